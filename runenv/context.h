@@ -1,0 +1,72 @@
+// The process context: every process-wide record of the program.
+//
+// Each subsystem keeps its named records (the run-control string, the unit
+// table, the model tables, ...) in plain structs whose default member
+// initialisers are the records' load values: texts blank, numbers zero,
+// unless the record's owner says otherwise.  The context creates a record at
+// its first use and destroys all of them on reset(), so a test can start
+// every case from the state the program has when it is loaded.
+//
+//   struct UnitTable { std::array<UnitEntry, 240> entries{}; };
+//   UnitTable& t = ctx().part<UnitTable>();
+//
+// Hot loops take the reference once, outside the loop.
+#ifndef MORVICK_RUNENV_CONTEXT_H
+#define MORVICK_RUNENV_CONTEXT_H
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace morvick {
+
+class Context {
+ public:
+  Context() = default;
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  ~Context() { reset(); }
+
+  // The record of type Record, created with its load values at first use.
+  template <class Record>
+  Record& part() {
+    const std::size_t i = slot_index<Record>();
+    if (i >= slots_.size()) slots_.resize(i + 1);
+    Slot& s = slots_[i];
+    if (s.record == nullptr) {
+      s.record = new Record();
+      s.destroy = [](void* p) { delete static_cast<Record*>(p); };
+      creation_order_.push_back(i);
+    }
+    return *static_cast<Record*>(s.record);
+  }
+
+  // Destroys every record; the next part<>() gives load values again.
+  // Records are destroyed newest first, so a record that holds resources of
+  // an older one (an open file of the unit table, say) goes before it.
+  void reset();
+
+ private:
+  struct Slot {
+    void* record = nullptr;
+    void (*destroy)(void*) = nullptr;
+  };
+  static std::size_t next_slot_index();
+  template <class Record>
+  static std::size_t slot_index() {
+    static const std::size_t index = next_slot_index();
+    return index;
+  }
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> creation_order_;
+};
+
+// The one context of the process.
+Context& ctx();
+
+// Shorthand used by tests: ctx().reset().
+void reset_context();
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,42 @@
+// Fixed-length texts.
+//
+// A text whose declared length matters (a 512-character file name, a
+// 40-character header argument, a record field) is a std::string or
+// std::string_view whose size() IS the declared length, blank padded.
+// Inside a routine plain strings are used; these helpers sit where texts
+// meet their declared lengths.
+//
+//   std::string name(512, ' ');       // a 512-character name field
+//   fassign(name, "run.cmf");          // "run.cmf" and 505 blanks
+//   sig(name) == "run.cmf"             // up to the last non-blank
+//   KRSLL(name) == 7
+//   fequal("ab", "ab   ")              // true: the shorter is blank padded
+#ifndef MORVICK_RUNENV_FIXED_TEXT_H
+#define MORVICK_RUNENV_FIXED_TEXT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morvick {
+
+// Significant length: up to the last non-blank character; 1 for an
+// all-blank text of positive length; 0 only for an empty text.
+int32_t KRSLL(std::string_view text);
+
+// The text up to its significant length.
+std::string_view sig(std::string_view text);
+
+// A text of declared length n: src cut or padded with blanks.
+std::string fixed(std::string_view src, std::size_t n);
+
+// Assignment to a fixed-length text: dst keeps its size; src is cut or
+// blank padded to it.
+void fassign(std::string& dst, std::string_view src);
+
+// Text comparison: equal when equal after padding the shorter with blanks.
+bool fequal(std::string_view a, std::string_view b);
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,91 @@
+#include "tests/support/morvick_test.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "runenv/context.h"
+#include "runenv/process_exit.h"
+
+namespace morvick::test {
+
+bool RecordingTerminal::write_line(std::string_view text) {
+  if (fail_writes) return false;
+  lines.emplace_back(text);
+  return true;
+}
+
+int RecordingTerminal::read_line(std::string& line) {
+  if (input.empty()) {
+    line.clear();
+    return -1;
+  }
+  line = std::move(input.front());
+  input.pop_front();
+  return 0;
+}
+
+namespace {
+[[noreturn]] void throw_exit(int code) { throw ProcessExited{code}; }
+}  // namespace
+
+void MorvickTest::SetUp() {
+  reset_context();
+  saved_terminal_ = set_terminal(&term_);
+  set_exit_hook(&throw_exit);
+}
+
+void MorvickTest::TearDown() {
+  reset_context();
+  set_exit_hook(nullptr);
+  set_terminal(saved_terminal_);
+  if (!saved_cwd_.empty()) std::filesystem::current_path(saved_cwd_);
+  if (!temp_dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::permissions(temp_dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(temp_dir_, ec);
+  }
+}
+
+std::string MorvickTest::terminal_text() const {
+  std::string out;
+  for (const std::string& l : term_.lines) {
+    out += l;
+    out += '\n';
+  }
+  return out;
+}
+
+std::optional<int> MorvickTest::exit_code_of(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProcessExited& e) {
+    return e.code;
+  }
+  return std::nullopt;
+}
+
+const std::filesystem::path& MorvickTest::temp_dir() {
+  if (temp_dir_.empty()) {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("morvick-") + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter++) + "-" + (info ? info->name() : "t");
+    for (char& c : name)
+      if (c == '/') c = '_';
+    temp_dir_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(temp_dir_);
+    std::filesystem::create_directories(temp_dir_);
+  }
+  return temp_dir_;
+}
+
+InTempDir::InTempDir(const std::filesystem::path& dir) {
+  saved_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+}
+
+InTempDir::~InTempDir() { std::filesystem::current_path(saved_); }
+
+}  // namespace morvick::test
