@@ -58,4 +58,15 @@ void QXPGER(int32_t unit) {
   for (const char* l : lines) QXTOWE('u', unit, 'x', l);
 }
 
+void fail_internal(std::string_view status_text, std::string_view routine, Status& st) {
+  st.set(status_text);
+  QXPGER(0);
+  PERETM(routine, st);
+}
+
+void fail_traced(std::string_view status_text, std::string_view routine, Status& st) {
+  st.set(status_text);
+  PERETM(routine, st);
+}
+
 }  // namespace morvick

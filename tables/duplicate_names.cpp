@@ -16,4 +16,6 @@ void QXDUP1_QXHASHPR(std::string_view, TextArrayView, bool, int32_t&, bool&, int
   not_yet_built("QXDUP1.QXHASHPR", st);
 }
 
+void QXDUP1_SETSLOT(int32_t, int32_t, Status& st) { not_yet_built("QXDUP1.SETSLOT", st); }
+
 }  // namespace morvick

@@ -26,6 +26,10 @@ int32_t QXDUP1_QXELFHSH(std::string_view name, int32_t slots);
 void QXDUP1_QXHASHPR(std::string_view name, TextArrayView list, bool upper, int32_t& result,
                      bool& found, int32_t& probes, Status& st);
 
+// Stores a 1-based list position in slot (1..slots) of the table: what the
+// caller does with the free slot QXHASHPR found.
+void QXDUP1_SETSLOT(int32_t slot, int32_t position, Status& st);
+
 }  // namespace morvick
 
 #endif

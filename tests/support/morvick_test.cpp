@@ -6,6 +6,7 @@
 
 #include "runenv/context.h"
 #include "runenv/process_exit.h"
+#include "runenv/run_records.h"
 
 namespace morvick::test {
 
@@ -31,6 +32,8 @@ namespace {
 
 void MorvickTest::SetUp() {
   reset_context();
+  // Messages go to the terminal only, as after start-up.
+  qxrcon(19) = 'n';
   saved_terminal_ = set_terminal(&term_);
   set_exit_hook(&throw_exit);
 }

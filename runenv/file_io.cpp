@@ -1,0 +1,788 @@
+#include "runenv/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "runenv/context.h"
+#include "runenv/process_exit.h"
+#include "runenv/terminal.h"
+
+namespace morvick::io {
+
+static_assert(std::endian::native == std::endian::little,
+              "record length fields are stored as the machine's own little-endian integers");
+
+namespace {
+
+constexpr int32_t kFirstFileUnit = 51;
+constexpr int32_t kLastFileUnit = 290;
+constexpr std::size_t kMinBuffer = 16;
+constexpr std::size_t kMaxBuffer = std::size_t{1} << 26;
+constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max();
+
+int32_t os_error() { return errno > 0 ? static_cast<int32_t>(errno) : kShortWrite; }
+
+// The absolute path of a name as opened: relative names are taken from the
+// current folder; "." steps are dropped; links are not resolved.
+std::string absolute_name(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  std::filesystem::path out;
+  for (const auto& part : abs) {
+    if (part == ".") continue;
+    out /= part;
+  }
+  return out.string();
+}
+
+class FileUnit {
+ public:
+  FileUnit(int fd, std::string full_name, const OpenRequest& how, int64_t size, bool device)
+      : fd_(fd),
+        full_name_(std::move(full_name)),
+        how_(how),
+        device_(device),
+        cap_(std::clamp(how.buffer_bytes, kMinBuffer, kMaxBuffer)),
+        size_(size) {}
+  FileUnit(const FileUnit&) = delete;
+  FileUnit& operator=(const FileUnit&) = delete;
+  ~FileUnit() { (void)finish(); }
+
+  const std::string& full_name() const { return full_name_; }
+  bool device() const { return device_; }
+
+  // Writes what is pending and closes the descriptor.
+  int32_t finish() {
+    if (fd_ < 0) return 0;
+    int32_t r = to_idle();
+    if (::close(fd_) != 0 && r == 0) r = os_error();
+    fd_ = -1;
+    return r;
+  }
+
+  int32_t flush() { return to_idle(); }
+
+  // ---- lines ----
+  int32_t write_line(std::string_view text) {
+    if (int32_t r = check(Form::formatted, Access::sequential, true)) return r;
+    if (int32_t r = begin_write(true)) return r;
+    static constexpr std::byte kLf{'\n'};
+    int32_t r = put(reinterpret_cast<const std::byte*>(text.data()), text.size());
+    if (r == 0) r = put(&kLf, 1);
+    return end_write(r);
+  }
+
+  int32_t read_line(std::span<char> out, std::size_t* length) {
+    if (int32_t r = check(Form::formatted, Access::sequential, false)) return r;
+    if (at_eof_) return kEndOfFile;
+    if (int32_t r = begin_read()) return r;
+    std::size_t stored = 0;
+    auto store = [&](const std::byte* s, std::size_t n) {
+      const std::size_t k = std::min(n, out.size() - stored);
+      if (k > 0) std::memcpy(out.data() + stored, s, k);
+      stored += k;
+    };
+    static constexpr std::byte kCr{'\r'};
+    bool any = false;
+    bool pending_cr = false;  // a CR at the end of the buffer: kept only if no LF follows
+    for (;;) {
+      if (pos_ == len_) {
+        std::size_t avail = 0;
+        if (int32_t r = fill(1, avail)) return r;
+        if (avail == 0) {
+          if (!any) {
+            at_eof_ = true;
+            return kEndOfFile;
+          }
+          if (pending_cr) store(&kCr, 1);
+          break;
+        }
+      }
+      any = true;
+      const std::byte* s = buf_.get() + pos_;
+      const std::size_t n = len_ - pos_;
+      const void* nl = std::memchr(s, '\n', n);
+      const std::size_t seg = nl != nullptr ? static_cast<std::size_t>(
+                                                  static_cast<const std::byte*>(nl) - s)
+                                            : n;
+      if (pending_cr) {
+        pending_cr = false;
+        if (!(nl != nullptr && seg == 0)) store(&kCr, 1);
+      }
+      std::size_t keep = seg;
+      if (keep > 0 && s[keep - 1] == kCr) {
+        --keep;
+        if (nl == nullptr) pending_cr = true;
+      }
+      store(s, keep);
+      pos_ += nl != nullptr ? seg + 1 : seg;
+      if (nl != nullptr) break;
+    }
+    if (stored < out.size()) std::memset(out.data() + stored, ' ', out.size() - stored);
+    if (length != nullptr) *length = stored;
+    return 0;
+  }
+
+  // ---- records ----
+  int32_t write_record(std::span<const OutBytes> items) {
+    if (int32_t r = check(Form::unformatted, Access::sequential, true)) return r;
+    int64_t total = 0;
+    for (const OutBytes& b : items) total += static_cast<int64_t>(b.size());
+    if (total > kMaxRecord) return kRecordTooLong;
+    if (int32_t r = begin_write(true)) return r;
+    const int32_t n = static_cast<int32_t>(total);
+    int32_t r = put(reinterpret_cast<const std::byte*>(&n), 4);
+    for (const OutBytes& b : items) {
+      if (r != 0) break;
+      r = put(b.data(), b.size());
+    }
+    if (r == 0) r = put(reinterpret_cast<const std::byte*>(&n), 4);
+    return end_write(r);
+  }
+
+  int32_t read_record(std::span<const InBytes> items, int64_t* record_length) {
+    if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
+    if (at_eof_) return kEndOfFile;
+    if (int32_t r = begin_read()) return r;
+    const int64_t p = position();
+    if (p >= size_) {
+      at_eof_ = true;
+      return kEndOfFile;
+    }
+    int64_t length = 0;
+    if (int32_t r = check_record(p, length)) return r;
+    if (record_length != nullptr) *record_length = length;
+    int64_t need = 0;
+    for (const InBytes& b : items) need += static_cast<int64_t>(b.size());
+    if (need > length) {
+      set_position(p + 8 + length);
+      return kRecordTooShort;
+    }
+    set_position(p + 4);
+    for (const InBytes& b : items) {
+      if (int32_t r = take(b.data(), b.size())) return r == kEndOfFile ? kBadLengthField : r;
+    }
+    set_position(p + 8 + length);
+    return 0;
+  }
+
+  int32_t peek_record_length(int64_t& length) {
+    if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
+    if (at_eof_) return kEndOfFile;
+    if (int32_t r = begin_read()) return r;
+    const int64_t p = position();
+    if (p >= size_) return kEndOfFile;
+    return check_record(p, length);
+  }
+
+  // ---- positioning ----
+  int32_t backspace() {
+    if (how_.access != Access::sequential) return kWrongAccess;
+    if (at_eof_) {
+      at_eof_ = false;
+      return 0;
+    }
+    if (mode_ == Mode::writing) {
+      if (int32_t r = to_idle()) return r;
+    }
+    const int64_t p = position();
+    if (p == 0) return 0;
+    return how_.form == Form::unformatted ? backspace_record(p) : backspace_line(p);
+  }
+
+  int32_t rewind() {
+    if (how_.access == Access::direct) return kWrongAccess;
+    if (mode_ == Mode::writing) {
+      if (int32_t r = to_idle()) return r;
+    }
+    at_eof_ = false;
+    set_position(0);
+    return 0;
+  }
+
+  int32_t end_file() {
+    if (how_.access != Access::sequential) return kWrongAccess;
+    if (!writable()) return kNotWritable;
+    if (int32_t r = to_idle()) return r;
+    const int64_t p = position();
+    if (!device_ && p < size_) {
+      if (::ftruncate(fd_, p) != 0) return os_error();
+    }
+    size_ = p;
+    at_eof_ = true;
+    return 0;
+  }
+
+  // ---- direct ----
+  int32_t write_direct(int64_t record, OutBytes bytes) {
+    int64_t off = 0;
+    if (int32_t r = direct_request(record, bytes.size(), true, off)) return r;
+    const int64_t recl = how_.record_length;
+    const std::byte pad = how_.form == Form::formatted ? std::byte{' '} : std::byte{0};
+    const std::size_t npad = static_cast<std::size_t>(recl) - bytes.size();
+    if (mode_ == Mode::reading) (void)to_idle();
+    if (mode_ == Mode::writing && off >= base_ && off + recl <= base_ + static_cast<int64_t>(len_)) {
+      std::byte* dst = buf_.get() + (off - base_);
+      if (!bytes.empty()) std::memcpy(dst, bytes.data(), bytes.size());
+      std::memset(dst + bytes.size(), static_cast<int>(pad), npad);
+      return end_write(0);
+    }
+    if (mode_ == Mode::writing && off != base_ + static_cast<int64_t>(len_)) {
+      if (int32_t r = to_idle()) return r;
+    }
+    if (mode_ != Mode::writing) {
+      buffer();
+      mode_ = Mode::writing;
+      base_ = off;
+      len_ = 0;
+    }
+    int32_t r = put(bytes.data(), bytes.size());
+    if (r == 0) r = put_fill(pad, npad);
+    return end_write(r);
+  }
+
+  int32_t read_direct(int64_t record, InBytes bytes) {
+    int64_t off = 0;
+    if (int32_t r = direct_request(record, bytes.size(), false, off)) return r;
+    if (off + how_.record_length > size_) return kNoSuchRecord;
+    if (int32_t r = begin_read()) return r;
+    set_position(off);
+    return take(bytes.data(), bytes.size()) == 0 ? 0 : kNoSuchRecord;
+  }
+
+  // ---- stream ----
+  int32_t write_bytes(OutBytes bytes) {
+    if (int32_t r = check(how_.form, Access::stream, true)) return r;
+    if (int32_t r = begin_write(false)) return r;
+    return end_write(put(bytes.data(), bytes.size()));
+  }
+
+  int32_t read_bytes(InBytes bytes, std::size_t* got) {
+    if (int32_t r = check(how_.form, Access::stream, false)) return r;
+    if (int32_t r = begin_read()) return r;
+    std::size_t n = 0;
+    const int32_t r = take(bytes.data(), bytes.size(), &n);
+    if (got != nullptr) *got = n;
+    return r;
+  }
+
+ private:
+  enum class Mode { idle, reading, writing };
+
+  bool writable() const { return how_.action == Action::read_write; }
+
+  int32_t check(Form form, Access access, bool writing) const {
+    if (how_.access != access) return kWrongAccess;
+    if (how_.form != form) return kWrongForm;
+    if (writing && !writable()) return kNotWritable;
+    return 0;
+  }
+
+  // Checks a direct-access transfer of size bytes; off gets the record's
+  // place in the file.
+  int32_t direct_request(int64_t record, std::size_t size, bool writing, int64_t& off) const {
+    if (int32_t r = check(how_.form, Access::direct, writing)) return r;
+    const int64_t recl = how_.record_length;
+    if (record < 1 || record - 1 > (std::numeric_limits<int64_t>::max() - recl) / recl)
+      return kBadRecordNumber;
+    if (static_cast<int64_t>(size) > recl) return writing ? kRecordTooLong : kRecordTooShort;
+    off = (record - 1) * recl;
+    return 0;
+  }
+
+  // The logical position in the file.
+  int64_t position() const {
+    switch (mode_) {
+      case Mode::reading: return base_ + static_cast<int64_t>(pos_);
+      case Mode::writing: return base_ + static_cast<int64_t>(len_);
+      case Mode::idle: break;
+    }
+    return base_;
+  }
+
+  std::byte* buffer() {
+    if (!buf_) buf_ = std::make_unique_for_overwrite<std::byte[]>(cap_);
+    return buf_.get();
+  }
+
+  // Writes the pending bytes; the buffer is then empty and idle.
+  int32_t to_idle() {
+    int32_t r = 0;
+    if (mode_ == Mode::writing && len_ > 0) r = pwrite_all(buf_.get(), len_, base_);
+    base_ = position();
+    pos_ = len_ = 0;
+    mode_ = Mode::idle;
+    return r;
+  }
+
+  // Moves to newpos; a read buffer that holds newpos is kept.
+  void set_position(int64_t newpos) {
+    if (mode_ == Mode::reading && newpos >= base_ && newpos <= base_ + static_cast<int64_t>(len_)) {
+      pos_ = static_cast<std::size_t>(newpos - base_);
+      return;
+    }
+    if (mode_ == Mode::writing) (void)to_idle();  // callers have flushed already
+    mode_ = Mode::idle;
+    base_ = newpos;
+    pos_ = len_ = 0;
+  }
+
+  int32_t pwrite_all(const std::byte* p, std::size_t n, int64_t off) {
+    while (n > 0) {
+      const ssize_t w = device_ ? ::write(fd_, p, n) : ::pwrite(fd_, p, n, off);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return os_error();
+      }
+      if (w == 0) return kShortWrite;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+      off += w;
+    }
+    return 0;
+  }
+
+  int32_t pread_all(std::byte* p, std::size_t n, int64_t off, std::size_t& got) {
+    got = 0;
+    while (got < n) {
+      const ssize_t r = device_ ? ::read(fd_, p + got, n - got)
+                                : ::pread(fd_, p + got, n - got, off + static_cast<int64_t>(got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return os_error();
+      }
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return 0;
+  }
+
+  int32_t begin_write(bool sequential) {
+    if (mode_ == Mode::reading) (void)to_idle();
+    if (mode_ == Mode::idle) {
+      buffer();
+      mode_ = Mode::writing;
+      len_ = 0;
+    }
+    at_eof_ = false;
+    // A sequential write makes the record written the last one of the file.
+    if (sequential && !device_ && position() < size_) {
+      if (int32_t r = to_idle()) return r;
+      if (::ftruncate(fd_, base_) != 0) return os_error();
+      size_ = base_;
+      mode_ = Mode::writing;
+    }
+    return 0;
+  }
+
+  int32_t end_write(int32_t r) {
+    size_ = std::max(size_, position());
+    if (r == 0 && device_) r = to_idle();
+    return r;
+  }
+
+  int32_t put(const std::byte* p, std::size_t n) {
+    if (len_ + n <= cap_) {
+      if (n > 0) std::memcpy(buf_.get() + len_, p, n);
+      len_ += n;
+      return 0;
+    }
+    if (int32_t r = pwrite_all(buf_.get(), len_, base_)) {
+      base_ += static_cast<int64_t>(len_);
+      len_ = 0;
+      return r;
+    }
+    base_ += static_cast<int64_t>(len_);
+    len_ = 0;
+    if (n >= cap_ / 2) {
+      const int32_t r = pwrite_all(p, n, base_);
+      base_ += static_cast<int64_t>(n);
+      return r;
+    }
+    std::memcpy(buf_.get(), p, n);
+    len_ = n;
+    return 0;
+  }
+
+  int32_t put_fill(std::byte value, std::size_t n) {
+    static constexpr std::size_t kChunk = 4096;
+    std::array<std::byte, kChunk> chunk;
+    chunk.fill(value);
+    while (n > 0) {
+      const std::size_t k = std::min(n, kChunk);
+      if (int32_t r = put(chunk.data(), k)) return r;
+      n -= k;
+    }
+    return 0;
+  }
+
+  int32_t begin_read() {
+    if (mode_ == Mode::writing) {
+      if (int32_t r = to_idle()) return r;
+    }
+    if (mode_ == Mode::idle) {
+      buffer();
+      mode_ = Mode::reading;
+      pos_ = len_ = 0;
+    }
+    return 0;
+  }
+
+  // Makes at least `want` bytes (at most the buffer) available from pos_;
+  // avail gets what is available (less only at the end of the file).
+  int32_t fill(std::size_t want, std::size_t& avail) {
+    avail = len_ - pos_;
+    if (avail >= want) return 0;
+    if (pos_ > 0) {
+      std::memmove(buf_.get(), buf_.get() + pos_, avail);
+      base_ += static_cast<int64_t>(pos_);
+      pos_ = 0;
+      len_ = avail;
+    }
+    std::size_t got = 0;
+    const int32_t r = pread_all(buf_.get() + len_, cap_ - len_,
+                                base_ + static_cast<int64_t>(len_), got);
+    len_ += got;
+    avail = len_;
+    return r;
+  }
+
+  // Copies n bytes from the present position; -1 when the file ends first.
+  int32_t take(std::byte* dst, std::size_t n, std::size_t* got = nullptr) {
+    std::size_t done = 0;
+    int32_t r = 0;
+    while (done < n) {
+      std::size_t avail = len_ - pos_;
+      if (avail == 0) {
+        if (n - done >= cap_ / 2) {
+          // Large items go straight from the file to their place.
+          std::size_t k = 0;
+          r = pread_all(dst + done, n - done, base_ + static_cast<int64_t>(pos_), k);
+          done += k;
+          base_ += static_cast<int64_t>(pos_ + k);
+          pos_ = len_ = 0;
+          if (r == 0 && done < n) r = kEndOfFile;
+          break;
+        }
+        r = fill(std::min(n - done, cap_), avail);
+        if (r != 0) break;
+        if (avail == 0) {
+          r = kEndOfFile;
+          break;
+        }
+      }
+      const std::size_t k = std::min(avail, n - done);
+      std::memcpy(dst + done, buf_.get() + pos_, k);
+      pos_ += k;
+      done += k;
+    }
+    if (got != nullptr) *got = done;
+    return r;
+  }
+
+  // The 4-byte integer at off, from the buffer when it holds it.
+  int32_t read4_at(int64_t off, int32_t& v) {
+    if (mode_ == Mode::reading && off >= base_ && off + 4 <= base_ + static_cast<int64_t>(len_)) {
+      std::memcpy(&v, buf_.get() + (off - base_), 4);
+      return 0;
+    }
+    std::size_t got = 0;
+    if (int32_t r = pread_all(reinterpret_cast<std::byte*>(&v), 4, off, got)) return r;
+    return got == 4 ? 0 : kBadLengthField;
+  }
+
+  // Checks the record that starts at p: both length fields agree and the
+  // record lies inside the file.
+  int32_t check_record(int64_t p, int64_t& length) {
+    if (size_ - p < 8) return kBadLengthField;
+    std::size_t avail = 0;
+    if (p == position()) {
+      if (int32_t r = fill(8, avail)) return r;
+    }
+    int32_t lead = 0;
+    if (int32_t r = read4_at(p, lead)) return r;
+    if (lead < 0 || lead > size_ - p - 8) return kBadLengthField;
+    int32_t trail = 0;
+    if (int32_t r = read4_at(p + 4 + lead, trail)) return r;
+    if (trail != lead) return kLengthMismatch;
+    length = lead;
+    return 0;
+  }
+
+  int32_t backspace_record(int64_t p) {
+    if (p < 8) return kBadLengthField;
+    int32_t trail = 0;
+    if (int32_t r = read4_at(p - 4, trail)) return r;
+    if (trail < 0 || trail > p - 8) return kBadLengthField;
+    int32_t lead = 0;
+    if (int32_t r = read4_at(p - 8 - trail, lead)) return r;
+    if (lead != trail) return kLengthMismatch;
+    set_position(p - 8 - trail);
+    return 0;
+  }
+
+  int32_t backspace_line(int64_t p) {
+    // The byte before p ends the previous line; find the line end before it.
+    int64_t q = p - 1;
+    std::array<std::byte, 4096> tmp;
+    while (q > 0) {
+      const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(q, tmp.size()));
+      std::size_t got = 0;
+      if (int32_t r = pread_all(tmp.data(), n, q - static_cast<int64_t>(n), got)) return r;
+      if (got != n) return kBadLengthField;
+      for (std::size_t i = n; i-- > 0;) {
+        if (tmp[i] == std::byte{'\n'}) {
+          set_position(q - static_cast<int64_t>(n) + static_cast<int64_t>(i) + 1);
+          return 0;
+        }
+      }
+      q -= static_cast<int64_t>(n);
+    }
+    set_position(0);
+    return 0;
+  }
+
+  int fd_;
+  std::string full_name_;
+  OpenRequest how_;
+  bool device_;
+  std::size_t cap_;  // buffer size
+  std::unique_ptr<std::byte[]> buf_;
+  Mode mode_ = Mode::idle;
+  int64_t base_ = 0;     // file offset of buf_[0] (idle: the position)
+  std::size_t pos_ = 0;  // reading: next byte in buf_
+  std::size_t len_ = 0;  // reading: bytes held; writing: bytes pending
+  int64_t size_;         // file size, pending bytes included
+  bool at_eof_ = false;  // a read met the end of the file (or an end-of-file record)
+};
+
+struct OpenUnits {
+  OpenUnits() { set_close_all_hook(&close_all); }
+  std::array<std::unique_ptr<FileUnit>, kLastFileUnit + 1> units;
+};
+
+OpenUnits& open_units() { return ctx().part<OpenUnits>(); }
+
+int32_t find(int32_t unit, FileUnit*& f) {
+  if (unit < kFirstFileUnit || unit > kLastFileUnit) return kUnitOutOfRange;
+  f = open_units().units[static_cast<std::size_t>(unit)].get();
+  return f != nullptr ? 0 : kNotConnected;
+}
+
+bool bad_name(std::string_view path) {
+  return path.empty() || path.find('\0') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string iostat_text(int32_t iostat) {
+  switch (iostat) {
+    case 0: return {};
+    case kEndOfFile: return "End of file";
+    case kUnitOutOfRange: return "Unit number out of range (0 or 51 to 290)";
+    case kNotConnected: return "No file is connected to the unit";
+    case kAlreadyConnected: return "A file is already connected to the unit";
+    case kBadOpenRequest: return "Invalid combination of open settings";
+    case kBadFileName: return "Invalid file name";
+    case kWrongForm: return "Operation does not match the file's form (formatted or unformatted)";
+    case kWrongAccess: return "Operation does not match the file's access (sequential, direct or stream)";
+    case kNotWritable: return "File is open for reading only";
+    case kBadLengthField: return "Damaged record length field (beyond the end of the file)";
+    case kLengthMismatch: return "Damaged record: its leading and trailing lengths differ";
+    case kRecordTooShort: return "Read asks for more data than the record holds";
+    case kRecordTooLong: return "Record too long";
+    case kBadRecordNumber: return "Invalid record number";
+    case kNoSuchRecord: return "Record does not exist in the file";
+    case kTerminalFailed: return "Write to the terminal failed";
+    case kShortWrite: return "The system wrote no data";
+    case 1001: return "Attempt to allocate an array that is already allocated";
+    case 1003: return "Attempt to deallocate an array that is not allocated";
+    default: break;
+  }
+  if (iostat > 0 && iostat < 1000) {
+    if (const char* s = ::strerrordesc_np(iostat)) return s;
+  }
+  return {};
+}
+
+int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
+  if (unit == 0) return kAlreadyConnected;
+  FileUnit* f = nullptr;
+  const int32_t found = find(unit, f);
+  if (found == kUnitOutOfRange) return found;
+  if (found == 0) return kAlreadyConnected;
+  if (bad_name(path)) return kBadFileName;
+  if (how.access == Access::direct && how.record_length <= 0) return kBadOpenRequest;
+  if (how.action == Action::read && how.status != OpenStatus::old_file) return kBadOpenRequest;
+  int flags = O_CLOEXEC | (how.action == Action::read ? O_RDONLY : O_RDWR);
+  if (how.status == OpenStatus::new_file) flags |= O_CREAT | O_EXCL;
+  if (how.status == OpenStatus::replace_file) flags |= O_CREAT | O_TRUNC;
+  const std::string name(path);
+  const int fd = ::open(name.c_str(), flags, 0666);
+  if (fd < 0) return os_error();
+  struct stat sb {};
+  if (::fstat(fd, &sb) != 0 || S_ISDIR(sb.st_mode)) {
+    const int32_t r = S_ISDIR(sb.st_mode) ? EISDIR : os_error();
+    ::close(fd);
+    return r;
+  }
+  const bool device = !S_ISREG(sb.st_mode);
+  open_units().units[static_cast<std::size_t>(unit)] = std::make_unique<FileUnit>(
+      fd, absolute_name(name), how, device ? 0 : static_cast<int64_t>(sb.st_size), device);
+  return 0;
+}
+
+int32_t close(int32_t unit, Disposition disposition) {
+  if (unit == 0) return 0;
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  int32_t r = f->finish();
+  // Only files are removed, never a device or pipe the unit was opened on.
+  if (disposition == Disposition::remove && !f->device() &&
+      ::unlink(f->full_name().c_str()) != 0 && r == 0)
+    r = os_error();
+  open_units().units[static_cast<std::size_t>(unit)].reset();
+  return r;
+}
+
+void close_all() {
+  for (int32_t u = kFirstFileUnit; u <= kLastFileUnit; ++u) {
+    if (open_units().units[static_cast<std::size_t>(u)]) (void)close(u, Disposition::keep);
+  }
+}
+
+int32_t flush(int32_t unit) {
+  if (unit == 0) {
+    terminal().flush();
+    return 0;
+  }
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->flush();
+}
+
+bool connected(int32_t unit) {
+  if (unit == 0) return true;
+  FileUnit* f = nullptr;
+  return find(unit, f) == 0;
+}
+
+bool full_name(int32_t unit, std::string& name) {
+  FileUnit* f = nullptr;
+  if (find(unit, f) != 0) return false;
+  name = f->full_name();
+  return true;
+}
+
+int32_t exists(std::string_view path, bool& found) {
+  found = false;
+  if (path.empty()) return 0;
+  if (path.find('\0') != std::string_view::npos) return kBadFileName;
+  struct stat sb {};
+  const std::string name(path);
+  if (::stat(name.c_str(), &sb) == 0) {
+    found = true;
+    return 0;
+  }
+  if (errno == ENOENT || errno == ENOTDIR) return 0;
+  return os_error();
+}
+
+int32_t write_line(int32_t unit, std::string_view text) {
+  if (unit == 0) return terminal().write_line(text) ? 0 : kTerminalFailed;
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->write_line(text);
+}
+
+int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length) {
+  if (unit == 0) {
+    std::string line;
+    const int r = terminal().read_line(line);
+    if (r != 0) return r;
+    const std::size_t n = std::min(line.size(), out.size());
+    std::memcpy(out.data(), line.data(), n);
+    std::memset(out.data() + n, ' ', out.size() - n);
+    if (length != nullptr) *length = n;
+    return 0;
+  }
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->read_line(out, length);
+}
+
+int32_t write_record(int32_t unit, std::span<const OutBytes> items) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
+  return f->write_record(items);
+}
+
+int32_t read_record(int32_t unit, std::span<const InBytes> items, int64_t* record_length) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
+  return f->read_record(items, record_length);
+}
+
+int32_t skip_record(int32_t unit) { return read_record(unit, std::span<const InBytes>{}); }
+
+int32_t peek_record_length(int32_t unit, int64_t& length) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
+  return f->peek_record_length(length);
+}
+
+int32_t backspace(int32_t unit) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->backspace();
+}
+
+int32_t rewind(int32_t unit) {
+  if (unit == 0) return 0;
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->rewind();
+}
+
+int32_t end_file(int32_t unit) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->end_file();
+}
+
+int32_t write_direct(int32_t unit, int64_t record, OutBytes bytes) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->write_direct(record, bytes);
+}
+
+int32_t read_direct(int32_t unit, int64_t record, InBytes bytes) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->read_direct(record, bytes);
+}
+
+int32_t write_bytes(int32_t unit, OutBytes bytes) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->write_bytes(bytes);
+}
+
+int32_t read_bytes(int32_t unit, InBytes bytes, std::size_t* got) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->read_bytes(bytes, got);
+}
+
+}  // namespace morvick::io

@@ -1,0 +1,201 @@
+// The record I/O layer: files connected to units.
+//
+// Unit 0 is the console (lines to the terminal, answers from it); units 51
+// to 290 are files.  Every operation returns an I/O status value (IOSTAT):
+// 0 success, -1 end of file, a positive code otherwise (iostat_text()
+// gives its text).  The layer writes no messages: callers report.
+//
+// Each connected unit has one buffer (kBufferBytes unless the open asks for
+// another size) over the file.  Kinds of
+// connection:
+//   - formatted sequential: lines ending in LF; a CR right before the LF is
+//     dropped on reading; a read hands over at most the space given and
+//     skips the rest of the line without holding it;
+//   - unformatted sequential: records in the fixed-marker layout, the
+//     4-byte little-endian length before and after the payload; a read
+//     checks both lengths against each other and against the bytes left in
+//     the file before anything is copied or allocated;
+//   - direct: fixed-length records without markers, record n at byte
+//     (n-1)*length; formatted records are blank padded, unformatted ones
+//     zero padded; no line ends;
+//   - stream: plain bytes.
+// A sequential write makes the record written the last one of the file.
+// Writes to a device or pipe (not a regular file) go out at once, so a
+// failure is reported by the write that met it; writes to a regular file
+// are reported when the buffer goes out (at a later write, a change of
+// direction, rewind or close).
+//
+// Records are written from a list of byte spans and read into a list of
+// byte spans:
+//
+//   int32_t n = 7; float v[3] = {...};
+//   io::write_record(u, {io::bytes_of("    "), io::bytes_of(n), io::bytes_of(std::span(v))});
+//   char blanks[4]; int32_t k;
+//   io::read_record(u, {io::bytes_into(blanks), io::bytes_into(k)});  // leading items only
+//
+// Reading more bytes than the record holds fails (kRecordTooShort); reading
+// fewer skips the rest of the record.
+#ifndef MORVICK_RUNENV_FILE_IO_H
+#define MORVICK_RUNENV_FILE_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace morvick::io {
+
+// The buffer of a connected unit, unless the open asks for another size.
+inline constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+// ---- I/O status values -------------------------------------------------
+// Values 1 to 999 are the operating system's error numbers (errno).
+inline constexpr int32_t kEndOfFile = -1;
+inline constexpr int32_t kUnitOutOfRange = 2001;   // not 0 and not 51..290
+inline constexpr int32_t kNotConnected = 2002;     // no file on the unit
+inline constexpr int32_t kAlreadyConnected = 2003; // open on a connected unit
+inline constexpr int32_t kBadOpenRequest = 2004;   // e.g. direct without length
+inline constexpr int32_t kBadFileName = 2005;      // empty or holds a NUL
+inline constexpr int32_t kWrongForm = 2006;        // line op on binary unit, ...
+inline constexpr int32_t kWrongAccess = 2007;      // record op on direct unit, ...
+inline constexpr int32_t kNotWritable = 2008;      // write on a read-only unit
+inline constexpr int32_t kBadLengthField = 2010;   // record length field damaged
+inline constexpr int32_t kLengthMismatch = 2011;   // leading and trailing differ
+inline constexpr int32_t kRecordTooShort = 2012;   // read asks for more than held
+inline constexpr int32_t kRecordTooLong = 2013;    // beyond 2^31-1 or the length
+inline constexpr int32_t kBadRecordNumber = 2014;  // direct record below 1
+inline constexpr int32_t kNoSuchRecord = 2015;     // direct record not in file
+inline constexpr int32_t kTerminalFailed = 2016;   // the console refused a line
+inline constexpr int32_t kShortWrite = 2017;       // the system wrote nothing
+
+// The text for an I/O status value: the table above, the operating
+// system's text for its error numbers, "End of file" for -1; empty for 0
+// and for values that mean nothing here.
+std::string iostat_text(int32_t iostat);
+
+// ---- Connecting --------------------------------------------------------
+enum class OpenStatus { old_file, new_file, replace_file };  // replace: create or empty
+enum class Access { sequential, direct, stream };
+enum class Form { formatted, unformatted };
+enum class Action { read, read_write };
+
+struct OpenRequest {
+  OpenStatus status = OpenStatus::old_file;
+  Access access = Access::sequential;
+  Form form = Form::formatted;
+  Action action = Action::read_write;
+  int32_t record_length = 0;  // direct access: characters or bytes per record
+  std::size_t buffer_bytes = kBufferBytes;  // the unit's buffer (16 bytes to 64 MiB)
+};
+
+enum class Disposition { keep, remove };
+
+int32_t open(int32_t unit, std::string_view path, const OpenRequest& how);
+// Writes what is buffered, closes, and removes the file for Disposition::remove.
+int32_t close(int32_t unit, Disposition disposition = Disposition::keep);
+// Closes every connected unit, keeping the files.  The process exit calls it.
+void close_all();
+// Writes what is buffered for the unit.
+int32_t flush(int32_t unit);
+
+// ---- Inquiry -----------------------------------------------------------
+// Unit 0 (the console) is always connected.
+bool connected(int32_t unit);
+// The absolute path of the file as opened (links not resolved); false when
+// no file is connected (the console has no file name).
+bool full_name(int32_t unit, std::string& name);
+// Whether a file of that name exists.
+int32_t exists(std::string_view path, bool& found);
+
+// ---- Formatted sequential (lines) --------------------------------------
+int32_t write_line(int32_t unit, std::string_view text);
+// Reads one line into out, blank padded; *length gets the number of
+// characters stored (at most out.size()).
+int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length = nullptr);
+
+// ---- Unformatted sequential (records) ----------------------------------
+using OutBytes = std::span<const std::byte>;
+using InBytes = std::span<std::byte>;
+
+// Numbers are stored as they are in memory (little-endian).  A logical is a
+// 4-byte 0/1 integer on file, so bool is refused here: convert it first.
+template <class T>
+concept FileNumber = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+
+template <FileNumber T>
+OutBytes bytes_of(const T& value) {
+  return {reinterpret_cast<const std::byte*>(&value), sizeof(T)};
+}
+template <class T, std::size_t E>
+  requires FileNumber<std::remove_cv_t<T>>
+OutBytes bytes_of(std::span<T, E> values) {
+  return std::as_bytes(values);
+}
+inline OutBytes bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+}
+template <FileNumber T>
+InBytes bytes_into(T& value) {
+  return {reinterpret_cast<std::byte*>(&value), sizeof(T)};
+}
+template <class T, std::size_t E>
+  requires FileNumber<T>
+InBytes bytes_into(std::span<T, E> values) {
+  return std::as_writable_bytes(values);
+}
+// A text of fixed declared length: all its characters.
+inline InBytes bytes_into(std::string& text) {
+  return {reinterpret_cast<std::byte*>(text.data()), text.size()};
+}
+template <std::size_t N>
+InBytes bytes_into(char (&text)[N]) {
+  return {reinterpret_cast<std::byte*>(text), N};
+}
+
+// One record whose payload is the items back to back.
+int32_t write_record(int32_t unit, std::span<const OutBytes> items);
+inline int32_t write_record(int32_t unit, std::initializer_list<OutBytes> items) {
+  return write_record(unit, std::span<const OutBytes>(items.begin(), items.size()));
+}
+// Reads the leading items of the next record and skips the rest;
+// *record_length gets the record's payload length.
+int32_t read_record(int32_t unit, std::span<const InBytes> items,
+                    int64_t* record_length = nullptr);
+inline int32_t read_record(int32_t unit, std::initializer_list<InBytes> items,
+                           int64_t* record_length = nullptr) {
+  return read_record(unit, std::span<const InBytes>(items.begin(), items.size()),
+                     record_length);
+}
+// Steps over the next record.
+int32_t skip_record(int32_t unit);
+// The payload length of the next record, checked as a read checks it,
+// without moving; a safe size for a buffer that is to receive the record.
+int32_t peek_record_length(int32_t unit, int64_t& length);
+
+// ---- Positioning (sequential and stream) -------------------------------
+// Back over one record (one line for formatted units).  After a read met
+// the end of the file, a backspace only undoes that: the next read meets
+// it again and the next write appends.
+int32_t backspace(int32_t unit);
+int32_t rewind(int32_t unit);
+// The end-of-file record: the file is cut at the present position and
+// the next read meets its end.
+int32_t end_file(int32_t unit);
+
+// ---- Direct access -----------------------------------------------------
+// Record numbers count from 1.  A write shorter than the record length is
+// padded; a read may take a leading part of the record.
+int32_t write_direct(int32_t unit, int64_t record, OutBytes bytes);
+int32_t read_direct(int32_t unit, int64_t record, InBytes bytes);
+
+// ---- Stream access -----------------------------------------------------
+int32_t write_bytes(int32_t unit, OutBytes bytes);
+// Fewer bytes than asked for: -1 with *got set to those read.
+int32_t read_bytes(int32_t unit, InBytes bytes, std::size_t* got = nullptr);
+
+}  // namespace morvick::io
+
+#endif

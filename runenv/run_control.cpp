@@ -1,0 +1,345 @@
+// Setters and getters of the run-control string and the run integers.
+#include "runenv/run_control.h"
+
+#include <string>
+
+#include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
+#include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
+
+namespace morvick {
+
+namespace {
+
+// The two files registered for deletion at the end of the run.
+struct DeletionRegistry {
+  std::string on_success = std::string(512, ' ');
+  std::string on_error = std::string(512, ' ');
+};
+
+// Positions 27-28, 31-38.
+constexpr int kCompilerPos = 27;
+constexpr int kProgramNamePos = 31;
+constexpr std::size_t kProgramNameLength = 8;
+
+// A getter that resets an illegal letter to 'n'.  Reports only when the
+// status does not already hold an error, so a second problem never hides
+// the first.
+void reset_illegal(int pos, std::string_view status_text, std::string_view routine,
+                   bool internal, Status& st) {
+  qxrcon(pos) = 'n';
+  if (st.failed()) return;
+  if (internal) {
+    fail_internal(status_text, routine, st);
+  } else {
+    fail_traced(status_text, routine, st);
+  }
+}
+
+// A getter that leaves an illegal letter in place and always reports.
+void report_illegal(std::string_view status_text, std::string_view routine, bool internal,
+                    Status& st) {
+  if (internal) {
+    fail_internal(status_text, routine, st);
+  } else {
+    fail_traced(status_text, routine, st);
+  }
+}
+
+// Plain yes/no positions that report without resetting.
+void yes_no_getter(int pos, char yes, char no, std::string_view status_text,
+                   std::string_view routine, bool internal, bool& flag, Status& st) {
+  const char c = qxrcon(pos);
+  if (c == yes) {
+    flag = true;
+  } else if (c == no) {
+    flag = false;
+  } else {
+    report_illegal(status_text, routine, internal, st);
+  }
+}
+
+// Plain yes/no positions that reset an illegal letter to 'n'.
+void resetting_getter(int pos, char yes, std::string_view status_text,
+                      std::string_view routine, bool internal, bool& flag, Status& st) {
+  const char c = qxrcon(pos);
+  if (c == yes) {
+    flag = true;
+  } else if (c == 'n') {
+    flag = false;
+  } else {
+    flag = false;
+    reset_illegal(pos, status_text, routine, internal, st);
+  }
+}
+
+// Positions whose letters a and b carry a unit in run integer unit_index,
+// 'n' none; an illegal letter is reset to 'n'.
+void unit_letter_getter(int pos, char a, char b, int unit_index, std::string_view status_text,
+                        std::string_view routine, char& letter, int32_t& unit, Status& st) {
+  const char c = qxrcon(pos);
+  letter = (c == a || c == b) ? c : 'n';
+  if (c == a || c == b) {
+    unit = qxruni(unit_index);
+  } else if (c != 'n') {
+    reset_illegal(pos, status_text, routine, true, st);
+  }
+}
+
+}  // namespace
+
+void fill_run_control_at_start() {
+  qxrun().QXRCON.assign(QXRUN::kLength, '?');
+  ctx().part<QXRUNI>().value.fill(-1);
+}
+
+void QXSREC(bool flag) { qxrcon(1) = flag ? 'r' : 'n'; }
+
+void QXREC(bool& flag, Status& st) {
+  resetting_getter(1, 'r', "E-UNEXPECTED VALUE OF QXRCON(1:1)", "QXREC", false, flag, st);
+}
+
+void QXSAPN(std::string_view text) { qxrcon(2) = text.empty() ? ' ' : text[0]; }
+
+char QXAPN() { return qxrcon(2); }
+
+void QXSSCC(bool flag) { qxrcon(3) = flag ? 'c' : 'n'; }
+
+void QXSFPR(bool flag) { qxrcon(5) = flag ? 'f' : 'b'; }
+
+void QXFPRT(bool& flag, Status& st) {
+  yes_no_getter(5, 'f', 'b', "E-UNEXPECTED VALUE OF QXRCON(5:5)", "QXFPRT", false, flag, st);
+}
+
+void QXSCMF(bool flag) { qxrcon(7) = flag ? 'y' : 'n'; }
+
+void QXCMDF(bool& flag, Status& st) {
+  yes_no_getter(7, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(7:7)", "QXCMDF", true, flag, st);
+}
+
+void QXSSIL(bool flag) { qxrcon(8) = flag ? 's' : 'n'; }
+
+void QXSIL(bool& flag, Status& st) {
+  resetting_getter(8, 's', "E-Unexpected Report info in QXRCON(8:8)", "QXSIL", true, flag, st);
+}
+
+void QXSSTI(char letter, int32_t unit, Status& st) {
+  qxrcon(9) = letter;
+  if (letter == 'u' || letter == 'a') {
+    qxruni(1) = unit;
+  } else if (letter != 'n') {
+    fail_internal("E-Unexpected ISSTI", "QXSSTI", st);
+  }
+}
+
+void QXSTI(char& letter, int32_t& unit, Status& st) {
+  unit_letter_getter(9, 'u', 'a', 1, "E-Unexpected STI info in QXRCON(9:9)", "QXSTI", letter, unit,
+                     st);
+}
+
+void QXSTLF(bool flag) { qxrcon(10) = flag ? 'y' : 'n'; }
+
+void QXTLF(bool& test, Status& st) {
+  resetting_getter(10, 'y', "E-Unexpected Report info in QXRCON(10:10)", "QXTLF", true, test,
+                   st);
+}
+
+void QXSSIF(bool flag, int32_t unit) {
+  qxrcon(11) = flag ? 'y' : 'n';
+  if (flag) qxruni(2) = unit;
+}
+
+void QXSIF(bool& flag, int32_t& unit, Status& st) {
+  resetting_getter(11, 'y', "E-Unexpected SIF info in QXRCON(11:11)", "QXSIF", true, flag, st);
+  if (flag) unit = qxruni(2);
+}
+
+void QXSCLF(bool convert, bool report) {
+  qxrcon(12) = convert ? (report ? 'Y' : 'y') : 'n';
+}
+
+void QXCLF(bool& convert, bool& report, Status& st) {
+  const char c = qxrcon(12);
+  convert = c == 'Y' || c == 'y';
+  report = c == 'Y';
+  if (c != 'Y' && c != 'y' && c != 'n')
+    reset_illegal(12, "E-Unexpected Report info in QXRCON(12:12)", "QXCLF", true, st);
+}
+
+void QXSEHA(std::string_view word, Status& st) {
+  if (word.size() > 5) return fail_internal("E-LEN(EHA) problem", "QXSEHA", st);
+  if (fequal(word, "on")) {
+    qxrcon(13) = 'y';
+  } else if (fequal(word, "off")) {
+    qxrcon(13) = 'n';
+  } else if (fequal(word, "local")) {
+    qxrcon(13) = 'l';
+  } else {
+    fail_internal("E-Unexpected EHA", "QXSEHA", st);
+  }
+}
+
+void QXEHA(std::string& word, Status& st) {
+  if (word.size() != 5) return fail_internal("E-LLEHA problem", "QXEHA", st);
+  switch (qxrcon(13)) {
+    case 'y': fassign(word, "on"); break;
+    case 'n': fassign(word, "off"); break;
+    case 'l': fassign(word, "local"); break;
+    default: report_illegal("E-UNEXPECTED VALUE OF QXRCON(13:13)", "QXEHA", true, st);
+  }
+}
+
+void QXSEFO(bool flag) { qxrcon(15) = flag ? 'y' : 'n'; }
+
+void QXEFO(bool& flag, Status& st) {
+  yes_no_getter(15, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(15:15)", "QXEFO", true, flag, st);
+}
+
+void QXSECI(bool flag) { qxrcon(17) = flag ? 'y' : 'n'; }
+
+void QXECI(bool& flag, Status& st) {
+  yes_no_getter(17, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(17:17)", "QXECI", true, flag, st);
+}
+
+void QXSLOG(bool flag, int32_t unit, char letter, Status& st) {
+  if (!flag) {
+    qxrcon(19) = 'n';
+    return;
+  }
+  qxruni(3) = unit;
+  if (letter == 'l' || letter == 'b') {
+    qxrcon(19) = letter;
+  } else {
+    fail_internal("E-Unexpected OUTCH", "QXSLOG", st);
+  }
+}
+
+void QXLOG(char& letter, int32_t& unit, Status& st) {
+  unit_letter_getter(19, 'l', 'b', 3, "E-Unexpected LOG info in QXRCON(19:19)", "QXLOG", letter,
+                     unit, st);
+}
+
+void QXDFRO(std::string_view action, bool& flag, int32_t& unit, std::string& name, Status& st) {
+  DeletionRegistry& reg = ctx().part<DeletionRegistry>();
+  const std::string_view act = action.substr(0, 2);
+  const bool on_success = act == "so" || act == "?o";
+  const int pos = on_success ? 20 : 22;
+  const int index = on_success ? 6 : 7;
+  std::string& stored = on_success ? reg.on_success : reg.on_error;
+  if (act == "so" || act == "se") {
+    if (flag) {
+      qxrcon(pos) = 'y';
+      qxruni(index) = unit;
+      fassign(stored, name);
+    } else {
+      qxrcon(pos) = 'n';
+      qxruni(index) = -1000;
+      fassign(stored, "");
+    }
+  } else if (act == "?o" || act == "?e") {
+    flag = qxrcon(pos) == 'y';
+    fassign(name, flag ? std::string_view(stored) : std::string_view());
+    unit = qxruni(index);
+  } else if (!st.failed()) {
+    fail_internal(std::string("E-Unexpected ACTION ") + std::string(action), "QXDFRO", st);
+  }
+}
+
+void QXSSTP(bool flag) { qxrcon(21) = flag ? 'y' : 'n'; }
+
+bool QXISTP() { return qxrcon(21) == 'y'; }
+
+void QXSRPT(bool flag, int32_t unit) {
+  qxrcon(23) = flag ? 'y' : 'n';
+  if (flag) qxruni(5) = unit;
+}
+
+void QXRPT(bool& flag, int32_t& unit, Status& st) {
+  resetting_getter(23, 'y', "E-Unexpected Report info in QXRCON(23:23)", "QXRPT", true, flag,
+                   st);
+  if (flag) unit = qxruni(5);
+}
+
+void QXSWER(bool flag) { qxrcon(25) = flag ? 'y' : 'n'; }
+
+void QXSPRN(std::string_view name, Status& st) {
+  std::string upper = fixed(name, kProgramNameLength);
+  KRTRCS(upper, "UPPER", st);
+  if (trace_failed(st, "QXSPRN")) return;
+  qxrun().QXRCON.replace(kProgramNamePos - 1, kProgramNameLength, upper);
+}
+
+std::string QXPRN() { return qxrun().QXRCON.substr(kProgramNamePos - 1, kProgramNameLength); }
+
+void QXSPVI(int32_t version) { qxruni(15) = version; }
+
+int32_t QXPVI() {
+  const int32_t v = qxruni(15);
+  return v < 0 ? 1 : v;
+}
+
+void QXCLOG(int32_t& flag) { flag = flag != 0 ? 1 : 0; }
+
+// ---- Compiler codes ---------------------------------------------------
+
+namespace {
+
+struct CompilerCode {
+  std::string_view code;
+  std::string_view abbreviation;
+  BuildGroup group;
+};
+
+// The one table of compiler codes, used both ways.  This build is MORVIK.
+constexpr CompilerCode kCompilerCodes[] = {
+    {"MORVIK", "mv", BuildGroup::fixed_marker},
+    {"FXMRK2", "f2", BuildGroup::fixed_marker},
+    {"FXMRK3", "f3", BuildGroup::fixed_marker},
+    {"FXMRK4", "f4", BuildGroup::fixed_marker},
+    {"FXMRK5", "f5", BuildGroup::fixed_marker},
+    {"FXMRK6", "f6", BuildGroup::fixed_marker},
+    {"VARMRK", "vm", BuildGroup::variable_marker},
+    {"UNIXB1", "u1", BuildGroup::other},
+    {"UNIXB2", "u2", BuildGroup::other},
+    {"UNKNWN", "uk", BuildGroup::other},
+};
+
+constexpr std::string_view kBuildCode = "MORVIK";
+
+}  // namespace
+
+std::string_view build_compiler_code() { return kBuildCode; }
+
+BuildGroup compiler_code_group(std::string_view code) {
+  for (const CompilerCode& c : kCompilerCodes)
+    if (fequal(c.code, code)) return c.group;
+  return BuildGroup::other;
+}
+
+void QXSCMP(Status& st) {
+  for (const CompilerCode& c : kCompilerCodes) {
+    if (c.code == kBuildCode) {
+      qxrun().QXRCON.replace(kCompilerPos - 1, 2, c.abbreviation);
+      return;
+    }
+  }
+  fail_internal(std::string("E-Unknown compiler:") + std::string(kBuildCode), "QXSCMP", st);
+}
+
+void QXCCMP(std::string& code, Status& st) {
+  if (code.size() < 6) return fail_internal("E-CMPILE not long enough", "QXCCMP", st);
+  const std::string_view abbreviation =
+      std::string_view(qxrun().QXRCON).substr(kCompilerPos - 1, 2);
+  for (const CompilerCode& c : kCompilerCodes) {
+    if (c.abbreviation == abbreviation) {
+      fassign(code, c.code);
+      return;
+    }
+  }
+  fail_internal(std::string("E-Unknown compiler:") + std::string(abbreviation), "QXCCMP", st);
+}
+
+void QXCCVER(std::string& text) { fassign(text, ""); }
+
+}  // namespace morvick

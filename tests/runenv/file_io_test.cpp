@@ -1,0 +1,453 @@
+// The record I/O layer: lines, fixed-marker records, direct records.
+#include "runenv/file_io.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runenv/process_exit.h"
+#include "tests/support/morvick_test.h"
+
+namespace morvick {
+namespace {
+
+using test::MorvickTest;
+namespace fs = std::filesystem;
+
+constexpr int32_t kUnit = 51;
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+std::string le32(int32_t v) {
+  std::string s(4, '\0');
+  std::memcpy(s.data(), &v, 4);
+  return s;
+}
+
+// One record in the fixed-marker layout.
+std::string framed(const std::string& payload) {
+  const int32_t n = static_cast<int32_t>(payload.size());
+  return le32(n) + payload + le32(n);
+}
+
+class FileIoTest : public MorvickTest {
+ protected:
+  fs::path path(const char* name) { return temp_dir() / name; }
+
+  void open_unit(const fs::path& p, io::OpenStatus status, io::Form form,
+                 io::Access access = io::Access::sequential, int32_t recl = 0,
+                 int32_t unit = kUnit) {
+    io::OpenRequest how;
+    how.status = status;
+    how.form = form;
+    how.access = access;
+    how.record_length = recl;
+    how.buffer_bytes = buffer_bytes_;
+    ASSERT_EQ(io::open(unit, p.string(), how), 0) << p;
+  }
+
+  std::size_t buffer_bytes_ = io::kBufferBytes;
+
+  // Every line of a text file, read into a field of the given width.
+  std::vector<std::string> lines_of(const fs::path& p, std::size_t width = 512) {
+    open_unit(p, io::OpenStatus::old_file, io::Form::formatted);
+    std::vector<std::string> lines;
+    std::string field(width, '?');
+    std::size_t n = 0;
+    int32_t r;
+    while ((r = io::read_line(kUnit, field, &n)) == 0) lines.emplace_back(field.substr(0, n));
+    EXPECT_EQ(r, io::kEndOfFile);
+    EXPECT_EQ(io::close(kUnit), 0);
+    return lines;
+  }
+
+  int32_t write_int_record(int32_t value, int32_t unit = kUnit) {
+    return io::write_record(unit, {io::bytes_of(value)});
+  }
+  int32_t read_int_record(int32_t& value) {
+    return io::read_record(kUnit, {io::bytes_into(value)});
+  }
+};
+
+TEST_F(FileIoTest, CrLfTextReadsLikeItsLfTwin) {
+  put_file(path("crlf.txt"), "first\r\nsecond\r\n\r\nlone\rcr\r\nlast");
+  put_file(path("lf.txt"), "first\nsecond\n\nlone\rcr\nlast");
+  const std::vector<std::string> want = {"first", "second", "", "lone\rcr", "last"};
+  EXPECT_EQ(lines_of(path("crlf.txt")), want);
+  EXPECT_EQ(lines_of(path("lf.txt")), want);
+  // A CR at the very end of the file (no LF after it) stays.
+  put_file(path("cr-end.txt"), "a\r");
+  EXPECT_EQ(lines_of(path("cr-end.txt")), std::vector<std::string>{"a\r"});
+}
+
+TEST_F(FileIoTest, LongLineIsCutToTheFieldAndTheRestSkipped) {
+  const std::string long_line = std::string(1000, 'a') + std::string(1000, 'b');
+  put_file(path("long.txt"), long_line + "\r\nnext\n");
+  open_unit(path("long.txt"), io::OpenStatus::old_file, io::Form::formatted);
+  std::string field(512, ' ');
+  std::size_t n = 0;
+  ASSERT_EQ(io::read_line(kUnit, field, &n), 0);
+  EXPECT_EQ(n, 512u);
+  EXPECT_EQ(field, long_line.substr(0, 512));
+  ASSERT_EQ(io::read_line(kUnit, field, &n), 0);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(field, "next" + std::string(508, ' '));  // blank padded
+  EXPECT_EQ(io::read_line(kUnit, field, &n), io::kEndOfFile);
+  EXPECT_EQ(io::read_line(kUnit, field, &n), io::kEndOfFile);
+}
+
+TEST_F(FileIoTest, LineEndsAcrossTheBufferBoundary) {
+  // The CR falls on the last byte of a buffer load: kept when no LF follows,
+  // dropped when one does.  Both the default buffer and a small one.
+  for (std::size_t buffer : {io::kBufferBytes, std::size_t{64}}) {
+    buffer_bytes_ = buffer;
+    const std::string head(buffer - 1, 'x');
+    put_file(path("lone.txt"), head + "\ry\n" + "tail\n");
+    put_file(path("pair.txt"), head + "\r\n" + "tail\r\n");
+    std::string big(buffer + 10, ' ');
+    std::size_t n = 0;
+    open_unit(path("lone.txt"), io::OpenStatus::old_file, io::Form::formatted);
+    ASSERT_EQ(io::read_line(kUnit, big, &n), 0);
+    EXPECT_EQ(n, head.size() + 2);
+    EXPECT_EQ(big.substr(head.size(), 2), "\ry");
+    ASSERT_EQ(io::read_line(kUnit, big, &n), 0);
+    EXPECT_EQ(big.substr(0, n), "tail");
+    ASSERT_EQ(io::close(kUnit), 0);
+    open_unit(path("pair.txt"), io::OpenStatus::old_file, io::Form::formatted);
+    ASSERT_EQ(io::read_line(kUnit, big, &n), 0);
+    EXPECT_EQ(n, head.size());
+    ASSERT_EQ(io::read_line(kUnit, big, &n), 0);
+    EXPECT_EQ(big.substr(0, n), "tail");
+    ASSERT_EQ(io::close(kUnit), 0);
+  }
+}
+
+TEST_F(FileIoTest, WrittenLinesEndWithLf) {
+  open_unit(path("out.txt"), io::OpenStatus::new_file, io::Form::formatted);
+  ASSERT_EQ(io::write_line(kUnit, "one"), 0);
+  ASSERT_EQ(io::write_line(kUnit, ""), 0);
+  ASSERT_EQ(io::write_line(kUnit, "three "), 0);
+  ASSERT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(file_bytes(path("out.txt")), "one\n\nthree \n");
+  // "new" refuses an existing file; "replace" empties it.
+  io::OpenRequest how;
+  how.status = io::OpenStatus::new_file;
+  EXPECT_EQ(io::open(kUnit, path("out.txt").string(), how), EEXIST);
+  how.status = io::OpenStatus::replace_file;
+  ASSERT_EQ(io::open(kUnit, path("out.txt").string(), how), 0);
+  ASSERT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(file_bytes(path("out.txt")), "");
+}
+
+TEST_F(FileIoTest, TextBackspaceAndRewind) {
+  put_file(path("t.txt"), "a\nbb\nccc\n");
+  open_unit(path("t.txt"), io::OpenStatus::old_file, io::Form::formatted);
+  std::string field(8, ' ');
+  std::size_t n = 0;
+  ASSERT_EQ(io::read_line(kUnit, field, &n), 0);
+  ASSERT_EQ(io::read_line(kUnit, field, &n), 0);
+  ASSERT_EQ(io::backspace(kUnit), 0);
+  ASSERT_EQ(io::read_line(kUnit, field, &n), 0);
+  EXPECT_EQ(field.substr(0, n), "bb");
+  ASSERT_EQ(io::rewind(kUnit), 0);
+  ASSERT_EQ(io::read_line(kUnit, field, &n), 0);
+  EXPECT_EQ(field.substr(0, n), "a");
+  // A write after reading the first line makes it the last line.
+  ASSERT_EQ(io::write_line(kUnit, "new"), 0);
+  ASSERT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(file_bytes(path("t.txt")), "a\nnew\n");
+}
+
+TEST_F(FileIoTest, RecordsInTheFixedMarkerLayout) {
+  open_unit(path("r.bin"), io::OpenStatus::new_file, io::Form::unformatted);
+  const int32_t k = 3;
+  const float v[2] = {1.5f, -2.0f};
+  ASSERT_EQ(io::write_record(kUnit, {io::bytes_of("    "), io::bytes_of(k),
+                                     io::bytes_of(std::span(v))}),
+            0);
+  ASSERT_EQ(io::write_record(kUnit, {}), 0);  // a record of 0 bytes
+  ASSERT_EQ(io::close(kUnit), 0);
+  std::string payload = "    " + le32(3);
+  payload.append(reinterpret_cast<const char*>(v), sizeof v);
+  EXPECT_EQ(file_bytes(path("r.bin")), framed(payload) + framed(""));
+}
+
+class RecordRoundTrip : public FileIoTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(RecordRoundTrip, WrittenBackspacedAndReadAgain) {
+  // Lengths from 0 bytes to more than one buffer (those take the direct path).
+  buffer_bytes_ = GetParam();
+  const std::vector<std::size_t> sizes = {0, 4, 100, 0, buffer_bytes_ + 7, 12,
+                                          3 * buffer_bytes_ / 4, 5};
+  std::vector<std::string> records;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::string r(sizes[i], ' ');
+    for (std::size_t j = 0; j < r.size(); ++j) r[j] = static_cast<char>('a' + (i * 7 + j) % 26);
+    records.push_back(r);
+  }
+  open_unit(path("many.bin"), io::OpenStatus::new_file, io::Form::unformatted);
+  for (const std::string& r : records) ASSERT_EQ(io::write_record(kUnit, {io::bytes_of(r)}), 0);
+  ASSERT_EQ(io::rewind(kUnit), 0);
+  for (std::size_t k : {std::size_t{1}, std::size_t{3}, records.size()}) {
+    // Read all, step back over k records, read those k again.
+    ASSERT_EQ(io::rewind(kUnit), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) ASSERT_EQ(io::skip_record(kUnit), 0);
+    EXPECT_EQ(io::skip_record(kUnit), io::kEndOfFile);
+    EXPECT_EQ(io::backspace(kUnit), 0);  // undoes the end of file only
+    for (std::size_t i = 0; i < k; ++i) ASSERT_EQ(io::backspace(kUnit), 0) << k;
+    for (std::size_t i = records.size() - k; i < records.size(); ++i) {
+      std::string got(records[i].size(), '?');
+      int64_t length = -1;
+      ASSERT_EQ(io::peek_record_length(kUnit, length), 0);
+      EXPECT_EQ(length, static_cast<int64_t>(records[i].size()));
+      ASSERT_EQ(io::read_record(kUnit, {io::bytes_into(got)}, &length), 0);
+      EXPECT_EQ(got, records[i]) << "record " << i << " after backspacing " << k;
+    }
+    EXPECT_EQ(io::skip_record(kUnit), io::kEndOfFile);
+  }
+  // Backspace at the start of the file does nothing.
+  ASSERT_EQ(io::rewind(kUnit), 0);
+  EXPECT_EQ(io::backspace(kUnit), 0);
+  std::string first(4, ' ');
+  ASSERT_EQ(io::skip_record(kUnit), 0);
+  ASSERT_EQ(io::read_record(kUnit, {io::bytes_into(first)}), 0);
+  EXPECT_EQ(first, records[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, RecordRoundTrip,
+                         ::testing::Values(io::kBufferBytes, std::size_t{64}, std::size_t{16}));
+
+TEST_F(FileIoTest, ReadingFewerItemsSkipsTheRestMoreFails) {
+  open_unit(path("items.bin"), io::OpenStatus::new_file, io::Form::unformatted);
+  const int32_t three[3] = {7, 8, 9};
+  ASSERT_EQ(io::write_record(kUnit, {io::bytes_of(std::span(three))}), 0);
+  ASSERT_EQ(write_int_record(10), 0);
+  ASSERT_EQ(write_int_record(11), 0);
+  ASSERT_EQ(io::rewind(kUnit), 0);
+  int32_t a = 0;
+  ASSERT_EQ(read_int_record(a), 0);
+  EXPECT_EQ(a, 7);
+  int32_t pair[2] = {0, 0};
+  // The next record holds one integer: asking for two fails and leaves the
+  // file after that record.
+  EXPECT_EQ(io::read_record(kUnit, {io::bytes_into(std::span(pair))}), io::kRecordTooShort);
+  ASSERT_EQ(read_int_record(a), 0);
+  EXPECT_EQ(a, 11);
+}
+
+TEST_F(FileIoTest, SequentialWriteMakesTheRecordTheLast) {
+  open_unit(path("cut.bin"), io::OpenStatus::new_file, io::Form::unformatted);
+  for (int32_t i = 1; i <= 5; ++i) ASSERT_EQ(write_int_record(i), 0);
+  ASSERT_EQ(io::backspace(kUnit), 0);
+  ASSERT_EQ(io::backspace(kUnit), 0);
+  ASSERT_EQ(io::backspace(kUnit), 0);
+  ASSERT_EQ(write_int_record(40), 0);
+  ASSERT_EQ(io::rewind(kUnit), 0);
+  std::vector<int32_t> seen;
+  int32_t v = 0;
+  while (read_int_record(v) == 0) seen.push_back(v);
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 40}));
+  // After the end of file a backspace and a write append.
+  ASSERT_EQ(io::backspace(kUnit), 0);
+  ASSERT_EQ(write_int_record(50), 0);
+  ASSERT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(file_bytes(path("cut.bin")).size(), 4u * 12u);
+}
+
+TEST_F(FileIoTest, EndFileRecordCutsTheFile) {
+  open_unit(path("end.bin"), io::OpenStatus::new_file, io::Form::unformatted);
+  for (int32_t i = 1; i <= 3; ++i) ASSERT_EQ(write_int_record(i), 0);
+  ASSERT_EQ(io::rewind(kUnit), 0);
+  int32_t v = 0;
+  ASSERT_EQ(read_int_record(v), 0);
+  ASSERT_EQ(io::end_file(kUnit), 0);
+  EXPECT_EQ(read_int_record(v), io::kEndOfFile);
+  ASSERT_EQ(io::rewind(kUnit), 0);
+  ASSERT_EQ(read_int_record(v), 0);
+  EXPECT_EQ(read_int_record(v), io::kEndOfFile);
+  ASSERT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(file_bytes(path("end.bin")).size(), 12u);
+}
+
+TEST_F(FileIoTest, DamagedLengthFieldsGiveAnErrorNotACrash) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t iostat;
+  };
+  const Case cases[] = {
+      {"huge", le32(2000000000) + "abcd" + le32(4), io::kBadLengthField},
+      {"negative", le32(-8) + "abcd" + le32(-8), io::kBadLengthField},
+      {"past end", le32(8) + "abcd" + le32(8), io::kBadLengthField},
+      {"mismatch", le32(4) + "abcd" + le32(5), io::kLengthMismatch},
+      {"torn marker", framed("abcd") + std::string("\x04\x00", 2), io::kBadLengthField},
+  };
+  for (const Case& c : cases) {
+    put_file(path(c.name), c.bytes);
+    open_unit(path(c.name), io::OpenStatus::old_file, io::Form::unformatted);
+    int64_t length = 0;
+    const int32_t first = io::read_record(kUnit, {}, &length);
+    const int32_t second = first == 0 ? io::skip_record(kUnit) : first;
+    EXPECT_EQ(second, c.iostat) << c.name;
+    EXPECT_GT(second, 0) << c.name;
+    EXPECT_FALSE(io::iostat_text(second).empty());
+    ASSERT_EQ(io::close(kUnit), 0);
+  }
+  // Backspacing over a damaged trailing length fails too.
+  put_file(path("back"), le32(4) + "abcd" + le32(400));
+  open_unit(path("back"), io::OpenStatus::old_file, io::Form::unformatted);
+  EXPECT_EQ(io::skip_record(kUnit), io::kLengthMismatch);
+}
+
+TEST_F(FileIoTest, DirectRecordsOutOfOrder) {
+  open_unit(path("d.bin"), io::OpenStatus::new_file, io::Form::unformatted, io::Access::direct, 12);
+  ASSERT_EQ(io::write_direct(kUnit, 3, io::bytes_of(std::string_view("third"))), 0);
+  ASSERT_EQ(io::write_direct(kUnit, 1, io::bytes_of(std::string_view("first-record"))), 0);
+  ASSERT_EQ(io::write_direct(kUnit, 2, io::bytes_of(std::string_view("second"))), 0);
+  std::string got(12, '?');
+  for (auto [rec, want] : {std::pair{2, std::string("second\0\0\0\0\0\0", 12)},
+                           std::pair{1, std::string("first-record")},
+                           std::pair{3, std::string("third\0\0\0\0\0\0\0", 12)}}) {
+    ASSERT_EQ(io::read_direct(kUnit, rec, io::bytes_into(got)), 0);
+    EXPECT_EQ(got, want) << rec;
+  }
+  std::string part(5, '?');
+  ASSERT_EQ(io::read_direct(kUnit, 3, io::bytes_into(part)), 0);
+  EXPECT_EQ(part, "third");
+  EXPECT_EQ(io::read_direct(kUnit, 4, io::bytes_into(got)), io::kNoSuchRecord);
+  EXPECT_EQ(io::read_direct(kUnit, 0, io::bytes_into(got)), io::kBadRecordNumber);
+  std::string too_long(13, ' ');
+  EXPECT_EQ(io::write_direct(kUnit, 1, io::bytes_of(too_long)), io::kRecordTooLong);
+  EXPECT_EQ(io::read_direct(kUnit, 1, io::bytes_into(too_long)), io::kRecordTooShort);
+  ASSERT_EQ(io::write_direct(kUnit, 2, io::bytes_of(std::string_view("again"))), 0);
+  ASSERT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(file_bytes(path("d.bin")),
+            std::string("first-recordagain\0\0\0\0\0\0\0third\0\0\0\0\0\0\0", 36));
+}
+
+TEST_F(FileIoTest, FormattedDirectRecordsAreBlankPaddedWithoutLineEnds) {
+  open_unit(path("d.txt"), io::OpenStatus::new_file, io::Form::formatted, io::Access::direct, 6);
+  ASSERT_EQ(io::write_direct(kUnit, 2, io::bytes_of(std::string_view("bb"))), 0);
+  ASSERT_EQ(io::write_direct(kUnit, 1, io::bytes_of(std::string_view("aaaaaa"))), 0);
+  ASSERT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(file_bytes(path("d.txt")), "aaaaaabb    ");
+}
+
+TEST_F(FileIoTest, InquiryAndClosing) {
+  {
+    test::InTempDir here(temp_dir());
+    open_unit("rel.txt", io::OpenStatus::new_file, io::Form::formatted);
+  }
+  std::string name;
+  ASSERT_TRUE(io::full_name(kUnit, name));
+  EXPECT_EQ(name, (temp_dir() / "rel.txt").string());
+  EXPECT_TRUE(io::connected(kUnit));
+  EXPECT_TRUE(io::connected(0));
+  EXPECT_FALSE(io::connected(52));
+  EXPECT_FALSE(io::full_name(52, name));
+  EXPECT_FALSE(io::full_name(0, name));
+  bool found = false;
+  ASSERT_EQ(io::exists(path("rel.txt").string(), found), 0);
+  EXPECT_TRUE(found);
+  // Closing with remove deletes the file (by its full name, whatever the
+  // current folder is now).
+  ASSERT_EQ(io::close(kUnit, io::Disposition::remove), 0);
+  ASSERT_EQ(io::exists(path("rel.txt").string(), found), 0);
+  EXPECT_FALSE(found);
+  EXPECT_FALSE(io::connected(kUnit));
+}
+
+TEST_F(FileIoTest, RefusedRequests) {
+  put_file(path("x"), "abc\n");
+  open_unit(path("x"), io::OpenStatus::old_file, io::Form::formatted);
+  io::OpenRequest how;
+  EXPECT_EQ(io::open(kUnit, path("x").string(), how), io::kAlreadyConnected);
+  EXPECT_EQ(io::open(50, path("x").string(), how), io::kUnitOutOfRange);
+  EXPECT_EQ(io::open(291, path("x").string(), how), io::kUnitOutOfRange);
+  EXPECT_EQ(io::open(52, "", how), io::kBadFileName);
+  EXPECT_EQ(io::open(52, path("missing").string(), how), ENOENT);
+  EXPECT_EQ(io::open(52, temp_dir().string(), how), EISDIR);
+  how.access = io::Access::direct;
+  EXPECT_EQ(io::open(52, path("x").string(), how), io::kBadOpenRequest);
+  EXPECT_EQ(io::skip_record(kUnit), io::kWrongForm);
+  EXPECT_EQ(io::read_direct(kUnit, 1, {}), io::kWrongAccess);
+  EXPECT_EQ(io::write_line(52, "x"), io::kNotConnected);
+  EXPECT_EQ(io::close(52), io::kNotConnected);
+  for (int32_t code : {io::kEndOfFile, ENOENT, io::kNotConnected, 1001, 1003})
+    EXPECT_FALSE(io::iostat_text(code).empty()) << code;
+  EXPECT_TRUE(io::iostat_text(0).empty());
+  EXPECT_TRUE(io::iostat_text(141).empty());
+}
+
+TEST_F(FileIoTest, ReadOnlyUnitRefusesWrites) {
+  put_file(path("ro"), "");
+  io::OpenRequest how;
+  how.action = io::Action::read;
+  ASSERT_EQ(io::open(kUnit, path("ro").string(), how), 0);
+  EXPECT_EQ(io::write_line(kUnit, "x"), io::kNotWritable);
+}
+
+TEST_F(FileIoTest, WriteFailureOnADeviceIsReportedAtTheWrite) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  open_unit("/dev/full", io::OpenStatus::old_file, io::Form::formatted);
+  EXPECT_EQ(io::write_line(kUnit, "x"), ENOSPC);
+}
+
+TEST_F(FileIoTest, RemoveNeverDeletesADeviceOrPipe) {
+  const fs::path fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  open_unit(fifo, io::OpenStatus::old_file, io::Form::formatted);
+  ASSERT_EQ(io::write_line(kUnit, "through the pipe"), 0);
+  EXPECT_EQ(io::close(kUnit, io::Disposition::remove), 0);
+  EXPECT_TRUE(fs::exists(fifo));
+}
+
+TEST_F(FileIoTest, StreamBytes) {
+  open_unit(path("s"), io::OpenStatus::new_file, io::Form::unformatted, io::Access::stream);
+  const unsigned char bytes[3] = {253, 20, 24};
+  ASSERT_EQ(io::write_bytes(kUnit, io::bytes_of(std::span(bytes))), 0);
+  ASSERT_EQ(io::rewind(kUnit), 0);
+  unsigned char got[2] = {0, 0};
+  std::size_t n = 0;
+  ASSERT_EQ(io::read_bytes(kUnit, io::bytes_into(std::span(got)), &n), 0);
+  EXPECT_EQ(got[0], 253);
+  EXPECT_EQ(got[1], 20);
+  EXPECT_EQ(io::read_bytes(kUnit, io::bytes_into(std::span(got)), &n), io::kEndOfFile);
+  EXPECT_EQ(n, 1u);
+}
+
+TEST_F(FileIoTest, CloseAllKeepsBufferedRecords) {
+  open_unit(path("a.bin"), io::OpenStatus::new_file, io::Form::unformatted, io::Access::sequential,
+            0, 51);
+  open_unit(path("b.txt"), io::OpenStatus::new_file, io::Form::formatted, io::Access::sequential, 0,
+            290);
+  ASSERT_EQ(write_int_record(5, 51), 0);
+  ASSERT_EQ(io::write_line(290, "kept"), 0);
+  io::close_all();
+  EXPECT_FALSE(io::connected(51));
+  EXPECT_FALSE(io::connected(290));
+  EXPECT_EQ(file_bytes(path("a.bin")), framed(le32(5)));
+  EXPECT_EQ(file_bytes(path("b.txt")), "kept\n");
+  // The process exit closes them the same way.
+  open_unit(path("c.txt"), io::OpenStatus::new_file, io::Form::formatted);
+  ASSERT_EQ(io::write_line(kUnit, "at exit"), 0);
+  EXPECT_EQ(exit_code_of([] { process_exit(1); }), 1);
+  EXPECT_FALSE(io::connected(kUnit));
+  EXPECT_EQ(file_bytes(path("c.txt")), "at exit\n");
+}
+
+}  // namespace
+}  // namespace morvick
