@@ -16,4 +16,10 @@ void QXJOBS_QXOSVERSION(int32_t& platform, int32_t& major, int32_t& minor, int32
   not_yet_built("QXJOBS.QXOSVERSION", st);
 }
 
+void QXJOBS_QXFILEEXISTS(std::string_view, bool& done, bool& exists, Status& st) {
+  done = true;
+  exists = false;
+  not_yet_built("QXJOBS.QXFILEEXISTS", st);
+}
+
 }  // namespace morvick

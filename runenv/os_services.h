@@ -19,6 +19,10 @@ void QXGETENV(std::string_view name, std::string& value, int32_t& length, Status
 void QXJOBS_QXOSVERSION(int32_t& platform, int32_t& major, int32_t& minor, int32_t& build,
                         bool& ok);
 
+// done is always true; exists is true for anything that exists and is not
+// a folder.
+void QXJOBS_QXFILEEXISTS(std::string_view name, bool& done, bool& exists, Status& st);
+
 }  // namespace morvick
 
 #endif

@@ -278,7 +278,7 @@ PINNED_DOCUMENT_IDS = [
     ("qxd2.7.4", "16.4", "Indices over intertemporal sets"),
     ("qxd3.2", "20", "Command files for model programs"),
     ("qxd3.4.4", "22.4", "Checking set and element information on reads"),
-    ("qxd3.6.1", "25.1", "Omitting equations, displays, writes or updates"),
+    ("qxd3.6.1", "25.1", "Leaving out equations, displays or updates"),
     ("qxd3.7.2.3", "26.2.3", "Required figures of agreement"),
     ("qxd3.7.2.4", "26.2.6", "Choosing the variables on the XAC file"),
     ("qxd3.7.3", "26.3", "Subintervals and extrapolation"),
@@ -289,9 +289,9 @@ PINNED_DOCUMENT_IDS = [
     ("qxd9.7.6", "30.1.3", "Accuracy warnings from iterative refinement"),
     ("qxd3.12.2", "30.2", "Shocks that would make a levels value zero"),
     ("qxd3.12.3", "30.3", "Reusing pivots from step to step"),
-    ("qxd3.12.5", "30.4", "Zero coefficients in the Equations matrix"),
+    ("qxd3.12.5", "30.4", "Zero entries of the Equations matrix"),
     ("qxd5.5", "30.5", "Memory for the sparse solution"),
-    ("qxd3.12.6.1", "30.6.1", "Warnings about equations not solved accurately"),
+    ("qxd3.12.6.1", "30.6.1", "Warnings on the accuracy of equations"),
     ("qxd3.13.3", "32.3", "When a simulation runs out of memory"),
     ("qxd3.14", "33", "Options of model programs"),
     ("qxd3.14.2", "33.2", "Options in the options menu"),
@@ -310,6 +310,17 @@ PINNED_DOCUMENT_IDS = [
     ("qxd3.16.5.6", "51.5.6", "Skipping the accurate run"),
     ("qxd5.5.2.1", "61.2.3.1", "Setting the memory for nonzeros yourself"),
     ("qxd5.5.2.2", "61.2.3.2", "Increasing MMNZ automatically"),
+    # Chapters that continue a chapter of an older document.
+    ("qxd2.3", "10", "Sets, subsets and elements"),
+    ("qxd2.4", "11", "Statements of the KOVRA language"),
+    ("qxd2.7", "16", "Intertemporal models"),
+    ("qxd3.4", "22", "Reading data"),
+    ("qxd3.6", "25", "The actions of a run"),
+    ("qxd3.7", "26", "Solution methods and accuracy"),
+    ("qxd3.13", "32", "Memory for large models"),
+    ("qxd3.15", "34", "Checks during a run"),
+    ("qxd3.16", "51", "Complementarities"),
+    ("qxd1.5", "48", "Basic options"),
     # Three document ids of our own.
     ("qxd1.2.lorvista", "41.1", "Starting Lorvista"),
     ("qxd1.2.zantex", "42.1", "Running ZANTEX from a Command file"),
@@ -688,7 +699,9 @@ def build():
         fail("%d sections" % len(sections))
 
     # Reference ids: pinned rows keep theirs; every other row takes the next
-    # id of its chapter's document, in the order of the old numbers.
+    # id of its chapter's document, in the order of the old numbers - a
+    # chapter the next id that was a chapter in the older document, when
+    # one is left.
     queues = {d: [i for i in doc_ids[d] if i not in pinned_ids] for d in doc_ids}
     rows = []
     for s in sections:
@@ -698,7 +711,11 @@ def build():
             d = chapters[chapter_of(s)][1]
             if not queues.get(d):
                 fail("document %d has no id left for %s" % (d, s))
-            rows.append([queues[d].pop(0), s, None])
+            k = 0
+            if level(s) == 1:
+                olds = [i.split(".", 1)[1] for i in queues[d]]
+                k = next((j for j, o in enumerate(olds) if o.isdigit()), 0)
+            rows.append([queues[d].pop(k), s, None])
     for d in queues:
         if queues[d]:
             fail("document %d has %d ids left" % (d, len(queues[d])))
@@ -721,6 +738,8 @@ def build():
             take(SECTION_TITLES[s], row)
         elif level(s) == 1:
             take(chapters[chapter_of(s)][3], row)
+        if level(s) == 1 and row[2] != chapters[chapter_of(s)][3]:
+            fail("chapter %s has two titles" % s)
     # Repeated headings go on drawn rows of level 3 and 4.
     open_rows = [r for r in rows if r[2] is None and level(r[1]) >= 3]
     rng.shuffle(open_rows)
@@ -816,7 +835,7 @@ def c_literal(text):
     out = '"'
     for ch in text:
         if ch == "\x96":
-            out += '\\x96" "'  # the next character may be a hexadecimal digit
+            out += "\\226"  # octal: at most three digits, whatever follows
         else:
             out += ch
     return out + '"'

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "help/manual_table.h"
+#include "tests/help/manual_refs_support.h"
 
 namespace morvick {
 namespace {
+
+using test::message_ids;
 
 struct Row {
   std::string id, section, title;  // without their trailing blanks
@@ -317,7 +320,7 @@ TEST_F(ManualTable, UnlistedIdsAreTheStatedKinds) {
 }
 
 TEST_F(ManualTable, GivenIdsHaveTheirSections) {
-  const std::vector<std::pair<std::string, std::string>> given = {
+  std::vector<std::pair<std::string, std::string>> given = {
       // Word ids in row order.
       {"manualoutline", "1.1"}, {"usingmanual", "1.2"}, {"supportedos", "1.3"},
       {"citingquorlax", "1.7"}, {"ackintro", "1.9"}, {"instdir", "2.1.3"},
@@ -340,24 +343,11 @@ TEST_F(ManualTable, GivenIdsHaveTheirSections) {
       {"rel10plus", "72.8.1"}, {"gdxhar", "78"}, {"gdxhar1", "78.1"},
       {"gdxformat", "78.1.1"}, {"gdxhar2", "78.2"}, {"references", "82"}, {"index", "83"},
       {"docend", "84"},
-      // Ids that the program's messages and help texts pass.
-      {"qxd1.2.8.1", "3.8.1"}, {"qxd2.3.1", "10.1"}, {"qxd2.4.2.1", "11.2.1"},
-      {"qxd2.4.2.4", "11.2.5"}, {"qxd2.4.6.9", "11.7.10"}, {"qxd2.4.14", "11.14"},
-      {"qxd9.7.10.5", "11.15.5"}, {"qxd2.7.4", "16.4"}, {"qxd3.2", "20"},
-      {"qxd3.4.4", "22.4"}, {"qxd3.6.1", "25.1"}, {"qxd3.7.2.3", "26.2.3"},
-      {"qxd3.7.2.4", "26.2.6"}, {"qxd3.7.3", "26.3"}, {"qxd3.7.5", "26.5"},
-      {"qxd3.7.7.1", "26.7.1"}, {"qxd3.12.1", "30.1"}, {"qxd9.7.6", "30.1.3"},
-      {"qxd3.12.2", "30.2"}, {"qxd3.12.3", "30.3"}, {"qxd3.12.5", "30.4"},
-      {"qxd3.12.6.1", "30.6.1"}, {"qxd3.13.3", "32.3"}, {"qxd3.14", "33"},
-      {"qxd3.14.2", "33.2"}, {"qxd3.14.4", "33.4"}, {"qxd3.15.2", "34.2"},
-      {"qxd9.7.4", "34.3"}, {"qxd3.18", "35"}, {"qxd4.6", "38"}, {"qxd1.5.3", "48.3"},
-      {"qxd1.5.3.3", "48.3.3"}, {"qxd1.5.4", "48.4"}, {"qxd9.4.1.1", "49.3.4"},
-      {"qxd9.4.1.2", "49.3.5"}, {"qxd3.16.5.6", "51.5.6"}, {"qxd5.5.2.1", "61.2.3.1"},
-      {"qxd5.5.2.2", "61.2.3.2"},
       // Chapter 30 gathers ids of several documents.
       {"qxd3.12", "30"}, {"qxd5.5", "30.5"},
       // First and last rows.
       {"qxd1.1", "1"}};
+  given.insert(given.end(), message_ids().begin(), message_ids().end());
   for (const auto& [id, section] : given) {
     const Row* r = row_of(id);
     ASSERT_NE(r, nullptr) << id;
