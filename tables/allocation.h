@@ -111,6 +111,12 @@ void free_array(std::vector<T>& v) {
 }
 inline void free_array(TextArray& t) { t = TextArray(0, t.width()); }
 
+// The checks of group_action without the free, for allocators that keep
+// the old contents aside first.
+template <class Group>
+bool group_state_ok(const Group& group, char action, std::string_view allowed,
+                    std::string_view trace, Status& st);
+
 // ----------------------------------------------------------------------
 
 bool action_letter_ok(char action, std::string_view allowed, std::string_view trace, Status& st);
@@ -118,20 +124,25 @@ void report_already_allocated(std::string_view trace, Status& st);
 void report_not_allocated(std::string_view trace, Status& st);
 
 template <class Group>
-bool group_action(Group& group, char action, std::string_view allowed, std::string_view trace,
-                  Status& st) {
+bool group_state_ok(const Group& group, char action, std::string_view allowed,
+                    std::string_view trace, Status& st) {
   if (!action_letter_ok(action, allowed, trace, st)) return false;
   if (action == 'p' && group.allocated) {
     report_already_allocated(trace, st);
     return false;
   }
-  if (action == 'd') {
-    if (!group.allocated) {
-      report_not_allocated(trace, st);
-      return false;
-    }
-    free_group(group);
+  if (action == 'd' && !group.allocated) {
+    report_not_allocated(trace, st);
+    return false;
   }
+  return true;
+}
+
+template <class Group>
+bool group_action(Group& group, char action, std::string_view allowed, std::string_view trace,
+                  Status& st) {
+  if (!group_state_ok(group, action, allowed, trace, st)) return false;
+  if (action == 'd') free_group(group);
   return true;
 }
 

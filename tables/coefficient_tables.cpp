@@ -238,15 +238,7 @@ void ZXINC3_ALLEL(char action, int64_t n, Status& st) {
 
 void ZXINC3_KVAIINSVSK(char action, int64_t size, int64_t fallback, Status& st) {
   IndexValueStack& g = zxinc3();
-  if (!action_letter_ok(action, "pd", "KRAIINSVSK", st)) return;
-  if (action == 'p' && g.allocated) {
-    report_already_allocated("KRAIINSVSK", st);
-    return;
-  }
-  if (action == 'd' && !g.allocated) {
-    report_not_allocated("KRAIINSVSK", st);
-    return;
-  }
+  if (!group_state_ok(g, action, "pd", "KRAIINSVSK", st)) return;
   // "d" keeps the present values aside while the stack is allocated anew.
   std::vector<int32_t> saved;
   if (action == 'd') {

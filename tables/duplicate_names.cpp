@@ -39,15 +39,7 @@ void QXDUP1_DALLHST(Status&) { free_group<DuplicateHashTable>(qxdup1()); }
 
 void QXDUP1_ALLDUP1(char action, int32_t n, Status& st) {
   DuplicateTestStrings& g = qxdup1();
-  if (!action_letter_ok(action, "pd", "ALLDUP1", st)) return;
-  if (action == 'p' && g.allocated) {
-    report_already_allocated("ALLDUP1", st);
-    return;
-  }
-  if (action == 'd' && !g.allocated) {
-    report_not_allocated("ALLDUP1", st);
-    return;
-  }
+  if (!group_state_ok(g, action, "pd", "ALLDUP1", st)) return;
   n = std::max(n, 0);
   // "d" keeps the names (as many as the new size holds).
   TextArray kept = std::move(g.DupTestStrings);
