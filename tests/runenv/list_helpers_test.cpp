@@ -175,14 +175,11 @@ TEST_F(ListHelpers, SortingLargeAndAwkwardInputs) {
 
 class DuplicateNames : public ListHelpers {
  protected:
-  // Runs QXCDA; skips the test while the hash table is a placeholder.
-  bool run(const char* action, const TextArray& names, bool upper, bool& found,
-           int32_t& first, int32_t& second) {
+  void run(const char* action, const TextArray& names, bool upper, bool& found, int32_t& first,
+           int32_t& second) {
     Status st;
     QXCDA(action, static_cast<int32_t>(names.size()), names, upper, found, first, second, st);
-    if (st.text().substr(0, 24) == "E-Not yet built: QXDUP1.") return false;
     EXPECT_TRUE(st.blank()) << st;
-    return true;
   }
 };
 
@@ -190,8 +187,7 @@ TEST_F(DuplicateNames, FirstPair) {
   bool found = false;
   int32_t first = -1;
   int32_t second = -1;
-  if (!run("first", names_of({"A", "B", "A"}, 12), false, found, first, second))
-    GTEST_SKIP() << "the duplicate-name table QXDUP1 is a placeholder";
+  run("first", names_of({"A", "B", "A"}, 12), false, found, first, second);
   EXPECT_TRUE(found);
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 3);
@@ -207,8 +203,7 @@ TEST_F(DuplicateNames, AllPairsInTurn) {
   bool found = false;
   int32_t first = 0;
   int32_t second = 0;
-  if (!run("allfirst", names, false, found, first, second))
-    GTEST_SKIP() << "the duplicate-name table QXDUP1 is a placeholder";
+  run("allfirst", names, false, found, first, second);
   EXPECT_EQ(std::make_pair(first, second), std::make_pair(1, 3));
   run("allcontinue", names, false, found, first, second);
   EXPECT_EQ(std::make_pair(first, second), std::make_pair(2, 4));
@@ -224,8 +219,7 @@ TEST_F(DuplicateNames, ProbeCountOnRequest) {
   bool found = false;
   int32_t first = 0;
   int32_t second = 0;
-  if (!run("first", names_of({"A", "B"}, 12), false, found, first, second))
-    GTEST_SKIP() << "the duplicate-name table QXDUP1 is a placeholder";
+  run("first", names_of({"A", "B"}, 12), false, found, first, second);
   const std::vector<std::string> lines = nonblank(terminal_lines());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "  [QXCDA. SKIPS=0]");

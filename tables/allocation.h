@@ -1,0 +1,151 @@
+// Allocation of the model tables and stores.
+//
+// Every table unit (ZXINC5, ZXINC1, ZXINC4 ...) is a context record made of
+// one plain struct per allocation group; each group carries its arrays, its
+// recorded dimension and an `allocated` flag:
+//
+//   struct SetTable { bool allocated = false; int32_t MMNST = 0;
+//                     std::vector<int32_t> SSZ; TextArray STNM; ... };
+//   struct ZXINC5 : SetTable, SubsetTable, ... { int32_t NUMST = 0; ... };
+//
+// An allocator checks its action letter against the group's state
+// (group_action), then builds a fresh group and moves it in (build_group).
+// A failed allocation leaves the group freed, reported through QXAERR with
+// the allocator's trace name.  Nothing is left indeterminate: arrays are
+// built with their fill value, or zeros and blanks.
+#ifndef MORVICK_TABLES_ALLOCATION_H
+#define MORVICK_TABLES_ALLOCATION_H
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runenv/context.h"
+#include "runenv/status.h"
+#include "runenv/text_array.h"
+
+namespace morvick {
+
+// Test seam: when fail_above_bytes is not negative, every table allocation
+// of more bytes than that fails as if memory had run out.
+struct AllocationLimit {
+  int64_t fail_above_bytes = -1;
+};
+inline AllocationLimit& allocation_limit() { return ctx().part<AllocationLimit>(); }
+
+// Throws std::bad_alloc when an array of `bytes` bytes may not be
+// allocated (the seam above); std::length_error for a size that does not
+// fit in memory at all.
+void check_allocation(int64_t count, std::size_t element_bytes);
+
+// a x b for an array length; throws std::length_error when it does not
+// fit in 64 bits.
+int64_t checked_product(int64_t a, int64_t b);
+
+// An array of max(n, 0) entries, each `fill`.  Throws like check_allocation.
+template <class T>
+std::vector<T> make_array(int64_t n, const T& fill = T{}) {
+  const int64_t count = n > 0 ? n : 0;
+  check_allocation(count, sizeof(T));
+  return std::vector<T>(static_cast<std::size_t>(count), fill);
+}
+
+// max(n, 0) blank texts of the given width.
+TextArray make_texts(int64_t n, std::size_t width);
+
+// The I/O status values that the table allocators hand to QXAERR and
+// QXDERR for the three failures they can meet.
+int32_t iostat_no_memory();
+int32_t iostat_already_allocated();
+int32_t iostat_not_allocated();
+
+// Reports a failed allocation (QXAERR with the no-memory value) and adds
+// the trace of `trace`.
+void report_no_memory(std::string_view trace, Status& st);
+
+// The action letter of an allocator.  `allowed` lists the letters the
+// allocator takes.  A letter not listed: "E-Unexpected ACTION" (internal
+// error).  "p" on an allocated group: QXAERR "already allocated".  "d" on a
+// group that is not allocated: QXDERR "not allocated".  On any of these
+// the trace of `trace` follows and the answer is false.  "d" frees the
+// group (the caller allocates it anew).
+template <class Group>
+bool group_action(Group& group, char action, std::string_view allowed, std::string_view trace,
+                  Status& st);
+
+// Builds a fresh group with `fill_in(Group&)` (which sizes every array
+// through make_array / make_texts and records the dimension) and moves it
+// into `group`, marked allocated.  On a failed allocation the group is
+// left freed, the failure is reported with `trace` and the answer is false.
+template <class Group, class FillIn>
+bool build_group(Group& group, std::string_view trace, Status& st, FillIn&& fill_in) {
+  try {
+    Group fresh;
+    fill_in(fresh);
+    fresh.allocated = true;
+    group = std::move(fresh);
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  group = Group{};
+  report_no_memory(trace, st);
+  return false;
+}
+
+// Frees the group when it is allocated; nothing otherwise.
+template <class Group>
+void free_group(Group& group) {
+  group = Group{};
+}
+
+// Frees one array and gives back its memory.
+template <class T>
+void free_array(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+inline void free_array(TextArray& t) { t = TextArray(0, t.width()); }
+
+// The checks of group_action without the free, for allocators that keep
+// the old contents aside first.
+template <class Group>
+bool group_state_ok(const Group& group, char action, std::string_view allowed,
+                    std::string_view trace, Status& st);
+
+// ----------------------------------------------------------------------
+
+bool action_letter_ok(char action, std::string_view allowed, std::string_view trace, Status& st);
+void report_already_allocated(std::string_view trace, Status& st);
+void report_not_allocated(std::string_view trace, Status& st);
+
+template <class Group>
+bool group_state_ok(const Group& group, char action, std::string_view allowed,
+                    std::string_view trace, Status& st) {
+  if (!action_letter_ok(action, allowed, trace, st)) return false;
+  if (action == 'p' && group.allocated) {
+    report_already_allocated(trace, st);
+    return false;
+  }
+  if (action == 'd' && !group.allocated) {
+    report_not_allocated(trace, st);
+    return false;
+  }
+  return true;
+}
+
+template <class Group>
+bool group_action(Group& group, char action, std::string_view allowed, std::string_view trace,
+                  Status& st) {
+  if (!group_state_ok(group, action, allowed, trace, st)) return false;
+  if (action == 'd') free_group(group);
+  return true;
+}
+
+}  // namespace morvick
+
+#endif

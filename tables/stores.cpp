@@ -1,0 +1,236 @@
+// Allocators of the flat stores, the work arrays and the accuracy-summary
+// texts.
+#include "tables/stores.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "runenv/error_reports.h"
+#include "tables/allocation.h"
+
+namespace morvick {
+
+int32_t integer_fill(float value) {
+  if (std::isnan(value)) return 0;
+  const float t = std::trunc(value);
+  // 2147483648 is the first float beyond the 32-bit range.
+  if (t >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (t <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(t);
+}
+
+namespace {
+
+// A store of one array: checks the action ("?" keeps an allocated store of
+// at least n entries untouched), then allocates n entries of `fill`.
+template <class Group, class T>
+void allocate_store(Group& g, std::vector<T> Group::*array, int64_t Group::*dim, char action,
+                    std::string_view allowed, int64_t n, const T& fill, std::string_view trace,
+                    Status& st) {
+  if (action == '?' && allowed.find('?') != std::string_view::npos) {
+    if (g.allocated && static_cast<int64_t>((g.*array).size()) >= n) return;
+    free_group(g);
+  } else if (!group_action(g, action, allowed, trace, st)) {
+    return;
+  }
+  n = std::max<int64_t>(n, 0);
+  build_group(g, trace, st, [&](Group& t) {
+    t.*array = make_array<T>(n, fill);
+    t.*dim = n;
+  });
+}
+
+float real_fill() {
+  const KVINCF& f = kvincf();
+  return f.fill ? f.value : 0.0f;
+}
+
+int32_t integer_coefficient_fill() {
+  const KVINCF& f = kvincf();
+  return f.fill ? integer_fill(f.value) : 0;
+}
+
+}  // namespace
+
+void ZXINC4_ALLRCM(char action, int64_t n, Status& st) {
+  allocate_store<RealCoefficientMemory, float>(zxinc4(), &RealCoefficientMemory::RCMEM,
+                                               &RealCoefficientMemory::DRCMEM, action, "dp?", n,
+                                               real_fill(), "ALLRCM", st);
+}
+
+void ZXINC4_ALLICM(char action, int64_t n, Status& st) {
+  allocate_store<IntegerCoefficientMemory, int32_t>(
+      zxinc4(), &IntegerCoefficientMemory::ICMEM, &IntegerCoefficientMemory::DICMEM, action,
+      "dp?", n, integer_coefficient_fill(), "ALLICM", st);
+}
+
+void PSIMMOD2_ALLRCMPS(char action, int64_t n, Status& st) {
+  allocate_store<PostSimRealMemory, float>(psimmod2(), &PostSimRealMemory::RCMEMPS,
+                                           &PostSimRealMemory::DRCMEMPS, action, "dp?", n,
+                                           real_fill(), "ALLRCMPS", st);
+}
+
+void PSIMMOD2_ALLICMPS(char action, int64_t n, Status& st) {
+  allocate_store<PostSimIntegerMemory, int32_t>(
+      psimmod2(), &PostSimIntegerMemory::ICMEMPS, &PostSimIntegerMemory::DICMEMPS, action, "dp?",
+      n, integer_coefficient_fill(), "ALLICMPS", st);
+}
+
+void ZXINC7_ALLUCM(char action, int64_t n, Status& st) {
+  allocate_store<UpdatedValues, float>(zxinc7(), &UpdatedValues::UCMEM, &UpdatedValues::DUCMEM,
+                                       action, "dp?", n, 0.0f, "ALLUCM", st);
+}
+
+void ZXINC7_ALLUCMEXTRAP(int64_t n, Status& st) {
+  UpdatedValuesByCalculation& g = zxinc7();
+  if (!group_action(g, 'p', "p", "ALLUCMExtrap", st)) return;
+  n = std::max<int64_t>(n, 0);
+  build_group(g, "ALLUCMExtrap", st, [n](UpdatedValuesByCalculation& t) {
+    t.UCMEMUD5 = make_array<float>(n);
+    t.UCMEMUD6 = make_array<float>(n);
+    t.UCMEMUD7 = make_array<float>(n);
+    t.UCMEMExtrap = make_array<float>(n);
+    t.DUCMEMExtrap = n;
+  });
+}
+
+void ZXINC6_ALLSSM(char action, int64_t n, Status& st) {
+  allocate_store<ZXINC6, int32_t>(zxinc6(), &ZXINC6::SSMP, &ZXINC6::DSSMP, action, "dp", n, 0,
+                                  "ALLSSM", st);
+}
+
+void SIMRES0_ALLSMR(int64_t n, Status& st) {
+  allocate_store<SIMRES0, float>(simres0(), &SIMRES0::SIMRES, &SIMRES0::DSMRES, 'p', "p", n,
+                                 0.0f, "ALLSMR", st);
+}
+
+void SIMRES0_DALLSMR(Status&) { free_group(simres0()); }
+
+void SMVLST0_ALL_SMVLST(int32_t n, Status& st) {
+  SMVLST0& g = smvlst0();
+  if (!group_action(g, 'p', "p", "ALL_SMVLST", st)) return;
+  n = std::max(n, 0);
+  build_group(g, "ALL_SMVLST", st, [n](SMVLST0& t) {
+    t.SMVLST = make_array<int32_t>(n, -1);
+    t.DSMVLST = n;
+  });
+}
+
+void ZXCOMP_KVALCP(char action, int32_t n, Status& st) {
+  ComplementarityTables& g = zxcomp();
+  if (!group_action(g, action, "dp", "KVALCP", st)) return;
+  n = std::max(n, 0);
+  build_group(g, "KVALCP", st, [n](ComplementarityTables& t) {
+    t.CPINT = make_array<int32_t>(int64_t{11} * n);
+    t.CPREAL = make_array<float>(int64_t{2} * n);
+    t.CPCHAR = make_texts(n, 63);
+    t.CPEACTOL = make_array<float>(n);
+    t.CPBACTOL = make_array<float>(n);
+    t.DimCP = n;
+  });
+}
+
+void ZXINC5B_ALLMCO1(int64_t n, Status& st) {
+  ZXINC5B& g = zxinc5b();
+  free_group(g);
+  n = std::max<int64_t>(n, 0);
+  build_group(g, "ALLMCO", st, [n](ZXINC5B& t) {
+    t.LRW = make_array<int32_t>(n);
+    t.ADR = make_array<int32_t>(n);
+    t.ICN = make_array<int32_t>(n);
+    t.ENT = make_array<int32_t>(n);
+    t.DimMCO = n;
+  });
+}
+
+void ZXINC8_ALLCOW(char action, int64_t n, Status& st) {
+  allocate_store<ZXINC8, float>(zxinc8(), &ZXINC8::RCOW, &ZXINC8::DRCOW, action, "dp", n, 0.0f,
+                                "ALLCOW", st);
+}
+
+void QXCM_QXALCM(char action, int32_t mmcm, int32_t mmcmch, Status& st) {
+  QXCM& g = qxcm();
+  if (!group_action(g, action, "dp", "QXALCM", st)) return;
+  mmcm = std::max(mmcm, 0);
+  mmcmch = std::max(mmcmch, 0);
+  build_group(g, "QXALCM", st, [mmcm, mmcmch](QXCM& t) {
+    t.CMST = make_array<int32_t>(mmcm);
+    t.CMEN = make_array<int32_t>(mmcm);
+    t.CMCH = make_array<char>(mmcmch, ' ');
+    t.MMCM = mmcm;
+    t.MMCMCH = mmcmch;
+  });
+}
+
+// ---------------------------------------------------------------- work arrays
+
+void QXIWK_QXAIW(int64_t n, Status& st) {
+  allocate_store<QXIWK, int32_t>(qxiwk(), &QXIWK::IWORK, &QXIWK::DimIWORK, 'p', "p", n, 0,
+                                 "QXAIW", st);
+}
+
+void QXRWK_QXARW(int64_t n, Status& st) {
+  allocate_store<QXRWK, float>(qxrwk(), &QXRWK::RWORK, &QXRWK::DimRWORK, 'p', "p", n, 0.0f,
+                               "QXARW", st);
+}
+
+void QXCWK_QXACW(int64_t n, Status& st) {
+  QXCWK& g = qxcwk();
+  if (!group_action(g, 'p', "p", "QXACW", st)) return;
+  n = std::max<int64_t>(n, 0);
+  build_group(g, "QXACW", st, [n](QXCWK& t) {
+    t.CWORK = make_texts(n, 1024);
+    t.DimCWORK = n;
+  });
+}
+
+namespace {
+template <class Group>
+void free_work_array(Group& g, std::string_view trace, Status& st) {
+  if (!g.allocated) {
+    report_not_allocated(trace, st);
+    return;
+  }
+  free_group(g);
+}
+}  // namespace
+
+void QXIWK_QXDIW(Status& st) { free_work_array(qxiwk(), "QXDIW", st); }
+void QXRWK_QXDRW(Status& st) { free_work_array(qxrwk(), "QXDRW", st); }
+void QXCWK_QXDCW(Status& st) { free_work_array(qxcwk(), "QXDCW", st); }
+
+// ---------------------------------------------------------------- QXACCSUM
+
+void QXACCSUM_KVACSALL(char kind, int64_t n, Status& st) {
+  QXACCSUM& a = qxaccsum();
+  if (kind != 'v' && kind != 'd') {
+    st.set("E-Unexpected SumType");
+    QXPGER(0);
+    PERETM("KVACSALL", st);
+    return;
+  }
+  const bool var = kind == 'v';
+  TextArray& lines = var ? a.VarAccSumStrings : a.DataAccSumStrings;
+  int64_t& dim = var ? a.DimVarAccSumStrings : a.DimDataAccSumStrings;
+  bool& allocated = var ? a.var_allocated : a.data_allocated;
+  free_array(lines);
+  allocated = false;
+  dim = 0;
+  n = std::max<int64_t>(n, 0);
+  try {
+    lines = make_texts(n, kAccuracyLineWidth);
+  } catch (const std::bad_alloc&) {
+    report_no_memory("KVACSALL", st);
+    return;
+  } catch (const std::length_error&) {
+    report_no_memory("KVACSALL", st);
+    return;
+  }
+  allocated = true;
+  dim = n;
+  (var ? a.NVarAccSumStrings : a.NDataAccSumStrings) = 0;
+  (var ? a.VarAccSumState : a.DataAccSumState) = ' ';
+}
+
+}  // namespace morvick
