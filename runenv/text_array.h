@@ -3,7 +3,8 @@
 // Element names, character arrays read from files and name lists are arrays
 // of texts that all have one declared length.  TextArray keeps them in one
 // block (no allocation per name); TextArrayView is the read-only view that
-// routines take.  Indices are 0-based; texts are blank padded.
+// routines take, TextArraySpan the writable one that readers fill.  Indices
+// are 0-based; texts are blank padded.
 //
 //   TextArray names(3, 12);          // three blank 12-character names
 //   names.assign(0, "agriculture");
@@ -12,6 +13,7 @@
 #define MORVICK_RUNENV_TEXT_ARRAY_H
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,40 @@ class TextArrayView {
 
  private:
   const char* data_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t width_ = 0;
+};
+
+// A writable view of texts of one length: the part of a caller's array a
+// reader fills (entries first..first+count-1 of a TextArray, or one
+// std::string as a single entry).
+class TextArraySpan {
+ public:
+  TextArraySpan() = default;
+  TextArraySpan(char* data, std::size_t count, std::size_t width)
+      : data_(data), count_(count), width_(width) {}
+  // One entry: the whole string (its size is the declared length).
+  explicit TextArraySpan(std::string& text) : data_(text.data()), count_(1), width_(text.size()) {}
+  std::size_t size() const { return count_; }
+  std::size_t width() const { return width_; }
+  std::string_view operator[](std::size_t i) const { return {data_ + i * width_, width_}; }
+  char* entry(std::size_t i) const { return data_ + i * width_; }
+  // Entry i becomes text, cut or blank padded.
+  void assign(std::size_t i, std::string_view text) const {
+    char* p = entry(i);
+    const std::size_t n = text.size() < width_ ? text.size() : width_;
+    text.copy(p, n);
+    for (std::size_t k = n; k < width_; ++k) p[k] = ' ';
+  }
+  TextArraySpan slice(std::size_t first, std::size_t count) const {
+    return {data_ + first * width_, count, width_};
+  }
+  TextArrayView view() const { return {data_, count_, width_}; }
+  operator TextArrayView() const { return view(); }
+  char* data() const { return data_; }
+
+ private:
+  char* data_ = nullptr;
   std::size_t count_ = 0;
   std::size_t width_ = 0;
 };
@@ -67,6 +103,8 @@ class TextArray {
 
   TextArrayView view() const { return {chars_.data(), size(), width_}; }
   operator TextArrayView() const { return view(); }
+  TextArraySpan span() { return {chars_.data(), size(), width_}; }
+  operator TextArraySpan() { return span(); }
   char* data() { return chars_.data(); }
   const char* data() const { return chars_.data(); }
 
