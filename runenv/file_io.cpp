@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "runenv/context.h"
 #include "runenv/process_exit.h"
@@ -151,7 +154,73 @@ class FileUnit {
     return end_write(r);
   }
 
-  int32_t read_record(std::span<const InBytes> items, int64_t* record_length) {
+  // Several records in a row.  When together they fill the buffer, what is
+  // buffered and the records go out in gathered system writes straight
+  // from the callers' memory; otherwise record by record.
+  int32_t write_records(std::span<const std::span<const OutBytes>> records) {
+    if (int32_t r = check(Form::unformatted, Access::sequential, true)) return r;
+    std::size_t total = 0;
+    for (const std::span<const OutBytes> rec : records) {
+      int64_t n = 0;
+      for (const OutBytes& b : rec) n += static_cast<int64_t>(b.size());
+      if (n > kMaxRecord) return kRecordTooLong;
+      total += static_cast<std::size_t>(n) + 8;
+    }
+    if (device_ || total < cap_) {
+      for (const std::span<const OutBytes> rec : records) {
+        if (int32_t r = write_record(rec)) return r;
+      }
+      return 0;
+    }
+    if (int32_t r = begin_write(true)) return r;
+    // Small pieces (the lengths, record heads) are gathered into one block
+    // so that neighbours go out as one piece; large ones stay where they are.
+    constexpr std::size_t kSmall = 256;
+    std::size_t small_bytes = 0;
+    std::size_t pieces = 1;
+    for (const std::span<const OutBytes> rec : records) {
+      small_bytes += 8;
+      pieces += 2;
+      for (const OutBytes& b : rec) {
+        if (b.size() < kSmall) small_bytes += b.size();
+        ++pieces;
+      }
+    }
+    std::vector<std::byte> small;
+    small.reserve(small_bytes);  // never grows: the pieces' addresses hold
+    std::vector<iovec> iov;
+    iov.reserve(pieces);
+    auto add = [&](const std::byte* p, std::size_t n) {
+      if (n == 0) return;
+      if (n >= kSmall) {
+        iov.push_back({const_cast<std::byte*>(p), n});
+        return;
+      }
+      std::byte* at = small.data() + small.size();
+      small.insert(small.end(), p, p + n);
+      if (!iov.empty() && static_cast<std::byte*>(iov.back().iov_base) + iov.back().iov_len == at) {
+        iov.back().iov_len += n;
+      } else {
+        iov.push_back({at, n});
+      }
+    };
+    if (len_ > 0) iov.push_back({buf_.get(), len_});
+    for (const std::span<const OutBytes> rec : records) {
+      int64_t n = 0;
+      for (const OutBytes& b : rec) n += static_cast<int64_t>(b.size());
+      const auto length = static_cast<int32_t>(n);
+      add(reinterpret_cast<const std::byte*>(&length), 4);
+      for (const OutBytes& b : rec) add(b.data(), b.size());
+      add(reinterpret_cast<const std::byte*>(&length), 4);
+    }
+    const int32_t r = pwritev_all(iov, base_);
+    base_ += static_cast<int64_t>(len_ + total);
+    len_ = 0;
+    return end_write(r);
+  }
+
+  int32_t read_record(std::span<const InBytes> items, int64_t* record_length,
+                      MoreItems more = nullptr, void* context = nullptr) {
     if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
     if (at_eof_) return kEndOfFile;
     if (int32_t r = begin_read()) return r;
@@ -173,6 +242,17 @@ class FileUnit {
     for (const InBytes& b : items) {
       if (int32_t r = take(b.data(), b.size())) return r == kEndOfFile ? kBadLengthField : r;
     }
+    if (more != nullptr) {
+      const std::span<const InBytes> further = more(context, length);
+      for (const InBytes& b : further) need += static_cast<int64_t>(b.size());
+      if (need > length) {
+        set_position(p + 8 + length);
+        return kRecordTooShort;
+      }
+      for (const InBytes& b : further) {
+        if (int32_t r = take(b.data(), b.size())) return r == kEndOfFile ? kBadLengthField : r;
+      }
+    }
     set_position(p + 8 + length);
     return 0;
   }
@@ -184,6 +264,12 @@ class FileUnit {
     const int64_t p = position();
     if (p >= size_) return kEndOfFile;
     return check_record(p, length);
+  }
+
+  int32_t bytes_left(int64_t& bytes) const {
+    if (how_.access == Access::direct) return kWrongAccess;
+    bytes = std::max<int64_t>(0, size_ - position());
+    return 0;
   }
 
   // ---- positioning ----
@@ -277,6 +363,47 @@ class FileUnit {
     return r;
   }
 
+  // Moves n bytes from this stream unit to another through this unit's
+  // buffer: no copy of the data but the one into the buffer.
+  int32_t copy_to(FileUnit& to, int64_t n, int64_t& copied, bool& write_failed) {
+    copied = 0;
+    write_failed = false;
+    if (int32_t r = check(how_.form, Access::stream, false)) return r;
+    if (int32_t r = to.check(to.how_.form, Access::stream, true)) {
+      write_failed = true;
+      return r;
+    }
+    if (int32_t r = begin_read()) return r;
+    if (int32_t r = to.begin_write(false)) {
+      write_failed = true;
+      return r;
+    }
+    int32_t r = 0;
+    while (copied < n) {
+      std::size_t avail = len_ - pos_;
+      if (avail == 0) {
+        r = fill(cap_, avail);
+        if (r != 0) break;
+        if (avail == 0) {
+          r = kEndOfFile;
+          break;
+        }
+      }
+      const std::size_t k = static_cast<std::size_t>(std::min<int64_t>(
+          static_cast<int64_t>(avail), n - copied));
+      r = to.put(buf_.get() + pos_, k);
+      if (r != 0) {
+        write_failed = true;
+        break;
+      }
+      pos_ += k;
+      copied += static_cast<int64_t>(k);
+    }
+    const int32_t w = to.end_write(0);
+    if (r == 0 && w != 0) write_failed = true;
+    return r != 0 ? r : w;
+  }
+
  private:
   enum class Mode { idle, reading, writing };
 
@@ -336,6 +463,30 @@ class FileUnit {
     mode_ = Mode::idle;
     base_ = newpos;
     pos_ = len_ = 0;
+  }
+
+  // The pieces back to back from off, in system writes of at most IOV_MAX
+  // pieces (regular files only).
+  int32_t pwritev_all(std::vector<iovec>& iov, int64_t off) {
+    std::size_t first = 0;
+    while (first < iov.size()) {
+      const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+      const ssize_t w = ::pwritev(fd_, iov.data() + first, count, off);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return os_error();
+      }
+      if (w == 0) return kShortWrite;
+      off += w;
+      // Step over what went out; a piece written in part is shortened.
+      auto left = static_cast<std::size_t>(w);
+      while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+      if (left > 0) {
+        iov[first].iov_base = static_cast<std::byte*>(iov[first].iov_base) + left;
+        iov[first].iov_len -= left;
+      }
+    }
+    return 0;
   }
 
   int32_t pwrite_all(const std::byte* p, std::size_t n, int64_t off) {
@@ -628,8 +779,9 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   int flags = O_CLOEXEC | (how.action == Action::read ? O_RDONLY : O_RDWR);
   if (how.status == OpenStatus::new_file) flags |= O_CREAT | O_EXCL;
   if (how.status == OpenStatus::replace_file) flags |= O_CREAT | O_TRUNC;
+  if (how.no_follow) flags |= O_NOFOLLOW;
   const std::string name(path);
-  const int fd = ::open(name.c_str(), flags, 0666);
+  const int fd = ::open(name.c_str(), flags, how.owner_only ? 0600 : 0666);
   if (fd < 0) return os_error();
   struct stat sb {};
   if (::fstat(fd, &sb) != 0 || S_ISDIR(sb.st_mode)) {
@@ -722,6 +874,12 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length) {
   return f->read_line(out, length);
 }
 
+int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
+  return f->write_records(records);
+}
+
 int32_t write_record(int32_t unit, std::span<const OutBytes> items) {
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
@@ -734,12 +892,26 @@ int32_t read_record(int32_t unit, std::span<const InBytes> items, int64_t* recor
   return f->read_record(items, record_length);
 }
 
+int32_t read_record_then(int32_t unit, std::span<const InBytes> head, MoreItems more,
+                         void* context, int64_t* record_length) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
+  return f->read_record(head, record_length, more, context);
+}
+
 int32_t skip_record(int32_t unit) { return read_record(unit, std::span<const InBytes>{}); }
 
 int32_t peek_record_length(int32_t unit, int64_t& length) {
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
   return f->peek_record_length(length);
+}
+
+int32_t bytes_left(int32_t unit, int64_t& bytes) {
+  bytes = 0;
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->bytes_left(bytes);
 }
 
 int32_t backspace(int32_t unit) {
@@ -777,6 +949,20 @@ int32_t write_bytes(int32_t unit, OutBytes bytes) {
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
   return f->write_bytes(bytes);
+}
+
+int32_t copy_bytes(int32_t from, int32_t to, int64_t n, int64_t* copied, bool* write_failed) {
+  int64_t done = 0;
+  bool writing = false;
+  FileUnit* f = nullptr;
+  FileUnit* t = nullptr;
+  int32_t r = find(from, f);
+  if (r == 0) r = find(to, t);
+  if (r == 0 && f == t) r = kBadOpenRequest;
+  if (r == 0) r = f->copy_to(*t, n, done, writing);
+  if (copied != nullptr) *copied = done;
+  if (write_failed != nullptr) *write_failed = writing;
+  return r;
 }
 
 int32_t read_bytes(int32_t unit, InBytes bytes, std::size_t* got) {

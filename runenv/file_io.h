@@ -89,6 +89,8 @@ struct OpenRequest {
   Action action = Action::read_write;
   int32_t record_length = 0;  // direct access: characters or bytes per record
   std::size_t buffer_bytes = kBufferBytes;  // the unit's buffer (16 bytes to 64 MiB)
+  bool no_follow = false;   // refuse a symbolic link as the last part of the name
+  bool owner_only = false;  // a file created by the open gets mode 0600
 };
 
 enum class Disposition { keep, remove };
@@ -160,6 +162,10 @@ int32_t write_record(int32_t unit, std::span<const OutBytes> items);
 inline int32_t write_record(int32_t unit, std::initializer_list<OutBytes> items) {
   return write_record(unit, std::span<const OutBytes>(items.begin(), items.size()));
 }
+// Several records in a row, each a list of items: as write_record one
+// after another, but when together they fill the unit's buffer their bytes
+// go to the file straight from the callers' memory (gathered writes).
+int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records);
 // Reads the leading items of the next record and skips the rest;
 // *record_length gets the record's payload length.
 int32_t read_record(int32_t unit, std::span<const InBytes> items,
@@ -169,11 +175,39 @@ inline int32_t read_record(int32_t unit, std::initializer_list<InBytes> items,
   return read_record(unit, std::span<const InBytes>(items.begin(), items.size()),
                      record_length);
 }
-// Steps over the next record.
+// Reads the leading items of the next record, then the items that `more`
+// names once those are in place (it is called with the payload length and
+// may name none), and skips the rest.  The further items are checked
+// against the record as the leading ones are.  For records whose leading
+// items say how much follows (a count, then that many values):
+//
+//   int32_t n; InBytes values;
+//   auto more = [&](int64_t) { values = bytes_into(v.first(std::min(n, room)));
+//                              return std::span<const InBytes>(&values, 1); };
+//   read_record_then(u, {bytes_into(n)}, more);
+using MoreItems = std::span<const InBytes> (*)(void* context, int64_t length);
+int32_t read_record_then(int32_t unit, std::span<const InBytes> head, MoreItems more,
+                         void* context, int64_t* record_length = nullptr);
+template <class F>
+int32_t read_record_then(int32_t unit, std::initializer_list<InBytes> head, F& more,
+                         int64_t* record_length = nullptr) {
+  return read_record_then(
+      unit, std::span<const InBytes>(head.begin(), head.size()),
+      [](void* c, int64_t length) -> std::span<const InBytes> {
+        return (*static_cast<F*>(c))(length);
+      },
+      &more, record_length);
+}
+// Steps over the next record: its payload is never read.
 int32_t skip_record(int32_t unit);
 // The payload length of the next record, checked as a read checks it,
 // without moving; a safe size for a buffer that is to receive the record.
 int32_t peek_record_length(int32_t unit, int64_t& length);
+
+// Bytes from the present position to the end of the file (sequential or
+// stream units; what is buffered for writing counts).  A reader checks a
+// count read off a file against it before allocating for it.
+int32_t bytes_left(int32_t unit, int64_t& bytes);
 
 // ---- Positioning (sequential and stream) -------------------------------
 // Back over one record (one line for formatted units).  After a read met
@@ -195,6 +229,11 @@ int32_t read_direct(int32_t unit, int64_t record, InBytes bytes);
 int32_t write_bytes(int32_t unit, OutBytes bytes);
 // Fewer bytes than asked for: -1 with *got set to those read.
 int32_t read_bytes(int32_t unit, InBytes bytes, std::size_t* got = nullptr);
+// Copies n bytes from one stream unit to another (two different units)
+// through the reading unit's buffer; -1 when the file ends first.  *copied
+// gets the bytes moved, *write_failed whether a failure was the writer's.
+int32_t copy_bytes(int32_t from, int32_t to, int64_t n, int64_t* copied = nullptr,
+                   bool* write_failed = nullptr);
 
 }  // namespace morvick::io
 

@@ -1,15 +1,133 @@
-// Opening, closing and positioning files: built by a later piece of work.
+// Opening and closing files.
+//
+// Every file of the run is opened on a unit handed out by the unit table
+// (QXUNI2 "new") and closed here with "keep" or "delete"; the owner frees
+// the unit afterwards.  The openers add to the record layer: status and type
+// words, retries against files another program still holds, deletion of an
+// existing file before a new one of that name is made (with a test write),
+// the other binary record layout, an echo of each file opened and long
+// explanations when an open fails.
+//
+//   int32_t unit = 0; std::string desc = "SOLFIL";
+//   QXUNI2("new", unit, desc, st);
+//   bool opened = false;
+//   OPFLPN(unit, name, "new", "header", opened, st);
+//   if (trace_failed(st, "KVDEMO")) return;
+//   if (!opened) { ... the opener has explained why; the caller decides ... }
+//   ...
+//   CLSEQ(unit, "keep", st);
+//   QXUNIT("end", unit, st);
+//
+// Status words ("old", "new", "nwk", "wro") have exactly three characters
+// in any case; type and form words ("header", "formatted", "unformatted",
+// "print") are compared at their exact length in any case; close words
+// ("keep", "delete") must be lower case.  A failed open is not an error of
+// the openers: opened is false and the status is unchanged.  Only wrong
+// words and impossible states are internal errors.
 #ifndef MORVICK_RUNENV_FILE_OPEN_H
 #define MORVICK_RUNENV_FILE_OPEN_H
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "runenv/context.h"
 #include "runenv/status.h"
 
 namespace morvick {
 
-// Rewinds the file on unit; "E-ERROR REWINDING FILE" when that fails.
+// What went wrong in the last sequential open (OPSEQ2).
+struct OSEQ {
+  // 0 none recorded; 1 could not be opened or rewound (perhaps in use);
+  // 2 an existing file could not be deleted first; 3 the new file could not
+  // be written; 4 the old file does not exist; 21, 22 the old binary file
+  // is in the other record layout (21 variable-marker met by this
+  // fixed-marker build, 22 the reverse).
+  int32_t omess = 0;
+  int32_t iostat = 0;        // the IOSTAT of the failing statement
+  int32_t iostat_known = 0;  // 1 when iostat is recorded
+  int32_t inquiry = 0;       // 1 when the failing statement was an inquiry
+};
+inline OSEQ& oseq() { return ctx().part<OSEQ>(); }
+
+// The last open through OPSFPN: whether the file opened is a converted
+// temporary copy ('y' or 'n'), the name opened and the name given.
+struct QXCVNM {
+  char converted = ' ';
+  std::string opened = std::string(512, ' ');
+  std::string given = std::string(512, ' ');
+};
+inline QXCVNM& qxcvnm() { return ctx().part<QXCVNM>(); }
+
+// ---- Openers -------------------------------------------------------------
+
+// The general opener.  type: "header" (Header Array, binary), "formatted"
+// (text), "unformatted" (binary), "print" (text, new files only).  For a
+// formatted file a width request of 1 or more sets the record width (at
+// least 80, at most 32000; the unit table keeps at most 999); width_used
+// is the width set, or 0.  The name is at most 512 characters.
+void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
+            std::string_view type_word, int32_t width_request, int32_t& width_used, bool& opened,
+            Status& st);
+// OPSFPN with width request 0.
+void OPFLPN(int32_t unit, std::string_view name, std::string_view status_word,
+            std::string_view type_word, bool& opened, Status& st);
+
+// The sequential opener with retries (form "formatted" or "unformatted").
+// Records failures in OSEQ and does not explain them.
+void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
+            std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
+            Status& st);
+// OPSEQ2 under its own name.
+void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
+           std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
+           Status& st);
+
+// Explains an open that failed for want of file handles; speaks only for a
+// build whose runtime reports that as IOSTAT 141 (not this one).
+void OPNOFH(std::string_view name, int32_t name_length, int32_t iostat, Status& st);
+
+// Opens a file of fixed-length records ("old" or "new", "formatted" or
+// "unformatted").  The record length is `characters` for a formatted file
+// and 4 * (integers + reals) + characters bytes for an unformatted one.
+void OPDIR(int32_t unit, std::string_view name, std::string_view status_word,
+           std::string_view form_word, int32_t characters, int32_t integers, int32_t reals,
+           bool& opened, Status& st);
+// OPDIR with an echo of the file opened and an explanation of a failure.
+void OPDPFN(int32_t unit, std::string_view name, std::string_view status_word,
+            std::string_view form_word, int32_t characters, int32_t integers, int32_t reals,
+            bool& opened, Status& st);
+
+// Asks for a file name, appends the suffix and opens the file (OPSFL with
+// no name given, no default, width request 0, not essential).  full_name
+// (512 characters or more) receives the name opened.
+void OPAPPS(int32_t unit, std::string_view status_word, std::string_view type_word,
+            std::string_view suffix, std::string& full_name, bool& opened, Status& st);
+
+// ---- Closing and positioning ----------------------------------------------
+
+// Closes a sequential file: rewind, close, Header Array flag false.
+void CLSEQ(int32_t unit, std::string_view action, Status& st);
+// Closes a unit with retries; a temporary converted copy is deleted even
+// on "keep".  The unit stays handed out.
+void CLFILE(int32_t unit, std::string_view action, Status& st);
+
 void QXREW(int32_t unit, Status& st);
+// Backspaces count records (nothing for count <= 0).
+void QXBSP(int32_t unit, int32_t count, Status& st);
+// Writes an end-of-file record.
+void QXWNDF(int32_t unit, Status& st);
+
+// Positions an open sequential file ("header", "unformatted" or
+// "formatted") after its last record; done is true on success.
+void ENDSEQ(int32_t unit, std::string_view type_word, bool& done, Status& st);
+
+// ---- Echo ----------------------------------------------------------------
+
+// Writes "(<text> '<full name of the file on file_unit>'.)" to out_unit
+// (0: the terminal, with its LOG copy; another unit: as a "!" comment),
+// on two lines when text and name are long.
+void QXIEFN(int32_t out_unit, int32_t file_unit, std::string_view text, Status& st);
 
 }  // namespace morvick
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "runenv/context.h"
+#include "runenv/text_array.h"
 
 namespace morvick {
 
@@ -23,6 +24,42 @@ struct QXBAS1 {
   int32_t integer_overflow = 0;    // set by QXINTOP / QXRINTOP
   int32_t arith_fatal = 0;         // arithmetic problems are fatal
   int32_t arith_count = 0;         // arithmetic problems reported so far
+
+  // Header Array settings (the per-unit Header Array flag is in the unit
+  // table).  Set by the basic options and the Command file's options, read
+  // by every Header Array writer and reader.
+  bool sparse_write = true;        // real arrays may be written sparse (SPSE)
+  float sparse_density = 0.4f;     // ... when at most this share is nonzero
+  bool sparse_echo = false;        // report each sparse write and read
+  char write_ha_v2 = 'n';          // WriteHAV2Char: 'n' never, 'y' when needed, 'a' always
+
+  // The run's start point for the elapsed time (year, day of the year,
+  // seconds since midnight), set by start-up; -1 until set.
+  int32_t start_year = -1;
+  int32_t start_day = -1;
+  int32_t start_seconds = -1;
+  bool cpu_measured = false;       // QXCPU has been called
+
+  // What the command line set (QXPCML, runenv/command_line.h).  The
+  // maxima are set by the main program before start-up; the lists hold
+  // 512-character texts, entry i-1 for item i.
+  std::string command_line = std::string(1024, ' ');
+  bool sti_given = false;
+  std::string sti_name = std::string(512, ' ');
+  bool cmf_given = false;
+  std::string cmf_name = std::string(512, ' ');
+  bool log_given = false;
+  bool lon_given = false;
+  std::string log_name = std::string(512, ' ');
+  int32_t in_count = 0;
+  TextArray in_names;
+  int32_t out_count = 0;
+  TextArray out_names;
+  int32_t extra_count = 0;
+  TextArray extra_words;
+  int32_t max_in = 0;
+  int32_t max_out = 0;
+  int32_t max_extra = 0;
 };
 
 inline QXBAS1& qxbas1() { return ctx().part<QXBAS1>(); }

@@ -3,16 +3,13 @@
 // the units (16 to 270 bytes, or the default); the rest is the material.
 //
 // Unformatted: every record is read (its length peeked first), then the
-// file is backspaced over all of them and read again; both passes must
-// agree.  Text: lines are read into fields of 1, 512 and 1024 characters
+// records are skipped and read in turn, then the file is backspaced over all
+// of them and read again; every pass must agree.  Text: lines are read into fields of 1, 512 and 1024 characters
 // and compared with a plain split of the bytes.  Messages: three texts go
 // through "%t" and "%s" with possible breaks to a file unit of a width from
 // the input; every line written must fit the width.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "runenv/run_records.h"
 #include "runenv/terminal.h"
 #include "runenv/units.h"
+#include "tests/fuzz/datafile_fuzzing.h"
 
 namespace {
 
@@ -30,33 +28,8 @@ using namespace morvick;
 
 constexpr int32_t kUnit = 51;
 
-class NullTerminal final : public Terminal {
- public:
-  bool write_line(std::string_view) override { return true; }
-  int read_line(std::string&) override { return -1; }
-};
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-// The one scratch file of this process, removed when the process ends.
-struct ScratchFile {
-  ScratchFile() {
-    char name[] = "/tmp/morvick-fuzz-XXXXXX";
-    const int fd = ::mkstemp(name);
-    check(fd >= 0);
-    ::close(fd);
-    path = name;
-  }
-  ~ScratchFile() { ::unlink(path.c_str()); }
-  std::string path;
-};
-
-void put_file(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using fuzzing::check;
+using fuzzing::ScratchFile;
 
 // The buffer of the units opened: small ones put buffer boundaries
 // everywhere in the material.
@@ -71,7 +44,7 @@ io::OpenRequest request(io::OpenStatus status, io::Form form) {
 }
 
 void records(const std::string& path, std::string_view bytes) {
-  put_file(path, bytes);
+  fuzzing::put_bytes(path, bytes);
   check(io::open(kUnit, path, request(io::OpenStatus::old_file, io::Form::unformatted)) == 0);
   std::vector<std::string> first;
   int32_t r = 0;
@@ -86,6 +59,19 @@ void records(const std::string& path, std::string_view bytes) {
     check(read_length == length);
     first.push_back(std::move(record));
   }
+  // Skipping goes over the same records and meets the same end: every
+  // other record skipped, the others read and compared.
+  check(io::rewind(kUnit) == 0);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (i % 2 == 0) {
+      check(io::skip_record(kUnit) == 0);
+    } else {
+      std::string got(first[i].size(), '\0');
+      check(io::read_record(kUnit, {io::bytes_into(got)}) == 0);
+      check(got == first[i]);
+    }
+  }
+  check(io::skip_record(kUnit) == r);
   if (r == io::kEndOfFile) {
     check(io::backspace(kUnit) == 0);
     for (std::size_t i = 0; i < first.size(); ++i) check(io::backspace(kUnit) == 0);
@@ -104,7 +90,7 @@ void records(const std::string& path, std::string_view bytes) {
 }
 
 void text_lines(const std::string& path, std::string_view bytes) {
-  put_file(path, bytes);
+  fuzzing::put_bytes(path, bytes);
   // The lines as a plain split: LF ends a line, a CR right before it goes.
   std::vector<std::string_view> want;
   std::size_t p = 0;
@@ -168,7 +154,7 @@ void messages(const std::string& path, std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ScratchFile scratch;
-  static NullTerminal null_terminal;
+  static fuzzing::NullTerminal null_terminal;
   const std::string& path = scratch.path;
   if (size < 2) return 0;
   reset_context();

@@ -38,8 +38,9 @@ class Arithmetic : public test::MorvickTest {
     std::feclearexcept(FE_ALL_EXCEPT);
     MorvickTest::TearDown();
   }
+  // The manual reference of the report still depends on a placeholder.
   static bool placeholder(const Status& st) {
-    return st.text().substr(0, 33) == "E-Not yet built: QXMANREF.MANREFT";
+    return st.text().substr(0, 17) == "E-Not yet built: ";
   }
 };
 

@@ -1,0 +1,645 @@
+// Array descriptions, version 1 and version 2: writer, reader and the
+// queries built on the reader.
+#include "datafiles/array_descriptions.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "datafiles/chunk_records.h"
+#include "datafiles/header_records.h"
+#include "datafiles/size_texts.h"
+#include "datafiles/skip_arrays.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kBlanks4 = "    ";
+constexpr int32_t kMaxHeader = 40;
+constexpr int32_t kMaxLongName = 1024;
+
+bool all_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The first n characters of text, blank padded to n.
+std::string field(std::string_view text, std::size_t n) { return fixed(text, n); }
+
+void report_read(int32_t unit, int32_t iostat, Status& st) {
+  if (iostat == io::kEndOfFile)
+    QXEOFE(unit, st);
+  else
+    QXRERR(unit, iostat, st);
+}
+
+// The message of a long header met where only 4 characters are supported.
+void refuse_long_header(std::string_view header, int32_t version, Status& st) {
+  std::string quoted = "\"";
+  quoted += sig(header);
+  quoted += "\"";
+  std::string first = R"(\n \%\% Sorry. Header as long as )";
+  first += R"(%t not supported here.\n%t)";
+  QXTOG('t', 0, first, R"(\n    which supports Version %i header arrays.)", R"(\x)", quoted,
+        "  You need a more recent version of this software", " ", version, 0, 0.0f, 0.0f, st);
+  if (st.failed()) return;
+  st.set("E-Header too long for this software version");
+}
+
+}  // namespace
+
+void QXBAS1_INITHAEXTRAINFO(HaExtraInfo& info) {
+  info.header_length = 4;
+  info.long_name_length = 70;
+  info.set_name_length = 12;
+  info.coefficient_name_length = 12;
+  info.element_name_length = 12;
+  info.version = 1;
+  info.long_header.assign(40, ' ');
+  info.final_integer = -1;
+  info.records_beyond_first = 0;
+  info.sets_known = false;
+  info.element_blocks = 0;
+  info.element_names = 0;
+}
+
+// ---- Writing --------------------------------------------------------------
+
+void WRITER2HA7(int32_t unit, std::string_view header, std::string_view type,
+                std::string_view storage, std::string_view long_name, int32_t ndim,
+                std::span<const int32_t, 7> sizes, int32_t element_blocks,
+                int32_t element_names, int32_t set_name_length, int32_t element_name_length,
+                int32_t coefficient_name_length, int32_t& version, Status& st) {
+  constexpr std::string_view kName = "WriteR2HA7";
+  if (ndim != 2 && ndim != 7) return fail_internal("E-Unexpected NumDimToWrite", kName, st);
+  const int32_t lh = KRSLL(header);
+  const int32_t ll = KRSLL(long_name);
+
+  std::string_view reason;
+  if (lh > 4)
+    reason = "header is too long";
+  else if (ll > 70)
+    reason = "long name is too long";
+  else if (set_name_length > 12)
+    reason = "one set name is too long";
+  else if (element_name_length > 12)
+    reason = "one set element name is too long";
+  const char choice = qxbas1().write_ha_v2;
+  if (!reason.empty()) {
+    if (choice == 'n') {
+      QXTO1(R"(\%\% Cannot write this header since %t.)", reason, 0, st);
+      if (trace_failed(st, kName)) return;
+      st.set("E-Cannot write version 2 header here");
+      PERET(kName);
+      return;
+    }
+    version = 2;
+  } else if (choice == 'a') {
+    version = 2;
+  } else if (choice == 'y' || choice == 'n') {
+    version = 1;
+  } else {
+    std::string text = "E-Unexpected value of WriteHAV2Char: ";
+    text += choice;
+    return fail_internal(text, kName, st);
+  }
+
+  if (lh > (version == 1 ? 4 : kMaxHeader)) {
+    st.set("E-Header too long");
+    PERET(kName);
+    return;
+  }
+  if (ll > (version == 1 ? 70 : kMaxLongName)) {
+    st.set("E-LongName too long");
+    PERET(kName);
+    return;
+  }
+  const std::string head4 = field(header, 4);
+  if (all_blank(std::string_view(head4).substr(0, static_cast<std::size_t>(std::min(lh, 4))))) {
+    st.set("E-First 4 characters in header are blank");
+    PERET(kName);
+    return;
+  }
+  const std::string type2 = field(type, 2);
+  const std::string storage4 = field(storage, 4);
+  int32_t final_integer = 0;
+  if (version == 2) {
+    if (type2 == "2R" || type2 == "RL" || type2 == "RE" || type2 == "2I") {
+      final_integer = 4;
+    } else if (type2 == "1C") {
+      final_integer = 1;
+    } else {
+      return fail_internal("E-Unexpected DataType: " + type2, kName, st);
+    }
+  }
+
+  const auto put = [&](std::initializer_list<io::OutBytes> items) {
+    const int32_t r = io::write_record(unit, items);
+    if (r == 0) return true;
+    QXWERR(unit, r, st);
+    PERET(kName);
+    return false;
+  };
+  const std::span<const int32_t> own_sizes = sizes.first(static_cast<std::size_t>(ndim));
+  if (!put({io::bytes_of(head4)})) return;
+  if (version == 1) {
+    put({io::bytes_of(kBlanks4), io::bytes_of(type2), io::bytes_of(storage4),
+         io::bytes_of(field(long_name, 70)), io::bytes_of(ndim), io::bytes_of(own_sizes)});
+    return;
+  }
+  const int32_t one = 1, two = 2, five = 5, zero = 0;
+  const int32_t known = 1;
+  const std::string_view lh_text = header.substr(0, static_cast<std::size_t>(lh));
+  const std::string_view ll_text = long_name.substr(0, static_cast<std::size_t>(ll));
+  if (!put({io::bytes_of(kBlanks4), io::bytes_of("02"), io::bytes_of(storage4),
+            io::bytes_of(field(long_name, 70)), io::bytes_of(one), io::bytes_of(two)}))
+    return;
+  if (!put({io::bytes_of(kBlanks4), io::bytes_of(five), io::bytes_of(lh), io::bytes_of(ll),
+            io::bytes_of(set_name_length), io::bytes_of(element_name_length),
+            io::bytes_of(coefficient_name_length)}))
+    return;
+  if (!put({io::bytes_of(kBlanks4), io::bytes_of(known), io::bytes_of(two),
+            io::bytes_of(element_blocks), io::bytes_of(element_names)}))
+    return;
+  if (!put({io::bytes_of(kBlanks4), io::bytes_of(zero), io::bytes_of(one)})) return;
+  if (!put({io::bytes_of(kBlanks4), io::bytes_of(lh_text)})) return;
+  if (!put({io::bytes_of(kBlanks4), io::bytes_of(type2), io::bytes_of(storage4),
+            io::bytes_of(ndim), io::bytes_of(own_sizes)}))
+    return;
+  if (!put({io::bytes_of(kBlanks4), io::bytes_of(ll_text)})) return;
+  put({io::bytes_of(kBlanks4), io::bytes_of(final_integer)});
+}
+
+void WRITER2HAM(int32_t unit, std::string_view header, std::string_view type,
+                std::string_view storage, std::string_view long_name, int32_t rows,
+                int32_t columns, int32_t& version, Status& st) {
+  const std::array<int32_t, 7> sizes{rows, columns, 1, 1, 1, 1, 1};
+  WRITER2HA7(unit, header, type, storage, long_name, 2, sizes, 0, 0, 12, 12, 12, version, st);
+  if (trace_failed(st, "WriteR2HAM")) return;
+}
+
+// ---- Reading --------------------------------------------------------------
+
+void ISHAV1DTYPE(std::string_view type, bool& answer, Status&) {
+  const std::string_view t = type.substr(0, std::min<std::size_t>(type.size(), 2));
+  answer = t == "2R" || t == "2I" || t == "1C" || t == "RL" || t == "RE";
+}
+
+void ISDUMMYHAV2DTYPE(std::string_view type, bool& answer, int32_t& version, Status& st) {
+  answer = type.size() == 2 && QXISDG(type[0]) && QXISDG(type[1]);
+  version = -1099;
+  if (!answer) return;
+  QXCHTI(type, version, st);
+  if (trace_failed(st, "IsDummyHAV2DTY")) return;
+}
+
+void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t most_sizes,
+              int32_t& ndim, std::span<int32_t> sizes, std::string& long_name,
+              std::string_view expected_header, bool long_allowed, bool backspace,
+              bool& is_version2, HaExtraInfo& info, Status& st) {
+  constexpr std::string_view kName = "RDR2HAV2";
+  const bool expecting = !all_blank(expected_header);
+  // Every failure: the header line (when one is expected) before the trace.
+  const auto trace = [&] {
+    if (expecting) {
+      Status mine;
+      QXTO1(R"(\n Error when header is: %t)", expected_header, 0, mine);
+    }
+    PERET(kName);
+  };
+  const auto fail = [&](std::string_view text) {
+    st.set(text);
+    trace();
+  };
+  const auto fail_in = [&](std::string_view text) {
+    st.set(text);
+    QXPGER(0);
+    if (expecting) {
+      Status mine;
+      QXTO1(R"(\n Error when header is: %t)", expected_header, 0, mine);
+    }
+    PERETM(kName, st);
+  };
+  const auto failed = [&] {
+    if (!st.failed()) return false;
+    trace();
+    return true;
+  };
+
+  if (type.size() != 2) return fail("E-UNEXPECTED DATA TYPE LENGTH");
+  if (storage.size() != 4) return fail("E-UNEXPECTED STORAGE METHOD LENGTH");
+  if (most_sizes < 0 || static_cast<std::size_t>(most_sizes) > sizes.size())
+    return fail_in("E-Sizes array shorter than its dimension");
+
+  char lead[4];
+  // Reads a record of head items followed by `n` sizes (n read first).
+  const auto read = [&](std::initializer_list<io::InBytes> head, const int32_t* n) {
+    io::InBytes further;
+    auto more = [&](int64_t) {
+      if (n == nullptr) return std::span<const io::InBytes>();
+      const int32_t k = std::clamp(*n, 0, most_sizes);
+      further = io::bytes_into(sizes.first(static_cast<std::size_t>(k)));
+      return std::span<const io::InBytes>(&further, 1);
+    };
+    const int32_t r = io::read_record_then(unit, head, more);
+    if (r == 0) return true;
+    report_read(unit, r, st);
+    trace();
+    return false;
+  };
+
+  std::string long70(70, ' ');
+  if (!read({io::bytes_into(lead), io::bytes_into(type), io::bytes_into(storage),
+             io::bytes_into(long70), io::bytes_into(ndim)},
+            &ndim))
+    return;
+  QXBAS1_INITHAEXTRAINFO(info);
+  is_version2 = false;
+
+  bool v1 = false;
+  ISHAV1DTYPE(type, v1, st);
+  bool dummy = false;
+  int32_t version = -1099;
+  if (!v1) {
+    ISDUMMYHAV2DTYPE(type, dummy, version, st);
+    if (failed()) return;
+  }
+  if (v1) {
+    fassign(long_name, long70);
+  } else if (dummy) {
+    if (version < 2) return fail_in("E-Unexpected HA version");
+    if (version > 2) return fail("E-Too recent HA version");
+    // D2: NINT and the name lengths.
+    int32_t nint = 0;
+    std::array<int32_t, 5> lengths{};
+    {
+      io::InBytes further;
+      auto more = [&](int64_t) {
+        further = io::bytes_into(std::span(lengths).first(
+            static_cast<std::size_t>(std::clamp(nint, 0, 5))));
+        return std::span<const io::InBytes>(&further, 1);
+      };
+      const int32_t r =
+          io::read_record_then(unit, {io::bytes_into(lead), io::bytes_into(nint)}, more);
+      if (r != 0) {
+        report_read(unit, r, st);
+        return trace();
+      }
+    }
+    if (nint < 5) return fail_in("E-NINT too small [1]");
+    const int32_t lh = lengths[0], ll = lengths[1];
+    if (lh > kMaxHeader) return fail_in("E-MaxLenHeadHAFile is too small");
+    if (ll > kMaxLongName) return fail_in("E-MaxLenLongNameHAFile is too small");
+    // D3: sets and elements known, NINT2 and the two counts.
+    int32_t known = 0, nint2 = 0;
+    std::array<int32_t, 2> counts{};
+    {
+      io::InBytes further;
+      auto more = [&](int64_t) {
+        further = nint2 >= 2 ? io::bytes_into(std::span(counts)) : io::InBytes{};
+        return std::span<const io::InBytes>(&further, 1);
+      };
+      const int32_t r = io::read_record_then(
+          unit, {io::bytes_into(lead), io::bytes_into(known), io::bytes_into(nint2)}, more);
+      if (r != 0) {
+        report_read(unit, r, st);
+        return trace();
+      }
+    }
+    if (known == 0) return fail_in("E-Expect KnowNumSetAndElt to be true");
+    if (nint2 < 2) return fail_in("E-NINT too small [2]");
+    // D4 and the NX records that follow it.
+    int32_t nx = 0;
+    if (!read({io::bytes_into(lead), io::bytes_into(nx)}, nullptr)) return;
+    for (int32_t k = 0; k < nx; ++k) {
+      if (!read({io::bytes_into(lead)}, nullptr)) return;
+    }
+    // D6: the long header.
+    std::string long_header(kMaxHeader, ' ');
+    if (!read({io::bytes_into(lead),
+               io::InBytes(reinterpret_cast<std::byte*>(long_header.data()),
+                           static_cast<std::size_t>(std::max(lh, 0)))},
+              nullptr))
+      return;
+    if (!long_allowed && KRSLL(long_header) > 4) {
+      refuse_long_header(long_header, version, st);
+      return trace();
+    }
+    if (expecting && !same_header(expected_header, long_header))
+      return fail_in("E-ThisHeader/ActualHeader problem");
+    // D7: type, storage and sizes.
+    if (!read({io::bytes_into(lead), io::bytes_into(type), io::bytes_into(storage),
+               io::bytes_into(ndim)},
+              &ndim))
+      return;
+    // D8: the long name.
+    std::string long1024(kMaxLongName, ' ');
+    if (!read({io::bytes_into(lead),
+               io::InBytes(reinterpret_cast<std::byte*>(long1024.data()),
+                           static_cast<std::size_t>(std::max(ll, 0)))},
+              nullptr))
+      return;
+    fassign(long_name, long1024);
+    // D9: the final integer.
+    int32_t final_integer = 0;
+    if (!read({io::bytes_into(lead), io::bytes_into(final_integer)}, nullptr)) return;
+
+    info.header_length = lh;
+    info.long_name_length = ll;
+    info.set_name_length = lengths[2];
+    info.element_name_length = lengths[3];
+    info.coefficient_name_length = lengths[4];
+    info.version = 2;
+    info.long_header = long_header;
+    info.final_integer = final_integer;
+    info.records_beyond_first = std::max(nx, 0) + 7;
+    info.sets_known = known != 0;
+    info.element_blocks = counts[0];
+    info.element_names = counts[1];
+    is_version2 = true;
+  }
+
+  // Checks on what was read.
+  TSTLEI(1, ndim, "E 3 105", st);
+  if (failed()) return;
+  TSTLEI(ndim, most_sizes, "E 3 110", st);
+  if (failed()) return;
+  TSTEQC(std::string_view(lead, 4), kBlanks4, "E 3 120", st);
+  if (failed()) return;
+  if (type == "1C" || type == "2I" || type == "2R") {
+    const bool strings = type == "1C";
+    if (storage != "FULL") return fail("E-UNEXPECTED STORAGE METHOD");
+    TSTEQI(ndim, 2, strings ? "E 3 230" : "E 3 330", st);
+    if (failed()) return;
+    TSTLEI(0, sizes[0], strings ? "E 3 240" : "E 3 340", st);
+    if (failed()) return;
+    TSTLEI(strings ? 1 : 0, sizes[1], strings ? "E 3 250" : "E 3 350", st);
+    if (failed()) return;
+  } else if (type == "RL" || type == "RE") {
+    if (storage != "FULL" && storage != "SPSE") return fail("E-UNEXPECTED STORAGE METHOD");
+  } else {
+    return fail("E-UNEXPECTED DATA TYPE: " + type);
+  }
+  if (backspace) {
+    QXBSP(unit, info.records_beyond_first + 1, st);
+    if (failed()) return;
+  }
+}
+
+void RDR2HA(int32_t unit, std::string& type, std::string& storage, int32_t most_sizes,
+            int32_t& ndim, std::span<int32_t> sizes, std::string& long_name, Status& st) {
+  bool version2 = false;
+  HaExtraInfo info;
+  RDR2HAV2(unit, type, storage, most_sizes, ndim, sizes, long_name, "", false, false, version2,
+           info, st);
+  if (trace_failed(st, "RDR2HA")) return;
+}
+
+// ---- Queries --------------------------------------------------------------
+
+void HAHMD7(int32_t unit, std::string_view header, bool search, bool backspace, bool check_type,
+            char expected_letter, char& letter, int32_t& ndim, std::span<int32_t, 7> sizes,
+            int64_t& amount, Status& st) {
+  constexpr std::string_view kName = "HAHMD7";
+  if (search) {
+    bool found = false;
+    PS4BFS(unit, header, found, st);
+    if (trace_failed(st, kName)) return;
+    if (!found) {
+      QXTO1(R"(\n There is no header '%s' on the file.)", header, 0, st);
+      if (trace_failed(st, kName)) return;
+      st.set("E-HEADER NOT FOUND");
+      PERET(kName);
+      return;
+    }
+  }
+  std::string type(2, ' '), storage(4, ' '), long_name(70, ' ');
+  bool version2 = false;
+  HaExtraInfo info;
+  RDR2HAV2(unit, type, storage, 7, ndim, sizes, long_name, header, header.size() >= 40, false,
+           version2, info, st);
+  if (trace_failed(st, kName)) return;
+  if (type == "1C") {
+    letter = 'c';
+    if (ndim != 2) return fail_internal("E-Expect NSUM=2 for character data", kName, st);
+    amount = sizes[0];
+  } else {
+    letter = type == "2I" ? 'i' : 'r';
+    int64_t product = 1;
+    for (int32_t i = 0; i < ndim; ++i) {
+      if (__builtin_mul_overflow(product, int64_t{sizes[static_cast<std::size_t>(i)]}, &product))
+        product = std::numeric_limits<int64_t>::max();
+    }
+    amount = product;
+  }
+  for (int32_t i = std::max(ndim, 0); i < 7; ++i) sizes[static_cast<std::size_t>(i)] = 1;
+  if (backspace) {
+    QXBSP(unit, info.records_beyond_first + 2, st);
+    if (trace_failed(st, kName)) return;
+  }
+  if (check_type) {
+    bool same = false;
+    QXCDT(expected_letter, letter, same, st);
+    if (trace_failed(st, kName)) return;
+    if (!same) {
+      st.set("E-Unexpected data type");
+      PERET(kName);
+    }
+  }
+}
+
+void HAHMD1(int32_t unit, std::string_view header, int64_t& amount, Status& st) {
+  char letter = ' ';
+  int32_t ndim = 0;
+  std::array<int32_t, 7> sizes{};
+  HAHMD7(unit, header, true, true, false, 'r', letter, ndim, sizes, amount, st);
+  if (trace_failed(st, "HAHMD1")) return;
+}
+
+void HAHMD0(int32_t unit, int64_t& amount, Status& st) {
+  char letter = ' ';
+  int32_t ndim = 0;
+  std::array<int32_t, 7> sizes{};
+  // The header was found by a search that allows long headers; so does the
+  // description read here.
+  const std::string blank(40, ' ');
+  HAHMD7(unit, blank, false, true, false, 'r', letter, ndim, sizes, amount, st);
+  if (trace_failed(st, "HAHMD0")) return;
+}
+
+void FNDARR(int32_t unit, std::string_view header, std::string& type, int32_t& size1,
+            int32_t& size2, std::string& long_name, bool& found, Status& st) {
+  constexpr std::string_view kName = "FNDARR";
+  found = false;
+  if (all_blank(header)) {
+    st.set("E-HEADER CANNOT BE ALL BLANKS");
+    PERET(kName);
+    return;
+  }
+  PS4BFS(unit, header, found, st);
+  if (trace_failed(st, kName)) return;
+  if (!found) return;
+  std::string read_type(2, ' '), storage(4, ' ');
+  std::array<int32_t, 7> sizes{};
+  int32_t ndim = 0;
+  bool version2 = false;
+  HaExtraInfo info;
+  RDR2HAV2(unit, read_type, storage, 7, ndim, sizes, long_name, header, header.size() >= 40,
+           false, version2, info, st);
+  if (trace_failed(st, kName)) return;
+  const auto fail = [&](std::string_view text) {
+    found = false;
+    st.set(text);
+    PERET(kName);
+  };
+  if (read_type != "2I" && read_type != "2R" && read_type != "1C")
+    return fail("E-UNEXPECTED DATA TYPE");
+  if (storage != "FULL") return fail("E-UNEXPECTED STORAGE METHOD");
+  if (sizes[0] < 0 || sizes[1] < (read_type == "1C" ? 1 : 0))
+    return fail("E-UNEXPECTED SIZE OF DATA");
+  fassign(type, read_type);
+  size1 = sizes[0];
+  size2 = sizes[1];
+  QXBSP(unit, info.records_beyond_first + 1, st);
+  if (trace_failed(st, kName)) return;
+}
+
+void RHMDV2(int32_t unit, std::string_view read_style, std::string_view header, bool report,
+            bool& found, int64_t& amount, Status& st) {
+  constexpr std::string_view kName = "RHMDV2";
+  found = false;
+  PS4BFS(unit, header, found, st);
+  if (trace_failed(st, kName)) return;
+  if (!found) {
+    amount = -1;
+    if (report) {
+      QXTO1(R"(\n Header "%t" not found.)", header, 0, st);
+      if (trace_failed(st, kName)) return;
+      fail_internal("E-Header not found", kName, st);
+    }
+    return;
+  }
+  if (read_style == "ha") {
+    HAHMD0(unit, amount, st);
+  } else if (read_style == "4b") {
+    int32_t n = 0;
+    RHMD1(unit, true, n, st);
+    amount = n;
+  } else {
+    std::string text = "E-Unexpected ReadStyle:";
+    text += read_style;
+    return fail_internal(text, kName, st);
+  }
+  if (trace_failed(st, kName)) return;
+}
+
+void RHMD1(int32_t unit, bool blanks, int32_t& amount, Status& st) {
+  RHMD1V2(unit, blanks, false, amount, st);
+  if (trace_failed(st, "RHMD1")) return;
+}
+
+void RHMD1V2(int32_t unit, bool blanks, bool backspace, int32_t& amount, Status& st) {
+  constexpr std::string_view kName = "RHMD1V2";
+  char lead[4];
+  int32_t nsum = 0;
+  const int32_t r =
+      blanks ? io::read_record(unit, {io::bytes_into(lead), io::bytes_into(nsum),
+                                      io::bytes_into(amount)})
+             : io::read_record(unit, {io::bytes_into(nsum), io::bytes_into(amount)});
+  if (r != 0) {
+    report_read(unit, r, st);
+    PERET(kName);
+    return;
+  }
+  if (backspace) {
+    QXBSP(unit, 1, st);
+    if (trace_failed(st, kName)) return;
+    return;
+  }
+  if (nsum < 2) return;
+  if (blanks) {
+    std::string work(4, ' ');
+    SKARB(unit, 1, kBlanks4, work, st);
+  } else {
+    SKAR(unit, 1, st);
+  }
+  if (trace_failed(st, kName)) return;
+}
+
+// ---- Checks ---------------------------------------------------------------
+
+namespace {
+
+std::string_view type_word(char letter) {
+  switch (letter) {
+    case 'r': return "real";
+    case 'i': return "integer";
+    default: return "character";
+  }
+}
+
+bool known_letter(char c) { return c == 'r' || c == 'i' || c == 'c'; }
+
+}  // namespace
+
+void QXCDT(char expected, char found_letter, bool& same, Status& st) {
+  same = false;
+  if (!known_letter(expected)) return fail_internal("E-Unexpected EXTP", "QXCDT", st);
+  if (!known_letter(found_letter)) return fail_internal("E-Unexpected NEWTPE", "QXCDT", st);
+  if (expected == found_letter) {
+    same = true;
+    return;
+  }
+  QXTO2(R"( \nExpected %t data but found %t data on the file.)", R"(\x)", type_word(expected),
+        type_word(found_letter), 0, 0, st);
+  if (trace_failed(st, "QXCDT")) return;
+}
+
+void QXCHMD(std::span<const int32_t, 7> expected, int32_t ndim, std::span<int32_t, 7> found,
+            bool& match, bool& exact, Status& st) {
+  QXCHMD2(expected, ndim, found, match, exact, "data", st);
+  if (trace_failed(st, "QXCHMD")) return;
+}
+
+void QXCHMD2(std::span<const int32_t, 7> expected, int32_t ndim, std::span<int32_t, 7> found,
+             bool& match, bool& exact, std::string_view word, Status& st) {
+  constexpr std::string_view kName = "QXCHMD2";
+  const int32_t n = std::clamp(ndim, 0, 7);
+  for (int32_t i = n; i < 7; ++i) found[static_cast<std::size_t>(i)] = 1;
+  exact = std::equal(expected.begin(), expected.end(), found.begin());
+  match = exact;
+  if (exact) return;
+  std::array<int32_t, 7> want{}, got{};
+  int32_t nwant = 0, ngot = 0;
+  for (int32_t i = 0; i < 7; ++i)
+    if (expected[static_cast<std::size_t>(i)] > 1) want[nwant++] = expected[static_cast<std::size_t>(i)];
+  for (int32_t i = 0; i < n; ++i)
+    if (found[static_cast<std::size_t>(i)] > 1) got[ngot++] = found[static_cast<std::size_t>(i)];
+  match = nwant == ngot && std::equal(want.begin(), want.begin() + nwant, got.begin());
+  if (match) return;
+
+  std::string want_text(100, ' '), got_text(100, ' ');
+  int32_t want_used = 0, got_used = 0;
+  for (int32_t i = nwant; i < 7; ++i) want[static_cast<std::size_t>(i)] = 1;
+  QXCXSZ(nwant, want, want_text, want_used, st);
+  if (trace_failed(st, kName)) return;
+  std::array<int32_t, 7> found_copy{};
+  std::copy(found.begin(), found.end(), found_copy.begin());
+  QXCXSZ(n, found_copy, got_text, got_used, st);
+  if (trace_failed(st, kName)) return;
+  QXTO2(R"(\n Expecting %t of size %s but found)", R"(\x)", word,
+        std::string_view(want_text).substr(0, static_cast<std::size_t>(want_used)), 0, 0, st);
+  if (trace_failed(st, kName)) return;
+  QXTO2(R"(     %t of size %s on the file.)", R"(\x)", word,
+        std::string_view(got_text).substr(0, static_cast<std::size_t>(got_used)), 0, 0, st);
+  if (trace_failed(st, kName)) return;
+}
+
+}  // namespace morvick

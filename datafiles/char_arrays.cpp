@@ -1,0 +1,374 @@
+#include "datafiles/char_arrays.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "datafiles/array_descriptions.h"
+#include "datafiles/header_records.h"
+#include "datafiles/record_checks.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kBlanks4 = "    ";
+
+// The items of `count` strings of `length` characters taken from entries
+// of `width` characters starting at `first` (0-based): one item when the
+// entries are used whole, else one per string.
+void string_items(const char* data, std::size_t width, std::size_t first, std::size_t count,
+                  std::size_t length, std::vector<io::OutBytes>& items) {
+  if (count == 0) return;
+  if (length == width) {
+    items.emplace_back(reinterpret_cast<const std::byte*>(data + first * width), count * width);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    items.emplace_back(reinterpret_cast<const std::byte*>(data + (first + i) * width), length);
+}
+
+}  // namespace
+
+void header_echo_wanted(std::string_view header, bool& wanted, Status& st) {
+  wanted = false;
+  bool xx = false;
+  if (header.size() >= 2) ICCHEQ(header.substr(0, 2), "XX", xx, st);
+  if (xx) return;
+  std::string word(5, ' ');
+  QXEHA(word, st);
+  if (st.failed()) return;
+  wanted = fequal(word, "on") || fequal(word, "local");
+}
+
+void XMPWCB(int32_t unit, int32_t dim, TextArrayView strings, int32_t first, int32_t count,
+            int32_t length, int32_t limit, std::string_view prefix, Status& st) {
+  constexpr std::string_view kName = "XMPWCB";
+  const int32_t decl = static_cast<int32_t>(strings.width());
+  TSTLEI(1, first, "E 1 110", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(first, dim, "E 1 120", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(0, count, "E 1 130", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(sat32(int64_t{first} + count - 1), dim, "E 1 140", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(1, length, "E 1 142", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(length, decl, "E 1 145", st);
+  if (trace_failed(st, kName)) return;
+  if (!storage_holds(dim, strings.size(), kName, st)) return;
+  const int32_t per_record = (limit - 4) / decl;
+  TSTLEI(1, per_record, "E 1 150", st);
+  if (trace_failed(st, kName)) return;
+
+  int32_t krec = (count - 1) / per_record + 1;
+  int32_t left = count;
+  std::size_t next = static_cast<std::size_t>(first - 1);
+  std::vector<io::OutBytes> items;
+  items.reserve(static_cast<std::size_t>(std::min(per_record, count)) + 4);
+  do {
+    const int32_t k = std::min(per_record, left);
+    items.clear();
+    items.push_back(io::bytes_of(prefix));
+    items.push_back(io::bytes_of(krec));
+    items.push_back(io::bytes_of(count));
+    items.push_back(io::bytes_of(k));
+    string_items(strings.data(), strings.width(), next, static_cast<std::size_t>(k),
+                 static_cast<std::size_t>(length), items);
+    if (int32_t r = io::write_record(unit, items)) {
+      QXWERR(unit, r, st);
+      PERET(kName);
+      return;
+    }
+    next += static_cast<std::size_t>(k);
+    left -= k;
+    --krec;
+  } while (left > 0);
+  TSTEQI(krec, 0, "E 4 210", st);
+  if (trace_failed(st, kName)) return;
+}
+
+void XMRCBD(int32_t unit, int32_t dim, std::string_view name, TextArraySpan array, int32_t first,
+            int32_t len_to_read, int32_t& count, std::string_view expected, std::string& buffer,
+            Status& st) {
+  constexpr std::string_view kName = "XMRCBD";
+  const int32_t decl = static_cast<int32_t>(array.width());
+  TSTLEI(1, first, "E 1 110", st);
+  if (trace_failed(st, kName)) return;
+  TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), "E 1 130", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(1, len_to_read, "E 1 140", st);
+  if (trace_failed(st, kName)) return;
+  if (dim > 0 && len_to_read > decl) {
+    QXTO(R"(\n  **STOP because of attempt to read)", st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(  more characters from unit %i)", "", unit, st);
+    if (trace_failed(st, kName)) return;
+    QXTO(R"(   than there is room for in the receiving)", st);
+    if (trace_failed(st, kName)) return;
+    QXTO(R"(    character variables.)", st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(    LENTOREAD = %i)", "", len_to_read, st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(    LEN(ARR(1)) = %i)", "", decl, st);
+    if (trace_failed(st, kName)) return;
+    return fail_traced("E-ATTEMPT TO READ TOO MANY CHARACTERS", kName, st);
+  }
+  if (!storage_holds(dim, array.size(), kName, st)) return;
+
+  int64_t current = first;  // the next entry to fill (1-based)
+  int64_t total = 0;
+  int32_t previous_krec = 0;
+  bool first_record = true;
+  // Strings read whole into their entries when the entries are read whole;
+  // otherwise through one buffer, then copied into the leading characters
+  // of each entry (the rest of an entry keeps its characters).
+  const bool whole = len_to_read == decl;
+  std::vector<char> scratch;
+  io::InBytes into;
+  int64_t placed = 0;
+  bool too_short = false;
+  const int64_t head_bytes = static_cast<int64_t>(buffer.size()) + 12;
+  for (;;) {
+    int32_t krec = 0, ntot = 0, n = 0;
+    placed = 0;
+    auto more = [&](int64_t length) -> std::span<const io::InBytes> {
+      const int64_t k = std::min<int64_t>(n, int64_t{dim} - current + 1);
+      if (k <= 0) return {};
+      const int64_t wanted = k * len_to_read;
+      // Asking the record for more than it holds fails the read; nothing
+      // is set aside for it.
+      if (wanted > length - head_bytes) {
+        too_short = true;
+        return {};
+      }
+      placed = k;
+      const std::size_t bytes = static_cast<std::size_t>(wanted);
+      if (whole) {
+        into = {reinterpret_cast<std::byte*>(array.entry(static_cast<std::size_t>(current - 1))),
+                bytes};
+      } else {
+        scratch.resize(bytes);
+        into = {reinterpret_cast<std::byte*>(scratch.data()), bytes};
+      }
+      return {&into, 1};
+    };
+    const int32_t r = io::read_record_then(
+        unit,
+        {io::bytes_into(buffer), io::bytes_into(krec), io::bytes_into(ntot), io::bytes_into(n)},
+        more);
+    if (r != 0) return report_record_read_failure(unit, r, kName, st);
+    if (too_short) return report_record_read_failure(unit, io::kRecordTooShort, kName, st);
+    if (!whole)
+      for (int64_t i = 0; i < placed; ++i)
+        std::copy_n(scratch.data() + i * len_to_read, len_to_read,
+                    array.entry(static_cast<std::size_t>(current - 1 + i)));
+    TSTLEI(0, n, "E 1 210", st);
+    if (trace_failed(st, kName)) return;
+    TSTLEI(n, ntot, "E 1 220", st);
+    if (trace_failed(st, kName)) return;
+    TSTEQC(buffer, expected, "E 2 225", st);
+    if (trace_failed(st, kName)) return;
+    if (!first_record) {
+      TSTEQI(krec, sat32(int64_t{previous_krec} - 1), "E 2 230", st);
+      if (trace_failed(st, kName)) return;
+    }
+    if (first_record) {
+      count = ntot;
+      INCPAR(sat32(int64_t{first} + ntot - 1), dim, name, st);
+      if (trace_failed(st, kName)) return;
+    }
+    TSTEQI(ntot, count, "E 4 250", st);
+    if (trace_failed(st, kName)) return;
+    total += n;
+    current += n;
+    previous_krec = krec;
+    first_record = false;
+    if (krec <= 1) break;
+  }
+  TSTEQI(sat32(total), count, "E 4 260", st);
+  if (trace_failed(st, kName)) return;
+}
+
+void PUTCV(int32_t unit, std::string_view header, TextArrayView strings, int32_t dim, int32_t first,
+           int32_t count, int32_t length, std::string_view long_name, Status& st) {
+  constexpr std::string_view kName = "PUTCV";
+  int32_t limit = 0;
+  QXBNF1("mmrlch", limit, st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(1, length, "E 1 110", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(length, static_cast<int32_t>(strings.width()), "E 1 120", st);
+  if (trace_failed(st, kName)) return;
+  int32_t version = 0;
+  WRITER2HAM(unit, header, "1C", "FULL", long_name, count, length, version, st);
+  if (trace_failed(st, kName)) return;
+  XMPWCB(unit, dim, strings, first, count, length, limit, kBlanks4, st);
+  if (trace_failed(st, kName)) return;
+  bool echo = false;
+  header_echo_wanted(header, echo, st);
+  if (trace_failed(st, kName)) return;
+  if (!echo) return;
+  QXTO2(R"(  (%i character strings, each of length %i)", R"( written. Header '%s'))", header, "",
+        count, length, st);
+  if (trace_failed(st, kName)) return;
+}
+
+void PUTCSHA(std::string_view text, int32_t unit, std::string_view header,
+             std::string_view long_name, int32_t piece_len, Status& st) {
+  constexpr std::string_view kName = "PUTCSHA";
+  constexpr int32_t kMaxPieces = 10;
+  constexpr int32_t kMaxLength = 1024;
+  const int32_t length = KRSLL(text);
+  // A piece length below 1 is refused as PUTCV refuses it, before the
+  // division that needs it.
+  TSTLEI(1, piece_len, "E 1 110", st);
+  if (trace_failed(st, kName)) return;
+  const int32_t pieces = (length - 1) / piece_len + 1;
+  if (pieces > kMaxPieces) return fail_internal("E-LocalMaxNumStrings is too small", kName, st);
+  if (piece_len > kMaxLength && length > kMaxLength)
+    return fail_internal("E-LocalMaxLen is too small", kName, st);
+  TextArray list(kMaxPieces, kMaxLength);
+  for (int32_t k = 0; k < pieces; ++k) {
+    const std::size_t from = static_cast<std::size_t>(k) * static_cast<std::size_t>(piece_len);
+    const std::size_t to = std::min<std::size_t>(static_cast<std::size_t>(length),
+                                                 from + static_cast<std::size_t>(piece_len));
+    if (from < to) list.assign(static_cast<std::size_t>(k), text.substr(from, to - from));
+  }
+  PUTCV(unit, header, list, kMaxPieces, 1, pieces, piece_len, long_name, st);
+  if (trace_failed(st, kName)) return;
+}
+
+void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t dim, int32_t first,
+            int32_t count, int32_t length, std::string& long_name, Status& st) {
+  constexpr std::string_view kName = "GETCVC";
+  constexpr std::string_view kUnable = R"(\n  ** Unable to read character data with header '%s'.)";
+  const int32_t decl = static_cast<int32_t>(array.width());
+  TSTLEI(0, count, "E 1 110", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(1, length, "E 1 120", st);
+  if (trace_failed(st, kName)) return;
+  if (count > 0 && length > decl) {
+    QXTO1(kUnable, header, 0, st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(  The length of the strings to be read is specified as %i%s)", " but", length, st);
+    if (trace_failed(st, kName)) return;
+    QXTO(R"(   you are attempting to read them into memory as )", st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(    substrings of an array of strings of length %i.)", "", decl, st);
+    if (trace_failed(st, kName)) return;
+    return fail_traced("E-LENGTH ERROR IN SUBROUTINE GETCVC", kName, st);
+  }
+
+  std::string type, storage;
+  std::array<int32_t, 7> sizes{};
+  if (!find_described(unit, header, long_name, type, storage, sizes, kName, st)) return;
+  if (type == "2R" || type == "RL" || type == "RE" || type == "2I") {
+    const bool real = type != "2I";
+    if (!explain_type_found(real ? R"(\n Expected character data, found real data)"
+                                 : R"(\n Expected character data, found integer data)",
+                            header, kName, st))
+      return;
+    return fail_traced(real ? "E-Expected character data, found real data"
+                            : "E-Expected character data, found integer data",
+                       kName, st);
+  }
+  if (type != "1C") {
+    if (!explain_type_found(R"(\n Unexpected data type)", header, kName, st)) return;
+    return fail_internal("E-Unexpected data type: " + type, kName, st);
+  }
+  if (storage != "FULL") return fail_traced("E-UNEXPECTED STORAGE METHOD", kName, st);
+  const int32_t nstr = sizes[0];
+  const int32_t lstr = sizes[1];
+  TSTLEI(0, nstr, "E 3 340", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(1, lstr, "E 3 350", st);
+  if (trace_failed(st, kName)) return;
+
+  if (count != nstr) {
+    QXTO1(kUnable, header, 0, st);
+    if (trace_failed(st, kName)) return;
+    QXTO(R"(\n  ** Unexpected number of strings.)", st);
+    if (trace_failed(st, kName)) return;
+    QXTO2I(R"(  Array on file contains %i strings but)",
+           R"(\n   number of strings specified is %i.)", nstr, count, st);
+    if (trace_failed(st, kName)) return;
+    return fail_traced("E-UNEXPECTED NUMBER OF STRINGS", kName, st);
+  }
+  if (length != lstr) {
+    QXTO1(kUnable, header, 0, st);
+    if (trace_failed(st, kName)) return;
+    QXTO2I(R"(  The strings on the file have length %i but)",
+           R"(\n   the length of the strings was specified as %i.)", lstr, length, st);
+    if (trace_failed(st, kName)) return;
+    return fail_traced("E-UNEXPECTED LENGTH OF STRINGS", kName, st);
+  }
+  if (int64_t{first} + nstr - 1 > dim) {
+    QXTO1(kUnable, header, 0, st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(\n Insufficient memory has been allocated to read these\n%s)",
+          "  character strings, because", 0, st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(    (i) there are %i strings on the file but\n%s)",
+          "   (ii) you are attempting to read them into a character", nstr, st);
+    if (trace_failed(st, kName)) return;
+    QXTO2I(R"(        vector of total size %i,)", R"(\n        starting in position %i.)", dim,
+           first, st);
+    if (trace_failed(st, kName)) return;
+    QXTO(R"(\n This can only be remedied by increasing the size of the)", st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(  vector in (ii) to at least %i.)", "", sat32(int64_t{first} + nstr - 1), st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
+          "    parameter values, as declared in the main program.)", 0, st);
+    if (trace_failed(st, kName)) return;
+    return fail_traced("E-INSUFFICIENT MEMORY TO READ DATA", kName, st);
+  }
+
+  int32_t got = 0;
+  std::string prefix(4, ' ');
+  XMRCBD(unit, dim, " DIMARR in call to subroutine GETCVC", array, first, lstr, got, kBlanks4,
+         prefix, st);
+  if (trace_failed(st, kName)) return;
+  TSTEQI(got, nstr, "E 3 510", st);
+  if (trace_failed(st, kName)) return;
+  bool echo = false;
+  header_echo_wanted(header, echo, st);
+  if (trace_failed(st, kName)) return;
+  if (!echo) return;
+  QXTO2(R"(  (%i character strings, each of length %i)", R"( read. Header '%s'))", header, "", got,
+        length, st);
+  if (trace_failed(st, kName)) return;
+}
+
+void GETCVN(int32_t unit, std::string_view header, TextArraySpan array, int32_t dim, int32_t first,
+            int32_t& count, int32_t& length, std::string& long_name, Status& st) {
+  constexpr std::string_view kName = "GETCVN";
+  std::string type(2, ' ');
+  int32_t size1 = 0, size2 = 0;
+  bool found = false;
+  FNDARR(unit, header, type, size1, size2, long_name, found, st);
+  if (trace_failed(st, kName)) return;
+  if (!found) {
+    QXTO1(R"(\n There is no header '%s' on the file.)", header, 0, st);
+    if (trace_failed(st, kName)) return;
+    return fail_traced("E-HEADER NOT FOUND", kName, st);
+  }
+  count = size1;
+  length = size2;
+  // Back over the header record, so that the search of GETCVC meets this
+  // array at once.
+  QXBSP(unit, 1, st);
+  if (trace_failed(st, kName)) return;
+  GETCVC(unit, header, array, dim, first, count, length, long_name, st);
+  if (trace_failed(st, kName)) return;
+}
+
+}  // namespace morvick

@@ -1,0 +1,581 @@
+#include "datafiles/matrices.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "datafiles/array_descriptions.h"
+#include "datafiles/char_arrays.h"
+#include "datafiles/header_records.h"
+#include "datafiles/record_checks.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kBlanks4 = "    ";
+constexpr int32_t kRecordFields = 9;  // filler counted as one, then KREC .. last column
+
+template <class T>
+struct Kind;
+template <>
+struct Kind<int32_t> {
+  static constexpr std::string_view type = "2I";
+  static constexpr std::string_view limit_key = "mmrli";
+  static constexpr std::string_view echo = R"(  (Integer matrix with %i rows and %i columns)";
+};
+template <>
+struct Kind<float> {
+  static constexpr std::string_view type = "2R";
+  static constexpr std::string_view limit_key = "mmrlr";
+  static constexpr std::string_view echo = R"(  (Real matrix with %i rows and %i columns)";
+};
+
+// Where a matrix lives in the caller's flat storage: element (r, c)
+// (1-based) is at origin + (r-1) + (c-1) * stride.  Vector form: origin
+// START-1, stride NROWS; section form: origin ROW0-1 + (COL0-1)*DIM1,
+// stride DIM1.
+struct Layout {
+  int64_t origin;
+  int64_t stride;
+  int64_t at(int64_t r, int64_t c) const { return origin + (r - 1) + (c - 1) * stride; }
+};
+
+// The data records of a matrix, column after column: whole columns when
+// NROWS fits in a record, otherwise each column in pieces of C rows.
+template <class T>
+void write_matrix_records(int32_t unit, std::span<const T> store, Layout where, int32_t nrows,
+                          int32_t ncols, int32_t capacity, std::string_view filler,
+                          std::string_view name, Status& st) {
+  std::vector<io::OutBytes> items;
+  auto put = [&](int32_t krec, int32_t r1, int32_t r2, int32_t c1, int32_t c2) -> bool {
+    items.clear();
+    items.push_back(io::bytes_of(filler));
+    for (const int32_t* v : {&krec, &nrows, &ncols, &r1, &r2, &c1, &c2})
+      items.push_back(io::bytes_of(*v));
+    if (r2 >= r1 && c2 >= c1) {
+      const auto rows = static_cast<std::size_t>(r2 - r1 + 1);
+      if (where.stride == nrows || c1 == c2) {
+        const auto n = rows * static_cast<std::size_t>(c2 - c1 + 1);
+        items.push_back(io::bytes_of(store.subspan(static_cast<std::size_t>(where.at(r1, c1)), n)));
+      } else {
+        for (int32_t c = c1; c <= c2; ++c)
+          items.push_back(
+              io::bytes_of(store.subspan(static_cast<std::size_t>(where.at(r1, c)), rows)));
+      }
+    }
+    if (int32_t r = io::write_record(unit, items)) {
+      QXWERR(unit, r, st);
+      PERET(name);
+      return false;
+    }
+    return true;
+  };
+
+  if (nrows == 0 || ncols == 0) {
+    int32_t krec = 1;
+    if (!put(krec, 1, nrows, 1, ncols)) return;
+    --krec;
+    TSTEQI(krec, 0, "E 4 210", st);
+    trace_failed(st, name);
+    return;
+  }
+  if (nrows <= capacity) {
+    const int32_t per_record = capacity / nrows;
+    int32_t krec = (ncols - 1) / per_record + 1;
+    for (int32_t c1 = 1; c1 <= ncols; c1 += per_record) {
+      const int32_t c2 =
+          static_cast<int32_t>(std::min<int64_t>(ncols, int64_t{c1} + per_record - 1));
+      if (!put(krec, 1, nrows, c1, c2)) return;
+      --krec;
+      if (c2 == ncols) break;
+    }
+    TSTEQI(krec, 0, "E 4 210", st);
+    trace_failed(st, name);
+    return;
+  }
+  const int32_t pieces = (nrows - 1) / capacity + 1;
+  int32_t krec = sat32(int64_t{pieces} * ncols);
+  for (int32_t c = 1; c <= ncols; ++c) {
+    for (int32_t p = 0; p < pieces; ++p) {
+      const int32_t r1 = p * capacity + 1;
+      const int32_t r2 = static_cast<int32_t>(std::min<int64_t>(nrows, int64_t{r1} + capacity - 1));
+      if (!put(krec, r1, r2, c, c)) return;
+      --krec;
+    }
+  }
+  TSTEQI(krec, 0, "E 4 310", st);
+  trace_failed(st, name);
+}
+
+template <class T>
+void write_from_vector(int32_t unit, int32_t n, std::span<const T> vector, int32_t start,
+                       int32_t nrows, int32_t ncols, int32_t limit, std::string_view filler,
+                       std::string_view name, Status& st) {
+  TSTLEI(0, nrows, "E 1 120", st);
+  if (trace_failed(st, name)) return;
+  TSTLEI(0, ncols, "E 1 130", st);
+  if (trace_failed(st, name)) return;
+  if (nrows > 0 && ncols > 0) {
+    TSTLEI(1, start, "E 1 110", st);
+    if (trace_failed(st, name)) return;
+    check_not_greater(int64_t{start} + int64_t{nrows} * ncols - 1, n, "E 1 140", st);
+    if (trace_failed(st, name)) return;
+  }
+  const int32_t capacity = limit - kRecordFields;
+  TSTLEI(1, capacity, "E 1 150", st);
+  if (trace_failed(st, name)) return;
+  if (!storage_holds(n, vector.size(), name, st)) return;
+  write_matrix_records(unit, vector, Layout{int64_t{start} - 1, nrows}, nrows, ncols, capacity,
+                       filler, name, st);
+}
+
+template <class T>
+void write_from_section(int32_t unit, int32_t dim1, int32_t dim2, std::span<const T> array,
+                        int32_t row0, int32_t col0, int32_t nrows, int32_t ncols, int32_t limit,
+                        std::string_view filler, std::string_view name, Status& st) {
+  TSTLEI(0, nrows, "E 1 150", st);
+  if (trace_failed(st, name)) return;
+  TSTLEI(0, ncols, "E 1 160", st);
+  if (trace_failed(st, name)) return;
+  if (nrows > 0) {
+    TSTLEI(1, row0, "E 1 110", st);
+    if (trace_failed(st, name)) return;
+    TSTLEI(row0, dim1, "E 1 130", st);
+    if (trace_failed(st, name)) return;
+    check_not_greater(int64_t{row0} + nrows - 1, dim1, "E 1 170", st);
+    if (trace_failed(st, name)) return;
+  }
+  if (ncols > 0) {
+    TSTLEI(1, col0, "E 1 120", st);
+    if (trace_failed(st, name)) return;
+    TSTLEI(col0, dim2, "E 1 140", st);
+    if (trace_failed(st, name)) return;
+    check_not_greater(int64_t{col0} + ncols - 1, dim2, "E 1 180", st);
+    if (trace_failed(st, name)) return;
+  }
+  const int32_t capacity = limit - kRecordFields;
+  TSTLEI(1, capacity, "E 1 190", st);
+  if (trace_failed(st, name)) return;
+  if (nrows > 0 && ncols > 0 && !storage_holds(int64_t{dim1} * dim2, array.size(), name, st))
+    return;
+  write_matrix_records(unit, array, Layout{int64_t{row0} - 1 + (int64_t{col0} - 1) * dim1, dim1},
+                       nrows, ncols, capacity, filler, name, st);
+}
+
+// The echo of a matrix read or written.
+void echo_matrix(std::string_view header, std::string_view first_piece, std::string_view done,
+                 int32_t nrows, int32_t ncols, std::string_view name, Status& st) {
+  bool echo = false;
+  header_echo_wanted(header, echo, st);
+  if (trace_failed(st, name) || !echo) return;
+  QXTO2(first_piece, done, header, "", nrows, ncols, st);
+  trace_failed(st, name);
+}
+
+template <class T>
+void put_vector(int32_t unit, std::string_view header, std::span<const T> vector, int32_t n,
+                int32_t start, int32_t nrows, int32_t ncols, std::string_view long_name,
+                std::string_view name, Status& st) {
+  int32_t limit = 0;
+  QXBNF1(Kind<T>::limit_key, limit, st);
+  if (trace_failed(st, name)) return;
+  int32_t version = 0;
+  WRITER2HAM(unit, header, Kind<T>::type, "FULL", long_name, nrows, ncols, version, st);
+  if (trace_failed(st, name)) return;
+  write_from_vector(unit, n, vector, start, nrows, ncols, limit, kBlanks4,
+                    Kind<T>::type == "2I" ? "XW1I2B" : "XW1R2B", st);
+  if (trace_failed(st, name)) return;
+  echo_matrix(header, Kind<T>::echo, R"( written. Header '%s'))", nrows, ncols, name, st);
+}
+
+template <class T>
+void put_section(int32_t unit, std::string_view header, std::span<const T> array, int32_t dim1,
+                 int32_t dim2, int32_t row0, int32_t col0, int32_t nrows, int32_t ncols,
+                 std::string_view long_name, std::string_view name, Status& st) {
+  int32_t limit = 0;
+  QXBNF1(Kind<T>::limit_key, limit, st);
+  if (trace_failed(st, name)) return;
+  int32_t version = 0;
+  WRITER2HAM(unit, header, Kind<T>::type, "FULL", long_name, nrows, ncols, version, st);
+  if (trace_failed(st, name)) return;
+  write_from_section(unit, dim1, dim2, array, row0, col0, nrows, ncols, limit, kBlanks4,
+                     Kind<T>::type == "2I" ? "XW2I2B" : "XW2R2B", st);
+  if (trace_failed(st, name)) return;
+  echo_matrix(header, Kind<T>::echo, R"( written. Header '%s'))", nrows, ncols, name, st);
+}
+
+// The reading of 2I data records into the caller's storage (vector form
+// when section is false).  Each record is read in one call; its own fields
+// are checked before any of its values is placed, so a faulty record
+// stores nothing.
+void read_matrix_records(int32_t unit, std::span<int32_t> store, bool section, int32_t n,
+                         int32_t start, int32_t dim1, int32_t dim2, int32_t row0, int32_t col0,
+                         int32_t& nrows, int32_t& ncols, std::string_view expected,
+                         std::string& buffer, std::string_view name, Status& st) {
+  const int64_t head_bytes = static_cast<int64_t>(buffer.size()) + 28;
+  std::vector<int32_t> scratch;
+  io::InBytes into;
+  int64_t values_read = 0;
+  int32_t previous_krec = 0;
+  bool first_record = true;
+  for (;;) {
+    int32_t krec = 0, nr = 0, nc = 0, r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+    bool too_short = false;
+    bool placed_direct = false;
+    bool faulty = false;
+    Layout where{0, 0};
+    // The checks of a record, first without reports, to decide whether its
+    // values may be placed.
+    auto fault = [&]() {
+      if (!fequal(buffer, expected)) return true;
+      if (!first_record && int64_t{krec} != int64_t{previous_krec} - 1) return true;
+      if (r1 < 1 || c1 < 1) return true;
+      if (nr > 0 && r1 > r2) return true;
+      if (nc > 0 && c1 > c2) return true;
+      if (r2 > nr || c2 > nc) return true;
+      const int32_t rows = first_record ? nr : nrows;
+      const int32_t cols = first_record ? nc : ncols;
+      if (first_record) {
+        if (section) {
+          if (int64_t{row0} + nr - 1 > dim1 || int64_t{col0} + nc - 1 > dim2) return true;
+        } else if (int64_t{start} + int64_t{nr} * nc - 1 > n) {
+          return true;
+        }
+      }
+      return nr != rows || nc != cols;
+    };
+    auto more = [&](int64_t length) -> std::span<const io::InBytes> {
+      const int64_t rows = std::max<int64_t>(0, int64_t{r2} - r1 + 1);
+      const int64_t cols = std::max<int64_t>(0, int64_t{c2} - c1 + 1);
+      if (rows == 0 || cols == 0) return {};
+      // Asking the record for more values than it holds fails the read.
+      const int64_t room = std::max<int64_t>(0, length - head_bytes) / 4;
+      if (cols > room / rows) {
+        too_short = true;
+        return {};
+      }
+      const int64_t count = rows * cols;
+      faulty = fault();
+      if (faulty) return {};
+      where = section ? Layout{int64_t{row0} - 1 + (int64_t{col0} - 1) * dim1, dim1}
+                      : Layout{int64_t{start} - 1, nr};
+      if (where.stride == r2 - r1 + 1 || c1 == c2) {
+        placed_direct = true;
+        into = io::bytes_into(store.subspan(static_cast<std::size_t>(where.at(r1, c1)),
+                                            static_cast<std::size_t>(count)));
+      } else {
+        scratch.resize(static_cast<std::size_t>(count));
+        into = io::bytes_into(std::span<int32_t>(scratch));
+      }
+      return {&into, 1};
+    };
+    const int32_t r = io::read_record_then(
+        unit,
+        {io::bytes_into(buffer), io::bytes_into(krec), io::bytes_into(nr), io::bytes_into(nc),
+         io::bytes_into(r1), io::bytes_into(r2), io::bytes_into(c1), io::bytes_into(c2)},
+        more);
+    if (r != 0) return report_record_read_failure(unit, r, name, st);
+    if (too_short) return report_record_read_failure(unit, io::kRecordTooShort, name, st);
+
+    TSTEQC(buffer, expected, "E 2 205", st);
+    if (trace_failed(st, name)) return;
+    if (!first_record) {
+      TSTEQI(krec, sat32(int64_t{previous_krec} - 1), "E 2 210", st);
+      if (trace_failed(st, name)) return;
+    }
+    TSTLEI(1, r1, "E 2 220", st);
+    if (trace_failed(st, name)) return;
+    TSTLEI(1, c1, "E 2 230", st);
+    if (trace_failed(st, name)) return;
+    if (nr > 0) {
+      TSTLEI(r1, r2, "E 2 240", st);
+      if (trace_failed(st, name)) return;
+    }
+    if (nc > 0) {
+      TSTLEI(c1, c2, "E 2 250", st);
+      if (trace_failed(st, name)) return;
+    }
+    TSTLEI(r2, nr, "E 2 260", st);
+    if (trace_failed(st, name)) return;
+    TSTLEI(c2, nc, "E 2 270", st);
+    if (trace_failed(st, name)) return;
+    if (first_record) {
+      nrows = nr;
+      ncols = nc;
+      if (section) {
+        check_not_greater(int64_t{row0} + nrows - 1, dim1, "E 3 310", st);
+        if (trace_failed(st, name)) return;
+        check_not_greater(int64_t{col0} + ncols - 1, dim2, "E 3 320", st);
+        if (trace_failed(st, name)) return;
+      } else {
+        check_not_greater(int64_t{start} + int64_t{nrows} * ncols - 1, n, "E 3 310", st);
+        if (trace_failed(st, name)) return;
+      }
+    }
+    TSTEQI(nr, nrows, "E 3 330", st);
+    if (trace_failed(st, name)) return;
+    TSTEQI(nc, ncols, "E 3 340", st);
+    if (trace_failed(st, name)) return;
+    // The checks above and fault() say the same; a record they pass was
+    // placed.
+    if (faulty) return fail_internal("E-Matrix record checks disagree", name, st);
+
+    const int64_t rows = std::max<int64_t>(0, int64_t{r2} - r1 + 1);
+    const int64_t cols = std::max<int64_t>(0, int64_t{c2} - c1 + 1);
+    if (rows > 0 && cols > 0 && !placed_direct) {
+      for (int64_t k = 0; k < cols; ++k)
+        std::copy_n(scratch.data() + k * rows, rows, store.data() + where.at(r1, c1 + k));
+    }
+    values_read += rows * cols;
+    previous_krec = krec;
+    first_record = false;
+    if (krec <= 1) break;
+  }
+  check_equal(values_read, int64_t{nrows} * ncols, "E 4 360", st);
+  trace_failed(st, name);
+}
+
+// What GETISC and GETIVN share: the search, the description and its type
+// and storage checks.  frows and fcols receive the file's size.
+void find_integer_matrix(int32_t unit, std::string_view header, std::string& long_name,
+                         bool storage_internal, int32_t& frows, int32_t& fcols,
+                         std::string_view name, Status& st) {
+  std::string type, storage;
+  std::array<int32_t, 7> sizes{};
+  if (!find_described(unit, header, long_name, type, storage, sizes, name, st)) return;
+  const bool real = type == "2R" || type == "RL" || type == "RE";
+  if (real || type == "1C") {
+    if (!explain_type_found(real ? R"(\n Expected integer data, found real data)"
+                                 : R"(\n Expected integer data, found character data)",
+                            header, name, st))
+      return;
+    return fail_traced(real ? "E-Expected integer data, found real data"
+                            : "E-Expected integer data, found character data",
+                       name, st);
+  }
+  if (type != "2I") {
+    if (!explain_type_found(R"(\n Unexpected data type)", header, name, st)) return;
+    return fail_internal("E-Unexpected data type: " + type, name, st);
+  }
+  if (storage != "FULL") {
+    if (storage_internal) return fail_internal("E-UNEXPECTED STORAGE METHOD", name, st);
+    return fail_traced("E-UNEXPECTED STORAGE METHOD", name, st);
+  }
+  frows = sizes[0];
+  fcols = sizes[1];
+}
+
+constexpr std::string_view kUnableMatrix = R"(\n  ** Unable to read matrix with header '%s'.)";
+
+// The first lines of the two "insufficient memory" explanations.
+bool explain_insufficient_start(std::string_view header, int32_t frows, int32_t fcols,
+                                std::string_view name, Status& st) {
+  QXTO1(kUnableMatrix, header, 0, st);
+  if (trace_failed(st, name)) return false;
+  QXTO1(R"(\n Insufficient memory has been allocated to read this\n%s)",
+        "  integer matrix, because", 0, st);
+  if (trace_failed(st, name)) return false;
+  QXTO2I(R"(    (i) the matrix on the file has %i rows)", R"(\n        and %i columns, but)", frows,
+         fcols, st);
+  return !trace_failed(st, name);
+}
+
+// The last line of both.
+bool explain_parameters(std::string_view name, Status& st) {
+  QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
+        "    parameter values, as declared in the main program.)", 0, st);
+  return !trace_failed(st, name);
+}
+
+}  // namespace
+
+// ---- Writers ----------------------------------------------------------
+
+void PUTIV(int32_t unit, std::string_view header, std::span<const int32_t> vector, int32_t n,
+           int32_t start, int32_t nrows, int32_t ncols, std::string_view long_name, Status& st) {
+  put_vector(unit, header, vector, n, start, nrows, ncols, long_name, "PUTIV", st);
+}
+
+void PUTRV(int32_t unit, std::string_view header, std::span<const float> vector, int32_t n,
+           int32_t start, int32_t nrows, int32_t ncols, std::string_view long_name, Status& st) {
+  put_vector(unit, header, vector, n, start, nrows, ncols, long_name, "PUTRV", st);
+}
+
+void PUTIS(int32_t unit, std::string_view header, std::span<const int32_t> array, int32_t dim1,
+           int32_t dim2, int32_t row0, int32_t col0, int32_t nrows, int32_t ncols,
+           std::string_view long_name, Status& st) {
+  put_section(unit, header, array, dim1, dim2, row0, col0, nrows, ncols, long_name, "PUTIS", st);
+}
+
+void PUTRS(int32_t unit, std::string_view header, std::span<const float> array, int32_t dim1,
+           int32_t dim2, int32_t row0, int32_t col0, int32_t nrows, int32_t ncols,
+           std::string_view long_name, Status& st) {
+  put_section(unit, header, array, dim1, dim2, row0, col0, nrows, ncols, long_name, "PUTRS", st);
+}
+
+void PUTIM(int32_t unit, std::string_view header, std::span<const int32_t> array, int32_t dim1,
+           int32_t dim2, int32_t nrows, int32_t ncols, std::string_view long_name, Status& st) {
+  PUTIS(unit, header, array, dim1, dim2, 1, 1, nrows, ncols, long_name, st);
+  trace_failed(st, "PUTIM");
+}
+
+void PUTRM(int32_t unit, std::string_view header, std::span<const float> array, int32_t dim1,
+           int32_t dim2, int32_t nrows, int32_t ncols, std::string_view long_name, Status& st) {
+  PUTRS(unit, header, array, dim1, dim2, 1, 1, nrows, ncols, long_name, st);
+  trace_failed(st, "PUTRM");
+}
+
+void XW1I2B(int32_t unit, int32_t n, std::span<const int32_t> vector, int32_t start, int32_t nrows,
+            int32_t ncols, int32_t limit, std::string_view filler, Status& st) {
+  write_from_vector(unit, n, vector, start, nrows, ncols, limit, filler, "XW1I2B", st);
+}
+
+void XW1R2B(int32_t unit, int32_t n, std::span<const float> vector, int32_t start, int32_t nrows,
+            int32_t ncols, int32_t limit, std::string_view filler, Status& st) {
+  write_from_vector(unit, n, vector, start, nrows, ncols, limit, filler, "XW1R2B", st);
+}
+
+void XW2I2B(int32_t unit, int32_t dim1, int32_t dim2, std::span<const int32_t> array, int32_t row0,
+            int32_t col0, int32_t nrows, int32_t ncols, int32_t limit, std::string_view filler,
+            Status& st) {
+  write_from_section(unit, dim1, dim2, array, row0, col0, nrows, ncols, limit, filler, "XW2I2B",
+                     st);
+}
+
+void XW2R2B(int32_t unit, int32_t dim1, int32_t dim2, std::span<const float> array, int32_t row0,
+            int32_t col0, int32_t nrows, int32_t ncols, int32_t limit, std::string_view filler,
+            Status& st) {
+  write_from_section(unit, dim1, dim2, array, row0, col0, nrows, ncols, limit, filler, "XW2R2B",
+                     st);
+}
+
+// ---- Data-record readers ------------------------------------------------
+
+void XR2I1B(int32_t unit, int32_t n, std::span<int32_t> vector, int32_t start, int32_t& nrows,
+            int32_t& ncols, std::string_view expected, std::string& buffer, Status& st) {
+  constexpr std::string_view kName = "XR2I1B";
+  TSTLEI(1, start, "E 1 110", st);
+  if (trace_failed(st, kName)) return;
+  TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
+  if (trace_failed(st, kName)) return;
+  if (!storage_holds(n, vector.size(), kName, st)) return;
+  read_matrix_records(unit, vector, false, n, start, 0, 0, 1, 1, nrows, ncols, expected, buffer,
+                      kName, st);
+}
+
+void XR2I2B(int32_t unit, int32_t dim1, int32_t dim2, std::span<int32_t> array, int32_t row0,
+            int32_t col0, int32_t& nrows, int32_t& ncols, std::string_view expected,
+            std::string& buffer, Status& st) {
+  constexpr std::string_view kName = "XR2I2B";
+  TSTLEI(1, row0, "E 1 110", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(1, col0, "E 1 120", st);
+  if (trace_failed(st, kName)) return;
+  TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
+  if (trace_failed(st, kName)) return;
+  if (dim1 > 0 && dim2 > 0 && !storage_holds(int64_t{dim1} * dim2, array.size(), kName, st)) return;
+  read_matrix_records(unit, array, true, 0, 1, dim1, dim2, row0, col0, nrows, ncols, expected,
+                      buffer, kName, st);
+}
+
+// ---- Readers ------------------------------------------------------------
+
+void GETISC(int32_t unit, std::string_view header, std::span<int32_t> array, int32_t dim1,
+            int32_t dim2, int32_t row0, int32_t col0, int32_t nrows, int32_t ncols,
+            std::string& long_name, Status& st) {
+  constexpr std::string_view kName = "GETISC";
+  TSTLEI(0, nrows, "E 1 110", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(0, ncols, "E 1 120", st);
+  if (trace_failed(st, kName)) return;
+  int32_t frows = 0, fcols = 0;
+  find_integer_matrix(unit, header, long_name, true, frows, fcols, kName, st);
+  if (st.failed()) return;
+
+  if (frows != nrows || fcols != ncols) {
+    QXTO1(kUnableMatrix, header, 0, st);
+    if (trace_failed(st, kName)) return;
+    QXTO2I(R"(  The integer matrix on the file has )", R"(\n    %i rows and %i columns.)", frows,
+           fcols, st);
+    if (trace_failed(st, kName)) return;
+    QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
+           nrows, ncols, st);
+    if (trace_failed(st, kName)) return;
+    return fail_traced("E-SIZES DO NOT MATCH", kName, st);
+  }
+  if (int64_t{row0} + nrows - 1 > dim1 || int64_t{col0} + ncols - 1 > dim2) {
+    if (!explain_insufficient_start(header, frows, fcols, kName, st)) return;
+    QXTO2(R"(   (ii) you are attempting to read into an integer matrix in )",
+          R"(\n        memory with %i rows and %i %s)", "columns altogether,", "", dim1, dim2, st);
+    if (trace_failed(st, kName)) return;
+    QXTO2I(R"(        starting in row %i and column %i.)", R"(\x)", row0, col0, st);
+    if (trace_failed(st, kName)) return;
+    QXTO(R"( This can only be remedied by increasing the size of the)", st);
+    if (trace_failed(st, kName)) return;
+    QXTO2I(R"(  matrix in (ii) to at least %i rows and %i columns.)", R"(\x)",
+           sat32(int64_t{row0} + nrows - 1), sat32(int64_t{col0} + ncols - 1), st);
+    if (trace_failed(st, kName)) return;
+    if (!explain_parameters(kName, st)) return;
+    return fail_internal("E-INSUFFICIENT MEMORY TO READ DATA", kName, st);
+  }
+
+  int32_t rows_read = 0, cols_read = 0;
+  std::string filler(4, ' ');
+  XR2I2B(unit, dim1, dim2, array, row0, col0, rows_read, cols_read, kBlanks4, filler, st);
+  if (trace_failed(st, kName)) return;
+  TSTEQI(rows_read, frows, "E 3 510", st);
+  if (trace_failed(st, kName)) return;
+  TSTEQI(cols_read, fcols, "E 3 520", st);
+  if (trace_failed(st, kName)) return;
+  echo_matrix(header, Kind<int32_t>::echo, R"( read. Header '%s'))", nrows, ncols, kName, st);
+}
+
+void GETIMC(int32_t unit, std::string_view header, std::span<int32_t> array, int32_t dim1,
+            int32_t dim2, int32_t nrows, int32_t ncols, std::string& long_name, Status& st) {
+  GETISC(unit, header, array, dim1, dim2, 1, 1, nrows, ncols, long_name, st);
+  trace_failed(st, "GETIMC");
+}
+
+void GETIVN(int32_t unit, std::string_view header, std::span<int32_t> vector, int32_t n,
+            int32_t start, int32_t& nrows, int32_t& ncols, std::string& long_name, Status& st) {
+  constexpr std::string_view kName = "GETIVN";
+  int32_t frows = 0, fcols = 0;
+  find_integer_matrix(unit, header, long_name, false, frows, fcols, kName, st);
+  if (st.failed()) return;
+  TSTLEI(0, frows, "E 3 340", st);
+  if (trace_failed(st, kName)) return;
+  TSTLEI(0, fcols, "E 3 350", st);
+  if (trace_failed(st, kName)) return;
+  const int64_t last = int64_t{start} + int64_t{frows} * fcols - 1;
+  if (last > n) {
+    if (!explain_insufficient_start(header, frows, fcols, kName, st)) return;
+    QXTO2I(R"(   (ii) you are attempting to read into an integer vector in )",
+           R"(\n        memory of total size %i,)", n, 0, st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(        starting in position %i.)", "", start, st);
+    if (trace_failed(st, kName)) return;
+    QXTO(R"( This can only be remedied by increasing the size of the)", st);
+    if (trace_failed(st, kName)) return;
+    QXTO1(R"(  vector in (ii) to at least %i.)", "", sat32(last), st);
+    if (trace_failed(st, kName)) return;
+    if (!explain_parameters(kName, st)) return;
+    return fail_internal("E-INSUFFICIENT MEMORY TO READ DATA", kName, st);
+  }
+
+  std::string filler(4, ' ');
+  XR2I1B(unit, n, vector, start, nrows, ncols, kBlanks4, filler, st);
+  if (trace_failed(st, kName)) return;
+  TSTEQI(nrows, frows, "E 3 510", st);
+  if (trace_failed(st, kName)) return;
+  TSTEQI(ncols, fcols, "E 3 520", st);
+  if (trace_failed(st, kName)) return;
+  echo_matrix(header, Kind<int32_t>::echo, R"( read. Header '%s'))", nrows, ncols, kName, st);
+}
+
+}  // namespace morvick

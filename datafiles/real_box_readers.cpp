@@ -1,0 +1,275 @@
+// RD7RM and RD7RB1: FULL data records placed by the index ranges of their
+// position records, into a window or a vector, in any chunk order.  Every
+// index range is checked against the sizes of the size record before any
+// value of its chunk is stored.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "datafiles/real_reader_parts.h"
+#include "datafiles/real_readers.h"
+#include "datafiles/real_walk.h"
+#include "datafiles/record_checks.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+
+namespace morvick {
+
+namespace {
+
+using namespace real_walk;
+using real_read::position_outside;
+
+constexpr std::size_t kMostBlanks = 200;
+
+// A chunk's box: first and last index per dimension.
+using Pairs = std::array<int32_t, 14>;
+
+// Values of a box (a negative extent holds none).
+int64_t box_values(const Pairs& p) {
+  int64_t count = 1;
+  for (std::size_t d = 0; d < 7; ++d) {
+    count = mul_sat(count, std::max<int64_t>(0, static_cast<int64_t>(p[2 * d + 1]) - p[2 * d] + 1));
+  }
+  return count;
+}
+
+// A box that holds values must lie inside the array: every first and last
+// index in 1..size; otherwise the layout fault naming the offending index.
+// (An empty box, such as that of an array with a size 0, places nothing.)
+bool box_inside(int32_t unit, int32_t krec, const Pairs& p, Ints7 sizes, std::string_view routine,
+                Status& st) {
+  if (box_values(p) == 0) return true;
+  for (std::size_t k = 0; k < 14; ++k) {
+    const int32_t v = p[k];
+    if (v < 1 || v > sizes[k / 2]) {
+      position_outside(unit, krec, v, routine, st);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Places the box's values (first index fastest) into storage whose
+// element (i1, ..., i7) (1-based box indices) is at
+// base + (i1-1)*stride[0] + ... ; stride[0] is 1.
+void place_box(const Pairs& p, const float* values, float* base, const Strides7& stride) {
+  const int64_t run = static_cast<int64_t>(p[1]) - p[0] + 1;
+  if (run <= 0) return;
+  std::array<int64_t, 7> i{};
+  std::array<int64_t, 7> n{};
+  for (std::size_t d = 0; d < 7; ++d) {
+    i[d] = p[2 * d];
+    n[d] = static_cast<int64_t>(p[2 * d + 1]) - p[2 * d] + 1;
+    if (n[d] <= 0) return;
+  }
+  while (true) {
+    int64_t at = i[0] - 1;
+    for (std::size_t d = 1; d < 7; ++d) at += (i[d] - 1) * stride[d];
+    std::copy_n(values, run, base + at);
+    values += run;
+    std::size_t d = 1;
+    for (; d < 7; ++d) {
+      if (++i[d] <= p[2 * d + 1]) break;
+      i[d] = p[2 * d];
+    }
+    if (d == 7) return;
+  }
+}
+
+bool blanks_match(const std::string& got, std::string_view blanks) { return got == blanks; }
+
+// A sequential size record: blanks field (got's length), KREC, the number
+// of dimensions and at most 7 sizes.  Returns the I/O status.
+int32_t read_size_record(int32_t unit, std::string& got, int32_t& krec, int32_t& ndim,
+                         std::array<int32_t, 7>& sizes) {
+  io::InBytes tail;
+  auto more = [&](int64_t) {
+    tail = io::bytes_into(std::span(sizes).first(static_cast<std::size_t>(std::clamp(ndim, 0, 7))));
+    return std::span<const io::InBytes>(&tail, 1);
+  };
+  return io::read_record_then(unit, {io::bytes_into(got), io::bytes_into(krec), io::bytes_into(ndim)},
+                              more);
+}
+
+}  // namespace
+
+void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32_t& recno,
+           std::span<const int32_t, 7> d, std::span<float> array,
+           std::span<const int32_t, 7> start, std::span<int32_t, 7> n_out, Status& st) {
+  constexpr std::string_view me = "RD7RM";
+  const bool seq = fequal(access, "seq");
+  const bool direct = fequal(access, "dir");
+  if (!seq && !direct) return fail_traced("E-Unexpected access type", me, st);
+  if (seq && blanks.size() > kMostBlanks) return fail_internal("E-Blanks too long", me, st);
+  std::string got(seq ? blanks.size() : 0, ' ');
+
+  // One record: sequential with the blanks first, or the next direct one.
+  auto read_head = [&](std::span<const io::InBytes> items) -> bool {
+    int32_t r = 0;
+    if (seq) {
+      r = io::read_record(unit, items);
+    } else {
+      std::array<std::byte, 64> head{};
+      std::size_t need = 0;
+      for (const io::InBytes& b : items) need += b.size();
+      r = io::read_direct(unit, recno, std::span(head).first(need));
+      if (r == 0) {
+        std::size_t at = 0;
+        for (const io::InBytes& b : items) {
+          std::copy_n(head.data() + at, b.size(), b.data());
+          at += b.size();
+        }
+      }
+    }
+    if (r == 0) return true;
+    if (direct) {
+      Status mine;
+      QXTO1(R"(\n \%\% Error reading record number %i.)", "", recno, mine);
+      QXRERR(unit, r, st);
+      PERET(me);
+    } else {
+      real_read::report_read(unit, r, me, st);
+    }
+    return false;
+  };
+
+  // The size record.
+  int32_t krec = 0;
+  int32_t ndim = 0;
+  std::array<int32_t, 7> sizes{};
+  if (seq) {
+    if (int32_t r = read_size_record(unit, got, krec, ndim, sizes)) {
+      return real_read::report_read(unit, r, me, st);
+    }
+  } else {
+    const std::array<io::InBytes, 3> items{io::bytes_into(krec), io::bytes_into(ndim),
+                                           io::bytes_into(std::span(sizes))};
+    if (!read_head(items)) return;
+    for (std::size_t k = static_cast<std::size_t>(std::clamp(ndim, 0, 7)); k < 7; ++k) sizes[k] = 0;
+  }
+  if (direct) ++recno;
+  int32_t prev = krec;
+  if (seq && !blanks_match(got, blanks)) return fail_traced("E-Expected blanks not found", me, st);
+  if (ndim < 1 || ndim > 7) return fail_internal("E-DIM out of range", me, st);
+  if (ndim != 7) return fail_internal("E-Unexpected value of DIM", me, st);
+  std::copy(sizes.begin(), sizes.end(), n_out.begin());
+  if (!real_read::window_fits(me, d, start, sizes, st)) return;
+  const Strides7 strides = strides_of(d);
+  // The window lies inside the extents; the storage must hold it.
+  WindowIndex w;
+  if (!plain_window(me, d, start, sizes, array.size(), w, st)) return;
+  int64_t offset0 = 0;  // the window's element (1, ..., 1) less one step in each dimension
+  for (std::size_t k = 0; k < 7; ++k) offset0 += (static_cast<int64_t>(start[k]) - 1) * strides[k];
+
+  std::vector<float> values;
+  Pairs pairs{};
+  do {
+    int32_t kpos = 0;
+    int64_t count = 0;
+    if (seq) {
+      if (!read_head(std::array<io::InBytes, 3>{io::bytes_into(got), io::bytes_into(kpos),
+                                                io::bytes_into(std::span(pairs))}))
+        return;
+      if (kpos != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+      prev = kpos;
+      if (!blanks_match(got, blanks)) return fail_traced("E-Expected blanks not found", me, st);
+      if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
+      count = box_values(pairs);
+      // The box lies inside the window, so the storage bounds its values.
+      int32_t kval = 0;
+      values.resize(static_cast<std::size_t>(count));
+      if (int32_t r = io::read_record(unit, {io::bytes_into(got), io::bytes_into(kval),
+                                             io::bytes_into(std::span(values))})) {
+        return real_read::report_read(unit, r, me, st);
+      }
+      if (kval != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+      prev = kval;
+      if (!blanks_match(got, blanks)) return fail_traced("E-Expected blanks not found", me, st);
+    } else {
+      const int32_t rec = recno;
+      if (!read_head(std::array<io::InBytes, 2>{io::bytes_into(kpos), io::bytes_into(std::span(pairs))}))
+        return;
+      if (kpos != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+      prev = kpos;
+      if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
+      count = box_values(pairs);
+      // The values follow the 15 integers in the same record: read the
+      // record's leading part again with them.
+      std::vector<std::byte> record(60 + static_cast<std::size_t>(count) * 4);
+      if (int32_t r = io::read_direct(unit, rec, record); r == io::kRecordTooShort) {
+        return position_outside(unit, kpos, count, me, st);
+      } else if (r != 0) {
+        Status mine;
+        QXTO1(R"(\n \%\% Error reading record number %i.)", "", rec, mine);
+        QXRERR(unit, r, st);
+        return PERET(me);
+      }
+      values.resize(static_cast<std::size_t>(count));
+      if (count > 0) {
+        std::memcpy(values.data(), record.data() + 60, static_cast<std::size_t>(count) * 4);
+      }
+      ++recno;
+    }
+    place_box(pairs, values.data(), array.data() + offset0, strides);
+  } while (prev > 1);
+}
+
+void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float> vector,
+            int64_t start, std::span<int32_t, 7> n_out, Status& st) {
+  constexpr std::string_view me = "RD7RB1";
+  if (blanks.size() > kMostBlanks) return fail_internal("E-Blanks too long", me, st);
+  std::string got(blanks.size(), ' ');
+  auto failed_read = [&](int32_t r) { report_record_read_failure(unit, r, me, st); };
+
+  int32_t krec = 0;
+  int32_t ndim = 0;
+  std::array<int32_t, 7> sizes{};
+  if (int32_t r = read_size_record(unit, got, krec, ndim, sizes)) return failed_read(r);
+  int32_t prev = krec;
+  if (got != blanks) return fail_traced("E-Expected blanks not found", me, st);
+  if (ndim < 1 || ndim > 7) return fail_internal("E-DIM out of range", me, st);
+  if (ndim < 7) {
+    QXTO(R"( Not yet implemented.)", st);
+    if (trace_failed(st, me)) return;
+    return fail_internal("E-Not implemented", me, st);
+  }
+  std::copy(sizes.begin(), sizes.end(), n_out.begin());
+  const int64_t p = product_sat(sizes);
+  if (!real_read::vector_fits(me, dim, start, sizes, p, st)) return;
+  if (p > 0 && !storage_holds(dim, vector.size(), me, st)) return;
+  // Element (i1, ..., i7) of the array on file is at start + p - 1.
+  const Strides7 strides = strides_of(sizes);
+
+  std::vector<float> values;
+  Pairs pairs{};
+  do {
+    int32_t kpos = 0;
+    if (int32_t r = io::read_record(unit, {io::bytes_into(got), io::bytes_into(kpos),
+                                           io::bytes_into(std::span(pairs))})) {
+      return failed_read(r);
+    }
+    if (kpos != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+    prev = kpos;
+    if (got != blanks) return fail_traced("E-Expected blanks not found", me, st);
+    if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
+    const int64_t count = box_values(pairs);
+    values.resize(static_cast<std::size_t>(count));
+    int32_t kval = 0;
+    if (int32_t r = io::read_record(unit, {io::bytes_into(got), io::bytes_into(kval),
+                                           io::bytes_into(std::span(values))})) {
+      return failed_read(r);
+    }
+    if (kval != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+    prev = kval;
+    if (got != blanks) return fail_traced("E-Expected blanks not found", me, st);
+    place_box(pairs, values.data(), vector.data() + (start - 1), strides);
+  } while (prev > 1);
+}
+
+}  // namespace morvick

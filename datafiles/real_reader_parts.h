@@ -1,0 +1,139 @@
+// Pieces shared by the real-array data-record readers
+// (datafiles/real_readers.h): the SPSE count record, the room checks with
+// their explanations, the report of a data position outside its array,
+// the position and value lists of SPSE storage, and the sinks that take
+// values in walk order.
+#ifndef MORVICK_DATAFILES_REAL_READER_PARTS_H
+#define MORVICK_DATAFILES_REAL_READER_PARTS_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "datafiles/real_walk.h"
+#include "runenv/status.h"
+
+namespace morvick::real_read {
+
+using real_walk::Ints7;
+
+inline constexpr std::string_view kBlanks4 = "    ";
+
+// A failed read: the end of the file through QXEOFE, any other failure
+// through QXRERR; then the trace of routine.
+void report_read(int32_t unit, int32_t iostat, std::string_view routine, Status& st);
+
+// Reads the SPSE count record [4 blanks, NNZ, KIND_INT, KIND_REAL, 80
+// characters] and checks that both kinds are 4.
+bool read_sparse_count(int32_t unit, std::string_view routine, int32_t& nnz, Status& st);
+
+// The window ST(d)..ST(d)+N(d)-1 must lie in 1..D(d); otherwise the four
+// lines "Not enough room in array ..." and "E-Not enough room in array".
+bool window_fits(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Status& st);
+
+// A vector of declared length dim must hold count values from start;
+// otherwise the four lines and "E-Not enough room in array".
+bool vector_fits(std::string_view routine, int64_t dim, int64_t start, Ints7 sizes, int64_t count,
+                 Status& st);
+
+// A record that puts data outside its array (a layout fault): one line
+// naming the unit, the record's KREC and the value, then the internal
+// error "E-Data position outside array".
+void position_outside(int32_t unit, int32_t krec, int64_t value, std::string_view routine,
+                      Status& st);
+
+// Sizes the two SPSE lists for nnz entries (at least 1), after checking
+// that the rest of the file can hold that many (8 bytes an entry); a
+// count the file cannot hold is the end-of-file failure.
+bool allocate_lists(int32_t unit, int64_t nnz, std::vector<int32_t>& ipos,
+                    std::vector<float>& values, std::string_view routine, Status& st);
+
+// The worker of RD1IRB.  After the checks of each record, hook (when
+// given) sees the record's KREC and the entries it stored (from 0-based
+// entry b, k of them) and may fail.
+using RecordHook = std::function<bool(int32_t krec, int64_t b, int64_t k, Status& st)>;
+void read_sparse_lists(int32_t unit, int64_t dim, std::span<int32_t> ipos,
+                       std::span<float> values, int64_t first, int32_t& ntot,
+                       const RecordHook* hook, Status& st);
+
+// Value sinks for the sparse fill: element p (1-based, in walk order).
+// Direct: the window is one contiguous run starting at out.
+struct DirectSink {
+  float* out;
+  void zero(int64_t p, int64_t count) const {
+    std::memset(out + (p - 1), 0, static_cast<std::size_t>(count) * 4);
+  }
+  void put(int64_t p, const float* v, int64_t count) const {
+    std::memcpy(out + (p - 1), v, static_cast<std::size_t>(count) * 4);
+  }
+};
+// Any window, through a cursor (elements come strictly in order).
+struct CursorSink {
+  real_walk::WriteCursor& cursor;
+  void zero(int64_t, int64_t count) const { cursor.zero(count); }
+  void put(int64_t, const float* v, int64_t count) const { cursor.put(v, count); }
+};
+
+// The entries pos[j..] (increasing positions 1..total) are placed at their
+// elements from element *next on, with zeros in between; stops at the
+// first entry that cannot be placed (a position not after the previous
+// one, or beyond the window), zeroing the rest of the window.  Returns the
+// entries placed; *next is the next element not yet written.
+template <class Sink>
+int64_t place_entries(const Sink& sink, const int32_t* pos, const float* val, int64_t count,
+                      int64_t total, int64_t& next, bool& stuck) {
+  int64_t j = 0;
+  stuck = false;
+  while (j < count && next <= total) {
+    const int64_t q = pos[j];
+    if (q < next || q > total) {
+      stuck = true;
+      break;
+    }
+    if (q > next) sink.zero(next, q - next);
+    int64_t k = 1;  // a run of consecutive positions goes in one piece
+    while (j + k < count && pos[j + k] == q + k && q + k <= total) ++k;
+    sink.put(q, val + j, k);
+    j += k;
+    next = q + k;
+  }
+  return j;
+}
+
+// The same into one contiguous run: the entries that can be placed are
+// found first, their whole range is zeroed once and the values are
+// scattered into it.
+inline int64_t place_entries(const DirectSink& sink, const int32_t* pos, const float* val,
+                             int64_t count, int64_t total, int64_t& next, bool& stuck) {
+  // Usually every entry can be placed: check that first without a branch
+  // per entry, and look for the first one that cannot only when needed.
+  // (32-bit lanes: positions are 32-bit.)
+  const int32_t top = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  uint32_t bad = count > 0 && (pos[0] < next || pos[0] > total) ? 1 : 0;
+  for (int64_t i = 1; i < count; ++i) {
+    bad += static_cast<uint32_t>(pos[i] <= pos[i - 1]) | static_cast<uint32_t>(pos[i] > top);
+  }
+  int64_t j = count;
+  if (bad != 0) {
+    j = 0;
+    int64_t last = next - 1;
+    while (j < count && pos[j] > last && pos[j] <= total) last = pos[j++];
+  }
+  stuck = j < count;
+  if (j > 0) {
+    const int64_t last = pos[j - 1];
+    sink.zero(next, last - next + 1);
+    float* out = sink.out - 1;
+    for (int64_t i = 0; i < j; ++i) out[pos[i]] = val[i];
+    next = last + 1;
+  }
+  return j;
+}
+
+}  // namespace morvick::real_read
+
+#endif

@@ -1,0 +1,322 @@
+#include "datafiles/real_walk.h"
+
+#include <limits>
+
+#include "runenv/error_reports.h"
+#include "runenv/messages.h"
+
+namespace morvick::real_walk {
+
+namespace {
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+int32_t clamp32(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+bool map_table_fault(std::string_view routine, int32_t dim, int64_t value, Status& st) {
+  QXTO2I(R"(\n Subset map of dimension %i)", R"( reaches outside its table (value %i).)", dim,
+         clamp32(value), st);
+  if (trace_failed(st, routine)) return false;
+  fail_internal("E-Subset map outside its table", routine, st);
+  return false;
+}
+
+}  // namespace
+
+int64_t mul_sat(int64_t a, int64_t b) {
+  int64_t r;
+  if (!__builtin_mul_overflow(a, b, &r)) return r;
+  return (a < 0) != (b < 0) ? kMin : kMax;
+}
+
+int64_t add_sat(int64_t a, int64_t b) {
+  int64_t r;
+  if (!__builtin_add_overflow(a, b, &r)) return r;
+  return a < 0 ? kMin : kMax;
+}
+
+int64_t prefix_product_sat(Ints7 sizes, int count) {
+  for (int d = 0; d < count; ++d) {
+    if (sizes[static_cast<std::size_t>(d)] == 0) return 0;
+  }
+  int64_t p = 1;
+  for (int d = 0; d < count; ++d) p = mul_sat(p, sizes[static_cast<std::size_t>(d)]);
+  return p;
+}
+
+int64_t product_sat(Ints7 sizes) { return prefix_product_sat(sizes, 7); }
+
+Strides7 strides_of(Ints7 d) {
+  Strides7 s{};
+  s[0] = 1;
+  for (std::size_t k = 1; k < 7; ++k) s[k] = mul_sat(s[k - 1], d[k - 1]);
+  return s;
+}
+
+ChunkPlan plan_chunks(Ints7 n, int64_t c, int forced) {
+  ChunkPlan plan;
+  bool any_zero = false;
+  for (int32_t x : n) any_zero = any_zero || x == 0;
+  if (!any_zero) {
+    for (int d = 1; d <= 7; ++d) {
+      if (prefix_product_sat(n, d) > c) {
+        plan.split = d;
+        break;
+      }
+    }
+  }
+  plan.nsplit = plan.split > 0 ? c / prefix_product_sat(n, plan.split - 1) : 1;
+  if (forced > 0 && (plan.split == 0 || plan.split > forced)) plan.split = forced;
+  if (plan.split > 0) {
+    const int64_t ns = n[static_cast<std::size_t>(plan.split - 1)];
+    int64_t outer = 1;
+    for (int d = plan.split + 1; d <= 7; ++d) outer = mul_sat(outer, n[static_cast<std::size_t>(d - 1)]);
+    const int64_t runs = ns > 0 ? (ns + plan.nsplit - 1) / plan.nsplit : 0;
+    plan.chunks = mul_sat(runs, outer);
+  }
+  return plan;
+}
+
+std::string seven_columns(Ints7 values) {
+  std::string out;
+  out.reserve(49);
+  for (int32_t v : values) {
+    std::string digits = std::to_string(v);
+    if (digits.size() > 7) digits = "*******";
+    out.append(7 - digits.size(), ' ');
+    out += digits;
+  }
+  return out;
+}
+
+int64_t map_entries(Ints7 map_count) {
+  int64_t total = 0;
+  for (int32_t m : map_count) total += m < 0 ? -static_cast<int64_t>(m) : m;
+  return total;
+}
+
+bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_count,
+                    std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                    std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                    WindowIndex& w, Status& st) {
+  w.total = product_sat(n);
+  for (int32_t x : n) {
+    if (x <= 0) w.total = 0;
+  }
+  int64_t used = 0;  // map entries of the dimensions before
+  for (std::size_t d = 0; d < 7; ++d) {
+    DimIndex& x = w.dim[d];
+    const int32_t m = map_count[d];
+    const int64_t entries = m < 0 ? -static_cast<int64_t>(m) : m;
+    const int32_t dim = static_cast<int32_t>(d + 1);
+    if (used + entries > static_cast<int64_t>(map_subsets.size()))
+      return map_table_fault(routine, dim, used + entries, st);
+    const std::span<const int32_t> subsets =
+        map_subsets.subspan(static_cast<std::size_t>(used), static_cast<std::size_t>(entries));
+    used += entries;
+    // The subset numbers must name entries of the tables they index.
+    const std::size_t table = m > 0 ? ssmpst.size() : subset_offsets.size();
+    for (int32_t s : subsets) {
+      if (s < 1 || static_cast<std::size_t>(s) > table) return map_table_fault(routine, dim, s, st);
+    }
+    x.n = n[d];
+    x.mapped = m > 0;
+    x.index.clear();
+    if (m <= 0) {
+      int64_t first = start[d];
+      for (int32_t s : subsets) first += subset_offsets[static_cast<std::size_t>(s - 1)];
+      x.first = first;
+      x.lowest = first;
+      x.highest = first + (x.n > 0 ? x.n - 1 : 0);
+      continue;
+    }
+    if (w.total == 0) continue;  // no element is visited: nothing to resolve
+    x.index.resize(static_cast<std::size_t>(x.n));
+    int64_t lowest = kMax;
+    int64_t highest = kMin;
+    for (int64_t i = 0; i < x.n; ++i) {
+      int64_t j = static_cast<int64_t>(start[d]) + i;
+      for (int32_t s : subsets) {
+        const int64_t q = static_cast<int64_t>(ssmpst[static_cast<std::size_t>(s - 1)]) + j - 1;
+        if (q < 1 || q > static_cast<int64_t>(ssmp.size()))
+          return map_table_fault(routine, dim, q, st);
+        j = ssmp[static_cast<std::size_t>(q - 1)];
+      }
+      x.index[static_cast<std::size_t>(i)] = static_cast<int32_t>(j);
+      lowest = std::min(lowest, j);
+      highest = std::max(highest, j);
+    }
+    x.lowest = lowest;
+    x.highest = highest;
+  }
+  return true;
+}
+
+bool check_inside(std::string_view routine, const WindowIndex& w, Ints7 limit,
+                  const Strides7& strides, int64_t base, std::size_t held,
+                  std::string_view status_text, Status& st) {
+  if (w.total == 0) return true;
+  int64_t last = base;
+  for (std::size_t d = 0; d < 7; ++d) {
+    const DimIndex& x = w.dim[d];
+    const int64_t bad = x.lowest < 1 ? x.lowest : (x.highest > limit[d] ? x.highest : 0);
+    if (bad != 0) {
+      QXTO2I(R"(\n Index %i of dimension %i)", R"( lies outside the array.)", clamp32(bad),
+             static_cast<int32_t>(d + 1), st);
+      if (trace_failed(st, routine)) return false;
+      fail_internal(status_text, routine, st);
+      return false;
+    }
+    last = add_sat(last, mul_sat(x.highest - 1, strides[d]));
+  }
+  if (base < 0 || last >= static_cast<int64_t>(held)) {
+    fail_internal("E-Storage smaller than its declared size", routine, st);
+    return false;
+  }
+  return true;
+}
+
+bool mapped_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Ints7 map_count,
+                   std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                   std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                   std::size_t held, WindowIndex& w, Status& st) {
+  if (const int64_t entries = map_entries(map_count); entries > kMaxMapEntries) {
+    QXTO2I(R"(DimSSMPSK=%i,)", R"( Number of subset maps is %i)", kMaxMapEntries,
+           clamp32(entries), st);
+    if (trace_failed(st, routine)) return false;
+    fail_internal("E-DimSSMPSK in " + std::string(routine) + " is too small", routine, st);
+    return false;
+  }
+  return resolve_window(routine, start, n, map_count, map_subsets, ssmp, ssmpst, subset_offsets,
+                        w, st) &&
+         check_inside(routine, w, d, strides_of(d), 0, held, "E-Storage index outside array", st);
+}
+
+bool plain_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, std::size_t held,
+                  WindowIndex& w, Status& st) {
+  const std::array<int32_t, 7> none{0, 0, 0, 0, 0, 0, 0};
+  return resolve_window(routine, start, n, none, {}, {}, {}, {}, w, st) &&
+         check_inside(routine, w, d, strides_of(d), 0, held, "E-Storage index outside array", st);
+}
+
+Layout::Layout(const WindowIndex& w, const Strides7& strides, int64_t base) {
+  constant_ = base;
+  total_ = w.total;
+  if (total_ == 0) return;
+  for (std::size_t d = 0; d < 7; ++d) {
+    const DimIndex& x = w.dim[d];
+    const int64_t s = strides[d];
+    if (x.n == 1) {
+      constant_ += ((x.mapped ? x.index[0] : x.first) - 1) * s;
+      continue;
+    }
+    Dim nd;
+    nd.n = x.n;
+    nd.stride = s;
+    if (x.mapped) {
+      nd.index = x.index.data();
+    } else {
+      nd.first = (x.first - 1) * s;
+    }
+    if (count_ > 0) {
+      Dim& p = dims_[static_cast<std::size_t>(count_ - 1)];
+      if (p.index == nullptr && nd.index == nullptr && nd.stride == p.n * p.stride) {
+        p.n *= nd.n;
+        p.first += nd.first;
+        continue;
+      }
+    }
+    dims_[static_cast<std::size_t>(count_++)] = nd;
+  }
+  if (count_ == 0) dims_[static_cast<std::size_t>(count_++)] = Dim{};
+  const Dim& inner = dims_[0];
+  kind_ = inner.index != nullptr ? Kind::gathered
+                                 : (inner.stride == 1 ? Kind::contiguous : Kind::strided);
+}
+
+Cursor::Cursor(const Layout& layout) : l_(layout) {}
+
+int64_t Cursor::run_left() {
+  const int64_t n0 = l_.dim(0).n;
+  if (started_ && r_ < n0) return n0 - r_;
+  if (started_) {
+    for (int k = 1; k < l_.count(); ++k) {
+      if (++i_[static_cast<std::size_t>(k)] < l_.dim(k).n) break;
+      i_[static_cast<std::size_t>(k)] = 0;
+    }
+  }
+  started_ = true;
+  r_ = 0;
+  row_ = l_.constant();
+  for (int k = 1; k < l_.count(); ++k) row_ += l_.offset(k, i_[static_cast<std::size_t>(k)]);
+  return n0;
+}
+
+void ReadCursor::gather(float* out, int64_t k) const {
+  const Layout::Dim& d0 = l_.dim(0);
+  const float* row = base_ + row_;
+  if (d0.index != nullptr) {
+    const int32_t* ix = d0.index + r_;
+    const int64_t s = d0.stride;
+    for (int64_t j = 0; j < k; ++j) out[j] = row[(static_cast<int64_t>(ix[j]) - 1) * s];
+  } else {
+    const float* p = row + d0.first + r_ * d0.stride;
+    const int64_t s = d0.stride;
+    for (int64_t j = 0; j < k; ++j) out[j] = p[j * s];
+  }
+}
+
+void ReadCursor::take(float* out, int64_t count) {
+  count = std::min(count, l_.total() - done_);
+  while (count > 0) {
+    const int64_t k = std::min(count, run_left());
+    if (l_.inner_kind() == Layout::Kind::contiguous) {
+      std::memcpy(out, base_ + row_ + l_.dim(0).first + r_, static_cast<std::size_t>(k) * 4);
+    } else {
+      gather(out, k);
+    }
+    advance(k);
+    out += k;
+    count -= k;
+  }
+}
+
+// values == nullptr stores zeros.
+void WriteCursor::store(const float* values, int64_t count) {
+  count = std::min(count, l_.total() - done_);
+  while (count > 0) {
+    const int64_t k = std::min(count, run_left());
+    const Layout::Dim& d0 = l_.dim(0);
+    float* row = base_ + row_;
+    auto value = [values](int64_t j) { return values != nullptr ? values[j] : 0.0f; };
+    switch (l_.inner_kind()) {
+      case Layout::Kind::contiguous:
+        if (values != nullptr) {
+          std::memcpy(row + d0.first + r_, values, static_cast<std::size_t>(k) * 4);
+        } else {
+          std::memset(row + d0.first + r_, 0, static_cast<std::size_t>(k) * 4);
+        }
+        break;
+      case Layout::Kind::strided: {
+        float* p = row + d0.first + r_ * d0.stride;
+        for (int64_t j = 0; j < k; ++j) p[j * d0.stride] = value(j);
+        break;
+      }
+      case Layout::Kind::gathered: {
+        const int32_t* ix = d0.index + r_;
+        for (int64_t j = 0; j < k; ++j) row[(static_cast<int64_t>(ix[j]) - 1) * d0.stride] = value(j);
+        break;
+      }
+    }
+    advance(k);
+    if (values != nullptr) values += k;
+    count -= k;
+  }
+}
+
+}  // namespace morvick::real_walk

@@ -1,0 +1,256 @@
+// The walk over a window of a real array of up to 7 dimensions, shared by
+// the real-array writer and readers.
+//
+// The walk visits the window's elements with the first index fastest: loop
+// index I(d) runs over START(d) .. START(d)+N(d)-1 and names the storage
+// index J(d) (1-based), either directly, through the offsets of subsets
+// (an affine dimension) or through a chain of subset maps (a mapped
+// dimension, resolved once into a list).  A Layout turns the storage
+// indices into flat offsets under one set of strides, dropping dimensions
+// of one element and merging dimensions that lie back to back in storage,
+// so that the innermost run is as long as possible.  Cursors then move
+// values between a buffer and the array in walk order, run by run:
+//
+//   WindowIndex w;
+//   if (!resolve_window(...)) return;
+//   Layout from(w, strides_of(d));
+//   ReadCursor src(array.data(), from);
+//   src.take(buffer, k);          // the next k values in walk order
+#ifndef MORVICK_DATAFILES_REAL_WALK_H
+#define MORVICK_DATAFILES_REAL_WALK_H
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runenv/status.h"
+
+namespace morvick::real_walk {
+
+using Ints7 = std::span<const int32_t, 7>;
+using Strides7 = std::array<int64_t, 7>;
+
+inline constexpr int32_t kMaxMapEntries = 60;  // DimSSMPSK
+
+// ---- Saturating 64-bit arithmetic (sizes read from files) -----------------
+int64_t mul_sat(int64_t a, int64_t b);
+int64_t add_sat(int64_t a, int64_t b);
+// N1 x ... x N7 held at the ends of the 64-bit range (0 when a size is 0).
+int64_t product_sat(Ints7 sizes);
+// The product of sizes[0..count-1].
+int64_t prefix_product_sat(Ints7 sizes, int count);
+// Strides of an array of extents d, first index fastest (saturating).
+Strides7 strides_of(Ints7 d);
+
+// The 7 numbers right-aligned in 7 columns each (49 characters), as the
+// window messages show them.
+std::string seven_columns(Ints7 values);
+
+// ---- Chunks of FULL storage --------------------------------------------------
+// A chunk holds the whole of the dimensions below the split dimension, a
+// run of at most nsplit indices of the split dimension and one index of
+// each dimension above it.
+struct ChunkPlan {
+  int split = 0;         // 1-based; 0: the whole array is one chunk
+  int64_t nsplit = 1;    // indices of the split dimension per chunk
+  int64_t chunks = 1;    // number of chunks
+};
+// The plan for capacity c (values per chunk); forced (1..7, 0 for none)
+// moves a split above it down to that dimension, keeping nsplit.
+ChunkPlan plan_chunks(Ints7 n, int64_t c, int forced);
+
+// ---- Storage indices of a window ---------------------------------------
+struct DimIndex {
+  int64_t n = 0;               // elements of the dimension in the window
+  bool mapped = false;
+  int64_t first = 1;           // affine: storage index of the first element
+  std::vector<int32_t> index;  // mapped: the storage index of each element
+  int64_t lowest = 1;          // smallest and largest storage index (n > 0)
+  int64_t highest = 0;
+};
+
+struct WindowIndex {
+  std::array<DimIndex, 7> dim;
+  int64_t total = 0;  // elements of the window (0 when a size is 0 or less)
+};
+
+// Total map entries of the 7 counts (absolute values added).
+int64_t map_entries(Ints7 map_count);
+
+// Resolves the storage indices of the window.  Map entries and map
+// positions outside the tables given are internal errors ("E-Subset map
+// outside its table"), with routine in the trace.
+bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_count,
+                    std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                    std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                    WindowIndex& w, Status& st);
+
+// Every storage index must lie in 1..limit(d) and the largest flat offset
+// under strides within held elements; otherwise the internal error with
+// status text.
+bool check_inside(std::string_view routine, const WindowIndex& w, Ints7 limit,
+                  const Strides7& strides, int64_t base, std::size_t held,
+                  std::string_view status_text, Status& st);
+
+// The storage indices of a window with subset maps: at most 60 map
+// entries in all (else "DimSSMPSK=60, Number of subset maps is ..." and
+// the internal error "E-DimSSMPSK in <routine> is too small"), resolved,
+// inside the extents d and within the held elements of the storage.
+bool mapped_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Ints7 map_count,
+                   std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                   std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                   std::size_t held, WindowIndex& w, Status& st);
+// The same for a window without maps.
+bool plain_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, std::size_t held,
+                  WindowIndex& w, Status& st);
+
+// ---- Flat layout of the walk -----------------------------------------------
+class Layout {
+ public:
+  Layout(const WindowIndex& w, const Strides7& strides, int64_t base = 0);
+
+  enum class Kind { contiguous, strided, gathered };
+  struct Dim {
+    int64_t n = 1;
+    int64_t stride = 1;
+    int64_t first = 0;              // affine: offset of element 0
+    const int32_t* index = nullptr;  // mapped: storage indices (1-based)
+  };
+
+  int64_t total() const { return total_; }
+  int count() const { return count_; }
+  const Dim& dim(int k) const { return dims_[static_cast<std::size_t>(k)]; }
+  int64_t constant() const { return constant_; }
+  Kind inner_kind() const { return kind_; }
+  // Offset of element i of dimension k (without the constant).
+  int64_t offset(int k, int64_t i) const {
+    const Dim& d = dims_[static_cast<std::size_t>(k)];
+    return d.index != nullptr ? (static_cast<int64_t>(d.index[i]) - 1) * d.stride
+                              : d.first + i * d.stride;
+  }
+
+ private:
+  std::array<Dim, 7> dims_{};
+  int count_ = 0;  // dimensions left (at least 1 when total > 0)
+  int64_t constant_ = 0;
+  int64_t total_ = 0;
+  Kind kind_ = Kind::contiguous;
+};
+
+// Position in walk order: the current run (innermost dimension) and the
+// element within it.
+class Cursor {
+ public:
+  explicit Cursor(const Layout& layout);
+  int64_t done() const { return done_; }
+  int64_t total_left() const { return l_.total() - done_; }
+  // The elements left in the current run when they lie back to back in
+  // storage (0 otherwise); the run's next element is at run_offset().
+  int64_t contiguous_left() {
+    if (total_left() <= 0 || l_.inner_kind() != Layout::Kind::contiguous) return 0;
+    return run_left();
+  }
+  int64_t run_offset() const { return row_ + l_.dim(0).first + r_; }
+  // Steps over k elements of the current run.
+  void skip(int64_t k) { advance(k); }
+
+ protected:
+  // Elements left in the current run (starting a new run when it is used
+  // up); row_ then is the offset of the run's element 0.
+  int64_t run_left();
+  void advance(int64_t k) {
+    r_ += k;
+    done_ += k;
+  }
+
+  const Layout& l_;
+  std::array<int64_t, 7> i_{};  // indices of the outer dimensions
+  int64_t row_ = 0;
+  int64_t r_ = 0;  // element within the run
+  int64_t done_ = 0;
+  bool started_ = false;
+};
+
+class ReadCursor : public Cursor {
+ public:
+  ReadCursor(const float* base, const Layout& layout) : Cursor(layout), base_(base) {}
+  // The next k values in place when they lie back to back in storage
+  // (and the cursor moves past them); nullptr otherwise.
+  const float* next_block(int64_t k) {
+    if (k <= 0 || contiguous_left() < k) return nullptr;
+    const float* p = base_ + run_offset();
+    skip(k);
+    return p;
+  }
+  // The next count values in walk order into out.
+  void take(float* out, int64_t count);
+  // Calls f(const float* values, int64_t k) over the next count values,
+  // in pieces (gathered into a small buffer where the run is not
+  // contiguous).
+  template <class F>
+  void visit(int64_t count, F&& f) {
+    while (count > 0) {
+      int64_t k = std::min(count, run_left());
+      if (l_.inner_kind() == Layout::Kind::contiguous) {
+        f(base_ + row_ + l_.dim(0).first + r_, k);
+      } else {
+        k = std::min<int64_t>(k, static_cast<int64_t>(buffer_.size()));
+        gather(buffer_.data(), k);
+        f(buffer_.data(), k);
+      }
+      advance(k);
+      count -= k;
+    }
+  }
+
+ private:
+  void gather(float* out, int64_t k) const;
+  const float* base_;
+  std::array<float, 1024> buffer_{};
+};
+
+class WriteCursor : public Cursor {
+ public:
+  WriteCursor(float* base, const Layout& layout) : Cursor(layout), base_(base) {}
+  // Room for the next k values in place when those elements lie back to
+  // back in storage (the cursor moves past them); nullptr otherwise.
+  float* next_block(int64_t k) {
+    if (k <= 0 || contiguous_left() < k) return nullptr;
+    float* p = base_ + run_offset();
+    skip(k);
+    return p;
+  }
+  // The next count elements in walk order receive values.
+  void put(const float* values, int64_t count) { store(values, count); }
+  // The next count elements receive 0.
+  void zero(int64_t count) { store(nullptr, count); }
+
+ private:
+  void store(const float* values, int64_t count);
+  float* base_;
+};
+
+// ---- Kernels over runs of values ----------------------------------------
+// The number of nonzero values among v[0..n).
+int64_t count_nonzero(const float* v, int64_t n);
+// The nonzero values among v[0..n) with their positions first + j
+// (1-based): appended to pos and val, which must have room for n + 16
+// entries; returns how many.
+int64_t gather_nonzero(const float* v, int64_t n, int64_t first, int32_t* pos, float* val);
+
+// Nonzero in the sense of the writers: a NaN counts, +0.0 and -0.0 do not.
+inline bool nonzero(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return (bits & 0x7fffffffu) != 0;
+}
+
+}  // namespace morvick::real_walk
+
+#endif

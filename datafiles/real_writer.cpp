@@ -1,0 +1,709 @@
+// The real-array writer: PUT7R, PUT7RE, PUT7RESS and the walk WR7RBSS with
+// its chunk records (WR7RBSS1) and sparse chunk records (WR1IRB).
+//
+// The walk reads the caller's array run by run through a Layout
+// (datafiles/real_walk.h): FULL chunks are filled by block copies, the
+// counting and the sparse walks scan runs without a call per element, and
+// SPSE records are written as soon as 3996 entries are gathered (the
+// records-left counter is known from the count in advance).  The bytes
+// written are those of the element-by-element walk.
+#include "datafiles/real_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "datafiles/array_descriptions.h"
+#include "datafiles/creation_info.h"
+#include "datafiles/real_walk.h"
+#include "datafiles/set_info.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+
+namespace morvick {
+
+namespace {
+
+using namespace real_walk;
+
+constexpr std::string_view kBlanks4 = "    ";
+constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
+
+int32_t i32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxInt32 - 1, kMaxInt32)); }
+
+// SPSE chunk records [4 blanks, KREC, NTOT, K, K positions, K values] for
+// count entries of the lists, K0 a record (one record of none when count
+// is 0); KREC counts down from krec.  Several records leave in one
+// gathered write.  Returns the I/O status.
+int32_t write_sparse_records(int32_t unit, int64_t& krec, int32_t ntot, const int32_t* pos,
+                             const float* val, int64_t count, int32_t k0) {
+  constexpr std::size_t kMost = 64;
+  std::array<std::array<int32_t, 3>, kMost> heads;
+  std::array<std::array<io::OutBytes, 6>, kMost> items;
+  std::array<std::span<const io::OutBytes>, kMost> records;
+  int64_t at = 0;
+  do {
+    std::size_t r = 0;
+    for (; r < kMost && (at < count || (count == 0 && r == 0)); ++r) {
+      const int32_t k = static_cast<int32_t>(std::min<int64_t>(k0, count - at));
+      heads[r] = {static_cast<int32_t>(krec--), ntot, k};
+      const auto kk = static_cast<std::size_t>(k);
+      items[r] = {io::bytes_of(kBlanks4), io::bytes_of(heads[r][0]), io::bytes_of(heads[r][1]),
+                  io::bytes_of(heads[r][2]), io::bytes_of(std::span(pos + at, kk)),
+                  io::bytes_of(std::span(val + at, kk))};
+      records[r] = items[r];
+      at += k;
+    }
+    if (int32_t e = io::write_records(unit, std::span(records).first(r))) return e;
+  } while (at < count);
+  return 0;
+}
+
+// The SPSE count record [4 blanks, NNZ, 4, 4, 80 blanks].
+int32_t write_count_record(int32_t unit, int32_t nnz) {
+  const int32_t kind = 4;
+  const std::string blanks80(80, ' ');
+  return io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(nnz), io::bytes_of(kind),
+                                 io::bytes_of(kind), io::bytes_of(std::string_view(blanks80))});
+}
+
+// Entries per SPSE chunk record: half the smaller record limit less 4.
+bool sparse_capacity(std::string_view routine, int32_t& k0, Status& st) {
+  int32_t li = 0;
+  int32_t lr = 0;
+  QXBNF1("mmrli", li, st);
+  if (trace_failed(st, routine)) return false;
+  QXBNF1("mmrlr", lr, st);
+  if (trace_failed(st, routine)) return false;
+  k0 = std::min(li, lr) / 2 - 4;
+  TSTLEI(1, k0, "E 1 150", st);
+  return !trace_failed(st, routine);
+}
+
+// The debug options 214..218 force a split at dimension 1..5.
+int forced_split_dimension() {
+  for (int f = 1; f <= 5; ++f) {
+    if (debg(213 + f) != 0) return f;
+  }
+  return 0;
+}
+
+// FULL chunks waiting to go out together: their position and value
+// records leave in one gathered write, the values straight from where
+// they lie (which must not change before flush).
+class ChunkBatch {
+ public:
+  static constexpr std::size_t kMost = 64;
+  explicit ChunkBatch(int32_t unit) : unit_(unit) { chunks_.reserve(kMost); }
+  bool full() const { return chunks_.size() >= kMost; }
+  // Room for the k values of the next chunk when they must be copied (of
+  // at most `capacity` values a chunk).
+  std::span<float> stage(int64_t k, int64_t capacity) {
+    if (staging_.empty()) staging_.resize(kMost * static_cast<std::size_t>(capacity));
+    const auto at = staged_;
+    staged_ += static_cast<std::size_t>(k);
+    return std::span<float>(staging_).subspan(at, static_cast<std::size_t>(k));
+  }
+  void add(int32_t kpos, const std::array<int32_t, 14>& pairs, int32_t kval,
+           std::span<const float> values) {
+    chunks_.push_back({kpos, pairs, kval, values});
+  }
+  // The I/O status of the write.
+  int32_t flush() {
+    if (chunks_.empty()) return 0;
+    items_.resize(2 * chunks_.size());
+    records_.resize(2 * chunks_.size());
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+      const Chunk& c = chunks_[i];
+      items_[2 * i] = {io::bytes_of(kBlanks4), io::bytes_of(c.kpos), io::bytes_of(std::span(c.pairs))};
+      items_[2 * i + 1] = {io::bytes_of(kBlanks4), io::bytes_of(c.kval), io::bytes_of(c.values)};
+      records_[2 * i] = items_[2 * i];
+      records_[2 * i + 1] = items_[2 * i + 1];
+    }
+    chunks_.clear();
+    staged_ = 0;
+    return io::write_records(unit_, records_);
+  }
+
+ private:
+  struct Chunk {
+    int32_t kpos;
+    std::array<int32_t, 14> pairs;
+    int32_t kval;
+    std::span<const float> values;
+  };
+  int32_t unit_;
+  std::vector<Chunk> chunks_;
+  std::vector<std::array<io::OutBytes, 3>> items_;
+  std::vector<std::span<const io::OutBytes>> records_;
+  std::vector<float> staging_;
+  std::size_t staged_ = 0;
+};
+
+// The next k values of the walk: in place when they lie back to back in
+// the array, otherwise copied into temp.
+std::span<const float> next_values(ReadCursor& src, std::vector<float>& temp, int64_t k) {
+  k = std::clamp<int64_t>(k, 0, src.total_left());
+  if (const float* p = src.next_block(k)) return {p, static_cast<std::size_t>(k)};
+  src.take(temp.data(), k);
+  return {temp.data(), static_cast<std::size_t>(k)};
+}
+
+// WR7RBSS1; with a batch the chunk's records join it instead of going out
+// at once.
+void run_step(ChunkBatch* batch, std::string_view action, int32_t unit, int32_t split_level,
+              int64_t nsplit, int64_t& run_first, int64_t& run_last, int64_t& krec,
+              int64_t& left, int64_t& in_run, int64_t capacity, std::span<const float> temp,
+              int64_t& temp_pos, Ints7 n, Ints7 current, Ints7 start, Status& st) {
+  constexpr std::string_view me = "WR7RBSS1";
+  const bool level_ok = split_level >= 0 && split_level <= 6;
+  const std::size_t s = level_ok ? static_cast<std::size_t>(split_level) : 0;
+  if (fequal(action, "st")) {
+    if (!level_ok) return fail_internal(R"(E-Unexpected KDIM for "st")", me, st);
+    left = n[s];
+    run_first = start[s];
+    in_run = std::min<int64_t>(nsplit, left);
+    run_last = run_first + in_run - 1;
+    return;
+  }
+  if (!fequal(action, "end")) {
+    return fail_internal("E-Unexpected ACTION: " + std::string(action), me, st);
+  }
+  if (!level_ok) return fail_internal(R"(E-Unexpected KDIM for "end")", me, st);
+  std::array<int32_t, 14> pairs{};
+  for (std::size_t k = 0; k < 7; ++k) {
+    if (k < s) {
+      pairs[2 * k] = 1;
+      pairs[2 * k + 1] = n[k];
+    } else if (k == s) {
+      pairs[2 * k] = i32(run_first - start[s] + 1);
+      pairs[2 * k + 1] = i32(run_last - start[s] + 1);
+    } else {
+      pairs[2 * k] = current[k];
+      pairs[2 * k + 1] = current[k];
+    }
+  }
+  const int32_t kpos = i32(krec);
+  if (temp_pos > capacity || temp_pos > static_cast<int64_t>(temp.size())) {
+    // (The position record goes out first, as the records are written in turn.)
+    if (batch == nullptr) {
+      (void)io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(kpos),
+                                    io::bytes_of(std::span(pairs))});
+    }
+    return fail_internal("E-TempAPos too large", me, st);
+  }
+  const int32_t kval = i32(krec - 1);
+  const std::span<const float> values =
+      temp.first(static_cast<std::size_t>(std::max<int64_t>(temp_pos, 0)));
+  if (batch != nullptr) {
+    batch->add(kpos, pairs, kval, values);
+  } else {
+    int32_t r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(kpos),
+                                        io::bytes_of(std::span(pairs))});
+    if (r == 0) {
+      r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(kval), io::bytes_of(values)});
+    }
+    if (r != 0) {
+      QXWERR(unit, r, st);
+      PERET(me);
+      return;
+    }
+  }
+  krec -= 2;
+  left -= in_run;
+  if (left > 0) {
+    run_first = run_last + 1;
+    in_run = std::min(nsplit, left);
+    run_last = run_first + in_run - 1;
+  }
+  temp_pos = 0;
+}
+
+// FULL storage: size record, then chunks through WR7RBSS1.
+void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, ReadCursor& src,
+                Status& st) {
+  constexpr std::string_view me = "WR7RBSS";
+  const ChunkPlan plan = plan_chunks(n, c, forced_split_dimension());
+  const int s = plan.split;
+  const int64_t nsplit = plan.nsplit;
+  const int64_t t = add_sat(mul_sat(2, plan.chunks), 1);
+  if (t > kMaxInt32) {
+    QXTO1(R"(\n Too many data records (%i or more) for one array.)", "", kMaxInt32, st);
+    if (trace_failed(st, me)) return;
+    return fail_internal("E-Too many data records", me, st);
+  }
+
+  std::vector<float> temp(static_cast<std::size_t>(c));
+  const int32_t t32 = static_cast<int32_t>(t);
+  const int32_t seven = 7;
+  if (int32_t r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(t32),
+                                          io::bytes_of(seven), io::bytes_of(n)})) {
+    QXWERR(unit, r, st);
+    PERET(me);
+    return;
+  }
+  int64_t krec = t - 1;
+
+  if (s == 0) {
+    // A single chunk: every value the walk visits (at most C of them).
+    const std::span<const float> values = next_values(src, temp, c);
+    std::array<int32_t, 14> pairs{};
+    for (std::size_t d = 0; d < 7; ++d) {
+      pairs[2 * d] = 1;
+      pairs[2 * d + 1] = n[d];
+    }
+    const int32_t two = 2;
+    const int32_t one = 1;
+    int32_t r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(two),
+                                        io::bytes_of(std::span(pairs))});
+    if (r == 0) {
+      r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(one), io::bytes_of(values)});
+    }
+    if (r != 0) {
+      QXWERR(unit, r, st);
+      PERET(me);
+    }
+    return;
+  }
+
+  // Chunks: for every setting of the dimensions above s (the last
+  // slowest), runs of at most NSPLIT indices of dimension s, each holding
+  // the whole of the dimensions below s.
+  const std::size_t si = static_cast<std::size_t>(s - 1);
+  int64_t inner = 1;
+  bool inner_empty = false;
+  for (std::size_t d = 0; d < si; ++d) {
+    inner *= n[d] > 0 ? n[d] : 1;
+    inner_empty = inner_empty || n[d] <= 0;
+  }
+  std::array<int32_t, 7> current{1, 1, 1, 1, 1, 1, 1};
+  bool outer_empty = false;
+  for (std::size_t d = si + 1; d < 7; ++d) outer_empty = outer_empty || n[d] <= 0;
+  const int64_t en = static_cast<int64_t>(start[si]) + n[si] - 1;
+  int64_t run_first = 0;
+  int64_t run_last = 0;
+  int64_t left = 0;
+  int64_t in_run = 0;
+  int64_t temp_pos = 0;
+  // Chunks whose values lie in place in the array go out in batches.
+  ChunkBatch batch(unit);
+  auto flush = [&]() {
+    if (int32_t r = batch.flush()) {
+      QXWERR(unit, r, st);
+      PERET("WR7RBSS1");
+      PERET(me);
+      return false;
+    }
+    return true;
+  };
+  while (!outer_empty) {
+    if (n[si] >= 1) {
+      WR7RBSS1("st", unit, s - 1, nsplit, run_first, run_last, krec, left, in_run, c, temp,
+               temp_pos, n, current, start, st);
+      if (trace_failed(st, me)) return;
+      while (true) {
+        // A chunk never holds more than C values (NSPLIT is chosen so).
+        const int64_t want = std::min(inner_empty ? 0 : inner * in_run, src.total_left());
+        std::span<const float> values;
+        if (const float* p = src.next_block(std::min(want, c))) {
+          values = {p, static_cast<std::size_t>(std::min(want, c))};  // in place
+        } else {
+          const std::span<float> staged = batch.stage(std::min(want, c), c);
+          src.take(staged.data(), static_cast<int64_t>(staged.size()));
+          values = staged;
+        }
+        temp_pos = static_cast<int64_t>(values.size());
+        const int64_t this_last = run_last;
+        run_step(&batch, "end", unit, s - 1, nsplit, run_first, run_last, krec, left, in_run, c,
+                 values, temp_pos, n, current, start, st);
+        if (trace_failed(st, me)) return;
+        if (batch.full() && !flush()) return;
+        if (left == 0) {
+          if (this_last != en) {
+            return fail_internal("E-I" + std::to_string(s) + "/EN" + std::to_string(s) + " error",
+                                 me, st);
+          }
+          break;
+        }
+      }
+    }
+    // Next setting of the dimensions above s.
+    std::size_t d = si + 1;
+    for (; d < 7; ++d) {
+      if (++current[d] <= n[d]) break;
+      current[d] = 1;
+    }
+    if (d == 7) break;
+  }
+  if (!flush()) return;
+  if (krec != 0) {
+    QXTO1(R"(Expect KREC=0 but KREC=%i.)", "", i32(krec), st);
+    if (trace_failed(st, me)) return;
+    fail_internal("E-Unexpected KREC", me, st);
+  }
+}
+
+// SPSE storage: the count record, then chunk records of at most 3996
+// entries, written as they fill.
+void write_sparse(int32_t unit, int64_t nnz, ReadCursor& src, Status& st) {
+  constexpr std::string_view me = "WR7RBSS";
+  const int32_t nnz32 = i32(nnz);
+  if (int32_t r = write_count_record(unit, nnz32)) {
+    QXWERR(unit, r, st);
+    PERET(me);
+    return;
+  }
+  int32_t k0 = 0;
+  if (!sparse_capacity("WR1IRB", k0, st)) return PERET(me);
+  // Entries gather behind the ones not yet written; once kBatch records'
+  // worth are there they go out together.  Pieces of the walk are short
+  // enough that the lists always have room.
+  constexpr int64_t kPiece = 1024;
+  constexpr int64_t kBatch = 32;
+  std::vector<int32_t> pos(static_cast<std::size_t>(kBatch * k0 + kPiece + 16));
+  std::vector<float> val(pos.size());
+  const int64_t room = std::max<int64_t>(nnz, 0);  // entries that may be stored
+  int64_t krec = nnz >= 0 ? (nnz - 1) / k0 + 1 : 0;
+  int64_t found = 0;
+  int64_t stored = 0;
+  int64_t cnt = 0;
+  int32_t failure = 0;
+  // The first `count` entries go out (the one empty record when there are
+  // none at all).
+  auto flush = [&](int64_t count) {
+    if (failure == 0) {
+      failure = write_sparse_records(unit, krec, nnz32, pos.data(), val.data(), count, k0);
+    }
+    cnt -= count;
+    if (cnt > 0) {
+      std::memmove(pos.data(), pos.data() + count, static_cast<std::size_t>(cnt) * 4);
+      std::memmove(val.data(), val.data() + count, static_cast<std::size_t>(cnt) * 4);
+    }
+  };
+  src.visit(src.total_left(), [&](const float* v, int64_t m) {
+    const int64_t p0 = src.done() + 1;
+    for (int64_t j = 0; j < m; j += kPiece) {
+      const int64_t len = std::min(kPiece, m - j);
+      const int64_t got = gather_nonzero(v + j, len, p0 + j, pos.data() + cnt, val.data() + cnt);
+      found += got;
+      // Entries beyond the count announced are not stored.
+      const int64_t keep = std::min(got, room - stored);
+      stored += keep;
+      cnt += keep;
+      if (cnt >= kBatch * k0) flush(kBatch * k0);
+    }
+  });
+  if (found != nnz) {
+    QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)", i32(found),
+           nnz32, st);
+    if (trace_failed(st, me)) return;
+    return fail_internal("E-Bad NUMNZThisHA count", me, st);
+  }
+  if (cnt > 0 || nnz == 0) flush(cnt);  // the rest, or the one empty record
+  if (failure != 0) {
+    QXWERR(unit, failure, st);
+    PERET("WR1IRB");
+    PERET(me);
+    return;
+  }
+  TSTEQI(i32(krec), 0, "E 4 210", st);
+  if (trace_failed(st, "WR1IRB")) return PERET(me);
+}
+
+// The largest count of nonzero values with which an array of sizes n is
+// written SPSE: count / P at most the density threshold (P, the product of
+// the sizes, in floating point) and P below 2^31; -1 when none is.
+int64_t sparse_limit(Ints7 n, float density) {
+  double size = 1.0;
+  for (int32_t x : n) size *= static_cast<double>(x);
+  const double limit = static_cast<double>(density);
+  if (size == 0.0 || !(size < 2147483648.0)) return -1;
+  if (size < 0.0) return limit >= 0.0 ? std::numeric_limits<int64_t>::max() : -1;
+  auto sparse = [&](int64_t count) { return static_cast<double>(count) / size <= limit; };
+  int64_t l = static_cast<int64_t>(std::floor(std::clamp(limit, -1.0, 2.0) * size));
+  l = std::max<int64_t>(l, -1);
+  while (sparse(l + 1)) ++l;
+  while (l >= 0 && !sparse(l)) --l;
+  return l;
+}
+
+// Every value of the walk from src to the same element of dst's walk.
+void copy_walk(ReadCursor& src, WriteCursor& dst) {
+  std::array<float, 4096> buffer;
+  while (src.total_left() > 0) {
+    const int64_t k = std::min<int64_t>(src.total_left(), buffer.size());
+    src.take(buffer.data(), k);
+    dst.put(buffer.data(), k);
+  }
+}
+
+bool count_modes_ok(bool count, bool sparse, bool copy, bool copy7) {
+  return static_cast<int>(count) + static_cast<int>(sparse) + static_cast<int>(copy) +
+             static_cast<int>(copy7) <=
+         1;
+}
+
+// The walk of WR7RBSS.  In counting mode the count may stop as soon as
+// it exceeds count_limit (the caller then only knows it is larger).
+void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
+          Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
+          int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
+          std::span<float> target, Ints7 t, Ints7 map_count, std::span<const int32_t> map_subsets,
+          std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
+          std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
+          int64_t count_limit, Status& st) {
+  constexpr std::string_view me = "WR7RBSS";
+  if (!fequal(access, "seq")) {
+    return fail_internal("E-Unexpected access type. Expect sequential here", me, st);
+  }
+  if (!count_modes_ok(count, sparse, copy, copy7)) {
+    return fail_internal("E-Conflicting options selected", me, st);
+  }
+  const bool full = !count && !sparse && !copy && !copy7;
+  if (count) num_nz = 0;
+
+  int32_t mmrecl = 0;
+  QXBNF1("mmrlr", mmrecl, st);
+  if (trace_failed(st, me)) return;
+  const int64_t p = product_sat(n);
+  const int64_t c = p == 0 ? 1 : std::min<int64_t>(p, static_cast<int64_t>(mmrecl) - 4);
+  if ((full || sparse) && c < 1) {
+    QXTO2I(R"(SizeToWrite=%i,)", R"( MMRECL=%i)", i32(p), mmrecl, st);
+    if (trace_failed(st, me)) return;
+    return fail_internal("E-MMRECL too small", me, st);
+  }
+  if (sparse && p > kMaxInt32) {
+    return fail_internal("E-Array too large for SPSE storage", me, st);
+  }
+
+  // Subset maps: mapped dimensions start at 1; at most 60 entries.
+  for (std::size_t k = 0; k < 7; ++k) {
+    if (map_count[k] != 0 && start[k] != 1) {
+      return fail_internal("E-Unexpected STx value", me, st);
+    }
+  }
+  WindowIndex w;
+  if (!mapped_window(me, d, start, n, map_count, map_subsets, ssmp, ssmpst, subset_offsets,
+                     array.size(), w, st))
+    return;
+  const Strides7 ds = strides_of(d);
+  const Layout from(w, ds);
+  ReadCursor src(array.data(), from);
+
+  if (full) return write_full(unit, start, n, c, src, st);
+  if (sparse) return write_sparse(unit, num_nz, src, st);
+
+  if (count) {
+    // In slabs, so that a count beyond the limit can stop the walk.
+    constexpr int64_t kSlab = int64_t{1} << 20;
+    int64_t found = 0;
+    while (src.total_left() > 0 && found <= count_limit) {
+      src.visit(std::min(kSlab, src.total_left()),
+                [&found](const float* v, int64_t m) { found += count_nonzero(v, m); });
+    }
+    num_nz = found;
+    return;
+  }
+
+  if (copy) {
+    const bool gaps = fequal(copy_style, "gaps");
+    if (!gaps && !fequal(copy_style, "nogaps")) {
+      return fail_internal("E-Unexpected CopyStyle: " + std::string(copy_style), me, st);
+    }
+    int64_t places = p;
+    if (gaps) {
+      for (std::size_t k = 0; k < 7; ++k) {
+        if (n[k] > g[k] || g[k] > d[k]) return fail_internal("E-OutAD size problem", me, st);
+      }
+      places = product_sat(g);
+    }
+    if (p > 0 && dim_out_array < add_sat(out_start, places) - 1) {
+      QXTO2I(R"(DimOutArray=%i and)", R"( OutArrayStartPos=%i)", i32(dim_out_array),
+             i32(out_start), st);
+      if (trace_failed(st, me)) return;
+      QXTO1(R"( So not enough room for array of size %i.)", "", i32(places), st);
+      if (trace_failed(st, me)) return;
+      return fail_internal("E-DimOutArray is too small", me, st);
+    }
+    if (w.total == 0) return;
+    if (out_start < 1) return fail_internal("E-Unexpected OutArrayStartPos", me, st);
+    if (static_cast<uint64_t>(dim_out_array) > out_array.size()) {
+      return fail_internal("E-Storage smaller than its declared size", me, st);
+    }
+    if (!gaps) {
+      src.take(out_array.data() + (out_start - 1), w.total);
+      return;
+    }
+    const Strides7 gs = strides_of(g);
+    if (!check_inside(me, w, g, gs, out_start - 1, static_cast<std::size_t>(dim_out_array),
+                      "E-OutAD size problem", st))
+      return;
+    const Layout image(w, gs, out_start - 1);
+    WriteCursor dst(out_array.data(), image);
+    return copy_walk(src, dst);
+  }
+
+  // copy7: the target has the extents of the array.
+  for (std::size_t k = 0; k < 7; ++k) {
+    if (t[k] != d[k]) return fail_internal("E-Dims do not matck - CopyTo7DimArray case", me, st);
+  }
+  if (!check_inside(me, w, d, ds, 0, target.size(), "E-Storage index outside array", st)) return;
+  WriteCursor dst(target.data(), from);
+  copy_walk(src, dst);
+}
+
+}  // namespace
+
+void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
+             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
+             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
+             std::span<float> target, Ints7 t, Ints7 map_count,
+             std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+             std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+             bool count, bool sparse, int64_t& num_nz, Status& st) {
+  walk(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style, g,
+       copy7, target, t, map_count, map_subsets, ssmp, ssmpst, subset_offsets, count, sparse,
+       num_nz, std::numeric_limits<int64_t>::max(), st);
+}
+
+
+void WR7RBSS1(std::string_view action, int32_t unit, int32_t split_level, int64_t nsplit,
+              int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left,
+              int64_t& in_run, int64_t capacity, std::span<const float> temp, int64_t& temp_pos,
+              Ints7 n, Ints7 current, Ints7 start, Status& st) {
+  run_step(nullptr, action, unit, split_level, nsplit, run_first, run_last, krec, left, in_run,
+           capacity, temp, temp_pos, n, current, start, st);
+}
+
+void WR1IRB(int32_t unit, int64_t dim, std::span<const int32_t> ipos,
+            std::span<const float> values, int64_t first, int32_t count, Status& st) {
+  constexpr std::string_view me = "WR1IRB";
+  if (count >= 1) {
+    TSTLEI(1, i32(first), "E 1 110", st);
+    if (trace_failed(st, me)) return;
+    TSTLEI(i32(first), i32(dim), "E 1 120", st);
+    if (trace_failed(st, me)) return;
+  }
+  TSTLEI(0, count, "E 1 130", st);
+  if (trace_failed(st, me)) return;
+  if (count >= 1) {
+    TSTLEI(i32(first + count - 1), i32(dim), "E 1 140", st);
+    if (trace_failed(st, me)) return;
+    if (static_cast<uint64_t>(first + count - 1) > std::min(ipos.size(), values.size())) {
+      return fail_internal("E-Storage smaller than its declared size", me, st);
+    }
+  }
+  int32_t k0 = 0;
+  if (!sparse_capacity(me, k0, st)) return;
+  int64_t krec = (static_cast<int64_t>(count) - 1) / k0 + 1;
+  const auto at = static_cast<std::size_t>(count > 0 ? first - 1 : 0);
+  if (int32_t r = write_sparse_records(unit, krec, count, ipos.data() + at, values.data() + at,
+                                       count, k0)) {
+    QXWERR(unit, r, st);
+    PERET(me);
+    return;
+  }
+  TSTEQI(i32(krec), 0, "E 4 210", st);
+  if (trace_failed(st, me)) return;
+}
+
+void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
+              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
+              Ints7 map_count, std::span<const int32_t> map_subsets,
+              std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
+              std::span<const int32_t> subset_offsets, bool re, bool dimension_check,
+              int32_t acdim, std::string_view coefficient_name, bool set_info,
+              TextArrayView set_names, std::string_view stelst,
+              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
+              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
+              Status& st) {
+  constexpr std::string_view me = "PUT7RESS";
+  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+  int64_t nnz = 0;
+  if (copy) {
+    WR7RBSS(unit, "seq", d, array, start, n, true, dim_out_array, out_array, out_start,
+            copy_style, g, false, {}, ones, map_count, map_subsets, ssmp, ssmpst, subset_offsets,
+            false, false, nnz, st);
+    trace_failed(st, me);
+    return;
+  }
+  const std::string_view type = re ? "RE" : "RL";
+  bool spse = false;
+  const QXBAS1& bas = qxbas1();
+  if (bas.sparse_write) {
+    // The counting walk stops once the count rules SPSE out.
+    const int64_t limit = sparse_limit(n, bas.sparse_density);
+    walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
+         map_subsets, ssmp, ssmpst, subset_offsets, true, false, nnz, limit, st);
+    if (trace_failed(st, me)) return;
+    spse = nnz <= limit;
+  }
+  const std::string_view storage = spse ? "SPSE" : "FULL";
+  int32_t n_blocks = 0;
+  int32_t total_names = 0;
+  int32_t longest_set = 1;
+  int32_t longest_elt = 1;
+  if (re) {
+    WRITESETELTINFO(unit, header, 1, n, dimension_check, acdim, coefficient_name, set_info,
+                    set_names, stelst, element_positions, elad, mmel, stel, false, n_blocks,
+                    total_names, longest_set, longest_elt, st);
+    if (trace_failed(st, me)) return;
+  }
+  const int32_t lc = KRSLL(coefficient_name);
+  int32_t version = 1;
+  WRITER2HA7(unit, header, type, storage, long_name, 7, n, n_blocks, total_names, longest_set,
+             longest_elt, lc, version, st);
+  if (trace_failed(st, me)) return;
+  if (re) {
+    WRITESETELTINFO(unit, header, version, n, dimension_check, acdim, coefficient_name, set_info,
+                    set_names, stelst, element_positions, elad, mmel, stel, true, n_blocks,
+                    total_names, longest_set, longest_elt, st);
+    if (trace_failed(st, me)) return;
+  }
+  if (spse && bas.sparse_echo) {
+    QXTO1(R"( [Writing sparse header "%t".])", header, 0, st);
+    if (trace_failed(st, me)) return;
+  }
+  WR7RBSS(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
+          map_subsets, ssmp, ssmpst, subset_offsets, false, spse, nnz, st);
+  if (trace_failed(st, me)) return;
+  if (echo) {
+    RPRWHS("w", "r", 7, n, true, header, 78, st);
+    if (trace_failed(st, me)) return;
+  }
+}
+
+void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
+            Ints7 start, Ints7 n, bool re, bool dimension_check, int32_t acdim,
+            std::string_view coefficient_name, bool set_info, TextArrayView set_names,
+            std::string_view stelst, std::span<const int32_t> element_positions,
+            std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
+            std::string_view long_name, bool echo, Status& st) {
+  const std::array<int32_t, 7> none{0, 0, 0, 0, 0, 0, 0};
+  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+  PUT7RESS(unit, header, false, 1, {}, 1, " ", ones, array, d, start, n, none, {}, {}, {}, {}, re,
+           dimension_check, acdim, coefficient_name, set_info, set_names, stelst,
+           element_positions, elad, mmel, stel, long_name, echo, st);
+  trace_failed(st, "PUT7RE");
+}
+
+void PUT7R(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
+           Ints7 start, Ints7 n, std::string_view long_name, bool echo, Status& st) {
+  const std::string blank_name(12, ' ');
+  PUT7RE(unit, header, array, d, start, n, false, false, 0, blank_name, false, {}, "", {}, {}, 0,
+         {}, long_name, echo, st);
+  trace_failed(st, "PUT7R");
+}
+
+}  // namespace morvick

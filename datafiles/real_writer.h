@@ -1,0 +1,115 @@
+// Writing real arrays of up to 7 dimensions as "RL" or "RE" headers.
+//
+// A written array has sizes N1..N7 (1 for unused dimensions) and is taken
+// from the window ARRAY(ST1:ST1+N1-1, ..., ST7:ST7+N7-1) of the caller's
+// array of declared extents D1..D7 (first index fastest), optionally
+// through subset maps.  After the header record and the description (and,
+// for "RE", the set and element information) come its data records:
+//
+//   FULL  size record      4 blanks, KREC, 7, N1..N7
+//         per chunk        4 blanks, KREC, first1, last1, ..., first7, last7
+//                          4 blanks, KREC, the chunk's values
+//   SPSE  count record     4 blanks, NNZ, 4, 4, 80 blanks
+//         chunk records    4 blanks, KREC, NNZ, K, K positions, K values
+//
+// KREC counts the array's data records still to come, this one included.
+// A FULL chunk holds at most 7996 values, a SPSE chunk record 3996 entries.
+// SPSE is chosen when the sparse-write option is on, the array is not
+// empty, at most 40 per cent of its values are nonzero and it has fewer
+// than 2^31 elements.  A NaN counts as nonzero and is stored; +0.0 and
+// -0.0 are zero.
+//
+// Subset maps: per dimension d a count map_count[d-1] and, over all
+// dimensions, one list map_subsets of subset numbers.  Count 0: the storage
+// index is the loop index; m > 0: the loop index is passed through the maps
+// ssmp[ssmpst[S-1] + J - 2] of the dimension's m subsets in turn; -m: the
+// subset offsets of its m subsets are added.  Mapped dimensions start at 1.
+//
+// Declared lengths that the C++ spans carry (the record-length limit, the
+// lengths of the map tables and of the set and element lists) are not
+// passed.  Sizes, extents and starts are 7 integers each.
+//
+//   std::array<int32_t, 7> d{2, 3, 1, 1, 1, 1, 1}, one{1, 1, 1, 1, 1, 1, 1};
+//   PUT7R(unit, "ABCD", values, d, one, d, long_name, false, st);
+#ifndef MORVICK_DATAFILES_REAL_WRITER_H
+#define MORVICK_DATAFILES_REAL_WRITER_H
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "runenv/status.h"
+#include "runenv/text_array.h"
+
+namespace morvick {
+
+using Ints7 = std::span<const int32_t, 7>;
+
+// Writes an "RL" array (PUT7RE without set and element information).
+void PUT7R(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
+           Ints7 start, Ints7 n, std::string_view long_name, bool echo, Status& st);
+
+// Writes an "RL" array, or with re an "RE" array carrying the set and
+// element information that WRITESETELTINFO takes (the eleven arguments
+// from dimension_check to stel, passed on unchanged).
+void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
+            Ints7 start, Ints7 n, bool re, bool dimension_check, int32_t acdim,
+            std::string_view coefficient_name, bool set_info, TextArrayView set_names,
+            std::string_view stelst, std::span<const int32_t> element_positions,
+            std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
+            std::string_view long_name, bool echo, Status& st);
+
+// The central writer.  With copy nothing is written: the values go into
+// out_array from position out_start (1-based; dim_out_array its declared
+// length) in the copy style "gaps" (each at its place in an image of
+// extents g) or "nogaps" (one after another in walk order).
+void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
+              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
+              Ints7 map_count, std::span<const int32_t> map_subsets,
+              std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
+              std::span<const int32_t> subset_offsets, bool re, bool dimension_check,
+              int32_t acdim, std::string_view coefficient_name, bool set_info,
+              TextArrayView set_names, std::string_view stelst,
+              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
+              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
+              Status& st);
+
+// The walk over the window.  access must be "seq".  Its mode is the one of
+// copy, copy7, count, sparse that is true (more than one is an internal
+// error), FULL writing when none is:
+//   FULL    writes the size record and the chunks;
+//   count   counts the nonzero values into num_nz;
+//   sparse  writes the SPSE records of num_nz nonzero values;
+//   copy    into out_array as PUT7RESS;
+//   copy7   into target (extents t, which must equal d) at the storage
+//           indices.
+void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
+             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
+             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
+             std::span<float> target, Ints7 t, Ints7 map_count,
+             std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+             std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+             bool count, bool sparse, int64_t& num_nz, Status& st);
+
+// Starts ("st") or ends ("end") a run of the split dimension s of FULL
+// writing.  split_level is s-1 (0..6); run_first/run_last are loop
+// indices of dimension s; krec the records still to come after the size
+// record; left the indices of dimension s not yet written (the current run
+// included); in_run the indices of the current run; temp holds temp_pos
+// values of the chunk (at most capacity); current the relative indices
+// (1..Nd) of the dimensions above s.  "end" writes the chunk's position
+// and value records.
+void WR7RBSS1(std::string_view action, int32_t unit, int32_t split_level, int64_t nsplit,
+              int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left,
+              int64_t& in_run, int64_t capacity, std::span<const float> temp, int64_t& temp_pos,
+              Ints7 n, Ints7 current, Ints7 start, Status& st);
+
+// Writes entries first..first+count-1 (1-based) of the position and value
+// lists (declared length dim) as SPSE chunk records, each with NTOT count.
+void WR1IRB(int32_t unit, int64_t dim, std::span<const int32_t> ipos,
+            std::span<const float> values, int64_t first, int32_t count, Status& st);
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,94 @@
+#include "datafiles/record_checks.h"
+
+#include <limits>
+
+#include "datafiles/array_descriptions.h"
+#include "datafiles/header_records.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/messages.h"
+
+namespace morvick {
+
+void check_not_greater(int64_t a, int64_t b, std::string_view code, Status& st) {
+  if (a <= b) return;
+  // Values beyond the 32-bit range are shown at its ends; the check must
+  // fail all the same.
+  int32_t shown_a = sat32(a), shown_b = sat32(b);
+  if (shown_a <= shown_b) {
+    if (shown_a == std::numeric_limits<int32_t>::min()) ++shown_a;
+    shown_b = shown_a - 1;
+  }
+  TSTLEI(shown_a, shown_b, code, st);
+}
+
+void check_equal(int64_t a, int64_t b, std::string_view code, Status& st) {
+  if (a == b) return;
+  int32_t shown_a = sat32(a), shown_b = sat32(b);
+  if (shown_a == shown_b) shown_b = shown_a == 0 ? 1 : 0;
+  TSTEQI(shown_a, shown_b, code, st);
+}
+
+bool storage_holds(int64_t declared, std::size_t held, std::string_view routine, Status& st) {
+  if (declared <= 0 || static_cast<uint64_t>(declared) <= held) return true;
+  fail_internal("E-Storage smaller than its declared size", routine, st);
+  return false;
+}
+
+void report_record_read_failure(int32_t unit, int32_t iostat, std::string_view routine,
+                                Status& st) {
+  if (iostat == io::kEndOfFile) {
+    QXTO2I(R"(\n  **STOP since end of file reached during)",
+           R"(\n    a read statement from unit number %i.)", unit, 0, st);
+    if (trace_failed(st, routine)) return;
+    fail_traced("E--END OF FILE DURING READ", routine, st);
+  } else {
+    QXTO2I(R"(\n  **STOP since error during read from unit number %i.)",
+           R"(\n     (IOSTAT value is %i.))", unit, iostat, st);
+    if (trace_failed(st, routine)) return;
+    fail_traced("E--READ ERROR", routine, st);
+  }
+}
+
+bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st) {
+  if (iostat == 0) return true;
+  if (iostat == io::kEndOfFile) {
+    QXEOFE(unit, st);
+  } else {
+    QXRERR(unit, iostat, st);
+  }
+  PERET(routine);
+  return false;
+}
+
+bool find_described(int32_t unit, std::string_view header, std::string& long_name,
+                    std::string& type, std::string& storage, std::array<int32_t, 7>& sizes,
+                    std::string_view routine, Status& st) {
+  bool found = false;
+  PS4BFS(unit, header, found, st);
+  if (trace_failed(st, routine)) return false;
+  if (!found) {
+    QXTO1(R"(\n There is no header '%s' on the file.)", header, 0, st);
+    if (trace_failed(st, routine)) return false;
+    fail_traced("E-HEADER NOT FOUND", routine, st);
+    return false;
+  }
+  type.assign(2, ' ');
+  storage.assign(4, ' ');
+  int32_t ndim = 0;
+  bool version2 = false;
+  HaExtraInfo info;
+  RDR2HAV2(unit, type, storage, 7, ndim, sizes, long_name, header, header.size() >= 40, false,
+           version2, info, st);
+  return !trace_failed(st, routine);
+}
+
+bool explain_type_found(std::string_view line, std::string_view header, std::string_view routine,
+                        Status& st) {
+  QXTO(line, st);
+  if (trace_failed(st, routine)) return false;
+  QXTO1(R"(  at header '%s'.)", header, 0, st);
+  return !trace_failed(st, routine);
+}
+
+}  // namespace morvick

@@ -1,0 +1,64 @@
+// Small helpers shared by the readers and writers of arrays and their data
+// records (character blocks, matrix records, set-element records).
+#ifndef MORVICK_DATAFILES_RECORD_CHECKS_H
+#define MORVICK_DATAFILES_RECORD_CHECKS_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "runenv/status.h"
+
+namespace morvick {
+
+// A 64-bit position or size as the 32-bit integer a coded check or a
+// message takes, held at the ends of the 32-bit range.
+inline int32_t sat32(int64_t v) {
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+// TSTLEI for 64-bit values: a <= b, else the coded check fails with code.
+void check_not_greater(int64_t a, int64_t b, std::string_view code, Status& st);
+
+// TSTEQI for 64-bit values.
+void check_equal(int64_t a, int64_t b, std::string_view code, Status& st);
+
+// The caller's storage must hold at least its declared number of entries
+// (a routine is never asked to reach beyond what it was given); otherwise
+// the internal error "E-Storage smaller than its declared size".
+bool storage_holds(int64_t declared, std::size_t held, std::string_view routine, Status& st);
+
+// The explained failure of a data-record read: for the end of the file
+// "\n  **STOP since end of file reached during" / "a read statement from
+// unit number <unit>." and "E--END OF FILE DURING READ"; for any other
+// IOSTAT the unit and IOSTAT lines and "E--READ ERROR".  Writes the trace
+// of routine.
+void report_record_read_failure(int32_t unit, int32_t iostat, std::string_view routine, Status& st);
+
+// The outcome of a read: true for success; otherwise QXEOFE (end of file)
+// or QXRERR (any other IOSTAT) and the trace of routine, and false.
+bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st);
+
+// Finds header (PS4BFS) and reads the description after it: type (2
+// characters), storage (4), the first 7 sizes and long_name (at its
+// declared length).  An absent header is "\n There is no header '<h>' on
+// the file." and "E-HEADER NOT FOUND".  False on any failure, with the
+// trace of routine written.
+bool find_described(int32_t unit, std::string_view header, std::string& long_name,
+                    std::string& type, std::string& storage, std::array<int32_t, 7>& sizes,
+                    std::string_view routine, Status& st);
+
+// A header of another type than the reader's: the line (for example
+// "\n Expected integer data, found real data") and "  at header '<h>'.".
+// False when a message could not be written.
+bool explain_type_found(std::string_view line, std::string_view header, std::string_view routine,
+                        Status& st);
+
+}  // namespace morvick
+
+#endif

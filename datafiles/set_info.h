@@ -1,0 +1,87 @@
+// Set and element information of RE arrays.
+//
+// Between its description and its data records an RE array carries the
+// set-element record and the element blocks:
+//   record: 4 blanks, number of element blocks, dimension-check flag,
+//           ACDIM, coefficient name, set-information flag, ACDIM set
+//           names, ACDIM codes ("k" known, "u" unknown, "e" fixed to one
+//           element), ACDIM element positions, NELTRD, NELTRD element names;
+//   blocks: one block of character-block records (char_arrays.h) with the
+//           element names of each distinct known set.
+// Version 1 writes every name at 12 characters; version 2 the coefficient
+// name at LC, set names at LS, element names at LE (from the version-2
+// information, at most 40 each).
+//
+// Arrays indexed by argument hold entry i-1 for argument i.  ELAD and the
+// element store STEL use 1-based positions as values.
+//
+// Reading: "T" reads the record (or "t" only its block count), "B" reads
+// the blocks into the caller's element store (or "b" skips them), in that
+// order, right after the description.
+#ifndef MORVICK_DATAFILES_SET_INFO_H
+#define MORVICK_DATAFILES_SET_INFO_H
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "datafiles/array_descriptions.h"
+#include "runenv/status.h"
+#include "runenv/text_array.h"
+
+namespace morvick {
+
+// Counting pass (write false): the number of element blocks, the total
+// number of element names, the longest set name and the longest element
+// name, with the data checks; writing pass (write true): the same, then the
+// record and the blocks.  version 1 writes version 1, any other value
+// version 2.  stelst holds one code per argument.
+void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
+                     std::span<const int32_t, 7> ardim, bool dim_check, int32_t acdim,
+                     std::string_view coef_name, bool set_info, TextArrayView set_names,
+                     std::string_view stelst, std::span<const int32_t> elt_positions,
+                     std::span<const int32_t> elad, int32_t mmel, TextArrayView stel, bool write,
+                     int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
+                     int32_t& longest_elt, Status& st);
+
+// The reader.  hmtord: 'T', 't', 'B' or 'b'.  The "T" group (dim_check ..
+// elt_positions) is filled by 'T' and an input otherwise; the "B" group
+// (elad .. stel) is filled by 'B'.  ddset (at least 7) is the declared
+// number of entries of the per-argument arrays.  tpstel: returned by 'T',
+// checked by 'B'.
+void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& info, char hmtord,
+           bool& dim_check, int32_t& acdim, std::string& coef_name, int32_t& n_blocks,
+           int32_t& neltrd, TextArraySpan elt_names, bool& set_info, int32_t ddset,
+           TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+           std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
+           std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
+           TextArraySpan stel, int32_t& tpstel, Status& st);
+
+// RDHSE 'T' (read true) or 't', with a "B" group of its own.
+void RDHSET(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
+            bool& dim_check, int32_t& acdim, std::string& coef_name, int32_t& n_blocks,
+            int32_t& neltrd, TextArraySpan elt_names, bool& set_info, int32_t ddset,
+            TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+            std::span<int32_t> elt_positions, int32_t& tpstel, Status& st);
+
+// RDHSE 'B' (read true) or 'b', with the "T" group as RDHSET left it.
+void RDHSEB(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
+            int32_t& acdim, int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names,
+            bool& set_info, int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
+            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
+            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
+            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, Status& st);
+
+// RDHSET then RDHSEB, keeping the block count and the "e" element names
+// itself (ddset must be 7).
+void RDHASE(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
+            bool& dim_check, int32_t& acdim, std::string& coef_name, bool& set_info, int32_t ddset,
+            TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+            std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
+            std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
+            TextArraySpan stel, int32_t& tpstel, Status& st);
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,387 @@
+// File names: full paths, short names, suffixes and quotes; asking for a
+// file name (or taking the one given) and opening the file.
+#include "runenv/file_names.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "runenv/answers.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+
+namespace morvick {
+
+namespace {
+
+// The longest name the naming routines produce.
+constexpr std::size_t kMaxName = 512;
+// The work texts of the quote routines.
+constexpr int32_t kQuoteWork = 1024;
+
+// The text up to its last non-blank character; empty when all blank.
+std::string_view trimmed(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view tail) {
+  bool equal = false;
+  Status ignored;
+  if (tail.size() <= text.size())
+    ICCHEQ(text.substr(text.size() - tail.size()), tail, equal, ignored);
+  return equal;
+}
+
+// The folder separator of this build.
+char separator(Status& st) {
+  int32_t code = '/';
+  QXBNF1("dirsep", code, st);
+  return static_cast<char>(code);
+}
+
+// The full path of relative taken from directory; `routine` names the
+// caller in traces.
+void full_path(std::string_view directory, std::string_view relative, std::string& full,
+               std::string_view routine, Status& st) {
+  const std::string os = QXWOPSYS();
+  if (!fequal(os, "unix"))
+    return fail_internal("E-Unexpected operating system: " + std::string(trimmed(os)), routine, st);
+  const char sep = separator(st);
+  if (trace_failed(st, routine)) return;
+
+  // The folder built so far ("" stands for the root) and what is left of
+  // the relative name.
+  std::string d(trimmed(directory));
+  std::string_view r = trimmed(relative);
+  std::string result;
+  if (!r.empty() && r.front() == sep) {
+    result.assign(r);  // an absolute name is used as it is
+  } else {
+    for (;;) {
+      if (!d.empty() && d.back() == sep) {
+        d.pop_back();
+        continue;
+      }
+      // An empty component (a doubled separator) is skipped.
+      if (!r.empty() && r.front() == sep) {
+        r.remove_prefix(1);
+        continue;
+      }
+      if (r.empty() || r == ".") {
+        result = d.empty() ? std::string(1, sep) : d;
+        break;
+      }
+      if (r == ".." || (r.size() > 2 && r.substr(0, 2) == ".." && r[2] == sep)) {
+        const std::size_t last = d.rfind(sep);
+        if (last != std::string::npos) {
+          d.resize(last);
+        } else if (!d.empty()) {
+          // A relative folder without a separator has no parent to go to.
+          Status mine;
+          QXTO2(R"(\n Making full path name. Illegal combination:)",
+                R"(\n DirectoryName="%t", \n RelativeName="%t"\n)", d, r, 0, 0, mine);
+          return fail_internal(std::string("E-Expect ") + sep + " in DirectoryName here", routine,
+                               st);
+        }
+        // ".." at the root stays at the root.
+        r.remove_prefix(std::min<std::size_t>(r.size(), 3));
+        continue;
+      }
+      if (r.size() > 1 && r[0] == '.' && r[1] == sep) {
+        r.remove_prefix(2);
+        continue;
+      }
+      // Any other name, ".profile" included, is an ordinary component.
+      const std::size_t p = r.find(sep);
+      if (p == std::string_view::npos) {
+        result = d;
+        result += sep;
+        result += r;
+        break;
+      }
+      d += sep;
+      d += r.substr(0, p);
+      r.remove_prefix(p + 1);
+    }
+  }
+  if (result.size() > kMaxName) {
+    Status mine;
+    QXTOG('t', 0, R"(Length %i of output name is %t %i.)", "", "",
+          "larger than the allowed maximum of", "", "", static_cast<int32_t>(result.size()),
+          static_cast<int32_t>(kMaxName), 0.0f, 0.0f, mine);
+    return fail_traced("E-Output name too long", routine, st);
+  }
+  fassign(full, result);
+}
+
+struct SuffixRow {
+  std::string_view codeword;
+  std::size_t compared;  // the codeword is compared over this many characters
+  std::string_view suffix;
+};
+
+// In the order they are tried.
+constexpr std::array<SuffixRow, 46> kSuffixes = {{
+    {"sln", 3, ".sl4"}, {"eq", 2, ".eq4"},
+    {"env", 3, ".en4"}, {"lu", 2, ".lu4"},
+    {"rhs", 3, ".rh4"}, {"lhs", 3, ".lh4"},
+    {"sbt", 3, ".sbt"}, {"stp", 3, ".st4"},
+    {"smd", 3, ".d4t"}, {"tormak_print", 12, ".pi5"},
+    {"for", 3, ".cpp"}, {"cdc", 3, ".krc"},
+    {"cds", 3, ".kr7"}, {"csw", 3, ".kr8"},
+    {"cmw", 3, ".krm"}, {"axs", 3, ".axs"},
+    {"axt", 3, ".axt"}, {"zxs", 3, ".zxs"},
+    {"zxt", 3, ".zxt"}, {"exs", 3, ".exs"},
+    {"log", 3, ".log"}, {"wep", 3, ".wep"},
+    {"inf", 3, ".inf"}, {"rec", 3, ".krr"},
+    {"inr", 3, ".kr0"}, {"tbl", 3, ".krt"},
+    {"elt", 3, ".kre"}, {"cve", 3, ".kr5"},
+    {"cnw", 3, ".kr3"}, {"bcv", 3, ".bcv"},
+    {"cwk", 3, ".cwk"}, {"swk", 3, ".swk"},
+    {"pwk", 3, ".pwk"}, {"ewk", 3, ".ewk"},
+    {"uwk", 3, ".uwk"}, {"dwk", 3, ".dwk"},
+    {"iwk", 3, ".iwk"}, {"xac", 3, ".xac"},
+    {"ud3", 3, ".ud3"}, {"ud4", 3, ".ud4"},
+    {"ud5", 3, ".ud5"}, {"ud6", 3, ".ud6"},
+    {"ud7", 3, ".ud7"}, {"ud8", 3, ".ud8"},
+    {"ud9", 3, ".ud9"}, {"inx", 3, ".inx"},
+}};
+
+// The quoted form of a significant part s into quoted.
+void put_quoted(std::string_view s, std::string& quoted, std::string_view routine, Status& st) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '"';
+  q += s;
+  q += '"';
+  if (q.size() > quoted.size()) return fail_internal("E-OutputString too short", routine, st);
+  fassign(quoted, q);
+}
+
+void put_as_is(std::string_view s, std::string& quoted, std::string_view routine, Status& st) {
+  if (s.size() > quoted.size()) return fail_internal("E-OutputString too short", routine, st);
+  fassign(quoted, s);
+}
+
+}  // namespace
+
+void QXFLPN(std::string_view directory, std::string_view relative, std::string& full, Status& st) {
+  full_path(directory, relative, full, "QXFLPN", st);
+}
+
+void QXFLFN(std::string_view directory, std::string_view relative, std::string& full, Status& st) {
+  full_path(directory, relative, full, "QXFLFN", st);
+}
+
+void QXSHFN(std::string_view name, std::string& short_name, Status& st) {
+  const char sep = separator(st);
+  if (trace_failed(st, "QXSHFN")) return;
+  std::string_view n = trimmed(name);
+  const std::size_t last = n.rfind(sep);
+  if (last != std::string_view::npos) n.remove_prefix(last + 1);
+  fassign(short_name, n);
+}
+
+void QXCFE(std::string_view name, std::string_view suffix, std::string& new_name, Status& st) {
+  const char sep = separator(st);
+  if (trace_failed(st, "QXCFE")) return;
+  const std::string_view n = trimmed(name);
+  // Only a '.' in the last component starts the suffix.
+  const std::size_t last_sep = n.rfind(sep);
+  const std::size_t component = last_sep == std::string_view::npos ? 0 : last_sep + 1;
+  const std::size_t dot = n.rfind('.');
+  const std::size_t stem = dot != std::string_view::npos && dot >= component ? dot : n.size();
+  const std::string_view s = trimmed(suffix);
+  if (stem + s.size() > new_name.size())
+    return fail_internal("E-NEWFN not long enough", "QXCFE", st);
+  std::string result(n.substr(0, stem));
+  result += s;
+  fassign(new_name, result);
+}
+
+void QXSUF(std::string_view codeword, std::string& suffix, int32_t& length, Status& st) {
+  for (const SuffixRow& row : kSuffixes) {
+    if (fixed(codeword, row.compared) == fixed(row.codeword, row.compared)) {
+      fassign(suffix, row.suffix);
+      length = static_cast<int32_t>(row.suffix.size());
+      return;
+    }
+  }
+  fail_traced("E-Unknown codeword", "QXSUF", st);
+}
+
+int32_t NLFNAM(std::string_view name, Status&) { return KRSLL(name); }
+
+void QXOMQ(std::string& name, Status& st) {
+  if (KRSLL(name) > kQuoteWork) return fail_internal("E-NEWSTR not long enough", "QXOMQ", st);
+  if (name.size() <= 2 || name[0] != '"') return;
+  const std::size_t close = name.find('"', 1);
+  // The closing quote at position 3 or later, only blanks after it.
+  if (close == std::string::npos || close < 2) return;
+  if (name.find_first_not_of(' ', close + 1) != std::string::npos) return;
+  const std::string inner = name.substr(1, close - 1);
+  fassign(name, inner);
+}
+
+void QXOMSF(std::string& name, std::string_view suffix, Status& st) {
+  if (KRSLL(name) > kQuoteWork) return fail_internal("E-STR2 too short", "QXOMSF", st);
+  QXOMQ(name, st);
+  if (trace_failed(st, "QXOMSF")) return;
+  const std::string_view n = trimmed(name);
+  const std::string_view s = trimmed(suffix);
+  if (n.size() > s.size() && ends_with_ignoring_case(n, s))
+    std::fill(name.begin() + static_cast<std::ptrdiff_t>(n.size() - s.size()), name.end(), ' ');
+}
+
+void QXADQN(std::string_view name, std::string& quoted, Status& st) {
+  const std::string_view s = sig(name);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+    return put_as_is(s, quoted, "QXADQN", st);
+  put_quoted(s, quoted, "QXADQN", st);
+}
+
+void QXADQN1(std::string_view name, std::string& quoted, Status& st) {
+  const std::string_view s = trimmed(name);
+  if (s.find(' ') != std::string_view::npos) return put_quoted(s, quoted, "QXADQN1", st);
+  put_as_is(s, quoted, "QXADQN1", st);
+}
+
+void OPSFL(int32_t unit, bool name_given, std::string_view name, std::string_view status_word,
+           std::string_view type_word, bool want_suffix, std::string_view suffix, bool has_default,
+           std::string_view default_name, int32_t width_request, int32_t& width_used,
+           std::string& full_name, int32_t& full_length, bool essential, bool& opened, Status& st) {
+  fassign(full_name, "");
+  full_length = 1;
+  opened = false;
+  std::string_view sfx;
+  if (want_suffix) {
+    const int32_t n = NLFNAM(suffix, st);
+    if (n == 0) return fail_internal("E-Invalid SUFFIX", "OPSFL", st);
+    sfx = suffix.substr(0, static_cast<std::size_t>(n));
+  }
+  const std::size_t room = full_name.size();
+  bool offer_default = has_default && !name_given;
+  std::string_view default_text;
+  if (offer_default) {
+    const int32_t n = NLFNAM(default_name, st);
+    if (n == 0) return fail_internal("E-Unexpected DEFNM", "OPSFL", st);
+    default_text = default_name.substr(0, static_cast<std::size_t>(n));
+    if (want_suffix && !ends_with_ignoring_case(default_text, sfx) &&
+        default_text.size() + sfx.size() > room)
+      return fail_internal("E-DEFNM plus SUFFIX too long", "OPSFL", st);
+  }
+
+  for (;;) {
+    // 2. A name.
+    std::string chosen;
+    bool typed = !name_given;
+    bool took_default = false;
+    bool usable = true;
+    if (name_given) {
+      const int32_t n = NLFNAM(name, st);
+      if (static_cast<std::size_t>(n) > kMaxName)
+        return fail_internal("E-NAMEXS too short", "OPSFL", st);
+      chosen.assign(name.substr(0, static_cast<std::size_t>(std::max(n, 1))));
+    } else {
+      if (want_suffix) {
+        QXTO(R"(\n Input the full name (excluding suffix) of this file.)", st);
+        if (!st.failed())
+          QXTO2(R"(  (The suffix '%s' will be )", R"(appended automatically to your input.))", sfx,
+                "", 0, 0, st);
+      } else {
+        QXTO(R"(\n Input the full name (INCLUDING suffix) of this file.)", st);
+      }
+      if (!st.failed() && offer_default)
+        QXTO1(R"(   Enter a CARRIAGE-RETURN to use the name \b   '%t'.)", default_text, 0, st);
+      if (trace_failed(st, "OPSFL")) return;
+      std::string answer(kMaxName, ' ');
+      QXINCS(answer, st);
+      if (trace_failed(st, "OPSFL")) return;
+      const bool blank = answer.find_first_not_of(' ') == std::string::npos;
+      if (offer_default && blank) {
+        chosen.assign(default_text);
+        took_default = true;
+      } else if (!offer_default && answer[0] == ' ') {
+        QXTO(R"( Filenames should not begin with a blank character.)", st);
+        if (trace_failed(st, "OPSFL")) return;
+        usable = false;
+      } else {
+        chosen.assign(sig(answer));
+      }
+    }
+
+    if (usable) {
+      // 3. The suffix, and the room for the name.
+      if (want_suffix) {
+        if (!ends_with_ignoring_case(chosen, sfx)) {
+          if (chosen.size() + sfx.size() > room) {
+            if (!typed) return fail_internal("E-NAME plus SUFFIX too long", "OPSFL", st);
+            chosen.resize(room - std::min(room, sfx.size()));
+          }
+          chosen += sfx;
+        }
+      } else if (chosen.size() > room) {
+        if (!typed) return fail_internal("E-NAME too long", "OPSFL", st);
+        chosen.resize(room);
+      }
+      // 4. Checks of the result.
+      const int32_t length = static_cast<int32_t>(chosen.size());
+      if (length < 1) return fail_internal("E-Invalid LUSNAME", "OPSFL", st);
+      if (length != NLFNAM(chosen, st))
+        return fail_internal("E-Unexpected NLFNAM value", "OPSFL", st);
+      fassign(full_name, chosen);
+      full_length = length;
+      // 5. Open.
+      OPSFPN(unit, chosen, status_word, type_word, width_request, width_used, opened, st);
+      if (trace_failed(st, "OPSFL")) return;
+      if (opened) return;
+    }
+
+    // 6. Not opened.
+    if (essential) return fail_traced("E-Unable to open an essential file", "OPSFL", st);
+    bool recovery = false;
+    QXREC(recovery, st);
+    if (trace_failed(st, "OPSFL")) return;
+    if (!recovery) return fail_traced("E-Unexpected input in non-recovery mode", "OPSFL", st);
+    if (name_given) return;
+    bool again = false;
+    QXDFNM(again, st);
+    if (trace_failed(st, "OPSFL")) return;
+    if (!again) return;
+    if (took_default) offer_default = false;
+  }
+}
+
+void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_word,
+            std::string& full_name, bool& opened, Status& st) {
+  int32_t width_used = 0;
+  int32_t length = 0;
+  OPSFL(unit, false, "", status_word, type_word, false, "", false, "", 0, width_used, full_name,
+        length, false, opened, st);
+  trace_failed(st, "OPFILE");
+}
+
+void OPFLPS(int32_t unit, std::string_view status_word, std::string_view type_word,
+            std::string_view name, std::string_view suffix, std::string& full_name, bool& opened,
+            Status& st) {
+  int32_t width_used = 0;
+  int32_t length = 0;
+  OPSFL(unit, true, name, status_word, type_word, true, suffix, false, "", 0, width_used, full_name,
+        length, false, opened, st);
+  trace_failed(st, "OPFLPS");
+}
+
+void OPAPPS(int32_t unit, std::string_view status_word, std::string_view type_word,
+            std::string_view suffix, std::string& full_name, bool& opened, Status& st) {
+  int32_t width_used = 0;
+  int32_t length = 0;
+  OPSFL(unit, false, "", status_word, type_word, true, suffix, false, "", 0, width_used, full_name,
+        length, false, opened, st);
+  trace_failed(st, "OPAPPS");
+}
+
+}  // namespace morvick

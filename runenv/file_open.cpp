@@ -1,0 +1,586 @@
+// The openers: sequential files with retries, files by name with their
+// explanations, fixed-length-record files.
+#include "runenv/file_open.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "datafiles/creation_info.h"
+#include "datafiles/record_layout.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/file_names.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/os_services.h"
+#include "runenv/run_control.h"
+#include "runenv/units.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr int kOpenTries = 4;
+constexpr int32_t kOpenPauseMs = 20;
+constexpr int32_t kMaxNameLength = 512;
+
+enum class StatusWord { bad, old_file, new_file, nwk, wro };
+enum class FormWord { bad, formatted, unformatted };
+enum class TypeWord { bad, header, formatted, unformatted, print };
+
+// Equal ignoring case, at exactly the same length.
+bool word_is(std::string_view word, std::string_view expected) {
+  bool equal = false;
+  Status ignored;
+  ICCHEQ(word, expected, equal, ignored);
+  return equal;
+}
+
+StatusWord status_word_of(std::string_view w) {
+  if (word_is(w, "old")) return StatusWord::old_file;
+  if (word_is(w, "new")) return StatusWord::new_file;
+  if (word_is(w, "nwk")) return StatusWord::nwk;
+  if (word_is(w, "wro")) return StatusWord::wro;
+  return StatusWord::bad;
+}
+
+FormWord form_word_of(std::string_view w) {
+  if (word_is(w, "formatted")) return FormWord::formatted;
+  if (word_is(w, "unformatted")) return FormWord::unformatted;
+  return FormWord::bad;
+}
+
+TypeWord type_word_of(std::string_view w) {
+  if (word_is(w, "header")) return TypeWord::header;
+  if (word_is(w, "formatted")) return TypeWord::formatted;
+  if (word_is(w, "unformatted")) return TypeWord::unformatted;
+  if (word_is(w, "print")) return TypeWord::print;
+  return TypeWord::bad;
+}
+
+bool creates(StatusWord s) { return s == StatusWord::new_file || s == StatusWord::nwk; }
+
+io::Form io_form(FormWord f) {
+  return f == FormWord::formatted ? io::Form::formatted : io::Form::unformatted;
+}
+
+// Errors of the operating system that say the folder or file system will
+// not take a new file.
+bool refuses_writing(int32_t iostat) {
+  return iostat == EACCES || iostat == EPERM || iostat == EROFS || iostat == ENOSPC ||
+         iostat == EDQUOT;
+}
+
+// How one try of the sequential opener ended.
+enum class TryEnd { opened, omess, open_failed, inquiry_failed };
+
+struct TryResult {
+  TryEnd end = TryEnd::opened;
+  int32_t iostat = 0;
+};
+
+// Deletes an existing file before a new one of that name is made.  False
+// when it could not be deleted (OMESS 2).
+bool delete_existing(int32_t unit, const std::string& path, io::Form form) {
+  int32_t r = 1;
+  for (io::Form f :
+       {form, form == io::Form::formatted ? io::Form::unformatted : io::Form::formatted}) {
+    io::OpenRequest how;
+    how.status = io::OpenStatus::old_file;
+    how.form = f;
+    how.action = io::Action::read;
+    how.buffer_bytes = 16;
+    r = io::open(unit, path, how);
+    if (r == 0) break;
+  }
+  if (r != 0) return false;
+  if (io::close(unit, io::Disposition::remove) != 0) return false;
+  bool found = true;
+  return io::exists(path, found) == 0 && !found;
+}
+
+// One try of the sequential opener: its passes.
+TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord fw, Status& st) {
+  OSEQ& o = oseq();
+  const int passes = sw == StatusWord::old_file ? 1 : 2;
+  const io::Form form = io_form(fw);
+  for (int pass = 1; pass <= passes; ++pass) {
+    const bool last = pass == passes;
+    bool found = false;
+    if (int32_t r = io::exists(path, found)) return {TryEnd::inquiry_failed, r};
+    if (sw == StatusWord::old_file || sw == StatusWord::wro) {
+      if (!found) {
+        o.omess = 4;
+        return {TryEnd::omess, 0};
+      }
+      if (sw == StatusWord::old_file && fw == FormWord::unformatted) {
+        int32_t code = 0;
+        QXVMKTBF(path, code, st);
+        if (st.failed()) return {TryEnd::omess, 0};
+        if (code == 21 || code == 22) {
+          o.omess = code;
+          return {TryEnd::omess, 0};
+        }
+      }
+      io::OpenRequest how;
+      how.status = io::OpenStatus::old_file;
+      how.form = form;
+      how.action = sw == StatusWord::old_file ? io::Action::read : io::Action::read_write;
+      if (int32_t r = io::open(unit, path, how)) return {TryEnd::open_failed, r};
+      if (!io::connected(unit)) {
+        o.omess = 1;
+        return {TryEnd::omess, 0};
+      }
+      if (last) {
+        if (int32_t r = io::rewind(unit)) {
+          o.omess = 1;
+          (void)io::close(unit);
+          return {TryEnd::open_failed, r};
+        }
+      } else if (int32_t r = io::close(unit)) {
+        // "wro": the first pass closes the file again, the second opens it
+        // afresh.
+        o.omess = 1;
+        return {TryEnd::open_failed, r};
+      }
+      continue;
+    }
+    // "new" and "nwk".
+    if (found) {
+      if (!delete_existing(unit, path, form)) {
+        if (io::connected(unit)) (void)io::close(unit);
+        o.omess = 2;
+        return {TryEnd::omess, 0};
+      }
+      QXTO1(R"(\n  (Existing file \b'%s'\b has been deleted.))", path, 0, st);
+      if (st.failed()) return {TryEnd::omess, 0};
+    }
+    io::OpenRequest how;
+    how.status = io::OpenStatus::new_file;
+    how.form = form;
+    how.action = io::Action::read_write;
+    if (int32_t r = io::open(unit, path, how)) {
+      // On the test pass a folder that refuses the new file is a file that
+      // cannot be written.
+      if (!last && refuses_writing(r)) o.omess = 3;
+      return {TryEnd::open_failed, r};
+    }
+    bool made = false;
+    const int32_t asked = io::exists(path, made);
+    if (asked != 0 || !made || !io::connected(unit)) {
+      (void)io::close(unit, io::Disposition::remove);
+      return {TryEnd::omess, 0};
+    }
+    if (!last) {
+      // The test write: one record, then the file is deleted again.
+      const int32_t w = fw == FormWord::formatted
+                            ? io::write_line(unit, "OPSEQ2")
+                            : io::write_record(unit, {io::bytes_of("OPSEQ2")});
+      const int32_t c = io::close(unit, io::Disposition::remove);
+      bool still = true;
+      if (w != 0 || c != 0 || io::exists(path, still) != 0 || still) {
+        if (io::connected(unit)) (void)io::close(unit, io::Disposition::remove);
+        o.omess = 3;
+        return {TryEnd::omess, 0};
+      }
+    }
+  }
+  return {TryEnd::opened, 0};
+}
+
+void sequential_open(std::string_view routine, int32_t unit, std::string_view name,
+                     std::string_view status_word, std::string_view form_word,
+                     int32_t width_request, int32_t& width_used, bool& opened, Status& st) {
+  OSEQ& o = oseq();
+  o = OSEQ{};
+  opened = false;
+  const StatusWord sw = status_word_of(status_word);
+  const FormWord fw = form_word_of(form_word);
+  if (sw == StatusWord::bad || fw == FormWord::bad)
+    return fail_internal("E-Unexpected STATUS or FORM", routine, st);
+  width_used = 0;
+  const int32_t length = NLFNAM(name, st);
+  if (length == 0) return;
+  const std::string path(name.substr(0, static_cast<std::size_t>(length)));
+
+  if (fw == FormWord::formatted && width_request >= 1) {
+    int32_t most = 0;
+    QXBNF1("mxrecl", most, st);
+    if (trace_failed(st, routine)) return;
+    int32_t width = std::min(width_request, most);
+    if (width < 80) width = 80;
+    width_used = width;
+    int32_t u = unit;
+    QXUNIT("w" + std::to_string(width >= 1000 ? 999 : width), u, st);
+    if (trace_failed(st, routine)) return;
+  }
+
+  for (int attempt = 1; attempt <= kOpenTries; ++attempt) {
+    if (attempt > 1) QXJOBS_QXSLEEP(kOpenPauseMs);
+    o.omess = 0;
+    const TryResult r = one_try(unit, path, sw, fw, st);
+    if (trace_failed(st, routine)) return;
+    switch (r.end) {
+      case TryEnd::opened:
+        if (attempt > 1) {
+          QXTO1(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", path, attempt, st);
+          if (trace_failed(st, routine)) return;
+        }
+        opened = true;
+        return;
+      case TryEnd::inquiry_failed:
+        o.iostat = r.iostat;
+        o.iostat_known = 1;
+        o.inquiry = 1;
+        OPNOFH(path, length, r.iostat, st);
+        trace_failed(st, routine);
+        return;
+      case TryEnd::open_failed:
+        if (attempt == kOpenTries) {
+          o.iostat = r.iostat;
+          o.iostat_known = 1;
+          OPNOFH(path, length, r.iostat, st);
+          trace_failed(st, routine);
+          return;
+        }
+        break;
+      case TryEnd::omess:
+        break;
+    }
+  }
+}
+
+// The advice given when another program may hold the file.
+void in_use_advice(Status& st) {
+  QXTO1(R"( [If so, you will need to close the file in \n%s.])",
+        "  that application before proceeding here", 0, st);
+  if (st.failed()) return;
+  QXTO1(R"( Alternatively, perhaps the file is owned by another \n%s.)", "  user, or is read only",
+        0, st);
+}
+
+void general_advice(Status& st) {
+  QXTO2(R"( This may be because this file does not exist, or)",
+        R"(\n  because this is not a legal file name,\n%s\n%s)",
+        "  or an existing version of this file may be in use",
+        "  in another application. [If so, you will need to", 0, 0, st);
+  if (st.failed()) return;
+  QXTO1(R"(  close the file in that application before\n%s])", "  proceeding here.", 0, st);
+  if (st.failed()) return;
+  QXTO1(R"( Alternatively, perhaps the file is owned by another \n%s.)", "  user, or is read only",
+        0, st);
+}
+
+// Why OPSFPN could not open the file.
+void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
+  const OSEQ& o = oseq();
+  if (creates(sw)) {
+    QXTO1(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name, 0, st);
+    if (trace_failed(st, "OPSFPN")) return;
+    switch (o.omess) {
+      case 2:
+        QXTO1(R"( It seems that the file already exists but cannot %s.)", "be deleted", 0, st);
+        if (!st.failed())
+          QXTO1(R"( Maybe the existing version of this file is\n%s)",
+                "   in use in another application.", 0, st);
+        if (!st.failed()) in_use_advice(st);
+        break;
+      case 3:
+        QXTO1(R"( Unable to write to new file \n%s)", name, 0, st);
+        if (!st.failed())
+          QXTO1(R"( Is this file open in another application or\n%s)",
+                " is writing not permitted in this directory?", 0, st);
+        break;
+      case 0:
+        general_advice(st);
+        break;
+      default:
+        return fail_internal("E-Expect OMESS=0. new/nwk cases", "OPSFPN", st);
+    }
+  } else {
+    QXTO1(R"(\n \%\% UNABLE TO OPEN EXISTING FILE \b'%t'.)", name, 0, st);
+    if (trace_failed(st, "OPSFPN")) return;
+    switch (o.omess) {
+      case 1:
+        QXTO1(R"( It seems that the file may be in use in %s.)", "another application", 0, st);
+        if (!st.failed()) in_use_advice(st);
+        break;
+      case 4:
+        QXTO(R"(  It seems that the file does not exist.)", st);
+        break;
+      case 21:
+      case 22:
+        QXTO1(R"( This is a binary file in the other record layout. You must %t)", "convert it", 0,
+              st);
+        if (!st.failed())
+          QXTO1(R"( to the layout of this program before this program can %t.)", "read it", 0, st);
+        break;
+      case 0:
+        general_advice(st);
+        break;
+      default:
+        QXTO1(R"( [OMESS=%i])", "", o.omess, st);
+        if (trace_failed(st, "OPSFPN")) return;
+        return fail_internal("E-Expect OMESS=0. old/wro cases", "OPSFPN", st);
+    }
+  }
+  if (trace_failed(st, "OPSFPN")) return;
+  if (o.iostat_known == 0) return;
+  QXTIOS(o.iostat);
+  QXTO1(o.inquiry != 0 ? R"(     [IOSTAT value is %i, an Inquire error.])"
+                       : R"(     [IOSTAT value is %i.])",
+        "", o.iostat, st);
+  trace_failed(st, "OPSFPN");
+}
+
+// The creation information of an old file could not be read.
+void creation_warning(int32_t unit, TypeWord tw, bool& opened, Status& st) {
+  st.set("W-Problem reading Creation Information");
+  QXWRN("in", 1);
+  opened = false;
+  QXTO1(R"(\n  \%\% WARNING. Problem in reading the %s.)", "Creation Information from this file.",
+        0, st);
+  if (trace_failed(st, "OPSFPN")) return;
+  if (tw == TypeWord::header) {
+    QXTO(R"(    (Is this file really a Header Array file?))", st);
+    if (trace_failed(st, "OPSFPN")) return;
+  }
+  QXTO(R"( Despite that, continue executing the program.)", st);
+  if (trace_failed(st, "OPSFPN")) return;
+  // The unit is handed back closed, so that the caller may open another
+  // file on it; a converted copy goes with it.
+  Status mine;
+  CLFILE(unit, "keep", mine);
+}
+
+// Fixed-length records: the opener without echo or explanation.
+bool direct_words(std::string_view status_word, std::string_view form_word, StatusWord& sw,
+                  FormWord& fw) {
+  sw = status_word_of(status_word);
+  fw = form_word_of(form_word);
+  return (sw == StatusWord::old_file || sw == StatusWord::new_file) && fw != FormWord::bad;
+}
+
+}  // namespace
+
+void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
+            std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
+            Status& st) {
+  sequential_open("OPSEQ2", unit, name, status_word, form_word, width_request, width_used, opened,
+                  st);
+}
+
+void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
+           std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
+           Status& st) {
+  sequential_open("OPSEQ", unit, name, status_word, form_word, width_request, width_used, opened,
+                  st);
+}
+
+void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
+            std::string_view type_word, int32_t width_request, int32_t& width_used, bool& opened,
+            Status& st) {
+  opened = false;
+  const StatusWord sw = status_word_of(status_word);
+  const TypeWord tw = type_word_of(type_word);
+  if (sw == StatusWord::bad || tw == TypeWord::bad) {
+    return fail_internal(
+        "E-UNEXPECTED STATUS: " + std::string(status_word) + " OR TYPE: " + std::string(type_word),
+        "OPSFPN", st);
+  }
+  const bool old_kind = sw == StatusWord::old_file || sw == StatusWord::wro;
+  if (tw == TypeWord::print && old_kind)
+    return fail_internal("E-PRINT FILES CANNOT BE OLD FILES", "OPSFPN", st);
+  const bool binary = tw == TypeWord::header || tw == TypeWord::unformatted;
+  if (KRSLL(name) > kMaxNameLength) return fail_internal("E-CONVNM not long enough", "OPSFPN", st);
+
+  QXCVNM& record = qxcvnm();
+  std::string open_name(kMaxNameLength, ' ');
+  bool converted = false;
+  if (sw == StatusWord::old_file && binary) {
+    QXCVBF(sig(name), converted, open_name, st);
+    if (trace_failed(st, "OPSFPN")) return;
+  } else {
+    fassign(open_name, name);
+  }
+  record.converted = converted ? 'y' : 'n';
+  fassign(record.opened, open_name);
+  fassign(record.given, name);
+
+  OPSEQ(unit, open_name, status_word, binary ? "unformatted" : "formatted", width_request,
+        width_used, opened, st);
+  if (trace_failed(st, "OPSFPN")) return;
+
+  if (!opened) {
+    explain_failed_open(sig(name), sw, st);
+    return;
+  }
+  if (converted) {
+    int32_t u = unit;
+    std::string answer(6, ' ');
+    QXUNI2("tempcopy", u, answer, st);
+    if (trace_failed(st, "OPSFPN")) return;
+    QXUNI2("tempc?", u, answer, st);
+    if (trace_failed(st, "OPSFPN")) return;
+    if (answer[0] != 'y') {
+      return fail_internal("E-Expect UNDESC=y but found UNDESC=" + answer, "OPSFPN", st);
+    }
+  }
+  QXBAS1_SETQXISHAFILE(unit, tw == TypeWord::header, st);
+  if (trace_failed(st, "OPSFPN")) return;
+
+  bool echo = false;
+  QXEFO(echo, st);
+  if (trace_failed(st, "OPSFPN")) return;
+  if (echo) {
+    const char* kind = tw == TypeWord::header        ? "header"
+                       : tw == TypeWord::unformatted ? "binary"
+                       : tw == TypeWord::formatted   ? "text"
+                                                     : "print";
+    std::string text;
+    if (creates(sw)) {
+      text = std::string("Opened new ") + kind + " file";
+    } else if (sw == StatusWord::old_file) {
+      text = std::string("Opened, as ") + kind + ", existing file";
+    } else {
+      text = std::string("Opened, for writing, ") + kind + " file";
+    }
+    Status mine;
+    QXIEFN(0, unit, text, mine);
+  }
+
+  if (sw == StatusWord::old_file) {
+    bool creation_echo = false;
+    if (echo) {
+      QXECI(creation_echo, st);
+      if (trace_failed(st, "OPSFPN")) return;
+    }
+    Status creation;
+    RCREPW(unit, type_word, echo && creation_echo, 0, creation);
+    if (creation.failed()) {
+      creation_warning(unit, tw, opened, st);
+      return;
+    }
+  }
+  if (tw == TypeWord::header) {
+    QXREW(unit, st);
+    trace_failed(st, "OPSFPN");
+  }
+}
+
+void OPFLPN(int32_t unit, std::string_view name, std::string_view status_word,
+            std::string_view type_word, bool& opened, Status& st) {
+  int32_t width_used = 0;
+  OPSFPN(unit, name, status_word, type_word, 0, width_used, opened, st);
+  trace_failed(st, "OPFLPN");
+}
+
+void OPNOFH(std::string_view name, int32_t name_length, int32_t iostat, Status& st) {
+  // The one build group whose runtime reports a lack of file handles, and
+  // the value it reports it with.
+  constexpr std::string_view kHandleCode = "FXMRK2";
+  constexpr int32_t kNoHandles = 141;
+  if (iostat != kNoHandles) return;
+  std::string code(6, ' ');
+  Status mine;
+  QXCCMP(code, mine);
+  if (mine.failed() || code != kHandleCode) return;
+  const std::string_view n =
+      name.substr(0, static_cast<std::size_t>(
+                         std::clamp<int32_t>(name_length, 0, static_cast<int32_t>(name.size()))));
+  Status w;
+  QXTO1(R"(\%\% Unable to open file %s)", n, 0, w);
+  QXTO1(R"( Not enough file handles (IOSTAT = %i, %t))", code, iostat, w);
+  for (const char* line :
+       {R"(\n\%\% You need to add the statement)", R"( FILES=70)",
+        R"(    (no spaces) in a CONFIG file.)", R"( If running Windows NT or 2000, put this)",
+        R"(    statement in the file CONFIG.NT (usually found in)",
+        R"(    C:\\WINNT\\SYSTEM32), reboot and try running again.)",
+        R"( If running Windows 3.1, 95 or 98, put the FILES)",
+        R"(   statement in CONFIG.SYS (usually found in C:\\),)",
+        R"(   reboot and try running again.)"})
+    QXTO(line, w);
+  st.set("E - Not enough file handles");
+}
+
+void OPDIR(int32_t unit, std::string_view name, std::string_view status_word,
+           std::string_view form_word, int32_t characters, int32_t integers, int32_t reals,
+           bool& opened, Status& st) {
+  opened = false;
+  StatusWord sw;
+  FormWord fw;
+  if (!direct_words(status_word, form_word, sw, fw))
+    return fail_traced("E-Unexpected STATUS or FORM", "OPDIR", st);
+  const int64_t length = fw == FormWord::formatted
+                             ? int64_t{characters}
+                             : 4 * (int64_t{integers} + int64_t{reals}) + int64_t{characters};
+  const int32_t name_length = NLFNAM(name, st);
+  const std::string path(name.substr(0, static_cast<std::size_t>(name_length)));
+
+  io::OpenRequest how;
+  how.access = io::Access::direct;
+  how.form = io_form(fw);
+  how.record_length = length > 0 && length <= INT32_MAX ? static_cast<int32_t>(length) : 0;
+  int32_t r = name_length == 0 ? io::kBadFileName : 0;
+  if (r == 0 && sw == StatusWord::new_file) {
+    io::OpenRequest old = how;
+    old.status = io::OpenStatus::old_file;
+    old.action = io::Action::read;
+    if (how.record_length > 0 && io::open(unit, path, old) == 0) {
+      (void)io::close(unit, io::Disposition::remove);
+      QXTO1(R"(\n  (Existing file \b'%s'\b has been deleted.))", path, 0, st);
+      if (trace_failed(st, "OPDIR")) return;
+    }
+    how.status = io::OpenStatus::new_file;
+    r = io::open(unit, path, how);
+  } else if (r == 0) {
+    how.status = io::OpenStatus::old_file;
+    r = io::open(unit, path, how);
+    if (r == EACCES || r == EROFS) {
+      how.action = io::Action::read;  // a file we may only read
+      r = io::open(unit, path, how);
+    }
+  }
+  if (r == 0) {
+    opened = true;
+    return;
+  }
+  OPNOFH(path, name_length, r, st);
+  if (trace_failed(st, "OPDIR")) return;
+  QXTO1(R"(     (IOSTAT value is %i.))", "", r, st);
+  trace_failed(st, "OPDIR");
+}
+
+void OPDPFN(int32_t unit, std::string_view name, std::string_view status_word,
+            std::string_view form_word, int32_t characters, int32_t integers, int32_t reals,
+            bool& opened, Status& st) {
+  opened = false;
+  StatusWord sw;
+  FormWord fw;
+  if (!direct_words(status_word, form_word, sw, fw))
+    return fail_internal("E-UNEXPECTED STATUS OR TYPE", "OPDPFN", st);
+  OPDIR(unit, name, status_word, form_word, characters, integers, reals, opened, st);
+  if (trace_failed(st, "OPDPFN")) return;
+  if (opened) {
+    bool echo = false;
+    QXEFO(echo, st);
+    if (trace_failed(st, "OPDPFN")) return;
+    if (echo) {
+      Status mine;
+      QXIEFN(0, unit, sw == StatusWord::new_file ? "Opened new file" : "Opened existing file",
+             mine);
+    }
+    return;
+  }
+  QXTO1(R"(\n **UNABLE TO OPEN FILE \b'%t'.)", sig(name), 0, st);
+  if (trace_failed(st, "OPDPFN")) return;
+  QXTO2(R"(\n This may be because this file does not exist, or)",
+        R"(\n  because this is not a legal file name, or\n%s)",
+        "   for one of several other reasons.", "", 0, 0, st);
+  trace_failed(st, "OPDPFN");
+}
+
+}  // namespace morvick

@@ -1,0 +1,199 @@
+// The temporary LOG, its copy into the LOG chosen later, and the report
+// file's file-name lines.
+#include "runenv/log_file.h"
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "runenv/clocks.h"
+#include "runenv/context.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/file_names.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/units.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr int kTemporaryLogTries = 200;
+constexpr std::size_t kCopyLineLength = 1024;
+constexpr std::size_t kReportLineMax = 612;
+
+// The line buffer of the LOG copy, kept in the context.
+struct LogCopyBuffer {
+  char line[kCopyLineLength];
+};
+
+// The trace of a clock or report routine under the quiet rule: a failure
+// inside it is traced only when the status was not "E" on entry and the
+// program is not stopping.
+bool stop_unless_quiet(const Status& st, bool quiet, std::string_view routine) {
+  if (!st.failed()) return false;
+  if (!quiet) PERET(routine);
+  return true;
+}
+
+}  // namespace
+
+void QXTLOG(std::string_view identity, Status& st) {
+  int32_t unit = 0;
+  QXUNIT("new", unit, st);
+  if (trace_failed(st, "QXTLOG")) return;
+  std::string suffix(30, ' ');
+  int32_t suffix_length = 0;
+  QXSUF("log", suffix, suffix_length, st);
+  if (trace_failed(st, "QXTLOG")) return;
+  const std::string_view log_suffix =
+      std::string_view(suffix).substr(0, static_cast<std::size_t>(suffix_length));
+
+  // The temporary LOG is not echoed when it opens.
+  QXSEFO(false);
+  std::string name(30, ' ');
+  bool opened = false;
+  for (int attempt = 1; attempt <= kTemporaryLogTries && !opened; ++attempt) {
+    const std::string previous = name;
+    QXTMN2(log_suffix, previous, name, st);
+    if (trace_failed(st, "QXTLOG")) return;
+    int32_t width_used = 0;
+    OPSEQ2(unit, name, "nwk", "formatted", 0, width_used, opened, st);
+    if (trace_failed(st, "QXTLOG")) return;
+  }
+  if (!opened) return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
+  QXSEFO(true);
+
+  QXSLOG(true, unit, 'b', st);
+  if (trace_failed(st, "QXTLOG")) return;
+
+  std::string when(40, ' ');
+  QXTDC(when, st);
+  if (trace_failed(st, "QXTLOG")) return;
+  std::string release(70, ' ');
+  RELINF(release);
+  QXTOG('f', unit, R"(\n This QUORLAX log file was created %t by the program)",
+        R"(\n  %t\n which accesses some of the routines in)",
+        R"( the QUORLAX software release\n  %t\n)", when, identity, release, 0, 0, 0.0f, 0.0f,
+        st);
+  trace_failed(st, "QXTLOG");
+}
+
+void QXPLOG(int32_t new_unit, Status& st) {
+  bool log_only = false;
+  QXSIL(log_only, st);
+  if (trace_failed(st, "QXPLOG")) return;
+  char state = 'n';
+  int32_t temp_unit = 0;
+  QXLOG(state, temp_unit, st);
+  if (trace_failed(st, "QXPLOG")) return;
+  if (state != (log_only ? 'l' : 'b'))
+    return fail_internal("E-Unexpected TLOGCH", "QXPLOG", st);
+
+  if (const int32_t r = io::write_line(temp_unit, kLogEndMarker)) {
+    QXWERR(temp_unit, r, st);
+    PERETM("QXPLOG", st);
+    return;
+  }
+  QXREW(temp_unit, st);
+  if (trace_failed(st, "QXPLOG")) return;
+
+  char* line = ctx().part<LogCopyBuffer>().line;
+  for (;;) {
+    std::size_t n = 0;
+    const int32_t r = io::read_line(temp_unit, std::span<char>(line, kCopyLineLength), &n);
+    if (r != 0) {
+      if (r == io::kEndOfFile) {
+        QXTO2(R"(\n  **STOP since end of file reached during)",
+              R"(\n    a read statement from unit number %i.)", "", "", temp_unit, 0, st);
+        if (trace_failed(st, "QXPLOG")) return;
+        st.set("E--END OF FILE DURING READ");
+      } else {
+        QXTO2(R"(\n  **STOP since error during read from unit number %i.)",
+              R"(\n     (IOSTAT value is %i.))", "", "", temp_unit, r, st);
+        if (trace_failed(st, "QXPLOG")) return;
+        st.set("E--READ ERROR");
+      }
+      PERETM("QXPLOG", st);
+      return;
+    }
+    const std::string_view text(line, kCopyLineLength);
+    if (fequal(text, kLogEndMarker)) {
+      CLSEQ(temp_unit, "delete", st);
+      trace_failed(st, "QXPLOG");
+      return;
+    }
+    std::size_t keep = n;
+    while (keep > 0 && line[keep - 1] == ' ') --keep;
+    if (const int32_t w = io::write_line(new_unit, std::string_view(line, keep))) {
+      QXWERR(new_unit, w, st);
+      PERETM("QXPLOG", st);
+      return;
+    }
+  }
+}
+
+void QXTLG(bool& temporary_log, bool keep, Status& st) {
+  if (temporary_log) {
+    char state = 'n';
+    int32_t unit = 0;
+    QXLOG(state, unit, st);
+    if (trace_failed(st, "QXTLG")) return;
+    if (state != 'b') return fail_internal("E-Unexpected TLOGCH", "QXTLG", st);
+    if (!keep) {
+      CLSEQ(unit, "delete", st);
+      if (trace_failed(st, "QXTLG")) return;
+      QXSLOG(false, unit, 'n', st);
+      if (trace_failed(st, "QXTLG")) return;
+    }
+    temporary_log = false;
+  }
+  QXLFRP(st);
+  trace_failed(st, "QXTLG");
+}
+
+void QXFNRP(std::string_view label, int32_t unit, Status& st) {
+  const bool quiet = st.failed() || QXISTP();
+  bool open = false;
+  int32_t report_unit = 0;
+  QXRPT(open, report_unit, st);
+  if (stop_unless_quiet(st, quiet, "QXFNRP")) return;
+  if (!open) return;
+  std::string name;
+  if (!io::full_name(unit, name) || name.empty()) {
+    if (quiet) return;
+    char line[80];
+    QXTOWE('t', 0, 'x', " ");
+    std::snprintf(line, sizeof line, "   ** INQUIRE ERROR on unit number %6d.", unit);
+    QXTOWE('t', 0, 'x', line);
+    std::snprintf(line, sizeof line, "      (IOSTAT value is %6d.)", io::kNotConnected);
+    QXTOWE('t', 0, 'x', line);
+    return fail_traced("E-INQUIRE ERROR", "QXFNRP", st);
+  }
+  std::string line(label.substr(0, kReportLineMax));
+  line += " = ";
+  line += name;
+  if (line.size() > kReportLineMax) line.resize(kReportLineMax);
+  QXTOWE('f', report_unit, 'a', line);
+}
+
+void QXLFRP(Status& st) {
+  const bool quiet = st.failed() || QXISTP();
+  bool open = false;
+  int32_t report_unit = 0;
+  QXRPT(open, report_unit, st);
+  if (stop_unless_quiet(st, quiet, "QXLFRP")) return;
+  if (!open) return;
+  char state = 'n';
+  int32_t log_unit = 0;
+  QXLOG(state, log_unit, st);
+  if (stop_unless_quiet(st, quiet, "QXLFRP")) return;
+  if (state == 'n') return;
+  QXFNRP("Log file", log_unit, st);
+  stop_unless_quiet(st, quiet, "QXLFRP");
+}
+
+}  // namespace morvick

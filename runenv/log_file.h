@@ -1,0 +1,39 @@
+// The LOG file's life and the report file's file-name lines.
+//
+// Start-up opens a temporary LOG in the current folder (QXTLOG) and from
+// then on every terminal line is also written to it.  When a LOG file is
+// chosen, QXPLOG copies the temporary LOG into it and deletes it; when the
+// selection of options ends without one, QXTLG deletes it (or keeps it as
+// the run's LOG).  QXFNRP writes "<label> = <full name>" into the report
+// file, QXLFRP the line of the LOG.
+#ifndef MORVICK_RUNENV_LOG_FILE_H
+#define MORVICK_RUNENV_LOG_FILE_H
+
+#include <cstdint>
+#include <string_view>
+
+#include "runenv/status.h"
+
+namespace morvick {
+
+// The line that ends the copy of the temporary LOG.
+inline constexpr std::string_view kLogEndMarker = "$$$XYXYXY$$$";
+
+// Opens and heads the temporary LOG; the LOG output state becomes 'b'.
+// identity is the program's identity text.
+void QXTLOG(std::string_view identity, Status& st);
+// Copies the temporary LOG (everything written so far) into the LOG newly
+// opened on new_unit and deletes it.  The LOG state is left to the caller.
+void QXPLOG(int32_t new_unit, Status& st);
+// While temporary_log is true: deletes the temporary LOG (state 'n') or,
+// with keep, keeps it as the run's LOG; temporary_log becomes false.  Then
+// QXLFRP.
+void QXTLG(bool& temporary_log, bool keep, Status& st);
+// When a report file is open: "<label> = <full name of the file on unit>".
+void QXFNRP(std::string_view label, int32_t unit, Status& st);
+// When a report file is open and a LOG exists: the "Log file" line.
+void QXLFRP(Status& st);
+
+}  // namespace morvick
+
+#endif

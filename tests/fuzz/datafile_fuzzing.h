@@ -1,0 +1,92 @@
+// What the fuzz targets of the data-file readers share: a silent terminal,
+// a scratch file holding the input, and units opened on it.
+#ifndef MORVICK_TESTS_FUZZ_DATAFILE_FUZZING_H
+#define MORVICK_TESTS_FUZZ_DATAFILE_FUZZING_H
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "runenv/context.h"
+#include "runenv/file_io.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/status.h"
+#include "runenv/terminal.h"
+#include "runenv/units.h"
+
+namespace morvick::fuzzing {
+
+class NullTerminal final : public Terminal {
+ public:
+  bool write_line(std::string_view) override { return true; }
+  int read_line(std::string&) override { return -1; }
+};
+
+inline void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// The one scratch file of this process, removed when the process ends.
+struct ScratchFile {
+  ScratchFile() {
+    char name[] = "/tmp/morvick-fuzz-XXXXXX";
+    const int fd = ::mkstemp(name);
+    check(fd >= 0);
+    ::close(fd);
+    path = name;
+  }
+  ~ScratchFile() { ::unlink(path.c_str()); }
+  std::string path;
+};
+
+// A fresh run: context reset, output to a silent terminal, echoes off,
+// this build's compiler code, no Command file.
+inline void fresh_run() {
+  static NullTerminal null_terminal;
+  reset_context();
+  fill_run_control_at_start();
+  qxrcon(19) = 'n';
+  set_terminal(&null_terminal);
+  Status st;
+  int32_t unit = 0;
+  QXUNIT("begin", unit, st);
+  QXSEHA("off", st);
+  QXSCMF(false);
+  QXSCMP(st);
+}
+
+inline void put_bytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A unit from the unit table with the file opened for reading: binary
+// (flagged as a Header Array file or not) or text.
+inline int32_t open_input(const std::string& path, bool binary, bool header_array) {
+  Status st;
+  int32_t unit = 0;
+  std::string desc = "FUZZIN";
+  QXUNI2("new", unit, desc, st);
+  check(!st.failed());
+  io::OpenRequest how;
+  how.form = binary ? io::Form::unformatted : io::Form::formatted;
+  how.action = io::Action::read;
+  how.buffer_bytes = 4096;  // small: fast, and buffer boundaries fall inside records
+  check(io::open(unit, path, how) == 0);
+  QXBAS1_SETQXISHAFILE(unit, header_array, st);
+  return unit;
+}
+
+inline void close_input(int32_t unit) {
+  check(io::close(unit) == 0);
+  Status st;
+  QXUNIT("end", unit, st);
+}
+
+}  // namespace morvick::fuzzing
+
+#endif

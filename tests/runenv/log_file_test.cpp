@@ -1,0 +1,286 @@
+// The temporary LOG, its copy into a chosen LOG, and the report file's
+// file-name lines.
+#include "runenv/log_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runenv/clocks.h"
+#include "runenv/file_io.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/units.h"
+#include "tests/runenv/start_defaults.h"
+#include "tests/runenv/terminal_lines.h"
+#include "tests/support/morvick_test.h"
+
+namespace morvick {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kIdentity = "<morvick 15-OCT-2013 (a KOVRA-generated program)>";
+
+// Blank lines reach a file as one blank.
+const std::string kHeading =
+    " \n"
+    " This QUORLAX log file was created at 14:05:09 on 05-MAR-2026 by the program\n"
+    "  <morvick 15-OCT-2013 (a KOVRA-generated program)>\n"
+    " which accesses some of the routines in the QUORLAX software release\n"
+    "  <QUORLAX  Release 11.0-001   November 2011>\n"
+    " \n";
+
+// The text with the trailing blanks of every line removed.
+std::string without_trailing_blanks(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t keep = end;
+    while (keep > start && text[keep - 1] == ' ') --keep;
+    out.append(text, start, keep - start);
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string file_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LogFileTest : public test::StartedTest {
+ protected:
+  void SetUp() override {
+    StartedTest::SetUp();
+    set_wall_clock(ClockReading{2026, 3, 5, 14, 5, 9});
+    enter_temp_dir();
+  }
+
+  // Opens the temporary LOG; its unit.
+  int32_t temporary_log() {
+    Status st;
+    QXTLOG(kIdentity, st);
+    EXPECT_TRUE(st.blank()) << st;
+    char state = ' ';
+    int32_t unit = 0;
+    QXLOG(state, unit, st);
+    EXPECT_EQ(state, 'b');
+    return unit;
+  }
+  // A new text file on a unit from the table.
+  int32_t new_text_unit(const std::string& name) {
+    std::string desc = "TESTUN";
+    int32_t unit = 0;
+    Status st;
+    QXUNI2("new", unit, desc, st);
+    io::OpenRequest how;
+    how.status = io::OpenStatus::new_file;
+    EXPECT_EQ(io::open(unit, (temp_dir() / name).string(), how), 0);
+    return unit;
+  }
+  std::string flushed(int32_t unit, const std::string& name) {
+    EXPECT_EQ(io::flush(unit), 0);
+    return file_text(temp_dir() / name);
+  }
+  // A report file; its unit.
+  int32_t report_file() {
+    const int32_t unit = new_text_unit("run.rpt");
+    QXSRPT(true, unit);
+    return unit;
+  }
+};
+
+TEST_F(LogFileTest, TemporaryLogIsOpenedAndHeaded) {
+  const int32_t unit = temporary_log();
+  EXPECT_TRUE(fs::exists(temp_dir() / "qxxx1.log"));
+  // No echo line for the temporary LOG; the echo is on again afterwards.
+  EXPECT_TRUE(terminal_lines().empty());
+  bool echo = false;
+  Status st;
+  QXEFO(echo, st);
+  EXPECT_TRUE(echo);
+  EXPECT_EQ(flushed(unit, "qxxx1.log"), kHeading);
+
+  // From now on terminal lines reach the LOG as well.
+  QXTO(R"(\n A line for both.)", st);
+  EXPECT_EQ(flushed(unit, "qxxx1.log"), kHeading + "  \n  A line for both.\n");
+}
+
+TEST_F(LogFileTest, TemporaryLogTakesTheNextFreeName) {
+  std::ofstream(temp_dir() / "qxxx1.log") << "someone else's\n";
+  const int32_t unit = temporary_log();
+  EXPECT_EQ(flushed(unit, "qxxx2.log"), kHeading);
+  EXPECT_EQ(file_text(temp_dir() / "qxxx1.log"), "someone else's\n");
+}
+
+TEST_F(LogFileTest, TemporaryLogFailsAfterTwoHundredNames) {
+  // Every name the temporary LOG could take is a link to itself: no try
+  // can open it.
+  for (int k = 1; k <= 99; ++k) {
+    std::string name = "qxxxx";
+    const std::string digits = std::to_string(k);
+    name.replace(5 - digits.size(), digits.size(), digits);
+    fs::create_symlink(name + ".log", temp_dir() / (name + ".log"));
+  }
+  fs::create_symlink("qxxxx.log", temp_dir() / "qxxxx.log");
+  Status st;
+  QXTLOG(kIdentity, st);
+  EXPECT_EQ(st, "E-Unable to open temporary log file");
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_EQ(terminal_text().find("A fatal error"), std::string::npos);
+  EXPECT_TRUE(test::has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: QXTLOG)"));
+  EXPECT_EQ(qxrcon(19), 'n');
+}
+
+TEST_F(LogFileTest, CopyIntoTheChosenLog) {
+  const int32_t temp = temporary_log();
+  Status st;
+  QXTO(R"(\n Before the LOG was chosen.)", st);
+  const std::string so_far = flushed(temp, "qxxx1.log");
+  const int32_t chosen = new_text_unit("run.log");
+  QXPLOG(chosen, st);
+  EXPECT_TRUE(st.blank()) << st;
+  // Every line once, its trailing blanks removed.
+  EXPECT_EQ(flushed(chosen, "run.log"), without_trailing_blanks(so_far));
+  EXPECT_NE(so_far, without_trailing_blanks(so_far));
+  EXPECT_FALSE(fs::exists(temp_dir() / "qxxx1.log"));
+  // The caller switches the LOG.
+  char state = ' ';
+  int32_t unit = 0;
+  QXLOG(state, unit, st);
+  EXPECT_EQ(unit, temp);
+  QXSLOG(true, chosen, 'b', st);
+  QXTO(" After.", st);
+  EXPECT_EQ(flushed(chosen, "run.log"), without_trailing_blanks(so_far) + "  After.\n");
+}
+
+TEST_F(LogFileTest, CopyStopsAtTheMarker) {
+  const int32_t temp = temporary_log();
+  Status st;
+  QXTOWE('f', temp, 'a', "kept line   ");
+  QXTOWE('f', temp, 'a', std::string(kLogEndMarker));
+  QXTOWE('f', temp, 'a', "not copied");
+  const int32_t chosen = new_text_unit("run.log");
+  QXPLOG(chosen, st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_EQ(flushed(chosen, "run.log"), without_trailing_blanks(kHeading) + "kept line\n");
+}
+
+TEST_F(LogFileTest, CopyChecksTheLogState) {
+  const int32_t temp = temporary_log();
+  const int32_t chosen = new_text_unit("run.log");
+  Status st;
+  // LOG only, as "-los" leaves it: fine.
+  QXSSIL(true);
+  QXSLOG(true, temp, 'l', st);
+  QXPLOG(chosen, st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_EQ(flushed(chosen, "run.log"), without_trailing_blanks(kHeading));
+
+  // LOG only without the LOG-only flag: an internal error.
+  const int32_t temp2 = temporary_log();
+  QXSSIL(false);
+  QXSLOG(true, temp2, 'l', st);
+  QXPLOG(chosen, st);
+  EXPECT_EQ(st, "E-Unexpected TLOGCH");
+  EXPECT_EQ(qxbas1().internal_error, 1);
+}
+
+TEST_F(LogFileTest, ResolvingTheTemporaryLog) {
+  struct ResolveCase {
+    bool flag;
+    bool keep;
+    bool file_after;
+    char state_after;
+  };
+  for (const ResolveCase& c : {ResolveCase{true, false, false, 'n'},
+                               ResolveCase{true, true, true, 'b'},
+                               ResolveCase{false, false, true, 'b'}}) {
+    SCOPED_TRACE(std::to_string(c.flag) + std::to_string(c.keep));
+    test::set_start_defaults();
+    temporary_log();
+    const std::string name = "qxxx1.log";
+    ASSERT_TRUE(fs::exists(temp_dir() / name));
+    bool flag = c.flag;
+    Status st;
+    QXTLG(flag, c.keep, st);
+    EXPECT_TRUE(st.blank()) << st;
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(fs::exists(temp_dir() / name), c.file_after);
+    EXPECT_EQ(qxrcon(19), c.state_after);
+    io::close_all();
+    for (const auto& e : fs::directory_iterator(temp_dir())) fs::remove(e.path());
+  }
+}
+
+TEST_F(LogFileTest, ResolvingNeedsBothOutputs) {
+  const int32_t temp = temporary_log();
+  Status st;
+  QXSLOG(true, temp, 'l', st);
+  bool flag = true;
+  QXTLG(flag, false, st);
+  EXPECT_EQ(st, "E-Unexpected TLOGCH");
+  EXPECT_EQ(qxbas1().internal_error, 1);
+  EXPECT_TRUE(fs::exists(temp_dir() / "qxxx1.log"));
+}
+
+TEST_F(LogFileTest, ReportFileLines) {
+  Status st;
+  // No report file: nothing, not even for a unit without a file.
+  QXFNRP("Log file", 77, st);
+  QXLFRP(st);
+  EXPECT_TRUE(st.blank());
+  EXPECT_TRUE(terminal_lines().empty());
+
+  const int32_t report = report_file();
+  // A report file but no LOG: QXLFRP writes nothing.
+  QXLFRP(st);
+  EXPECT_EQ(flushed(report, "run.rpt"), "");
+
+  const int32_t temp = temporary_log();
+  QXLFRP(st);
+  const std::string log_name = (fs::current_path() / "qxxx1.log").string();
+  EXPECT_EQ(flushed(report, "run.rpt"), "Log file = " + log_name + "\n");
+
+  // QXTLG keeping the LOG names it; deleting it does not.
+  bool flag = true;
+  QXTLG(flag, true, st);
+  EXPECT_EQ(flushed(report, "run.rpt"), "Log file = " + log_name + "\nLog file = " + log_name + "\n");
+  QXFNRP("STI file", temp, st);
+  EXPECT_TRUE(st.blank());
+  EXPECT_EQ(flushed(report, "run.rpt"),
+            "Log file = " + log_name + "\nLog file = " + log_name + "\nSTI file = " + log_name +
+                "\n");
+}
+
+TEST_F(LogFileTest, ReportFileInquiryFailure) {
+  const int32_t report = report_file();
+  Status st;
+  QXFNRP("Solution file", 200, st);
+  EXPECT_EQ(st, "E-INQUIRE ERROR");
+  EXPECT_TRUE(test::has_line(terminal_lines(), "    ** INQUIRE ERROR on unit number    200."));
+  EXPECT_TRUE(test::has_line(terminal_lines(), "       (IOSTAT value is   2002.)"));
+  EXPECT_EQ(flushed(report, "run.rpt"), "");
+
+  // Quiet while stopping, and after an error.
+  clear_terminal();
+  QXSSTP(true);
+  Status stopping;
+  QXFNRP("Solution file", 200, stopping);
+  EXPECT_TRUE(stopping.blank());
+  QXSSTP(false);
+  Status failed("E-Earlier");
+  QXFNRP("Solution file", 200, failed);
+  EXPECT_EQ(failed, "E-Earlier");
+  EXPECT_TRUE(terminal_lines().empty());
+}
+
+}  // namespace
+}  // namespace morvick
