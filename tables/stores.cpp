@@ -149,14 +149,14 @@ void ZXINC8_ALLCOW(char action, int64_t n, Status& st) {
                                 "ALLCOW", st);
 }
 
-void QXCM_QXALCM(char action, int32_t mmcm, int32_t mmcmch, Status& st) {
+void QXCM_QXALCM(char action, int64_t mmcm, int64_t mmcmch, Status& st) {
   QXCM& g = qxcm();
   if (!group_action(g, action, "dp", "QXALCM", st)) return;
-  mmcm = std::max(mmcm, 0);
-  mmcmch = std::max(mmcmch, 0);
+  mmcm = std::max<int64_t>(mmcm, 0);
+  mmcmch = std::max<int64_t>(mmcmch, 0);
   build_group(g, "QXALCM", st, [mmcm, mmcmch](QXCM& t) {
-    t.CMST = make_array<int32_t>(mmcm);
-    t.CMEN = make_array<int32_t>(mmcm);
+    t.CMST = make_array<int64_t>(mmcm);
+    t.CMEN = make_array<int64_t>(mmcm);
     t.CMCH = make_array<char>(mmcmch, ' ');
     t.MMCM = mmcm;
     t.MMCMCH = mmcmch;
