@@ -1,5 +1,5 @@
-// Opening the logical data files of the model on the run's read and write
-// units.
+// The logical data files of the run: opening them on the run's read and
+// write units, and closing them at the end of the run.
 #ifndef MORVICK_STATEMENTS_LOGICAL_FILES_H
 #define MORVICK_STATEMENTS_LOGICAL_FILES_H
 
@@ -27,6 +27,15 @@ void KVCOFL(std::string_view name, int32_t unit, int32_t& open_file, char cur_fo
             char form, int32_t new_file, int32_t kind, int32_t MMNFL, std::span<char> AFS,
             int32_t& recl, Status& st);
 
+// Closes every logical data file at the end of the run and deletes the
+// temporary copies of data files.  Entered with an "E" status (the fatal
+// path) it also closes the data file being read (read_unit, file number
+// read_file) and the one being written, and leaves the status in place.
+// The logical-file table, the run-file units and the debug table are read
+// from their records.
+void KVCDFE(int32_t read_unit, int32_t read_file, int32_t write_unit, int32_t write_file,
+            bool extra_calculation, Status& st);
+
 }  // namespace morvick
 
-#endif
+#endif  // MORVICK_STATEMENTS_LOGICAL_FILES_H
