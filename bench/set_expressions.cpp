@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/ratio_check.h"
 #include "runenv/context.h"
 #include "runenv/file_io.h"
@@ -40,14 +41,8 @@
 namespace morvick {
 namespace {
 
-class QuietTerminal final : public Terminal {
- public:
-  bool write_line(std::string_view) override { return true; }
-  int read_line(std::string&) override { return -1; }
-};
-
 void fresh_run() {
-  static QuietTerminal quiet;
+  static bench::QuietTerminal quiet;
   reset_context();
   fill_run_control_at_start();
   qxrcon(19) = 'n';
@@ -109,6 +104,13 @@ void expression(benchmark::State& state, std::size_t n, int32_t op, std::size_t 
   int32_t size = 0;
   bool done = false;
   Status st;
+  // The stacks grow to what this expression needs once per run; the loop
+  // measures the evaluation itself.
+  {
+    std::string error_type(20, ' ');
+    KVSTEXP("kv", 3, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STNM, 0, true, false, 0, {}, done,
+            error_type, size, st);
+  }
   for (auto _ : state) {
     std::string error_type(20, ' ');
     KVSTEXP("kv", 3, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STNM, 0, true, false, 0, {}, done,
@@ -293,7 +295,7 @@ void BM_ComplementMap(benchmark::State& state) {
   ZXINC5& z = zxinc5();
   z.NUMSS = 2;
   z.SSMPST = {1, static_cast<int32_t>(kSmall + 1), 0};
-  std::vector<int32_t>& ssmp = zxinc6().SSMP;
+  auto& ssmp = zxinc6().SSMP;
   for (std::size_t i = 0; i < kSmall; ++i) ssmp[i] = static_cast<int32_t>(2 * i + 2);
   // The statement record: I1 = 1, I2 = 2, the chain (declaration 1), names.
   const std::filesystem::path path =

@@ -146,6 +146,10 @@ bool Reader::run(bool& all_correct) {
   QXREW(unit_, st_);
   if (failed()) return false;
   cm_.NCM = 0;
+  // The kept text is at most the file's size: one block, grown rarely.
+  int64_t left = 0;
+  if (keep_ != nullptr && io::bytes_left(unit_, left) == 0)
+    keep_->text.reserve(static_cast<std::size_t>(std::min<int64_t>(left, int64_t{1} << 28)));
 
   for (;;) {
     std::string_view raw;
@@ -226,14 +230,19 @@ bool Reader::line(std::string_view raw) {
   if (control_z_ && !is_blank_line(raw, tab_))
     return control_z_report(control_z_position_, control_z_line_);
 
-  // Tabs become blanks; any other control character fails the read unless
-  // it is a Control-Z ending the line.
-  bool found = false;
+  // Tabs and other control characters become blanks; the first control
+  // character fails the read unless it is a Control-Z ending the line.
+  // One plain loop: a character-set search per character would dominate
+  // the reading of a large file.
   int32_t position = 0;
-  const std::string tab(1, tab_);
-  QXRMCC(raw, tab, "", work_, found, position, st_);
-  if (failed()) return false;
-  if (found) {
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool control = c != tab_ && (u < 32 || u == 127);
+    if (control && position == 0) position = static_cast<int32_t>(i + 1);
+    work_[i] = c == tab_ || control ? ' ' : c;
+  }
+  if (position != 0) {
     const char c = raw[static_cast<std::size_t>(position - 1)];
     const bool ends_line =
         is_blank_line(raw.substr(static_cast<std::size_t>(position)), tab_);

@@ -65,47 +65,48 @@ void KVCMRT(bool& flag, std::string& cmroot, int32_t& length, Status& st) {
 
 void QXREPS(std::string_view key, bool repok, std::string_view replacement, std::string& name,
             Status& st) {
-  const int32_t limit =
-      static_cast<int32_t>(std::min<std::size_t>(kReplacedNameLimit, name.size()));
-  if (without_trailing_blanks(name).size() > static_cast<std::size_t>(kReplacedNameLimit))
-    return name_too_long(name, limit, st);
+  // Longer than any name the run can build: refused before the quotes go.
+  const std::string_view given = without_trailing_blanks(name);
+  if (given.size() > static_cast<std::size_t>(kReplacedNameLimit))
+    return name_too_long(given, kReplacedNameLimit, st);
   std::string work = name;
   QXOMQ(work, st);
   if (trace_failed(st, "QXREPS")) return;
   const std::string_view text = without_trailing_blanks(work);
-  if (text.find('<') == std::string_view::npos) {
+  const std::string_view k = without_trailing_blanks(key);
+  // "<key>" at position i of the text.
+  const auto keyed = [&](std::size_t i) {
+    return text[i] == '<' && i + k.size() + 1 < text.size() && text[i + k.size() + 1] == '>' &&
+           equal_ignoring_case(text.substr(i + 1, k.size()), k);
+  };
+  // A name holding no "<key>" is never refused: it only loses its quotes.
+  std::size_t i = text.find('<');
+  while (i != std::string_view::npos && !keyed(i)) i = text.find('<', i + 1);
+  if (i == std::string_view::npos) {
     name = std::move(work);
     return;
   }
-  const std::string_view k = without_trailing_blanks(key);
+  if (!repok) {
+    if (!equal_ignoring_case(k, "cmf")) return fail_traced("E-REPOK is false", "QXREPS", st);
+    QXTOG('t', 0, R"(\n \%\% You are not allowed to use "<cmf>" as a %s)",
+          R"(\n  Command file since its name does not end with ".cmf"\n)", R"(\x)",
+          "replacement string in your", "", "", 0, 0, 0.0f, 0.0f, st);
+    if (trace_failed(st, "QXREPS")) return;
+    return fail_traced("E-<cmf> replacement not allowed here", "QXREPS", st);
+  }
+  // The result must fit both 1024 characters and the caller's field.
+  const std::size_t limit = std::min<std::size_t>(kReplacedNameLimit, name.size());
   const std::string_view with = without_trailing_blanks(replacement);
   std::string built;
-  built.reserve(static_cast<std::size_t>(limit));
-  auto append = [&](std::string_view piece) {
-    if (built.size() + piece.size() > static_cast<std::size_t>(limit)) return false;
-    built += piece;
-    return true;
-  };
-  std::size_t i = 0;
+  built.reserve(limit);
+  i = 0;
   while (i < text.size()) {
-    const bool keyed = text[i] == '<' && i + k.size() + 1 < text.size() &&
-                       text[i + k.size() + 1] == '>' &&
-                       equal_ignoring_case(text.substr(i + 1, k.size()), k);
-    if (!keyed) {
-      if (!append(text.substr(i, 1))) return name_too_long(name, limit, st);
-      ++i;
-      continue;
-    }
-    if (!repok) {
-      if (!equal_ignoring_case(k, "cmf")) return fail_traced("E-REPOK is false", "QXREPS", st);
-      QXTOG('t', 0, R"(\n \%\% You are not allowed to use "<cmf>" as a %s)",
-            R"(\n  Command file since its name does not end with ".cmf"\n)", R"(\x)",
-            "replacement string in your", "", "", 0, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, "QXREPS")) return;
-      return fail_traced("E-<cmf> replacement not allowed here", "QXREPS", st);
-    }
-    if (!append(with)) return name_too_long(name, limit, st);
-    i += k.size() + 2;
+    const bool replace = keyed(i);
+    const std::string_view piece = replace ? with : text.substr(i, 1);
+    if (built.size() + piece.size() > limit)
+      return name_too_long(given, static_cast<int32_t>(limit), st);
+    built += piece;
+    i += replace ? k.size() + 2 : 1;
   }
   fassign(name, built);
 }

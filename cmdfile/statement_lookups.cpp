@@ -92,7 +92,8 @@ bool locate_word(const QXCM& cm, int64_t num, int64_t pos, int32_t nskip, int64_
   return false;
 }
 
-// The words of a keyword, blank-separated.
+// The words of a keyword, blank-separated, with their letters folded to
+// lower case once for all the statements compared.
 struct Keywords {
   explicit Keywords(std::string_view keyword) {
     std::size_t i = 0;
@@ -102,25 +103,28 @@ struct Keywords {
       std::size_t j = i;
       while (j < keyword.size() && keyword[j] != ' ' && keyword[j] != '\t') ++j;
       words.push_back(keyword.substr(i, j - i));
+      folded.emplace_back(keyword.substr(i, j - i));
+      for (char& c : folded.back()) c = fold(c);
       i = j;
     }
   }
   std::vector<std::string_view> words;
+  std::vector<std::string> folded;
 };
 
 // Whether the statement's leading words equal the keywords: same length,
-// letters compared without regard to case.  Compared in place.
+// letters compared without regard to case.  Compared in place, each word
+// character by character so that most statements fail on their first.
 bool leading_words_equal(const char* text, int64_t length, const Keywords& keys) {
   int64_t p = 0;
-  for (std::string_view key : keys.words) {
+  for (const std::string& key : keys.folded) {
     while (p < length && text[p] == ' ') ++p;
-    if (p >= length) return false;
-    int64_t q = p;
-    while (q < length && text[q] != ' ') ++q;
-    if (q - p != static_cast<int64_t>(key.size())) return false;
-    for (std::size_t i = 0; i < key.size(); ++i)
-      if (fold(text[p + static_cast<int64_t>(i)]) != fold(key[i])) return false;
-    p = q;
+    const int64_t n = static_cast<int64_t>(key.size());
+    if (length - p < n) return false;
+    for (int64_t i = 0; i < n; ++i)
+      if (fold(text[p + i]) != key[static_cast<std::size_t>(i)]) return false;
+    p += n;
+    if (p < length && text[p] != ' ') return false;
   }
   return true;
 }
@@ -139,14 +143,22 @@ void CMGNCK(std::string_view keywrd, int64_t& num, QXCM& cm, Status&) {
   const int64_t n = std::min<int64_t>(
       cm.NCM, static_cast<int64_t>(std::min(cm.CMST.size(), cm.CMEN.size())));
   const int64_t size = static_cast<int64_t>(cm.CMCH.size());
-  for (int64_t k = 1; k <= n; ++k) {
-    const int64_t s = cm.CMST[static_cast<std::size_t>(k - 1)];
-    if (s <= 0) continue;
-    const int64_t e = std::min(cm.CMEN[static_cast<std::size_t>(k - 1)], size);
+  const int64_t* starts = cm.CMST.data();
+  const int64_t* ends = cm.CMEN.data();
+  const char* text = cm.CMCH.data();
+  // Most statements differ in their first character: test it before the
+  // words.
+  const bool any = !keys.folded.empty();
+  const char first = any ? keys.folded.front().front() : ' ';
+  for (int64_t k = 0; k < n; ++k) {
+    const int64_t s = starts[k];
+    if (s <= 0 || s > size) continue;
+    if (any && fold(text[s - 1]) != first) continue;
+    const int64_t e = std::min(ends[k], size);
     if (e < s) continue;
-    if (!leading_words_equal(cm.CMCH.data() + (s - 1), e - s + 1, keys)) continue;
-    cm.CMST[static_cast<std::size_t>(k - 1)] = -s;
-    num = k;
+    if (!leading_words_equal(text + (s - 1), e - s + 1, keys)) continue;
+    cm.CMST[static_cast<std::size_t>(k)] = -s;
+    num = k + 1;
     return;
   }
 }

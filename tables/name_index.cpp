@@ -1,7 +1,6 @@
 #include "tables/name_index.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace morvick {
@@ -38,6 +37,28 @@ inline uint64_t mix(const FoldedName& key) {
 // How far ahead the bulk operations fetch slots.
 constexpr std::size_t kAhead = 16;
 
+// Visits the first n names in order with their folded key and the slot
+// `locate` gives for it (locate also fetches that slot), each key formed
+// kAhead names before its visit so that the fetch has arrived by then.
+// visit(j, key, slot) answers false to stop; the result is the index it
+// stopped at, or n.
+template <class Locate, class Visit>
+std::size_t visit_ahead(TextArrayView names, std::size_t n, Locate&& locate, Visit&& visit) {
+  FoldedName keys[kAhead];
+  std::size_t slots[kAhead];
+  for (std::size_t k = 0; k < n + kAhead; ++k) {
+    if (k >= kAhead) {
+      const std::size_t j = k - kAhead;
+      if (!visit(j, keys[j % kAhead], slots[j % kAhead])) return j;
+    }
+    if (k < n) {
+      keys[k % kAhead] = fold_name(names[k]);
+      slots[k % kAhead] = locate(keys[k % kAhead]);
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 FoldedName fold_name(std::string_view name) {
@@ -59,22 +80,34 @@ bool is_blank(const FoldedName& key) {
   return key.lo == kBlanks && key.hi == static_cast<uint32_t>(kBlanks);
 }
 
-std::size_t FoldedNameIndex::home(const FoldedName& key) const { return mix(key) & mask_; }
+// The hash scaled to 0..used_-1 (a multiply, no division), so the table
+// need not have a power-of-two size.
+std::size_t FoldedNameIndex::home(const FoldedName& key) const {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(mix(key)) * used_) >> 64);
+}
+
+std::size_t FoldedNameIndex::fetched_home(const FoldedName& key) const {
+  const std::size_t h = home(key);
+  __builtin_prefetch(&slots_[h]);
+  return h;
+}
 
 void FoldedNameIndex::reset(std::size_t n) {
-  // At most about two thirds full.
-  const std::size_t want = std::bit_ceil(std::max<std::size_t>(n + n / 2, 16));
-  if (slots_.size() == want) {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+  // At most two thirds full.  The slots of an earlier, larger table are
+  // reused (its first slots only), so that an index reset for many
+  // operations allocates only when it meets a larger one.
+  const std::size_t want = std::max<std::size_t>(n + n / 2 + 1, 16);
+  if (slots_.size() < want) {
+    StoreArray<Slot>(want).swap(slots_);
   } else {
-    std::vector<Slot>(want).swap(slots_);
+    std::fill_n(slots_.begin(), want, Slot{});
   }
-  mask_ = want - 1;
+  used_ = want;
   count_ = 0;
 }
 
 int32_t FoldedNameIndex::insert_at(const FoldedName& key, std::size_t i, int32_t position) {
-  for (;; i = (i + 1) & mask_) {
+  for (;; i = i + 1 == used_ ? 0 : i + 1) {
     Slot& s = slots_[i];
     if (s.position == 0) {
       s.lo = key.lo;
@@ -88,7 +121,7 @@ int32_t FoldedNameIndex::insert_at(const FoldedName& key, std::size_t i, int32_t
 }
 
 int32_t FoldedNameIndex::find_at(const FoldedName& key, std::size_t i) const {
-  for (;; i = (i + 1) & mask_) {
+  for (;; i = i + 1 == used_ ? 0 : i + 1) {
     const Slot& s = slots_[i];
     if (s.position == 0) return 0;
     if (s.lo == key.lo && s.hi == key.hi) return s.position;
@@ -103,81 +136,50 @@ void FoldedNameIndex::build(TextArrayView names) {
 std::size_t FoldedNameIndex::insert_all(TextArrayView names, int32_t first_position,
                                         std::span<int32_t> earlier, bool stop_at_repeat) {
   const std::size_t n = names.size();
-  if (slots_.empty() || 3 * (count_ + n) > 2 * slots_.size()) {
-    // Room for all of them at the index's fill.
-    std::vector<Slot> old;
-    old.swap(slots_);
-    const std::size_t kept = count_;
-    reset(kept + n);
-    for (const Slot& s : old)
-      if (s.position != 0) insert_at(FoldedName{s.lo, s.hi}, home(FoldedName{s.lo, s.hi}), s.position);
-    count_ = kept;
-  }
-  FoldedName keys[kAhead];
-  std::size_t homes[kAhead];
-  for (std::size_t k = 0; k < n + kAhead; ++k) {
-    if (k >= kAhead) {
-      const std::size_t j = k - kAhead;
-      const FoldedName& key = keys[j % kAhead];
-      const int32_t found =
-          is_blank(key) ? 0
-                        : insert_at(key, homes[j % kAhead], first_position + static_cast<int32_t>(j));
-      if (j < earlier.size()) earlier[j] = found;
-      if (found != 0 && stop_at_repeat) return j;
-    }
-    if (k < n) {
-      const FoldedName key = fold_name(names[k]);
-      const std::size_t h = home(key);
-      __builtin_prefetch(&slots_[h]);
-      keys[k % kAhead] = key;
-      homes[k % kAhead] = h;
-    }
-  }
-  return n;
+  if (used_ == 0 || 3 * (count_ + n) > 2 * used_) rehash(count_ + n);  // room for all of them
+  const auto locate = [this](const FoldedName& key) { return fetched_home(key); };
+  return visit_ahead(names, n, locate, [&](std::size_t j, const FoldedName& key, std::size_t h) {
+    const int32_t found =
+        is_blank(key) ? 0 : insert_at(key, h, first_position + static_cast<int32_t>(j));
+    if (j < earlier.size()) earlier[j] = found;
+    return found == 0 || !stop_at_repeat;
+  });
 }
 
 int32_t FoldedNameIndex::find(const FoldedName& key) const {
-  if (slots_.empty() || is_blank(key)) return 0;
+  if (used_ == 0 || is_blank(key)) return 0;
   return find_at(key, home(key));
 }
 
 void FoldedNameIndex::find_all(TextArrayView probes, std::span<int32_t> positions) const {
   const std::size_t n = std::min(probes.size(), positions.size());
-  if (slots_.empty()) {
+  if (used_ == 0) {
     std::fill_n(positions.begin(), n, 0);
     return;
   }
-  FoldedName keys[kAhead];
-  std::size_t homes[kAhead];
-  for (std::size_t k = 0; k < n + kAhead; ++k) {
-    if (k >= kAhead) {
-      const std::size_t j = k - kAhead;
-      const FoldedName& key = keys[j % kAhead];
-      positions[j] = is_blank(key) ? 0 : find_at(key, homes[j % kAhead]);
-    }
-    if (k < n) {
-      const FoldedName key = fold_name(probes[k]);
-      const std::size_t h = home(key);
-      __builtin_prefetch(&slots_[h]);
-      keys[k % kAhead] = key;
-      homes[k % kAhead] = h;
-    }
-  }
+  const auto locate = [this](const FoldedName& key) { return fetched_home(key); };
+  visit_ahead(probes, n, locate, [&](std::size_t j, const FoldedName& key, std::size_t h) {
+    positions[j] = is_blank(key) ? 0 : find_at(key, h);
+    return true;
+  });
 }
 
 int32_t FoldedNameIndex::insert(const FoldedName& key, int32_t position) {
   if (is_blank(key)) return 0;
-  if (slots_.empty() || 3 * (count_ + 1) > 2 * slots_.size()) grow();
+  if (used_ == 0 || 3 * (count_ + 1) > 2 * used_) rehash(std::max(2 * count_ + 1, used_));
   return insert_at(key, home(key), position);
 }
 
-void FoldedNameIndex::grow() {
-  std::vector<Slot> old;
+void FoldedNameIndex::rehash(std::size_t n) {
+  StoreArray<Slot> old;
   old.swap(slots_);
+  const std::size_t old_used = used_;
   const std::size_t kept = count_;
-  reset(std::max<std::size_t>(2 * kept + 1, old.size()));
-  for (const Slot& s : old)
+  reset(n);
+  for (std::size_t k = 0; k < old_used; ++k) {
+    const Slot& s = old[k];
     if (s.position != 0) insert_at(FoldedName{s.lo, s.hi}, home(FoldedName{s.lo, s.hi}), s.position);
+  }
   count_ = kept;
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "runenv/text_array.h"
+#include "tables/allocation.h"
 
 namespace morvick {
 
@@ -77,13 +78,18 @@ class FoldedNameIndex {
     uint32_t hi = 0;
     int32_t position = 0;  // 0: empty
   };
-  void grow();
+  // A table for n names holding the names stored so far.
+  void rehash(std::size_t n);
   std::size_t home(const FoldedName& key) const;
+  // home(key), its slot fetched into the cache meanwhile.
+  std::size_t fetched_home(const FoldedName& key) const;
   int32_t insert_at(const FoldedName& key, std::size_t i, int32_t position);
   int32_t find_at(const FoldedName& key, std::size_t i) const;
 
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  // Large tables on huge pages: a probe then rarely misses the address
+  // translation cache as well as the data cache.
+  StoreArray<Slot> slots_;
+  std::size_t used_ = 0;  // the table is slots_[0 .. used_-1]
   std::size_t count_ = 0;
 };
 

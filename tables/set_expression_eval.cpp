@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
+#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/name_index.h"
 #include "tables/set_expressions.h"
@@ -509,7 +510,9 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, int32_t /*MMNST*/, int32_t 
 
   Evaluator eval(kv, SETNO, NUMST, SSZ, ELAD, STNM, ELTUN, JustDoSize, report_unit, statement, st);
   bool refused = false;
-  if (!eval.run(ErrorType, refused)) {
+  bool ran = false;
+  if (!allocate_or_report(kName, st, [&] { ran = eval.run(ErrorType, refused); })) return;
+  if (!ran) {
     if (!refused) return;
     // The operands did not allow the operation: explained already.
     if (kv) {

@@ -36,14 +36,10 @@ void allocate_one(bool& allocated, int32_t& dim, Array& array, int32_t n, std::s
                   Status& st, Make&& make) {
   if (allocated) return report_already_allocated(trace, st);
   dim = n;
-  try {
+  allocate_or_report(trace, st, [&] {
     array = make(n);
     allocated = true;
-  } catch (const std::bad_alloc&) {
-    report_no_memory(trace, st);
-  } catch (const std::length_error&) {
-    report_no_memory(trace, st);
-  }
+  });
 }
 
 // The checks of a grow operation; true when the growth may go ahead.
@@ -60,15 +56,24 @@ bool growth_allowed(bool allocated, int32_t dim, int32_t n, std::string_view mis
   return true;
 }
 
+// n zeros.
+std::vector<int32_t> zeros(int32_t n) {
+  std::vector<int32_t> v;
+  make_array(v, n, 0);
+  return v;
+}
+
 // An array of n entries holding the first `keep` entries of old, the rest
 // zero (blank).
 std::vector<int32_t> grown(const std::vector<int32_t>& old, int32_t n) {
-  std::vector<int32_t> fresh = make_array<int32_t>(n, 0);
+  std::vector<int32_t> fresh;
+  make_array(fresh, n, 0);
   std::copy_n(old.begin(), std::min(old.size(), fresh.size()), fresh.begin());
   return fresh;
 }
 std::vector<char> grown(const std::vector<char>& old, int32_t n) {
-  std::vector<char> fresh = make_array<char>(n, ' ');
+  std::vector<char> fresh;
+  make_array(fresh, n, ' ');
   std::copy_n(old.begin(), std::min(old.size(), fresh.size()), fresh.begin());
   return fresh;
 }
@@ -79,26 +84,11 @@ TextArray grown(const TextArray& old, int32_t n) {
   return fresh;
 }
 
-// Grows arrays together: all are replaced, or none is and the failure is
-// reported.  The new arrays are built before the old ones go, so a failed
-// growth leaves the old contents and dimension in place.
-template <class Build>
-bool grow_together(std::string_view trace, Status& st, Build&& build) {
-  try {
-    build();
-    return true;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  report_no_memory(trace, st);
-  return false;
-}
-
 template <class Array>
 void grow_one(bool allocated, int32_t& dim, Array& array, int32_t n, std::string_view missing,
               std::string_view trace, Status& st) {
   if (!growth_allowed(allocated, dim, n, missing, trace, st)) return;
-  grow_together(trace, st, [&] {
+  allocate_or_report(trace, st, [&] {
     Array fresh = grown(array, n);
     array = std::move(fresh);
     dim = n;
@@ -172,13 +162,13 @@ bool KVBAS1_KVINTISSETOP(int32_t term, char& op, Status& st) {
 void KVBAS1_KVANTERMSSETEXP(int32_t n, Status& st) {
   KVBAS1& b = kvbas1();
   allocate_one(b.NTermsSetExp_allocated, b.DimNTermsSetExp, b.NTermsSetExp, n,
-               "KVANTERMSSETEXP", st, [](int32_t m) { return make_array<int32_t>(m, 0); });
+               "KVANTERMSSETEXP", st, [](int32_t m) { return zeros(m); });
 }
 
 void KVBAS1_KVANUMSETSINGLETON(int32_t n, Status& st) {
   KVBAS1& b = kvbas1();
   allocate_one(b.NumSetSingleton_allocated, b.DimNumSetSingleton, b.NumSetSingleton, n,
-               "KVANUMSETSINGLETON", st, [](int32_t m) { return make_array<int32_t>(m, 0); });
+               "KVANUMSETSINGLETON", st, [](int32_t m) { return zeros(m); });
 }
 
 void KVBAS1_KVANTERMNSING(int32_t n, Status& st) {
@@ -191,7 +181,7 @@ void KVBAS1_KVANTERMNSING(int32_t n, Status& st) {
 void KVBAS1_KVASETEXPARRAY(int32_t n, Status& st) {
   KVBAS1& b = kvbas1();
   allocate_one(b.SetExpArray_allocated, b.DimSetExpArray, b.SetExpArray, n, "KVASETEXPARRAY",
-               st, [](int32_t m) { return make_array<int32_t>(m, 0); });
+               st, [](int32_t m) { return zeros(m); });
 }
 
 void KVBAS1_KVASETSINGLETONARRAY(int32_t n, Status& st) {
@@ -333,15 +323,15 @@ void KVBAS1_KVASETEXPSTACK(bool minimal, Status& st) {
   b.DimSetExpStack = operands;
   b.DimSetExpEltStack = names;
   b.DimSetExpOpStack = operators;
-  grow_together(kName, st, [&] {
+  allocate_or_report(kName, st, [&] {
     KVBAS1 fresh;
-    fresh.SetExpSizeStack = make_array<int32_t>(operands, 0);
-    fresh.SetExpStartStack = make_array<int32_t>(operands, 0);
-    fresh.SetExpStPosStack = make_array<int32_t>(operands, 0);
-    fresh.SetExpEndPosStack = make_array<int32_t>(operands, 0);
+    make_array(fresh.SetExpSizeStack, operands, 0);
+    make_array(fresh.SetExpStartStack, operands, 0);
+    make_array(fresh.SetExpStPosStack, operands, 0);
+    make_array(fresh.SetExpEndPosStack, operands, 0);
     fresh.SetExpEltStack = make_texts(names, kNameWidth12);
-    fresh.SetExpOpStack = make_array<char>(operators, ' ');
-    fresh.SetExpOpPosStack = make_array<int32_t>(operators, 0);
+    make_array(fresh.SetExpOpStack, operators, ' ');
+    make_array(fresh.SetExpOpPosStack, operators, 0);
     b.SetExpSizeStack = std::move(fresh.SetExpSizeStack);
     b.SetExpStartStack = std::move(fresh.SetExpStartStack);
     b.SetExpStPosStack = std::move(fresh.SetExpStPosStack);
@@ -359,7 +349,7 @@ void KVBAS1_KVRASETEXPSTACK(int32_t n, Status& st) {
   if (!growth_allowed(b.stacks_allocated, b.DimSetExpStack, n, "E-Expect already allocated", kName,
                       st))
     return;
-  grow_together(kName, st, [&] {
+  allocate_or_report(kName, st, [&] {
     std::vector<int32_t> size = grown(b.SetExpSizeStack, n);
     std::vector<int32_t> start = grown(b.SetExpStartStack, n);
     std::vector<int32_t> first = grown(b.SetExpStPosStack, n);
@@ -384,7 +374,7 @@ void KVBAS1_KVRASETEXPOPSTACK(int32_t n, Status& st) {
   if (!growth_allowed(b.stacks_allocated, b.DimSetExpOpStack, n, "E-Expect already allocated",
                       kName, st))
     return;
-  grow_together(kName, st, [&] {
+  allocate_or_report(kName, st, [&] {
     std::vector<char> ops = grown(b.SetExpOpStack, n);
     std::vector<int32_t> positions = grown(b.SetExpOpPosStack, n);
     b.SetExpOpStack = std::move(ops);

@@ -73,9 +73,10 @@ struct KVBAS1 {
   int32_t TopSetExpEltStack = 0;
   int32_t TopSetExpOpStack = 0;
 
-  // The program runs inside the interpreting solver (clear in a generated
-  // model program).
-  bool in_interpreter = false;
+  // Whether the code is a generated model program or runs inside the
+  // interpreting solver (always the negation of the first).
+  bool generated_program = false;
+  bool interpreting_solver = false;
 };
 inline KVBAS1& kvbas1() { return ctx().part<KVBAS1>(); }
 

@@ -380,25 +380,33 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
       D > 0 ? values.subspan(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(D))
             : std::span<const int32_t>();
 
+  // One pass marks the codomain elements hit and notes whether any value
+  // is out of range; those are then reported position by position.
+  std::vector<uint8_t> hit(static_cast<std::size_t>(std::max(C, 0)) + 1, 0);
   bool out_of_range = false;
-  for (int32_t k = 1; k <= D; ++k) {
-    const int32_t value = v[static_cast<std::size_t>(k - 1)];
-    if (value >= 1 && value <= C) continue;
-    out_of_range = true;
-    QXTO2(R"(\n \%\% The value %i in position %i of set mapping '%t' )",
-          R"(\n     is out of range.)", mapping, " ", value, k, st);
-    if (trace_failed(st, kName)) return;
-    QXTO1(R"( (This value should be between 1 and %i.))", "", C, st);
-    if (trace_failed(st, kName)) return;
+  for (const int32_t value : v) {
+    if (value >= 1 && value <= C) {
+      hit[static_cast<std::size_t>(value)] = 1;
+    } else {
+      out_of_range = true;
+    }
   }
-  if (out_of_range) return fail_traced("E-Set mapping goes out of range", kName, st);
+  if (out_of_range) {
+    for (int32_t k = 1; k <= D; ++k) {
+      const int32_t value = v[static_cast<std::size_t>(k - 1)];
+      if (value >= 1 && value <= C) continue;
+      QXTO2(R"(\n \%\% The value %i in position %i of set mapping '%t' )",
+            R"(\n     is out of range.)", mapping, " ", value, k, st);
+      if (trace_failed(st, kName)) return;
+      QXTO1(R"( (This value should be between 1 and %i.))", "", C, st);
+      if (trace_failed(st, kName)) return;
+    }
+    return fail_traced("E-Set mapping goes out of range", kName, st);
+  }
   if (onto == '?') return;
   if (onto != 'o') return fail_internal("E-Unexpected ONTOCH: " + std::string(1, onto), kName, st);
 
-  // Every value now lies in 1..C: mark the codomain elements hit, then
-  // report those missed in increasing order.
-  std::vector<uint8_t> hit(static_cast<std::size_t>(std::max(C, 0)) + 1, 0);
-  for (const int32_t value : v) hit[static_cast<std::size_t>(value)] = 1;
+  // Report the codomain elements missed in increasing order.
   const int64_t held = std::min<int64_t>(MMEL, static_cast<int64_t>(STEL.size()));
   bool missed = false;
   for (int32_t j = 1; j <= C; ++j) {
@@ -431,7 +439,7 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
 void KVRSMV(int32_t CSNO, int32_t domain_set, int32_t MMNST, std::span<const int32_t> SSZ,
             int32_t MMNCS, std::span<int32_t> SMVLST, Status& st) {
   constexpr std::string_view kName = "KVRSMV";
-  if (kvbas1().in_interpreter) return;
+  if (kvbas1().interpreting_solver) return;
   if (domain_set < 1 || domain_set > MMNST || static_cast<std::size_t>(domain_set) > SSZ.size() ||
       CSNO < 1 || CSNO > MMNCS || static_cast<std::size_t>(CSNO) > SMVLST.size())
     return fail_internal("E-Unexpected set or coefficient number", kName, st);

@@ -95,15 +95,12 @@ void KVSTRNK(int32_t N, bool descending, int32_t source_start, int32_t ranked_st
   std::vector<float> RankedValues;
   std::vector<int32_t> RankedSet2OrigSet;
   TextArray source;
-  try {
-    RankedValues = make_array<float>(N);
-    RankedSet2OrigSet = make_array<int32_t>(N);
-    source = make_texts(N, STEL.width());
-  } catch (const std::bad_alloc&) {
-    return report_no_memory(kName, st);
-  } catch (const std::length_error&) {
-    return report_no_memory(kName, st);
-  }
+  if (!allocate_or_report(kName, st, [&] {
+        make_array(RankedValues, N);
+        make_array(RankedSet2OrigSet, N);
+        source = make_texts(N, STEL.width());
+      }))
+    return;
   QXRANK(N, descending, values.first(static_cast<std::size_t>(N)), RankedValues, RankedSet2OrigSet);
   // The source names are set aside first, so the ranked set's entries may
   // overlap them.
@@ -116,7 +113,10 @@ void KVSTRNK(int32_t N, bool descending, int32_t source_start, int32_t ranked_st
   }
 }
 
-void KVELPR(int32_t unit, TextArraySpan STEL, std::string_view first_set,
+namespace {
+
+// KVELPR's work; its allocations may throw.
+void product_names(int32_t unit, TextArraySpan STEL, std::string_view first_set,
             std::string_view second_set, int32_t first_start, int32_t second_start,
             int32_t product_start, int32_t n1, int32_t n2, bool& OK, std::string& name1,
             std::string& name2, int32_t& number1, int32_t& number2, Status& st) {
@@ -196,6 +196,18 @@ void KVELPR(int32_t unit, TextArraySpan STEL, std::string_view first_set,
       }
     }
   }
+}
+
+}  // namespace
+
+void KVELPR(int32_t unit, TextArraySpan STEL, std::string_view first_set,
+            std::string_view second_set, int32_t first_start, int32_t second_start,
+            int32_t product_start, int32_t n1, int32_t n2, bool& OK, std::string& name1,
+            std::string& name2, int32_t& number1, int32_t& number2, Status& st) {
+  allocate_or_report("KVELPR", st, [&] {
+    product_names(unit, STEL, first_set, second_set, first_start, second_start, product_start, n1,
+                  n2, OK, name1, name2, number1, number2, st);
+  });
 }
 
 void KVRSTI(std::string_view caller, int32_t unit, int32_t& N1, int32_t& SZCN, int32_t& ISCN,

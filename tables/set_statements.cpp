@@ -116,7 +116,7 @@ bool coefficient_value(const Statement& s, int which, int32_t C, int32_t& value,
   }
   const int64_t pos = s.CSPOS[static_cast<std::size_t>(C - 1)];
   const bool ordinary = s.CSPOSTSIM[static_cast<std::size_t>(C - 1)] == 'n';
-  const std::vector<int32_t>& memory = ordinary ? zxinc4().ICMEM : psimmod2().ICMEMPS;
+  const StoreArray<int32_t>& memory = ordinary ? zxinc4().ICMEM : psimmod2().ICMEMPS;
   const int64_t length = std::min<int64_t>(ordinary ? zxinc4().DICMEM : psimmod2().DICMEMPS,
                                            static_cast<int64_t>(memory.size()));
   if (pos < 1 || pos > length) {

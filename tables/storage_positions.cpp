@@ -86,7 +86,7 @@ void KVAPR1(std::string_view, bool prelim, bool& done, int64_t& real_length,
   if (!st.failed()) INCPAR(std::max(numss, 0) + 1, rows_of({ssmpst.size()}), "MMNSS", st);
   if (trace_failed(st, "KVAPR1")) return;
 
-  const bool limited = kvbas1().in_interpreter;
+  const bool limited = kvbas1().interpreting_solver;
   for (int32_t c = 1; c <= numcs; ++c) {
     const std::size_t i = static_cast<std::size_t>(c - 1);
     if (cspostsim[i] != kind) continue;

@@ -24,10 +24,10 @@ namespace morvick {
 namespace {
 
 // A new array of n entries: entries 1 to keep of old, then fill.
-template <class T>
-std::vector<T> grown(const std::vector<T>& old, int64_t keep, int64_t n, const T& fill) {
+template <class T, class A>
+std::vector<T, A> grown(const std::vector<T, A>& old, int64_t keep, int64_t n, const T& fill) {
   check_allocation(n, sizeof(T));
-  std::vector<T> fresh;
+  std::vector<T, A> fresh;
   fresh.reserve(static_cast<std::size_t>(n));
   const std::size_t kept = static_cast<std::size_t>(
       std::clamp<int64_t>(keep, 0, static_cast<int64_t>(old.size())));

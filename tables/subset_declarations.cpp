@@ -9,6 +9,7 @@
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
+#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/statement_file.h"
@@ -113,7 +114,7 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
   if (nssmap < 0 || length < 16 + 4 * int64_t{nssmap} + 24) return problem();
   IntegerWorkArray work(nssmap, st);
   if (trace_failed(st, kName)) return;
-  std::vector<int32_t>& iwork = qxiwk().IWORK;
+  auto& iwork = qxiwk().IWORK;
   QXBSP(unit, 1, st);
   if (trace_failed(st, kName)) return;
   std::string small_name(12, ' '), big_name(12, ' ');
@@ -147,31 +148,52 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
   if (n1 < 0 || n2 < 0) return problem();
   const std::size_t declarations =
       std::min(static_cast<std::size_t>(std::max(zxinc5().NUMSS, 0)), SSMPST.size());
-  std::vector<int64_t> starts(static_cast<std::size_t>(nssmap));
+  std::vector<int64_t> starts;
+  std::vector<uint8_t> image;
+  if (!allocate_or_report(kName, st, [&] {
+        make_array(starts, nssmap);
+        make_array(image, int64_t{n1} + 1, 0);
+      }))
+    return;
   for (std::size_t m = 0; m < starts.size(); ++m) {
     const int32_t d = iwork[m];
     if (!set_in(d, declarations)) return problem();
     starts[m] = SSMPST[static_cast<std::size_t>(d - 1)];
     if (starts[m] <= 0) return problem();
   }
-  std::vector<uint8_t> image(static_cast<std::size_t>(n1) + 1, 0);
-  for (int32_t k = 1; k <= n2; ++k) {
-    int64_t p = k;
-    for (const int64_t first : starts) {
-      const int64_t at = first + p - 1;
-      if (at < 1 || at > held) return problem();
-      p = SSMP[static_cast<std::size_t>(at - 1)];
+  int64_t images = 0;  // distinct images marked
+  const auto mark = [&](int64_t p) {
+    if (p < 1 || p > n1) return false;
+    uint8_t& m = image[static_cast<std::size_t>(p)];
+    images += 1 - m;
+    m = 1;
+    return true;
+  };
+  if (starts.size() == 1) {
+    // One declaration: the images are its map's n2 entries in a row.
+    const int64_t first = starts[0];
+    if (n2 > 0 && first + n2 - 1 > held) return problem();
+    for (int32_t k = 0; k < n2; ++k)
+      if (!mark(SSMP[static_cast<std::size_t>(first - 1 + k)])) return problem();
+  } else {
+    for (int32_t k = 1; k <= n2; ++k) {
+      int64_t p = k;
+      for (const int64_t first : starts) {
+        const int64_t at = first + p - 1;
+        if (at < 1 || at > held) return problem();
+        p = SSMP[static_cast<std::size_t>(at - 1)];
+      }
+      if (!mark(p)) return problem();
     }
-    if (p < 1 || p > n1) return problem();
-    image[static_cast<std::size_t>(p)] = 1;
   }
-  // The positions of I1 that are no image, in increasing order.
-  int32_t c = 0;
-  for (int32_t i = 1; i <= n1; ++i) {
-    if (image[static_cast<std::size_t>(i)] != 0) continue;
-    if (c < nsmall) SSMP[static_cast<std::size_t>(start - 1 + c)] = i;
-    ++c;
-  }
+  // The positions of I1 that are no image, in increasing order; no more
+  // than the subset's map holds (when there are more, the check below
+  // fails).
+  const auto c = static_cast<int32_t>(n1 - images);
+  const int32_t listed = std::min(c, nsmall);
+  int32_t next = 0;
+  for (int32_t i = 1; next < listed; ++i)
+    if (image[static_cast<std::size_t>(i)] == 0) SSMP[static_cast<std::size_t>(start - 1 + next++)] = i;
   TSTEQI(c, nsmall, "E 1 100", st);
   trace_failed(st, kName);
 }

@@ -89,7 +89,11 @@ void KVSSEL(int32_t small, int32_t big, int32_t DIMMAP, std::span<int32_t> map, 
   if (!list_range_ok(first_big, nbig, held, kName, st)) return;
 
   FoldedNameIndex& index = ctx().part<SubsetMapScratch>().index;
-  index.build(STEL.slice(static_cast<std::size_t>(first_big - 1), static_cast<std::size_t>(nbig)));
+  if (!allocate_or_report(kName, st, [&] {
+        index.build(
+            STEL.slice(static_cast<std::size_t>(first_big - 1), static_cast<std::size_t>(nbig)));
+      }))
+    return;
   for (int32_t k = 0; k < nsmall; ++k) {
     const std::string_view element = STEL[static_cast<std::size_t>(first_small - 1 + k)];
     const int32_t p = index.find(element);
@@ -166,7 +170,8 @@ void KVSSEN(int32_t file, int32_t& open_file, int32_t kind, int32_t MMNFL, TextA
   if (std::adjacent_find(got.begin(), got.end(), std::greater_equal<int32_t>()) == got.end())
     return;  // strictly increasing
   // The first value, from the start, that repeats an earlier one.
-  std::vector<uint8_t> seen(static_cast<std::size_t>(U) + 1, 0);
+  std::vector<uint8_t> seen;
+  if (!allocate_or_report(kName, st, [&] { make_array(seen, int64_t{U} + 1, 0); })) return;
   for (const int32_t v : got) {
     uint8_t& mark = seen[static_cast<std::size_t>(v)];
     if (mark == 0) {
@@ -186,29 +191,22 @@ void KVSMVL_ALLSMV(char action, int32_t n, Status& st) {
   if (action == 'p') {
     if (m.allocated) return report_already_allocated(kName, st);
     m.DSTMVAL = n;
-    try {
-      m.STMVAL = make_array<int32_t>(n, 0);
+    allocate_or_report(kName, st, [&] {
+      make_array(m.STMVAL, n, 0);
       m.allocated = true;
-    } catch (const std::bad_alloc&) {
-      report_no_memory(kName, st);
-    } catch (const std::length_error&) {
-      report_no_memory(kName, st);
-    }
+    });
     return;
   }
   if (action != 'd' || n <= m.DSTMVAL) return;
   if (!m.allocated) return report_not_allocated(kName, st);
-  try {
-    std::vector<int32_t> fresh = make_array<int32_t>(n, 0);
+  allocate_or_report(kName, st, [&] {
+    std::vector<int32_t> fresh;
+    make_array(fresh, n, 0);
     const auto used = static_cast<std::size_t>(std::clamp(m.NSTMVAL, 0, m.DSTMVAL));
     std::copy_n(m.STMVAL.begin(), std::min(used, m.STMVAL.size()), fresh.begin());
     m.STMVAL = std::move(fresh);
     m.DSTMVAL = n;
-  } catch (const std::bad_alloc&) {
-    report_no_memory(kName, st);
-  } catch (const std::length_error&) {
-    report_no_memory(kName, st);
-  }
+  });
 }
 
 }  // namespace morvick

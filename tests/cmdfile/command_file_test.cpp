@@ -81,7 +81,7 @@ TEST_F(CommandFileTest, StatementsAreStoredInCanonicalForm) {
 }
 
 TEST_F(CommandFileTest, EmptyAndCommentOnlyFiles) {
-  for (const std::string bytes : {std::string(), std::string("! only a comment\n\n   \n   ! indented!\n")}) {
+  for (const std::string& bytes : {std::string(), std::string("! only a comment\n\n   \n   ! indented!\n")}) {
     restart();
     const Status st = read(bytes);
     ASSERT_TRUE(st.blank()) << st;

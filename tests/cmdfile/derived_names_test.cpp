@@ -151,6 +151,9 @@ TEST_F(DerivedNamesTest, NamesTooLongOnceReplaced) {
     const std::vector<std::string> out = nonblank(terminal_lines());
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0], "  %% This file name is too long once \"<cmf>\" is replaced:");
+    if (c.name.size() < 70) {
+      EXPECT_EQ(out[1], "   '" + c.name + "'");
+    }
     EXPECT_TRUE(has_line(terminal_lines(),
                          "   At most " + std::to_string(c.limit) + " characters are allowed."));
     EXPECT_FALSE(internal_error());

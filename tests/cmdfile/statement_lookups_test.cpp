@@ -22,6 +22,14 @@ class StatementLookupsTest : public CommandFileTest {
   }
   std::vector<std::string> out() const { return nonblank(terminal_lines()); }
   bool internal_error() const { return qxbas1().internal_error != 0; }
+  // CMPSC into the members below.
+  void take(std::string_view keyword, char kind, int32_t nw, Status& st) {
+    CMPSC(keyword, kind, nw, found, cval, ival, rval, store(), st);
+  }
+  bool found = false;
+  std::string cval = std::string(20, ' ');
+  int32_t ival = 0;
+  float rval = 0;
 };
 
 // The statement's text with the mark line below it, as CMSEP shows them.
@@ -124,23 +132,19 @@ TEST_F(StatementLookupsTest, ValuesOfEachKind) {
   load({"subintervals = 12 ;", "Harwell parameter = 0.25 ;", "log file = \"a b.log\" ;",
         "model = ;"});
   Status st;
-  bool found = false;
-  std::string cval(20, ' ');
-  int32_t ival = 0;
-  float rval = 0;
-  CMPSC("subintervals =", 'i', 3, found, cval, ival, rval, store(), st);
+  take("subintervals =", 'i', 3, st);
   EXPECT_TRUE(found);
   EXPECT_EQ(ival, 12);
   EXPECT_EQ(rval, -1.0f);
-  CMPSC("harwell parameter =", 'r', 4, found, cval, ival, rval, store(), st);
+  take("harwell parameter =", 'r', 4, st);
   EXPECT_TRUE(found);
   EXPECT_EQ(rval, 0.25f);
   EXPECT_EQ(ival, -1);
-  CMPSC("log file =", 'c', 4, found, cval, ival, rval, store(), st);
+  take("log file =", 'c', 4, st);
   EXPECT_TRUE(found);
   EXPECT_EQ(cval, "\"a b.log\"           ");
   // Absent: the defaults.
-  CMPSC("servants =", 'i', 3, found, cval, ival, rval, store(), st);
+  take("servants =", 'i', 3, st);
   EXPECT_FALSE(found);
   EXPECT_EQ(cval, std::string(20, ' '));
   EXPECT_EQ(ival, -1);
@@ -148,7 +152,7 @@ TEST_F(StatementLookupsTest, ValuesOfEachKind) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_TRUE(out().empty());
   // ";" in the value's place.
-  CMPSC("model =", 'c', 3, found, cval, ival, rval, store(), st);
+  take("model =", 'c', 3, st);
   EXPECT_EQ(st, "E-Expected word in Command file statement");
   std::vector<std::string> expected = marked("model = ;", 9);
   expected.insert(expected.end(),
@@ -161,7 +165,7 @@ TEST_F(StatementLookupsTest, ValuesOfEachKind) {
   restart();
   load({"model = m ;"});
   Status misuse;
-  CMPSC("model =", 'x', 3, found, cval, ival, rval, store(), misuse);
+  take("model =", 'x', 3, misuse);
   EXPECT_EQ(misuse, "E-Unexpected EXVAL");
   EXPECT_TRUE(internal_error());
 }
@@ -185,11 +189,7 @@ TEST_F(StatementLookupsTest, ValuesOfTheWrongKind) {
     restart();
     load({"CPU = no ;", std::string("subintervals = ") + c.value + " ;"});
     Status st;
-    bool found = false;
-    std::string cval(20, ' ');
-    int32_t ival = 0;
-    float rval = 0;
-    CMPSC("subintervals =", c.kind, 3, found, cval, ival, rval, store(), st);
+    take("subintervals =", c.kind, 3, st);
     EXPECT_EQ(st, c.status);
     std::vector<std::string> expected = marked(std::string("subintervals = ") + c.value + " ;", 16);
     expected.insert(expected.end(),
@@ -204,11 +204,7 @@ TEST_F(StatementLookupsTest, ValuesOfTheWrongKind) {
 TEST_F(StatementLookupsTest, IntegerTooLarge) {
   load({"subintervals = 99999999999 ;"});
   Status st;
-  bool found = false;
-  std::string cval(20, ' ');
-  int32_t ival = 0;
-  float rval = 0;
-  CMPSC("subintervals =", 'i', 3, found, cval, ival, rval, store(), st);
+  take("subintervals =", 'i', 3, st);
   EXPECT_EQ(st, "E-Integer is too large");
   const std::vector<std::string> lines = out();
   ASSERT_GE(lines.size(), 2u);
@@ -221,11 +217,7 @@ TEST_F(StatementLookupsTest, IntegerTooLarge) {
 TEST_F(StatementLookupsTest, RepeatedStatement) {
   load({"log file = first.log ;", "CPU = yes ;", "log file = second.log ;"});
   Status st;
-  bool found = false;
-  std::string cval(20, ' ');
-  int32_t ival = 0;
-  float rval = 0;
-  CMPSC("log file =", 'c', 4, found, cval, ival, rval, store(), st);
+  take("log file =", 'c', 4, st);
   EXPECT_EQ(st, "E-Repeated command not allowed here");
   EXPECT_TRUE(found);
   EXPECT_EQ(sig(cval), "first.log");
@@ -243,11 +235,7 @@ TEST_F(StatementLookupsTest, RepeatedStatement) {
 TEST_F(StatementLookupsTest, ValueFollowedByASecondWord) {
   load({"steps = 2 4 ;"});
   Status st;
-  bool found = false;
-  std::string cval(20, ' ');
-  int32_t ival = 0;
-  float rval = 0;
-  CMPSC("steps =", 'i', 3, found, cval, ival, rval, store(), st);
+  take("steps =", 'i', 3, st);
   EXPECT_EQ(st, "E-Error in Command file statement");
   EXPECT_EQ(ival, 2);
   EXPECT_TRUE(has_line(terminal_lines(), "  Expected ';' but found '4'."));
@@ -300,7 +288,6 @@ TEST_F(StatementLookupsTest, OneLetterChoices) {
       int64_t& s = store().CMST[static_cast<std::size_t>(k - 1)];
       s = k - 1 == i ? (s < 0 ? -s : s) : -(s < 0 ? -s : s);
     }
-    bool found = false;
     char ch = ' ';
     CMPSOC("RQF =", 3, "ny", found, ch, store(), st);
     ASSERT_TRUE(st.blank()) << st;
@@ -310,7 +297,6 @@ TEST_F(StatementLookupsTest, OneLetterChoices) {
   // A letter listed in capitals is returned as listed.
   restart();
   load({"RQF = warn ;"});
-  bool found = false;
   char ch = ' ';
   CMPSOC("RQF =", 3, "YNW", found, ch, store(), st);
   EXPECT_EQ(ch, 'W');
@@ -319,7 +305,6 @@ TEST_F(StatementLookupsTest, OneLetterChoices) {
 TEST_F(StatementLookupsTest, UnexpectedChoice) {
   load({"RQF = maybe ;"});
   Status st;
-  bool found = false;
   char ch = ' ';
   CMPSOC("RQF =", 3, "yn", found, ch, store(), st);
   EXPECT_EQ(st, "E-Unexpected option maybe in Command file statement");

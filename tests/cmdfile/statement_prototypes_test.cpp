@@ -98,7 +98,9 @@ TEST_F(StatementPrototypesTest, EveryKeywordTypedInFullIsUnique) {
           std::string_view stored;
           EXPECT_TRUE(match_prototype_word(a, w, stored)) << k << " " << a;
           EXPECT_EQ(stored, a);
-          if (n == 1) EXPECT_EQ(entries_matching(table, a), std::vector<int32_t>{k}) << a;
+          if (n == 1) {
+            EXPECT_EQ(entries_matching(table, a), std::vector<int32_t>{k}) << a;
+          }
         }
       }
     }
@@ -127,7 +129,9 @@ TEST_F(StatementPrototypesTest, FirstWordsSelectEntries) {
     std::string_view stored;
     const int32_t count = table.match_first(c.word, first, stored);
     EXPECT_EQ(count, std::min<int32_t>(2, static_cast<int32_t>(c.entries.size()))) << c.word;
-    if (!c.entries.empty()) EXPECT_EQ(first, c.entries.front());
+    if (!c.entries.empty()) {
+      EXPECT_EQ(first, c.entries.front()) << c.word;
+    }
   }
 }
 

@@ -61,7 +61,7 @@ void fixed_tables() {
   z.SSLTSN = {2, 3, 4};
   z.SSBGSN = {1, 1, 1};
   z.SSMPST = {1, 3, 5, 9};
-  std::vector<int32_t>& ssmp = zxinc6().SSMP;
+  auto& ssmp = zxinc6().SSMP;
   for (int32_t& v : ssmp) v = kUntouched;
   ssmp[0] = 2;
   ssmp[1] = 4;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KVSSC(caller, unit, first_pass, 3, z.SSMPST, 4, z.SSZ, zxinc6().DSSMP, "DSSMP",
           zxinc6().SSMP, st);
     check(!qxiwk().allocated);
-    const std::vector<int32_t>& ssmp = zxinc6().SSMP;
+    const auto& ssmp = zxinc6().SSMP;
     for (std::size_t k = 8; k < ssmp.size(); ++k) check(ssmp[k] == kUntouched);
     if (!st.failed() && first_pass)
       for (std::size_t k = 4; k < 8; ++k) check(ssmp[k] == kUntouched || (ssmp[k] >= 1 && ssmp[k] <= 4));

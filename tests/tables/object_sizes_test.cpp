@@ -54,7 +54,11 @@ TEST_P(KVCVSIZTest, SizeIsTheProductOrTheArrayIsRefused) {
       "  (E-One array too large)",
       "  (ERROR RETURN FROM ROUTINE: KVCVSIZ)",
   }));
-  EXPECT_TRUE(shows("qxd9.4.1.1") || shows("[See section 4.1.1 of QXD-9.]")) << terminal_text();
+  // The manual reference stands between the message and the traces.
+  const std::string out = terminal_text();
+  const std::size_t reference = out.find("[TopicID:qxd9.4.1.1]");
+  EXPECT_LT(out.find("larger than 2147483647"), reference) << out;
+  EXPECT_LT(reference, out.find("(ERROR RETURN FROM ROUTINE: KVTARSZ)")) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -131,7 +131,9 @@ TEST_F(SetExpressionTest, NamesOfTheResult) {
       EXPECT_TRUE(out.st.blank()) << out.st;
       EXPECT_EQ(out.size, static_cast<int32_t>(c.expected.size()));
       EXPECT_EQ(test::names_of(R), c.expected);
-      if (minimal) EXPECT_GE(kvbas1().DimSetExpStack, 2);
+      if (minimal) {
+        EXPECT_GE(kvbas1().DimSetExpStack, 2);
+      }
     }
   }
 }

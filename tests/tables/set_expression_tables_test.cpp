@@ -61,7 +61,9 @@ TEST_F(SetExpressionTablesTest, TermsOutsideTheOperatorRange) {
     char op = 'z';
     EXPECT_EQ(KVBAS1_KVINTISSETOP(c.term, op, st), c.is_operator);
     EXPECT_EQ(text(st), std::string(c.status).empty() ? " " : c.status);
-    if (!c.is_operator) EXPECT_EQ(op, ' ');
+    if (!c.is_operator) {
+      EXPECT_EQ(op, ' ');
+    }
   }
   EXPECT_TRUE(internal_error());
 }
@@ -302,7 +304,9 @@ TEST_F(SetExpressionFileTest, CountsThatDisagreeWithTheArrays) {
     EXPECT_EQ(text(st), c.status);
     EXPECT_EQ(qxbas1().internal_error != 0, c.internal);
     EXPECT_FALSE(kvbas1().SetSingletonArray_allocated);
-    if (std::string(c.what) != "singletons") EXPECT_FALSE(kvbas1().SetExpArray_allocated);
+    if (std::string(c.what) != "singletons") {
+      EXPECT_FALSE(kvbas1().SetExpArray_allocated);
+    }
     close(unit);
   }
 }

@@ -256,6 +256,8 @@ TEST_F(SetRecordTest, WriterMakesRecordsOfTheirLengths) {
 
 // ---- The name index agrees with the list search ---------------------------
 
+// One index serves lists of changing sizes (a smaller list reuses the
+// table of a larger one): nothing of an earlier list may answer.
 TEST(FoldedNameIndex, FindsWhatTheListSearchFinds) {
   std::mt19937 random(7);
   const std::string letters = "aAbB1 _";
@@ -265,19 +267,25 @@ TEST(FoldedNameIndex, FindsWhatTheListSearchFinds) {
     for (int k = 0; k < len; ++k) s[static_cast<std::size_t>(k)] = letters[random() % letters.size()];
     return s;
   };
+  FoldedNameIndex index;
   for (int trial = 0; trial < 50; ++trial) {
-    TextArray list(40, 12);
+    const auto n = static_cast<int32_t>(1 + random() % 60);
+    TextArray list(static_cast<std::size_t>(n), 12);
     for (std::size_t k = 0; k < list.size(); ++k) list.assign(k, name());
-    FoldedNameIndex index;
     index.build(list);
-    for (int q = 0; q < 40; ++q) {
-      const std::string probe = name();
+    TextArray probes(40, 12);
+    for (std::size_t q = 0; q < probes.size(); ++q) probes.assign(q, name());
+    std::vector<int32_t> all(probes.size(), -1);
+    index.find_all(probes, all);
+    for (std::size_t q = 0; q < probes.size(); ++q) {
+      const std::string probe(probes[q]);
       bool found = false;
       int32_t at = 0;
       Status st;
-      GICFD(probe, 40, list, 1, 40, found, at, st);
+      GICFD(probe, n, list, 1, n, found, at, st);
       ASSERT_FALSE(st.failed()) << st;
       EXPECT_EQ(index.find(probe), found ? at : 0) << "'" << probe << "'";
+      EXPECT_EQ(all[q], found ? at : 0) << "'" << probe << "'";
     }
   }
 }

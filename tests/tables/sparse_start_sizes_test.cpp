@@ -18,6 +18,7 @@
 #include "tables/run_sizes.h"
 #include "tables/solution_arrays.h"
 #include "tables/sparse_start_sizes.h"
+#include "tests/runenv/start_defaults.h"
 #include "tests/tables/tables_test.h"
 
 namespace morvick {
@@ -270,9 +271,9 @@ class KVSNZCommandFileTest : public test::TablesTest {
   Status read_command_file(const std::string& text) {
     const std::filesystem::path path = temp_dir() / "run.cmf";
     std::ofstream(path, std::ios::binary) << text;
+    test::set_start_defaults();  // the run-control settings the file openers read
     Status st;
     int32_t unit = 0;
-    QXUNIT("begin", unit, st);
     std::string description = "CMDFUN";
     QXUNI2("new", unit, description, st);
     bool opened = false;
@@ -310,6 +311,7 @@ TEST_F(KVSNZCommandFileTest, LeftoverStatementOfARealCommandFile) {
   KVSNZ("pl", true, r.mmnz, r.mmnz1, r.mmnz2, qxcm(), st);
   EXPECT_EQ(st, R"(E-Unexpected "start with" statement)");
   EXPECT_TRUE(shows_line(" %% Semantic error in Command file statement number 1 near"));
+  EXPECT_TRUE(shows_line("      character number 2.")) << terminal_text();
   EXPECT_TRUE(shows_line(" Unexpected statement."));
 }
 

@@ -153,7 +153,7 @@ TEST_F(KVAPR1Test, MemoryLongerThanTheLargestIntegerIsRefusedOnlyInTheInterpreti
       sets({50000, 40000});
       coefficient("A", {1, 2}, c.type, c.postsim);
       coefficient("B", {1, 2}, c.type, c.postsim);
-      kvbas1().in_interpreter = solver;
+      kvbas1().interpreting_solver = solver;
       Status st;
       plan(c.postsim == 'n', st);
       if (!solver) {

@@ -51,8 +51,8 @@ void fill_stores() {
   }
 }
 
-template <class T>
-std::vector<T> part(const std::vector<T>& v, std::size_t from, std::size_t to) {
+template <class T, class A>
+std::vector<T> part(const std::vector<T, A>& v, std::size_t from, std::size_t to) {
   return std::vector<T>(v.begin() + static_cast<std::ptrdiff_t>(from),
                         v.begin() + static_cast<std::ptrdiff_t>(to));
 }
@@ -190,7 +190,7 @@ TEST_F(KVINCPTest, ValueStackAsksForTwiceNeededAndFallsBackToNeeded) {
     Status st;
     ZXINC3_KVAIINSVSK('p', 4, 4, st);
     ASSERT_TRUE(st.blank()) << st;
-    zxinc3().IINS_Values_Stack = {7, 8, 9, 10};
+    test::set_values(zxinc3().IINS_Values_Stack, std::vector<int32_t>{7, 8, 9, 10});
     if (limited) allocation_limit().fail_above_bytes = 60;  // 20 entries need 80 bytes
     KVINCP(10, zxinc3().Dim_IINS_Values_Stack, "Dim_IINS_Values_Stack", st);
     ASSERT_TRUE(st.blank()) << st << terminal_text();

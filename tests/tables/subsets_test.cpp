@@ -33,7 +33,6 @@ bool internal_error() { return qxbas1().internal_error != 0; }
 
 struct Declarations {
   std::vector<int32_t> small, big;
-  std::vector<char> postsim;
 };
 
 class SubsetChainTest : public TablesTest {
@@ -240,8 +239,12 @@ TEST_F(SubsetDeclarationTest, IntertemporalOffsets) {
     EXPECT_EQ(text(st), *c.status ? c.status : " ");
     EXPECT_EQ(zxinc5().SSIOS[1], c.offset);
     EXPECT_EQ(internal_error(), c.internal);
-    if (*c.line) EXPECT_TRUE(test::has_line(terminal_lines(), c.line)) << terminal_text();
-    if (!st.blank()) EXPECT_TRUE(traced("KVISS"));
+    if (*c.line) {
+      EXPECT_TRUE(test::has_line(terminal_lines(), c.line)) << terminal_text();
+    }
+    if (!st.blank()) {
+      EXPECT_TRUE(traced("KVISS"));
+    }
   }
 }
 
@@ -394,6 +397,14 @@ TEST_F(ComplementTest, NotOnThisPass) {
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_EQ(map(3, 3), (std::vector<int32_t>{0, 0, 0}));
   EXPECT_TRUE(terminal_lines().empty());
+}
+
+TEST_F(ComplementTest, WorkSpaceThatCannotBeHadIsReported) {
+  allocation_limit().fail_above_bytes = 7;  // the chain's one entry, not its 64-bit starts
+  const Status st = run(record(1, 2, {1}), 2, 3);
+  EXPECT_EQ(text(st), "E-Insufficient memory");
+  EXPECT_TRUE(traced("KVSSC"));
+  EXPECT_EQ(map(3, 3), (std::vector<int32_t>{0, 0, 0}));
 }
 
 TEST_F(ComplementTest, DamagedRecordsAndTables) {
@@ -558,14 +569,17 @@ TEST_F(SubsetByNumbersTest, NumbersAreCheckedForShapeRangeAndDistinctness) {
       {"NUMS", 3, 3, "", {}, {3, 1, 2}},
       {"ROWV", 3, 5, "", {}, {1, 2, 3}},
       {"DUPS", 3, 3, "E-Values not distinct",
-       {"   At header 'DUPS' expected numbers to be distinct,but", "    found two equal to 1."}},
-      {"REPT", 4, 4, "E-Values not distinct", {"    found two equal to 3."}},
+       {"   At header 'DUPS' expected numbers to be distinct,but", "    found two equal to 1."},
+       {}},
+      {"REPT", 4, 4, "E-Values not distinct", {"    found two equal to 3."}, {}},
       {"ZERO", 3, 3, "E-Value out of range",
-       {"   At header 'ZERO' expected numbers between one and 3", "     but one is equal to 0."}},
+       {"   At header 'ZERO' expected numbers between one and 3", "     but one is equal to 0."},
+       {}},
       {"MATR", 4, 4, "E-Matrix found when vector expected",
        {"   At header 'MATR' expected vector of 4 integers but",
-        "    found a matrix of size 2 by 2."}},
-      {"LONG", 3, 4, "E-Size mismatch", {"   At header 'LONG' expected 3 integers but found 4."}},
+        "    found a matrix of size 2 by 2."},
+       {}},
+      {"LONG", 3, 4, "E-Size mismatch", {"   At header 'LONG' expected 3 integers but found 4."}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
@@ -576,7 +590,9 @@ TEST_F(SubsetByNumbersTest, NumbersAreCheckedForShapeRangeAndDistinctness) {
     EXPECT_FALSE(internal_error());
     for (const std::string& l : c.lines)
       EXPECT_TRUE(test::has_line(terminal_lines(), l)) << terminal_text();
-    if (!c.numbers.empty()) EXPECT_EQ(out, c.numbers);
+    if (!c.numbers.empty()) {
+      EXPECT_EQ(out, c.numbers);
+    }
   }
 }
 
