@@ -1,5 +1,6 @@
-// Pieces shared by the bench programs: a terminal that swallows every line
-// and a scratch folder of this process, removed by the program at its end.
+// Pieces shared by the bench programs: a terminal that swallows every line,
+// a fresh run state and a scratch folder of this process, removed by the
+// program at its end.
 #ifndef MORVICK_BENCH_BENCH_SUPPORT_H
 #define MORVICK_BENCH_BENCH_SUPPORT_H
 
@@ -9,7 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/context.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/status.h"
 #include "runenv/terminal.h"
+#include "runenv/units.h"
 
 namespace bench {
 
@@ -22,6 +28,21 @@ class QuietTerminal final : public morvick::Terminal {
     return -1;
   }
 };
+
+// A fresh context with the run control of the start-up, a quiet terminal,
+// the unit table and the compiler facts: the state a benchmarked routine
+// finds in a run.
+inline void fresh_run() {
+  static QuietTerminal quiet;
+  morvick::reset_context();
+  morvick::fill_run_control_at_start();
+  morvick::qxrcon(19) = 'n';
+  morvick::set_terminal(&quiet);
+  morvick::Status st;
+  int32_t unit = 0;
+  morvick::QXUNIT("begin", unit, st);
+  morvick::QXSCMP(st);
+}
 
 // A fresh folder "<temp>/morvick-bench-<tag>-<pid>", made on first use.
 inline std::filesystem::path make_scratch_dir(std::string_view tag) {

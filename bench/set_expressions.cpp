@@ -41,18 +41,6 @@
 namespace morvick {
 namespace {
 
-void fresh_run() {
-  static bench::QuietTerminal quiet;
-  reset_context();
-  fill_run_control_at_start();
-  qxrcon(19) = 'n';
-  set_terminal(&quiet);
-  Status st;
-  int32_t unit = 0;
-  QXUNIT("begin", unit, st);
-  QXSCMP(st);
-}
-
 inline char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // Name i: 12 characters, the case of its letters by `upper`.
@@ -77,7 +65,7 @@ void folded(const TextArray& names, std::size_t first, std::size_t n, std::strin
 // Set 1 A: names 0..n-1; set 2 B: names n/2 .. 3n/2-1 in capitals (half
 // shared); set 3: A <op> B, its names after theirs.
 void set_up_expression(std::size_t n, int32_t op) {
-  fresh_run();
+  bench::fresh_run();
   Status st;
   ZXINC5_ALLST('p', 3, st);
   ZXINC3_ALLEL('p', static_cast<int64_t>(4 * n), st);
@@ -161,7 +149,7 @@ void expression_baseline(benchmark::State& state, std::size_t n, char op, std::s
 constexpr int32_t kSide = 1000;
 
 void set_up_product() {
-  fresh_run();
+  bench::fresh_run();
   Status st;
   ZXINC3_ALLEL('p', 2 * kSide + kSide * kSide, st);
   TextArray& stel = zxinc3().STEL;
@@ -233,7 +221,7 @@ constexpr std::size_t kSmall = 500'000;
 
 // Set 1 BIG: names 0..kBig-1; set 2 SMALL: every other one, in capitals.
 void set_up_subset() {
-  fresh_run();
+  bench::fresh_run();
   Status st;
   ZXINC5_ALLST('p', 3, st);
   ZXINC3_ALLEL('p', static_cast<int64_t>(kBig + 2 * kSmall), st);

@@ -42,15 +42,8 @@ namespace morvick {
 namespace {
 
 void fresh_run() {
-  static bench::QuietTerminal quiet;
-  reset_context();
-  fill_run_control_at_start();
-  qxrcon(19) = 'n';
-  set_terminal(&quiet);
+  bench::fresh_run();
   Status st;
-  int32_t unit = 0;
-  QXUNIT("begin", unit, st);
-  QXSCMP(st);
   QXSEHA("off", st);
   QXSCMF(false);
 }
