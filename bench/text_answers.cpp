@@ -1,13 +1,12 @@
 // Reading a text file line by line through QXINC2 (as the text data files
 // are read), against a plain fgets loop that also finds each line's last
 // non-blank character.  The file is 64 MiB of 80-character lines.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "bench/ratio_check.h"
 #include "runenv/answers.h"
 #include "runenv/context.h"
@@ -24,23 +23,8 @@ using namespace morvick;
 constexpr std::size_t kTotalBytes = std::size_t{64} << 20;
 constexpr std::size_t kLineBytes = 80;  // 79 characters and the line end
 
-// The end-of-file note QXINC2 writes goes nowhere.
-class QuietTerminal final : public Terminal {
- public:
-  bool write_line(std::string_view) override { return true; }
-  int read_line(std::string& line) override {
-    line.clear();
-    return -1;
-  }
-};
-
 const std::filesystem::path& work_dir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() /
-             ("morvick-bench-answers-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  static const std::filesystem::path dir = bench::make_scratch_dir("answers");
   return dir;
 }
 
@@ -67,7 +51,7 @@ const std::string& text_file() {
 
 void BM_Qxinc2Lines(benchmark::State& state) {
   const std::string& path = text_file();
-  QuietTerminal quiet;
+  bench::QuietTerminal quiet;
   Terminal* saved = set_terminal(&quiet);
   std::string line(510, ' ');
   for (auto _ : state) {

@@ -48,7 +48,7 @@ void main_program_initial_values() {
 
   c.part<KVNZBG>().word.fill(0);
   c.part<KVMKOW>().word1 = false;
-  c.part<KV48OR>().word1 = false;
+  c.part<KV48OR>().use_original = false;
   c.part<KVLOWACC>().word1 = false;
   kvslc2().discard = false;
   c.part<KVCLOSPLUSZEROS>().word1 = false;

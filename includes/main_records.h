@@ -15,6 +15,9 @@
 #include "runenv/context.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "tables/pass_flags.h"     // KVPREI, KVPOSTSIM1
+#include "tables/run_sizes.h"      // KV48OR
+#include "tables/set_expressions.h"  // KVBAS1
 
 namespace morvick {
 
@@ -32,13 +35,6 @@ struct KVPF1 {
 };
 inline int32_t& kvpf1(int w) { return ctx().part<KVPF1>().word[static_cast<std::size_t>(w - 1)]; }
 
-// Whether the code is a generated program or runs inside the interpreting
-// solver (always the negation of the first).
-struct KVBAS1 {
-  bool generated_program = false;
-  bool interpreting_solver = false;
-};
-inline KVBAS1& kvbas1() { return ctx().part<KVBAS1>(); }
 
 // The shock/solution check of the multi-step solution: a problem occurred
 // (word 1), the size of the first error (word 2) and the number of errors
@@ -124,9 +120,6 @@ struct KVINCF {
 struct KVMKOW {
   bool word1 = false;
 };
-struct KV48OR {
-  bool word1 = false;
-};
 struct KVLOWACC {
   bool word1 = false;
 };
@@ -160,11 +153,6 @@ struct DELNEWTL {
   std::array<bool, 2> word{};
 };
 
-// Post-simulation processing: words 1 to 4 (no statement of this program
-// sets word 1, so all four stay false).
-struct KVPOSTSIM1 {
-  std::array<bool, 4> word{};
-};
 // The model has post-simulation statements; post-simulation processing
 // will be done; post-simulation passes 1 to 3 are to be done (DoPostsim).
 struct PSIMMOD1 {

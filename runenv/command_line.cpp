@@ -346,16 +346,21 @@ void QXGNW3(std::string_view line, int32_t pos, bool use_separators,
             std::string_view separators, bool quotes, bool& found, int32_t& first,
             int32_t& last, Status& st) {
   found = false;
-  int32_t tab_code = 9;
-  QXBNF1("tab", tab_code, st);
-  if (trace_failed(st, "QXGNW3")) return;
-  const char tab = static_cast<char>(tab_code);
+  // Called for every word of a Command file: the tab code is the constant
+  // of the basic facts, and separators are tested without a search call.
+  constexpr char tab = '\t';
+  const auto separator = [&](char d) {
+    if (!use_separators) return false;
+    for (char s : separators)
+      if (s == d) return true;
+    return false;
+  };
   const int32_t n = static_cast<int32_t>(line.size());
   int32_t i = pos < 1 ? 1 : pos;
   while (i <= n && is_space(line[static_cast<std::size_t>(i - 1)], tab)) ++i;
   if (i > n) return;
   const char c = line[static_cast<std::size_t>(i - 1)];
-  if (use_separators && separators.find(c) != std::string_view::npos) {
+  if (separator(c)) {
     found = true;
     first = last = i;
     return;
@@ -381,8 +386,7 @@ void QXGNW3(std::string_view line, int32_t pos, bool use_separators,
   int32_t j = i;
   while (j < n) {
     const char d = line[static_cast<std::size_t>(j)];
-    if (is_space(d, tab) || (use_separators && separators.find(d) != std::string_view::npos))
-      break;
+    if (is_space(d, tab) || separator(d)) break;
     ++j;
   }
   found = true;

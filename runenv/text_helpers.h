@@ -61,8 +61,8 @@ void CMSUBW(std::string_view line, int32_t n, bool& found, int32_t& first, int32
 // Statement k of the Command-file store from offset q to its end, into
 // text (blanked first).  starts[k-1] (its absolute value) and ends[k-1]
 // are 1-based positions in store.
-void CMRFPC(int32_t k, int32_t q, std::string& text, std::string_view store,
-            std::span<const int32_t> starts, std::span<const int32_t> ends);
+void CMRFPC(int64_t k, int64_t q, std::string& text, std::string_view store,
+            std::span<const int64_t> starts, std::span<const int64_t> ends);
 // The one alternative of pattern ("a|b|c", or "*" / "..." for any word)
 // that word abbreviates, ignoring case.  match keeps its declared length;
 // match_length is the alternative's length.
@@ -71,8 +71,8 @@ void CMMAT(std::string_view word, std::string_view pattern, bool& matched, std::
 // Appends the first count characters of text to array after position
 // last_used (the caller advances last_used); dim is array's dimension,
 // dim_name its name for the report.
-void QXCSCA(std::string_view text, int32_t dim, std::string_view dim_name, std::span<char> array,
-            int32_t last_used, int32_t count, Status& st);
+void QXCSCA(std::string_view text, int64_t dim, std::string_view dim_name, std::span<char> array,
+            int64_t last_used, int64_t count, Status& st);
 
 // ---- Fitting and names ------------------------------------------------
 

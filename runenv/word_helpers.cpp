@@ -2,7 +2,7 @@
 // stored Command-file statements.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "runenv/command_line.h"
@@ -124,14 +124,14 @@ void CMSUBW(std::string_view line, int32_t n, bool& found, int32_t& first, int32
   }
 }
 
-void CMRFPC(int32_t k, int32_t q, std::string& text, std::string_view store,
-            std::span<const int32_t> starts, std::span<const int32_t> ends) {
+void CMRFPC(int64_t k, int64_t q, std::string& text, std::string_view store,
+            std::span<const int64_t> starts, std::span<const int64_t> ends) {
   fassign(text, "");
   if (k < 1 || static_cast<std::size_t>(k) > starts.size() ||
       static_cast<std::size_t>(k) > ends.size())
     return;
-  const int64_t from = std::llabs(static_cast<int64_t>(starts[static_cast<std::size_t>(k - 1)])) +
-                       static_cast<int64_t>(q) - 1;
+  const int64_t start = starts[static_cast<std::size_t>(k - 1)];
+  const int64_t from = (start < 0 ? -start : start) + q - 1;
   int64_t to = ends[static_cast<std::size_t>(k - 1)];
   if (to > static_cast<int64_t>(store.size())) to = static_cast<int64_t>(store.size());
   if (from < 1 || from > to) return;
@@ -173,20 +173,24 @@ void CMMAT(std::string_view word, std::string_view pattern, bool& matched, std::
   match_length = static_cast<int32_t>(result.size());
 }
 
-void QXCSCA(std::string_view text, int32_t dim, std::string_view dim_name, std::span<char> array,
-            int32_t last_used, int32_t count, Status& st) {
-  TSTLEI(0, last_used, "E 1 110", st);
+void QXCSCA(std::string_view text, int64_t dim, std::string_view dim_name, std::span<char> array,
+            int64_t last_used, int64_t count, Status& st) {
+  TSTLEI(0, last_used < 0 ? -1 : 0, "E 1 110", st);
   if (trace_failed(st, "QXCSCA")) return;
   if (count <= 0) return;
-  const int64_t needed = static_cast<int64_t>(last_used) + count;
+  const int64_t needed = last_used + count;
   const int64_t usable = std::min<int64_t>(dim, static_cast<int64_t>(array.size()));
-  INCPAR(needed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(needed),
-         static_cast<int32_t>(usable), dim_name, st);
-  if (trace_failed(st, "QXCSCA")) return;
-  for (int32_t i = 0; i < count; ++i) {
-    const std::size_t from = static_cast<std::size_t>(i);
-    array[static_cast<std::size_t>(last_used) + from] = from < text.size() ? text[from] : ' ';
+  if (needed > usable) {
+    // The report shows the values the 32-bit parameter check can carry.
+    INCPAR(needed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(needed),
+           usable > INT32_MAX ? INT32_MAX - 1 : static_cast<int32_t>(usable), dim_name, st);
+    if (trace_failed(st, "QXCSCA")) return;
   }
+  const std::size_t n = static_cast<std::size_t>(count);
+  const std::size_t copied = std::min(n, text.size());
+  char* out = array.data() + static_cast<std::size_t>(last_used);
+  if (copied > 0) std::memcpy(out, text.data(), copied);
+  if (n > copied) std::memset(out + copied, ' ', n - copied);
 }
 
 }  // namespace morvick

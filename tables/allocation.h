@@ -141,6 +141,21 @@ bool build_group(Group& group, std::string_view trace, Status& st, FillIn&& fill
   return false;
 }
 
+// Runs `build`, which allocates (and may throw as make_array does).  On a
+// failed allocation the failure is reported with `trace` and the answer is
+// false; whatever `build` had not yet replaced stays as it was.
+template <class Build>
+bool allocate_or_report(std::string_view trace, Status& st, Build&& build) {
+  try {
+    build();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  report_no_memory(trace, st);
+  return false;
+}
+
 // Frees the group when it is allocated; nothing otherwise.
 template <class Group>
 void free_group(Group& group) {

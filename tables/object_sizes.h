@@ -17,6 +17,28 @@ namespace morvick {
 // refused when larger than the largest integer.
 void KVCVSIZ(std::string_view kind, int32_t number, int32_t& size, Status& st);
 
+// The size limit of one array: size becomes the product of the nargs
+// sizes (1 without arguments), or 0 with the user's message and "E-One
+// array too large" when the array has more components than the largest
+// integer.  description (80) names the array ("Coefficient <name>").
+void KVTARSZ(int32_t nargs, std::span<const int32_t> sizes, std::string_view description,
+             int32_t& size, Status& st);
+
+// Which condensed ("c") and backsolved ("b") variables keep levels values:
+// one letter per such variable into letters ("y" when its levels flag is
+// nonzero, else "n"), and total the components of the "y" ones.  expected
+// is the number of such variables the caller counted.
+void KVLEVC(int32_t numvc, std::span<const char> vcstat, std::span<const int32_t> ncp,
+            std::span<const int32_t> levels, int32_t expected, std::span<char> letters,
+            int32_t& total, Status& st);
+
+// Sizes of nobj objects: object i has nargs[i-1] argument sets, listed one
+// object after another in sets; flag "y" gives the product of their sizes,
+// "n" gives 0.
+void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
+            std::span<const char> flags, std::span<const int32_t> ssz, std::span<int32_t> sizes,
+            Status& st);
+
 // Number of records coefficient csno takes on a work file so that each
 // record fits the record limit.
 int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,

@@ -149,11 +149,11 @@ void ZXINC8_ALLCOW(char action, int64_t n, Status& st) {
                                 "ALLCOW", st);
 }
 
-void QXCM_QXALCM(char action, int32_t mmcm, int32_t mmcmch, Status& st) {
+void QXCM_QXALCM(char action, int64_t mmcm, int64_t mmcmch, Status& st) {
   QXCM& g = qxcm();
   if (!group_action(g, action, "dp", "QXALCM", st)) return;
-  mmcm = std::max(mmcm, 0);
-  mmcmch = std::max(mmcmch, 0);
+  mmcm = std::max<int64_t>(mmcm, 0);
+  mmcmch = std::max<int64_t>(mmcmch, 0);
   build_group(g, "QXALCM", st, [mmcm, mmcmch](QXCM& t) {
     make_array(t.CMST, mmcm);
     make_array(t.CMEN, mmcm);

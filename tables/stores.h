@@ -173,18 +173,25 @@ void ZXINC8_ALLCOW(char action, int64_t n, Status& st);
 
 // ---------------------------------------------------------------- QXCM
 
-// The Command file held in memory: line k is CMCH(CMST(k) .. CMEN(k)).
+// The Command file held in memory: statement k (1-based) is
+// CMCH(|CMST(k)| .. CMEN(k)), 1-based positions; CMST(k) is negated once a
+// lookup has taken the statement.  NCM statements are stored.  The
+// reader's sizing pass leaves the statement count in NCM and the number of
+// characters the statements need in characters_needed (the main program
+// sizes the store from the two).
 struct QXCM {
   bool allocated = false;
-  int32_t MMCM = 0;
-  int32_t MMCMCH = 0;
-  std::vector<int32_t> CMST;
-  std::vector<int32_t> CMEN;
+  int64_t MMCM = 0;
+  int64_t MMCMCH = 0;
+  int64_t NCM = 0;
+  int64_t characters_needed = 0;
+  std::vector<int64_t> CMST;
+  std::vector<int64_t> CMEN;
   std::vector<char> CMCH;
 };
 inline QXCM& qxcm() { return ctx().part<QXCM>(); }
 
-void QXCM_QXALCM(char action, int32_t mmcm, int32_t mmcmch, Status& st);
+void QXCM_QXALCM(char action, int64_t mmcm, int64_t mmcmch, Status& st);
 
 // ---------------------------------------------------------------- work arrays
 

@@ -148,11 +148,11 @@ TEST_F(WordHelpers, NextWordOfALine) {
 
 TEST_F(WordHelpers, PieceOfAStoredStatement) {
   const std::string store = "first;second;";
-  const std::vector<int32_t> starts = {1, -7};
-  const std::vector<int32_t> ends = {6, 13};
+  const std::vector<int64_t> starts = {1, -7};
+  const std::vector<int64_t> ends = {6, 13};
   const struct {
-    int32_t k;
-    int32_t q;
+    int64_t k;
+    int64_t q;
     std::size_t width;
     const char* text;
   } cases[] = {{2, 1, 10, "second;   "}, {2, 3, 10, "cond;     "}, {1, 1, 3, "fir"},

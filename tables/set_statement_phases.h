@@ -1,0 +1,88 @@
+// The two halves of KVST (tables/set_statements.cpp: records, pass gate,
+// size and completion; tables/set_element_names.cpp: the element phase)
+// and what the first hands to the second.  Not for other callers.
+#ifndef MORVICK_TABLES_SET_STATEMENT_PHASES_H
+#define MORVICK_TABLES_SET_STATEMENT_PHASES_H
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "runenv/status.h"
+#include "runenv/text_array.h"
+
+namespace morvick::set_statement {
+
+inline constexpr std::string_view kName = "KVST";
+
+// The set record of one SET statement, as read.
+struct SetRecord {
+  char tag[4];
+  int32_t N1;
+  char SETNAME[12];
+  int32_t SZUB0;
+  char TYPE;
+  char SZST;
+  char ELST;
+  int32_t ELFN;
+  char ELHD[4];
+  int32_t ISIN;
+  int32_t IEIN;
+  int32_t SZCN;
+  int32_t ISCN;
+  int32_t IECN;
+  char ISTEM[6];
+  char SETCND;
+  int32_t OPSET1;
+  int32_t OPSET2;
+  int32_t ISCOMP;
+  char POSTSIM;
+
+  std::string_view name() const { return {SETNAME, sizeof SETNAME}; }
+  std::string_view header() const { return {ELHD, sizeof ELHD}; }
+  std::string_view stem() const { return {ISTEM, sizeof ISTEM}; }
+};
+
+// KVST's arguments and the values its size phase leaves for the element
+// phase.
+struct Statement {
+  std::string_view caller;
+  int32_t SETNO = 0;
+  int32_t NUMST = 0;
+  int32_t MMNST = 0;
+  int32_t nsets = 0;  // set numbers 1..nsets are valid in every set array
+  std::span<int32_t> SSZ, SZUB, STIST, ELAD;
+  TextArrayView STNM;
+  std::span<const char> STELST;
+  std::span<char> STTP;
+  int32_t RDUN = 0;
+  int32_t MMNCS = 0;
+  std::span<const int64_t> CSPOS;
+  std::span<const char> CSPOSTSIM;
+  int32_t MMNVC = 0;
+  std::span<const int64_t> VCWKST;
+  int64_t DSSMP = 0;
+  std::span<int32_t> SSMP;
+  int32_t MMNSS = 0;
+  std::span<const int32_t> SSMPST;
+  bool SERWEP = false;
+
+  SetRecord r{};
+  bool prelim = false;     // this is the preliminary pass
+  bool postsim2 = false;   // this is post-simulation pass 2
+  int32_t OLD = -1;        // SSZ(SETNO) on entry
+  int32_t FIRST = 0;       // first element number of an intertemporal set
+  int64_t NFOUND = 0;      // names at the header (ELST "r")
+
+  bool valid_set(int32_t s) const { return s >= 1 && s <= nsets; }
+  int32_t& ssz(int32_t s) const { return SSZ[static_cast<std::size_t>(s - 1)]; }
+  int32_t& elad(int32_t s) const { return ELAD[static_cast<std::size_t>(s - 1)]; }
+};
+
+// The element phase: the set's position in the element store and its
+// names.  False on failure (status set, trace written).
+bool element_phase(Statement& s, Status& st);
+
+}  // namespace morvick::set_statement
+
+#endif

@@ -1,0 +1,37 @@
+#include "tables/statement_file.h"
+
+#include <string>
+
+#include "datafiles/record_checks.h"
+#include "runenv/error_reports.h"
+
+namespace morvick {
+
+bool read_statement_marker(std::string_view caller, int32_t unit, std::string_view kind,
+                           std::string_view routine, Status& st) {
+  if (caller == "zx") return true;
+  if (caller != "kv") {
+    fail_internal("E-Unexpected CALLER", routine, st);
+    return false;
+  }
+  char tag[4];
+  char found[2];
+  if (!read_statement_record(unit, {io::bytes_into(tag), io::bytes_into(found)}, nullptr, routine,
+                             st))
+    return false;
+  if (std::string_view(found, 2) == kind) return true;
+  std::string text = "E-Expected ";
+  for (char c : kind) text.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+  fail_internal(text, routine, st);
+  return false;
+}
+
+bool read_statement_record(int32_t unit, std::span<const io::InBytes> items,
+                           int64_t* record_length, std::string_view routine, Status& st) {
+  const int32_t r = io::read_record(unit, items, record_length);
+  if (r == 0) return true;
+  report_record_read_failure(unit, r, routine, st);
+  return false;
+}
+
+}  // namespace morvick

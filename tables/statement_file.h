@@ -1,0 +1,38 @@
+// Reading the records of SET and SUBSET statements from the auxiliary
+// statement file (or, for caller "zx", the extra-statements scratch file,
+// where no marker record precedes the data record).
+#ifndef MORVICK_TABLES_STATEMENT_FILE_H
+#define MORVICK_TABLES_STATEMENT_FILE_H
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "runenv/file_io.h"
+#include "runenv/status.h"
+
+namespace morvick {
+
+// Caller "kv": reads the marker record (a tag of 4 characters and a kind of
+// 2), whose kind must be `kind` ("st" or "ss", compared exactly), else
+// "E-Expected ST" / "E-Expected SS" (internal error).  Caller "zx": reads
+// nothing.  Another caller: "E-Unexpected CALLER" (internal error).  False
+// on any failure, with the trace of routine written.
+bool read_statement_marker(std::string_view caller, int32_t unit, std::string_view kind,
+                           std::string_view routine, Status& st);
+
+// Reads the leading items of the next record (io::read_record); a failure
+// is the statement readers' report: "E--END OF FILE DURING READ" or
+// "E--READ ERROR" (a record shorter than the items is a read error), with
+// the trace of routine.
+bool read_statement_record(int32_t unit, std::span<const io::InBytes> items,
+                           int64_t* record_length, std::string_view routine, Status& st);
+inline bool read_statement_record(int32_t unit, std::initializer_list<io::InBytes> items,
+                                  int64_t* record_length, std::string_view routine, Status& st) {
+  return read_statement_record(unit, std::span<const io::InBytes>(items.begin(), items.size()),
+                               record_length, routine, st);
+}
+
+}  // namespace morvick
+
+#endif

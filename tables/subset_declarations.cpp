@@ -1,0 +1,201 @@
+// Intertemporal subset declarations (KVISS) and subsets declared as the
+// complement of one set in another (KVSSC).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "datafiles/record_checks.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_open.h"
+#include "runenv/messages.h"
+#include "runenv/text_helpers.h"
+#include "tables/allocation.h"
+#include "tables/model_tables.h"
+#include "tables/pass_flags.h"
+#include "tables/statement_file.h"
+#include "tables/stores.h"
+#include "tables/subsets.h"
+
+namespace morvick {
+
+namespace {
+
+// Set numbers read from a record must lie in the caller's tables.
+bool set_in(int32_t set, std::size_t held) {
+  return set >= 1 && static_cast<std::size_t>(set) <= held;
+}
+
+// Writes "'<small>' as a subset of '<big>'".
+bool announce(std::string_view small, std::string_view big, std::string_view routine,
+              Status& st) {
+  QXTO2(R"('%t' as a subset of '%t')", R"(\x)", small, big, 0, 0, st);
+  return !trace_failed(st, routine);
+}
+
+}  // namespace
+
+void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_t> SSIOS,
+           std::span<const int32_t> SSZ, std::span<const int32_t> STIST,
+           std::span<const int32_t> ELAD, int64_t MMEL, TextArrayView STEL, bool FSTPAS,
+           Status& st) {
+  constexpr std::string_view kName = "KVISS";
+  if (!read_statement_marker(caller, unit, "ss", kName, st)) return;
+  char tag[4];
+  int32_t ssno = 0, small = 0, big = 0;
+  char kind = ' ';
+  std::string small_name(12, ' '), big_name(12, ' ');
+  char postsim = ' ';
+  if (!read_statement_record(unit,
+                             {io::bytes_into(tag), io::bytes_into(ssno), io::bytes_into(small),
+                              io::bytes_into(big), io::bytes_into(kind), io::bytes_into(small_name),
+                              io::bytes_into(big_name), io::bytes_into(postsim)},
+                             nullptr, kName, st))
+    return;
+  if (!subset_declaration_acts(postsim, FSTPAS)) return;
+  if (!announce(small_name, big_name, kName, st)) return;
+  if (ssno != SSNO || !set_in(SSNO, SSIOS.size()))
+    return fail_internal("E-N1 unexpected value", kName, st);
+  const std::size_t sets = std::min({SSZ.size(), STIST.size(), ELAD.size()});
+  if (!set_in(small, sets) || !set_in(big, sets))
+    return fail_internal("E-Unexpected set number", kName, st);
+  int32_t& offset = SSIOS[static_cast<std::size_t>(SSNO - 1)];
+  const auto s = static_cast<std::size_t>(small - 1);
+  const auto b = static_cast<std::size_t>(big - 1);
+
+  if (kind == 'i') {
+    const int64_t d = int64_t{STIST[s]} - STIST[b];
+    offset = static_cast<int32_t>(static_cast<uint32_t>(d));
+    if (d < 0) {
+      QXTO2(R"(\n The first element of '%t' is not in '%t'.)", R"(\x)", small_name, big_name, 0,
+            0, st);
+      if (trace_failed(st, kName)) return;
+      return fail_traced("E-Not a subset", kName, st);
+    }
+    if (int64_t{SSZ[s]} + d > SSZ[b]) {
+      QXTO2(R"(\n The last element of '%t' is not in '%t'.)", R"(\x)", small_name, big_name, 0,
+            0, st);
+      if (trace_failed(st, kName)) return;
+      return fail_traced("E-Not a subset", kName, st);
+    }
+    return;
+  }
+  if (kind == 'f' || kind == '=') {
+    const int64_t held = std::min<int64_t>(MMEL, static_cast<int64_t>(STEL.size()));
+    if (ELAD[s] < 1 || ELAD[s] > held) return fail_internal("E-Element not found", kName, st);
+    bool found = false;
+    int32_t p = 0;
+    GICFD(STEL[static_cast<std::size_t>(ELAD[s] - 1)], static_cast<int32_t>(std::min<int64_t>(held, INT32_MAX)),
+          STEL, ELAD[b], SSZ[b], found, p, st);
+    if (trace_failed(st, kName)) return;
+    if (!found) return fail_internal("E-Element not found", kName, st);
+    offset = p - ELAD[b];
+    return;
+  }
+  fail_internal(std::string("E-Unexpected ELST:") + kind, kName, st);
+}
+
+void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
+           std::span<const int32_t> SSMPST, int32_t small, std::span<const int32_t> SSZ,
+           int64_t DSSMP, std::string_view dssmp_name, std::span<int32_t> SSMP, Status& st) {
+  constexpr std::string_view kName = "KVSSC";
+  const auto problem = [&] { fail_internal("E-NSSMAP problem", kName, st); };
+  if (!read_statement_marker(caller, unit, "ss", kName, st)) return;
+
+  // The head tells how long the chain is; the record must hold it and the
+  // names after it before the work array is sized from it.
+  char tag[4];
+  int32_t i1 = 0, i2 = 0, nssmap = 0;
+  int64_t length = 0;
+  if (!read_statement_record(unit,
+                             {io::bytes_into(tag), io::bytes_into(i1), io::bytes_into(i2),
+                              io::bytes_into(nssmap)},
+                             &length, kName, st))
+    return;
+  if (nssmap < 0 || length < 16 + 4 * int64_t{nssmap} + 24) return problem();
+  IntegerWorkArray work(nssmap, st);
+  if (trace_failed(st, kName)) return;
+  auto& iwork = qxiwk().IWORK;
+  QXBSP(unit, 1, st);
+  if (trace_failed(st, kName)) return;
+  std::string small_name(12, ' '), big_name(12, ' ');
+  const std::size_t chained = std::min(static_cast<std::size_t>(nssmap), iwork.size());
+  if (!read_statement_record(unit,
+                             {io::bytes_into(tag), io::bytes_into(i1), io::bytes_into(i2),
+                              io::bytes_into(nssmap),
+                              io::bytes_into(std::span<int32_t>(iwork).first(chained)),
+                              io::bytes_into(small_name), io::bytes_into(big_name)},
+                             nullptr, kName, st))
+    return;
+  if (static_cast<std::size_t>(nssmap) != iwork.size()) return problem();
+  if (!subset_declaration_acts('n', FSTPAS)) return;
+  if (!announce(small_name, big_name, kName, st)) return;
+
+  INCPAR(nssmap, static_cast<int32_t>(iwork.size()), "DSSMAP", st);
+  if (trace_failed(st, kName)) return;
+  if (!set_in(SSNO, SSMPST.size()) || !set_in(small, SSZ.size())) return problem();
+  const int32_t start = SSMPST[static_cast<std::size_t>(SSNO - 1)];
+  const int32_t nsmall = SSZ[static_cast<std::size_t>(small - 1)];
+  if (start <= 0) return problem();
+  INCPAR(sat32(int64_t{start} + nsmall - 1), sat32(DSSMP), dssmp_name, st);
+  if (trace_failed(st, kName)) return;
+  if (!storage_holds(DSSMP, SSMP.size(), kName, st)) return;
+  const int64_t held = DSSMP;
+
+  // Every element of I2 carried up the chain marks its image in I1.
+  if (!set_in(i1, SSZ.size()) || !set_in(i2, SSZ.size())) return problem();
+  const int32_t n1 = SSZ[static_cast<std::size_t>(i1 - 1)];
+  const int32_t n2 = SSZ[static_cast<std::size_t>(i2 - 1)];
+  if (n1 < 0 || n2 < 0) return problem();
+  const std::size_t declarations =
+      std::min(static_cast<std::size_t>(std::max(zxinc5().NUMSS, 0)), SSMPST.size());
+  std::vector<int64_t> starts;
+  std::vector<uint8_t> image;
+  if (!allocate_or_report(kName, st, [&] {
+        make_array(starts, nssmap);
+        make_array(image, int64_t{n1} + 1, 0);
+      }))
+    return;
+  for (std::size_t m = 0; m < starts.size(); ++m) {
+    const int32_t d = iwork[m];
+    if (!set_in(d, declarations)) return problem();
+    starts[m] = SSMPST[static_cast<std::size_t>(d - 1)];
+    if (starts[m] <= 0) return problem();
+  }
+  int64_t images = 0;  // distinct images marked
+  const auto mark = [&](int64_t p) {
+    if (p < 1 || p > n1) return false;
+    uint8_t& m = image[static_cast<std::size_t>(p)];
+    images += 1 - m;
+    m = 1;
+    return true;
+  };
+  if (starts.size() == 1) {
+    // One declaration: the images are its map's n2 entries in a row.
+    const int64_t first = starts[0];
+    if (n2 > 0 && first + n2 - 1 > held) return problem();
+    for (int32_t k = 0; k < n2; ++k)
+      if (!mark(SSMP[static_cast<std::size_t>(first - 1 + k)])) return problem();
+  } else {
+    for (int32_t k = 1; k <= n2; ++k) {
+      int64_t p = k;
+      for (const int64_t first : starts) {
+        const int64_t at = first + p - 1;
+        if (at < 1 || at > held) return problem();
+        p = SSMP[static_cast<std::size_t>(at - 1)];
+      }
+      if (!mark(p)) return problem();
+    }
+  }
+  // The positions of I1 that are no image, in increasing order; no more
+  // than the subset's map holds (when there are more, the check below
+  // fails).
+  const auto c = static_cast<int32_t>(n1 - images);
+  const int32_t listed = std::min(c, nsmall);
+  int32_t next = 0;
+  for (int32_t i = 1; next < listed; ++i)
+    if (image[static_cast<std::size_t>(i)] == 0) SSMP[static_cast<std::size_t>(start - 1 + next++)] = i;
+  TSTEQI(c, nsmall, "E 1 100", st);
+  trace_failed(st, kName);
+}
+
+}  // namespace morvick
