@@ -166,29 +166,33 @@ void write_sparse(int32_t target, std::string_view header, bool re, const SetInf
 
 // The entries in increasing order of position, the last of equal ones
 // kept (as placing them one after another into an array would leave
-// them), and the zeros dropped.  Returns the count kept.
-int64_t canonical_entries(std::vector<int32_t>& pos, std::vector<float>& val, int64_t count) {
+// them).  Returns the count kept.
+int64_t ordered_entries(std::vector<int32_t>& pos, std::vector<float>& val, int64_t count) {
   bool increasing = true;
   for (int64_t k = 1; k < count && increasing; ++k)
     increasing = pos[static_cast<std::size_t>(k)] > pos[static_cast<std::size_t>(k - 1)];
-  if (!increasing) {
-    std::vector<uint32_t> order(static_cast<std::size_t>(count));
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return pos[a] < pos[b]; });
-    std::vector<int32_t> p2;
-    std::vector<float> v2;
-    p2.reserve(order.size());
-    v2.reserve(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      if (k + 1 < order.size() && pos[order[k + 1]] == pos[order[k]]) continue;
-      p2.push_back(pos[order[k]]);
-      v2.push_back(val[order[k]]);
-    }
-    pos.swap(p2);
-    val.swap(v2);
-    count = static_cast<int64_t>(pos.size());
+  if (increasing) return count;
+  std::vector<uint32_t> order(static_cast<std::size_t>(count));
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return pos[a] < pos[b]; });
+  std::vector<int32_t> p2;
+  std::vector<float> v2;
+  p2.reserve(order.size());
+  v2.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + 1 < order.size() && pos[order[k + 1]] == pos[order[k]]) continue;
+    p2.push_back(pos[order[k]]);
+    v2.push_back(val[order[k]]);
   }
+  pos.swap(p2);
+  val.swap(v2);
+  return static_cast<int64_t>(pos.size());
+}
+
+// The entries that are not zero (+0.0 and -0.0), moved to the front;
+// returns their count.
+int64_t nonzero_entries(std::vector<int32_t>& pos, std::vector<float>& val, int64_t count) {
   int64_t kept = 0;
   for (int64_t k = 0; k < count; ++k) {
     const auto kk = static_cast<std::size_t>(k);
@@ -255,15 +259,19 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
   if (st.failed()) return PERET(kMe);
   TSTEQI(ntot, nnz, "E 4 270", st);
   if (trace_failed(st, kMe)) return;
-  const int64_t kept = canonical_entries(pos, val, std::max(nnz, 0));
+  const int64_t entries = ordered_entries(pos, val, std::max(nnz, 0));
+  int64_t nonzero = 0;
+  for (int64_t k = 0; k < entries; ++k) nonzero += real_walk::nonzero(val[static_cast<std::size_t>(k)]) ? 1 : 0;
 
   // Stored SPSE again by the writer's rule: the sparse option on, at most
   // the density share nonzero, fewer than 2^31 elements.
   const QXBAS1& bas = qxbas1();
   const double size = static_cast<double>(p);
-  const bool sparse_again = bas.sparse_write && size != 0.0 && size < 2147483648.0 &&
-                            static_cast<double>(kept) / size <= static_cast<double>(bas.sparse_density);
+  const bool sparse_again =
+      bas.sparse_write && size != 0.0 && size < 2147483648.0 &&
+      static_cast<double>(nonzero) / size <= static_cast<double>(bas.sparse_density);
   if (sparse_again) {
+    const int64_t kept = nonzero_entries(pos, val, entries);
     return write_sparse(target, header, re, s, pos, val, static_cast<int32_t>(kept), sizes,
                         long_name, echo, st);
   }
@@ -271,7 +279,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
   if (trace_failed(st, kMe)) return;
   std::vector<float>& values = qxrwk().RWORK;
   std::fill_n(values.begin(), p, 0.0f);
-  for (int64_t k = 0; k < kept; ++k)
+  for (int64_t k = 0; k < entries; ++k)
     values[static_cast<std::size_t>(pos[static_cast<std::size_t>(k)] - 1)] =
         val[static_cast<std::size_t>(k)];
   std::vector<int32_t>().swap(pos);
