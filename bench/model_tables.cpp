@@ -1,8 +1,12 @@
 // Model tables against hand-written baselines: the duplicate-name search,
 // the block copy of 7-dimensional arrays and the allocation of the
 // coefficient memories.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -10,11 +14,14 @@
 
 #include "bench/ratio_check.h"
 #include "runenv/context.h"
+#include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "runenv/text_helpers.h"
 #include "tables/components.h"
+#include "tables/model_tables.h"
+#include "tables/solution_arrays.h"
 #include "tables/stores.h"
 
 namespace morvick {
@@ -160,15 +167,93 @@ void BM_RealMemoryReallocationBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_RealMemoryReallocationBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+// ---- KVWDMSTSOL followed by KVARMSTSOL of 16,000,000 reals (written to
+// the work file, freed, allocated again and read back) against raw fwrite
+// and fread of the same bytes to a file in the same folder.
+
+constexpr int32_t kSolution = 16'000'000;
+
+}  // namespace
+
+// The folder of the files the benchmarks write; removed at the end.
+std::filesystem::path bench_folder() {
+  static const std::filesystem::path folder = [] {
+    std::filesystem::path f = std::filesystem::temp_directory_path() /
+                              ("morvick-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(f);
+    return f;
+  }();
+  return folder;
+}
+
+namespace {
+
+void BM_MultiStepSwap(benchmark::State& state) {
+  reset_context();
+  Status st;
+  QXSCMP(st);
+  io::OpenRequest how;
+  how.status = io::OpenStatus::replace_file;
+  how.form = io::Form::unformatted;
+  const int32_t unit = 60;
+  if (io::open(unit, (bench_folder() / "swap.msk").string(), how) != 0) {
+    state.SkipWithError("cannot open the work file");
+    return;
+  }
+  WorkFileRecord& f = kvmemwf().MSTSOL;
+  f.on = true;
+  f.open = true;
+  f.unit = unit;
+  ZXINC5& z = zxinc5();
+  z.NSUBTO = 0;
+  z.NMSTSL = 1;
+  z.MBNCOL = kSolution;
+  ZXINC5_ALL_MSTSOL(kSolution, st);
+  std::fill(z.MSTSOL.begin(), z.MSTSOL.end(), 0.5f);
+  for (auto _ : state) {
+    int32_t count = 0;
+    ZXINC5_KVWDMSTSOL(kSolution, false, st);
+    ZXINC5_KVARMSTSOL(true, count, false, st);
+    if (st.failed()) break;
+    benchmark::DoNotOptimize(z.MSTSOL.data());
+  }
+  if (st.failed()) state.SkipWithError(std::string(st.significant()).c_str());
+  io::close(unit, io::Disposition::remove);
+  reset_context();
+}
+BENCHMARK(BM_MultiStepSwap)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_MultiStepSwapBaseline(benchmark::State& state) {
+  std::vector<float> values(kSolution, 0.5f);
+  const std::string name = (bench_folder() / "raw.bin").string();
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(name.c_str(), "w+b");
+    if (file == nullptr) {
+      state.SkipWithError("cannot open the file");
+      break;
+    }
+    std::fwrite(values.data(), sizeof(float), values.size(), file);
+    std::rewind(file);
+    const std::size_t got = std::fread(values.data(), sizeof(float), values.size(), file);
+    std::fclose(file);
+    benchmark::DoNotOptimize(got);
+  }
+}
+BENCHMARK(BM_MultiStepSwapBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 }  // namespace
 }  // namespace morvick
 
 // "At most k times the baseline": the baseline's time over ours at least 1/k.
 int main(int argc, char** argv) {
-  return bench::run_with_ratio_checks(
+  const int status = bench::run_with_ratio_checks(
       argc, argv,
       {{"BM_DuplicateNames", "BM_DuplicateNamesBaseline", 1 / 1.5},
        {"BM_WholeArrayCopy", "BM_WholeArrayCopyBaseline", 1 / 1.2},
        {"BM_BlockCopy", "BM_BlockCopyBaseline", 1 / 1.5},
-       {"BM_RealMemoryReallocation", "BM_RealMemoryReallocationBaseline", 1 / 1.3}});
+       {"BM_RealMemoryReallocation", "BM_RealMemoryReallocationBaseline", 1 / 1.3},
+       {"BM_MultiStepSwap", "BM_MultiStepSwapBaseline", 1 / 1.5}});
+  std::error_code ignored;
+  std::filesystem::remove_all(morvick::bench_folder(), ignored);
+  return status;
 }

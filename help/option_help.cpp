@@ -322,6 +322,8 @@ void fill_help_block(const HelpBlock& block, TextArray& buffer, Status& st) {
   const std::string margin(kMargin, ' ');
   for (std::size_t i = 0; i < block.text.size(); ++i)
     buffer.assign(i + 3, block.text[i].empty() ? std::string() : margin + std::string(block.text[i]));
+  // The last line is blank unless a reference ends the block.
+  buffer.assign(static_cast<std::size_t>(block.lines - 1), "");
   std::string line1(kHelpLineLength, ' '), line2(kHelpLineLength, ' ');
   for (const HelpReference& ref : block.references) {
     int32_t len1 = 0, len2 = 0;
@@ -331,7 +333,6 @@ void fill_help_block(const HelpBlock& block, TextArray& buffer, Status& st) {
     buffer.assign(static_cast<std::size_t>(ref.line - 1), line1);
     buffer.assign(static_cast<std::size_t>(ref.line), line2);
   }
-  buffer.assign(static_cast<std::size_t>(block.lines - 1), "");
 }
 
 void KVHOP(std::string_view, std::string_view request, int32_t longest, std::string& code,

@@ -47,7 +47,9 @@ std::span<const HelpBlock> help_blocks();
 
 // Lines 4 to block.lines of a block into the buffer (kHelpBufferLines lines
 // of kHelpLineLength characters): the text, the references and the final
-// blank line.
+// blank line (unless a reference takes the last two lines).  The text must
+// cover lines 4 to block.lines - 1, so that nothing of an earlier block
+// stays in the buffer.
 void fill_help_block(const HelpBlock& block, TextArray& buffer, Status& st);
 
 // The options menu's help.  request is the answer line after its "?",

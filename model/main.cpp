@@ -1,4 +1,15 @@
 // The program's entry.
-#include "runenv/process_exit.h"
+#include <csignal>
+#include <cstdio>
 
-int main() { morvick::process_exit(0); }
+#include "model/main_program.h"
+#include "runenv/command_line.h"
+
+int main(int argc, char** argv) {
+  // A closed standard output is a write error of the program, not a signal;
+  // lines go out as they are written, so that it is met at the first one.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  morvick::set_program_arguments(argc, argv);
+  morvick::enter_main_program();
+}

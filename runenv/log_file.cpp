@@ -70,16 +70,20 @@ void QXTLOG(std::string_view identity, Status& st) {
   QXSLOG(true, unit, 'b', st);
   if (trace_failed(st, "QXTLOG")) return;
 
+  write_log_heading(unit, identity, st);
+  trace_failed(st, "QXTLOG");
+}
+
+void write_log_heading(int32_t unit, std::string_view program, Status& st) {
   std::string when(40, ' ');
   QXTDC(when, st);
-  if (trace_failed(st, "QXTLOG")) return;
+  if (st.failed()) return;
   std::string release(70, ' ');
   RELINF(release);
   QXTOG('f', unit, R"(\n This QUORLAX log file was created %t by the program)",
         R"(\n  %t\n which accesses some of the routines in)",
-        R"( the QUORLAX software release\n  %t\n)", when, identity, release, 0, 0, 0.0f, 0.0f,
+        R"( the QUORLAX software release\n  %t\n)", when, program, release, 0, 0, 0.0f, 0.0f,
         st);
-  trace_failed(st, "QXTLOG");
 }
 
 void QXPLOG(int32_t new_unit, Status& st) {

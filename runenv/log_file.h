@@ -22,6 +22,10 @@ inline constexpr std::string_view kLogEndMarker = "$$$XYXYXY$$$";
 // Opens and heads the temporary LOG; the LOG output state becomes 'b'.
 // identity is the program's identity text.
 void QXTLOG(std::string_view identity, Status& st);
+// The heading of a new LOG on unit: when it was created, by which program
+// (program), and the release of the libraries.  A failure is left in the
+// status for the caller to trace.
+void write_log_heading(int32_t unit, std::string_view program, Status& st);
 // Copies the temporary LOG (everything written so far) into the LOG newly
 // opened on new_unit and deletes it.  The LOG state is left to the caller.
 void QXPLOG(int32_t new_unit, Status& st);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "runenv/context.h"
+#include "runenv/fixed_text.h"
 #include "runenv/text_array.h"
 
 namespace morvick {
@@ -60,6 +61,17 @@ struct QXBAS1 {
   int32_t max_in = 0;
   int32_t max_out = 0;
   int32_t max_extra = 0;
+
+  // The current folder and the program's full path, found by start-up
+  // (QXPNCD) and written to the report file by the stop.
+  bool directory_known = false;
+  std::string directory = std::string(512, ' ');
+  bool exe_known = false;
+  std::string exe_path = std::string(512, ' ');
+
+  // The sparse solver's work file (NZWKFILE); a servant keeps it in its
+  // own folder.
+  std::string NZWKFILE = fixed("qxxxx.w5k", 512);
 };
 
 inline QXBAS1& qxbas1() { return ctx().part<QXBAS1>(); }

@@ -1,5 +1,9 @@
 #include "tables/allocation.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include "runenv/error_reports.h"
 
 namespace morvick {
@@ -23,6 +27,36 @@ void check_allocation(int64_t count, std::size_t element_bytes) {
   const int64_t limit = allocation_limit().fail_above_bytes;
   if (limit >= 0 && bytes > limit) throw std::bad_alloc();
 }
+
+namespace {
+// From two huge pages on, an array is mapped on its own, aligned to the
+// huge-page size so that the whole of it can be backed by huge pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeBytes = 2 * kHugePage;
+
+std::size_t mapped_bytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+bool is_large(std::size_t bytes) { return bytes >= kLargeBytes; }
+
+void* allocate_large(std::size_t bytes) {
+  const std::size_t length = mapped_bytes(bytes);
+  // One huge page more than needed, then the unaligned head and the tail
+  // are given back.
+  void* p = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                 -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(p, aligned - start);
+  const std::uintptr_t end = start + length + kHugePage;
+  if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+  void* array = reinterpret_cast<void*>(aligned);
+  madvise(array, length, MADV_HUGEPAGE);
+  return array;
+}
+
+void free_large(void* p, std::size_t bytes) { munmap(p, mapped_bytes(bytes)); }
 
 int64_t checked_product(int64_t a, int64_t b) {
   int64_t r = 0;

@@ -13,13 +13,16 @@
 // A failed allocation leaves the group freed, reported through QXAERR with
 // the allocator's trace name.  Nothing is left indeterminate: arrays are
 // built with their fill value, or zeros and blanks.
+// The large stores are StoreArrays (below).
 #ifndef MORVICK_TABLES_ALLOCATION_H
 #define MORVICK_TABLES_ALLOCATION_H
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -47,12 +50,52 @@ void check_allocation(int64_t count, std::size_t element_bytes);
 // fit in 64 bits.
 int64_t checked_product(int64_t a, int64_t b);
 
-// An array of max(n, 0) entries, each `fill`.  Throws like check_allocation.
+// Large arrays (the flat stores and the solution arrays) come straight
+// from the operating system, on huge pages where it offers them, so that
+// touching a fresh store of hundreds of megabytes costs a fraction of the
+// page faults; small ones come from the ordinary heap.
+void* allocate_large(std::size_t bytes);
+void free_large(void* p, std::size_t bytes);
+bool is_large(std::size_t bytes);
+
 template <class T>
-std::vector<T> make_array(int64_t n, const T& fill = T{}) {
+struct LargeArrayAllocator {
+  using value_type = T;
+  using is_always_equal = std::true_type;
+  LargeArrayAllocator() = default;
+  template <class U>
+  LargeArrayAllocator(const LargeArrayAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(T);
+    if (is_large(bytes)) return static_cast<T*>(allocate_large(bytes));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (is_large(n * sizeof(T)))
+      free_large(p, n * sizeof(T));
+    else
+      std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const LargeArrayAllocator<U>&) const {
+    return true;
+  }
+};
+
+// The array type of the flat stores and the solution arrays.
+template <class T>
+using StoreArray = std::vector<T, LargeArrayAllocator<T>>;
+
+// array becomes max(n, 0) entries, each `fill`.  Throws like
+// check_allocation, or std::bad_alloc when memory runs out; the array is
+// then untouched.
+template <class V>
+void make_array(V& array, int64_t n, const typename V::value_type& fill = typename V::value_type{}) {
   const int64_t count = n > 0 ? n : 0;
-  check_allocation(count, sizeof(T));
-  return std::vector<T>(static_cast<std::size_t>(count), fill);
+  check_allocation(count, sizeof(typename V::value_type));
+  V fresh(static_cast<std::size_t>(count), fill);
+  array = std::move(fresh);
 }
 
 // max(n, 0) blank texts of the given width.
@@ -105,9 +148,9 @@ void free_group(Group& group) {
 }
 
 // Frees one array and gives back its memory.
-template <class T>
-void free_array(std::vector<T>& v) {
-  std::vector<T>().swap(v);
+template <class T, class A>
+void free_array(std::vector<T, A>& v) {
+  std::vector<T, A>().swap(v);
 }
 inline void free_array(TextArray& t) { t = TextArray(0, t.width()); }
 

@@ -18,7 +18,7 @@ void allocate_integers(Group& g, int32_t n, std::string_view trace,
   if (!group_action(g, 'p', "p", trace, st)) return;
   n = std::max(n, 0);
   build_group(g, trace, st, [&](Group& t) {
-    t.*array = make_array<int32_t>(n);
+    make_array(t.*array, n);
     t.*dim = n;
   });
 }
@@ -31,25 +31,25 @@ void ZXINC1_ALLCS(int32_t n, Status& st) {
   build_group(g, "ALLCS", st, [n](CoefficientTable& t) {
     t.CSNAM = make_texts(n, kNameWidth);
     t.CSLB = make_texts(n, kLabelWidth);
-    t.CSTP = make_array<char>(n, ' ');
-    t.CSNIND = make_array<int32_t>(n);
-    t.CSSTNP = make_array<int32_t>(n);
-    t.CSDIM = make_array<int32_t>(int64_t{n} * kMaxArguments);
-    t.CSWKST = make_array<int64_t>(n);
-    t.UCWKST = make_array<int64_t>(int64_t{n} + 1);
-    t.DWKPOS = make_array<int32_t>(n);
-    t.CSDIF = make_array<int32_t>(n);
-    t.CSOW = make_array<int32_t>(n);
-    t.CSMPDM = make_array<int32_t>(n);
-    t.CSMPCD = make_array<int32_t>(n);
+    make_array(t.CSTP, n, ' ');
+    make_array(t.CSNIND, n);
+    make_array(t.CSSTNP, n);
+    make_array(t.CSDIM, int64_t{n} * kMaxArguments);
+    make_array(t.CSWKST, n);
+    make_array(t.UCWKST, int64_t{n} + 1);
+    make_array(t.DWKPOS, n);
+    make_array(t.CSDIF, n);
+    make_array(t.CSOW, n);
+    make_array(t.CSMPDM, n);
+    make_array(t.CSMPCD, n);
     t.CSMPTP = make_texts(n, 2);
-    t.CSVRP = make_array<int32_t>(n);
-    t.CSAS = make_array<char>(n, ' ');
-    t.CSCALC = make_array<char>(n, ' ');
-    t.CSNUD = make_array<char>(n, ' ');
-    t.CSIUFM = make_array<char>(n, ' ');
-    t.CSSMCH = make_array<char>(n, ' ');
-    t.CSPOSTSIM = make_array<char>(n, ' ');
+    make_array(t.CSVRP, n);
+    make_array(t.CSAS, n, ' ');
+    make_array(t.CSCALC, n, ' ');
+    make_array(t.CSNUD, n, ' ');
+    make_array(t.CSIUFM, n, ' ');
+    make_array(t.CSSMCH, n, ' ');
+    make_array(t.CSPOSTSIM, n, ' ');
     t.MMNCS = n;
   });
 }
@@ -65,7 +65,7 @@ void ZXINC1_ALCSVR(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALCSVR", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALCSVR", st, [n](CoefficientLetters& t) {
-    t.CSVRST = make_array<char>(n, ' ');
+    make_array(t.CSVRST, n, ' ');
     t.DCSVRST = n;
   });
 }
@@ -75,13 +75,13 @@ void ZXINC1_ALLRD(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLRD", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLRD", st, [n](ReadTable& t) {
-    t.RDFLN = make_array<int32_t>(n);
-    t.RDDRLS = make_array<int32_t>(n, 0);
-    t.RDCSN = make_array<int32_t>(n);
+    make_array(t.RDFLN, n);
+    make_array(t.RDDRLS, n, 0);
+    make_array(t.RDCSN, n);
     t.RDLNM = make_texts(n, 70);
-    t.RDTXOR = make_array<char>(n, ' ');
-    t.RDARG = make_array<int32_t>(int64_t{n} * kMaxArguments);
-    t.RDINIT = make_array<char>(n, ' ');
+    make_array(t.RDTXOR, n, ' ');
+    make_array(t.RDARG, int64_t{n} * kMaxArguments);
+    make_array(t.RDINIT, n, ' ');
     t.RDHD = make_texts(n, kHeaderWidth);
     t.MMNRD = n;
   });
@@ -92,20 +92,20 @@ void ZXINC1_ALLVC(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLVC", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLVC", st, [n](VariableTable& t) {
-    t.VCNIND = make_array<int32_t>(int64_t{n} + 1);
-    t.VCSTNP = make_array<int32_t>(n);
-    t.NCP = make_array<int32_t>(n);
-    t.VCWKST = make_array<int64_t>(int64_t{n} + 1);
-    t.COLBF = make_array<int32_t>(n);
-    t.NCSMVC = make_array<int32_t>(n);
-    t.VCDIM = make_array<int32_t>(int64_t{n} * kMaxArguments);
+    make_array(t.VCNIND, int64_t{n} + 1);
+    make_array(t.VCSTNP, n);
+    make_array(t.NCP, n);
+    make_array(t.VCWKST, int64_t{n} + 1);
+    make_array(t.COLBF, n);
+    make_array(t.NCSMVC, n);
+    make_array(t.VCDIM, int64_t{n} * kMaxArguments);
     t.VCNAM = make_texts(n, kVariableNameWidth);
-    t.VCPGCH = make_array<char>(n, ' ');
-    t.VCSTAT = make_array<char>(n, ' ');
-    t.SMND = make_array<char>(n, ' ');
-    t.VCTP = make_array<char>(n, ' ');
+    make_array(t.VCPGCH, n, ' ');
+    make_array(t.VCSTAT, n, ' ');
+    make_array(t.SMND, n, ' ');
+    make_array(t.VCTP, n, ' ');
     t.VCLB = make_texts(n, kLabelWidth);
-    t.VCLEV = make_array<int32_t>(n);
+    make_array(t.VCLEV, n);
     t.VCLEVC = make_texts(n, 16);
     t.MMNVC = n;
   });
@@ -121,15 +121,15 @@ void ZXINC1_ALLEQ(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLEQ", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLEQ", st, [n](EquationTable& t) {
-    t.EQNIND = make_array<int32_t>(n);
-    t.EQSTNP = make_array<int32_t>(n);
-    t.NEQ = make_array<int32_t>(n);
-    t.ROWBF = make_array<int32_t>(n);
-    t.EQPGCH = make_array<char>(n, ' ');
-    t.EQSTAT = make_array<char>(n, ' ');
+    make_array(t.EQNIND, n);
+    make_array(t.EQSTNP, n);
+    make_array(t.NEQ, n);
+    make_array(t.ROWBF, n);
+    make_array(t.EQPGCH, n, ' ');
+    make_array(t.EQSTAT, n, ' ');
     t.EQLB = make_texts(n, kLabelWidth);
     t.EQNAM = make_texts(n, 20);
-    t.EqNSubmat = make_array<int32_t>(n);
+    make_array(t.EqNSubmat, n);
     t.MMNEQ = n;
   });
 }
@@ -145,9 +145,9 @@ void ZXINC1_ALLOCCINFO(int32_t neq, int32_t nvc, Status& st) {
   const int32_t e = std::max(neq, 1);
   const int32_t v = std::max(nvc, 1);
   build_group(g, "AllOccInfo", st, [e, v](OccurrenceTables& t) {
-    t.EqOccInfo = make_array<int32_t>(e);
-    t.VcOccInfo = make_array<int32_t>(v);
-    t.VcOccsInfo = make_array<int32_t>(v);
+    make_array(t.EqOccInfo, e);
+    make_array(t.VcOccInfo, v);
+    make_array(t.VcOccsInfo, v);
     t.DEqOccInfo = e;
     t.DVcOccInfo = v;
   });
@@ -163,10 +163,10 @@ void ZXINC1_ALLUD(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLUD", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLUD", st, [n](UpdateTable& t) {
-    t.UDLSCN = make_array<int32_t>(n);
-    t.UDNCVI = make_array<int32_t>(n);
-    t.UDCVIP = make_array<int32_t>(n);
-    t.UDTP = make_array<char>(n, ' ');
+    make_array(t.UDLSCN, n);
+    make_array(t.UDNCVI, n);
+    make_array(t.UDCVIP, n);
+    make_array(t.UDTP, n, ' ');
     t.MMNUD = n;
   });
 }
@@ -181,16 +181,16 @@ void ZXINC1_ALLCVC(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLCVC", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLCVC", st, [n](CondensedVariables& t) {
-    t.CVCNCP = make_array<int32_t>(n);
-    t.CVCNIN = make_array<int32_t>(n);
-    t.EXCMP = make_array<int32_t>(n);
-    t.ENDCMP = make_array<int32_t>(n);
-    t.SHCOMP = make_array<int32_t>(n);
-    t.ONCOMP = make_array<int32_t>(n);
-    t.COLBFC = make_array<int32_t>(n);
+    make_array(t.CVCNCP, n);
+    make_array(t.CVCNIN, n);
+    make_array(t.EXCMP, n);
+    make_array(t.ENDCMP, n);
+    make_array(t.SHCOMP, n);
+    make_array(t.ONCOMP, n);
+    make_array(t.COLBFC, n);
     t.CVCNAM = make_texts(n, kVariableNameWidth);
     t.OVNAME = make_texts(n, kVariableNameWidth);
-    t.CVCTP = make_array<char>(n, ' ');
+    make_array(t.CVCTP, n, ' ');
     t.CVCLVN = make_texts(n, kNameWidth);
     t.MMNCVC = n;
   });
@@ -207,12 +207,12 @@ void ZXINC1_ALLBVC(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLBVC", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLBVC", st, [n](BacksolvedVariables& t) {
-    t.BVCNCP = make_array<int32_t>(n);
-    t.BVCNIN = make_array<int32_t>(n);
+    make_array(t.BVCNCP, n);
+    make_array(t.BVCNIN, n);
     t.BVCNAM = make_texts(n, kVariableNameWidth);
-    t.BVCTP = make_array<char>(n, ' ');
-    t.VCLVC1 = make_array<char>(n, ' ');
-    t.SBCOMP = make_array<int32_t>(n);
+    make_array(t.BVCTP, n, ' ');
+    make_array(t.VCLVC1, n, ' ');
+    make_array(t.SBCOMP, n);
     t.BVCLVN = make_texts(n, kNameWidth);
     t.MMNBVC = n;
   });
@@ -247,7 +247,7 @@ void ZXINC3_KVAIINSVSK(char action, int64_t size, int64_t fallback, Status& st) 
   }
   auto allocate = [&g](int64_t n) {
     try {
-      g.IINS_Values_Stack = make_array<int32_t>(n);
+      make_array(g.IINS_Values_Stack, n);
       g.Dim_IINS_Values_Stack = std::max<int64_t>(n, 0);
       g.allocated = true;
       return true;

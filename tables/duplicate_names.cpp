@@ -30,7 +30,7 @@ void QXDUP1_ALLHST(char action, int32_t n, Status& st) {
   if (!group_action(g, action, "pd", "ALLHST", st)) return;
   const int32_t slots = n >= 2 ? n : 1;
   build_group(g, "ALLHST", st, [slots](DuplicateHashTable& t) {
-    t.HashTable = make_array<int32_t>(slots, -1);
+    make_array(t.HashTable, slots, -1);
     t.DimHashTable = slots;
   });
 }

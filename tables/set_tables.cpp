@@ -16,22 +16,22 @@ void ZXINC5_ALLST(char action, int32_t n, Status& st) {
   if (!group_action(g, action, "pd", "ALLST", st)) return;
   const int32_t m = std::max(n, 1);
   build_group(g, "ALLST", st, [m](SetTable& t) {
-    t.SSZ = make_array<int32_t>(m, -1);
-    t.SZUB = make_array<int32_t>(m);
-    t.STIST = make_array<int32_t>(m);
-    t.ELAD = make_array<int32_t>(m);
-    t.STISCN = make_array<int32_t>(m);
-    t.STIECN = make_array<int32_t>(m);
-    t.STISIN = make_array<int32_t>(m);
-    t.STIEIN = make_array<int32_t>(m);
-    t.STTP = make_array<char>(m, ' ');
-    t.STELST = make_array<char>(m, ' ');
+    make_array(t.SSZ, m, -1);
+    make_array(t.SZUB, m);
+    make_array(t.STIST, m);
+    make_array(t.ELAD, m);
+    make_array(t.STISCN, m);
+    make_array(t.STIECN, m);
+    make_array(t.STISIN, m);
+    make_array(t.STIEIN, m);
+    make_array(t.STTP, m, ' ');
+    make_array(t.STELST, m, ' ');
     t.STNM = make_texts(m, kNameWidth);
     t.STLB = make_texts(m, kLabelWidth);
     t.STISTM = make_texts(m, 6);
     t.STELHD = make_texts(m, kHeaderWidth);
-    t.STELFN = make_array<int32_t>(m);
-    t.STPOSTSIM = make_array<char>(m, ' ');
+    make_array(t.STELFN, m);
+    make_array(t.STPOSTSIM, m, ' ');
     t.MMNST = m;
   });
 }
@@ -41,15 +41,15 @@ void ZXINC5_ALLSS(char action, int32_t n, Status& st) {
   if (!group_action(g, action, "pd", "ALLSS", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLSS", st, [n](SubsetTable& t) {
-    t.SSIOS = make_array<int32_t>(n, kNotPlaced);
-    t.SSLTSN = make_array<int32_t>(n);
-    t.SSBGSN = make_array<int32_t>(n);
+    make_array(t.SSIOS, n, kNotPlaced);
+    make_array(t.SSLTSN, n);
+    make_array(t.SSBGSN, n);
     // The extra entry holds the end of the maps once they are planned;
     // until then it reads "not yet placed" like the others.
-    t.SSMPST = make_array<int32_t>(int64_t{n} + 1, kNotPlaced);
-    t.SSENFN = make_array<int32_t>(n);
+    make_array(t.SSMPST, int64_t{n} + 1, kNotPlaced);
+    make_array(t.SSENFN, n);
     t.SSENHD = make_texts(n, kHeaderWidth);
-    t.SSPOSTSIM = make_array<char>(n, ' ');
+    make_array(t.SSPOSTSIM, n, ' ');
     t.MMNSS = n;
   });
 }
@@ -59,12 +59,12 @@ void ZXINC5_ALLIG(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLIG", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLIG", st, [n](StatementTable& t) {
-    t.NCSRIG = make_array<int32_t>(n);
+    make_array(t.NCSRIG, n);
     t.IGTP = make_texts(n, 2);
-    t.DOIG = make_array<char>(n, ' ');
-    t.IGPOSTSIM = make_array<char>(n, ' ');
-    t.IGLNO = make_array<int32_t>(n);
-    t.IGTBN = make_array<int32_t>(n);
+    make_array(t.DOIG, n, ' ');
+    make_array(t.IGPOSTSIM, n, ' ');
+    make_array(t.IGLNO, n);
+    make_array(t.IGTBN, n);
     t.MMNIG = n;
   });
 }
@@ -74,7 +74,7 @@ void ZXINC5_ALLRIG(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLRIG", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLRIG", st, [n](StatementCoefficients& t) {
-    t.CSRIG = make_array<int32_t>(n);
+    make_array(t.CSRIG, n);
     t.DCSRIG = n;
   });
 }
@@ -86,20 +86,20 @@ void ZXINC5_ALLFL(int32_t n, Status& st) {
   build_group(g, "ALLFL", st, [n](FileTable& t) {
     const int64_t slots = int64_t{n} * kFileNameSlots;
     t.AFN = make_texts(slots, kFileNameWidth);
-    t.AFS = make_array<char>(slots, ' ');
+    make_array(t.AFS, slots, ' ');
     t.FLTYP = make_texts(n, 3);
-    t.FLFM = make_array<char>(n, ' ');
-    t.FLUDST = make_array<char>(n, ' ');
-    t.FLSTAT = make_array<char>(n, ' ');
-    t.FLSPSP = make_array<char>(n, ' ');
+    make_array(t.FLFM, n, ' ');
+    make_array(t.FLUDST, n, ' ');
+    make_array(t.FLSTAT, n, ' ');
+    make_array(t.FLSPSP, n, ' ');
     t.FLLNAM = make_texts(n, 20);
     t.FLANAM = make_texts(n, 40);
     t.FLTOO = make_texts(n, 3);
-    t.FLRLS = make_array<int32_t>(n, 0);
-    t.FLSM = make_array<int32_t>(n);
-    t.FLUDH1 = make_array<int32_t>(n);
-    t.FLNTRU = make_array<int32_t>(n);
-    t.FLTEMPCOPY = make_array<char>(n, ' ');
+    make_array(t.FLRLS, n, 0);
+    make_array(t.FLSM, n);
+    make_array(t.FLUDH1, n);
+    make_array(t.FLNTRU, n);
+    make_array(t.FLTEMPCOPY, n, ' ');
     t.MMNFL = n;
   });
 }
@@ -109,9 +109,9 @@ void ZXINC5_ALLWR(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLWR", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLWR", st, [n](WriteTable& t) {
-    t.WRFLN = make_array<int32_t>(n);
+    make_array(t.WRFLN, n);
     t.WRHD = make_texts(n, kHeaderWidth);
-    t.WRVLTP = make_array<char>(n, ' ');
+    make_array(t.WRVLTP, n, ' ');
     t.MMNWR = n;
   });
 }
@@ -121,10 +121,10 @@ void ZXINC5_ALLTR(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLTR", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLTR", st, [n](TransferTable& t) {
-    t.TRFLN1 = make_array<int32_t>(n);
-    t.TRFLN2 = make_array<int32_t>(n);
+    make_array(t.TRFLN1, n);
+    make_array(t.TRFLN2, n);
     t.TRHD = make_texts(n, kHeaderWidth);
-    t.TRIfHeaderExists = make_array<char>(n, ' ');
+    make_array(t.TRIfHeaderExists, n, ' ');
     t.MMNTR = n;
   });
 }
@@ -134,7 +134,7 @@ void ZXINC5_ALLFM(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLFM", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLFM", st, [n](FormulaTable& t) {
-    t.FMHasRAS = make_array<char>(n, ' ');
+    make_array(t.FMHasRAS, n, ' ');
     t.MMNFM = n;
   });
 }
@@ -154,7 +154,7 @@ void ZXINC5_ALLSH(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLSH", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLSH", st, [n](ShockTable& t) {
-    t.SHOCK = make_array<float>(n);
+    make_array(t.SHOCK, n);
     t.MMNSH = n;
   });
 }
@@ -164,10 +164,10 @@ void ZXINC5_ALLMLI(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLMLI", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALLMLI", st, [n](ComponentLists& t) {
-    t.EXLST = make_array<int32_t>(n);
-    t.ENDLST = make_array<int32_t>(n);
-    t.SHLST = make_array<int32_t>(n);
-    t.SBLIST = make_array<int32_t>(n);
+    make_array(t.EXLST, n);
+    make_array(t.ENDLST, n);
+    make_array(t.SHLST, n);
+    make_array(t.SBLIST, n);
     t.MMNLI = n;
   });
 }

@@ -35,8 +35,8 @@ void reallocate(Group& g, std::string_view trace, Status& st, FillIn&& fill_in) 
 void ZXINC5_ALLBNC(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   allocate_new<EndOfStepSolution>(zxinc5(), "ALLBNC", st, [n](EndOfStepSolution& t) {
-    t.ENDSOL = make_array<float>(n);
-    t.PNDSOL = make_array<float>(n);
+    make_array(t.ENDSOL, n);
+    make_array(t.PNDSOL, n);
     t.DimBNC = n;
   });
 }
@@ -45,7 +45,7 @@ void ZXINC5_ALLMNR(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   const int64_t s1 = columns_with_subtotals();
   allocate_new<CumulativeResults>(zxinc5(), "ALLMNR", st, [n, s1](CumulativeResults& t) {
-    t.CUMCOL = make_array<float>(checked_product(n, s1));
+    make_array(t.CUMCOL, checked_product(n, s1));
     t.DimMNR = n;
   });
 }
@@ -54,18 +54,18 @@ void ZXINC5_ALLMNC(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   const int64_t s1 = columns_with_subtotals();
   allocate_new<ColumnArrays>(zxinc5(), "ALLMNC", st, [n, s1](ColumnArrays& t) {
-    t.COLPTR = make_array<int32_t>(n + 1);
-    t.XSHOCK = make_array<float>(n);
-    t.XSHOC2 = make_array<float>(n);
-    t.XSHOC3 = make_array<float>(n);
-    t.LHSMAP = make_array<int32_t>(n, 0);
-    t.ENV = make_array<char>(n, ' ');
-    t.SHENV = make_array<char>(checked_product(n, s1), ' ');
-    t.BGSET1 = make_array<char>(n, ' ');
-    t.SBSET1 = make_array<char>(n, ' ');
-    t.CPXNAP = make_array<char>(n, ' ');
-    t.CPSHAP = make_array<char>(n, ' ');
-    t.CPFSOL = make_array<float>(n, 0.0f);
+    make_array(t.COLPTR, n + 1);
+    make_array(t.XSHOCK, n);
+    make_array(t.XSHOC2, n);
+    make_array(t.XSHOC3, n);
+    make_array(t.LHSMAP, n, 0);
+    make_array(t.ENV, n, ' ');
+    make_array(t.SHENV, checked_product(n, s1), ' ');
+    make_array(t.BGSET1, n, ' ');
+    make_array(t.SBSET1, n, ' ');
+    make_array(t.CPXNAP, n, ' ');
+    make_array(t.CPSHAP, n, ' ');
+    make_array(t.CPFSOL, n, 0.0f);
     t.DimMNC = n;
   });
 }
@@ -73,7 +73,7 @@ void ZXINC5_ALLMNC(int64_t n, Status& st) {
 void ZXINC5_ALLSRW(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   reallocate<SimulationRows>(zxinc5(), "ALLSRW", st, [n](SimulationRows& t) {
-    t.SIMRW = make_array<int32_t>(n);
+    make_array(t.SIMRW, n);
     t.DimSRW = n;
   });
 }
@@ -83,10 +83,10 @@ void ZXINC5_ALLSRW(int64_t n, Status& st) {
 void ZXINC5_ALLLVA(int64_t n, bool /*zero_fill*/, Status& st) {
   n = std::max<int64_t>(n, 0);
   reallocate<LevelsValues>(zxinc5(), "ALLLVA", st, [n](LevelsValues& t) {
-    t.PRELEV = make_array<float>(n);
-    t.PSTLEV = make_array<float>(n);
-    t.PRELVI = make_array<float>(n);
-    t.PSTLVI = make_array<float>(n);
+    make_array(t.PRELEV, n);
+    make_array(t.PSTLEV, n);
+    make_array(t.PRELVI, n);
+    make_array(t.PSTLVI, n);
     t.DimLVA = n;
   });
 }
@@ -102,12 +102,12 @@ void ZXINC5_ALLFGA(int64_t n, Status& st) {
 void ZXINC5_ALLMV(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   allocate_new<ConvergenceStatistics>(zxinc5(), "ALLMV", st, [n](ConvergenceStatistics& t) {
-    t.MVMAXP = make_array<float>(n, 0.0f);
-    t.MVMAXC = make_array<float>(n, 0.0f);
-    t.MVMEAP = make_array<float>(n, 0.0f);
-    t.MVMEAC = make_array<float>(n, 0.0f);
-    t.MVSINT = make_array<int32_t>(n, 0);
-    t.MVXTPC = make_array<char>(n, ' ');
+    make_array(t.MVMAXP, n, 0.0f);
+    make_array(t.MVMAXC, n, 0.0f);
+    make_array(t.MVMEAP, n, 0.0f);
+    make_array(t.MVMEAC, n, 0.0f);
+    make_array(t.MVSINT, n, 0);
+    make_array(t.MVXTPC, n, ' ');
     t.DimMV = n;
   });
 }
@@ -115,7 +115,7 @@ void ZXINC5_ALLMV(int64_t n, Status& st) {
 void ZXINC5_ALL_LEVRES(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   allocate_new<LevelsResults>(zxinc5(), "ALL_LEVRES", st, [n](LevelsResults& t) {
-    t.LEVRES = make_array<float>(n);
+    make_array(t.LEVRES, n);
     t.DimLEVRES = n;
   });
 }
@@ -123,8 +123,8 @@ void ZXINC5_ALL_LEVRES(int64_t n, Status& st) {
 void ZXINC5_ALL_SOL1(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   allocate_new<CalculationSolution>(zxinc5(), "ALL_SOL1", st, [n](CalculationSolution& t) {
-    t.FULSOL = make_array<float>(n, 0.0f);
-    t.CPMSOL = make_array<float>(n, 0.0f);
+    make_array(t.FULSOL, n, 0.0f);
+    make_array(t.CPMSOL, n, 0.0f);
     t.DimSOL1 = n;
   });
 }
@@ -133,7 +133,7 @@ void ZXINC5_ALL_LSTSOL(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   const int64_t s1 = columns_with_subtotals();
   allocate_new<LastSolutions>(zxinc5(), "ALL_LSTSOL", st, [n, s1](LastSolutions& t) {
-    t.LSTSOL = make_array<float>(checked_product(n, s1), kLastSolutionFill);
+    make_array(t.LSTSOL, checked_product(n, s1), kLastSolutionFill);
     t.DimLSTSOL = n;
   });
 }
@@ -143,7 +143,7 @@ void ZXINC5_ALL_MSTSOL(int64_t n, Status& st) {
   const int64_t s1 = columns_with_subtotals();
   const int64_t m = std::max(zxinc5().NMSTSL, 0);
   allocate_new<MultiStepSolutions>(zxinc5(), "ALL_MSTSOL", st, [n, s1, m](MultiStepSolutions& t) {
-    t.MSTSOL = make_array<float>(checked_product(checked_product(n, s1), m), 0.0f);
+    make_array(t.MSTSOL, checked_product(checked_product(n, s1), m), 0.0f);
     t.DimMSTSOL = n;
   });
 }
@@ -151,8 +151,8 @@ void ZXINC5_ALL_MSTSOL(int64_t n, Status& st) {
 void ZXINC5_ALL_SCAL(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   reallocate<ScaleFactors>(zxinc5(), "ALL_SCAL", st, [n](ScaleFactors& t) {
-    t.RSCAL = make_array<float>(n);
-    t.CSCAL = make_array<float>(n);
+    make_array(t.RSCAL, n);
+    make_array(t.CSCAL, n);
     t.DimSCAL = n;
   });
 }
@@ -160,14 +160,14 @@ void ZXINC5_ALL_SCAL(int64_t n, Status& st) {
 void ZXINC5_ALL_SIM1(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   reallocate<SparseSolveArrays>(zxinc5(), "ALL_SIM1", st, [n](SparseSolveArrays& t) {
-    t.RHS = make_array<float>(n);
-    t.ITREFY = make_array<float>(n);
-    t.ITREFR = make_array<float>(n);
-    t.ITRFAR = make_array<float>(n);
-    t.ItrefAccWarnValues = make_array<float>(n);
-    t.ITRFDR = make_array<double>(n);
-    t.IWW = make_array<int32_t>(checked_product(9, n));
-    t.IKEEP1 = make_array<int32_t>(checked_product(10, n) + 7);
+    make_array(t.RHS, n);
+    make_array(t.ITREFY, n);
+    make_array(t.ITREFR, n);
+    make_array(t.ITRFAR, n);
+    make_array(t.ItrefAccWarnValues, n);
+    make_array(t.ITRFDR, n);
+    make_array(t.IWW, checked_product(9, n));
+    make_array(t.IKEEP1, checked_product(10, n) + 7);
     t.DimSIM1 = 10 * n + 7;
   });
 }
@@ -175,7 +175,7 @@ void ZXINC5_ALL_SIM1(int64_t n, Status& st) {
 void ZXINC5_ALL_NEWTERR(int64_t n, Status& st) {
   n = std::max<int64_t>(n, 0);
   allocate_new<NewtonErrors>(zxinc5(), "ALL_NEWTERR", st, [n](NewtonErrors& t) {
-    t.NewtErr = make_array<float>(n);
+    make_array(t.NewtErr, n);
     t.DimNEWTERR = n;
   });
 }

@@ -12,55 +12,55 @@
 #define MORVICK_TABLES_SOLUTION_GROUPS_H
 
 #include <cstdint>
-#include <vector>
 
 #include "runenv/text_array.h"
+#include "tables/allocation.h"
 
 namespace morvick {
 
 struct EndOfStepSolution {  // ZXINC5.ALLBNC
   bool allocated = false;
   int64_t DimBNC = 0;
-  std::vector<float> ENDSOL;  // solution at the end of the current step
-  std::vector<float> PNDSOL;  // second solution vector of the step
+  StoreArray<float> ENDSOL;  // solution at the end of the current step
+  StoreArray<float> PNDSOL;  // second solution vector of the step
 };
 
 struct CumulativeResults {  // ZXINC5.ALLMNR
   bool allocated = false;
   int64_t DimMNR = 0;
-  std::vector<float> CUMCOL;  // n x (S+1): the total and one column per subtotal
+  StoreArray<float> CUMCOL;  // n x (S+1): the total and one column per subtotal
 };
 
 struct ColumnArrays {  // ZXINC5.ALLMNC
   bool allocated = false;
   int64_t DimMNC = 0;
-  std::vector<int32_t> COLPTR;  // n + 1 column pointers
-  std::vector<float> XSHOCK;    // shock values of the columns
-  std::vector<float> XSHOC2;
-  std::vector<float> XSHOC3;
-  std::vector<int32_t> LHSMAP;  // per-column map; 0 at allocation
-  std::vector<char> ENV;        // per-column letter
-  std::vector<char> SHENV;      // n x (S+1): "s" shocked
-  std::vector<char> BGSET1;
-  std::vector<char> SBSET1;
-  std::vector<char> CPXNAP;  // complementarity letters; blank at allocation
-  std::vector<char> CPSHAP;
-  std::vector<float> CPFSOL;  // complementarity solution values; 0
+  StoreArray<int32_t> COLPTR;  // n + 1 column pointers
+  StoreArray<float> XSHOCK;    // shock values of the columns
+  StoreArray<float> XSHOC2;
+  StoreArray<float> XSHOC3;
+  StoreArray<int32_t> LHSMAP;  // per-column map; 0 at allocation
+  StoreArray<char> ENV;        // per-column letter
+  StoreArray<char> SHENV;      // n x (S+1): "s" shocked
+  StoreArray<char> BGSET1;
+  StoreArray<char> SBSET1;
+  StoreArray<char> CPXNAP;  // complementarity letters; blank at allocation
+  StoreArray<char> CPSHAP;
+  StoreArray<float> CPFSOL;  // complementarity solution values; 0
 };
 
 struct SimulationRows {  // ZXINC5.ALLSRW
   bool allocated = false;
   int64_t DimSRW = 0;
-  std::vector<int32_t> SIMRW;
+  StoreArray<int32_t> SIMRW;
 };
 
 struct LevelsValues {  // ZXINC5.ALLLVA
   bool allocated = false;
   int64_t DimLVA = 0;
-  std::vector<float> PRELEV;  // levels before the simulation
-  std::vector<float> PSTLEV;  // and after
-  std::vector<float> PRELVI;
-  std::vector<float> PSTLVI;
+  StoreArray<float> PRELEV;  // levels before the simulation
+  StoreArray<float> PSTLEV;  // and after
+  StoreArray<float> PRELVI;
+  StoreArray<float> PSTLVI;
 };
 
 struct ColumnTexts {  // ZXINC5.ALLFGA
@@ -72,63 +72,63 @@ struct ColumnTexts {  // ZXINC5.ALLFGA
 struct ConvergenceStatistics {  // ZXINC5.ALLMV
   bool allocated = false;
   int64_t DimMV = 0;
-  std::vector<float> MVMAXP;  // maxima and means of the convergence measures
-  std::vector<float> MVMAXC;
-  std::vector<float> MVMEAP;
-  std::vector<float> MVMEAC;
-  std::vector<int32_t> MVSINT;  // subinterval of the maximum
-  std::vector<char> MVXTPC;     // per-component letter; blank
+  StoreArray<float> MVMAXP;  // maxima and means of the convergence measures
+  StoreArray<float> MVMAXC;
+  StoreArray<float> MVMEAP;
+  StoreArray<float> MVMEAC;
+  StoreArray<int32_t> MVSINT;  // subinterval of the maximum
+  StoreArray<char> MVXTPC;     // per-component letter; blank
 };
 
 struct LevelsResults {  // ZXINC5.ALL_LEVRES
   bool allocated = false;
   int64_t DimLEVRES = 0;
-  std::vector<float> LEVRES;
+  StoreArray<float> LEVRES;
 };
 
 struct CalculationSolution {  // ZXINC5.ALL_SOL1
   bool allocated = false;
   int64_t DimSOL1 = 0;
-  std::vector<float> FULSOL;  // full solution of the current calculation
-  std::vector<float> CPMSOL;  // complementarity solution
+  StoreArray<float> FULSOL;  // full solution of the current calculation
+  StoreArray<float> CPMSOL;  // complementarity solution
 };
 
 struct LastSolutions {  // ZXINC5.ALL_LSTSOL
   bool allocated = false;
   int64_t DimLSTSOL = 0;
-  std::vector<float> LSTSOL;  // n x (S+1); -167.123 at allocation
+  StoreArray<float> LSTSOL;  // n x (S+1); -167.123 at allocation
 };
 
 struct MultiStepSolutions {  // ZXINC5.ALL_MSTSOL
   bool allocated = false;
   int64_t DimMSTSOL = 0;
-  std::vector<float> MSTSOL;  // n x (S+1) x M
+  StoreArray<float> MSTSOL;  // n x (S+1) x M
 };
 
 struct ScaleFactors {  // ZXINC5.ALL_SCAL
   bool allocated = false;
   int64_t DimSCAL = 0;
-  std::vector<float> RSCAL;
-  std::vector<float> CSCAL;
+  StoreArray<float> RSCAL;
+  StoreArray<float> CSCAL;
 };
 
 struct SparseSolveArrays {  // ZXINC5.ALL_SIM1
   bool allocated = false;
   int64_t DimSIM1 = 0;  // 10n + 7, the length of IKEEP1
-  std::vector<float> RHS;
-  std::vector<float> ITREFY;
-  std::vector<float> ITREFR;
-  std::vector<float> ITRFAR;
-  std::vector<float> ItrefAccWarnValues;
-  std::vector<double> ITRFDR;
-  std::vector<int32_t> IWW;     // 9n
-  std::vector<int32_t> IKEEP1;  // 10n + 7
+  StoreArray<float> RHS;
+  StoreArray<float> ITREFY;
+  StoreArray<float> ITREFR;
+  StoreArray<float> ITRFAR;
+  StoreArray<float> ItrefAccWarnValues;
+  StoreArray<double> ITRFDR;
+  StoreArray<int32_t> IWW;     // 9n
+  StoreArray<int32_t> IKEEP1;  // 10n + 7
 };
 
 struct NewtonErrors {  // ZXINC5.ALL_NEWTERR
   bool allocated = false;
   int64_t DimNEWTERR = 0;
-  std::vector<float> NewtErr;
+  StoreArray<float> NewtErr;
 };
 
 struct SolutionGroups : EndOfStepSolution,

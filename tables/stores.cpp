@@ -25,7 +25,7 @@ namespace {
 // A store of one array: checks the action ("?" keeps an allocated store of
 // at least n entries untouched), then allocates n entries of `fill`.
 template <class Group, class T>
-void allocate_store(Group& g, std::vector<T> Group::*array, int64_t Group::*dim, char action,
+void allocate_store(Group& g, StoreArray<T> Group::*array, int64_t Group::*dim, char action,
                     std::string_view allowed, int64_t n, const T& fill, std::string_view trace,
                     Status& st) {
   if (action == '?' && allowed.find('?') != std::string_view::npos) {
@@ -36,7 +36,7 @@ void allocate_store(Group& g, std::vector<T> Group::*array, int64_t Group::*dim,
   }
   n = std::max<int64_t>(n, 0);
   build_group(g, trace, st, [&](Group& t) {
-    t.*array = make_array<T>(n, fill);
+    make_array(t.*array, n, fill);
     t.*dim = n;
   });
 }
@@ -87,10 +87,10 @@ void ZXINC7_ALLUCMEXTRAP(int64_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALLUCMExtrap", st)) return;
   n = std::max<int64_t>(n, 0);
   build_group(g, "ALLUCMExtrap", st, [n](UpdatedValuesByCalculation& t) {
-    t.UCMEMUD5 = make_array<float>(n);
-    t.UCMEMUD6 = make_array<float>(n);
-    t.UCMEMUD7 = make_array<float>(n);
-    t.UCMEMExtrap = make_array<float>(n);
+    make_array(t.UCMEMUD5, n);
+    make_array(t.UCMEMUD6, n);
+    make_array(t.UCMEMUD7, n);
+    make_array(t.UCMEMExtrap, n);
     t.DUCMEMExtrap = n;
   });
 }
@@ -112,7 +112,7 @@ void SMVLST0_ALL_SMVLST(int32_t n, Status& st) {
   if (!group_action(g, 'p', "p", "ALL_SMVLST", st)) return;
   n = std::max(n, 0);
   build_group(g, "ALL_SMVLST", st, [n](SMVLST0& t) {
-    t.SMVLST = make_array<int32_t>(n, -1);
+    make_array(t.SMVLST, n, -1);
     t.DSMVLST = n;
   });
 }
@@ -122,11 +122,11 @@ void ZXCOMP_KVALCP(char action, int32_t n, Status& st) {
   if (!group_action(g, action, "dp", "KVALCP", st)) return;
   n = std::max(n, 0);
   build_group(g, "KVALCP", st, [n](ComplementarityTables& t) {
-    t.CPINT = make_array<int32_t>(int64_t{11} * n);
-    t.CPREAL = make_array<float>(int64_t{2} * n);
+    make_array(t.CPINT, int64_t{11} * n);
+    make_array(t.CPREAL, int64_t{2} * n);
     t.CPCHAR = make_texts(n, 63);
-    t.CPEACTOL = make_array<float>(n);
-    t.CPBACTOL = make_array<float>(n);
+    make_array(t.CPEACTOL, n);
+    make_array(t.CPBACTOL, n);
     t.DimCP = n;
   });
 }
@@ -136,10 +136,10 @@ void ZXINC5B_ALLMCO1(int64_t n, Status& st) {
   free_group(g);
   n = std::max<int64_t>(n, 0);
   build_group(g, "ALLMCO", st, [n](ZXINC5B& t) {
-    t.LRW = make_array<int32_t>(n);
-    t.ADR = make_array<int32_t>(n);
-    t.ICN = make_array<int32_t>(n);
-    t.ENT = make_array<int32_t>(n);
+    make_array(t.LRW, n);
+    make_array(t.ADR, n);
+    make_array(t.ICN, n);
+    make_array(t.ENT, n);
     t.DimMCO = n;
   });
 }
@@ -155,9 +155,9 @@ void QXCM_QXALCM(char action, int32_t mmcm, int32_t mmcmch, Status& st) {
   mmcm = std::max(mmcm, 0);
   mmcmch = std::max(mmcmch, 0);
   build_group(g, "QXALCM", st, [mmcm, mmcmch](QXCM& t) {
-    t.CMST = make_array<int32_t>(mmcm);
-    t.CMEN = make_array<int32_t>(mmcm);
-    t.CMCH = make_array<char>(mmcmch, ' ');
+    make_array(t.CMST, mmcm);
+    make_array(t.CMEN, mmcm);
+    make_array(t.CMCH, mmcmch, ' ');
     t.MMCM = mmcm;
     t.MMCMCH = mmcmch;
   });

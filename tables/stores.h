@@ -17,6 +17,7 @@
 #include "runenv/context.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "tables/allocation.h"
 
 namespace morvick {
 
@@ -39,12 +40,12 @@ int32_t integer_fill(float value);
 struct RealCoefficientMemory {
   bool allocated = false;
   int64_t DRCMEM = 0;
-  std::vector<float> RCMEM;  // coefficient c from CSWKST(c)
+  StoreArray<float> RCMEM;  // coefficient c from CSWKST(c)
 };
 struct IntegerCoefficientMemory {
   bool allocated = false;
   int64_t DICMEM = 0;
-  std::vector<int32_t> ICMEM;
+  StoreArray<int32_t> ICMEM;
 };
 struct ZXINC4 : RealCoefficientMemory, IntegerCoefficientMemory {};
 inline ZXINC4& zxinc4() { return ctx().part<ZXINC4>(); }
@@ -57,12 +58,12 @@ void ZXINC4_ALLICM(char action, int64_t n, Status& st);
 struct PostSimRealMemory {
   bool allocated = false;
   int64_t DRCMEMPS = 0;
-  std::vector<float> RCMEMPS;
+  StoreArray<float> RCMEMPS;
 };
 struct PostSimIntegerMemory {
   bool allocated = false;
   int64_t DICMEMPS = 0;
-  std::vector<int32_t> ICMEMPS;
+  StoreArray<int32_t> ICMEMPS;
 };
 struct PSIMMOD2 : PostSimRealMemory, PostSimIntegerMemory {};
 inline PSIMMOD2& psimmod2() { return ctx().part<PSIMMOD2>(); }
@@ -75,15 +76,15 @@ void PSIMMOD2_ALLICMPS(char action, int64_t n, Status& st);
 struct UpdatedValues {
   bool allocated = false;
   int64_t DUCMEM = 0;
-  std::vector<float> UCMEM;  // positions UCWKST
+  StoreArray<float> UCMEM;  // positions UCWKST
 };
 struct UpdatedValuesByCalculation {
   bool allocated = false;
   int64_t DUCMEMExtrap = 0;  // one length for the four
-  std::vector<float> UCMEMUD5;
-  std::vector<float> UCMEMUD6;
-  std::vector<float> UCMEMUD7;
-  std::vector<float> UCMEMExtrap;
+  StoreArray<float> UCMEMUD5;
+  StoreArray<float> UCMEMUD6;
+  StoreArray<float> UCMEMUD7;
+  StoreArray<float> UCMEMExtrap;
 };
 struct ZXINC7 : UpdatedValues, UpdatedValuesByCalculation {};
 inline ZXINC7& zxinc7() { return ctx().part<ZXINC7>(); }
@@ -96,7 +97,7 @@ void ZXINC7_ALLUCMEXTRAP(int64_t n, Status& st);
 struct ZXINC6 {
   bool allocated = false;
   int64_t DSSMP = 0;
-  std::vector<int32_t> SSMP;  // subset maps; subset s from SSMPST(s)
+  StoreArray<int32_t> SSMP;  // subset maps; subset s from SSMPST(s)
 };
 inline ZXINC6& zxinc6() { return ctx().part<ZXINC6>(); }
 
@@ -107,7 +108,7 @@ void ZXINC6_ALLSSM(char action, int64_t n, Status& st);
 struct SIMRES0 {
   bool allocated = false;
   int64_t DSMRES = 0;
-  std::vector<float> SIMRES;  // results of the simulation by component
+  StoreArray<float> SIMRES;  // results of the simulation by component
 };
 inline SIMRES0& simres0() { return ctx().part<SIMRES0>(); }
 
@@ -151,10 +152,10 @@ void ZXCOMP_KVALCP(char action, int32_t n, Status& st);
 struct ZXINC5B {
   bool allocated = false;
   int64_t DimMCO = 0;
-  std::vector<int32_t> LRW;
-  std::vector<int32_t> ADR;
-  std::vector<int32_t> ICN;
-  std::vector<int32_t> ENT;
+  StoreArray<int32_t> LRW;
+  StoreArray<int32_t> ADR;
+  StoreArray<int32_t> ICN;
+  StoreArray<int32_t> ENT;
 };
 inline ZXINC5B& zxinc5b() { return ctx().part<ZXINC5B>(); }
 
@@ -164,7 +165,7 @@ void ZXINC5B_ALLMCO1(int64_t n, Status& st);
 struct ZXINC8 {
   bool allocated = false;
   int64_t DRCOW = 0;
-  std::vector<float> RCOW;  // sized to the largest coefficient with updated values
+  StoreArray<float> RCOW;  // sized to the largest coefficient with updated values
 };
 inline ZXINC8& zxinc8() { return ctx().part<ZXINC8>(); }
 
@@ -192,12 +193,12 @@ void QXCM_QXALCM(char action, int32_t mmcm, int32_t mmcmch, Status& st);
 struct QXIWK {
   bool allocated = false;
   int64_t DimIWORK = 0;
-  std::vector<int32_t> IWORK;
+  StoreArray<int32_t> IWORK;
 };
 struct QXRWK {
   bool allocated = false;
   int64_t DimRWORK = 0;
-  std::vector<float> RWORK;
+  StoreArray<float> RWORK;
 };
 struct QXCWK {
   bool allocated = false;

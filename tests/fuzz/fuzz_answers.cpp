@@ -8,9 +8,11 @@
 // comment rule) and is split into words by QXGNW3 with and without quotes
 // and separators (every word inside the line, words in order).  Command
 // line: the bytes split at NUL are the program's arguments, read by QXPCML
-// with the maxima 15, 0 and 0 and the temporary LOG in place.
+// with the maxima 15, 0 and 0 and the temporary LOG in place; the words it
+// leaves go through the main program's own analysis of them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "includes/main_program.h"
+#include "includes/main_records.h"
 #include "runenv/answers.h"
 #include "runenv/command_line.h"
 #include "runenv/context.h"
@@ -171,6 +175,26 @@ void lines(const ScratchFolder& dir, std::string_view bytes) {
   }
 }
 
+// The main program's analysis of the words QXPCML left: it goes on or
+// stops with a status; the words are only put in another order.
+void main_program_words(QXBAS1& b) {
+  std::vector<std::string> before;
+  for (int32_t i = 0; i < b.extra_count; ++i)
+    before.emplace_back(b.extra_words[static_cast<std::size_t>(i)]);
+  main_program().word_count = b.extra_count;
+  errmes().clear();
+  const Next next = main_program_command_words();
+  check((next == Next::go_on) == !errmes().failed());
+  if (next != Next::go_on) return;
+  std::vector<std::string> after;
+  for (int32_t i = 0; i < b.extra_count; ++i)
+    after.emplace_back(b.extra_words[static_cast<std::size_t>(i)]);
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  check(before == after);
+  for (int32_t i = 1; i <= 400; ++i) check(debg(i) == 0 || debg(i) == 1);
+}
+
 void command_line(const ScratchFolder& dir, std::string_view bytes) {
   std::vector<std::string> args;
   std::size_t start = 0;
@@ -195,6 +219,7 @@ void command_line(const ScratchFolder& dir, std::string_view bytes) {
       check(sig(b.extra_words[static_cast<std::size_t>(i)]).find('"') == std::string_view::npos);
     check(!(b.sti_given && b.cmf_given));
     check(!(b.log_given && b.lon_given));
+    main_program_words(b);
   }
   (void)io::close(log_unit);
 }

@@ -10,6 +10,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "tests/help/manual_refs_support.h"
+#include "tests/runenv/start_defaults.h"
 
 namespace morvick::test {
 namespace {
@@ -108,7 +109,15 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kQuotedWhole
       " Select option M28 if you wish to use the MA28 routines.", ""}},
 };
 
-using OptionHelp = ManualRefsTest;
+// Answers are read as after start-up.
+class OptionHelp : public ManualRefsTest {
+ protected:
+  void SetUp() override {
+    ManualRefsTest::SetUp();
+    set_start_defaults();
+    clear_terminal();
+  }
+};
 
 TEST_F(OptionHelp, TheBlocksAreTheFifteenOfTheMenuInOrder) {
   const auto blocks = help_blocks();
@@ -250,11 +259,8 @@ TEST_F(OptionHelp, ObsoleteOptionsEndTheRunWithTheirReference) {
 
 // ---- Through the help request and the help pages of the basic options -----
 
-// A request through KVHOP; the test is skipped while an operation it needs
-// is a placeholder.
-#define ASK(request, code, st)                       \
-  KVHOP("kv", fixed(request, 69), 3, code, st);      \
-  SKIP_IF_PLACEHOLDER(st)
+// A request through KVHOP.
+#define ASK(request, code, st) KVHOP("kv", fixed(request, 69), 3, code, st)
 
 // The heading rule of a block as the terminal shows it.
 std::string rule_of(const Expected& e) {

@@ -15,7 +15,9 @@
 namespace morvick {
 namespace {
 
+using test::set_values;
 using test::TablesTest;
+using test::values;
 
 class StoresTest : public TablesTest {};
 
@@ -110,7 +112,7 @@ TEST_F(StoresTest, CoefficientMemoryKeepsContentsUnderQuestionMark) {
   zxinc4().RCMEM[2] = 42.0f;
   ZXINC4_ALLRCM('?', 5, st);
   ASSERT_TRUE(st.blank());
-  EXPECT_EQ(zxinc4().RCMEM, (std::vector<float>{1, 1, 42, 1, 1}));
+  EXPECT_EQ(values(zxinc4().RCMEM), (std::vector<float>{1, 1, 42, 1, 1}));
 }
 
 TEST_F(StoresTest, ActionLettersOfEveryStore) {
@@ -167,11 +169,11 @@ TEST_F(StoresTest, ActionLettersOfEveryStore) {
 TEST_F(StoresTest, SubsetMapsAreZeroAfterEveryAllocation) {
   Status st;
   ZXINC6_ALLSSM('p', 3, st);
-  zxinc6().SSMP = {4, 5, 6};
+  set_values(zxinc6().SSMP, std::vector<int32_t>{4, 5, 6});
   ZXINC6_ALLSSM('d', 5, st);
   ASSERT_TRUE(st.blank());
   EXPECT_EQ(zxinc6().DSSMP, 5);
-  EXPECT_EQ(zxinc6().SSMP, std::vector<int32_t>(5, 0));
+  EXPECT_EQ(values(zxinc6().SSMP), std::vector<int32_t>(5, 0));
 }
 
 TEST_F(StoresTest, SetMappingIndex) {

@@ -5,6 +5,7 @@
 #define MORVICK_TESTS_TABLES_TABLES_TEST_H
 
 #include <string>
+#include <vector>
 
 #include "runenv/context.h"
 #include "runenv/run_control.h"
@@ -12,6 +13,17 @@
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
+
+// The values of a store as a plain vector, for comparisons.
+template <class T, class A>
+std::vector<T> values(const std::vector<T, A>& v) {
+  return std::vector<T>(v.begin(), v.end());
+}
+// A store becomes the given values.
+template <class V, class W>
+void set_values(V& v, const W& w) {
+  v.assign(w.begin(), w.end());
+}
 
 class TablesTest : public MorvickTest {
  protected:

@@ -1,0 +1,76 @@
+// The main program's first phase: the starting values of the records it
+// shares with the subsystems.
+#include "includes/main_program.h"
+#include "includes/main_records.h"
+#include "runenv/run_records.h"
+#include "solution/run_files.h"
+#include "tables/solution_arrays.h"
+
+namespace morvick {
+
+void main_program_initial_values() {
+  Context& c = ctx();
+  c.part<SHSOLCHECK1>().problem = false;
+  c.part<SHSOLCHECK1>().count = 0;
+  c.part<SHSOLCHECK2>().lines.reset(5, 80);
+  e2wk().open = false;
+  c.part<CD9077>().word = {false, true};
+  e2wk().wanted = c.part<CD9077>().word[1];
+  c.part<CINRIL>().word1 = kvbas1().interpreting_solver;
+  c.part<SH0X>().word1 = false;
+  c.part<DOLEVL>().word1 = true;
+  rdti().open = false;
+  c.part<PLWENS>().word1 = 0;
+  c.part<PLNZ2>().MINNZ = 1;
+  c.part<PLNZ2>().MINNZ1 = 1;
+  c.part<CPLOG1>().word = {false, false};
+  c.part<CPLOG1A>().word1 = false;
+  c.part<CPLOG2>().word = {false, false};
+  c.part<CPLOG3>().word1 = false;
+  c.part<CPLOG7>().word1 = false;
+  c.part<CPLOG5>().word1 = true;
+  c.part<CPLOG6>().word1 = true;
+  c.part<CPLOG8>().word1 = true;
+  c.part<CPCH2>().word1 = ' ';
+  c.part<ORSNG>().word = {false, false};
+  c.part<KVINCF>().initialise = true;
+  c.part<KVINCF>().value = 0.0f;
+
+  KVMEMWF& memory = kvmemwf();
+  memory.CSSHM = memory.SHAREMEM = memory.UCSHM = memory.SRSHM = false;
+  for (WorkFileRecord* w : {&memory.FGA, &memory.MV, &memory.SOL1, &memory.MSTSOL,
+                            &memory.SIMWK}) {
+    w->on = false;
+    w->open = false;
+    w->unit = 0;
+    w->written = false;
+  }
+
+  c.part<KVNZBG>().word.fill(0);
+  c.part<KVMKOW>().word1 = false;
+  c.part<KV48OR>().word1 = false;
+  c.part<KVLOWACC>().word1 = false;
+  kvslc2().discard = false;
+  c.part<KVCLOSPLUSZEROS>().word1 = false;
+  c.part<KVANALPOLCLOSURE>().word1 = false;
+  c.part<KVPIV2LH2>().word1 = false;
+  c.part<NEWTL>().word.fill(false);
+  c.part<NEWTC>().word1 = 'c';
+  c.part<NEWTI>().word = {2, 4};
+  c.part<NEWTR>().word1 = 0.0f;
+  c.part<NEWTRPTLOG>().word = {true, false, false, false, false};
+  c.part<DELNEWTL>().word = {false, false};
+  c.part<KVPOSTSIM1>().word.fill(false);
+  PSIMMOD1& postsim = c.part<PSIMMOD1>();
+  postsim.has_postsim = postsim.do_postsim = false;
+  postsim.DoPostsim.fill(false);
+
+  KVIPFL();
+  c.part<KVDEBG>().DEBG.fill(0);
+
+  MainProgram& m = main_program();
+  fassign(m.caller, kvbas1().generated_program ? "kv" : "zx");
+  m.ask_about_log = true;
+}
+
+}  // namespace morvick

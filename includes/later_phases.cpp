@@ -1,0 +1,25 @@
+// The phases of the main program after its start-up.  Not built yet: each
+// fails loudly, so a run that passes start-up ends at the run set-up with
+// exit code 4.
+#include "includes/main_program.h"
+#include "includes/main_records.h"
+#include "runenv/placeholder.h"
+
+namespace morvick {
+
+Next main_program_run_setup() {
+  not_yet_built("KVPROG_SETUP", errmes());
+  return Next::failed_callee;
+}
+
+Next main_program_loops() {
+  not_yet_built("KVPROG_LOOPS", errmes());
+  return Next::failed_callee;
+}
+
+Next main_program_end_of_run() {
+  not_yet_built("KVPROG_ENDRUN", errmes());
+  return Next::failed_callee;
+}
+
+}  // namespace morvick

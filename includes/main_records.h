@@ -1,0 +1,178 @@
+// Named records the main program shares with the subsystems and gives
+// their starting values at the start of every run.
+//
+// Each record is one struct in the process context; member initialisers
+// are the load values (zero, false, blank) and the main program's first
+// phase sets the starting values.  Words are 1-based where a record is an
+// array of words (kvpf1(14) is word 14).
+#ifndef MORVICK_INCLUDES_MAIN_RECORDS_H
+#define MORVICK_INCLUDES_MAIN_RECORDS_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "runenv/context.h"
+#include "runenv/status.h"
+#include "runenv/text_array.h"
+
+namespace morvick {
+
+// The main program's status text (ERRMES of unit QXMAIN1).
+struct QXMAIN1 {
+  Status ERRMES;
+};
+inline Status& errmes() { return ctx().part<QXMAIN1>().ERRMES; }
+
+// The run driver: current and number of subintervals, pass, steps,
+// passes, current and number of multi-step calculations, record-length
+// limits and run switches (word 14: reuse pivots).
+struct KVPF1 {
+  std::array<int32_t, 18> word{};
+};
+inline int32_t& kvpf1(int w) { return ctx().part<KVPF1>().word[static_cast<std::size_t>(w - 1)]; }
+
+// Whether the code is a generated program or runs inside the interpreting
+// solver (always the negation of the first).
+struct KVBAS1 {
+  bool generated_program = false;
+  bool interpreting_solver = false;
+};
+inline KVBAS1& kvbas1() { return ctx().part<KVBAS1>(); }
+
+// The shock/solution check of the multi-step solution: a problem occurred
+// (word 1), the size of the first error (word 2) and the number of errors
+// (word 3); the five lines that describe the first problem.
+struct SHSOLCHECK1 {
+  bool problem = false;
+  float error_size = 0.0f;
+  int32_t count = 0;
+};
+struct SHSOLCHECK2 {
+  TextArray lines{5, 80};
+};
+
+// Word 2 is always the negation of word 1; it gives the preliminary pass.
+struct CD9077 {
+  std::array<bool, 2> word{};
+};
+// A copy of the interpreting-solver flag.
+struct CINRIL {
+  bool word1 = false;
+};
+struct SH0X {
+  bool word1 = false;
+};
+// Levels results are wanted.
+struct DOLEVL {
+  bool word1 = false;
+};
+// Warnings about equations not satisfied accurately.
+struct PLWENS {
+  int32_t word1 = 0;
+};
+// Minimum lengths of the sparse-LU work arrays for successful completion.
+struct PLNZ2 {
+  int32_t MINNZ = 0;
+  int32_t MINNZ1 = 0;
+  int32_t MINNZ2 = 0;
+};
+// Lengths of the sparse-LU work arrays in use.
+struct KVNZBG {
+  std::array<int32_t, 4> word{};
+};
+
+// Complementarity run state.
+struct CPLOG1 {
+  std::array<bool, 2> word{};
+};
+struct CPLOG1A {
+  bool word1 = false;
+};
+struct CPLOG2 {
+  std::array<bool, 2> word{};
+};
+struct CPLOG3 {
+  bool word1 = false;
+};
+struct CPLOG5 {
+  bool word1 = false;
+};
+struct CPLOG6 {
+  bool word1 = false;
+};
+struct CPLOG7 {
+  bool word1 = false;
+};
+struct CPLOG8 {
+  bool word1 = false;
+};
+struct CPCH2 {
+  char word1 = ' ';
+};
+struct ORSNG {
+  std::array<bool, 2> word{};
+};
+
+// Coefficients are initialised (word 1) with the value of word 2.
+struct KVINCF {
+  bool initialise = false;
+  float value = 0.0f;
+};
+
+// Single switches of the solution and closure options.
+struct KVMKOW {
+  bool word1 = false;
+};
+struct KV48OR {
+  bool word1 = false;
+};
+struct KVLOWACC {
+  bool word1 = false;
+};
+struct KVCLOSPLUSZEROS {
+  bool word1 = false;
+};
+struct KVANALPOLCLOSURE {
+  bool word1 = false;
+};
+struct KVPIV2LH2 {
+  bool word1 = false;
+};
+
+// Newton's method.
+struct NEWTL {
+  std::array<bool, 4> word{};
+};
+struct NEWTC {
+  char word1 = ' ';
+};
+struct NEWTI {
+  std::array<int32_t, 2> word{};
+};
+struct NEWTR {
+  float word1 = 0.0f;
+};
+struct NEWTRPTLOG {
+  std::array<bool, 5> word{};
+};
+struct DELNEWTL {
+  std::array<bool, 2> word{};
+};
+
+// Post-simulation processing: words 1 to 4 (no statement of this program
+// sets word 1, so all four stay false).
+struct KVPOSTSIM1 {
+  std::array<bool, 4> word{};
+};
+// The model has post-simulation statements; post-simulation processing
+// will be done; post-simulation passes 1 to 3 are to be done (DoPostsim).
+struct PSIMMOD1 {
+  bool has_postsim = false;
+  bool do_postsim = false;
+  std::array<bool, 3> DoPostsim{};
+};
+
+}  // namespace morvick
+
+#endif

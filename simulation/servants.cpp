@@ -1,0 +1,17 @@
+// The servant's marker and stop files.
+#include "simulation/servants.h"
+
+#include "runenv/placeholder.h"
+
+namespace morvick {
+
+void MSLAVE_SLAVESHORTNAMES(Status& st) { not_yet_built("MSLAVE_SLAVESHORTNAMES", st); }
+void MSLAVE_WRITESLAVERUNNINGFILE(Status& st) {
+  not_yet_built("MSLAVE_WRITESLAVERUNNINGFILE", st);
+}
+void MSLAVE_WRITESLAVEFINISHEDFILE(Status& st) {
+  not_yet_built("MSLAVE_WRITESLAVEFINISHEDFILE", st);
+}
+void KVCMSF(std::string_view, Status& st) { not_yet_built("KVCMSF", st); }
+
+}  // namespace morvick

@@ -1,0 +1,424 @@
+// Start-up and stop: what QXSTRT leaves, and QXSTOP's closing lines,
+// files and exit codes.
+#include "runenv/start_stop.h"
+
+#include <cfenv>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runenv/clocks.h"
+#include "runenv/command_line.h"
+#include "runenv/context.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/units.h"
+#include "tests/runenv/file_contents.h"
+#include "tests/runenv/start_defaults.h"
+#include "tests/runenv/terminal_lines.h"
+
+namespace morvick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::has_line;
+using test::read_file;
+using test::trimmed;
+
+constexpr std::string_view kIdentity = "<morvick 15-OCT-2013 (a KOVRA-generated program)>";
+
+// ---- Start-up ------------------------------------------------------------
+
+class StartUpTest : public test::MorvickTest {
+ protected:
+  void SetUp() override {
+    MorvickTest::SetUp();
+    set_wall_clock(ClockReading{2026, 3, 5, 14, 5, 9});
+    dir_.emplace(temp_dir());
+  }
+  void TearDown() override {
+    io::close_all();
+    dir_.reset();
+    MorvickTest::TearDown();
+  }
+  Status start(const std::vector<std::string>& args) {
+    set_program_arguments(args);
+    qxbas1().max_extra = 15;
+    Status st;
+    QXSTRT(kIdentity, "1987-2010", 1, 0, "KVPROG", 41000, st);
+    return st;
+  }
+
+ private:
+  std::optional<test::InTempDir> dir_;
+};
+
+TEST_F(StartUpTest, LeavesTheRunControlDefaultsAndWritesTheBanner) {
+  const Status st = start({"-cmf", "run.cmf"});
+  ASSERT_TRUE(st.blank()) << st;
+
+  // Positions of the run-control string (position, letter).
+  const std::vector<std::pair<int, char>> positions = {
+      {1, 'r'}, {2, ' '}, {3, 'n'}, {5, 'f'}, {7, 'n'}, {8, 'n'}, {9, 'n'}, {10, 'y'},
+      {11, 'n'}, {12, 'Y'}, {15, 'y'}, {16, 'd'}, {17, 'y'}, {18, 'n'}, {19, 'b'},
+      {20, 'n'}, {21, 'n'}, {22, 'n'}, {23, 'n'}, {25, 'n'}};
+  for (const auto& [pos, letter] : positions) EXPECT_EQ(qxrcon(pos), letter) << pos;
+  EXPECT_EQ(QXPRN(), "KVPROG  ");
+  std::string code(6, ' ');
+  Status s2;
+  QXCCMP(code, s2);
+  EXPECT_EQ(code, build_compiler_code());
+  std::string echo(5, ' ');
+  QXEHA(echo, s2);
+  EXPECT_EQ(echo, "on   ");
+
+  // Run integers: version, release, warnings, registrations, today.
+  EXPECT_EQ(qxruni(15), 41000);
+  EXPECT_EQ(qxruni(14), kReleaseInteger);
+  EXPECT_EQ(qxruni(4), 0);
+  EXPECT_EQ(qxruni(6), -1000);
+  EXPECT_EQ(qxruni(7), -1000);
+  EXPECT_EQ(qxruni(49), QXDNO(3, 5, 2026));
+  EXPECT_EQ(qxruni(50), 2026);
+  EXPECT_EQ(qxruni(1), -1) << "no Stored-input unit";
+  const QXBAS1& b = qxbas1();
+  EXPECT_EQ(b.arith_fatal, 1);
+  EXPECT_EQ(b.arith_count, 0);
+  EXPECT_EQ(b.start_year, 2026);
+  EXPECT_EQ(b.start_seconds, 14 * 3600 + 5 * 60 + 9);
+  EXPECT_TRUE(b.cmf_given);
+
+  // The banner, then the folder and the program (a long path may wrap).
+  const std::vector<std::string> lines = trimmed(terminal_lines());
+  const std::vector<std::string> banner = {
+      "",
+      " <morvick 15-OCT-2013 (a KOVRA-generated program)>",
+      "   This program accesses some of the routines in the QUORLAX software release",
+      " <QUORLAX  Release 11.0-001   November 2011>",
+      "",
+      "",
+      "  Copyright 1987-2010 the authors of morvick.",
+      "",
+  };
+  ASSERT_GE(lines.size(), banner.size() + 6);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8), banner);
+  const std::string cwd = fs::current_path().string();
+  if (cwd.size() < 50) {
+    EXPECT_EQ(lines[8], "  Current directory is: " + cwd);
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "");
+  }
+  EXPECT_TRUE(b.directory_known);
+  EXPECT_EQ(sig(b.directory), cwd);
+  EXPECT_TRUE(b.exe_known);
+  EXPECT_EQ(sig(b.exe_path), fs::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(lines[lines.size() - 2], "  Pelmar compiler = " + std::string(build_compiler_code()));
+  EXPECT_EQ(lines.back(), "  Operating system is Unix");
+
+  // The temporary LOG holds the same lines.
+  EXPECT_TRUE(fs::exists("qxxx1.log"));
+}
+
+TEST_F(StartUpTest, ACommandLineErrorStopsStartUpBeforeTheBanner) {
+  const Status st = start({"-sti", "a.sti", "-cmf", "b.cmf"});
+  EXPECT_TRUE(st == "E-sti and cmf both on command line") << st;
+  const std::vector<std::string> expected = {
+      "",
+      R"(  %% Both "-sti" and "-cmf" appear on the command line.)",
+      "",
+      "   (ERROR RETURN FROM ROUTINE: QXPCML)",
+      "   (E-sti and cmf both on command line)",
+      "   (ERROR RETURN FROM ROUTINE: QXSTRT)",
+  };
+  EXPECT_EQ(trimmed(terminal_lines()), expected);
+}
+
+// ---- Stop ----------------------------------------------------------------
+
+class StopTest : public test::StartedTest {
+ protected:
+  void SetUp() override {
+    StartedTest::SetUp();
+    set_wall_clock(ClockReading{2026, 3, 5, 14, 5, 9});
+    enter_temp_dir();
+    started();
+  }
+  // What start-up leaves besides the defaults.
+  void started() {
+    Status st;
+    QXBAS1& b = qxbas1();
+    QXIELAPS(b.start_year, b.start_day, b.start_seconds, st);
+    b.arith_fatal = 1;
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+  void restart() {
+    io::close_all();
+    reset_context();
+    test::set_start_defaults();
+    started();
+    clear_terminal();
+  }
+  // Stops with the status; the exit code.
+  int stop(Status& st) {
+    const std::optional<int> code = exit_code_of([&] { QXSTOP(st); });
+    EXPECT_TRUE(code.has_value());
+    return code.value_or(-1);
+  }
+  // A text file on a unit of the table.
+  int32_t open_text(const std::string& name, int32_t width = 0) {
+    Status st;
+    int32_t unit = 0;
+    QXUNIT("new", unit, st);
+    if (width > 0) QXUNIT("w" + std::to_string(width), unit, st);
+    bool opened = false;
+    OPFLPN(unit, name, "nwk", "formatted", opened, st);
+    EXPECT_TRUE(opened && st.blank()) << st;
+    clear_terminal();
+    return unit;
+  }
+};
+
+TEST_F(StopTest, ExitCodeAndClosingLinesFollowTheStatus) {
+  struct Case {
+    std::string status;
+    bool internal;
+    int code;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {"", false, 0, "  (The program has completed without error.)"},
+      {"W-Trying", false, 0, "  (The program has completed without error.)"},
+      {"E2-Second kind", false, 2, "  (The program terminated with an error.)"},
+      {"E-Refused", false, 1, "  (The program terminated with an error.)"},
+      {"E2-Second kind", true, 4, "  (The program terminated with an error.)"},
+      {"", true, 4, "  (The program has completed without error.)"},
+  };
+  for (const Case& c : cases) {
+    restart();
+    if (c.internal) QXPGER(0);
+    clear_terminal();
+    Status st(c.status);
+    EXPECT_EQ(stop(st), c.code) << c.status;
+    const std::vector<std::string> expected = {
+        "", c.outcome, "  Total elapsed time is: less than one second.", ""};
+    EXPECT_EQ(trimmed(terminal_lines()), expected) << c.status;
+    EXPECT_TRUE(QXISTP());
+  }
+}
+
+TEST_F(StopTest, WarningsAndTheLastOfThem) {
+  QXWRN("st", 3);
+  Status st("W-Trying");
+  EXPECT_EQ(stop(st), 0);
+  const std::vector<std::string> expected = {
+      "",
+      "  (The program has completed without error.)",
+      "  (There were         3 warnings.)",
+      "  (If you have a LOG file, search for '%%W' to see them.)",
+      "  (The last was:",
+      "   'Trying')",
+      "  Total elapsed time is: less than one second.",
+      ""};
+  EXPECT_EQ(trimmed(terminal_lines()), expected);
+}
+
+TEST_F(StopTest, ArithmeticProblemsAsWarnings) {
+  qxbas1().arith_fatal = 0;
+  qxbas1().arith_count = 25;
+  Status st;
+  EXPECT_EQ(stop(st), 0);
+  EXPECT_TRUE(st == "W-Have been arithmetic problems") << st;
+  const std::vector<std::string> expected = {
+      "",
+      "  %%WARNING. There have been   25 arithmetic problems.",
+      R"(  Search for "arithmetic problem" in your LOG file)",
+      "   to see the first    20 of these.",
+      "",
+      "  (The program has completed without error.)",
+      "  (There were         1 warnings.)",
+      "  (If you have a LOG file, search for '%%W' to see them.)",
+      "  (The last was:",
+      "   'Have been arithmetic problems')",
+      "  Total elapsed time is: less than one second.",
+      ""};
+  EXPECT_EQ(trimmed(terminal_lines()), expected);
+
+  // A few problems, and a count that needs nine columns.
+  restart();
+  qxbas1().arith_fatal = 0;
+  qxbas1().arith_count = 3;
+  Status few;
+  stop(few);
+  EXPECT_TRUE(has_line(terminal_lines(), "  %%WARNING. There have been    3 arithmetic problems."));
+  EXPECT_TRUE(has_line(terminal_lines(),
+                       R"(  Search for "arithmetic problem" in your LOG file to see them.)"));
+  restart();
+  qxbas1().arith_fatal = 0;
+  qxbas1().arith_count = 123456;
+  Status many;
+  stop(many);
+  EXPECT_TRUE(
+      has_line(terminal_lines(), "  %%WARNING. There have been    123456 arithmetic problems."));
+}
+
+TEST_F(StopTest, PendingFloatingPointProblems) {
+  // Fatal: the run fails; as warnings: a warning status.
+  for (const int fatal : {1, 0}) {
+    restart();
+    qxbas1().arith_fatal = fatal;
+    std::feraiseexcept(FE_OVERFLOW);
+    Status st;
+    EXPECT_EQ(stop(st), fatal ? 1 : 0);
+    EXPECT_TRUE(st == (fatal ? "E-Arithmetic problem" : "W-Arithmetic problem")) << st;
+    EXPECT_TRUE(has_line(terminal_lines(), fatal ? " %% Have encountered the arithmetic problem:"
+                                                 : " %%WARNING. Have encountered the arithmetic "
+                                                   "problem:"));
+    EXPECT_TRUE(has_line(terminal_lines(), "  arithmetic overflow"));
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT) & FE_OVERFLOW, 0) << "flags cleared";
+  }
+}
+
+TEST_F(StopTest, RegisteredFilesAreDeletedByTheOutcome) {
+  for (const bool failed : {false, true}) {
+    restart();
+    const fs::path on_ok = temp_dir() / "delete-if-ok.txt";
+    const fs::path on_error = temp_dir() / "delete-if-error.txt";
+    test::write_file(on_ok, "x\n");
+    test::write_file(on_error, "y\n");
+    Status st;
+    for (const auto& [action, path] : {std::pair{"so", on_ok}, std::pair{"se", on_error}}) {
+      int32_t unit = 0;
+      QXUNIT("new", unit, st);
+      bool opened = false;
+      OPFLPN(unit, path.string(), "wro", "formatted", opened, st);
+      ASSERT_TRUE(opened);
+      bool flag = true;
+      std::string name = fixed(path.string(), 512);
+      QXDFRO(action, flag, unit, name, st);
+    }
+    clear_terminal();
+    Status final_status(failed ? "E-Failed" : "");
+    stop(final_status);
+    EXPECT_EQ(fs::exists(on_ok), failed);
+    EXPECT_EQ(fs::exists(on_error), !failed);
+    const std::vector<std::string> lines = trimmed(terminal_lines());
+    const std::vector<std::string> expected = {
+        "",
+        failed ? " (Ran with error so deleting specified file)"
+               : " (Ran ok so deleting specified file)",
+        " (Specified file is " + (failed ? on_error : on_ok).string()};
+    if ((failed ? on_error : on_ok).string().size() < 55) {
+      EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected);
+    } else {
+      EXPECT_EQ(lines[1], expected[1]);
+    }
+  }
+}
+
+TEST_F(StopTest, TheLogGetsItsTrailerAndTheTerminalItsName) {
+  const int32_t unit = open_text("run.log");
+  Status st;
+  QXSLOG(true, unit, 'b', st);
+  const std::string full = (temp_dir() / "run.log").string();
+  EXPECT_EQ(stop(st), 0);
+  const std::vector<std::string> lines = trimmed(terminal_lines());
+  if (full.size() < 40) {
+    EXPECT_EQ(lines.back(), "  (Output has also been written to log file '" + full + "'.)");
+  }
+  const std::string log = read_file("run.log");
+  EXPECT_NE(log.find("  (The program has completed without error.)\n"), std::string::npos);
+  EXPECT_EQ(log.find("Output has also been written"), std::string::npos);
+  const std::string trailer = "\n\n This run ended at 14:05:09 on 05-MAR-2026\n";
+  ASSERT_GE(log.size(), trailer.size());
+  EXPECT_EQ(log.substr(log.size() - trailer.size()), trailer);
+}
+
+TEST_F(StopTest, LogOnlyOutputKeepsTheClosingLinesOffTheTerminal) {
+  // -los: LOG only and silent; LOG only without it: the closing lines reach
+  // the terminal too.
+  for (const bool silent : {true, false}) {
+    restart();
+    const int32_t unit = open_text("only.log");
+    Status st;
+    QXSLOG(true, unit, 'l', st);
+    QXSSIL(silent);
+    EXPECT_EQ(stop(st), 0);
+    const std::string log = read_file("only.log");
+    EXPECT_NE(log.find("  (The program has completed without error.)"), std::string::npos);
+    EXPECT_EQ(has_line(terminal_lines(), "  (The program has completed without error.)"),
+              !silent);
+    EXPECT_EQ(terminal_text().find("Output has also been written") != std::string::npos, !silent);
+  }
+}
+
+TEST_F(StopTest, TheReportFileGetsItsClosingLines) {
+  const int32_t unit = open_text("run.rpt", 612);
+  QXSRPT(true, unit);
+  QXBAS1& b = qxbas1();
+  b.exe_known = true;
+  fassign(b.exe_path, "/opt/run/morvick");
+  b.directory_known = false;
+  Status st("E-Bad thing");
+  EXPECT_EQ(stop(st), 1);
+  const std::string expected =
+      "TotalElapsedSeconds = 0\n"
+      "Full path name of EXE known = yes\n"
+      "Full path name of EXE = /opt/run/morvick\n"
+      "Current directory known = no\n"
+      "Internal error = no\n"
+      "Status = error\n"
+      "Error = E-Bad thing\n";
+  EXPECT_EQ(read_file("run.rpt"), expected);
+
+  restart();
+  const int32_t again = open_text("ok.rpt", 612);
+  QXSRPT(true, again);
+  QXBAS1& b2 = qxbas1();
+  b2.directory_known = true;
+  fassign(b2.directory, "/work/here");
+  QXPGER(0);
+  Status ok;
+  EXPECT_EQ(stop(ok), 4);
+  const std::string report = read_file("ok.rpt");
+  EXPECT_NE(report.find("Full path name of EXE known = no\n"
+                        "Current directory known = yes\n"
+                        "CurrentDirectory = /work/here\n"
+                        "Internal error = yes\n"
+                        "Status = ok\n"),
+            std::string::npos)
+      << report;
+}
+
+TEST_F(StopTest, StoredInputFilesAreClosedAndNamed) {
+  const int32_t sif = open_text("answers.sif");
+  QXSSIF(true, sif);
+  Status st;
+  EXPECT_EQ(stop(st), 0);
+  EXPECT_NE(terminal_text().find("(Inputs are stored on file"), std::string::npos);
+  EXPECT_FALSE(io::connected(sif));
+}
+
+TEST_F(StopTest, AWriterMeetingTheFinalErrorDoesNotStopTheStopAgain) {
+  // Duplicate headers to warn about while the final status holds an error:
+  // the warning is written once and the exit code stays that of the error.
+  qxrcon(16) = 'w';
+  qxrcon(18) = 'y';
+  Status st("E-Failed");
+  EXPECT_EQ(stop(st), 1);
+  EXPECT_NE(terminal_text().find("duplicate headers"), std::string::npos);
+  EXPECT_EQ(terminal_text().find("QXTOG called in a fatal error situation"), std::string::npos);
+}
+
+TEST_F(StopTest, AFailedWriteOfTheClosingLinesIsNotASuccess) {
+  term().fail_writes = true;
+  Status st;
+  EXPECT_EQ(stop(st), 1);
+  EXPECT_TRUE(st.failed()) << st;
+}
+
+}  // namespace
+}  // namespace morvick
