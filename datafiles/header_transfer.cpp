@@ -223,7 +223,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
     if (!promised_bytes_there(source, p * 4, st)) return;
     RealWorkArray work(p + 1, st);
     if (trace_failed(st, kMe)) return;
-    std::vector<float>& values = qxrwk().RWORK;
+    auto& values = qxrwk().RWORK;
     Sizes7 got{};
     RD7RB1(source, kBlanks4, p + 1, values, 1, got, st);
     if (trace_failed(st, kMe)) return;
@@ -277,7 +277,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
   }
   RealWorkArray work(p + 1, st);
   if (trace_failed(st, kMe)) return;
-  std::vector<float>& values = qxrwk().RWORK;
+  auto& values = qxrwk().RWORK;
   std::fill_n(values.begin(), p, 0.0f);
   for (int64_t k = 0; k < entries; ++k)
     values[static_cast<std::size_t>(pos[static_cast<std::size_t>(k)] - 1)] =
@@ -327,7 +327,7 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
     if (integer) {
       IntegerWorkArray work(n + 1, st);
       if (trace_failed(st, kMe)) return;
-      std::vector<int32_t>& values = qxiwk().IWORK;
+      auto& values = qxiwk().IWORK;
       XR2I1B(source, sat32(n + 1), values, 1, rows, columns, kBlanks4, buffer, st);
       if (trace_failed(st, kMe)) return;
       TSTEQI(rows, sizes[0], "E 3 110", st);
@@ -338,7 +338,7 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
     } else {
       RealWorkArray work(n + 1, st);
       if (trace_failed(st, kMe)) return;
-      std::vector<float>& values = qxrwk().RWORK;
+      auto& values = qxrwk().RWORK;
       XR2R1B(source, n + 1, values, 1, rows, columns, kBlanks4, buffer, st);
       if (trace_failed(st, kMe)) return;
       TSTEQI(rows, sizes[0], "E 3 310", st);
