@@ -41,14 +41,15 @@ using Sizes7 = std::array<int32_t, 7>;
 
 // The bytes the description promises must still be in the file before
 // anything is allocated for them; otherwise the end-of-file failure.
-bool promised_bytes_there(int32_t unit, int64_t bytes, Status& st) {
+// count items of width bytes each.
+bool promised_bytes_there(int32_t unit, int64_t count, int64_t width, Status& st) {
   int64_t left = 0;
   if (const int32_t r = io::bytes_left(unit, left)) {
     QXRERR(unit, r, st);
     PERET(kMe);
     return false;
   }
-  if (bytes < 0 || bytes > left) {
+  if (count < 0 || count > left / width) {
     QXEOFE(unit, st);
     PERET(kMe);
     return false;
@@ -207,12 +208,13 @@ int64_t nonzero_entries(std::vector<int32_t>& pos, std::vector<float>& val, int6
 void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
                std::string_view storage, int32_t ndim, const Sizes7& sizes,
                const HaExtraInfo& info, std::string_view long_name, bool echo, Status& st) {
-  int64_t p = 1;
   for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
     TSTLEI(0, sizes[static_cast<std::size_t>(k)], "E 3 360", st);
     if (trace_failed(st, kMe)) return;
-    p *= sizes[static_cast<std::size_t>(k)];
   }
+  // Saturating: the sizes come off the file.
+  const int64_t p = real_walk::prefix_product_sat(sizes, std::clamp(ndim, 0, 7));
+  const int64_t p_and_one = std::min<int64_t>(p, INT64_MAX - 1) + 1;
   SetInfo s;
   if (re && !read_set_info(source, sizes, info, s, st)) return;
   const bool full = storage == "FULL";
@@ -220,12 +222,12 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
     return fail_internal("E-Invalid STMETH: " + std::string(storage), kMe, st);
 
   if (full) {
-    if (!promised_bytes_there(source, p * 4, st)) return;
-    RealWorkArray work(p + 1, st);
+    if (!promised_bytes_there(source, p, 4, st)) return;
+    RealWorkArray work(p_and_one, st);
     if (trace_failed(st, kMe)) return;
     auto& values = qxrwk().RWORK;
     Sizes7 got{};
-    RD7RB1(source, kBlanks4, p + 1, values, 1, got, st);
+    RD7RB1(source, kBlanks4, p_and_one, values, 1, got, st);
     if (trace_failed(st, kMe)) return;
     for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
       TSTEQI(got[static_cast<std::size_t>(k)], sizes[static_cast<std::size_t>(k)], "E 3 510", st);
@@ -275,7 +277,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
     return write_sparse(target, header, re, s, pos, val, static_cast<int32_t>(kept), sizes,
                         long_name, echo, st);
   }
-  RealWorkArray work(p + 1, st);
+  RealWorkArray work(p_and_one, st);
   if (trace_failed(st, kMe)) return;
   auto& values = qxrwk().RWORK;
   std::fill_n(values.begin(), p, 0.0f);
@@ -321,7 +323,7 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
     TSTLEI(0, sizes[1], integer ? "E 3 140" : "E 3 340", st);
     if (trace_failed(st, kMe)) return;
     const int64_t n = int64_t{sizes[0]} * sizes[1];
-    if (!promised_bytes_there(source, n * 4, st)) return;
+    if (!promised_bytes_there(source, n, 4, st)) return;
     int32_t rows = 0;
     int32_t columns = 0;
     if (integer) {
@@ -363,7 +365,7 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
     if (trace_failed(st, kMe)) return;
     TSTLEI(1, length, "E 3 540", st);
     if (trace_failed(st, kMe)) return;
-    if (!promised_bytes_there(source, int64_t{count} * length, st)) return;
+    if (!promised_bytes_there(source, count, length, st)) return;
     // The strings are held at their length on the file.
     TextArray strings(static_cast<std::size_t>(count) + 1, static_cast<std::size_t>(length));
     int32_t got = 0;

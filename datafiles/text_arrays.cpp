@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "datafiles/creation_info.h"
 #include "datafiles/how_much_data.h"
+#include "datafiles/real_walk.h"
 #include "datafiles/record_checks.h"
 #include "datafiles/size_texts.h"
 #include "datafiles/text_data_writer.h"
@@ -49,9 +51,13 @@ struct SetTables {
   }
 };
 
+// The product of the sizes (negative ones as 0), saturating: sizes read
+// off a file may multiply beyond 64 bits.
 int64_t product_of(std::span<const int32_t> s) {
+  for (int32_t x : s)
+    if (x <= 0) return 0;
   int64_t p = 1;
-  for (int32_t x : s) p *= std::max<int64_t>(x, 0);
+  for (int32_t x : s) p = real_walk::mul_sat(p, x);
   return p;
 }
 
@@ -191,7 +197,9 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
 
   // Room for the data.
   const int64_t total = product_of(sizes);
-  if (vector_start < 1 || vector_start + total - 1 > vector_length) {
+  if (vector_start < 1 || total > vector_length - vector_start + 1) {
+    int64_t needed = INT64_MAX;
+    if (vector_start >= 1 && total <= INT64_MAX - vector_start) needed = vector_start - 1 + total;
     QXTO2(R"(\n \%\% The vector array in subroutine '%s' is not large )",
           R"(\n  enough to complete this read/write.)", me, "", 0, 0, st);
     if (trace_failed(st, me)) return;
@@ -199,7 +207,7 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
           "would need to", 0, 0, st);
     if (trace_failed(st, me)) return;
     QXTOG('t', 0, R"(  be increased from its present value of %i %s %i.)", R"(\x)", R"(\x)",
-          "to at least", " ", " ", sat32(vector_length), sat32(vector_start + total - 1), 0.0f,
+          "to at least", " ", " ", sat32(vector_length), sat32(needed), 0.0f,
           0.0f, st);
     if (trace_failed(st, me)) return;
     QXTO(R"(    [Is the amount of data on the file as expected?])", st);

@@ -150,7 +150,7 @@ void QXCHTR(std::string_view text, bool& valid, float& value, Status&) {
     } else if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
       if (exponent_at != std::string_view::npos || i + 1 == length) return;
       exponent_at = i;
-    } else if (!QXISDG(c)) {
+    } else if (c < '0' || c > '9') {  // QXISDG, inline: once per character read
       return;
     }
   }
@@ -172,7 +172,7 @@ void QXCHTR(std::string_view text, bool& valid, float& value, Status&) {
   float v;
   {
     // Reading a number is no arithmetic of the run's formulas.
-    const KeepFpFlags keep;
+    const KeepSseFlags keep;
     v = std::strtof(work, &end);
   }
   if (end != work + length) return;

@@ -182,6 +182,22 @@ TEST_F(HeaderTransfer, Refusals) {
   EXPECT_EQ(text(copy()), "E--END OF FILE DURING READ");
   EXPECT_TRUE(work_arrays_free());
 
+  // Seven sizes whose product passes 64 bits: FULL promises more than the
+  // file holds; SPSE without the sparse option cannot have its dense array.
+  std::string sizes7;
+  for (int k = 0; k < 7; ++k) sizes7 += le32(2000000000);
+  for (const std::string storage : {"FULL", "SPSE"}) {
+    SCOPED_TRACE(storage);
+    std::string bytes = framed("ABCD") + framed("    RL" + storage + pad("Huge", 70) + le32(7) + sizes7);
+    if (storage == "SPSE")
+      bytes += framed("    " + le32(0) + le32(4) + le32(4) + std::string(80, ' '));
+    test::put_file(path("src.har"), bytes);
+    qxbas1().sparse_write = false;
+    const Status huge = copy();
+    EXPECT_TRUE(huge.failed());
+    if (storage == "FULL") EXPECT_EQ(text(huge), "E--END OF FILE DURING READ");
+    EXPECT_TRUE(work_arrays_free());
+  }
 }
 
 }  // namespace

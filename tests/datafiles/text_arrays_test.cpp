@@ -163,6 +163,23 @@ TEST_F(TextArrays, NoDataAndTooLittleRoom) {
   EXPECT_TRUE(test::has_line(terminal_lines(),
                              "   be increased from its present value of 5 to at least 6."));
   close(unit);
+
+  // Sizes read off a file whose product passes 64 bits: too little room,
+  // told as such, nothing read.
+  RealCall r;
+  r.action = 'r';
+  r.sizes_given = false;
+  const int32_t in = text_in("huge.txt",
+                             "2000000000 2000000000 2000000000 real row_order ;\n1 2 3\n");
+  clear_terminal();
+  Status rs;
+  EXPECT_FALSE(call(in, r, v, rs));
+  EXPECT_TRUE(rs.blank()) << rs;
+  EXPECT_FALSE(internal_error());
+  EXPECT_TRUE(test::has_line(terminal_lines(),
+                             "   be increased from its present value of 5 to at least 2147483647."));
+  EXPECT_EQ(v, std::vector<float>(5, 0.0f));
+  close(in);
 }
 
 TEST_F(TextArrays, BadCalls) {
