@@ -11,6 +11,7 @@
 #include "datafiles/record_checks.h"
 #include "datafiles/text_data_writer.h"
 #include "runenv/answers.h"
+#include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
@@ -34,6 +35,48 @@ struct Fault {
   std::string_view text;
 };
 
+// QXCTMR with its conversion of the value: QXCHTR, or text_to_real where
+// the caller keeps the floating-point flags.
+template <class Convert>
+void repeat_item(std::string_view item, bool& ok, int32_t& count, float& value, int32_t& fault,
+                 Status& st, Convert convert) {
+  constexpr std::string_view me = "QXCTMR";
+  ok = false;
+  count = 0;
+  value = 0.0f;
+  const int32_t length = KRSLL(item);
+  const std::string_view s = item.substr(0, static_cast<std::size_t>(length));
+  const std::size_t star = s.find('*');
+  bool valid = false;
+  if (star == std::string_view::npos) {
+    count = 1;
+    convert(s, valid, value, st);
+    if (trace_failed(st, me)) return;
+    fault = valid ? 0 : 1;
+    ok = valid;
+    return;
+  }
+  if (star == 0) {
+    fault = 1;
+    return;
+  }
+  if (static_cast<int32_t>(star) == length - 1) {
+    fault = length;
+    return;
+  }
+  QXCTIP(s.substr(0, star), valid, count, st);
+  if (trace_failed(st, me)) return;
+  if (!valid) {
+    count = 0;
+    fault = 1;
+    return;
+  }
+  convert(s.substr(star + 1), valid, value, st);
+  if (trace_failed(st, me)) return;
+  fault = valid ? 0 : static_cast<int32_t>(star) + 2;
+  ok = valid;
+}
+
 struct RealKind {
   using T = float;
   static constexpr std::string_view kBadItem = "Expecting one or more real numbers.";
@@ -44,8 +87,10 @@ struct RealKind {
   // A repeat item; fault_at is the 1-based place of the fault in item.
   static bool parse(std::string_view item, int32_t& count, T& value, int32_t& fault_at,
                     std::string_view& why, Status& st) {
+    // The flags are kept once around the whole read (read_free, ListRead).
     bool ok = false;
-    QXCTMR(item, ok, count, value, fault_at, st);
+    repeat_item(item, ok, count, value, fault_at, st,
+                [](std::string_view t, bool& v, float& x, Status&) { text_to_real(t, v, x); });
     why = kBadItem;
     return ok;
   }
@@ -178,6 +223,7 @@ void read_free(std::string_view me, int32_t unit, std::string_view style, int32_
                std::span<typename Kind::T> values, int32_t first, int32_t count, int32_t stride,
                bool& ok, Status& st) {
   ok = false;
+  const KeepSseFlags keep;  // reading numbers raises no flag of the run
   const bool terminal = unit == 0;
   const bool qx = fequal(style, "qx");
   if (!qx && !fequal(style, "ft")) return fail_internal("E-Unexpected STYLE", me, st);
@@ -309,6 +355,7 @@ class ListRead {
   // False when the status failed; ok tells whether all values were read.
   bool run(std::string_view me, int32_t unit, bool& ok, Status& st) {
     ok = false;
+    const KeepSseFlags keep;  // reading numbers raises no flag of the run
     bool recovery = false;
     QXREC(recovery, st);
     if (trace_failed(st, me)) return false;
@@ -450,41 +497,8 @@ void QXINI2(int32_t unit, std::string_view style, int32_t size, std::span<int32_
 
 void QXCTMR(std::string_view item, bool& ok, int32_t& count, float& value, int32_t& fault,
             Status& st) {
-  constexpr std::string_view me = "QXCTMR";
-  ok = false;
-  count = 0;
-  value = 0.0f;
-  const int32_t length = KRSLL(item);
-  const std::string_view s = item.substr(0, static_cast<std::size_t>(length));
-  const std::size_t star = s.find('*');
-  bool valid = false;
-  if (star == std::string_view::npos) {
-    count = 1;
-    QXCHTR(s, valid, value, st);
-    if (trace_failed(st, me)) return;
-    fault = valid ? 0 : 1;
-    ok = valid;
-    return;
-  }
-  if (star == 0) {
-    fault = 1;
-    return;
-  }
-  if (static_cast<int32_t>(star) == length - 1) {
-    fault = length;
-    return;
-  }
-  QXCTIP(s.substr(0, star), valid, count, st);
-  if (trace_failed(st, me)) return;
-  if (!valid) {
-    count = 0;
-    fault = 1;
-    return;
-  }
-  QXCHTR(s.substr(star + 1), valid, value, st);
-  if (trace_failed(st, me)) return;
-  fault = valid ? 0 : static_cast<int32_t>(star) + 2;
-  ok = valid;
+  repeat_item(item, ok, count, value, fault, st,
+              [](std::string_view t, bool& v, float& x, Status& s) { QXCHTR(t, v, x, s); });
 }
 
 void R7RVTX(int32_t unit, std::string_view order, std::span<const int32_t, 7> sizes,

@@ -131,6 +131,12 @@ void QXCTAI(std::string_view text, bool& valid, int32_t& value, Status& st) {
 }
 
 void QXCHTR(std::string_view text, bool& valid, float& value, Status&) {
+  // Reading a number is no arithmetic of the run's formulas.
+  const KeepSseFlags keep;
+  text_to_real(text, valid, value);
+}
+
+void text_to_real(std::string_view text, bool& valid, float& value) {
   valid = false;
   value = 0.0f;
   const std::size_t length = static_cast<std::size_t>(KRSLL(text));
@@ -169,12 +175,7 @@ void QXCHTR(std::string_view text, bool& valid, float& value, Status&) {
   // number.
   char* end = nullptr;
   errno = 0;
-  float v;
-  {
-    // Reading a number is no arithmetic of the run's formulas.
-    const KeepSseFlags keep;
-    v = std::strtof(work, &end);
-  }
+  const float v = std::strtof(work, &end);
   if (end != work + length) return;
   if (errno == ERANGE && std::isinf(v)) return;
   valid = true;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include <string>
 #include <vector>
 
@@ -69,6 +71,21 @@ TEST_F(TextValues, FreeFormatReals) {
   bool ok = false;
   Status st;
   EXPECT_EQ(reals("1 2 3\n", 3, ok, st, 2), (std::vector<float>{1, -1, 2, -1, 3, -1}));
+
+  // Reading numbers (inexact, underflowing ones too) leaves the run's
+  // floating-point flags as they were, raised or not.
+  for (const int before : {0, FE_OVERFLOW | FE_INEXACT}) {
+    std::vector<float> v(5, -1.0f);
+    const int32_t unit = text_in("v.txt", "0.1 1e-50 3.4e38 2*0.3\n");
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (before != 0) std::feraiseexcept(before);
+    QXINRA(unit, "qx", 5, v, 1, 5, 1, ok, st);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), before);
+    close(unit);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(v, (std::vector<float>{0.1f, 0.0f, 3.4e38f, 0.3f, 0.3f}));
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST_F(TextValues, FaultyRealsAreShownUnderTheirLine) {
