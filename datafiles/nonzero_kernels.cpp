@@ -49,12 +49,15 @@ __attribute__((target("avx512f"))) int64_t gather_avx512(const float* v, int64_t
   const __m512i magnitude = _mm512_set1_epi32(static_cast<int>(kMagnitude));
   int64_t k = 0;
   int64_t j = 0;
+  // Compressed in registers and stored whole (a compressing store to
+  // memory is slow on some processors): the 16 lanes from k stay within the
+  // n entries the lists hold, as k <= j.
   for (; j + 16 <= n; j += 16) {
     const __m512i x = _mm512_loadu_si512(v + j);
     const __mmask16 m = _mm512_test_epi32_mask(x, magnitude);
     const __m512i p = _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(first + j)));
-    _mm512_mask_compressstoreu_ps(val + k, m, _mm512_castsi512_ps(x));
-    _mm512_mask_compressstoreu_epi32(pos + k, m, p);
+    _mm512_storeu_si512(val + k, _mm512_maskz_compress_epi32(m, x));
+    _mm512_storeu_si512(pos + k, _mm512_maskz_compress_epi32(m, p));
     k += __builtin_popcount(m);
   }
   for (; j < n; ++j) {

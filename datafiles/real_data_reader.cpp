@@ -8,7 +8,9 @@
 // element where that reading would make it.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "datafiles/real_reader_parts.h"
@@ -29,6 +31,12 @@ struct RD7RBSS_WORK {
   static constexpr int64_t kInts = 5000;
   std::vector<float> reals = std::vector<float>(kReals);
   std::vector<int32_t> ints = std::vector<int32_t>(kInts);
+  // SPSE records read ahead: kSets sets of positions and values, used in
+  // turn (sized at first use).
+  static constexpr std::size_t kSets = 6;
+  static constexpr std::size_t kAheadEntries = std::size_t{1} << 17;
+  std::vector<int32_t> ahead_ints;
+  std::vector<float> ahead_reals;
 };
 
 namespace {
@@ -44,7 +52,7 @@ enum class Storage { full, sparse, matrix };
 class RecordReader {
  public:
   RecordReader(int32_t unit, RD7RBSS_WORK& work, Status& st)
-      : unit_(unit), work_(work), st_(st) {}
+      : unit_(unit), work_(work), st_(st), foresee_(real_walk_tuning().read_ahead) {}
 
   int32_t prev_krec = 0;
   std::array<int32_t, 7> sizes{};  // of the size record: the strides on file
@@ -86,23 +94,7 @@ class RecordReader {
                                             io::bytes_into(std::span(pairs))})) {
       return read_failed(r);
     }
-    count = 1;
-    int64_t start = 1;
-    int64_t end = 1;
-    int64_t stride = 1;
-    for (std::size_t d = 0; d < 7; ++d) {
-      count = mul_sat(count, static_cast<int64_t>(pairs[2 * d + 1]) - pairs[2 * d] + 1);
-      start = add_sat(start, mul_sat(static_cast<int64_t>(pairs[2 * d]) - 1, stride));
-      end = add_sat(end, mul_sat(static_cast<int64_t>(pairs[2 * d + 1]) - 1, stride));
-      stride = mul_sat(stride, sizes[d]);
-    }
-    if (chunks_ == 0 && start != 1) return internal("E-Start pos problem");
-    if (chunks_ > 0 && start != add_sat(last_end_, 1)) return internal("E-Start/end pos problem");
-    ++chunks_;
-    last_end_ = end;
-    if (krec != prev_krec - 1) return internal("E-NREC not as expected");
-    prev_krec = krec;
-    if (!blanks_ok(blanks)) return false;
+    if (!position_checks(blanks, krec, pairs, count)) return false;
     const int64_t take = std::clamp<int64_t>(count, 0, RD7RBSS_WORK::kReals);
     const int64_t wanted = std::min(take, dst.total_left());
     float* into = dst.next_block(wanted);
@@ -118,6 +110,83 @@ class RecordReader {
       return read_failed(r);
     }
     return after_read(count, krec, blanks, true);
+  }
+
+  // Pairs of FULL records read ahead, many in one system read, with their
+  // values straight into the window: when the boxes of the next chunks can
+  // be foreseen (each after the last one as our writer makes them) and the
+  // window's next elements lie back to back.  Each pair is then checked as
+  // full_chunk checks it, in the same order; a pair that is not as foreseen
+  // (or whose records are damaged) is left to full_chunk.  taken gets the
+  // pairs done.  (Values of records beyond a failing one may already be in
+  // the window.)
+  bool full_batch(WriteCursor& dst, int64_t& taken) {
+    taken = 0;
+    if (!foresee_ || chunks_ == 0) return true;
+    const int64_t room = dst.contiguous_left();
+    const int64_t most = std::min<int64_t>(kBatchPairs, (static_cast<int64_t>(prev_krec) - 1) / 2);
+    std::array<int32_t, 14> box = last_box_;
+    int64_t planned = 0;
+    int64_t bytes = 0;
+    std::size_t m = 0;
+    while (static_cast<int64_t>(m) < most && bytes < kBatchBytes) {
+      std::array<int32_t, 14> next{};
+      if (!next_box(box, next)) break;
+      const int64_t count = box_count(next);
+      if (count <= 0 || count > RD7RBSS_WORK::kReals || planned + count > room) break;
+      batch_[m].count = count;
+      planned += count;
+      bytes += 96 + 4 * count;
+      box = next;
+      ++m;
+    }
+    if (m < 2) return true;  // not worth a batch
+    float* at = dst.peek_block(planned);
+    if (at == nullptr) return true;
+    for (std::size_t i = 0; i < m; ++i) {
+      Ahead& a = batch_[i];
+      a.pos_items[0] = io::bytes_into(std::span(a.pos));
+      a.value_items[0] = io::bytes_into(std::span(a.head));
+      a.value_items[1] = io::bytes_into(std::span(at, static_cast<std::size_t>(a.count)));
+      at += a.count;
+      ahead_records_[2 * i] = a.pos_items;
+      ahead_records_[2 * i + 1] = a.value_items;
+    }
+    std::size_t intact = 0;
+    if (int32_t r = io::read_records_into(unit_, std::span(ahead_records_).first(2 * m), intact)) {
+      return read_failed(r);
+    }
+    std::size_t i = 0;
+    bool ok = true;
+    std::size_t consumed = 0;  // records to stay read
+    for (; i < m && 2 * i + 1 < intact; ++i) {
+      const Ahead& a = batch_[i];
+      std::array<int32_t, 14> pairs;
+      std::copy(a.pos.begin() + 2, a.pos.end(), pairs.begin());
+      if (box_count(pairs) != a.count) {
+        foresee_ = false;  // another writer's chunks: read them one by one
+        break;
+      }
+      char blanks[4];
+      std::memcpy(blanks, a.pos.data(), 4);
+      int64_t count = 0;
+      if (!position_checks(blanks, a.pos[1], pairs, count)) {
+        ok = false;
+        consumed = 2 * i + 1;
+        break;
+      }
+      dst.skip(count);  // the values are in place (planned back to back)
+      std::memcpy(blanks, a.head.data(), 4);
+      if (!after_read(count, a.head[1], blanks, true)) {
+        ok = false;
+        consumed = 2 * i + 2;
+        break;
+      }
+      ++taken;
+    }
+    if (ok) consumed = 2 * i;
+    // The records read beyond those are read again.
+    return unread(intact - consumed, !ok) && ok;
   }
 
   // A 2R record; the first one's matrix size must be f's.
@@ -163,15 +232,65 @@ class RecordReader {
                                          more)) {
       return read_failed(r);
     }
-    if (k > RD7RBSS_WORK::kInts) {
-      QXTO2I(R"(NumberThisRecord=%i,)", R"( DimIntTempArray=%i)", k,
-             static_cast<int32_t>(RD7RBSS_WORK::kInts), st_);
-      if (trace_failed(st_, kMe)) return false;
-      return internal("E-DimIntTempArray is too small");
+    return sparse_checks(nnz, blanks, krec, ntot, k);
+  }
+
+  // SPSE chunk records read ahead, many in one system read, into the lists
+  // ints and reals (room entries): when the next records can be foreseen
+  // (as many entries as the first record, the last one the rest of NNZ).
+  // ready gets how many leading records are as foreseen; sparse_take then
+  // checks them one by one as sparse_record does.
+  bool sparse_ahead(int32_t nnz, int32_t* ints, float* reals, std::size_t room, std::size_t& ready) {
+    ready = 0;
+    if (!foresee_ || k0_ <= 0 || records_ == 0) return true;
+    const int64_t most = std::min<int64_t>(kAheadRecords, static_cast<int64_t>(prev_krec) - 1);
+    int64_t entries = entries_;
+    std::size_t at = 0;
+    std::size_t m = 0;
+    while (static_cast<int64_t>(m) < most) {
+      const int64_t k = std::min<int64_t>(k0_, nnz - entries);
+      if (k <= 0 || at + static_cast<std::size_t>(k) > room) break;
+      SparseAhead& a = sparse_ahead_[m];
+      a.k = static_cast<int32_t>(k);
+      a.ints = ints + at;
+      a.reals = reals + at;
+      a.items = {io::bytes_into(std::span(a.head)),
+                 io::bytes_into(std::span(a.ints, static_cast<std::size_t>(k))),
+                 io::bytes_into(std::span(a.reals, static_cast<std::size_t>(k)))};
+      ahead_records_[m] = a.items;
+      entries += k;
+      at += static_cast<std::size_t>(k);
+      ++m;
     }
-    const bool first = records_ == 0;
-    if (first && ntot != nnz) return internal("E-NTOT/NumNZThisHA problem");
-    return after_read(k, krec, blanks, !first);
+    if (m < 2) return true;  // not worth it
+    std::size_t intact = 0;
+    if (int32_t r = io::read_records_into(unit_, std::span(ahead_records_).first(m), intact)) {
+      return read_failed(r);
+    }
+    // A record whose own count differs is read again, with those after it.
+    while (ready < intact && sparse_ahead_[ready].head[3] == sparse_ahead_[ready].k) ++ready;
+    return unread(intact - ready);
+  }
+
+  // The next record read ahead (index), checked; k its entries at pos, val.
+  bool sparse_take(int32_t nnz, std::size_t index, int32_t& k, const int32_t*& pos,
+                   const float*& val) {
+    const SparseAhead& a = sparse_ahead_[index];
+    char blanks[4];
+    std::memcpy(blanks, a.head.data(), 4);
+    k = a.head[3];
+    pos = a.ints;
+    val = a.reals;
+    return sparse_checks(nnz, blanks, a.head[1], a.head[2], k);
+  }
+
+  // Records read ahead and not used are read again (after a failure,
+  // quietly: only the first failure is reported).
+  bool unread(std::size_t count, bool quietly = false) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (int32_t r = io::backspace(unit_)) return quietly ? false : read_failed(r);
+    }
+    return true;
   }
 
   // The last record of an empty window's FULL storage: a position record
@@ -203,6 +322,96 @@ class RecordReader {
   }
 
  private:
+  // The checks of a position record; count gets the values of its box.
+  bool position_checks(const char* blanks, int32_t krec, const std::array<int32_t, 14>& pairs,
+                       int64_t& count) {
+    count = 1;
+    int64_t start = 1;
+    int64_t end = 1;
+    int64_t stride = 1;
+    for (std::size_t d = 0; d < 7; ++d) {
+      count = mul_sat(count, static_cast<int64_t>(pairs[2 * d + 1]) - pairs[2 * d] + 1);
+      start = add_sat(start, mul_sat(static_cast<int64_t>(pairs[2 * d]) - 1, stride));
+      end = add_sat(end, mul_sat(static_cast<int64_t>(pairs[2 * d + 1]) - 1, stride));
+      stride = mul_sat(stride, sizes[d]);
+    }
+    if (chunks_ == 0 && start != 1) return internal("E-Start pos problem");
+    if (chunks_ > 0 && start != add_sat(last_end_, 1)) return internal("E-Start/end pos problem");
+    ++chunks_;
+    last_end_ = end;
+    if (krec != prev_krec - 1) return internal("E-NREC not as expected");
+    prev_krec = krec;
+    if (!blanks_ok(blanks)) return false;
+    last_box_ = pairs;
+    return true;
+  }
+
+  static int64_t box_count(const std::array<int32_t, 14>& pairs) {
+    int64_t count = 1;
+    for (std::size_t d = 0; d < 7; ++d) {
+      count = mul_sat(count, static_cast<int64_t>(pairs[2 * d + 1]) - pairs[2 * d] + 1);
+    }
+    return count;
+  }
+
+  // The box our writer puts after `box`: the whole of the dimensions below
+  // the split dimension s, a run of at most nsplit_ indices of s (learnt
+  // from a box that starts a run), one index of each dimension above s,
+  // those counting up with the first fastest.  False when there is none
+  // or box is not of that form.
+  bool next_box(const std::array<int32_t, 14>& box, std::array<int32_t, 14>& next) {
+    std::size_t s = 7;
+    for (std::size_t d = 0; d < 7; ++d) {
+      if (box[2 * d] != 1 || box[2 * d + 1] != sizes[d]) {
+        s = d;
+        break;
+      }
+    }
+    if (s == 7) return false;  // the whole array in one box
+    const int32_t a = box[2 * s];
+    const int32_t b = box[2 * s + 1];
+    if (a < 1 || b < a || b > sizes[s]) return false;
+    for (std::size_t d = s + 1; d < 7; ++d) {
+      if (box[2 * d] != box[2 * d + 1] || box[2 * d] < 1 || box[2 * d] > sizes[d]) return false;
+    }
+    if (a == 1) nsplit_ = static_cast<int64_t>(b) - a + 1;
+    if (nsplit_ <= 0) return false;
+    next = box;
+    if (b < sizes[s]) {
+      next[2 * s] = b + 1;
+      next[2 * s + 1] = static_cast<int32_t>(std::min<int64_t>(b + nsplit_, sizes[s]));
+      return true;
+    }
+    std::size_t d = s + 1;
+    for (; d < 7; ++d) {
+      if (box[2 * d] < sizes[d]) {
+        next[2 * d] = next[2 * d + 1] = box[2 * d] + 1;
+        break;
+      }
+      next[2 * d] = next[2 * d + 1] = 1;
+    }
+    if (d == 7) return false;  // that was the last box
+    next[2 * s] = 1;
+    next[2 * s + 1] = static_cast<int32_t>(std::min<int64_t>(nsplit_, sizes[s]));
+    return true;
+  }
+
+  // The checks of a SPSE chunk record.
+  bool sparse_checks(int32_t nnz, const char* blanks, int32_t krec, int32_t ntot, int32_t k) {
+    if (k > RD7RBSS_WORK::kInts) {
+      QXTO2I(R"(NumberThisRecord=%i,)", R"( DimIntTempArray=%i)", k,
+             static_cast<int32_t>(RD7RBSS_WORK::kInts), st_);
+      if (trace_failed(st_, kMe)) return false;
+      return internal("E-DimIntTempArray is too small");
+    }
+    const bool first = records_ == 0;
+    if (first && ntot != nnz) return internal("E-NTOT/NumNZThisHA problem");
+    if (!after_read(k, krec, blanks, !first)) return false;
+    if (first) k0_ = k;
+    entries_ += k;
+    return true;
+  }
+
   // The checks every record read last makes.
   bool after_read(int64_t count, int32_t krec, const char* blanks, bool test_krec) {
     ++records_;
@@ -237,6 +446,38 @@ class RecordReader {
   int64_t records_ = 0;  // records of 2R or SPSE storage read
   int64_t chunks_ = 0;   // FULL position records read
   int64_t last_end_ = 0;
+
+  // Reading ahead (full_batch): the last box checked, the run length of
+  // the split dimension, and the records of one batch.
+  static constexpr std::size_t kBatchPairs = 128;  // 7 pieces a pair: one system read
+  static constexpr int64_t kBatchBytes = int64_t{8} << 20;
+  struct Ahead {
+    int64_t count = 0;
+    std::array<int32_t, 16> pos{};  // blanks, KREC, 7 pairs
+    std::array<int32_t, 2> head{};  // blanks, KREC
+    std::array<io::InBytes, 1> pos_items;
+    std::array<io::InBytes, 2> value_items;
+  };
+  std::array<int32_t, 14> last_box_{};
+  int64_t nsplit_ = 0;
+  bool foresee_ = true;
+  std::vector<Ahead> batch_ = std::vector<Ahead>(kBatchPairs);
+  std::vector<std::span<const io::InBytes>> ahead_records_ =
+      std::vector<std::span<const io::InBytes>>(2 * kBatchPairs);
+
+  // Reading SPSE records ahead (sparse_ahead): the entries of the first
+  // record and of all those checked, and the records of one batch.
+  static constexpr std::size_t kAheadRecords = 64;
+  struct SparseAhead {
+    int32_t k = 0;                   // entries foreseen
+    std::array<int32_t, 4> head{};  // blanks, KREC, NTOT, K
+    int32_t* ints = nullptr;
+    float* reals = nullptr;
+    std::array<io::InBytes, 3> items;
+  };
+  int64_t k0_ = 0;
+  int64_t entries_ = 0;
+  std::vector<SparseAhead> sparse_ahead_ = std::vector<SparseAhead>(kAheadRecords);
 };
 
 // FULL and 2R: the values are used strictly in order.
@@ -246,6 +487,11 @@ bool read_in_order(RecordReader& in, Storage storage, Ints7 f, WriteCursor& dst,
   const float* v = nullptr;
   while (dst.done() < total) {
     if (here == 0) {
+      if (storage == Storage::full) {
+        int64_t taken = 0;
+        if (!in.full_batch(dst, taken)) return false;
+        if (taken > 0) continue;
+      }
       int64_t placed = 0;
       const bool ok = storage == Storage::full ? in.full_chunk(here, dst, placed)
                                                : in.matrix_record(f, here);
@@ -266,32 +512,91 @@ bool read_in_order(RecordReader& in, Storage storage, Ints7 f, WriteCursor& dst,
 }
 
 // SPSE: the stored entries go to their elements, zeros between them.
+// Records are read ahead into sets of work lists where they can be
+// foreseen; with a parallel sink the entries of a set are placed by the
+// helper threads while the next sets are read (kSets sets used in turn).
 template <class Sink>
-bool read_sparse(RecordReader& in, int32_t nnz, const Sink& sink, int64_t total,
-                 const RD7RBSS_WORK& work, int64_t& used) {
+bool read_sparse(RecordReader& in, int32_t nnz, Sink& sink, int64_t total, RD7RBSS_WORK& work,
+                 int64_t& used) {
+  constexpr bool parallel = std::is_same_v<Sink, real_read::ParallelSink>;
+  // (Small arrays are read record by record.)
+  if (work.ahead_ints.empty() && nnz >= 4 * RD7RBSS_WORK::kInts) {
+    work.ahead_ints.resize(RD7RBSS_WORK::kSets * RD7RBSS_WORK::kAheadEntries);
+    work.ahead_reals.resize(work.ahead_ints.size());
+  }
+  const std::size_t room = work.ahead_ints.size() / RD7RBSS_WORK::kSets;
   int64_t next = 1;
   int32_t here = 0;
   const int32_t* pos = nullptr;
   const float* val = nullptr;
   bool any = false;
+  bool ahead = false;     // the entries at pos were read ahead
+  std::size_t set = 0;    // the set of lists read into last
+  std::array<uint64_t, RD7RBSS_WORK::kSets> placing{};  // the batch placed from each set
+  std::size_t ready = 0;  // records read ahead
+  std::size_t taken = 0;  // of those, the records used
+  // However this ends, every batch is placed before the window is used.
+  struct Settle {
+    Sink& sink;
+    ~Settle() {
+      if constexpr (parallel) {
+        sink.submit();
+        sink.wait(0);
+      }
+    }
+  } settle{sink};
   while (next <= total) {
     if (here == 0) {
       if (any && used >= nnz) break;
-      if (!in.sparse_record(nnz, here)) return false;
+      if (taken == ready) {
+        taken = ready = 0;
+        if constexpr (parallel) {
+          if (const uint64_t batch = sink.submit(); batch > 0) placing[set] = batch;
+        }
+        set = (set + 1) % RD7RBSS_WORK::kSets;
+        // The lists of this set are free once their last batch is placed.
+        if constexpr (parallel) {
+          if (placing[set] > 0) sink.wait(placing[set]);
+        }
+        if (!in.sparse_ahead(nnz, work.ahead_ints.data() + set * room,
+                             work.ahead_reals.data() + set * room, room, ready))
+          return false;
+      }
+      ahead = taken < ready;
+      if (ahead) {
+        if (!in.sparse_take(nnz, taken++, here, pos, val)) {
+          in.unread(ready - taken, true);
+          return false;
+        }
+      } else {
+        if (!in.sparse_record(nnz, here)) return false;
+        pos = work.ints.data();
+        val = work.reals.data();
+      }
       any = true;
-      pos = work.ints.data();
-      val = work.reals.data();
-      if (used < nnz && here <= 0) return in.internal("E-Expect some to be unused - sparse case");
+      if (used < nnz && here <= 0) {
+        in.unread(ready - taken, true);
+        return in.internal("E-Expect some to be unused - sparse case");
+      }
       if (here <= 0) break;
     }
     bool stuck = false;
-    const int64_t placed = real_read::place_entries(sink, pos, val, here, total, next, stuck);
+    int64_t placed = 0;
+    if constexpr (parallel) {
+      placed = real_read::placeable(pos, here, total, next);
+      stuck = placed < here;
+      sink.place(pos, val, placed, next, ahead);
+      if (placed > 0) next = pos[placed - 1] + 1;
+    } else {
+      placed = real_read::place_entries(sink, pos, val, here, total, next, stuck);
+    }
     used += placed;
     here -= static_cast<int32_t>(placed);
     pos += placed;
     val += placed;
     if (stuck) break;
   }
+  if (!in.unread(ready - taken)) return false;
   if (next <= total) sink.zero(next, total - next + 1);
   return true;
 }
@@ -329,10 +634,16 @@ void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> 
     if (storage != Storage::sparse) {
       ok = read_in_order(in, storage, f, dst, w.total, work);
     } else if (to.count() == 1 && to.inner_kind() == Layout::Kind::contiguous) {
-      const real_read::DirectSink sink{array.data() + to.constant() + to.dim(0).first};
-      ok = read_sparse(in, nnz, sink, w.total, work, used);
+      float* out = array.data() + to.constant() + to.dim(0).first;
+      if (is_large(w.total)) {
+        real_read::ParallelSink sink(out, helper_threads());
+        ok = read_sparse(in, nnz, sink, w.total, work, used);
+      } else {
+        real_read::DirectSink sink{out};
+        ok = read_sparse(in, nnz, sink, w.total, work, used);
+      }
     } else {
-      const real_read::CursorSink sink{dst};
+      real_read::CursorSink sink{dst};
       ok = read_sparse(in, nnz, sink, w.total, work, used);
     }
     if (!ok) return;

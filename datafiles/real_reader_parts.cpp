@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -182,6 +183,15 @@ void read_sparse_lists(int32_t unit, int64_t dim, std::span<int32_t> ipos,
   } while (prev > 1);
   TSTEQI(sat32(count), ntot, "E 4 260", st);
   if (trace_failed(st, me)) return;
+}
+
+uint64_t ParallelSink::submit() {
+  if (queued_.empty()) return 0;
+  const uint64_t batch = helpers_.post([tasks = std::move(queued_), out = out_] {
+    for (const Task& t : tasks) fill_entries(out, t.pos, t.val, t.j, t.next);
+  });
+  queued_.clear();
+  return batch;
 }
 
 }  // namespace morvick::real_read

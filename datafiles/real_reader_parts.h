@@ -7,9 +7,11 @@
 #define MORVICK_DATAFILES_REAL_READER_PARTS_H
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -104,11 +106,10 @@ int64_t place_entries(const Sink& sink, const int32_t* pos, const float* val, in
   return j;
 }
 
-// The same into one contiguous run: the entries that can be placed are
-// found first, their whole range is zeroed once and the values are
-// scattered into it.
-inline int64_t place_entries(const DirectSink& sink, const int32_t* pos, const float* val,
-                             int64_t count, int64_t total, int64_t& next, bool& stuck) {
+// How many of the entries pos[0..count) can be placed in one contiguous
+// run from element next on: they must increase, the first at or after
+// next, all at most total.
+inline int64_t placeable(const int32_t* pos, int64_t count, int64_t total, int64_t next) {
   // Usually every entry can be placed: check that first without a branch
   // per entry, and look for the first one that cannot only when needed.
   // (32-bit lanes: positions are 32-bit.)
@@ -117,22 +118,74 @@ inline int64_t place_entries(const DirectSink& sink, const int32_t* pos, const f
   for (int64_t i = 1; i < count; ++i) {
     bad += static_cast<uint32_t>(pos[i] <= pos[i - 1]) | static_cast<uint32_t>(pos[i] > top);
   }
-  int64_t j = count;
-  if (bad != 0) {
-    j = 0;
-    int64_t last = next - 1;
-    while (j < count && pos[j] > last && pos[j] <= total) last = pos[j++];
-  }
-  stuck = j < count;
-  if (j > 0) {
-    const int64_t last = pos[j - 1];
-    sink.zero(next, last - next + 1);
-    float* out = sink.out - 1;
-    for (int64_t i = 0; i < j; ++i) out[pos[i]] = val[i];
-    next = last + 1;
-  }
+  if (bad == 0) return count;
+  int64_t j = 0;
+  int64_t last = next - 1;
+  while (j < count && pos[j] > last && pos[j] <= total) last = pos[j++];
   return j;
 }
+
+// Places the entries pos[0..j) (placeable from element next on) into the
+// run out: zeros from next up to the last of them, values at theirs.
+inline void fill_entries(float* out, const int32_t* pos, const float* val, int64_t j,
+                         int64_t next) {
+  if (j <= 0) return;
+  const int64_t last = pos[j - 1];
+  std::memset(out + (next - 1), 0, static_cast<std::size_t>(last - next + 1) * 4);
+  float* o = out - 1;
+  for (int64_t i = 0; i < j; ++i) o[pos[i]] = val[i];
+}
+
+// The same into one contiguous run: the entries that can be placed are
+// found first, their whole range is zeroed once and the values are
+// scattered into it.
+inline int64_t place_entries(const DirectSink& sink, const int32_t* pos, const float* val,
+                             int64_t count, int64_t total, int64_t& next, bool& stuck) {
+  const int64_t j = placeable(pos, count, total, next);
+  stuck = j < count;
+  fill_entries(sink.out, pos, val, j, next);
+  if (j > 0) next = pos[j - 1] + 1;
+  return j;
+}
+
+// The sparse fill of a large window that is one contiguous run, with
+// helper threads: the entries of records read ahead are queued, and
+// placed by the helpers a batch at a time while the next records are read
+// (the reader has found them placeable; batches fill disjoint elements).
+class ParallelSink {
+ public:
+  ParallelSink(float* out, int threads) : out_(out), helpers_(threads) {}
+  // Places pos[0..j) from element next on (fill_entries): queued when
+  // later (the entries must then stay in place until their batch is
+  // placed), else at once.
+  void place(const int32_t* pos, const float* val, int64_t j, int64_t next, bool later) {
+    if (later) {
+      queued_.push_back({pos, val, j, next});
+    } else {
+      fill_entries(out_, pos, val, j, next);
+    }
+  }
+  // Posts the entries queued as one batch; returns its number for wait
+  // (0 when nothing was queued).
+  uint64_t submit();
+  // Waits until the batches up to number `batch` are placed (0: all).
+  void wait(uint64_t batch) { helpers_.wait(batch); }
+  // Elements p .. p+count-1 receive 0.
+  void zero(int64_t p, int64_t count) const {
+    std::memset(out_ + (p - 1), 0, static_cast<std::size_t>(count) * 4);
+  }
+
+ private:
+  struct Task {
+    const int32_t* pos;
+    const float* val;
+    int64_t j;
+    int64_t next;
+  };
+  float* out_;
+  std::vector<Task> queued_;
+  real_walk::Helpers helpers_;  // last: its jobs end before the rest goes
+};
 
 }  // namespace morvick::real_read
 

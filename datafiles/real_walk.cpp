@@ -1,7 +1,10 @@
 #include "datafiles/real_walk.h"
 
+#include <atomic>
 #include <limits>
+#include <system_error>
 
+#include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
 
@@ -255,6 +258,122 @@ int64_t Cursor::run_left() {
   row_ = l_.constant();
   for (int k = 1; k < l_.count(); ++k) row_ += l_.offset(k, i_[static_cast<std::size_t>(k)]);
   return n0;
+}
+
+void Cursor::seek(int64_t e) {
+  done_ = e;
+  if (e >= l_.total()) return;
+  const int64_t n0 = l_.dim(0).n;
+  r_ = e % n0;
+  int64_t q = e / n0;
+  row_ = l_.constant();
+  for (int k = 1; k < l_.count(); ++k) {
+    const int64_t n = l_.dim(k).n;
+    i_[static_cast<std::size_t>(k)] = q % n;
+    q /= n;
+    row_ += l_.offset(k, i_[static_cast<std::size_t>(k)]);
+  }
+  started_ = true;
+}
+
+RealWalkTuning& real_walk_tuning() { return ctx().part<RealWalkTuning>(); }
+
+bool is_large(int64_t elements) { return elements >= real_walk_tuning().large; }
+
+int helper_threads() {
+  const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 0, 3);
+}
+
+Helpers::Helpers(int threads) {
+  for (int t = 0; t < threads; ++t) {
+    try {
+      threads_.emplace_back([this] { run(); });
+    } catch (const std::system_error&) {
+      break;  // fewer threads (none: the jobs run in the poster)
+    }
+  }
+}
+
+Helpers::~Helpers() {
+  {
+    std::unique_lock lock(m_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+uint64_t Helpers::post(std::function<void()> job) {
+  if (threads_.empty()) {
+    job();
+    done_below_ = ++posted_ + 1;
+    return posted_;
+  }
+  uint64_t number = 0;
+  {
+    std::unique_lock lock(m_);
+    jobs_.push_back(std::move(job));
+    number = ++posted_;
+  }
+  cv_.notify_all();
+  return number;
+}
+
+void Helpers::wait(uint64_t job) {
+  std::unique_lock lock(m_);
+  const uint64_t until = job == 0 ? posted_ : job;
+  cv_.wait(lock, [&] { return done_below_ > until; });
+}
+
+void Helpers::run() {
+  std::unique_lock lock(m_);
+  for (;;) {
+    cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;  // stopping, every job taken
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    const uint64_t number = ++taken_;
+    lock.unlock();
+    job();
+    lock.lock();
+    done_.push_back(number);
+    // Jobs end out of order: advance over those done.
+    for (auto it = std::find(done_.begin(), done_.end(), done_below_); it != done_.end();
+         it = std::find(done_.begin(), done_.end(), done_below_)) {
+      done_.erase(it);
+      ++done_below_;
+    }
+    cv_.notify_all();
+  }
+}
+
+int64_t count_walk(const float* base, const Layout& layout, int64_t limit) {
+  // In slabs, so that a count beyond the limit can stop the walk.
+  constexpr int64_t kSlab = int64_t{1} << 20;
+  const int64_t total = layout.total();
+  std::atomic<int64_t> found{0};
+  auto count_part = [&](int64_t first, int64_t end) {
+    ReadCursor src(base, layout);
+    src.seek(first);
+    for (int64_t at = first; at < end && found.load(std::memory_order_relaxed) <= limit;) {
+      const int64_t k = std::min(kSlab, end - at);
+      int64_t here = 0;
+      src.visit(k, [&here](const float* v, int64_t m) { here += count_nonzero(v, m); });
+      found.fetch_add(here, std::memory_order_relaxed);
+      at += k;
+    }
+  };
+  Helpers helpers(is_large(total) ? helper_threads() : 0);
+  const int64_t parts = helpers.threads() + 1;
+  for (int64_t p = 1; p < parts; ++p) {
+    helpers.post([&count_part, p, parts, total] {
+      count_part(total * p / parts, total * (p + 1) / parts);
+    });
+  }
+  count_part(0, total / parts);
+  helpers.wait();
+  return found.load();
 }
 
 void ReadCursor::gather(float* out, int64_t k) const {

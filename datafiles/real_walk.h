@@ -21,12 +21,17 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "runenv/status.h"
@@ -159,6 +164,8 @@ class Cursor {
   int64_t run_offset() const { return row_ + l_.dim(0).first + r_; }
   // Steps over k elements of the current run.
   void skip(int64_t k) { advance(k); }
+  // Moves to element e of the walk (0-based; before any other move).
+  void seek(int64_t e);
 
  protected:
   // Elements left in the current run (starting a new run when it is used
@@ -226,6 +233,12 @@ class WriteCursor : public Cursor {
     skip(k);
     return p;
   }
+  // The place of the next k elements when they lie back to back in
+  // storage, without moving; nullptr otherwise.
+  float* peek_block(int64_t k) {
+    if (k <= 0 || contiguous_left() < k) return nullptr;
+    return base_ + run_offset();
+  }
   // The next count elements in walk order receive values.
   void put(const float* values, int64_t count) { store(values, count); }
   // The next count elements receive 0.
@@ -235,6 +248,56 @@ class WriteCursor : public Cursor {
   void store(const float* values, int64_t count);
   float* base_;
 };
+
+// ---- Large windows ------------------------------------------------------------
+// Windows of at least `large` elements (beyond the caches) are moved with
+// the help of other threads; readers read records ahead, many at once,
+// where they can foresee them.  Tests lower `large` to reach those paths
+// with small arrays, and switch reading ahead off to compare.
+struct RealWalkTuning {
+  int64_t large = int64_t{1} << 22;
+  bool read_ahead = true;
+};
+RealWalkTuning& real_walk_tuning();
+bool is_large(int64_t elements);
+
+// Threads that run the jobs posted to them, several at once, while the
+// poster goes on; with no threads (or none to be had) each job runs at
+// once in the poster.  Jobs touch memory only: never the context, files
+// or messages.  The destructor waits for every job.
+class Helpers {
+ public:
+  explicit Helpers(int threads);
+  Helpers(const Helpers&) = delete;
+  Helpers& operator=(const Helpers&) = delete;
+  ~Helpers();
+  // The threads running (0 when jobs run in the poster).
+  int threads() const { return static_cast<int>(threads_.size()); }
+  // Returns the job's number (1, 2, ...).
+  uint64_t post(std::function<void()> job);
+  // Waits until every job up to number `job` is done (0: every job posted).
+  void wait(uint64_t job = 0);
+
+ private:
+  void run();
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  uint64_t posted_ = 0;
+  uint64_t taken_ = 0;
+  uint64_t done_below_ = 1;    // every job below this number is done
+  std::vector<uint64_t> done_;  // done jobs beyond it
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+// The helper threads a large window is moved with (up to 3, fewer on a
+// machine with fewer processors).
+int helper_threads();
+
+// The nonzero values of the whole walk over base (a large one counted by
+// several threads at once).  The count may stop once it exceeds limit:
+// the result is then only known to be larger.
+int64_t count_walk(const float* base, const Layout& layout, int64_t limit);
 
 // ---- Kernels over runs of values ----------------------------------------
 // The number of nonzero values among v[0..n).

@@ -23,6 +23,7 @@
 #include "datafiles/creation_info.h"
 #include "datafiles/real_walk.h"
 #include "datafiles/set_info.h"
+#include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
@@ -353,8 +354,62 @@ void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, ReadCursor& src,
   }
 }
 
+// The lists of the SPSE writer, kept between calls (so that large arrays
+// do not take fresh pages every time).
+struct SparseWriterLists {
+  static constexpr std::size_t kLists = 3;
+  std::array<std::vector<int32_t>, kLists> pos;
+  std::array<std::vector<float>, kLists> val;
+};
+
+// The nonzero values of a walk gathered into lists of `most` entries
+// each, one list after another (the last one shorter).
+class SparseGather {
+ public:
+  static constexpr int64_t kPiece = 1024;  // elements of the walk a gather takes
+  SparseGather(ReadCursor& src, int64_t most, int64_t room)
+      : src_(src), most_(most), room_(room), carry_pos_(kPiece + 16), carry_val_(kPiece + 16) {}
+  // Entries the lists must have room for.
+  int64_t list_room() const { return std::min(most_, room_) + kPiece + 16; }
+  // The next list: most entries, fewer only when the walk is over.
+  int64_t fill(int32_t* pos, float* val) {
+    int64_t cnt = carried_;
+    std::copy_n(carry_pos_.data(), carried_, pos);
+    std::copy_n(carry_val_.data(), carried_, val);
+    carried_ = 0;
+    while (cnt < most_ && src_.total_left() > 0) {
+      src_.visit(std::min(kPiece, src_.total_left()), [&](const float* v, int64_t m) {
+        const int64_t got = gather_nonzero(v, m, src_.done() + 1, pos + cnt, val + cnt);
+        found += got;
+        // Entries beyond the count announced are not stored.
+        const int64_t keep = std::min(got, room_ - stored_);
+        stored_ += keep;
+        cnt += keep;
+      });
+    }
+    if (cnt > most_) {
+      carried_ = cnt - most_;
+      std::copy_n(pos + most_, carried_, carry_pos_.data());
+      std::copy_n(val + most_, carried_, carry_val_.data());
+      cnt = most_;
+    }
+    return cnt;
+  }
+  int64_t found = 0;  // nonzero values met
+
+ private:
+  ReadCursor& src_;
+  int64_t most_;
+  int64_t room_;
+  int64_t stored_ = 0;
+  std::vector<int32_t> carry_pos_;
+  std::vector<float> carry_val_;
+  int64_t carried_ = 0;
+};
+
 // SPSE storage: the count record, then chunk records of at most 3996
-// entries, written as they fill.
+// entries, written kBatch records at a time as the lists fill.  For a
+// large walk a helper thread gathers the next lists while one is written.
 void write_sparse(int32_t unit, int64_t nnz, ReadCursor& src, Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   const int32_t nnz32 = i32(nnz);
@@ -365,51 +420,52 @@ void write_sparse(int32_t unit, int64_t nnz, ReadCursor& src, Status& st) {
   }
   int32_t k0 = 0;
   if (!sparse_capacity("WR1IRB", k0, st)) return PERET(me);
-  // Entries gather behind the ones not yet written; once kBatch records'
-  // worth are there they go out together.  Pieces of the walk are short
-  // enough that the lists always have room.
-  constexpr int64_t kPiece = 1024;
   constexpr int64_t kBatch = 32;
-  std::vector<int32_t> pos(static_cast<std::size_t>(kBatch * k0 + kPiece + 16));
-  std::vector<float> val(pos.size());
+  const int64_t most = kBatch * k0;
   const int64_t room = std::max<int64_t>(nnz, 0);  // entries that may be stored
+  SparseGather gather(src, most, room);
+  SparseWriterLists& lists = ctx().part<SparseWriterLists>();
+  constexpr std::size_t kLists = SparseWriterLists::kLists;
+  for (std::size_t s = 0; s < kLists; ++s) {
+    const auto need = static_cast<std::size_t>(gather.list_room());
+    if (lists.pos[s].size() < need) {
+      lists.pos[s].resize(need);
+      lists.val[s].resize(need);
+    }
+  }
   int64_t krec = nnz >= 0 ? (nnz - 1) / k0 + 1 : 0;
-  int64_t found = 0;
-  int64_t stored = 0;
-  int64_t cnt = 0;
   int32_t failure = 0;
-  // The first `count` entries go out (the one empty record when there are
-  // none at all).
-  auto flush = [&](int64_t count) {
-    if (failure == 0) {
-      failure = write_sparse_records(unit, krec, nnz32, pos.data(), val.data(), count, k0);
-    }
-    cnt -= count;
-    if (cnt > 0) {
-      std::memmove(pos.data(), pos.data() + count, static_cast<std::size_t>(cnt) * 4);
-      std::memmove(val.data(), val.data() + count, static_cast<std::size_t>(cnt) * 4);
-    }
+  std::array<uint64_t, kLists> job{};
+  std::array<int64_t, kLists> got{};
+  real_walk::Helpers helpers(is_large(src.total_left()) ? 1 : 0);
+  auto post = [&](std::size_t s) {
+    job[s] = helpers.post([&gather, &got, &lists, s] {
+      got[s] = gather.fill(lists.pos[s].data(), lists.val[s].data());
+    });
   };
-  src.visit(src.total_left(), [&](const float* v, int64_t m) {
-    const int64_t p0 = src.done() + 1;
-    for (int64_t j = 0; j < m; j += kPiece) {
-      const int64_t len = std::min(kPiece, m - j);
-      const int64_t got = gather_nonzero(v + j, len, p0 + j, pos.data() + cnt, val.data() + cnt);
-      found += got;
-      // Entries beyond the count announced are not stored.
-      const int64_t keep = std::min(got, room - stored);
-      stored += keep;
-      cnt += keep;
-      if (cnt >= kBatch * k0) flush(kBatch * k0);
+  for (std::size_t s = 0; s < kLists; ++s) post(s);
+  std::size_t s = 0;
+  for (;; s = (s + 1) % kLists) {
+    helpers.wait(job[s]);
+    if (got[s] < most) break;  // the last list
+    if (failure == 0) {
+      failure = write_sparse_records(unit, krec, nnz32, lists.pos[s].data(), lists.val[s].data(),
+                                     most, k0);
     }
-  });
-  if (found != nnz) {
-    QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)", i32(found),
-           nnz32, st);
+    post(s);
+  }
+  helpers.wait();  // (lists posted beyond the last one find nothing)
+  if (gather.found != nnz) {
+    QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)",
+           i32(gather.found), nnz32, st);
     if (trace_failed(st, me)) return;
     return fail_internal("E-Bad NUMNZThisHA count", me, st);
   }
-  if (cnt > 0 || nnz == 0) flush(cnt);  // the rest, or the one empty record
+  // The rest, or the one empty record.
+  if ((got[s] > 0 || nnz == 0) && failure == 0) {
+    failure = write_sparse_records(unit, krec, nnz32, lists.pos[s].data(), lists.val[s].data(),
+                                   got[s], k0);
+  }
   if (failure != 0) {
     QXWERR(unit, failure, st);
     PERET("WR1IRB");
@@ -504,14 +560,7 @@ void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float>
   if (sparse) return write_sparse(unit, num_nz, src, st);
 
   if (count) {
-    // In slabs, so that a count beyond the limit can stop the walk.
-    constexpr int64_t kSlab = int64_t{1} << 20;
-    int64_t found = 0;
-    while (src.total_left() > 0 && found <= count_limit) {
-      src.visit(std::min(kSlab, src.total_left()),
-                [&found](const float* v, int64_t m) { found += count_nonzero(v, m); });
-    }
-    num_nz = found;
+    num_nz = count_walk(array.data(), from, count_limit);
     return;
   }
 

@@ -261,6 +261,75 @@ class FileUnit {
     return 0;
   }
 
+  int32_t read_records_into(std::span<const std::span<const InBytes>> records,
+                            std::size_t& intact) {
+    intact = 0;
+    if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
+    if (at_eof_) return kEndOfFile;
+    if (device_) return 0;
+    if (int32_t r = begin_read()) return r;
+    const int64_t p = position();
+    if (p >= size_) {
+      at_eof_ = true;
+      return kEndOfFile;
+    }
+    // The records the file holds whole, and their pieces: the length
+    // fields go to marks_.
+    std::size_t n = 0;
+    std::size_t pieces = 0;
+    int64_t total = 0;
+    for (const std::span<const InBytes> rec : records) {
+      int64_t bytes = 0;
+      for (const InBytes& b : rec) bytes += static_cast<int64_t>(b.size());
+      if (bytes > kMaxRecord || total + bytes + 8 > size_ - p) break;
+      total += bytes + 8;
+      pieces += rec.size() + 2;
+      ++n;
+    }
+    if (n == 0) return 0;
+    marks_.resize(2 * n);
+    iov_.clear();
+    iov_.reserve(pieces);
+    for (std::size_t i = 0; i < n; ++i) {
+      iov_.push_back({&marks_[2 * i], 4});
+      for (const InBytes& b : records[i]) {
+        if (!b.empty()) iov_.push_back({b.data(), b.size()});
+      }
+      iov_.push_back({&marks_[2 * i + 1], 4});
+    }
+    // What the buffer holds from the position is copied; the rest comes
+    // from the file straight into place.
+    std::size_t first = 0;
+    if (mode_ == Mode::reading) {
+      auto held = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(len_ - pos_), total));
+      const std::byte* from = buf_.get() + pos_;
+      while (held > 0) {
+        iovec& v = iov_[first];
+        const std::size_t k = std::min(held, v.iov_len);
+        std::memcpy(v.iov_base, from, k);
+        from += k;
+        held -= k;
+        v.iov_base = static_cast<std::byte*>(v.iov_base) + k;
+        v.iov_len -= k;
+        if (v.iov_len == 0) ++first;
+      }
+    }
+    int64_t got = 0;
+    const int64_t from = p + static_cast<int64_t>(total) - remaining_bytes(first);
+    if (int32_t r = preadv_all(first, from, got)) return r;
+    const int64_t arrived = from - p + got;
+    int64_t end = p;
+    for (std::size_t i = 0; i < n; ++i) {
+      int64_t bytes = 0;
+      for (const InBytes& b : records[i]) bytes += static_cast<int64_t>(b.size());
+      if (end + bytes + 8 > p + arrived || marks_[2 * i] != bytes || marks_[2 * i + 1] != bytes) break;
+      end += bytes + 8;
+      ++intact;
+    }
+    set_position(end);
+    return 0;
+  }
+
   int32_t peek_record_length(int64_t& length) {
     if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
     if (at_eof_) return kEndOfFile;
@@ -493,6 +562,37 @@ class FileUnit {
     return 0;
   }
 
+  // Bytes of iov_ from piece first on.
+  int64_t remaining_bytes(std::size_t first) const {
+    int64_t n = 0;
+    for (std::size_t i = first; i < iov_.size(); ++i) n += static_cast<int64_t>(iov_[i].iov_len);
+    return n;
+  }
+
+  // Reads the pieces of iov_ from piece first on, back to back from off,
+  // in system reads of at most IOV_MAX pieces; got gets the bytes read
+  // (fewer at the end of the file).
+  int32_t preadv_all(std::size_t first, int64_t off, int64_t& got) {
+    got = 0;
+    while (first < iov_.size()) {
+      const int count = static_cast<int>(std::min<std::size_t>(iov_.size() - first, IOV_MAX));
+      const ssize_t r = ::preadv(fd_, iov_.data() + first, count, off + got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return os_error();
+      }
+      if (r == 0) break;
+      got += r;
+      auto left = static_cast<std::size_t>(r);
+      while (first < iov_.size() && left >= iov_[first].iov_len) left -= iov_[first++].iov_len;
+      if (left > 0) {
+        iov_[first].iov_base = static_cast<std::byte*>(iov_[first].iov_base) + left;
+        iov_[first].iov_len -= left;
+      }
+    }
+    return 0;
+  }
+
   int32_t pwrite_all(const std::byte* p, std::size_t n, int64_t off) {
     while (n > 0) {
       const ssize_t w = device_ ? ::write(fd_, p, n) : ::pwrite(fd_, p, n, off);
@@ -720,6 +820,8 @@ class FileUnit {
   std::size_t len_ = 0;  // reading: bytes held; writing: bytes pending
   int64_t size_;         // file size, pending bytes included
   bool at_eof_ = false;  // a read met the end of the file (or an end-of-file record)
+  std::vector<int32_t> marks_;  // read_records_into: the length fields
+  std::vector<iovec> iov_;      // read_records_into: the pieces
 };
 
 struct OpenUnits {
@@ -908,6 +1010,14 @@ int32_t read_record_then(int32_t unit, std::span<const InBytes> head, MoreItems 
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
   return f->read_record(head, record_length, more, context);
+}
+
+int32_t read_records_into(int32_t unit, std::span<const std::span<const InBytes>> records,
+                          std::size_t& intact) {
+  intact = 0;
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
+  return f->read_records_into(records, intact);
 }
 
 int32_t skip_record(int32_t unit) { return read_record(unit, std::span<const InBytes>{}); }

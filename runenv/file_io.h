@@ -205,6 +205,17 @@ int32_t read_record_then(int32_t unit, std::initializer_list<InBytes> head, F& m
       },
       &more, record_length);
 }
+// Several records straight into the callers' memory, in few system reads,
+// for readers that know what follows: records[i] names where the payload of
+// the i-th next record goes, item by item, and that payload must be
+// exactly those bytes.  The records are checked once they are in: *intact
+// gets how many leading records have both length fields equal to their
+// items' bytes (records the file does not hold whole are not read), and
+// the position is after those.  The items of the records after them may
+// have received bytes; a record that is not intact is left to read_record,
+// which tells why.  -1 at the end of the file; not for devices (*intact 0).
+int32_t read_records_into(int32_t unit, std::span<const std::span<const InBytes>> records,
+                          std::size_t& intact);
 // Steps over the next record: its payload is never read.
 int32_t skip_record(int32_t unit);
 // The payload length of the next record, checked as a read checks it,

@@ -1,9 +1,12 @@
-// Several records written in one call: the same bytes as one record after
+// Several records in one call: written, the same bytes as one record after
 // another, whether they go through the unit's buffer or straight to the
-// file.
+// file; read straight into place, the same records as read one by one, and
+// a record that is not as expected (damaged, cut short, another length)
+// left to the ordinary read, which tells why.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +115,167 @@ TEST_F(FileIoRecords, WrittenInTheMiddleTheyEndTheFile) {
   EXPECT_EQ(io::skip_record(kUnit), io::kEndOfFile);
   ASSERT_EQ(io::close(kUnit), 0);
   EXPECT_EQ(file_bytes(p).size(), 12u + 2u * 12008u);
+}
+
+// A file of a small leading record and `count` records of a 4-byte number
+// and `values` floats each (record r: number r, values r + k / 8).
+class ReadIntoPlace : public test::MorvickTest {
+ protected:
+  static constexpr int kValues = 300;
+  std::string make(int count) {
+    std::string bytes;
+    auto frame = [&](const std::string& payload) {
+      const auto n = static_cast<int32_t>(payload.size());
+      bytes.append(reinterpret_cast<const char*>(&n), 4);
+      bytes += payload;
+      bytes.append(reinterpret_cast<const char*>(&n), 4);
+    };
+    frame("lead");
+    for (int r = 0; r < count; ++r) {
+      std::string payload(4 + 4 * kValues, '\0');
+      const int32_t number = r;
+      std::memcpy(payload.data(), &number, 4);
+      for (int k = 0; k < kValues; ++k) {
+        const float v = static_cast<float>(r) + static_cast<float>(k) / 8;
+        std::memcpy(payload.data() + 4 + 4 * k, &v, 4);
+      }
+      frame(payload);
+    }
+    return bytes;
+  }
+  // Offset of the leading length of record r (0 the leading record).
+  static std::size_t record_at(int r) { return r == 0 ? 0 : 12 + (r - 1) * (12 + 4 * kValues); }
+  static void put_int(std::string& bytes, std::size_t at, int32_t v) {
+    std::memcpy(bytes.data() + at, &v, 4);
+  }
+  void open(const std::string& bytes, std::size_t buffer) {
+    const auto p = temp_dir() / "into.bin";
+    {
+      std::ofstream out(p, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    io::OpenRequest how;
+    how.status = io::OpenStatus::old_file;
+    how.form = io::Form::unformatted;
+    how.buffer_bytes = buffer;
+    ASSERT_EQ(io::open(kUnit, p.string(), how), 0);
+  }
+  // Reads the leading record, then asks for `count` records straight into
+  // place (record r expected `extra[r]` bytes longer than it is).
+  std::size_t read_ahead(int count, std::vector<int32_t>& numbers,
+                         std::vector<std::vector<float>>& values,
+                         const std::vector<int>& extra = {}) {
+    char lead[4];
+    EXPECT_EQ(io::read_record(kUnit, {io::bytes_into(lead)}), 0);
+    numbers.assign(static_cast<std::size_t>(count), -1);
+    values.assign(static_cast<std::size_t>(count), std::vector<float>(kValues + 4, -1.0f));
+    std::vector<std::array<io::InBytes, 2>> items(static_cast<std::size_t>(count));
+    std::vector<std::span<const io::InBytes>> records;
+    for (std::size_t r = 0; r < items.size(); ++r) {
+      const std::size_t more = r < extra.size() ? static_cast<std::size_t>(extra[r]) / 4 : 0;
+      items[r] = {io::bytes_into(numbers[r]),
+                  io::bytes_into(std::span(values[r]).first(kValues + more))};
+      records.push_back(items[r]);
+    }
+    std::size_t intact = 99;
+    EXPECT_EQ(io::read_records_into(kUnit, records, intact), 0);
+    return intact;
+  }
+  // Record r as read_record reads it: its number (or the I/O status).
+  int32_t next_number(int32_t& number) {
+    return io::read_record(kUnit, {io::bytes_into(number)});
+  }
+};
+
+TEST_F(ReadIntoPlace, RecordsArriveWhereTheirItemsSay) {
+  // Buffers larger and smaller than a record, so that some of the records
+  // are partly or wholly in the unit's buffer already.
+  for (std::size_t buffer : {io::kBufferBytes, std::size_t{4096}, std::size_t{700}, std::size_t{16}}) {
+    SCOPED_TRACE(buffer);
+    open(make(20), buffer);
+    std::vector<int32_t> numbers;
+    std::vector<std::vector<float>> values;
+    EXPECT_EQ(read_ahead(15, numbers, values), 15u);
+    for (int r = 0; r < 15; ++r) {
+      const auto& v = values[static_cast<std::size_t>(r)];
+      EXPECT_EQ(numbers[static_cast<std::size_t>(r)], r);
+      EXPECT_EQ(v[0], static_cast<float>(r));
+      EXPECT_EQ(v[kValues - 1], static_cast<float>(r) + static_cast<float>(kValues - 1) / 8);
+      EXPECT_EQ(v[kValues], -1.0f);  // nothing beyond the items
+    }
+    int32_t number = -1;
+    ASSERT_EQ(next_number(number), 0);  // the position is after the 15
+    EXPECT_EQ(number, 15);
+    ASSERT_EQ(io::backspace(kUnit), 0);
+    ASSERT_EQ(io::backspace(kUnit), 0);
+    ASSERT_EQ(next_number(number), 0);
+    EXPECT_EQ(number, 14);
+    // Asking for more records than the file holds reads those it holds.
+    std::vector<std::span<const io::InBytes>> more;
+    std::vector<std::array<io::InBytes, 2>> items(10);
+    std::vector<std::vector<float>> v(10, std::vector<float>(kValues));
+    std::vector<int32_t> n(10);
+    for (std::size_t r = 0; r < 10; ++r) {
+      items[r] = {io::bytes_into(n[r]), io::bytes_into(std::span(v[r]))};
+      more.push_back(items[r]);
+    }
+    std::size_t intact = 0;
+    ASSERT_EQ(io::read_records_into(kUnit, more, intact), 0);
+    EXPECT_EQ(intact, 5u);
+    EXPECT_EQ(n[4], 19);
+    EXPECT_EQ(next_number(number), io::kEndOfFile);
+    EXPECT_EQ(io::read_records_into(kUnit, more, intact), io::kEndOfFile);
+    EXPECT_EQ(intact, 0u);
+    ASSERT_EQ(io::close(kUnit), 0);
+  }
+}
+
+TEST_F(ReadIntoPlace, ARecordNotAsExpectedIsLeftToTheOrdinaryRead) {
+  struct Case {
+    const char* name;
+    int record;          // 1-based record that is not as expected
+    std::size_t offset;  // from its leading length; SIZE_MAX: none changed
+    int32_t value;
+    bool cut;            // the file ends inside the record instead
+    int extra;           // the caller expects it this many bytes longer
+    int32_t iostat;      // what read_record then says of it
+  };
+  constexpr std::size_t kTrail = 8 + 4 * kValues;
+  const Case cases[] = {
+      {"trailing length differs", 4, kTrail, 7, false, 0, io::kLengthMismatch},
+      {"leading length differs", 4, 0, 4 + 4 * kValues - 4, false, 0, io::kLengthMismatch},
+      {"leading length beyond the file", 4, 0, 1 << 30, false, 0, io::kBadLengthField},
+      {"negative length", 4, 0, -4, false, 0, io::kBadLengthField},
+      {"file cut inside the record", 4, 0, 0, true, 0, io::kBadLengthField},
+      {"another length than expected", 4, SIZE_MAX, 0, false, 8, 0},
+  };
+  for (std::size_t buffer : {io::kBufferBytes, std::size_t{2000}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " with a buffer of " + std::to_string(buffer));
+      std::string bytes = make(8);
+      const std::size_t at = record_at(c.record);
+      if (c.cut) {
+        bytes.resize(at + 100);
+      } else if (c.offset != SIZE_MAX) {
+        put_int(bytes, at + c.offset, c.value);
+      }
+      open(bytes, buffer);
+      std::vector<int32_t> numbers;
+      std::vector<std::vector<float>> values;
+      std::vector<int> extra(8, 0);
+      extra[static_cast<std::size_t>(c.record - 1)] = c.extra;
+      // The records before it are read whole and in place.
+      EXPECT_EQ(read_ahead(8, numbers, values, extra), static_cast<std::size_t>(c.record - 1));
+      EXPECT_EQ(numbers[static_cast<std::size_t>(c.record - 2)], c.record - 2);
+      EXPECT_EQ(values[static_cast<std::size_t>(c.record - 2)][kValues - 1],
+                static_cast<float>(c.record - 2) + static_cast<float>(kValues - 1) / 8);
+      // The position is at it: the ordinary read meets what is wrong.
+      int32_t number = -1;
+      EXPECT_EQ(next_number(number), c.iostat);
+      if (c.iostat == 0) EXPECT_EQ(number, c.record - 1);
+      ASSERT_EQ(io::close(kUnit), 0);
+    }
+  }
 }
 
 }  // namespace
