@@ -1,12 +1,16 @@
 // Pieces shared by the bench programs: a terminal that swallows every line,
-// a fresh run state and a scratch folder of this process, removed by the
-// program at its end.
+// a fresh run state, a scratch folder of this process (removed by the
+// program at its end), a repeatable mixing function for making data, and
+// the process's peak resident memory.
 #ifndef MORVICK_BENCH_BENCH_SUPPORT_H
 #define MORVICK_BENCH_BENCH_SUPPORT_H
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -50,6 +54,24 @@ inline std::filesystem::path make_scratch_dir(std::string_view tag) {
            ("morvick-bench-" + std::string(tag) + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(d);
   return d;
+}
+
+// splitmix64's finaliser: the same "random" numbers on every build.
+inline uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+// The peak resident memory of this process so far (VmHWM), -1 when unknown.
+inline int64_t peak_resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+  }
+  return -1;
 }
 
 }  // namespace bench

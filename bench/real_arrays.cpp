@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/ratio_check.h"
 #include "datafiles/real_finders.h"
 #include "datafiles/real_writer.h"
@@ -76,12 +77,7 @@ std::string work_file(const std::string& name) { return (work_dir() / name).stri
 
 enum class Fill { full, sparse40, sparse5, mapped };
 
-uint64_t mix(uint64_t x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
+using bench::mix;
 
 // The storage of a case; "mapped" has 10 % more elements in each of its
 // two dimensions, of which the maps select all but every eleventh.
@@ -384,14 +380,7 @@ void BM_Sparse5ReadLoop(benchmark::State& state) {
 
 // ---- peak memory of one case -----------------------------------------
 
-int64_t peak_resident_bytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
-  }
-  return -1;
-}
+using bench::peak_resident_bytes;
 
 int memory_case(const std::string& name) {
   Fill fill = Fill::full;

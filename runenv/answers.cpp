@@ -12,6 +12,7 @@
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
+#include "runenv/measured_lines.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
@@ -94,13 +95,15 @@ void having_such_a_character(Status& st) {
 }
 
 // A line of a text file (unit other than 0).
-void read_file_line(int32_t unit, std::string& line, bool& got, Status& st) {
+void read_file_line(int32_t unit, std::string& line, bool& got, bool& cut, Status& st) {
   QXINC2State& s = qxinc2_state(st);
   if (trace_failed(st, "QXINC2")) return;
   const std::span<char> buffer(s.line, static_cast<std::size_t>(s.read_length));
   for (;;) {
     std::size_t n = 0;
-    if (io::read_line(unit, buffer, &n) != 0) {
+    bool longer = false;
+    int64_t usable_end = 0;
+    if (read_measured_line(unit, buffer, n, longer, usable_end) != 0) {
       QXTO(R"(\n Error reading from file.)", st);
       if (trace_failed(st, "QXINC2")) return;
       (void)asking_again("E-Unexpected input in non-recovery mode", "QXINC2", st);
@@ -113,6 +116,15 @@ void read_file_line(int32_t unit, std::string& line, bool& got, Status& st) {
     if (trace_failed(st, "QXINC2")) return;
     if (length == 0) continue;
     copy_to(line, s.line, buffer.size());
+    // Usable characters beyond the line's declared length, in the buffer
+    // or past it, do not reach the caller.
+    if (longer) {
+      cut = usable_end > static_cast<int64_t>(line.size());
+    } else {
+      const std::size_t from = std::min(line.size(), buffer.size());
+      cut = std::any_of(buffer.begin() + static_cast<std::ptrdiff_t>(from), buffer.end(),
+                        [](char c) { return c != ' '; });
+    }
     got = true;
     return;
   }
@@ -121,8 +133,14 @@ void read_file_line(int32_t unit, std::string& line, bool& got, Status& st) {
 }  // namespace
 
 void QXINC2(int32_t unit, std::string& line, bool& got, Status& st) {
+  bool cut = false;
+  QXINC2(unit, line, got, cut, st);
+}
+
+void QXINC2(int32_t unit, std::string& line, bool& got, bool& cut, Status& st) {
   got = false;
-  if (unit != 0) return read_file_line(unit, line, got, st);
+  cut = false;
+  if (unit != 0) return read_file_line(unit, line, got, cut, st);
 
   QXINC2State& s = qxinc2_state(st);
   if (trace_failed(st, "QXINC2")) return;

@@ -36,6 +36,9 @@ inline constexpr int32_t kReadLength = 512;
 // comment.  got is true when a line was accepted; false when a read from a
 // file unit failed in recovery mode.
 void QXINC2(int32_t unit, std::string& line, bool& got, Status& st);
+// The same; cut tells that a line of a file held usable characters (before
+// its comment) beyond line.size(), which line does not show.
+void QXINC2(int32_t unit, std::string& line, bool& got, bool& cut, Status& st);
 // One answer from the terminal or Stored-input file; no line accepted is
 // "E-DONEOK problem".
 void QXINCS(std::string& answer, Status& st);

@@ -16,6 +16,9 @@
 #define MORVICK_RUNENV_ARITHMETIC_H
 
 #include <cfenv>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +39,29 @@ class KeepFpFlags {
 
  private:
   std::fexcept_t saved_;
+};
+
+// The same for conversions that use only SSE arithmetic (the C library's
+// text-to-number conversions on x86-64): restores the SSE flags with one
+// register load, and only when they changed.  Used once per number read
+// from a text file, where the full form costs more than the conversion.
+class KeepSseFlags {
+ public:
+#if defined(__x86_64__)
+  KeepSseFlags() : mxcsr_(_mm_getcsr()) {}
+  ~KeepSseFlags() {
+    if (_mm_getcsr() != mxcsr_) _mm_setcsr(mxcsr_);
+  }
+#endif
+  KeepSseFlags(const KeepSseFlags&) = delete;
+  KeepSseFlags& operator=(const KeepSseFlags&) = delete;
+
+ private:
+#if defined(__x86_64__)
+  unsigned mxcsr_;
+#else
+  KeepFpFlags all_;
+#endif
 };
 
 // Check before a formula (or outside one): in-formula flag 0, records 0.

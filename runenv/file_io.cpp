@@ -86,7 +86,8 @@ class FileUnit {
     return end_write(r);
   }
 
-  int32_t read_line(std::span<char> out, std::size_t* length) {
+  int32_t read_line(std::span<char> out, std::size_t* length, LineRest rest = nullptr,
+                    void* context = nullptr) {
     if (int32_t r = check(Form::formatted, Access::sequential, false)) return r;
     if (at_eof_) return kEndOfFile;
     if (int32_t r = begin_read()) return r;
@@ -95,6 +96,9 @@ class FileUnit {
       const std::size_t k = std::min(n, out.size() - stored);
       if (k > 0) std::memcpy(out.data() + stored, s, k);
       stored += k;
+      if (n > k && rest != nullptr &&
+          !rest(context, std::string_view(reinterpret_cast<const char*>(s) + k, n - k)))
+        rest = nullptr;
     };
     static constexpr std::byte kCr{'\r'};
     bool any = false;
@@ -961,6 +965,11 @@ int32_t write_line(int32_t unit, std::string_view text) {
 }
 
 int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length) {
+  return read_line(unit, out, length, nullptr, nullptr);
+}
+
+int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRest rest,
+                  void* context) {
   if (unit == 0) {
     std::string line;
     const int r = terminal().read_line(line);
@@ -969,11 +978,13 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length) {
     std::memcpy(out.data(), line.data(), n);
     std::memset(out.data() + n, ' ', out.size() - n);
     if (length != nullptr) *length = n;
+    if (line.size() > n && rest != nullptr)
+      (void)rest(context, std::string_view(line).substr(n));
     return 0;
   }
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return r;
-  return f->read_line(out, length);
+  return f->read_line(out, length, rest, context);
 }
 
 int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records) {

@@ -117,6 +117,13 @@ int32_t write_line(int32_t unit, std::string_view text);
 // Reads one line into out, blank padded; *length gets the number of
 // characters stored (at most out.size()).
 int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length = nullptr);
+// The same, but what does not fit into out is handed to rest, in order and
+// piece by piece as it lies in the buffer, instead of being skipped unseen
+// (lines of any length: nothing is held); once rest answers false the
+// remainder is skipped.  With an empty out the whole line goes to rest.
+using LineRest = bool (*)(void* context, std::string_view piece);
+int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRest rest,
+                  void* context);
 
 // ---- Unformatted sequential (records) ----------------------------------
 using OutBytes = std::span<const std::byte>;

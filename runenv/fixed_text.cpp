@@ -1,13 +1,24 @@
 #include "runenv/fixed_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace morvick {
 
 int32_t KRSLL(std::string_view text) {
   if (text.empty()) return 0;
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? 1 : static_cast<int32_t>(last + 1);
+  // Blank tails of wide fields are skipped eight characters at a time.
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  std::size_t n = text.size();
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + n - 8, 8);
+    if (word != kBlanks) break;
+    n -= 8;
+  }
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n == 0 ? 1 : static_cast<int32_t>(n);
 }
 
 std::string_view sig(std::string_view text) {

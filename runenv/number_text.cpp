@@ -131,6 +131,12 @@ void QXCTAI(std::string_view text, bool& valid, int32_t& value, Status& st) {
 }
 
 void QXCHTR(std::string_view text, bool& valid, float& value, Status&) {
+  // Reading a number is no arithmetic of the run's formulas.
+  const KeepSseFlags keep;
+  text_to_real(text, valid, value);
+}
+
+void text_to_real(std::string_view text, bool& valid, float& value) {
   valid = false;
   value = 0.0f;
   const std::size_t length = static_cast<std::size_t>(KRSLL(text));
@@ -150,7 +156,7 @@ void QXCHTR(std::string_view text, bool& valid, float& value, Status&) {
     } else if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
       if (exponent_at != std::string_view::npos || i + 1 == length) return;
       exponent_at = i;
-    } else if (!QXISDG(c)) {
+    } else if (c < '0' || c > '9') {  // QXISDG, inline: once per character read
       return;
     }
   }
@@ -169,12 +175,7 @@ void QXCHTR(std::string_view text, bool& valid, float& value, Status&) {
   // number.
   char* end = nullptr;
   errno = 0;
-  float v;
-  {
-    // Reading a number is no arithmetic of the run's formulas.
-    const KeepFpFlags keep;
-    v = std::strtof(work, &end);
-  }
+  const float v = std::strtof(work, &end);
   if (end != work + length) return;
   if (errno == ERANGE && std::isinf(v)) return;
   valid = true;

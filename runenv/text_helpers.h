@@ -106,6 +106,9 @@ void QXCTAI(std::string_view text, bool& valid, int32_t& value, Status& st);
 // A decimal real (optional sign, digits, one point, exponent letter E, e,
 // D or d with an optional sign).
 void QXCHTR(std::string_view text, bool& valid, float& value, Status& st);
+// QXCHTR without keeping the floating-point flags: for a reader of many
+// numbers that keeps them once around all of them (KeepSseFlags).
+void text_to_real(std::string_view text, bool& valid, float& value);
 // The real written with the edit (type "E", "D", "G", "EN", "ES" or "F",
 // width, decimals, exponent digits), left-justified into text; length is
 // the number of characters written.

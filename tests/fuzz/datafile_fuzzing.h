@@ -66,12 +66,18 @@ inline void put_bytes(const std::string& path, std::string_view bytes) {
 
 // A unit from the unit table with the file opened for reading: binary
 // (flagged as a Header Array file or not) or text.
-inline int32_t open_input(const std::string& path, bool binary, bool header_array) {
+// A fresh unit from the unit table with the given description.
+inline int32_t new_unit(std::string desc) {
   Status st;
   int32_t unit = 0;
-  std::string desc = "FUZZIN";
   QXUNI2("new", unit, desc, st);
   check(!st.failed());
+  return unit;
+}
+
+inline int32_t open_input(const std::string& path, bool binary, bool header_array) {
+  Status st;
+  const int32_t unit = new_unit("FUZZIN");
   io::OpenRequest how;
   how.form = binary ? io::Form::unformatted : io::Form::formatted;
   how.action = io::Action::read;

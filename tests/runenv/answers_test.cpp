@@ -473,18 +473,11 @@ TEST_F(AnswersTest, TwoDigitYears) {
 
 // ---- Integer answers (read through the free-format integer reader) ------------------
 
-// The integer reader belongs to the text data files; until it is there,
-// these checks cannot run.
-bool integer_reader_missing(const Status& st) {
-  return st == "E-Not yet built: QXINI2";
-}
-
 TEST_F(AnswersTest, IntegerAnswers) {
   type_line("42");
   int32_t v = 0;
   Status st;
   QXINNT(v, st);
-  if (integer_reader_missing(st)) GTEST_SKIP() << "QXINI2 is not built yet";
   EXPECT_TRUE(st.blank());
   EXPECT_EQ(v, 42);
 

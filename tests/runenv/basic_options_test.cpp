@@ -419,7 +419,6 @@ TEST_F(BasicOptionsTest, DebugOptions) {
   type_line("1 400 401");
   QXSREC(true);
   QXDBSL(400, flags, st);
-  if (st == "E-Not yet built: QXINI2") GTEST_SKIP() << "QXINI2 is not built yet";
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(flags[0], 1);
   EXPECT_EQ(flags[399], 1);

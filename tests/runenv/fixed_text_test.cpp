@@ -12,7 +12,10 @@ TEST(FixedText, SignificantLength) {
   struct Case {
     std::string_view text;
     int32_t len;
-  } cases[] = {{"", 0}, {" ", 1}, {"    ", 1}, {"a", 1}, {"ab  ", 2}, {"  x ", 3}};
+  } cases[] = {{"", 0}, {" ", 1}, {"    ", 1}, {"a", 1}, {"ab  ", 2}, {"  x ", 3},
+                 // tails longer than one and two 8-character words
+                 {"x        ", 1}, {"abcdefgh        ", 8}, {"abcdefghi       ", 9},
+                 {"                 ", 1}, {"a b             c  ", 17}};
   for (const Case& c : cases) {
     EXPECT_EQ(KRSLL(c.text), c.len) << '"' << c.text << '"';
     EXPECT_EQ(sig(c.text).size(), static_cast<std::size_t>(c.len));

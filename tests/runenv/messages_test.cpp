@@ -621,12 +621,17 @@ TEST_F(MessagesTest, TextArrayLines) {
     EXPECT_EQ(bad, c.status);
     EXPECT_EQ(terminal_lines().back(), "   (ERROR RETURN FROM ROUTINE: QXTOAC)");
   }
-  // The array writer of reals goes through the text-form writer of data files.
+  // The array writer of reals goes through the text-form writer of data
+  // files: 5 values a line.
   Status later;
-  const float values[2] = {1.0f, 2.0f};
-  QXTOAR('t', 0, 2, values, later);
-  EXPECT_EQ(later, "E-Not yet built: QXOARE");
-  EXPECT_EQ(terminal_lines().back(), "   (ERROR RETURN FROM ROUTINE: QXTOAR)");
+  clear_terminal();
+  const float values[7] = {1.0f, 2.0f, -0.5f, 3.0f, 4.0f, 5.0f, 6.0f};
+  QXTOAR('t', 0, 7, values, later);
+  EXPECT_TRUE(later.blank());
+  EXPECT_EQ(terminal_lines(),
+            (Lines{"  1.00000000E+00  2.00000000E+00 -5.00000000E-01  3.00000000E+00  "
+                   "4.00000000E+00",
+                   "  5.00000000E+00  6.00000000E+00"}));
 }
 
 }  // namespace

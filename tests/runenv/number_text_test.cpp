@@ -159,18 +159,23 @@ TEST_F(NumberText, TextToReal) {
       {std::string(65, '1'), false, 0.0f},  // too long to be a number here
       {"1." + std::string(62, '0'), true, 1.0f},
   };
-  for (const auto& c : cases) {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    bool valid = !c.valid;
-    float value = -7.0f;
-    Status st;
-    QXCHTR(c.text, valid, value, st);
-    EXPECT_EQ(valid, c.valid) << c.text;
-    EXPECT_EQ(value, c.value) << c.text;
-    EXPECT_TRUE(st.blank()) << c.text;
-    // Reading a number leaves no arithmetic problem behind.
-    EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID), 0) << c.text;
+  // Reading a number leaves the flags exactly as they were: none raised
+  // by it (inexact, underflow, overflow), none cleared.
+  for (const int before : {0, FE_OVERFLOW | FE_INEXACT}) {
+    for (const auto& c : cases) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      if (before != 0) std::feraiseexcept(before);
+      bool valid = !c.valid;
+      float value = -7.0f;
+      Status st;
+      QXCHTR(c.text, valid, value, st);
+      EXPECT_EQ(valid, c.valid) << c.text;
+      EXPECT_EQ(value, c.value) << c.text;
+      EXPECT_TRUE(st.blank()) << c.text;
+      EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), before) << c.text;
+    }
   }
+  std::feclearexcept(FE_ALL_EXCEPT);
   EXPECT_EQ(qxbas1().internal_error, 0);
 }
 

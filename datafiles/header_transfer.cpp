@@ -1,0 +1,387 @@
+// QXTRHD: one header array copied between Header Array files.
+#include "datafiles/header_transfer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "datafiles/array_descriptions.h"
+#include "datafiles/char_arrays.h"
+#include "datafiles/creation_info.h"
+#include "datafiles/header_records.h"
+#include "datafiles/matrices.h"
+#include "datafiles/real_reader_parts.h"
+#include "datafiles/real_readers.h"
+#include "datafiles/real_walk.h"
+#include "datafiles/real_writer.h"
+#include "datafiles/record_checks.h"
+#include "datafiles/set_info.h"
+#include "datafiles/stored_texts.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "tables/stores.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kMe = "QXTRHD";
+constexpr std::string_view kBlanks4 = "    ";
+constexpr int32_t kLongestString = 1024;
+constexpr std::size_t kNameSlot = 40;  // element, set and coefficient names
+
+using Sizes7 = std::array<int32_t, 7>;
+
+// The bytes the description promises must still be in the file before
+// anything is allocated for them; otherwise the end-of-file failure.
+// count items of width bytes each.
+bool promised_bytes_there(int32_t unit, int64_t count, int64_t width, Status& st) {
+  int64_t left = 0;
+  if (const int32_t r = io::bytes_left(unit, left)) {
+    QXRERR(unit, r, st);
+    PERET(kMe);
+    return false;
+  }
+  if (count < 0 || count > left / width) {
+    QXEOFE(unit, st);
+    PERET(kMe);
+    return false;
+  }
+  return true;
+}
+
+// The set and element information of an RE array, as read and as the
+// writer takes it back.
+struct SetInfo {
+  bool dim_check = false;
+  int32_t acdim = 0;
+  std::string coef_name = std::string(kNameSlot, ' ');
+  int32_t n_blocks = 0;
+  int32_t neltrd = 0;
+  TextArray elt_names{7, kNameSlot};
+  bool set_info = false;
+  TextArray set_names{7, kNameSlot};
+  std::array<int32_t, 7> first_arg{};
+  std::array<char, 7> stelst{' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::array<int32_t, 7> elt_positions{};
+  std::array<int32_t, 7> elad{};
+  int32_t blocks_read = 0;
+  std::array<int32_t, 7> block_sizes{};
+  int32_t tpstel = 0;
+  TextArray stel{1, kNameSlot};
+  int32_t mmel() const { return static_cast<int32_t>(stel.size()); }
+  std::string_view codes() const { return {stelst.data(), stelst.size()}; }
+};
+
+bool read_set_info(int32_t unit, const Sizes7& sizes, const HaExtraInfo& info, SetInfo& s,
+                   Status& st) {
+  RDHSET(unit, sizes, true, info, s.dim_check, s.acdim, s.coef_name, s.n_blocks, s.neltrd,
+         s.elt_names, s.set_info, 7, s.set_names, s.first_arg, s.stelst, s.elt_positions,
+         s.tpstel, st);
+  if (trace_failed(st, kMe)) return false;
+  s.stel.reset(static_cast<std::size_t>(std::max(s.tpstel, 0)) + 1, kNameSlot);
+  RDHSEB(unit, sizes, true, info, s.acdim, s.n_blocks, s.neltrd, s.elt_names, s.set_info, 7,
+         s.set_names, s.first_arg, s.stelst, s.elt_positions, s.elad, s.blocks_read, s.block_sizes,
+         s.mmel(), "MMEL", s.stel, s.tpstel, st);
+  return !trace_failed(st, kMe);
+}
+
+// The writer's declared extents, starts and sizes for the sizes read.
+struct Window {
+  Sizes7 d{};
+  Sizes7 start{1, 1, 1, 1, 1, 1, 1};
+  Sizes7 n{};
+  explicit Window(const Sizes7& sizes) : n(sizes) {
+    for (std::size_t k = 0; k < 7; ++k) d[k] = std::max(sizes[k], 1);
+  }
+};
+
+void write_dense(int32_t target, std::string_view header, bool re, const SetInfo& s,
+                 std::span<const float> values, const Sizes7& sizes, std::string_view long_name,
+                 bool echo, Status& st) {
+  const Window w(sizes);
+  if (re) {
+    PUT7RE(target, header, values, w.d, w.start, w.n, true, s.dim_check, s.acdim, s.coef_name,
+           s.set_info, s.set_names, s.codes(), s.elt_positions, s.elad, s.mmel(), s.stel,
+           long_name, echo, st);
+  } else {
+    PUT7R(target, header, values, w.d, w.start, w.n, long_name, echo, st);
+  }
+  trace_failed(st, kMe);
+}
+
+// The records the real-array writer makes of an SPSE array, from its
+// position and value lists (increasing positions, no zeros).
+void write_sparse(int32_t target, std::string_view header, bool re, const SetInfo& s,
+                  const std::vector<int32_t>& pos, const std::vector<float>& val, int32_t nnz,
+                  const Sizes7& sizes, std::string_view long_name, bool echo, Status& st) {
+  int32_t n_blocks = 0;
+  int32_t total_names = 0;
+  int32_t longest_set = 1;
+  int32_t longest_elt = 1;
+  if (re) {
+    WRITESETELTINFO(target, header, 1, sizes, s.dim_check, s.acdim, s.coef_name, s.set_info,
+                    s.set_names, s.codes(), s.elt_positions, s.elad, s.mmel(), s.stel, false,
+                    n_blocks, total_names, longest_set, longest_elt, st);
+    if (trace_failed(st, kMe)) return;
+  }
+  // An RL array is written with a blank coefficient name of 12.
+  const int32_t lc = re ? KRSLL(s.coef_name) : KRSLL(std::string(12, ' '));
+  int32_t version = 1;
+  WRITER2HA7(target, header, re ? "RE" : "RL", "SPSE", long_name, 7, sizes, n_blocks, total_names,
+             longest_set, longest_elt, lc, version, st);
+  if (trace_failed(st, kMe)) return;
+  if (re) {
+    WRITESETELTINFO(target, header, version, sizes, s.dim_check, s.acdim, s.coef_name, s.set_info,
+                    s.set_names, s.codes(), s.elt_positions, s.elad, s.mmel(), s.stel, true,
+                    n_blocks, total_names, longest_set, longest_elt, st);
+    if (trace_failed(st, kMe)) return;
+  }
+  if (qxbas1().sparse_echo) {
+    QXTO1(R"( [Writing sparse header "%t".])", header, 0, st);
+    if (trace_failed(st, kMe)) return;
+  }
+  const int32_t kind = 4;
+  const std::string blanks80(80, ' ');
+  if (const int32_t r = io::write_record(
+          target, {io::bytes_of(kBlanks4), io::bytes_of(nnz), io::bytes_of(kind),
+                   io::bytes_of(kind), io::bytes_of(std::string_view(blanks80))})) {
+    QXWERR(target, r, st);
+    PERET(kMe);
+    return;
+  }
+  WR1IRB(target, static_cast<int64_t>(pos.size()), pos, val, 1, nnz, st);
+  if (trace_failed(st, kMe)) return;
+  if (echo) {
+    RPRWHS("w", "r", 7, sizes, true, header, 78, st);
+    trace_failed(st, kMe);
+  }
+}
+
+// The entries in increasing order of position, the last of equal ones
+// kept (as placing them one after another into an array would leave
+// them).  Returns the count kept.
+int64_t ordered_entries(std::vector<int32_t>& pos, std::vector<float>& val, int64_t count) {
+  bool increasing = true;
+  for (int64_t k = 1; k < count && increasing; ++k)
+    increasing = pos[static_cast<std::size_t>(k)] > pos[static_cast<std::size_t>(k - 1)];
+  if (increasing) return count;
+  std::vector<uint32_t> order(static_cast<std::size_t>(count));
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return pos[a] < pos[b]; });
+  std::vector<int32_t> p2;
+  std::vector<float> v2;
+  p2.reserve(order.size());
+  v2.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + 1 < order.size() && pos[order[k + 1]] == pos[order[k]]) continue;
+    p2.push_back(pos[order[k]]);
+    v2.push_back(val[order[k]]);
+  }
+  pos.swap(p2);
+  val.swap(v2);
+  return static_cast<int64_t>(pos.size());
+}
+
+// The entries that are not zero (+0.0 and -0.0), moved to the front;
+// returns their count.
+int64_t nonzero_entries(std::vector<int32_t>& pos, std::vector<float>& val, int64_t count) {
+  int64_t kept = 0;
+  for (int64_t k = 0; k < count; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    if (!real_walk::nonzero(val[kk])) continue;
+    pos[static_cast<std::size_t>(kept)] = pos[kk];
+    val[static_cast<std::size_t>(kept)] = val[kk];
+    ++kept;
+  }
+  return kept;
+}
+
+void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
+               std::string_view storage, int32_t ndim, const Sizes7& sizes,
+               const HaExtraInfo& info, std::string_view long_name, bool echo, Status& st) {
+  for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
+    TSTLEI(0, sizes[static_cast<std::size_t>(k)], "E 3 360", st);
+    if (trace_failed(st, kMe)) return;
+  }
+  // Saturating: the sizes come off the file.
+  const int64_t p = real_walk::prefix_product_sat(sizes, std::clamp(ndim, 0, 7));
+  const int64_t p_and_one = std::min<int64_t>(p, INT64_MAX - 1) + 1;
+  SetInfo s;
+  if (re && !read_set_info(source, sizes, info, s, st)) return;
+  const bool full = storage == "FULL";
+  if (!full && storage != "SPSE")
+    return fail_internal("E-Invalid STMETH: " + std::string(storage), kMe, st);
+
+  if (full) {
+    if (!promised_bytes_there(source, p, 4, st)) return;
+    RealWorkArray work(p_and_one, st);
+    if (trace_failed(st, kMe)) return;
+    auto& values = qxrwk().RWORK;
+    Sizes7 got{};
+    RD7RB1(source, kBlanks4, p_and_one, values, 1, got, st);
+    if (trace_failed(st, kMe)) return;
+    for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
+      TSTEQI(got[static_cast<std::size_t>(k)], sizes[static_cast<std::size_t>(k)], "E 3 510", st);
+      if (trace_failed(st, kMe)) return;
+    }
+    return write_dense(target, header, re, s, values, sizes, long_name, echo, st);
+  }
+
+  if (qxbas1().sparse_echo) {
+    QXTO1(R"( [Reading sparse header "%t".])", header, 0, st);
+    if (trace_failed(st, kMe)) return;
+  }
+  int32_t nnz = 0;
+  if (!real_read::read_sparse_count(source, kMe, nnz, st)) return;
+  std::vector<int32_t> pos;
+  std::vector<float> val;
+  if (!real_read::allocate_lists(source, nnz, pos, val, kMe, st)) return;
+  const real_read::RecordHook inside = [&](int32_t krec, int64_t b, int64_t k, Status& s2) {
+    for (int64_t j = b; j < b + k; ++j) {
+      const int32_t q = pos[static_cast<std::size_t>(j)];
+      if (q < 1 || q > p) {
+        real_read::position_outside(source, krec, q, kMe, s2);
+        return false;
+      }
+    }
+    return true;
+  };
+  int32_t ntot = nnz;
+  real_read::read_sparse_lists(source, static_cast<int64_t>(pos.size()), pos, val, 1, ntot,
+                               &inside, st);
+  if (st.failed()) return PERET(kMe);
+  TSTEQI(ntot, nnz, "E 4 270", st);
+  if (trace_failed(st, kMe)) return;
+  const int64_t entries = ordered_entries(pos, val, std::max(nnz, 0));
+  int64_t nonzero = 0;
+  for (int64_t k = 0; k < entries; ++k) nonzero += real_walk::nonzero(val[static_cast<std::size_t>(k)]) ? 1 : 0;
+
+  // Stored SPSE again by the writer's rule: the sparse option on, at most
+  // the density share nonzero, fewer than 2^31 elements.
+  const QXBAS1& bas = qxbas1();
+  const double size = static_cast<double>(p);
+  const bool sparse_again =
+      bas.sparse_write && size != 0.0 && size < 2147483648.0 &&
+      static_cast<double>(nonzero) / size <= static_cast<double>(bas.sparse_density);
+  if (sparse_again) {
+    const int64_t kept = nonzero_entries(pos, val, entries);
+    return write_sparse(target, header, re, s, pos, val, static_cast<int32_t>(kept), sizes,
+                        long_name, echo, st);
+  }
+  RealWorkArray work(p_and_one, st);
+  if (trace_failed(st, kMe)) return;
+  auto& values = qxrwk().RWORK;
+  std::fill_n(values.begin(), p, 0.0f);
+  for (int64_t k = 0; k < entries; ++k)
+    values[static_cast<std::size_t>(pos[static_cast<std::size_t>(k)] - 1)] =
+        val[static_cast<std::size_t>(k)];
+  std::vector<int32_t>().swap(pos);
+  std::vector<float>().swap(val);
+  write_dense(target, header, re, s, values, sizes, long_name, echo, st);
+}
+
+}  // namespace
+
+void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st) {
+  bool found = false;
+  PS4BFS(source, header, found, st);
+  if (trace_failed(st, kMe)) return;
+  if (!found) {
+    QXTO2(R"(\n \%\% while searching unit number %i,)", R"( unable to find header "%s".\n)", header,
+          "", source, 0, st);
+    if (trace_failed(st, kMe)) return;
+    return fail_traced(R"(E-header ")" + std::string(header) + R"(" not found)", kMe, st);
+  }
+  std::string type(2, ' ');
+  std::string storage(4, ' ');
+  std::string long_name(70, ' ');
+  int32_t ndim = 0;
+  Sizes7 sizes{1, 1, 1, 1, 1, 1, 1};
+  bool version2 = false;
+  HaExtraInfo info;
+  RDR2HAV2(source, type, storage, 7, ndim, sizes, long_name, "", header.size() >= 40, false,
+           version2, info, st);
+  if (trace_failed(st, kMe)) return;
+  bool echo = false;
+  header_echo_wanted(header, echo, st);
+  if (trace_failed(st, kMe)) return;
+  std::string buffer(4, ' ');
+
+  if (type == "2I" || type == "2R") {
+    const bool integer = type == "2I";
+    TSTLEI(0, sizes[0], integer ? "E 3 130" : "E 3 330", st);
+    if (trace_failed(st, kMe)) return;
+    TSTLEI(0, sizes[1], integer ? "E 3 140" : "E 3 340", st);
+    if (trace_failed(st, kMe)) return;
+    const int64_t n = int64_t{sizes[0]} * sizes[1];
+    if (!promised_bytes_there(source, n, 4, st)) return;
+    int32_t rows = 0;
+    int32_t columns = 0;
+    if (integer) {
+      IntegerWorkArray work(n + 1, st);
+      if (trace_failed(st, kMe)) return;
+      auto& values = qxiwk().IWORK;
+      XR2I1B(source, sat32(n + 1), values, 1, rows, columns, kBlanks4, buffer, st);
+      if (trace_failed(st, kMe)) return;
+      TSTEQI(rows, sizes[0], "E 3 110", st);
+      if (trace_failed(st, kMe)) return;
+      TSTEQI(columns, sizes[1], "E 3 120", st);
+      if (trace_failed(st, kMe)) return;
+      PUTIV(target, header, values, sat32(n + 1), 1, rows, columns, long_name, st);
+    } else {
+      RealWorkArray work(n + 1, st);
+      if (trace_failed(st, kMe)) return;
+      auto& values = qxrwk().RWORK;
+      XR2R1B(source, n + 1, values, 1, rows, columns, kBlanks4, buffer, st);
+      if (trace_failed(st, kMe)) return;
+      TSTEQI(rows, sizes[0], "E 3 310", st);
+      if (trace_failed(st, kMe)) return;
+      TSTEQI(columns, sizes[1], "E 3 320", st);
+      if (trace_failed(st, kMe)) return;
+      PUTRV(target, header, values, sat32(n + 1), 1, rows, columns, long_name, st);
+    }
+    trace_failed(st, kMe);
+    return;
+  }
+  if (type == "1C") {
+    const int32_t count = sizes[0];
+    const int32_t length = sizes[1];
+    if (length > kLongestString) {
+      QXTO2(R"(\n \%\% This routine cannot handle strings of length %i.)",
+            R"(\n  [Maximum length is %i at present.])", "", "", length, kLongestString, st);
+      if (trace_failed(st, kMe)) return;
+      return fail_internal("E-Cannot handle strings of length " + std::to_string(length), kMe, st);
+    }
+    TSTLEI(0, count, "E 3 530", st);
+    if (trace_failed(st, kMe)) return;
+    TSTLEI(1, length, "E 3 540", st);
+    if (trace_failed(st, kMe)) return;
+    if (!promised_bytes_there(source, count, length, st)) return;
+    // The strings are held at their length on the file.
+    TextArray strings(static_cast<std::size_t>(count) + 1, static_cast<std::size_t>(length));
+    int32_t got = 0;
+    XMRCBD(source, count + 1, "DCWORK", strings, 1, length, got, kBlanks4, buffer, st);
+    if (trace_failed(st, kMe)) return;
+    TSTEQI(got, count, "E 3 520", st);
+    if (trace_failed(st, kMe)) return;
+    put_strings_as_declared(target, header, strings, count, length, kLongestString, long_name, st);
+    trace_failed(st, kMe);
+    return;
+  }
+  if (type == "RL" || type == "RE") {
+    return copy_real(source, target, header, type == "RE", storage, ndim, sizes, info, long_name,
+                     echo, st);
+  }
+  fail_internal("E-unexpectedDTYPE", kMe, st);
+}
+
+}  // namespace morvick
