@@ -98,7 +98,7 @@ TEST_F(HeaderTransfer, RealArraysFullSparseAndWithSetInformation) {
   const std::vector<int32_t> positions{0, 0};
   const std::vector<int32_t> elad{1, 4};
   const I7 m = dims({3, 2});
-  for (const std::vector<float> v : {test::numbered(6), std::vector<float>{0, 2, 0, 0, 5, 0}}) {
+  for (const std::vector<float>& v : {test::numbered(6), std::vector<float>{0, 2, 0, 0, 5, 0}}) {
     source([&](int32_t u, Status& st) {
       PUT7RE(u, "ABCD", v, m, kOnes, m, true, true, 2, pad("COEF", 12), true, set_names, "kk",
              positions, elad, 5, stel, pad("An RE array", 70), false, st);
@@ -172,7 +172,7 @@ TEST_F(HeaderTransfer, Refusals) {
   EXPECT_TRUE(test::has_line(terminal_lines(), "   [Maximum length is 1024 at present.]"));
 
   // A description that promises more than the file holds.
-  for (const std::string& type : {"2I", "2R", "1C"}) {
+  for (const char* type : {"2I", "2R", "1C"}) {
     test::put_file(path("src.har"), test::v1_head("ABCD", type, "Big", 100000, 1000));
     EXPECT_EQ(text(copy()), "E--END OF FILE DURING READ");
   }
@@ -195,7 +195,9 @@ TEST_F(HeaderTransfer, Refusals) {
     qxbas1().sparse_write = false;
     const Status huge = copy();
     EXPECT_TRUE(huge.failed());
-    if (storage == "FULL") EXPECT_EQ(text(huge), "E--END OF FILE DURING READ");
+    if (storage == "FULL") {
+      EXPECT_EQ(text(huge), "E--END OF FILE DURING READ");
+    }
     EXPECT_TRUE(work_arrays_free());
   }
 }

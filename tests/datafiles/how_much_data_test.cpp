@@ -243,7 +243,7 @@ TEST_F(HowMuchData, EndOfFileAndLongLines) {
 
   // Characters 501 to 512 not blank (in the usable part) refuse the line;
   // so does anything usable further on, however far.
-  for (const std::string line :
+  for (const std::string& line :
        {"2 ;" + std::string(497, ' ') + "x", "2 ;" + std::string(700, ' ') + "x",
         "2 3 " + std::string(600, ' ') + "!!"}) {
     clear_terminal();
@@ -253,7 +253,7 @@ TEST_F(HowMuchData, EndOfFileAndLongLines) {
                                "  above line from the file has more than 500 characters."));
   }
   // A comment or blanks beyond them do not.
-  for (const std::string line : {"2 ;" + std::string(600, ' ') + "! a comment",
+  for (const std::string& line : {"2 ;" + std::string(600, ' ') + "! a comment",
                                  "2 ; ! " + std::string(600, 'c'), "2 ;" + std::string(900, ' ')}) {
     r = read(line + "\n1 2\n");
     EXPECT_TRUE(r.ok);

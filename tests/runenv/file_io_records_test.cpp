@@ -272,7 +272,9 @@ TEST_F(ReadIntoPlace, ARecordNotAsExpectedIsLeftToTheOrdinaryRead) {
       // The position is at it: the ordinary read meets what is wrong.
       int32_t number = -1;
       EXPECT_EQ(next_number(number), c.iostat);
-      if (c.iostat == 0) EXPECT_EQ(number, c.record - 1);
+      if (c.iostat == 0) {
+        EXPECT_EQ(number, c.record - 1);
+      }
       ASSERT_EQ(io::close(kUnit), 0);
     }
   }
