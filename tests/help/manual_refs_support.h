@@ -64,12 +64,6 @@ class ManualRefsTest : public MorvickTest {
   std::filesystem::path short_dir_;
 };
 
-// Skips the test when the status says an operation is a placeholder.
-#define SKIP_IF_PLACEHOLDER(st)                                                   \
-  do {                                                                            \
-    if ((st).text().substr(0, 17) == "E-Not yet built: ")                         \
-      GTEST_SKIP() << "placeholder: " << (st).significant().substr(17);           \
-  } while (0)
 
 }  // namespace morvick::test
 

@@ -97,11 +97,8 @@ TEST_F(DateText, RefusesWhatItCannotShowAsInternalErrors) {
 
 using LocalManual = ManualRefsTest;
 
-// Loads both tables; skips the test while a service it needs is a
-// placeholder.
-#define LOAD_TABLES(st)        \
-  QXMANREF_QXIMANREFS(st);     \
-  SKIP_IF_PLACEHOLDER(st)
+// Loads both tables.
+#define LOAD_TABLES(st) QXMANREF_QXIMANREFS(st);
 
 TEST_F(LocalManual, NoneInEitherPlaceIsNoErrorAndWritesNothing) {
   Status st;
@@ -624,7 +621,6 @@ TEST_F(Printing, TheObsoleteOptionsReferenceBreaksItsTitleAtTheThirtiethCharacte
 TEST_F(Printing, TheFirstReferenceLoadsTheTablesOnce) {
   Status st;
   QXMANREF_MANREFTT("qxd3.2", "[See chapter 2 of QXD-3.]", st);
-  SKIP_IF_PLACEHOLDER(st);
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_TRUE(qxmanref().ManRefTablesLoaded);
   ASSERT_EQ(terminal_lines().size(), 6u);

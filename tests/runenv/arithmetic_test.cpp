@@ -38,10 +38,6 @@ class Arithmetic : public test::MorvickTest {
     std::feclearexcept(FE_ALL_EXCEPT);
     MorvickTest::TearDown();
   }
-  // The manual reference of the report still depends on a placeholder.
-  static bool placeholder(const Status& st) {
-    return st.text().substr(0, 17) == "E-Not yet built: ";
-  }
 };
 
 TEST_F(Arithmetic, ProblemListNamesTheCountedFlagsInOrder) {
@@ -130,7 +126,6 @@ TEST_F(Arithmetic, LeftOverProblemIsReportedBeforeTheFormula) {
   divide(0.0f, 0.0f);
   Status st;
   QXAPRW(" before calculating formula for coefficient \"X\"", "line 3", st);
-  if (placeholder(st)) GTEST_SKIP() << "manual references are QXMANREF placeholders";
   EXPECT_TRUE(st == "W-Arithmetic problem -  invalid operation") << st;
   EXPECT_EQ(QXWRN("hm", 0), 1);
   const std::vector<std::string> lines = nonblank(terminal_lines());
@@ -148,7 +143,6 @@ TEST_F(Arithmetic, StopFlagDecidesWhetherAFatalProblemFails) {
   Status st;
   bool found = false;
   QXAPW2(" while extrapolating", "  to find updated values", 0, found, st);
-  if (placeholder(st)) GTEST_SKIP() << "manual references are QXMANREF placeholders";
   EXPECT_TRUE(found);
   EXPECT_TRUE(st.blank());
   const std::vector<std::string> lines = nonblank(terminal_lines());

@@ -455,7 +455,6 @@ TEST_F(RunControl, InstallationFolder) {
   ::setenv("QXDIR", "/opt/quorlax", 1);
   folder.assign(600, ' ');
   GETQXDIR(folder, length, st);
-  if (st == "E-Not yet built: QXGETENV") GTEST_SKIP() << "QXGETENV is a placeholder";
   EXPECT_TRUE(st.blank());
   EXPECT_EQ(sig(folder), "/opt/quorlax");
   EXPECT_EQ(length, 12);

@@ -131,7 +131,6 @@ TEST_F(WordHelpers, NextWordOfALine) {
   int32_t last = 0;
   Status st;
   QXGNW2("  ab,cd", 1, true, ",", found, first, last, st);
-  if (st == "E-Not yet built: QXGNW3") GTEST_SKIP() << "QXGNW3 is a placeholder";
   EXPECT_TRUE(found);
   EXPECT_EQ(first, 3);
   EXPECT_EQ(last, 4);

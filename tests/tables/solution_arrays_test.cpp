@@ -283,12 +283,7 @@ TEST_F(SolutionArraysTest, PartOfTheMultiStepSolutionsInMemory) {
   }
 }
 
-// The work-file swaps with their switches on, on real work files.  They
-// use the file positioning and the chunk records of the data-file layer;
-// while those are placeholders the tests are skipped.
-#define SKIP_WHILE_NOT_BUILT(st)                                           \
-  if ((st).text().substr(0, 17) == "E-Not yet built: ")                   \
-  GTEST_SKIP() << "needs " << (st).significant().substr(17)
+// The work-file swaps with their switches on, on real work files.
 
 class WorkFileSwapsTest : public SolutionArraysTest {
  protected:
@@ -323,7 +318,6 @@ TEST_F(WorkFileSwapsTest, MultiStepSolutionsInSliceOrder) {
   ZXINC5_ALL_MSTSOL(3, st);
   set_values(z.MSTSOL, counting(12));
   ZXINC5_KVWDMSTSOL(3, false, st);
-  SKIP_WHILE_NOT_BUILT(st);
   ASSERT_TRUE(st.blank()) << st;
   // Shrunk to length 1 (zero fill).
   EXPECT_EQ(z.DimMSTSOL, 1);
@@ -353,7 +347,6 @@ TEST_F(WorkFileSwapsTest, MultiStepSolutionsDump) {
   ZXINC5_ALL_MSTSOL(2, st);
   set_values(z.MSTSOL, std::vector<float>{1.5f, 2.5f});
   ZXINC5_KVWDMSTSOL(2, true, st);
-  SKIP_WHILE_NOT_BUILT(st);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_NE(terminal_text().find("1.5"), std::string::npos) << terminal_text();
   // The switch is off: nothing was shrunk.
@@ -372,7 +365,6 @@ TEST_F(WorkFileSwapsTest, CalculationSolutionWithLastSolutions) {
   set_values(z.CPMSOL, counting(3, 20));
   set_values(z.LSTSOL, counting(6, 30));
   ZXINC5_KVWDSOL1(3, "gragg ", st);
-  SKIP_WHILE_NOT_BUILT(st);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_FALSE(static_cast<CalculationSolution&>(z).allocated);
   EXPECT_EQ(values(z.LSTSOL), std::vector<float>(2, -167.123f));
@@ -413,7 +405,6 @@ TEST_F(WorkFileSwapsTest, ConvergenceStatisticsRoundTrip) {
   set_values(z.MVSINT, std::vector<int32_t>{2, 1, 2});
   set_values(z.MVXTPC, std::vector<char>{'a', 'b', 'c'});
   ZXINC5_KVWDMV(st);
-  SKIP_WHILE_NOT_BUILT(st);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_FALSE(static_cast<ConvergenceStatistics&>(z).allocated);
   ZXINC5_KVARMV(true, st);
@@ -438,7 +429,6 @@ TEST_F(WorkFileSwapsTest, ColumnTextsRoundTrip) {
   z.VNFGA.assign(1, "x");
   z.DIMFGAUSE = 2;
   ZXINC5_KVWFGA(st);
-  SKIP_WHILE_NOT_BUILT(st);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(z.VNFGA[0], "abcdef");  // writing does not free
   ZXINC5_KVARFGA(true, st);
@@ -479,7 +469,6 @@ TEST_F(SimulationWorkTest, RoundTrip) {
   ZXINC5& z = zxinc5();
   Status st;
   ZXINC5_KVWDSIMWK(4, true, st);
-  SKIP_WHILE_NOT_BUILT(st);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(z.PRELEV.size(), 1u);
   EXPECT_TRUE(z.ENDSOL.empty());
@@ -506,7 +495,6 @@ TEST_F(SimulationWorkTest, WithoutLevelsValues) {
   z.TLVAL = 0;
   Status st;
   ZXINC5_KVWDSIMWK(4, true, st);
-  SKIP_WHILE_NOT_BUILT(st);
   ZXINC5_KVARSIMWK(4, st);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(z.DimLVA, 1);
@@ -517,7 +505,6 @@ TEST_F(SimulationWorkTest, CountMismatchesAreInternalErrors) {
   ZXINC5& z = zxinc5();
   Status st;
   ZXINC5_KVWDSIMWK(4, true, st);
-  SKIP_WHILE_NOT_BUILT(st);
   ASSERT_TRUE(st.blank()) << st;
   z.MBNCOL = 4;  // the file holds 3 values of each solution vector
   ZXINC5_KVARSIMWK(4, st);
@@ -529,7 +516,6 @@ TEST_F(SimulationWorkTest, CountMismatchesAreInternalErrors) {
 TEST_F(SimulationWorkTest, ColumnCountMismatch) {
   Status st;
   ZXINC5_KVWDSIMWK(3, true, st);
-  SKIP_WHILE_NOT_BUILT(st);
   ZXINC5_KVARSIMWK(4, st);
   EXPECT_EQ(st, "E-NHERE,TOTCOL problem");
 }
@@ -537,7 +523,6 @@ TEST_F(SimulationWorkTest, ColumnCountMismatch) {
 TEST_F(SimulationWorkTest, LevelsCountMismatch) {
   Status st;
   ZXINC5_KVWDSIMWK(4, true, st);
-  SKIP_WHILE_NOT_BUILT(st);
   zxinc5().TLVAL = 3;  // the file holds 2
   ZXINC5_KVARSIMWK(4, st);
   EXPECT_EQ(st, "E-NHERE,TLVAL problem");
