@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "datafiles/matrices.h"
+#include "datafiles/text_data_writer.h"
 #include "runenv/run_records.h"
 #include "tables/subsets.h"
 #include "tests/tables/set_statement_fixture.h"
@@ -62,6 +64,14 @@ class SetMappingTest : public test::SetStatementTest {
     ASSERT_FALSE(st.failed()) << st;
     close(unit);
     names_unit_ = open_old("names.har");
+  }
+
+  // A text data file holding `bytes`, open for reading as logical file 1.
+  void text_file(const std::string& bytes) {
+    if (names_unit_ != 0) close(names_unit_);
+    test::put_file(path("names.txt"), bytes);
+    names_unit_ = open_text("names.txt", io::OpenStatus::old_file);
+    lfnord_ = 1;
   }
 
   // KVRMPE of mapping MAP from set `domain` into set `codomain`.
@@ -305,6 +315,92 @@ TEST_F(SetMappingTest, SingleElementFormAndSubsetFormOfAMapping) {
   // Values read over subsets of the domain are refused.
   EXPECT_EQ(text(kvrmpe(1, "DONE", 1, 2, values, 'n', "", 1)), "E-Unexpected SSTP0");
   EXPECT_NE(qxbas1().internal_error, 0);
+}
+
+TEST_F(SetMappingTest, MappingsReadOneAfterAnotherFromATextFile) {
+  // COM into AGG as the text writer writes it; then AGG into COM typed by
+  // hand: a comment, the how-much-data line over two lines in capitals,
+  // CR LF line ends and a note after the twelfth character.
+  std::filesystem::remove(path("written.txt"));
+  const int32_t unit = open_text("written.txt", io::OpenStatus::new_file);
+  const std::array<const char*, 4> written{"food", "MANU", "food", "Manu"};
+  TextArray names(4, 12);
+  for (std::size_t k = 0; k < 4; ++k) names.assign(k, written[k]);
+  Status st;
+  TXWCAR(unit, names, 4, 1, 4, 12, true, "DCOM", pad("Commodity groups", 70), st);
+  ASSERT_FALSE(st.failed()) << st;
+  close(unit);
+  text_file(test::file_bytes(path("written.txt")) +
+            "! AGG into COM\r\n2 STRINGS\r\n  LENGTH 12 ;\r\nC3          from food\r\nc1\r\n");
+
+  std::vector<int32_t> to_agg(4, -1);
+  ASSERT_FALSE(kvrmpe(1, "", 1, 2, to_agg).failed()) << terminal_text();
+  EXPECT_EQ(to_agg, (std::vector<int32_t>{1, 2, 1, 2}));
+  std::vector<int32_t> to_com(2, -1);
+  ASSERT_FALSE(kvrmpe(1, "", 2, 1, to_com).failed()) << terminal_text();
+  EXPECT_EQ(to_com, (std::vector<int32_t>{3, 1}));
+
+  // Nothing more on the file.
+  EXPECT_EQ(text(kvrmpe(1, "", 2, 1, to_com)), "E--END OF FILE DURING READ");
+  EXPECT_TRUE(shown("**STOP since end of file reached during")) << terminal_text();
+  EXPECT_TRUE(traced("KVRMPE"));
+  EXPECT_EQ(to_com, (std::vector<int32_t>{3, 1}));
+}
+
+TEST_F(SetMappingTest, TextMappingFailures) {
+  struct Case {
+    const char* what;
+    std::string file;
+    bool recovery;
+    std::string status;
+    std::vector<std::string> lines;
+    bool untouched;  // no value written
+  };
+  const std::string names = "food\nmanu\nfood\nmanu\n";
+  const std::vector<Case> cases = {
+      {"three strings for four", "3 strings length 12 ;\nfood\nmanu\nfood\n", true,
+       "E-Unexpected number of strings",
+       {"%% Error reading elements for set mapping 'MAP", "Expected 4 strings at header",
+        "but found 3."},
+       true},
+      {"strings longer than names", "4 strings length 13 ;\n" + names, true,
+       "E-Unexpected length of strings",
+       {"%% Error reading elements for set mapping 'MAP",
+        "Found strings of length 13 but expect strings of length 12 or less."},
+       true},
+      {"real data", "4 real ;\n1 2 1 2\n", true, "E--READ ERROR",
+       {"but found real data on the file.", "**STOP since error during read from unit number"},
+       true},
+      {"real data, not recovering", "4 real ;\n1 2 1 2\n", false,
+       "E-Unexpected input in non-recovery mode", {"but found real data on the file."}, true},
+      {"no type, so real", "4 ;\n" + names, true, "E--READ ERROR",
+       {"but found real data on the file."}, true},
+      {"integer data", "4 integer ;\n1 2 1 2\n", true, "E--READ ERROR",
+       {"but found integer data on the file."}, true},
+      {"not in the codomain", "4 strings length 12 ;\nfood\nserv\nfood\nmanu\n", true,
+       "E-Element not in codomain", {"%% The element 'serv", "the set mapping 'MAP"}, false},
+      {"names run out", "4 strings length 12 ;\nfood\nmanu\n", true,
+       "E--END OF FILE DURING READ",
+       {"**STOP since end of file reached during", "a read statement from unit number"}, false},
+      {"empty file", "", true, "E--END OF FILE DURING READ",
+       {"**STOP since end of file reached during"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    sets();
+    QXSREC(c.recovery);
+    text_file(c.file);
+    std::vector<int32_t> values(4, -1);
+    EXPECT_EQ(text(kvrmpe(1, "", 1, 2, values)), c.status);
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(shown(line)) << line << "\n" << terminal_text();
+    EXPECT_TRUE(traced("KVRMPE"));
+    EXPECT_EQ(qxbas1().internal_error, 0);
+    if (c.untouched) {
+      EXPECT_EQ(values, std::vector<int32_t>(4, -1));
+    }
+  }
 }
 
 // ---- KVCHMR ---------------------------------------------------------------
