@@ -38,22 +38,13 @@ struct Found {
   bool stored(std::string_view s) const { return storage == s; }
 };
 
-// Finds the header and reads its description.
+// Finds the header and reads its description; sizes beyond ndim are 1.
 bool find_and_describe(int32_t unit, std::string_view header, bool long_allowed,
                        std::string& long_name, Found& f, std::string_view routine, Status& st) {
-  bool found = false;
-  PS4BFS(unit, header, found, st);
-  if (trace_failed(st, routine)) return false;
-  if (!found) {
-    QXTO1(R"(\n There is no header '%s' on the file.)", header, 0, st);
-    if (trace_failed(st, routine)) return false;
-    fail_traced("E-HEADER NOT FOUND", routine, st);
+  if (!find_described(unit, header, long_allowed, long_name, f.type, f.storage, f.ndim, f.sizes,
+                      f.info, routine, st)) {
     return false;
   }
-  bool v2 = false;
-  RDR2HAV2(unit, f.type, f.storage, 7, f.ndim, f.sizes, long_name, header, long_allowed, false, v2,
-           f.info, st);
-  if (trace_failed(st, routine)) return false;
   for (int32_t k = std::clamp(f.ndim, 0, 7); k < 7; ++k) f.sizes[static_cast<std::size_t>(k)] = 1;
   return true;
 }

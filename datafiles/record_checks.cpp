@@ -64,6 +64,16 @@ bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st)
 bool find_described(int32_t unit, std::string_view header, std::string& long_name,
                     std::string& type, std::string& storage, std::array<int32_t, 7>& sizes,
                     std::string_view routine, Status& st) {
+  int32_t ndim = 0;
+  HaExtraInfo info;
+  return find_described(unit, header, header.size() >= 40, long_name, type, storage, ndim, sizes,
+                        info, routine, st);
+}
+
+bool find_described(int32_t unit, std::string_view header, bool long_allowed,
+                    std::string& long_name, std::string& type, std::string& storage,
+                    int32_t& ndim, std::array<int32_t, 7>& sizes, HaExtraInfo& info,
+                    std::string_view routine, Status& st) {
   bool found = false;
   PS4BFS(unit, header, found, st);
   if (trace_failed(st, routine)) return false;
@@ -75,11 +85,9 @@ bool find_described(int32_t unit, std::string_view header, std::string& long_nam
   }
   type.assign(2, ' ');
   storage.assign(4, ' ');
-  int32_t ndim = 0;
   bool version2 = false;
-  HaExtraInfo info;
-  RDR2HAV2(unit, type, storage, 7, ndim, sizes, long_name, header, header.size() >= 40, false,
-           version2, info, st);
+  RDR2HAV2(unit, type, storage, 7, ndim, sizes, long_name, header, long_allowed, false, version2,
+           info, st);
   return !trace_failed(st, routine);
 }
 
