@@ -8,6 +8,7 @@
 // element where that reading would make it.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -284,6 +285,262 @@ class RecordReader {
     return sparse_checks(nnz, blanks, a.head[1], a.head[2], k);
   }
 
+  // ---- Reading by helper threads ----
+  // Once the first records have shown the layout, the records that follow
+  // are read by helper threads, a batch of many records each, from the
+  // unit's file at the offsets they are foreseen at; the batches are then
+  // taken here in file order with the checks of records read one by one.
+  // At the first batch that is not as foreseen this stops, the unit is
+  // moved to that batch's first unchecked record, and reading goes on one
+  // batch at a time in this thread.  Every batch posted is finished before
+  // this returns.
+
+  // FULL pairs straight into the rest of the window when it is one run.
+  bool full_parallel(WriteCursor& dst) {
+    if (!foresee_ || chunks_ == 0) return true;
+    const int64_t room = dst.contiguous_left();
+    if (room <= 0 || room != dst.total_left()) return true;
+    float* const base = dst.peek_block(room);
+    if (base == nullptr) return true;
+    real_walk::Helpers helpers(real_walk::helper_threads());
+    io::SharedFile file;
+    int64_t offset = 0;
+    if (helpers.threads() == 0 || io::share_file(unit_, file, offset) != 0) return true;
+
+    struct Slot {
+      std::vector<Ahead> pairs = std::vector<Ahead>(kBatchPairs);
+      std::vector<std::span<const io::InBytes>> records =
+          std::vector<std::span<const io::InBytes>>(2 * kBatchPairs);
+      std::size_t m = 0;
+      int64_t offset = 0;
+      int32_t iostat = 0;
+      std::size_t intact = 0;
+      uint64_t job = 0;
+    };
+    std::vector<Slot> slots(kSlots);
+    struct Settle {
+      real_walk::Helpers& h;
+      ~Settle() { h.wait(); }
+    } settle{helpers};
+
+    // The plan: the box after the last one planned, where its values go,
+    // how many pairs the KREC count leaves and where the next pair starts.
+    std::array<int32_t, 14> box = last_box_;
+    int64_t planned = 0;
+    int64_t pairs_left = (static_cast<int64_t>(prev_krec) - 1) / 2;
+    int64_t at = offset;
+    bool planning = true;
+    auto plan = [&](Slot& s) {
+      s.m = 0;
+      s.offset = at;
+      int64_t bytes = 0;
+      while (planning && s.m < kBatchPairs && pairs_left > 0 && bytes < kBatchBytes) {
+        std::array<int32_t, 14> next{};
+        if (!next_box(box, next)) {
+          planning = false;
+          break;
+        }
+        const int64_t count = box_count(next);
+        if (count <= 0 || count > RD7RBSS_WORK::kReals || planned + count > room) {
+          planning = false;
+          break;
+        }
+        Ahead& a = s.pairs[s.m];
+        a.count = count;
+        a.offset = at;
+        a.pos_items[0] = io::bytes_into(std::span(a.pos));
+        a.value_items[0] = io::bytes_into(std::span(a.head));
+        a.value_items[1] =
+            io::bytes_into(std::span(base + planned, static_cast<std::size_t>(count)));
+        s.records[2 * s.m] = a.pos_items;
+        s.records[2 * s.m + 1] = a.value_items;
+        planned += count;
+        const int64_t pair_bytes = 72 + 16 + 4 * count;
+        bytes += pair_bytes;
+        at += pair_bytes;
+        box = next;
+        --pairs_left;
+        ++s.m;
+      }
+      if (s.m == 0) return;
+      s.job = helpers.post([&s, file] {
+        int64_t end = 0;
+        s.iostat = file.read(s.offset, std::span(s.records).first(2 * s.m), s.intact, end);
+      });
+    };
+    for (Slot& s : slots) plan(s);
+
+    int64_t resume = offset;  // the first record not taken
+    for (std::size_t b = 0;; ++b) {
+      Slot& s = slots[b % kSlots];
+      if (s.m == 0) break;
+      helpers.wait(s.job);
+      bool whole = s.iostat == 0;
+      std::size_t i = 0;
+      for (; whole && i < s.m; ++i) {
+        const Ahead& a = s.pairs[i];
+        if (2 * i + 1 >= s.intact) {
+          whole = false;
+          break;
+        }
+        std::array<int32_t, 14> pairs;
+        std::copy(a.pos.begin() + 2, a.pos.end(), pairs.begin());
+        if (box_count(pairs) != a.count) {
+          foresee_ = false;  // another writer's chunks: read them one by one
+          whole = false;
+          break;
+        }
+        char blanks[4];
+        std::memcpy(blanks, a.pos.data(), 4);
+        int64_t count = 0;
+        if (!position_checks(blanks, a.pos[1], pairs, count)) {
+          (void)io::seek_record(unit_, a.offset + 72);
+          return false;
+        }
+        dst.skip(count);
+        std::memcpy(blanks, a.head.data(), 4);
+        if (!after_read(count, a.head[1], blanks, true)) {
+          (void)io::seek_record(unit_, a.offset + 72 + 16 + 4 * count);
+          return false;
+        }
+        resume = a.offset + 72 + 16 + 4 * count;
+      }
+      if (!whole) break;
+      plan(s);
+    }
+    helpers.wait();
+    if (int32_t r = io::seek_record(unit_, resume)) return read_failed(r);
+    return true;
+  }
+
+  // SPSE records of a large window that is one run (out): each batch is
+  // read into a set of work lists and checked by its helper, and placed
+  // by it when every batch before it was placed and its first position
+  // follows their last (so that nothing is placed below an element the
+  // one-by-one reading would reach); the gaps between batches are zeroed
+  // here.  next and used as in read_sparse.
+  bool sparse_parallel(int32_t nnz, float* out, int64_t total, int64_t& next, int64_t& used,
+                       RD7RBSS_WORK& work, real_walk::Helpers& helpers) {
+    if (!foresee_ || k0_ <= 0 || records_ == 0 || helpers.threads() == 0) return true;
+    // The work lists as kSparseSlots sets of lists small enough to stay
+    // in a processor's cache between reading and placing.
+    const std::size_t room = work.ahead_ints.size() / kSparseSlots;
+    if (room < static_cast<std::size_t>(k0_)) return true;
+    io::SharedFile file;
+    int64_t offset = 0;
+    if (io::share_file(unit_, file, offset) != 0) return true;
+
+    struct Slot {
+      std::vector<SparseAhead> records = std::vector<SparseAhead>(kAheadRecords);
+      std::vector<std::span<const io::InBytes>> items =
+          std::vector<std::span<const io::InBytes>>(kAheadRecords);
+      std::size_t m = 0;
+      int64_t batch = 0;  // 0, 1, ... in file order
+      int64_t entries = 0;
+      int64_t offset = 0;
+      int32_t krec = 0;  // of the first record
+      bool placed = false;
+      int32_t first = 0;
+      int32_t last = 0;
+      uint64_t job = 0;
+    };
+    // The batches decided so far, in order: the last one decided, whether
+    // all of them were placed, and the last position placed.
+    struct Chain {
+      std::atomic<int64_t> decided{-1};
+      bool broken = false;
+      int64_t last = 0;
+    } chain;
+    chain.last = next - 1;
+    std::vector<Slot> slots(kSparseSlots);
+    struct Settle {
+      real_walk::Helpers& h;
+      ~Settle() { h.wait(); }
+    } settle{helpers};
+
+    int64_t planned = entries_;
+    int64_t krec = static_cast<int64_t>(prev_krec) - 1;
+    int64_t at = offset;
+    int64_t batches = 0;
+    auto plan = [&](Slot& s, std::size_t index) {
+      s.m = 0;
+      s.entries = 0;
+      s.offset = at;
+      s.krec = static_cast<int32_t>(krec);
+      int32_t* ints = work.ahead_ints.data() + index * room;
+      float* reals = work.ahead_reals.data() + index * room;
+      while (s.m < kAheadRecords && planned < nnz && krec >= 1) {
+        const int64_t k = std::min<int64_t>(k0_, nnz - planned);
+        if (static_cast<std::size_t>(s.entries + k) > room) break;
+        SparseAhead& a = s.records[s.m];
+        a.k = static_cast<int32_t>(k);
+        a.ints = ints + s.entries;
+        a.reals = reals + s.entries;
+        a.items = {io::bytes_into(std::span(a.head)),
+                   io::bytes_into(std::span(a.ints, static_cast<std::size_t>(k))),
+                   io::bytes_into(std::span(a.reals, static_cast<std::size_t>(k)))};
+        s.items[s.m] = a.items;
+        s.entries += k;
+        planned += k;
+        at += 24 + 8 * k;
+        --krec;
+        ++s.m;
+      }
+      if (s.m == 0) return;
+      s.batch = batches++;
+      // Jobs start in the order posted, so the batch before this one is
+      // being decided or decided when this one waits for it.
+      s.job = helpers.post([&s, &chain, file, out, total, ints, reals] {
+        std::size_t intact = 0;
+        int64_t end = 0;
+        bool ok = file.read(s.offset, std::span(s.items).first(s.m), intact, end) == 0 &&
+                  intact == s.m;
+        for (std::size_t i = 0; ok && i < s.m; ++i) {
+          const SparseAhead& a = s.records[i];
+          ok = std::memcmp(a.head.data(), kBlanks4.data(), 4) == 0 &&
+               a.head[1] == s.krec - static_cast<int32_t>(i) && a.head[3] == a.k;
+        }
+        ok = ok && real_read::placeable(ints, s.entries, total, 1) == s.entries;
+        for (int64_t d = chain.decided.load(); d != s.batch - 1; d = chain.decided.load()) {
+          chain.decided.wait(d);
+        }
+        s.placed = ok && !chain.broken && ints[0] > chain.last;
+        if (s.placed) {
+          s.first = ints[0];
+          s.last = ints[s.entries - 1];
+          chain.last = s.last;
+        } else {
+          chain.broken = true;
+        }
+        chain.decided.store(s.batch);
+        chain.decided.notify_all();
+        if (s.placed) real_read::fill_entries(out, ints, reals, s.entries, s.first);
+      });
+    };
+    for (std::size_t i = 0; i < kSparseSlots; ++i) plan(slots[i], i);
+
+    int64_t resume = offset;
+    for (std::size_t b = 0;; ++b) {
+      Slot& s = slots[b % kSparseSlots];
+      if (s.m == 0) break;
+      helpers.wait(s.job);
+      if (!s.placed) break;
+      if (s.first > next) {
+        std::memset(out + (next - 1), 0, static_cast<std::size_t>(s.first - next) * 4);
+      }
+      next = static_cast<int64_t>(s.last) + 1;
+      used += s.entries;
+      entries_ += s.entries;
+      records_ += static_cast<int64_t>(s.m);
+      prev_krec = s.krec - static_cast<int32_t>(s.m) + 1;
+      resume = s.offset + 24 * static_cast<int64_t>(s.m) + 8 * s.entries;
+      plan(s, b % kSparseSlots);
+    }
+    helpers.wait();
+    if (int32_t r = io::seek_record(unit_, resume)) return read_failed(r);
+    return true;
+  }
+
   // Records read ahead and not used are read again (after a failure,
   // quietly: only the first failure is reported).
   bool unread(std::size_t count, bool quietly = false) {
@@ -453,6 +710,7 @@ class RecordReader {
   static constexpr int64_t kBatchBytes = int64_t{8} << 20;
   struct Ahead {
     int64_t count = 0;
+    int64_t offset = 0;             // of the position record (helper reading)
     std::array<int32_t, 16> pos{};  // blanks, KREC, 7 pairs
     std::array<int32_t, 2> head{};  // blanks, KREC
     std::array<io::InBytes, 1> pos_items;
@@ -468,6 +726,8 @@ class RecordReader {
   // Reading SPSE records ahead (sparse_ahead): the entries of the first
   // record and of all those checked, and the records of one batch.
   static constexpr std::size_t kAheadRecords = 64;
+  static constexpr std::size_t kSlots = RD7RBSS_WORK::kSets;  // FULL batches in flight
+  static constexpr std::size_t kSparseSlots = 4 * RD7RBSS_WORK::kSets;  // SPSE batches
   struct SparseAhead {
     int32_t k = 0;                   // entries foreseen
     std::array<int32_t, 4> head{};  // blanks, KREC, NTOT, K
@@ -485,8 +745,14 @@ bool read_in_order(RecordReader& in, Storage storage, Ints7 f, WriteCursor& dst,
                    const RD7RBSS_WORK& work) {
   int64_t here = 0;
   const float* v = nullptr;
+  bool helped = !is_large(total);  // helper threads read (large windows)
   while (dst.done() < total) {
     if (here == 0) {
+      if (storage == Storage::full && !helped && dst.done() > 0) {
+        helped = true;
+        if (!in.full_parallel(dst)) return false;
+        continue;
+      }
       if (storage == Storage::full) {
         int64_t taken = 0;
         if (!in.full_batch(dst, taken)) return false;
@@ -545,8 +811,16 @@ bool read_sparse(RecordReader& in, int32_t nnz, Sink& sink, int64_t total, RD7RB
       }
     }
   } settle{sink};
+  bool helped = !parallel;  // helper threads read
   while (next <= total) {
     if (here == 0) {
+      if constexpr (parallel) {
+        if (any && !helped && taken == ready) {
+          helped = true;
+          if (!in.sparse_parallel(nnz, sink.out(), total, next, used, work, sink.helpers()))
+            return false;
+        }
+      }
       if (any && used >= nnz) break;
       if (taken == ready) {
         taken = ready = 0;

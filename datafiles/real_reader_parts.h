@@ -174,6 +174,8 @@ class ParallelSink {
   void zero(int64_t p, int64_t count) const {
     std::memset(out_ + (p - 1), 0, static_cast<std::size_t>(count) * 4);
   }
+  float* out() const { return out_; }
+  real_walk::Helpers& helpers() { return helpers_; }
 
  private:
   struct Task {

@@ -282,7 +282,7 @@ bool is_large(int64_t elements) { return elements >= real_walk_tuning().large; }
 
 int helper_threads() {
   const auto cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 0, 3);
+  return std::clamp(cores - 1, 0, 4);
 }
 
 Helpers::Helpers(int threads) {

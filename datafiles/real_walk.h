@@ -290,7 +290,7 @@ class Helpers {
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
-// The helper threads a large window is moved with (up to 3, fewer on a
+// The helper threads a large window is moved with (up to 4, fewer on a
 // machine with fewer processors).
 int helper_threads();
 

@@ -48,7 +48,7 @@ int32_t i32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kMa
 // gathered write.  Returns the I/O status.
 int32_t write_sparse_records(int32_t unit, int64_t& krec, int32_t ntot, const int32_t* pos,
                              const float* val, int64_t count, int32_t k0) {
-  constexpr std::size_t kMost = 64;
+  constexpr std::size_t kMost = 128;
   std::array<std::array<int32_t, 3>, kMost> heads;
   std::array<std::array<io::OutBytes, 6>, kMost> items;
   std::array<std::span<const io::OutBytes>, kMost> records;
@@ -420,7 +420,7 @@ void write_sparse(int32_t unit, int64_t nnz, ReadCursor& src, Status& st) {
   }
   int32_t k0 = 0;
   if (!sparse_capacity("WR1IRB", k0, st)) return PERET(me);
-  constexpr int64_t kBatch = 32;
+  constexpr int64_t kBatch = 128;
   const int64_t most = kBatch * k0;
   const int64_t room = std::max<int64_t>(nnz, 0);  // entries that may be stored
   SparseGather gather(src, most, room);

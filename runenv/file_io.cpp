@@ -35,6 +35,87 @@ constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max();
 
 int32_t os_error() { return errno > 0 ? static_cast<int32_t>(errno) : kShortWrite; }
 
+// ---- Records read straight into the callers' memory ----------------------
+// The records (item lists) that a file of size bytes holds whole from
+// offset p, as pieces for one vectored read: each record's two length
+// fields go to marks.  Returns how many records; total gets their bytes.
+std::size_t plan_records(std::span<const std::span<const InBytes>> records, int64_t p,
+                         int64_t size, std::vector<int32_t>& marks, std::vector<iovec>& iov,
+                         int64_t& total) {
+  std::size_t n = 0;
+  std::size_t pieces = 0;
+  total = 0;
+  for (const std::span<const InBytes> rec : records) {
+    int64_t bytes = 0;
+    for (const InBytes& b : rec) bytes += static_cast<int64_t>(b.size());
+    if (bytes > kMaxRecord || total + bytes + 8 > size - p) break;
+    total += bytes + 8;
+    pieces += rec.size() + 2;
+    ++n;
+  }
+  marks.resize(2 * n);
+  iov.clear();
+  iov.reserve(pieces);
+  for (std::size_t i = 0; i < n; ++i) {
+    iov.push_back({&marks[2 * i], 4});
+    for (const InBytes& b : records[i]) {
+      if (!b.empty()) iov.push_back({b.data(), b.size()});
+    }
+    iov.push_back({&marks[2 * i + 1], 4});
+  }
+  return n;
+}
+
+// Bytes of iov from piece first on.
+int64_t remaining_bytes(const std::vector<iovec>& iov, std::size_t first) {
+  int64_t n = 0;
+  for (std::size_t i = first; i < iov.size(); ++i) n += static_cast<int64_t>(iov[i].iov_len);
+  return n;
+}
+
+// Reads the pieces of iov from piece first on, back to back from off, in
+// system reads of at most IOV_MAX pieces; got gets the bytes read (fewer
+// at the end of the file).  Pieces read in part are shortened in iov.
+int32_t preadv_pieces(int fd, std::vector<iovec>& iov, std::size_t first, int64_t off,
+                      int64_t& got) {
+  got = 0;
+  while (first < iov.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+    const ssize_t r = ::preadv(fd, iov.data() + first, count, off + got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return os_error();
+    }
+    if (r == 0) break;
+    got += r;
+    auto left = static_cast<std::size_t>(r);
+    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+    if (left > 0) {
+      iov[first].iov_base = static_cast<std::byte*>(iov[first].iov_base) + left;
+      iov[first].iov_len -= left;
+    }
+  }
+  return 0;
+}
+
+// Of n records planned from offset end, with arrived bytes read: how many
+// leading ones arrived whole with both length fields equal to their items'
+// bytes; end moves past them.
+std::size_t intact_records(std::span<const std::span<const InBytes>> records,
+                           const std::vector<int32_t>& marks, std::size_t n, int64_t arrived,
+                           int64_t& end) {
+  const int64_t limit = end + arrived;
+  std::size_t intact = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    int64_t bytes = 0;
+    for (const InBytes& b : records[i]) bytes += static_cast<int64_t>(b.size());
+    if (end + bytes + 8 > limit || marks[2 * i] != bytes || marks[2 * i + 1] != bytes) break;
+    end += bytes + 8;
+    ++intact;
+  }
+  return intact;
+}
+
 // The absolute path of a name as opened: relative names are taken from the
 // current folder; "." steps are dropped; links are not resolved.
 std::string absolute_name(const std::string& path) {
@@ -273,30 +354,9 @@ class FileUnit {
       at_eof_ = true;
       return kEndOfFile;
     }
-    // The records the file holds whole, and their pieces: the length
-    // fields go to marks_.
-    std::size_t n = 0;
-    std::size_t pieces = 0;
     int64_t total = 0;
-    for (const std::span<const InBytes> rec : records) {
-      int64_t bytes = 0;
-      for (const InBytes& b : rec) bytes += static_cast<int64_t>(b.size());
-      if (bytes > kMaxRecord || total + bytes + 8 > size_ - p) break;
-      total += bytes + 8;
-      pieces += rec.size() + 2;
-      ++n;
-    }
+    const std::size_t n = plan_records(records, p, size_, marks_, iov_, total);
     if (n == 0) return 0;
-    marks_.resize(2 * n);
-    iov_.clear();
-    iov_.reserve(pieces);
-    for (std::size_t i = 0; i < n; ++i) {
-      iov_.push_back({&marks_[2 * i], 4});
-      for (const InBytes& b : records[i]) {
-        if (!b.empty()) iov_.push_back({b.data(), b.size()});
-      }
-      iov_.push_back({&marks_[2 * i + 1], 4});
-    }
     // What the buffer holds from the position is copied; the rest comes
     // from the file straight into place.
     std::size_t first = 0;
@@ -315,18 +375,32 @@ class FileUnit {
       }
     }
     int64_t got = 0;
-    const int64_t from = p + static_cast<int64_t>(total) - remaining_bytes(first);
-    if (int32_t r = preadv_all(first, from, got)) return r;
-    const int64_t arrived = from - p + got;
+    const int64_t from = p + static_cast<int64_t>(total) - remaining_bytes(iov_, first);
+    if (int32_t r = preadv_pieces(fd_, iov_, first, from, got)) return r;
     int64_t end = p;
-    for (std::size_t i = 0; i < n; ++i) {
-      int64_t bytes = 0;
-      for (const InBytes& b : records[i]) bytes += static_cast<int64_t>(b.size());
-      if (end + bytes + 8 > p + arrived || marks_[2 * i] != bytes || marks_[2 * i + 1] != bytes) break;
-      end += bytes + 8;
-      ++intact;
-    }
+    intact = intact_records(records, marks_, n, from - p + got, end);
     set_position(end);
+    return 0;
+  }
+
+  // The unit's file for reading at offsets (regular files): the buffer is
+  // written out or set aside, and the position given.
+  int32_t share(SharedFile& file, int64_t& p) {
+    if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
+    if (device_ || at_eof_) return kWrongAccess;
+    if (int32_t r = to_idle()) return r;
+    p = position();
+    file = SharedFile(fd_, size_);
+    return 0;
+  }
+
+  // Moves a sequential unit to offset (a record's start, within the file).
+  int32_t seek_record(int64_t offset) {
+    if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
+    if (device_ || offset < 0 || offset > size_) return kWrongAccess;
+    if (int32_t r = to_idle()) return r;
+    set_position(offset);
+    at_eof_ = false;
     return 0;
   }
 
@@ -557,37 +631,6 @@ class FileUnit {
       if (left > 0) {
         iov[first].iov_base = static_cast<std::byte*>(iov[first].iov_base) + left;
         iov[first].iov_len -= left;
-      }
-    }
-    return 0;
-  }
-
-  // Bytes of iov_ from piece first on.
-  int64_t remaining_bytes(std::size_t first) const {
-    int64_t n = 0;
-    for (std::size_t i = first; i < iov_.size(); ++i) n += static_cast<int64_t>(iov_[i].iov_len);
-    return n;
-  }
-
-  // Reads the pieces of iov_ from piece first on, back to back from off,
-  // in system reads of at most IOV_MAX pieces; got gets the bytes read
-  // (fewer at the end of the file).
-  int32_t preadv_all(std::size_t first, int64_t off, int64_t& got) {
-    got = 0;
-    while (first < iov_.size()) {
-      const int count = static_cast<int>(std::min<std::size_t>(iov_.size() - first, IOV_MAX));
-      const ssize_t r = ::preadv(fd_, iov_.data() + first, count, off + got);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return os_error();
-      }
-      if (r == 0) break;
-      got += r;
-      auto left = static_cast<std::size_t>(r);
-      while (first < iov_.size() && left >= iov_[first].iov_len) left -= iov_[first++].iov_len;
-      if (left > 0) {
-        iov_[first].iov_base = static_cast<std::byte*>(iov_[first].iov_base) + left;
-        iov_[first].iov_len -= left;
       }
     }
     return 0;
@@ -1021,6 +1064,35 @@ int32_t read_records_into(int32_t unit, std::span<const std::span<const InBytes>
 }
 
 int32_t skip_record(int32_t unit) { return read_record(unit, std::span<const InBytes>{}); }
+
+int32_t SharedFile::read(int64_t offset, std::span<const std::span<const InBytes>> records,
+                         std::size_t& intact, int64_t& end) const {
+  intact = 0;
+  end = offset;
+  if (fd_ < 0 || offset < 0) return kNotConnected;
+  std::vector<int32_t> marks;
+  std::vector<iovec> iov;
+  int64_t total = 0;
+  const std::size_t n = plan_records(records, offset, size_, marks, iov, total);
+  if (n == 0) return 0;
+  int64_t got = 0;
+  if (int32_t r = preadv_pieces(fd_, iov, 0, offset, got)) return r;
+  intact = intact_records(records, marks, n, got, end);
+  return 0;
+}
+
+int32_t share_file(int32_t unit, SharedFile& file, int64_t& position) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->share(file, position);
+}
+
+int32_t seek_record(int32_t unit, int64_t offset) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->seek_record(offset);
+}
+
 
 int32_t peek_record_length(int32_t unit, int64_t& length) {
   FileUnit* f = nullptr;

@@ -216,6 +216,30 @@ int32_t read_record_then(int32_t unit, std::initializer_list<InBytes> head, F& m
 // which tells why.  -1 at the end of the file; not for devices (*intact 0).
 int32_t read_records_into(int32_t unit, std::span<const std::span<const InBytes>> records,
                           std::size_t& intact);
+// Records read by several threads at once, for readers that foresee many
+// records: share_file() hands out the unit's file for reading at offsets,
+// from the unit's present position (pending output is written first, a
+// read buffer set aside).  SharedFile::read touches no unit and no
+// context, so helper threads may call it together; the reader then moves
+// the unit on with seek_record().  Sequential units on regular files only
+// (kWrongAccess otherwise, and after a read met the end of the file).
+class SharedFile {
+ public:
+  SharedFile() = default;
+  SharedFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+  // As read_records_into, from the record that starts at offset: intact
+  // gets the leading records the file holds whole with both length fields
+  // equal to their items' bytes, end the offset after them.
+  int32_t read(int64_t offset, std::span<const std::span<const InBytes>> records,
+               std::size_t& intact, int64_t& end) const;
+
+ private:
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
+int32_t share_file(int32_t unit, SharedFile& file, int64_t& position);
+// The next record read on a sequential unit is the one at offset.
+int32_t seek_record(int32_t unit, int64_t offset);
 // Steps over the next record: its payload is never read.
 int32_t skip_record(int32_t unit);
 // The payload length of the next record, checked as a read checks it,

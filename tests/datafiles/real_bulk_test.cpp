@@ -169,13 +169,16 @@ TEST_F(RealBulk, FullArraysReadAheadIntoTheWindow) {
     SCOPED_TRACE(n[0]);
     const std::vector<float> v = test::numbered(test::elements(n));
     const std::string bytes = data_records(v, n, false);
-    const Outcome o = read(kAhead, bytes, n, kOnes, n, false);
-    EXPECT_FALSE(o.failed) << o.status;
-    EXPECT_EQ(o.next, "<eof>");
-    EXPECT_TRUE(o.values == v);
+    for (const Way& way : {kAhead, kHelped}) {
+      SCOPED_TRACE(way.name);
+      const Outcome o = read(way, bytes, n, kOnes, n, false);
+      EXPECT_FALSE(o.failed) << o.status;
+      EXPECT_EQ(o.next, "<eof>");
+      EXPECT_TRUE(o.values == v);
+    }
     // Into a window of a larger array (not back to back: no reading ahead).
     const I7 d{n[0] + 1, n[1], n[2], n[3], n[4], n[5], n[6]};
-    expect_same_reading(bytes, d, kOnes, n, false, {kAhead});
+    expect_same_reading(bytes, d, kOnes, n, false, {kAhead, kHelped});
   }
 }
 
@@ -203,12 +206,12 @@ TEST_F(RealBulk, DamagedFullRecordsFailAsOneByOne) {
     SCOPED_TRACE(c.name);
     std::string bytes = good;
     put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
-    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, false, {kAhead}).failed);
+    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, false, {kAhead, kHelped}).failed);
   }
   // The file cut inside a value record.
-  EXPECT_TRUE(
-      expect_same_reading(good.substr(0, record_at(good, 12) + 1000), n, kOnes, n, false, {kAhead})
-          .failed);
+  EXPECT_TRUE(expect_same_reading(good.substr(0, record_at(good, 12) + 1000), n, kOnes, n, false,
+                                  {kAhead, kHelped})
+                  .failed);
 }
 
 TEST_F(RealBulk, SparseArraysReadAheadAndPlacedByHelpers) {
@@ -251,6 +254,7 @@ TEST_F(RealBulk, DamagedSparseRecordsFailAsOneByOne) {
       {"positions not increasing", 7, positions + 4 * 100, 5},
       {"position beyond the array", 9, positions + 4 * 3995, 400000},
       {"first position before the previous record's last", 12, positions, 3},
+      {"the same in another record", 10, positions, 3},
       {"KREC", 9, head + 4, 7},
       {"blanks", 10, head, 0x58585858},
       {"fewer entries than the record holds", 5, head + 12, 3000},
@@ -278,9 +282,9 @@ TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
     I7 n;
     std::vector<float> v;
   };
-  // 255744 nonzeros fill exactly two batches of 32 records of 3996.
-  std::vector<float> exact(700000, 0.0f);
-  for (std::size_t k = 0; k < 255744; ++k) exact[k * 2] = static_cast<float>(k) + 1.0f;
+  // 1022976 nonzeros fill exactly two batches of 128 records of 3996.
+  std::vector<float> exact(2100000, 0.0f);
+  for (std::size_t k = 0; k < 1022976; ++k) exact[k * 2] = static_cast<float>(k) + 1.0f;
   std::vector<float> dense = test::numbered(200000);
   dense[5] = -0.0f;
   std::vector<float> sparse = scattered(700000, 40);
@@ -288,7 +292,7 @@ TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
   const Case cases[] = {
       {"FULL", dims({400, 500}), kOnes, dims({400, 500}), dense},
       {"SPSE", dims({700, 1000}), kOnes, dims({700, 1000}), sparse},
-      {"SPSE of whole batches", dims({700000}), kOnes, dims({700000}), exact},
+      {"SPSE of whole batches", dims({2100000}), kOnes, dims({2100000}), exact},
       {"FULL window", dims({400, 500}), dims({3, 2}), dims({390, 480}), dense},
       {"SPSE window", dims({700, 1000}), dims({1, 7}), dims({699, 990}), sparse},
   };

@@ -1,8 +1,9 @@
 // Arbitrary bytes as the data records of a real array, read by each of the
 // data-record readers on its own.  The first byte chooses the reader, the
 // next ones the caller's array (extents, start of the window, sizes
-// asked for, sizes described) and whether subset maps are used; the rest
-// is the file.  Whatever the records hold, no value may land outside the
+// asked for, sizes described), whether subset maps are used and whether
+// even this small window is read with helper threads; the rest is the
+// file.  Whatever the records hold, no value may land outside the
 // part of the caller's storage that the reader was given to fill.
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "datafiles/real_readers.h"
+#include "datafiles/real_walk.h"
 #include "tests/fuzz/datafile_fuzzing.h"
 
 using namespace morvick;
@@ -69,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f[k] = data[10 + k] % 9;
   }
   const bool maps = (data[13] & 1) != 0;
+  if ((data[13] & 2) != 0) real_walk::real_walk_tuning().large = 1;
   const int32_t offset = data[14] % 3;
   const int32_t record_bytes = 4 * (15 + data[15] % 40);
   fuzzing::put_bytes(scratch.path,

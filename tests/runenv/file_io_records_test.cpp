@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runenv/file_io.h"
@@ -278,6 +279,77 @@ TEST_F(ReadIntoPlace, ARecordNotAsExpectedIsLeftToTheOrdinaryRead) {
       ASSERT_EQ(io::close(kUnit), 0);
     }
   }
+}
+
+// The unit's file read at offsets by several threads at once: each gets
+// its records as read_records_into would, a damaged one ends its intact
+// ones, and the unit then goes on from the record it is moved to.
+TEST_F(ReadIntoPlace, SharedFileReadsAtOffsetsFromSeveralThreads) {
+  std::string bytes = make(40);
+  put_int(bytes, record_at(25) + 8 + 4 * kValues, 5);  // record 25's trailing length
+  open(bytes, 700);
+  char lead[4];
+  ASSERT_EQ(io::read_record(kUnit, {io::bytes_into(lead)}), 0);  // the buffer holds more
+  io::SharedFile file;
+  int64_t position = -1;
+  ASSERT_EQ(io::share_file(kUnit, file, position), 0);
+  EXPECT_EQ(position, static_cast<int64_t>(record_at(1)));
+  // Four threads: records 1-10, 11-20, 21-30 (the damaged one among
+  // them) and 31-41 (one more than the file holds).
+  struct Part {
+    std::vector<int32_t> numbers = std::vector<int32_t>(11, -1);
+    std::vector<std::vector<float>> values =
+        std::vector<std::vector<float>>(11, std::vector<float>(kValues));
+    std::vector<std::array<io::InBytes, 2>> items = std::vector<std::array<io::InBytes, 2>>(11);
+    std::vector<std::span<const io::InBytes>> records;
+    std::size_t intact = 99;
+    int64_t end = 0;
+    int32_t iostat = -9;
+  };
+  std::vector<Part> parts(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < parts.size(); ++t) {
+    Part& part = parts[t];
+    for (std::size_t r = 0; r < (t == 3 ? 11u : 10u); ++r) {
+      part.items[r] = {io::bytes_into(part.numbers[r]), io::bytes_into(std::span(part.values[r]))};
+      part.records.push_back(part.items[r]);
+    }
+    const auto offset = static_cast<int64_t>(record_at(static_cast<int>(10 * t) + 1));
+    threads.emplace_back([&part, file, offset] {
+      part.iostat = file.read(offset, part.records, part.intact, part.end);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const std::size_t want_intact[] = {10, 10, 4, 10};
+  const int64_t want_end[] = {static_cast<int64_t>(record_at(11)),
+                              static_cast<int64_t>(record_at(21)),
+                              static_cast<int64_t>(record_at(25)),
+                              static_cast<int64_t>(bytes.size())};
+  for (std::size_t t = 0; t < parts.size(); ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(parts[t].iostat, 0);
+    EXPECT_EQ(parts[t].intact, want_intact[t]);
+    EXPECT_EQ(parts[t].end, want_end[t]);
+    for (std::size_t r = 0; r < want_intact[t]; ++r) {
+      EXPECT_EQ(parts[t].numbers[r], static_cast<int32_t>(10 * t + r));
+      EXPECT_EQ(parts[t].values[r][kValues - 1],
+                static_cast<float>(10 * t + r) + static_cast<float>(kValues - 1) / 8);
+    }
+  }
+  // The unit reads on from where it is moved to.
+  ASSERT_EQ(io::seek_record(kUnit, static_cast<int64_t>(record_at(24))), 0);
+  int32_t number = -1;
+  ASSERT_EQ(next_number(number), 0);
+  EXPECT_EQ(number, 23);
+  EXPECT_EQ(next_number(number), io::kLengthMismatch);
+  ASSERT_EQ(io::seek_record(kUnit, static_cast<int64_t>(record_at(40))), 0);
+  ASSERT_EQ(next_number(number), 0);
+  EXPECT_EQ(number, 39);
+  EXPECT_EQ(next_number(number), io::kEndOfFile);
+  // Refused after the end of the file was met, and beyond the file.
+  EXPECT_EQ(io::share_file(kUnit, file, position), io::kWrongAccess);
+  EXPECT_EQ(io::seek_record(kUnit, static_cast<int64_t>(bytes.size()) + 1), io::kWrongAccess);
+  ASSERT_EQ(io::close(kUnit), 0);
 }
 
 }  // namespace
