@@ -422,8 +422,7 @@ class RecordReader {
   bool sparse_parallel(int32_t nnz, float* out, int64_t total, int64_t& next, int64_t& used,
                        RD7RBSS_WORK& work, real_walk::Helpers& helpers) {
     if (!foresee_ || k0_ <= 0 || records_ == 0 || helpers.threads() == 0) return true;
-    // The work lists as kSparseSlots sets of lists small enough to stay
-    // in a processor's cache between reading and placing.
+    // The work lists, one set of them for each batch in flight.
     const std::size_t room = work.ahead_ints.size() / kSparseSlots;
     if (room < static_cast<std::size_t>(k0_)) return true;
     io::SharedFile file;
@@ -727,7 +726,7 @@ class RecordReader {
   // record and of all those checked, and the records of one batch.
   static constexpr std::size_t kAheadRecords = 64;
   static constexpr std::size_t kSlots = RD7RBSS_WORK::kSets;  // FULL batches in flight
-  static constexpr std::size_t kSparseSlots = 4 * RD7RBSS_WORK::kSets;  // SPSE batches
+  static constexpr std::size_t kSparseSlots = RD7RBSS_WORK::kSets;  // SPSE batches in flight
   struct SparseAhead {
     int32_t k = 0;                   // entries foreseen
     std::array<int32_t, 4> head{};  // blanks, KREC, NTOT, K

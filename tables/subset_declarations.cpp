@@ -191,9 +191,15 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
   // fails).
   const auto c = static_cast<int32_t>(n1 - images);
   const int32_t listed = std::min(c, nsmall);
+  // Each position is written to the next place and kept when it is no
+  // image (no branch on the marks); nothing is written past `listed`.
+  int32_t* const out = SSMP.data() + (start - 1);
+  const uint8_t* const marks = image.data();
   int32_t next = 0;
-  for (int32_t i = 1; next < listed; ++i)
-    if (image[static_cast<std::size_t>(i)] == 0) SSMP[static_cast<std::size_t>(start - 1 + next++)] = i;
+  for (int32_t i = 1; next < listed; ++i) {
+    out[next] = i;
+    next += marks[i] == 0 ? 1 : 0;
+  }
   TSTEQI(c, nsmall, "E 1 100", st);
   trace_failed(st, kName);
 }
