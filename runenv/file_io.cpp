@@ -73,6 +73,16 @@ int64_t remaining_bytes(const std::vector<iovec>& iov, std::size_t first) {
   return n;
 }
 
+// Steps over n bytes of the pieces from piece first on, after a vectored
+// read or write moved them; a piece done in part is shortened.
+void step_over(std::vector<iovec>& iov, std::size_t& first, std::size_t n) {
+  while (first < iov.size() && n >= iov[first].iov_len) n -= iov[first++].iov_len;
+  if (n > 0) {
+    iov[first].iov_base = static_cast<std::byte*>(iov[first].iov_base) + n;
+    iov[first].iov_len -= n;
+  }
+}
+
 // Reads the pieces of iov from piece first on, back to back from off, in
 // system reads of at most IOV_MAX pieces; got gets the bytes read (fewer
 // at the end of the file).  Pieces read in part are shortened in iov.
@@ -88,12 +98,7 @@ int32_t preadv_pieces(int fd, std::vector<iovec>& iov, std::size_t first, int64_
     }
     if (r == 0) break;
     got += r;
-    auto left = static_cast<std::size_t>(r);
-    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-    if (left > 0) {
-      iov[first].iov_base = static_cast<std::byte*>(iov[first].iov_base) + left;
-      iov[first].iov_len -= left;
-    }
+    step_over(iov, first, static_cast<std::size_t>(r));
   }
   return 0;
 }
@@ -625,13 +630,7 @@ class FileUnit {
       }
       if (w == 0) return kShortWrite;
       off += w;
-      // Step over what went out; a piece written in part is shortened.
-      auto left = static_cast<std::size_t>(w);
-      while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-      if (left > 0) {
-        iov[first].iov_base = static_cast<std::byte*>(iov[first].iov_base) + left;
-        iov[first].iov_len -= left;
-      }
+      step_over(iov, first, static_cast<std::size_t>(w));
     }
     return 0;
   }
