@@ -161,26 +161,11 @@ class RecordReader {
     bool ok = true;
     std::size_t consumed = 0;  // records to stay read
     for (; i < m && 2 * i + 1 < intact; ++i) {
-      const Ahead& a = batch_[i];
-      std::array<int32_t, 14> pairs;
-      std::copy(a.pos.begin() + 2, a.pos.end(), pairs.begin());
-      if (box_count(pairs) != a.count) {
-        foresee_ = false;  // another writer's chunks: read them one by one
-        break;
-      }
-      char blanks[4];
-      std::memcpy(blanks, a.pos.data(), 4);
-      int64_t count = 0;
-      if (!position_checks(blanks, a.pos[1], pairs, count)) {
+      const Taken t = take_pair(batch_[i], dst);
+      if (t == Taken::unforeseen) break;
+      if (t != Taken::pair) {
         ok = false;
-        consumed = 2 * i + 1;
-        break;
-      }
-      dst.skip(count);  // the values are in place (planned back to back)
-      std::memcpy(blanks, a.head.data(), 4);
-      if (!after_read(count, a.head[1], blanks, true)) {
-        ok = false;
-        consumed = 2 * i + 2;
+        consumed = 2 * i + (t == Taken::bad_position ? 1 : 2);
         break;
       }
       ++taken;
@@ -285,6 +270,13 @@ class RecordReader {
     return sparse_checks(nnz, blanks, a.head[1], a.head[2], k);
   }
 
+  // Waits for every job of the helpers, however the scope is left (the
+  // jobs use memory of that scope).
+  struct WaitForJobs {
+    real_walk::Helpers& h;
+    ~WaitForJobs() { h.wait(); }
+  };
+
   // ---- Reading by helper threads ----
   // Once the first records have shown the layout, the records that follow
   // are read by helper threads, a batch of many records each, from the
@@ -318,10 +310,7 @@ class RecordReader {
       uint64_t job = 0;
     };
     std::vector<Slot> slots(kSlots);
-    struct Settle {
-      real_walk::Helpers& h;
-      ~Settle() { h.wait(); }
-    } settle{helpers};
+    const WaitForJobs settle{helpers};
 
     // The plan: the box after the last one planned, where its values go,
     // how many pairs the KREC count leaves and where the next pair starts.
@@ -379,31 +368,17 @@ class RecordReader {
       std::size_t i = 0;
       for (; whole && i < s.m; ++i) {
         const Ahead& a = s.pairs[i];
-        if (2 * i + 1 >= s.intact) {
+        const int64_t after = a.offset + 72 + 16 + 4 * a.count;
+        const Taken t = 2 * i + 1 < s.intact ? take_pair(a, dst) : Taken::unforeseen;
+        if (t == Taken::unforeseen) {
           whole = false;
           break;
         }
-        std::array<int32_t, 14> pairs;
-        std::copy(a.pos.begin() + 2, a.pos.end(), pairs.begin());
-        if (box_count(pairs) != a.count) {
-          foresee_ = false;  // another writer's chunks: read them one by one
-          whole = false;
-          break;
-        }
-        char blanks[4];
-        std::memcpy(blanks, a.pos.data(), 4);
-        int64_t count = 0;
-        if (!position_checks(blanks, a.pos[1], pairs, count)) {
-          (void)io::seek_record(unit_, a.offset + 72);
+        if (t != Taken::pair) {
+          (void)io::seek_record(unit_, t == Taken::bad_position ? a.offset + 72 : after);
           return false;
         }
-        dst.skip(count);
-        std::memcpy(blanks, a.head.data(), 4);
-        if (!after_read(count, a.head[1], blanks, true)) {
-          (void)io::seek_record(unit_, a.offset + 72 + 16 + 4 * count);
-          return false;
-        }
-        resume = a.offset + 72 + 16 + 4 * count;
+        resume = after;
       }
       if (!whole) break;
       plan(s);
@@ -452,10 +427,7 @@ class RecordReader {
     } chain;
     chain.last = next - 1;
     std::vector<Slot> slots(kSparseSlots);
-    struct Settle {
-      real_walk::Helpers& h;
-      ~Settle() { h.wait(); }
-    } settle{helpers};
+    const WaitForJobs settle{helpers};
 
     int64_t planned = entries_;
     int64_t krec = static_cast<int64_t>(prev_krec) - 1;
@@ -715,6 +687,29 @@ class RecordReader {
     std::array<io::InBytes, 1> pos_items;
     std::array<io::InBytes, 2> value_items;
   };
+
+  // A pair of FULL records read ahead with its values in place, checked as
+  // full_chunk checks it: taken (the cursor moves past its values), not
+  // as foreseen (its box holds another count: reading ahead stops), or
+  // failing at its position or value record (status set).
+  enum class Taken { pair, unforeseen, bad_position, bad_values };
+  Taken take_pair(const Ahead& a, WriteCursor& dst) {
+    std::array<int32_t, 14> pairs;
+    std::copy(a.pos.begin() + 2, a.pos.end(), pairs.begin());
+    if (box_count(pairs) != a.count) {
+      foresee_ = false;  // another writer's chunks: read them one by one
+      return Taken::unforeseen;
+    }
+    char blanks[4];
+    std::memcpy(blanks, a.pos.data(), 4);
+    int64_t count = 0;
+    if (!position_checks(blanks, a.pos[1], pairs, count)) return Taken::bad_position;
+    dst.skip(count);  // the values are in place (planned back to back)
+    std::memcpy(blanks, a.head.data(), 4);
+    if (!after_read(count, a.head[1], blanks, true)) return Taken::bad_values;
+    return Taken::pair;
+  }
+
   std::array<int32_t, 14> last_box_{};
   int64_t nsplit_ = 0;
   bool foresee_ = true;
