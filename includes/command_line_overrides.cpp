@@ -1,6 +1,6 @@
 // The command-line switches that overrule the options.
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/messages.h"
 #include "tables/solution_arrays.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/clocks.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"

@@ -1,6 +1,6 @@
 // The fatal path of the main program.
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/error_reports.h"
 #include "runenv/log_file.h"
 #include "runenv/start_stop.h"

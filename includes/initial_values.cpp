@@ -1,7 +1,7 @@
 // The main program's first phase: the starting values of the records it
 // shares with the subsystems.
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/run_records.h"
 #include "solution/run_files.h"
 #include "tables/solution_arrays.h"

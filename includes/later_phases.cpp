@@ -2,7 +2,7 @@
 // fails loudly, so a run that passes start-up ends at the run set-up with
 // exit code 4.
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/placeholder.h"
 
 namespace morvick {

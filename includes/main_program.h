@@ -13,7 +13,7 @@
 //   ...
 //   main_program_fatal(next);
 //
-// The main program's status is ERRMES (includes/main_records.h); every
+// The main program's status is ERRMES (tables/main_records.h); every
 // call passes it last.
 #ifndef MORVICK_INCLUDES_MAIN_PROGRAM_H
 #define MORVICK_INCLUDES_MAIN_PROGRAM_H

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/start_stop.h"

@@ -11,47 +11,15 @@
 #ifndef MORVICK_SOLUTION_RUN_FILES_H
 #define MORVICK_SOLUTION_RUN_FILES_H
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "runenv/context.h"
 #include "runenv/status.h"
+#include "tables/run_file_records.h"
 
 namespace morvick {
-
-// The run-file flags, words 1 to 29: the open flag of each run file and
-// the flags that the Equations, Solution and extrapolation accuracy files
-// are to be kept (word 21 the Solution file, 22 the extrapolation accuracy
-// file).
-struct KVLG1 {
-  std::array<bool, 29> word{};
-};
-// Word w (1..29).
-inline bool& kvlg1(int w) { return ctx().part<KVLG1>().word[static_cast<std::size_t>(w - 1)]; }
-
-// The E2K work file: word 1 its unit, word 2 the run asks for it, word 3
-// it is open.
-struct E2WK {
-  int32_t unit = 0;
-  bool wanted = false;
-  bool open = false;
-};
-inline E2WK& e2wk() { return ctx().part<E2WK>(); }
-
-// The RDT work file: its unit and its open flag.
-struct RDTI {
-  int32_t unit = 0;
-  bool open = false;
-};
-inline RDTI& rdti() { return ctx().part<RDTI>(); }
-
-// The user does not want the SLC file kept.
-struct KVSLC2 {
-  bool discard = false;
-};
-inline KVSLC2& kvslc2() { return ctx().part<KVSLC2>(); }
 
 // Clears all 29 flags of KVLG1.
 void KVIPFL();

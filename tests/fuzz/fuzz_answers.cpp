@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/answers.h"
 #include "runenv/command_line.h"
 #include "runenv/context.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/context.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"

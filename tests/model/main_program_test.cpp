@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "includes/main_program.h"
-#include "includes/main_records.h"
+#include "tables/main_records.h"
 #include "runenv/clocks.h"
 #include "runenv/command_line.h"
 #include "runenv/fixed_text.h"

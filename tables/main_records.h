@@ -1,12 +1,16 @@
 // Named records the main program shares with the subsystems and gives
 // their starting values at the start of every run.
 //
+// They sit in this low layer so that every subsystem that reads or sets
+// them (the simulation driver, the run's files, the data statements) can
+// reach them by calling down.
+//
 // Each record is one struct in the process context; member initialisers
 // are the load values (zero, false, blank) and the main program's first
 // phase sets the starting values.  Words are 1-based where a record is an
 // array of words (kvpf1(14) is word 14).
-#ifndef MORVICK_INCLUDES_MAIN_RECORDS_H
-#define MORVICK_INCLUDES_MAIN_RECORDS_H
+#ifndef MORVICK_TABLES_MAIN_RECORDS_H
+#define MORVICK_TABLES_MAIN_RECORDS_H
 
 #include <array>
 #include <cstdint>

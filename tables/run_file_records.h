@@ -1,0 +1,53 @@
+// Records of the run's non-data files: the open and keep flags of KVLG1
+// and the units and flags of the work files.
+//
+// They are shared by every subsystem that opens, writes or closes one of
+// those files, so they sit in this low layer; the operations on the files
+// are in solution/run_files.h.
+//
+//   kvlg1(10) = true;         // the Solution file is open
+#ifndef MORVICK_TABLES_RUN_FILE_RECORDS_H
+#define MORVICK_TABLES_RUN_FILE_RECORDS_H
+
+#include <array>
+#include <cstdint>
+
+#include "runenv/context.h"
+
+namespace morvick {
+
+// The run-file flags, words 1 to 29: the open flag of each run file and
+// the flags that the Equations, Solution and extrapolation accuracy files
+// are to be kept (word 21 the Solution file, 22 the extrapolation accuracy
+// file).
+struct KVLG1 {
+  std::array<bool, 29> word{};
+};
+// Word w (1..29).
+inline bool& kvlg1(int w) { return ctx().part<KVLG1>().word[static_cast<std::size_t>(w - 1)]; }
+
+// The E2K work file: word 1 its unit, word 2 the run asks for it, word 3
+// it is open.
+struct E2WK {
+  int32_t unit = 0;
+  bool wanted = false;
+  bool open = false;
+};
+inline E2WK& e2wk() { return ctx().part<E2WK>(); }
+
+// The RDT work file: its unit and its open flag.
+struct RDTI {
+  int32_t unit = 0;
+  bool open = false;
+};
+inline RDTI& rdti() { return ctx().part<RDTI>(); }
+
+// The user does not want the SLC file kept.
+struct KVSLC2 {
+  bool discard = false;
+};
+inline KVSLC2& kvslc2() { return ctx().part<KVSLC2>(); }
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,48 @@
+// The record of master and servant runs (unit MSLAVE): which role this
+// process plays and the full names of the servant's files.
+//
+// It sits in this low layer because start-up, the auxiliary files and the
+// run's files read the servant's names; the operations on the marker and
+// stop files are in simulation/servants.h.
+#ifndef MORVICK_TABLES_SERVANT_RECORDS_H
+#define MORVICK_TABLES_SERVANT_RECORDS_H
+
+#include <cstdint>
+#include <string>
+
+#include "runenv/context.h"
+#include "runenv/text_array.h"
+
+namespace morvick {
+
+// The number of the servant's own work files.
+inline constexpr int32_t kServantWorkFiles = 7;
+
+struct MSLAVE {
+  bool master = false;        // this process is a master
+  bool servant = false;       // this process is a servant
+  int32_t ThisSlaveKMSTSL = 0;  // the calculation this servant carries out
+  // The servant's folder and the full names of its files in that folder
+  // (512 characters each).
+  std::string folder = std::string(512, ' ');
+  std::string running_file = std::string(512, ' ');   // servant-running.ms0
+  std::string set_file = std::string(512, ' ');       // servant-set.ms0
+  std::string slc_file = std::string(512, ' ');       // servant-slc.ms0
+  std::string topsol_file = std::string(512, ' ');    // servant-topsol.ms0
+  std::string output_file = std::string(512, ' ');    // servant-output
+  std::string job_file = std::string(512, ' ');       // servant-job.ms0
+  std::string log_file = std::string(512, ' ');       // servant-log.ms0
+  std::string cmf_file = std::string(512, ' ');       // servant-cmf.cmf
+  std::string xs_file = std::string(512, ' ');        // servant-xs
+  std::string xt_file = std::string(512, ' ');        // servant-xt
+  std::string servant_stop_file = std::string(512, ' ');  // servant-stop
+  std::string master_stop_file = std::string(512, ' ');   // master-stop
+  std::string finished_file = std::string(512, ' ');  // servant-finished.ms0
+  // The work files: short names (MSLAVE.SLAVESHORTNAMES), then full names.
+  TextArray work_files{kServantWorkFiles, 512};
+};
+inline MSLAVE& mslave() { return ctx().part<MSLAVE>(); }
+
+}  // namespace morvick
+
+#endif
