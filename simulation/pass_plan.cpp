@@ -36,10 +36,15 @@ PassPlanInput::PassPlanInput()
       formulas(zxinc5()),
       NUMIG(zxinc5().NUMIG),
       NUMCS(zxinc1().NUMCS),
-      NUMVC(zxinc1().NUMVC) {}
+      NUMVC(zxinc1().NUMVC),
+      model_statements(NUMIG) {}
 
 LastWriteInput::LastWriteInput()
-    : statements(zxinc5()), writes(zxinc5()), files(zxinc5()), NUMIG(zxinc5().NUMIG) {}
+    : statements(zxinc5()),
+      writes(zxinc5()),
+      files(zxinc5()),
+      NUMIG(zxinc5().NUMIG),
+      model_statements(NUMIG) {}
 
 namespace {
 

@@ -42,7 +42,8 @@
 namespace morvick {
 
 // What KVRFTD reads.  Made from the model's tables (zxinc5(), zxinc1())
-// and their counts; the caller sets the run's flags.
+// and their counts, with every statement counted as one of the model file;
+// the caller sets the run's flags.
 struct PassPlanInput {
   PassPlanInput();
 
@@ -94,8 +95,8 @@ struct PassPlanInput {
 // during the call.
 void KVRFTD(const PassPlanInput& in, Status& st);
 
-// What KVLSSW reads: the model's tables (zxinc5()) and NUMIG; the caller
-// sets the rest.
+// What KVLSSW reads: the model's tables (zxinc5()) and NUMIG, every
+// statement counted as one of the model file; the caller sets the rest.
 struct LastWriteInput {
   LastWriteInput();
 

@@ -187,7 +187,6 @@ class PassPlanTest : public MorvickTest {
     in.range_check = 'n';
     in.writes_wanted = in.displays_wanted = in.assertions_wanted = true;
     in.model_displays_wanted = in.model_writes_wanted = true;
-    in.model_statements = in.NUMIG;
     in.declared_before_postsim = in.NUMCS;
     in.assertion_setting = 'y';
     return in;
