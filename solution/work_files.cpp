@@ -114,7 +114,7 @@ bool accuracy_file(Opening& o, Status& st) {
   char answer = 'n';
   if (o.command_file) {
     bool found = false;
-    CMPSOC("extrapolation accuracy file =", 4, "yn", found, answer, o.cm, st);
+    CMPSOC("extrapolation accuracy file =", 5, "yn", found, answer, o.cm, st);
     if (failed(st)) return true;
     if (!found) answer = 'n';
   } else {

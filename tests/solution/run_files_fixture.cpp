@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "datafiles/char_arrays.h"
+#include "datafiles/creation_info.h"
 #include "datafiles/stored_texts.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
@@ -20,6 +21,22 @@ namespace morvick::test {
 
 void RunFilesTest::SetUp() {
   CommandFileTest::SetUp();
+  settings();
+}
+
+void RunFilesTest::again() {
+  restart();
+  for (const auto& e : std::filesystem::directory_iterator(temp_dir()))
+    std::filesystem::remove_all(e.path());
+  setup = RunSetup{};
+  words = OptionWords{};
+  table_open = false;
+  command_file_name = "run.cmf";
+  copy_command_file = true;
+  settings();
+}
+
+void RunFilesTest::settings() {
   Status st;
   QXSEHA("on", st);
   QXSRPT(false, 0);
@@ -35,6 +52,11 @@ void RunFilesTest::SetUp() {
   ctx().part<NEWTC>().word1 = 'c';
   ctx().part<NEWTI>().word = {2, 4};
   ctx().part<NEWTRPTLOG>().word = {true, false, false, false, false};
+}
+
+void RunFilesTest::flush_all() {
+  for (int32_t u = UnitTable::kFirst; u < UnitTable::kFirst + UnitTable::kCount; ++u)
+    if (io::connected(u)) (void)io::flush(u);
 }
 
 std::filesystem::path RunFilesTest::path(const std::string& name) { return temp_dir() / name; }
@@ -86,7 +108,10 @@ void RunFilesTest::open_table_file(const TableFile& contents) {
 Status RunFilesTest::run(const std::vector<std::string>& lines) {
   Status st = read_lines(lines);
   EXPECT_TRUE(st.blank()) << st;
-  fassign(qxbas1().cmf_name, path("run.cmf").string());
+  if (command_file_name != "run.cmf" && copy_command_file)
+    std::filesystem::copy_file(path("run.cmf"), path(command_file_name),
+                               std::filesystem::copy_options::overwrite_existing);
+  fassign(qxbas1().cmf_name, path(command_file_name).string());
   QXSCMF(true);
   if (!table_open) open_table_file();
   clear_terminal();
@@ -149,6 +174,27 @@ std::vector<std::string> text_lines_of(const std::filesystem::path& file) {
     lines.push_back(end == std::string::npos ? std::string() : l.substr(0, end + 1));
   }
   return lines;
+}
+
+std::string stamp_at(const std::filesystem::path& file, const std::string& header,
+                     std::string* long_name) {
+  Status st;
+  int32_t unit = 0;
+  std::string desc = "TESTIN";
+  QXUNI2("new", unit, desc, st);
+  bool opened = false;
+  OPFLPN(unit, file.string(), "old", "header", opened, st);
+  if (!opened) return "<not opened>";
+  bool found = false;
+  std::string stamp(40, ' ');
+  std::string name(70, ' ');
+  RDTMDT(unit, "unformatted", header, found, stamp, name, st);
+  Status closing;
+  CLSEQ(unit, "keep", closing);
+  QXUNIT("end", unit, closing);
+  if (!found || st.failed()) return "<none>";
+  if (long_name) *long_name = std::string(sig(name));
+  return std::string(sig(stamp));
 }
 
 std::vector<std::string> strings_at(const std::filesystem::path& file, const std::string& header) {

@@ -32,6 +32,9 @@ inline constexpr const char* kStiFileName = "examples/model.sti";
 class RunFilesTest : public CommandFileTest {
  protected:
   void SetUp() override;
+  // A fresh run inside the same test: the context reset, the temporary
+  // folder emptied, the settings of SetUp made again.
+  void again();
 
   // Writes <temp>/model.axt and opens it on the table file's unit
   // (KVUN1 word 9, KVLG1 word 2), as the loading of the auxiliary files
@@ -49,12 +52,23 @@ class RunFilesTest : public CommandFileTest {
   std::vector<std::string> lines_with(const std::string& text) const;
   bool wrote(const std::string& line) const;
 
+  // The run-control settings and records start-up leaves.
+  void settings();
+
+  // Writes out what every unit holds buffered, so that the files can be
+  // read while they stay open.
+  void flush_all();
+
   // A path in the temporary folder.
   std::filesystem::path path(const std::string& name);
 
   RunSetup setup;
   OptionWords words;
   bool table_open = false;
+  // The name the run knows its Command file by, in the temporary folder
+  // (the file read is copied there when it is not run.cmf).
+  std::string command_file_name = "run.cmf";
+  bool copy_command_file = true;
 };
 
 // The headers of a Header Array file in order (4-character header
@@ -64,6 +78,10 @@ std::vector<std::string> headers_of(const std::filesystem::path& file);
 std::vector<std::string> records_of(const std::filesystem::path& file);
 // The lines of a text file.
 std::vector<std::string> text_lines_of(const std::filesystem::path& file);
+// The 40-character stamp at a header and its long name (trailing blanks
+// cut); found false when absent.
+std::string stamp_at(const std::filesystem::path& file, const std::string& header,
+                     std::string* long_name = nullptr);
 // The strings of a 1C header of a Header Array file, trailing blanks cut.
 std::vector<std::string> strings_at(const std::filesystem::path& file, const std::string& header);
 

@@ -105,8 +105,7 @@ TEST_F(OptionsTest, RangeTestOfInitialValues) {
   };
   for (const InitialRangeCase& c : cases) {
     SCOPED_TRACE(c.statement ? c.statement : "(none)");
-    restart();
-    SetUp();
+    again();
     std::vector<std::string> lines = {"file IN = in.har ;"};
     if (c.statement) lines.push_back(c.statement);
     const Status st = run(lines);
@@ -145,8 +144,7 @@ TEST_F(OptionsTest, SimulationOrEquationsNeedACommandFile) {
       << joined(output());
   EXPECT_EQ(qxbas1().internal_error, 0);
 
-  restart();
-  SetUp();
+  again();
   setup.forms_equations = true;
   st = run_without_command_file();
   EXPECT_EQ(st, "E-Must use Command file");
