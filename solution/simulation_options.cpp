@@ -57,8 +57,8 @@ bool new_unit(std::string_view description, int32_t& unit, Status& st) {
 std::string lower_word(std::string_view word) {
   std::string w(sig(word));
   if (w == " ") w.clear();
-  for (char& c : w)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  Status ignored;  // "LOWER" is a kind KRTRCS knows
+  KRTRCS(w, "LOWER", ignored);
   return w;
 }
 

@@ -127,6 +127,18 @@ TEST_F(ResultFilesTest, SolutionFileNames) {
   }
 }
 
+TEST_F(ResultFilesTest, ANameTooLongForItsSuffixIsRefusedBeforeTheOpen) {
+  // A Command file's name of the longest kind: 512 characters.
+  const std::size_t folder = path("").string().size();
+  command_file_name = std::string(512 - 4 - folder, 'a') + ".cmf";
+  copy_command_file = false;
+  setup.doing_simulation = true;
+  const Status st = run({"method = euler ;", "steps = 2 ;", "solution file = <cmf>x ;"});
+  EXPECT_EQ(st, "E-Unable to open Solution file");
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_EQ(lines_with(R"(%% This file name is too long once ".sl4" is added:)").size(), 1u);
+}
+
 TEST_F(ResultFilesTest, WithoutSolutionFileNameTheUserIsToldHowToGiveOne) {
   command_file_name = "run.txt";
   setup.doing_simulation = true;
