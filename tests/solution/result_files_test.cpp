@@ -358,18 +358,7 @@ TEST_F(ResultFilesTest, CvlFileNames) {
 // ---- A servant ----------------------------------------------------------------------------
 
 TEST_F(ResultFilesTest, AServantsSolutionFileEndsAfterTheCommandLine) {
-  MSLAVE& m = mslave();
-  m.servant = true;
-  m.ThisSlaveKMSTSL = 2;
-  const std::string stem = path("servant-output").string();
-  fassign(m.output_file, stem);
-  fassign(m.slc_file, path("servant-slc.ms0").string());
-  const char* shorts[] = {".swk", ".pwk", ".sbt", ".bcv", ".iwk", ".en0", ".pn0"};
-  for (std::size_t i = 0; i < 7; ++i) m.work_files.assign(i, stem + shorts[i]);
-  // The master prepares the SLC and SWK files.
-  for (const char* f : {"servant-slc.ms0", "servant-output.swk", "servant-output.pwk"}) {
-    std::ofstream out(path(f));
-  }
+  become_servant(2);
   const Status st = simulate({"udc file = yes ;"});
   ASSERT_TRUE(st.blank()) << st;
   flush_all();
@@ -385,11 +374,8 @@ TEST_F(ResultFilesTest, AServantsSolutionFileEndsAfterTheCommandLine) {
 }
 
 TEST_F(ResultFilesTest, AServantWithoutItsSlcFileIsAnInternalError) {
-  MSLAVE& m = mslave();
-  m.servant = true;
-  m.ThisSlaveKMSTSL = 3;
-  fassign(m.output_file, path("servant-output").string());
-  fassign(m.slc_file, path("servant-slc.ms0").string());
+  become_servant(3);
+  fs::remove(path("servant-slc.ms0"));
   const Status st = simulate({});
   EXPECT_EQ(st, "E-Could not open existing SlaveSLCFile");
   EXPECT_EQ(qxbas1().internal_error, 1);

@@ -16,6 +16,7 @@
 #include "runenv/units.h"
 #include "tables/main_records.h"
 #include "tables/run_file_records.h"
+#include "tables/servant_records.h"
 
 namespace morvick::test {
 
@@ -52,6 +53,19 @@ void RunFilesTest::settings() {
   ctx().part<NEWTC>().word1 = 'c';
   ctx().part<NEWTI>().word = {2, 4};
   ctx().part<NEWTRPTLOG>().word = {true, false, false, false, false};
+}
+
+void RunFilesTest::become_servant(int32_t k) {
+  MSLAVE& m = mslave();
+  m.servant = true;
+  m.ThisSlaveKMSTSL = k;
+  const std::string stem = path("servant-output").string();
+  fassign(m.output_file, stem);
+  fassign(m.slc_file, path("servant-slc.ms0").string());
+  const char* suffixes[] = {".swk", ".pwk", ".sbt", ".bcv", ".iwk", ".en0", ".pn0"};
+  for (std::size_t i = 0; i < 7; ++i) m.work_files.assign(i, stem + suffixes[i]);
+  for (const char* f : {"servant-slc.ms0", "servant-output.swk", "servant-output.pwk"})
+    std::ofstream(path(f)) << "";
 }
 
 void RunFilesTest::flush_all() {
@@ -176,36 +190,47 @@ std::vector<std::string> text_lines_of(const std::filesystem::path& file) {
   return lines;
 }
 
-std::string stamp_at(const std::filesystem::path& file, const std::string& header,
-                     std::string* long_name) {
+namespace {
+
+// A unit with the Header Array file opened old; 0 when it does not open.
+int32_t open_old(const std::filesystem::path& file) {
   Status st;
   int32_t unit = 0;
   std::string desc = "TESTIN";
   QXUNI2("new", unit, desc, st);
   bool opened = false;
   OPFLPN(unit, file.string(), "old", "header", opened, st);
-  if (!opened) return "<not opened>";
+  return opened ? unit : 0;
+}
+
+void close_old(int32_t unit) {
+  Status closing;
+  CLSEQ(unit, "keep", closing);
+  QXUNIT("end", unit, closing);
+}
+
+}  // namespace
+
+std::string stamp_at(const std::filesystem::path& file, const std::string& header,
+                     std::string* long_name) {
+  const int32_t unit = open_old(file);
+  if (unit == 0) return "<not opened>";
+  Status st;
   bool found = false;
   std::string stamp(40, ' ');
   std::string name(70, ' ');
   RDTMDT(unit, "unformatted", header, found, stamp, name, st);
-  Status closing;
-  CLSEQ(unit, "keep", closing);
-  QXUNIT("end", unit, closing);
+  close_old(unit);
   if (!found || st.failed()) return "<none>";
   if (long_name) *long_name = std::string(sig(name));
   return std::string(sig(stamp));
 }
 
 std::vector<std::string> strings_at(const std::filesystem::path& file, const std::string& header) {
-  Status st;
-  int32_t unit = 0;
-  std::string desc = "TESTIN";
-  QXUNI2("new", unit, desc, st);
-  bool opened = false;
-  OPFLPN(unit, file.string(), "old", "header", opened, st);
   std::vector<std::string> out;
-  if (!opened) return out;
+  const int32_t unit = open_old(file);
+  if (unit == 0) return out;
+  Status st;
   constexpr int32_t kRoom = 200;
   TextArray texts(kRoom, 1024);
   int32_t count = 0;
@@ -213,9 +238,7 @@ std::vector<std::string> strings_at(const std::filesystem::path& file, const std
   std::string long_name(70, ' ');
   GETCVN(unit, header, TextArraySpan(texts.entry(0), kRoom, 1024), kRoom, 1, count, length,
          long_name, st);
-  Status closing;
-  CLSEQ(unit, "keep", closing);
-  QXUNIT("end", unit, closing);
+  close_old(unit);
   if (st.failed()) return out;
   for (int32_t i = 0; i < count; ++i)
     out.emplace_back(sig(texts[static_cast<std::size_t>(i)].substr(0, static_cast<std::size_t>(length))));

@@ -52,6 +52,12 @@ class RunFilesTest : public CommandFileTest {
   std::vector<std::string> lines_with(const std::string& text) const;
   bool wrote(const std::string& line) const;
 
+  // This process becomes the servant of calculation k, with the names its
+  // master prepared in the temporary folder (stem "servant-output") and
+  // the files the master makes before it starts the servant (the SLC,
+  // SWK and PWK files).
+  void become_servant(int32_t k);
+
   // The run-control settings and records start-up leaves.
   void settings();
 

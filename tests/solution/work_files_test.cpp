@@ -122,15 +122,7 @@ TEST_F(WorkFilesTest, AssertionFailureFileOfAServant) {
                         Case{4, nullptr, "E-Unexpected ThisSlaveKMSTSL value"}}) {
     SCOPED_TRACE(c.calculation);
     again();
-    MSLAVE& m = mslave();
-    m.servant = true;
-    m.ThisSlaveKMSTSL = c.calculation;
-    const std::string stem = path("servant-output").string();
-    fassign(m.output_file, stem);
-    fassign(m.slc_file, path("servant-slc.ms0").string());
-    m.work_files.assign(1, stem + ".pwk");
-    for (const char* f : {"servant-slc.ms0", "servant-output.swk", "servant-output.pwk"})
-      std::ofstream(path(f)) << "";
+    become_servant(c.calculation);
     const Status st = simulate({"method = euler ;", "steps = 4 ;"});
     EXPECT_EQ(st, std::string_view(c.status));
     if (c.file) {
@@ -364,15 +356,7 @@ TEST_F(WorkFilesTest, DisplayFileNamedAtTheTerminalWithoutCommandFile) {
 }
 
 TEST_F(WorkFilesTest, NoDisplayFileForAServant) {
-  MSLAVE& m = mslave();
-  m.servant = true;
-  m.ThisSlaveKMSTSL = 2;
-  const std::string stem = path("servant-output").string();
-  fassign(m.output_file, stem);
-  fassign(m.slc_file, path("servant-slc.ms0").string());
-  m.work_files.assign(1, stem + ".pwk");
-  for (const char* f : {"servant-slc.ms0", "servant-output.swk", "servant-output.pwk"})
-    std::ofstream(path(f)) << "";
+  become_servant(2);
   setup.display_wanted = true;
   const Status st = simulate({"method = euler ;", "steps = 4 ;"});
   ASSERT_TRUE(st.blank()) << st;
