@@ -395,12 +395,12 @@ bool write_auxiliary_files(const std::filesystem::path& dir, const Model& model,
   const std::filesystem::path axs = dir / kStatementFileName;
   const std::filesystem::path axt = dir / kTableFileName;
   const Derived d = derive(model);
-  if (write_statement_file(axs, model, overrides, error) &&
-      write_table_file(axt, model, d, overrides, error))
-    return true;
+  // A file that fails removes itself; the statement file goes too when the
+  // table file fails.
+  if (!write_statement_file(axs, model, overrides, error)) return false;
+  if (write_table_file(axt, model, d, overrides, error)) return true;
   std::error_code ec;
   std::filesystem::remove(axs, ec);
-  std::filesystem::remove(axt, ec);
   return false;
 }
 

@@ -327,13 +327,14 @@ bool write_data_file(const std::filesystem::path& path, const Model& m, const Da
 }
 
 bool write_command_file(const std::filesystem::path& path, const Model& m, std::string& error) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << command_file_text(m);
-    out.close();
-    if (out) return true;
-  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const bool opened = out.is_open();
+  out << command_file_text(m);
+  out.close();
+  if (out) return true;
   error = "cannot write " + path.string();
+  std::error_code ec;
+  if (opened) std::filesystem::remove(path, ec);
   return false;
 }
 
@@ -341,17 +342,16 @@ bool write_set(const std::filesystem::path& dir, const DataSource& data, std::st
   const Model& m = morvick_model();
   if (!make_folder(dir, error)) return false;
   prepare_context();
+  // A file that fails removes itself; those written before it go too.
   std::vector<std::filesystem::path> written;
   bool ok = true;
   for (std::size_t f = 0; f < m.files.size() && ok; ++f) {
     if (m.files[f].type != "old") continue;
-    written.push_back(dir / m.files[f].actual);
-    ok = write_data_file(written.back(), m, data, static_cast<int32_t>(f + 1), error);
+    const std::filesystem::path path = dir / m.files[f].actual;
+    ok = write_data_file(path, m, data, static_cast<int32_t>(f + 1), error);
+    if (ok) written.push_back(path);
   }
-  if (ok) {
-    written.push_back(dir / kCommandFileName);
-    ok = write_command_file(written.back(), m, error);
-  }
+  if (ok) ok = write_command_file(dir / kCommandFileName, m, error);
   if (ok) return true;
   std::error_code ec;
   for (const std::filesystem::path& p : written) std::filesystem::remove(p, ec);
