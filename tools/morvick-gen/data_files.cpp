@@ -4,6 +4,8 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "datafiles/real_writer.h"
 #include "runenv/fixed_text.h"
 #include "runenv/text_array.h"
+#include "tables/allocation.h"
 #include "tools/morvick-gen/output_files.h"
 
 namespace morvick::gen {
@@ -222,6 +225,32 @@ class TinyData final : public DataSource {
 
 // ---- Writing ---------------------------------------------------------------
 
+// Memory for the values of an array, left as the system gives it: every
+// value is set by the fill before it is read.  A large one comes on huge
+// pages, so that a fresh array of a hundred megabytes costs few page
+// faults, and is first touched by the fill's threads.
+class ValueBuffer {
+ public:
+  explicit ValueBuffer(std::size_t count) : count_(std::max<std::size_t>(count, 1)) {
+    if (is_large(count_ * sizeof(float))) {
+      large_ = static_cast<float*>(allocate_large(count_ * sizeof(float)));
+    } else {
+      small_.resize(count_);
+    }
+  }
+  ValueBuffer(const ValueBuffer&) = delete;
+  ValueBuffer& operator=(const ValueBuffer&) = delete;
+  ~ValueBuffer() {
+    if (large_ != nullptr) free_large(large_, count_ * sizeof(float));
+  }
+  std::span<float> values() { return large_ != nullptr ? std::span(large_, count_) : std::span(small_); }
+
+ private:
+  std::size_t count_;
+  float* large_ = nullptr;
+  std::vector<float> small_;
+};
+
 const SetDef& set_of(const Model& m, int32_t s) { return m.sets[static_cast<std::size_t>(s - 1)]; }
 
 // The element names of a set: the model's for sets 1 to 4, the data's else.
@@ -244,9 +273,17 @@ void put_names(int32_t unit, std::string_view header, const Names& names,
   PUTCV(unit, header, a, std::max(n, 1), 1, n, 12, fixed(long_name, 70), st);
 }
 
-// Writes one read's array as an RE header carrying its sets and elements.
+// The number of values of a read's array.
+int64_t array_size(const Model& m, const DataSource& data, const ReadDef& read) {
+  int64_t count = 1;
+  for (int32_t s : read.data_sets) count *= static_cast<int64_t>(elements(m, data, s).size());
+  return count;
+}
+
+// Writes one read's array as an RE header carrying its sets and elements;
+// its values are made in buffer, which holds the largest array.
 void put_array(int32_t unit, const Model& m, const DataSource& data, const ReadDef& read,
-               Status& st) {
+               std::span<float> buffer, Status& st) {
   if (st.failed()) return;
   const CoefficientDef& c = m.coefficients[static_cast<std::size_t>(read.coefficient - 1)];
   std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};
@@ -256,12 +293,10 @@ void put_array(int32_t unit, const Model& m, const DataSource& data, const ReadD
   std::vector<int32_t> positions(nargs, 0);
   std::vector<int32_t> elad(nargs, 0);
   Names stel;
-  int64_t count = 1;
   for (std::size_t k = 0; k < nargs; ++k) {
     const int32_t s = read.data_sets[k];
     const Names& e = elements(m, data, s);
     sizes[k] = static_cast<int32_t>(e.size());
-    count *= sizes[k];
     set_names.assign(k, set_of(m, s).name);
     // A set met before shares its names.
     for (std::size_t j = 0; j < k && elad[k] == 0; ++j)
@@ -274,7 +309,7 @@ void put_array(int32_t unit, const Model& m, const DataSource& data, const ReadD
   std::string long_name = c.label;
   if (read.subset > 0) long_name += " (" + set_of(m, read.data_sets[1]).name + ")";
 
-  std::vector<float> values(static_cast<std::size_t>(count));
+  const std::span<float> values = buffer.first(static_cast<std::size_t>(array_size(m, data, read)));
   if (c.name == "DTRADE") {
     data.fill_dtrade(values);
   } else if (c.name == "DTAU") {
@@ -298,7 +333,7 @@ void put_array(int32_t unit, const Model& m, const DataSource& data, const ReadD
 // One old logical file: the names of the sets read from it, then the
 // arrays and mappings read from it, in model order.
 bool write_data_file(const std::filesystem::path& path, const Model& m, const DataSource& data,
-                     int32_t file_number, std::string& error) {
+                     int32_t file_number, std::span<float> buffer, std::string& error) {
   OutputFile file;
   if (!file.open(path, true, error)) return false;
   Status st;
@@ -311,7 +346,7 @@ bool write_data_file(const std::filesystem::path& path, const Model& m, const Da
   for (const ReadDef& read : m.reads) {
     if (read.file != file_number) continue;
     if (!read.by_names) {
-      put_array(file.unit(), m, data, read, st);
+      put_array(file.unit(), m, data, read, buffer, st);
       continue;
     }
     // A set mapping by names: per domain element the codomain's name.
@@ -342,13 +377,26 @@ bool write_set(const std::filesystem::path& dir, const DataSource& data, std::st
   const Model& m = morvick_model();
   if (!make_folder(dir, error)) return false;
   prepare_context();
+  // One buffer for the values of every array, the largest's size.
+  int64_t largest = 1;
+  for (const ReadDef& read : m.reads)
+    if (!read.by_names) largest = std::max(largest, array_size(m, data, read));
+  std::optional<ValueBuffer> memory;
+  try {
+    memory.emplace(static_cast<std::size_t>(largest));
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory for an array of " + std::to_string(largest) + " values";
+    return false;
+  }
+  const std::span<float> buffer = memory->values();
+
   // A file that fails removes itself; those written before it go too.
   std::vector<std::filesystem::path> written;
   bool ok = true;
   for (std::size_t f = 0; f < m.files.size() && ok; ++f) {
     if (m.files[f].type != "old") continue;
     const std::filesystem::path path = dir / m.files[f].actual;
-    ok = write_data_file(path, m, data, static_cast<int32_t>(f + 1), error);
+    ok = write_data_file(path, m, data, static_cast<int32_t>(f + 1), buffer, error);
     if (ok) written.push_back(path);
   }
   if (ok) ok = write_command_file(dir / kCommandFileName, m, error);
