@@ -11,7 +11,7 @@
 // The generation must take at most 2 x the writing.  With
 // BENCH_GEN_MEMORY=large the program instead makes the large preset once
 // and checks its peak resident memory (VmHWM) against the largest array's
-// bytes + 64 MiB.  BENCH_GEN_REPS sets the repetitions (5; the best counts).
+// bytes + 64 MiB.  BENCH_GEN_REPS sets the repetitions (7; the best counts).
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +43,7 @@ constexpr I7 kNoMaps{};
 
 int repetitions() {
   const char* e = std::getenv("BENCH_GEN_REPS");
-  return e != nullptr && std::atoi(e) > 0 ? std::atoi(e) : 5;
+  return e != nullptr && std::atoi(e) > 0 ? std::atoi(e) : 7;
 }
 
 const fs::path& work_dir() {

@@ -69,16 +69,36 @@ uint64_t mix(uint64_t z) {
 // The splitmix64 sequence of one array: draw i is the generator's output
 // after i + 1 steps from the array's starting state, so any part of an
 // array can be made on its own (and by several threads) with the same
-// values.
+// values.  Each draw gives two elements 32 bits each: element j takes the
+// low half of draw j / 2 when j is even, the high half when it is odd.
 struct Stream {
   uint64_t start = 0;
   uint64_t draw(uint64_t i) const { return mix(start + (i + 1) * kGolden); }
 };
 Stream stream(uint64_t seed, uint64_t array) { return {mix(seed + array * kGolden)}; }
 
-// A draw taken to 0 .. n-1 by its high bits.
-uint32_t below(uint64_t z, uint32_t n) {
-  return static_cast<uint32_t>((static_cast<unsigned __int128>(z) * n) >> 64);
+// The 32 bits of element j of a stream, for a walk through the elements
+// in order (each draw is made once for its two elements).
+class Halves {
+ public:
+  explicit Halves(const Stream& s) : stream_(s) {}
+  uint32_t operator()(uint64_t j) {
+    if ((j >> 1) != pair_) {
+      pair_ = j >> 1;
+      draw_ = stream_.draw(pair_);
+    }
+    return static_cast<uint32_t>((j & 1) != 0 ? draw_ >> 32 : draw_);
+  }
+
+ private:
+  const Stream& stream_;
+  uint64_t pair_ = ~uint64_t{0};
+  uint64_t draw_ = 0;
+};
+
+// 32 random bits taken to 0 .. n-1 by their high bits.
+uint32_t below(uint32_t u, uint32_t n) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(u) * n) >> 32);
 }
 
 // Runs body(first, last) over [0, count) in up to four parts at once when
@@ -118,14 +138,15 @@ class GeneratedData final : public DataSource {
   void fill_dtrade(std::span<float> out) const override {
     const int64_t nc = dcomm(), nr = dreg();
     in_parts(nr, nc * nr * nr, [&](int64_t s0, int64_t s1) {
+      Halves bits(dtrade_);
       for (int64_t s = s0; s < s1; ++s)
         for (int64_t r = 0; r < nr; ++r) {
           const int64_t at = nc * (r + nr * s);
           for (int64_t c = 0; c < nc; ++c) {
-            const uint64_t z = dtrade_.draw(static_cast<uint64_t>(at + c));
-            const bool zero = r == s || (z & 3) == 0;
+            const uint32_t u = bits(static_cast<uint64_t>(at + c));
+            const bool zero = r == s || (u & 3) == 0;
             out[static_cast<std::size_t>(at + c)] =
-                zero ? 0.0f : 0.25f * static_cast<float>(1 + below(z, 4000));
+                zero ? 0.0f : 0.25f * static_cast<float>(1 + below(u, 4000));
           }
         }
     });
@@ -135,14 +156,15 @@ class GeneratedData final : public DataSource {
   void fill_dtau(std::span<float> out) const override {
     const int64_t nc = dcomm(), nr = dreg();
     in_parts(nr, 3 * nc * nr * nr, [&](int64_t s0, int64_t s1) {
+      Halves bits(dtau_);
       for (int64_t s = s0; s < s1; ++s)
         for (int64_t r = 0; r < nr; ++r)
           for (int64_t c = 0; c < nc; ++c) {
             const int64_t at = 3 * (c + nc * (r + nr * s));
             for (int64_t t = 0; t < 3; ++t) {
-              const uint64_t z = dtau_.draw(static_cast<uint64_t>(at + t));
               const uint32_t top = t == 2 ? 20 : 60;
-              out[static_cast<std::size_t>(at + t)] = 0.5f * static_cast<float>(below(z, top + 1));
+              out[static_cast<std::size_t>(at + t)] =
+                  0.5f * static_cast<float>(below(bits(static_cast<uint64_t>(at + t)), top + 1));
             }
           }
     });
@@ -153,12 +175,12 @@ class GeneratedData final : public DataSource {
   void fill_indicators(int edition, std::span<const int32_t> positions,
                        std::span<float> out) const override {
     const int64_t nr = dreg();
-    const Stream& db = db_[static_cast<std::size_t>(edition)];
+    Halves bits(db_[static_cast<std::size_t>(edition)]);
     for (std::size_t p = 0; p < positions.size(); ++p)
       for (int64_t r = 0; r < nr; ++r) {
-        const uint64_t z = db.draw(static_cast<uint64_t>(r + nr * (positions[p] - 1)));
+        const uint32_t u = bits(static_cast<uint64_t>(r + nr * (positions[p] - 1)));
         out[static_cast<std::size_t>(r + nr * static_cast<int64_t>(p))] =
-            static_cast<float>(below(z, 1001)) / 10.0f;
+            static_cast<float>(below(u, 1001)) / 10.0f;
       }
   }
 
