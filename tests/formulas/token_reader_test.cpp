@@ -264,6 +264,7 @@ TEST_F(TokenReaderTest, ScratchUnitEndsWhereItsRecordsEnd) {
   EXPECT_TRUE(wrote("[Attempting to read record number 2 of direct access file.]"))
       << terminal_text();
   EXPECT_EQ(traces(), (Records{"KRGTRC", "KRNXPT2"}));
+  EXPECT_FALSE(internal_error());
 }
 
 // ---- KRTOIX -------------------------------------------------------------

@@ -227,6 +227,7 @@ TEST_F(TokenWritersTest, ScratchUnitWriteFailureIsTraced) {
   EXPECT_TRUE(wrote("[Attempting to write record number 1 of direct access file.]"))
       << terminal_text();
   EXPECT_EQ(traces(), (Records{"KRPTRC", "KRTTK0", "KRTTK1"}));
+  EXPECT_FALSE(internal_error());
 }
 
 TEST_F(TokenWritersTest, RecordArrayWithoutRoomNamesStartAndCount) {
@@ -331,6 +332,7 @@ TEST_P(StackWritersTest, FailedGrowthIsTraced) {
   KRTTK(0, target(), 11, "in", 1, " ", nrec, st_);
   EXPECT_EQ(st_, "E-Insufficient memory");
   EXPECT_EQ(traces(), (Records{on_vesk() ? "KRAVEK" : "KRAOEK", "KRTTK"}));
+  EXPECT_FALSE(internal_error());
 }
 
 INSTANTIATE_TEST_SUITE_P(VeskAndOesk, StackWritersTest, ::testing::Bool(),
