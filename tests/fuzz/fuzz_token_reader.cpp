@@ -129,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     how.form = io::Form::unformatted;
     how.access = io::Access::direct;
     how.record_length = 4;
+    how.buffer_bytes = 4096;
     check(io::open(unit, file.path, how) == 0);
     for (std::size_t i = 0; i < count; ++i)
       check(io::write_direct(unit, static_cast<int64_t>(i) + 1, io::bytes_of(rec[i])) == 0);
