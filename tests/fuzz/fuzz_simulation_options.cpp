@@ -27,6 +27,7 @@
 #include "cmdfile/command_file.h"
 #include "datafiles/char_arrays.h"
 #include "runenv/file_io.h"
+#include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
@@ -125,7 +126,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QXSREC((b & 0x80) == 0);
   QXSEHA("on", st);
   QXSEFO(false);
+  QXSECI(false);
   QXSRPT(false, 0);
+  QXSTLF(false);
+  QXSCLF(false, false);
+  QXSFPR(true);
+  QXSSIL(false);
+  QXSSTI('n', 0, st);
+  QXSSIF(false, 0);
+  QXSLOG(false, 0, 'n', st);
+  QXWRN("st", 0);
   QXSPRN("MORVICK", st);
   QXSSTP(false);
   QXSCMF(true);
