@@ -19,6 +19,7 @@
 #include "runenv/context.h"
 #include "runenv/process_exit.h"
 #include "runenv/terminal.h"
+#include "runenv/units.h"
 
 namespace morvick::io {
 
@@ -958,7 +959,13 @@ int32_t close(int32_t unit, Disposition disposition) {
 
 void close_all() {
   for (int32_t u = kFirstFileUnit; u <= kLastFileUnit; ++u) {
-    if (open_units().units[static_cast<std::size_t>(u)]) (void)close(u, Disposition::keep);
+    if (!open_units().units[static_cast<std::size_t>(u)]) continue;
+    // A unit the unit table marks as a temporary copy (a converted copy of
+    // a file, a scratch file) holds nothing the run leaves behind.
+    const UnitTable::Entry& e =
+        unit_table().entries[static_cast<std::size_t>(u - UnitTable::kFirst)];
+    const bool temporary = e.in_use != 0 && e.temp_copy == 'y';
+    (void)close(u, temporary ? Disposition::remove : Disposition::keep);
   }
 }
 
