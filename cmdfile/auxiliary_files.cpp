@@ -41,15 +41,14 @@ FileWords words_of(bool kv) {
           " -----------------", R"([ZANTEX Table File was created by KOVRA %t.])"};
 }
 
-// Opens one file old and unformatted as an essential file: stem plus
-// suffix.
-bool open_essential(int32_t unit, std::string_view stem, std::string_view suffix, bool& opened,
-                    Status& st) {
+// Opens one file old and unformatted: stem plus suffix.
+bool open_named(int32_t unit, std::string_view stem, std::string_view suffix, bool essential,
+                bool& opened, Status& st) {
   int32_t width_used = 0;
   int32_t length = 0;
   std::string full(512, ' ');
   OPSFL(unit, true, stem, "old", "unformatted", true, suffix, false, "", 0, width_used, full,
-        length, /*essential=*/true, opened, st);
+        length, essential, opened, st);
   return !trace_failed(st, kName);
 }
 
@@ -108,7 +107,7 @@ bool ask_and_open(std::string& statement_stem, std::string& table_stem, int32_t 
   fassign(statement_stem, std::string_view(full).substr(0, static_cast<std::size_t>(length - suffix_length)));
   fassign(table_stem, sig(statement_stem));
   QXSECI(true);
-  if (!open_essential(AXTUN, table_stem, xt_suffix, opened, st)) return false;
+  if (!open_named(AXTUN, table_stem, xt_suffix, /*essential=*/false, opened, st)) return false;
   if (!opened) {
     fail_traced("E-ZANTEX Table file not opened", kName, st);
     return false;
@@ -205,7 +204,7 @@ void KVOAXF(std::string_view system_kind, std::string_view caller, std::string& 
   QXTO1(words.statement_heading, words.statement_underline, 0, st);
   if (trace_failed(st, kName)) return;
   bool opened = false;
-  if (!open_essential(AXSUN, statement_stem, xs_suffix, opened, st)) return;
+  if (!open_named(AXSUN, statement_stem, xs_suffix, /*essential=*/true, opened, st)) return;
   if (!opened) {
     QXTO(R"(\n Unable to open Auxiliary Statement file.)", st);
     if (trace_failed(st, kName)) return;
@@ -217,7 +216,7 @@ void KVOAXF(std::string_view system_kind, std::string_view caller, std::string& 
   QXTO1(words.table_heading, words.table_underline, 0, st);
   if (trace_failed(st, kName)) return;
   QXSECI(true);
-  if (!open_essential(AXTUN, table_stem, xt_suffix, opened, st)) return;
+  if (!open_named(AXTUN, table_stem, xt_suffix, /*essential=*/true, opened, st)) return;
   if (!opened) {
     QXTO(R"(\n Unable to open Auxiliary Table file.)", st);
     if (trace_failed(st, kName)) return;

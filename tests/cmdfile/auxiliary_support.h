@@ -66,7 +66,7 @@ class AuxiliaryTest : public StartedTest {
   }
 
   // For the next case of a table: both files closed, the terminal record
-  // and the internal-error flag cleared.
+  // and the internal-error flag cleared, the echo of headers off.
   void restart_files() {
     for (int32_t* unit : {&axs, &axt}) {
       if (*unit != 0) close_records(*unit);
@@ -74,6 +74,8 @@ class AuxiliaryTest : public StartedTest {
     }
     clear_terminal();
     qxbas1().internal_error = 0;
+    Status st;
+    QXSEHA("off", st);
   }
 
   int32_t axs = 0;
