@@ -14,6 +14,10 @@
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "tables/model_tables.h"
+#include "tables/pass_records.h"
+#include "tables/set_expressions.h"
+#include "tables/stores.h"
 #include "tests/cmdfile/auxiliary_fixtures.h"
 #include "tests/runenv/start_defaults.h"
 
@@ -76,6 +80,16 @@ class AuxiliaryTest : public StartedTest {
     qxbas1().internal_error = 0;
     Status st;
     QXSEHA("off", st);
+  }
+
+  // Frees every model table, as before the main program allocates them.
+  void reset_tables() {
+    zxinc5() = ZXINC5{};
+    zxinc1() = ZXINC1{};
+    zxinc3() = ZXINC3{};
+    zxcomp() = ZXCOMP{};
+    kvbas1() = KVBAS1{};
+    kvtpei() = KVTPEI{};
   }
 
   int32_t axs = 0;
