@@ -497,6 +497,9 @@ class FileUnit {
     if (off + how_.record_length > size_) return kNoSuchRecord;
     if (int32_t r = begin_read()) return r;
     set_position(off);
+    // A record outside the buffer leaves the unit idle: reading again
+    // from there keeps what the next fill brings for the records after it.
+    if (int32_t r = begin_read()) return r;
     return take(bytes.data(), bytes.size()) == 0 ? 0 : kNoSuchRecord;
   }
 
@@ -714,6 +717,7 @@ class FileUnit {
   }
 
   int32_t put_fill(std::byte value, std::size_t n) {
+    if (n == 0) return 0;  // a whole record: nothing to pad
     static constexpr std::size_t kChunk = 4096;
     std::array<std::byte, kChunk> chunk;
     chunk.fill(value);

@@ -292,6 +292,49 @@ inline AuxiliaryModel morvick_shaped_model() {
   return m;
 }
 
+// The morvick-shaped model with 3 variables, 2 equations and 2
+// complementarities, their headers after the others.
+inline AuxiliaryModel equations_model() {
+  AuxiliaryModel m = morvick_shaped_model();
+  TableFile& t = m.table;
+  t.texts("VCNM", 15, {"x", "p", "q"});
+  t.letters("VCST", "cbo");
+  t.ints("VNIN", {1, 0, 2});
+  t.ints("VSTN", {1, 2, 3});
+  t.letters("VCPG", "nyn");
+  t.texts("VCLB", 80, {"", "", ""});
+  t.ints("NCSV", {1, 0, 1});
+  t.ints("CSMV", {3, 4});
+  t.ints("VCLV", {0, 1, 0});
+  t.texts("VCLC", 16, {"", "", ""});
+  t.letters("VCTP", "cch");
+  t.letters("CVTP", "cc");
+  t.letters("BVTP", "h");
+  t.texts("EQNM", 20, {"E_x", "E_p"});
+  t.texts("EQLB", 80, {"", ""});
+  t.letters("EQST", "cb");
+  t.ints("ENIN", {1, 2});
+  t.ints("ESTN", {1, 2, 3});
+  t.letters("EQPG", "nn");
+  t.ints("ENSB", {2, 1});
+  t.ints("EOIN", {1, 2, 3, 4});
+  t.ints("VOIN", {5, 6, 7});
+  t.ints("VOSI", {8, 9, 10});
+  t.matrix("CPIN", 11, 2, std::vector<int32_t>(22, 7));
+  t.texts("CPCH", 63, {"first", "second"});
+  AxsHead& h = m.head;
+  h.benf1 = {2, 0, 1, 0};
+  h.benf2[2] = 2;  // CSMVC
+  h.benf5 = {4, 3};
+  h.flags[1] = h.flags[3] = h.flags[13] = 1;  // 2, 4, 14
+  h.counts[1] = 3;   // variables
+  h.counts[2] = 2;   // equations
+  h.counts[9] = 3;   // NVCSTN
+  h.counts[10] = 3;  // EQSTN
+  h.counts[14] = 2;  // complementarities
+  return m;
+}
+
 // Allocates every table the loaders fill from the counts of a head, as
 // the main program does, with `spare` more sets, subsets, statements and
 // files than the model has; CSVRST with `letters` entries.  False when an
