@@ -166,6 +166,12 @@ struct AuxiliaryHead {
 void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
             bool& complementarities, Status& st);
 
+// The size in bytes of the table file on AXTUN, the bound of every count
+// read off the auxiliary files (each table entry takes at least one byte
+// there).  The file is left rewound: header searches on it wrap round the
+// file anyway.  A failure is reported (QXRERR) with the trace of routine.
+bool table_file_bytes(int32_t AXTUN, int64_t& bytes, std::string_view routine, Status& st);
+
 // The main program's acceptance of the generation flags.  Flag 7 (low
 // memory) with the preliminary pass wanted is the user's error "E-LOWMEM
 // and RUNTSS incompatible" (own_error); flag 7 otherwise, or flag 2 with

@@ -44,17 +44,6 @@ bool find_section(int32_t unit, std::string_view marker, Status& st) {
   return !trace_failed(st, kName);
 }
 
-// The size in bytes of the file on unit (it is left rewound; header
-// searches on it wrap round the file anyway).
-bool file_bytes(int32_t unit, int64_t& bytes, Status& st) {
-  int32_t r = io::rewind(unit);
-  if (r == 0) r = io::bytes_left(unit, bytes);
-  if (r == 0) return true;
-  QXRERR(unit, r, st);
-  PERET(kName);
-  return false;
-}
-
 // A count that sizes a table: between 0 and the bytes of the table file,
 // where every entry takes at least one byte.  Anything else is a damaged
 // statement file.
@@ -139,7 +128,7 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
   // Every count that sizes a table must be possible before anything is
   // sized from it.
   int64_t limit = 0;
-  if (!file_bytes(AXTUN, limit, st)) return;
+  if (!table_file_bytes(AXTUN, limit, kName, st)) return;
   const struct {
     std::string_view name;
     int32_t value;
@@ -167,6 +156,15 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
   h.model_writes_done = h.flag(8);
   h.model_assertions_tested = h.flag(16);
   if (h.NUMCP == 0) complementarities = false;
+}
+
+bool table_file_bytes(int32_t AXTUN, int64_t& bytes, std::string_view routine, Status& st) {
+  int32_t r = io::rewind(AXTUN);
+  if (r == 0) r = io::bytes_left(AXTUN, bytes);
+  if (r == 0) return true;
+  QXRERR(AXTUN, r, st);
+  PERET(routine);
+  return false;
 }
 
 HeadVerdict accept_head_flags(const AuxiliaryHead& head, bool preliminary_pass_wanted,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdfile/auxiliary_files.h"
 #include "cmdfile/auxiliary_tables.h"
 #include "cmdfile/derived_names.h"
 #include "datafiles/char_arrays.h"
@@ -53,15 +54,16 @@ bool el2_name(std::string& name, std::string_view routine, Status& st) {
   return !trace_failed(st, routine);
 }
 
-// The size in bytes of the file on unit (left rewound: header searches
-// wrap round the file).
-bool file_bytes(int32_t unit, int64_t& bytes, std::string_view routine, Status& st) {
-  int32_t r = io::rewind(unit);
-  if (r == 0) r = io::bytes_left(unit, bytes);
-  if (r == 0) return true;
-  QXRERR(unit, r, st);
-  PERET(routine);
-  return false;
+// The positions ELAD .. ELAD + SZUB - 1 of a listed set with names: from
+// the first position, and within the names there are (`MMEL`).  last gets
+// the last position.
+bool listed_positions(int32_t elad, int32_t szub, int64_t names, int64_t& last,
+                      std::string_view routine, Status& st) {
+  TSTLEI(1, elad, "E 5 530", st);
+  if (trace_failed(st, routine)) return false;
+  last = int64_t{elad} + szub - 1;
+  INCPAR(sat32(last), sat32(names), "MMEL", st);
+  return !trace_failed(st, routine);
 }
 
 bool storage_for_sets(int32_t MMNST, int32_t NUMST, std::span<const char> STELST,
@@ -114,7 +116,7 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
     K += SZUB[k];
   }
   int64_t bytes = 0;
-  if (!file_bytes(AXTUN, bytes, kName, st)) return;
+  if (!table_file_bytes(AXTUN, bytes, kName, st)) return;
   check_not_greater(K, bytes / kRecordLength, "E 5 520", st);
   if (trace_failed(st, kName)) return;
   const auto names = static_cast<int32_t>(K);
@@ -132,11 +134,8 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
   for (int32_t s = 0; s < NUMST; ++s) {
     const auto k = static_cast<std::size_t>(s);
     if (STELST[k] != 'f' || SZUB[k] <= 0) continue;
-    TSTLEI(1, ELAD[k], "E 5 530", st);
-    if (trace_failed(st, kName)) return;
-    const int64_t last = int64_t{ELAD[k]} + SZUB[k] - 1;
-    INCPAR(sat32(last), names, "MMEL", st);
-    if (trace_failed(st, kName)) return;
+    int64_t last = 0;
+    if (!listed_positions(ELAD[k], SZUB[k], names, last, kName, st)) return;
     for (int32_t n = ELAD[k]; n <= last; ++n) {
       KRPTRC(EL2UN, n, work[static_cast<std::size_t>(n - 1)], st);
       if (trace_failed(st, kName)) return;
@@ -170,11 +169,8 @@ void KVTEM(int32_t MMNST, int32_t NUMST, std::span<const char> STELST,
     for (int32_t s = 0; s < NUMST; ++s) {
       const auto k = static_cast<std::size_t>(s);
       if (STELST[k] != 'f' || SZUB[k] <= 0) continue;
-      TSTLEI(1, ELAD[k], "E 5 530", st);
-      if (trace_failed(st, kName)) return;
-      const int64_t last = int64_t{ELAD[k]} + SZUB[k] - 1;
-      INCPAR(sat32(last), sat32(e.MMEL), "MMEL", st);
-      if (trace_failed(st, kName)) return;
+      int64_t last = 0;
+      if (!listed_positions(ELAD[k], SZUB[k], e.MMEL, last, kName, st)) return;
       for (int32_t n = ELAD[k]; n <= last; ++n) {
         KRGTRC(EL2UN, n, name, st);
         if (trace_failed(st, kName)) return;
