@@ -1,5 +1,5 @@
-// Records of the run's files: the open and keep flags of KVLG1, the
-// units of KVUN1 and the units and flags of the work files.
+// Records of the run's files: the units of KVUN1, the open and keep flags
+// of KVLG1 and the units and flags of the work files.
 //
 // They are shared by every subsystem that opens, writes or closes one of
 // those files, so they sit in this low layer; the operations on the files
@@ -16,6 +16,21 @@
 
 namespace morvick {
 
+// The units of the run's files, words 1 to 32 (word 1 the Equations
+// file, 3 the Display file, 6 and 7 the data files' shared read and write
+// units, 8 and 9 the auxiliary statement and table files, 12 the Solution
+// file, ...): each taken from the unit table under its own description.
+struct KVUN1 {
+  std::array<int32_t, 32> word{};
+};
+// Word w (1..32).
+inline int32_t& kvun1(int w) { return ctx().part<KVUN1>().word[static_cast<std::size_t>(w - 1)]; }
+// Words of KVUN1 named by the files they hold.
+inline constexpr int kRDUN = 6;
+inline constexpr int kWRUN = 7;
+inline constexpr int kAXSUN = 8;
+inline constexpr int kAXTUN = 9;
+
 // The run-file flags, words 1 to 29: the open flag of each run file and
 // the flags that the Equations, Solution and extrapolation accuracy files
 // are to be kept (word 21 the Solution file, 22 the extrapolation accuracy
@@ -25,21 +40,6 @@ struct KVLG1 {
 };
 // Word w (1..29).
 inline bool& kvlg1(int w) { return ctx().part<KVLG1>().word[static_cast<std::size_t>(w - 1)]; }
-
-// The units of the run's files, words 1 to 32: word 6 RDUN and word 7
-// WRUN, the one read unit and the one write unit that all logical data
-// files share; word 8 AXSUN and word 9 AXTUN, the Auxiliary Statement and
-// Auxiliary Table files; words 19 to 22 UXUN1 to UXUN4, the update files.
-// 0 while no file is open on it.
-struct KVUN1 {
-  std::array<int32_t, 32> word{};
-};
-// Word w (1..32).
-inline int32_t& kvun1(int w) { return ctx().part<KVUN1>().word[static_cast<std::size_t>(w - 1)]; }
-inline constexpr int kRDUN = 6;
-inline constexpr int kWRUN = 7;
-inline constexpr int kAXSUN = 8;
-inline constexpr int kAXTUN = 9;
 
 // The E2K work file: word 1 its unit, word 2 the run asks for it, word 3
 // it is open.

@@ -37,7 +37,8 @@ class OpenAuxiliaryTest : public AuxiliaryTest {
     fs::create_directories(stem.parent_path());
     AuxiliaryModel m;
     add_identity(m.table);
-    RecordFile().head(m.head).save(stem.string() + std::string(xs));
+    RecordFile f;
+    put_head(f, m.head).save(stem.string() + std::string(xs));
     ASSERT_TRUE(m.table.write(stem.string() + std::string(xt)));
   }
 
@@ -286,7 +287,7 @@ TEST_F(OpenAuxiliaryTest, CreationInformationIsEchoedForTheTableFileOnly) {
     WRCREF(unit, "<statement file's own creation line>", "unformatted", st);
     AuxiliaryModel m;
     RecordFile head;
-    head.head(m.head);
+    put_head(head, m.head);
     io::close(unit);
     std::ofstream(stem.string() + ".axs", std::ios::binary | std::ios::app) << head.bytes();
     QXUNIT("end", unit, st);

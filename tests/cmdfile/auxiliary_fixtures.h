@@ -1,13 +1,14 @@
 // Fixtures of the auxiliary files for tests, fuzz seeds and benchmarks: a
 // table file built header by header and written with our own Header Array
 // writers (WRCREF, PUTCV, PUTIM), the statement file's head written by the
-// independent record writer (tests/tables/statement_records.h), and a
+// independent record writer (tools/records/data_statement_records.h), and a
 // model of morvick's shape with both.
 //
 //   test::AuxiliaryModel m = test::morvick_shaped_model();
 //   m.table.find("SZUB")->ints[0] = -1;      // a damaged table
 //   m.table.write(dir / "morvick.axt");
-//   test::RecordFile().head(m.head).save(dir / "morvick.axs");
+//   test::RecordFile f;
+//   test::put_head(f, m.head).save(dir / "morvick.axs");
 #ifndef MORVICK_TESTS_CMDFILE_AUXILIARY_FIXTURES_H
 #define MORVICK_TESTS_CMDFILE_AUXILIARY_FIXTURES_H
 
@@ -30,7 +31,7 @@
 #include "tables/model_tables.h"
 #include "tables/set_expressions.h"
 #include "tables/stores.h"
-#include "tests/tables/statement_records.h"
+#include "tools/records/data_statement_records.h"
 
 namespace morvick::test {
 

@@ -14,6 +14,12 @@ namespace {
 
 using AuxiliaryHeadTest = AuxiliaryTest;
 
+// A data record of the head: blanks, then the integers.
+std::string ints(std::vector<int32_t> values) {
+  return payload(IntegersRecord{.values = std::move(values)});
+}
+std::string zeros(std::size_t n) { return ints(std::vector<int32_t>(n, 0)); }
+
 AuxiliaryModel small_model() {
   AuxiliaryModel m;
   add_identity(m.table);
@@ -135,8 +141,8 @@ TEST_F(AuxiliaryHeadTest, AMissingSectionIsNamed) {
   // The same file without its BENF marker: its records then lie in XSVN's
   // section, unseen.
   RecordFile f;
-  f.section("XSVN").integers(std::array<int32_t, 1>{62});
-  f.section("ZXEN").integers(m.head.zxen);
+  f.record(marker_payload("XSVN")).record(ints({62}));
+  f.record(marker_payload("ZXEN")).record(zeros(8));
   f.save(axs_path());
   open_both();
   AuxiliaryHead h;
@@ -156,23 +162,23 @@ TEST_F(AuxiliaryHeadTest, ShortRecordsAndTheEndOfTheFileAreReported) {
   std::vector<Case> cases;
   {
     RecordFile f;  // BENF record 2 holds two integers instead of three
-    f.section("XSVN").integers(std::array<int32_t, 1>{62});
-    f.section("BENF").integers(std::array<int32_t, 4>{}).integers(std::array<int32_t, 2>{1, 2});
+    f.record(marker_payload("XSVN")).record(ints({62}));
+    f.record(marker_payload("BENF")).record(zeros(4)).record(ints({1, 2}));
     cases.push_back({"short BENF record", f, "E-Read error"});
   }
   {
     RecordFile f;  // BPNF ends after its flags
-    f.section("XSVN").integers(std::array<int32_t, 1>{62});
-    f.section("BENF").integers(std::array<int32_t, 4>{}).integers(std::array<int32_t, 3>{});
-    f.integers(std::array<int32_t, 1>{}).integers(std::array<int32_t, 1>{});
-    f.integers(std::array<int32_t, 2>{});
-    f.section("ZXEN").integers(std::array<int32_t, 8>{});
-    f.section("BPNF").integers(std::array<int32_t, 17>{});
+    f.record(marker_payload("XSVN")).record(ints({62}));
+    f.record(marker_payload("BENF")).record(zeros(4)).record(zeros(3));
+    f.record(zeros(1)).record(zeros(1));
+    f.record(zeros(2));
+    f.record(marker_payload("ZXEN")).record(zeros(8));
+    f.record(marker_payload("BPNF")).record(zeros(17));
     cases.push_back({"end of file in BPNF", f, "E--END OF FILE DURING READ"});
   }
   {
     RecordFile f;  // the version record cut short
-    f.section("XSVN").record("    ");
+    f.record(marker_payload("XSVN")).record("    ");
     cases.push_back({"short XSVN record", f, "E-Read error"});
   }
   for (const Case& c : cases) {

@@ -40,7 +40,7 @@ class AuxiliaryTest : public StartedTest {
   // table file of a model.
   void write(const AuxiliaryModel& m, const RecordFile& before = RecordFile()) {
     RecordFile f = before;
-    f.head(m.head).save(axs_path());
+    put_head(f, m.head).save(axs_path());
     ASSERT_TRUE(m.table.write(axt_path()));
   }
   // Opens both files for reading; the units are closed after the test.

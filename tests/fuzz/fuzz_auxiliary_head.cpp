@@ -2,7 +2,7 @@
 // beside a table file of a fixed size.  Nothing may crash; a head read
 // without failure holds only counts between 0 and the table file's size,
 // and its copies are those counts.  The seeds are heads written by the
-// test-side record writer (tests/tables/statement_records.h): the small
+// test-side record writer (tools/records/data_statement_records.h): the small
 // model and morvick's shape of the tests, one after statement records, one
 // of version 61.
 #include <cstdint>

@@ -32,7 +32,8 @@ const AuxiliaryHead& fixed_head() {
     const fuzzing::ScratchFile axs, axt;
     const test::AuxiliaryModel m = test::equations_model();
     fuzzing::fresh_run();
-    test::RecordFile().head(m.head).save(axs.path);
+    test::RecordFile f;
+    test::put_head(f, m.head).save(axs.path);
     fuzzing::put_bytes(axt.path, std::string(4096, ' '));
     const int32_t xs = fuzzing::open_input(axs.path, true, false);
     const int32_t xt = fuzzing::open_input(axt.path, true, false);

@@ -1,50 +1,21 @@
 // The built program, run as a user runs it: in a fresh folder, with its
 // words on the command line, its standard output read back.  Runs stop at
 // the run set-up, which is not built yet.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/programs/program_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kElapsed = "  Total elapsed time is:";
-
-struct Outcome {
-  bool exited = false;  // ended by its own exit, not by a signal
-  int code = -1;
-  std::string out;
-  std::vector<std::string> lines;  // trailing blanks removed
-};
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    const std::size_t end = l.find_last_not_of(' ');
-    lines.push_back(end == std::string::npos ? std::string() : l.substr(0, end + 1));
-    // The elapsed time depends on the machine's load.
-    if (lines.back().starts_with(kElapsed)) lines.back() = std::string(kElapsed) + " ...";
-  }
-  return lines;
-}
-
-std::string file_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using morvick::test::file_text;
+using morvick::test::lines_of;
+using morvick::test::Outcome;
 
 class MorvickRuns : public ::testing::Test {
  protected:
@@ -58,47 +29,10 @@ class MorvickRuns : public ::testing::Test {
   // Runs the program in the folder; with read_output false its standard
   // output is a pipe nobody reads.
   Outcome run(const std::vector<std::string>& args, bool read_output = true) {
-    Outcome o;
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return o;
-    if (!read_output) ::close(pipe_fds[0]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    if (read_output) posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-    std::vector<std::string> words = {program_.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int r = ::posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    if (r != 0) {
-      if (read_output) ::close(pipe_fds[0]);
-      return o;
-    }
-    if (read_output) {
-      char buf[4096];
-      ssize_t n;
-      while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0) o.out.append(buf, static_cast<size_t>(n));
-      ::close(pipe_fds[0]);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    o.exited = WIFEXITED(status);
-    o.code = o.exited ? WEXITSTATUS(status) : -1;
-    o.lines = lines_of(o.out);
-    return o;
+    return morvick::test::run_program(MORVICK_EXE, args, dir_, read_output);
   }
 
   const fs::path& dir() const { return dir_; }
-  // Runs this copy of the program from now on.
-  void use_program(const fs::path& program) { program_ = program; }
 
   // The last line names the LOG kept (a long name on a line of its own).
   static bool ends_naming(const Outcome& o, const fs::path& log) {
@@ -111,7 +45,6 @@ class MorvickRuns : public ::testing::Test {
 
  private:
   fs::path dir_;
-  fs::path program_ = MORVICK_EXE;
 };
 
 // The line of the current folder, and the closing lines of a failed run.
@@ -266,103 +199,3 @@ TEST_F(MorvickRuns, AClosedStandardOutputIsAnErrorNotASignal) {
 }
 
 }  // namespace
-
-// ---- The auxiliary files of a typical run -------------------------------
-
-// The bundled example's files beside a copy of the program, as a new user
-// would set them up; no ".el2" scratch file may be left in the folder.
-class AuxiliaryRuns : public MorvickRuns {
- protected:
-  void SetUp() override {
-    MorvickRuns::SetUp();
-    const fs::path examples = fs::path(MORVICK_SOURCE_DIR) / "examples";
-    for (const auto& e : fs::directory_iterator(examples))
-      fs::copy(e.path(), dir() / e.path().filename(), fs::copy_options::recursive);
-    fs::copy_file(MORVICK_EXE, dir() / "morvick");
-    use_program(dir() / "morvick");
-  }
-  bool scratch_left() const {
-    for (const auto& e : fs::directory_iterator(dir()))
-      if (e.path().extension() == ".el2") return true;
-    return false;
-  }
-  static std::size_t index_of(const Outcome& o, const std::string& line) {
-    for (std::size_t k = 0; k < o.lines.size(); ++k)
-      if (o.lines[k] == line) return k;
-    return o.lines.size();
-  }
-};
-
-constexpr const char* kWaitsForRunSetUp =
-    "the run set-up (KVPROG_SETUP) that calls the auxiliary-file routines is not built yet";
-
-TEST_F(AuxiliaryRuns, ATypicalRunOpensChecksAndLoadsTheAuxiliaryFiles) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
-  const Outcome o = run({"-cmf", "run.cmf"});
-  ASSERT_TRUE(o.exited);
-  const std::size_t xs = index_of(o, "  Auxiliary Statement File");
-  ASSERT_LT(xs + 1, o.lines.size()) << o.out;
-  EXPECT_EQ(o.lines[xs + 1], "  ------------------------");
-  const std::size_t xt = index_of(o, "  Auxiliary Table File");
-  ASSERT_LT(xt + 1, o.lines.size()) << o.out;
-  EXPECT_GT(xt, xs);
-  EXPECT_EQ(o.lines[xt + 1], "  --------------------");
-  const std::size_t created =
-      index_of(o, " [Auxiliary Table File was created by KOVRA at 15:37:46 on 15-OCT-2013.]");
-  EXPECT_GT(created, xt);
-  std::size_t model_file = o.lines.size();
-  for (std::size_t k = 0; k < o.lines.size(); ++k)
-    if (o.lines[k].starts_with(" [KOVRA file used here is \"")) model_file = k;
-  ASSERT_LT(model_file + 1, o.lines.size()) << o.out;
-  EXPECT_GT(model_file, created);
-  EXPECT_TRUE(o.lines[model_file + 1].starts_with(" [KOVRA STI file used here is \"") ||
-              o.lines[model_file + 1] == " [No KOVRA STI file used when KOVRA was run.]");
-  EXPECT_GT(index_of(o, " [This KV-program was created by KOVRA at 15:37:46 on 15-OCT-2013.]"),
-            model_file);
-  EXPECT_LT(index_of(o, " [This KV-program was created by KOVRA at 15:37:46 on 15-OCT-2013.]"),
-            o.lines.size());
-  EXPECT_EQ(o.out.find("QUORLAX release than"), std::string::npos);
-  EXPECT_EQ(o.out.find("the compiler whose code is"), std::string::npos);
-  EXPECT_FALSE(scratch_left());
-}
-
-TEST_F(AuxiliaryRuns, WithoutTheTableFileTheRunStops) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
-  fs::remove(dir() / "morvick.axt");
-  const Outcome o = run({"-cmf", "run.cmf"});
-  ASSERT_TRUE(o.exited);
-  EXPECT_EQ(o.code, 1);
-  EXPECT_TRUE(has(o, "   (E-Unable to open an essential file)")) << o.out;
-  EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVOAXF)"));
-}
-
-TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
-  // The version record after the XSVN marker: 4 blanks and the version.
-  std::string bytes = file_text(dir() / "morvick.axs");
-  const std::string marker = std::string("\x04\0\0\0", 4) + "XSVN" + std::string("\x04\0\0\0", 4);
-  const std::size_t at = bytes.find(marker);
-  ASSERT_NE(at, std::string::npos);
-  const std::size_t version = at + marker.size() + 4 + 4;
-  ASSERT_EQ(bytes.substr(version, 4), std::string("\x3e\0\0\0", 4));  // 62
-  bytes[version] = '\x3d';                                             // 61
-  std::ofstream(dir() / "morvick.axs", std::ios::binary | std::ios::trunc) << bytes;
-  const Outcome o = run({"-cmf", "run.cmf"});
-  ASSERT_TRUE(o.exited);
-  EXPECT_EQ(o.code, 1);
-  EXPECT_TRUE(has(o, "  [RQVNO=62 but version number on AXS/ZXS file is 61.]")) << o.out;
-  EXPECT_TRUE(has(o, "  %% This AXS/ZXS file must have been written by a different version of KOVRA."));
-  EXPECT_TRUE(has(o, "    It is not compatible with the program you are running."));
-  EXPECT_TRUE(has(o, "  You need to rerun the current version of KOVRA first."));
-  EXPECT_TRUE(has(o, "   (E-Incompatible Auxiliary files)"));
-}
-
-TEST_F(AuxiliaryRuns, AFailureAmongTheExtraStatementsLeavesNoScratchFile) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
-  // The extra statements are checked between KVRFE and KVTEM.
-  std::ofstream(dir() / "run.cmf", std::ios::app) << "xset faulty # no closing\n";
-  const Outcome o = run({"-cmf", "run.cmf"});
-  ASSERT_TRUE(o.exited);
-  EXPECT_NE(o.code, 0);
-  EXPECT_FALSE(scratch_left());
-}

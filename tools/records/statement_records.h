@@ -1,21 +1,18 @@
-// Test-side writer of the records of the auxiliary statement file (the
-// SET and SUBSET statement records and the head sections), in the
-// fixed-marker layout (each record framed by its 4-byte little-endian
+// Test-side writer of the SET and SUBSET statement records of the auxiliary
+// statement file, in the fixed-marker layout (each record framed by its 4-byte little-endian
 // length), written without the program's own record layer so that the
 // readers are checked against an independent writer.
 //
 //   test::RecordFile f;
 //   f.marker("SET1", "st").set(test::SetRecord{.N1 = 3, .name = "COM", .size = 4});
 //   f.marker("SS01", "ss").ordinary(test::OrdinarySubsetRecord{.SSNO = 1, ...});
-//   f.head(test::AxsHead{.version = 61});   // XSVN, BENF, ZXEN, BPNF
 //   f.save(path);
 //   int32_t unit = test::open_records(path);   // unformatted, for reading
 //   ...
 //   test::close_records(unit);
-#ifndef MORVICK_TESTS_TABLES_STATEMENT_RECORDS_H
-#define MORVICK_TESTS_TABLES_STATEMENT_RECORDS_H
+#ifndef MORVICK_TOOLS_RECORDS_STATEMENT_RECORDS_H
+#define MORVICK_TOOLS_RECORDS_STATEMENT_RECORDS_H
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -172,28 +169,6 @@ inline std::string payload(const ComplementSubsetRecord& r) {
   return p;
 }
 
-// The head sections of the auxiliary statement file, field by field as
-// they lie on the file; each data record begins with a 4-character field
-// (blanks here).  The defaults are a file of version 62 with one model
-// statement and every other count 0.
-struct AxsHead {
-  bool with_version = true;      // write the XSVN section
-  int32_t version = 62;
-  std::array<int32_t, 4> benf1{};  // NCVC, CVCSTN, NBVC, BVCSTN
-  std::array<int32_t, 3> benf2{1, 0, 0};  // NUMIG, CSRIG, CSMVC
-  int32_t benf3 = 0;               // indices
-  int32_t benf4 = 0;               // formulas
-  std::array<int32_t, 2> benf5{};  // EqOccInfo, VcOccInfo
-  std::array<int32_t, 8> zxen{};
-  std::array<int32_t, 17> flags{};  // 4-byte logicals, flag k at [k - 1]
-  // NUMCS NUMVC NUMEQ NUMFL NUMST NUMSS NUMRD NUMWR NUMDS NVCSTN EQSTN CSSTN
-  // NUMAS NUMTR NUMCP
-  std::array<int32_t, 15> counts{};
-  std::array<int32_t, 5> bpnf3{};
-  std::string information_file = "morvick.inf";  // (512)
-  std::string creation = "at 15:37:46 on 15-OCT-2013";  // (40)
-};
-
 // A sequence of records built in memory and saved as a file.
 class RecordFile {
  public:
@@ -209,34 +184,6 @@ class RecordFile {
     std::string p;
     put_text(p, tag, 4);
     put_text(p, kind, 2);
-    return record(p);
-  }
-  // The marker record of a section: its 4-character name alone.
-  RecordFile& section(std::string_view tag) {
-    std::string p;
-    put_text(p, tag, 4);
-    return record(p);
-  }
-  // A data record of the head: the 4-character field, then integers.
-  template <std::size_t N>
-  RecordFile& integers(const std::array<int32_t, N>& values) {
-    std::string p = "    ";
-    for (int32_t v : values) put_int(p, v);
-    return record(p);
-  }
-  // The head sections XSVN (when asked), BENF, ZXEN and BPNF in this order.
-  RecordFile& head(const AxsHead& h) {
-    if (h.with_version) section("XSVN").integers(std::array<int32_t, 1>{h.version});
-    section("BENF").integers(h.benf1).integers(h.benf2);
-    integers(std::array<int32_t, 1>{h.benf3}).integers(std::array<int32_t, 1>{h.benf4});
-    integers(h.benf5);
-    section("ZXEN").integers(h.zxen);
-    section("BPNF").integers(h.flags).integers(h.counts).integers(h.bpnf3);
-    std::string p = "    ";
-    put_text(p, h.information_file, 512);
-    record(p);
-    p = "    ";
-    put_text(p, h.creation, 40);
     return record(p);
   }
   RecordFile& set(const SetRecord& r) { return record(payload(r)); }
