@@ -35,7 +35,11 @@ const std::filesystem::path& work_dir() {
   return dir;
 }
 
-std::string element_name(int32_t k) { return "e" + std::to_string(bench::mix(static_cast<uint64_t>(k)) % 100000000000ull); }
+std::string element_name(int32_t k) {
+  std::string name(1, 'e');
+  name += std::to_string(bench::mix(static_cast<uint64_t>(k)) % 100000000000ull);
+  return name;
+}
 
 // The table file: ELAD and STEL of four listed sets, written once.
 const std::filesystem::path& table_file() {
