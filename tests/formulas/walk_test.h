@@ -138,11 +138,13 @@ class WalkTest : public TokenTest {
   }
 
   // The text KRCNDM2 prints for VESK(first..last) in mode "TER": the
-  // lines, their leading blanks removed, joined by " | ".
+  // lines, their leading blanks removed, joined by " | "; after a failure
+  // only its status.
   std::string printed(int32_t first, int32_t last, std::string_view caller = "kvzx") {
     clear_terminal();
     Status st;
     KRCNDM2(caller, 0, krstack().VESK, first, last, "TER", 0, model_.names(), st);
+    if (st.failed()) return "<" + std::string(st.significant()) + ">";
     std::string out;
     for (const std::string& l : terminal_lines()) {
       const std::size_t b = l.find_first_not_of(' ');
