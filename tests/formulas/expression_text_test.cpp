@@ -209,15 +209,7 @@ TEST_F(ExpressionTextTest, StatementsPrintedInPlaceOfACoefficient) {
 TEST_F(ExpressionTextTest, ElementNamesForTheModelCompiler) {
   // "kovra" reads element names from the scratch unit of word 11 of
   // UNITS1, at the set's first position + element - 1: MAR starts at 6.
-  int32_t unit = 0;
-  std::string description = "ELEMS ";
-  QXUNI2("new", unit, description, st_);
-  io::OpenRequest how;
-  how.status = io::OpenStatus::replace_file;
-  how.form = io::Form::unformatted;
-  how.access = io::Access::direct;
-  how.record_length = 12;
-  ASSERT_EQ(io::open(unit, (temp_dir() / "elements.dat").string(), how), 0);
+  const int32_t unit = scratch_unit("elements.dat", 12);
   for (int32_t r = 1; r <= 7; ++r) {
     const std::string name = fixed("E" + std::to_string(r), 12);
     ASSERT_EQ(io::write_direct(unit, r, io::bytes_of(name)), 0);

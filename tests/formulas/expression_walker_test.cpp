@@ -11,6 +11,7 @@
 
 #include "formulas/evaluator_stacks.h"
 #include "formulas/expression_walker.h"
+#include "formulas/walk_stacks.h"
 #include "runenv/status.h"
 #include "tests/formulas/walk_test.h"
 
@@ -380,6 +381,16 @@ TEST_F(ExpressionWalkerTest, OutputStartAndEnd) {
   ASSERT_EQ(f.status, "");
   EXPECT_EQ(f.output_start, 6);
   EXPECT_EQ(decoded(f.output_start, f.output_end), "BFM rv1 :=");
+}
+
+TEST_F(ExpressionWalkerTest, OmittedVariableInAnEquation) {
+  // The zero term has no records; the closed equation is a term.
+  const Walked w = walk({op("BEQ"), vv(2), op("EEQ")},
+                        {.caller = "kovra", .type = "eq", .keep = "kok"});
+  ASSERT_EQ(w.status, "");
+  EXPECT_EQ(decoded(4, krstack().TPVESK), "BEQ EEQ");
+  EXPECT_EQ(walk::vt(1), 'v');
+  EXPECT_EQ(w.output_end, w.output_start - 1);
 }
 
 TEST_F(ExpressionWalkerTest, DivisionByKnownZero) {

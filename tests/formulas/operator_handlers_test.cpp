@@ -587,6 +587,17 @@ TEST_F(OperatorHandlersTest, ConstructEndReports) {
   EXPECT_TRUE(wrote(R"(KRRWOE. VT="0")"));
   EXPECT_TRUE(wrote(R"(KRRWOE. TOPOP="RPROD", TKOP="EPROD)"));
   EXPECT_TRUE(internal_error());
+
+  // A sum of variable terms closes by "ESUM" only while the marks are off.
+  for (const int32_t eiflag : {0, 1}) {
+    prepare();
+    push_operator("VSUM", {op("VSUM"), in(J), test::st(COM)});
+    push({'v', 't', {vv(3), in(J)}});
+    const int32_t end = input_end("ESUM");
+    st.clear();
+    KRRWOE("VSUM  ", "ESUM  ", 0, kInput, end, start, eiflag, 0, st);
+    EXPECT_EQ(top(st), eiflag == 0 ? "v t 6: VSUM in2 st1 vv3 in2 ESUM" : "E-UNEXPECTED OPERATIONS");
+  }
 }
 
 TEST_F(OperatorHandlersTest, ConditionsJoinTheirOwner) {
