@@ -18,6 +18,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/status.h"
 #include "runenv/units.h"
+#include "tables/model_tables.h"
 #include "tests/formulas/walk_test.h"
 
 namespace morvick {
@@ -312,6 +313,41 @@ TEST_F(ExpressionTextTest, ConstructStack) {
   KRAMOK('p', 1, 1, st);
   EXPECT_EQ(print(nested), "SUM(i,COM: SUM(j,COM: A GT C , A) GT B , A)");
   EXPECT_EQ(krstack().MMMOSK, 2);
+}
+
+// The names of the loaded model: each table cut to the objects in use.
+TEST_F(ExpressionTextTest, NamesOfTheLoadedModel) {
+  ZXINC1& z1 = zxinc1();
+  z1.NUMCS = 2;
+  z1.CSNIND = {1, 0, 0};
+  z1.CSNAM = TextArray(3, 12);
+  z1.CSNAM.assign(0, "PRICE");
+  z1.CSNAM.assign(1, "RATE");
+  z1.CSTP = {'r', 'i', 'i'};
+  z1.NUMVC = 0;
+  ZXINC5& z5 = zxinc5();
+  z5.NUMST = 1;
+  z5.STELST = {'k', 'k'};
+  z5.SSZ = {2, 9};
+  z5.ELAD = {3, 1};
+  z5.STNM = TextArray(2, 12);
+  z5.STNM.assign(0, "SECT");
+  z5.INNAM = TextArray(1, 12);
+  z5.INNAM.assign(0, "s");
+  zxinc3().STEL = TextArray(4, 12);
+  zxinc3().STEL.assign(3, "BUILD");
+  const ExpressionNames names = model_expression_names();
+  EXPECT_EQ(names.coefficient_names.size(), 2u);
+  EXPECT_EQ(names.set_first_element.size(), 1u);
+  EXPECT_EQ(model_walk_tables().coefficient_types.size(), 2u);
+
+  const int32_t n = load_vesk({rv(1), el(2), st(1), op("R+"), rv(2), op("*"), rv(1), in(1),
+                               op("R+"), {"vv", 1}});
+  clear_terminal();
+  Status st;
+  KRCNDM2("kvzx", 0, krstack().VESK, 1, n, "TER", 0, names, st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_TRUE(wrote(R"(PRICE("BUILD") + RATE * PRICE(s) + Zero)"));
 }
 
 }  // namespace
