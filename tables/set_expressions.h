@@ -78,6 +78,12 @@ struct KVBAS1 {
   bool generated_program = false;
   bool interpreting_solver = false;
 
+  // The model-language file and the Stored-input file of the model
+  // compiler's run that wrote the auxiliary files (512 characters each,
+  // blank when none), as the table file names them.
+  std::string model_file = std::string(512, ' ');
+  std::string sti_file = std::string(512, ' ');
+
   // The file of assertion and arithmetic failures: its unit, whether it is
   // open, its name (512 characters) and the number of failures written to
   // it (the closing of the run's files keeps it when above 0).
