@@ -22,7 +22,13 @@ namespace morvick::test {
 
 void RunFilesTest::SetUp() {
   CommandFileTest::SetUp();
+  here_.emplace(temp_dir());
   settings();
+}
+
+void RunFilesTest::TearDown() {
+  here_.reset();
+  CommandFileTest::TearDown();
 }
 
 void RunFilesTest::again() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,12 @@ inline constexpr const char* kTableStamp = "at 10:11:12 on 01-FEB-2010          
 inline constexpr const char* kModelFileName = "examples/model.wep";
 inline constexpr const char* kStiFileName = "examples/model.sti";
 
+// The temporary folder is the current folder for the whole test, so that a
+// relative name (a temporary name, a name without folder) lands there.
 class RunFilesTest : public CommandFileTest {
  protected:
   void SetUp() override;
+  void TearDown() override;
   // A fresh run inside the same test: the context reset, the temporary
   // folder emptied, the settings of SetUp made again.
   void again();
@@ -75,6 +79,9 @@ class RunFilesTest : public CommandFileTest {
   // (the file read is copied there when it is not run.cmf).
   std::string command_file_name = "run.cmf";
   bool copy_command_file = true;
+
+ private:
+  std::optional<InTempDir> here_;
 };
 
 // The headers of a Header Array file in order (4-character header

@@ -265,7 +265,7 @@ TEST_F(WorkFilesTest, EquationWorkFilesFollowTheEquationsFile) {
   setup.forms_equations = true;
   setup.equations_on_disk = true;
   e2wk().wanted = true;
-  const Status st = run({"equations file = eqs ;"});
+  const Status st = run({"equations file = <cmf>-eqs ;"});
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_TRUE(kvlg1(8));
   EXPECT_TRUE(e2wk().open);
@@ -393,7 +393,7 @@ TEST_F(WorkFilesTest, MemorySharing) {
       {"SimulationAndEquationsFile",
        true,
        true,
-       {"method = euler ;", "steps = 4 ;", "equations file = eqs ;"},
+       {"method = euler ;", "steps = 4 ;", "equations file = <cmf>-eqs ;"},
        "E-Sharing memory. Do sim or save Eq file (not both)",
        {}},
       {"OneSubinterval", true, false, {"method = euler ;", "steps = 4 ;"}, "",
