@@ -28,6 +28,8 @@ class RunFileRuns : public ::testing::Test {
     fs::copy_file(MORVICK_EXE, dir_ / "morvick");
     generate({"data", "--out", dir_.string()});
     generate({"tables", "--out", dir_.string()});
+    command_file_ = morvick::test::file_text(dir_ / "run.cmf");
+    if (!command_file_.empty() && command_file_.back() != '\n') command_file_ += '\n';
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -35,8 +37,10 @@ class RunFileRuns : public ::testing::Test {
     const Outcome made = morvick::test::run_program(MORVICK_GEN_EXE, args, dir_);
     ASSERT_EQ(made.code, 0) << made.out;
   }
-  void add_statement(const std::string& line) {
-    std::ofstream(dir_ / "run.cmf", std::ios::app) << line << "\n";
+  // Runs on the generated Command file with one statement added.
+  Outcome run_with(const std::string& statement) {
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << command_file_ << statement << "\n";
+    return run();
   }
   Outcome run(const std::string& cmf = "run.cmf") {
     return morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", cmf}, dir_);
@@ -80,6 +84,7 @@ class RunFileRuns : public ::testing::Test {
   bool exists(const char* name) const { return fs::exists(dir_ / name); }
 
   fs::path dir_;
+  std::string command_file_;
 };
 
 constexpr const char* kWaitsForTheRun = "the run still stops at a part of the program that is not built yet";
@@ -120,12 +125,9 @@ TEST_F(RunFileRuns, TheRangeTestOfInitialValuesFollowsItsStatement) {
       {"range test initial values = no ;", " (Will not range test initial values.)"},
       {"range test initial values = w ;", " (Range test of initial values will produce warnings.)"},
   };
-  const std::string original = morvick::test::file_text(dir_ / "run.cmf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
-    std::ofstream(dir_ / "run.cmf", std::ios::binary) << original;
-    add_statement(c.statement);
-    const Outcome o = run();
+    const Outcome o = run_with(c.statement);
     if (unfinished(o)) GTEST_SKIP() << kWaitsForTheRun;
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, 0) << o.out;
@@ -148,12 +150,9 @@ TEST_F(RunFileRuns, RefusedOptionsEndTheRunWithTheErrorFormOfTheCommandFileLines
         "     statements are no lonber allowed on a Command file.", "      Please delete that statement."},
        "   (E-BCV files no longer produced)"},
   };
-  const std::string original = morvick::test::file_text(dir_ / "run.cmf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
-    std::ofstream(dir_ / "run.cmf", std::ios::binary) << original;
-    add_statement(c.statement);
-    const Outcome o = run();
+    const Outcome o = run_with(c.statement);
     if (unfinished(o)) GTEST_SKIP() << kWaitsForTheRun;
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
@@ -165,6 +164,7 @@ TEST_F(RunFileRuns, RefusedOptionsEndTheRunWithTheErrorFormOfTheCommandFileLines
     EXPECT_TRUE(has(o, c.status)) << o.out;
     const std::size_t named = index_of(o, " Inputs have been taken from the Command file");
     ASSERT_LT(named + 1, o.lines.size()) << o.out;
+    ASSERT_GT(named, 0u);
     EXPECT_EQ(o.lines[named - 1], "");
     EXPECT_EQ(o.lines[named + 1], " run.cmf");
     EXPECT_LT(named, index_of(o, "  (The program terminated with an error.)"));
