@@ -255,13 +255,15 @@ class WriteCursor : public Cursor {
 // the help of other threads; readers read records ahead, many at once,
 // where they can foresee them.  Tests lower `large` to reach those paths
 // with small arrays, switch reading ahead off to compare, set the number
-// of helper threads (0: the calling thread does all the work) and make
-// the first helper late, as one the scheduler runs late on a busy machine.
+// of helper threads (0: the calling thread does all the work), make the
+// first helper late, as one the scheduler runs late on a busy machine,
+// and make the SPSE writer's segments small, so that there are many.
 struct RealWalkTuning {
   int64_t large = int64_t{1} << 22;
   bool read_ahead = true;
   int helpers = -1;  // -1: as many as the cores the process may run on allow
   int first_helper_delay_us = 0;  // the first helper sleeps this long in each job it takes
+  int64_t write_segment = int64_t{1} << 18;  // elements of the SPSE writer's segments
 };
 RealWalkTuning& real_walk_tuning();
 bool is_large(int64_t elements);

@@ -364,8 +364,7 @@ struct SparseWriterLists {
   std::vector<float> spanning_val;
 };
 
-// The SPSE writer's segments of the walk, and how many are gathered ahead.
-constexpr int64_t kSegment = int64_t{1} << 18;
+// How many of the SPSE writer's segments are gathered ahead.
 constexpr int64_t kSlots = 16;
 
 // SPSE storage: the count record, then chunk records of at most K0
@@ -388,12 +387,13 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
   int32_t k0 = 0;
   if (!sparse_capacity("WR1IRB", k0, st)) return PERET(me);
   const int64_t total = layout.total();
-  const int64_t segments = (total + kSegment - 1) / kSegment;
+  const int64_t segment_size = std::max<int64_t>(real_walk_tuning().write_segment, 1);
+  const int64_t segments = (total + segment_size - 1) / segment_size;
   real_walk::Helpers helpers(is_large(total) ? helper_threads() : 0);
   const int64_t slots = helpers.threads() == 0 ? 1 : kSlots;
   // Entries a segment's lists must have room for (16 beyond its elements);
   // the lists of the slots, then this thread's own.
-  const auto room = static_cast<std::size_t>(std::min(kSegment, total) + 16);
+  const auto room = static_cast<std::size_t>(std::min(segment_size, total) + 16);
   const auto sets = static_cast<std::size_t>(slots + 1);
   SparseWriterLists& lists = ctx().part<SparseWriterLists>();
   if (lists.pos.size() < sets * room) {
@@ -405,11 +405,11 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
     lists.spanning_val.resize(static_cast<std::size_t>(k0));
   }
   // The nonzeros of a segment into lists; returns how many.
-  auto gather = [base, &layout, total](int64_t segment, int32_t* pos, float* val) {
+  auto gather = [base, &layout, total, segment_size](int64_t segment, int32_t* pos, float* val) {
     ReadCursor c(base, layout);
-    c.seek(segment * kSegment);
+    c.seek(segment * segment_size);
     int64_t cnt = 0;
-    c.visit(std::min(kSegment, total - segment * kSegment), [&](const float* v, int64_t m) {
+    c.visit(std::min(segment_size, total - segment * segment_size), [&](const float* v, int64_t m) {
       cnt += gather_nonzero(v, m, c.done() + 1, pos + cnt, val + cnt);
     });
     return cnt;

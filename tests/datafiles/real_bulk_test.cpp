@@ -3,7 +3,11 @@
 // by helper threads; the writer's counting and gathering on helper
 // threads.  Each way must give what record-by-record work gives: the same
 // values, bytes, statuses, messages and position in the file, also when
-// the file is damaged somewhere in the records read ahead.
+// the file is damaged somewhere in the records read ahead.  The bulk paths
+// run with the helpers as the machine allows, with none (the calling
+// thread does everything), and with three of which one is late in every
+// job it takes, as on a busy machine (the calling thread then does
+// batches again itself or waits for them).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,15 +28,23 @@ using test::kNoMaps;
 using test::kOnes;
 
 // How an array is read or written: records one by one (the reference),
-// read ahead, or read ahead with helper threads from the smallest window.
+// read ahead, or in bulk from the smallest window: with helper threads as
+// the machine allows, with none, or with three of which the first sleeps
+// in each job it takes (microseconds).  The SPSE writer's segments are
+// made small in bulk, so that there are many.
 struct Way {
   const char* name;
   bool read_ahead;
   int64_t large;
+  int helpers = -1;
+  int late_us = 0;
 };
 const Way kOneByOne{"one by one", false, int64_t{1} << 40};
 const Way kAhead{"read ahead", true, int64_t{1} << 40};
 const Way kHelped{"with helpers", true, 1};
+const Way kNoHelper{"helpers off", true, 1, 0};
+const Way kLateHelper{"a helper late", true, 1, 3, 1000};
+const std::vector<Way> kBulk{kAhead, kHelped, kNoHelper, kLateHelper};
 
 // What a reading left behind.
 struct Outcome {
@@ -53,8 +65,12 @@ bool same_values(const std::vector<float>& a, const std::vector<float>& b) {
 class RealBulk : public test::RealArrayTest {
  protected:
   void use(const Way& way) {
-    real_walk::real_walk_tuning().read_ahead = way.read_ahead;
-    real_walk::real_walk_tuning().large = way.large;
+    real_walk::RealWalkTuning& t = real_walk::real_walk_tuning();
+    t.read_ahead = way.read_ahead;
+    t.large = way.large;
+    t.helpers = way.helpers;
+    t.first_helper_delay_us = way.late_us;
+    t.write_segment = way.large == 1 ? 5000 : real_walk::RealWalkTuning{}.write_segment;
   }
 
   // RD7RBSS over the data records in bytes (file sizes n) into an array of
@@ -169,7 +185,7 @@ TEST_F(RealBulk, FullArraysReadAheadIntoTheWindow) {
     SCOPED_TRACE(n[0]);
     const std::vector<float> v = test::numbered(test::elements(n));
     const std::string bytes = data_records(v, n, false);
-    for (const Way& way : {kAhead, kHelped}) {
+    for (const Way& way : kBulk) {
       SCOPED_TRACE(way.name);
       const Outcome o = read(way, bytes, n, kOnes, n, false);
       EXPECT_FALSE(o.failed) << o.status;
@@ -178,7 +194,7 @@ TEST_F(RealBulk, FullArraysReadAheadIntoTheWindow) {
     }
     // Into a window of a larger array (not back to back: no reading ahead).
     const I7 d{n[0] + 1, n[1], n[2], n[3], n[4], n[5], n[6]};
-    expect_same_reading(bytes, d, kOnes, n, false, {kAhead, kHelped});
+    expect_same_reading(bytes, d, kOnes, n, false, kBulk);
   }
 }
 
@@ -206,11 +222,11 @@ TEST_F(RealBulk, DamagedFullRecordsFailAsOneByOne) {
     SCOPED_TRACE(c.name);
     std::string bytes = good;
     put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
-    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, false, {kAhead, kHelped}).failed);
+    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, false, kBulk).failed);
   }
   // The file cut inside a value record.
   EXPECT_TRUE(expect_same_reading(good.substr(0, record_at(good, 12) + 1000), n, kOnes, n, false,
-                                  {kAhead, kHelped})
+                                  kBulk)
                   .failed);
 }
 
@@ -225,7 +241,7 @@ TEST_F(RealBulk, SparseArraysReadAheadAndPlacedByHelpers) {
     }
     v[7] = std::numeric_limits<float>::quiet_NaN();
     const std::string bytes = data_records(v, n, true);
-    for (const Way& way : {kAhead, kHelped}) {
+    for (const Way& way : kBulk) {
       SCOPED_TRACE(way.name);
       const Outcome o = read(way, bytes, n, kOnes, n, true);
       EXPECT_FALSE(o.failed) << o.status;
@@ -233,7 +249,7 @@ TEST_F(RealBulk, SparseArraysReadAheadAndPlacedByHelpers) {
       EXPECT_TRUE(same_values(o.values, v));
     }
     // Into a window of a larger array (through the walk).
-    expect_same_reading(bytes, dims({601, 501}), dims({2, 1}), n, true, {kAhead, kHelped});
+    expect_same_reading(bytes, dims({601, 501}), dims({2, 1}), n, true, kBulk);
   }
 }
 
@@ -265,11 +281,44 @@ TEST_F(RealBulk, DamagedSparseRecordsFailAsOneByOne) {
     SCOPED_TRACE(c.name);
     std::string bytes = good;
     put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
-    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, true, {kAhead, kHelped}).failed);
+    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, true, kBulk).failed);
   }
   EXPECT_TRUE(expect_same_reading(good.substr(0, record_at(good, 20) + 5000), n, kOnes, n, true,
-                                  {kAhead, kHelped})
+                                  kBulk)
                   .failed);
+}
+
+// Enough SPSE records for many batches of helper reading, so that the
+// work lists of each are used again (and, with a late helper, batches are
+// read again by the calling thread); damage far into them.
+TEST_F(RealBulk, ManySparseBatches) {
+  const I7 n = dims({2500, 2000});  // about 500 records, 16 batches
+  const std::string good = data_records(scattered(test::elements(n), 40), n, true);
+  const std::size_t head = 4;
+  const std::size_t positions = head + 16;
+  for (const Way& way : {kHelped, kLateHelper}) {
+    SCOPED_TRACE(way.name);
+    const Outcome o = read(way, good, n, kOnes, n, true);
+    EXPECT_FALSE(o.failed) << o.status;
+    EXPECT_EQ(o.next, "<eof>");
+  }
+  struct Case {
+    const char* name;
+    int record;
+    std::size_t offset;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"first position before the previous record's last", 450, positions, 3},
+      {"KREC", 480, head + 4, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
+    EXPECT_TRUE(
+        expect_same_reading(bytes, n, kOnes, n, true, {kHelped, kNoHelper, kLateHelper}).failed);
+  }
 }
 
 // The writer with helper threads (counting, gathering) writes the bytes it
@@ -301,9 +350,13 @@ TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
     sparse_option(true);
     use(kOneByOne);
     const std::string plain = file_bytes_of(c.v, c.d, c.start, c.n);
-    use(kHelped);
-    const std::string helped = file_bytes_of(c.v, c.d, c.start, c.n);
-    EXPECT_TRUE(helped == plain);
+    std::string helped;
+    for (const Way& way : {kHelped, kNoHelper, kLateHelper}) {
+      SCOPED_TRACE(way.name);
+      use(way);
+      helped = file_bytes_of(c.v, c.d, c.start, c.n);
+      EXPECT_TRUE(helped == plain);
+    }
     const auto p = test::payloads(helped);
     if (test::storage_of(p[1]) != "SPSE" || c.n != c.d) continue;
     const test::RealRecords r = test::parse_real(p, "SPSE");
