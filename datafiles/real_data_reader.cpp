@@ -8,6 +8,7 @@
 // element where that reading would make it.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -426,6 +427,7 @@ class RecordReader {
       float* reals = nullptr;
       bool as_foreseen = false;  // read whole, checked, its entries placeable
       uint64_t job = 0;          // reading, then placing (0: none yet)
+      std::atomic<bool> dropped{false};  // read here instead: the helper may stop
     };
     std::vector<Slot> slots(kSparseSlots + 1);  // the last one this thread's own
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -452,6 +454,8 @@ class RecordReader {
       }
     };
     auto read = [file, total](Slot& s) {
+      s.as_foreseen = false;
+      if (s.dropped.load(std::memory_order_relaxed)) return;
       std::size_t intact = 0;
       int64_t end = 0;
       const Batch& b = s.batch;
@@ -492,6 +496,7 @@ class RecordReader {
       Slot& s = slots[static_cast<std::size_t>(b.number) % kSparseSlots];
       if (s.job == 0 || helpers.done(s.job)) {
         fill(s, b);
+        s.dropped.store(false, std::memory_order_relaxed);
         s.job = helpers.post([&s, read] { read(s); });
       }
       ahead.push_back(b);
@@ -510,6 +515,7 @@ class RecordReader {
         if (!helpers.help(s->job)) helped = false;
       }
       if (!helped) {
+        s->dropped.store(true, std::memory_order_relaxed);
         s = &slots.back();
         fill(*s, b);
         read(*s);

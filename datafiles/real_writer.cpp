@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -404,20 +405,28 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
     lists.spanning_pos.resize(static_cast<std::size_t>(k0));
     lists.spanning_val.resize(static_cast<std::size_t>(k0));
   }
-  // The nonzeros of a segment into lists; returns how many.
-  auto gather = [base, &layout, total, segment_size](int64_t segment, int32_t* pos, float* val) {
+  // The nonzeros of a segment into lists; returns how many (or stops
+  // early, when dropped is set).
+  auto gather = [base, &layout, total, segment_size](int64_t segment, int32_t* pos, float* val,
+                                                      const std::atomic<bool>* dropped) {
+    constexpr int64_t kPiece = int64_t{1} << 14;
     ReadCursor c(base, layout);
     c.seek(segment * segment_size);
     int64_t cnt = 0;
-    c.visit(std::min(segment_size, total - segment * segment_size), [&](const float* v, int64_t m) {
-      cnt += gather_nonzero(v, m, c.done() + 1, pos + cnt, val + cnt);
-    });
+    for (int64_t left = std::min(segment_size, total - segment * segment_size); left > 0;
+         left -= kPiece) {
+      if (dropped != nullptr && dropped->load(std::memory_order_relaxed)) break;
+      c.visit(std::min(left, kPiece), [&](const float* v, int64_t m) {
+        cnt += gather_nonzero(v, m, c.done() + 1, pos + cnt, val + cnt);
+      });
+    }
     return cnt;
   };
   struct Slot {
     int64_t segment = -1;  // whose nonzeros the lists hold or receive
     int64_t found = 0;
     uint64_t job = 0;      // 0: none yet
+    std::atomic<bool> dropped{false};  // gathered here instead: the helper may stop
   };
   std::vector<Slot> slot(static_cast<std::size_t>(slots));
   auto post = [&](int64_t segment) {
@@ -425,9 +434,10 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
     Slot& s = slot[at];
     if (s.job != 0 && !helpers.done(s.job)) return;  // this thread will gather it
     s.segment = segment;
+    s.dropped.store(false, std::memory_order_relaxed);
     s.job = helpers.post([&s, &gather, segment, pos = lists.pos.data() + at * room,
                           val = lists.val.data() + at * room] {
-      s.found = gather(segment, pos, val);
+      s.found = gather(segment, pos, val, &s.dropped);
     });
   };
   for (int64_t i = 0; i < slots && i < segments; ++i) post(i);
@@ -444,10 +454,11 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
     while (helped && !helpers.done(s.job)) {
       if (!helpers.help(s.job)) helped = false;
     }
+    if (!helped) s.dropped.store(true, std::memory_order_relaxed);
     const std::size_t set = helped ? at : static_cast<std::size_t>(slots);
     int32_t* pos = lists.pos.data() + set * room;
     float* val = lists.val.data() + set * room;
-    const int64_t here = helped ? s.found : gather(i, pos, val);
+    const int64_t here = helped ? s.found : gather(i, pos, val, nullptr);
     found += here;
     // Entries beyond the count announced are not stored.
     const int64_t usable = std::min(here, left);
