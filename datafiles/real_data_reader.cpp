@@ -753,7 +753,9 @@ class RecordReader {
   // Reading SPSE records ahead (sparse_ahead): the entries of the first
   // record and of all those checked, and the records of one batch.
   static constexpr std::size_t kAheadRecords = 64;
-  static constexpr std::size_t kSlots = 16;  // FULL batches in flight
+  // FULL batches in flight (their values go straight into the window: a
+  // slot is only the plan of a batch).
+  static constexpr std::size_t kSlots = 64;
   static constexpr int64_t kParallelBatchBytes = int64_t{2} << 20;
   // SPSE batches in flight (each with a set of work lists; one more set is
   // this thread's own) and planned ahead.
