@@ -128,8 +128,17 @@ class RealBulk : public test::RealArrayTest {
     }
     return at;
   }
-  static void put_int(std::string& bytes, std::size_t at, int32_t v) {
-    std::memcpy(bytes.data() + at, &v, 4);
+  // The bytes with a 32-bit value put into one record.
+  struct Damage {
+    const char* name;
+    int record;          // 0-based
+    std::size_t offset;  // from the record's leading length
+    int32_t value;
+  };
+  static std::string damaged(std::string bytes, const Damage& d) {
+    const int32_t v = d.value;
+    std::memcpy(bytes.data() + record_at(bytes, d.record) + d.offset, &v, 4);
+    return bytes;
   }
 
   // Every way reads bytes as the one-by-one reading does; returns what
@@ -201,14 +210,9 @@ TEST_F(RealBulk, FullArraysReadAheadIntoTheWindow) {
 TEST_F(RealBulk, DamagedFullRecordsFailAsOneByOne) {
   const I7 n = dims({100, 1000});  // 13 chunks: records 1, 2 the first one
   const std::string good = data_records(test::numbered(test::elements(n)), n, false);
-  struct Case {
-    const char* name;
-    int record;          // 0 the size record, then position and value records
-    std::size_t offset;  // from the leading length
-    int32_t value;
-  };
+  // Record 0 is the size record, then position and value records.
   const std::size_t payload = 4;
-  const Case cases[] = {
+  const Damage cases[] = {
       {"value record's trailing length", 10, payload + 8 + 4 * 7900, 12},
       {"value record's leading length", 10, 0, 8},
       {"position record's first index", 11, payload + 8 + 8, 400},
@@ -218,10 +222,9 @@ TEST_F(RealBulk, DamagedFullRecordsFailAsOneByOne) {
       {"value record blanks", 16, payload, 0x58585858},
       {"last value record KREC", 26, payload + 4, 2},
   };
-  for (const Case& c : cases) {
+  for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = good;
-    put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
+    const std::string bytes = damaged(good, c);
     EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, false, kBulk).failed);
   }
   // The file cut inside a value record.
@@ -260,13 +263,7 @@ TEST_F(RealBulk, DamagedSparseRecordsFailAsOneByOne) {
   // 3996 positions, 3996 values.
   const std::size_t head = 4;
   const std::size_t positions = head + 16;
-  struct Case {
-    const char* name;
-    int record;
-    std::size_t offset;
-    int32_t value;
-  };
-  const Case cases[] = {
+  const Damage cases[] = {
       {"positions not increasing", 7, positions + 4 * 100, 5},
       {"position beyond the array", 9, positions + 4 * 3995, 400000},
       {"first position before the previous record's last", 12, positions, 3},
@@ -277,10 +274,9 @@ TEST_F(RealBulk, DamagedSparseRecordsFailAsOneByOne) {
       {"trailing length", 11, 8 + 16 + 8 * 3996, 9},
       {"leading length", 11, 0, 100},
   };
-  for (const Case& c : cases) {
+  for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = good;
-    put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
+    const std::string bytes = damaged(good, c);
     EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, true, kBulk).failed);
   }
   EXPECT_TRUE(expect_same_reading(good.substr(0, record_at(good, 20) + 5000), n, kOnes, n, true,
@@ -302,20 +298,13 @@ TEST_F(RealBulk, ManySparseBatches) {
     EXPECT_FALSE(o.failed) << o.status;
     EXPECT_EQ(o.next, "<eof>");
   }
-  struct Case {
-    const char* name;
-    int record;
-    std::size_t offset;
-    int32_t value;
-  };
-  const Case cases[] = {
+  const Damage cases[] = {
       {"first position before the previous record's last", 450, positions, 3},
       {"KREC", 480, head + 4, 7},
   };
-  for (const Case& c : cases) {
+  for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = good;
-    put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
+    const std::string bytes = damaged(good, c);
     EXPECT_TRUE(
         expect_same_reading(bytes, n, kOnes, n, true, {kHelped, kNoHelper, kLateHelper}).failed);
   }
@@ -331,7 +320,7 @@ TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
     I7 n;
     std::vector<float> v;
   };
-  // 1022976 nonzeros fill exactly two batches of 128 records of 3996.
+  // 1022976 nonzeros fill 256 records of 3996 exactly: no shorter last one.
   std::vector<float> exact(2100000, 0.0f);
   for (std::size_t k = 0; k < 1022976; ++k) exact[k * 2] = static_cast<float>(k) + 1.0f;
   std::vector<float> dense = test::numbered(200000);
