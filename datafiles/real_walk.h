@@ -272,9 +272,9 @@ bool is_large(int64_t elements);
 // poster goes on; with no threads (or none to be had) each job runs at
 // once in the poster.  Jobs touch memory only: never the context, files
 // or messages.  The poster never depends on a helper being scheduled:
-// while it waits for a job it runs the oldest jobs no helper has taken
-// yet itself, so with every helper held up the work is done at the speed
-// of the poster alone.  The destructor waits for every job.
+// while it waits for a job it runs the jobs no helper has taken yet
+// itself (that one first), so with every helper held up the work is done
+// at the speed of the poster alone.  The destructor waits for every job.
 class Helpers {
  public:
   explicit Helpers(int threads);
