@@ -263,7 +263,7 @@ struct RealWalkTuning {
   bool read_ahead = true;
   int helpers = -1;  // -1: as many as the cores the process may run on allow
   int first_helper_delay_us = 0;  // the first helper sleeps this long in each job it takes
-  int64_t write_segment = int64_t{1} << 18;  // elements of the SPSE writer's segments
+  int64_t write_segment = int64_t{1} << 16;  // elements of the SPSE writer's segments
 };
 RealWalkTuning& real_walk_tuning();
 bool is_large(int64_t elements);
