@@ -1,6 +1,7 @@
 # Run by CTest (see gtest_suites.cmake): lists the test suites of the
 # program MORVICK_PROGRAM and adds one test per suite.  The list is written
-# to MORVICK_TESTS_FILE and reused while it is newer than the program.
+# to MORVICK_TESTS_FILE and reused while it is newer than the program, this
+# script and the file that includes it.
 #
 # A program that cannot list its tests becomes one failing test that shows
 # why; a suite whose filter selects no test fails.
@@ -10,13 +11,14 @@ set(label "${MORVICK_LABEL}")
 set(tests_file "${MORVICK_TESTS_FILE}")
 
 if(NOT EXISTS "${program}")
-  add_test([==[${label}.NOT_BUILT]==] [==[${label}.NOT_BUILT]==])
+  add_test("${label}.NOT_BUILT" "${label}.NOT_BUILT")
   return()
 endif()
 
 if(NOT EXISTS "${tests_file}" OR
    NOT "${tests_file}" IS_NEWER_THAN "${program}" OR
-   NOT "${tests_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+   NOT "${tests_file}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}" OR
+   NOT "${tests_file}" IS_NEWER_THAN "${CMAKE_PARENT_LIST_FILE}")
   execute_process(COMMAND "${program}" --gtest_list_tests
                   WORKING_DIRECTORY "${MORVICK_WORKING_DIR}"
                   TIMEOUT 120
@@ -43,7 +45,8 @@ if(NOT EXISTS "${tests_file}" OR
         list(APPEND suites "${suite}")
         set(enabled_${suite} 0)
       elseif(suite AND line MATCHES "^  ([^ ]+)")
-        if(NOT suite MATCHES "(^|/)DISABLED_" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+        set(test "${CMAKE_MATCH_1}")
+        if(NOT suite MATCHES "(^|/)DISABLED_" AND NOT test MATCHES "^DISABLED_")
           math(EXPR enabled_${suite} "${enabled_${suite}} + 1")
         endif()
       endif()
