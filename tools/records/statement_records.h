@@ -1,7 +1,7 @@
 // Test-side writer of the SET and SUBSET statement records of the auxiliary
-// statement file, in the fixed-marker layout (each record framed by its
-// 4-byte little-endian length), written without the program's own record
-// layer so that the readers are checked against an independent writer.
+// statement file, in the fixed-marker layout (each record framed by its 4-byte little-endian
+// length), written without the program's own record layer so that the
+// readers are checked against an independent writer.
 //
 //   test::RecordFile f;
 //   f.marker("SET1", "st").set(test::SetRecord{.N1 = 3, .name = "COM", .size = 4});
@@ -10,8 +10,8 @@
 //   int32_t unit = test::open_records(path);   // unformatted, for reading
 //   ...
 //   test::close_records(unit);
-#ifndef MORVICK_TESTS_TABLES_STATEMENT_RECORDS_H
-#define MORVICK_TESTS_TABLES_STATEMENT_RECORDS_H
+#ifndef MORVICK_TOOLS_RECORDS_STATEMENT_RECORDS_H
+#define MORVICK_TOOLS_RECORDS_STATEMENT_RECORDS_H
 
 #include <cstdint>
 #include <filesystem>
