@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "datafiles/creation_info.h"
-#include "datafiles/record_layout.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
@@ -118,7 +116,7 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
       }
       if (sw == StatusWord::old_file && fw == FormWord::unformatted) {
         int32_t code = 0;
-        QXVMKTBF(path, code, st);
+        binary_file_services().record_layout(path, code, st);
         if (st.failed()) return {TryEnd::omess, 0};
         if (code == 21 || code == 22) {
           o.omess = code;
@@ -401,7 +399,7 @@ void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
   std::string open_name(kMaxNameLength, ' ');
   bool converted = false;
   if (sw == StatusWord::old_file && binary) {
-    QXCVBF(sig(name), converted, open_name, st);
+    binary_file_services().converted_copy(sig(name), converted, open_name, st);
     if (trace_failed(st, "OPSFPN")) return;
   } else {
     fassign(open_name, name);
@@ -459,7 +457,8 @@ void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
       if (trace_failed(st, "OPSFPN")) return;
     }
     Status creation;
-    RCREPW(unit, type_word, echo && creation_echo, 0, creation);
+    binary_file_services().creation_report(unit, type_word, echo && creation_echo,
+                                           /*report_unit=*/0, creation);
     if (creation.failed()) {
       creation_warning(unit, tw, opened, st);
       return;
