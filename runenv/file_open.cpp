@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runenv/compiler_warnings.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
@@ -212,7 +213,9 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
     if (width < 80) width = 80;
     width_used = width;
     int32_t u = unit;
+    MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
     QXUNIT("w" + std::to_string(width >= 1000 ? 999 : width), u, st);
+    MORVICK_FALSE_RESTRICT_END
     if (trace_failed(st, routine)) return;
   }
 
