@@ -3,6 +3,7 @@
 #include "includes/main_program.h"
 #include "tables/main_records.h"
 #include "runenv/run_records.h"
+#include "simulation/run_records.h"
 #include "solution/run_files.h"
 #include "tables/solution_arrays.h"
 
@@ -23,15 +24,22 @@ void main_program_initial_values() {
   c.part<PLWENS>().word1 = 0;
   c.part<PLNZ2>().MINNZ = 1;
   c.part<PLNZ2>().MINNZ1 = 1;
-  c.part<CPLOG1>().word = {false, false};
-  c.part<CPLOG1A>().word1 = false;
-  c.part<CPLOG2>().word = {false, false};
-  c.part<CPLOG3>().word1 = false;
-  c.part<CPLOG7>().word1 = false;
-  c.part<CPLOG5>().word1 = true;
-  c.part<CPLOG6>().word1 = true;
-  c.part<CPLOG8>().word1 = true;
-  c.part<CPCH2>().word1 = ' ';
+  cplog1(1) = cplog1(2) = false;
+  cplog1a() = false;
+  cplog2(1) = cplog2(2) = false;
+  cplog3() = false;
+  cplog4() = false;
+  cplog7() = false;
+  cplog9(1) = cplog9(2) = false;
+  cplog5() = true;
+  cplog6() = true;
+  cplog8() = true;
+  cpch1().assign(6, ' ');
+  cpch2() = ' ';
+  c.part<CPIN1>().word.fill(0);
+  cpdbl1() = 0.0;
+  c.part<CPDBL2>().word.fill(0.0);
+  cpdbl3() = 0.0;
   c.part<ORSNG>().word = {false, false};
   c.part<KVINCF>().initialise = true;
   c.part<KVINCF>().value = 0.0f;

@@ -22,6 +22,7 @@
 #include "tables/pass_flags.h"     // KVPREI, KVPOSTSIM1
 #include "tables/run_sizes.h"      // KV48OR
 #include "tables/set_expressions.h"  // KVBAS1
+#include "tables/simulation_records.h"  // CPLOG1, CPLOG1A, CPLOG5 to CPLOG8, KVRCW1
 
 namespace morvick {
 
@@ -82,34 +83,6 @@ struct KVNZBG {
   std::array<int32_t, 4> word{};
 };
 
-// Complementarity run state.
-struct CPLOG1 {
-  std::array<bool, 2> word{};
-};
-struct CPLOG1A {
-  bool word1 = false;
-};
-struct CPLOG2 {
-  std::array<bool, 2> word{};
-};
-struct CPLOG3 {
-  bool word1 = false;
-};
-struct CPLOG5 {
-  bool word1 = false;
-};
-struct CPLOG6 {
-  bool word1 = false;
-};
-struct CPLOG7 {
-  bool word1 = false;
-};
-struct CPLOG8 {
-  bool word1 = false;
-};
-struct CPCH2 {
-  char word1 = ' ';
-};
 struct ORSNG {
   std::array<bool, 2> word{};
 };

@@ -1,5 +1,5 @@
-// Records of the run's non-data files: the open and keep flags of KVLG1
-// and the units and flags of the work files.
+// Records of the run's files: the units of KVUN1, the open and keep flags
+// of KVLG1 and the units and flags of the work files.
 //
 // They are shared by every subsystem that opens, writes or closes one of
 // those files, so they sit in this low layer; the operations on the files
@@ -15,6 +15,16 @@
 #include "runenv/context.h"
 
 namespace morvick {
+
+// The units of the run's files, words 1 to 32 (word 1 the Equations
+// file, 3 the Display file, 6 and 7 the data files' shared read and write
+// units, 8 and 9 the auxiliary statement and table files, 12 the Solution
+// file, ...): each taken from the unit table under its own description.
+struct KVUN1 {
+  std::array<int32_t, 32> word{};
+};
+// Word w (1..32).
+inline int32_t& kvun1(int w) { return ctx().part<KVUN1>().word[static_cast<std::size_t>(w - 1)]; }
 
 // The run-file flags, words 1 to 29: the open flag of each run file and
 // the flags that the Equations, Solution and extrapolation accuracy files

@@ -25,7 +25,7 @@
 #include "tables/stores.h"
 #include "tables/subsets.h"
 #include "tests/datafiles/array_files.h"
-#include "tests/tables/statement_records.h"
+#include "tools/records/statement_records.h"
 #include "tests/tables/tables_test.h"
 
 // Records are written with designated initializers naming only the fields

@@ -13,7 +13,7 @@
 #include "runenv/units.h"
 #include "tables/name_index.h"
 #include "tables/set_statement_helpers.h"
-#include "tests/tables/statement_records.h"
+#include "tools/records/statement_records.h"
 #include "tests/tables/tables_test.h"
 
 namespace morvick {

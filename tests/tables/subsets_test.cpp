@@ -18,7 +18,7 @@
 #include "tests/datafiles/array_files.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/tables/set_fixtures.h"
-#include "tests/tables/statement_records.h"
+#include "tools/records/statement_records.h"
 #include "tests/tables/tables_test.h"
 
 namespace morvick {

@@ -10,8 +10,8 @@
 //   int32_t unit = test::open_records(path);   // unformatted, for reading
 //   ...
 //   test::close_records(unit);
-#ifndef MORVICK_TESTS_TABLES_STATEMENT_RECORDS_H
-#define MORVICK_TESTS_TABLES_STATEMENT_RECORDS_H
+#ifndef MORVICK_TOOLS_RECORDS_STATEMENT_RECORDS_H
+#define MORVICK_TOOLS_RECORDS_STATEMENT_RECORDS_H
 
 #include <cstdint>
 #include <filesystem>

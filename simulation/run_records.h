@@ -1,0 +1,114 @@
+// The simulation run records: the state a simulation carries between the
+// main program and the operations of the simulation driver.
+//
+// Complementarity records (the first six also in tables/simulation_records.h,
+// which the option reader and the data statements read from below):
+//
+//   CPLOG2   word 1 CPRDOS: the current step of the approximate run is
+//            being redone; word 2 CPVRSL: the approximate run controls its
+//            own step lengths;
+//   CPLOG3   CPRedoLonger: redo the step once more, slightly longer;
+//   CPLOG4   CPUserAutoAcc: automatic accuracy as the user set it;
+//   CPLOG9   word 1 CPChangeThisStep, word 2 CPChangeLastStep: a state
+//            change was reported in this or the previous step;
+//   CPCH1    CPUserMethod: the method as the user chose it ("euler ", ...);
+//   CPCH2    CPApproxAsSubtot: " " no, "f" first or "l" last subtotal;
+//   CPIN1    word 1 CPUserNSteps, words 2 to 4 CPUserSteps;
+//   CPDBL1   CPChangeFraction: the smallest part of the step at which a
+//            component changed state (1.0 when none did);
+//   CPDBL2   word 1 CPStepFraction, word 2 CPDoneFraction, word 3
+//            CPEndFraction: fractions of the approximate run;
+//   CPDBL3   CPNominalStep: CPStepFraction at the head of the calculation.
+//
+// Range-check record: KVRCW2 character 1 is the range test of initial
+// values ("n" when range checks are off; the pass plan reads it),
+// character 2 that of updated values.  KVRCW1 is in tables/.
+//
+// Every record is zero, false or blank at load; the main program gives them
+// their starting values at start-up (includes/initial_values.cpp).  No
+// operation keeps a copy: each reads the current values when called.
+//
+//   if (cplog9(1)) ...            // a state change in this step
+//   cpdbl2(2) += cpdbl2(1);       // the step is done
+#ifndef MORVICK_SIMULATION_RUN_RECORDS_H
+#define MORVICK_SIMULATION_RUN_RECORDS_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runenv/context.h"
+#include "tables/simulation_records.h"
+
+namespace morvick {
+
+struct CPLOG2 {
+  std::array<bool, 2> word{};
+};
+// Word w (1 CPRDOS, 2 CPVRSL).
+inline bool& cplog2(int w) { return ctx().part<CPLOG2>().word[static_cast<std::size_t>(w - 1)]; }
+
+struct CPLOG3 {
+  bool word1 = false;
+};
+// CPRedoLonger.
+inline bool& cplog3() { return ctx().part<CPLOG3>().word1; }
+
+struct CPLOG4 {
+  bool word1 = false;
+};
+// CPUserAutoAcc.
+inline bool& cplog4() { return ctx().part<CPLOG4>().word1; }
+
+struct CPLOG9 {
+  std::array<bool, 2> word{};
+};
+// Word w (1 CPChangeThisStep, 2 CPChangeLastStep).
+inline bool& cplog9(int w) { return ctx().part<CPLOG9>().word[static_cast<std::size_t>(w - 1)]; }
+
+struct CPCH1 {
+  std::string word1 = std::string(6, ' ');
+};
+// CPUserMethod, 6 characters.
+inline std::string& cpch1() { return ctx().part<CPCH1>().word1; }
+
+struct CPCH2 {
+  char word1 = ' ';
+};
+// CPApproxAsSubtot.
+inline char& cpch2() { return ctx().part<CPCH2>().word1; }
+
+struct CPIN1 {
+  std::array<int32_t, 4> word{};
+};
+// Word w (1 CPUserNSteps, 2..4 CPUserSteps).
+inline int32_t& cpin1(int w) { return ctx().part<CPIN1>().word[static_cast<std::size_t>(w - 1)]; }
+
+struct CPDBL1 {
+  double word1 = 0.0;
+};
+// CPChangeFraction.
+inline double& cpdbl1() { return ctx().part<CPDBL1>().word1; }
+
+struct CPDBL2 {
+  std::array<double, 3> word{};
+};
+// Word w (1 CPStepFraction, 2 CPDoneFraction, 3 CPEndFraction).
+inline double& cpdbl2(int w) { return ctx().part<CPDBL2>().word[static_cast<std::size_t>(w - 1)]; }
+
+struct CPDBL3 {
+  double word1 = 0.0;
+};
+// CPNominalStep.
+inline double& cpdbl3() { return ctx().part<CPDBL3>().word1; }
+
+struct KVRCW2 {
+  std::array<char, 2> word{' ', ' '};
+};
+// Character w (1 range test of initial values, 2 of updated values).
+inline char& kvrcw2(int w) { return ctx().part<KVRCW2>().word[static_cast<std::size_t>(w - 1)]; }
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,85 @@
+// The simulation run records that layers below the simulation driver read
+// or set: the complementarity switches of the option reader and of the data
+// statements, and the automatic-accuracy and range-check record.
+//
+//   CPLOG1   word 1 CPAccurateRun: the accurate run of the current
+//            subinterval is being done; word 2 CPApproxRun: its
+//            approximate run is being done;
+//   CPLOG1A  CPAccuratePassDone: the accurate run has completed its first
+//            pass (true from start-up in a servant);
+//   CPLOG5   CPRedoSteps: steps of the approximate run may be redone;
+//   CPLOG6   CPStateErrFatal: state or bound errors after the accurate run
+//            stop the run;
+//   CPLOG7   CPNoAccurateRun: no accurate run follows the approximate one;
+//   CPLOG8   CPSubtotApprox: subtotals are calculated on the approximate run;
+//   KVRCW1   word 1 the automatic-accuracy switch; words 2 and 3, 4 and 5,
+//            6 and 7 the print limit and the count of range-check warnings
+//            for initial, updated and extrapolated values.
+//
+// The other records of the family (CPLOG2 to CPLOG4, CPLOG9, CPCH1, CPCH2,
+// CPIN1, CPDBL1 to CPDBL3, KVRCW2) are read only from the simulation driver
+// upwards and sit in simulation/run_records.h, which includes this file.
+//
+// Every record is zero (false) at load; the main program gives them their
+// starting values at start-up (includes/initial_values.cpp).
+//
+//   if (cplog1(1) && !cplog1a()) ...   // first pass of the accurate run
+//   kvrcw1(3) += 1;                     // one more warning on initial values
+#ifndef MORVICK_TABLES_SIMULATION_RECORDS_H
+#define MORVICK_TABLES_SIMULATION_RECORDS_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "runenv/context.h"
+
+namespace morvick {
+
+struct CPLOG1 {
+  std::array<bool, 2> word{};
+};
+// Word w (1 CPAccurateRun, 2 CPApproxRun).
+inline bool& cplog1(int w) { return ctx().part<CPLOG1>().word[static_cast<std::size_t>(w - 1)]; }
+
+struct CPLOG1A {
+  bool word1 = false;
+};
+// CPAccuratePassDone.
+inline bool& cplog1a() { return ctx().part<CPLOG1A>().word1; }
+
+struct CPLOG5 {
+  bool word1 = false;
+};
+// CPRedoSteps.
+inline bool& cplog5() { return ctx().part<CPLOG5>().word1; }
+
+struct CPLOG6 {
+  bool word1 = false;
+};
+// CPStateErrFatal.
+inline bool& cplog6() { return ctx().part<CPLOG6>().word1; }
+
+struct CPLOG7 {
+  bool word1 = false;
+};
+// CPNoAccurateRun.
+inline bool& cplog7() { return ctx().part<CPLOG7>().word1; }
+
+struct CPLOG8 {
+  bool word1 = false;
+};
+// CPSubtotApprox.
+inline bool& cplog8() { return ctx().part<CPLOG8>().word1; }
+
+struct KVRCW1 {
+  std::array<int32_t, 7> word{};
+};
+// Word w (1..7).
+inline int32_t& kvrcw1(int w) {
+  return ctx().part<KVRCW1>().word[static_cast<std::size_t>(w - 1)];
+}
+
+}  // namespace morvick
+
+#endif

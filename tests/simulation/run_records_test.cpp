@@ -1,0 +1,56 @@
+// The simulation run records: their state at load and right after the main
+// program's start-up.
+#include <array>
+#include <string>
+
+#include "includes/main_program.h"
+#include "simulation/run_records.h"
+#include "tests/support/morvick_test.h"
+
+namespace morvick::test {
+namespace {
+
+using RunRecordsTest = MorvickTest;
+
+// Every flag, count and fraction of the records but the three that start
+// true, and the two texts.
+void expect_cleared() {
+  EXPECT_FALSE(cplog1(1) || cplog1(2) || cplog1a() || cplog2(1) || cplog2(2) || cplog3() ||
+               cplog4() || cplog7() || cplog9(1) || cplog9(2));
+  for (int w = 1; w <= 4; ++w) EXPECT_EQ(cpin1(w), 0) << w;
+  EXPECT_EQ(cpdbl1(), 0.0);
+  for (int w = 1; w <= 3; ++w) EXPECT_EQ(cpdbl2(w), 0.0) << w;
+  EXPECT_EQ(cpdbl3(), 0.0);
+  EXPECT_EQ(cpch1(), "      ");
+  EXPECT_EQ(cpch2(), ' ');
+}
+
+TEST_F(RunRecordsTest, ZeroAtLoad) {
+  expect_cleared();
+  EXPECT_FALSE(cplog5() || cplog6() || cplog8());
+  for (int w = 1; w <= 7; ++w) EXPECT_EQ(kvrcw1(w), 0) << w;
+  EXPECT_EQ(kvrcw2(1), ' ');
+  EXPECT_EQ(kvrcw2(2), ' ');
+}
+
+TEST_F(RunRecordsTest, StateRightAfterStartUp) {
+  // Values left by an earlier use are replaced.
+  cplog1(1) = cplog1(2) = cplog1a() = true;
+  cplog2(1) = cplog2(2) = cplog3() = cplog4() = cplog7() = true;
+  cplog9(1) = cplog9(2) = true;
+  cplog5() = cplog6() = cplog8() = false;
+  for (int w = 1; w <= 4; ++w) cpin1(w) = 10 + w;
+  cpdbl1() = 0.25;
+  for (int w = 1; w <= 3; ++w) cpdbl2(w) = 0.5;
+  cpdbl3() = 0.75;
+  cpch1() = "gragg ";
+  cpch2() = 'f';
+  main_program_initial_values();
+  expect_cleared();
+  EXPECT_TRUE(cplog5());  // CPRedoSteps
+  EXPECT_TRUE(cplog6());  // CPStateErrFatal
+  EXPECT_TRUE(cplog8());  // CPSubtotApprox
+}
+
+}  // namespace
+}  // namespace morvick::test
