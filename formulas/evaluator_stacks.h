@@ -168,6 +168,9 @@ struct KRSTACK : ValueStackGroup,
   int32_t TPMOSK = 0;
   int32_t TPVESK = 0;
   int32_t TPOESK = 0;
+  // The complexity kind the binary-operator handler gives a quotient:
+  // "s", a product-level value.
+  char DivisionECSKChar = 's';
 };
 inline KRSTACK& krstack() { return ctx().part<KRSTACK>(); }
 

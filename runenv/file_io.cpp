@@ -19,6 +19,7 @@
 #include "runenv/context.h"
 #include "runenv/process_exit.h"
 #include "runenv/terminal.h"
+#include "runenv/units.h"
 
 namespace morvick::io {
 
@@ -496,6 +497,9 @@ class FileUnit {
     if (off + how_.record_length > size_) return kNoSuchRecord;
     if (int32_t r = begin_read()) return r;
     set_position(off);
+    // A record outside the buffer leaves the unit idle: reading again
+    // from there keeps what the next fill brings for the records after it.
+    if (int32_t r = begin_read()) return r;
     return take(bytes.data(), bytes.size()) == 0 ? 0 : kNoSuchRecord;
   }
 
@@ -713,6 +717,7 @@ class FileUnit {
   }
 
   int32_t put_fill(std::byte value, std::size_t n) {
+    if (n == 0) return 0;  // a whole record: nothing to pad
     static constexpr std::size_t kChunk = 4096;
     std::array<std::byte, kChunk> chunk;
     chunk.fill(value);
@@ -958,7 +963,13 @@ int32_t close(int32_t unit, Disposition disposition) {
 
 void close_all() {
   for (int32_t u = kFirstFileUnit; u <= kLastFileUnit; ++u) {
-    if (open_units().units[static_cast<std::size_t>(u)]) (void)close(u, Disposition::keep);
+    if (!open_units().units[static_cast<std::size_t>(u)]) continue;
+    // A unit the unit table marks as a temporary copy (a converted copy of
+    // a file, a scratch file) holds nothing the run leaves behind.
+    const UnitTable::Entry& e =
+        unit_table().entries[static_cast<std::size_t>(u - UnitTable::kFirst)];
+    const bool temporary = e.in_use != 0 && e.temp_copy == 'y';
+    (void)close(u, temporary ? Disposition::remove : Disposition::keep);
   }
 }
 

@@ -98,7 +98,9 @@ enum class Disposition { keep, remove };
 int32_t open(int32_t unit, std::string_view path, const OpenRequest& how);
 // Writes what is buffered, closes, and removes the file for Disposition::remove.
 int32_t close(int32_t unit, Disposition disposition = Disposition::keep);
-// Closes every connected unit, keeping the files.  The process exit calls it.
+// Closes every connected unit, keeping the files but those of units the
+// unit table marks as temporary copies (QXUNI2 "tempcopy"), which are
+// removed.  The process exit calls it.
 void close_all();
 // Writes what is buffered for the unit.
 int32_t flush(int32_t unit);

@@ -1,8 +1,8 @@
 // The one way out of the process.
 //
 // QXSTOP is the only caller in the program.  process_exit() closes every
-// open unit (keeping its file, so that no buffered record is lost) and ends
-// the process with the code.  Tests install a hook that is called instead
+// open unit (keeping its file, so that no buffered record is lost, but
+// removing a unit's temporary copy) and ends the process with the code.  Tests install a hook that is called instead
 // of the real exit; a hook must not return (it throws a test-only object
 // or jumps out); if it does return, the process aborts.
 #ifndef MORVICK_RUNENV_PROCESS_EXIT_H
@@ -16,7 +16,7 @@ using ExitHook = void (*)(int code);
 // real exit.  Returns the previous hook.
 ExitHook set_exit_hook(ExitHook hook);
 
-// Registered by the I/O layer: closes every connected unit, keeping files.
+// Registered by the I/O layer: closes every connected unit (io::close_all).
 using CloseAllHook = void (*)();
 void set_close_all_hook(CloseAllHook hook);
 

@@ -25,6 +25,11 @@ struct KVUN1 {
 };
 // Word w (1..32).
 inline int32_t& kvun1(int w) { return ctx().part<KVUN1>().word[static_cast<std::size_t>(w - 1)]; }
+// Words of KVUN1 named by the files they hold.
+inline constexpr int kRDUN = 6;
+inline constexpr int kWRUN = 7;
+inline constexpr int kAXSUN = 8;
+inline constexpr int kAXTUN = 9;
 
 // The run-file flags, words 1 to 29: the open flag of each run file and
 // the flags that the Equations, Solution and extrapolation accuracy files

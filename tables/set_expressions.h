@@ -78,6 +78,12 @@ struct KVBAS1 {
   // interpreting solver (always the negation of the first).
   bool generated_program = false;
   bool interpreting_solver = false;
+
+  // The model-language file and the Stored-input file of the model
+  // compiler's run that wrote the auxiliary files (512 characters each,
+  // blank when none), as the table file names them.
+  std::string model_file = std::string(512, ' ');
+  std::string sti_file = std::string(512, ' ');
 };
 inline KVBAS1& kvbas1() { return ctx().part<KVBAS1>(); }
 

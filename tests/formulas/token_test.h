@@ -73,8 +73,9 @@ class TokenTest : public MorvickTest {
     return out;
   }
 
-  // A new unit with a fresh direct-access file of 4-character records.
-  int32_t scratch_unit(const std::string& name = "tokens.dat") {
+  // A new unit with a fresh direct-access file of 4-character records (or
+  // of `record_length`).
+  int32_t scratch_unit(const std::string& name = "tokens.dat", int32_t record_length = 4) {
     int32_t unit = 0;
     std::string description = "TOKENS";
     QXUNI2("new", unit, description, st_);
@@ -82,7 +83,7 @@ class TokenTest : public MorvickTest {
     how.status = io::OpenStatus::replace_file;
     how.form = io::Form::unformatted;
     how.access = io::Access::direct;
-    how.record_length = 4;
+    how.record_length = record_length;
     EXPECT_EQ(io::open(unit, (temp_dir() / name).string(), how), 0);
     return unit;
   }

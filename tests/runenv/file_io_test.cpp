@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runenv/process_exit.h"
+#include "runenv/units.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick {
@@ -447,6 +448,29 @@ TEST_F(FileIoTest, CloseAllKeepsBufferedRecords) {
   EXPECT_EQ(exit_code_of([] { process_exit(1); }), 1);
   EXPECT_FALSE(io::connected(kUnit));
   EXPECT_EQ(file_bytes(path("c.txt")), "at exit\n");
+}
+
+TEST_F(FileIoTest, CloseAllRemovesTemporaryCopies) {
+  // Units the unit table marks as temporary copies lose their files; the
+  // others keep theirs.
+  Status st;
+  int32_t unit = 0;
+  QXUNIT("begin", unit, st);
+  std::string desc = "SCRTCH";
+  int32_t scratch = 0, kept = 0;
+  QXUNI2("new", scratch, desc, st);
+  QXUNI2("new", kept, desc, st);
+  QXUNI2("tempcopy", scratch, desc, st);
+  ASSERT_TRUE(st.blank()) << st;
+  open_unit(path("scratch.bin"), io::OpenStatus::new_file, io::Form::unformatted,
+            io::Access::sequential, 0, scratch);
+  open_unit(path("kept.bin"), io::OpenStatus::new_file, io::Form::unformatted,
+            io::Access::sequential, 0, kept);
+  ASSERT_EQ(write_int_record(5, scratch), 0);
+  ASSERT_EQ(write_int_record(6, kept), 0);
+  EXPECT_EQ(exit_code_of([] { process_exit(1); }), 1);
+  EXPECT_FALSE(std::filesystem::exists(path("scratch.bin")));
+  EXPECT_EQ(file_bytes(path("kept.bin")), framed(le32(6)));
 }
 
 }  // namespace

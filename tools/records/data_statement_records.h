@@ -7,6 +7,7 @@
 //   test::RecordFile f;
 //   f.record(test::payload(test::DataHeadRecord{.IGTYPE = "rd", .statement = 24}));
 //   f.record(test::payload(test::ObjectRecord{.object = 3, .sets = {6, 5, 5}, ...}));
+//   test::put_head(f, test::AxsHead{.version = 61});   // XSVN, BENF, ZXEN, BPNF
 //
 //   Head record       tag (4), IGTYPE (2), statement number          10 bytes
 //   Object record     tag, ACTP, object, NARG, NARG argument sets, FLNO,
@@ -21,7 +22,9 @@
 #ifndef MORVICK_TOOLS_RECORDS_DATA_STATEMENT_RECORDS_H
 #define MORVICK_TOOLS_RECORDS_DATA_STATEMENT_RECORDS_H
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,6 +186,55 @@ inline std::string marker_payload(std::string_view name) {
   std::string p;
   put_text(p, name, 4);
   return p;
+}
+
+// The head sections of the auxiliary statement file, field by field as
+// they lie on the file; each data record begins with a 4-character field
+// (blanks here).  The defaults are a file of version 62 with one model
+// statement and every other count 0.
+struct AxsHead {
+  bool with_version = true;      // write the XSVN section
+  int32_t version = 62;
+  std::array<int32_t, 4> benf1{};  // NCVC, CVCSTN, NBVC, BVCSTN
+  std::array<int32_t, 3> benf2{1, 0, 0};  // NUMIG, CSRIG, CSMVC
+  int32_t benf3 = 0;               // indices
+  int32_t benf4 = 0;               // formulas
+  std::array<int32_t, 2> benf5{};  // EqOccInfo, VcOccInfo
+  std::array<int32_t, 8> zxen{};
+  std::array<int32_t, 17> flags{};  // 4-byte logicals, flag k at [k - 1]
+  // NUMCS NUMVC NUMEQ NUMFL NUMST NUMSS NUMRD NUMWR NUMDS NVCSTN EQSTN CSSTN
+  // NUMAS NUMTR NUMCP
+  std::array<int32_t, 15> counts{};
+  std::array<int32_t, 5> bpnf3{};
+  std::string information_file = "morvick.inf";  // (512)
+  std::string creation = "at 15:37:46 on 15-OCT-2013";  // (40)
+};
+
+// Appends the head sections XSVN (when asked), BENF, ZXEN and BPNF of h,
+// in this order, to f.
+inline RecordFile& put_head(RecordFile& f, const AxsHead& h) {
+  auto ints = [&f](std::initializer_list<int32_t> v) { f.record(payload(IntegersRecord{.values = v})); };
+  auto array = [&f](const auto& v) {
+    f.record(payload(IntegersRecord{.values = std::vector<int32_t>(v.begin(), v.end())}));
+  };
+  if (h.with_version) {
+    f.record(marker_payload("XSVN"));
+    ints({h.version});
+  }
+  f.record(marker_payload("BENF"));
+  array(h.benf1);
+  array(h.benf2);
+  ints({h.benf3});
+  ints({h.benf4});
+  array(h.benf5);
+  f.record(marker_payload("ZXEN"));
+  array(h.zxen);
+  f.record(marker_payload("BPNF"));
+  array(h.flags);
+  array(h.counts);
+  array(h.bpnf3);
+  f.record(payload(TextRecord{.text = h.information_file, .width = 512}));
+  return f.record(payload(TextRecord{.text = h.creation, .width = 40}));
 }
 
 // The kind record that precedes a SET or SUBSET record: tag and kind.

@@ -1,7 +1,7 @@
 // Test-side writer of the SET and SUBSET statement records of the auxiliary
-// statement file, in the fixed-marker layout (each record framed by its
-// 4-byte little-endian length), written without the program's own record
-// layer so that the readers are checked against an independent writer.
+// statement file, in the fixed-marker layout (each record framed by its 4-byte little-endian
+// length), written without the program's own record layer so that the
+// readers are checked against an independent writer.
 //
 //   test::RecordFile f;
 //   f.marker("SET1", "st").set(test::SetRecord{.N1 = 3, .name = "COM", .size = 4});

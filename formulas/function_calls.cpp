@@ -1,0 +1,146 @@
+// The function-call handler KRRWOF.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "formulas/evaluator_stacks.h"
+#include "formulas/operator_handlers.h"
+#include "formulas/token_reader.h"
+#include "formulas/walk_stacks.h"
+#include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kName = "KRRWOF";
+
+// The function name of the call value on top of VTSK: its first token,
+// which must be "fn"; 12 characters.
+bool call_name(std::string& name, Status& st) {
+  const KRSTACK& s = krstack();
+  const int32_t first = s.TPVESK - walk::velsk(s.TPVTSK) + 1;
+  Token token(6, 24);
+  int32_t next = 0;
+  KRNXPT(0, krstack().VESK, first, s.TPVESK, next, token, st);
+  if (trace_failed(st, kName)) return false;
+  if (token.tktp != "fn") {
+    fail_internal(R"(E-Expect "fn")", kName, st);
+    return false;
+  }
+  name = fixed(token.tkcha2, 12);
+  return true;
+}
+
+}  // namespace
+
+void KRRWOF(int32_t& state, std::string_view tktp, std::string_view tkop_in,
+            std::string_view tkch, int32_t ltkch, int32_t eiflag, int32_t intflag, Status& st) {
+  const std::string_view tkop = sig(tkop_in);
+  KRSTACK& s = krstack();
+  if (state == 1) {
+    if (tktp != "fn") return fail_internal("E-Expected function", kName, st);
+    const std::size_t used = std::min(tkch.size(), static_cast<std::size_t>(std::max(ltkch, 0)));
+    int32_t n = 0;
+    walk::write_vesk_token(s.TPVESK + 1, "fn", tkch.substr(0, used), n, st);
+    if (trace_failed(st, kName)) return;
+    krstack().TPVESK += n;
+    if (!walk::push_value('f', n, ' ', st)) return (void)trace_failed(st, kName);
+    state = 6;
+    return;
+  }
+  if (state != 6 && state != 7 && state != 8)
+    return fail_internal("E-Unexpected state", kName, st);
+  if (tktp != "op") {
+    QXTO1(R"(STATE=%i, TKTP="%t")", tktp, state, st);
+    if (trace_failed(st, kName)) return;
+    return fail_internal("E-Expected operator", kName, st);
+  }
+
+  if (state == 6 && tkop == "(") {
+    if (s.TPVTSK < 1) return fail_internal("E-Expected TPVTSK at least 1", kName, st);
+    if (!walk::tops_hold(1, 0)) return fail_internal("E-Stacks do not hold the values", kName, st);
+    int32_t n = 0;
+    walk::write_vesk_token(s.TPVESK + 1, "op", "(", n, st);
+    if (trace_failed(st, kName)) return;
+    KRSTACK& t = krstack();
+    walk::velsk(t.TPVTSK) += n;
+    t.TPVESK += n;
+    state = 7;
+    return;
+  }
+
+  if (state == 7 && tkop == "BFARG") {
+    if (!walk::push_operator(tkop, st)) return (void)trace_failed(st, kName);
+    int32_t n = 0;
+    KRTTK(0, TokenArray::oesk(), krstack().TPOESK + 1, "op", 0, fixed(tkop, 6), n, st);
+    if (trace_failed(st, kName)) return;
+    KRSTACK& t = krstack();
+    walk::oelsk(t.TPOPSK) = n;
+    t.TPOESK += n;
+    state = 1;
+    return;
+  }
+
+  if (state == 8 && (tkop == "," || tkop == ")")) {
+    if (s.TPVTSK < 2) return fail_internal("E-Expected TPVTSK at least 2", kName, st);
+    if (!walk::tops_hold(2, 0)) return fail_internal("E-Stacks do not hold the values", kName, st);
+    int32_t n = 0;
+    walk::write_vesk_token(s.TPVESK + 1, "op", tkop.substr(0, 1), n, st);
+    if (trace_failed(st, kName)) return;
+    KRSTACK& t = krstack();
+    t.TPVESK += n;
+    // The argument's records already follow the call's: the two values
+    // become one.
+    const char argument_type = walk::vt(t.TPVTSK);
+    const int32_t argument_records = walk::velsk(t.TPVTSK);
+    t.TPVTSK -= 1;
+    const int32_t call = t.TPVTSK;
+    walk::velsk(call) += argument_records + n;
+
+    std::string name(12, ' ');
+    if (intflag != 0 && !call_name(name, st)) return;
+    const bool closed = tkop == ")";
+    const std::string_view function = sig(name);
+    std::string_view new_name;
+    if (closed) {
+      walk::vt(call) = 'r';
+      if (intflag != 0) {
+        if (function == "ROUND" || function == "TRUNC0" || function == "TRUNCB") {
+          walk::vt(call) = 'i';
+        } else if (function == "ABS") {
+          walk::vt(call) = argument_type;
+          if (argument_type == 'i') new_name = "IAB";
+        }
+      }
+      walk::ecsk(call) = 't';
+      if (eiflag != 0) krstack().EISK.assign(walk::at(call), "    ");
+      state = 2;
+    } else {
+      state = 7;
+    }
+    if (intflag != 0 && (function == "MAX" || function == "MIN")) {
+      // An integer argument makes the call integer; at the ")" only the
+      // last argument counts.
+      if (argument_type == 'i') walk::vt(call) = 'i';
+      if (closed && walk::vt(call) == 'i') new_name = function == "MAX" ? "IMX" : "IMN";
+    }
+    if (!new_name.empty()) {
+      const int32_t first = krstack().TPVESK - walk::velsk(call) + 1;
+      int32_t written = 0;
+      walk::write_vesk_token(first, "fn", new_name, written, st);
+      if (trace_failed(st, kName)) return;
+      if (written != 1) return fail_internal("E-Expect NREC=1", kName, st);
+    }
+    return;
+  }
+
+  QXTO1(R"(STATE=%i, TKOP="%t")", tkop_in, state, st);
+  if (trace_failed(st, kName)) return;
+  fail_internal("E-Unexpected operator for this state", kName, st);
+}
+
+}  // namespace morvick

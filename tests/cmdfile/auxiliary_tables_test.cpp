@@ -1,0 +1,396 @@
+// The model tables from the Auxiliary Table file (KVIAFS, KVRXT1, KVRXT2).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cmdfile/auxiliary_tables.h"
+#include "runenv/fixed_text.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "tables/model_tables.h"
+#include "tables/set_expressions.h"
+#include "tables/stores.h"
+#include "tests/cmdfile/auxiliary_support.h"
+
+namespace morvick::test {
+namespace {
+
+using TablesTest = AuxiliaryTest;
+
+// The letters of entries 1..n of a table of letters.
+std::string letters(const std::vector<char>& v, std::size_t n) { return std::string(v.data(), n); }
+std::vector<int32_t> first(const std::vector<int32_t>& v, std::size_t n) {
+  return std::vector<int32_t>(v.begin(), v.begin() + static_cast<long>(n));
+}
+
+TEST_F(TablesTest, AModelOfMorvicksShapeLoads) {
+  AuxiliaryHead head;
+  ASSERT_TRUE(load_head(morvick_shaped_model(), head));
+  Status st;
+  QXSEHA("on", st);
+  clear_terminal();
+  std::string creation;
+  int32_t nucs = -1;
+  KVRXT1(axt, head, creation, nucs, st);
+  ASSERT_TRUE(st.blank()) << st;
+  // Nothing echoed while reading; the echo is on again.
+  EXPECT_TRUE(terminal_lines().empty());
+  std::string echo(5, ' ');
+  QXEHA(echo, st);
+  EXPECT_EQ(echo, "on   ");
+
+  EXPECT_EQ(creation, fixed(kFixtureCreation, 40));
+  EXPECT_EQ(nucs, 2);
+  const ZXINC5& z = zxinc5();
+  const ZXINC1& c = zxinc1();
+  EXPECT_EQ(z.NUMST, 8);
+  EXPECT_EQ(z.NUMSS, 2);
+  EXPECT_EQ(z.NUMIG, 37);
+  EXPECT_EQ(z.NUMWR, 11);
+  EXPECT_EQ(z.NUMTR, 0);
+  EXPECT_EQ(c.NUMCS, 14);
+  EXPECT_EQ(c.NUMRD, 8);
+  EXPECT_EQ(sig(z.STNM[1]), "IND");
+  EXPECT_EQ(first(z.SZUB, 8), (std::vector<int32_t>{3, 8, 4, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(letters(z.STELST, 8), "ffffuuuu");
+  EXPECT_EQ(letters(z.STPOSTSIM, z.STPOSTSIM.size()), "nnnnnnnn??");
+  EXPECT_EQ(z.STELHD[4], "REGS");
+  EXPECT_EQ(letters(z.SSPOSTSIM, 4), "nn??");
+  EXPECT_EQ(z.SSENHD[1], "SUBS");
+  EXPECT_EQ(z.SSENHD[2], "    ");
+  EXPECT_EQ(first(z.SSENFN, 4), (std::vector<int32_t>{0, 1, 0, 0}));
+  EXPECT_EQ(first(z.SSLTSN, 2), (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(z.IGTP[10], "rd");
+  EXPECT_EQ(first(c.CSSTNP, 14),
+            (std::vector<int32_t>{1, 3, 5, 6, 7, 7, 9, 10, 12, 13, 14, 16, 16, 17}));
+  // The first coefficient of each READ, also when one lists two.
+  EXPECT_EQ(first(c.RDCSN, 8), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 13, 14}));
+  EXPECT_EQ(first(c.CSOW, 14), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(letters(c.CSTP, 14), "rrrrrrrrrrrrii");
+  EXPECT_EQ(first(z.FLSM, 2), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(letters(z.FLSTAT, 2), "on");
+  EXPECT_EQ(letters(z.FLUDST, 3), "nnn");
+  EXPECT_EQ(sig(z.FLLNAM[1]), "OUTPUT");
+  EXPECT_EQ(letters(c.CSVRST, 3), "rri");
+  EXPECT_EQ(c.CSMPTP[12], "mp");
+  EXPECT_EQ(c.RDHD[7], "MAP2");
+  EXPECT_EQ(c.RDARG[0], 1);
+  EXPECT_EQ(z.WRHD[10], "W110");
+  EXPECT_EQ(sig(z.INNAM[4]), "r");
+  // The set-expression tables (none on this file) and stacks.
+  EXPECT_EQ(first(kvbas1().NTermsSetExp, 8), std::vector<int32_t>(8, 0));
+  EXPECT_TRUE(kvbas1().stacks_allocated);
+  EXPECT_EQ(kvbas1().DimSetExpStack, 100);
+}
+
+TEST_F(TablesTest, DebugOption211GivesMinimalExpressionStacks) {
+  AuxiliaryHead head;
+  ASSERT_TRUE(load_head(morvick_shaped_model(), head));
+  debg(211) = 1;
+  std::string creation;
+  int32_t nucs = 0;
+  Status st;
+  KVRXT1(axt, head, creation, nucs, st);
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(kvbas1().DimSetExpStack, 2);
+  EXPECT_EQ(kvbas1().DimSetExpEltStack, 2);
+}
+
+// A group whose condition fails is skipped whole: its headers need not be
+// on the file.
+TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> removed;  // headers taken off the file
+    std::function<void(AuxiliaryModel&)> change;
+    std::function<void()> check;
+  };
+  const std::vector<std::string> coefficient_headers = {
+      "CSNM", "CNIN", "CSTN", "CSOW", "CSSM", "CSTP", "CSAS", "CSNU", "CSMD", "CSMC",
+      "CSIU", "CSDI", "CSLB", "CSRP", "TPCR", "CSRT", "NUCS", "CSPI", "CSMT"};
+  const std::vector<std::string> set_headers = {"STNM", "SZUB", "ELAD", "STLB", "STEH",
+                                                "STEF", "ELST", "STTP", "STIS", "STIE",
+                                                "STSI", "STEI", "STTM", "STPS"};
+  const std::vector<std::string> file_headers = {"FLSM", "FLTP", "FLST", "FLFM",
+                                                 "FLLN", "FLAN", "FLTO", "FLSP"};
+  const std::vector<std::string> read_headers = {"RDFN", "RDAG", "RDIN", "RDHD", "RDLN"};
+  const std::vector<std::string> write_headers = {"WRFN", "WRHD", "WRVL"};
+  // Statements that list no coefficient and read nothing.
+  auto plain_statements = [](AuxiliaryModel& m) {
+    m.table.find("IGTP")->strings = std::vector<std::string>(37, "st");
+    m.table.find("NCSR")->ints = std::vector<int32_t>(37, 0);
+    m.table.find("CSRI")->ints = {};
+    m.table.find("CSRI")->rows = 0;
+    m.head.benf2[1] = 0;
+    m.head.counts[6] = 0;  // reads
+  };
+  const std::vector<Case> cases = {
+      {"no coefficients", coefficient_headers,
+       [&](AuxiliaryModel& m) {
+         plain_statements(m);
+         m.head.counts[0] = 0;
+         m.head.counts[11] = 0;
+         for (const std::string& h : read_headers) m.table.remove(h);
+       },
+       [] { EXPECT_EQ(zxinc1().NUMCS, 0); }},
+      {"no sets", set_headers,
+       [](AuxiliaryModel& m) {
+         m.head.counts[4] = 0;
+         m.head.counts[5] = 0;
+         m.head.counts[11] = 0;  // no argument sets either
+         m.head.counts[0] = 0;
+         for (const char* h : {"SSLS", "SSBS", "SSEF", "SSPS"}) {
+           m.table.find(h)->ints.clear();
+           m.table.find(h)->strings.clear();
+           m.table.find(h)->rows = 0;
+         }
+         m.table.find("SSEH")->strings.clear();
+       },
+       [] {
+         const ZXINC5& z = zxinc5();
+         EXPECT_EQ(letters(z.STPOSTSIM, z.STPOSTSIM.size()), "??");
+         EXPECT_EQ(letters(z.SSPOSTSIM, z.SSPOSTSIM.size()), "??");
+       }},
+      {"no logical files", file_headers,
+       [](AuxiliaryModel& m) {
+         m.head.counts[3] = 0;
+         m.table.find("FLUS")->strings = {"y"};
+       },
+       [] { EXPECT_EQ(zxinc5().FLUDST[0], 'y'); }},
+      {"no writes", write_headers, [](AuxiliaryModel& m) { m.head.counts[7] = 0; },
+       [] { EXPECT_EQ(zxinc5().NUMWR, 0); }},
+      {"transfers", {},
+       [](AuxiliaryModel& m) {
+         m.head.counts[13] = 2;
+         m.table.ints("TRF1", {1, 2}).ints("TRF2", {2, 1});
+         m.table.texts("TRHD", 4, {"ABCD", "EFGH"}).letters("TRIH", "yn");
+       },
+       [] {
+         EXPECT_EQ(zxinc5().NUMTR, 2);
+         EXPECT_EQ(zxinc5().TRHD[1], "EFGH");
+         EXPECT_EQ(letters(zxinc5().TRIfHeaderExists, 2), "yn");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart_files();
+    reset_tables();
+    AuxiliaryModel m = morvick_shaped_model();
+    if (c.what == "no sets") {
+      // Without sets no coefficient may have arguments.
+      for (const std::string& h : coefficient_headers) m.table.remove(h);
+      plain_statements(m);
+      for (const std::string& h : read_headers) m.table.remove(h);
+    }
+    c.change(m);
+    for (const std::string& h : c.removed) m.table.remove(h);
+    AuxiliaryHead head;
+    ASSERT_TRUE(load_head(m, head));
+    std::string creation;
+    int32_t nucs = -1;
+    Status st;
+    KVRXT1(axt, head, creation, nucs, st);
+    ASSERT_TRUE(st.blank()) << st;
+    c.check();
+  }
+}
+
+TEST_F(TablesTest, ValuesUsedAsPositionsAreChecked) {
+  struct Case {
+    std::string what;
+    std::function<void(AuxiliaryModel&)> change;
+    std::string status;
+  };
+  auto set_int = [](std::string name, std::size_t k, int32_t v) {
+    return [=](AuxiliaryModel& m) { m.table.find(name)->ints[k] = v; };
+  };
+  const std::vector<Case> cases = {
+      {"NCSR negative", set_int("NCSR", 3, -1), "E--TYPE: 5  POSITION: 110"},
+      {"NCSR total", set_int("NCSR", 36, 2), "E--TYPE: 5  POSITION: 120"},
+      {"CNIN negative", set_int("CNIN", 4, -1), "E--TYPE: 5  POSITION: 130"},
+      {"CNIN over 7", set_int("CNIN", 4, 8), "E--TYPE: 5  POSITION: 140"},
+      {"CNIN total", set_int("CNIN", 4, 3), "E--TYPE: 5  POSITION: 150"},
+      {"CSTN zero", set_int("CSTN", 0, 0), "E--TYPE: 5  POSITION: 160"},
+      {"CSTN beyond the sets", set_int("CSTN", 16, 9), "E--TYPE: 5  POSITION: 170"},
+      {"SSLS zero", set_int("SSLS", 1, 0), "E--TYPE: 5  POSITION: 180"},
+      {"SSLS beyond the sets", set_int("SSLS", 0, 9), "E--TYPE: 5  POSITION: 190"},
+      {"SSBS negative", set_int("SSBS", 0, -4), "E--TYPE: 5  POSITION: 200"},
+      {"SSBS beyond the sets", set_int("SSBS", 1, 99), "E--TYPE: 5  POSITION: 210"},
+      {"a READ too many",
+       [](AuxiliaryModel& m) { m.table.find("IGTP")->strings[36] = "rd"; },
+       "E--TYPE: 5  POSITION: 220"},
+      {"a READ without its coefficient",
+       [](AuxiliaryModel& m) {
+         // The first READ lists none; the second lists its own and the first's.
+         m.table.find("NCSR")->ints[10] = 0;
+         m.table.find("NCSR")->ints[11] = 2;
+       },
+       "E--TYPE: 5  POSITION: 230"},
+      {"RDCSN zero", [](AuxiliaryModel& m) { m.table.find("CSRI")->ints[0] = 0; },
+       "E--TYPE: 5  POSITION: 240"},
+      {"RDCSN beyond the coefficients",
+       [](AuxiliaryModel& m) { m.table.find("CSRI")->ints[0] = 15; }, "E--TYPE: 5  POSITION: 250"},
+      {"TPCR negative", set_int("TPCR", 0, -1), "E--TYPE: 5  POSITION: 260"},
+      {"CSOW neither y nor n",
+       [](AuxiliaryModel& m) { m.table.find("CSOW")->strings[5] = "x"; }, "E-Unexpected CSOW"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart_files();
+    reset_tables();
+    AuxiliaryModel m = morvick_shaped_model();
+    c.change(m);
+    AuxiliaryHead head;
+    ASSERT_TRUE(load_head(m, head));
+    std::string creation;
+    int32_t nucs = 0;
+    Status st;
+    KVRXT1(axt, head, creation, nucs, st);
+    EXPECT_EQ(st.significant(), c.status);
+    EXPECT_EQ(qxbas1().internal_error, 1);
+    EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRXT1)"), 1);
+  }
+}
+
+TEST_F(TablesTest, HeadersThatDoNotMatchTheCountsAreRefused) {
+  struct Case {
+    std::string what;
+    std::function<void(AuxiliaryModel&)> change;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"a header missing", [](AuxiliaryModel& m) { m.table.remove("STTP"); },
+       "E-HEADER NOT FOUND"},
+      {"a string short", [](AuxiliaryModel& m) { m.table.find("STNM")->strings.pop_back(); },
+       "E-UNEXPECTED NUMBER OF STRINGS"},
+      {"another length", [](AuxiliaryModel& m) { m.table.find("STEH")->length = 5; },
+       "E-UNEXPECTED LENGTH OF STRINGS"},
+      {"a matrix of another size",
+       [](AuxiliaryModel& m) { m.table.find("SZUB")->ints.push_back(1), m.table.find("SZUB")->rows = 9; },
+       "E-SIZES DO NOT MATCH"},
+      {"integers where texts belong",
+       [](AuxiliaryModel& m) {
+         m.table.remove("STLB");
+         m.table.ints("STLB", std::vector<int32_t>(8, 1));
+       },
+       "E-Expected character data, found integer data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart_files();
+    reset_tables();
+    AuxiliaryModel m = morvick_shaped_model();
+    c.change(m);
+    AuxiliaryHead head;
+    ASSERT_TRUE(load_head(m, head));
+    Status st;
+    QXSEHA("local", st);
+    std::string creation;
+    int32_t nucs = 0;
+    KVRXT1(axt, head, creation, nucs, st);
+    EXPECT_EQ(st.significant(), c.status);
+    EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRXT1)"), 1);
+  }
+}
+
+// ---- Variables, equations and complementarities -----------------------------
+
+TEST_F(TablesTest, VariablesEquationsAndComplementarities) {
+  for (const bool multi_step : {true, false}) {
+    SCOPED_TRACE(multi_step ? "multi-step" : "one step");
+    restart_files();
+    reset_tables();
+    AuxiliaryModel m = equations_model();
+    m.head.flags[4] = multi_step ? 1 : 0;
+    if (!multi_step) m.table.remove("CVTP").remove("BVTP");
+    AuxiliaryHead head;
+    ASSERT_TRUE(load_head(m, head));
+    Status st;
+    QXSEHA("on", st);
+    clear_terminal();
+    KVRXT2(axt, head, st);
+    ASSERT_TRUE(st.blank()) << st;
+    EXPECT_TRUE(terminal_lines().empty());
+    const ZXINC1& c = zxinc1();
+    EXPECT_EQ(c.NUMVC, 3);
+    EXPECT_EQ(sig(c.VCNAM[2]), "q");
+    EXPECT_EQ(first(c.VCSTNP, 3), (std::vector<int32_t>{1, 2, 2}));
+    EXPECT_EQ(first(c.EQSTNP, 2), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(first(c.CSMVC, 2), (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(first(c.VcOccsInfo, 3), (std::vector<int32_t>{8, 9, 10}));
+    EXPECT_EQ(c.EQNAM[1], fixed("E_p", 20));
+    if (multi_step) {
+      EXPECT_EQ(letters(c.CVCTP, 2), "cc");
+      EXPECT_EQ(c.BVCTP[0], 'h');
+    }
+    EXPECT_EQ(zxcomp().NUMCP, 2);
+    EXPECT_EQ(zxcomp().CPINT[21], 7);
+    EXPECT_EQ(sig(zxcomp().CPCHAR[1]), "second");
+    std::string echo(5, ' ');
+    QXEHA(echo, st);
+    EXPECT_EQ(echo, "on   ");
+  }
+}
+
+TEST_F(TablesTest, WithoutEquationsOnlyTheComplementaritiesAreRead) {
+  // Flag 6 alone: no variable or equation header is needed; no
+  // complementarities still read CPIN (11 x 0) and CPCH (0 strings).
+  AuxiliaryModel m = morvick_shaped_model();
+  m.head.flags[5] = 1;
+  m.head.counts[1] = 3;
+  m.head.counts[2] = 2;
+  m.table.matrix("CPIN", 11, 0, {}).texts("CPCH", 63, {});
+  AuxiliaryHead head;
+  ASSERT_TRUE(load_head(m, head));
+  Status st;
+  KVRXT2(axt, head, st);
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(zxinc1().NUMVC, 0);
+  EXPECT_EQ(zxcomp().NUMCP, 0);
+}
+
+TEST_F(TablesTest, VariableAndEquationPositionsAreChecked) {
+  struct Case {
+    std::string header;
+    std::size_t k;
+    int32_t value;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"VNIN", 0, -1, "E--TYPE: 5  POSITION: 310"}, {"VNIN", 2, 8, "E--TYPE: 5  POSITION: 320"},
+      {"VNIN", 2, 3, "E--TYPE: 5  POSITION: 330"},  {"VSTN", 1, 0, "E--TYPE: 5  POSITION: 340"},
+      {"VSTN", 2, 9, "E--TYPE: 5  POSITION: 350"},  {"ENIN", 0, -2, "E--TYPE: 5  POSITION: 360"},
+      {"ENIN", 1, 8, "E--TYPE: 5  POSITION: 370"},  {"ENIN", 1, 3, "E--TYPE: 5  POSITION: 380"},
+      {"ESTN", 0, 0, "E--TYPE: 5  POSITION: 390"},  {"ESTN", 2, 10, "E--TYPE: 5  POSITION: 400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header + " " + std::to_string(c.value));
+    restart_files();
+    reset_tables();
+    AuxiliaryModel m = equations_model();
+    m.table.find(c.header)->ints[c.k] = c.value;
+    AuxiliaryHead head;
+    ASSERT_TRUE(load_head(m, head));
+    Status st;
+    KVRXT2(axt, head, st);
+    EXPECT_EQ(st.significant(), c.status);
+    EXPECT_EQ(qxbas1().internal_error, 1);
+  }
+}
+
+TEST_F(TablesTest, EveryAllocatedFileStartsWithStateLettersN) {
+  Status st;
+  ZXINC5_ALLFL(4, st);
+  ZXINC5& z = zxinc5();
+  std::fill(z.AFS.begin(), z.AFS.end(), 'o');
+  std::fill(z.FLTEMPCOPY.begin(), z.FLTEMPCOPY.end(), 'y');
+  KVIAFS(z.MMNFL, z.AFS, z.FLTEMPCOPY, st);
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(std::string(z.AFS.begin(), z.AFS.end()), std::string(36, 'n'));
+  EXPECT_EQ(std::string(z.FLTEMPCOPY.begin(), z.FLTEMPCOPY.end()), "nnnn");
+}
+
+}  // namespace
+}  // namespace morvick::test
