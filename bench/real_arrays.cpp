@@ -19,9 +19,23 @@
 // sparse40_read, sparse5_write, sparse5_read, mapped_write.  Files go to a
 // temporary folder that is removed at the end.  BENCH_REAL_REPS sets the
 // repetitions (5; each case's best counts).
+//
+// Quiet and busy.  The limits above are those of a busy machine; on its
+// own (the default, "quiet") the program asks more: FULL write and read
+// and SPSE 40 % write and read within 1.2 x raw fwrite / fread, and the
+// FULL read faster than fread.  With BENCH_REAL_BUSY=1 every case runs
+// while the program keeps each processor it may run on busy with a
+// spinning thread of its own (a load that stops by itself after at most
+// ten minutes), and every case must stay within 1.5 x its baseline
+// measured in that same busy run (the mapped write within 2 x the FULL
+// write).  BENCH_REAL_HELPERS=<n> sets the helper threads of the large
+// arrays (0: none), to see what the calling thread alone does.
+#include <sched.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +43,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/ratio_check.h"
 #include "datafiles/real_finders.h"
+#include "datafiles/real_walk.h"
 #include "datafiles/real_writer.h"
 #include "runenv/context.h"
 #include "runenv/file_io.h"
@@ -378,6 +394,49 @@ void BM_Sparse5ReadLoop(benchmark::State& state) {
   }
 }
 
+// ---- a busy machine ---------------------------------------------------
+
+// One spinning thread for each processor the process may run on, from
+// construction to destruction, each stopping by itself after `most` at
+// the latest.
+class BusyLoad {
+ public:
+  explicit BusyLoad(std::chrono::seconds most) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    const auto until = std::chrono::steady_clock::now() + most;
+    for (int t = 0; t < cores; ++t) {
+      threads_.emplace_back([this, until] {
+        uint64_t spins = 0;
+        while (!stop_.load(std::memory_order_relaxed)) {
+          for (int i = 0; i < 4096; ++i) spins = spins * 6364136223846793005ull + 1;
+          benchmark::DoNotOptimize(spins);
+          if (std::chrono::steady_clock::now() >= until) break;
+        }
+      });
+    }
+  }
+  BusyLoad(const BusyLoad&) = delete;
+  BusyLoad& operator=(const BusyLoad&) = delete;
+  ~BusyLoad() {
+    stop_.store(true);
+    for (std::thread& t : threads_) t.join();
+  }
+  int threads() const { return static_cast<int>(threads_.size()); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+bool env_set(const char* name) {
+  const char* e = std::getenv(name);
+  return e != nullptr && *e != '\0' && std::string(e) != "0";
+}
+
 // ---- peak memory of one case -----------------------------------------
 
 using bench::peak_resident_bytes;
@@ -441,14 +500,28 @@ REAL_CASE(BM_Sparse5ReadLoop);
 
 int main(int argc, char** argv) {
   int rc = 0;
+  if (const char* h = std::getenv("BENCH_REAL_HELPERS"); h != nullptr && *h != '\0') {
+    real_walk::real_walk_tuning().helpers = std::atoi(h);
+  }
   if (const char* m = std::getenv("BENCH_REAL_MEMORY"); m != nullptr && *m != '\0') {
     rc = memory_case(m);
-  } else {
+  } else if (env_set("BENCH_REAL_BUSY")) {
+    const BusyLoad load(std::chrono::minutes(10));
+    std::printf("busy: %d spinning threads\n", load.threads());
     rc = bench::run_with_ratio_checks(argc, argv,
                                       {{"BM_FullWrite", "BM_FullWriteFwrite", 1 / 1.5},
                                        {"BM_FullRead", "BM_FullReadFread", 1 / 1.5},
                                        {"BM_Sparse40Write", "BM_Sparse40WriteFwrite", 1 / 1.5},
                                        {"BM_Sparse40Read", "BM_Sparse40ReadFread", 1 / 1.5},
+                                       {"BM_Sparse5Write", "BM_Sparse5WriteLoop", 1 / 1.5},
+                                       {"BM_Sparse5Read", "BM_Sparse5ReadLoop", 1 / 1.5},
+                                       {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}});
+  } else {
+    rc = bench::run_with_ratio_checks(argc, argv,
+                                      {{"BM_FullWrite", "BM_FullWriteFwrite", 1 / 1.2},
+                                       {"BM_FullRead", "BM_FullReadFread", 1.0},
+                                       {"BM_Sparse40Write", "BM_Sparse40WriteFwrite", 1 / 1.2},
+                                       {"BM_Sparse40Read", "BM_Sparse40ReadFread", 1 / 1.2},
                                        {"BM_Sparse5Write", "BM_Sparse5WriteLoop", 1 / 1.5},
                                        {"BM_Sparse5Read", "BM_Sparse5ReadLoop", 1 / 1.5},
                                        {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}});

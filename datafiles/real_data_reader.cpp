@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -34,7 +35,7 @@ struct RD7RBSS_WORK {
   std::vector<int32_t> ints = std::vector<int32_t>(kInts);
   // SPSE records read ahead: kSets sets of positions and values, used in
   // turn (sized at first use).
-  static constexpr std::size_t kSets = 6;
+  static constexpr std::size_t kSets = 13;
   static constexpr std::size_t kAheadEntries = std::size_t{1} << 17;
   std::vector<int32_t> ahead_ints;
   std::vector<float> ahead_reals;
@@ -323,7 +324,7 @@ class RecordReader {
       s.m = 0;
       s.offset = at;
       int64_t bytes = 0;
-      while (planning && s.m < kBatchPairs && pairs_left > 0 && bytes < kBatchBytes) {
+      while (planning && s.m < kBatchPairs && pairs_left > 0 && bytes < kParallelBatchBytes) {
         std::array<int32_t, 14> next{};
         if (!next_box(box, next)) {
           planning = false;
@@ -388,124 +389,156 @@ class RecordReader {
     return true;
   }
 
-  // SPSE records of a large window that is one run (out): each batch is
-  // read into a set of work lists and checked by its helper, and placed
-  // by it when every batch before it was placed and its first position
-  // follows their last (so that nothing is placed below an element the
-  // one-by-one reading would reach); the gaps between batches are zeroed
-  // here.  next and used as in read_sparse.
+  // SPSE records of a large window that is one run (out): batches of
+  // records are read into sets of work lists and checked by whoever takes
+  // them (a helper, or this thread while it waits); this thread takes the
+  // batches in file order and lets a batch be placed (its entries and the
+  // zeros from the last element placed before it) when it is as foreseen
+  // and its first position follows the last one placed, so that nothing
+  // is placed below an element the one-by-one reading would reach.  A
+  // batch that a helper has taken and not finished when it is due, or
+  // that found its set of lists still in use, is read, checked and placed
+  // here, in a set of lists of this thread's own: no helper is waited for
+  // while there is work.  next and used as in read_sparse.
   bool sparse_parallel(int32_t nnz, float* out, int64_t total, int64_t& next, int64_t& used,
                        RD7RBSS_WORK& work, real_walk::Helpers& helpers) {
     if (!foresee_ || k0_ <= 0 || records_ == 0 || helpers.threads() == 0) return true;
-    // The work lists, one set of them for each batch in flight.
-    const std::size_t room = work.ahead_ints.size() / kSparseSlots;
+    // The work lists: one set for each slot, and this thread's own.
+    const std::size_t room = work.ahead_ints.size() / RD7RBSS_WORK::kSets;
     if (room < static_cast<std::size_t>(k0_)) return true;
     io::SharedFile file;
     int64_t offset = 0;
     if (io::share_file(unit_, file, offset) != 0) return true;
 
+    struct Batch {
+      int64_t number = 0;
+      int64_t offset = 0;
+      int32_t krec = 0;  // of the first record
+      std::size_t m = 0;
+      int64_t before = 0;  // entries of the records before it
+      int64_t entries = 0;
+    };
     struct Slot {
       std::vector<SparseAhead> records = std::vector<SparseAhead>(kAheadRecords);
       std::vector<std::span<const io::InBytes>> items =
           std::vector<std::span<const io::InBytes>>(kAheadRecords);
-      std::size_t m = 0;
-      int64_t batch = 0;  // 0, 1, ... in file order
-      int64_t entries = 0;
-      int64_t offset = 0;
-      int32_t krec = 0;  // of the first record
-      bool placed = false;
-      int32_t first = 0;
-      int32_t last = 0;
-      uint64_t job = 0;
+      Batch batch;
+      int32_t* ints = nullptr;
+      float* reals = nullptr;
+      bool as_foreseen = false;  // read whole, checked, its entries placeable
+      uint64_t job = 0;          // reading, then placing (0: none yet)
+      std::atomic<bool> dropped{false};  // read here instead: the helper may stop
     };
-    // The batches decided so far, in order: the last one decided, whether
-    // all of them were placed, and the last position placed.
-    struct Chain {
-      std::atomic<int64_t> decided{-1};
-      bool broken = false;
-      int64_t last = 0;
-    } chain;
-    chain.last = next - 1;
-    std::vector<Slot> slots(kSparseSlots);
+    std::vector<Slot> slots(kSparseSlots + 1);  // the last one this thread's own
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      slots[i].ints = work.ahead_ints.data() + i * room;
+      slots[i].reals = work.ahead_reals.data() + i * room;
+      slots[i].batch.number = -1;
+    }
     const WaitForJobs settle{helpers};
-
-    int64_t planned = entries_;
-    int64_t krec = static_cast<int64_t>(prev_krec) - 1;
-    int64_t at = offset;
-    int64_t batches = 0;
-    auto plan = [&](Slot& s, std::size_t index) {
-      s.m = 0;
-      s.entries = 0;
-      s.offset = at;
-      s.krec = static_cast<int32_t>(krec);
-      int32_t* ints = work.ahead_ints.data() + index * room;
-      float* reals = work.ahead_reals.data() + index * room;
-      while (s.m < kAheadRecords && planned < nnz && krec >= 1) {
-        const int64_t k = std::min<int64_t>(k0_, nnz - planned);
-        if (static_cast<std::size_t>(s.entries + k) > room) break;
-        SparseAhead& a = s.records[s.m];
+    const int64_t k0 = k0_;
+    auto fill = [k0, nnz](Slot& s, const Batch& b) {
+      s.batch = b;
+      int64_t at = 0;
+      for (std::size_t i = 0; i < b.m; ++i) {
+        const int64_t k = std::min<int64_t>(k0, nnz - (b.before + at));
+        SparseAhead& a = s.records[i];
         a.k = static_cast<int32_t>(k);
-        a.ints = ints + s.entries;
-        a.reals = reals + s.entries;
+        a.ints = s.ints + at;
+        a.reals = s.reals + at;
         a.items = {io::bytes_into(std::span(a.head)),
                    io::bytes_into(std::span(a.ints, static_cast<std::size_t>(k))),
                    io::bytes_into(std::span(a.reals, static_cast<std::size_t>(k)))};
-        s.items[s.m] = a.items;
-        s.entries += k;
+        s.items[i] = a.items;
+        at += k;
+      }
+    };
+    auto read = [file, total](Slot& s) {
+      s.as_foreseen = false;
+      if (s.dropped.load(std::memory_order_relaxed)) return;
+      std::size_t intact = 0;
+      int64_t end = 0;
+      const Batch& b = s.batch;
+      bool ok = file.read(b.offset, std::span(s.items).first(b.m), intact, end) == 0 &&
+                intact == b.m;
+      for (std::size_t i = 0; ok && i < b.m; ++i) {
+        const SparseAhead& a = s.records[i];
+        ok = std::memcmp(a.head.data(), kBlanks4.data(), 4) == 0 &&
+             a.head[1] == b.krec - static_cast<int32_t>(i) && a.head[3] == a.k;
+      }
+      s.as_foreseen = ok && real_read::placeable(s.ints, b.entries, total, 1) == b.entries;
+    };
+
+    // The batches planned and not yet taken, in file order; each is read
+    // in the slot of its number when that slot is free by then.
+    std::deque<Batch> ahead;
+    int64_t planned = entries_;
+    int64_t krec = static_cast<int64_t>(prev_krec) - 1;
+    int64_t at = offset;
+    int64_t numbered = 0;
+    auto plan = [&] {
+      Batch b;
+      b.number = numbered;
+      b.offset = at;
+      b.krec = static_cast<int32_t>(krec);
+      b.before = planned;
+      while (b.m < kAheadRecords && planned < nnz && krec >= 1) {
+        const int64_t k = std::min<int64_t>(k0_, nnz - planned);
+        if (static_cast<std::size_t>(b.entries + k) > room) break;
+        b.entries += k;
         planned += k;
         at += 24 + 8 * k;
         --krec;
-        ++s.m;
+        ++b.m;
       }
-      if (s.m == 0) return;
-      s.batch = batches++;
-      // Jobs start in the order posted, so the batch before this one is
-      // being decided or decided when this one waits for it.
-      s.job = helpers.post([&s, &chain, file, out, total, ints, reals] {
-        std::size_t intact = 0;
-        int64_t end = 0;
-        bool ok = file.read(s.offset, std::span(s.items).first(s.m), intact, end) == 0 &&
-                  intact == s.m;
-        for (std::size_t i = 0; ok && i < s.m; ++i) {
-          const SparseAhead& a = s.records[i];
-          ok = std::memcmp(a.head.data(), kBlanks4.data(), 4) == 0 &&
-               a.head[1] == s.krec - static_cast<int32_t>(i) && a.head[3] == a.k;
-        }
-        ok = ok && real_read::placeable(ints, s.entries, total, 1) == s.entries;
-        for (int64_t d = chain.decided.load(); d != s.batch - 1; d = chain.decided.load()) {
-          chain.decided.wait(d);
-        }
-        s.placed = ok && !chain.broken && ints[0] > chain.last;
-        if (s.placed) {
-          s.first = ints[0];
-          s.last = ints[s.entries - 1];
-          chain.last = s.last;
-        } else {
-          chain.broken = true;
-        }
-        chain.decided.store(s.batch);
-        chain.decided.notify_all();
-        if (s.placed) real_read::fill_entries(out, ints, reals, s.entries, s.first);
-      });
+      if (b.m == 0) return false;
+      ++numbered;
+      Slot& s = slots[static_cast<std::size_t>(b.number) % kSparseSlots];
+      if (s.job == 0 || helpers.done(s.job)) {
+        fill(s, b);
+        s.dropped.store(false, std::memory_order_relaxed);
+        s.job = helpers.post([&s, read] { read(s); });
+      }
+      ahead.push_back(b);
+      return true;
     };
-    for (std::size_t i = 0; i < kSparseSlots; ++i) plan(slots[i], i);
+    while (ahead.size() < kSparseAhead && plan()) {
+    }
 
     int64_t resume = offset;
-    for (std::size_t b = 0;; ++b) {
-      Slot& s = slots[b % kSparseSlots];
-      if (s.m == 0) break;
-      helpers.wait(s.job);
-      if (!s.placed) break;
-      if (s.first > next) {
-        std::memset(out + (next - 1), 0, static_cast<std::size_t>(s.first - next) * 4);
+    while (!ahead.empty()) {
+      const Batch b = ahead.front();
+      ahead.pop_front();
+      Slot* s = &slots[static_cast<std::size_t>(b.number) % kSparseSlots];
+      bool helped = s->batch.number == b.number;
+      while (helped && !helpers.done(s->job)) {
+        if (!helpers.help(s->job)) helped = false;
       }
-      next = static_cast<int64_t>(s.last) + 1;
-      used += s.entries;
-      entries_ += s.entries;
-      records_ += static_cast<int64_t>(s.m);
-      prev_krec = s.krec - static_cast<int32_t>(s.m) + 1;
-      resume = s.offset + 24 * static_cast<int64_t>(s.m) + 8 * s.entries;
-      plan(s, b % kSparseSlots);
+      if (!helped) {
+        s->dropped.store(true, std::memory_order_relaxed);
+        s = &slots.back();
+        fill(*s, b);
+        read(*s);
+      }
+      if (!s->as_foreseen || s->ints[0] < next) break;
+      const int64_t from = next;
+      next = static_cast<int64_t>(s->ints[b.entries - 1]) + 1;
+      used += b.entries;
+      entries_ += b.entries;
+      records_ += static_cast<int64_t>(b.m);
+      prev_krec = b.krec - static_cast<int32_t>(b.m) + 1;
+      resume = b.offset + 24 * static_cast<int64_t>(b.m) + 8 * b.entries;
+      if (helped) {
+        s->job = helpers.post(
+            [out, ints = s->ints, reals = s->reals, entries = b.entries, from] {
+              real_read::fill_entries(out, ints, reals, entries, from);
+            },
+            true);
+      } else {
+        real_read::fill_entries(out, s->ints, s->reals, b.entries, from);
+      }
+      while (ahead.size() < kSparseAhead && plan()) {
+      }
     }
     helpers.wait();
     if (int32_t r = io::seek_record(unit_, resume)) return read_failed(r);
@@ -720,8 +753,14 @@ class RecordReader {
   // Reading SPSE records ahead (sparse_ahead): the entries of the first
   // record and of all those checked, and the records of one batch.
   static constexpr std::size_t kAheadRecords = 64;
-  static constexpr std::size_t kSlots = RD7RBSS_WORK::kSets;  // FULL batches in flight
-  static constexpr std::size_t kSparseSlots = RD7RBSS_WORK::kSets;  // SPSE batches in flight
+  // FULL batches in flight (their values go straight into the window: a
+  // slot is only the plan of a batch).
+  static constexpr std::size_t kSlots = 64;
+  static constexpr int64_t kParallelBatchBytes = int64_t{2} << 20;
+  // SPSE batches in flight (each with a set of work lists; one more set is
+  // this thread's own) and planned ahead.
+  static constexpr std::size_t kSparseSlots = RD7RBSS_WORK::kSets - 1;
+  static constexpr std::size_t kSparseAhead = kSparseSlots - 4;
   struct SparseAhead {
     int32_t k = 0;                   // entries foreseen
     std::array<int32_t, 4> head{};  // blanks, KREC, NTOT, K

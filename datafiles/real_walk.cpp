@@ -1,6 +1,9 @@
 #include "datafiles/real_walk.h"
 
+#include <sched.h>
+
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <system_error>
 
@@ -281,14 +284,23 @@ RealWalkTuning& real_walk_tuning() { return ctx().part<RealWalkTuning>(); }
 bool is_large(int64_t elements) { return elements >= real_walk_tuning().large; }
 
 int helper_threads() {
-  const auto cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 0, 4);
+  constexpr int kMostHelpers = 4;
+  if (const int forced = real_walk_tuning().helpers; forced >= 0) return forced;
+  int cores = 0;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    cores = CPU_COUNT(&allowed);
+  } else {
+    cores = static_cast<int>(std::thread::hardware_concurrency());
+  }
+  return std::clamp(cores - 1, 0, kMostHelpers);
 }
 
-Helpers::Helpers(int threads) {
+Helpers::Helpers(int threads) : delay_us_(real_walk_tuning().first_helper_delay_us) {
   for (int t = 0; t < threads; ++t) {
     try {
-      threads_.emplace_back([this] { run(); });
+      threads_.emplace_back([this, late = t == 0 && delay_us_ > 0] { run(late); });
     } catch (const std::system_error&) {
       break;  // fewer threads (none: the jobs run in the poster)
     }
@@ -304,75 +316,104 @@ Helpers::~Helpers() {
   for (std::thread& t : threads_) t.join();
 }
 
-uint64_t Helpers::post(std::function<void()> job) {
+uint64_t Helpers::post(std::function<void()> job, bool first) {
   if (threads_.empty()) {
     job();
-    done_below_ = ++posted_ + 1;
-    return posted_;
+    ++finished_;
+    done_.push_back(1);
+    return ++posted_;
   }
   uint64_t number = 0;
   {
     std::unique_lock lock(m_);
-    jobs_.push_back(std::move(job));
     number = ++posted_;
+    done_.push_back(0);
+    if (first) {
+      jobs_.push_front({number, std::move(job)});
+    } else {
+      jobs_.push_back({number, std::move(job)});
+    }
   }
-  cv_.notify_all();
+  cv_.notify_one();
   return number;
+}
+
+std::deque<Helpers::Job>::iterator Helpers::find(uint64_t job) {
+  return std::find_if(jobs_.begin(), jobs_.end(), [job](const Job& j) { return j.number == job; });
 }
 
 void Helpers::wait(uint64_t job) {
   std::unique_lock lock(m_);
-  const uint64_t until = job == 0 ? posted_ : job;
-  cv_.wait(lock, [&] { return done_below_ > until; });
+  auto is_done = [&] { return job == 0 ? finished_ == posted_ : done_[job] != 0; };
+  while (!is_done()) {
+    if (auto it = find(job); it != jobs_.end()) {
+      run_job(lock, it, false);
+    } else if (!jobs_.empty()) {
+      run_job(lock, jobs_.begin(), false);
+    } else {
+      cv_.wait(lock);
+    }
+  }
 }
 
-void Helpers::run() {
+bool Helpers::done(uint64_t job) {
+  if (threads_.empty()) return true;
+  std::unique_lock lock(m_);
+  return done_[job] != 0;
+}
+
+bool Helpers::help(uint64_t job) {
+  if (threads_.empty()) return false;
+  std::unique_lock lock(m_);
+  if (auto it = find(job); it != jobs_.end()) {
+    run_job(lock, it, false);
+    return true;
+  }
+  if (jobs_.empty()) return false;
+  run_job(lock, jobs_.begin(), false);
+  return true;
+}
+
+void Helpers::run_job(std::unique_lock<std::mutex>& lock, std::deque<Job>::iterator at,
+                      bool late) {
+  Job job = std::move(*at);
+  jobs_.erase(at);
+  lock.unlock();
+  if (late) std::this_thread::sleep_for(std::chrono::microseconds(delay_us_));
+  job.work();
+  lock.lock();
+  done_[job.number] = 1;
+  ++finished_;
+  cv_.notify_all();
+}
+
+void Helpers::run(bool late) {
   std::unique_lock lock(m_);
   for (;;) {
     cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
     if (jobs_.empty()) return;  // stopping, every job taken
-    std::function<void()> job = std::move(jobs_.front());
-    jobs_.pop_front();
-    const uint64_t number = ++taken_;
-    lock.unlock();
-    job();
-    lock.lock();
-    done_.push_back(number);
-    // Jobs end out of order: advance over those done.
-    for (auto it = std::find(done_.begin(), done_.end(), done_below_); it != done_.end();
-         it = std::find(done_.begin(), done_.end(), done_below_)) {
-      done_.erase(it);
-      ++done_below_;
-    }
-    cv_.notify_all();
+    run_job(lock, jobs_.begin(), late);
   }
 }
 
 int64_t count_walk(const float* base, const Layout& layout, int64_t limit) {
-  // In slabs, so that a count beyond the limit can stop the walk.
-  constexpr int64_t kSlab = int64_t{1} << 20;
+  // In slabs taken in turn, so that a count beyond the limit can stop the
+  // walk and a helper held up holds up one slab at most.
+  constexpr int64_t kSlab = int64_t{1} << 18;
   const int64_t total = layout.total();
   std::atomic<int64_t> found{0};
-  auto count_part = [&](int64_t first, int64_t end) {
+  auto count_slab = [&](int64_t slab) {
+    if (found.load(std::memory_order_relaxed) > limit) return;
     ReadCursor src(base, layout);
+    const int64_t first = slab * kSlab;
     src.seek(first);
-    for (int64_t at = first; at < end && found.load(std::memory_order_relaxed) <= limit;) {
-      const int64_t k = std::min(kSlab, end - at);
-      int64_t here = 0;
-      src.visit(k, [&here](const float* v, int64_t m) { here += count_nonzero(v, m); });
-      found.fetch_add(here, std::memory_order_relaxed);
-      at += k;
-    }
+    int64_t here = 0;
+    src.visit(std::min(kSlab, total - first),
+              [&here](const float* v, int64_t m) { here += count_nonzero(v, m); });
+    found.fetch_add(here, std::memory_order_relaxed);
   };
   Helpers helpers(is_large(total) ? helper_threads() : 0);
-  const int64_t parts = helpers.threads() + 1;
-  for (int64_t p = 1; p < parts; ++p) {
-    helpers.post([&count_part, p, parts, total] {
-      count_part(total * p / parts, total * (p + 1) / parts);
-    });
-  }
-  count_part(0, total / parts);
-  helpers.wait();
+  share_parts(helpers, (total + kSlab - 1) / kSlab, count_slab);
   return found.load();
 }
 

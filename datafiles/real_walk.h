@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -253,10 +254,16 @@ class WriteCursor : public Cursor {
 // Windows of at least `large` elements (beyond the caches) are moved with
 // the help of other threads; readers read records ahead, many at once,
 // where they can foresee them.  Tests lower `large` to reach those paths
-// with small arrays, and switch reading ahead off to compare.
+// with small arrays, switch reading ahead off to compare, set the number
+// of helper threads (0: the calling thread does all the work), make the
+// first helper late, as one the scheduler runs late on a busy machine,
+// and make the SPSE writer's segments small, so that there are many.
 struct RealWalkTuning {
   int64_t large = int64_t{1} << 22;
   bool read_ahead = true;
+  int helpers = -1;  // -1: as many as the cores the process may run on allow
+  int first_helper_delay_us = 0;  // the first helper sleeps this long in each job it takes
+  int64_t write_segment = int64_t{1} << 16;  // elements of the SPSE writer's segments
 };
 RealWalkTuning& real_walk_tuning();
 bool is_large(int64_t elements);
@@ -264,7 +271,10 @@ bool is_large(int64_t elements);
 // Threads that run the jobs posted to them, several at once, while the
 // poster goes on; with no threads (or none to be had) each job runs at
 // once in the poster.  Jobs touch memory only: never the context, files
-// or messages.  The destructor waits for every job.
+// or messages.  The poster never depends on a helper being scheduled:
+// while it waits for a job it runs the jobs no helper has taken yet
+// itself (that one first), so with every helper held up the work is done
+// at the speed of the poster alone.  The destructor waits for every job.
 class Helpers {
  public:
   explicit Helpers(int threads);
@@ -273,26 +283,56 @@ class Helpers {
   ~Helpers();
   // The threads running (0 when jobs run in the poster).
   int threads() const { return static_cast<int>(threads_.size()); }
-  // Returns the job's number (1, 2, ...).
-  uint64_t post(std::function<void()> job);
-  // Waits until every job up to number `job` is done (0: every job posted).
+  // Returns the job's number (1, 2, ...).  A job posted `first` is taken
+  // before those waiting.
+  uint64_t post(std::function<void()> job, bool first = false);
+  // Waits until that job is done (0: every job posted), running jobs
+  // nobody has taken meanwhile (that one first).
   void wait(uint64_t job = 0);
+  // Whether that job is done.
+  bool done(uint64_t job);
+  // Runs that job here when nobody has taken it, otherwise the oldest job
+  // waiting; false when there was none (that job is then running in a
+  // helper, or done), so that the caller may do the work another way.
+  bool help(uint64_t job);
 
  private:
-  void run();
+  struct Job {
+    uint64_t number;
+    std::function<void()> work;
+  };
+  void run(bool late);
+  // Runs the job at `at` in the queue (the lock held on entry and on
+  // return, released while the job runs).
+  void run_job(std::unique_lock<std::mutex>& lock, std::deque<Job>::iterator at, bool late);
+  std::deque<Job>::iterator find(uint64_t job);
   std::mutex m_;
   std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<Job> jobs_;
   uint64_t posted_ = 0;
-  uint64_t taken_ = 0;
-  uint64_t done_below_ = 1;    // every job below this number is done
-  std::vector<uint64_t> done_;  // done jobs beyond it
+  uint64_t finished_ = 0;       // jobs done
+  std::vector<char> done_{0};   // by number
   bool stop_ = false;
+  int delay_us_ = 0;            // of the first thread (tests)
   std::vector<std::thread> threads_;
 };
-// The helper threads a large window is moved with (up to 4, fewer on a
-// machine with fewer processors).
+// The helper threads a large window is moved with: up to 4, one fewer
+// than the processors this process may run on (none on one processor).
 int helper_threads();
+
+// Runs part(i) once for every i in 0..parts-1, on this thread and the
+// helpers together, each taking the next part nobody has taken; returns
+// once every part is done.
+template <class F>
+void share_parts(Helpers& helpers, int64_t parts, F& part) {
+  std::atomic<int64_t> next{0};
+  auto work = [&next, &part, parts] {
+    for (int64_t i = next.fetch_add(1); i < parts; i = next.fetch_add(1)) part(i);
+  };
+  for (int t = 0; t < helpers.threads() && t + 1 < parts; ++t) helpers.post(work);
+  work();
+  helpers.wait();
+}
 
 // The nonzero values of the whole walk over base (a large one counted by
 // several threads at once).  The count may stop once it exceeds limit:

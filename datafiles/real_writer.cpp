@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -355,62 +356,28 @@ void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, ReadCursor& src,
 }
 
 // The lists of the SPSE writer, kept between calls (so that large arrays
-// do not take fresh pages every time).
+// do not take fresh pages every time): the nonzeros of the segments of the
+// walk being gathered, and the entries of a record that spans segments.
 struct SparseWriterLists {
-  static constexpr std::size_t kLists = 3;
-  std::array<std::vector<int32_t>, kLists> pos;
-  std::array<std::vector<float>, kLists> val;
+  std::vector<int32_t> pos;
+  std::vector<float> val;
+  std::vector<int32_t> spanning_pos;
+  std::vector<float> spanning_val;
 };
 
-// The nonzero values of a walk gathered into lists of `most` entries
-// each, one list after another (the last one shorter).
-class SparseGather {
- public:
-  static constexpr int64_t kPiece = 1024;  // elements of the walk a gather takes
-  SparseGather(ReadCursor& src, int64_t most, int64_t room)
-      : src_(src), most_(most), room_(room), carry_pos_(kPiece + 16), carry_val_(kPiece + 16) {}
-  // Entries the lists must have room for.
-  int64_t list_room() const { return std::min(most_, room_) + kPiece + 16; }
-  // The next list: most entries, fewer only when the walk is over.
-  int64_t fill(int32_t* pos, float* val) {
-    int64_t cnt = carried_;
-    std::copy_n(carry_pos_.data(), carried_, pos);
-    std::copy_n(carry_val_.data(), carried_, val);
-    carried_ = 0;
-    while (cnt < most_ && src_.total_left() > 0) {
-      src_.visit(std::min(kPiece, src_.total_left()), [&](const float* v, int64_t m) {
-        const int64_t got = gather_nonzero(v, m, src_.done() + 1, pos + cnt, val + cnt);
-        found += got;
-        // Entries beyond the count announced are not stored.
-        const int64_t keep = std::min(got, room_ - stored_);
-        stored_ += keep;
-        cnt += keep;
-      });
-    }
-    if (cnt > most_) {
-      carried_ = cnt - most_;
-      std::copy_n(pos + most_, carried_, carry_pos_.data());
-      std::copy_n(val + most_, carried_, carry_val_.data());
-      cnt = most_;
-    }
-    return cnt;
-  }
-  int64_t found = 0;  // nonzero values met
+// How many of the SPSE writer's segments are gathered ahead.
+constexpr int64_t kSlots = 16;
 
- private:
-  ReadCursor& src_;
-  int64_t most_;
-  int64_t room_;
-  int64_t stored_ = 0;
-  std::vector<int32_t> carry_pos_;
-  std::vector<float> carry_val_;
-  int64_t carried_ = 0;
-};
-
-// SPSE storage: the count record, then chunk records of at most 3996
-// entries, written kBatch records at a time as the lists fill.  For a
-// large walk a helper thread gathers the next lists while one is written.
-void write_sparse(int32_t unit, int64_t nnz, ReadCursor& src, Status& st) {
+// SPSE storage: the count record, then chunk records of at most K0
+// entries.  The walk is cut into segments whose nonzeros are gathered
+// into lists of their own, by helper threads for a large walk (several
+// segments ahead); the segments are then written in order, each record
+// straight from its segment's lists, a record that spans segments from a
+// copy.  A segment that no helper has finished when it is due (or that
+// found its lists still in use) is gathered here, into lists of this
+// thread's own: no helper is waited for while there is work.
+void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
+                  Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   const int32_t nnz32 = i32(nnz);
   if (int32_t r = write_count_record(unit, nnz32)) {
@@ -420,51 +387,119 @@ void write_sparse(int32_t unit, int64_t nnz, ReadCursor& src, Status& st) {
   }
   int32_t k0 = 0;
   if (!sparse_capacity("WR1IRB", k0, st)) return PERET(me);
-  constexpr int64_t kBatch = 128;
-  const int64_t most = kBatch * k0;
-  const int64_t room = std::max<int64_t>(nnz, 0);  // entries that may be stored
-  SparseGather gather(src, most, room);
+  const int64_t total = layout.total();
+  const int64_t segment_size = std::max<int64_t>(real_walk_tuning().write_segment, 1);
+  const int64_t segments = (total + segment_size - 1) / segment_size;
+  real_walk::Helpers helpers(is_large(total) ? helper_threads() : 0);
+  const int64_t slots = helpers.threads() == 0 ? 1 : kSlots;
+  // Entries a segment's lists must have room for (16 beyond its elements);
+  // the lists of the slots, then this thread's own.
+  const auto room = static_cast<std::size_t>(std::min(segment_size, total) + 16);
+  const auto sets = static_cast<std::size_t>(slots + 1);
   SparseWriterLists& lists = ctx().part<SparseWriterLists>();
-  constexpr std::size_t kLists = SparseWriterLists::kLists;
-  for (std::size_t s = 0; s < kLists; ++s) {
-    const auto need = static_cast<std::size_t>(gather.list_room());
-    if (lists.pos[s].size() < need) {
-      lists.pos[s].resize(need);
-      lists.val[s].resize(need);
-    }
+  if (lists.pos.size() < sets * room) {
+    lists.pos.resize(sets * room);
+    lists.val.resize(lists.pos.size());
   }
-  int64_t krec = nnz >= 0 ? (nnz - 1) / k0 + 1 : 0;
-  int32_t failure = 0;
-  std::array<uint64_t, kLists> job{};
-  std::array<int64_t, kLists> got{};
-  real_walk::Helpers helpers(is_large(src.total_left()) ? 1 : 0);
-  auto post = [&](std::size_t s) {
-    job[s] = helpers.post([&gather, &got, &lists, s] {
-      got[s] = gather.fill(lists.pos[s].data(), lists.val[s].data());
+  if (lists.spanning_pos.size() < static_cast<std::size_t>(k0)) {
+    lists.spanning_pos.resize(static_cast<std::size_t>(k0));
+    lists.spanning_val.resize(static_cast<std::size_t>(k0));
+  }
+  // The nonzeros of a segment into lists; returns how many (or stops
+  // early, when dropped is set).
+  auto gather = [base, &layout, total, segment_size](int64_t segment, int32_t* pos, float* val,
+                                                      const std::atomic<bool>* dropped) {
+    constexpr int64_t kPiece = int64_t{1} << 14;
+    ReadCursor c(base, layout);
+    c.seek(segment * segment_size);
+    int64_t cnt = 0;
+    for (int64_t left = std::min(segment_size, total - segment * segment_size); left > 0;
+         left -= kPiece) {
+      if (dropped != nullptr && dropped->load(std::memory_order_relaxed)) break;
+      c.visit(std::min(left, kPiece), [&](const float* v, int64_t m) {
+        cnt += gather_nonzero(v, m, c.done() + 1, pos + cnt, val + cnt);
+      });
+    }
+    return cnt;
+  };
+  struct Slot {
+    int64_t segment = -1;  // whose nonzeros the lists hold or receive
+    int64_t found = 0;
+    uint64_t job = 0;      // 0: none yet
+    std::atomic<bool> dropped{false};  // gathered here instead: the helper may stop
+  };
+  std::vector<Slot> slot(static_cast<std::size_t>(slots));
+  auto post = [&](int64_t segment) {
+    const auto at = static_cast<std::size_t>(segment % slots);
+    Slot& s = slot[at];
+    if (s.job != 0 && !helpers.done(s.job)) return;  // this thread will gather it
+    s.segment = segment;
+    s.dropped.store(false, std::memory_order_relaxed);
+    s.job = helpers.post([&s, &gather, segment, pos = lists.pos.data() + at * room,
+                          val = lists.val.data() + at * room] {
+      s.found = gather(segment, pos, val, &s.dropped);
     });
   };
-  for (std::size_t s = 0; s < kLists; ++s) post(s);
-  std::size_t s = 0;
-  for (;; s = (s + 1) % kLists) {
-    helpers.wait(job[s]);
-    if (got[s] < most) break;  // the last list
-    if (failure == 0) {
-      failure = write_sparse_records(unit, krec, nnz32, lists.pos[s].data(), lists.val[s].data(),
-                                     most, k0);
+  for (int64_t i = 0; i < slots && i < segments; ++i) post(i);
+
+  int64_t krec = nnz >= 0 ? (nnz - 1) / k0 + 1 : 0;
+  int64_t found = 0;     // nonzero values met
+  int64_t left = std::max<int64_t>(nnz, 0);  // entries still to be stored
+  int64_t spanning = 0;  // entries of the record that spans segments
+  int32_t failure = 0;
+  for (int64_t i = 0; i < segments; ++i) {
+    const auto at = static_cast<std::size_t>(i % slots);
+    Slot& s = slot[at];
+    bool helped = s.segment == i;
+    while (helped && !helpers.done(s.job)) {
+      if (!helpers.help(s.job)) helped = false;
     }
-    post(s);
+    if (!helped) s.dropped.store(true, std::memory_order_relaxed);
+    const std::size_t set = helped ? at : static_cast<std::size_t>(slots);
+    int32_t* pos = lists.pos.data() + set * room;
+    float* val = lists.val.data() + set * room;
+    const int64_t here = helped ? s.found : gather(i, pos, val, nullptr);
+    found += here;
+    // Entries beyond the count announced are not stored.
+    const int64_t usable = std::min(here, left);
+    left -= usable;
+    int64_t from = 0;
+    if (spanning > 0 || usable < k0) {
+      // The record that spans segments takes entries up to K0.
+      from = std::min<int64_t>(k0 - spanning, usable);
+      std::copy_n(pos, from, lists.spanning_pos.data() + spanning);
+      std::copy_n(val, from, lists.spanning_val.data() + spanning);
+      spanning += from;
+      if (spanning == k0 && failure == 0) {
+        failure = write_sparse_records(unit, krec, nnz32, lists.spanning_pos.data(),
+                                       lists.spanning_val.data(), k0, k0);
+      }
+      if (spanning == k0) spanning = 0;
+    }
+    const int64_t whole = (usable - from) / k0 * k0;
+    if (whole > 0 && failure == 0) {
+      failure = write_sparse_records(unit, krec, nnz32, pos + from, val + from, whole, k0);
+    }
+    from += whole;
+    if (from < usable) {
+      // The start of a record that goes on in the next segments.
+      std::copy_n(pos + from, usable - from, lists.spanning_pos.data());
+      std::copy_n(val + from, usable - from, lists.spanning_val.data());
+      spanning = usable - from;
+    }
+    if (i + slots < segments) post(i + slots);
   }
-  helpers.wait();  // (lists posted beyond the last one find nothing)
-  if (gather.found != nnz) {
-    QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)",
-           i32(gather.found), nnz32, st);
+  helpers.wait();
+  if (found != nnz) {
+    QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)", i32(found),
+           nnz32, st);
     if (trace_failed(st, me)) return;
     return fail_internal("E-Bad NUMNZThisHA count", me, st);
   }
   // The rest, or the one empty record.
-  if ((got[s] > 0 || nnz == 0) && failure == 0) {
-    failure = write_sparse_records(unit, krec, nnz32, lists.pos[s].data(), lists.val[s].data(),
-                                   got[s], k0);
+  if ((spanning > 0 || nnz == 0) && failure == 0) {
+    failure = write_sparse_records(unit, krec, nnz32, lists.spanning_pos.data(),
+                                   lists.spanning_val.data(), spanning, k0);
   }
   if (failure != 0) {
     QXWERR(unit, failure, st);
@@ -557,7 +592,7 @@ void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float>
   ReadCursor src(array.data(), from);
 
   if (full) return write_full(unit, start, n, c, src, st);
-  if (sparse) return write_sparse(unit, num_nz, src, st);
+  if (sparse) return write_sparse(unit, num_nz, array.data(), from, st);
 
   if (count) {
     num_nz = count_walk(array.data(), from, count_limit);

@@ -3,7 +3,11 @@
 // by helper threads; the writer's counting and gathering on helper
 // threads.  Each way must give what record-by-record work gives: the same
 // values, bytes, statuses, messages and position in the file, also when
-// the file is damaged somewhere in the records read ahead.
+// the file is damaged somewhere in the records read ahead.  The bulk paths
+// run with the helpers as the machine allows, with none (the calling
+// thread does everything), and with three of which one is late in every
+// job it takes, as on a busy machine (the calling thread then does
+// batches again itself or waits for them).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,15 +28,23 @@ using test::kNoMaps;
 using test::kOnes;
 
 // How an array is read or written: records one by one (the reference),
-// read ahead, or read ahead with helper threads from the smallest window.
+// read ahead, or in bulk from the smallest window: with helper threads as
+// the machine allows, with none, or with three of which the first sleeps
+// in each job it takes (microseconds).  The SPSE writer's segments are
+// made small in bulk, so that there are many.
 struct Way {
   const char* name;
   bool read_ahead;
   int64_t large;
+  int helpers = -1;
+  int late_us = 0;
 };
 const Way kOneByOne{"one by one", false, int64_t{1} << 40};
 const Way kAhead{"read ahead", true, int64_t{1} << 40};
 const Way kHelped{"with helpers", true, 1};
+const Way kNoHelper{"helpers off", true, 1, 0};
+const Way kLateHelper{"a helper late", true, 1, 3, 1000};
+const std::vector<Way> kBulk{kAhead, kHelped, kNoHelper, kLateHelper};
 
 // What a reading left behind.
 struct Outcome {
@@ -53,8 +65,12 @@ bool same_values(const std::vector<float>& a, const std::vector<float>& b) {
 class RealBulk : public test::RealArrayTest {
  protected:
   void use(const Way& way) {
-    real_walk::real_walk_tuning().read_ahead = way.read_ahead;
-    real_walk::real_walk_tuning().large = way.large;
+    real_walk::RealWalkTuning& t = real_walk::real_walk_tuning();
+    t.read_ahead = way.read_ahead;
+    t.large = way.large;
+    t.helpers = way.helpers;
+    t.first_helper_delay_us = way.late_us;
+    t.write_segment = way.large == 1 ? 5000 : real_walk::RealWalkTuning{}.write_segment;
   }
 
   // RD7RBSS over the data records in bytes (file sizes n) into an array of
@@ -112,8 +128,17 @@ class RealBulk : public test::RealArrayTest {
     }
     return at;
   }
-  static void put_int(std::string& bytes, std::size_t at, int32_t v) {
-    std::memcpy(bytes.data() + at, &v, 4);
+  // The bytes with a 32-bit value put into one record.
+  struct Damage {
+    const char* name;
+    int record;          // 0-based
+    std::size_t offset;  // from the record's leading length
+    int32_t value;
+  };
+  static std::string damaged(std::string bytes, const Damage& d) {
+    const int32_t v = d.value;
+    std::memcpy(bytes.data() + record_at(bytes, d.record) + d.offset, &v, 4);
+    return bytes;
   }
 
   // Every way reads bytes as the one-by-one reading does; returns what
@@ -169,7 +194,7 @@ TEST_F(RealBulk, FullArraysReadAheadIntoTheWindow) {
     SCOPED_TRACE(n[0]);
     const std::vector<float> v = test::numbered(test::elements(n));
     const std::string bytes = data_records(v, n, false);
-    for (const Way& way : {kAhead, kHelped}) {
+    for (const Way& way : kBulk) {
       SCOPED_TRACE(way.name);
       const Outcome o = read(way, bytes, n, kOnes, n, false);
       EXPECT_FALSE(o.failed) << o.status;
@@ -178,21 +203,16 @@ TEST_F(RealBulk, FullArraysReadAheadIntoTheWindow) {
     }
     // Into a window of a larger array (not back to back: no reading ahead).
     const I7 d{n[0] + 1, n[1], n[2], n[3], n[4], n[5], n[6]};
-    expect_same_reading(bytes, d, kOnes, n, false, {kAhead, kHelped});
+    expect_same_reading(bytes, d, kOnes, n, false, kBulk);
   }
 }
 
 TEST_F(RealBulk, DamagedFullRecordsFailAsOneByOne) {
   const I7 n = dims({100, 1000});  // 13 chunks: records 1, 2 the first one
   const std::string good = data_records(test::numbered(test::elements(n)), n, false);
-  struct Case {
-    const char* name;
-    int record;          // 0 the size record, then position and value records
-    std::size_t offset;  // from the leading length
-    int32_t value;
-  };
+  // Record 0 is the size record, then position and value records.
   const std::size_t payload = 4;
-  const Case cases[] = {
+  const Damage cases[] = {
       {"value record's trailing length", 10, payload + 8 + 4 * 7900, 12},
       {"value record's leading length", 10, 0, 8},
       {"position record's first index", 11, payload + 8 + 8, 400},
@@ -202,15 +222,14 @@ TEST_F(RealBulk, DamagedFullRecordsFailAsOneByOne) {
       {"value record blanks", 16, payload, 0x58585858},
       {"last value record KREC", 26, payload + 4, 2},
   };
-  for (const Case& c : cases) {
+  for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = good;
-    put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
-    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, false, {kAhead, kHelped}).failed);
+    const std::string bytes = damaged(good, c);
+    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, false, kBulk).failed);
   }
   // The file cut inside a value record.
   EXPECT_TRUE(expect_same_reading(good.substr(0, record_at(good, 12) + 1000), n, kOnes, n, false,
-                                  {kAhead, kHelped})
+                                  kBulk)
                   .failed);
 }
 
@@ -225,7 +244,7 @@ TEST_F(RealBulk, SparseArraysReadAheadAndPlacedByHelpers) {
     }
     v[7] = std::numeric_limits<float>::quiet_NaN();
     const std::string bytes = data_records(v, n, true);
-    for (const Way& way : {kAhead, kHelped}) {
+    for (const Way& way : kBulk) {
       SCOPED_TRACE(way.name);
       const Outcome o = read(way, bytes, n, kOnes, n, true);
       EXPECT_FALSE(o.failed) << o.status;
@@ -233,7 +252,7 @@ TEST_F(RealBulk, SparseArraysReadAheadAndPlacedByHelpers) {
       EXPECT_TRUE(same_values(o.values, v));
     }
     // Into a window of a larger array (through the walk).
-    expect_same_reading(bytes, dims({601, 501}), dims({2, 1}), n, true, {kAhead, kHelped});
+    expect_same_reading(bytes, dims({601, 501}), dims({2, 1}), n, true, kBulk);
   }
 }
 
@@ -244,13 +263,7 @@ TEST_F(RealBulk, DamagedSparseRecordsFailAsOneByOne) {
   // 3996 positions, 3996 values.
   const std::size_t head = 4;
   const std::size_t positions = head + 16;
-  struct Case {
-    const char* name;
-    int record;
-    std::size_t offset;
-    int32_t value;
-  };
-  const Case cases[] = {
+  const Damage cases[] = {
       {"positions not increasing", 7, positions + 4 * 100, 5},
       {"position beyond the array", 9, positions + 4 * 3995, 400000},
       {"first position before the previous record's last", 12, positions, 3},
@@ -261,15 +274,40 @@ TEST_F(RealBulk, DamagedSparseRecordsFailAsOneByOne) {
       {"trailing length", 11, 8 + 16 + 8 * 3996, 9},
       {"leading length", 11, 0, 100},
   };
-  for (const Case& c : cases) {
+  for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = good;
-    put_int(bytes, record_at(bytes, c.record) + c.offset, c.value);
-    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, true, {kAhead, kHelped}).failed);
+    const std::string bytes = damaged(good, c);
+    EXPECT_TRUE(expect_same_reading(bytes, n, kOnes, n, true, kBulk).failed);
   }
   EXPECT_TRUE(expect_same_reading(good.substr(0, record_at(good, 20) + 5000), n, kOnes, n, true,
-                                  {kAhead, kHelped})
+                                  kBulk)
                   .failed);
+}
+
+// Enough SPSE records for many batches of helper reading, so that the
+// work lists of each are used again (and, with a late helper, batches are
+// read again by the calling thread); damage far into them.
+TEST_F(RealBulk, ManySparseBatches) {
+  const I7 n = dims({2500, 2000});  // about 500 records, 16 batches
+  const std::string good = data_records(scattered(test::elements(n), 40), n, true);
+  const std::size_t head = 4;
+  const std::size_t positions = head + 16;
+  for (const Way& way : {kHelped, kLateHelper}) {
+    SCOPED_TRACE(way.name);
+    const Outcome o = read(way, good, n, kOnes, n, true);
+    EXPECT_FALSE(o.failed) << o.status;
+    EXPECT_EQ(o.next, "<eof>");
+  }
+  const Damage cases[] = {
+      {"first position before the previous record's last", 450, positions, 3},
+      {"KREC", 480, head + 4, 7},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = damaged(good, c);
+    EXPECT_TRUE(
+        expect_same_reading(bytes, n, kOnes, n, true, {kHelped, kNoHelper, kLateHelper}).failed);
+  }
 }
 
 // The writer with helper threads (counting, gathering) writes the bytes it
@@ -282,7 +320,7 @@ TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
     I7 n;
     std::vector<float> v;
   };
-  // 1022976 nonzeros fill exactly two batches of 128 records of 3996.
+  // 1022976 nonzeros fill 256 records of 3996 exactly: no shorter last one.
   std::vector<float> exact(2100000, 0.0f);
   for (std::size_t k = 0; k < 1022976; ++k) exact[k * 2] = static_cast<float>(k) + 1.0f;
   std::vector<float> dense = test::numbered(200000);
@@ -301,9 +339,13 @@ TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
     sparse_option(true);
     use(kOneByOne);
     const std::string plain = file_bytes_of(c.v, c.d, c.start, c.n);
-    use(kHelped);
-    const std::string helped = file_bytes_of(c.v, c.d, c.start, c.n);
-    EXPECT_TRUE(helped == plain);
+    std::string helped;
+    for (const Way& way : {kHelped, kNoHelper, kLateHelper}) {
+      SCOPED_TRACE(way.name);
+      use(way);
+      helped = file_bytes_of(c.v, c.d, c.start, c.n);
+      EXPECT_TRUE(helped == plain);
+    }
     const auto p = test::payloads(helped);
     if (test::storage_of(p[1]) != "SPSE" || c.n != c.d) continue;
     const test::RealRecords r = test::parse_real(p, "SPSE");
