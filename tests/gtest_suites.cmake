@@ -1,0 +1,25 @@
+# morvick_test_suites(<target> <label>)
+# Registers the GoogleTest program <target> with CTest as one test per test
+# suite, named <label>.<Suite> and labelled <label>: the program is run once
+# per suite with --gtest_filter=<Suite>.*.  The suites are listed when
+# CTest runs (the list is kept until the program is rebuilt), so a new
+# suite needs no edit anywhere.
+#
+# One process per suite rather than per test: under the sanitizers a
+# process costs a good part of a second to start and end, far more than
+# most tests take; a suite's tests share the fixture, which resets the
+# process context before and after every test.  Every test still runs and
+# is reported by name in the output of a failing suite.
+set(MORVICK_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/gtest_suites_add.cmake")
+
+function(morvick_test_suites target label)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"set(MORVICK_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(MORVICK_LABEL [==[${label}]==])
+set(MORVICK_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(MORVICK_TESTS_FILE [==[${base}_tests.cmake]==])
+include([==[${MORVICK_TEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
