@@ -11,6 +11,7 @@
 #include "datafiles/record_checks.h"
 #include "datafiles/size_texts.h"
 #include "runenv/clocks.h"
+#include "runenv/compiler_warnings.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
@@ -297,11 +298,13 @@ void KVWHS(int32_t unit, std::string_view kind, std::string_view program_line, i
   TextArray history(kHistoryLines, kHistoryWidth);
   int32_t used = 0;
   auto add = [&](std::string_view text) { history.assign(static_cast<std::size_t>(used++), text); };
+  const std::string_view program = sig(program_line);
+  MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
   add("This " + std::string(word) + " file was created");
   add(" " + std::string(when.substr(0, std::min<std::size_t>(when_length, 59))) +
       " by the program");
-  const std::string_view program = sig(program_line);
   add("  " + std::string(program.substr(0, std::min<std::size_t>(program.size(), 58))) + ".");
+  MORVICK_FALSE_RESTRICT_END
 
   if (method_wanted) {
     if (!storage_holds(nsim, steps.size(), kName, st)) return;

@@ -26,7 +26,7 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
-#include "tables/stores.h"
+#include "runenv/work_arrays.h"
 
 namespace morvick {
 

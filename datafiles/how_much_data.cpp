@@ -18,7 +18,6 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
-#include "simulation/argument_lists.h"
 
 namespace morvick {
 
@@ -373,8 +372,10 @@ void TXHMDF(int32_t unit, std::span<int32_t, 7> sizes, int32_t& nsizes, bool typ
         }
         int32_t nargs = 0;
         bool syntax_ok = false, names_ok = false, bracket_ok = false, qualifiers_ok = false;
-        CLAS('w', list, set_table_size, nsets, set_names, true, 7, nargs, arg_sets, arg_elements,
-             syntax_ok, names_ok, bracket_ok, qualifiers_ok, st);
+        argument_list_services().parse('w', list, set_table_size, nsets, set_names,
+                                       /*elements_allowed=*/true, /*max_args=*/7, nargs,
+                                       arg_sets, arg_elements, syntax_ok, names_ok, bracket_ok,
+                                       qualifiers_ok, st);
         if (trace_failed(st, me)) return;
         if (names_ok && bracket_ok) continue;
         QXTO(!syntax_ok  ? R"( Error in syntax for coefficient information)"

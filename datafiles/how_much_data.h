@@ -24,10 +24,23 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
 namespace morvick {
+
+// The parser of a coefficient's argument list that TXHMDF checks set lists
+// with: CLAS (simulation/argument_lists.h), installed at start-up.
+struct ArgumentListServices {
+  Hook<"CLAS", void(char, std::string_view, int32_t, int32_t, TextArrayView, bool, int32_t,
+                    int32_t&, std::span<int32_t, 7>, TextArraySpan, bool&, bool&, bool&, bool&,
+                    Status&)>
+      parse;
+};
+inline ArgumentListServices& argument_list_services() {
+  return installed_hooks<ArgumentListServices>;
+}
 
 // Reads the how-much-data line of the next array of the text file on unit
 // (not the terminal).  sizes gets the sizes (1 beyond nsizes); with

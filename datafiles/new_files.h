@@ -4,7 +4,8 @@
 // every new Header Array file is checked when it is closed.  The run-wide
 // policy (run-control position 16: 'd' delete, 'k' keep, both fatal; 'w'
 // warn, 'i' ignore) decides; position 18 records that duplicates occurred,
-// and the end of the run reports it once more (QXDPHS "m").
+// and the end of the run reports it once more (QXDPHS "m",
+// runenv/duplicate_headers.h).
 //
 //   CLNWHF(unit, "keep", st);      // unit closed, whatever the outcome
 //   QXUNIT("end", unit, st);
@@ -12,10 +13,8 @@
 #define MORVICK_DATAFILES_NEW_FILES_H
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "runenv/context.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -36,20 +35,6 @@ void LSTHD2(int32_t unit, bool count_only, int32_t size, std::string_view size_n
 // Finds and reports duplicates among list[0..count-1]; none_found is true
 // when there are none (status "W-Duplicate headers" otherwise).
 void DUPHD(int32_t size, int32_t count, TextArrayView list, bool& none_found, Status& st);
-
-// The keeper of the policy (position 16) and the occurred flag (position
-// 18).  action "s": set policy (and occurred when 'y' or 'n'; blank leaves
-// it) and forget the first duplicate file; "o": duplicates occurred on the
-// file open on unit (returns the policy; "E-Duplicate headers" for 'd' and
-// 'k'); "?": return both; "m": the end-of-run warning.
-void QXDPHS(std::string_view action, char& policy, char& occurred, int32_t unit, Status& st);
-
-// The first file on which duplicates were found, for the end-of-run
-// warning (blank until set).
-struct QXDPHS_State {
-  std::string first_file = std::string(512, ' ');
-};
-inline QXDPHS_State& qxdphs_state() { return ctx().part<QXDPHS_State>(); }
 
 }  // namespace morvick
 

@@ -14,6 +14,7 @@
 #include "datafiles/text_data_writer.h"
 #include "datafiles/text_numbers.h"
 #include "datafiles/text_values.h"
+#include "runenv/compiler_warnings.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
@@ -362,12 +363,16 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
           std::string label;
           if (rows_labelled) {
             const int32_t set = set_of(row_dim);
+            MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
             label = tables.known(set) ? label12(tables.element(set, index_in_set(row_dim, i)))
                                       : label12("#" + std::to_string(i));
+            MORVICK_FALSE_RESTRICT_END
           }
           for (int64_t j0 = 1; j0 <= b; j0 += per_line) {
+            MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
             line = " ";
             if (rows_labelled) line += (j0 == 1 ? label : std::string(12, ' ')) + sep;
+            MORVICK_FALSE_RESTRICT_END
             const int64_t k = std::min(per_line, b - j0 + 1);
             std::size_t p = line.size();
             line.resize(p + static_cast<std::size_t>(k) * (kRealField + 1));
@@ -535,8 +540,10 @@ void WRMPTX(char type, int32_t unit, std::string_view mapping, std::span<const i
     return label12(element_names[static_cast<std::size_t>(p - 1)]);
   };
 
+  MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
   std::string text = " " + std::to_string(std::max(a, 0)) +
                      (type == 'i' ? " integer longname" : " strings length 12 longname");
+  MORVICK_FALSE_RESTRICT_END
   QXTOG('u', unit, "%t", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
   if (trace_failed(st, me)) return;
   std::string long_name = "Mapping " + std::string(sig(mapping)) + " from " + std::string(name_a) +

@@ -1,4 +1,4 @@
-// QXOARE, QXOAIE, TXWISS, TXWCAR, QXCPSZ and QXSES2.
+// QXOARE, QXTOAR, QXOAIE, TXWISS, TXWCAR, QXCPSZ and QXSES2.
 #include "datafiles/text_data_writer.h"
 
 #include <algorithm>
@@ -224,6 +224,14 @@ void QXOARE(char dest, int32_t unit, int32_t, std::span<const float> values, int
   write_row<RealLayout>("QXOARE", dest, unit, values, first, count, stride, labelled,
                         element_names_ok, always_label, row_name, column_name, row_set, row_index,
                         column_set, set_flags, set_first, element_names, st);
+}
+
+void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st) {
+  QXOARE(dest, unit, /*unused1=*/0, reals, /*first=*/1, count, /*stride=*/1, /*labelled=*/false,
+         /*element_names_ok=*/false, /*always_label=*/false, /*row_name=*/' ',
+         /*column_name=*/' ', /*row_set=*/0, /*row_index=*/0, /*column_set=*/0, /*unused2=*/0,
+         /*set_flags=*/" ", /*set_first=*/{}, /*unused3=*/0, TextArrayView(), st);
+  if (trace_failed(st, "QXTOAR")) return;
 }
 
 void QXOAIE(char dest, int32_t unit, int32_t, std::span<const int32_t> values, int32_t first,

@@ -45,6 +45,9 @@ void QXOARE(char dest, int32_t unit, int32_t unused1, std::span<const float> val
             std::span<const int32_t> set_first, int32_t unused3, TextArrayView element_names,
             Status& st);
 
+// count reals, 5 to a line, as a plain row of QXOARE.
+void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st);
+
 // The same for integers, 5 to a line.
 void QXOAIE(char dest, int32_t unit, int32_t unused1, std::span<const int32_t> values,
             int32_t first, int32_t count, int32_t stride, bool labelled, bool element_names_ok,

@@ -12,6 +12,7 @@
 #include "datafiles/text_data_writer.h"
 #include "runenv/answers.h"
 #include "runenv/arithmetic.h"
+#include "runenv/compiler_warnings.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
@@ -404,7 +405,9 @@ class ListRead {
         end_item();
         if (!faulty_ && taken_ < count_ && ++commas_ >= 2) {
           fault_.position = column_;
+          MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
           fault_.item = ",";
+          MORVICK_FALSE_RESTRICT_END
           fault_.text = Kind::kBadItem;
           faulty_ = true;
         }

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <utility>
 
-#include "tables/allocation.h"
+#include "runenv/allocation.h"
 
 namespace morvick {
 

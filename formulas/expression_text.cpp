@@ -10,12 +10,12 @@
 #include "formulas/checker_units.h"
 #include "formulas/evaluator_stacks.h"
 #include "formulas/token_reader.h"
+#include "runenv/allocation.h"
 #include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 
 namespace morvick {

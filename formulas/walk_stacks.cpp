@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "tables/allocation.h"
+#include "runenv/allocation.h"
 
 namespace morvick::walk {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "help/basic_option_help.h"
 #include "help/manual_refs.h"
 #include "runenv/basic_options.h"
 #include "runenv/error_reports.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "includes/hooks.h"
 #include "includes/main_program.h"
-#include "tables/main_records.h"
 #include "runenv/clocks.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
@@ -16,6 +16,7 @@
 #include "runenv/start_stop.h"
 #include "runenv/text_helpers.h"
 #include "simulation/servants.h"
+#include "tables/main_records.h"
 
 namespace morvick {
 
@@ -225,6 +226,7 @@ Next non_option_words() {
 }  // namespace
 
 Next main_program_start_up() {
+  install_hooks();
   Status& st = errmes();
   MainProgram& m = main_program();
   QXBAS1& b = qxbas1();

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "datafiles/text_values.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -350,7 +349,7 @@ void ANSCK(std::string& answer, std::string_view choices, Status& st) {
 void QXINIA(int32_t capacity, std::span<int32_t> values, int32_t first, int32_t count,
             int32_t stride, Status& st) {
   bool ok = false;
-  QXINI2(0, "qx", capacity, values, first, count, stride, ok, st);
+  answer_services().read_integers(0, "qx", capacity, values, first, count, stride, ok, st);
   if (trace_failed(st, "QXINIA")) return;
   if (!ok) fail_internal("E-DONEOK problem", "QXINIA", st);
 }

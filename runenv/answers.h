@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -45,6 +46,15 @@ void QXINCS(std::string& answer, Status& st);
 // A one-character answer (answer.size() must be 1) that is one of the
 // characters of choices, either case.
 void ANSCK(std::string& answer, std::string_view choices, Status& st);
+// The free-format reader of integers that QXINIA reads its answers with:
+// QXINI2 (datafiles/text_values.h) on unit 0, installed at start-up.
+struct AnswerServices {
+  Hook<"QXINI2", void(int32_t, std::string_view, int32_t, std::span<int32_t>, int32_t, int32_t,
+                      int32_t, bool&, Status&)>
+      read_integers;
+};
+inline AnswerServices& answer_services() { return installed_hooks<AnswerServices>; }
+
 // count integers into values[first-1], values[first-1+stride], ...;
 // capacity is the array's declared size.
 void QXINIA(int32_t capacity, std::span<int32_t> values, int32_t first, int32_t count,

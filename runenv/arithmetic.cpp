@@ -8,8 +8,6 @@
 #include <cmath>
 #include <string>
 
-#include "formulas/arithmetic_error_report.h"
-#include "help/manual_refs.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -135,7 +133,8 @@ void QXAPW3(int32_t in_formula, int32_t record1, int32_t selector, int32_t recor
         QXTO1(R"( %t)", what, 0, st);
         if (trace_failed(st, "QXAPW3")) return;
       }
-      QXMANREF_MANREFTT("qxd9.7.4", "[See section 7.4 of QXD-9 about arithmetic problems.]", st);
+      arithmetic_report_services().manual_reference(
+          "qxd9.7.4", "[See section 7.4 of QXD-9 about arithmetic problems.]", st);
       if (trace_failed(st, "QXAPW3")) return;
     }
   }
@@ -144,9 +143,9 @@ void QXAPW3(int32_t in_formula, int32_t record1, int32_t selector, int32_t recor
     if (stop == 0) return;
     if (in_formula != 0) {
       if (selector != 0) {
-        KVIER(-120, record2, st);
+        arithmetic_report_services().formula_report(-120, record2, st);
       } else {
-        KVIER(-100, record1, st);
+        arithmetic_report_services().formula_report(-100, record1, st);
       }
     }
     st.set("E-Arithmetic problem - " + list);

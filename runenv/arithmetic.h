@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -63,6 +64,18 @@ class KeepSseFlags {
   KeepFpFlags all_;
 #endif
 };
+
+// What the report of an arithmetic problem calls on: the manual reference
+// under a problem met outside a formula (QXMANREF_MANREFTT,
+// help/manual_refs.h) and the report of the formula a fatal problem was met
+// in (KVIER, formulas/arithmetic_error_report.h).  Installed at start-up.
+struct ArithmeticReportServices {
+  Hook<"QXMANREF_MANREFTT", void(std::string_view, std::string_view, Status&)> manual_reference;
+  Hook<"KVIER", void(int32_t, int32_t, Status&)> formula_report;
+};
+inline ArithmeticReportServices& arithmetic_report_services() {
+  return installed_hooks<ArithmeticReportServices>;
+}
 
 // Check before a formula (or outside one): in-formula flag 0, records 0.
 void QXAPRW(std::string_view where, std::string_view what, Status& st);

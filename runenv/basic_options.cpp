@@ -592,7 +592,7 @@ void QXCBOP(std::string_view program, bool process_command_line, bool finish, St
     } else if (line[0] == '?') {
       std::string rest = line.substr(1);
       std::string code(3, ' ');
-      QXHOP(rest, 3, code, st);
+      basic_option_services().help(rest, 3, code, st);
       if (trace_failed(st, kName)) return;
     } else if (line[0] == '-') {
       if (!apply_and_tell('-', line.substr(1, 3), program, s, st)) return;

@@ -1,7 +1,7 @@
 // The basic options shared by every options menu: the fourteen
 // three-letter codes, applying one code, settling a selection, the basic
-// section of the menu, the start-up selection, the help on the basic
-// options and the choice of DEBUG options.
+// section of the menu, the start-up selection and the choice of DEBUG
+// options.  The help on the basic options is in help/basic_option_help.h.
 //
 // A selection's state is held by its caller and passed by reference:
 //
@@ -24,12 +24,11 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
 namespace morvick {
-
-struct HelpBlock;  // help/option_help.h
 
 // basic is set when code is one of the fourteen basic codes; the status
 // is never changed.
@@ -58,29 +57,14 @@ void QXDBOP(std::string_view title, std::string_view part, bool batch, bool brie
 // first; with finish the selection ends there, otherwise the menu follows.
 void QXCBOP(std::string_view program, bool process_command_line, bool finish, Status& st);
 
-// Help after "?" in the start-up menu; text is the rest of the line.  code
-// (its declared length) receives the code asked for.
-void QXHOP(std::string& text, int32_t longest, std::string& code, Status& st);
-
-// Reads a help request: the first word of request (asking for a new line
-// while there is none) gives the option code, at most `longest` characters
-// of it, blank padded to code's length; a word "?" sets all to 1 (callers
-// clear it first) and blanks the code.  basic is 1 when the code is one of
-// the basic options.
-void QXIBOP(std::string& request, int32_t longest, std::string& code, int32_t& basic,
-            int32_t& all, Status& st);
-// Lines 1 to 3 of a help page: a blank line, the heading rule of the given
-// width with " <label>  <title> " over it, a blank line.
-void QXBHM(std::string_view label, std::string_view title, int32_t width, TextArray& lines,
-           Status& st);
-// The pause between help pages; stop becomes 1 when the user's answer is
-// not blank.
-void QXBBM(int32_t& stop, Status& st);
-// The help of one basic option, or of all of them (all = 1), then the line
-// "End of help - Returned to main menu".
-void QXBHOP(std::string_view code, int32_t all, Status& st);
-// The nine pages QXBHOP writes, in their order.
-std::span<const HelpBlock> basic_help_pages();
+// The help that "?" in the start-up menu gives: QXHOP
+// (help/basic_option_help.h), installed at start-up.
+struct BasicOptionServices {
+  Hook<"QXHOP", void(std::string&, int32_t, std::string&, Status&)> help;
+};
+inline BasicOptionServices& basic_option_services() {
+  return installed_hooks<BasicOptionServices>;
+}
 
 // Asks for DEBUG option numbers: flags 1 to n of the table are cleared,
 // then each number typed from 1 to n sets its flag to 1.

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "datafiles/creation_info.h"
-#include "datafiles/record_layout.h"
+#include "runenv/compiler_warnings.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
@@ -118,7 +117,7 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
       }
       if (sw == StatusWord::old_file && fw == FormWord::unformatted) {
         int32_t code = 0;
-        QXVMKTBF(path, code, st);
+        binary_file_services().record_layout(path, code, st);
         if (st.failed()) return {TryEnd::omess, 0};
         if (code == 21 || code == 22) {
           o.omess = code;
@@ -214,7 +213,9 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
     if (width < 80) width = 80;
     width_used = width;
     int32_t u = unit;
+    MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
     QXUNIT("w" + std::to_string(width >= 1000 ? 999 : width), u, st);
+    MORVICK_FALSE_RESTRICT_END
     if (trace_failed(st, routine)) return;
   }
 
@@ -401,7 +402,7 @@ void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
   std::string open_name(kMaxNameLength, ' ');
   bool converted = false;
   if (sw == StatusWord::old_file && binary) {
-    QXCVBF(sig(name), converted, open_name, st);
+    binary_file_services().converted_copy(sig(name), converted, open_name, st);
     if (trace_failed(st, "OPSFPN")) return;
   } else {
     fassign(open_name, name);
@@ -459,7 +460,8 @@ void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
       if (trace_failed(st, "OPSFPN")) return;
     }
     Status creation;
-    RCREPW(unit, type_word, echo && creation_echo, 0, creation);
+    binary_file_services().creation_report(unit, type_word, echo && creation_echo,
+                                           /*report_unit=*/0, creation);
     if (creation.failed()) {
       creation_warning(unit, tw, opened, st);
       return;

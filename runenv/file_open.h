@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "runenv/context.h"
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -58,6 +59,21 @@ struct QXCVNM {
   std::string given = std::string(512, ' ');
 };
 inline QXCVNM& qxcvnm() { return ctx().part<QXCVNM>(); }
+
+// What the openers ask the data-file layer about a binary file: before an
+// existing one is opened, its record layout (QXVMKTBF for the sequential
+// opener, QXCVBF, which also converts a file of the other layout, for the
+// opener by name; datafiles/record_layout.h); after it is opened, its
+// creation information (RCREPW, datafiles/creation_info.h).  Installed at
+// start-up.
+struct BinaryFileServices {
+  Hook<"QXVMKTBF", void(std::string_view, int32_t&, Status&)> record_layout;
+  Hook<"QXCVBF", void(std::string_view, bool&, std::string&, Status&)> converted_copy;
+  Hook<"RCREPW", void(int32_t, std::string_view, bool, int32_t, Status&)> creation_report;
+};
+inline BinaryFileServices& binary_file_services() {
+  return installed_hooks<BinaryFileServices>;
+}
 
 // ---- Openers -------------------------------------------------------------
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "runenv/duplicate_names.h"
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
-#include "tables/duplicate_names.h"
 
 namespace morvick {
 

@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "datafiles/text_data_writer.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
-#include "runenv/start_stop.h"
 
 namespace morvick {
 
@@ -393,7 +391,8 @@ void QXTOG(char dest, int32_t unit, std::string_view piece1, std::string_view pi
     QXTOWE('t', 0, 'x', "(Stopping because QXTOG called in a fatal error situation.)");
     QXTOWE('t', 0, 'x', st.significant());
     st.set("E-Fatal error at start of QXTOG");
-    QXSTOP(st);
+    message_services().stop(st);
+    return;  // only when the stop is not installed, which it has reported
   }
   const std::string_view pieces[3] = {piece1, piece2, piece3};
   const std::string_view texts[3] = {text1, text2, text3};
@@ -460,12 +459,6 @@ void QXTOAC(char dest, int32_t unit, int32_t size, TextArrayView array, int32_t 
           0, 0, 0.0f, 0.0f, st);
     if (trace_failed(st, "QXTOAC")) return;
   }
-}
-
-void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st) {
-  QXOARE(dest, unit, 0, reals, 1, count, 1, false, false, false, ' ', ' ', 0, 0, 0, 0, " ", {},
-         0, TextArrayView(), st);
-  if (trace_failed(st, "QXTOAR")) return;
 }
 
 }  // namespace morvick

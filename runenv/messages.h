@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "runenv/context.h"
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -34,6 +35,14 @@ struct QXTOXX {
   int32_t count = 0;
 };
 inline QXTOXX& qxtoxx() { return ctx().part<QXTOXX>(); }
+
+// The stop QXTOG enters when it is called with a failed status: QXSTOP
+// (runenv/start_stop.h), which writes the closing lines and ends the
+// process.
+struct MessageServices {
+  Hook<"QXSTOP", void(Status&)> stop;
+};
+inline MessageServices& message_services() { return installed_hooks<MessageServices>; }
 
 // Destination 't' terminal (with the LOG copy), 'u' a unit (0 = terminal),
 // 'f' a file unit, 'b' the terminal and a file unit.
@@ -61,8 +70,6 @@ void QXTOL(std::string_view text, bool flag, Status& st);
 // each; size is the array's declared number of elements.
 void QXTOAC(char dest, int32_t unit, int32_t size, TextArrayView array, int32_t first,
             int32_t count, Status& st);
-// count reals, 5 to a line, through the text-form array writer.
-void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st);
 
 // Form 'x' writes one blank before the text, 'a' the text unchanged.
 void QXTOW(char dest, int32_t unit, char form, std::string_view text, Status& st);

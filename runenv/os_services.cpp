@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "runenv/command_line.h"
+#include "runenv/compiler_warnings.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
@@ -416,7 +417,9 @@ void QXGETENV(std::string_view name, std::string& value, int32_t& length, Status
   }
   int32_t l = KRSLL(quoted);
   if (sig(quoted) == "\"\"") {
+    MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
     quoted = " ";
+    MORVICK_FALSE_RESTRICT_END
     l = 1;
   }
   if (l > static_cast<int32_t>(kEnvWorkLength))

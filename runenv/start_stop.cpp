@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "datafiles/new_files.h"
 #include "runenv/answers.h"
 #include "runenv/arithmetic.h"
 #include "runenv/basic_options.h"
 #include "runenv/clocks.h"
 #include "runenv/command_line.h"
 #include "runenv/context.h"
+#include "runenv/duplicate_headers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tables/allocation.h"
+#include "runenv/allocation.h"
 #include "tables/model_tables.h"
 
 namespace morvick {

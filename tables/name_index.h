@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runenv/allocation.h"
 #include "runenv/text_array.h"
-#include "tables/allocation.h"
 
 namespace morvick {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/name_index.h"
 #include "tables/set_expressions.h"

@@ -12,11 +12,11 @@
 #include "datafiles/header_records.h"
 #include "datafiles/matrices.h"
 #include "datafiles/record_checks.h"
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
-#include "tables/allocation.h"
 #include "tables/set_expressions.h"
 
 namespace morvick {

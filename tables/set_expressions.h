@@ -30,10 +30,11 @@
 #include <string_view>
 #include <vector>
 
-#include "extra/semantic_errors.h"
 #include "runenv/context.h"
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "tables/checked_statements.h"
 
 namespace morvick {
 
@@ -176,13 +177,14 @@ void KVSTEXP1(int32_t first_term, int32_t singletons_before, int32_t sub_first, 
               int32_t SETNO, int32_t MMNST, int32_t NUMST, TextArrayView STNM, bool& single_set,
               std::string& text, int32_t& length, Status& st);
 
-// The semantic-error report KVSTEXP calls for caller "kr".  Tests put a
-// double here; in the program it is KRSME2.
+// The semantic-error report KVSTEXP calls for caller "kr": KRSME2
+// (extra/semantic_errors.h), installed at start-up.  Tests put a double
+// here.
 struct SetExpressionServices {
-  void (*report_semantic_error)(const CheckedStatement&, Status&) = &KRSME2;
+  Hook<"KRSME2", void(const CheckedStatement&, Status&)> report_semantic_error;
 };
 inline SetExpressionServices& set_expression_services() {
-  return ctx().part<SetExpressionServices>();
+  return installed_hooks<SetExpressionServices>;
 }
 
 }  // namespace morvick

@@ -15,14 +15,14 @@
 #include "datafiles/char_arrays.h"
 #include "datafiles/how_much_data.h"
 #include "datafiles/record_checks.h"
+#include "runenv/allocation.h"
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
-#include "statements/logical_files.h"
-#include "tables/allocation.h"
+#include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
 #include "tables/name_index.h"
 #include "tables/pass_flags.h"
@@ -43,25 +43,6 @@ constexpr std::size_t W = kNameWidth;
 struct MappingScratch {
   FoldedNameIndex index;
 };
-
-// Opens logical file `file` (version slot `slot`) on unit for reading as a
-// Header Array file ('h') or a text file ('t') unless it is open there.
-bool open_logical_file(int32_t file, char form, int32_t unit, int32_t& open_file, int32_t slot,
-                       int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
-                       std::string_view routine, Status& st) {
-  if (file == open_file) return true;
-  KVCFN(MMNFL, AFN, file, slot, st);
-  if (trace_failed(st, routine)) return false;
-  const int64_t at = (int64_t{file} - 1) + int64_t{MMNFL} * (int64_t{slot} - 1);
-  if (at < 0 || at >= static_cast<int64_t>(AFN.size())) {
-    fail_internal("E-AFN problem", routine, st);
-    return false;
-  }
-  int32_t recl = 0;
-  KVCOFL(AFN[static_cast<std::size_t>(at)], unit, open_file, form, 'r', form, file, slot, MMNFL,
-         AFS, recl, st);
-  return !trace_failed(st, routine);
-}
 
 }  // namespace
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "datafiles/record_checks.h"
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/text_helpers.h"
-#include "tables/allocation.h"
 #include "tables/name_index.h"
 #include "tables/statement_file.h"
 

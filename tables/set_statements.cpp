@@ -14,7 +14,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
-#include "statements/logical_files.h"
+#include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/pass_records.h"
@@ -252,19 +252,8 @@ bool size_phase(Statement& s, Status& st) {
 bool header_names(Statement& s, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
                   int32_t& LFNORD, int32_t RDFSNO, Status& st) {
   const SetRecord& r = s.r;
-  if (r.ELFN != LFNORD) {
-    KVCFN(MMNFL, AFN, r.ELFN, RDFSNO, st);
-    if (trace_failed(st, kName)) return false;
-    const int64_t slot = (int64_t{r.ELFN} - 1) + int64_t{MMNFL} * (int64_t{RDFSNO} - 1);
-    if (slot < 0 || slot >= static_cast<int64_t>(AFN.size())) {
-      fail_internal("E-AFN problem", kName, st);
-      return false;
-    }
-    int32_t recl = 0;
-    KVCOFL(AFN[static_cast<std::size_t>(slot)], s.RDUN, LFNORD, 'h', 'r', 'h', r.ELFN, RDFSNO,
-           MMNFL, AFS, recl, st);
-    if (trace_failed(st, kName)) return false;
-  }
+  if (!open_logical_file(r.ELFN, 'h', s.RDUN, LFNORD, RDFSNO, MMNFL, AFN, AFS, kName, st))
+    return false;
   int64_t amount = 0;
   HAHMD1(s.RDUN, r.header(), amount, st);
   if (trace_failed(st, kName)) return false;

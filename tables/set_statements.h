@@ -27,10 +27,9 @@
 #include <span>
 #include <string_view>
 
-#include "runenv/context.h"
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
-#include "statements/coefficient_copies.h"
 
 namespace morvick {
 
@@ -53,17 +52,17 @@ void KVST(std::string_view caller, int32_t AXSUN, int32_t& SETNO, int32_t MMNST,
           int32_t MMNSS, std::span<const int32_t> SSMPST, bool SERWEP, Status& st);
 
 // The copies of coefficient and variable values that KVST and KVRSMV make
-// in a generated program.  Tests put a small coefficient store here; in the
-// program they are SSCTRI and KVCUVTV.
+// in a generated program: SSCTRI and KVCUVTV (statements/coefficient_copies.h),
+// installed at start-up.  Tests put a small coefficient store here.
 struct SetStatementServices {
-  void (*coefficient_values)(int32_t, int64_t, std::span<float>, int64_t, std::span<int32_t>,
-                             Status&) = &SSCTRI;
-  void (*variable_values)(std::string_view, std::string_view, int32_t, bool, int64_t,
-                          std::span<float>, int64_t, int64_t, std::span<int32_t>, int64_t,
-                          Status&) = &KVCUVTV;
+  Hook<"SSCTRI", void(int32_t, int64_t, std::span<float>, int64_t, std::span<int32_t>, Status&)>
+      coefficient_values;
+  Hook<"KVCUVTV", void(std::string_view, std::string_view, int32_t, bool, int64_t,
+                       std::span<float>, int64_t, int64_t, std::span<int32_t>, int64_t, Status&)>
+      variable_values;
 };
 inline SetStatementServices& set_statement_services() {
-  return ctx().part<SetStatementServices>();
+  return installed_hooks<SetStatementServices>;
 }
 
 }  // namespace morvick

@@ -1,7 +1,7 @@
 // Allocators of the description tables of unit ZXINC5.
 #include <algorithm>
 
-#include "tables/allocation.h"
+#include "runenv/allocation.h"
 #include "tables/model_tables.h"
 
 namespace morvick {

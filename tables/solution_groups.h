@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
+#include "runenv/allocation.h"
 #include "runenv/text_array.h"
-#include "tables/allocation.h"
 
 namespace morvick {
 

@@ -6,7 +6,7 @@
 //   start with MMNZ2 = 5000 ;
 //
 // KVSNZ reaches the Command-file store through the three lookups in
-// statement_lookups(), which tests replace.
+// statement_lookups(), hooks that tests replace.
 #ifndef MORVICK_TABLES_SPARSE_START_SIZES_H
 #define MORVICK_TABLES_SPARSE_START_SIZES_H
 
@@ -14,8 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmdfile/statement_lookups.h"
-#include "runenv/context.h"
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 #include "tables/stores.h"
 
@@ -30,15 +29,16 @@ namespace morvick {
 void KVSNZ(std::string_view caller, bool use_ma48, int32_t& mmnz, int32_t& mmnz1, int32_t& mmnz2,
            QXCM& cm, Status& st);
 
-// The Command-file lookups KVSNZ calls; in the program CMPSC, CMGNCK and
-// CMSEP.
+// The Command-file lookups KVSNZ calls: CMPSC, CMGNCK and CMSEP
+// (cmdfile/statement_lookups.h), installed at start-up.
 struct StatementLookups {
-  void (*cmpsc)(std::string_view, char, int32_t, bool&, std::string&, int32_t&, float&, QXCM&,
-                Status&) = &CMPSC;
-  void (*cmgnck)(std::string_view, int64_t&, QXCM&, Status&) = &CMGNCK;
-  void (*cmsep)(std::string_view, const QXCM&, int64_t, int64_t, Status&) = &CMSEP;
+  Hook<"CMPSC", void(std::string_view, char, int32_t, bool&, std::string&, int32_t&, float&, QXCM&,
+                     Status&)>
+      cmpsc;
+  Hook<"CMGNCK", void(std::string_view, int64_t&, QXCM&, Status&)> cmgnck;
+  Hook<"CMSEP", void(std::string_view, const QXCM&, int64_t, int64_t, Status&)> cmsep;
 };
-inline StatementLookups& statement_lookups() { return ctx().part<StatementLookups>(); }
+inline StatementLookups& statement_lookups() { return installed_hooks<StatementLookups>; }
 
 }  // namespace morvick
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/stores.h"
 

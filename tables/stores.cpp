@@ -1,13 +1,12 @@
-// Allocators of the flat stores, the work arrays and the accuracy-summary
-// texts.
+// Allocators of the flat stores and the accuracy-summary texts.
 #include "tables/stores.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
-#include "tables/allocation.h"
 
 namespace morvick {
 
@@ -21,25 +20,6 @@ int32_t integer_fill(float value) {
 }
 
 namespace {
-
-// A store of one array: checks the action ("?" keeps an allocated store of
-// at least n entries untouched), then allocates n entries of `fill`.
-template <class Group, class T>
-void allocate_store(Group& g, StoreArray<T> Group::*array, int64_t Group::*dim, char action,
-                    std::string_view allowed, int64_t n, const T& fill, std::string_view trace,
-                    Status& st) {
-  if (action == '?' && allowed.find('?') != std::string_view::npos) {
-    if (g.allocated && static_cast<int64_t>((g.*array).size()) >= n) return;
-    free_group(g);
-  } else if (!group_action(g, action, allowed, trace, st)) {
-    return;
-  }
-  n = std::max<int64_t>(n, 0);
-  build_group(g, trace, st, [&](Group& t) {
-    make_array(t.*array, n, fill);
-    t.*dim = n;
-  });
-}
 
 float real_fill() {
   const KVINCF& f = kvincf();
@@ -162,43 +142,6 @@ void QXCM_QXALCM(char action, int64_t mmcm, int64_t mmcmch, Status& st) {
     t.MMCMCH = mmcmch;
   });
 }
-
-// ---------------------------------------------------------------- work arrays
-
-void QXIWK_QXAIW(int64_t n, Status& st) {
-  allocate_store<QXIWK, int32_t>(qxiwk(), &QXIWK::IWORK, &QXIWK::DimIWORK, 'p', "p", n, 0,
-                                 "QXAIW", st);
-}
-
-void QXRWK_QXARW(int64_t n, Status& st) {
-  allocate_store<QXRWK, float>(qxrwk(), &QXRWK::RWORK, &QXRWK::DimRWORK, 'p', "p", n, 0.0f,
-                               "QXARW", st);
-}
-
-void QXCWK_QXACW(int64_t n, Status& st) {
-  QXCWK& g = qxcwk();
-  if (!group_action(g, 'p', "p", "QXACW", st)) return;
-  n = std::max<int64_t>(n, 0);
-  build_group(g, "QXACW", st, [n](QXCWK& t) {
-    t.CWORK = make_texts(n, 1024);
-    t.DimCWORK = n;
-  });
-}
-
-namespace {
-template <class Group>
-void free_work_array(Group& g, std::string_view trace, Status& st) {
-  if (!g.allocated) {
-    report_not_allocated(trace, st);
-    return;
-  }
-  free_group(g);
-}
-}  // namespace
-
-void QXIWK_QXDIW(Status& st) { free_work_array(qxiwk(), "QXDIW", st); }
-void QXRWK_QXDRW(Status& st) { free_work_array(qxrwk(), "QXDRW", st); }
-void QXCWK_QXDCW(Status& st) { free_work_array(qxcwk(), "QXDCW", st); }
 
 // ---------------------------------------------------------------- QXACCSUM
 

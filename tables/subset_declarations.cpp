@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "datafiles/record_checks.h"
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/statement_file.h"

@@ -13,11 +13,11 @@
 #include "datafiles/matrices.h"
 #include "datafiles/record_checks.h"
 #include "help/manual_refs.h"
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
-#include "statements/logical_files.h"
-#include "tables/allocation.h"
+#include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
 #include "tables/name_index.h"
 #include "tables/subsets.h"
@@ -111,17 +111,7 @@ void KVSSEN(int32_t file, int32_t& open_file, int32_t kind, int32_t MMNFL, TextA
             std::span<char> AFS, int32_t unit, std::string_view header, int32_t N, int32_t U,
             int32_t DIM, std::span<int32_t> numbers, Status& st) {
   constexpr std::string_view kName = "KVSSEN";
-  if (file != open_file) {
-    KVCFN(MMNFL, AFN, file, kind, st);
-    if (trace_failed(st, kName)) return;
-    const int64_t slot = (int64_t{file} - 1) + int64_t{MMNFL} * (int64_t{kind} - 1);
-    if (slot < 0 || slot >= static_cast<int64_t>(AFN.size()))
-      return fail_internal("E-AFN problem", kName, st);
-    int32_t recl = 0;
-    KVCOFL(AFN[static_cast<std::size_t>(slot)], unit, open_file, 'h', 'r', 'h', file, kind, MMNFL,
-           AFS, recl, st);
-    if (trace_failed(st, kName)) return;
-  }
+  if (!open_logical_file(file, 'h', unit, open_file, kind, MMNFL, AFN, AFS, kName, st)) return;
   if (!storage_holds(DIM, numbers.size(), kName, st)) return;
 
   // The shape and the count are judged from the description first, so that

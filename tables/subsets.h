@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "runenv/context.h"
+#include "runenv/hooks.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
-#include "statements/postsim_flags.h"
 
 namespace morvick {
 
@@ -57,11 +57,12 @@ void KRSMNS(int32_t A, int32_t& level, bool honour_postsim, int32_t NUMSS,
             std::span<int32_t> chain, bool& found, Status& st);
 
 // The post-simulation letter of a declaration as the chain walk asks for
-// it.  Tests put a double here; in the program it is KRSSSP.
+// it: KRSSSP (statements/postsim_flags.h), installed at start-up.  Tests put
+// a double here.
 struct SubsetServices {
-  void (*postsim_letter)(int32_t, char&, Status&) = &KRSSSP;
+  Hook<"KRSSSP", void(int32_t, char&, Status&)> postsim_letter;
 };
-inline SubsetServices& subset_services() { return ctx().part<SubsetServices>(); }
+inline SubsetServices& subset_services() { return installed_hooks<SubsetServices>; }
 
 // ---- Declarations -----------------------------------------------------
 

@@ -5,12 +5,13 @@
 #include <span>
 
 #include "datafiles/chunk_records.h"
+#include "datafiles/text_data_writer.h"
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
-#include "runenv/fixed_text.h"
 #include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/solution_arrays.h"
 

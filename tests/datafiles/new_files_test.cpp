@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "datafiles/array_descriptions.h"
+#include "runenv/duplicate_headers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/run_records.h"

@@ -13,7 +13,7 @@
 
 #include "formulas/token_records.h"
 #include "runenv/status.h"
-#include "tables/allocation.h"
+#include "runenv/allocation.h"
 #include "tests/formulas/token_test.h"
 
 namespace morvick {

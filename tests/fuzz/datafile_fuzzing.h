@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "includes/hooks.h"
 #include "runenv/context.h"
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
@@ -43,10 +44,12 @@ struct ScratchFile {
   std::string path;
 };
 
-// A fresh run: context reset, output to a silent terminal, echoes off,
-// this build's compiler code, no Command file.
+// A fresh run: hooks installed as start-up installs them, context reset,
+// output to a silent terminal, echoes off, this build's compiler code, no
+// Command file.
 inline void fresh_run() {
   static NullTerminal null_terminal;
+  install_hooks();
   reset_context();
   fill_run_control_at_start();
   qxrcon(19) = 'n';

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "includes/hooks.h"
 #include "includes/main_program.h"
-#include "tables/main_records.h"
 #include "runenv/answers.h"
 #include "runenv/command_line.h"
 #include "runenv/context.h"
@@ -32,6 +32,7 @@
 #include "runenv/run_records.h"
 #include "runenv/terminal.h"
 #include "runenv/units.h"
+#include "tables/main_records.h"
 #include "tests/fuzz/datafile_fuzzing.h"
 
 namespace {
@@ -60,8 +61,10 @@ struct ScratchFolder {
   std::string path;
 };
 
-// The state start-up leaves: terminal only, batch mode, nothing stored.
+// The state start-up leaves: hooks installed, terminal only, batch mode,
+// nothing stored.
 void start_run(int32_t& log_unit, const std::string& log_path, bool with_log) {
+  install_hooks();
   reset_context();
   fill_run_control_at_start();
   Status st;

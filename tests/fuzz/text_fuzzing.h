@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "runenv/allocation.h"
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
-#include "tables/allocation.h"
 #include "tests/fuzz/datafile_fuzzing.h"
 
 namespace morvick::fuzzing {

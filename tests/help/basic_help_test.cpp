@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "help/basic_option_help.h"
 #include "help/option_help.h"
 #include "runenv/basic_options.h"
 #include "runenv/fixed_text.h"

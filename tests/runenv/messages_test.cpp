@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/text_data_writer.h"
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"

@@ -32,6 +32,7 @@ namespace {
 
 void MorvickTest::SetUp() {
   reset_context();
+  install_program_hooks();
   // Messages go to the terminal only, as after start-up.
   qxrcon(19) = 'n';
   saved_terminal_ = set_terminal(&term_);

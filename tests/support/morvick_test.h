@@ -1,9 +1,10 @@
 // The base fixture of the unit tests.
 //
 // Each test starts from the program's load state: the context is reset, the
-// terminal is replaced by one that records every line written and answers
-// reads from a script, and the process exit is replaced by a hook, so that a
-// test can run code that ends the program and read the exit code.
+// hooks are installed as start-up installs them (install_program_hooks),
+// the terminal is replaced by one that records every line written and
+// answers reads from a script, and the process exit is replaced by a hook,
+// so that a test can run code that ends the program and read the exit code.
 #ifndef MORVICK_TESTS_SUPPORT_MORVICK_TEST_H
 #define MORVICK_TESTS_SUPPORT_MORVICK_TEST_H
 
@@ -19,6 +20,12 @@
 #include "runenv/terminal.h"
 
 namespace morvick::test {
+
+// Installs the hooks of the lower layers as the main program's start-up
+// does.  Defined by the support library the test program links: with every
+// layer (program_hooks.cpp), or with the run environment alone
+// (runenv_hooks.cpp), which leaves the hooks into higher layers empty.
+void install_program_hooks();
 
 // Records terminal output; answers reads from queued lines.
 class RecordingTerminal final : public Terminal {

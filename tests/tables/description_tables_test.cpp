@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runenv/allocation.h"
 #include "runenv/run_records.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tests/tables/tables_test.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "runenv/allocation.h"
+#include "runenv/duplicate_names.h"
 #include "runenv/run_records.h"
-#include "tables/allocation.h"
-#include "tables/duplicate_names.h"
 #include "tests/tables/tables_test.h"
 
 namespace morvick {

@@ -457,7 +457,7 @@ TEST_F(CheckerCallerTest, RefusalIsASemanticErrorOfTheStatement) {
 }
 
 TEST_F(CheckerCallerTest, WithoutTheReportDoubleTheRunStopsAtThePlaceholder) {
-  set_expression_services() = SetExpressionServices{};
+  test::install_program_hooks();
   define({A, kDisjoint, B});
   const Outcome out = evaluate("kr", false, false, eltun_);
   EXPECT_EQ(std::string(out.st.significant()), "E-Not yet built: KRSME2");

@@ -8,9 +8,9 @@
 
 #include "datafiles/char_arrays.h"
 #include "datafiles/matrices.h"
+#include "runenv/allocation.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
-#include "tables/allocation.h"
 #include "tables/set_expressions.h"
 #include "tests/datafiles/array_files.h"
 #include "tests/tables/tables_test.h"

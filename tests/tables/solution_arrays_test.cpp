@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "runenv/allocation.h"
 #include "runenv/file_io.h"
 #include "runenv/run_records.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/solution_arrays.h"
 #include "tests/tables/tables_test.h"

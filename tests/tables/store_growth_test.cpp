@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "runenv/allocation.h"
 #include "runenv/run_records.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/store_growth.h"
 #include "tables/stores.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runenv/allocation.h"
 #include "runenv/run_records.h"
-#include "tables/allocation.h"
 #include "tables/stores.h"
 #include "tests/tables/tables_test.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "datafiles/matrices.h"
+#include "runenv/allocation.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
-#include "tables/allocation.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/stores.h"

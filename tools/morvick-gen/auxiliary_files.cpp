@@ -10,6 +10,7 @@
 #include "datafiles/creation_info.h"
 #include "datafiles/matrices.h"
 #include "includes/main_program.h"
+#include "runenv/compiler_warnings.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
@@ -141,7 +142,9 @@ class StatementFileWriter {
     if (w.object > 0) {
       const CoefficientDef& c = coefficient(m, w.object);
       o = object(w.object, c.sets, w.file, w.header, c.type, c.name);
+      MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
       long_name.text = " ";  // none: the program takes the coefficient's label
+      MORVICK_FALSE_RESTRICT_END
     } else {
       const SetDef& s = set(m, -w.object);
       o = object(w.object, {}, w.file, w.header, 's', s.name);

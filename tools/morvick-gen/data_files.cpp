@@ -15,7 +15,7 @@
 #include "datafiles/real_writer.h"
 #include "runenv/fixed_text.h"
 #include "runenv/text_array.h"
-#include "tables/allocation.h"
+#include "runenv/allocation.h"
 #include "tools/morvick-gen/output_files.h"
 
 namespace morvick::gen {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "datafiles/new_files.h"
+#include "includes/hooks.h"
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -20,6 +21,7 @@ std::string status_text(const Status& st) { return std::string(st.significant())
 }  // namespace
 
 void prepare_context() {
+  install_hooks();
   qxrcon(19) = 'n';  // messages to the terminal only
   Status st;
   QXSCMP(st);  // this build's compiler code, for the XXCP headers

@@ -2,9 +2,10 @@
 //
 // The tool uses the program's own writers, which read the run-control
 // string, the unit table and the clock of the process context.
-// prepare_context() sets what they need: this build's compiler code, header
-// echoes off, and the clock fixed at the program's creation time, so that
-// every file's creation information is the same on every machine.
+// prepare_context() sets what they need: the hooks as the program's
+// start-up installs them, this build's compiler code, header echoes off, and
+// the clock fixed at the program's creation time, so that every file's
+// creation information is the same on every machine.
 //
 //   gen::prepare_context();
 //   gen::OutputFile f;

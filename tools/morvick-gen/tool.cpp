@@ -7,6 +7,7 @@
 #include <utility>
 #include <string_view>
 
+#include "runenv/compiler_warnings.h"
 #include "tools/morvick-gen/auxiliary_files.h"
 #include "tools/morvick-gen/data_files.h"
 #include "tools/morvick-gen/output_files.h"
@@ -154,7 +155,9 @@ bool data_sizes(Arguments& a, DataSizes& sizes, uint64_t& seed) {
 
 std::string listed(const std::filesystem::path& dir, const std::vector<std::string_view>& names) {
   std::string text;
+  MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
   for (std::string_view n : names) text += " " + (dir / n).string();
+  MORVICK_FALSE_RESTRICT_END
   return text;
 }
 

@@ -14,9 +14,10 @@
 // the allocator's trace name.  Nothing is left indeterminate: arrays are
 // built with their fill value, or zeros and blanks.
 // The large stores are StoreArrays (below).
-#ifndef MORVICK_TABLES_ALLOCATION_H
-#define MORVICK_TABLES_ALLOCATION_H
+#ifndef MORVICK_RUNENV_ALLOCATION_H
+#define MORVICK_RUNENV_ALLOCATION_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -202,6 +203,26 @@ bool group_action(Group& group, char action, std::string_view allowed, std::stri
   if (!group_state_ok(group, action, allowed, trace, st)) return false;
   if (action == 'd') free_group(group);
   return true;
+}
+
+// A group of one store array: checks the action ("?", when allowed, keeps
+// an allocated store of at least n entries untouched), then allocates n
+// entries of `fill` and records n in `dim`.
+template <class Group, class T>
+void allocate_store(Group& g, StoreArray<T> Group::*array, int64_t Group::*dim, char action,
+                    std::string_view allowed, int64_t n, const T& fill, std::string_view trace,
+                    Status& st) {
+  if (action == '?' && allowed.find('?') != std::string_view::npos) {
+    if (g.allocated && static_cast<int64_t>((g.*array).size()) >= n) return;
+    free_group(g);
+  } else if (!group_action(g, action, allowed, trace, st)) {
+    return;
+  }
+  n = std::max<int64_t>(n, 0);
+  build_group(g, trace, st, [&](Group& t) {
+    make_array(t.*array, n, fill);
+    t.*dim = n;
+  });
 }
 
 }  // namespace morvick

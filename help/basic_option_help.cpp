@@ -1,10 +1,11 @@
 // Help on the basic options: the help request, the page heading, the pause
 // between pages and the nine pages themselves.
+#include "help/basic_option_help.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "help/option_help.h"
 #include "runenv/answers.h"
 #include "runenv/basic_options.h"
 #include "runenv/error_reports.h"

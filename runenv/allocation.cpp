@@ -1,4 +1,4 @@
-#include "tables/allocation.h"
+#include "runenv/allocation.h"
 
 #include <sys/mman.h>
 

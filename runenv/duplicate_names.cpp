@@ -1,12 +1,12 @@
-#include "tables/duplicate_names.h"
+#include "runenv/duplicate_names.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "runenv/allocation.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
-#include "tables/allocation.h"
 
 namespace morvick {
 

@@ -6,8 +6,8 @@
 //   for each name h: QXDUP1_QXHASHPR(list[h-1], list, upper, r, found, probes, st);
 //                    found ? (pair r, h) : QXDUP1_SETSLOT(r, h, st);
 //   QXDUP1_DALLHST(st);
-#ifndef MORVICK_TABLES_DUPLICATE_NAMES_H
-#define MORVICK_TABLES_DUPLICATE_NAMES_H
+#ifndef MORVICK_RUNENV_DUPLICATE_NAMES_H
+#define MORVICK_RUNENV_DUPLICATE_NAMES_H
 
 #include <cstdint>
 #include <string_view>
