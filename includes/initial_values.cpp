@@ -41,7 +41,7 @@ void main_program_initial_values() {
   c.part<CPDBL2>().word.fill(0.0);
   cpdbl3() = 0.0;
   c.part<ORSNG>().word = {false, false};
-  c.part<KVINCF>().initialise = true;
+  c.part<KVINCF>().fill = true;
   c.part<KVINCF>().value = 0.0f;
 
   KVMEMWF& memory = kvmemwf();

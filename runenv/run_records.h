@@ -69,6 +69,14 @@ struct QXBAS1 {
   bool exe_known = false;
   std::string exe_path = std::string(512, ' ');
 
+  // The write types ("ha" Header Array headers, "4b" header records and
+  // chunk-record lists) of the run's new Solution-type files (Solution,
+  // SLC, UDC, AVC, CVL), Equations files and Environment files.  The run
+  // set-up sets all three to "4b" when debug option 184 is on.
+  std::string solution_write_type = "ha";
+  std::string equations_write_type = "ha";
+  std::string environment_write_type = "ha";
+
   // The sparse solver's work file (NZWKFILE); a servant keeps it in its
   // own folder.
   std::string NZWKFILE = fixed("qxxxx.w5k", 512);

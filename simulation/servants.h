@@ -25,6 +25,9 @@ void MSLAVE_WRITESLAVERUNNINGFILE(Status& st);
 // Creates the servant's finished marker file; on the fatal path (status
 // "E" on entry) a failure is not reported.
 void MSLAVE_WRITESLAVEFINISHEDFILE(Status& st);
+// A master at the end of the run: deletes every file in the folder of the
+// servant that ran multi-step calculation k (1..3) and removes the folder.
+void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t k, Status& st);
 // A servant that stops early writes its stop reason ("fatal": the status
 // text) to the master-stop file.
 void KVCMSF(std::string_view reason, Status& st);

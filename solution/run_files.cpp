@@ -1,23 +1,325 @@
 // The run-file flags and the closing of the run's files.
 #include "solution/run_files.h"
 
-#include <algorithm>
+#include <string>
+#include <string_view>
 
-#include "runenv/placeholder.h"
+#include "datafiles/new_files.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_names.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/log_file.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
+#include "runenv/units.h"
+#include "simulation/servants.h"
+#include "tables/main_records.h"
+#include "tables/servant_records.h"
+#include "tables/solution_arrays.h"
 
 namespace morvick {
 
 void KVIPFL() { ctx().part<KVLG1>().word.fill(false); }
 
-// Not built yet.  Before the run set-up has opened anything (every flag of
-// KVLG1 false) there is nothing to close, and the fatal path of a run that
-// stops that early must end with its own error, so the call returns with
-// the status untouched; once a run file can be open it fails loudly.
-void KVCMF(bool, bool, bool, bool, bool, std::string_view, int32_t, bool, bool, int32_t, int32_t,
-           int32_t, std::span<const int32_t>, int32_t, bool, Status& st) {
-  const auto& flags = ctx().part<KVLG1>().word;
-  if (std::none_of(flags.begin(), flags.end(), [](bool f) { return f; })) return;
-  not_yet_built("KVCMF", st);
+namespace {
+
+constexpr std::string_view kName = "KVCMF";
+
+// One call of KVCMF: the status, whether an error has been seen, and the
+// action for work files.
+struct Closing {
+  Status& st;
+  bool error_seen;
+  std::string_view work_action;
+
+  // After each step: a step that left "E" is an error seen.
+  void after() {
+    if (st.failed()) error_seen = true;
+  }
+  // Closes the file on unit with action when its flag is set, and clears
+  // the flag.
+  void close(bool& open, int32_t unit, std::string_view action) {
+    if (!open) return;
+    CLSEQ(unit, action, st);
+    open = false;
+    after();
+  }
+  void close_direct(bool& open, int32_t unit, std::string_view action) {
+    if (!open) return;
+    CLFILE(unit, action, st);
+    open = false;
+    after();
+  }
+  // An internal inconsistency, reported only when no error has been seen.
+  void inconsistent(std::string_view text) {
+    if (error_seen) return;
+    st.set(text);
+    QXPGER(0);
+    PERETM(kName, st);
+    error_seen = true;
+  }
+  // The echo of a file kept, on the terminal.
+  void echo(int32_t unit, std::string_view label) {
+    QXIEFN(0, unit, label, st);
+    after();
+  }
+  void report(std::string_view label, int32_t unit) {
+    QXFNRP(label, unit, st);
+    after();
+  }
+};
+
+// The solution settings on the report file, when there is one.
+void report_settings(Closing& c, int32_t subtotals, bool levels_results, int32_t subintervals,
+                     int32_t calculations, std::span<const int32_t> steps,
+                     std::string_view method, bool automatic_accuracy,
+                     int32_t complementarities) {
+  bool open = false;
+  int32_t unit = 0;
+  Status asked;
+  QXRPT(open, unit, asked);
+  if (asked.failed()) {
+    if (!c.st.failed()) c.st = asked;
+    c.error_seen = true;
+    return;
+  }
+  if (!open) return;
+  std::string digits(11, ' ');
+  const auto number = [&](int32_t value) {
+    int32_t length = 0;
+    Status mine;
+    QXPITC(value < 0 ? 0 : value, digits, length, mine);
+    return std::string(digits, 0, static_cast<std::size_t>(length));
+  };
+  const auto line = [&](std::string_view text) { QXTOWE('f', unit, 'a', text); };
+  line("Cumulative solutions = yes");
+  line("Individual solutions = no");
+  line(subtotals > 0 ? "Subtotal solutions = yes" : "Subtotal solutions = no");
+  line(levels_results ? "Levels solutions = yes" : "Levels solutions = no");
+  line("Levels STLV = yes");
+  line("Number multistep solutions = " + number(calculations));
+  for (int32_t i = 1; i <= calculations && static_cast<std::size_t>(i) <= steps.size(); ++i) {
+    std::string text = "Solution steps " + number(i) + " = " +
+                       number(steps[static_cast<std::size_t>(i - 1)]);
+    if (text.size() > 80) text.resize(80);
+    line(text);
+  }
+  line("Number subintervals = " + number(subintervals));
+  std::string m(method.substr(0, 6));
+  m.resize(6, ' ');
+  line("Solution method = " + m);
+  line(automatic_accuracy ? "Automatic accuracy = yes" : "Automatic accuracy = no");
+  line("Number complementarities = " + number(complementarities));
+}
+
+// The line that names the Command file.
+void command_file_line(Closing& c) {
+  const QXBAS1& b = qxbas1();
+  if (!c.error_seen) {
+    std::string full(512, ' ');
+    if (b.directory_known) {
+      QXFLPN(sig(b.directory), sig(b.cmf_name), full, c.st);
+    } else {
+      fassign(full, b.cmf_name);
+    }
+    c.after();
+    if (!c.error_seen) {
+      QXTO1(R"(\n (Inputs have been taken from the Command file\b '%t'))", sig(full), 0, c.st);
+      c.after();
+    }
+    if (!c.error_seen) return;
+  }
+  QXTOWE('t', 0, 'x', "");
+  QXTOWE('t', 0, 'x', "Inputs have been taken from the Command file");
+  QXTOWE('t', 0, 'x', sig(b.cmf_name));
+}
+
+}  // namespace
+
+void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
+           bool discard_solution, bool command_file, std::string_view method, int32_t rdt_unit,
+           bool rdt_open, bool levels_results, int32_t subtotals, int32_t subintervals,
+           int32_t calculations, std::span<const int32_t> steps, int32_t complementarities,
+           bool automatic_accuracy, Status& st) {
+  Closing c{st, st.failed(), debg(124) != 0 ? "keep" : "delete"};
+
+  // 1 to 5: the auxiliary files, CWK, RDT, the assertion failures, DWK.
+  c.close(kvlg1(1), kvun1(8), "keep");
+  c.close(kvlg1(2), kvun1(9), "keep");
+  c.close_direct(kvlg1(4), kvun1(10), "delete");
+  if (rdt_open) {
+    CLSEQ(rdt_unit, "delete", st);
+    c.after();
+    rdti().open = false;
+  }
+  KVBAS1& b = kvbas1();
+  c.close(b.assert_open, b.assert_unit, b.assert_failures > 0 ? "keep" : "delete");
+  c.close_direct(kvlg1(6), kvun1(17), "delete");
+
+  // 6: the Equations file.
+  if (kvlg1(7)) {
+    const int32_t unit = kvun1(1);
+    if (reuses_equations) {
+      c.close(kvlg1(7), unit, "keep");
+    } else if (kvlg1(20)) {
+      if (debg(9) == 0) {
+        c.echo(unit, "New Equations file is");
+        c.close(kvlg1(7), unit, "keep");
+      } else if (debg(9) > 0) {
+        c.echo(unit, "Deleted new Equations file");
+        c.close(kvlg1(7), unit, "delete");
+      } else {
+        kvlg1(7) = false;
+      }
+    } else {
+      c.inconsistent("E-EQS should be kept");
+      c.close(kvlg1(7), unit, "delete");
+      QXTOWE('t', 0, 'x', "(Incomplete new Equations file has been deleted.)");
+    }
+  }
+
+  // 7: the existing SLC file read as base coefficient values.
+  if (kvlg1(3)) {
+    if (reuses_equations) {
+      c.close(kvlg1(3), kvun1(5), "keep");
+    } else {
+      kvlg1(3) = false;
+      c.inconsistent("E-BCVOP should not be true if USOEBC is false");
+    }
+  }
+
+  // 8: the Solution file.
+  if (kvlg1(10) && (doing_simulation || doing_updates)) {
+    const int32_t unit = kvun1(12);
+    if (discard_solution) {
+      c.close(kvlg1(10), unit, "delete");
+    } else if (kvlg1(21)) {
+      c.echo(unit, "Solution file is");
+      c.report("Solution file", unit);
+      report_settings(c, subtotals, levels_results, subintervals, calculations, steps, method,
+                      automatic_accuracy, complementarities);
+      if (fequal(qxbas1().solution_write_type, "ha")) {
+        // The header listing of a kept file needs a status of its own
+        // once an error has been seen.
+        Status mine;
+        CLNWHF(unit, "keep", st.failed() ? mine : st);
+        kvlg1(10) = false;
+        c.after();
+      } else {
+        c.close(kvlg1(10), unit, "keep");
+      }
+    } else if (c.error_seen) {
+      c.close(kvlg1(10), unit, "delete");
+    } else {
+      c.inconsistent("E-SLN should be kept");
+    }
+  }
+
+  // 9: SWK, PWK, EXS.
+  c.close(kvlg1(14), kvun1(11), c.work_action);
+  c.close(kvlg1(25), kvun1(25), c.work_action);
+  c.close(kvlg1(26), kvun1(26), "delete");
+
+  // 10: the extrapolation accuracy file.
+  if (kvlg1(11)) {
+    const int32_t unit = kvun1(18);
+    if (kvlg1(22)) {
+      c.echo(unit, "Extrapolation accuracy file is");
+      c.report("XAC file", unit);
+      c.close(kvlg1(11), unit, "keep");
+    } else {
+      if (!discard_solution) c.inconsistent("E-SLX should be kept");
+      c.close(kvlg1(11), unit, "delete");
+    }
+  }
+
+  // 11: the SLC (or CVL) file.
+  KVSLC1& slc = kvslc1();
+  if (slc.open) {
+    if (slc.complete && !kvslc2().discard) {
+      c.echo(slc.unit, "SLC file is");
+      c.report("SLC file", slc.unit);
+      c.close(slc.open, slc.unit, "keep");
+    } else {
+      c.close(slc.open, slc.unit, c.work_action);
+    }
+  }
+
+  // 12: the Display file (word 19 stays: one has been opened in this run).
+  if (kvlg1(5)) {
+    c.echo(kvun1(3), "Display file is");
+    c.close(kvlg1(5), kvun1(3), "keep");
+  }
+
+  // 13: IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.
+  c.close(kvlg1(9), kvun1(23), c.work_action);
+  c.close(kvlg1(8), kvun1(13), "delete");
+  c.close(kvlg1(15), kvun1(16), c.work_action);
+  c.close(e2wk().open, e2wk().unit, "delete");
+  c.close(kvlg1(27), kvun1(27), c.work_action);
+  c.close(kvlg1(28), kvun1(28), "delete");
+  c.close(kvlg1(29), kvun1(29), c.work_action);
+  c.close(kvlg1(16), kvun1(14), "keep");
+
+  // 14: a saved LU file is complete only when the run ended well.
+  if (kvlg1(17)) {
+    if (c.error_seen) {
+      c.close(kvlg1(17), kvun1(24), "delete");
+      QXTOWE('t', 0, 'x', "(Incomplete new LU file has been deleted.)");
+    } else {
+      c.inconsistent("E-SAVELU should be false");
+    }
+  }
+
+  // 15 to 17: the memory-sharing files and the CDK work file.
+  KVMEMWF& m = kvmemwf();
+  for (WorkFileRecord* r : {&m.FGA, &m.MV, &m.SOL1, &m.MSTSOL}) {
+    if (r->on) c.close(r->open, r->unit, c.work_action);
+  }
+  if (m.CDK_on && !c.error_seen && c.work_action == "delete") {
+    // Only a file that is there is opened, so that a CDK file never
+    // written leaves no explanation of a failed open.
+    bool exists = false;
+    QXFLEXST(sig(m.CDK_name), exists, st);
+    c.after();
+    if (exists && !c.error_seen) {
+      int32_t unit = 0;
+      std::string desc = "CNDWKU";
+      QXUNI2("new", unit, desc, st);
+      c.after();
+      if (!c.error_seen) {
+        bool opened = false;
+        OPFLPN(unit, sig(m.CDK_name), "old", "unformatted", opened, st);
+        c.after();
+        if (opened) {
+          c.close(opened, unit, "delete");
+          m.CDK_on = false;
+        }
+        QXUNIT("end", unit, st);
+        c.after();
+      }
+    }
+  }
+  if (m.SIMWK.on) c.close(m.SIMWK.open, m.SIMWK.unit, c.work_action);
+
+  // 18: a master removes the folders of its servants.
+  const MSLAVE& servants = mslave();
+  if (servants.master && !c.error_seen && debg(124) == 0) {
+    for (int32_t k = 1; k <= 3; ++k) {
+      if (!servants.calculation_given[static_cast<std::size_t>(k - 1)]) continue;
+      Status mine;
+      MSLAVE_MASTERDELETESLAVEWORKFILES(k, mine);
+      if (!mine.failed()) continue;
+      if (!st.failed()) st = mine;
+      c.error_seen = true;
+    }
+  }
+
+  // 19: the Command file.
+  if (command_file) command_file_line(c);
 }
 
 }  // namespace morvick

@@ -1,18 +1,26 @@
-// The run's non-data files: their open and keep flags, and closing them
-// at the end of the run.
+// The run's non-data files: their records, and closing them at the end of
+// the run.
 //
 // The Equations file, the Solution file and its companions, the Display
 // file, the extrapolation accuracy file and the work files share their
 // state through named records, all zero when the program starts; the main
-// program clears the flags of KVLG1 again at start-up (KVIPFL).
+// program clears the flags of KVLG1 again at start-up (KVIPFL).  The units
+// (KVUN1), flags (KVLG1) and the E2K and RDT records sit in
+// tables/run_file_records.h; the records below are read only by this
+// subsystem.  The run set-up opens the files (KVONDF,
+// solution/simulation_options.h), the writers mark them complete, and
+// KVCMF closes them, keeping or deleting each:
 //
 //   KVIPFL();                 // first call of the main program
-//   kvlg1(10) = true;         // the Solution file is open
+//   ...
+//   KVCMF(kvpf1(17) != 0, sim, updates, kvpf1(13) != 0, cmf, method, rdti().unit,
+//         rdti().open, levels, subtotals, kvpf1(2), kvpf1(7), steps, comps, aa, st);
 #ifndef MORVICK_SOLUTION_RUN_FILES_H
 #define MORVICK_SOLUTION_RUN_FILES_H
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "runenv/context.h"
@@ -20,6 +28,27 @@
 #include "tables/run_file_records.h"
 
 namespace morvick {
+
+// The new SLC file, or the CVL file of a run without a simulation: its
+// unit ("SLCUN " or "CVLUN "), whether it is open, whether its writer has
+// completed it.
+struct KVSLC1 {
+  int32_t unit = 0;
+  bool open = false;
+  bool complete = false;
+};
+inline KVSLC1& kvslc1() { return ctx().part<KVSLC1>(); }
+
+// The AAL file of an automatic-accuracy simulation: its name (512
+// characters, blank when there is none) and whether it exists.
+struct KVAAL1 {
+  std::string name = std::string(512, ' ');
+};
+inline KVAAL1& kvaal1() { return ctx().part<KVAAL1>(); }
+struct KVAAL2 {
+  bool exists = false;
+};
+inline KVAAL2& kvaal2() { return ctx().part<KVAAL2>(); }
 
 // Clears all 29 flags of KVLG1.
 void KVIPFL();
@@ -34,6 +63,11 @@ void KVIPFL();
 // and of multi-step calculations with their step counts, the number of
 // complementarities, automatic accuracy.  The caller does not test the
 // status.
+//
+// Entered with an "E" status (the fatal path), incomplete files are
+// deleted quietly and no internal error is reported.  A step that fails
+// does not stop the later ones; its status stays.  Each file whose open
+// flag is clear is left alone, so a second call closes nothing again.
 void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
            bool discard_solution, bool command_file, std::string_view method, int32_t rdt_unit,
            bool rdt_open, bool levels_results, int32_t subtotals, int32_t subintervals,

@@ -22,6 +22,7 @@
 #include "tables/pass_flags.h"     // KVPREI, KVPOSTSIM1
 #include "tables/run_sizes.h"      // KV48OR
 #include "tables/set_expressions.h"  // KVBAS1
+#include "tables/stores.h"         // KVINCF
 #include "tables/simulation_records.h"  // CPLOG1, CPLOG1A, CPLOG5 to CPLOG8, KVRCW1
 
 namespace morvick {
@@ -87,11 +88,7 @@ struct ORSNG {
   std::array<bool, 2> word{};
 };
 
-// Coefficients are initialised (word 1) with the value of word 2.
-struct KVINCF {
-  bool initialise = false;
-  float value = 0.0f;
-};
+// KVINCF, the initialisation of coefficients, is in tables/stores.h.
 
 // Single switches of the solution and closure options.
 struct KVMKOW {

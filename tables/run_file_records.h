@@ -16,6 +16,13 @@
 
 namespace morvick {
 
+// The running number of the files listed in the report file: started by
+// the opening of the run's files, counted on for each data file listed.
+struct NIOUF {
+  int32_t count = 0;
+};
+inline int32_t& niouf() { return ctx().part<NIOUF>().count; }
+
 // The units of the run's files, words 1 to 32 (word 1 the Equations
 // file, 3 the Display file, 6 and 7 the data files' shared read and write
 // units, 8 and 9 the auxiliary statement and table files, 12 the Solution

@@ -7,6 +7,7 @@
 #ifndef MORVICK_TABLES_SERVANT_RECORDS_H
 #define MORVICK_TABLES_SERVANT_RECORDS_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ struct MSLAVE {
   bool master = false;        // this process is a master
   bool servant = false;       // this process is a servant
   int32_t ThisSlaveKMSTSL = 0;  // the calculation this servant carries out
+  // A master: multi-step calculation k (1..3) is given to a servant.
+  std::array<bool, 3> calculation_given{};
   // The servant's folder and the full names of its files in that folder
   // (512 characters each).
   std::string folder = std::string(512, ' ');

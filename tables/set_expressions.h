@@ -84,6 +84,14 @@ struct KVBAS1 {
   // blank when none), as the table file names them.
   std::string model_file = std::string(512, ' ');
   std::string sti_file = std::string(512, ' ');
+
+  // The file of assertion and arithmetic failures: its unit, whether it is
+  // open, its name (512 characters) and the number of failures written to
+  // it (the closing of the run's files keeps it when above 0).
+  int32_t assert_unit = 0;
+  bool assert_open = false;
+  std::string assert_name = std::string(512, ' ');
+  int32_t assert_failures = 0;
 };
 inline KVBAS1& kvbas1() { return ctx().part<KVBAS1>(); }
 

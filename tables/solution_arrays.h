@@ -66,6 +66,10 @@ struct KVMEMWF {
   // The method of the last KVWDSOL1 with its switch on kept last
   // solutions ("gragg" or "midpt").
   bool sol1_kept_lstsol = false;
+  // The CDK work file: its name (512 characters, blank when there is none)
+  // and the flag that the closing of the run's files deletes it.
+  std::string CDK_name = std::string(512, ' ');
+  bool CDK_on = false;
   // Memory estimates in bytes (written by the memory planning).
   float CoefMem = 0, UpdCoefMem = 0, VarMem = 0, FormulasMem = 0, LUSolveMemExcMMNZ = 0,
         BacksolveMem = 0, SubmatricesMem = 0, UpdateMem = 0, ExtrapMem = 0,

@@ -14,7 +14,7 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
-#include "tests/cmdfile/command_file_support.h"
+#include "tests/support/command_file_support.h"
 #include "tests/runenv/terminal_lines.h"
 
 namespace morvick::test {

@@ -6,7 +6,7 @@
 #include "cmdfile/statement_lookups.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
-#include "tests/cmdfile/command_file_support.h"
+#include "tests/support/command_file_support.h"
 #include "tests/runenv/terminal_lines.h"
 
 namespace morvick::test {

@@ -177,7 +177,7 @@ TEST_F(CommandWordsTest, StartingValuesOfTheSharedRecords) {
   EXPECT_EQ(c.part<PLNZ2>().MINNZ, 1);
   EXPECT_EQ(c.part<PLNZ2>().MINNZ1, 1);
   EXPECT_TRUE(c.part<CPLOG5>().word1 && c.part<CPLOG6>().word1 && c.part<CPLOG8>().word1);
-  EXPECT_TRUE(c.part<KVINCF>().initialise);
+  EXPECT_TRUE(c.part<KVINCF>().fill);
   EXPECT_EQ(c.part<NEWTC>().word1, 'c');
   EXPECT_EQ(c.part<NEWTI>().word, (std::array<int32_t, 2>{2, 4}));
   EXPECT_EQ(c.part<NEWTRPTLOG>().word,

@@ -1,4 +1,4 @@
-#include "tests/cmdfile/command_file_support.h"
+#include "tests/support/command_file_support.h"
 
 #include <fstream>
 

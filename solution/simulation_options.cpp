@@ -1,0 +1,874 @@
+// KVONDF's order of work, the simulation options, the options of every
+// run, and KVCAA.
+#include "solution/simulation_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "cmdfile/derived_names.h"
+#include "cmdfile/statement_lookups.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_names.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
+#include "runenv/units.h"
+#include "simulation/run_records.h"
+#include "solution/run_file_opening.h"
+#include "solution/run_files.h"
+#include "tables/main_records.h"
+#include "tables/servant_records.h"
+
+namespace morvick {
+
+namespace run_file_opening {
+
+std::string Opening::stem_with(std::string_view suffix) const {
+  std::string name(s.solution.name.substr(0, static_cast<std::size_t>(stem_length)));
+  name += suffix;
+  return name;
+}
+
+bool Opening::servant() const { return mslave().servant; }
+
+bool fail(std::string_view text, Status& st) {
+  fail_traced(text, kName, st);
+  return true;
+}
+
+bool fail_inside(std::string_view text, Status& st) {
+  fail_internal(text, kName, st);
+  return true;
+}
+
+bool failed(const Status& st) { return trace_failed(st, kName); }
+
+bool new_unit(std::string_view description, int32_t& unit, Status& st) {
+  std::string desc(description);
+  QXUNI2("new", unit, desc, st);
+  return failed(st);
+}
+
+std::string lower_word(std::string_view word) {
+  std::string w(sig(word));
+  if (w == " ") w.clear();
+  Status ignored;  // "LOWER" is a kind KRTRCS knows
+  KRTRCS(w, "LOWER", ignored);
+  return w;
+}
+
+bool value_word(Opening& o, std::string_view keyword, int32_t nw, bool& found, std::string& word,
+                Status& st) {
+  word.assign(512, ' ');
+  int32_t ival = 0;
+  float rval = 0.0f;
+  CMPSC(keyword, 'c', nw, found, word, ival, rval, o.cm, st);
+  return failed(st);
+}
+
+bool value_integer(Opening& o, std::string_view keyword, int32_t nw, bool& found, int32_t& value,
+                   Status& st) {
+  std::string word(16, ' ');
+  float rval = 0.0f;
+  CMPSC(keyword, 'i', nw, found, word, value, rval, o.cm, st);
+  return failed(st);
+}
+
+bool value_real(Opening& o, std::string_view keyword, int32_t nw, bool& found, float& value,
+                Status& st) {
+  std::string word(16, ' ');
+  int32_t ival = 0;
+  CMPSC(keyword, 'r', nw, found, word, ival, value, o.cm, st);
+  return failed(st);
+}
+
+bool say(std::string_view tmpl, Status& st) {
+  QXTO(tmpl, st);
+  return failed(st);
+}
+bool say1(std::string_view tmpl, std::string_view text, int32_t value, Status& st) {
+  QXTO1(tmpl, text, value, st);
+  return failed(st);
+}
+namespace {
+
+bool say_real(std::string_view tmpl, float value, Status& st) {
+  QXTOG('t', 0, tmpl, R"(\x)", R"(\x)", " ", " ", " ", 0, 0, value, 0.0f, st);
+  return failed(st);
+}
+
+// Reports the "steps =" statement, when one was read, before a message
+// about its counts.
+bool report_steps_statement(const Opening& o, Status& st) {
+  if (o.steps_statement == 0) return false;
+  const int64_t start = o.cm.CMST[static_cast<std::size_t>(o.steps_statement - 1)];
+  CMSEP("sm", o.cm, o.steps_statement, start < 0 ? -start : start, st);
+  return failed(st);
+}
+
+// ---- 2 and 3: scaling, automatic accuracy and its settings ------------------
+
+bool read_accuracy(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  CMPYN("scale equations", s.scale_equations, "The equations will be scaled before solving",
+        "The equations will not be scaled before solving", o.cm, st);
+  if (failed(st)) return true;
+  bool aa = false;
+  if (o.w.automatic_accuracy) {
+    if (say(R"([Doing automatic accuracy (command line)])", st)) return true;
+    aa = true;
+  } else {
+    CMPYN("automatic accuracy", aa, "Automatic accuracy testing will be done",
+          "Automatic accuracy testing will not be done", o.cm, st);
+    if (failed(st)) return true;
+  }
+  kvrcw1(1) = aa ? 1 : 0;
+  if (!aa) return false;
+
+  // Figures.
+  bool given = false;
+  int32_t figures = 0;
+  if (o.w.figures_given) {
+    figures = o.w.figures;
+    given = true;
+    if (say1(R"([Automatic accuracy figures set to %i (command line).])", "", figures, st))
+      return true;
+  } else if (value_integer(o, "accuracy figures =", 4, given, figures, st)) {
+    return true;
+  }
+  if (given) {
+    int32_t machine = 0;
+    QXBNF1("machf", machine, st);
+    if (failed(st)) return true;
+    if (figures < 1 || figures > machine) {
+      if (say1(R"(\n \%\% Accuracy figures must be between 1 and %i)", "", machine, st))
+        return true;
+      return fail("E-Unexpected Accuracy figures", st);
+    }
+    s.accuracy_figures = figures;
+    if (say1(R"((Accuracy figures set at %i.))", "", figures, st)) return true;
+  } else {
+    s.accuracy_figures = 4;
+    if (say1(R"((Using default accuracy figures value of %i.))", "", 4, st)) return true;
+  }
+
+  // Percent.
+  float percent = 0.0f;
+  given = false;
+  if (o.w.percent_given) {
+    percent = o.w.percent;
+    given = true;
+    if (say_real(R"([Automatic accuracy percent set to %r (command line).])", percent, st))
+      return true;
+  } else if (value_real(o, "accuracy percent =", 4, given, percent, st)) {
+    return true;
+  }
+  if (given) {
+    if (!std::isgreater(percent, 0.0f) || !std::islessequal(percent, 100.0f)) {
+      if (say1(R"(\n \%\% Accuracy percent must be positive and %s)", "not more than 100.", 0,
+               st))
+        return true;
+      return fail("E-Unexpected Accuracy percent", st);
+    }
+    s.accuracy_percent = percent;
+    if (say_real(R"((Accuracy percent set at %r.))", percent, st)) return true;
+  } else {
+    s.accuracy_percent = 80.0f;
+    if (say_real(R"((Using default accuracy percent value of %r.))", 80.0f, st)) return true;
+  }
+
+  // Criterion.
+  std::string word;
+  given = false;
+  if (o.w.criterion_given) {
+    word.assign(o.w.criterion);
+    given = true;
+    if (say1(R"([Automatic accuracy criterion set to %t (command line).])", word, 0, st))
+      return true;
+  } else if (value_word(o, "accuracy criterion =", 4, given, word, st)) {
+    return true;
+  }
+  if (given) {
+    const std::string w = lower_word(word);
+    if (w == "data") {
+      s.accuracy_criterion = 'd';
+      if (say(R"((Accuracy criterion is DATA.))", st)) return true;
+    } else if (w == "solution") {
+      s.accuracy_criterion = 's';
+      if (say(R"((Accuracy criterion is the SOLUTION.))", st)) return true;
+    } else if (w == "both") {
+      s.accuracy_criterion = 'b';
+      if (say(R"((Accuracy criterion is both DATA and the SOLUTION.))", st)) return true;
+    } else {
+      if (say1(R"( \%\% Unexpected accuracy criterion - expect %s.)",
+               "'data', 'solution' or 'both'", 0, st))
+        return true;
+      return fail("E-Unexpected accuracy criterion", st);
+    }
+  } else {
+    s.accuracy_criterion = 'd';
+    if (say(R"((Using default accuracy criterion DATA.))", st)) return true;
+  }
+
+  // Minimum subinterval length.
+  float length = 0.0f;
+  if (value_real(o, "minimum subinterval length =", 5, given, length, st)) return true;
+  if (given) {
+    if (!std::isgreater(length, 0.0f)) {
+      if (say(R"(\n \%\% Minimum subinterval length must be positive.)", st)) return true;
+      return fail("E-Unexpected Min subinterval length", st);
+    }
+    s.min_subinterval_length = length;
+    if (say_real(R"((Minimum subinterval length set at %r.))", length, st)) return true;
+  } else {
+    s.min_subinterval_length = 1.0e-6f;
+    if (say_real(R"((Using default minimum subinterval length of %r.))", 1.0e-6f, st))
+      return true;
+  }
+
+  // What to do when it fails.
+  if (value_word(o, "minimum subinterval fails =", 5, given, word, st)) return true;
+  if (given) {
+    const std::string w = lower_word(word);
+    if (w == "stop") {
+      s.min_subinterval_fails = 's';
+      if (say(R"((Will STOP if minimum subinterval length fails.))", st)) return true;
+    } else if (w == "continue") {
+      s.min_subinterval_fails = 'c';
+      if (say(R"((Will CONTINUE if minimum subinterval length fails.))", st)) return true;
+    } else {
+      if (say1(R"( \%\% Unexpected "minimum subinterval fails =" value - %s.)",
+               "expect 'stop' or 'continue'", 0, st))
+        return true;
+      return fail("E-Unexpected min subint fails value", st);
+    }
+  } else {
+    s.min_subinterval_fails = 's';
+    if (say1(R"((Will STOP %s if minimum subinterval length fails.))", "- the default -", 0, st))
+      return true;
+  }
+  return false;
+}
+
+// ---- 4: range test of updated values -----------------------------------------
+
+bool read_updated_range_test(Opening& o, Status& st) {
+  const bool aa = kvrcw1(1) != 0;
+  kvrcw2(2) = aa ? 'b' : 'w';
+  bool given = false;
+  std::string word;
+  if (value_word(o, "range test updated values =", 6, given, word, st)) return true;
+  const std::string w = given ? lower_word(word) : std::string(aa ? "both" : "warn");
+  if (w == "updated") {
+    kvrcw2(2) = 'u';
+    return say(R"((Will only range test updated values.))", st);
+  }
+  if (w == "extrapolated") {
+    kvrcw2(2) = 'e';
+    return say(R"((Will only range test extrapolated updated values.))", st);
+  }
+  if (w == "both") {
+    kvrcw2(2) = 'b';
+    return say(R"((Will range test both updated and extrapolated values.))", st);
+  }
+  if (w == "no") {
+    kvrcw2(2) = 'n';
+    return say(R"((Will range test neither updated nor extrapolated values.))", st);
+  }
+  if (w == "warn") {
+    kvrcw2(2) = 'w';
+    return say1(R"((Range test of updated or extrapolated values will %s.))", "produce warnings",
+                0, st);
+  }
+  if (say1(R"( \%\% Unexpected "range test updated values =" value.\n %s.)",
+           "   Expect 'updated', 'extrapolated', 'both', 'no' or 'warn'", 0, st))
+    return true;
+  return fail("E-Unexpected range test upd values", st);
+}
+
+// ---- 5: the method -------------------------------------------------------------
+
+bool read_method(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  char letter = 'g';
+  if (o.w.method_given) {
+    // Judged by its first character, in either case; a word that names no
+    // method is refused rather than taken as Johansen's method.
+    const char first = o.w.method.empty() ? ' ' : o.w.method[0];
+    const char c = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+    if (std::string_view("jemgpn ").find(c) == std::string_view::npos) {
+      if (say1(R"(\n \%\% Unexpected method "%t" on the command line.)", o.w.method, 0, st))
+        return true;
+      return fail("E-Unexpected method on command line", st);
+    }
+    letter = c == ' ' ? 'g' : c;
+    if (say1(R"([Method is "%t" (command line)])", o.w.method, 0, st)) return true;
+  } else {
+    bool found = false;
+    char ch = 'g';
+    CMPSOC("method =", 3, "jemgpn", found, ch, o.cm, st);
+    if (failed(st)) return true;
+    if (found) letter = ch;
+  }
+  o.method_letter = letter;
+  switch (letter) {
+    case 'g': fassign(s.method, "gragg"); break;
+    case 'e': fassign(s.method, "euler"); break;
+    case 'm': fassign(s.method, "midpt"); break;
+    case 'p': fassign(s.method, "path"); break;
+    case 'n': {
+      fassign(s.method, "euler");
+      auto& newton = ctx().part<NEWTL>().word;
+      newton[3] = true;
+      newton[0] = false;
+      s.newton = true;
+      break;
+    }
+    default: break;  // 'j': Johansen's method, step 9
+  }
+  return false;
+}
+
+// ---- 6: Newton statements and step counts ------------------------------------
+
+bool read_newton_statements(Opening& o, Status& st) {
+  const bool newton = o.method_letter == 'n';
+  bool given = false;
+  std::string word;
+  if (value_word(o, "newton shock =", 4, given, word, st)) return true;
+  if (given && !newton) {
+    QXTO2(R"(\n \%\% For Command file statement "newton shock =...")",
+          R"(     method must be newton.)", "", "", 0, 0, st);
+    if (failed(st)) return true;
+    return fail("E - wrong method for newton shock command", st);
+  }
+  char& mode = ctx().part<NEWTC>().word1;
+  if (given) {
+    if (word[0] == 'y' || word[0] == 'Y') {
+      mode = 'c';
+    } else if (word[0] == 'n' || word[0] == 'N') {
+      mode = 'u';
+    } else {
+      if (say(R"(\n \%\% Expect yes or no after "newton shock =" )", st)) return true;
+      return fail("E-Newton shock not = yes/no", st);
+    }
+  }
+  if (newton) {
+    if (say(mode == 'u' ? R"(   (Usual shocks for each euler step.))"
+                        : R"(   (Newton correction added to shocks for each euler step.))",
+            st))
+      return true;
+  }
+
+  auto& counts = ctx().part<NEWTI>().word;
+  int32_t value = 0;
+  if (value_integer(o, "newton steps-per-euler =", 4, given, value, st)) return true;
+  if (given && !newton) {
+    QXTO2(R"(\n \%\% For Command file statement %s)", R"(     method must be newton.)",
+          R"("newton steps-per-euler =...")", "", 0, 0, st);
+    if (failed(st)) return true;
+    return fail("E - wrong method for newton step-per-euler command", st);
+  }
+  if (given) {
+    if (value < 0) {
+      if (say(R"(\n \%\% Newton steps-per-euler must > or = 0.)", st)) return true;
+      return fail("E-Unexpected Newton steps-per-euler", st);
+    }
+    counts[0] = value;
+    if (say1(R"(   (Newton steps-per-euler set at %i.))", "", value, st)) return true;
+  } else if (newton) {
+    if (say1(R"(   (Using default Newton steps-per-euler of %i.))", "", counts[0], st))
+      return true;
+  }
+
+  if (value_integer(o, "newton extra-steps-at-end =", 4, given, value, st)) return true;
+  if (given && !newton) {
+    QXTO2(R"(\n \%\% For CMF statement "newton extra-steps-at-end =...")",
+          R"(     method must be newton.)", "", "", 0, 0, st);
+    if (failed(st)) return true;
+    return fail(R"(E - wrong method for "newton extra-steps-at-end" command)", st);
+  }
+  if (given) {
+    if (value < 0) {
+      if (say(R"(\n \%\% Newton steps after final step must be > or = 0.)", st)) return true;
+      return fail("E-Unexpected Newton extra-steps-at-end", st);
+    }
+    counts[1] = value;
+    if (say1(R"(   (Newton extra-steps-at-end set at %i.))", "", value, st)) return true;
+  } else if (newton) {
+    if (say1(R"(   (Using default Newton extra-steps-at-end of %i.))", "", counts[1], st))
+      return true;
+  }
+
+  if (newton) {
+    const auto& flags = ctx().part<NEWTL>().word;
+    if (flags[1] || flags[2]) {
+      if (say1(R"(\n \%\% NWT = yes ; or NWT option can not be used %s)",
+               R"(with "method = newton" statement.)", 0, st))
+        return true;
+      return fail("E-NWT not needed with method=newton", st);
+    }
+  }
+  return false;
+}
+
+bool read_steps_statement(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  int64_t num = 0;
+  CMGNCK("steps =", num, o.cm, st);
+  if (failed(st)) return true;
+  if (num == 0) {
+    if (kvrcw1(1) != 0) {
+      s.steps = {2, 4, 6};
+      kvpf1(7) = 3;
+      return false;
+    }
+    QXTOG('t', 0, R"(\n \%\% Number of steps has not been specified.)",
+          R"(\n (Put a statement of the form)", R"(\n  "steps = ... ;"\n%s)",
+          " in your Command file.)", " ", " ", 0, 0, 0.0f, 0.0f, st);
+    if (failed(st)) return true;
+    return fail("E-Number of steps not specified", st);
+  }
+  o.steps_statement = num;
+  const int64_t start = -o.cm.CMST[static_cast<std::size_t>(num - 1)];
+  // The words after "steps" and "=", up to ";".
+  int32_t count = 0;
+  std::string word(20, ' ');
+  int64_t pos = 1;
+  int32_t skip = 2;
+  for (;;) {
+    int64_t next = 0;
+    CMGNWC(word, num, pos, next, skip, o.cm, st);
+    if (failed(st)) return true;
+    const int64_t first = next - KRSLL(word);
+    skip = 0;
+    pos = next;
+    if (fequal(word, ";")) {
+      if (count > 0) break;
+      CMSEP("sm", o.cm, num, start + first - 1, st);
+      if (failed(st)) return true;
+      if (say(R"( \%\% No step numbers present.)", st)) return true;
+      return fail("E-No step numbers", st);
+    }
+    if (count == kMaxCalculations) {
+      CMSEP("sm", o.cm, num, start + first - 1, st);
+      if (failed(st)) return true;
+      if (say1(R"( \%\% At most %i separate solutions are allowed.)", "", kMaxCalculations, st))
+        return true;
+      return fail("E-Too many solutions requested", st);
+    }
+    bool valid = false;
+    int32_t value = 0;
+    QXCTIP(word, valid, value, st);
+    if (failed(st)) return true;
+    if (!valid) {
+      CMSEP("sm", o.cm, num, start + first - 1, st);
+      if (failed(st)) return true;
+      if (say(R"( \%\% Integer number of steps expected but not found.)", st)) return true;
+      return fail("E-integer steps expected", st);
+    }
+    s.steps[static_cast<std::size_t>(count++)] = value;
+  }
+  kvpf1(7) = count;
+  return false;
+}
+
+// f: a steps list on the command line.  Answers through given whether one
+// was there.
+bool read_command_line_steps(Opening& o, bool& given, Status& st) {
+  given = o.w.steps_given;
+  if (!given) return false;
+  const std::string_view text = std::string_view(o.w.steps).substr(0, 40);
+  std::array<int32_t, 20> values{};
+  int32_t count = 0;
+  bool all_read = false;
+  QXPLI(text, static_cast<int32_t>(values.size()), count, values, all_read, st);
+  if (failed(st)) return true;
+  if (!all_read || count < 1 || count > kMaxCalculations)
+    return fail(R"(E-Expect up to 3 integers after "-steps=" on command line)", st);
+  for (int32_t i = 0; i < count; ++i)
+    o.s.steps[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
+  kvpf1(7) = count;
+  return say1(R"( [Steps set as %t (from command line).])", text, 0, st);
+}
+
+// g: the calculations chosen on the command line.
+bool read_selection(Opening& o, Status& st) {
+  if (!o.w.msc_given) return false;
+  const std::string_view text = sig(o.w.msc);
+  if (text == " " || text.empty()) return fail("E-No values after -msc= on command line", st);
+  auto& steps = o.s.steps;
+  int32_t& n = kvpf1(7);
+  // The calculations named, each of which must have a count.
+  bool good = false;
+  if (text.size() == 1 && text[0] >= '1' && text[0] <= '3') {
+    const int32_t k = text[0] - '0';
+    if (k <= n) {
+      steps[0] = steps[static_cast<std::size_t>(k - 1)];
+      n = 1;
+      good = true;
+    }
+  } else if (text == "12" || text == "13" || text == "23") {
+    const int32_t a = text[0] - '0';
+    const int32_t b = text[1] - '0';
+    if (b <= n) {
+      const int32_t first = steps[static_cast<std::size_t>(a - 1)];
+      const int32_t second = steps[static_cast<std::size_t>(b - 1)];
+      steps[0] = first;
+      steps[1] = second;
+      n = 2;
+      good = true;
+    }
+  }
+  if (!good) {
+    std::string status = R"(E-Unexpected value after "msc=" on command line:)";
+    status += text;
+    return fail(status, st);
+  }
+  if (n == 2) {
+    QXTO2I(R"( [Doing %i and %i-step solutions (from command line).])", R"(\x)", steps[0],
+           steps[1], st);
+    return failed(st);
+  }
+  return say1(R"( [Doing a single %i-step solution (from command line).])", "", steps[0], st);
+}
+
+// 6 (g, e, m, n; p from f on): the Newton statements, the steps and the
+// selections with their checks.
+bool read_steps(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  const bool path = o.method_letter == 'p';
+  if (path) {
+    kvpf1(7) = 1;
+    s.steps[0] = 1;
+  } else {
+    if (read_newton_statements(o, st)) return true;
+    if (read_steps_statement(o, st)) return true;
+  }
+  bool listed = false;
+  if (read_command_line_steps(o, listed, st)) return true;
+  if (!listed && read_selection(o, st)) return true;
+  if (path) return false;
+
+  if (kvrcw1(1) != 0 && kvpf1(7) != kMaxCalculations) {
+    if (report_steps_statement(o, st)) return true;
+    if (say1(R"( \%\% Three different step numbers are required if \n%s)",
+             "  you specify step numbers and automatic accuracy.", 0, st))
+      return true;
+    return fail("E-Unexpected number of steps specified", st);
+  }
+  int64_t second = 0;
+  CMGNCK("steps =", second, o.cm, st);
+  if (failed(st)) return true;
+  if (second != 0) {
+    if (say1(R"(\n \%\% Only one "steps = ... ;" statement is allowed %s)", "in a Command file.",
+             0, st))
+      return true;
+    return fail("E-Two 'STEPS =' statements", st);
+  }
+  return false;
+}
+
+// ---- 7: report and check the step counts ----------------------------------------
+
+bool check_steps(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  const int32_t n = kvpf1(7);
+  const auto count = [&](int32_t i) { return s.steps[static_cast<std::size_t>(i - 1)]; };
+  s.extrapolating = n > 1;
+  if (s.newton) {
+    if (say(R"(\n (Method is newton.))", st)) return true;
+  } else if (say1(R"(\n (Method is %t.))", s.method, 0, st)) {
+    return true;
+  }
+  if (s.newton && n > 1) {
+    if (report_steps_statement(o, st)) return true;
+    QXTOG('t', 0, R"( \%\% For Newton's method, only one number %s not %i.)", R"(\x)", R"(\x)",
+          " after steps is allowed,", " ", " ", n, 0, 0.0f, 0.0f, st);
+    if (failed(st)) return true;
+    return fail("E-Newton's method and nmstsl > 1", st);
+  }
+  for (int32_t i = 1; i < n; ++i) {
+    if (count(i) < count(i + 1)) continue;
+    if (report_steps_statement(o, st)) return true;
+    if (say(R"( \%\% Numbers of steps must be in increasing order.)", st)) return true;
+    return fail("E-Step numbers not in increasing order", st);
+  }
+  if (o.method_letter == 'g' || o.method_letter == 'm') {
+    for (int32_t i = 2; i <= n; ++i) {
+      if (count(i) % 2 == count(1) % 2) continue;
+      if (report_steps_statement(o, st)) return true;
+      if (say1(R"( \%\% For this method, all step numbers %s)", "must be even or all must be odd.",
+               0, st))
+        return true;
+      return fail("E-Step numbers inconsistent", st);
+    }
+  }
+  if (n == 3) {
+    std::string digits(11, ' ');
+    int32_t length = 0;
+    QXPITC(count(1), digits, length, st);
+    if (failed(st)) return true;
+    QXTOG('t', 0, R"( (Extrapolating from %s, %i and %i-step solutions.))", R"(\x)", R"(\x)",
+          std::string_view(digits).substr(0, static_cast<std::size_t>(length)), " ", " ",
+          count(2), count(3), 0.0f, 0.0f, st);
+    if (failed(st)) return true;
+  } else if (n == 2) {
+    QXTO2I(R"( (Extrapolating from %i and %i-step solutions.))", R"(\x)", count(1), count(2), st);
+    if (failed(st)) return true;
+  } else {
+    if (say1(R"( (Doing a single %i-step %t solution.))", s.method, count(1), st)) return true;
+    if (s.newton) {
+      const auto& newton = ctx().part<NEWTI>().word;
+      QXTO2I(R"( (Each euler step followed by %i newton corrections,)",
+             R"(  with %i extra newton corrections after the last step.))", newton[0], newton[1],
+             st);
+      if (failed(st)) return true;
+    }
+  }
+  return false;
+}
+
+// ---- 8: subintervals -----------------------------------------------------------------
+
+bool read_subintervals(Opening& o, Status& st) {
+  const bool path = o.method_letter == 'p';
+  bool given = false;
+  int32_t value = 0;
+  if (o.w.subintervals_given) {
+    given = true;
+    value = o.w.subintervals;
+    if (say1(R"([Using %i subintervals (command line)])", "", value, st)) return true;
+  } else if (value_integer(o, "subintervals =", 3, given, value, st)) {
+    return true;
+  }
+  if (!given) {
+    if (kvrcw1(1) != 0) {
+      kvpf1(2) = 2;
+      if (say(R"((Setting 2 subintervals initially, by default.))", st)) return true;
+    }
+  } else if (value < 1) {
+    QXTO2(R"(\n \%\% Error in "subintervals =" statement in Command file:)",
+          R"(\n  Number of subintervals must be at least 1.)", "", "", 0, 0, st);
+    if (failed(st)) return true;
+    return fail("E-Subinterval number problem", st);
+  } else {
+    kvpf1(2) = value;
+    if (kvpf1(7) > 1 || path) {
+      if (say1(R"(\n (Number of subintervals is %i.))", "", value, st)) return true;
+    } else if (value > 1) {
+      QXTOG('t', 0, R"(\n \%\% You have specified %i subintervals but are only\n%s.)",
+            R"(\n  You must extrapolate from 2 or 3 multi-step \n%s.)", R"(\x)",
+            "    doing a single multi-step calculation",
+            "   calculations when you specify more than one subinterval", " ", value, 0, 0.0f,
+            0.0f, st);
+      if (failed(st)) return true;
+      return fail("E-Subinterval/steps problem", st);
+    }
+  }
+  // Every count must be at least one, a single one too.  The statements
+  // read are used up, so the reading cannot start again.
+  for (int32_t i = 1; i <= kvpf1(7); ++i) {
+    if (o.s.steps[static_cast<std::size_t>(i - 1)] >= 1) continue;
+    if (say(R"( Each answer must be at least one.)", st)) return true;
+    return fail("E-Unexpected input in non-recovery mode", st);
+  }
+  return false;
+}
+
+// ---- 9: Johansen's method -------------------------------------------------------------
+
+bool take_johansen(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  kvpf1(7) = 1;
+  s.steps[0] = 1;
+  s.extrapolating = false;
+  fassign(s.method, "euler");
+  if (o.command_file && say(R"(\n (Using Johansen's method.))", st)) return true;
+  if (kvrcw1(1) != 0) {
+    if (say1(R"( \%\% Automatic accuracy cannot be used %s)", "with Johansen's method", 0, st))
+      return true;
+    return fail("E-Johansen and auto accuracy inconsistent", st);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool reserve_units(Opening& o, Status& st) {
+  struct Reserved {
+    const char* description;
+    int32_t* unit;
+  };
+  const Reserved table[] = {
+      {"EQSUN ", &kvun1(1)},  {"DSPUN ", &kvun1(3)},  {"BCVUN ", &kvun1(5)},
+      {"CWKUN ", &kvun1(10)}, {"SWKUN ", &kvun1(11)}, {"PWKUN ", &kvun1(25)},
+      {"SLNUN ", &kvun1(12)}, {"DWKUN ", &kvun1(17)}, {"IWKUN ", &kvun1(23)},
+      {"SLXUN ", &kvun1(18)}, {"EWKUN ", &kvun1(13)}, {"UWUN  ", &kvun1(16)},
+      {"ENVUN ", &kvun1(14)}, {"SHUN  ", &kvun1(15)}, {"UXUN1 ", &kvun1(19)},
+      {"UXUN2 ", &kvun1(20)}, {"UXUN3 ", &kvun1(21)}, {"UXUN4 ", &kvun1(22)},
+      {"RDTUN ", &rdti().unit}, {"E2KUN ", &e2wk().unit}, {"PNSUN ", &kvun1(28)},
+      {"ENSUN ", &kvun1(29)}, {"SBTUN ", &kvun1(27)},
+  };
+  for (const Reserved& r : table) {
+    if (new_unit(r.description, *r.unit, st)) return true;
+    if (r.unit == &kvun1(1)) kvun1(2) = -1;
+    if (r.unit == &kvun1(3)) kvun1(4) = -1;
+  }
+  struct Suffix {
+    const char* codeword;
+    std::string* suffix;
+  };
+  const Suffix suffixes[] = {{"eq", &o.eq_suffix},   {"sln", &o.sln_suffix}, {"xac", &o.xac_suffix},
+                             {"ewk", &o.ewk_suffix}, {"uwk", &o.uwk_suffix}, {"swk", &o.swk_suffix},
+                             {"pwk", &o.pwk_suffix}, {"dwk", &o.dwk_suffix}, {"iwk", &o.iwk_suffix}};
+  for (const Suffix& x : suffixes) {
+    int32_t length = 0;
+    QXSUF(x.codeword, *x.suffix, length, st);
+    if (failed(st)) return true;
+  }
+  return false;
+}
+
+bool read_simulation_options(Opening& o, Status& st) {
+  if (read_accuracy(o, st)) return true;
+  if (read_updated_range_test(o, st)) return true;
+  if (read_method(o, st)) return true;
+  if (o.method_letter == 'j') return take_johansen(o, st);
+  if (read_steps(o, st)) return true;
+  if (check_steps(o, st)) return true;
+  return read_subintervals(o, st);
+}
+
+bool read_options_of_every_run(Opening& o, Status& st) {
+  const bool aa = kvrcw1(1) != 0;
+  kvrcw2(1) = aa ? 'y' : 'w';
+  bool given = false;
+  std::string word;
+  if (o.command_file && value_word(o, "range test initial values =", 6, given, word, st))
+    return true;
+  const std::string w = given ? lower_word(word) : std::string(aa ? "yes" : "warn");
+  if (w == "yes") {
+    kvrcw2(1) = 'y';
+    if (say(R"((Will range test initial values.))", st)) return true;
+  } else if (w == "no") {
+    kvrcw2(1) = 'n';
+    if (say(R"((Will not range test initial values.))", st)) return true;
+  } else if (w == "warn") {
+    kvrcw2(1) = 'w';
+    if (say(R"((Range test of initial values will produce warnings.))", st)) return true;
+  } else {
+    if (say1(R"( \%\% Unexpected "range test initial values =" value.\n %s.)",
+             "   Expect 'yes' or 'no' or 'warn'", 0, st))
+      return true;
+    return fail("E-Unexpected range test initial values", st);
+  }
+  if (!o.command_file) return false;
+  int64_t num = 0;
+  CMGNCK("BCV file =", num, o.cm, st);
+  if (failed(st)) return true;
+  if (num == 0) return false;
+  QXTO2(R"(\%\% BCV files are no longer produced so "BCV file =")",
+        R"(\n    statements are no lonber allowed on a Command file.\n%t)",
+        "     Please delete that statement.", "", 0, 0, st);
+  if (failed(st)) return true;
+  return fail("E-BCV files no longer produced", st);
+}
+
+}  // namespace run_file_opening
+
+void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
+  using namespace run_file_opening;
+  Opening o(setup, words, cm);
+  // 1.
+  niouf() = 0;
+  // 2.
+  QXREC(o.recovery, st);
+  if (failed(st)) return;
+  QXCMDF(o.command_file, st);
+  if (failed(st)) return;
+  // 3.
+  const std::pair<const char*, int32_t*> limits[] = {{"mmrli", &kvpf1(8)},
+                                                     {"mmrlr", &kvpf1(9)},
+                                                     {"mmrlch", &kvpf1(10)},
+                                                     {"mmrdr", &setup.MMRDR}};
+  for (const auto& [key, value] : limits) {
+    QXBNF1(key, *value, st);
+    if (failed(st)) return;
+  }
+  // 4.
+  if (reserve_units(o, st)) return;
+  // 5.
+  if (setup.forms_equations && !o.command_file) {
+    QXTO1(R"( \%\% You must use a Command file when there\n%t)",
+          "     are Equations in the WEP file.", 0, st);
+    if (failed(st)) return;
+    fail("E-Must use Command file", st);
+    return;
+  }
+  if (setup.doing_simulation && !o.command_file) {
+    QXTO1(R"( \%\% You must use a Command file when\n%t)", "     doing a simulation.", 0, st);
+    if (failed(st)) return;
+    fail("E-Must use Command file", st);
+    return;
+  }
+  // 6.
+  if (o.command_file) {
+    KVCMRT(o.root_found, o.root, o.root_length, st);
+    if (failed(st)) return;
+  }
+  // 7.
+  fassign(setup.method, "");
+  kvpf1(7) = 1;
+  setup.extrapolating = false;
+  kvrcw1(1) = 0;
+  setup.accuracy_figures = 4;
+  setup.accuracy_percent = 80.0f;
+  setup.accuracy_criterion = 'd';
+  setup.min_subinterval_length = 1.0e-6f;
+  setup.min_subinterval_fails = 's';
+  kvrcw2(2) = 'b';
+  kvrcw2(1) = 'y';
+  setup.scale_equations = false;
+  for (RunFileName* f : {&setup.equations, &setup.display, &setup.existing_slc, &setup.solution}) {
+    fassign(f->name, "");
+    f->length = 1;
+  }
+  // 8.
+  if (setup.doing_simulation && read_simulation_options(o, st)) return;
+  // 9.
+  if (read_options_of_every_run(o, st)) return;
+  // 10.
+  if (open_result_files(o, st)) return;
+  open_work_files(o, st);
+}
+
+void KVCAA(bool newton, bool lmc, bool ecs, bool scs, bool ucs, bool final_updates, char sup,
+           char ssl, Status& st) {
+  constexpr std::string_view kCaa = "KVCAA";
+  const auto refuse = [&](std::string_view tmpl, std::string_view text, std::string_view status) {
+    QXTO1(tmpl, text, 0, st);
+    if (trace_failed(st, kCaa)) return;
+    fail_traced(status, kCaa, st);
+  };
+  if (newton)
+    return refuse(R"(\n \%\% Automatic accuracy cannot be used with %s)", "Newton's method.",
+                  "E-Aut acc and Newton incompatible");
+  if (lmc || ecs || scs || ucs)
+    return refuse(R"(\n \%\% Automatic accuracy cannot be used with \n%s)",
+                  " low memory options LMC,ECS,SCS,UCS.",
+                  "E-Aut acc and low memory options incompatible");
+  if (!final_updates)
+    return refuse(R"(\n \%\% Automatic accuracy cannot be used when %s)",
+                  "not doing final updates.", "E-Aut acc and NUD incompatible");
+  if (sup != 'n' || ssl != 'n')
+    return refuse(R"(\n \%\% Automatic accuracy cannot be used when %s)",
+                  "SUP or SSL are selected.", "E-Aut acc and SUP,SSL incompatible");
+}
+
+}  // namespace morvick

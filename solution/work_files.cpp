@@ -1,0 +1,478 @@
+// KVONDF's last files: the extrapolation-accuracy, Display, RDT,
+// assertion-failure and work files, and the last checks between the
+// options and these files.
+#include <string>
+#include <string_view>
+
+#include "cmdfile/derived_names.h"
+#include "cmdfile/statement_lookups.h"
+#include "datafiles/creation_info.h"
+#include "help/manual_refs.h"
+#include "runenv/answers.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_names.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/log_file.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/text_helpers.h"
+#include "runenv/units.h"
+#include "solution/run_file_opening.h"
+#include "solution/run_files.h"
+#include "tables/main_records.h"
+#include "runenv/run_records.h"
+#include "tables/servant_records.h"
+#include "tables/solution_arrays.h"
+
+namespace morvick::run_file_opening {
+
+namespace {
+
+// The servant's work files as its master named them (MSLAVE's list).
+enum class ServantFile { swk = 0, pwk = 1, sbt = 2, bcv = 3, iwk = 4, ens = 5, pns = 6 };
+
+std::string_view servant_file(ServantFile f) {
+  return mslave().work_files[static_cast<std::size_t>(f)];
+}
+
+bool automatic_accuracy() { return kvrcw1(1) != 0; }
+
+bool newton_report(int w) { return ctx().part<NEWTRPTLOG>().word[static_cast<std::size_t>(w - 1)]; }
+
+// Opens name on unit; not opened: the status text.  A name too long for a
+// file name is not opened.
+bool open_or_fail(int32_t unit, std::string_view name, std::string_view status_word,
+                  std::string_view type_word, bool& opened, std::string_view failure,
+                  bool internal, Status& st) {
+  opened = false;
+  if (KRSLL(name) <= 512) {
+    OPFLPN(unit, sig(name), status_word, type_word, opened, st);
+    if (failed(st)) return true;
+  }
+  if (opened) return false;
+  return internal ? fail_inside(failure, st) : fail(failure, st);
+}
+
+// A work file of the simulation: the name its master prepared for a
+// servant ("wro"), else the Solution stem with suffix ("new").
+bool open_work_file(Opening& o, int32_t unit, ServantFile from_master, std::string_view suffix,
+                    std::string_view type_word, RunFileName& name, bool& opened,
+                    std::string_view failure, Status& st) {
+  const bool servant = o.servant();
+  fassign(name.name, servant ? servant_file(from_master) : std::string_view(o.stem_with(suffix)));
+  name.length = KRSLL(name.name);
+  return open_or_fail(unit, name.name, servant ? "wro" : "new", type_word, opened, failure, false,
+                      st);
+}
+
+// ---- 1: the files of a simulation -------------------------------------------------
+
+bool write_accuracy_file_head(Opening& o, int32_t unit, Status& st) {
+  const RunSetup& s = o.s;
+  const int32_t n = kvpf1(7);
+  std::string digits(11, ' ');
+  int32_t length = 0;
+  const auto count = [&](int32_t i) {
+    QXPITC(s.steps[static_cast<std::size_t>(i - 1)], digits, length, st);
+    return std::string(digits, 0, static_cast<std::size_t>(length));
+  };
+  if (s.extrapolating) {
+    QXTOW('f', unit, 'a', "  Results shown in the extrapolation part of this file are", st);
+    if (failed(st)) return true;
+    std::string line = "   ";
+    for (int32_t i = 1; i <= n; ++i) {
+      if (i > 1) line += ",  ";
+      line += count(i);
+      if (failed(st)) return true;
+      line += "-step";
+    }
+    line += "  and extrapolated results.";
+    QXTOW('f', unit, 'a', line, st);
+    if (failed(st)) return true;
+  }
+  if (debg(1) != 0) {
+    if (s.extrapolating) {
+      QXTOW('f', unit, 'a', " (Partial results from each step are also shown here.)", st);
+    } else {
+      std::string line = " (Partial results from each of the ";
+      line += count(1);
+      if (failed(st)) return true;
+      line += " steps are shown here.)";
+      QXTOW('f', unit, 'a', line, st);
+    }
+    if (failed(st)) return true;
+  }
+  QXIEFN(unit, unit, "This Extrapolation Accuracy file is", st);
+  if (failed(st)) return true;
+  WRCREF(unit, s.program, "print", st);
+  return failed(st);
+}
+
+bool accuracy_file(Opening& o, Status& st) {
+  if (!(kvpf1(7) > 1 || debg(1) != 0)) return false;
+  char answer = 'n';
+  if (o.command_file) {
+    bool found = false;
+    CMPSOC("extrapolation accuracy file =", 5, "yn", found, answer, o.cm, st);
+    if (failed(st)) return true;
+    if (!found) answer = 'n';
+  } else {
+    if (say(R"(\n Do you want an Extrapolation Accuracy file?  [y/N]  )", st)) return true;
+    std::string typed(1, ' ');
+    ANSCK(typed, " yn", st);
+    if (failed(st)) return true;
+    answer = typed[0] == 'y' || typed[0] == 'Y' ? 'y' : 'n';
+  }
+  if (answer != 'y') return false;
+  const int32_t unit = kvun1(18);
+  const std::string name = o.stem_with(o.xac_suffix);
+  OPFLPN(unit, name, "new", "formatted", kvlg1(11), st);
+  if (failed(st)) return true;
+  if (!kvlg1(11)) {
+    if (o.command_file) return fail("E-Could not open XAC file", st);
+    return say(R"( (Not creating an Extrapolation Accuracy file))", st);
+  }
+  if (write_accuracy_file_head(o, unit, st)) return true;
+  QXIEFN(0, unit, "Extrapolation Accuracy file is", st);
+  return failed(st);
+}
+
+bool simulation_files(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  if (!s.doing_simulation) return false;
+  fassign(s.ewk.name, o.stem_with(o.ewk_suffix));
+  s.ewk.length = KRSLL(s.ewk.name);
+  fassign(s.uwk.name, o.stem_with(o.uwk_suffix));
+  s.uwk.length = KRSLL(s.uwk.name);
+  kvlg1(11) = false;
+  if (accuracy_file(o, st)) return true;
+
+  QXSEFO(false);
+  fassign(s.swk.name, o.stem_with(o.swk_suffix));
+  s.swk.length = KRSLL(s.swk.name);
+  if (open_or_fail(kvun1(11), s.swk.name, o.servant() ? "old" : "new", "unformatted", kvlg1(14),
+                   "E-Unable to open SWK file", false, st))
+    return true;
+  if (open_work_file(o, kvun1(25), ServantFile::pwk, o.pwk_suffix, "unformatted", s.pwk,
+                     kvlg1(25), "E-Unable to open PWK file", st))
+    return true;
+  QXSEFO(true);
+  return false;
+}
+
+// ---- 2: the Display file -------------------------------------------------------------
+
+bool display_file(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  if (!s.display_wanted || kvpf1(17) != 0 || o.servant()) return false;
+  const int32_t unit = kvun1(3);
+  bool opened = false;
+  if (o.command_file) {
+    bool found = false;
+    std::string name;
+    if (value_word(o, "display file =", 4, found, name, st)) return true;
+    if (found) {
+      QXREPS("cmf", o.root_found, o.root.substr(0, static_cast<std::size_t>(o.root_length)), name,
+             st);
+      if (failed(st)) return true;
+    } else if (o.root_found) {
+      fassign(name, std::string(o.root, 0, static_cast<std::size_t>(o.root_length)) + ".dis");
+    } else {
+      QXTOG('t', 0, R"(\n \%\% Display file name has not been specified.)",
+            R"(\n (Put a statement of the form)", R"(\n  "display file = <file_name> ;"\n%s)",
+            " in your Command file.)", " ", " ", 0, 0, 0.0f, 0.0f, st);
+      if (failed(st)) return true;
+      QXTO2(R"((Alternatively, change Command file name suffix to ".CMF".)",
+            R"(\n Then Display file will be given same root name as %s.))", "the Command file",
+            "", 0, 0, st);
+      if (failed(st)) return true;
+      return fail("E-Display file name not specified", st);
+    }
+    fassign(s.display.name, name);
+    s.display.length = KRSLL(s.display.name);
+    int32_t width_used = 0;
+    OPSFPN(unit, sig(s.display.name), "new", "formatted", s.display_width, width_used, opened, st);
+    if (failed(st)) return true;
+    if (!opened) return fail("E-Display file not opened", st);
+    kvlg1(5) = true;
+    QXIEFN(0, unit, "Display file is", st);
+    if (failed(st)) return true;
+  } else {
+    if (say1(R"( Name of the Display file \n%s)", " ------------------------", 0, st))
+      return true;
+    int32_t width_used = 0;
+    OPSFL(unit, false, "", "new", "formatted", false, "", false, "", 0, width_used,
+          s.display.name, s.display.length, false, opened, st);
+    if (failed(st)) return true;
+    if (!opened) return fail("E-Display file not opened", st);
+    kvlg1(5) = true;
+  }
+  kvlg1(19) = true;
+  QXIEFN(unit, unit, "This Display file is", st);
+  if (failed(st)) return true;
+  WRCREF(unit, s.program, "print", st);
+  if (failed(st)) return true;
+  std::string digits(11, ' ');
+  int32_t length = 0;
+  QXPITC(s.display_width < 0 ? 0 : s.display_width, digits, length, st);
+  if (failed(st)) return true;
+  int32_t u = unit;
+  QXUNIT("w" + digits.substr(0, static_cast<std::size_t>(length)), u, st);
+  if (failed(st)) return true;
+  QXFNRP("display file", unit, st);
+  if (failed(st)) return true;
+  ++niouf();
+  return false;
+}
+
+// ---- 3 and 4: the RDT and assertion-failure files ------------------------------------
+
+// A temporary name with suffix, or the Command file's root with it.
+bool scratch_name(const Opening& o, std::string_view suffix, std::string& name, Status& st) {
+  if (o.root_found) {
+    fassign(name, std::string(o.root, 0, static_cast<std::size_t>(o.root_length)) +
+                      std::string(suffix));
+    return false;
+  }
+  QXTMPN(suffix, name, st);
+  return failed(st);
+}
+
+bool rdt_file(Opening& o, Status& st) {
+  constexpr int kAttempts = 30;
+  std::string& name = o.rdt_name;
+  // A fixed name is tried once; a temporary name again while the search
+  // for a free one finds another.
+  const bool fixed_name = o.s.doing_simulation || o.root_found;
+  if (o.s.doing_simulation) {
+    fassign(name, o.stem_with(".rdt"));
+  } else if (scratch_name(o, ".rdt", name, st)) {
+    return true;
+  }
+  bool opened = false;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    OPFLPN(rdti().unit, sig(name), "new", "header", opened, st);
+    if (failed(st)) return true;
+    if (opened || fixed_name) break;
+    std::string again(512, ' ');
+    QXTMPN(".rdt", again, st);
+    if (failed(st)) return true;
+    if (again == name) break;
+    name = again;
+  }
+  if (!opened) return fail("E-Unable to open RDT file", st);
+  rdti().open = true;
+  return false;
+}
+
+bool assertion_file(Opening& o, Status& st) {
+  KVBAS1& b = kvbas1();
+  if (new_unit("ASFLUN", b.assert_unit, st)) return true;
+  std::string stem = o.rdt_name;
+  QXOMSF(stem, ".rdt", st);
+  if (failed(st)) return true;
+  std::string tail = "-assert-arith-fail";
+  if (o.servant()) {
+    // A servant may carry calculation 1 too (debug option 145).
+    const int32_t k = mslave().ThisSlaveKMSTSL;
+    if (k < 1 || k > 3) return fail_inside("E-Unexpected ThisSlaveKMSTSL value", st);
+    tail += "-ms";
+    tail += static_cast<char>('0' + k);
+  }
+  tail += ".har";
+  std::string name(sig(stem));
+  if (name.size() + tail.size() > b.assert_name.size())
+    name.resize(b.assert_name.size() - tail.size());
+  name += tail;
+  fassign(b.assert_name, name);
+  if (open_or_fail(b.assert_unit, name, "new", "header", b.assert_open,
+                   "E-Unable to open Assert Fail file", false, st))
+    return true;
+  return false;
+}
+
+// ---- 5 to 8: DWK, IWK, EWK and E2K -----------------------------------------------------
+
+bool equation_work_files(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  if (fequal(s.method, "gragg") || fequal(s.method, "midpt")) {
+    fassign(s.dwk.name, o.stem_with(o.dwk_suffix));
+    s.dwk.length = KRSLL(s.dwk.name);
+    OPDPFN(kvun1(17), sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR, kvlg1(6), st);
+    if (failed(st)) return true;
+    if (!kvlg1(6)) return fail("E-Unable to open DWK file", st);
+  }
+  if (s.doing_simulation && (kvpf1(2) >= 2 || automatic_accuracy() || newton_report(3))) {
+    if (open_work_file(o, kvun1(23), ServantFile::iwk, o.iwk_suffix, "header", s.iwk, kvlg1(9),
+                       "E-Unable to open IWK file", st))
+      return true;
+  }
+  if (s.forms_equations &&
+      (s.equations_on_disk || (automatic_accuracy() && debg(74) == 0))) {
+    if (open_or_fail(kvun1(13), s.ewk.name, "new", "unformatted", kvlg1(8),
+                     "E-EWK file not opened", true, st))
+      return true;
+  }
+  if (s.forms_equations && e2wk().wanted) {
+    std::string name(512, ' ');
+    if (scratch_name(o, ".e2k", name, st)) return true;
+    if (open_or_fail(e2wk().unit, name, "new", "unformatted", e2wk().open,
+                     "E-E2K file not opened", true, st))
+      return true;
+  }
+  return false;
+}
+
+// ---- 9 to 14 -----------------------------------------------------------------------------
+
+bool settings_and_checks(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  kvlg1(20) = kvpf1(17) != 0;
+  if (!s.extrapolating && o.method_letter != 'p') kvpf1(2) = 1;
+  if (kvpf1(17) != 0 && s.WRSVI) {
+    if (say1(R"(\n \%\% Writing SVI file is not allowed when %s.)",
+             "using existing Equations/BCV files", 0, st))
+      return true;
+    return fail("E-WRSVI,USOEBC incompatible", st);
+  }
+  return false;
+}
+
+bool subtotal_files(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  if (s.subtotals <= 0) return false;
+  if (automatic_accuracy() || kvpf1(2) >= 2) {
+    if (open_work_file(o, kvun1(28), ServantFile::pns, ".pn0", "unformatted", s.pns, kvlg1(28),
+                       "E-Unable to open PNS work file", st))
+      return true;
+    if (open_work_file(o, kvun1(29), ServantFile::ens, ".en0", "unformatted", s.ens, kvlg1(29),
+                       "E-Unable to open ENS work file", st))
+      return true;
+  }
+  if (o.servant() && open_or_fail(kvun1(27), servant_file(ServantFile::sbt), "old",
+                                  "unformatted", kvlg1(27), "E-Unable to open SBT file", false,
+                                  st))
+    return true;
+  return false;
+}
+
+// The AAL file: created empty and closed at once, so that it exists.
+bool aal_file(Opening& o, Status& st) {
+  kvaal2().exists = false;
+  fassign(kvaal1().name, "");
+  if (!automatic_accuracy() || !o.s.doing_simulation) return false;
+  kvaal2().exists = true;
+  std::string name = o.s.solution.name;
+  QXOMSF(name, o.sln_suffix, st);
+  if (failed(st)) return true;
+  fassign(kvaal1().name, std::string(sig(name)) + ".aal");
+  int32_t unit = 0;
+  if (new_unit("AA1UN ", unit, st)) return true;
+  bool opened = false;
+  if (open_or_fail(unit, kvaal1().name, "new", "formatted", opened, "E-Could not open AAL file",
+                   false, st))
+    return true;
+  CLSEQ(unit, "keep", st);
+  if (failed(st)) return true;
+  QXUNIT("end", unit, st);
+  return failed(st);
+}
+
+bool complementarity_check(Opening& o, Status& st) {
+  const RunSetup& s = o.s;
+  if (!cplog7() || !s.doing_simulation) return false;
+  if (kvpf1(7) == 1 && fequal(s.method, "euler") && kvpf1(2) == 1 && !automatic_accuracy())
+    return false;
+  QXTOG('t', 0, R"(\n "complementarity do_acc_run = no ;" is only allowed\n%t)",
+        R"(\n  subinterval without automatic accuracy. Since this\n%t)", R"(\x)",
+        "  if are doing single multi-step Euler solve over one",
+        "  not the case here, will not continue.", " ", 0, 0, 0.0f, 0.0f, st);
+  if (failed(st)) return true;
+  QXMANREF_MANREFTT("qxd3.16.5.6", "[See section 16.5.6 of QXD-3.]", st);
+  if (failed(st)) return true;
+  return fail("E-Problem setting up not to do accurate run", st);
+}
+
+bool memory_sharing(Opening& o, Status& st) {
+  const RunSetup& s = o.s;
+  KVMEMWF& m = kvmemwf();
+  const bool sim = s.doing_simulation;
+  if (!s.save_equations && !sim && (m.CSSHM || m.SHAREMEM)) {
+    if (say1(R"(\n [Memory sharing not relevant since not doing %t.])",
+             "simulation or saving Equations file", 0, st))
+      return true;
+    m.CSSHM = false;
+    m.SHAREMEM = false;
+  }
+  if (m.SHAREMEM && sim && s.save_equations) {
+    QXTO2(R"(\n \%\% When sharing memory, cannot save an %t)",
+          R"(\n  and do a simulation on the same run. \n %t.)", "Equations file",
+          "Please choose one or the other", 0, 0, st);
+    if (failed(st)) return true;
+    return fail("E-Sharing memory. Do sim or save Eq file (not both)", st);
+  }
+  if ((m.CSSHM || m.SHAREMEM) && kvpf1(17) != 0) {
+    if (say1(R"(\n \%\% Cannot share memory when use %t.)", "existing Eq and BCV files", 0, st))
+      return true;
+    return fail("E-Sharing memory not compatible with old EQ,BCV files", st);
+  }
+  struct Swap {
+    WorkFileRecord* record;
+    const char* description;
+    const char* suffix;
+    const char* failure;
+  };
+  const Swap swaps[] = {
+      {&m.FGA, "FGAWUN", ".fak", "E-Unable to open FGA work file"},
+      {&m.MV, "MVWKUN", ".mvk", "E-Unable to open MV work file"},
+      {&m.SOL1, "SL1WKU", ".s1k", "E-Unable to open SOL1 work file"},
+      {&m.MSTSOL, "MSTSLK", ".msk", "E-Unable to open MSTSOL work file"},
+      {&m.SIMWK, "SIMWK ", ".smk", "E-Unable to open Simulation work file"},
+  };
+  for (const Swap& w : swaps) w.record->on = m.SHAREMEM && sim;
+  m.UCSHM = m.SHAREMEM;
+  m.SRSHM = m.SHAREMEM;
+  if (!automatic_accuracy() && kvpf1(2) <= 1) m.FGA.on = m.MV.on = false;
+  for (const Swap& w : swaps) {
+    WorkFileRecord& r = *w.record;
+    r.open = false;
+    if (!r.on) continue;
+    if (new_unit(w.description, r.unit, st)) return true;
+    fassign(r.name, o.stem_with(w.suffix));
+    if (open_or_fail(r.unit, r.name, "new", "unformatted", r.open, w.failure, false, st))
+      return true;
+  }
+  fassign(m.CDK_name, sim ? o.stem_with(".cdk") : std::string());
+  return false;
+}
+
+bool subtotals_file(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  s.css_open = false;
+  s.css_unit = 0;
+  if (!s.css_wanted || !s.doing_simulation) return false;
+  if (new_unit("CSTSUN", s.css_unit, st)) return true;
+  return open_or_fail(s.css_unit, o.stem_with(".css"), "new", "unformatted", s.css_open,
+                      "E-Unable to open Current Step Subtotals work file", false, st);
+}
+
+}  // namespace
+
+bool open_work_files(Opening& o, Status& st) {
+  if (simulation_files(o, st)) return true;
+  if (display_file(o, st)) return true;
+  QXSEFO(false);
+  if (rdt_file(o, st)) return true;
+  if (assertion_file(o, st)) return true;
+  if (equation_work_files(o, st)) return true;
+  QXSEFO(true);
+  if (settings_and_checks(o, st)) return true;
+  if (subtotal_files(o, st)) return true;
+  if (aal_file(o, st)) return true;
+  if (complementarity_check(o, st)) return true;
+  if (memory_sharing(o, st)) return true;
+  return subtotals_file(o, st);
+}
+
+}  // namespace morvick::run_file_opening

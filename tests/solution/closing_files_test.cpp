@@ -1,0 +1,534 @@
+// KVCMF: which of the run's files stay, the reports of kept files, the
+// solution settings on the report file, the internal errors reported only
+// while no error has been seen, and the line that names the Command file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/units.h"
+#include "solution/run_files.h"
+#include "tables/main_records.h"
+#include "tables/servant_records.h"
+#include "tables/solution_arrays.h"
+#include "tests/solution/run_files_fixture.h"
+
+namespace morvick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// How a file ends up after the closing.
+enum class End { kept, deleted, open };
+
+const char* text_of(End e) {
+  return e == End::kept ? "kept" : e == End::deleted ? "deleted" : "open";
+}
+
+class ClosingTest : public RunFilesTest {
+ protected:
+  // A new file in the temporary folder on a unit of its own.
+  int32_t open_new(const std::string& name) {
+    Status st;
+    int32_t unit = 0;
+    std::string desc = "TESTUN";
+    QXUNI2("new", unit, desc, st);
+    bool opened = false;
+    OPFLPN(unit, path(name).string(), "new", "unformatted", opened, st);
+    EXPECT_TRUE(opened && st.blank()) << name;
+    return unit;
+  }
+  End end_of(const std::string& name, int32_t unit) {
+    if (!fs::exists(path(name))) return End::deleted;
+    return io::connected(unit) ? End::open : End::kept;
+  }
+  // KVCMF with the run values of a three-calculation simulation.
+  void close(Status& st, bool simulation = true, bool command_file = false,
+             bool discard = false) {
+    const std::array<int32_t, 3> steps = {2, 4, 6};
+    KVCMF(kvpf1(17) != 0, simulation, false, discard, command_file, "gragg ", rdti().unit,
+          rdti().open, true, 1, 2, 3, steps, 0, true, st);
+  }
+  // A report file in the temporary folder.
+  void open_report() {
+    const int32_t unit = open_text("run.rpt");
+    QXSRPT(true, unit);
+  }
+  int32_t open_text(const std::string& name) {
+    Status st;
+    int32_t unit = 0;
+    std::string desc = "TESTUN";
+    QXUNI2("new", unit, desc, st);
+    bool opened = false;
+    OPFLPN(unit, path(name).string(), "new", "formatted", opened, st);
+    EXPECT_TRUE(opened);
+    return unit;
+  }
+};
+
+// ---- Keep or delete, file by file -------------------------------------------------------------
+
+struct FileCase {
+  const char* name;
+  // Attaches the file on unit to its records (unit word, open flag, ...).
+  std::function<void(int32_t unit)> attach;
+  End clean;      // no error before the call
+  End on_error;   // entered with "E"
+  End debug124;   // no error, debug option 124 on
+};
+
+void as_word(int unit_word, int flag_word, int32_t unit) {
+  kvun1(unit_word) = unit;
+  kvlg1(flag_word) = true;
+}
+
+class KeepOrDeleteTest : public ClosingTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(KeepOrDeleteTest, Run) {
+  const FileCase& c = GetParam();
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant == 0 ? "clean" : variant == 1 ? "on error" : "debug option 124");
+    again();
+    const int32_t unit = open_new("file.wk");
+    c.attach(unit);
+    if (variant == 2) debg(124) = 1;
+    Status st;
+    if (variant == 1) st.set("E-Earlier failure");
+    close(st);
+    const End expected = variant == 0 ? c.clean : variant == 1 ? c.on_error : c.debug124;
+    EXPECT_STREQ(text_of(end_of("file.wk", unit)), text_of(expected));
+  }
+}
+
+void as_memory_record(WorkFileRecord KVMEMWF::*record, int32_t unit) {
+  WorkFileRecord& r = kvmemwf().*record;
+  r.on = true;
+  r.open = true;
+  r.unit = unit;
+}
+
+const std::vector<FileCase> kFileCases = {
+    {"AuxiliaryStatementFile", [](int32_t u) { as_word(8, 1, u); }, End::kept, End::kept, End::kept},
+    {"AuxiliaryTableFile", [](int32_t u) { as_word(9, 2, u); }, End::kept, End::kept, End::kept},
+    {"Cwk", [](int32_t u) { as_word(10, 4, u); }, End::deleted, End::deleted, End::deleted},
+    {"Rdt",
+     [](int32_t u) {
+       rdti().unit = u;
+       rdti().open = true;
+     },
+     End::deleted, End::deleted, End::deleted},
+    {"AssertionFailuresNone",
+     [](int32_t u) {
+       kvbas1().assert_unit = u;
+       kvbas1().assert_open = true;
+     },
+     End::deleted, End::deleted, End::deleted},
+    {"AssertionFailuresSome",
+     [](int32_t u) {
+       kvbas1().assert_unit = u;
+       kvbas1().assert_open = true;
+       kvbas1().assert_failures = 2;
+     },
+     End::kept, End::kept, End::kept},
+    {"Dwk", [](int32_t u) { as_word(17, 6, u); }, End::deleted, End::deleted, End::deleted},
+    {"ExistingEquationsFile",
+     [](int32_t u) {
+       as_word(1, 7, u);
+       kvpf1(17) = 1;
+     },
+     End::kept, End::kept, End::kept},
+    {"NewEquationsFile",
+     [](int32_t u) {
+       as_word(1, 7, u);
+       kvlg1(20) = true;
+     },
+     End::kept, End::kept, End::kept},
+    {"NewEquationsFileDeletedByDebugOption9",
+     [](int32_t u) {
+       as_word(1, 7, u);
+       kvlg1(20) = true;
+       debg(9) = 1;
+     },
+     End::deleted, End::deleted, End::deleted},
+    {"NewEquationsFileLeftByDebugOption9",
+     [](int32_t u) {
+       as_word(1, 7, u);
+       kvlg1(20) = true;
+       debg(9) = -1;
+     },
+     End::open, End::open, End::open},
+    {"IncompleteEquationsFile", [](int32_t u) { as_word(1, 7, u); }, End::deleted, End::deleted,
+     End::deleted},
+    {"ExistingSlcFile",
+     [](int32_t u) {
+       as_word(5, 3, u);
+       kvpf1(17) = 1;
+     },
+     End::kept, End::kept, End::kept},
+    {"SlcFileWithoutExistingEquations", [](int32_t u) { as_word(5, 3, u); }, End::open, End::open,
+     End::open},
+    {"CompleteSolutionFile",
+     [](int32_t u) {
+       as_word(12, 10, u);
+       kvlg1(21) = true;
+     },
+     End::kept, End::kept, End::kept},
+    {"IncompleteSolutionFile", [](int32_t u) { as_word(12, 10, u); }, End::open, End::deleted,
+     End::open},
+    {"Swk", [](int32_t u) { as_word(11, 14, u); }, End::deleted, End::deleted, End::kept},
+    {"Pwk", [](int32_t u) { as_word(25, 25, u); }, End::deleted, End::deleted, End::kept},
+    {"Exs", [](int32_t u) { as_word(26, 26, u); }, End::deleted, End::deleted, End::deleted},
+    {"CompleteExtrapolationAccuracyFile",
+     [](int32_t u) {
+       as_word(18, 11, u);
+       kvlg1(22) = true;
+     },
+     End::kept, End::kept, End::kept},
+    {"IncompleteExtrapolationAccuracyFile", [](int32_t u) { as_word(18, 11, u); }, End::deleted,
+     End::deleted, End::deleted},
+    {"CompleteWantedSlcFile",
+     [](int32_t u) {
+       kvslc1() = KVSLC1{u, true, true};
+     },
+     End::kept, End::kept, End::kept},
+    {"CompleteUnwantedSlcFile",
+     [](int32_t u) {
+       kvslc1() = KVSLC1{u, true, true};
+       kvslc2().discard = true;
+     },
+     End::deleted, End::deleted, End::kept},
+    {"IncompleteSlcFile",
+     [](int32_t u) {
+       kvslc1() = KVSLC1{u, true, false};
+     },
+     End::deleted, End::deleted, End::kept},
+    {"DisplayFile", [](int32_t u) { as_word(3, 5, u); }, End::kept, End::kept, End::kept},
+    {"Iwk", [](int32_t u) { as_word(23, 9, u); }, End::deleted, End::deleted, End::kept},
+    {"Ewk", [](int32_t u) { as_word(13, 8, u); }, End::deleted, End::deleted, End::deleted},
+    {"UpdateWork", [](int32_t u) { as_word(16, 15, u); }, End::deleted, End::deleted, End::kept},
+    {"E2k",
+     [](int32_t u) {
+       e2wk().unit = u;
+       e2wk().open = true;
+     },
+     End::deleted, End::deleted, End::deleted},
+    {"Sbt", [](int32_t u) { as_word(27, 27, u); }, End::deleted, End::deleted, End::kept},
+    {"Pns", [](int32_t u) { as_word(28, 28, u); }, End::deleted, End::deleted, End::deleted},
+    {"Ens", [](int32_t u) { as_word(29, 29, u); }, End::deleted, End::deleted, End::kept},
+    {"Environment", [](int32_t u) { as_word(14, 16, u); }, End::kept, End::kept, End::kept},
+    {"SavedLuFile", [](int32_t u) { as_word(24, 17, u); }, End::open, End::deleted, End::open},
+    {"FgaSwap", [](int32_t u) { as_memory_record(&KVMEMWF::FGA, u); }, End::deleted, End::deleted,
+     End::kept},
+    {"MvSwap", [](int32_t u) { as_memory_record(&KVMEMWF::MV, u); }, End::deleted, End::deleted,
+     End::kept},
+    {"Sol1Swap", [](int32_t u) { as_memory_record(&KVMEMWF::SOL1, u); }, End::deleted,
+     End::deleted, End::kept},
+    {"MstsolSwap", [](int32_t u) { as_memory_record(&KVMEMWF::MSTSOL, u); }, End::deleted,
+     End::deleted, End::kept},
+    {"SimulationWorkSwap", [](int32_t u) { as_memory_record(&KVMEMWF::SIMWK, u); }, End::deleted,
+     End::deleted, End::kept},
+    {"SwapNotInUse",
+     [](int32_t u) {
+       as_memory_record(&KVMEMWF::MV, u);
+       kvmemwf().MV.on = false;
+     },
+     End::open, End::open, End::open},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, KeepOrDeleteTest, ::testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClosingTest, TheCdkFileIsDeletedOnlyAfterACleanRun) {
+  for (int variant = 0; variant < 4; ++variant) {
+    SCOPED_TRACE(variant);
+    again();
+    std::ofstream(path("run.cdk")) << "x";
+    fassign(kvmemwf().CDK_name, path("run.cdk").string());
+    kvmemwf().CDK_on = true;
+    if (variant == 2) debg(124) = 1;
+    Status st;
+    if (variant == 1) st.set("E-Earlier failure");
+    if (variant == 3) fs::remove(path("run.cdk"));
+    close(st);
+    EXPECT_EQ(fs::exists(path("run.cdk")), variant == 1 || variant == 2);
+    EXPECT_EQ(kvmemwf().CDK_on, variant != 0);
+    if (variant == 3) {
+      EXPECT_TRUE(st.blank()) << st;
+      EXPECT_TRUE(terminal_lines().empty());
+    }
+  }
+}
+
+// ---- Internal errors ------------------------------------------------------------------------
+
+TEST_F(ClosingTest, InconsistenciesAreInternalErrorsOnlyWhileNoErrorHasBeenSeen) {
+  struct Case {
+    const char* status;
+    std::function<void(int32_t unit)> attach;
+  };
+  const std::vector<Case> cases = {
+      {"E-EQS should be kept", [](int32_t u) { as_word(1, 7, u); }},
+      {"E-BCVOP should not be true if USOEBC is false", [](int32_t u) { as_word(5, 3, u); }},
+      {"E-SLN should be kept", [](int32_t u) { as_word(12, 10, u); }},
+      {"E-SLX should be kept", [](int32_t u) { as_word(18, 11, u); }},
+      {"E-SAVELU should be false", [](int32_t u) { as_word(24, 17, u); }},
+  };
+  for (const Case& c : cases) {
+    for (bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(c.status) + (earlier ? " after an error" : ""));
+      again();
+      c.attach(open_new("file.wk"));
+      Status st;
+      if (earlier) st.set("E-Earlier failure");
+      close(st);
+      EXPECT_EQ(st, earlier ? std::string_view("E-Earlier failure") : std::string_view(c.status));
+      EXPECT_EQ(qxbas1().internal_error, earlier ? 0 : 1);
+      EXPECT_EQ(lines_with("A fatal error has occurred").size(), earlier ? 0u : 1u);
+      EXPECT_EQ(lines_with("(ERROR RETURN FROM ROUTINE: KVCMF)").size(), earlier ? 0u : 1u);
+    }
+  }
+}
+
+TEST_F(ClosingTest, OnlyTheFirstInconsistencyIsReported) {
+  as_word(1, 7, open_new("eqs.wk"));
+  as_word(18, 11, open_new("xac.wk"));
+  Status st;
+  close(st);
+  EXPECT_EQ(st, "E-EQS should be kept");
+  EXPECT_EQ(lines_with("A fatal error has occurred").size(), 1u);
+  EXPECT_FALSE(fs::exists(path("xac.wk")));
+}
+
+TEST_F(ClosingTest, ADiscardedSolutionNeedsNoExtrapolationAccuracyFile) {
+  as_word(12, 10, open_new("sol.wk"));
+  as_word(18, 11, open_new("xac.wk"));
+  Status st;
+  close(st, true, false, /*discard=*/true);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_FALSE(fs::exists(path("sol.wk")));
+  EXPECT_FALSE(fs::exists(path("xac.wk")));
+}
+
+TEST_F(ClosingTest, TheSolutionFileIsLeftAloneWithoutSimulationOrUpdates) {
+  const int32_t unit = open_new("sol.wk");
+  as_word(12, 10, unit);
+  Status st;
+  close(st, /*simulation=*/false);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_TRUE(kvlg1(10));
+  EXPECT_TRUE(io::connected(unit));
+}
+
+// ---- After an error -----------------------------------------------------------------------------
+
+TEST_F(ClosingTest, AfterAnErrorIncompleteFilesGoQuietly) {
+  as_word(12, 10, open_new("sol.wk"));
+  as_word(18, 11, open_new("xac.wk"));
+  as_word(1, 7, open_new("eqs.wk"));
+  as_word(24, 17, open_new("lu.wk"));
+  Status st("E-Earlier failure");
+  fassign(qxbas1().cmf_name, "run.cmf");
+  close(st, true, /*command_file=*/true);
+  for (const char* f : {"sol.wk", "xac.wk", "eqs.wk", "lu.wk"}) EXPECT_FALSE(fs::exists(path(f))) << f;
+  EXPECT_EQ(st, "E-Earlier failure");
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_EQ(terminal_lines(), (Lines{" (Incomplete new Equations file has been deleted.)",
+                                     " (Incomplete new LU file has been deleted.)", "  ",
+                                     " Inputs have been taken from the Command file",
+                                     " run.cmf"}));
+  for (int w : {7, 10, 11, 17}) EXPECT_FALSE(kvlg1(w)) << w;
+}
+
+TEST_F(ClosingTest, AFailedStepDoesNotStopTheLaterOnes) {
+  // The Display file's unit has no file: its echo fails.
+  kvun1(3) = 200;
+  kvlg1(5) = true;
+  as_word(11, 14, open_new("swk.wk"));
+  const int32_t pns = open_new("pns.wk");
+  as_word(28, 28, pns);
+  Status st;
+  fassign(qxbas1().cmf_name, "run.cmf");
+  close(st, true, /*command_file=*/true);
+  EXPECT_TRUE(st.failed());
+  EXPECT_FALSE(fs::exists(path("swk.wk")));
+  EXPECT_FALSE(fs::exists(path("pns.wk")));
+  EXPECT_EQ(lines_with("Inputs have been taken from the Command file"),
+            Lines{" Inputs have been taken from the Command file"});
+}
+
+// ---- Reports -------------------------------------------------------------------------------------
+
+TEST_F(ClosingTest, AKeptSolutionFileIsReportedWithTheSolutionSettings) {
+  open_report();
+  as_word(12, 10, open_new("run.sl4"));
+  kvlg1(21) = true;
+  as_word(18, 11, open_new("run.xac"));
+  kvlg1(22) = true;
+  kvslc1() = KVSLC1{open_new("run.slc"), true, true};
+  Status st;
+  close(st);
+  EXPECT_TRUE(st.blank()) << st;
+  for (const char* f : {"run.sl4", "run.xac", "run.slc"}) EXPECT_TRUE(fs::exists(path(f))) << f;
+  EXPECT_EQ(lines_with("(Solution file is").size(), 1u);
+  EXPECT_EQ(lines_with("(Extrapolation accuracy file is").size(), 1u);
+  EXPECT_EQ(lines_with("(SLC file is").size(), 1u);
+  Status flushing;
+  bool open = false;
+  int32_t report = 0;
+  QXRPT(open, report, flushing);
+  (void)io::flush(report);
+  EXPECT_EQ(text_lines_of(path("run.rpt")),
+            (Lines{"Solution file = " + path("run.sl4").string(),
+                   "Cumulative solutions = yes",
+                   "Individual solutions = no",
+                   "Subtotal solutions = yes",
+                   "Levels solutions = yes",
+                   "Levels STLV = yes",
+                   "Number multistep solutions = 3",
+                   "Solution steps 1 = 2",
+                   "Solution steps 2 = 4",
+                   "Solution steps 3 = 6",
+                   "Number subintervals = 2",
+                   "Solution method = gragg",
+                   "Automatic accuracy = yes",
+                   "Number complementarities = 0",
+                   "XAC file = " + path("run.xac").string(),
+                   "SLC file = " + path("run.slc").string()}));
+}
+
+TEST_F(ClosingTest, WithoutReportFileOnlyTheEchoes) {
+  as_word(12, 10, open_new("run.sl4"));
+  kvlg1(21) = true;
+  Status st;
+  const std::array<int32_t, 1> steps = {4};
+  KVCMF(false, false, /*doing_updates=*/true, false, false, "euler ", 0, false, false, 0, 1, 1,
+        steps, 2, false, st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_EQ(lines_with("(Solution file is").size(), 1u);
+  EXPECT_FALSE(fs::exists(path("run.rpt")));
+}
+
+TEST_F(ClosingTest, TheDisplayFileIsKeptAndRemembered) {
+  as_word(3, 5, open_new("run.dis"));
+  kvlg1(19) = true;
+  Status st;
+  close(st);
+  EXPECT_TRUE(fs::exists(path("run.dis")));
+  EXPECT_FALSE(kvlg1(5));
+  EXPECT_TRUE(kvlg1(19));
+  EXPECT_EQ(lines_with("(Display file is").size(), 1u);
+}
+
+TEST_F(ClosingTest, CommandFileLine) {
+  struct Case {
+    const char* stored;
+    bool directory_known;
+    const char* error;
+    Lines lines;
+  };
+  const std::string dir = "/runs";
+  const std::vector<Case> cases = {
+      {"run.cmf", true, nullptr, {" ", "  (Inputs have been taken from the Command file '" + dir + "/run.cmf')"}},
+      {"./run.cmf", true, nullptr, {" ", "  (Inputs have been taken from the Command file '" + dir + "/run.cmf')"}},
+      {"run.cmf", false, nullptr, {" ", "  (Inputs have been taken from the Command file 'run.cmf')"}},
+      {"run.cmf", true, "E-Earlier failure",
+       {" ", " Inputs have been taken from the Command file", " run.cmf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    again();
+    QXBAS1& b = qxbas1();
+    fassign(b.cmf_name, c.stored);
+    b.directory_known = c.directory_known;
+    fassign(b.directory, dir);
+    Status st;
+    if (c.error) st.set(c.error);
+    close(st, true, /*command_file=*/true);
+    Lines out;
+    for (const std::string& l : terminal_lines()) {
+      const std::size_t end = l.find_last_not_of(' ');
+      out.push_back(end == std::string::npos ? " " : l.substr(0, end + 1));
+    }
+    EXPECT_EQ(out, c.lines);
+  }
+}
+
+TEST_F(ClosingTest, NothingOpenAndNoCommandFileWritesNothing) {
+  Status st;
+  close(st);
+  EXPECT_TRUE(st.blank());
+  EXPECT_TRUE(terminal_lines().empty());
+  Status failed("E-Earlier failure");
+  close(failed);
+  EXPECT_EQ(failed, "E-Earlier failure");
+  EXPECT_TRUE(terminal_lines().empty());
+}
+
+// ---- Servants -----------------------------------------------------------------------------------
+
+TEST_F(ClosingTest, AMasterRemovesTheFoldersOfItsServants) {
+  MSLAVE& m = mslave();
+  m.master = true;
+  m.calculation_given = {false, true, true};
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    clear_terminal();
+    debg(124) = variant == 2 ? 1 : 0;
+    Status st;
+    if (variant == 1) st.set("E-Earlier failure");
+    close(st);
+    // Removing the folders is another part of the program, not built yet.
+    EXPECT_EQ(lines_with("MSLAVE_MASTERDELETESLAVEWORKFILES").empty(), variant != 0);
+    if (variant == 0) {
+      EXPECT_EQ(st, "E-Not yet built: MSLAVE_MASTERDELETESLAVEWORKFILES");
+    }
+  }
+}
+
+// ---- A whole run ---------------------------------------------------------------------------------
+
+TEST_F(ClosingTest, TheTypicalRunLeavesNoWorkFiles) {
+  QXBAS1& b = qxbas1();
+  Status st = run({"file IN = in.har ;"});
+  ASSERT_TRUE(st.blank()) << st;
+  ASSERT_TRUE(fs::exists(path("run.rdt")));
+  clear_terminal();
+  b.directory_known = false;
+  const std::array<int32_t, 3> steps = {0, 0, 0};
+  KVCMF(kvpf1(17) != 0, false, false, kvpf1(13) != 0, true, setup.method, rdti().unit,
+        rdti().open, false, 0, kvpf1(2), kvpf1(7), steps, 0, false, st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_FALSE(fs::exists(path("run.rdt")));
+  EXPECT_FALSE(fs::exists(path("run-assert-arith-fail.har")));
+  EXPECT_TRUE(fs::exists(path("model.axt")));
+  EXPECT_FALSE(kvlg1(2));
+  EXPECT_FALSE(rdti().open);
+  EXPECT_FALSE(kvbas1().assert_open);
+  // The Command file's line is the last; a long name goes on a line of
+  // its own.
+  std::string text;
+  for (const std::string& l : terminal_lines()) text += l;
+  EXPECT_EQ(terminal_lines().front(), "  ");
+  EXPECT_EQ(lines_with("(Inputs have been taken from the Command file").size(), 1u);
+  EXPECT_NE(text.find("'" + path("run.cmf").string() + "')"), std::string::npos) << text;
+
+  // A second call closes nothing again.
+  clear_terminal();
+  KVCMF(false, false, false, false, false, setup.method, rdti().unit, rdti().open, false, 0, 1, 1,
+        steps, 0, false, st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_TRUE(terminal_lines().empty());
+}
+
+}  // namespace
+}  // namespace morvick::test

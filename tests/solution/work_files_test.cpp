@@ -1,0 +1,437 @@
+// The last files KVONDF opens: extrapolation accuracy, Display, RDT,
+// assertion failures, the work files, the AAL file, and the checks
+// between the options and these files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runenv/clocks.h"
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/units.h"
+#include "solution/run_files.h"
+#include "tables/main_records.h"
+#include "tables/servant_records.h"
+#include "tables/solution_arrays.h"
+#include "tests/solution/run_files_fixture.h"
+
+namespace morvick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class WorkFilesTest : public RunFilesTest {
+ protected:
+  void SetUp() override {
+    RunFilesTest::SetUp();
+    set_wall_clock({2010, 2, 3, 4, 5, 6});
+  }
+  Status simulate(const Lines& lines) {
+    setup.doing_simulation = true;
+    return run(lines);
+  }
+  bool is_file(const std::string& name) { return fs::is_regular_file(path(name)); }
+  // The files of the temporary folder, but the Command and table files.
+  Lines files() {
+    Lines out;
+    for (const auto& e : fs::directory_iterator(temp_dir())) {
+      const std::string n = e.path().filename().string();
+      if (n != "run.cmf" && n != "model.axt") out.push_back(n);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// ---- RDT and assertion-failure files ---------------------------------------------------
+
+TEST_F(WorkFilesTest, ARunWithoutSimulationOpensItsRdtAndAssertionFailureFilesOnly) {
+  const Status st = run({"file IN = in.har ;"});
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(files(), (Lines{"run-assert-arith-fail.har", "run.rdt"}));
+  EXPECT_TRUE(rdti().open);
+  EXPECT_TRUE(kvbas1().assert_open);
+  EXPECT_EQ(sig(kvbas1().assert_name), path("run-assert-arith-fail.har").string());
+  EXPECT_EQ(niouf(), 0);
+  EXPECT_FALSE(kvaal2().exists);
+  EXPECT_EQ(sig(kvmemwf().CDK_name), " ");
+  // Their opening is not echoed; the echo of opened files is on again.
+  EXPECT_TRUE(lines_with("Opened").empty());
+  bool echo = false;
+  Status q;
+  QXEFO(echo, q);
+  EXPECT_TRUE(echo);
+}
+
+TEST_F(WorkFilesTest, AStaleRdtFileIsReplaced) {
+  std::ofstream(path("run.rdt")) << "left over";
+  const Status st = run({"file IN = in.har ;"});
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(lines_with("has been deleted").size(), 1u);
+  flush_all();
+  EXPECT_EQ(fs::file_size(path("run.rdt")), 0u);
+}
+
+TEST_F(WorkFilesTest, WithoutCommandFileTheRdtFileHasATemporaryName) {
+  const fs::path folder = path("work");
+  fs::create_directories(folder);
+  std::ofstream(folder / "qxxx1.rdt") << "";
+  InTempDir here(folder);
+  const Status st = run_without_command_file();
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_TRUE(fs::is_regular_file(folder / "qxxx2.rdt"));
+  EXPECT_TRUE(fs::is_regular_file(folder / "qxxx2-assert-arith-fail.har"));
+  EXPECT_EQ(sig(kvbas1().assert_name), "qxxx2-assert-arith-fail.har");
+  EXPECT_EQ(fs::file_size(folder / "qxxx1.rdt"), 0u);
+}
+
+TEST_F(WorkFilesTest, ATemporaryRdtNameIsNotRetriedWhenTheSearchGivesItAgain) {
+  const fs::path folder = path("work");
+  fs::create_directories(folder / "qxxx1.rdt");  // not a file: the name search takes it
+  InTempDir here(folder);
+  const Status st = run_without_command_file();
+  EXPECT_EQ(st, "E-Unable to open RDT file");
+  EXPECT_EQ(qxbas1().internal_error, 0);
+}
+
+TEST_F(WorkFilesTest, AFixedRdtNameIsTriedOnce) {
+  fs::create_directories(path("run.rdt"));
+  const Status st = run({"file IN = in.har ;"});
+  EXPECT_EQ(st, "E-Unable to open RDT file");
+  EXPECT_FALSE(rdti().open);
+  EXPECT_EQ(qxbas1().internal_error, 0);
+}
+
+TEST_F(WorkFilesTest, AssertionFailureFileOfAServant) {
+  struct Case {
+    int32_t calculation;
+    const char* file;
+    const char* status;
+  };
+  for (const Case& c : {Case{1, "servant-output-assert-arith-fail-ms1.har", ""},
+                        Case{3, "servant-output-assert-arith-fail-ms3.har", ""},
+                        Case{4, nullptr, "E-Unexpected ThisSlaveKMSTSL value"}}) {
+    SCOPED_TRACE(c.calculation);
+    again();
+    become_servant(c.calculation);
+    const Status st = simulate({"method = euler ;", "steps = 4 ;"});
+    EXPECT_EQ(st, std::string_view(c.status));
+    if (c.file) {
+      EXPECT_TRUE(is_file(c.file));
+      EXPECT_TRUE(is_file("servant-output.rdt"));
+    } else {
+      EXPECT_EQ(qxbas1().internal_error, 1);
+    }
+  }
+}
+
+// ---- Extrapolation accuracy file ------------------------------------------------------------
+
+TEST_F(WorkFilesTest, ExtrapolationAccuracyFile) {
+  struct Case {
+    const char* name;
+    Lines statements;
+    int32_t debug1;
+    Lines head;  // the file's first lines; empty: no file
+  };
+  const std::vector<Case> cases = {
+      {"ThreeCalculations",
+       {"steps = 2 4 6 ;", "extrapolation accuracy file = yes ;"},
+       0,
+       {"  Results shown in the extrapolation part of this file are",
+        "   2-step,  4-step,  6-step  and extrapolated results."}},
+      {"TwoCalculationsWithPartialResults",
+       {"steps = 3 5 ;", "extrapolation accuracy file = yes ;"},
+       1,
+       {"  Results shown in the extrapolation part of this file are",
+        "   3-step,  5-step  and extrapolated results.",
+        " (Partial results from each step are also shown here.)"}},
+      {"OneCalculationWithPartialResults",
+       {"method = euler ;", "steps = 5 ;", "extrapolation accuracy file = yes ;"},
+       1,
+       {" (Partial results from each of the 5 steps are shown here.)"}},
+      {"AnsweredNo", {"steps = 2 4 6 ;", "extrapolation accuracy file = no ;"}, 0, {}},
+      {"NotAsked", {"steps = 2 4 6 ;"}, 0, {}},
+      // Neither extrapolating nor debug option 1: the statement is not read.
+      {"OneCalculation", {"method = euler ;", "steps = 5 ;", "extrapolation accuracy file = yes ;"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    again();
+    set_wall_clock({2010, 2, 3, 4, 5, 6});
+    debg(1) = c.debug1;
+    const Status st = simulate(c.statements);
+    ASSERT_TRUE(st.blank()) << st;
+    EXPECT_EQ(kvlg1(11), !c.head.empty());
+    if (c.head.empty()) {
+      EXPECT_FALSE(is_file("run.xac"));
+      EXPECT_TRUE(lines_with("Extrapolation Accuracy file").empty());
+      continue;
+    }
+    flush_all();
+    const Lines lines = text_lines_of(path("run.xac"));
+    ASSERT_GE(lines.size(), c.head.size() + 3);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(c.head.size())),
+              c.head);
+    const std::size_t n = c.head.size();
+    EXPECT_EQ(lines[n], " ! (This Extrapolation Accuracy file is");
+    EXPECT_EQ(lines[n + 1], " ! '" + path("run.xac").string() + "'.)");
+    EXPECT_EQ(lines[n + 3], " ! This file was created at 04:05:06 on 03-FEB-2010 by the program");
+    EXPECT_EQ(lines_with("(Extrapolation Accuracy file is").size(), 1u);
+  }
+}
+
+// ---- DWK, IWK, EWK, E2K, subtotals and the current-step subtotals ----------------------------
+
+TEST_F(WorkFilesTest, WorkFilesOfASimulation) {
+  struct Case {
+    const char* name;
+    Lines statements;
+    std::function<void(RunSetup&)> prepare;
+    Lines expected;  // the files of the run, sorted
+  };
+  const Lines common = {"run-assert-arith-fail.har", "run.pwk", "run.rdt", "run.sl4", "run.slc",
+                        "run.swk"};
+  const auto with = [&](Lines extra) {
+    extra.insert(extra.end(), common.begin(), common.end());
+    std::sort(extra.begin(), extra.end());
+    return extra;
+  };
+  const std::vector<Case> cases = {
+      {"EulerOpensNoDwk", {"method = euler ;", "steps = 4 ;"}, nullptr, with({})},
+      {"GraggOpensADwk", {"steps = 4 ;"}, nullptr, with({"run.dwk"})},
+      {"MidpointOpensADwk", {"method = midpoint ;", "steps = 4 6 ;"}, nullptr, with({"run.dwk"})},
+      {"TwoSubintervalsOpenAnIwk",
+       {"method = euler ;", "steps = 4 6 ;", "subintervals = 2 ;"},
+       nullptr,
+       with({"run.iwk"})},
+      {"TheNewtonReportOpensAnIwk",
+       {"method = euler ;", "steps = 4 ;"},
+       [](RunSetup&) { ctx().part<NEWTRPTLOG>().word[2] = true; },
+       with({"run.iwk"})},
+      {"SubtotalsWithTwoSubintervals",
+       {"method = euler ;", "steps = 4 6 ;", "subintervals = 2 ;"},
+       [](RunSetup& s) { s.subtotals = 2; },
+       with({"run.en0", "run.iwk", "run.pn0"})},
+      {"SubtotalsInOneSubinterval",
+       {"method = euler ;", "steps = 4 ;"},
+       [](RunSetup& s) { s.subtotals = 2; },
+       with({})},
+      {"CurrentStepSubtotals",
+       {"method = euler ;", "steps = 4 ;"},
+       [](RunSetup& s) { s.css_wanted = true; },
+       with({"run.css"})},
+      {"AutomaticAccuracy",
+       {"method = euler ;", "automatic accuracy = yes ;"},
+       nullptr,
+       with({"run.aal", "run.iwk"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    again();
+    if (c.prepare) c.prepare(setup);
+    const Status st = simulate(c.statements);
+    ASSERT_TRUE(st.blank()) << st;
+    EXPECT_EQ(files(), c.expected);
+    EXPECT_EQ(kvlg1(6), is_file("run.dwk"));
+    EXPECT_EQ(kvlg1(9), is_file("run.iwk"));
+    EXPECT_EQ(kvlg1(28), is_file("run.pn0"));
+    EXPECT_EQ(kvlg1(29), is_file("run.en0"));
+    EXPECT_EQ(setup.css_open, is_file("run.css"));
+    EXPECT_EQ(sig(setup.ewk.name), path("run.ewk").string());
+    EXPECT_EQ(sig(setup.uwk.name), path("run.uwk").string());
+    EXPECT_EQ(sig(kvmemwf().CDK_name), path("run.cdk").string());
+  }
+}
+
+TEST_F(WorkFilesTest, TheAalFileIsCreatedEmpty) {
+  const Status st = simulate({"method = euler ;", "automatic accuracy = yes ;"});
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_TRUE(kvaal2().exists);
+  EXPECT_EQ(sig(kvaal1().name), path("run.aal").string());
+  EXPECT_EQ(fs::file_size(path("run.aal")), 0u);
+}
+
+TEST_F(WorkFilesTest, EquationWorkFilesFollowTheEquationsFile) {
+  setup.forms_equations = true;
+  setup.equations_on_disk = true;
+  e2wk().wanted = true;
+  const Status st = run({"equations file = <cmf>-eqs ;"});
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_TRUE(kvlg1(8));
+  EXPECT_TRUE(e2wk().open);
+  EXPECT_TRUE(fs::is_regular_file(std::string(sig(setup.ewk.name))));
+  EXPECT_TRUE(is_file("run.e2k"));
+}
+
+// ---- The Display file --------------------------------------------------------------------------
+
+TEST_F(WorkFilesTest, DisplayFileNames) {
+  struct Case {
+    const char* command_file;
+    std::string statement;
+    const char* file;
+    const char* status;
+  };
+  for (const Case& c : {Case{"run.cmf", "", "run.dis", ""},
+                        Case{"run.cmf", "display file = <cmf>-d.txt ;", "run-d.txt", ""},
+                        Case{"run.cmf", "display file = @/shown ;", "shown", ""},
+                        Case{"run.txt", "", nullptr, "E-Display file name not specified"}}) {
+    SCOPED_TRACE(c.statement);
+    again();
+    command_file_name = c.command_file;
+    setup.display_wanted = true;
+    std::string statement = c.statement;
+    if (const auto at = statement.find('@'); at != std::string::npos)
+      statement.replace(at, 1, temp_dir().string());
+    Lines lines = {"file IN = in.har ;"};
+    if (!statement.empty()) lines.push_back(statement);
+    const Status st = run(lines);
+    EXPECT_EQ(st, std::string_view(c.status));
+    EXPECT_EQ(kvlg1(5), c.file != nullptr);
+    EXPECT_EQ(kvlg1(19), c.file != nullptr);
+    if (c.file) {
+      EXPECT_TRUE(is_file(c.file));
+      EXPECT_EQ(niouf(), 1);
+    } else {
+      EXPECT_EQ(lines_with("%% Display file name has not been specified.").size(), 1u);
+      EXPECT_EQ(lines_with("Then Display file will be given same root name as the Command file.)")
+                    .size(),
+                1u);
+    }
+  }
+}
+
+TEST_F(WorkFilesTest, DisplayFileWidthHeadAndReportLine) {
+  // A report file records the Display file's name.
+  Status st;
+  int32_t report = 0;
+  std::string desc = "REPORT";
+  QXUNI2("new", report, desc, st);
+  bool opened = false;
+  OPFLPN(report, path("run.rpt").string(), "new", "formatted", opened, st);
+  ASSERT_TRUE(opened);
+  QXSRPT(true, report);
+  setup.display_wanted = true;
+  setup.display_width = 100;
+  st = run({"file IN = in.har ;"});
+  ASSERT_TRUE(st.blank()) << st;
+  const auto& entry =
+      unit_table().entries[static_cast<std::size_t>(kvun1(3) - UnitTable::kFirst)];
+  EXPECT_EQ(entry.width, 100);
+  EXPECT_EQ(lines_with("(Display file is"), Lines{" (Display file is"});
+  flush_all();
+  EXPECT_EQ(text_lines_of(path("run.rpt")),
+            Lines{"display file = " + path("run.dis").string()});
+  const Lines head = text_lines_of(path("run.dis"));
+  ASSERT_GE(head.size(), 4u);
+  EXPECT_EQ(head[0], " ! (This Display file is");
+  EXPECT_EQ(head[1], " ! '" + path("run.dis").string() + "'.)");
+  EXPECT_EQ(head[3], " ! This file was created at 04:05:06 on 03-FEB-2010 by the program");
+  EXPECT_EQ(sig(setup.display.name), path("run.dis").string());
+}
+
+TEST_F(WorkFilesTest, DisplayFileNamedAtTheTerminalWithoutCommandFile) {
+  const fs::path folder = path("work");
+  fs::create_directories(folder);
+  InTempDir here(folder);
+  setup.display_wanted = true;
+  type_line("shown.dis");
+  const Status st = run_without_command_file();
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(lines_with("Name of the Display file"), Lines{"  Name of the Display file"});
+  EXPECT_EQ(lines_with("------------------------").size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(folder / "shown.dis"));
+  EXPECT_TRUE(kvlg1(5));
+  EXPECT_EQ(niouf(), 1);
+}
+
+TEST_F(WorkFilesTest, NoDisplayFileForAServant) {
+  become_servant(2);
+  setup.display_wanted = true;
+  const Status st = simulate({"method = euler ;", "steps = 4 ;"});
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_FALSE(kvlg1(5));
+  EXPECT_FALSE(is_file("run.dis"));
+}
+
+// ---- Checks and memory sharing ------------------------------------------------------------------
+
+TEST_F(WorkFilesTest, SkippingTheAccurateRunNeedsASingleEulerCalculation) {
+  cplog7() = true;
+  Status st = simulate({"steps = 2 4 ;"});
+  EXPECT_EQ(st, "E-Problem setting up not to do accurate run");
+  EXPECT_EQ(lines_with(R"("complementarity do_acc_run = no ;" is only allowed)").size(), 1u);
+  EXPECT_EQ(lines_with("16.5.6").size(), 1u) << terminal_text();
+
+  again();
+  cplog7() = true;
+  st = simulate({"method = euler ;", "steps = 4 ;"});
+  EXPECT_TRUE(st.blank()) << st;
+}
+
+TEST_F(WorkFilesTest, MemorySharing) {
+  struct Case {
+    const char* name;
+    bool simulation;
+    bool save_equations;
+    Lines statements;
+    const char* status;
+    Lines swaps;  // the swap files opened
+  };
+  const std::vector<Case> cases = {
+      {"NotRelevant", false, false, {"file IN = in.har ;"}, "", {}},
+      {"SimulationAndEquationsFile",
+       true,
+       true,
+       {"method = euler ;", "steps = 4 ;", "equations file = <cmf>-eqs ;"},
+       "E-Sharing memory. Do sim or save Eq file (not both)",
+       {}},
+      {"OneSubinterval", true, false, {"method = euler ;", "steps = 4 ;"}, "",
+       {"run.msk", "run.s1k", "run.smk"}},
+      {"AutomaticAccuracy", true, false, {"method = euler ;", "automatic accuracy = yes ;"}, "",
+       {"run.fak", "run.msk", "run.mvk", "run.s1k", "run.smk"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    again();
+    KVMEMWF& m = kvmemwf();
+    m.SHAREMEM = true;
+    m.CSSHM = true;
+    setup.forms_equations = c.save_equations;
+    setup.doing_simulation = c.simulation;
+    const Status st = run(c.statements);
+    EXPECT_EQ(st, std::string_view(c.status));
+    Lines swaps;
+    for (const std::string& f : files())
+      for (const char* suffix : {".fak", ".mvk", ".s1k", ".msk", ".smk"})
+        if (f.ends_with(suffix)) swaps.push_back(f);
+    EXPECT_EQ(swaps, c.swaps);
+    if (std::string_view(c.name) == "NotRelevant") {
+      EXPECT_EQ(lines_with("[Memory sharing not relevant since not doing").size(), 1u);
+      EXPECT_FALSE(m.SHAREMEM);
+      EXPECT_FALSE(m.CSSHM);
+    }
+    if (st.failed()) {
+      EXPECT_EQ(lines_with("%% When sharing memory, cannot save an Equations file").size(), 1u);
+    }
+    if (!c.swaps.empty()) {
+      EXPECT_TRUE(m.UCSHM);
+      EXPECT_TRUE(m.SRSHM);
+      EXPECT_TRUE(m.SIMWK.open);
+      EXPECT_EQ(sig(m.SIMWK.name), path("run.smk").string());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvick::test
