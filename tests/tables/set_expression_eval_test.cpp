@@ -402,16 +402,16 @@ class CheckerCallerTest : public SetExpressionTest {
     calls() = 0;
     set_expression_services().report_semantic_error = [](const CheckedStatement& s, Status&) {
       ++calls();
-      last_text() = std::string(s.lexer_text);
+      last_position() = s.position;
     };
   }
   static int& calls() {
     static int n = 0;
     return n;
   }
-  static std::string& last_text() {
-    static std::string t;
-    return t;
+  static int64_t& last_position() {
+    static int64_t p = 0;
+    return p;
   }
   int32_t eltun_ = 0;
 };
@@ -438,14 +438,14 @@ TEST_F(CheckerCallerTest, RefusalIsASemanticErrorOfTheStatement) {
   std::string error_type(20, ' ');
   const ZXINC5& z = zxinc5();
   CheckedStatement statement;
-  statement.lexer_text = "xset R = A + B;";
+  statement.position = 17;
   KVSTEXP("kr", R, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STNM, eltun_, false, false, report,
           statement, out.done, error_type, out.size, out.st);
   EXPECT_FALSE(out.done);
   EXPECT_TRUE(out.st.blank()) << out.st;
   EXPECT_EQ(sig(error_type), "disj union");
   EXPECT_EQ(calls(), 1);
-  EXPECT_EQ(last_text(), "xset R = A + B;");
+  EXPECT_EQ(last_position(), 17);
   EXPECT_FALSE(terminal_text().find("Sorry") != std::string::npos);
   EXPECT_TRUE(test::has_line(terminal_lines(),
                              R"(  Problem forming disjoint union of sets "A" and "B")"))
