@@ -456,6 +456,21 @@ void check_statement(std::string_view code, int32_t exs_unit, bool EXTRAS, bool&
 
 }  // namespace
 
+void begin_extra_statement(int64_t number) {
+  ExtraChecking& x = extra_checking();
+  const QXCM& cm = qxcm();
+  const int64_t s = cm.CMST[static_cast<std::size_t>(number - 1)];
+  const int64_t e = cm.CMEN[static_cast<std::size_t>(number - 1)];
+  int64_t after = s;
+  while (after <= e && cm.CMCH[static_cast<std::size_t>(after - 1)] != ' ') ++after;
+  x.statement = CheckedStatement{0, number, e};
+  x.read = ReadPosition{};
+  x.read.RDCPOS = after;  // the blank after the keyword
+  x.NSSBFI = zxinc5().NUMSS;
+  x.QXOK = true;
+  x.STMPOSTSIM = x.CURPOSTSIM;
+}
+
 void KVPEAC(int32_t& exs_unit, bool& exs_open, bool& actions, bool allowed, int32_t& NUMFL,
             int32_t displays, QXCM& cm, bool EXTRAS, int32_t& csrig_used, int32_t el2_unit,
             Status& st) {
@@ -523,15 +538,10 @@ void KVPEAC(int32_t& exs_unit, bool& exs_open, bool& actions, bool allowed, int3
       fail_traced("E-Extra statements not allowed", "KVPEAC", st);
       return leave(st);
     }
-    x.statement = CheckedStatement{0, k, e};
-    x.read = ReadPosition{};
-    x.read.RDCPOS = s + static_cast<int64_t>(keyword.size());
-    x.NSSBFI = z.NUMSS;
     INCPAR(z.NUMIG + 1, z.MMNIG, "MMNIG", st);
     if (st.failed()) return leave(st);
     ++z.NUMIG;
-    x.QXOK = true;
-    x.STMPOSTSIM = x.CURPOSTSIM;
+    begin_extra_statement(k);
     check_statement(kind->code, exs_unit, EXTRAS, actions, st);
     if (st.failed()) return leave(st);
   }

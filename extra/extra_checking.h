@@ -34,6 +34,11 @@ void KVPEAC(int32_t& exs_unit, bool& exs_open, bool& actions, bool allowed, int3
             int32_t displays, QXCM& cm, bool EXTRAS, int32_t& csrig_used, int32_t el2_unit,
             Status& st);
 
+// Makes statement `number` of the store the statement being checked: the
+// lexer starts right after its first word, QXOK is set, NSSBFI is the
+// present NUMSS, and the statement's post-simulation letter is the block's.
+void begin_extra_statement(int64_t number);
+
 // Opens the EXS file ("<stem>.exs" after a Command file named "<stem>.cmf",
 // else a temporary name) on a new unit and the INF file on inf_unit.
 void KVPEBG(int32_t& exs_unit, bool& exs_open, int32_t inf_unit, bool& inf_open, Status& st);
