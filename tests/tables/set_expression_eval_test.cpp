@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extra/checking_context.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
@@ -14,6 +15,7 @@
 #include "runenv/units.h"
 #include "tables/model_tables.h"
 #include "tables/set_expressions.h"
+#include "tables/stores.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/tables/set_fixtures.h"
 #include "tests/tables/tables_test.h"
@@ -456,11 +458,36 @@ TEST_F(CheckerCallerTest, RefusalIsASemanticErrorOfTheStatement) {
   EXPECT_NE(all.find(R"(since element "C" is in both sets.)"), std::string::npos) << all;
 }
 
-TEST_F(CheckerCallerTest, WithoutTheReportDoubleTheRunStopsAtThePlaceholder) {
+TEST_F(CheckerCallerTest, TheRealReportMarksTheStatementOnTheCommandFile) {
   test::install_program_hooks();
   define({A, kDisjoint, B});
-  const Outcome out = evaluate("kr", false, false, eltun_);
-  EXPECT_EQ(std::string(out.st.significant()), "E-Not yet built: KRSME2");
+  const std::string text = "xset R = A + B ;";
+  QXCM& cm = qxcm();
+  cm = QXCM{};
+  cm.allocated = true;
+  cm.CMCH.assign(text.begin(), text.end());
+  cm.CMST = {1};
+  cm.CMEN = {static_cast<int64_t>(text.size())};
+  cm.NCM = cm.MMCM = 1;
+  cm.MMCMCH = static_cast<int64_t>(text.size());
+  ExtraChecking& x = extra_checking();
+  x.SEMCHK = x.QXOK = x.NOERRX = true;
+  const int32_t report = open_unit(temp_dir() / "report.inf", false);
+  const CheckedStatement statement{10, 1, static_cast<int64_t>(text.size())};
+  Outcome out;
+  std::string error_type(20, ' ');
+  const ZXINC5& z = zxinc5();
+  KVSTEXP("kr", R, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STNM, eltun_, false, false, report,
+          statement, out.done, error_type, out.size, out.st);
+  io::close(report);
+  EXPECT_FALSE(out.done);
+  EXPECT_TRUE(out.st.blank()) << out.st;
+  EXPECT_TRUE(test::has_line(terminal_lines(),
+                             "  %% Semantic error in Command file statement number 1 near"))
+      << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(), "       character number 10."));
+  EXPECT_FALSE(x.QXOK);
+  EXPECT_FALSE(x.NOERRX);
 }
 
 }  // namespace
