@@ -121,20 +121,19 @@ TEST_F(NameLookupTest, PostSimulationLetters) {
   using Lookup = void (*)(int32_t, char&, Status&);
   struct Case {
     Lookup lookup;
-    std::vector<char>* letters;
+    std::vector<char>& (*letters)();
     std::string status;
     std::string message;
   };
-  ZXINC5& z = zxinc5();
   const std::vector<Case> cases = {
-      {KRSSTP, &z.STPOSTSIM, "E-Invalid value for STPOSTSIM", R"(PSIMCH="x", SETNO=1)"},
-      {KRSSSP, &z.SSPOSTSIM, "E-Invalid value for SSPOSTSIM", R"(PSIMCH="x", SSNO=1)"},
-      {KRSCSP, &zxinc1().CSPOSTSIM, "E-Invalid value for CSPOSTSIM", R"(PSIMCH="x", CSNO=1)"},
+      {KRSSTP, []() -> std::vector<char>& { return zxinc5().STPOSTSIM; }, "E-Invalid value for STPOSTSIM", R"(PSIMCH="x", SETNO=1)"},
+      {KRSSSP, []() -> std::vector<char>& { return zxinc5().SSPOSTSIM; }, "E-Invalid value for SSPOSTSIM", R"(PSIMCH="x", SSNO=1)"},
+      {KRSCSP, []() -> std::vector<char>& { return zxinc1().CSPOSTSIM; }, "E-Invalid value for CSPOSTSIM", R"(PSIMCH="x", CSNO=1)"},
   };
   for (const Case& c : cases) {
     restart();
     size_model();
-    std::vector<char>& letters = *c.letters;
+    std::vector<char>& letters = c.letters();
     for (int32_t none : {0, -3}) {
       char letter = '?';
       Status st;
@@ -153,8 +152,10 @@ TEST_F(NameLookupTest, PostSimulationLetters) {
     EXPECT_EQ(std::string(st.significant()), c.status);
     EXPECT_TRUE(internal_error());
     EXPECT_TRUE(says(c.message)) << terminal_text();
+    if (c.lookup == KRSSSP) {
+      EXPECT_TRUE(says("LitSetNo=2, BigSetNo=1")) << terminal_text();
+    }
   }
-  EXPECT_TRUE(says("LitSetNo=2, BigSetNo=1")) << terminal_text();
 }
 
 }  // namespace
