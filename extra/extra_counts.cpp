@@ -65,7 +65,7 @@ int32_t clamp32(int64_t v) {
 void KVCEXS(bool command_file, const QXCM& cm, int32_t& NEXFL, int32_t& NEXST, int32_t& NEXSS,
             int32_t& NEXWR, int32_t& NEXDS, int32_t& NEXIG, int32_t& NEXTR,
             std::span<const int32_t> debg, Status& st) {
-  int64_t fl = 0, set = 0, ss = 0, wr = 0, ds = 0, tr = 0;
+  int64_t fl = 0, set = 0, ss = 0, wr = 0, ds = 0, tr = 0, ps = 0;
   const int64_t n = command_file ? std::min<int64_t>(cm.NCM, static_cast<int64_t>(cm.CMST.size()))
                                  : 0;
   for (int64_t k = 0; k < n; ++k) {
@@ -85,6 +85,8 @@ void KVCEXS(bool command_file, const QXCM& cm, int32_t& NEXFL, int32_t& NEXST, i
       ++ds;
     } else if (word == "xtransfer") {
       ++tr;
+    } else if (word == "xpostsim") {
+      ++ps;
     } else if (word == "xset") {
       ++set;
       ss += implied_subsets(text.substr(blank));
@@ -96,7 +98,8 @@ void KVCEXS(bool command_file, const QXCM& cm, int32_t& NEXFL, int32_t& NEXST, i
   NEXWR = clamp32(wr);
   NEXDS = clamp32(ds);
   NEXTR = clamp32(tr);
-  NEXIG = clamp32(fl + set + ss + wr + ds + tr);
+  // Every xpostsim statement takes an entry of the statement table too.
+  NEXIG = clamp32(fl + set + ss + wr + ds + tr + ps);
   if (debg.size() < 81 || debg[80] == 0) return;
   QXTO2I(R"( NEXFL=%i, NEXIG=%i)", R"(\x)", NEXFL, NEXIG, st);
   if (trace_failed(st, "KVCEXS")) return;

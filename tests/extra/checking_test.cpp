@@ -36,7 +36,10 @@ TEST_F(CountTest, CountsByKindAndImpliedSubsets) {
       {{"xfile (new) out ;", "xsubset x is subset of y ;", "xw (all,c,COM) v(c) ;",
         "XDISPLAY x ;", "xdisplay y ;", "xtransfer \"ab\" from file a to file b ;",
         "xpostsim ( begin ) ;", "method = euler ;"},
-       {1, 0, 1, 1, 2, 6, 1}},
+       {1, 0, 1, 1, 2, 7, 1}},
+      // xpostsim statements have no table of their own, but each takes a
+      // statement entry.
+      {{"xpostsim ( begin ) ;", "xpostsim ( end ) ;"}, {0, 0, 0, 0, 0, 2, 0}},
   };
   for (const Case& c : cases) {
     restart();
@@ -130,6 +133,17 @@ TEST_F(CheckingTest, PostSimulationBlocks) {
   EXPECT_EQ(extra_checking().CURPOSTSIM, 'n');
   EXPECT_FALSE(actions);
   EXPECT_EQ(fs::file_size(exs()), 0u);
+}
+
+TEST_F(CheckingTest, BlocksFitWithoutTheSpareEntries) {
+  // Without the spare entries (DEBG(165)) the statement table holds the
+  // model's statements and the counted extra ones exactly.
+  ASSERT_TRUE(read_lines({"xpostsim ( begin ) ;", "xpostsim ( end ) ;"}).blank());
+  size_model(true);
+  EXPECT_EQ(zxinc5().MMNIG, model_statements + 2);
+  const Status st = check();
+  EXPECT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_EQ(zxinc5().NUMIG, zxinc5().MMNIG);
 }
 
 TEST_F(CheckingTest, ErrorsInEveryStatementThenTheStop) {
