@@ -23,6 +23,7 @@
 #include "tables/stores.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/command_file_support.h"
+#include "tests/support/store_statements.h"
 
 namespace morvick::test {
 
@@ -44,18 +45,7 @@ struct Token {
 class ExtraTest : public CommandFileTest {
  protected:
   // The store holds exactly these statements, back to back.
-  void put_statements(const std::vector<std::string>& texts) {
-    QXCM& cm = qxcm();
-    cm = QXCM{};
-    cm.allocated = true;
-    for (const std::string& t : texts) {
-      cm.CMST.push_back(static_cast<int64_t>(cm.CMCH.size()) + 1);
-      cm.CMCH.insert(cm.CMCH.end(), t.begin(), t.end());
-      cm.CMEN.push_back(static_cast<int64_t>(cm.CMCH.size()));
-    }
-    cm.NCM = cm.MMCM = static_cast<int64_t>(texts.size());
-    cm.MMCMCH = static_cast<int64_t>(cm.CMCH.size());
-  }
+  void put_statements(const std::vector<std::string>& texts) { test::put_statements(texts); }
   // The checking context reads statement k from after its first word.
   void begin(int64_t k) {
     const QXCM& cm = qxcm();

@@ -81,6 +81,14 @@ class StoredActionTest : public test::ExtraTest {
   }
   static std::vector<io::OutBytes> number(const int32_t& n) { return {io::bytes_of(n)}; }
 
+  // KVDEAC on a file of one data record.
+  Status one_action(std::string_view caller, std::string_view code) {
+    Status st;
+    std::string result(2, ' ');
+    int32_t n = 0;
+    KVDEAC(caller, exs_file({number(one)}), code, run, result, n, st);
+    return st;
+  }
   Status run_pass(int32_t unit) {
     Status st;
     run_extra_actions(unit, run, st);
@@ -200,34 +208,17 @@ TEST_F(StoredActionTest, InternalErrorsOfTheActions) {
       {"unknown code",
        [&] { return run_pass(exs_file({header("zz"), header("dn")})); },
        "E-Unexpected ThisACTP on extra (EXS) file"},
-      {"generated program with a write",
-       [&] {
-         Status st;
-         std::string result(2, ' ');
-         int32_t n = 0;
-         KVDEAC("kv", exs_file({number(one)}), "3t", run, result, n, st);
-         return st;
-       },
+      {"generated program with a write", [&] { return one_action("kv", "3t"); },
        "E-CALLER=kv. Unexpected ACTP:3t"},
       {"low memory",
        [&] {
-         Status st;
-         std::string result(2, ' ');
-         int32_t n = 0;
          run.LOWMEM = true;
-         KVDEAC("zx", exs_file({number(one)}), "tr", run, result, n, st);
+         const Status st = one_action("zx", "tr");
          run.LOWMEM = false;
          return st;
        },
        "E-Cannot work when LOWMEM is true"},
-      {"unknown code for one action",
-       [&] {
-         Status st;
-         std::string result(2, ' ');
-         int32_t n = 0;
-         KVDEAC("zx", exs_file({number(one)}), "xx", run, result, n, st);
-         return st;
-       },
+      {"unknown code for one action", [&] { return one_action("zx", "xx"); },
        "E-Unexpected ACTP"},
   };
   for (const Case& c : cases) {

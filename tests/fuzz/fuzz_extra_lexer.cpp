@@ -11,6 +11,7 @@
 #include "extra/lexer.h"
 #include "tables/stores.h"
 #include "tests/fuzz/datafile_fuzzing.h"
+#include "tests/support/store_statements.h"
 
 namespace {
 
@@ -37,13 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   terminal.reports = 0;
   const std::string text =
       "xset " + std::string(reinterpret_cast<const char*>(data), size);
-  QXCM& cm = qxcm();
-  cm.allocated = true;
-  cm.CMCH.assign(text.begin(), text.end());
-  cm.CMST = {1};
-  cm.CMEN = {static_cast<int64_t>(text.size())};
-  cm.NCM = cm.MMCM = 1;
-  cm.MMCMCH = static_cast<int64_t>(text.size());
+  test::put_statements({text});
   ExtraChecking& x = extra_checking();
   x.statement = CheckedStatement{0, 1, static_cast<int64_t>(text.size())};
   x.read.RDCPOS = 5;

@@ -15,9 +15,9 @@
 #include "runenv/units.h"
 #include "tables/model_tables.h"
 #include "tables/set_expressions.h"
-#include "tables/stores.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/tables/set_fixtures.h"
+#include "tests/support/store_statements.h"
 #include "tests/tables/tables_test.h"
 
 namespace morvick {
@@ -462,14 +462,7 @@ TEST_F(CheckerCallerTest, TheRealReportMarksTheStatementOnTheCommandFile) {
   test::install_program_hooks();
   define({A, kDisjoint, B});
   const std::string text = "xset R = A + B ;";
-  QXCM& cm = qxcm();
-  cm = QXCM{};
-  cm.allocated = true;
-  cm.CMCH.assign(text.begin(), text.end());
-  cm.CMST = {1};
-  cm.CMEN = {static_cast<int64_t>(text.size())};
-  cm.NCM = cm.MMCM = 1;
-  cm.MMCMCH = static_cast<int64_t>(text.size());
+  test::put_statements({text});
   ExtraChecking& x = extra_checking();
   x.SEMCHK = x.QXOK = x.NOERRX = true;
   const int32_t report = open_unit(temp_dir() / "report.inf", false);
