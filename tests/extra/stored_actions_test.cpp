@@ -176,14 +176,17 @@ TEST_F(StoredActionTest, BrokenFilesAreTheUsersErrors) {
     const char* what;
     std::vector<std::vector<io::OutBytes>> records;
     std::string status;
+    std::string message;
   };
   const int32_t ss = 1;
+  const std::string end_message = "  **STOP since end of file reached during";
+  const std::string read_message = "  **STOP since error during read from unit number";
   const std::vector<Case> cases = {
-      {"no end action", {header("3t"), number(one)}, "E--END OF FILE DURING READ"},
-      {"truncated header", {{io::bytes_of("   ")}}, "E-Read error"},
+      {"no end action", {header("3t"), number(one)}, "E--END OF FILE DURING READ", end_message},
+      {"truncated header", {{io::bytes_of("   ")}}, "E-Read error", read_message},
       {"truncated subset record",
-       {header("ss"), {io::bytes_of("    "), io::bytes_of(ss)}, header("dn")},
-       "E-Read error"},
+       {header("ss"), {io::bytes_of("    "), io::bytes_of(ss)}, header("dn")}, "E-Read error",
+       read_message},
   };
   kvprei(2) = true;
   for (const Case& c : cases) {
@@ -194,6 +197,7 @@ TEST_F(StoredActionTest, BrokenFilesAreTheUsersErrors) {
     EXPECT_EQ(std::string(st.significant()), c.status);
     EXPECT_FALSE(internal_error());
     EXPECT_TRUE(shown("(ERROR RETURN FROM ROUTINE: run_extra_actions)")) << terminal_text();
+    EXPECT_TRUE(shown(c.message)) << terminal_text();
     io::close(unit);
   }
 }
