@@ -18,11 +18,15 @@ namespace {
 using namespace morvick;
 using fuzzing::check;
 
-// A terminal that counts the error reports written to it.
+// A terminal that counts the error reports written to it: the lines that
+// name the statement's number.  The statement's own text, shown in the
+// report, never holds "%%" (the input's doubled percent signs are broken
+// up), so no line of it is counted.
 class CountingTerminal final : public Terminal {
  public:
   bool write_line(std::string_view text) override {
-    if (text.find("error in Command file statement number") != std::string_view::npos) ++reports;
+    const std::string_view report = "  %% Semantic error in Command file statement number 1 near";
+    if (text.substr(0, text.find_last_not_of(' ') + 1) == report) ++reports;
     return true;
   }
   int read_line(std::string&) override { return -1; }
@@ -36,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::fresh_run();
   set_terminal(&terminal);
   terminal.reports = 0;
-  const std::string text =
-      "xset " + std::string(reinterpret_cast<const char*>(data), size);
+  std::string text = "xset " + std::string(reinterpret_cast<const char*>(data), size);
+  for (std::size_t k = 1; k < text.size(); ++k)
+    if (text[k] == '%' && text[k - 1] == '%') text[k] = ' ';
   test::put_statements({text});
   ExtraChecking& x = extra_checking();
   x.statement = CheckedStatement{0, 1, static_cast<int64_t>(text.size())};
@@ -62,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(token.size() == static_cast<std::size_t>(kTokenWidth));
     check(length >= 1 && length <= kTokenWidth);
     if (cls == 'f') {
-      check(x.read.RDCPOS == before && position == end);
+      // Blanks before the end are passed over.
+      check(x.read.RDCPOS == end && position == end);
       finished = true;
       continue;
     }
