@@ -130,9 +130,16 @@ TEST_F(SubsetChainTest, PostSimulationDeclarationsIgnoredWhenAsked) {
   EXPECT_EQ(search(d, 1, 2, true).chain, (std::vector<int32_t>{2, 3}));
 }
 
-TEST_F(SubsetChainTest, HonouringPostSimulationReachesTheLetterLookup) {
+TEST_F(SubsetChainTest, HonouringPostSimulationReadsTheSubsetTable) {
+  test::install_program_hooks();  // the real letter lookup
+  zxinc5().SSPOSTSIM = {'y'};
+  EXPECT_FALSE(search({{1}, {2}}, 1, 2, true).found);
+  zxinc5().SSPOSTSIM = {'n'};
+  EXPECT_TRUE(search({{1}, {2}}, 1, 2, true).found);
+  zxinc5().SSPOSTSIM = {'x'};
   const Found f = search({{1}, {2}}, 1, 2, true);
-  EXPECT_EQ(text(f.st), "E-Not yet built: KRSSSP");
+  EXPECT_EQ(text(f.st), "E-Invalid value for SSPOSTSIM");
+  EXPECT_TRUE(internal_error());
 }
 
 TEST_F(SubsetChainTest, RoomAndLevelChecks) {
