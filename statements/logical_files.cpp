@@ -41,9 +41,9 @@ std::string_view type_of(const FileTable& t, int32_t file) {
   return sig(t.FLTYP[static_cast<std::size_t>(file - 1)]);
 }
 
-// The file names compared as texts: exactly where file names are
-// case-sensitive, otherwise without regard to case.
-bool equal_names(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool same_name_text(std::string_view a, std::string_view b) {
   Status mine;
   int32_t case_sensitive = 1;
   QXBNF1("case-sensitive file names", case_sensitive, mine);
@@ -53,6 +53,8 @@ bool equal_names(std::string_view a, std::string_view b) {
   ICCHEQ(a, b, equal, mine);
   return equal;
 }
+
+namespace {
 
 // The kind recorded for what these routines last opened on unit, when it
 // was `file`; else `fallback`.
@@ -95,7 +97,7 @@ bool same_file(std::string_view a, std::string_view b) {
   a = sig(a);
   b = sig(b);
   if (a.empty() || b.empty() || a == " " || b == " ") return false;
-  if (equal_names(a, b)) return true;
+  if (same_name_text(a, b)) return true;
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   if (!ec) {
@@ -104,7 +106,7 @@ bool same_file(std::string_view a, std::string_view b) {
     Status mine;
     QXFLPN(here.string(), a, full_a, mine);
     QXFLPN(here.string(), b, full_b, mine);
-    if (!mine.failed() && equal_names(sig(full_a), sig(full_b))) return true;
+    if (!mine.failed() && same_name_text(sig(full_a), sig(full_b))) return true;
   }
   const std::filesystem::path pa{std::string(a)};
   const std::filesystem::path pb{std::string(b)};

@@ -77,6 +77,10 @@ std::string_view afn(const FileTable& t, int32_t file, int32_t kind);
 // The state letter AFS(file, kind).
 char& afs(FileTable& t, int32_t file, int32_t kind);
 
+// Whether two file names are equal as texts: exactly where file names are
+// case-sensitive (QXBNF1 "case-sensitive file names"), else without regard
+// to case.
+bool same_name_text(std::string_view a, std::string_view b);
 // Whether two file names name the same file (see above).  Blank names are
 // never the same file.
 bool same_file(std::string_view a, std::string_view b);
