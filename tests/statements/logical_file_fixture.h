@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
+#include "cmdfile/command_file.h"
 #include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "runenv/run_records.h"
+#include "statements/data_file_opening.h"
+#include "tables/stores.h"
 #include "runenv/units.h"
 #include "statements/logical_files.h"
 #include "tables/model_tables.h"
@@ -92,6 +99,40 @@ class LogicalFileTest : public ArrayFileTest {
     return headers;
   }
   bool exists(const std::string& file_name) { return std::filesystem::exists(path(file_name)); }
+
+  // Writes the lines as the Command file "run.cmf" of the run and reads it
+  // into the store as the main program does.
+  Status command_file(const std::vector<std::string>& lines) {
+    const std::filesystem::path file = path("run.cmf");
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      for (const std::string& l : lines) out << l << "\n";
+    }
+    Status st;
+    int32_t unit = new_unit();
+    bool opened = false;
+    OPFLPN(unit, file.string(), "old", "formatted", opened, st);
+    EXPECT_TRUE(opened);
+    QXCM_QXALCM(qxcm().allocated ? 'd' : 'p', 1, 1, st);
+    const auto& flags = ctx().part<KVDEBG>().DEBG;
+    KVRCMF(unit, qxcm(), 1, flags, st);
+    if (st.failed()) return st;
+    QXCM_QXALCM('d', qxcm().NCM, qxcm().characters_needed, st);
+    KVRCMF(unit, qxcm(), 0, flags, st);
+    QXUNIT("end", unit, st);
+    QXSCMF(true);
+    fassign(qxbas1().cmf_name, file.string());
+    clear_terminal();
+    return st;
+  }
+
+  // KVOADF over the table; the status it leaves.
+  Status open_data_files(DataFileSetup& s, DataFileUnits& u) {
+    s.NUMFL = zxinc5().NUMFL;
+    Status st;
+    KVOADF(s, u, st);
+    return st;
+  }
 
   // The shared units, taken from the unit table.
   DataFileUnits units() {
