@@ -101,8 +101,8 @@ bool underlined(std::string_view tmpl, std::string_view text, Status& st) {
 }
 
 bool report_lines(Opening& o, std::string_view form, std::string_view kind,
-                  std::string_view logical, bool original, std::string_view as_named,
-                  int32_t unit, Status& st) {
+                  std::string_view logical, bool original, std::string_view as_named, int32_t unit,
+                  Status& st) {
   if (!o.report) return true;
   int32_t& n = niouf();
   n += 1;
@@ -191,8 +191,8 @@ bool name_row(Opening& o, int32_t row, Status& st) {
     o.set_name(row, 1, sig(o.t.FLANAM[i]));
   } else if (o.command_file && blank(o.name(row, 1))) {
     const std::string_view logical = o.logical_name(row);
-    QXTO2(R"(\n \%\% No name has been given to )", R"(data file with logical name '%t'.)",
-          logical, "", 0, 0, st);
+    QXTO2(R"(\n \%\% No name has been given to )", R"(data file with logical name '%t'.)", logical,
+          "", 0, 0, st);
     if (failed(st)) return false;
     QXTOG('t', 0, R"( (Put a statement of the form)", R"(\n  "file %t = <file_name> ;")",
           R"(\n in your Command file.))", logical, "", "", 0, 0, 0.0f, 0.0f, st);
@@ -223,8 +223,7 @@ bool conflict(Opening& o, int32_t row, int32_t other, Status& st) {
 // A new file against every original; an original against earlier new files.
 bool conflicts(Opening& o, int32_t row, int32_t below, Status& st) {
   for (int32_t j = 1; j < below; ++j)
-    if (j != row && taken(o, j) && o.type(j) != o.type(row) && conflict(o, row, j, st))
-      return true;
+    if (j != row && taken(o, j) && o.type(j) != o.type(row) && conflict(o, row, j, st)) return true;
   return false;
 }
 
@@ -523,12 +522,13 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
 // ---- KVNTDS -------------------------------------------------------------------
 
 void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNAM,
-            TextArrayView FLTYP, bool display_open, std::string_view display_name,
-            int32_t LDSPF, Status& st) {
+            TextArrayView FLTYP, bool display_open, std::string_view display_name, int32_t LDSPF,
+            Status& st) {
   constexpr std::string_view kNtds = "KVNTDS";
   if (!display_open) return;
-  const std::string_view display = display_name.substr(
-      0, static_cast<std::size_t>(std::clamp<int32_t>(LDSPF, 0, static_cast<int32_t>(display_name.size()))));
+  const std::string_view display =
+      display_name.substr(0, static_cast<std::size_t>(std::clamp<int32_t>(
+                                 LDSPF, 0, static_cast<int32_t>(display_name.size()))));
   for (int32_t row = 1; row <= MMNFL; ++row)
     for (int32_t kind = 1; kind <= kFileNameSlots; ++kind) {
       const auto at = static_cast<std::size_t>((row - 1) + int64_t{MMNFL} * (kind - 1));
@@ -536,14 +536,13 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
       const int32_t length = NLFNAM(AFN[at], st);
       if (trace_failed(st, kNtds)) return;
       if (length < 1 || LDSPF < 1) return fail_internal("E-FLEN/LDSPF problem", kNtds, st);
-      if (!same_name_text(AFN[at].substr(0, static_cast<std::size_t>(length)), display))
-        continue;
+      if (!same_name_text(AFN[at].substr(0, static_cast<std::size_t>(length)), display)) continue;
       if (row <= NUMFL) {
-        const char* what = kind == 1 ? (sig(FLTYP[static_cast<std::size_t>(row - 1)]) == "new"
-                                            ? "output"
-                                            : "original")
-                           : kind == 2 ? "updated"
-                                       : "intermediate";
+        const char* what =
+            kind == 1
+                ? (sig(FLTYP[static_cast<std::size_t>(row - 1)]) == "new" ? "output" : "original")
+            : kind == 2 ? "updated"
+                        : "intermediate";
         QXTO2(R"(\n \%\% The name of the %t file with logical name '%t')", R"(\x)", what,
               sig(FLLNAM[static_cast<std::size_t>(row - 1)]), 0, 0, st);
       } else {

@@ -35,21 +35,21 @@ namespace morvick {
 // are read from their records; the logical-file table is ZXINC5's and the
 // Command-file store QXCM.
 struct DataFileSetup {
-  int32_t NUMFL = 0;      // the model's logical files (rows 1..NUMFL)
-  bool WRNEW = false;     // the model's new files are produced in this run
-  bool ANYUPD = false;    // the model has update statements
-  int32_t NUPDST = 0;     // their number
-  bool FINUPD = false;    // final updated files are produced
-  bool TERMUD = false;    // data read from the terminal is updated
-  bool FIUD = false;      // data set by FORMULA(INITIAL)s is updated (cleared without FIFLAG)
-  bool FIUDMOD = false;   // the same as the model states it (cleared without FIFLAG)
-  bool FIFLAG = false;    // flag of the statement file's head
-  bool EXTIF = false;     // an intermediate extra-data file is needed
-  bool IFK34 = false;     // intermediate kinds 3 and 4 are in use
-  int32_t MULTIN = 0;     // above 1: intermediate files are needed
-  std::string method = std::string(6, ' ');      // the solution method ("gragg", ...)
-  std::string creation = std::string(70, ' ');   // the program's creation text
-  std::string FIUDNM = std::string(512, ' ');    // out: the updated formula-initial file
+  int32_t NUMFL = 0;     // the model's logical files (rows 1..NUMFL)
+  bool WRNEW = false;    // the model's new files are produced in this run
+  bool ANYUPD = false;   // the model has update statements
+  int32_t NUPDST = 0;    // their number
+  bool FINUPD = false;   // final updated files are produced
+  bool TERMUD = false;   // data read from the terminal is updated
+  bool FIUD = false;     // data set by FORMULA(INITIAL)s is updated (cleared without FIFLAG)
+  bool FIUDMOD = false;  // the same as the model states it (cleared without FIFLAG)
+  bool FIFLAG = false;   // flag of the statement file's head
+  bool EXTIF = false;    // an intermediate extra-data file is needed
+  bool IFK34 = false;    // intermediate kinds 3 and 4 are in use
+  int32_t MULTIN = 0;    // above 1: intermediate files are needed
+  std::string method = std::string(6, ' ');     // the solution method ("gragg", ...)
+  std::string creation = std::string(70, ' ');  // the program's creation text
+  std::string FIUDNM = std::string(512, ' ');   // out: the updated formula-initial file
 };
 
 // The servant's job file, reached from this layer: with "cmffile" it
@@ -68,8 +68,8 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st);
 // non-blank name of the logical-file table: "E-Display file is same as for
 // another file".
 void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNAM,
-            TextArrayView FLTYP, bool display_open, std::string_view display_name,
-            int32_t LDSPF, Status& st);
+            TextArrayView FLTYP, bool display_open, std::string_view display_name, int32_t LDSPF,
+            Status& st);
 
 }  // namespace morvick
 

@@ -27,9 +27,9 @@ struct Opening {
   bool command_file = false;
   bool recovery = false;
   bool servant = false;
-  bool report = false;     // a report file is open
+  bool report = false;  // a report file is open
   int32_t report_unit = 0;
-  std::string cmroot{};    // the Command file's stem (may be empty)
+  std::string cmroot{};                 // the Command file's stem (may be empty)
   std::array<std::string, 7> suffix{};  // of "ud3" ... "ud9"
   int32_t suffix_length = 0;
   std::vector<std::string> as_named{};  // AFNOrig1: each original's name as named
@@ -61,8 +61,8 @@ bool underlined(std::string_view tmpl, std::string_view text, Status& st);
 // the Command file the name as named is written, else the full name of the
 // file on unit).
 bool report_lines(Opening& o, std::string_view form, std::string_view kind,
-                  std::string_view logical, bool original, std::string_view as_named,
-                  int32_t unit, Status& st);
+                  std::string_view logical, bool original, std::string_view as_named, int32_t unit,
+                  Status& st);
 
 // The updated and intermediate versions.
 bool name_updated_and_intermediate_files(Opening& o, Status& st);

@@ -50,8 +50,7 @@ bool ask_again_or_fail(Opening& o, std::string_view status, Status& st) {
     QXTO(R"( Please enter your answer again.)", st);
     return !failed(st);
   }
-  QXTO1(R"( Please re-run the program and choose %t)", "different names for one of these.", 0,
-        st);
+  QXTO1(R"( Please re-run the program and choose %t)", "different names for one of these.", 0, st);
   if (failed(st)) return false;
   return fail(status, st);
 }
@@ -64,8 +63,7 @@ bool clashes_with_data_files(Opening& o, int32_t row, std::string_view name, Sta
     if (!o.used(j) || (type != "old" && type != "new")) continue;
     if (!same_file(name, o.name(j, 1))) continue;
     QXTO2(R"(\n \%\% The same name has been given for files with)",
-          R"(\n  logical names '%t' and '%t'.)", logical_of(o, row), o.logical_name(j), 0, 0,
-          st);
+          R"(\n  logical names '%t' and '%t'.)", logical_of(o, row), o.logical_name(j), 0, 0, st);
     if (failed(st)) return true;
     QXTO1(R"( You must change one of these since one is for\n%t)",
           "  an existing file and the other for a new file.", 0, st);
@@ -156,12 +154,11 @@ bool updated_name(Opening& o, int32_t row, UpdatedRow what, bool& skip, Status& 
     if (!underlined(R"(\n UPDATED VERSION OF DATA FILE WITH LOGICAL NAME '%t')", logical, st))
       return false;
     if (o.command_file && blank(o.name(row, 2))) {
-      QXTO2(R"(\n \%\% No name has been given to )",
-            R"(updated data file with logical name '%t'.)", logical, "", 0, 0, st);
+      QXTO2(R"(\n \%\% No name has been given to )", R"(updated data file with logical name '%t'.)",
+            logical, "", 0, 0, st);
       if (failed(st)) return false;
-      QXTOG('t', 0, R"( (Put a statement of the form)",
-            R"(\n  "updated file %t = <file_name> ;")", R"(\n in your Command file.))", logical,
-            "", "", 0, 0, 0.0f, 0.0f, st);
+      QXTOG('t', 0, R"( (Put a statement of the form)", R"(\n  "updated file %t = <file_name> ;")",
+            R"(\n in your Command file.))", logical, "", "", 0, 0, 0.0f, 0.0f, st);
       if (failed(st)) return false;
       return fail("E-One updated data file not named", st);
     }
@@ -249,8 +246,7 @@ bool open_updated(Opening& o, int32_t row, UpdatedRow what, Status& st) {
   if (o.servant) return true;
   const char form = what == UpdatedRow::data ? o.form(row) : (fi ? 'h' : 't');
   bool opened = false;
-  if (!blank(name))
-    OPFLPN(o.u.WRUN, name, "new", form == 'h' ? "header" : "formatted", opened, st);
+  if (!blank(name)) OPFLPN(o.u.WRUN, name, "new", form == 'h' ? "header" : "formatted", opened, st);
   if (failed(st)) return false;
   if (!opened) return fail("E-Unable to open updated data file", st);
   if (!fi) afs(o.t, row, 2) = 'w';
@@ -267,8 +263,8 @@ bool open_updated(Opening& o, int32_t row, UpdatedRow what, Status& st) {
 }
 
 // Step 13: the updated name of row against those of the rows before it.
-bool repeated_updated_name(Opening& o, int32_t row, const std::vector<int32_t>& done,
-                           bool& again, Status& st) {
+bool repeated_updated_name(Opening& o, int32_t row, const std::vector<int32_t>& done, bool& again,
+                           Status& st) {
   again = false;
   for (const int32_t j : done) {
     if (blank(o.name(j, 2)) || !same_file(o.name(row, 2), o.name(j, 2))) continue;
@@ -320,7 +316,7 @@ bool updated_versions(Opening& o, Status& st) {
 
 struct Intermediate {
   int32_t TXFLNO = 0;
-  bool extra_needed = false;  // the extra row takes part
+  bool extra_needed = false;       // the extra row takes part
   std::vector<std::string> stems;  // from "intermediate file" statements, per data row
   std::vector<bool> stated;
 };
@@ -342,8 +338,8 @@ bool intermediate_file_statements(Opening& o, Intermediate& m, Status& st) {
       CMSEP("sm", o.cm, num, place, st);
       if (failed(st)) return false;
       QXTO2(R"(\n \%\% Name of intermediate version of file '%t')",
-            R"(\n  has been specified twice on the Command file.)", o.logical_name(row), "", 0,
-            0, st);
+            R"(\n  has been specified twice on the Command file.)", o.logical_name(row), "", 0, 0,
+            st);
       if (failed(st)) return false;
       return fail("E-Intermediate file name specified twice", st);
     }
@@ -402,8 +398,7 @@ bool stem_of(Opening& o, const Intermediate& m, int32_t row, std::string& stem, 
         return !failed(st);
       }
       if (failed(st)) return false;
-      QXTO1(R"(\n The first character of your answer cannot %t)", "be part of a file name.", 0,
-            st);
+      QXTO1(R"(\n The first character of your answer cannot %t)", "be part of a file name.", 0, st);
       if (failed(st)) return false;
       if (!o.recovery) return fail("E-Unexpected input in non-recovery mode", st);
       QXTO(R"( Please enter your answer again.)", st);
@@ -438,7 +433,8 @@ bool stem_of(Opening& o, const Intermediate& m, int32_t row, std::string& stem, 
       stem = std::string("QXXXX").substr(0, 5 - digits.size()) + digits;
     }
   }
-  if (blank(stem) || NLFNAM(stem, st) < 1) return fail("E-first character cannot be part of file name", st);
+  if (blank(stem) || NLFNAM(stem, st) < 1)
+    return fail("E-first character cannot be part of file name", st);
   stem.resize(std::min(stem.size(), limit));
   return !failed(st);
 }
@@ -527,8 +523,8 @@ bool name_and_test(Opening& o, int32_t row, const std::string& stem,
     }
     if (debg(174) != 0) {
       if (row <= o.s.NUMFL)
-        QXTO2(R"(Associated with logical file "%t",)",
-              R"(  will be using temp update file\n   %t)", o.logical_name(row), name, 0, 0, st);
+        QXTO2(R"(Associated with logical file "%t",)", R"(  will be using temp update file\n   %t)",
+              o.logical_name(row), name, 0, 0, st);
       else
         QXTO1(R"(Will be using extra temp update file\n   %t)", name, 0, st);
       if (failed(st)) return false;

@@ -87,14 +87,15 @@ bool left_out(std::string_view code, std::string_view header, int32_t FLN1, int3
 
 }  // namespace
 
-void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool FSTPAS,
-            bool ECHO1, DataFileUnits& u, int32_t NUMFL, Status& st) {
+void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool FSTPAS, bool ECHO1,
+            DataFileUnits& u, int32_t NUMFL, Status& st) {
   // 1. The stored statement.
   std::array<char, 4> marker{};
   if (caller == "kv") {
     std::array<char, 2> action{};
     if (!read_statement_record(
-            AXSUN, {{io::bytes_into(std::span<char>(marker)), io::bytes_into(std::span<char>(action))}},
+            AXSUN,
+            {{io::bytes_into(std::span<char>(marker)), io::bytes_into(std::span<char>(action))}},
             st))
       return;
     if (std::string_view(action.data(), 2) != "tr")
@@ -104,11 +105,11 @@ void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool F
   int32_t FLN1 = 0;
   int32_t FLN2 = 0;
   char if_exists = ' ';
-  if (!read_statement_record(AXSUN,
-                             {{io::bytes_into(std::span<char>(marker)),
-                               io::bytes_into(std::span<char>(head)), io::bytes_into(FLN1),
-                               io::bytes_into(FLN2), io::bytes_into(if_exists)}},
-                             st))
+  if (!read_statement_record(
+          AXSUN,
+          {{io::bytes_into(std::span<char>(marker)), io::bytes_into(std::span<char>(head)),
+            io::bytes_into(FLN1), io::bytes_into(FLN2), io::bytes_into(if_exists)}},
+          st))
     return;
   const std::string_view TRHEAD(head.data(), head.size());
 
@@ -143,13 +144,13 @@ void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool F
     else if (!updated && unwritten)
       QXTO2(R"(Transferring unwritten from file '%t')", R"( to file '%t')", from, to, 0, 0, st);
     else if (!updated)
-      QXTOG('t', 0, R"(Transferring "%t" from file '%t')", R"( to file '%t')", R"(\x)",
-            sig(TRHEAD), from, to, 0, 0, 0.0f, 0.0f, st);
+      QXTOG('t', 0, R"(Transferring "%t" from file '%t')", R"( to file '%t')", R"(\x)", sig(TRHEAD),
+            from, to, 0, 0, 0.0f, 0.0f, st);
     else if (unread)
       QXTO1(R"(Transferring unread from file '%t' to updated file)", from, 0, st);
     else
-      QXTO2(R"(Transferring "%t" from file '%t')", R"( to updated file)", sig(TRHEAD), from, 0,
-            0, st);
+      QXTO2(R"(Transferring "%t" from file '%t')", R"( to updated file)", sig(TRHEAD), from, 0, 0,
+            st);
     if (failed(st)) return;
   }
 
@@ -158,8 +159,8 @@ void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool F
     KVCFN(t.MMNFL, t.AFN, FLN1, u.RDFSNO, st);
     if (failed(st)) return;
     int32_t recl = 0;
-    KVCOFL(afn(t, FLN1, u.RDFSNO), u.RDUN, u.LFNORD, ' ', 'r', fm(FLN1), FLN1, u.RDFSNO,
-           t.MMNFL, t.AFS, recl, st);
+    KVCOFL(afn(t, FLN1, u.RDFSNO), u.RDUN, u.LFNORD, ' ', 'r', fm(FLN1), FLN1, u.RDFSNO, t.MMNFL,
+           t.AFS, recl, st);
     if (failed(st)) return;
   }
 

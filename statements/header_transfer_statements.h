@@ -27,8 +27,8 @@ namespace morvick {
 // destination is produced on this pass (DOWR new files, DOUD updated
 // files); ECHO1 reports it.  Afterwards a new destination is open on WRUN
 // for appending and the source on RDUN.
-void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool FSTPAS,
-            bool ECHO1, DataFileUnits& u, int32_t NUMFL, Status& st);
+void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool FSTPAS, bool ECHO1,
+            DataFileUnits& u, int32_t NUMFL, Status& st);
 
 }  // namespace morvick
 

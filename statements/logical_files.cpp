@@ -26,7 +26,9 @@ namespace morvick {
 
 namespace {
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 std::size_t slot(int32_t MMNFL, int32_t file, int32_t kind) {
   return static_cast<std::size_t>((int64_t{file} - 1) + int64_t{MMNFL} * (int64_t{kind} - 1));
@@ -116,8 +118,8 @@ bool same_file(std::string_view a, std::string_view b) {
   return !ec && one;
 }
 
-bool may_destroy(std::string_view name, const FileTable& t, int32_t NUMFL,
-                 std::string_view routine, Status& st) {
+bool may_destroy(std::string_view name, const FileTable& t, int32_t NUMFL, std::string_view routine,
+                 Status& st) {
   const LogicalFileRun& run = logical_file_run();
   const int32_t rows = std::min(NUMFL, t.MMNFL);
   for (int32_t f = 1; f <= rows; ++f) {
@@ -324,8 +326,8 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
   int32_t rows = std::min(NUMFL, MMNFL);
   bool text_file = false;
   for (int32_t f = 1; f <= rows; ++f)
-    text_file = text_file ||
-                (t.FLFM[static_cast<std::size_t>(f - 1)] == 't' && used_old_or_wuv(t, f));
+    text_file =
+        text_file || (t.FLFM[static_cast<std::size_t>(f - 1)] == 't' && used_old_or_wuv(t, f));
   if ((EXTIF || text_file) && (early_kinds || late_kinds)) {
     TSTLEI(NUMFL + 1, MMNFL, "E 1 430", st);
     if (trace_failed(st, kName)) return;
@@ -467,8 +469,8 @@ bool delete_temporary_copies(EndOfRun& e, int32_t read_unit, int32_t& read_file,
           t.FLTEMPCOPY[i] = 'n';
           run.copy_names[i].clear();
           if (debg(201) != 0) {
-            QXTO1(R"(\n Deleted following file - it is a temporary copy of an original file:)",
-                  "", 0, step);
+            QXTO1(R"(\n Deleted following file - it is a temporary copy of an original file:)", "",
+                  0, step);
             QXTO1(R"(\n %t)", sig(name), 0, step);
           }
         }

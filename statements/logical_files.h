@@ -87,8 +87,8 @@ bool same_file(std::string_view a, std::string_view b);
 // Refuses (internal error "E-Would delete an original data file", traced
 // under routine) to delete, cut or replace `name` when it is the same file
 // as an original of rows 1..NUMFL of the table; true when it may go on.
-bool may_destroy(std::string_view name, const FileTable& t, int32_t NUMFL,
-                 std::string_view routine, Status& st);
+bool may_destroy(std::string_view name, const FileTable& t, int32_t NUMFL, std::string_view routine,
+                 Status& st);
 // Records the name an original was given (before any conversion) and the
 // temporary copy made of it (blank: none), for row `file`.
 void record_original(int32_t file, std::string_view as_named, std::string_view copy);

@@ -3,11 +3,11 @@
 // closing, positioning.
 #include "runenv/file_open.h"
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>

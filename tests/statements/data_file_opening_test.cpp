@@ -171,23 +171,23 @@ TEST_F(OpenDataFilesTest, UserErrorsOfTheFileStatements) {
        "   has been specified twice on the Command file."},
       {"not named", with({}, 2), "E-One data file not named",
        "  %% No name has been given to data file with logical name 'OUT'."},
-      {"missing original", {"file IN = missing.har ;", "file IN2 = in2.har ;",
-                            "file OUT = out.har ;"},
-       "E-File not opened", "  (Data file with logical name 'IN')"},
-      {"output named like an input", with({"file OUT = ./in.har ;"}, 2), "E-File name conflict", "   logical names 'OUT' and 'IN'."},
+      {"missing original",
+       {"file IN = missing.har ;", "file IN2 = in2.har ;", "file OUT = out.har ;"},
+       "E-File not opened",
+       "  (Data file with logical name 'IN')"},
+      {"output named like an input", with({"file OUT = ./in.har ;"}, 2), "E-File name conflict",
+       "   logical names 'OUT' and 'IN'."},
       {"update of a new file", with({"updated file OUT = u.har ;"}), "E-Do not update NEW file",
        "  %% Logical file 'OUT' is a NEW file so must not"},
-      {"updated twice", with({"updated file IN = u.har ;"}),
-       "E-Updated file name specified twice",
+      {"updated twice", with({"updated file IN = u.har ;"}), "E-Updated file name specified twice",
        "  %% Name of updated version of file 'IN'"},
       {"updated not named", with({}, 4), "E-One updated data file not named",
        "  %% No name has been given to updated data file with logical name 'IN2'."},
-      {"same updated name", with({"updated file IN2 = upd.har ;"}, 4),
-       "E-Update file name problem", "   for logical files 'IN' and 'IN2'."},
+      {"same updated name", with({"updated file IN2 = upd.har ;"}, 4), "E-Update file name problem",
+       "   for logical files 'IN' and 'IN2'."},
       {"updated name of an original", with({"updated file IN2 = in.har ;"}, 4),
        "E-File name conflict", "   logical names 'IN2' and 'IN'."},
-      {"intermediate twice",
-       with({"intermediate file IN = a ;", "intermediate file IN = b ;"}),
+      {"intermediate twice", with({"intermediate file IN = a ;", "intermediate file IN = b ;"}),
        "E-Intermediate file name specified twice",
        "  %% Name of intermediate version of file 'IN'"},
       {"same stem", with({"intermediate file IN = a ;", "intermediate file IN2 = a ;"}),
@@ -217,7 +217,6 @@ TEST_F(OpenDataFilesTest, UserErrorsOfTheFileStatements) {
     QXUNIT("begin", unused, st);
   }
 }
-
 
 // ---- Safety: the user's files are never replaced ----------------------------
 
@@ -257,13 +256,21 @@ TEST_F(DataSafetyTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsCreated) {
     const char* line;
   };
   const Case cases[] = {
-      {"the same name", false, {"file IN = in.har ;", "file OUT = in.har ;"},
+      {"the same name",
+       false,
+       {"file IN = in.har ;", "file OUT = in.har ;"},
        "   logical names 'OUT' and 'IN'."},
-      {"a path to it", false, {"file IN = in.har ;", "file OUT = sub/../in.har ;"},
+      {"a path to it",
+       false,
+       {"file IN = in.har ;", "file OUT = sub/../in.har ;"},
        "   logical names 'OUT' and 'IN'."},
-      {"a link to it", false, {"file IN = in.har ;", "file OUT = link.har ;"},
+      {"a link to it",
+       false,
+       {"file IN = in.har ;", "file OUT = link.har ;"},
        "   logical names 'OUT' and 'IN'."},
-      {"a new row before its original", true, {"file OUT = ./in.har ;", "file IN = in.har ;"},
+      {"a new row before its original",
+       true,
+       {"file OUT = ./in.har ;", "file IN = in.har ;"},
        "   logical names 'IN' and 'OUT'."},
   };
   for (const Case& c : cases) {
@@ -287,7 +294,8 @@ TEST_F(DataSafetyTest, AnUpdatedOrIntermediateNameOfAnOriginalIsRefused) {
     const char* status;
   };
   const Case cases[] = {
-      {"updated", {"file IN = in.har ;", "file OUT = out.har ;", "updated file IN = ./in.har ;"},
+      {"updated",
+       {"file IN = in.har ;", "file OUT = out.har ;", "updated file IN = ./in.har ;"},
        "E-File name conflict"},
       {"intermediate",
        {"file IN = in.ud5 ;", "file OUT = out.har ;", "updated file IN = upd.har ;",
@@ -307,9 +315,8 @@ TEST_F(DataSafetyTest, AnUpdatedOrIntermediateNameOfAnOriginalIsRefused) {
     EXPECT_TRUE(original_kept());
     EXPECT_EQ(file_bytes(path("in.ud5")), original_);
   }
-  EXPECT_TRUE(has_line(terminal_lines(),
-                       "  %% The file '" + std::string("in.ud5") +
-                           "' already exists and will not be replaced."))
+  EXPECT_TRUE(has_line(terminal_lines(), "  %% The file '" + std::string("in.ud5") +
+                                             "' already exists and will not be replaced."))
       << terminal_text();
 }
 
@@ -370,7 +377,9 @@ TEST_F(DataSafetyTest, AConvertedOriginalIsReadFromACopyDeletedAtTheEnd) {
 
 class IntermediateNamesTest : public OpenDataFilesTest {
  protected:
-  std::string name_of(int32_t row, int32_t kind) { return std::string(sig(afn(files(), row, kind))); }
+  std::string name_of(int32_t row, int32_t kind) {
+    return std::string(sig(afn(files(), row, kind)));
+  }
 };
 
 TEST_F(IntermediateNamesTest, DefaultStemsFromTheUpdatedNameOrTheCommandFile) {
@@ -395,13 +404,15 @@ TEST_F(IntermediateNamesTest, DefaultStemsFromTheUpdatedNameOrTheCommandFile) {
     EXPECT_EQ(state(1, kind), 'n');
     EXPECT_TRUE(has_line(terminal_lines(), "    " + expected)) << terminal_text();
   }
-  EXPECT_TRUE(has_line(terminal_lines(), R"( Associated with logical file "IN",  will be using temp update file)"))
+  EXPECT_TRUE(has_line(terminal_lines(),
+                       R"( Associated with logical file "IN",  will be using temp update file)"))
       << terminal_text();
   // The updated file exists, empty and closed; its heading is underlined.
   EXPECT_TRUE(fs::exists(path("base/upd.har")));
   EXPECT_EQ(state(1, 2), 'n');
   const std::vector<std::string> l = trimmed(terminal_lines());
-  const auto at = std::find(l.begin(), l.end(), "  UPDATED VERSION OF DATA FILE WITH LOGICAL NAME 'IN'");
+  const auto at =
+      std::find(l.begin(), l.end(), "  UPDATED VERSION OF DATA FILE WITH LOGICAL NAME 'IN'");
   ASSERT_NE(at, l.end());
   EXPECT_EQ(*(at + 1), "  " + std::string(51, '-'));
 }
@@ -412,8 +423,8 @@ TEST_F(IntermediateNamesTest, GeneratedStems) {
     int32_t rows;
     const char* stem;  // of the last row
   };
-  const Case cases[] = {{"sim.cmf", 3, "sim-QXXXX3"}, {"run.txt", 3, "QXXX3"},
-                        {"run.txt", 12, "QXX12"}};
+  const Case cases[] = {
+      {"sim.cmf", 3, "sim-QXXXX3"}, {"run.txt", 3, "QXXX3"}, {"run.txt", 12, "QXX12"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stem);
     std::vector<FileRow> rows(static_cast<std::size_t>(c.rows), FileRow("old", 'h', true));
@@ -445,9 +456,8 @@ TEST_F(IntermediateNamesTest, AServantTestsOnlyItsOwnCalculation) {
   debg(174) = 1;
   mslave().servant = true;
   mslave().ThisSlaveKMSTSL = 2;
-  data_file_services().servant_job = +[](std::string_view, std::string& name, Status&) {
-    fassign(name, "master.cmf");
-  };
+  data_file_services().servant_job =
+      +[](std::string_view, std::string& name, Status&) { fassign(name, "master.cmf"); };
   ASSERT_FALSE(command_file({"file FILE1 = in.har ;", "updated file FILE1 = upd.har ;"}).failed());
   DataFileSetup s = updating();
   DataFileUnits u;
@@ -482,8 +492,8 @@ TEST_F(IntermediateNamesTest, NotUpdatedDataNeedsTheOriginalOrFails) {
   kvpf1(17) = 1;
   kvpf1(2) = 2;
   EXPECT_EQ(text(open_data_files(s, u)), "E-Must start from original data");
-  EXPECT_TRUE(has_line(terminal_lines(),
-                       "  %% Nothing on data file with logical name 'FILE1' is updated."))
+  EXPECT_TRUE(
+      has_line(terminal_lines(), "  %% Nothing on data file with logical name 'FILE1' is updated."))
       << terminal_text();
 }
 

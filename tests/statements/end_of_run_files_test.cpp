@@ -64,9 +64,8 @@ TEST_F(EndOfRunTest, TemporaryCopiesAreDeletedAndTheOriginalKept) {
   EXPECT_FALSE(io::connected(u.RDUN));
   EXPECT_EQ(files().FLTEMPCOPY[0], 'n');
   EXPECT_EQ(file_bytes(path("in.har")), before);
-  EXPECT_TRUE(
-      has_line(terminal_lines(),
-               "  Deleted following file - it is a temporary copy of an original file:"))
+  EXPECT_TRUE(has_line(terminal_lines(),
+                       "  Deleted following file - it is a temporary copy of an original file:"))
       << terminal_text();
   EXPECT_TRUE(has_line(terminal_lines(), "  " + path("copy.tmg").string()));
   // Called again (the fatal path after a failing end): nothing left to do.
@@ -159,8 +158,7 @@ TEST_F(EndOfRunTest, InconsistenciesAreReportedAndTheCleanupGoesOn) {
   set_state(1, 1, 'k');
   set_state(2, 1, 'k');
   EXPECT_EQ(text(end(u, "E-Failed", /*extra=*/false)), "E-Failed");
-  for (const char* line : {" [Inconsistent LFNORD]", " [Inconsistent LFNOWR]",
-                           " [EXTIF problem]"})
+  for (const char* line : {" [Inconsistent LFNORD]", " [Inconsistent LFNOWR]", " [EXTIF problem]"})
     EXPECT_TRUE(has_line(terminal_lines(), line)) << line << "\n" << terminal_text();
   EXPECT_FALSE(exists("extra.ud5"));
   EXPECT_TRUE(exists("in.har"));
@@ -184,11 +182,11 @@ TEST_F(EndOfRunTest, OnePassClosesTheUpdateUnits) {
   kvun1(22) = new_unit();
   int32_t none = 0, recl = 0;
   Status st;
-  KVCOFL(afn(files(), 1, 5), kvun1(19), none, ' ', 'r', 'h', 1, 5, files().MMNFL, files().AFS,
-         recl, st);
+  KVCOFL(afn(files(), 1, 5), kvun1(19), none, ' ', 'r', 'h', 1, 5, files().MMNFL, files().AFS, recl,
+         st);
   none = 0;
-  KVCOFL(afn(files(), 2, 8), kvun1(22), none, ' ', 'r', 'h', 2, 8, files().MMNFL, files().AFS,
-         recl, st);
+  KVCOFL(afn(files(), 2, 8), kvun1(22), none, ' ', 'r', 'h', 2, 8, files().MMNFL, files().AFS, recl,
+         st);
   ASSERT_FALSE(st.failed()) << st;
   set_state(1, 3, 'd');  // kind 3 is not among the one-pass kinds
   DataFileUnits u = units();

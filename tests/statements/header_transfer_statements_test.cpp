@@ -1,6 +1,7 @@
 // Tests of TRANSFER statements (KVTRHD).
-#include "datafiles/matrices.h"
 #include "statements/header_transfer_statements.h"
+
+#include "datafiles/matrices.h"
 #include "tables/main_records.h"
 #include "tests/statements/logical_file_fixture.h"
 
@@ -44,9 +45,9 @@ class TransferTest : public LogicalFileTest {
   // The statement's records on a file, opened on a unit.
   int32_t statement(const std::string& head, int32_t fln1, int32_t fln2, char exists = 'n',
                     const std::string& action = "tr") {
-    return open_bytes("stmt.axs", framed("    " + action) +
-                                      framed("    " + head + le32(fln1) + le32(fln2) +
-                                             std::string(1, exists)),
+    return open_bytes("stmt.axs",
+                      framed("    " + action) +
+                          framed("    " + head + le32(fln1) + le32(fln2) + std::string(1, exists)),
                       false);
   }
   Status transfer(int32_t axs, bool first_pass = true, bool echo = true) {
@@ -66,11 +67,20 @@ TEST_F(TransferTest, ManyHeadersSkipThoseReadWrittenOrTransferred) {
     const char* echo;
   };
   const Case cases[] = {
-      {" % r", 2, "out.har", {"ZZZZ", "AAAA", "bbbb"},
+      {" % r",
+       2,
+       "out.har",
+       {"ZZZZ", "AAAA", "bbbb"},
        " Transferring unread from file 'IN' to file 'OUT'"},
-      {" % w", 2, "out.har", {"ZZZZ", "AAAA", "bbbb", "RDME"},
+      {" % w",
+       2,
+       "out.har",
+       {"ZZZZ", "AAAA", "bbbb", "RDME"},
        " Transferring unwritten from file 'IN' to file 'OUT'"},
-      {" % r", -1, "upd.har", {"YYYY", "AAAA", "bbbb", "WRME", "TRME"},
+      {" % r",
+       -1,
+       "upd.har",
+       {"YYYY", "AAAA", "bbbb", "WRME", "TRME"},
        " Transferring unread from file 'IN' to updated file"},
   };
   for (const Case& c : cases) {

@@ -3,20 +3,19 @@
 #ifndef MORVICK_TESTS_STATEMENTS_LOGICAL_FILE_FIXTURE_H
 #define MORVICK_TESTS_STATEMENTS_LOGICAL_FILE_FIXTURE_H
 
+#include <fstream>
 #include <string>
 #include <vector>
-
-#include <fstream>
 
 #include "cmdfile/command_file.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/run_records.h"
-#include "statements/data_file_opening.h"
-#include "tables/stores.h"
 #include "runenv/units.h"
+#include "statements/data_file_opening.h"
 #include "statements/logical_files.h"
 #include "tables/model_tables.h"
+#include "tables/stores.h"
 #include "tests/datafiles/array_files.h"
 #include "tests/runenv/start_defaults.h"
 

@@ -140,8 +140,8 @@ TEST_F(SwitchUnitTest, EveryRefusal) {
     Status st;
     int32_t recl = c.recl;
     int32_t open_file = 0;
-    KVCOFL(path(c.file).string(), u.RDUN, open_file, ' ', c.access, c.form, 1, 1,
-           files().MMNFL, files().AFS, recl, st);
+    KVCOFL(path(c.file).string(), u.RDUN, open_file, ' ', c.access, c.form, 1, 1, files().MMNFL,
+           files().AFS, recl, st);
     EXPECT_EQ(text(st), c.status);
     EXPECT_EQ(internal_error(), c.internal);
     // A file that opened but could not be wound stays open for the closing.
@@ -251,8 +251,8 @@ TEST_F(ClosePassTest, AnOriginalIsNeverDeleted) {
 }
 
 TEST_F(ClosePassTest, TheFinalUpdatedFileIsCutBeforeItsCreationInformation) {
-  const std::string data = framed("AAAA") + framed("    " + std::string(20, 'x')) +
-                           framed(std::string(4, ' ') + "ab");
+  const std::string data =
+      framed("AAAA") + framed("    " + std::string(20, 'x')) + framed(std::string(4, ' ') + "ab");
   const std::string creation = framed("xxCR") + framed("    created") + framed("XXCD");
   struct Case {
     const char* what;
