@@ -218,6 +218,76 @@ TEST_F(OpenDataFilesTest, UserErrorsOfTheFileStatements) {
   }
 }
 
+TEST_F(OpenDataFilesTest, UserErrorsOfThePseudoRowsAndTheOpenings) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> cmf;
+    bool TERMUD, FIUD;
+    const char* status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"terminal data not named",
+       {"file IN = in.har ;", "updated file IN = upd.har ;"},
+       true,
+       false,
+       "E-Updated terminal data file not named",
+       "    data read initially from the terminal.."},
+      {"formula-initial data not named",
+       {"file IN = in.har ;", "updated file IN = upd.har ;"},
+       false,
+       true,
+       "E-Updated formula initial data file not named",
+       "    data set initially via FORMULA(INITIAL)s.."},
+      {"an updated file in no folder",
+       {"file IN = in.har ;", "updated file IN = nofolder/upd.har ;"},
+       false,
+       false,
+       "E-Unable to open updated data file",
+       "  UPDATED VERSION OF DATA FILE WITH LOGICAL NAME 'IN'"},
+      {"the statement shown",
+       {"file IN = in.har ;", "file NONE = x ;"},
+       false,
+       false,
+       "E-Unknown logical file name",
+       "  %% Semantic error in Command file statement number 2 near"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table({{"old", 'h', true}});
+    files().FLLNAM.assign(0, "IN");
+    files().FLUDST[1] = 'y';  // data read from the terminal is updated
+    ha_file("in.har", {"AAAA"});
+    ASSERT_FALSE(command_file(c.cmf).failed()) << terminal_text();
+    DataFileSetup s = updating();
+    s.TERMUD = c.TERMUD;
+    s.FIUD = c.FIUD;
+    s.FIUDMOD = c.FIUD;
+    s.FIFLAG = true;
+    DataFileUnits u;
+    EXPECT_EQ(text(open_data_files(s, u)), c.status);
+    EXPECT_TRUE(has_line(terminal_lines(), c.line)) << terminal_text();
+    io::close_all();
+    Status st;
+    int32_t unused = 0;
+    QXUNIT("begin", unused, st);
+  }
+}
+
+TEST_F(OpenDataFilesTest, ABlankStemInBatchModeEndsTheRun) {
+  table({{"old", 'h', true}});
+  ha_file("in.har", {"AAAA"});
+  type_line("in.har");  // the original
+  type_line("");        // no stem, none offered
+  DataFileSetup s = updating();
+  s.FINUPD = false;
+  DataFileUnits u;
+  EXPECT_EQ(text(open_data_files(s, u)), "E-Unexpected input in non-recovery mode");
+  EXPECT_TRUE(has_line(terminal_lines(),
+                       "  The first character of your answer cannot be part of a file name."))
+      << terminal_text();
+}
+
 // ---- Safety: the user's files are never replaced ----------------------------
 
 class DataSafetyTest : public OpenDataFilesTest {
