@@ -17,4 +17,6 @@ void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t, Status& st) {
 }
 void KVCMSF(std::string_view, Status& st) { not_yet_built("KVCMSF", st); }
 
+void KVRJSL(std::string_view, std::string&, Status& st) { not_yet_built("KVRJSL", st); }
+
 }  // namespace morvick

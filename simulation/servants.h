@@ -32,6 +32,10 @@ void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t k, Status& st);
 // text) to the master-stop file.
 void KVCMSF(std::string_view reason, Status& st);
 
+// The servant's job file.  With "cmffile" a servant opens its job file and
+// returns the master's Command-file name (512 characters) from it.
+void KVRJSL(std::string_view action, std::string& cmf_name, Status& st);
+
 }  // namespace morvick
 
 #endif
