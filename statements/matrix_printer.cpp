@@ -109,7 +109,7 @@ struct Table {
 
   // The two column-heading lines of the current block.
   void column_headings(std::string& l1, std::string& l2) const {
-    l1.assign("  COLUMN");
+    l1.assign(totals_only ? "" : "  COLUMN");
     l1.resize(kLabelWidth, ' ');
     l2.assign("  ROW");
     l2.resize(kLabelWidth, ' ');
