@@ -410,6 +410,11 @@ void WR2DMT(const MatrixSource& m, int32_t, PageGroup& page, LayoutGroup& layout
     layout.totals = totals_on_entry;
     return fail_internal("E-VALWID problem", me, st);
   }
+  if (kLabelWidth + int64_t{t.block} * (t.w + 1) > kLineWidth) {
+    // A page wider than the printer's lines.
+    layout.totals = totals_on_entry;
+    return fail_internal("E-TMPLIN too short", me, st);
+  }
   t.r = (mode == 1 || mode == 5) ? m.columns % t.block : 0;
   t.a = (t.w - 3) / 2;
   t.b = t.w - 3 - t.a;
@@ -593,8 +598,11 @@ void WR2DMT(const MatrixSource& m, int32_t, PageGroup& page, LayoutGroup& layout
         if (st.failed()) return finish();
         int32_t n = 0;
         for (int32_t j = t.c1; j <= std::min(t.c2, m.columns); ++j, ++n) {
-          rvals[static_cast<std::size_t>(n)] = static_cast<float>(col_sum[static_cast<std::size_t>(j - 1)]);
-          if (!is_real) ivals[static_cast<std::size_t>(n)] = col_isum[static_cast<std::size_t>(j - 1)];
+          if (is_real) {
+            rvals[static_cast<std::size_t>(n)] = static_cast<float>(col_sum[static_cast<std::size_t>(j - 1)]);
+          } else {
+            ivals[static_cast<std::size_t>(n)] = col_isum[static_cast<std::size_t>(j - 1)];
+          }
         }
         if (t.with_totals) {
           rvals[static_cast<std::size_t>(n)] = static_cast<float>(matrix_sum);

@@ -108,6 +108,25 @@ TEST_F(MatrixPrinter, NumberFormsAndTotalsByShape) {
   }
 }
 
+// Integer totals are exact 64-bit sums, written with I11.
+TEST_F(MatrixPrinter, IntegerTotalsAreExact) {
+  const std::vector<int32_t> v{2147483647, 1, 2147483647, 2};
+  const int32_t unit = display_unit();
+  MatrixSource m;
+  m.type = 'i';
+  m.integers = v;
+  m.integer_rows = 2;
+  m.integer_columns = 2;
+  m.rows = 2;
+  m.columns = 2;
+  page.width = 80;
+  out.unit = unit;
+  Status st;
+  WR2DMT(m, 1, page, layout, numbers, headings, out, labels, st);
+  ASSERT_FALSE(st.failed()) << st;
+  expect_lines(golden("wr2dmt_integers.txt"), display_lines(unit));
+}
+
 TEST_F(MatrixPrinter, RowAndColumnNamesFromTheSets) {
   test::ThreeSets sets;
   labels.set_labels = true;
