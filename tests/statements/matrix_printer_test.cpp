@@ -99,6 +99,7 @@ TEST_F(MatrixPrinter, NumberFormsAndTotalsByShape) {
       {{1, 2, 3}, 1, 3, 3, 1, "wr2dmt_one_row.txt"},
       {{1, 2, 3}, 3, 1, 3, 1, "wr2dmt_one_column.txt"},
       {{7}, 1, 1, 3, 1, "wr2dmt_one_by_one.txt"},
+      {{1, 2, 3, 4, 5, 6, 7, 8}, 1, 8, 3, 2, "wr2dmt_last_short_block.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);

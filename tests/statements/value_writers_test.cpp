@@ -1,6 +1,9 @@
 // Writing the values of a coefficient or variable to its destinations, the
 // refusals of KVWCVVA and KVWCVV, and updated values copied into current
 // values.
+#include <numeric>
+#include <tuple>
+
 #include "cmdfile/display_options.h"
 #include "datafiles/matrices.h"
 #include "datafiles/real_finders.h"
@@ -147,6 +150,31 @@ TEST_F(ValueWriters, HeaderArrayWithSetsElementsAndLongNames) {
   EXPECT_EQ(sig(r.set_names[0]), "SUBC");
 }
 
+// A scalar is one value; an argument over an empty set writes an empty
+// array; an integer coefficient of three arguments goes as reals.
+TEST_F(ValueWriters, ScalarsEmptySetsAndThreeDimensionalIntegers) {
+  const int32_t unit = fresh("s.har");
+  Status st;
+  std::array<float, 1> none{};
+  for (const auto& [number, header, as_real] :
+       {std::tuple{3, "SCAL", false}, std::tuple{7, "EMPT", false}, std::tuple{8, "INT3", true}}) {
+    KVWCVVA("kv", "cs", number, false, "har", unit, header, " ", false, as_real, 1, none, 1, false,
+            kNone, kNone, false, 0, st);
+    ASSERT_FALSE(st.failed()) << header << ": " << st;
+  }
+  close(unit);
+  EXPECT_EQ(read_back("s.har", "SCAL", test::kOnes).values, std::vector<float>{2.5f});
+  std::vector<float> ints(12);
+  std::iota(ints.begin(), ints.end(), 1.0f);
+  EXPECT_EQ(read_back("s.har", "INT3", {2, 3, 2, 1, 1, 1, 1}).values, ints);
+  // The terminal's comment block of a scalar.
+  clear_terminal();
+  KVWCVVA("kv", "cs", 3, false, "ter", 0, " ", " ", true, false, 1, none, 1, false, kNone, kNone,
+          false, 0, st);
+  ASSERT_FALSE(st.failed()) << st;
+  EXPECT_NE(terminal_text().find(" ! Values of SCAL  (a single number)"), std::string::npos);
+}
+
 TEST_F(ValueWriters, IntegersAsMatricesOrAsReals) {
   const int32_t unit = fresh("i.har");
   Status st;
@@ -264,6 +292,27 @@ TEST_F(ValueWriters, RefusalsWithTheirClass) {
   Status st;
   KVWCVV("kv", "cs", 1, "arr-gaps", 0, " ", " ", false, false, st);
   EXPECT_EQ(st, "E-Invalid WriteTo value for KVWCVV: arr-gaps");
+}
+
+// The interpreting solver's values come from the flat memories: RCMEM from
+// the coefficient's start, SIMRES from the variable's.
+TEST_F(ValueWriters, InterpretingSolverWritesFromTheFlatMemories) {
+  Status st;
+  ZXINC4_ALLRCM('p', 200, st);
+  SIMRES0_ALLSMR(10, st);
+  ASSERT_FALSE(st.failed()) << st;
+  for (std::size_t k = 0; k < 12; ++k) zxinc4().RCMEM[k] = 100.0f + static_cast<float>(k);
+  for (std::size_t k = 0; k < 3; ++k) simres0().SIMRES[k] = -1.0f - static_cast<float>(k);
+  std::vector<float> out(4, 0.0f);
+  KVWCVVA("zx", "cs", 1, false, "arr-nogaps", 0, " ", " ", false, false, 4, out, 1, true,
+          I7{1, 2}, I7{2, 0}, false, 3, st);
+  ASSERT_FALSE(st.failed()) << st;
+  EXPECT_EQ(out, (std::vector<float>{101, 104, 107, 110}));  // row "man" of EXPTS
+  std::vector<float> v(3, 0.0f);
+  KVWCVVA("zx", "vc", 1, false, "arr-gaps", 0, " ", " ", false, false, 3, v, 1, false, kNone,
+          kNone, false, 3, st);
+  ASSERT_FALSE(st.failed()) << st;
+  EXPECT_EQ(v, (std::vector<float>{-1, -2, -3}));
 }
 
 TEST_F(ValueWriters, UpdatedValuesIntoCurrentValues) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmdfile/auxiliary_tables.h"
+#include "datafiles/array_descriptions.h"
 #include "datafiles/real_finders.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
@@ -19,6 +20,7 @@
 #include "statements/value_writers.h"
 #include "tables/model_tables.h"
 #include "tests/cmdfile/auxiliary_support.h"
+#include "tests/programs/program_runs.h"
 #include "tools/morvick-gen/auxiliary_files.h"
 #include "tools/morvick-gen/data_files.h"
 #include "tools/morvick-gen/model.h"
@@ -196,12 +198,55 @@ TEST_F(ExampleResults, EveryResultIsAnREArrayWithItsSetsAndLongName) {
   }
 }
 
-// The same check on the files the built program writes from the bundled
-// example: written, and skipped until the run reaches its WRITE statements.
-TEST_F(ExampleResults, ProgramWritesTheSameHeaders) {
+// The same check on the files the built program writes from the tiny
+// data set: written, and skipped until the run reaches its WRITE
+// statements.
+TEST_F(ExampleResults, ProgramWritesEveryResultAsAnREArray) {
   GTEST_SKIP() << "morvick -cmf run.cmf does not run the model's statements yet: the pass "
                   "body, the data-statement executor and the storage of the model's "
                   "coefficients are later work";
+  const test::Outcome made =
+      test::run_program(MORVICK_GEN_EXE, {"tiny", "--out", temp_dir().string()}, temp_dir());
+  ASSERT_EQ(made.code, 0) << made.out;
+  const test::Outcome run = test::run_program(MORVICK_EXE, {"-cmf", "run.cmf"}, temp_dir());
+  ASSERT_EQ(run.code, 0) << run.out;
+  const gen::Model& model = gen::morvick_model();
+  for (const gen::WriteDef& w : model.writes) {
+    if (w.object <= 0) continue;
+    SCOPED_TRACE(w.header);
+    const gen::CoefficientDef& c = model.coefficients[static_cast<std::size_t>(w.object - 1)];
+    const std::string file =
+        model.files[static_cast<std::size_t>(w.file - 1)].actual;  // aggdata.har, weights.har
+    const int32_t in = open_old(file);
+    Status st;
+    char letter = ' ';
+    int32_t ndim = 0;
+    int64_t amount = 0;
+    std::array<int32_t, 7> d{1, 1, 1, 1, 1, 1, 1};
+    HAHMD7(in, w.header, true, true, false, 'r', letter, ndim, d, amount, st);
+    ASSERT_FALSE(st.failed()) << st;
+    for (int32_t& x : d) x = std::max(x, 1);
+    std::vector<float> back(static_cast<std::size_t>(d[0]) * d[1] * d[2] * d[3] * d[4] * d[5] * d[6]);
+    std::string long_name(70, ' '), coef(12, ' ');
+    bool dim_check = false, set_info = false;
+    int32_t acdim = 0, blocks = 0, tpstel = 0;
+    TextArray set_names(7, 12), stel(2000, 12);
+    std::array<int32_t, 7> first{}, positions{}, elad{}, sizes{};
+    std::array<char, 7> stelst{};
+    const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1}, no_maps{};
+    FGR7CESS(in, w.header, back, d, ones, d, no_maps, {}, {}, {}, {}, false, long_name, true,
+             dim_check, acdim, coef, set_info, 7, set_names, first, stelst, positions, elad,
+             blocks, sizes, 2000, "MMEL", stel, tpstel, st);
+    close(in);
+    ASSERT_FALSE(st.failed()) << st;
+    EXPECT_EQ(sig(coef), c.name);
+    EXPECT_EQ(sig(long_name), std::string_view(c.label).substr(0, 70));
+    ASSERT_EQ(acdim, static_cast<int32_t>(c.sets.size()));
+    for (int32_t k = 0; k < acdim; ++k) {
+      EXPECT_EQ(sig(set_names[static_cast<std::size_t>(k)]),
+                model.sets[static_cast<std::size_t>(c.sets[static_cast<std::size_t>(k)] - 1)].name);
+    }
+  }
 }
 
 }  // namespace
