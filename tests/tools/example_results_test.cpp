@@ -21,6 +21,7 @@
 #include "tables/model_tables.h"
 #include "tests/cmdfile/auxiliary_support.h"
 #include "tests/programs/program_runs.h"
+#include "tests/tools/generated_files.h"
 #include "tools/morvick-gen/auxiliary_files.h"
 #include "tools/morvick-gen/data_files.h"
 #include "tools/morvick-gen/model.h"
@@ -55,6 +56,27 @@ void stored_coefficient(int32_t c, RealViews& R, IntegerViews& I, Status& st) {
   const std::array<int64_t, 7> e = extents_of(c, rank);
   R[static_cast<std::size_t>(std::max(rank, 1) - 1)] =
       View7<float>(found->second.data(), std::max(rank, 1), e);
+}
+
+// An RE array read back whole with its set and element information.
+struct Result {
+  std::vector<float> values;
+  std::string long_name = std::string(70, ' ');
+  test::SetInformation info;
+};
+Result read_result(int32_t unit, std::string_view header, const std::array<int32_t, 7>& d,
+                   Status& st) {
+  Result r;
+  int64_t n = 1;
+  for (const int32_t x : d) n *= x;
+  r.values.assign(static_cast<std::size_t>(n), -9.0f);
+  test::SetInformation& s = r.info;
+  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1}, no_maps{};
+  FGR7CESS(unit, header, r.values, d, ones, d, no_maps, {}, {}, {}, {}, false, r.long_name, true,
+           s.dim_check, s.acdim, s.coefficient, s.set_info, 7, s.set_names, s.first_arg,
+           s.stelst, s.positions, s.elad, s.blocks_read, s.block_sizes, 2000, "MMEL", s.stel,
+           s.tpstel, st);
+  return r;
 }
 
 class ExampleResults : public test::AuxiliaryTest {
@@ -167,33 +189,23 @@ TEST_F(ExampleResults, EveryResultIsAnREArrayWithItsSetsAndLongName) {
     const std::array<int64_t, 7> ext = extents_of(w.object, rank);
     std::array<int32_t, 7> d{};
     for (std::size_t k = 0; k < 7; ++k) d[k] = static_cast<int32_t>(ext[k]);
-    std::vector<float> back(store()[w.object].size(), -9.0f);
-    std::string long_name(70, ' '), coef(12, ' ');
-    bool dim_check = false, set_info = false;
-    int32_t acdim = 0, blocks = 0, tpstel = 0;
-    TextArray set_names(7, 12), stel(200, 12);
-    std::array<int32_t, 7> first{}, positions{}, elad{}, sizes{};
-    std::array<char, 7> stelst{};
-    const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1}, no_maps{};
     const int32_t in = open_old("results.har");
     Status st;
-    FGR7CESS(in, w.header, back, d, ones, d, no_maps, {}, {}, {}, {}, false, long_name, true,
-             dim_check, acdim, coef, set_info, 7, set_names, first, stelst, positions, elad,
-             blocks, sizes, 200, "MMEL", stel, tpstel, st);
+    const Result r = read_result(in, w.header, d, st);
     close(in);
     ASSERT_FALSE(st.failed()) << st;
-    EXPECT_EQ(back, store()[w.object]);
-    EXPECT_EQ(sig(coef), c.name);
-    EXPECT_EQ(sig(long_name), std::string_view(c.label).substr(0, 70));
-    ASSERT_EQ(acdim, static_cast<int32_t>(c.sets.size()));
-    for (int32_t k = 0; k < acdim; ++k) {
+    EXPECT_EQ(r.values, store()[w.object]);
+    EXPECT_EQ(sig(r.info.coefficient), c.name);
+    EXPECT_EQ(sig(r.long_name), std::string_view(c.label).substr(0, 70));
+    ASSERT_EQ(r.info.acdim, static_cast<int32_t>(c.sets.size()));
+    for (int32_t k = 0; k < r.info.acdim; ++k) {
       const gen::SetDef& set = model.sets[static_cast<std::size_t>(c.sets[static_cast<std::size_t>(k)] - 1)];
-      EXPECT_EQ(sig(set_names[static_cast<std::size_t>(k)]), set.name);
+      EXPECT_EQ(sig(r.info.set_names[static_cast<std::size_t>(k)]), set.name);
       // The last element of each argument's set, as the tables name it.
       const ZXINC5& s = zxinc5();
       const std::size_t si = static_cast<std::size_t>(c.sets[static_cast<std::size_t>(k)] - 1);
       const std::string want(sig(zxinc3().STEL[static_cast<std::size_t>(s.ELAD[si] - 1 + s.SSZ[si] - 1)]));
-      EXPECT_EQ(sig(stel[static_cast<std::size_t>(elad[static_cast<std::size_t>(k)] - 1 + s.SSZ[si] - 1)]), want);
+      EXPECT_EQ(sig(r.info.stel[static_cast<std::size_t>(r.info.elad[static_cast<std::size_t>(k)] - 1 + s.SSZ[si] - 1)]), want);
     }
   }
 }
@@ -226,24 +238,14 @@ TEST_F(ExampleResults, ProgramWritesEveryResultAsAnREArray) {
     HAHMD7(in, w.header, true, true, false, 'r', letter, ndim, d, amount, st);
     ASSERT_FALSE(st.failed()) << st;
     for (int32_t& x : d) x = std::max(x, 1);
-    std::vector<float> back(static_cast<std::size_t>(d[0]) * d[1] * d[2] * d[3] * d[4] * d[5] * d[6]);
-    std::string long_name(70, ' '), coef(12, ' ');
-    bool dim_check = false, set_info = false;
-    int32_t acdim = 0, blocks = 0, tpstel = 0;
-    TextArray set_names(7, 12), stel(2000, 12);
-    std::array<int32_t, 7> first{}, positions{}, elad{}, sizes{};
-    std::array<char, 7> stelst{};
-    const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1}, no_maps{};
-    FGR7CESS(in, w.header, back, d, ones, d, no_maps, {}, {}, {}, {}, false, long_name, true,
-             dim_check, acdim, coef, set_info, 7, set_names, first, stelst, positions, elad,
-             blocks, sizes, 2000, "MMEL", stel, tpstel, st);
+    const Result r = read_result(in, w.header, d, st);
     close(in);
     ASSERT_FALSE(st.failed()) << st;
-    EXPECT_EQ(sig(coef), c.name);
-    EXPECT_EQ(sig(long_name), std::string_view(c.label).substr(0, 70));
-    ASSERT_EQ(acdim, static_cast<int32_t>(c.sets.size()));
-    for (int32_t k = 0; k < acdim; ++k) {
-      EXPECT_EQ(sig(set_names[static_cast<std::size_t>(k)]),
+    EXPECT_EQ(sig(r.info.coefficient), c.name);
+    EXPECT_EQ(sig(r.long_name), std::string_view(c.label).substr(0, 70));
+    ASSERT_EQ(r.info.acdim, static_cast<int32_t>(c.sets.size()));
+    for (int32_t k = 0; k < r.info.acdim; ++k) {
+      EXPECT_EQ(sig(r.info.set_names[static_cast<std::size_t>(k)]),
                 model.sets[static_cast<std::size_t>(c.sets[static_cast<std::size_t>(k)] - 1)].name);
     }
   }
