@@ -28,7 +28,7 @@ namespace morvick {
 
 // The model's tables that argument lists are checked and resolved against,
 // for the variables of one choice (in its order): vcnind(v) arguments,
-// the set of argument k at vcstn((v-1)*7 + k-1); the sets (names, sizes,
+// their sets one after another in vcstn (variable after variable); the sets (names, sizes,
 // first element in stel, element-name kinds stelst, types sttp with 'i'
 // intertemporal) and the subset declarations.  A choice whose caller has
 // no such tables leaves var_info or set_info false.
