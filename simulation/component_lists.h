@@ -52,6 +52,14 @@ struct ArgumentTables {
   std::span<const int32_t> ssmp;
 };
 
+// A pointer list held by its owner: counts per variable, the list (its
+// size is the list's dimension) and its used length.
+struct PointerList {
+  std::span<int32_t> counts;
+  std::span<int32_t> list;
+  int32_t nlist = 0;
+};
+
 // Pointer list -> flag string: positions start .. start + npos - 1 of
 // flags get clear, then the listed components get mark.
 void SSLTC(char mark, char clear, std::span<const int32_t> counts, std::span<const int32_t> list,
