@@ -98,9 +98,11 @@ void CLAS(char action, std::string_view text, int32_t nsets, int32_t, TextArrayV
           } else if (!elements_allowed) {
             reason = "Element names not allowed here";
             valid = false;
+            state = qualifiers ? 4 : 3;
           } else if (word.size() - 2 > 12) {
             reason = "Element names are restricted to 12 characters.";
             valid = false;
+            state = qualifiers ? 4 : 3;
           } else {
             if (next_argument()) {
               arg_sets[static_cast<std::size_t>(narg - 1)] = 0;
