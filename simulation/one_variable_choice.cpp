@@ -122,6 +122,9 @@ void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_ma
       return refuse(true, vname);
     }
   }
+  if (kind == 's' && (list_offset < 0 || nlisted < 0 ||
+                      int64_t{list_offset} + nlisted > static_cast<int64_t>(comp_list.size())))
+    return fail_internal("E-Listed components beyond the list", kMe, st);
   if (kind == 's') {
     if (nlisted > n) {
       if (!report()) return;
