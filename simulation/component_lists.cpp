@@ -25,6 +25,76 @@ int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Follows the entries of a list as they are read and tells whether every
+// entry lies within its variable and each variable's entries are strictly
+// increasing.  Each record is one pass that counts the places where an
+// entry is not below the next; the only such places allowed are where one
+// variable's entries end and the next one's begin.  Entries that increase
+// lie within their variable when the first is at least 1 and the last at
+// most its number of components.
+struct EntryScan {
+  std::span<const int32_t> counts;
+  std::span<const int32_t> vncp;
+  std::span<const int32_t> list;
+  std::size_t v = 0;   // next variable
+  int64_t left = 0;    // entries of the current variable still to come
+  int32_t n = 0;       // its number of components
+  int32_t previous = 0;
+  bool any = false;    // an entry has been seen
+  bool fine = true;
+
+  // The next variable that owns entries; false when there is none.
+  bool next_variable() {
+    for (; v < counts.size(); ++v) {
+      const int32_t k = counts[v];
+      const int32_t size = vncp[v];
+      if (k < 0 || k > size) fine = false;
+      if (k > 0 && k < size) {
+        left = k;
+        n = size;
+        ++v;
+        return true;
+      }
+    }
+    return false;
+  }
+  void look(int64_t first, int64_t count) {
+    if (!fine || count <= 0) return;
+    const int32_t* e = list.data() + first;
+    int64_t descents = any && previous >= e[0] ? 1 : 0;
+    uint32_t d = 0;
+    const int32_t len = static_cast<int32_t>(count);
+    for (int32_t j = 0; j + 1 < len; ++j) d += e[j] >= e[j + 1] ? 1u : 0u;
+    descents += d;
+    for (int64_t i = 0; i < count;) {
+      if (left == 0) {
+        if (!next_variable()) {
+          fine = false;
+          return;
+        }
+        // A new variable begins at i: a descent before it is allowed.
+        if (e[i] < 1) fine = false;
+        if ((i > 0 || any) && (i > 0 ? e[i - 1] : previous) >= e[i]) --descents;
+      }
+      const int64_t m = std::min(left, count - i);
+      if (e[i + m - 1] > n) fine = false;
+      left -= m;
+      i += m;
+    }
+    if (descents != 0) fine = false;
+    previous = e[count - 1];
+    any = true;
+  }
+  // No variable is left owing entries.
+  bool finished() {
+    if (left != 0) return false;
+    while (next_variable()) {
+      if (left != 0) return false;
+    }
+    return fine;
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- forms
@@ -115,6 +185,7 @@ void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_v
   if (trace_failed(st, me)) return;
 
   nlist = 0;
+  bool fine = false;  // the entries are known to need no message
   if (type == "4b") {
     // The chunk records of both arrays carry a blank prefix.
     char prefix[4] = {' ', ' ', ' ', ' '};
@@ -133,7 +204,14 @@ void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_v
     TSTEQI(got, nvar, "E 2 150", st);
     if (trace_failed(st, me)) return;
     if (list_dim >= 1) {
-      R1I1BD(unit, list_dim, dim_name, list, 1, nlist, "    ", work, st);
+      // Each record's entries are looked at while they are in the cache;
+      // only a list where something is to be said is walked again below.
+      EntryScan scan{counts.first(static_cast<std::size_t>(nvar)), vncp, list};
+      const ChunkObserver placed = [&scan](int64_t first, int64_t count) {
+        scan.look(first, count);
+      };
+      R1I1BD(unit, list_dim, dim_name, list, 1, nlist, "    ", work, st, &placed);
+      fine = scan.fine && scan.finished();
     } else {
       // No room at all: the records must hold no entries.
       int32_t one = 0;
@@ -165,9 +243,12 @@ void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_v
   TSTLEI(nlist, list_dim, "E 3 160", st);
   if (trace_failed(st, me)) return;
   for (int32_t v = 0; v < nvar; ++v) {
-    TSTLEI(0, counts[static_cast<std::size_t>(v)], "E 2 210", st);
+    const int32_t k = counts[static_cast<std::size_t>(v)];
+    const int32_t n = vncp[static_cast<std::size_t>(v)];
+    if (k >= 0 && k <= n) continue;
+    TSTLEI(0, k, "E 2 210", st);
     if (trace_failed(st, me)) return;
-    TSTLEI(counts[static_cast<std::size_t>(v)], vncp[static_cast<std::size_t>(v)], "E 2 220", st);
+    TSTLEI(k, n, "E 2 220", st);
     if (trace_failed(st, me)) return;
   }
   int64_t q = 0;
@@ -175,29 +256,40 @@ void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_v
     const int32_t k = counts[static_cast<std::size_t>(v - 1)];
     const int32_t n = vncp[static_cast<std::size_t>(v - 1)];
     if (k <= 0 || k >= n) continue;
+    if (fine) {
+      q += k;
+      continue;
+    }
     TSTLEI(clamp32(q + k), nlist, "E 4 230", st);
     if (trace_failed(st, me)) return;
     const int32_t* e = list.data() + q;
-    for (int32_t j = 0; j < k; ++j) {
-      const int32_t c = e[j];
-      if (c < 1 || c > n) {
-        TSTLEI(1, c, "E 2 230", st);
-        if (trace_failed(st, me)) return;
-        TSTLEI(c, n, "E 2 240", st);
-        if (trace_failed(st, me)) return;
-      }
-      if (j + 1 < k && c >= e[j + 1]) {
-        QXTOG('t', 0, R"(\n \%\%WARNING IN %t)", R"( Components in list for variable number  %i)",
-              R"(\x)", me, "", "", v, 0, 0.0f, 0.0f, st);
-        if (trace_failed(st, me)) return;
-        QXTO(R"( are not in strictly increasing order.)", st);
-        if (trace_failed(st, me)) return;
-        QXTO1(R"( When J= %i)", "", j + 1, st);
-        if (trace_failed(st, me)) return;
-        QXTO2I(R"( N3= %i and N4= %i\n)", R"(\x)", c, e[j + 1], st);
-        if (trace_failed(st, me)) return;
-        QXWRN("in", 1);
-        st.set("W-Components not in increasing order");
+    // A pass without branches finds whether anything is to be said; the
+    // entries are then walked one by one only for a variable that has.
+    int32_t out_of_range = 0, unordered = 0;
+    for (int32_t j = 0; j < k; ++j) out_of_range |= static_cast<int32_t>(e[j] < 1) | (e[j] > n);
+    for (int32_t j = 0; j + 1 < k; ++j) unordered |= static_cast<int32_t>(e[j] >= e[j + 1]);
+    if ((out_of_range | unordered) != 0) {
+      for (int32_t j = 0; j < k; ++j) {
+        const int32_t c = e[j];
+        if (c < 1 || c > n) {
+          TSTLEI(1, c, "E 2 230", st);
+          if (trace_failed(st, me)) return;
+          TSTLEI(c, n, "E 2 240", st);
+          if (trace_failed(st, me)) return;
+        }
+        if (j + 1 < k && c >= e[j + 1]) {
+          QXTOG('t', 0, R"(\n \%\%WARNING IN %t)", R"( Components in list for variable number  %i)",
+                R"(\x)", me, "", "", v, 0, 0.0f, 0.0f, st);
+          if (trace_failed(st, me)) return;
+          QXTO(R"( are not in strictly increasing order.)", st);
+          if (trace_failed(st, me)) return;
+          QXTO1(R"( When J= %i)", "", j + 1, st);
+          if (trace_failed(st, me)) return;
+          QXTO2I(R"( N3= %i and N4= %i\n)", R"(\x)", c, e[j + 1], st);
+          if (trace_failed(st, me)) return;
+          QXWRN("in", 1);
+          st.set("W-Components not in increasing order");
+        }
       }
     }
     q += k;

@@ -96,6 +96,19 @@ int32_t clamp_position(int64_t p) {
 
 constexpr std::string_view kReader = "CLCMP2";
 
+// A word of 1 to 9 digits, which QXCTIP always takes as its value: read
+// here without the service's general path.
+bool short_digits(std::string_view word, int32_t& value) {
+  if (word.empty() || word.size() > 9) return false;
+  int32_t v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- storing
@@ -280,8 +293,12 @@ void CLCMP2(char action, std::string_view line, bool check_var, std::string_view
     } else if (r.state == 1 || r.state == 3) {
       bool valid = false;
       int32_t number = 0;
-      QXCTIP(word, valid, number, st);
-      if (trace_failed(st, kReader)) return;
+      if (!short_digits(word, number)) {
+        QXCTIP(word, valid, number, st);
+        if (trace_failed(st, kReader)) return;
+      } else {
+        valid = true;
+      }
       if (!valid) {
         if (end_ni) {
           ended = true;
@@ -542,7 +559,10 @@ void QXLSPR(int32_t unit, std::string& line, int32_t width, int32_t& position, i
             int32_t last, bool flush, Status& st) {
   constexpr std::string_view me = "QXLSPR";
   std::string item = std::to_string(first);
-  if (last > first) item += "-" + std::to_string(last);
+  if (last > first) {
+    item += '-';
+    item += std::to_string(last);
+  }
   const int32_t length = static_cast<int32_t>(item.size());
   const std::size_t size = line.size();
   auto put = [&](std::size_t at, std::string_view text) {

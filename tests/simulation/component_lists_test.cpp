@@ -441,7 +441,7 @@ class PointerRecords : public BinaryFileTest {
   // A file holding the pointer record of counts and list under H.
   int32_t write(const std::string& name, const std::string& type,
                 const std::vector<int32_t>& counts, const std::vector<int32_t>& list,
-                const std::string& prefix = "    ") {
+                const std::string& prefix = "    ", int32_t limit = 8000) {
     Status st;
     int32_t unit = create(name);
     std::string wt(type);
@@ -456,7 +456,7 @@ class PointerRecords : public BinaryFileTest {
       WR1I1B(unit, static_cast<int32_t>(counts.size()), counts, 1,
              static_cast<int32_t>(counts.size()), 8000, prefix, st);
       WR1I1B(unit, std::max<int32_t>(1, static_cast<int32_t>(list.size())), list, 1,
-             static_cast<int32_t>(list.size()), 8000, "    ", st);
+             static_cast<int32_t>(list.size()), limit, "    ", st);
     }
     EXPECT_TRUE(st.blank()) << st;
     close(unit);
@@ -468,10 +468,12 @@ class PointerRecords : public BinaryFileTest {
     int32_t nlist = -1;
     Status st;
   };
-  Read read(int32_t unit, bool given = false, const std::string& type = "ha") {
+  Read read(int32_t unit, bool given = false, const std::string& type = "ha",
+            std::vector<int32_t> vncp = {4, 6}) {
     Read r;
-    const std::vector<int32_t> vncp{4, 6};
-    RPTRD(unit, "OREX", given, type, 2, vncp, r.counts, r.nlist, 6, "MMLIST", r.list, r.st);
+    r.counts.resize(vncp.size(), -1);
+    RPTRD(unit, "OREX", given, type, static_cast<int32_t>(vncp.size()), vncp, r.counts, r.nlist,
+          6, "MMLIST", r.list, r.st);
     close(unit);
     return r;
   }
@@ -493,6 +495,35 @@ TEST_F(PointerRecords, BothFormsRead) {
     r = read(write("q" + type, type, {0, 6}, {}));
     EXPECT_TRUE(r.st.blank()) << r.st;
     EXPECT_EQ(r.nlist, 0);
+  }
+}
+
+TEST_F(PointerRecords, ListsOverManyRecords) {
+  // Three entries to a record: variables' entries run across records, and
+  // a new variable's entries start lower than the last one's end.
+  struct Case {
+    std::vector<int32_t> counts, list;
+    std::string status;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {{3, 0, 3}, {1, 2, 4, 1, 3, 5}, "", ""},
+      {{3, 0, 3}, {1, 2, 4, 3, 1, 5}, "W-Components not in increasing order", "  When J= 1"},
+      {{2, 2, 2}, {2, 3, 1, 4, 4, 5}, "", ""},
+      {{2, 0, 4}, {1, 2, 4, 3, 5, 6}, "W-Components not in increasing order", "  N3= 4 and N4= 3"},
+      {{3, 0, 3}, {1, 2, 5, 1, 3, 5}, "E--TYPE: 2  POSITION: 240", ""},
+      {{3, 0, 3}, {0, 2, 3, 1, 3, 5}, "E--TYPE: 2  POSITION: 230", ""},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    clear_terminal();
+    const Read r = read(write("m" + std::to_string(i++), "4b", c.counts, c.list, "    ", 7), true,
+                        "4b", {4, 5, 6});
+    EXPECT_EQ(r.st, c.status) << i;
+    EXPECT_EQ(r.nlist, 6) << i;
+    if (!c.warning.empty()) {
+      EXPECT_TRUE(has(terminal_lines(), c.warning)) << i << terminal_text();
+    }
   }
 }
 
