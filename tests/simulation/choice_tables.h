@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runenv/run_control.h"
-#include "tests/runenv/start_defaults.h"
 #include "runenv/text_array.h"
 #include "simulation/component_lists.h"
-#include "tests/support/morvick_test.h"
 
 namespace morvick::test {
 
@@ -60,20 +57,6 @@ struct ChoiceTables {
                             .ssmp = ssmp};
   }
   int32_t nvar() const { return 4; }
-};
-
-// Answers come from the terminal script, prompts in full, no Command file;
-// recovery mode off unless a test turns it on.
-class ChoiceTest : public MorvickTest {
- protected:
-  void SetUp() override {
-    MorvickTest::SetUp();
-    set_start_defaults();
-    QXSREC(false);
-    Status st;
-    QXSEHA("off", st);
-    clear_terminal();
-  }
 };
 
 }  // namespace morvick::test

@@ -18,7 +18,7 @@
 #include "simulation/component_lists.h"
 #include "simulation/component_numbers.h"
 #include "tests/datafiles/record_files.h"
-#include "tests/simulation/choice_tables.h"
+#include "tests/simulation/choice_test.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {

@@ -8,7 +8,7 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "simulation/one_variable_choice.h"
-#include "tests/simulation/choice_tables.h"
+#include "tests/simulation/choice_test.h"
 
 namespace morvick::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "runenv/run_records.h"
 #include "runenv/units.h"
 #include "simulation/terminal_choice.h"
-#include "tests/simulation/choice_tables.h"
+#include "tests/simulation/choice_test.h"
 
 namespace morvick::test {
 namespace {
