@@ -3,6 +3,8 @@
 // record of 10^7 list entries read from a "4b" file (RPTRD), and 100,000
 // component numbers typed in decreasing order read by CLCMP2; each against
 // a plain loop doing the same work.
+#include "simulation/component_lists.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +16,6 @@
 #include "datafiles/chunk_records.h"
 #include "runenv/file_io.h"
 #include "runenv/units.h"
-#include "simulation/component_lists.h"
 #include "simulation/component_numbers.h"
 
 namespace {
@@ -175,12 +176,13 @@ void BM_RawReadOfTheSameBytes(benchmark::State& state) {
         int32_t total = 0, n = 0;
         io::InBytes values;
         auto more = [&](int64_t) {
-          values = io::bytes_into(std::span<int32_t>(array->data() + at,
-                                                     static_cast<std::size_t>(n)));
+          values =
+              io::bytes_into(std::span<int32_t>(array->data() + at, static_cast<std::size_t>(n)));
           return std::span<const io::InBytes>(&values, 1);
         };
-        failed = io::read_record_then(unit, {io::bytes_into(prefix), io::bytes_into(left),
-                                             io::bytes_into(total), io::bytes_into(n)},
+        failed = io::read_record_then(unit,
+                                      {io::bytes_into(prefix), io::bytes_into(left),
+                                       io::bytes_into(total), io::bytes_into(n)},
                                       more) != 0;
         at += static_cast<std::size_t>(n);
       }
@@ -221,8 +223,8 @@ void BM_ReadTypedDecreasing(benchmark::State& state) {
     int32_t count = 0, end_pos = 0;
     bool ok = true, increasing = true, ended = false;
     for (std::size_t i = 0; i < lines.size() && ok; ++i)
-      CLCMP(i == 0 ? 's' : (i + 1 == lines.size() ? 'e' : 'c'), lines[i], 100000, "MMCOMP", comp,
-            0, 0, count, ok, increasing, ended, end_pos, false, true, false, st);
+      CLCMP(i == 0 ? 's' : (i + 1 == lines.size() ? 'e' : 'c'), lines[i], 100000, "MMCOMP", comp, 0,
+            0, count, ok, increasing, ended, end_pos, false, true, false, st);
     if (!ok || !st.blank() || count != 100000 || increasing) {
       state.SkipWithError("CLCMP failed");
       break;
@@ -258,11 +260,11 @@ BENCHMARK(BM_PlainStrtolLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rc = bench::run_with_ratio_checks(
-      argc, argv,
-      {{"BM_FlagStringRoundTrip", "BM_PlainFillAndScan", 1 / 1.5},
-       {"BM_ReadPointerRecord", "BM_RawReadOfTheSameBytes", 1 / 1.5},
-       {"BM_ReadTypedDecreasing", "BM_PlainStrtolLoop", 1 / 10.0}});
+  const int rc =
+      bench::run_with_ratio_checks(argc, argv,
+                                   {{"BM_FlagStringRoundTrip", "BM_PlainFillAndScan", 1 / 1.5},
+                                    {"BM_ReadPointerRecord", "BM_RawReadOfTheSameBytes", 1 / 1.5},
+                                    {"BM_ReadTypedDecreasing", "BM_PlainStrtolLoop", 1 / 10.0}});
   std::filesystem::remove_all(bench::make_scratch_dir("ptr"));
   return rc;
 }

@@ -67,19 +67,25 @@ void CLAS(char action, std::string_view text, int32_t nsets, int32_t, TextArrayV
       if (action != 'w') return;
       ok = false;
       switch (state) {
-        case 1: reason = "Expecting '('."; break;
+        case 1:
+          reason = "Expecting '('.";
+          break;
         case 2:
           reason = elements_allowed ? "Expecting set/element followed by ')' to end arguments"
                                     : "Expecting set followed by ')' to end arguments";
           break;
-        case 3: reason = "Expecting ')' to end arguments"; break;
-        default: reason = "Expected ':' and setname."; break;
+        case 3:
+          reason = "Expecting ')' to end arguments";
+          break;
+        default:
+          reason = "Expected ':' and setname.";
+          break;
       }
       show_marked_line(text, KRSLL(text) + 1, reason, kMe, st);
       return;
     }
-    const std::string_view word =
-        text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+    const std::string_view word = text.substr(static_cast<std::size_t>(first - 1),
+                                              static_cast<std::size_t>(last - first + 1));
     reason.clear();
     switch (state) {
       case 1:
@@ -152,7 +158,8 @@ void CLAS(char action, std::string_view text, int32_t nsets, int32_t, TextArrayV
           ok = false;
         }
         break;
-      default: return fail_internal("E-Unexpected state?", kMe, st);
+      default:
+        return fail_internal("E-Unexpected state?", kMe, st);
     }
     if (!reason.empty()) {
       show_marked_line(text, first, reason, kMe, st);

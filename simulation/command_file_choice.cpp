@@ -20,8 +20,8 @@ namespace {
 
 // Statement num of the store (used or not); empty when there is none.
 std::string_view statement_of(const QXCM& cm, int64_t num) {
-  const int64_t n = std::min<int64_t>(
-      cm.NCM, static_cast<int64_t>(std::min(cm.CMST.size(), cm.CMEN.size())));
+  const int64_t n =
+      std::min<int64_t>(cm.NCM, static_cast<int64_t>(std::min(cm.CMST.size(), cm.CMEN.size())));
   if (num < 1 || num > n) return {};
   int64_t s = cm.CMST[static_cast<std::size_t>(num - 1)];
   if (s < 0) s = -s;
@@ -154,8 +154,8 @@ void CMGVCL(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, std::string
     fassign(piece, w.substr(0, std::min<std::size_t>(w.size(), 256)));
     bool ok = false, ended = false;
     int32_t end_pos = 0;
-    CLCMP2(started ? 'c' : 's', sig(piece), true, vname, ncomp, dcomp, comp_name, comp, 0, 0, count, ok, increasing,
-           ended, end_pos, true, false, false, st);
+    CLCMP2(started ? 'c' : 's', sig(piece), true, vname, ncomp, dcomp, comp_name, comp, 0, 0, count,
+           ok, increasing, ended, end_pos, true, false, false, st);
     if (trace_failed(st, me)) return;
     if (!ok) return fail_traced("E- can not find components.", me, st);
     started = true;
@@ -171,9 +171,8 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
             TextArrayView names, std::span<const int32_t> vncp, std::string_view mmlist_name,
             const PointerList& candidates, const PointerList& default_list, PointerList& result,
             int32_t& total, std::string& cand_flags, std::string& chosen_flags,
-            std::string_view comp_name, std::span<int32_t> comp, const ArgumentTables& t,
-            QXCM& cm, std::string& subtotal_desc, bool second_table, TextArrayView second_names,
-            Status& st) {
+            std::string_view comp_name, std::span<int32_t> comp, const ArgumentTables& t, QXCM& cm,
+            std::string& subtotal_desc, bool second_table, TextArrayView second_names, Status& st) {
   if (deflt != 'a' && deflt != 'n' && deflt != 'd' && deflt != '?')
     return fail_internal("E-Unexpected DEFLT", kMe, st);
   int32_t npos = 0;
@@ -219,7 +218,9 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
           EQPTR(nvar, candidates.counts, candidates.nlist, candidates.list, result.counts,
                 result.nlist, result.list);
           break;
-        case 'n': ZROPTR(nvar, result.counts, result.nlist); break;
+        case 'n':
+          ZROPTR(nvar, result.counts, result.nlist);
+          break;
         case 'd':
           EQPTR(nvar, default_list.counts, default_list.nlist, default_list.list, result.counts,
                 result.nlist, result.list);
@@ -332,17 +333,16 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
       std::string vname(512, ' ');
       if (has_open) {
         if (!t.var_info || !t.set_info)
-          return statement_fault(
-              cm, num, at, R"(Cannot process '%t'.)",
-              R"(\n Set,subset and/or variable argument info is not available.)", word,
-              "E-Set or variable info not available", kMe, st);
+          return statement_fault(cm, num, at, R"(Cannot process '%t'.)",
+                                 R"(\n Set,subset and/or variable argument info is not available.)",
+                                 word, "E-Set or variable info not available", kMe, st);
         fassign(vname, word.substr(0, word.find('(')));
         int32_t narg = 0;
         CMGAS(cm, num, at, pos, t.nsets, t.set_names, true, 7, narg, arg_sets, arg_texts, st);
         if (trace_failed(st, kMe)) return;
         bool increasing = false;
-        CLCMPA(vname, narg, arg_sets, arg_texts, nvar, names, t, mmcomp, comp_name, 0, comp,
-               count, second_table, second_names, ok, increasing, st);
+        CLCMPA(vname, narg, arg_sets, arg_texts, nvar, names, t, mmcomp, comp_name, 0, comp, count,
+               second_table, second_names, ok, increasing, st);
         if (trace_failed(st, kMe)) return;
         if (!ok) return fail_internal("E-CLCMPA error", kMe, st);
         CAI1V2(w, vname, 's', 'y', '?', var, 0, count, comp, newly, notnew, second_table,
@@ -359,12 +359,11 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
       if (trace_failed(st, kMe)) return;
       if (!ok) return fail_internal("E-CHAI1V error", kMe, st);
       if (notnew > 0)
-        return statement_fault(cm, num, at, R"(\n Some components of '%t' have been specified )",
-                               "more than once.",
-                               sig(names[static_cast<std::size_t>(var - 1)]),
-                               has_open ? "E-NOTNEW > 0 after CLCMPA called."
-                                        : "E-NOTNEW > 0 after CHAI1V called.",
-                               kMe, st);
+        return statement_fault(
+            cm, num, at, R"(\n Some components of '%t' have been specified )", "more than once.",
+            sig(names[static_cast<std::size_t>(var - 1)]),
+            has_open ? "E-NOTNEW > 0 after CLCMPA called." : "E-NOTNEW > 0 after CHAI1V called.",
+            kMe, st);
     }
   }
   int32_t added = 0;
@@ -374,8 +373,8 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
   result.nlist = added;
   INTTOT(nvar, nvar, result.counts, total, st);
   if (trace_failed(st, kMe)) return;
-  QXTOG('t', 0, R"(\n  Total number (of components) chosen to)", R"(\n   be %t is %i.\n)",
-        R"(\x)", word_desc, "", "", total, 0, 0.0f, 0.0f, st);
+  QXTOG('t', 0, R"(\n  Total number (of components) chosen to)", R"(\n   be %t is %i.\n)", R"(\x)",
+        word_desc, "", "", total, 0, 0.0f, 0.0f, st);
   trace_failed(st, kMe);
 }
 

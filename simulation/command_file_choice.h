@@ -36,9 +36,8 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
             TextArrayView names, std::span<const int32_t> vncp, std::string_view mmlist_name,
             const PointerList& candidates, const PointerList& default_list, PointerList& result,
             int32_t& total, std::string& cand_flags, std::string& chosen_flags,
-            std::string_view comp_name, std::span<int32_t> comp, const ArgumentTables& t,
-            QXCM& cm, std::string& subtotal_desc, bool second_table, TextArrayView second_names,
-            Status& st);
+            std::string_view comp_name, std::span<int32_t> comp, const ArgumentTables& t, QXCM& cm,
+            std::string& subtotal_desc, bool second_table, TextArrayView second_names, Status& st);
 
 // A variable name at offset pos of statement num, with the component
 // numbers that follow it: kind 'a' (none: all components) or 's' (count

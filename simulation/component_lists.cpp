@@ -36,11 +36,11 @@ struct EntryScan {
   std::span<const int32_t> counts;
   std::span<const int32_t> vncp;
   std::span<const int32_t> list;
-  std::size_t v = 0;   // next variable
-  int64_t left = 0;    // entries of the current variable still to come
-  int32_t n = 0;       // its number of components
+  std::size_t v = 0;  // next variable
+  int64_t left = 0;   // entries of the current variable still to come
+  int32_t n = 0;      // its number of components
   int32_t previous = 0;
-  bool any = false;    // an entry has been seen
+  bool any = false;  // an entry has been seen
   bool fine = true;
 
   // The next variable that owns entries; false when there is none.
@@ -144,11 +144,11 @@ void SSCTL(char mark, int32_t start, std::string_view flags, int32_t nvar,
 void EQPTR(int32_t nvar, std::span<const int32_t> counts, int32_t nlist,
            std::span<const int32_t> list, std::span<int32_t> target_counts, int32_t& target_nlist,
            std::span<int32_t> target_list) {
-  const std::size_t nv = std::min({static_cast<std::size_t>(std::max(nvar, 0)), counts.size(),
-                                   target_counts.size()});
+  const std::size_t nv =
+      std::min({static_cast<std::size_t>(std::max(nvar, 0)), counts.size(), target_counts.size()});
   std::copy_n(counts.begin(), nv, target_counts.begin());
-  const std::size_t nl = std::min({static_cast<std::size_t>(std::max(nlist, 0)), list.size(),
-                                   target_list.size()});
+  const std::size_t nl =
+      std::min({static_cast<std::size_t>(std::max(nlist, 0)), list.size(), target_list.size()});
   std::copy_n(list.begin(), nl, target_list.begin());
   target_nlist = nlist;
 }
@@ -162,9 +162,8 @@ void ZROPTR(int32_t nvar, std::span<int32_t> counts, int32_t& nlist) {
 // ---------------------------------------------------------------- RPTRD
 
 void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_view read_type,
-           int32_t nvar, std::span<const int32_t> vncp, std::span<int32_t> counts,
-           int32_t& nlist, int32_t list_dim, std::string_view dim_name, std::span<int32_t> list,
-           Status& st) {
+           int32_t nvar, std::span<const int32_t> vncp, std::span<int32_t> counts, int32_t& nlist,
+           int32_t list_dim, std::string_view dim_name, std::span<int32_t> list, Status& st) {
   constexpr std::string_view me = "RPTRD";
   TSTLEI(1, nvar, "E 1 110", st);
   if (trace_failed(st, me)) return;
@@ -301,10 +300,10 @@ void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_v
 // ---------------------------------------------------------------- CLCMPA
 
 void CLCMPA(std::string_view name, int32_t narg, std::span<const int32_t> arg_sets,
-            TextArrayView arg_texts, int32_t nvar, TextArrayView names,
-            const ArgumentTables& t, int32_t list_dim, std::string_view dim_name,
-            int32_t list_base, std::span<int32_t> list, int32_t& added, bool second_table,
-            TextArrayView second_names, bool& ok, bool& increasing, Status& st) {
+            TextArrayView arg_texts, int32_t nvar, TextArrayView names, const ArgumentTables& t,
+            int32_t list_dim, std::string_view dim_name, int32_t list_base, std::span<int32_t> list,
+            int32_t& added, bool second_table, TextArrayView second_names, bool& ok,
+            bool& increasing, Status& st) {
   constexpr std::string_view me = "CLCMPA";
   ok = false;
   increasing = true;
@@ -366,8 +365,8 @@ void CLCMPA(std::string_view name, int32_t narg, std::span<const int32_t> arg_se
       if (!subset) {
         QXTOG('t', 0, R"(\n Argument number %i of variable '%t' is '%t'.)",
               R"(\n  This is not a subset of the required set '%t'.)", R"(\x)", vname,
-              a <= t.nsets ? sig(t.set_names[static_cast<std::size_t>(a - 1)]) : "?",
-              required_name, k, 0, 0.0f, 0.0f, st);
+              a <= t.nsets ? sig(t.set_names[static_cast<std::size_t>(a - 1)]) : "?", required_name,
+              k, 0, 0.0f, 0.0f, st);
         if (trace_failed(st, me)) return;
         return user_error();
       }

@@ -86,9 +86,8 @@ void ZROPTR(int32_t nvar, std::span<int32_t> counts, int32_t& nlist);
 // Entries that are not strictly increasing within a variable are read with
 // a warning and the status "W-Components not in increasing order".
 void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_view read_type,
-           int32_t nvar, std::span<const int32_t> vncp, std::span<int32_t> counts,
-           int32_t& nlist, int32_t list_dim, std::string_view dim_name, std::span<int32_t> list,
-           Status& st);
+           int32_t nvar, std::span<const int32_t> vncp, std::span<int32_t> counts, int32_t& nlist,
+           int32_t list_dim, std::string_view dim_name, std::span<int32_t> list, Status& st);
 
 // The components that variable name with narg arguments selects: for
 // argument k a set arg_sets(k) (the variable's own set or a subset of it)

@@ -113,8 +113,8 @@ bool short_digits(std::string_view word, int32_t& value) {
 
 // ---------------------------------------------------------------- storing
 
-void PONE(int32_t dcomp, std::string_view, std::span<int32_t> comp, int32_t offset,
-          int32_t number, int32_t& count, bool& increasing, int32_t& code, int32_t& value) {
+void PONE(int32_t dcomp, std::string_view, std::span<int32_t> comp, int32_t offset, int32_t number,
+          int32_t& count, bool& increasing, int32_t& code, int32_t& value) {
   code = 0;
   value = 0;
   const int64_t at = int64_t{offset} + count + 1;
@@ -279,8 +279,8 @@ void CLCMP2(char action, std::string_view line, bool check_var, std::string_view
       word_col = first;
     }
     reexamine = false;
-    const std::string_view word =
-        line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+    const std::string_view word = line.substr(static_cast<std::size_t>(first - 1),
+                                              static_cast<std::size_t>(last - first + 1));
     if (end_sco && word == ";") {
       if (r.state == 3) return user_error();
       ended = true;
@@ -367,8 +367,8 @@ void CLCMP(char action, std::string_view line, int32_t dcomp, std::string_view p
            std::span<int32_t> comp, int32_t offset, int32_t ntot, int32_t& count, bool& ok,
            bool& increasing, bool& ended, int32_t& end_pos, bool end_ni, bool end_sco,
            bool allow_dups, Status& st) {
-  CLCMP2(action, line, false, "", 0, dcomp, param, comp, offset, ntot, count, ok, increasing,
-         ended, end_pos, end_ni, end_sco, allow_dups, st);
+  CLCMP2(action, line, false, "", 0, dcomp, param, comp, offset, ntot, count, ok, increasing, ended,
+         end_pos, end_ni, end_sco, allow_dups, st);
   trace_failed(st, "CLCMP");
 }
 
@@ -498,8 +498,8 @@ void PRSEQC(std::span<const int32_t> comp, int32_t first, int32_t last, int32_t 
     fits = true;
     return;
   }
-  PRDSHC(comp[static_cast<std::size_t>(first - 1)], comp[static_cast<std::size_t>(last - 1)],
-         width, room, line, fits, st);
+  PRDSHC(comp[static_cast<std::size_t>(first - 1)], comp[static_cast<std::size_t>(last - 1)], width,
+         room, line, fits, st);
   if (trace_failed(st, me)) return;
   if (fits) placed = last - first + 1;
 }
@@ -581,8 +581,8 @@ void QXLSPR(int32_t unit, std::string& line, int32_t width, int32_t& position, i
   } else {
     put(static_cast<std::size_t>(position), ",");
     QXTOG('u', unit, "%t", R"(\x)", R"(\x)",
-          std::string_view(line).substr(0, std::min<std::size_t>(size, position + 1)), "", "", 0,
-          0, 0.0f, 0.0f, st);
+          std::string_view(line).substr(0, std::min<std::size_t>(size, position + 1)), "", "", 0, 0,
+          0.0f, 0.0f, st);
     if (trace_failed(st, me)) return;
     std::fill(line.begin(), line.end(), ' ');
     put(0, item);

@@ -53,8 +53,7 @@ void PONE(int32_t dcomp, std::string_view param, std::span<int32_t> comp, int32_
 // the range was in the list before (value the first such in list order);
 // 2 m > n, nothing stored; 3 no room, nothing stored.
 void PRANGE(int32_t dcomp, std::string_view param, std::span<int32_t> comp, int32_t offset,
-            int32_t m, int32_t n, int32_t& count, bool& increasing, int32_t& code,
-            int32_t& value);
+            int32_t m, int32_t n, int32_t& count, bool& increasing, int32_t& code, int32_t& value);
 
 // Reads exactly ntot numbers from the terminal into comp(offset+1 ..),
 // lines of at most max_line characters (200 at most).  answer (2

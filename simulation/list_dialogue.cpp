@@ -18,32 +18,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kCommands = "aswfqmc?";
-
-bool recovery_mode(Status& st) {
-  bool recovery = false;
-  QXREC(recovery, st);
-  return recovery;
-}
-
-ChoiceWork work_of(const TerminalChoice& c) {
-  return ChoiceWork{.nvar = c.nvar,
-                    .names = c.names,
-                    .vncp = c.vncp,
-                    .offsets = c.result->list,
-                    .type = c.type,
-                    .description = c.description,
-                    .cand_base = 0,
-                    .cand_flags = *c.cand_flags,
-                    .cand_check = true,
-                    .cand_mark = 'y',
-                    .cand_counts = c.candidates.counts,
-                    .chosen_base = 0,
-                    .chosen_flags = c.chosen_flags,
-                    .result_counts = c.result->counts,
-                    .width = std::min(c.width, 80)};
-}
-
 // Whether the whole line (trailing blanks apart) is the one letter.
 bool whole_line_is(std::string_view line, char letter) {
   const std::string_view s = sig(line);
@@ -87,7 +61,7 @@ void CHSSL(const TerminalChoice& c, bool& quit, int32_t& total, Status& st) {
   if (trace_failed(st, me)) return;
   std::fill_n(c.chosen_flags->begin(), npos, 'n');
   std::fill_n(result.counts.begin(), c.nvar, 0);
-  const ChoiceWork w = work_of(c);
+  const ChoiceWork w = choice_work(c);
   OrderList none;
   OrderList& order = c.order != nullptr ? *c.order : none;
 
@@ -134,12 +108,14 @@ void CHSSL(const TerminalChoice& c, bool& quit, int32_t& total, Status& st) {
       QXGNWL(text, 1, found, first, last, st);
       if (trace_failed(st, me)) return;
       if (!found) continue;
-      const std::string_view word =
-          text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+      const std::string_view word = text.substr(static_cast<std::size_t>(first - 1),
+                                                static_cast<std::size_t>(last - first + 1));
       const char command =
-          word[0] == '?' ? '?' : (word.size() == 1 ? static_cast<char>(std::tolower(
-                                                         static_cast<unsigned char>(word[0])))
-                                                   : ' ');
+          word[0] == '?'
+              ? '?'
+              : (word.size() == 1
+                     ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])))
+                     : ' ');
       if (command == 'a' || command == 's') {
         CHASL(text, last + 1, c, w, command, st);
         if (trace_failed(st, me)) return;
@@ -207,8 +183,8 @@ void CHASL(std::string_view line, int32_t cursor, const TerminalChoice& c, const
       return;
     }
     any = true;
-    const std::string_view word =
-        line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+    const std::string_view word = line.substr(static_cast<std::size_t>(first - 1),
+                                              static_cast<std::size_t>(last - first + 1));
     pos = last + 1;
     const std::size_t open = word.find('(');
     if (letter == 'a' && open != std::string_view::npos) {
@@ -345,14 +321,15 @@ void CHHLP(std::string_view line, int32_t cursor, std::string_view type,
     return;
   }
   while (found) {
-    const std::string_view word =
-        line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
-    const char command =
-        word.size() == 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0]))) : ' ';
+    const std::string_view word = line.substr(static_cast<std::size_t>(first - 1),
+                                              static_cast<std::size_t>(last - first + 1));
+    const char command = word.size() == 1
+                             ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])))
+                             : ' ';
     switch (command) {
       case 'a':
-        QXTO2(R"(\n TO CHOOSE ALL %t COMPONENTS OF A VARIABLE)", R"(\n\n Command:  a <list>     %s)",
-              t, "(for 'choosing ALL components')", 0, 0, st);
+        QXTO2(R"(\n TO CHOOSE ALL %t COMPONENTS OF A VARIABLE)",
+              R"(\n\n Command:  a <list>     %s)", t, "(for 'choosing ALL components')", 0, 0, st);
         if (!st.failed())
           QXTO1(R"(\n  <list>  is the variables which %s)", "are to have all components selected.",
                 0, st);
@@ -361,8 +338,8 @@ void CHHLP(std::string_view line, int32_t cursor, std::string_view type,
         QXTO2(R"(\n TO CHOOSE SOME %t COMPONENTS OF A VARIABLE)",
               R"(\n\n Command:  s <list>     %s)", t, "(for 'choosing SOME components')", 0, 0, st);
         if (!st.failed())
-          QXTO1(R"(\n  <list>  is the variables which %s)",
-                "are to have some components selected.", 0, st);
+          QXTO1(R"(\n  <list>  is the variables which %s)", "are to have some components selected.",
+                0, st);
         break;
       case 'm':
         QXTO2(R"(\n TO CHOOSE ALL %t MACRO VARIABLES)", R"(\n\n Command:  m   (for 'MACRO'))", t,
@@ -373,8 +350,8 @@ void CHHLP(std::string_view line, int32_t cursor, std::string_view type,
       case 'w':
         QXTO(R"(\n TO BE REMINDED OF WHICH COMPONENTS OF)", st);
         if (!st.failed())
-          QXTO2(R"( THE VARIABLES ARE %t)", R"(\n\n%s)", t, " Command:  w     (for 'WHICH')", 0,
-                0, st);
+          QXTO2(R"( THE VARIABLES ARE %t)", R"(\n\n%s)", t, " Command:  w     (for 'WHICH')", 0, 0,
+                st);
         break;
       case 'c':
         QXTO(R"(\n TO BE REMINDED OF WHICH COMPONENTS OF THE VARIABLES)", st);
@@ -383,8 +360,8 @@ void CHHLP(std::string_view line, int32_t cursor, std::string_view type,
                 " Command:  c     (for 'CHOSEN?')", 0, 0, st);
         break;
       case 'f':
-        QXTO1(R"(\n TO FINISH SELECTING A SET OF VARIABLES\n\n%s)", " Command:  f     (for 'FINISH')",
-              0, st);
+        QXTO1(R"(\n TO FINISH SELECTING A SET OF VARIABLES\n\n%s)",
+              " Command:  f     (for 'FINISH')", 0, st);
         break;
       case 'q':
         QXTO1(R"(\n TO QUIT THIS ATTEMPT AT CHOOSING A SET OF VARIABLES\n\n%s)",
@@ -393,8 +370,11 @@ void CHHLP(std::string_view line, int32_t cursor, std::string_view type,
           QXTO2(R"(\n (Note that if you quit you will %s)", R"(\n and will be able to start %s)",
                 "lose any changes you have made,", "choosing a set of variables again.)", 0, 0, st);
         break;
-      case '?': break;
-      default: QXTO1(R"(\n There is no command called '%t'.)", word, 0, st); break;
+      case '?':
+        break;
+      default:
+        QXTO1(R"(\n There is no command called '%t'.)", word, 0, st);
+        break;
     }
     if (trace_failed(st, me)) return;
     pos = last + 1;

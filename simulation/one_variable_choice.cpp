@@ -31,20 +31,18 @@ int64_t store_position(const QXCM& cm, int64_t number, int64_t offset) {
 
 void record_order(OrderList& order, int32_t var, std::string_view routine, Status& st) {
   if (!order.record) return;
-  const auto used = order.dvord.first(
-      static_cast<std::size_t>(std::clamp<int32_t>(order.length, 0,
-                                                   static_cast<int32_t>(order.dvord.size()))));
+  const auto used = order.dvord.first(static_cast<std::size_t>(
+      std::clamp<int32_t>(order.length, 0, static_cast<int32_t>(order.dvord.size()))));
   if (std::find(used.begin(), used.end(), var) != used.end()) return;
   if (static_cast<std::size_t>(order.length) >= order.dvord.size())
     return fail_internal("E-DVORD is too small", routine, st);
   order.dvord[static_cast<std::size_t>(order.length++)] = var;
 }
 
-void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_mark,
-            char temp_mark, int32_t& var, int32_t list_offset, int32_t nlisted,
-            std::span<const int32_t> comp_list, int32_t& newly, int32_t& notnew,
-            bool second_table, TextArrayView second_names, const ArgumentTables* arg_texts,
-            const StatementPlace& place, bool& ok, Status& st) {
+void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_mark, char temp_mark,
+            int32_t& var, int32_t list_offset, int32_t nlisted, std::span<const int32_t> comp_list,
+            int32_t& newly, int32_t& notnew, bool second_table, TextArrayView second_names,
+            const ArgumentTables* arg_texts, const StatementPlace& place, bool& ok, Status& st) {
   newly = notnew = 0;
   if (kind != 'a' && kind != 's') return fail_internal("E-Unexpected WHICH", kMe, st);
   if (w.width > 80) return fail_internal("E-LINE not long enough", kMe, st);
@@ -72,8 +70,7 @@ void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_ma
   };
   auto report = [&]() {
     if (!report_place) return true;
-    CMSEP("sm", *place.cm, place.number, store_position(*place.cm, place.number, place.offset),
-          st);
+    CMSEP("sm", *place.cm, place.number, store_position(*place.cm, place.number, place.offset), st);
     return !trace_failed(st, kMe);
   };
 
@@ -112,7 +109,7 @@ void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_ma
   if (w.cand_check && candidates == 0) {
     const bool refused =
         has_listed || (kind == 'a' && !(n == 0 || sig(w.description) == "summed over" ||
-                                         (shocked && ctx().part<SH0X>().word1)));
+                                        (shocked && ctx().part<SH0X>().word1)));
     if (refused) {
       if (!report()) return;
       QXTO2(R"(\n No components of '%t' are %t.)", R"(\x)", vname, type, 0, 0, st);
@@ -262,18 +259,17 @@ void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_ma
   ok = true;
 }
 
-void CHAI1V(const ChoiceWork& w, std::string_view name, char kind, char final_mark,
-            char temp_mark, int32_t& var, int32_t list_offset, int32_t nlisted,
-            std::span<const int32_t> comp_list, int32_t& newly, int32_t& notnew, bool& ok,
-            Status& st) {
-  CAI1V2(w, name, kind, final_mark, temp_mark, var, list_offset, nlisted, comp_list, newly,
-         notnew, false, {}, nullptr, StatementPlace{}, ok, st);
+void CHAI1V(const ChoiceWork& w, std::string_view name, char kind, char final_mark, char temp_mark,
+            int32_t& var, int32_t list_offset, int32_t nlisted, std::span<const int32_t> comp_list,
+            int32_t& newly, int32_t& notnew, bool& ok, Status& st) {
+  CAI1V2(w, name, kind, final_mark, temp_mark, var, list_offset, nlisted, comp_list, newly, notnew,
+         false, {}, nullptr, StatementPlace{}, ok, st);
   trace_failed(st, "CHAI1V");
 }
 
 void CHSVS(const ChoiceWork& w, const ArgumentTables& t, int32_t nlist_sets,
-           std::span<const int32_t> set_list, int32_t& nchosen, OrderList& order,
-           char final_mark, Status& st) {
+           std::span<const int32_t> set_list, int32_t& nchosen, OrderList& order, char final_mark,
+           Status& st) {
   constexpr std::string_view me = "CHSVS";
   nchosen = 0;
   int64_t before = 0;
@@ -291,8 +287,8 @@ void CHSVS(const ChoiceWork& w, const ArgumentTables& t, int32_t nlist_sets,
     ++nchosen;
     int32_t var = 0, newly = 0, notnew = 0;
     bool ok = false;
-    CHAI1V(w, w.names[static_cast<std::size_t>(v - 1)], 'a', final_mark, 't', var, 0, 0, {},
-           newly, notnew, ok, st);
+    CHAI1V(w, w.names[static_cast<std::size_t>(v - 1)], 'a', final_mark, 't', var, 0, 0, {}, newly,
+           notnew, ok, st);
     if (trace_failed(st, me)) return;
     if (!ok) return fail_internal("E-var by set arg choice not done correctly", me, st);
     record_order(order, v, me, st);

@@ -26,7 +26,7 @@ namespace morvick {
 
 struct ChoiceWork {
   int32_t nvar = 0;
-  TextArrayView names;               // 15 characters
+  TextArrayView names;  // 15 characters
   std::span<const int32_t> vncp;
   std::span<const int32_t> offsets;  // o(v), v = 1..nvar
   std::string_view type;             // of the candidates: "endogenous", "all"
@@ -66,25 +66,23 @@ struct StatementPlace {
 // statement (reported before the messages when a Command file is in use).
 // A refused item changes nothing: ok false in recovery mode, otherwise
 // "E-Unexpected input in non-recovery mode".
-void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_mark,
-            char temp_mark, int32_t& var, int32_t list_offset, int32_t nlisted,
-            std::span<const int32_t> comp_list, int32_t& newly, int32_t& notnew,
-            bool second_table, TextArrayView second_names, const ArgumentTables* arg_texts,
-            const StatementPlace& place, bool& ok, Status& st);
+void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_mark, char temp_mark,
+            int32_t& var, int32_t list_offset, int32_t nlisted, std::span<const int32_t> comp_list,
+            int32_t& newly, int32_t& notnew, bool second_table, TextArrayView second_names,
+            const ArgumentTables* arg_texts, const StatementPlace& place, bool& ok, Status& st);
 
 // CAI1V2 without second names, argument texts or statement.
-void CHAI1V(const ChoiceWork& w, std::string_view name, char kind, char final_mark,
-            char temp_mark, int32_t& var, int32_t list_offset, int32_t nlisted,
-            std::span<const int32_t> comp_list, int32_t& newly, int32_t& notnew, bool& ok,
-            Status& st);
+void CHAI1V(const ChoiceWork& w, std::string_view name, char kind, char final_mark, char temp_mark,
+            int32_t& var, int32_t list_offset, int32_t nlisted, std::span<const int32_t> comp_list,
+            int32_t& newly, int32_t& notnew, bool& ok, Status& st);
 
 // Chooses all components of every variable with candidates whose argument
 // sets are exactly set_list(1 .. nlist_sets) in that order (none: the
 // variables without arguments).  nchosen the number of variables chosen;
 // with none chosen the reason is written and the status left blank.
 void CHSVS(const ChoiceWork& w, const ArgumentTables& t, int32_t nlist_sets,
-           std::span<const int32_t> set_list, int32_t& nchosen, OrderList& order,
-           char final_mark, Status& st);
+           std::span<const int32_t> set_list, int32_t& nchosen, OrderList& order, char final_mark,
+           Status& st);
 
 // Appends var to the order list unless it is there ("E-DVORD is too
 // small" when full), traced under routine.

@@ -38,12 +38,12 @@ bool amount_at(int32_t unit, std::string_view header, int32_t& amount, Status& s
 
 }  // namespace
 
-void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp,
-            std::span<int32_t> work, std::string& model_name, int32_t& version,
-            std::string& identifier, TextArraySpan names, std::span<int32_t> vncp,
-            std::span<int32_t> exo_counts, std::span<int32_t> endo_counts, int32_t mmlist,
-            std::string_view dim_name, int32_t& exo_nlist, std::span<int32_t> exo_list,
-            int32_t& endo_nlist, std::span<int32_t> endo_list, bool check_model, Status& st) {
+void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp, std::span<int32_t> work,
+            std::string& model_name, int32_t& version, std::string& identifier, TextArraySpan names,
+            std::span<int32_t> vncp, std::span<int32_t> exo_counts, std::span<int32_t> endo_counts,
+            int32_t mmlist, std::string_view dim_name, int32_t& exo_nlist,
+            std::span<int32_t> exo_list, int32_t& endo_nlist, std::span<int32_t> endo_list,
+            bool check_model, Status& st) {
   SolutionFileServices& file = solution_file_services();
   std::string type(2, ' ');
   QXFLWT("rd", unit, type, st);
@@ -66,8 +66,8 @@ void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp,
   TextArray all_names(static_cast<std::size_t>(std::max(nall, 1)), 15);
   TextArray status(static_cast<std::size_t>(std::max(nall, 1)), 1);
   std::string long_name(70, ' ');
-  GETCVC(unit, "VCNM", TextArraySpan(all_names.entry(0), all_names.size(), 15), nall, 1, nall,
-         15, long_name, st);
+  GETCVC(unit, "VCNM", TextArraySpan(all_names.entry(0), all_names.size(), 15), nall, 1, nall, 15,
+         long_name, st);
   if (trace_failed(st, kMe)) return;
   GETCVC(unit, "VCS0", TextArraySpan(status.entry(0), status.size(), 1), nall, 1, nall, 1,
          long_name, st);
@@ -92,8 +92,8 @@ void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp,
         exo_list, st);
   if (trace_failed(st, kMe)) return;
 
-  const std::size_t room = std::min({names.size(), vncp.size(), exo_counts.size(),
-                                     endo_counts.size()});
+  const std::size_t room =
+      std::min({names.size(), vncp.size(), exo_counts.size(), endo_counts.size()});
   int32_t l = 0, j = 0;
   for (int32_t i = 0; i < nall; ++i) {
     const char s = status[static_cast<std::size_t>(i)][0];

@@ -15,12 +15,6 @@ namespace morvick {
 
 namespace {
 
-bool recovery_mode(Status& st) {
-  bool recovery = false;
-  QXREC(recovery, st);
-  return recovery;
-}
-
 // The menu line of each letter: the two pieces of the full form and the
 // brief text.
 struct MenuLine {
@@ -34,8 +28,7 @@ constexpr std::array<MenuLine, 8> kMenu{{
     {'m', R"(  m     All %t MACRO)", R"(\n           variables to be %t.)", "M(acros)"},
     {'n', R"(  n     NO %t)", R"(\n           variables to be %t.)", "N(one)"},
     {'1', R"(  1     All components of ONE\b )", R"(%t \n         variable to be %t.)", "1(one)"},
-    {'f', R"(  f     All components of a FEW\b )", R"(%t \n         variables to be %t.)",
-     "F(ew)"},
+    {'f', R"(  f     All components of a FEW\b )", R"(%t \n         variables to be %t.)", "F(ew)"},
     {'s', R"(  s     SOME components of SOME\b )", R"(%t \n         variables to be %t.)",
      "S(ome)"},
     {'w', R"(  w     WHICH are the %t variables.)", " ", "W(hich)"},
@@ -47,8 +40,15 @@ const MenuLine& menu_line(char letter) {
   return kMenu[0];
 }
 
-// The work areas of a dialogue as CHAI1V takes them.
-ChoiceWork work_of(const TerminalChoice& c) {
+}  // namespace
+
+bool recovery_mode(Status& st) {
+  bool recovery = false;
+  QXREC(recovery, st);
+  return recovery;
+}
+
+ChoiceWork choice_work(const TerminalChoice& c) {
   return ChoiceWork{.nvar = c.nvar,
                     .names = c.names,
                     .vncp = c.vncp,
@@ -63,10 +63,8 @@ ChoiceWork work_of(const TerminalChoice& c) {
                     .chosen_base = 0,
                     .chosen_flags = c.chosen_flags,
                     .result_counts = c.result->counts,
-                    .width = c.width};
+                    .width = std::min(c.width, 80)};
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- CHSS
 
@@ -74,8 +72,7 @@ void CHSS(const TerminalChoice& c, std::string_view letters, int32_t& total, Sta
   constexpr std::string_view me = "CHSS";
   // An empty text and the single letter "w" could never end a choice.
   const bool letters_ok =
-      !letters.empty() && letters != "w" &&
-      std::all_of(letters.begin(), letters.end(), [](char l) {
+      !letters.empty() && letters != "w" && std::all_of(letters.begin(), letters.end(), [](char l) {
         return std::string_view("amn1fsLw").find(l) != std::string_view::npos;
       });
   if (!letters_ok) return fail_traced("E--UNEXPECTED CHOICE IN GLOBANSCHOICE", me, st);
@@ -157,8 +154,8 @@ void CHSS(const TerminalChoice& c, std::string_view letters, int32_t& total, Sta
     if (answer == 'w') {
       WHICHC(0, c.nvar, c.names, c.vncp, c.candidates, type, c.width, st);
       if (trace_failed(st, me)) return;
-      QXTO2(R"(\n You will now be asked again to choose the)", R"(\n      %t variables.)", desc,
-            "", 0, 0, st);
+      QXTO2(R"(\n You will now be asked again to choose the)", R"(\n      %t variables.)", desc, "",
+            0, 0, st);
       if (trace_failed(st, me)) return;
       continue;
     }
@@ -194,7 +191,7 @@ void CHSS(const TerminalChoice& c, std::string_view letters, int32_t& total, Sta
         result.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
         o += c.vncp[static_cast<std::size_t>(v)];
       }
-      const ChoiceWork w = work_of(c);
+      const ChoiceWork w = choice_work(c);
       bool ok = false, quit = false;
       int32_t chosen_total = 0;
       if (answer == '1' || answer == 'f') {
@@ -210,8 +207,8 @@ void CHSS(const TerminalChoice& c, std::string_view letters, int32_t& total, Sta
         again = true;
       } else if (answer != 'L') {
         int32_t added = 0;
-        SSCTL('y', 1, *c.chosen_flags, c.nvar, c.vncp, 0, result.counts, mmlist, c.mmlist_name,
-              0, result.list, added, st);
+        SSCTL('y', 1, *c.chosen_flags, c.nvar, c.vncp, 0, result.counts, mmlist, c.mmlist_name, 0,
+              result.list, added, st);
         if (trace_failed(st, me)) return;
         result.nlist = added;
       }
@@ -287,7 +284,10 @@ void CHFEW(const ChoiceWork& w, int32_t number, OrderList& order, bool& ok, Stat
   }
   std::string line(static_cast<std::size_t>(kLongestAnswer), ' ');
   for (int32_t i = 1; i <= number; ++i) {
-    const std::string_view which = number == 1 ? " " : i == 1 ? " first " : i == number ? " last " : " next ";
+    const std::string_view which = number == 1   ? " "
+                                   : i == 1      ? " first "
+                                   : i == number ? " last "
+                                                 : " next ";
     QXTO2(R"( Enter the NAME of the%svector to be %t.)", R"(\x)", which, desc, 0, 0, st);
     if (trace_failed(st, me)) return;
     QXINCS(line, st);
@@ -501,8 +501,8 @@ void WHICHC(int32_t unit, int32_t nvar, TextArrayView names, std::span<const int
     if (trace_failed(st, me)) return;
     const std::string_view vname = sig(names[vi]);
     if (k == n) {
-      QXTOG('u', unit, R"( All %i components of '%t')", R"(\x)", R"(\x)", vname, "", "", k, 0,
-            0.0f, 0.0f, st);
+      QXTOG('u', unit, R"( All %i components of '%t')", R"(\x)", R"(\x)", vname, "", "", k, 0, 0.0f,
+            0.0f, st);
       if (trace_failed(st, me)) return;
     } else {
       QXTOG('u', unit, R"( Just %i of the %i components of '%t')", R"( -- namely components:)",

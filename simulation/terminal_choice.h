@@ -43,6 +43,12 @@ struct TerminalChoice {
   OrderList* order = nullptr;
 };
 
+// The work areas of a dialogue of the choice c as CHAI1V takes them.
+ChoiceWork choice_work(const TerminalChoice& c);
+
+// Whether the run is in recovery mode (QXREC).
+bool recovery_mode(Status& st);
+
 // The menu and the dialogue of the kind chosen; total the number of
 // components chosen.
 void CHSS(const TerminalChoice& c, std::string_view letters, int32_t& total, Status& st);

@@ -74,7 +74,8 @@ void read_vars(int32_t unit, bool, std::string_view, int32_t dim, std::string_vi
   }
   GETIMC(unit, "VNCP", counts, dim, 1, nvars, 1, long_name, st);
   largest = 0;
-  for (int32_t i = 0; i < nvars; ++i) largest = std::max(largest, counts[static_cast<std::size_t>(i)]);
+  for (int32_t i = 0; i < nvars; ++i)
+    largest = std::max(largest, counts[static_cast<std::size_t>(i)]);
 }
 void read_model(int32_t, bool, std::string_view, std::string&, int32_t& version, std::string&,
                 Status&) {
@@ -118,8 +119,8 @@ void solution_closure(const std::string& path) {
   int32_t ncond = 0, version = 0, nexo = 0, nendo = 0;
   Status st;
   RDENSL(unit, false, ncond, 8, work, model, version, identifier,
-         TextArraySpan(names.entry(0), 4, 15), vncp, exo, endo, 12, "MMLIST", nexo, exo_list,
-         nendo, endo_list, true, st);
+         TextArraySpan(names.entry(0), 4, 15), vncp, exo, endo, 12, "MMLIST", nexo, exo_list, nendo,
+         endo_list, true, st);
   fuzzing::close_input(unit);
 }
 
@@ -156,8 +157,8 @@ void argument_list(uint8_t flags, std::string_view text) {
   const std::vector<std::string_view> lines = lines_of(text);
   for (std::size_t i = 0; i < lines.size() && ok && !ended && !st.failed(); ++i) {
     CLAS(i == 0 ? (whole ? 'w' : 's') : 'c', lines[i], 3, 3, sets, (flags & 1) != 0, 7, narg,
-         std::span<int32_t>(arg_sets).first(7), TextArraySpan(arg_texts.entry(0), 7, 12), ok,
-         valid, ended, end_pos, (flags & 2) != 0, st);
+         std::span<int32_t>(arg_sets).first(7), TextArraySpan(arg_texts.entry(0), 7, 12), ok, valid,
+         ended, end_pos, (flags & 2) != 0, st);
     if (whole) break;
   }
   for (std::size_t i = 7; i < arg_sets.size(); ++i) check(arg_sets[i] == kGuardValue);
@@ -183,8 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzzing::put_bytes(scratch.path, rest);
       solution_closure(scratch.path);
       break;
-    case 4: typed_numbers(data[1], rest.substr(1)); break;
-    default: argument_list(data[1], rest.substr(1)); break;
+    case 4:
+      typed_numbers(data[1], rest.substr(1));
+      break;
+    default:
+      argument_list(data[1], rest.substr(1));
+      break;
   }
   reset_context();
   return 0;

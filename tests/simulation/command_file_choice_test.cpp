@@ -1,5 +1,7 @@
 // Choices of components made by Command-file statements (CMCHSS), read
 // through the Command-file reader.
+#include "simulation/command_file_choice.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -7,7 +9,6 @@
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
-#include "simulation/command_file_choice.h"
 #include "tests/simulation/choice_tables.h"
 #include "tests/support/command_file_support.h"
 
@@ -98,7 +99,9 @@ TEST_F(CommandFileChoice, ItemsOfTheStatements) {
   const Case cases[] = {
       {{"cumulatively-retained endogenous v 1 3 X ;"}, false, {2, 0, 3, 0}, {1, 3}},
       {{"cumulatively-retained endogenous v 1,2 ;", "cumulatively-retained endogenous x ;"},
-       false, {2, 0, 3, 0}, {1, 2}},
+       false,
+       {2, 0, 3, 0},
+       {1, 2}},
       {{"cumulatively-retained endogenous ;"}, false, {0, 0, 0, 0}, {}},
       {{"cumulatively-retained endogenous v 1 %all ;"}, false, {5, 0, 3, 1}, {1, 2, 3, 5, 9}},
       {{"cumulatively-retained endogenous v 1 %none x ;"}, false, {0, 0, 3, 0}, {}},
@@ -143,21 +146,40 @@ TEST_F(CommandFileChoice, FaultsInTheStatements) {
   };
   const Case cases[] = {
       {"XAC-retained %foo ;", true, "E-Unknown % command", {"  Unknown % command '%foo',."}},
-      {"XAC-retained zz ;", true, "E-Unknown variables",
+      {"XAC-retained zz ;",
+       true,
+       "E-Unknown variables",
        {"  'zz' is not one of the variables (linear or levels)."}},
-      {"XAC-retained v 2 2 ;", true, "E- can not find components.", {"  Number 2 is duplicated."},
+      {"XAC-retained v 2 2 ;",
+       true,
+       "E- can not find components.",
+       {"  Number 2 is duplicated."},
        false},
-      {"XAC-retained x 1 - 4 ;", true, "E-Unexpected input in non-recovery mode",
+      {"XAC-retained x 1 - 4 ;",
+       true,
+       "E-Unexpected input in non-recovery mode",
        {"  The number of components nominated (4) is out of range."}},
-      {"XAC-retained v 1 v 1 ;", true, "E-NOTNEW > 0 after CHAI1V called.",
+      {"XAC-retained v 1 v 1 ;",
+       true,
+       "E-NOTNEW > 0 after CHAI1V called.",
        {"  Some components of 'v' have been specified more than once."}},
-      {R"(XAC-retained v(COM,"r1") v("c1",REG) ;)", true, "E-NOTNEW > 0 after CLCMPA called.",
+      {R"(XAC-retained v(COM,"r1") v("c1",REG) ;)",
+       true,
+       "E-NOTNEW > 0 after CLCMPA called.",
        {"  Some components of 'v' have been specified more than once."}},
-      {"XAC-retained (COM,TRD) ;", true, "E-Error reading set arguments",
-       {" Unknown set name 'TRD'."}, false},
-      {"XAC-retained (REG,REG) ;", true, "E-None chosen from set specification",
-       {"  There are no variables of the form"}, false},
-      {"cumulatively-retained endogenous w ;", false, "E-Unexpected input in non-recovery mode",
+      {"XAC-retained (COM,TRD) ;",
+       true,
+       "E-Error reading set arguments",
+       {" Unknown set name 'TRD'."},
+       false},
+      {"XAC-retained (REG,REG) ;",
+       true,
+       "E-None chosen from set specification",
+       {"  There are no variables of the form"},
+       false},
+      {"cumulatively-retained endogenous w ;",
+       false,
+       "E-Unexpected input in non-recovery mode",
        {"  No components of 'w' are endogenous.", "  (No change made to components of 'w'.)"}},
   };
   for (const Case& c : cases) {
@@ -166,7 +188,8 @@ TEST_F(CommandFileChoice, FaultsInTheStatements) {
     for (const std::string& line : c.lines)
       EXPECT_TRUE(has(terminal_lines(), line)) << line << "\n" << terminal_text();
     EXPECT_EQ(has_part(terminal_lines(), "error in Command file statement number"), c.reported)
-        << c.line << "\n" << terminal_text();
+        << c.line << "\n"
+        << terminal_text();
     EXPECT_FALSE(qxbas1().internal_error) << c.line;
   }
   // Without the argument tables an argument list cannot be read.

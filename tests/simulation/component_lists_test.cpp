@@ -1,6 +1,8 @@
 // Component lists: the argument-list parser, typed component numbers and
 // their printers, pointer lists and flag strings, pointer records on file
 // and the components a variable with arguments selects.
+#include "simulation/component_lists.h"
+
 #include <algorithm>
 #include <array>
 #include <random>
@@ -15,7 +17,6 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "simulation/argument_lists.h"
-#include "simulation/component_lists.h"
 #include "simulation/component_numbers.h"
 #include "tests/datafiles/record_files.h"
 #include "tests/simulation/choice_test.h"
@@ -128,8 +129,8 @@ TEST_F(ArgumentLists, FaultsAreMarkedUnderTheWord) {
   // An unknown action is the caller's fault.
   Status st;
   Result bad;
-  CLAS('x', "(COM)", 3, 3, m.set_names, false, 7, bad.narg, bad.sets, bad.texts, bad.ok,
-       bad.valid, bad.ended, bad.end_pos, false, st);
+  CLAS('x', "(COM)", 3, 3, m.set_names, false, 7, bad.narg, bad.sets, bad.texts, bad.ok, bad.valid,
+       bad.ended, bad.end_pos, false, st);
   EXPECT_EQ(st, "E-Unexpected ACTION");
 }
 
@@ -153,7 +154,13 @@ TEST_F(ComponentNumbers, ListsReadWithTheirMessages) {
       {"1, 2, 3", true, false, true, {1, 2, 3}, true, "", ""},
       {"5, 3", true, false, true, {5, 3}, false, "", ""},
       {"2 1 - 4", true, false, false, {}, false, "       ?", " Number 2 is duplicated."},
-      {"4 - 2", true, false, false, {}, false, "     ?",
+      {"4 - 2",
+       true,
+       false,
+       false,
+       {},
+       false,
+       "     ?",
        " Input of the form M - N is only accepted if M is less than or equal to N."},
       {"1,,2", true, false, false, {}, false, "   ?", " Expecting an integer."},
       {"1 - 3 , , 4", true, false, false, {}, false, "         ?", " Expecting an integer."},
@@ -179,7 +186,8 @@ TEST_F(ComponentNumbers, ListsReadWithTheirMessages) {
         EXPECT_EQ(end_pos, c.end_pos) << c.line;
       }
     } else {
-      EXPECT_TRUE(c.line[0] == '\t' || has(terminal_lines(), " " + c.line)) << c.line << "\n" << terminal_text();
+      EXPECT_TRUE(c.line[0] == '\t' || has(terminal_lines(), " " + c.line)) << c.line << "\n"
+                                                                            << terminal_text();
       EXPECT_TRUE(has(terminal_lines(), c.marker)) << c.line << "\n" << terminal_text();
       EXPECT_TRUE(has(terminal_lines(), " " + c.message)) << c.line << "\n" << terminal_text();
     }
@@ -207,8 +215,8 @@ TEST_F(ComponentNumbers, ListsOverSeveralLinesAndTheirLimits) {
   EXPECT_TRUE(has(terminal_lines(), "  variable 'x' but this only has 3 components."));
   // More than the array holds: the named dimension.
   st.clear();
-  CLCMP2('w', "1 - 5", false, "", 0, 4, "MMCOMP", comp, 0, 0, count, ok, increasing, ended,
-         end_pos, true, false, false, st);
+  CLCMP2('w', "1 - 5", false, "", 0, 4, "MMCOMP", comp, 0, 0, count, ok, increasing, ended, end_pos,
+         true, false, false, st);
   EXPECT_EQ(st, "E-Parameter value problem");
   EXPECT_TRUE(has(terminal_lines(), "  (Parameter problem with 'MMCOMP'.)"));
   // PONE and PRANGE result codes.
@@ -260,7 +268,8 @@ TEST_F(ComponentNumbers, TerminalReadsExactlyTheCount) {
   type_line("1 2 " + std::string(20, ' ') + "3");
   RDCMP(10, "D", comp, 3, 0, 10, answer, st);
   EXPECT_EQ(answer, "no");
-  EXPECT_TRUE(has(terminal_lines(), "  Your input has 25 characters, but at most 10 are accepted here."));
+  EXPECT_TRUE(
+      has(terminal_lines(), "  Your input has 25 characters, but at most 10 are accepted here."));
   EXPECT_TRUE(st.blank());
 }
 
@@ -400,10 +409,14 @@ TEST_F(VariableArguments, UserFaults) {
   const Case cases[] = {
       {"y", {1}, {""}, {"  Unknown variable 'y'."}},
       {"x", {1, 2}, {"", ""}, {"  Expected 1 arguments for variable 'x', but found 2."}},
-      {"x", {1}, {""},
+      {"x",
+       {1},
+       {""},
        {"  Argument number 1 of variable 'x' is 'COM'.",
         "   This is not a subset of the required set 'REG'."}},
-      {"x", {0}, {"c9"},
+      {"x",
+       {0},
+       {"c9"},
        {R"(  Argument number 1 of variable 'x' is '"c9"'.)",
         "   This is not an element of the required set 'REG'."}},
   };
@@ -472,8 +485,8 @@ class PointerRecords : public BinaryFileTest {
             std::vector<int32_t> vncp = {4, 6}) {
     Read r;
     r.counts.resize(vncp.size(), -1);
-    RPTRD(unit, "OREX", given, type, static_cast<int32_t>(vncp.size()), vncp, r.counts, r.nlist,
-          6, "MMLIST", r.list, r.st);
+    RPTRD(unit, "OREX", given, type, static_cast<int32_t>(vncp.size()), vncp, r.counts, r.nlist, 6,
+          "MMLIST", r.list, r.st);
     close(unit);
     return r;
   }
@@ -546,6 +559,18 @@ TEST_F(PointerRecords, FaultsAreInternalErrors) {
   for (const Case& c : cases) {
     const Read r = read(write("f" + std::to_string(i++), c.type, c.counts, c.list));
     EXPECT_EQ(r.st, c.status) << i;
+  }
+  // A list of two columns.
+  {
+    Status st;
+    const int32_t unit = create("cols");
+    std::string wt("ha");
+    QXFLWT("wr", unit, wt, st);
+    const std::vector<int32_t> counts{0, 2}, list{1, 2};
+    PUTIM(unit, "OREX", counts, 2, 1, 2, 1, "exogenous", st);
+    PUTIM(unit, "OREL", list, 1, 2, 1, 2, "LIST for exogenous", st);
+    close(unit);
+    EXPECT_EQ(read(open_old("cols")).st, "E-Expect NCREAD=1");
   }
   Read r = read(write("pb", "4b", {0, 0}, {}, "XXXX"));
   EXPECT_EQ(r.st, "E-FILPB/TFILPB problem");

@@ -1,5 +1,7 @@
 // Choosing the components of one variable (CAI1V2, CHAI1V) and of the
 // variables over given sets (CHSVS).
+#include "simulation/one_variable_choice.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -7,7 +9,6 @@
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
-#include "simulation/one_variable_choice.h"
 #include "tests/simulation/choice_test.h"
 
 namespace morvick::test {
@@ -58,8 +59,8 @@ class OneVariable : public ChoiceTest {
     Outcome o;
     const int32_t n = static_cast<int32_t>(listed.size());
     listed.insert(listed.begin(), 0);  // the listed numbers after an offset of 1
-    CAI1V2(work(description), name, kind, 'y', 't', o.var, 1, n, listed, o.newly, o.notnew, false, {}, texts ? &m.tables : nullptr, StatementPlace{}, o.ok,
-           o.st);
+    CAI1V2(work(description), name, kind, 'y', 't', o.var, 1, n, listed, o.newly, o.notnew, false,
+           {}, texts ? &m.tables : nullptr, StatementPlace{}, o.ok, o.st);
     return o;
   }
 };
@@ -86,7 +87,8 @@ TEST_F(OneVariable, ChoosingMarksAndReports) {
   // Every component of x.
   clear_terminal();
   o = choose("x", 'a');
-  EXPECT_TRUE(has_part(terminal_lines(), " (All components of 'x' chosen to be")) << terminal_text();
+  EXPECT_TRUE(has_part(terminal_lines(), " (All components of 'x' chosen to be"))
+      << terminal_text();
   EXPECT_EQ(chosen.substr(24, 3), "yyy");
   // No candidates, but a subtotal may sum over them.
   clear_terminal();
@@ -106,17 +108,30 @@ TEST_F(OneVariable, RefusedItemsChangeNothing) {
   };
   const Case cases[] = {
       {"zz", 'a', {}, false, {"  'zz' is not one of the variables."}, false},
-      {"w", 'a', {}, false,
+      {"w",
+       'a',
+       {},
+       false,
        {"  No components of 'w' are endogenous.", "  Hence none can be chosen to be XAC-retained."},
        true},
       {"w", 's', {1}, false, {"  No components of 'w' are endogenous."}, true},
-      {"x", 's', {0}, false,
+      {"x",
+       's',
+       {0},
+       false,
        {"  Component number 0 chosen is out of range.", "  Variable 'x' only has 3 components."},
        true},
       {"x", 's', {4}, false, {"  Component number 4 chosen is out of range."}, true},
-      {"x", 's', {1, 2, 3, 1}, false,
-       {"  The number of components nominated (4) is out of range."}, true},
-      {"v", 's', {4}, false,
+      {"x",
+       's',
+       {1, 2, 3, 1},
+       false,
+       {"  The number of components nominated (4) is out of range."},
+       true},
+      {"v",
+       's',
+       {4},
+       false,
        {"  Component number 4 of variable 'v' is not endogenous",
         "   and so it cannot be chosen to be XAC-retained."},
        true},

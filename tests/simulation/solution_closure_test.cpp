@@ -2,6 +2,8 @@
 // written with our own Header Array writers.  The readers of the model
 // description belong to a later piece of work: the tests put plain
 // doubles of them in their hooks.
+#include "simulation/solution_closure.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,7 +15,6 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
-#include "simulation/solution_closure.h"
 #include "tests/datafiles/record_files.h"
 
 namespace morvick::test {
@@ -26,8 +27,9 @@ TextArray texts(const std::vector<std::string>& values, std::size_t width) {
 }
 
 // Doubles of the description readers, as much as the closure needs.
-void read_vars(int32_t unit, bool, std::string_view, int32_t dim, std::string_view, int32_t& largest,
-               int32_t& nvars, TextArraySpan names, std::span<int32_t> counts, Status& st) {
+void read_vars(int32_t unit, bool, std::string_view, int32_t dim, std::string_view,
+               int32_t& largest, int32_t& nvars, TextArraySpan names, std::span<int32_t> counts,
+               Status& st) {
   std::string long_name(70, ' ');
   int32_t length = 0;
   GETCVN(unit, "VARS", names, dim, 1, nvars, length, long_name, st);
@@ -58,7 +60,8 @@ void complement(int32_t nvar, std::span<const int32_t> vncp, std::span<const int
     std::fill(work.begin(), work.begin() + n, 0);
     for (int32_t k = 0; k < c; ++k) work[static_cast<std::size_t>(positions[q++] - 1)] = 1;
     for (int32_t k = 1; k <= n; ++k)
-      if (work[static_cast<std::size_t>(k - 1)] == 0) comp_positions[static_cast<std::size_t>(comp_length++)] = k;
+      if (work[static_cast<std::size_t>(k - 1)] == 0)
+        comp_positions[static_cast<std::size_t>(comp_length++)] = k;
   }
 }
 
@@ -108,8 +111,8 @@ class SolutionClosure : public BinaryFileTest {
   Closure read(int32_t unit, bool count_only = false, int32_t mmcomp = 8) {
     Closure c;
     RDENSL(unit, count_only, c.ncond, mmcomp, c.work, c.model, c.version, c.identifier,
-           TextArraySpan(c.names.entry(0), 4, 15), c.vncp, c.exo, c.endo, 8, "MMLIST",
-           c.exo_nlist, c.exo_list, c.endo_nlist, c.endo_list, true, c.st);
+           TextArraySpan(c.names.entry(0), 4, 15), c.vncp, c.exo, c.endo, 8, "MMLIST", c.exo_nlist,
+           c.exo_list, c.endo_nlist, c.endo_list, true, c.st);
     close(unit);
     return c;
   }

@@ -1,6 +1,8 @@
 // Choices of components at the terminal: the menu of CHSS with its
 // dialogues and the list dialogue CHSSL, answered from a script or from a
 // Stored-input file.
+#include "simulation/terminal_choice.h"
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -12,7 +14,6 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
-#include "simulation/terminal_choice.h"
 #include "tests/simulation/choice_test.h"
 
 namespace morvick::test {
@@ -104,8 +105,8 @@ TEST_F(TerminalChoiceTest, FullAndBriefMenus) {
   o = run("am1fsLw", {"n", "a"});  // not offered: asked again
   EXPECT_TRUE(o.st.blank()) << o.st;
   EXPECT_TRUE(has(terminal_lines(), "  Your choice 'n' is not one of those expected."));
-  EXPECT_TRUE(has(terminal_lines(),
-                  "   L(ists - the default) A(ll) M(acros) 1(one) F(ew) S(ome) W(hich)"))
+  EXPECT_TRUE(
+      has(terminal_lines(), "   L(ists - the default) A(ll) M(acros) 1(one) F(ew) S(ome) W(hich)"))
       << terminal_text();
 }
 
@@ -113,7 +114,8 @@ TEST_F(TerminalChoiceTest, WhichMacrosAndFew) {
   QXSREC(true);
   Outcome o = run("am1fsLw", {"w", "a"});
   EXPECT_EQ(o.total, 9);
-  EXPECT_TRUE(has(terminal_lines(), "   TOTAL NUMBER OF endogenous VARIABLES IS 9.")) << terminal_text();
+  EXPECT_TRUE(has(terminal_lines(), "   TOTAL NUMBER OF endogenous VARIABLES IS 9."))
+      << terminal_text();
   EXPECT_TRUE(has(terminal_lines(), "  Just 5 of the 12 components of 'v' -- namely components:"));
   EXPECT_TRUE(has(terminal_lines(), "  1 - 3, 5, 9"));
   EXPECT_TRUE(has(terminal_lines(), "  You will now be asked again to choose the"));
@@ -139,7 +141,8 @@ TEST_F(TerminalChoiceTest, WhichMacrosAndFew) {
   clear_terminal();
   o = run("1", {"x" + std::string(20, 'y'), "x"});
   EXPECT_EQ(o.total, 3);
-  EXPECT_TRUE(has(terminal_lines(), "  Your input has 21 characters, but at most 15 are accepted here."));
+  EXPECT_TRUE(
+      has(terminal_lines(), "  Your input has 21 characters, but at most 15 are accepted here."));
 }
 
 TEST_F(TerminalChoiceTest, SomeComponentsOfSomeVariables) {
@@ -163,7 +166,8 @@ TEST_F(TerminalChoiceTest, SomeComponentsOfSomeVariables) {
   CHSS(c, "am1fsLw", o.total, o.st);
   EXPECT_TRUE(o.st.blank()) << o.st << terminal_text();
   EXPECT_EQ(o.total, 5);
-  EXPECT_EQ(std::vector<int32_t>(counts.begin(), counts.begin() + 3), (std::vector<int32_t>{0, 1, 4}));
+  EXPECT_EQ(std::vector<int32_t>(counts.begin(), counts.begin() + 3),
+            (std::vector<int32_t>{0, 1, 4}));
   EXPECT_EQ(result.nlist, 1);
   EXPECT_EQ(list[0], 5);
   EXPECT_TRUE(has(terminal_lines(), "  Just 2 of the 6 components of variable 'p' are"))
@@ -173,9 +177,8 @@ TEST_F(TerminalChoiceTest, SomeComponentsOfSomeVariables) {
 
 TEST_F(TerminalChoiceTest, ListCommands) {
   QXSREC(true);
-  const std::vector<std::string> answers{
-      "?", "? a q", "?zz", "m x", "n", "a", "a x", "s v", "4", "1 2 3 5", "c", "m", "q", "n",
-      "f"};
+  const std::vector<std::string> answers{"?", "? a q",   "?zz", "m x", "n", "a", "a x", "s v",
+                                         "4", "1 2 3 5", "c",   "m",   "q", "n", "f"};
   Outcome o = run("L", answers);
   EXPECT_TRUE(o.st.blank()) << o.st << terminal_text();
   EXPECT_EQ(o.total, 8);
