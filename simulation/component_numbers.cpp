@@ -96,17 +96,30 @@ int32_t clamp_position(int64_t p) {
 
 constexpr std::string_view kReader = "CLCMP2";
 
-// A word of 1 to 9 digits, which QXCTIP always takes as its value: read
-// here without the service's general path.
-bool short_digits(std::string_view word, int32_t& value) {
-  if (word.empty() || word.size() > 9) return false;
-  int32_t v = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
+// A word as QXCTIP reads it.  Words of digits are read here: up to 9
+// significant digits directly, more than 10 are too large, and only a
+// 10-digit number goes to QXCTIP; so a long word of digits typed by a user
+// never reaches the real-number reading QXCTIP uses for long texts.
+void read_number(std::string_view word, bool& valid, int32_t& value, Status& st) {
+  valid = false;
+  value = -1;
+  const bool digits = !word.empty() && std::all_of(word.begin(), word.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    QXCTIP(word, valid, value, st);
+    return;
   }
+  const std::size_t first = std::min(word.find_first_not_of('0'), word.size() - 1);
+  const std::string_view significant = word.substr(first);
+  if (significant.size() > 10) return;
+  if (significant.size() == 10) {
+    QXCTIP(significant, valid, value, st);
+    return;
+  }
+  int32_t v = 0;
+  for (char c : significant) v = v * 10 + (c - '0');
   value = v;
-  return true;
+  valid = true;
 }
 
 }  // namespace
@@ -222,7 +235,9 @@ void CLCMP2(char action, std::string_view line, bool check_var, std::string_view
   // A fault in the user's text: the line, the marker and the reason.
   auto user_error = [&]() {
     ok = false;
-    show_marker(line, word_col, 200, kReader, st);
+    // The marker line is as long as the line needs: a word of a Command
+    // file may take the column in error beyond 200.
+    show_marker(line, word_col, std::max<int32_t>(200, length + 1), kReader, st);
     if (st.failed()) return;
     if (code == 1) {
       QXTO1(R"( Number %i is duplicated.)", "", value, st);
@@ -293,12 +308,8 @@ void CLCMP2(char action, std::string_view line, bool check_var, std::string_view
     } else if (r.state == 1 || r.state == 3) {
       bool valid = false;
       int32_t number = 0;
-      if (!short_digits(word, number)) {
-        QXCTIP(word, valid, number, st);
-        if (trace_failed(st, kReader)) return;
-      } else {
-        valid = true;
-      }
+      read_number(word, valid, number, st);
+      if (trace_failed(st, kReader)) return;
       if (!valid) {
         if (end_ni) {
           ended = true;

@@ -271,6 +271,9 @@ void CHFEW(const ChoiceWork& w, int32_t number, OrderList& order, bool& ok, Stat
     int32_t candidates = 0;
     for (int32_t v = 0; v < w.nvar; ++v)
       if (w.cand_counts[static_cast<std::size_t>(v)] > 0) ++candidates;
+    // With no candidate there is nothing to ask for: the dialogue fails
+    // (asking for a number from 1 to 0 would be an internal error).
+    if (candidates == 0) return fail();
     QXTO2(R"(\n  Type in the NUMBER of %t vector variables you)", R"(\n   wish to be %t.)",
           sig(w.type), desc, 0, 0, st);
     if (trace_failed(st, me)) return;

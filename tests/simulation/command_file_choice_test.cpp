@@ -137,6 +137,10 @@ TEST_F(CommandFileChoice, Subtotals) {
 }
 
 TEST_F(CommandFileChoice, FaultsInTheStatements) {
+  // Twenty numbers of nine digits in one word, the last one again: the
+  // fault lies beyond column 200 of the word.
+  std::string long_list;
+  for (int i = 0; i < 20; ++i) long_list += std::to_string(100000000 + i) + ",";
   struct Case {
     std::string line;
     bool all;
@@ -151,6 +155,16 @@ TEST_F(CommandFileChoice, FaultsInTheStatements) {
        "E-Unknown variables",
        {"  'zz' is not one of the variables (linear or levels)."}},
       {"XAC-retained v 2 2 ;",
+       true,
+       "E- can not find components.",
+       {"  Number 2 is duplicated."},
+       false},
+      {"XAC-retained v " + long_list + "100000000 ;",
+       true,
+       "E- can not find components.",
+       {"  Number 100000000 is duplicated."},
+       false},
+      {"XAC-retained v 2 " + std::string(70, '0') + "2 ;",
        true,
        "E- can not find components.",
        {"  Number 2 is duplicated."},

@@ -240,6 +240,10 @@ TEST_F(TerminalChoiceTest, ChoicesThatCannotEnd) {
     Outcome o = run(letters, {});
     EXPECT_EQ(o.st, "E-Unexpected input in non-recovery mode") << letters;
   }
+  // A few variables out of none: the dialogue fails, the menu comes back.
+  Outcome few = run("fn", {"f", "n"});
+  EXPECT_TRUE(few.st.blank()) << few.st;
+  EXPECT_TRUE(has(terminal_lines(), "  Please make your choice again."));
   // With "n" offered an empty choice is accepted.
   Outcome o = run("an", {"a"});
   EXPECT_TRUE(o.st.blank()) << o.st;
