@@ -165,6 +165,24 @@ TEST_F(OneVariable, RefusedItemsChangeNothing) {
   EXPECT_EQ(o.st, "E-Unexpected WHICH");
 }
 
+TEST_F(OneVariable, ShockedMode) {
+  // Shock states of x: not shocked, shocked, not shocked.
+  chosen.replace(24, 3, "nyn");
+  Outcome o;
+  CAI1V2(work("shocked"), "x", 'a', 'a', '?', o.var, 0, 0, {}, o.newly, o.notnew, false, {},
+         nullptr, StatementPlace{}, o.ok, o.st);
+  EXPECT_TRUE(o.ok) << o.st;
+  EXPECT_EQ(chosen.substr(24, 3), "NAN");
+  EXPECT_EQ(counts[2], 2);  // the newly shocked ones
+  EXPECT_EQ(o.newly, 2);
+  EXPECT_TRUE(has_part(terminal_lines(), R"("ashocked")")) << terminal_text();
+  // A state that is none of the shock states.
+  chosen.replace(24, 3, "nqn");
+  CAI1V2(work("shocked"), "x", 'a', 'a', '?', o.var, 0, 0, {}, o.newly, o.notnew, false, {},
+         nullptr, StatementPlace{}, o.ok, o.st);
+  EXPECT_EQ(o.st, "E-Unexpected SUBSET case 0");
+}
+
 TEST_F(OneVariable, VariablesBySets) {
   OrderList order{.record = true, .dvord = std::span<int32_t>(), .length = 0};
   std::vector<int32_t> dvord(4, 0);
