@@ -17,6 +17,8 @@
 #include "runenv/start_stop.h"
 #include "simulation/argument_lists.h"
 #include "simulation/servants.h"
+#include "simulation/solution_closure.h"
+#include "solution/description_readers.h"
 #include "statements/coefficient_copies.h"
 #include "statements/data_file_opening.h"
 #include "statements/logical_files.h"
@@ -54,6 +56,10 @@ void install_hooks() {
 
   // statements/: the servant's job file, for the names of intermediate files.
   data_file_services() = {.servant_job = &KVRJSL};
+
+  // simulation/: the readers of a Solution file's model description.
+  solution_file_services() = {
+      .rmodel = &RMODEL, .tmodel = &TMODEL, .rdvars = &RDVARS, .opptr = &OPPTR};
 }
 
 }  // namespace morvick
