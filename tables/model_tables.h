@@ -390,6 +390,10 @@ struct ZXINC1 : CoefficientTable,
   // Position of each coefficient in the statements: allocated by the main
   // program when it asks for it (MMNCS entries).
   std::vector<int32_t> CSPOS;
+  // The values a formula gives for zero divided by zero and for a nonzero
+  // number divided by zero (the main program sets both before each pass).
+  float zero_by_zero = 0.0f;
+  float nonzero_by_zero = 0.0f;
 };
 inline ZXINC1& zxinc1() { return ctx().part<ZXINC1>(); }
 

@@ -1,8 +1,9 @@
 // The auxiliary files of a typical run, tried as a new user would: a copy
 // of the program in a fresh folder, morvick-gen's auxiliary files and
 // example data beside it, "morvick -cmf run.cmf" run there.  The run set-up
-// that opens, checks and loads the files is not built yet: these tests are
-// written and skipped until it is.
+// opens, checks and loads the files after the options menu and the Command
+// file's options, which are not built yet: these tests are written and
+// skipped until they are.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +19,8 @@ namespace fs = std::filesystem;
 using morvick::test::file_text;
 using morvick::test::Outcome;
 
-constexpr const char* kWaitsForRunSetUp =
-    "the run set-up (KVPROG_SETUP) that calls the auxiliary-file routines is not built yet";
+constexpr const char* kWaitsForOptions =
+    "the options (KVCOP), which the run set-up calls before the auxiliary files, are not built yet";
 
 class AuxiliaryRuns : public ::testing::Test {
  protected:
@@ -55,7 +56,7 @@ class AuxiliaryRuns : public ::testing::Test {
 };
 
 TEST_F(AuxiliaryRuns, ATypicalRunOpensChecksAndLoadsTheAuxiliaryFiles) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
+  GTEST_SKIP() << kWaitsForOptions;
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
   const std::size_t xs = index_of(o, "  Auxiliary Statement File");
@@ -83,7 +84,7 @@ TEST_F(AuxiliaryRuns, ATypicalRunOpensChecksAndLoadsTheAuxiliaryFiles) {
 }
 
 TEST_F(AuxiliaryRuns, WithoutTheTableFileTheRunStops) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
+  GTEST_SKIP() << kWaitsForOptions;
   fs::remove(dir_ / "morvick.axt");
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
@@ -93,7 +94,7 @@ TEST_F(AuxiliaryRuns, WithoutTheTableFileTheRunStops) {
 }
 
 TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
+  GTEST_SKIP() << kWaitsForOptions;
   generate({"tables", "--out", dir_.string(), "--version", "61"});
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
@@ -106,7 +107,7 @@ TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
 }
 
 TEST_F(AuxiliaryRuns, AFailureAmongTheExtraStatementsLeavesNoScratchFile) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
+  GTEST_SKIP() << kWaitsForOptions;
   // The extra statements are checked between KVRFE and KVTEM.
   std::ofstream(dir_ / "run.cmf", std::ios::app) << "xset faulty # no closing\n";
   const Outcome o = run();

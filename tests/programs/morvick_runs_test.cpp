@@ -1,6 +1,7 @@
 // The built program, run as a user runs it: in a fresh folder, with its
-// words on the command line, its standard output read back.  Runs stop at
-// the run set-up, which is not built yet.
+// words on the command line, its standard output read back.  A run that
+// passes its start-up enters the run set-up and stops at the first routine
+// the set-up calls that is not built yet: kFirstMissing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,9 @@ namespace fs = std::filesystem;
 using morvick::test::file_text;
 using morvick::test::lines_of;
 using morvick::test::Outcome;
+
+// The first routine of the run set-up not built yet: the options menu.
+const std::string kFirstMissing = "KVCOP";
 
 class MorvickRuns : public ::testing::Test {
  protected:
@@ -59,7 +63,7 @@ bool has(const Outcome& o, const std::string& line) {
   return false;
 }
 
-TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndStopsAtTheRunSetUp) {
+TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndEntersTheRunSetUp) {
   const Outcome o = run({"-cmf", "run.cmf"});
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 4);
@@ -87,9 +91,9 @@ TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndStopsAtTheRunSetUp) {
   ASSERT_LT(at + 2, o.lines.size());
   EXPECT_EQ(o.lines[at + 1], "  Pelmar compiler = MORVIK");
   EXPECT_EQ(o.lines[at + 2], "  Operating system is Unix");
-  EXPECT_EQ(o.lines[at + 4], "  %% KVPROG_SETUP is not yet built in this program.");
-  EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVPROG_SETUP)"));
-  EXPECT_TRUE(has(o, "   (E-Not yet built: KVPROG_SETUP)"));
+  EXPECT_EQ(o.lines[at + 4], "  %% " + kFirstMissing + " is not yet built in this program.");
+  EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: " + kFirstMissing + ")"));
+  EXPECT_TRUE(has(o, "   (E-Not yet built: " + kFirstMissing + ")"));
   EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
   EXPECT_TRUE(has(o, "  (The program terminated with an error.)"));
   EXPECT_TRUE(ends_naming(o, dir() / "qxxx1.log")) << o.out;
