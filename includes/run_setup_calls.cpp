@@ -72,6 +72,7 @@ SetupCalls::SetupCalls()
       QXSEHA(&morvick::QXSEHA),
       KVCAXD(&morvick::KVCAXD),
       KVCGRN(&morvick::KVCGRN),
+      table_file_bytes(&morvick::table_file_bytes),
       GETIMC(&morvick::GETIMC),
       GETCVC(&morvick::GETCVC),
       ZXINC1_ALCSVR(&morvick::ZXINC1_ALCSVR),

@@ -82,6 +82,7 @@ struct SetupCalls {
   Call<void(int32_t, std::string_view, Status&)> KVCGRN;
 
   // Phase 10.
+  Call<bool(int32_t, int64_t&, std::string_view, Status&)> table_file_bytes;
   Call<void(int32_t, std::string_view, std::span<int32_t>, int32_t, int32_t, int32_t, int32_t,
             std::string&, Status&)>
       GETIMC;

@@ -217,7 +217,7 @@ Next read_update_tables() {
   const int32_t unit = kvun1(kAXTUN);
   std::string long_name(70, ' ');
   int64_t bytes = 0;
-  if (!table_file_bytes(unit, bytes, kMainProgramName, st)) return Next::failed_callee;
+  if (!call.table_file_bytes(unit, bytes, kMainProgramName, st)) return Next::failed_callee;
 
   int32_t letters = 0;
   call.GETIMC(unit, "TPCR", std::span<int32_t>(&letters, 1), 1, 1, 1, 1, long_name, st);
