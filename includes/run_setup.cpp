@@ -118,7 +118,7 @@ Next run_setup_options() {
   call.KVIPNV(m.caller, m.PROGNV, kvun1(kAXTUN), r.name_version, st);
   if (st.failed()) return Next::failed_callee;
   if (command_file) {
-    const OptionInputs in{sig(r.name_version), m.settings.servants_from_command_line,
+    const OptionInputs in{sig(m.PROGNV), m.settings.servants_from_command_line,
                           m.settings.servants};
     call.KVOPCF(m.caller, in, o, qxcm(), st);
     if (st.failed()) return Next::failed_callee;

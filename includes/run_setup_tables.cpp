@@ -202,12 +202,8 @@ namespace {
 // least one byte there).
 bool plausible_count(int64_t count, int64_t bytes) { return count >= 0 && count <= bytes; }
 
-// A count no model compiler writes: an internal error, as for the counts
-// of the statement file.
-Next impossible_count() {
-  errmes().set("E-Impossible count on Auxiliary Table file");
-  return Next::internal_error;
-}
+// A count no model compiler writes: the table file is damaged.
+Next impossible_count() { return own_error("E-Impossible count on Auxiliary Table file"); }
 
 // Step 30: the range-test texts and the update tables.
 Next read_update_tables() {

@@ -30,7 +30,9 @@
 #include "tables/servant_records.h"
 #include "tables/set_expressions.h"
 #include "tables/solution_arrays.h"
+#include "tests/cmdfile/auxiliary_fixtures.h"
 #include "tests/includes/setup_calls_support.h"
+#include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
 
@@ -77,11 +79,15 @@ class RunSetupTest : public test::MorvickTest {
     log.clear();
     prepare();
   }
-  // The compiler code as start-up sets it, the model's own lines of the
+  // The run-control state start-up leaves, the model's own lines of the
   // main program, its starting values, and a double at every call.
   void prepare() {
+    test::set_start_defaults();
+    qxrcon(19) = 'n';
+    QXSEFO(false);
+    QXSECI(false);
     Status st;
-    QXSCMP(st);
+    QXSEHA("off", st);
     kvbas1().generated_program = true;
     MainProgram& m = main_program();
     fassign(m.program_name, "morvick");
@@ -336,6 +342,59 @@ TEST_F(RunSetupTest, DebugOption81ReportsCountsBesideTheirSizes) {
   shown.resize(expected.size());
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(kvtpsi().NSSMP, -9654) << "the subset map of subset 3 is not placed yet";
+}
+
+// ---- The update tables from the table file -------------------------------
+
+TEST_F(RunSetupTest, TheUpdateTablesComeFromTheTableFileCheckedBeforeSizing) {
+  struct Case {
+    const char* what;
+    int32_t updates;
+    Next next;
+  };
+  for (const Case& c : {Case{"two updates", 2, Next::go_on}, Case{"none", 0, Next::go_on},
+                        Case{"an impossible count", 1 << 30, Next::own_error}}) {
+    fresh();
+    const SetupCalls real;
+    SetupCalls& calls = setup_calls();
+    calls.table_file_bytes = real.table_file_bytes;
+    calls.GETIMC = real.GETIMC;
+    calls.GETCVC = real.GETCVC;
+    calls.ZXINC1_ALCSVR = real.ZXINC1_ALCSVR;
+    calls.ZXINC1_ALLUD = real.ZXINC1_ALLUD;
+    calls.ZXINC1_ALLUDCVI = real.ZXINC1_ALLUDCVI;
+    std::vector<int32_t> counts(13, 0);
+    counts[10] = c.updates;
+    test::TableFile t;
+    t.ints("TPCR", {2}).ints("PGCN", counts);
+    if (c.updates == 2)
+      t.letters("UDTP", "ch").ints("UDNC", {2, 1}).ints("UDCP", {1, 3}).ints("UDCV", {5, 6, 7});
+    const fs::path file = temp_dir() / (std::to_string(c.updates) + ".axt");
+    ASSERT_TRUE(t.write(file)) << c.what << "\n" << terminal_text();
+    kvun1(kAXTUN) = test::open_records(file);
+    ASSERT_NE(kvun1(kAXTUN), 0);
+    EXPECT_EQ(run_setup_model_tables(), c.next) << c.what << ": " << errmes();
+    test::close_records(kvun1(kAXTUN));
+    const ZXINC1& z = zxinc1();
+    EXPECT_EQ(z.DCSVRST, 2) << c.what;
+    if (c.next != Next::go_on) {
+      EXPECT_EQ(sig(errmes().text()), "E-Impossible count on Auxiliary Table file");
+      EXPECT_FALSE(z.UpdateTable::allocated) << "nothing sized by the count";
+      continue;
+    }
+    EXPECT_EQ(setup_record().updates, c.updates);
+    EXPECT_EQ(z.MMNUD, c.updates);
+    if (c.updates == 0) {
+      EXPECT_EQ(z.DUDCVI, 1) << "UDCVI has one entry without updates";
+      continue;
+    }
+    EXPECT_EQ(z.UDTP, (std::vector<char>{'c', 'h'}));
+    EXPECT_EQ(z.UDLSCN, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(z.UDNCVI, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(z.UDCVIP, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(z.DUDCVI, 3);
+    EXPECT_EQ(z.UDCVI, (std::vector<int32_t>{5, 6, 7}));
+  }
 }
 
 // ---- Own errors ---------------------------------------------------------
