@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
 
 namespace {
@@ -22,24 +23,8 @@ using morvick::test::Outcome;
 constexpr const char* kWaitsForOptions =
     "the options (KVCOP), which the run set-up calls before the auxiliary files, are not built yet";
 
-class AuxiliaryRuns : public ::testing::Test {
+class AuxiliaryRuns : public morvick::test::GeneratedFolderTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/morvick-aux-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
-    generate({"data", "--out", dir_.string()});
-    generate({"tables", "--out", dir_.string()});
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void generate(const std::vector<std::string>& args) {
-    const Outcome made = morvick::test::run_program(MORVICK_GEN_EXE, args, dir_);
-    ASSERT_EQ(made.code, 0) << made.out;
-  }
-  Outcome run() { return morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "run.cmf"}, dir_); }
-
   bool scratch_left() const {
     for (const auto& e : fs::directory_iterator(dir_))
       if (e.path().extension() == ".el2") return true;
@@ -51,8 +36,6 @@ class AuxiliaryRuns : public ::testing::Test {
     return o.lines.size();
   }
   static bool has(const Outcome& o, const std::string& line) { return index_of(o, line) < o.lines.size(); }
-
-  fs::path dir_;
 };
 
 TEST_F(AuxiliaryRuns, ATypicalRunOpensChecksAndLoadsTheAuxiliaryFiles) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
 
 namespace {
@@ -19,27 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
 
-class SetupRuns : public ::testing::Test {
+class SetupRuns : public morvick::test::GeneratedFolderTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/morvick-setup-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
-    generate({"data", "--out", dir_.string()});
-    generate({"tables", "--out", dir_.string()});
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void generate(const std::vector<std::string>& args) {
-    const Outcome made = morvick::test::run_program(MORVICK_GEN_EXE, args, dir_);
-    ASSERT_EQ(made.code, 0) << made.out;
-  }
-  Outcome run(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"-cmf", "run.cmf"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
-  }
   void add_to_command_file(const std::string& line) {
     std::ofstream(dir_ / "run.cmf", std::ios::app) << line << "\n";
   }
@@ -62,8 +44,6 @@ class SetupRuns : public ::testing::Test {
   static bool reached_the_loops(const Outcome& o) {
     return o.exited && o.code == 4 && has(o, "   (E-Not yet built: KVPROG_LOOPS)");
   }
-
-  fs::path dir_;
 };
 
 #define SKIP_WHILE_SET_UP_STOPS_EARLY(o)                                              \
