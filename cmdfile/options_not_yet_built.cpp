@@ -15,17 +15,12 @@ void CMDBOP(QXCM&, int32_t, std::span<int32_t>, Status& st) { not_yet_built("CMD
 void KVOPCF(std::string_view, const OptionInputs&, RunOptions&, QXCM&, Status& st) {
   not_yet_built("KVOPCF", st);
 }
-void KVPOP(AuxiliaryHead&, bool, const RunOptions&, bool&, bool&, bool&, Status& st) {
+void KVPOP(AuxiliaryHead&, bool, const RunOptions&, StartupDecisions&, Status& st) {
   not_yet_built("KVPOP", st);
 }
-void KVMELS(int32_t, int32_t, std::span<char>, Status& st) { not_yet_built("KVMELS", st); }
+void KVMELS(int32_t, std::span<char>, Status& st) { not_yet_built("KVMELS", st); }
 void KVCLOS(bool&, bool&, bool&, QXCM&, Status& st) { not_yet_built("KVCLOS", st); }
-void KVCSBT(bool, bool, QXCM&, int32_t&, std::span<const int32_t>, Status& st) {
-  not_yet_built("KVCSBT", st);
-}
-void KRCDPD(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool, bool,
-            bool, Status& st) {
-  not_yet_built("KRCDPD", st);
-}
+void KVCSBT(bool, bool, QXCM&, int32_t&, Status& st) { not_yet_built("KVCSBT", st); }
+void KRCDPD(int32_t, const RunCapabilities&, Status& st) { not_yet_built("KRCDPD", st); }
 
 }  // namespace morvick

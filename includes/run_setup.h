@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "cmdfile/auxiliary_files.h"
+#include "cmdfile/startup_decisions.h"
 #include "includes/main_program.h"
 #include "runenv/context.h"
 #include "solution/simulation_options.h"
@@ -86,15 +87,10 @@ struct SetupRecord {
 
   // Phase 11.
   int32_t csrig_used = 0;
-  bool extra_actions = false;     // KVPEAC wrote actions
-  bool final_updates = false;     // KVPOP's results
-  bool echo_all_activity = false;
-  bool equations_without_simulation = false;
+  bool extra_actions = false;       // KVPEAC wrote actions
+  StartupDecisions decisions;       // KVPOP's, KVCLOS's results
   bool multi_step_as_read = false;  // head flag 5 before KVPOP
-  bool closure = false;             // KVCLOS's results
-  bool shocks = false;
-  bool data_shocks = false;
-  bool report_stop = false;  // KRCDPD stops a run with nothing to do
+  bool report_stop = false;         // KRCDPD stops a run with nothing to do
 
   // Phase 12.
   RunSetup sim;

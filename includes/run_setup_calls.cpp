@@ -96,7 +96,7 @@ SetupCalls::SetupCalls()
       QXMANREF_MANREFTT(&morvick::QXMANREF_MANREFTT),
       MSLAVE_MASTERSLAVEFILENAMES(&morvick::MSLAVE_MASTERSLAVEFILENAMES),
       QXMKDIR(&morvick::QXMKDIR),
-      KVRJSL(&morvick::KVRJSL),
+      KVRJSL(static_cast<void (*)(std::string_view, std::string&, Status&)>(&morvick::KVRJSL)),
       KVOADF(&morvick::KVOADF),
       KVNTDS(&morvick::KVNTDS),
       KVSNZ(&morvick::KVSNZ),

@@ -17,6 +17,7 @@
 #include "cmdfile/auxiliary_files.h"
 #include "cmdfile/option_statements.h"
 #include "cmdfile/run_options.h"
+#include "cmdfile/startup_decisions.h"
 #include "includes/main_program.h"
 #include "runenv/context.h"
 #include "runenv/status.h"
@@ -105,13 +106,11 @@ struct SetupCalls {
   Call<void(int32_t, int32_t, std::span<const char>, std::span<const int32_t>,
             std::span<const int32_t>, int32_t, Status&)>
       KVTEM;
-  Call<void(AuxiliaryHead&, bool, const RunOptions&, bool&, bool&, bool&, Status&)> KVPOP;
-  Call<void(int32_t, int32_t, std::span<char>, Status&)> KVMELS;
+  Call<void(AuxiliaryHead&, bool, const RunOptions&, StartupDecisions&, Status&)> KVPOP;
+  Call<void(int32_t, std::span<char>, Status&)> KVMELS;
   Call<void(bool&, bool&, bool&, QXCM&, Status&)> KVCLOS;
-  Call<void(bool, bool, QXCM&, int32_t&, std::span<const int32_t>, Status&)> KVCSBT;
-  Call<void(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool, bool,
-            bool, Status&)>
-      KRCDPD;
+  Call<void(bool, bool, QXCM&, int32_t&, Status&)> KVCSBT;
+  Call<void(int32_t, const RunCapabilities&, Status&)> KRCDPD;
 
   // Phase 12.
   Call<void(RunSetup&, const OptionWords&, QXCM&, Status&)> KVONDF;
@@ -120,7 +119,7 @@ struct SetupCalls {
   Call<void(std::string_view, std::string_view, Status&)> QXMANREF_MANREFTT;
   Call<void(std::string_view, std::string_view, Status&)> MSLAVE_MASTERSLAVEFILENAMES;
   Call<void(std::string_view, Status&)> QXMKDIR;
-  Call<void(std::string_view, int32_t, ServantJob&, Status&)> KVRJSL;
+  Call<void(std::string_view, std::string&, Status&)> KVRJSL;
   Call<void(DataFileSetup&, DataFileUnits&, Status&)> KVOADF;
   Call<void(int32_t, int32_t, TextArrayView, TextArrayView, TextArrayView, bool,
             std::string_view, int32_t, Status&)>

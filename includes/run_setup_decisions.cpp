@@ -103,9 +103,18 @@ Next capability_report() {
   if (st.failed()) return Next::failed_callee;
   QXTO(R"(\n This run of the KOVRA-generated program)", st);
   if (st.failed()) return Next::failed_callee;
-  setup_calls().KRCDPD(0, equations ? h.equations_file : 0, h.uncondensed_equations, h.NUMEQ,
-                       h.displays, h.writes, h.assertions_to_check, zxinc5().NUMTR,
-                       equations && h.flag(4), h.flag(5), r.report_stop, st);
+  RunCapabilities can;
+  can.equations_file = equations ? h.equations_file : 0;
+  can.uncondensed_equations = h.uncondensed_equations;
+  can.equations = h.NUMEQ;
+  can.displays = h.displays;
+  can.writes = h.writes;
+  can.assertions = h.assertions_to_check;
+  can.transfers = zxinc5().NUMTR;
+  can.can_make_equations_file = equations && h.flag(4);
+  can.multi_step = h.flag(5);
+  can.stop = r.report_stop;
+  setup_calls().KRCDPD(0, can, st);
   if (st.failed()) return Next::failed_callee;
   QXTO(kPlusLine, st);
   return after_call();
@@ -143,28 +152,28 @@ Next run_setup_decisions() {
   h.NUMWR = z.NUMWR;
   h.NUMTR = z.NUMTR;
   r.multi_step_as_read = h.flag(5);
-  call.KVPOP(h, r.complementarities, run_options(), r.final_updates, r.echo_all_activity,
-             r.equations_without_simulation, st);
+  call.KVPOP(h, r.complementarities, run_options(), r.decisions, st);
   if (st.failed()) return Next::failed_callee;
   r.doing_simulation = h.flag(5);
-  call.KVMELS(z.MMNST, z.NUMST, z.STELST, st);
+  call.KVMELS(z.NUMST, z.STELST, st);
   if (st.failed()) return Next::failed_callee;
   if (const Next next = refuse_equations(); next != Next::go_on) return next;
 
   // Steps 39 to 41: closure and shocks, subtotals, the approximate run.
-  r.closure = r.shocks = r.data_shocks = false;
+  StartupDecisions& d = r.decisions;
+  d.closure = d.shock = d.data_shock = false;
   if (m.command_file && r.multi_step_as_read) {
-    call.KVCLOS(r.closure, r.shocks, r.data_shocks, qxcm(), st);
+    call.KVCLOS(d.closure, d.shock, d.data_shock, qxcm(), st);
     if (st.failed()) return Next::failed_callee;
   }
-  call.KVCSBT(m.command_file, h.flag(5), qxcm(), z.NSUBTO, ctx().part<KVDEBG>().DEBG, st);
+  call.KVCSBT(m.command_file, h.flag(5), qxcm(), z.NSUBTO, st);
   if (st.failed()) return Next::failed_callee;
   approximate_subtotal();
   if (st.failed()) return Next::failed_callee;
 
   // Steps 42 and 43: what the run can do; a run with nothing to do stops
   // unless it has a closure or an SVI file to write.
-  r.report_stop = !r.closure && !run_options().svi.found;
+  r.report_stop = !d.closure && !run_options().svi.found;
   return capability_report();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "cmdfile/run_options.h"
 #include "includes/run_setup_calls.h"
@@ -55,7 +56,7 @@ void share_decisions() {
   MainProgram& m = main_program();
   const SetupRecord& r = setup_record();
   m.doing_simulation = r.doing_simulation;
-  m.doing_updates = r.final_updates;
+  m.doing_updates = r.decisions.do_final_updates;
   m.levels_results = ctx().part<DOLEVL>().word1;
   m.automatic_accuracy = kvrcw1(1) != 0;
   m.extra_calculation = r.sim.extrapolating;
@@ -92,7 +93,7 @@ void data_file_switches() {
   d.WRNEW = h.flag(8);
   d.ANYUPD = r.updates > 0;
   d.NUPDST = r.updates;
-  d.FINUPD = r.final_updates;
+  d.FINUPD = r.decisions.do_final_updates;
   d.TERMUD = h.flag(10);
   d.FIUDMOD = h.flag(13);
   d.FIUD = d.FIUDMOD || ctx().part<PSIMMOD1>().do_postsim;
@@ -136,7 +137,7 @@ Next settle_postsim() {
 
   // Step 47: post-simulation statements need the updated data.
   p.do_postsim = p.has_postsim && !run_options().skip_postsim;
-  if (r.doing_simulation && p.do_postsim && !r.final_updates) {
+  if (r.doing_simulation && p.do_postsim && !r.decisions.do_final_updates) {
     QXTO2(R"(\n \%\% Cannot do postsim statements since you are %t.  \%\%WARNING.)",
           R"(  [Remove "nud = yes ;" from your Command file if %t.]  )",
           "not writing updated data", "it is there", 0, 0, st);
@@ -362,7 +363,7 @@ Next run_setup_simulation() {
     return own_error("E-BCV and extra statements not compatible");
   }
   if (kvrcw1(1) != 0) {
-    call.KVCAA(s.newton, h.flag(7), h.flag(9), h.flag(13), false, r.final_updates, o.sup, o.ssl,
+    call.KVCAA(s.newton, h.flag(7), h.flag(9), h.flag(13), false, r.decisions.do_final_updates, o.sup, o.ssl,
                st);
     if (st.failed()) return Next::failed_callee;
   }
@@ -371,10 +372,11 @@ Next run_setup_simulation() {
   if (const Next next = levels_and_newton(); next != Next::go_on) return next;
   share_decisions();
   if (mslave().servant) {
-    ServantJob job;
-    call.KVRJSL("psp1    ", zxinc1().NUMCS, job, st);
+    // The job file answers "y" when the master does post-simulation pass 1.
+    std::string answer(512, ' ');
+    call.KVRJSL("psp1    ", answer, st);
     if (st.failed()) return Next::failed_callee;
-    p.DoPostsim[0] = job.master_does_psp1;
+    p.DoPostsim[0] = answer[0] == 'y';
   }
 
   // Step 61, checked before any data file is opened.

@@ -34,21 +34,13 @@ void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t k, Status& st);
 void MSLAVE_MASTERSLAVEFILENAMES(std::string_view caller, std::string_view solution_file,
                                  Status& st);
 
-// What a servant reads from its job file.
-struct ServantJob {
-  bool master_does_psp1 = false;  // "psp1": the master does post-simulation pass 1
-  int32_t KSINT = 0;              // "ksint": the servant's subinterval
-  double start = 0.0;             //   its start, length and end fractions
-  double length = 0.0;
-  double end = 0.0;
-};
-// A servant reads its job: action (8 characters) "psp1" or "ksint"; count
-// is the number of coefficients.
-void KVRJSL(std::string_view action, int32_t count, ServantJob& job, Status& st);
-
 // A servant that stops early writes its stop reason ("fatal": the status
 // text) to the master-stop file.
 void KVCMSF(std::string_view reason, Status& st);
+
+// The servant's job file.  With "cmffile" a servant opens its job file and
+// returns the master's Command-file name (512 characters) from it.
+void KVRJSL(std::string_view action, std::string& cmf_name, Status& st);
 
 }  // namespace morvick
 

@@ -439,7 +439,7 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
          postsim_statement();
          setup_record().head.flags[1] = true;
          setup_record().doing_simulation = true;
-         setup_record().final_updates = true;
+         setup_record().decisions.do_final_updates = true;
          kvpf1(17) = 1;
          ZXINC5_ALLST('p', 2, errmes());
          zxinc5().NUMST = 2;
@@ -584,7 +584,7 @@ TEST_F(RunSetupTest, PostsimProcessingFollowsTheOptionsAndTheCommandLine) {
   SetupRecord& r = setup_record();
   r.head.flags[1] = true;
   r.doing_simulation = true;
-  r.final_updates = true;
+  r.decisions.do_final_updates = true;
   EXPECT_EQ(settle_postsim(), Next::go_on) << errmes();
   EXPECT_EQ(ctx().part<PSIMMOD1>().DoPostsim, (std::array<bool, 3>{true, true, true}));
 
