@@ -57,7 +57,7 @@ TEST_F(SetupRuns, TheTypicalRunIsSetUpAndReachesTheLoops) {
   // In order: the auxiliary-file checks, the capability report, the data
   // files opened, the stop at the loops.
   const std::size_t tables = index_of(o, "  Auxiliary Table File");
-  const std::string plus = "  " + std::string(50, '+');
+  const std::string plus = " " + std::string(50, '+');
   const std::size_t report = index_of(o, plus, tables);
   const std::size_t writes = index_of(o, "      o can carry out 11 WRITEs", report);
   const std::size_t report_end = index_of(o, plus, report + 1);
@@ -65,9 +65,9 @@ TEST_F(SetupRuns, TheTypicalRunIsSetUpAndReachesTheLoops) {
   EXPECT_LT(tables, report) << o.out;
   EXPECT_LT(report, writes) << o.out;
   EXPECT_EQ(report_end, writes + 1) << "no other \"o can\" line";
-  EXPECT_LT(report_end, loops);
-  EXPECT_TRUE(has(o, "   This program was written by the QUORLAX program KOVRA")) << o.out;
-  EXPECT_NE(o.out.find("detail.har"), std::string::npos) << "the data files are echoed";
+  const std::size_t data = index_of(o, "  (Data file with logical name 'DETAIL')", report_end);
+  EXPECT_LT(data, loops) << "the data files are echoed after the report";
+  EXPECT_TRUE(has(o, "  This program was written by the QUORLAX program KOVRA")) << o.out;
 }
 
 TEST_F(SetupRuns, DebugOption81ReportsTheTableSizes) {
