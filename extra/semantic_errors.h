@@ -1,15 +1,45 @@
-// Reports of semantic errors in model-language statements being checked.
+// Reports of syntax and semantic errors in extra statements being checked,
+// and the internal-error report of the checkers.
+//
+//   CheckedStatement at = extra_checking().statement;
+//   at.position = token_position;
+//   KRSSE2(at, st);                       // the statement with "?" under it
+//   if (trace_failed(st, "KRSDEM")) return;
+//   QXTOG('b', extra_checking().inf_unit, R"( Expected ')'.)", ...);
 #ifndef MORVICK_EXTRA_SEMANTIC_ERRORS_H
 #define MORVICK_EXTRA_SEMANTIC_ERRORS_H
+
+#include <cstdint>
+#include <string_view>
 
 #include "runenv/status.h"
 #include "tables/checked_statements.h"
 
 namespace morvick {
 
-// Reports a semantic error of the statement (on the Command file, counting
-// the error) so that checking goes on with the next statement.
+// Reports a syntax error of the statement at statement.position: the
+// Command-file report (the statement with "?" under the character, and the
+// line naming the statement and character numbers; it names a semantic
+// error, as every Command-file report does), then clears QXOK and NOERRX.
+// A statement of a model description (number 0) goes to the model
+// compiler's reporter, a stub here.
+void KRSSE2(const CheckedStatement& statement, Status& st);
+
+// The same for a semantic error; SEMCHK must be on ("E-Cannot be semantic
+// error if SEMCHK is FALSE", internal).
 void KRSME2(const CheckedStatement& statement, Status& st);
+
+// An internal inconsistency found while checking: the status, the banner
+// on the terminal and on the INF file (when one is open) and the trace.
+void fail_checking(std::string_view status_text, std::string_view routine, Status& st);
+
+// One explanation of a checker, written to the terminal and the INF file
+// (QXTOG destination "b"); the two pieces are joined.
+void explain(std::string_view piece1, std::string_view piece2, std::string_view text,
+             int32_t int1, Status& st);
+// The same with two texts.
+void explain2(std::string_view piece1, std::string_view piece2, std::string_view text1,
+              std::string_view text2, Status& st);
 
 }  // namespace morvick
 

@@ -128,7 +128,10 @@ Next allocate_model_tables();
 
 // Step 36 after KVPEAC: the subset-map total and the update letters of the
 // files that the extra statements added (model_files: the model's own).
-void after_extra_statements(int32_t model_files, int32_t NUMFL);
+// pseudo_letter is the letter of the row after the model's files as it was
+// before KVPEAC (which writes "n" for each file it adds there): that row
+// moves behind the added files with its letter.
+void after_extra_statements(int32_t model_files, int32_t NUMFL, char pseudo_letter);
 
 // After step 38: a run that would solve equations is refused.
 Next refuse_equations();

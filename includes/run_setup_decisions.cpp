@@ -2,6 +2,7 @@
 // start-up decisions and the capability report.
 #include "includes/run_setup.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -37,7 +38,7 @@ Next report_table_sizes() {
   } lines[] = {{R"(\n [NUMST=%i, MMNST=%i])", z.NUMST, z.MMNST},
                {R"( [NUMSS=%i, MMNSS=%i])", z.NUMSS, z.MMNSS},
                {R"( [NUMIG=%i, MMNIG=%i])", z.NUMIG, z.MMNIG},
-               {R"( [NUMFL=%i, MMNFL=%i])", setup_record().head.NUMFL, z.MMNFL},
+               {R"( [NUMFL=%i, MMNFL=%i])", z.NUMFL, z.MMNFL},
                {R"( [NUMWR=%i, MMNWR=%i])", z.NUMWR, z.MMNWR},
                {R"( [NUMTR=%i, MMNTR=%i]\n)", z.NUMTR, z.MMNTR}};
   for (const auto& l : lines) {
@@ -49,14 +50,14 @@ Next report_table_sizes() {
 
 }  // namespace
 
-void after_extra_statements(int32_t model_files, int32_t NUMFL) {
+void after_extra_statements(int32_t model_files, int32_t NUMFL, char pseudo_letter) {
   ZXINC5& z = zxinc5();
   const auto next_subset = static_cast<std::size_t>(z.NUMSS);
   if (next_subset < z.SSMPST.size()) kvtpsi().NSSMP = z.SSMPST[next_subset] - 1;
   if (NUMFL <= model_files || model_files < 0) return;
   const auto last = static_cast<std::size_t>(NUMFL);
   if (last >= z.FLUDST.size()) return;
-  z.FLUDST[last] = z.FLUDST[static_cast<std::size_t>(model_files)];
+  z.FLUDST[last] = pseudo_letter;
   for (std::size_t f = static_cast<std::size_t>(model_files); f < last; ++f) z.FLUDST[f] = 'n';
 }
 
@@ -134,11 +135,13 @@ Next run_setup_decisions() {
   r.csrig_used = h.DCSRIG;
   if (m.command_file) {
     int32_t files = h.NUMFL;
+    const auto pseudo_row = static_cast<std::size_t>(std::max(h.model_files, 0));
+    const char pseudo_letter = pseudo_row < z.FLUDST.size() ? z.FLUDST[pseudo_row] : 'n';
     call.KVPEAC(kvun1(26), kvlg1(26), r.extra_actions, !h.flag(17), files, h.displays, qxcm(),
                 true, r.csrig_used, r.el2_unit, st);
     if (st.failed()) return Next::failed_callee;
-    after_extra_statements(h.model_files, files);
-    h.NUMFL = files;
+    after_extra_statements(h.model_files, files, pseudo_letter);
+    h.NUMFL = z.NUMFL = files;
   }
   if (debg(81) != 0) {
     if (const Next next = report_table_sizes(); next != Next::go_on) return next;

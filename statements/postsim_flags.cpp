@@ -1,9 +1,60 @@
 #include "statements/postsim_flags.h"
 
-#include "runenv/placeholder.h"
+#include <string_view>
+#include <vector>
+
+#include "runenv/error_reports.h"
+#include "runenv/messages.h"
+#include "tables/model_tables.h"
 
 namespace morvick {
 
-void KRSSSP(int32_t, char&, Status& st) { not_yet_built("KRSSSP", st); }
+namespace {
+
+// The letter of object `number` in `letters`; false (status set) on a letter
+// other than "y" or "n", after the first message line (name and number).
+bool look_up(const std::vector<char>& letters, int32_t number, std::string_view number_name,
+             char& letter, Status& st) {
+  if (number <= 0) {
+    letter = 'n';
+    return true;
+  }
+  letter = static_cast<std::size_t>(number) <= letters.size()
+               ? letters[static_cast<std::size_t>(number - 1)]
+               : '?';  // beyond the table: as broken as a wrong letter
+  if (letter == 'y' || letter == 'n') return true;
+  const char shown[1] = {letter};
+  QXTOG('t', 0, R"(PSIMCH="%t", %t=%i)", R"(\x)", R"(\x)", std::string_view(shown, 1),
+        number_name, "", number, 0, 0.0f, 0.0f, st);
+  return false;
+}
+
+void broken(std::string_view status_text, std::string_view routine, Status& st) {
+  if (trace_failed(st, routine)) return;
+  fail_internal(status_text, routine, st);
+}
+
+}  // namespace
+
+void KRSSTP(int32_t setno, char& letter, Status& st) {
+  if (look_up(zxinc5().STPOSTSIM, setno, "SETNO", letter, st)) return;
+  broken("E-Invalid value for STPOSTSIM", "KRSSTP", st);
+}
+
+void KRSSSP(int32_t ssno, char& letter, Status& st) {
+  const ZXINC5& z = zxinc5();
+  if (look_up(z.SSPOSTSIM, ssno, "SSNO", letter, st)) return;
+  if (trace_failed(st, "KRSSSP")) return;
+  const auto at = [&](const std::vector<int32_t>& v) {
+    return static_cast<std::size_t>(ssno) <= v.size() ? v[static_cast<std::size_t>(ssno - 1)] : 0;
+  };
+  QXTO2I(R"(LitSetNo=%i, BigSetNo=%i)", R"(\x)", at(z.SSLTSN), at(z.SSBGSN), st);
+  broken("E-Invalid value for SSPOSTSIM", "KRSSSP", st);
+}
+
+void KRSCSP(int32_t csno, char& letter, Status& st) {
+  if (look_up(zxinc1().CSPOSTSIM, csno, "CSNO", letter, st)) return;
+  broken("E-Invalid value for CSPOSTSIM", "KRSCSP", st);
+}
 
 }  // namespace morvick

@@ -1,4 +1,8 @@
-// The post-simulation letters of sets, subset statements and coefficients.
+// The post-simulation letters of sets, subset statements and coefficients:
+// "y" for an object of post-simulation work, "n" for an ordinary one.  Any
+// other stored letter is a broken table (an internal error); the output then
+// holds the letter found.  A number of 0 or less stands for no object and
+// gives "n".
 #ifndef MORVICK_STATEMENTS_POSTSIM_FLAGS_H
 #define MORVICK_STATEMENTS_POSTSIM_FLAGS_H
 
@@ -8,9 +12,12 @@
 
 namespace morvick {
 
-// The post-simulation letter ("y" or "n") of subset statement ssno; "n" for
-// a number of 0 or less.
+// STPOSTSIM of set setno.
+void KRSSTP(int32_t setno, char& letter, Status& st);
+// SSPOSTSIM of subset statement ssno.
 void KRSSSP(int32_t ssno, char& letter, Status& st);
+// CSPOSTSIM of coefficient csno.
+void KRSCSP(int32_t csno, char& letter, Status& st);
 
 }  // namespace morvick
 

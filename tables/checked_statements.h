@@ -6,24 +6,19 @@
 #define MORVICK_TABLES_CHECKED_STATEMENTS_H
 
 #include <cstdint>
-#include <string_view>
 
 namespace morvick {
 
-// What a statement checker knows of the statement it checks and hands on,
-// unchanged, to its error reports: the flag that the statement comes from
-// the Command file and the lexer's eight position values (the third is a
-// text), in the order the checkers pass them.
+// Where an error of a statement on the Command file stands: the store
+// position of the offending character (1-based into QXCM::CMCH), the
+// statement's number in the store and the position of its last character.
+// The rest of what a report needs (the store itself, the parser flags) is
+// in the checking context of the extra statements.  An empty one (number
+// 0) is what a run-time caller passes, which reports nothing.
 struct CheckedStatement {
-  int32_t from_command_file = 0;
-  int32_t lexer1 = 0;
-  int32_t lexer2 = 0;
-  std::string_view lexer_text;
-  int32_t lexer4 = 0;
-  int32_t lexer5 = 0;
-  int32_t lexer6 = 0;
-  int32_t lexer7 = 0;
-  int32_t lexer8 = 0;
+  int64_t position = 0;
+  int64_t number = 0;
+  int64_t end = 0;
 };
 
 }  // namespace morvick

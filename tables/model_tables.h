@@ -170,6 +170,7 @@ struct ZXINC5 : SetTable,
   int32_t NUMIG = 0;
   int32_t NUMWR = 0;
   int32_t NUMTR = 0;
+  int32_t NUMFL = 0;  // logical files of the model
 };
 inline ZXINC5& zxinc5() { return ctx().part<ZXINC5>(); }
 

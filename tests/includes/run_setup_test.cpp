@@ -324,6 +324,7 @@ TEST_F(RunSetupTest, DebugOption81ReportsCountsBesideTheirSizes) {
   z.NUMIG = 30;
   z.NUMWR = 11;
   z.NUMTR = 0;
+  z.NUMFL = 5;
   main_program().command_file = true;
   debg(81) = 1;
   clear_terminal();
@@ -832,16 +833,17 @@ TEST_F(RunSetupTest, FilesAddedByExtraStatementsTakeTheUpdateLetterOnwards) {
   ZXINC5_ALLFL(8, errmes());
   ZXINC5_ALLSS('p', 4, errmes());
   ZXINC5& z = zxinc5();
-  const std::string letters = "yyyunnnn";
+  // The model's three files, then the pseudo row ("u"), which the checker
+  // overwrote with "n" for the two files it added.
+  const std::string letters = "yyynnnnn";
   std::copy(letters.begin(), letters.end(), z.FLUDST.begin());
-  z.FLUDST[3] = 'u';  // the pseudo row after the model's three files
   z.NUMSS = 2;
-  after_extra_statements(3, 5);
+  after_extra_statements(3, 5, 'u');
   EXPECT_EQ(std::string(z.FLUDST.begin(), z.FLUDST.end()), "yyynnunn");
   EXPECT_EQ(kvtpsi().NSSMP, -9654) << "SSMPST(NUMSS + 1) - 1 while no map is placed";
 
   std::copy(letters.begin(), letters.end(), z.FLUDST.begin());
-  after_extra_statements(3, 3);
+  after_extra_statements(3, 3, 'u');
   EXPECT_EQ(std::string(z.FLUDST.begin(), z.FLUDST.end()), letters) << "no file added";
 }
 

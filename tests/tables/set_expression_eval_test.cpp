@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extra/checking_context.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
@@ -16,6 +17,7 @@
 #include "tables/set_expressions.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/tables/set_fixtures.h"
+#include "tests/support/store_statements.h"
 #include "tests/tables/tables_test.h"
 
 namespace morvick {
@@ -402,16 +404,16 @@ class CheckerCallerTest : public SetExpressionTest {
     calls() = 0;
     set_expression_services().report_semantic_error = [](const CheckedStatement& s, Status&) {
       ++calls();
-      last_text() = std::string(s.lexer_text);
+      last_position() = s.position;
     };
   }
   static int& calls() {
     static int n = 0;
     return n;
   }
-  static std::string& last_text() {
-    static std::string t;
-    return t;
+  static int64_t& last_position() {
+    static int64_t p = 0;
+    return p;
   }
   int32_t eltun_ = 0;
 };
@@ -438,14 +440,14 @@ TEST_F(CheckerCallerTest, RefusalIsASemanticErrorOfTheStatement) {
   std::string error_type(20, ' ');
   const ZXINC5& z = zxinc5();
   CheckedStatement statement;
-  statement.lexer_text = "xset R = A + B;";
+  statement.position = 17;
   KVSTEXP("kr", R, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STNM, eltun_, false, false, report,
           statement, out.done, error_type, out.size, out.st);
   EXPECT_FALSE(out.done);
   EXPECT_TRUE(out.st.blank()) << out.st;
   EXPECT_EQ(sig(error_type), "disj union");
   EXPECT_EQ(calls(), 1);
-  EXPECT_EQ(last_text(), "xset R = A + B;");
+  EXPECT_EQ(last_position(), 17);
   EXPECT_FALSE(terminal_text().find("Sorry") != std::string::npos);
   EXPECT_TRUE(test::has_line(terminal_lines(),
                              R"(  Problem forming disjoint union of sets "A" and "B")"))
@@ -456,11 +458,29 @@ TEST_F(CheckerCallerTest, RefusalIsASemanticErrorOfTheStatement) {
   EXPECT_NE(all.find(R"(since element "C" is in both sets.)"), std::string::npos) << all;
 }
 
-TEST_F(CheckerCallerTest, WithoutTheReportDoubleTheRunStopsAtThePlaceholder) {
+TEST_F(CheckerCallerTest, TheRealReportMarksTheStatementOnTheCommandFile) {
   test::install_program_hooks();
   define({A, kDisjoint, B});
-  const Outcome out = evaluate("kr", false, false, eltun_);
-  EXPECT_EQ(std::string(out.st.significant()), "E-Not yet built: KRSME2");
+  const std::string text = "xset R = A + B ;";
+  test::put_statements({text});
+  ExtraChecking& x = extra_checking();
+  x.SEMCHK = x.QXOK = x.NOERRX = true;
+  const int32_t report = open_unit(temp_dir() / "report.inf", false);
+  const CheckedStatement statement{10, 1, static_cast<int64_t>(text.size())};
+  Outcome out;
+  std::string error_type(20, ' ');
+  const ZXINC5& z = zxinc5();
+  KVSTEXP("kr", R, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STNM, eltun_, false, false, report,
+          statement, out.done, error_type, out.size, out.st);
+  io::close(report);
+  EXPECT_FALSE(out.done);
+  EXPECT_TRUE(out.st.blank()) << out.st;
+  EXPECT_TRUE(test::has_line(terminal_lines(),
+                             "  %% Semantic error in Command file statement number 1 near"))
+      << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(), "       character number 10."));
+  EXPECT_FALSE(x.QXOK);
+  EXPECT_FALSE(x.NOERRX);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// The lexer of the extra statements on the Command file: each call gives
+// the next token of the statement being checked (extra_checking()), reading
+// its characters through KRSGNC from RDCPOS on.
+//
+//   char cls; int64_t pos; std::string text(80, ' '); int32_t len;
+//   KRSNT2(0, cls, pos, text, len, st);
+//   if (trace_failed(st, "KRSDEM")) return;
+//   if (cls == 'e') ...   // already reported as a syntax error
+//
+// Classes: 'o' a delimiter, ";", a comparison or a reserved word (upper
+// case); 'n' a name; 'd' digits; 'r' a real number; '$' $POS; 'q' a quoted
+// text; 'i' a text between # marks; 'e' a bad token (reported); 'f' the end.
+#ifndef MORVICK_EXTRA_LEXER_H
+#define MORVICK_EXTRA_LEXER_H
+
+#include <cstdint>
+#include <string>
+
+#include "runenv/status.h"
+
+namespace morvick {
+
+// The longest token text; a longer name or number keeps its first 80
+// characters and the rest is consumed.
+inline constexpr int32_t kTokenWidth = 80;
+
+// text must hold kTokenWidth characters; it comes back blank padded, with
+// length its significant part (1 and a blank for "e", "f" and "").
+void KRSNT2(int32_t line_flags, char& cls, int64_t& position, std::string& text,
+            int32_t& length, Status& st);
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,88 @@
+#include "extra/name_lookups.h"
+
+#include <string>
+
+#include "extra/checking_context.h"
+#include "extra/semantic_errors.h"
+#include "runenv/text_helpers.h"
+#include "statements/postsim_flags.h"
+
+namespace morvick {
+
+namespace {
+
+// A semantic error at position of the statement being checked.
+void semantic_error(int64_t position, Status& st) {
+  CheckedStatement at = extra_checking().statement;
+  at.position = position;
+  KRSME2(at, st);
+}
+
+}  // namespace
+
+void KRSMST(std::string_view name, int64_t position, int32_t MMNST, int32_t NUMST,
+            TextArrayView STNM, bool record, int32_t list_index, std::span<int32_t> list,
+            char current_postsim, int32_t& setno, Status& st) {
+  const auto remember = [&](int32_t value) {
+    if (record && list_index >= 1 && static_cast<std::size_t>(list_index) <= list.size())
+      list[static_cast<std::size_t>(list_index - 1)] = value;
+  };
+  bool found = false;
+  int32_t k = 0;
+  GICFD(name, MMNST, STNM, 1, NUMST, found, k, st);
+  if (trace_failed(st, "KRSMST")) return;
+  if (!found) {
+    semantic_error(position, st);
+    if (trace_failed(st, "KRSMST")) return;
+    explain(R"( Unknown set.)", "", "", 0, st);
+    if (trace_failed(st, "KRSMST")) return;
+    remember(-1);
+    setno = 0;
+    return;
+  }
+  setno = k;
+  remember(k);
+  if (current_postsim == 'y') return;
+  if (current_postsim != 'n') {
+    std::string text = "E-Unexpected value of CurrentPostsim:";
+    text += current_postsim;
+    return fail_checking(text, "KRSMST", st);
+  }
+  char letter = 'n';
+  KRSSTP(k, letter, st);
+  if (trace_failed(st, "KRSMST")) return;
+  if (letter != 'y') return;
+  semantic_error(position, st);
+  if (trace_failed(st, "KRSMST")) return;
+  const std::string_view set_name = STNM[static_cast<std::size_t>(k - 1)];
+  explain(R"( This set "%t" is a Postsim one, so is)", R"(  only allowed in Postsim statements.)",
+          set_name, 0, st);
+  if (trace_failed(st, "KRSMST")) return;
+}
+
+void KRSMCV(std::string_view name, bool& found, char& kind, int32_t& number, int32_t MMNCS,
+            int32_t NUMCS, TextArrayView CSNAM, int32_t MMNVC, int32_t NUMVC,
+            TextArrayView VCNAM, char& postsim, Status& st) {
+  postsim = ' ';
+  int32_t k = 0;
+  GICFD(name, MMNCS, CSNAM, 1, NUMCS, found, k, st);
+  if (trace_failed(st, "KRSMCV")) return;
+  if (found) {
+    kind = 'c';
+    number = k;
+    KRSCSP(k, postsim, st);
+    if (trace_failed(st, "KRSMCV")) return;
+    return;
+  }
+  GICFD(name, MMNVC, VCNAM, 1, NUMVC, found, k, st);
+  if (trace_failed(st, "KRSMCV")) return;
+  if (found) {
+    kind = 'v';
+    number = k;
+    return;
+  }
+  kind = ' ';
+  number = 0;
+}
+
+}  // namespace morvick

@@ -1,0 +1,211 @@
+#include "extra/stored_actions.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "runenv/placeholder.h"
+#include "tables/model_tables.h"
+#include "tables/pass_flags.h"
+#include "tables/run_sizes.h"
+#include "tables/set_mappings.h"
+#include "tables/set_statements.h"
+#include "tables/store_growth.h"
+#include "tables/stores.h"
+#include "tables/subsets.h"
+
+namespace morvick {
+
+namespace {
+
+std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
+
+// A read's failure: the end of the file or another error.
+void read_failed(int32_t unit, int32_t iostat, Status& st) {
+  if (iostat == -1) {
+    QXEOFE(unit, st);
+  } else {
+    QXRERR(unit, iostat, st);
+  }
+}
+
+void real_set_action(std::string_view caller, int32_t unit, ExtraActionRun& run, int32_t& setno,
+                     Status& st) {
+  ZXINC5& z = zxinc5();
+  ZXINC1& c = zxinc1();
+  ZXINC6& m = zxinc6();
+  KVST(caller, unit, setno, z.MMNST, z.NUMST, z.SSZ, z.SZUB, z.STIST, z.ELAD, z.STNM, z.STELST,
+       z.STTP, z.MMNFL, z.AFN, z.AFS, run.LFNORD, run.RDFSNO, run.RDUN, run.FSTPAS, c.MMNCS,
+       run.CSPOS, c.CSPOSTSIM, c.MMNVC, run.VCWKST, m.DSSMP, m.SSMP, z.MMNSS, z.SSMPST,
+       run.SERWEP, st);
+}
+
+void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char type, int32_t setno,
+                        char form, Status& st) {
+  ZXINC5& z = zxinc5();
+  ZXINC6& m = zxinc6();
+  const ZXINC3& e = zxinc3();
+  if (form == 'C') {
+    KVSSC("zx", unit, run.FSTPAS, ssno, z.SSMPST, setno, z.SSZ, m.DSSMP, "DSSMP", m.SSMP, st);
+  } else if (type == 'n') {
+    KVNISS("zx", unit, ssno, m.DSSMP, m.SSMP, z.MMNST, z.STNM, z.SSZ, z.ELAD, e.MMEL, e.STEL,
+           z.MMNFL, z.AFN, z.AFS, run.LFNORD, run.RDFSNO, run.RDUN, run.FSTPAS, z.MMNSS, z.SSMPST,
+           st);
+  } else if (type == 'i') {
+    KVISS("zx", unit, ssno, z.SSIOS, z.SSZ, z.STIST, z.ELAD, e.MMEL, e.STEL, run.FSTPAS, st);
+  } else {
+    return fail_internal("E-Unexpected SETTP", "KVDEAC", st);
+  }
+}
+
+// The read, write and display executor and the transfer executor are the
+// data statements' own; they are not built yet.
+void real_read_write_display(std::string_view, int32_t, ExtraActionRun&, bool&, int32_t&,
+                             Status& st) {
+  not_yet_built("KVSCRS", st);
+}
+void real_transfer(std::string_view, int32_t, ExtraActionRun&, Status& st) {
+  not_yet_built("KVTRHD", st);
+}
+
+void read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run, bool& wrote,
+                        int32_t& number, Status& st) {
+  const auto& f = extra_action_executors().read_write_display;
+  if (f) return f(caller, unit, run, wrote, number, st);
+  real_read_write_display(caller, unit, run, wrote, number, st);
+}
+
+// A subset built on this pass gets its place in SSMP once: after the maps
+// placed so far, its own set's size long, SSMP grown to hold it.
+void reserve_subset_map(int32_t exs_unit, bool preliminary, Status& st) {
+  int32_t ssno = 0, setno = 0;
+  char type = ' ', form = ' ';
+  KVRSSI(exs_unit, true, ssno, type, setno, form, st);
+  if (st.failed()) return;
+  ZXINC5& z = zxinc5();
+  if (ssno < 1 || ssno > z.NUMSS || setno < 1 || setno > z.NUMST ||
+      static_cast<std::size_t>(ssno) > z.SSMPST.size())
+    return fail_internal("E-Unexpected subset on extra (EXS) file", "run_extra_actions", st);
+  if (form != 'C' && type != 'n') return;
+  if (z.SSPOSTSIM[at(ssno)] != (preliminary ? 'n' : 'y')) return;
+  if (z.SSMPST[at(ssno)] > 0) return;
+  KVTPSI& sizes = kvtpsi();
+  const int64_t before = sizes.NSSMP;
+  const int64_t size = z.SSZ[at(setno)];
+  const int64_t total = before + std::max<int64_t>(size, 0);
+  if (total + 1 > std::numeric_limits<int32_t>::max()) {
+    INCPAR(std::numeric_limits<int32_t>::max(), 0, "DSSMP", st);
+    return;
+  }
+  z.SSMPST[at(ssno)] = static_cast<int32_t>(before + 1);
+  sizes.NSSMP = static_cast<int32_t>(total);
+  KVINCP(std::max(total, before + 1), zxinc6().DSSMP, "DSSMP", st);
+}
+
+}  // namespace
+
+void KVRSSI(int32_t exs_unit, bool step_back, int32_t& ssno, char& type, int32_t& setno,
+            char& form, Status& st) {
+  char tag[4];
+  if (const int32_t r = io::read_record(
+          exs_unit, {io::bytes_into(tag), io::bytes_into(ssno), io::bytes_into(type),
+                     io::bytes_into(setno), io::bytes_into(form)})) {
+    read_failed(exs_unit, r, st);
+    return PERET("KVRSSI");
+  }
+  if (!step_back) return;
+  QXBSP(exs_unit, 1, st);
+  if (trace_failed(st, "KVRSSI")) return;
+}
+
+void KVDEAC(std::string_view caller, int32_t exs_unit, std::string_view ACTP,
+            ExtraActionRun& run, std::string& result, int32_t& number, Status& st) {
+  if (caller == "kv" && ACTP != "ss" && ACTP != "tr")
+    return fail_internal("E-CALLER=kv. Unexpected ACTP:" + std::string(ACTP), "KVDEAC", st);
+  if (run.LOWMEM) return fail_internal("E-Cannot work when LOWMEM is true", "KVDEAC", st);
+  result.assign(ACTP);
+  const ExtraActionExecutors& doubles = extra_action_executors();
+  if (ACTP == "3t") {
+    bool wrote = false;
+    read_write_display(caller, exs_unit, run, wrote, number, st);
+    if (trace_failed(st, "KVDEAC")) return;
+    result = wrote ? "wr" : "??";
+  } else if (ACTP == "st") {
+    if (doubles.set_action) {
+      doubles.set_action(caller, exs_unit, run, number, st);
+    } else {
+      real_set_action(caller, exs_unit, run, number, st);
+    }
+    if (trace_failed(st, "KVDEAC")) return;
+  } else if (ACTP == "ss") {
+    int32_t setno = 0;
+    char type = ' ', form = ' ';
+    KVRSSI(exs_unit, false, number, type, setno, form, st);
+    if (trace_failed(st, "KVDEAC")) return;
+    if (doubles.subset_action) {
+      doubles.subset_action(exs_unit, run, number, type, setno, form, st);
+    } else {
+      real_subset_action(exs_unit, run, number, type, setno, form, st);
+    }
+    if (trace_failed(st, "KVDEAC")) return;
+  } else if (ACTP == "tr") {
+    if (doubles.transfer) {
+      doubles.transfer("zx", exs_unit, run, st);
+    } else {
+      real_transfer("zx", exs_unit, run, st);
+    }
+    if (trace_failed(st, "KVDEAC")) return;
+  } else {
+    return fail_internal("E-Unexpected ACTP", "KVDEAC", st);
+  }
+}
+
+void run_extra_actions(int32_t exs_unit, ExtraActionRun& run, Status& st) {
+  constexpr std::string_view kName = "run_extra_actions";
+  QXREW(exs_unit, st);
+  if (trace_failed(st, kName)) return;
+  const bool preliminary = kvprei(2);
+  const bool second_postsim = kvpostsim1(3);
+  for (;;) {
+    char tag[4];
+    char code[2];
+    if (const int32_t r =
+            io::read_record(exs_unit, {io::bytes_into(tag), io::bytes_into(code)})) {
+      read_failed(exs_unit, r, st);
+      return PERET(kName);
+    }
+    const std::string_view ACTP(code, 2);
+    std::string result(2, ' ');
+    int32_t number = 0;
+    if (ACTP == "ss" || ACTP == "tr") {
+      if (ACTP == "ss" && (preliminary || second_postsim)) {
+        reserve_subset_map(exs_unit, preliminary, st);
+        if (trace_failed(st, kName)) return;
+      }
+      KVDEAC("kv", exs_unit, ACTP, run, result, number, st);
+      if (trace_failed(st, kName)) return;
+    } else if (ACTP == "3t") {
+      bool wrote = false;
+      read_write_display("kv", exs_unit, run, wrote, number, st);
+      if (trace_failed(st, kName)) return;
+    } else if (ACTP == "st") {
+      QXBSP(exs_unit, 1, st);
+      if (trace_failed(st, kName)) return;
+      const auto& f = extra_action_executors().set_action;
+      if (f) {
+        f("kv", exs_unit, run, number, st);
+      } else {
+        real_set_action("kv", exs_unit, run, number, st);
+      }
+      if (trace_failed(st, kName)) return;
+    } else if (ACTP == "dn") {
+      return;
+    } else {
+      return fail_internal("E-Unexpected ThisACTP on extra (EXS) file", kName, st);
+    }
+  }
+}
+
+}  // namespace morvick

@@ -1,0 +1,74 @@
+// The extra statements of a Command file in a typical run: a copy of the
+// program in a fresh folder beside morvick-gen's auxiliary files and
+// example data, "morvick -cmf run.cmf" run there.  While the run set-up
+// does not check the extra statements yet (no "[Starting to check" line)
+// the tests skip, so they start running by themselves once it does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/programs/program_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using morvick::test::Outcome;
+
+class ExtraStatementRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/morvick-extra-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
+    for (const char* what : {"data", "tables"}) {
+      const Outcome made = morvick::test::run_program(MORVICK_GEN_EXE, {what, "--out", dir_.string()}, dir_);
+      ASSERT_EQ(made.code, 0) << made.out;
+    }
+    command_file_ = morvick::test::file_text(dir_ / "run.cmf");
+    if (!command_file_.empty() && command_file_.back() != '\n') command_file_ += '\n';
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome run_with(const std::string& statement) {
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << command_file_ << statement << "\n";
+    return morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "run.cmf"}, dir_);
+  }
+  static bool has(const Outcome& o, const std::string& line) {
+    for (const std::string& l : o.lines)
+      if (l == line) return true;
+    return false;
+  }
+  static bool checks_extras(const Outcome& o) {
+    return o.out.find("[Starting to check \"extra\" statements") != std::string::npos;
+  }
+  bool scratch_files_left() const {
+    return fs::exists(dir_ / "run.exs") || fs::exists(dir_ / "run.inx");
+  }
+
+  fs::path dir_;
+  std::string command_file_;
+};
+
+TEST_F(ExtraStatementRuns, WithoutExtraStatementsBothLinesAndNoScratchFiles) {
+  const Outcome o = run_with("");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  EXPECT_EQ(o.code, 0) << o.out;
+  EXPECT_TRUE(has(o, R"(  [Starting to check "extra" statements on the Command file.])")) << o.out;
+  EXPECT_TRUE(has(o, R"(  [Finished checking "extra" statements on the Command file.])"));
+  EXPECT_FALSE(scratch_files_left());
+}
+
+TEST_F(ExtraStatementRuns, AnErrorIsReportedAndStopsTheRun) {
+  const Outcome o = run_with("xpostsim (start) ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has(o, R"(  Expected "BEGIN" or "END".)")) << o.out;
+  EXPECT_TRUE(has(o, R"(  %% Stopping because errors have been found in)"));
+  EXPECT_FALSE(scratch_files_left());
+}
+
+}  // namespace
