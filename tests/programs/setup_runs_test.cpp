@@ -64,7 +64,10 @@ TEST_F(SetupRuns, TheTypicalRunIsSetUpAndReachesTheLoops) {
   const std::size_t loops = index_of(o, "   (E-Not yet built: KVPROG_LOOPS)");
   EXPECT_LT(tables, report) << o.out;
   EXPECT_LT(report, writes) << o.out;
-  EXPECT_EQ(report_end, writes + 1) << "no other \"o can\" line";
+  ASSERT_LT(report_end, o.lines.size()) << o.out;
+  int can = 0;
+  for (std::size_t k = report; k < report_end; ++k) can += o.lines[k].starts_with("      o can");
+  EXPECT_EQ(can, 1) << "no other \"o can\" line";
   const std::size_t data = index_of(o, "  (Data file with logical name 'DETAIL')", report_end);
   EXPECT_LT(data, loops) << "the data files are echoed after the report";
   EXPECT_TRUE(has(o, "  This program was written by the QUORLAX program KOVRA")) << o.out;
