@@ -67,6 +67,8 @@ void KVPROG() {
   fassign(m.program_name, kProgramName);
   m.program_name_copy = m.program_name;
   fassign(m.PROGNV, kProgramIdentity);
+  fassign(m.creation_text, kCreationText);
+  m.RQVNO = kRQVNO;
 
   // The common text.
   main_program_initial_values();
