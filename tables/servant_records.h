@@ -21,6 +21,8 @@ inline constexpr int32_t kServantWorkFiles = 7;
 
 struct MSLAVE {
   bool master = false;        // this process is a master
+  // A master: the number of servants chosen, and a copy the run keeps.
+  std::array<int32_t, 2> servant_counts{};
   bool servant = false;       // this process is a servant
   int32_t ThisSlaveKMSTSL = 0;  // the calculation this servant carries out
   // A master: multi-step calculation k (1..3) is given to a servant.
