@@ -22,17 +22,6 @@ namespace {
 
 constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whole word, any case.
-bool word_is(std::string_view word, std::string_view lower_text) {
-  word = sig(word);
-  if (word.size() != lower_text.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (lower(word[i]) != lower_text[i]) return false;
-  return true;
-}
-
 // Step 18.
 bool check_on_read(OptionPass& p) {
   std::array<char, 4>& letters = kvchel().letter;
@@ -167,11 +156,10 @@ bool complementarities(OptionPass& p) {
   if (!found) {
     cplog8() = o.cp_approx_run;
   } else {
-    const char a = lower(word[0]);
-    const char b = lower(word[1]);
-    if (a == 'a' && (b == 'p' || b == 'c')) {
-      cplog8() = b == 'p';
-      QXTO(b == 'p' ? R"(\n (Subtotals will be calculated on approximate run.))"
+    const bool approximate = equal_ignoring_case(std::string_view(word).substr(0, 2), "ap");
+    if (approximate || equal_ignoring_case(std::string_view(word).substr(0, 2), "ac")) {
+      cplog8() = approximate;
+      QXTO(approximate ? R"(\n (Subtotals will be calculated on approximate run.))"
                     : R"(\n (Subtotals will be calculated on accurate run.))",
            st);
       if (!option_ok(p)) return false;
@@ -223,10 +211,10 @@ bool shocks_and_initial_values(OptionPass& p) {
   if (!british && !american) return true;
   const std::string_view word = sig(british ? word_s : word_z);
   KVINCF& fill = kvincf();
-  if (word_is(word, "yes")) {
+  if (equal_ignoring_case(word, "yes")) {
     fill = KVINCF{true, 0.0f};
     QXTO(R"(\n (Will initialise all coefficients to zero.))", st);
-  } else if (word_is(word, "no")) {
+  } else if (equal_ignoring_case(word, "no")) {
     fill = KVINCF{false, 0.0f};
     QXTO(R"(\n (Will not initialise coefficients.))", st);
   } else {
@@ -274,9 +262,9 @@ bool share_memory(OptionPass& p) {
   bool yes = false, no = false, no_coeff = false;
   for (int32_t k = 0; k < count; ++k) {
     const std::string& w = words[static_cast<std::size_t>(k)];
-    yes = yes || word_is(w, "yes");
-    no = no || word_is(w, "no");
-    no_coeff = no_coeff || word_is(w, "no_coeff");
+    yes = yes || equal_ignoring_case(w, "yes");
+    no = no || equal_ignoring_case(w, "no");
+    no_coeff = no_coeff || equal_ignoring_case(w, "no_coeff");
   }
   if (yes && no) {
     QXTO2(R"(\%\% Statements "%t" and "%t" not both allowed.)", R"(\x)", "share_memory yes ;",

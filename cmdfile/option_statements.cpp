@@ -28,15 +28,6 @@ namespace {
 constexpr std::string_view kName = "KVOPCF";
 constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
 
-bool same_word(std::string_view a, std::string_view b) {
-  a = sig(a);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
 
 // Step 3: "log file = <name> ;" and "log only = <name> ;".
 bool log_file(OptionPass& p) {
@@ -87,7 +78,7 @@ bool log_file(OptionPass& p) {
   if (!option_ok(p)) return false;
   QXREPS("cmf", true, p.stem, name, st);
   if (!option_ok(p)) return false;
-  if (KRSLL(name) == 3 && !servant.servant && same_word(name, "yes")) {
+  if (KRSLL(name) == 3 && !servant.servant && equal_ignoring_case(name, "yes")) {
     if (!p.cmf_suffix) {
       QXTO1(letter == 'b' ? R"(\n \%\% "log file = yes ;" statement not allowed\n%s)"
                           : R"(\n \%\% "log only = yes ;" statement not allowed\n%s)",
