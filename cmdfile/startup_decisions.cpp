@@ -115,7 +115,9 @@ void KVPOP(AuxiliaryHead& head, bool complementarities, const RunOptions& o,
     head_flag(head, 1) = head.displays > 0;
   }
   if (o.no_writes) {
-    head_flag(head, 8) = false;
+    // Transfers go through the writes flag: it stays on for them, though
+    // no WRITE is done.
+    head_flag(head, 8) = head.NUMTR > 0;
     head.writes = 0;
   } else {
     head.writes += head.NUMWR - head.model_writes;
