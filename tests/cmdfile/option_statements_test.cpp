@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cmdfile/run_options.h"
 #include "runenv/duplicate_headers.h"
 #include "runenv/fixed_text.h"
+#include "runenv/log_file.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
@@ -18,6 +20,7 @@
 #include "tables/main_records.h"
 #include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
+#include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/command_file_support.h"
 
@@ -38,6 +41,7 @@ class OptionStatementsTest : public CommandFileTest {
   }
   // The values the main program and the options menu give the settings.
   void starting_values() {
+    set_start_defaults();
     kvpf1(11) = 0;
     kvpf1(14) = kvpf1(15) = kvpf1(16) = 1;
     kvchel().letter = {'w', 'y', 'n', 'n'};
@@ -375,6 +379,45 @@ TEST_F(OptionStatementsTest, LogFileStatements) {
   EXPECT_EQ(std::string(st.significant()), "E-Log command invalid");
   EXPECT_TRUE(has_line(terminal_lines(), "  %% LOG file command invalid since a log file is already open.."))
       << terminal_text();
+}
+
+// The typical run: the temporary LOG of the start-up moves into the LOG
+// file; a servant opens its own LOG without a statement.
+TEST_F(OptionStatementsTest, TheTemporaryLogMovesIntoTheLogFile) {
+  InTempDir here(temp_dir());
+  Status st;
+  QXTLOG("MORVICK", st);
+  ASSERT_TRUE(st.blank()) << st;
+  run_options().temporary_log = true;
+  st = apply({"log file = run.log ;"});
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_FALSE(run_options().temporary_log);
+  char state = ' ';
+  int32_t unit = 0;
+  QXLOG(state, unit, st);
+  EXPECT_EQ(state, 'b');
+  QXSLOG(false, 0, 'n', st);
+  CLSEQ(unit, "keep", st);
+  const std::string log = [] {
+    std::ifstream in("run.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }();
+  EXPECT_NE(log.find("(Writing output to log file, and also to the terminal.)"), std::string::npos)
+      << log;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_NE(e.path().filename().string().rfind("qxxx", 0), 0u) << e.path();
+
+  restart();
+  starting_values();
+  ctx().part<MSLAVE>().servant = true;
+  fassign(ctx().part<MSLAVE>().log_file, "servant.log");
+  st = apply({"auxiliary files = morvick ;"});
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_TRUE(std::filesystem::exists("servant.log"));
+  ASSERT_FALSE(out().empty());
+  EXPECT_EQ(out()[0], "  (Writing output to log file, and also to the terminal.)");
 }
 
 // ---- CMDBOP ---------------------------------------------------------------

@@ -9,9 +9,11 @@
 #include "cmdfile/display_options.h"
 #include "cmdfile/options_menu.h"
 #include "cmdfile/run_options.h"
+#include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/units.h"
 #include "tables/main_records.h"
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
@@ -144,6 +146,45 @@ TEST_F(OptionsMenuTest, CodesSwitchAndAnswer) {
     EXPECT_TRUE(c.check()) << c.answers[0];
     EXPECT_EQ(qxbas1().internal_error, 0) << c.answers[0];
   }
+}
+
+// CMF typed at the menu: a name that does not open is asked again; with a
+// LOG already chosen the LOG question comes first.
+TEST_F(OptionsMenuTest, CommandFileChosenAtTheMenu) {
+  InTempDir here(temp_dir());
+  std::ofstream("run.cmf") << "auxiliary files = morvick ;\n";
+  struct Case {
+    std::string answer;
+    char letter;
+  };
+  for (const Case& c : {Case{"b", 'b'}, Case{"l", 'l'}, Case{"", 'b'}}) {
+    restart();
+    Status st;
+    int32_t log_unit = 0;
+    std::string description = "LOGUN ";
+    QXUNI2("new", log_unit, description, st);
+    bool opened = false;
+    OPFLPN(log_unit, "menu.log", "nwk", "formatted", opened, st);
+    ASSERT_TRUE(opened);
+    QXSLOG(true, log_unit, 'b', st);
+    st = menu({"cmf", "b", "missing.cmf", "n", "cmf", c.answer, "run.cmf"}, false);
+    EXPECT_TRUE(st.blank()) << st;
+    EXPECT_TRUE(command_file);
+    EXPECT_TRUE(has_line(terminal_lines(), " Unable to open command file")) << terminal_text();
+    EXPECT_TRUE(has_line(terminal_lines(), "  Command file to use"));
+    char letter = ' ';
+    int32_t unit = 0;
+    QXLOG(letter, unit, st);
+    EXPECT_EQ(letter, c.letter) << c.answer;
+    EXPECT_EQ(unit, log_unit);
+    EXPECT_FALSE(run_options().temporary_log);
+  }
+
+  // A Command file already in use cannot be turned off.
+  restart();
+  QXSCMF(true);
+  EXPECT_EQ(text_of(menu({"-cmf"})), "E-Unexpected input in non-recovery mode");
+  EXPECT_TRUE(has_line(terminal_lines(), "  Cannot turn off Command file input."));
 }
 
 TEST_F(OptionsMenuTest, MarkersFollowTheChoices) {
