@@ -368,13 +368,7 @@ TEST_F(OptionStatementsTest, LogFileStatements) {
   Status st = read_lines({"log file = other.log ;"});
   ASSERT_TRUE(st.blank()) << st;
   clear_terminal();
-  int32_t unit = 0;
-  std::string description = "LOGUN ";
-  QXUNI2("new", unit, description, st);
-  bool opened = false;
-  OPFLPN(unit, "first.log", "nwk", "formatted", opened, st);
-  ASSERT_TRUE(opened);
-  QXSLOG(true, unit, 'b', st);
+  ASSERT_GT(open_log_file("first.log", 'b'), 0);
   KVOPCF("kv", inputs, run_options(), store(), st);
   EXPECT_EQ(std::string(st.significant()), "E-Log command invalid");
   EXPECT_TRUE(has_line(terminal_lines(), "  %% LOG file command invalid since a log file is already open.."))

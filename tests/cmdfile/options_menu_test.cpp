@@ -159,15 +159,9 @@ TEST_F(OptionsMenuTest, CommandFileChosenAtTheMenu) {
   };
   for (const Case& c : {Case{"b", 'b'}, Case{"l", 'l'}, Case{"", 'b'}}) {
     restart();
-    Status st;
-    int32_t log_unit = 0;
-    std::string description = "LOGUN ";
-    QXUNI2("new", log_unit, description, st);
-    bool opened = false;
-    OPFLPN(log_unit, "menu.log", "nwk", "formatted", opened, st);
-    ASSERT_TRUE(opened);
-    QXSLOG(true, log_unit, 'b', st);
-    st = menu({"cmf", "b", "missing.cmf", "n", "cmf", c.answer, "run.cmf"}, false);
+    const int32_t log_unit = open_log_file("menu.log", 'b');
+    ASSERT_GT(log_unit, 0);
+    Status st = menu({"cmf", "b", "missing.cmf", "n", "cmf", c.answer, "run.cmf"}, false);
     EXPECT_TRUE(st.blank()) << st;
     EXPECT_TRUE(command_file);
     EXPECT_TRUE(has_line(terminal_lines(), " Unable to open command file")) << terminal_text();
