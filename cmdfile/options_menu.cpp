@@ -177,109 +177,141 @@ void choose_command_file(Menu& m, Status& st) {
   m.done = true;
 }
 
+// The codes that only switch a setting: the setting and the two message
+// lines.
+struct Switch {
+  Code code;
+  void (*set)(Menu&, bool on);
+  std::string_view on_text, off_text;
+};
+constexpr Switch kSwitches[] = {
+    {Code::eaa, [](Menu& m, bool on) { m.options.eaa = on ? 'y' : 'n'; }, "Echoing all activity",
+     "Not echoing all activity"},
+    {Code::iz1, [](Menu& m, bool on) { m.options.keep_zero_step1 = !on; },
+     "Ignoring zero coefficients in step 1", "Not ignoring zero coefficients in step 1"},
+    {Code::kz2, [](Menu& m, bool on) { m.options.keep_zero_later = on; },
+     "Keeping zero coefficients in steps 2,3 etc", "Not keeping zero coefficients in steps 2,3 etc"},
+    {Code::cpu, [](Menu&, bool on) { kvpf1(11) = on ? 1 : 0; }, "Reporting CPU times",
+     "Not reporting CPU times"},
+    {Code::svx, [](Menu&, bool on) { kvpf1(12) = on ? 1 : 0; },
+     "Selecting variables on SLX file (later)", "Not selecting variables on SLX file"},
+    {Code::neq, [](Menu& m, bool on) { m.options.no_equations = on; }, "Not doing equations",
+     "Doing equations"},
+    {Code::nds, [](Menu& m, bool on) { m.options.no_displays = on; }, "Not doing displays",
+     "Doing displays"},
+    {Code::nwr, [](Menu& m, bool on) { m.options.no_writes = on; }, "Not doing writes",
+     "Doing writes"},
+    {Code::nud, [](Menu& m, bool on) { m.options.no_final_updates = on; }, "Not doing updates",
+     "Doing updates"},
+    {Code::nsm, [](Menu& m, bool on) { m.options.not_doing_simulation = on; },
+     "Not doing simulation", "Doing simulation"},
+    {Code::nir, [](Menu&, bool on) { kvpf1(15) = on ? 0 : 1; }, "Not doing iterative refinement",
+     "Doing iterative refinement"},
+    {Code::nrp, [](Menu&, bool on) { kvpf1(14) = on ? 0 : 1; }, "Not reusing pivots",
+     "Reusing pivots"},
+    {Code::nwe, [](Menu& m, bool on) { m.menu.nwe = on; },
+     "Warnings will not be given re how well equations are solved",
+     "Warnings will be given re how well equations are solved"},
+    {Code::m28, [](Menu& m, bool on) { m.menu.m28 = on; },
+     "Will use MA28 routines to solve equations", "Will use MA48 routines to solve equations"},
+    {Code::nwt, [](Menu& m, bool on) { m.options.newton = on; },
+     "Will use Newton's method to solve equations",
+     "Will not use Newton's method to solve equations"},
+    {Code::nas, [](Menu& m, bool on) { m.options.no_assertions = on; }, "Not checking assertions",
+     "Will check assertions"},
+    {Code::sui, [](Menu& m, bool on) { m.options.save_updated_initial = on; },
+     "Saving updated values of data initialised via formula(initial)s",
+     "Not saving updated values of data initialised via formula(initial)s"},
+};
+
+// -CMF: refused while a Command file is in use.
+void command_file_off(Menu& m, Status& st) {
+  bool in_use = m.command_file;
+  if (!in_use) QXCMDF(in_use, st);
+  if (trace_failed(st, kName)) return;
+  if (in_use) {
+    QXTO(R"(\n Cannot turn off Command file input.)", st);
+    if (!trace_failed(st, kName)) fail_traced(kNonRecovery, kName, st);
+    return;
+  }
+  fassign(m.message, "Not taking inputs from a Command file");
+}
+
+// RQF and SSI, which ask for a number when switched on.
+void figures_or_subintervals(Menu& m, Code code, bool on, Status& st) {
+  if (code == Code::rqf) {
+    m.options.required_figures = 0;
+    if (on) {
+      QXTO(R"(\n Input number of figures required)", st);
+      int32_t figures = 0;
+      if (!st.failed()) QXINNT(figures, st);
+      if (trace_failed(st, kName)) return;
+      m.options.required_figures = figures < 0 ? 0 : figures;
+    }
+    say(m.message, "Default figures of accuracy changed",
+        "Not changing default figures of accuracy", on);
+    return;
+  }
+  kvpf1(2) = 1;
+  if (on) {
+    QXTO(R"(\n How many subintervals?)", st);
+    int32_t count = 0;
+    if (!st.failed()) QXINIM(count, 2, st);
+    if (trace_failed(st, kName)) return;
+    kvpf1(2) = count;
+  }
+  m.menu.ssi = on;
+  say(m.message, "More than one subinterval", "Only one subinterval", on);
+}
+
+// CRN, CRW, CRF and their "-" forms.
+void check_on_read(Menu& m, Code code, bool on) {
+  m.menu.cr_changed = on;
+  if (!on) {
+    set_check_on_read("wynn");
+    fassign(m.message, "Check-on-read reverts to the default checks");
+  } else if (code == Code::crn) {
+    set_check_on_read("nnnn");
+    fassign(m.message, "Check-on-read turned off");
+  } else if (code == Code::crw) {
+    set_check_on_read("wwwn");
+    fassign(m.message, "Check-on-read discrepancies generate warnings");
+  } else {
+    set_check_on_read("yyyn");
+    fassign(m.message, "Check-on-read discrepancies are fatal");
+  }
+}
+
+// DTO and -DTO: the display-options screen, then the menu again.
+void display_screen(Menu& m, Status& st) {
+  int32_t width = 132, length = 58;
+  QXBNF1("page width", width, st);
+  if (!st.failed()) QXBNF1("page length", length, st);
+  if (!st.failed())
+    KVCXO1(m.basic.batch, m.basic.sti, m.menu.display, DisplayDefaults{width, length, 6}, st);
+  if (trace_failed(st, kName)) return;
+  m.show_menu = true;
+}
+
 // Applies one code of the table; false when the code is not in it.
 bool apply(Menu& m, Code code, bool on, Status& st) {
-  RunOptions& o = m.options;
-  MenuChoices& c = m.menu;
-  std::string& msg = m.message;
+  for (const Switch& s : kSwitches) {
+    if (s.code != code) continue;
+    s.set(m, on);
+    say(m.message, s.on_text, s.off_text, on);
+    return true;
+  }
   switch (code) {
-    case Code::cmf: {
+    case Code::cmf:
       if (on) {
         choose_command_file(m, st);
-        return true;
+      } else {
+        command_file_off(m, st);
       }
-      bool in_use = m.command_file;
-      if (!in_use) QXCMDF(in_use, st);
-      if (trace_failed(st, kName)) return true;
-      if (in_use) {
-        QXTO(R"(\n Cannot turn off Command file input.)", st);
-        if (!trace_failed(st, kName)) fail_traced(kNonRecovery, kName, st);
-        return true;
-      }
-      fassign(msg, "Not taking inputs from a Command file");
-      return true;
-    }
-    case Code::eaa:
-      o.eaa = on ? 'y' : 'n';
-      say(msg, "Echoing all activity", "Not echoing all activity", on);
-      return true;
-    case Code::iz1:
-      o.keep_zero_step1 = !on;
-      say(msg, "Ignoring zero coefficients in step 1", "Not ignoring zero coefficients in step 1",
-          on);
-      return true;
-    case Code::kz2:
-      o.keep_zero_later = on;
-      say(msg, "Keeping zero coefficients in steps 2,3 etc",
-          "Not keeping zero coefficients in steps 2,3 etc", on);
-      return true;
-    case Code::cpu:
-      kvpf1(11) = on ? 1 : 0;
-      say(msg, "Reporting CPU times", "Not reporting CPU times", on);
-      return true;
-    case Code::svx:
-      kvpf1(12) = on ? 1 : 0;
-      say(msg, "Selecting variables on SLX file (later)", "Not selecting variables on SLX file",
-          on);
-      return true;
-    case Code::neq:
-      o.no_equations = on;
-      say(msg, "Not doing equations", "Doing equations", on);
-      return true;
-    case Code::nds:
-      o.no_displays = on;
-      say(msg, "Not doing displays", "Doing displays", on);
-      return true;
-    case Code::nwr:
-      o.no_writes = on;
-      say(msg, "Not doing writes", "Doing writes", on);
-      return true;
-    case Code::nud:
-      o.no_final_updates = on;
-      say(msg, "Not doing updates", "Doing updates", on);
-      return true;
-    case Code::nsm:
-      o.not_doing_simulation = on;
-      say(msg, "Not doing simulation", "Doing simulation", on);
       return true;
     case Code::rqf:
-      if (on) {
-        QXTO(R"(\n Input number of figures required)", st);
-        int32_t figures = 0;
-        if (!st.failed()) QXINNT(figures, st);
-        if (trace_failed(st, kName)) return true;
-        o.required_figures = figures < 0 ? 0 : figures;
-      } else {
-        o.required_figures = 0;
-      }
-      say(msg, "Default figures of accuracy changed", "Not changing default figures of accuracy",
-          on);
-      return true;
-    case Code::nir:
-      kvpf1(15) = on ? 0 : 1;
-      say(msg, "Not doing iterative refinement", "Doing iterative refinement", on);
-      return true;
-    case Code::nrp:
-      kvpf1(14) = on ? 0 : 1;
-      say(msg, "Not reusing pivots", "Reusing pivots", on);
-      return true;
-    case Code::nwe:
-      c.nwe = on;
-      say(msg, "Warnings will not be given re how well equations are solved",
-          "Warnings will be given re how well equations are solved", on);
-      return true;
     case Code::ssi:
-      if (on) {
-        QXTO(R"(\n How many subintervals?)", st);
-        int32_t count = 0;
-        if (!st.failed()) QXINIM(count, 2, st);
-        if (trace_failed(st, kName)) return true;
-        kvpf1(2) = count;
-      } else {
-        kvpf1(2) = 1;
-      }
-      c.ssi = on;
-      say(msg, "More than one subinterval", "Only one subinterval", on);
+      figures_or_subintervals(m, code, on, st);
       return true;
     case Code::nax:
       fail_traced("E-Option NAX no longer supported", kName, st);
@@ -290,70 +322,25 @@ bool apply(Menu& m, Code code, bool on, Status& st) {
       if (!st.failed()) QXTO(R"(\n See section 14.4 of the Release 8 version of QXD-3.)", st);
       if (!trace_failed(st, kName)) fail_traced("E-Options NSC/NSE no longer available", kName, st);
       return true;
-    case Code::m28:
-      c.m28 = on;
-      say(msg, "Will use MA28 routines to solve equations",
-          "Will use MA48 routines to solve equations", on);
-      return true;
-    case Code::nwt:
-      o.newton = on;
-      say(msg, "Will use Newton's method to solve equations",
-          "Will not use Newton's method to solve equations", on);
-      return true;
-    case Code::nas:
-      o.no_assertions = on;
-      say(msg, "Not checking assertions", "Will check assertions", on);
-      return true;
-    case Code::sui:
-      o.save_updated_initial = on;
-      say(msg, "Saving updated values of data initialised via formula(initial)s",
-          "Not saving updated values of data initialised via formula(initial)s", on);
-      return true;
     case Code::cr:
       check_on_read_page(st);
-      fassign(msg, "");
       return true;
     case Code::crn:
     case Code::crw:
     case Code::crf:
-      if (!on) {
-        set_check_on_read("wynn");
-        c.cr_changed = false;
-        fassign(msg, "Check-on-read reverts to the default checks");
-        return true;
-      }
-      c.cr_changed = true;
-      if (code == Code::crn) {
-        set_check_on_read("nnnn");
-        fassign(msg, "Check-on-read turned off");
-      } else if (code == Code::crw) {
-        set_check_on_read("wwwn");
-        fassign(msg, "Check-on-read discrepancies generate warnings");
-      } else {
-        set_check_on_read("yyyn");
-        fassign(msg, "Check-on-read discrepancies are fatal");
-      }
+      check_on_read(m, code, on);
       return true;
     case Code::deb:
       QXDBSL(400, ctx().part<KVDEBG>().DEBG, st);
       if (trace_failed(st, kName)) return true;
-      fassign(msg, "Debug options selected");
+      fassign(m.message, "Debug options selected");
       return true;
-    case Code::dto: {
-      int32_t width = 132, length = 58;
-      QXBNF1("page width", width, st);
-      if (!st.failed()) QXBNF1("page length", length, st);
-      if (!st.failed())
-        KVCXO1(m.basic.batch, m.basic.sti, c.display, DisplayDefaults{width, length, 6}, st);
-      if (trace_failed(st, kName)) return true;
-      fassign(msg, "");
-      m.show_menu = true;
+    case Code::dto:
+      display_screen(m, st);
       return true;
-    }
-    case Code::none:
+    default:
       return false;
   }
-  return false;
 }
 
 // Every default of the menu.
