@@ -1,5 +1,6 @@
 // The command-line switches that overrule the options.
 #include "includes/main_program.h"
+#include "cmdfile/run_options.h"
 #include "tables/main_records.h"
 #include "runenv/messages.h"
 #include "tables/solution_arrays.h"
@@ -9,9 +10,10 @@ namespace morvick {
 Next main_program_command_line_overrides() {
   Status& st = errmes();
   MainProgram& m = main_program();
+  RunOptions& o = run_options();
   const CommandLineSettings& s = m.settings;
   if (s.tr) {
-    m.transpose = true;
+    o.transpose = true;
     QXTO("[Will LU decompose transpose (command line)]", st);
   }
   if (s.shm && !st.failed()) {
@@ -23,15 +25,15 @@ Next main_program_command_line_overrides() {
     QXTO("[Will not reuse pivots (command line)]", st);
   }
   if (s.m28 && !st.failed()) {
-    m.use_ma48 = false;
+    o.use_ma48 = false;
     QXTO("[Will use MA28 (command line)]", st);
   }
   if (s.nosim && !st.failed()) {
-    m.not_doing_simulation = true;
+    o.not_doing_simulation = true;
     QXTO("[Not doing a simulation (command line)]", st);
   }
   if (st.failed()) return Next::failed_callee;
-  if (m.transpose && !m.use_ma48) {
+  if (o.transpose && !o.use_ma48) {
     QXTO2(R"(\n \%\% Sorry. You cannot LU decompose the tranpose %t  )",
           R"(\n   when using the MA28 routines.)", "of the LHS Matrix", " ", 0, 0, st);
     if (st.failed()) return Next::failed_callee;

@@ -117,10 +117,8 @@ struct MainProgram {
   std::array<CommandWord, kLocalDimOtherWords> words{};
   CommandLineSettings settings{};
 
-  // Switches the command line may overrule after the options.
-  bool transpose = false;            // LU decomposition of the transpose
-  bool use_ma48 = false;             // the MA48 routines (else MA28)
-  bool not_doing_simulation = false;
+  // The switches the command line overrules after the options are in the
+  // run options (cmdfile/run_options.h).
 
   // Values the run set-up decides; passed to the closing of files.
   bool command_file = false;

@@ -34,6 +34,12 @@ struct QXBAS1 {
   bool sparse_echo = false;        // report each sparse write and read
   char write_ha_v2 = 'n';          // WriteHAV2Char: 'n' never, 'y' when needed, 'a' always
 
+  // The sparse solver's settings from the Command file: compressions in
+  // its analysis ("yes", "few", "no ") and how fast its work arrays grow
+  // ("slow", "medium", "fast", "veryfast"; 8 characters).
+  std::string ma48_compress = "no ";
+  std::string mmnz_increase = "fast    ";
+
   // The run's start point for the elapsed time (year, day of the year,
   // seconds since midnight), set by start-up; -1 until set.
   int32_t start_year = -1;

@@ -37,6 +37,8 @@ void CHCS1(char in, char& out, Status& st);
 void CHCS(std::string_view in, std::span<char> out, int32_t count, Status& st);
 // Equal ignoring case and trailing blanks.
 void ICCEQ2(std::string_view a, std::string_view b, bool& equal, Status& st);
+// ICCEQ2 as a value, for words of the user's text (it cannot fail).
+bool equal_ignoring_case(std::string_view a, std::string_view b);
 // ASCII letter; decimal digit.
 bool QXISLT(char c);
 bool QXISDG(char c);

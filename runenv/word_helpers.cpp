@@ -60,6 +60,13 @@ void ICCEQ2(std::string_view a, std::string_view b, bool& equal, Status& st) {
          equal, st);
 }
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  Status scratch;
+  bool equal = false;
+  ICCEQ2(a, b, equal, scratch);
+  return equal;
+}
+
 bool QXISLT(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool QXISDG(char c) { return c >= '0' && c <= '9'; }

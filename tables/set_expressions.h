@@ -99,6 +99,9 @@ struct KVBAS1 {
   bool assert_open = false;
   std::string assert_name = std::string(512, ' ');
   int32_t assert_failures = 0;
+  // How assertion failures are treated: 'y' fatal, 'w' warn, 'n' ignored;
+  // set by the Command file's options.
+  char assertion_mode = ' ';
 };
 inline KVBAS1& kvbas1() { return ctx().part<KVBAS1>(); }
 

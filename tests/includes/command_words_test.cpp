@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "includes/main_program.h"
+#include "cmdfile/run_options.h"
 #include "tables/main_records.h"
 #include "runenv/context.h"
 #include "runenv/fixed_text.h"
@@ -146,8 +147,9 @@ TEST_F(CommandWordsTest, CommandLineSwitchesOverruleTheOptions) {
     ASSERT_EQ(main_program_command_words(), Next::go_on);
     clear_terminal();
     MainProgram& m = main_program();
-    m.use_ma48 = c.use_ma48;
-    m.transpose = c.transpose_by_options;
+    RunOptions& o = run_options();
+    o.use_ma48 = c.use_ma48;
+    o.transpose = c.transpose_by_options;
     kvpf1(14) = 1;
     EXPECT_EQ(main_program_command_line_overrides(), c.next);
     EXPECT_EQ(trimmed(terminal_lines()), c.lines);
@@ -156,7 +158,7 @@ TEST_F(CommandWordsTest, CommandLineSwitchesOverruleTheOptions) {
     }
     EXPECT_EQ(kvpf1(14), m.settings.nrp ? 0 : 1);
     EXPECT_EQ(kvmemwf().SHAREMEM, m.settings.shm);
-    EXPECT_EQ(m.not_doing_simulation, m.settings.nosim);
+    EXPECT_EQ(o.not_doing_simulation, m.settings.nosim);
   }
 }
 

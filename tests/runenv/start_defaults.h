@@ -10,6 +10,7 @@
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
+#include "runenv/file_open.h"
 #include "runenv/run_control.h"
 #include "runenv/status.h"
 #include "runenv/units.h"
@@ -46,6 +47,20 @@ inline void set_start_defaults() {
   char c = ' ';
   int32_t line = 0, position = 0, count = 0;
   QXSTIL("b", 'n', c, line, position, count, st);
+}
+
+// A LOG already chosen: a new file name opened on a unit of its own and
+// recorded as the LOG with state letter ('b' or 'l'); its unit.
+inline int32_t open_log_file(const std::string& name, char letter) {
+  Status st;
+  int32_t unit = 0;
+  std::string description = "LOGUN ";
+  QXUNI2("new", unit, description, st);
+  bool opened = false;
+  OPFLPN(unit, name, "nwk", "formatted", opened, st);
+  if (!opened || st.failed()) return 0;
+  QXSLOG(true, unit, letter, st);
+  return unit;
 }
 
 // A test that starts from that state, in its temporary folder as the
