@@ -6,6 +6,7 @@
 #include <string>
 
 #include "includes/main_program.h"
+#include "model/equation_descriptions.h"
 #include "tables/main_records.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -68,6 +69,7 @@ void KVPROG() {
   // The common text.
   main_program_initial_values();
   Next next = main_program_start_up();
+  install_model_hooks();
   if (next == Next::go_on) next = main_program_command_words();
   if (next == Next::go_on) next = main_program_run_setup();
   if (next == Next::go_on) next = main_program_loops();
