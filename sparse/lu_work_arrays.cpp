@@ -75,7 +75,7 @@ void sizes_line(std::string_view tmpl, std::string_view routine, int32_t a, int3
                 Status& st) {
   const std::string third = digits(c, st);
   if (st.failed()) return;
-  QXTOG('t', 0, tmpl, "", "", routine, third, "", a, b, 0.0f, 0.0f, st);
+  QXTOG('t', 0, tmpl, R"(\x)", R"(\x)", routine, third, "", a, b, 0.0f, 0.0f, st);
 }
 
 // The work file of one save and restore: made exclusively under a name of
@@ -209,7 +209,7 @@ void trying_line(bool three, std::string_view what, int32_t mmnz, int32_t mmnz1,
   if (three)
     sizes_line(head + "MMNZ=%i, MMNZ1=%i, MMNZ2=%t.]", kEnlarge, mmnz, mmnz1, mmnz2, st);
   else
-    QXTOG('t', 0, head + "MMNZ=%i, MMNZ1=%i.]", "", "", kEnlarge, "", "", mmnz, mmnz1, 0.0f, 0.0f,
+    QXTOG('t', 0, head + "MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "", mmnz, mmnz1, 0.0f, 0.0f,
           st);
 }
 
@@ -278,7 +278,7 @@ void KVMNZ_ALLMNZ2(char action, int32_t N1, int32_t N2, int32_t N3, Status& st) 
   if (trace_failed(st, kAllocate)) return;
   if (N1 > N2) return fail_internal("E-MMNZ/MMNZ1 problem", kAllocate, st);
   plnznx().MNZNOX = false;
-  QXTOG('t', 0, R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", "", "",
+  QXTOG('t', 0, R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", R"(\x)", R"(\x)",
         std::string(1, action), n3, "", N1, N2, 0.0f, 0.0f, st);
   if (trace_failed(st, kAllocate)) return;
 
@@ -317,7 +317,7 @@ void KVMNZ_ALLMNZ2(char action, int32_t N1, int32_t N2, int32_t N3, Status& st) 
     if (trace_failed(st, kAllocate)) return;
     if (!allocate_three()) {
       if (attempt == 4) return fail_memory();
-      QXTOG('t', 0, "(%t - TRY %i did not work)", "", "", kAllocate, "", "", attempt, 0, 0.0f,
+      QXTOG('t', 0, "(%t - TRY %i did not work)", R"(\x)", R"(\x)", kAllocate, "", "", attempt, 0, 0.0f,
             0.0f, st);
       if (trace_failed(st, kAllocate)) return;
       continue;
@@ -370,7 +370,7 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
   }
   const int32_t test = three ? std::min({k.MMNZ, k.MMNZ1, k.MMNZ2}) : k.MMNZMIN;
   if (new_minimum <= test) {
-    QXTOG('t', 0, " NewMinValue=%i, TestVal=%i", "", "", "", "", "", new_minimum, test, 0.0f,
+    QXTOG('t', 0, " NewMinValue=%i, TestVal=%i", R"(\x)", R"(\x)", "", "", "", new_minimum, test, 0.0f,
           0.0f, st);
     return fail_internal("E-NewMinValue not bigger than TESTVAL", kEnlarge, st);
   }
@@ -387,7 +387,7 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
     if (!reason.empty()) {
       fassign(bas.CompressMA48, "yes");
       QXTOG('t', 0, R"(\n \%\%INFORMATION. %t. So, \n%t,)",
-            R"(\n    are turning on compression within MA48AG and\n%t.)", "", reason,
+            R"(\n    are turning on compression within MA48AG and\n%t.)", R"(\x)", reason,
             "     instead of increasing MMNZ etc", "     continuing with the same MMNZ etc values",
             0, 0, 0.0f, 0.0f, st);
       if (trace_failed(st, kEnlarge)) return;
@@ -459,7 +459,7 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
     const float f = factors[attempt - 1];
     const int32_t try_value = last ? new_minimum : times(f, new_minimum);
     if (try_value <= 0 || try_value < new_minimum) {
-      QXTOG('t', 0, "NewMinValue=%i but TryValue=%i.", "", "", "", "", "", new_minimum,
+      QXTOG('t', 0, "NewMinValue=%i but TryValue=%i.", R"(\x)", R"(\x)", "", "", "", new_minimum,
             try_value, 0.0f, 0.0f, st);
       restore_saved();
       set_sizes(k);
@@ -511,7 +511,7 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
         attempt = 1;
         continue;
       }
-      QXTOG('t', 0, "(%t - TRY %i did not work)", "", "", kEnlarge, "", "",
+      QXTOG('t', 0, "(%t - TRY %i did not work)", R"(\x)", R"(\x)", kEnlarge, "", "",
             static_cast<int32_t>(attempt), 0, 0.0f, 0.0f, st);
       if (trace_failed(st, kEnlarge)) return fail_memory();
       if (attempt <= 3) ++k.NTRYFAIL[attempt - 1];
@@ -540,7 +540,7 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
     sizes_line("  [%t. Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t.]", kEnlarge, k.MMNZ, k.MMNZ1,
                k.MMNZ2, st);
   else
-    QXTOG('t', 0, "  [%t. Reallocated MMNZ=%i, MMNZ1=%i.]", "", "", kEnlarge, "", "", k.MMNZ,
+    QXTOG('t', 0, "  [%t. Reallocated MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "", k.MMNZ,
           k.MMNZ1, 0.0f, 0.0f, st);
   if (trace_failed(st, kEnlarge)) return;
   file.rewind(kEnlarge, st);
@@ -584,10 +584,10 @@ void KVMNZ_KVSVRAMNZXX(int32_t increase1, int32_t increase, int32_t increase2, S
     if (g.increase <= 0) continue;
     const int64_t length = static_cast<int64_t>(g.old) + g.increase;
     const std::string name(g.name);
-    QXTOG('t', 0, "  [%t. Increasing " + name + " by %i.]", "", "", kEnlarge, "", "", g.increase,
+    QXTOG('t', 0, "  [%t. Increasing " + name + " by %i.]", R"(\x)", R"(\x)", kEnlarge, "", "", g.increase,
           0, 0.0f, 0.0f, st);
     if (!st.failed())
-      QXTOG('t', 0, "  [%t. Increasing " + name + " from %i to %i.]", "", "", kEnlarge, "", "",
+      QXTOG('t', 0, "  [%t. Increasing " + name + " from %i to %i.]", R"(\x)", R"(\x)", kEnlarge, "", "",
             g.old, static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)), 0.0f, 0.0f, st);
     if (trace_failed(st, kEnlarge)) return;
     if (length > INT32_MAX || !g.grow(k, length)) {
@@ -622,7 +622,7 @@ void KVMNZ_KVSVRAEQCOL(int32_t new_value, Status& st) {
   save(file.unit(), k.EQCOL, new_value, limit_i, st);
   if (trace_failed(st, kShrink)) return;
   free_array(k.EQCOL);
-  QXTOG('t', 0, "  [%t. Reallocating MMNZ2 from %i down to %i.]", "", "", kShrink, "", "", old,
+  QXTOG('t', 0, "  [%t. Reallocating MMNZ2 from %i down to %i.]", R"(\x)", R"(\x)", kShrink, "", "", old,
         new_value, 0.0f, 0.0f, st);
   if (trace_failed(st, kShrink)) return;
   if (!try_array(k.EQCOL, new_value)) {

@@ -126,7 +126,7 @@ void warn_equation(int32_t i, float res, float scale, Status& st) {
   const std::string_view shown =
       std::string_view(description).substr(0, static_cast<std::size_t>(std::clamp(length, 0, 128)));
   QXTOG('t', 0, R"( \%\%WARNING. Equation %t is not satisfied %s.)",
-        R"(\n (Sum of its terms is %r while\b %s is %r.))", "", shown, "very accurately",
+        R"(\n (Sum of its terms is %r while\b %s is %r.))", R"(\x)", shown, "very accurately",
         "sum of their absolute values", 0, 0, res, scale, st);
   if (trace_failed(st, kTrace)) return;
   QXTO1(R"( This is serious since it means that the LHS matrix may\n%s)",
@@ -195,18 +195,17 @@ void write_statistics(int32_t N, std::span<const float> RHS, const ResidualVecto
     largest_ratio = std::max(largest_ratio, ratio);
     sum_ratios += ratio;
   }
-  QXTOG('t', 0, R"(\n Max (absolute) residual is %r.)", R"(\n Sum of (absolute) residuals is %r.)",
-        "", "", "", "", 0, 0, static_cast<float>(largest), static_cast<float>(sum), st);
+  QXTOG('t', 0, R"(\n Max (absolute) residual is %r.)", R"(\n Sum of (absolute) residuals is %r.)", R"(\x)", "", "", "", 0, 0, static_cast<float>(largest), static_cast<float>(sum), st);
   if (trace_failed(st, kTrace)) return;
-  QXTOG('t', 0, R"( Average (absolute) residual is %r.)", "", "", "", "", "", 0, 0,
+  QXTOG('t', 0, R"( Average (absolute) residual is %r.)", R"(\x)", R"(\x)", "", "", "", 0, 0,
         static_cast<float>(sum / N), 0.0f, st);
   if (trace_failed(st, kTrace)) return;
   QXTOG('t', 0, R"(\n Number of residual ratios is %i.\n Max residual )",
-        R"(ratio is %r.\n Sum of residual ratios is %r.)", "", "", "", "", ratios, 0,
+        R"(ratio is %r.\n Sum of residual ratios is %r.)", R"(\x)", "", "", "", ratios, 0,
         static_cast<float>(largest_ratio), static_cast<float>(sum_ratios), st);
   if (trace_failed(st, kTrace)) return;
   if (ratios >= 1) {
-    QXTOG('t', 0, R"( Average residual ratio is %r.)", "", "", "", "", "", 0, 0,
+    QXTOG('t', 0, R"( Average residual ratio is %r.)", R"(\x)", R"(\x)", "", "", "", 0, 0,
           static_cast<float>(sum_ratios / ratios), 0.0f, st);
     trace_failed(st, kTrace);
   }

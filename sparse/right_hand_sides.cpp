@@ -88,7 +88,7 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
     }
     QXCPU(clock.latest);
     if (s.cpu_report && NSUB == 0) {
-      QXTOG('t', 0, R"( [CPU time for MA48C/MA28I is %r seconds.])", "", "", "", "", "", 0, 0,
+      QXTOG('t', 0, R"( [CPU time for MA48C/MA28I is %r seconds.])", R"(\x)", R"(\x)", "", "", "", 0, 0,
             clock.latest - clock.start, 0.0f, st);
       if (trace_failed(st, kTrace)) return;
     }
@@ -99,7 +99,7 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
       if (trace_failed(st, kTrace)) return;
       QXCPU(clock.latest);
       if (s.cpu_report && NSUB == 0) {
-        QXTOG('t', 0, R"( [CPU time for solution accuracy check is %r seconds.])", "", "", "", "",
+        QXTOG('t', 0, R"( [CPU time for solution accuracy check is %r seconds.])", R"(\x)", R"(\x)", "", "",
               "", 0, 0, clock.latest - clock.start, 0.0f, st);
         if (trace_failed(st, kTrace)) return;
       }
@@ -118,7 +118,7 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
   }
   QXCPU(clock.latest);
   if (s.cpu_report && NSUB > 0) {
-    QXTOG('t', 0, R"( [CPU time for solving all RH sides is %r seconds.])", "", "", "", "", "", 0,
+    QXTOG('t', 0, R"( [CPU time for solving all RH sides is %r seconds.])", R"(\x)", R"(\x)", "", "", "", 0,
           0, clock.latest - clock.start, 0.0f, st);
     trace_failed(st, kTrace);
   }

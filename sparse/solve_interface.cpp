@@ -89,7 +89,7 @@ void accuracy_warnings(int32_t N, std::span<const float> X, std::string_view hea
       int32_t length = 0;
       EQDVLH(tested, columns, true, true, true, description, length, st);
       if (trace_failed(st, kTrace)) return;
-      QXTOG('t', 0, R"(  %t. Result:%r, \bOne candidate:%r\b [Lose %i figs.])", "", "",
+      QXTOG('t', 0, R"(  %t. Result:%r, \bOne candidate:%r\b [Lose %i figs.])", R"(\x)", R"(\x)",
             std::string_view(description).substr(0, static_cast<std::size_t>(std::clamp(length, 0, 160))),
             "", "", static_cast<int32_t>(lost), 0, x, warn_values[k], st);
       if (trace_failed(st, kTrace)) return;
@@ -197,17 +197,17 @@ void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& facto
         if (maxres >= rec.MAXRS0) ++rec.NBAD;
       }
       if (debg(10) != 0) {
-        QXTOG('t', 0, "ITERATION number %i. NBAD = %i.", " SUMRES=%r, SUMRS0=%r.", "", "", "", "",
+        QXTOG('t', 0, "ITERATION number %i. NBAD = %i.", " SUMRES=%r, SUMRS0=%r.", R"(\x)", "", "", "",
               it, rec.NBAD, static_cast<float>(sumres), static_cast<float>(rec.SUMRS0), st);
         if (!st.failed())
-          QXTOG('t', 0, "MAXRES=%r, MAXRS0=%r ", "[0 ones from previous iteration]", "", "", "",
+          QXTOG('t', 0, "MAXRES=%r, MAXRS0=%r ", "[0 ones from previous iteration]", R"(\x)", "", "",
                 "", 0, 0, static_cast<float>(maxres), static_cast<float>(rec.MAXRS0), st);
         if (trace_failed(st, kTrace)) return;
       }
       if (maxres != 0.0 && xmax0 != 0.0 && bmax != 0.0) {
         rec.condition = static_cast<float>((h.CORRMAX / xmax0) / (maxres / bmax));
         if (debg(7) != 0) {
-          QXTOG('t', 0, R"(("Condition" estimate=%r, Iteration number=%i))", "", "", "", "", "",
+          QXTOG('t', 0, R"(("Condition" estimate=%r, Iteration number=%i))", R"(\x)", R"(\x)", "", "", "",
                 it, 0, rec.condition, 0.0f, st);
           if (trace_failed(st, kTrace)) return;
         }
