@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "datafiles/chunk_records.h"
-#include "help/manual_refs.h"
+#include "sparse/solver_flags.h"
 #include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -240,8 +240,7 @@ void slow_down_near_limit(int32_t new_minimum, Status& st) {
         R"(\n   is close to the largest value %i allowed.)", changed, "", "", new_minimum, largest,
         0.0f, 0.0f, st);
   if (trace_failed(st, kEnlarge)) return;
-  QXMANREF_MANREFTT("qxd5.5.2.2", "[See section 5.2.2 of QXD-5.]", st);
-  trace_failed(st, kEnlarge);
+  manual_reference("qxd5.5.2.2", "[See section 5.2.2 of QXD-5.]", kEnlarge, st);
 }
 
 // A length f x n truncated toward zero, never beyond the largest integer.

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "datafiles/header_records.h"
-#include "help/manual_refs.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
+#include "sparse/solver_flags.h"
 #include "sparse/sparse_records.h"
 
 namespace morvick {
@@ -132,8 +132,8 @@ void warn_equation(int32_t i, float res, float scale, Status& st) {
   QXTO1(R"( This is serious since it means that the LHS matrix may\n%s)",
         "  not be really invertible.", 0, st);
   if (trace_failed(st, kTrace)) return;
-  QXMANREF_MANREFTT("qxd3.12.6.1", "[See Section 12.6.1 of QXD-3.]", st);
-  if (trace_failed(st, kTrace)) return;
+  manual_reference("qxd3.12.6.1", "[See Section 12.6.1 of QXD-3.]", kTrace, st);
+  if (st.failed()) return;
   if (shown.size() > 7) {
     bool number = false;
     ICCHEQ(shown.substr(0, 7), "number ", number, st);

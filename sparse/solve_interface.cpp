@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "help/manual_refs.h"
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
 #include "runenv/run_records.h"
@@ -106,8 +105,7 @@ void accuracy_warnings(int32_t N, std::span<const float> X, std::string_view hea
   if (count > 0) {
     QXTO1(R"( [End of iterative refinement accuracy warnings for %t]\n)", heading, 0, st);
     if (trace_failed(st, kTrace)) return;
-    QXMANREF_MANREFTT("qxd9.7.6", "[See section 7.6 of QXD-9.]", st);
-    trace_failed(st, kTrace);
+    manual_reference("qxd9.7.6", "[See section 7.6 of QXD-9.]", kTrace, st);
   }
 }
 

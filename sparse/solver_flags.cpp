@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "help/manual_refs.h"
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
 #include "sparse/sparse_records.h"
@@ -114,6 +115,15 @@ std::string must_increase(std::string_view name1, std::string_view name2, bool b
 }
 
 }  // namespace
+
+void manual_reference(std::string_view id, std::string_view old_text, std::string_view routine,
+                      Status& st) {
+  Status own;
+  QXMANREF_MANREFTT(id, old_text, own);
+  if (!own.failed()) return;
+  st = own;
+  PERET(routine);
+}
 
 void PLIFLG(std::string_view caller, std::string_view routine, int32_t IFLAG,
             std::span<const int32_t> INFO, char calctp, int32_t present1, std::string_view name1,

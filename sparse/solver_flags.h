@@ -32,6 +32,12 @@ void PLIFLG(std::string_view caller, std::string_view routine, int32_t IFLAG,
             int32_t present2, std::string_view name2, int32_t needed1, int32_t needed2,
             Status& st);
 
+// A manual reference written with a status of its own (the reference
+// writer may replace the status it is given); a failure becomes the
+// caller's status with the trace of `routine`.
+void manual_reference(std::string_view id, std::string_view old_text, std::string_view routine,
+                      Status& st);
+
 }  // namespace morvick
 
 #endif
