@@ -28,8 +28,8 @@ namespace morvick {
 struct RhsSolve {
   LhsMatrix& lhs;                  // FIRST, NZ, entries, FROMFILE, UNIT
   LuFactors& factors;
-  std::span<float> saved_rhs;      // the right-hand side kept for the check
-  SolveVectors work;               // W, R, Y, D and B48 of the solve interface
+  std::span<float> saved_rhs{};    // the right-hand side kept for the check
+  SolveVectors work{};             // W, R, Y, D and B48 of the solve interface
   bool refine = false;
   bool check = false;
   bool cpu_report = false;
@@ -37,10 +37,10 @@ struct RhsSolve {
   bool scaling = false;
   bool transpose = false;
   bool statistics = false;         // tenth settings element: STATS, and PLRSOS with scaling
-  std::span<const float> ROWSCL;
-  std::span<const float> COLSCL;
+  std::span<const float> ROWSCL{};
+  std::span<const float> COLSCL{};
   const ColumnTables& columns;
-  std::span<float> warn_values;    // ItrefAccWarnValues
+  std::span<float> warn_values{};  // ItrefAccWarnValues
   std::string marker = "    ";     // LHS work-file marker, "LIW " once set
 };
 

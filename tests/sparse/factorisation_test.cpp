@@ -2,6 +2,7 @@
 // matrices checked against KLU (an independent sparse solver, in double
 // precision), the singular matrices and entries outside the matrix.
 #include <klu.h>
+#include <fenv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,10 @@ struct Reference {
 };
 
 Reference klu_reference(const Triplets& t, const std::vector<float>& b) {
+  // KLU's condition estimate raises floating-point flags of its own; they
+  // are no concern of the program's arithmetic checks.
+  fenv_t env;
+  feholdexcept(&env);
   CompressedColumns m;
   EXPECT_EQ(build_columns(t.n, t.a, t.row, t.col, false, m), -1);
   std::vector<double> values(m.values.begin(), m.values.end());
@@ -42,6 +47,7 @@ Reference klu_reference(const Triplets& t, const std::vector<float>& b) {
   r.condest = common.condest;
   klu_free_numeric(&f, &common);
   klu_free_symbolic(&s, &common);
+  fesetenv(&env);
   return r;
 }
 
@@ -112,6 +118,9 @@ TEST_F(Factorisation, SmallSystemsSolveAsWorkedByHand) {
 }
 
 TEST_F(Factorisation, GeneratedSystemsAgreeWithKlu) {
+  // The factorisations and solves leave no floating-point flag that the
+  // run's arithmetic checks would report.
+  feclearexcept(FE_ALL_EXCEPT);
   struct Case {
     const char* what;
     Triplets t;
@@ -156,6 +165,7 @@ TEST_F(Factorisation, GeneratedSystemsAgreeWithKlu) {
       }
     }
   }
+  EXPECT_EQ(fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
 }
 
 TEST_F(Factorisation, SingularMatricesAreReportedAndFlagged) {
