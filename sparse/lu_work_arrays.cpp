@@ -70,12 +70,15 @@ std::string digits(int32_t value, Status& st) {
 }
 
 // "<routine>. Trying MMNZ=..., MMNZ1=..., MMNZ2=..." and its twins: the
-// template takes the routine, two sizes and the third as text.
+// template takes the routine (when given), two sizes and the third as text.
 void sizes_line(std::string_view tmpl, std::string_view routine, int32_t a, int32_t b, int32_t c,
                 Status& st) {
   const std::string third = digits(c, st);
   if (st.failed()) return;
-  QXTOG('t', 0, tmpl, R"(\x)", R"(\x)", routine, third, "", a, b, 0.0f, 0.0f, st);
+  if (routine.empty())
+    QXTOG('t', 0, tmpl, R"(\x)", R"(\x)", third, "", "", a, b, 0.0f, 0.0f, st);
+  else
+    QXTOG('t', 0, tmpl, R"(\x)", R"(\x)", routine, third, "", a, b, 0.0f, 0.0f, st);
 }
 
 // The work file of one save and restore: made exclusively under a name of
@@ -256,20 +259,12 @@ int32_t times(float f, int32_t n) {
 void KVMNZ_ALLMNZ2(char action, int32_t N1, int32_t N2, int32_t N3, Status& st) {
   KVMNZ& k = kvmnz();
   if (action == 'd' || action == 'e') {
-    if (!k.allocated) {
-      QXDERR(iostat_not_allocated(), st);
-      PERETM(kAllocate, st);
-      return;
-    }
+    if (!k.allocated) return report_not_allocated(kAllocate, st);
     free_all(k);
     k.allocated = false;
     set_sizes(k);
   } else if (action == 'p') {
-    if (k.allocated) {
-      QXAERR(iostat_already_allocated(), st);
-      PERETM(kAllocate, st);
-      return;
-    }
+    if (k.allocated) return report_already_allocated(kAllocate, st);
   } else {
     return fail_internal("E-Unexpected ACTION", kAllocate, st);
   }
@@ -293,8 +288,7 @@ void KVMNZ_ALLMNZ2(char action, int32_t N1, int32_t N2, int32_t N3, Status& st) 
   const auto fail_memory = [&] {
     bas.integer_overflow = overflow_before;
     set_sizes(k);
-    QXAERR(iostat_no_memory(), st);
-    PERETM(kAllocate, st);
+    report_no_memory(kAllocate, st);
   };
   for (int32_t attempt = 1; attempt <= 4; ++attempt) {
     float f = 1.0f;
@@ -442,16 +436,29 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
   const auto restore_saved = [&] {
     return allocate_changing(k, c, c.saved_coef, c.saved_row, c.saved_col);
   };
+  // Reads the saved arrays back into the leading positions.
+  const auto read_back = [&](Status& s) {
+    file.rewind(kEnlarge, s);
+    if (s.failed()) return;
+    if (c.coef)
+      restore(file.unit(), k.EQCOEF, c.saved_coef, "E-NHERE1,CoefDimOrig problem", kEnlarge, s);
+    if (!s.failed() && c.row)
+      restore(file.unit(), k.EQROW, c.saved_row, "E-NHERE2,RowDimOrig problem", kEnlarge, s);
+    if (!s.failed() && c.col)
+      restore(file.unit(), k.EQCOL, c.saved_col, "E-NHERE3,ColDimOrig problem", kEnlarge, s);
+  };
   const auto fail_memory = [&] {
-    // Whatever was freed comes back at its saved length when it can, so
-    // the arrays are never left half-made.
-    restore_saved();
+    // Whatever was freed comes back, with its contents, at its saved
+    // length when it can, so the arrays are never left half-made.
+    if (restore_saved()) {
+      Status own;
+      read_back(own);
+    }
     set_sizes(k);
-    QXAERR(iostat_no_memory(), st);
-    PERETM(kEnlarge, st);
+    report_no_memory(kEnlarge, st);
   };
   int32_t failed_bound = 0;
-  bool replaced = false;
+  bool replaced = false, succeeded = false;
   std::size_t attempt = 1;
   while (attempt <= factors.size()) {
     const bool last = attempt == factors.size();
@@ -498,6 +505,7 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
         }
       }
       ++k.NMNZINC;
+      succeeded = true;
       break;
     }
     if (!last) {
@@ -517,19 +525,19 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
       ++attempt;
       continue;
     }
-    // The last try failed: compression instead, when it may be used.
-    if (debg(134) == 0 && ma48ag && sig(bas.CompressMA48) != "yes") {
-      if (!restore_saved()) return fail_memory();
-      fassign(bas.CompressMA48, "yes");
-      QXTO2(R"(\n \%\%INFORMATION. Could not increase MMNZ etc because\n%t.)",
-            R"(\n  Instead turning on compression within MA48AG and\n%t.)",
-            "     of insufficient memory", "     continuing with the same MMNZ etc values", 0, 0,
-            st);
-      if (trace_failed(st, kEnlarge)) return;
-      compressed = true;
-      break;
-    }
-    return fail_memory();
+    break;  // the last try failed
+  }
+  if (!succeeded) {
+    // The last try failed, or every try left was at or above a size that
+    // had already failed: compression instead, when it may be used.
+    if (debg(134) != 0 || !ma48ag || sig(bas.CompressMA48) == "yes") return fail_memory();
+    if (!restore_saved()) return fail_memory();
+    fassign(bas.CompressMA48, "yes");
+    QXTO2(R"(\n \%\%INFORMATION. Could not increase MMNZ etc because\n%t.)",
+          R"(\n  Instead turning on compression within MA48AG and\n%t.)",
+          "     of insufficient memory", "     continuing with the same MMNZ etc values", 0, 0, st);
+    if (trace_failed(st, kEnlarge)) return;
+    compressed = true;
   }
 
   // Step 10: restore the contents.
@@ -542,14 +550,7 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
     QXTOG('t', 0, "  [%t. Reallocated MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "", k.MMNZ,
           k.MMNZ1, 0.0f, 0.0f, st);
   if (trace_failed(st, kEnlarge)) return;
-  file.rewind(kEnlarge, st);
-  if (st.failed()) return;
-  if (c.coef) restore(file.unit(), k.EQCOEF, c.saved_coef, "E-NHERE1,CoefDimOrig problem",
-                      kEnlarge, st);
-  if (!st.failed() && c.row)
-    restore(file.unit(), k.EQROW, c.saved_row, "E-NHERE2,RowDimOrig problem", kEnlarge, st);
-  if (!st.failed() && c.col)
-    restore(file.unit(), k.EQCOL, c.saved_col, "E-NHERE3,ColDimOrig problem", kEnlarge, st);
+  read_back(st);
   if (st.failed()) return;
   file.close(kEnlarge, st);
 }
@@ -591,9 +592,7 @@ void KVMNZ_KVSVRAMNZXX(int32_t increase1, int32_t increase, int32_t increase2, S
     if (trace_failed(st, kEnlarge)) return;
     if (length > INT32_MAX || !g.grow(k, length)) {
       set_sizes(k);
-      QXAERR(iostat_no_memory(), st);
-      PERETM(kEnlarge, st);
-      return;
+      return report_no_memory(kEnlarge, st);
     }
   }
   set_sizes(k);
@@ -626,9 +625,7 @@ void KVMNZ_KVSVRAEQCOL(int32_t new_value, Status& st) {
   if (trace_failed(st, kShrink)) return;
   if (!try_array(k.EQCOL, new_value)) {
     set_sizes(k);
-    QXAERR(iostat_no_memory(), st);
-    PERETM(kShrink, st);
-    return;
+    return report_no_memory(kShrink, st);
   }
   set_sizes(k);
   file.rewind(kShrink, st);

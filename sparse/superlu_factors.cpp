@@ -172,11 +172,7 @@ void factorise_lhs(const LhsTriplets& lhs, const FactoriseSettings& settings, Lu
   if (!f.backend) f.backend = make_superlu_backend();
   const float t = settings.pivot_threshold;
   const LibraryResult r = f.backend->factorise(f.kept, t >= 0.0f && t <= 1.0f ? t : 1.0f);
-  if (r.info > lhs.N) {
-    QXAERR(iostat_no_memory(), st);
-    PERETM(kTrace, st);
-    return;
-  }
+  if (r.info > lhs.N) return report_no_memory(kTrace, st);
   if (r.info > 0) {
     f.INFO[0] = 2;
     f.INFO[4] = r.nonzero_pivots;
