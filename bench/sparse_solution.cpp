@@ -256,8 +256,9 @@ BENCHMARK(BM_ResidualOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ResidualLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
-  return bench::run_with_ratio_checks(argc, argv,
-                                      {{"BM_FactoriseSolveOurs", "BM_FactoriseSolveDirect", 1 / 1.1},
-                                       {"BM_SolvesOurs", "BM_SolvesDirect", 1 / 1.1},
-                                       {"BM_ResidualOurs", "BM_ResidualLoop", 1 / 1.3}});
+  return bench::run_with_ratio_checks(
+      argc, argv,
+      {{"BM_FactoriseSolveOurs", "BM_FactoriseSolveDirect", 1 / 1.1},
+       {"BM_SolvesOurs", "BM_SolvesDirect", 1 / 1.1},
+       {"BM_ResidualOurs", "BM_ResidualLoop", 1 / 1.3}});
 }

@@ -70,8 +70,8 @@ inline constexpr float kLibraryRefinementTarget = 5.9604645e-8f;
 
 struct LuFactors {
   std::unique_ptr<LuBackend> backend;
-  CompressedColumns kept;    // the matrix factorised: the LHS, or its transpose
-  bool transposed = false;   // kept is the LHS's transpose
+  CompressedColumns kept;   // the matrix factorised: the LHS, or its transpose
+  bool transposed = false;  // kept is the LHS's transpose
   bool factorised = false;
   // Controls: ICNTL(9), the program's refinement limit in MA48 mode.
   std::array<int32_t, 20> ICNTL{};
@@ -100,9 +100,9 @@ struct LhsTriplets {
 };
 
 struct FactoriseSettings {
-  bool transpose = false;        // factorise the transpose of the LHS
-  bool use_ma48 = true;          // MA48 mode (else M28): names the routine in reports
-  float pivot_threshold = -1.0f; // used when in [0, 1], else 1.0 (partial pivoting)
+  bool transpose = false;         // factorise the transpose of the LHS
+  bool use_ma48 = true;           // MA48 mode (else M28): names the routine in reports
+  float pivot_threshold = -1.0f;  // used when in [0, 1], else 1.0 (partial pivoting)
   std::string_view caller = "kv";
   char calctp = '1';
 };

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "datafiles/chunk_records.h"
-#include "sparse/solver_flags.h"
 #include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -20,6 +19,7 @@
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
+#include "sparse/solver_flags.h"
 
 namespace morvick {
 
@@ -98,7 +98,8 @@ class WorkFile {
     if (trace_failed(st, trace)) return false;
     std::string stem(sig(qxbas1().NZWKFILE));
     std::string suffix = ".w5k";
-    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, suffix) == 0) stem.resize(stem.size() - 4);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, suffix) == 0)
+      stem.resize(stem.size() - 4);
     io::OpenRequest how;
     how.status = io::OpenStatus::new_file;
     how.form = io::Form::unformatted;
@@ -106,8 +107,8 @@ class WorkFile {
     how.no_follow = true;
     KVMNZ& k = kvmnz();
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = stem + "_" + std::to_string(::getpid()) + "_" +
-                               std::to_string(++k.work_files) + suffix;
+      const std::string name =
+          stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++k.work_files) + suffix;
       const int32_t r = io::open(unit, name, how);
       if (r == 0) {
         unit_ = unit;
@@ -212,8 +213,8 @@ void trying_line(bool three, std::string_view what, int32_t mmnz, int32_t mmnz1,
   if (three)
     sizes_line(head + "MMNZ=%i, MMNZ1=%i, MMNZ2=%t.]", kEnlarge, mmnz, mmnz1, mmnz2, st);
   else
-    QXTOG('t', 0, head + "MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "", mmnz, mmnz1, 0.0f, 0.0f,
-          st);
+    QXTOG('t', 0, head + "MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "", mmnz, mmnz1,
+          0.0f, 0.0f, st);
 }
 
 // Step 5 of the enlargement: near the largest integer the rate slows down.
@@ -272,8 +273,8 @@ void KVMNZ_ALLMNZ2(char action, int32_t N1, int32_t N2, int32_t N3, Status& st) 
   if (trace_failed(st, kAllocate)) return;
   if (N1 > N2) return fail_internal("E-MMNZ/MMNZ1 problem", kAllocate, st);
   plnznx().MNZNOX = false;
-  QXTOG('t', 0, R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", R"(\x)", R"(\x)",
-        std::string(1, action), n3, "", N1, N2, 0.0f, 0.0f, st);
+  QXTOG('t', 0, R"((ALLMNZ2 - ACTION="%s", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE))", R"(\x)",
+        R"(\x)", std::string(1, action), n3, "", N1, N2, 0.0f, 0.0f, st);
   if (trace_failed(st, kAllocate)) return;
 
   QXBAS1& bas = qxbas1();
@@ -310,8 +311,8 @@ void KVMNZ_ALLMNZ2(char action, int32_t N1, int32_t N2, int32_t N3, Status& st) 
     if (trace_failed(st, kAllocate)) return;
     if (!allocate_three()) {
       if (attempt == 4) return fail_memory();
-      QXTOG('t', 0, "(%t - TRY %i did not work)", R"(\x)", R"(\x)", kAllocate, "", "", attempt, 0, 0.0f,
-            0.0f, st);
+      QXTOG('t', 0, "(%t - TRY %i did not work)", R"(\x)", R"(\x)", kAllocate, "", "", attempt, 0,
+            0.0f, 0.0f, st);
       if (trace_failed(st, kAllocate)) return;
       continue;
     }
@@ -322,8 +323,8 @@ void KVMNZ_ALLMNZ2(char action, int32_t N1, int32_t N2, int32_t N3, Status& st) 
       k.MMNZ = times(f, N1);
       k.MMNZ1 = times(f, N2);
       k.MMNZ2 = times(f, N3);
-      sizes_line("%t. Trying (to be used) MMNZ=%i, MMNZ1=%i, MMNZ2=%t", kAllocate, k.MMNZ,
-                 k.MMNZ1, k.MMNZ2, st);
+      sizes_line("%t. Trying (to be used) MMNZ=%i, MMNZ1=%i, MMNZ2=%t", kAllocate, k.MMNZ, k.MMNZ1,
+                 k.MMNZ2, st);
       if (trace_failed(st, kAllocate)) return;
       if (!allocate_three()) {
         QXTO(R"(\n ** Reallocation failed.)", st);
@@ -363,8 +364,8 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
   }
   const int32_t test = three ? std::min({k.MMNZ, k.MMNZ1, k.MMNZ2}) : k.MMNZMIN;
   if (new_minimum <= test) {
-    QXTOG('t', 0, " NewMinValue=%i, TestVal=%i", R"(\x)", R"(\x)", "", "", "", new_minimum, test, 0.0f,
-          0.0f, st);
+    QXTOG('t', 0, " NewMinValue=%i, TestVal=%i", R"(\x)", R"(\x)", "", "", "", new_minimum, test,
+          0.0f, 0.0f, st);
     return fail_internal("E-NewMinValue not bigger than TESTVAL", kEnlarge, st);
   }
   QXBAS1& bas = qxbas1();
@@ -403,9 +404,9 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
   else if (rate == "veryfast")
     factors = {1.5f, 1.35f, 1.15f, 1.0f};
   else
-    return fail_internal("E-Unexpected value of IncreaseMMNZRateMA48: " +
-                             std::string(bas.IncreaseMMNZRateMA48),
-                         kEnlarge, st);
+    return fail_internal(
+        "E-Unexpected value of IncreaseMMNZRateMA48: " + std::string(bas.IncreaseMMNZRateMA48),
+        kEnlarge, st);
 
   // Step 7: which arrays change.
   float top = 1.0f;
@@ -496,8 +497,8 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
         const int32_t use = times(g, new_minimum);
         const int32_t coef_use = std::max(use, c.saved_coef), row_use = std::max(use, c.saved_row),
                       col_use = std::max(use, c.saved_col);
-        trying_line(three, "(to be used) ", c.row ? row_use : k.MMNZ,
-                    c.coef ? coef_use : k.MMNZ1, c.col ? col_use : k.MMNZ2, st);
+        trying_line(three, "(to be used) ", c.row ? row_use : k.MMNZ, c.coef ? coef_use : k.MMNZ1,
+                    c.col ? col_use : k.MMNZ2, st);
         if (trace_failed(st, kEnlarge)) return fail_memory();
         if (!allocate_changing(k, c, coef_use, row_use, col_use)) {
           QXTO(R"(\n ** Reallocation failed.)", st);
@@ -547,8 +548,8 @@ void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool mar
     sizes_line("  [%t. Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t.]", kEnlarge, k.MMNZ, k.MMNZ1,
                k.MMNZ2, st);
   else
-    QXTOG('t', 0, "  [%t. Reallocated MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "", k.MMNZ,
-          k.MMNZ1, 0.0f, 0.0f, st);
+    QXTOG('t', 0, "  [%t. Reallocated MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "",
+          k.MMNZ, k.MMNZ1, 0.0f, 0.0f, st);
   if (trace_failed(st, kEnlarge)) return;
   read_back(st);
   if (st.failed()) return;
@@ -584,11 +585,12 @@ void KVMNZ_KVSVRAMNZXX(int32_t increase1, int32_t increase, int32_t increase2, S
     if (g.increase <= 0) continue;
     const int64_t length = static_cast<int64_t>(g.old) + g.increase;
     const std::string name(g.name);
-    QXTOG('t', 0, "  [%t. Increasing " + name + " by %i.]", R"(\x)", R"(\x)", kEnlarge, "", "", g.increase,
-          0, 0.0f, 0.0f, st);
+    QXTOG('t', 0, "  [%t. Increasing " + name + " by %i.]", R"(\x)", R"(\x)", kEnlarge, "", "",
+          g.increase, 0, 0.0f, 0.0f, st);
     if (!st.failed())
-      QXTOG('t', 0, "  [%t. Increasing " + name + " from %i to %i.]", R"(\x)", R"(\x)", kEnlarge, "", "",
-            g.old, static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)), 0.0f, 0.0f, st);
+      QXTOG('t', 0, "  [%t. Increasing " + name + " from %i to %i.]", R"(\x)", R"(\x)", kEnlarge,
+            "", "", g.old, static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)), 0.0f, 0.0f,
+            st);
     if (trace_failed(st, kEnlarge)) return;
     if (length > INT32_MAX || !g.grow(k, length)) {
       set_sizes(k);
@@ -620,8 +622,8 @@ void KVMNZ_KVSVRAEQCOL(int32_t new_value, Status& st) {
   save(file.unit(), k.EQCOL, new_value, limit_i, st);
   if (trace_failed(st, kShrink)) return;
   free_array(k.EQCOL);
-  QXTOG('t', 0, "  [%t. Reallocating MMNZ2 from %i down to %i.]", R"(\x)", R"(\x)", kShrink, "", "", old,
-        new_value, 0.0f, 0.0f, st);
+  QXTOG('t', 0, "  [%t. Reallocating MMNZ2 from %i down to %i.]", R"(\x)", R"(\x)", kShrink, "", "",
+        old, new_value, 0.0f, 0.0f, st);
   if (trace_failed(st, kShrink)) return;
   if (!try_array(k.EQCOL, new_value)) {
     set_sizes(k);

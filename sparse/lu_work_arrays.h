@@ -34,9 +34,9 @@ struct KVMNZ {
   int32_t MMNZ = 0;
   int32_t MMNZ1 = 0;
   int32_t MMNZ2 = 0;
-  int32_t MMNZMIN = 0;   // min(MMNZ, MMNZ1)
-  int32_t MMNZMIN3 = 0;  // min(MMNZMIN, MMNZ2)
-  int32_t NMNZINC = 0;   // successful enlargements by KVSVRAMNZ
+  int32_t MMNZMIN = 0;                // min(MMNZ, MMNZ1)
+  int32_t MMNZMIN3 = 0;               // min(MMNZMIN, MMNZ2)
+  int32_t NMNZINC = 0;                // successful enlargements by KVSVRAMNZ
   std::array<int32_t, 3> NTRYFAIL{};  // failed first, second and third tries
   int32_t work_files = 0;             // work files made so far (their unique part)
 };

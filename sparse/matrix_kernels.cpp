@@ -64,8 +64,8 @@ int32_t structural_rank(const CompressedColumns& m) {
   // rows.  Iterative, so deep paths need no call stack.
   const int32_t n = m.n;
   std::vector<int32_t> row_match(static_cast<std::size_t>(n), -1);
-  std::vector<int32_t> look(m.colptr.begin(), m.colptr.end() - 1);   // look-ahead position
-  std::vector<int32_t> visited(static_cast<std::size_t>(n), -1);     // row seen in search j
+  std::vector<int32_t> look(m.colptr.begin(), m.colptr.end() - 1);  // look-ahead position
+  std::vector<int32_t> visited(static_cast<std::size_t>(n), -1);    // row seen in search j
   std::vector<int32_t> stack_col, stack_pos, stack_row;
   int32_t rank = 0;
   for (int32_t j0 = 0; j0 < n; ++j0) {

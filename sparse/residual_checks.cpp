@@ -79,9 +79,8 @@ void add_file_terms(int32_t N, LhsMatrix& m, std::span<const float> X, EntryScal
 }
 
 // Steps 1 to 3: the sums of every equation's terms and the residuals.
-void form_residuals(int32_t N, LhsMatrix& m, std::span<const float> RHS,
-                    std::span<const float> X, const ResidualVectors& v, EntryScales scales,
-                    Status& st) {
+void form_residuals(int32_t N, LhsMatrix& m, std::span<const float> RHS, std::span<const float> X,
+                    const ResidualVectors& v, EntryScales scales, Status& st) {
   const auto n = static_cast<std::size_t>(N);
   std::fill_n(v.LHS.begin(), n, 0.0);
   std::fill_n(v.SABS.begin(), n, 0.0f);
@@ -103,8 +102,8 @@ void form_residuals(int32_t N, LhsMatrix& m, std::span<const float> RHS,
     if (first < 1 || nz < 0 || !holds(m.A.size(), first - 1 + nz) ||
         !holds(m.JCN.size(), first - 1 + nz) || !holds(m.IRN.size(), nz))
       return fail_internal(kOutside, kTrace, st);
-    if (add_entry_terms(N, m.A.data() + (first - 1), m.IRN.data(), m.JCN.data() + (first - 1),
-                        nz, X.data(), scales, sums) >= 0)
+    if (add_entry_terms(N, m.A.data() + (first - 1), m.IRN.data(), m.JCN.data() + (first - 1), nz,
+                        X.data(), scales, sums) >= 0)
       return fail_internal(kOutside, kTrace, st);
   }
   for (std::size_t i = 0; i < n; ++i)
@@ -179,8 +178,7 @@ void check_equations(int32_t N, std::string_view HEADING, std::span<const float>
 }
 
 // Step 7: the residual statistics.
-void write_statistics(int32_t N, std::span<const float> RHS, const ResidualVectors& v,
-                      Status& st) {
+void write_statistics(int32_t N, std::span<const float> RHS, const ResidualVectors& v, Status& st) {
   double largest = 0.0, sum = 0.0, largest_ratio = 0.0, sum_ratios = 0.0;
   int32_t ratios = 0;
   for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) {
@@ -195,7 +193,8 @@ void write_statistics(int32_t N, std::span<const float> RHS, const ResidualVecto
     largest_ratio = std::max(largest_ratio, ratio);
     sum_ratios += ratio;
   }
-  QXTOG('t', 0, R"(\n Max (absolute) residual is %r.)", R"(\n Sum of (absolute) residuals is %r.)", R"(\x)", "", "", "", 0, 0, static_cast<float>(largest), static_cast<float>(sum), st);
+  QXTOG('t', 0, R"(\n Max (absolute) residual is %r.)", R"(\n Sum of (absolute) residuals is %r.)",
+        R"(\x)", "", "", "", 0, 0, static_cast<float>(largest), static_cast<float>(sum), st);
   if (trace_failed(st, kTrace)) return;
   QXTOG('t', 0, R"( Average (absolute) residual is %r.)", R"(\x)", R"(\x)", "", "", "", 0, 0,
         static_cast<float>(sum / N), 0.0f, st);
@@ -212,8 +211,8 @@ void write_statistics(int32_t N, std::span<const float> RHS, const ResidualVecto
 }
 
 void residual_check(int32_t N, LhsMatrix& m, bool CHECK, std::string_view HEADING,
-                    std::span<const float> RHS, std::span<const float> X,
-                    const ResidualVectors& v, bool STATS, EntryScales scales, Status& st) {
+                    std::span<const float> RHS, std::span<const float> X, const ResidualVectors& v,
+                    bool STATS, EntryScales scales, Status& st) {
   const int64_t n = N;
   if (N < 1 || !holds(RHS.size(), n) || !holds(X.size(), n) || !holds(v.RES.size(), n) ||
       !holds(v.LHS.size(), n) || !holds(v.SABS.size(), n) || !holds(v.XMAX.size(), n))

@@ -24,8 +24,8 @@ inline float unscaled(float a, int32_t r, int32_t c, const EntryScales& sc) {
 }
 
 template <bool Scaled>
-int64_t entry_terms(int32_t n, const float* a, const int32_t* rows, const int32_t* cols,
-                    int64_t nz, const float* x, EntryScales sc, TermSums s) {
+int64_t entry_terms(int32_t n, const float* a, const int32_t* rows, const int32_t* cols, int64_t nz,
+                    const float* x, EntryScales sc, TermSums s) {
   const uint32_t un = static_cast<uint32_t>(n);
   for (int64_t k = 0; k < nz; ++k) {
     const int32_t r = rows[k] - 1, c = cols[k] - 1;
@@ -36,8 +36,8 @@ int64_t entry_terms(int32_t n, const float* a, const int32_t* rows, const int32_
 }
 
 template <bool Scaled>
-int64_t column_terms(const CompressedColumns& m, bool transposed, const float* x,
-                     EntryScales sc, TermSums s) {
+int64_t column_terms(const CompressedColumns& m, bool transposed, const float* x, EntryScales sc,
+                     TermSums s) {
   const uint32_t un = static_cast<uint32_t>(m.n);
   for (int32_t j = 0; j < m.n; ++j) {
     for (int32_t p = m.colptr[j]; p < m.colptr[j + 1]; ++p) {

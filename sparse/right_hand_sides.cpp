@@ -88,8 +88,8 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
     }
     QXCPU(clock.latest);
     if (s.cpu_report && NSUB == 0) {
-      QXTOG('t', 0, R"( [CPU time for MA48C/MA28I is %r seconds.])", R"(\x)", R"(\x)", "", "", "", 0, 0,
-            clock.latest - clock.start, 0.0f, st);
+      QXTOG('t', 0, R"( [CPU time for MA48C/MA28I is %r seconds.])", R"(\x)", R"(\x)", "", "", "",
+            0, 0, clock.latest - clock.start, 0.0f, st);
       if (trace_failed(st, kTrace)) return;
     }
     if (s.check) {
@@ -99,8 +99,8 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
       if (trace_failed(st, kTrace)) return;
       QXCPU(clock.latest);
       if (s.cpu_report && NSUB == 0) {
-        QXTOG('t', 0, R"( [CPU time for solution accuracy check is %r seconds.])", R"(\x)", R"(\x)", "", "",
-              "", 0, 0, clock.latest - clock.start, 0.0f, st);
+        QXTOG('t', 0, R"( [CPU time for solution accuracy check is %r seconds.])", R"(\x)", R"(\x)",
+              "", "", "", 0, 0, clock.latest - clock.start, 0.0f, st);
         if (trace_failed(st, kTrace)) return;
       }
     }
@@ -118,15 +118,15 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
   }
   QXCPU(clock.latest);
   if (s.cpu_report && NSUB > 0) {
-    QXTOG('t', 0, R"( [CPU time for solving all RH sides is %r seconds.])", R"(\x)", R"(\x)", "", "", "", 0,
-          0, clock.latest - clock.start, 0.0f, st);
+    QXTOG('t', 0, R"( [CPU time for solving all RH sides is %r seconds.])", R"(\x)", R"(\x)", "",
+          "", "", 0, 0, clock.latest - clock.start, 0.0f, st);
     trace_failed(st, kTrace);
   }
 }
 
-void KVS3C(int32_t LD1, int32_t N, std::span<float> block1, RhsSolve& s, bool scaling,
-           int32_t ncum, int32_t ctl1, int32_t ctl2, std::span<float> more, int32_t LD2,
-           int32_t NSUB, Status& st) {
+void KVS3C(int32_t LD1, int32_t N, std::span<float> block1, RhsSolve& s, bool scaling, int32_t ncum,
+           int32_t ctl1, int32_t ctl2, std::span<float> more, int32_t LD2, int32_t NSUB,
+           Status& st) {
   constexpr std::string_view trace = "KVS3C";
   const auto scale_rows = [&](std::span<float> block, int32_t ld) {
     if (!scaling) return true;

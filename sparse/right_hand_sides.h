@@ -26,17 +26,17 @@ namespace morvick {
 // What the solves of a step share: the arguments KVS1C takes besides the
 // block, its sizes and the status.  B and X of `work` are set per column.
 struct RhsSolve {
-  LhsMatrix& lhs;                  // FIRST, NZ, entries, FROMFILE, UNIT
+  LhsMatrix& lhs;  // FIRST, NZ, entries, FROMFILE, UNIT
   LuFactors& factors;
-  std::span<float> saved_rhs{};    // the right-hand side kept for the check
-  SolveVectors work{};             // W, R, Y, D and B48 of the solve interface
+  std::span<float> saved_rhs{};  // the right-hand side kept for the check
+  SolveVectors work{};           // W, R, Y, D and B48 of the solve interface
   bool refine = false;
   bool check = false;
   bool cpu_report = false;
   bool use_ma48 = true;
   bool scaling = false;
   bool transpose = false;
-  bool statistics = false;         // tenth settings element: STATS, and PLRSOS with scaling
+  bool statistics = false;  // tenth settings element: STATS, and PLRSOS with scaling
   std::span<const float> ROWSCL{};
   std::span<const float> COLSCL{};
   const ColumnTables& columns;
@@ -56,9 +56,9 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
 // ncum cumulative solutions wanted (1 to 3); the second and third blocks
 // are the second and third of three consecutive blocks of `more` (leading
 // dimension LD2), solved only when ctl1 and ctl2 are both 1.
-void KVS3C(int32_t LD1, int32_t N, std::span<float> block1, RhsSolve& s, bool scaling,
-           int32_t ncum, int32_t ctl1, int32_t ctl2, std::span<float> more, int32_t LD2,
-           int32_t NSUB, Status& st);
+void KVS3C(int32_t LD1, int32_t N, std::span<float> block1, RhsSolve& s, bool scaling, int32_t ncum,
+           int32_t ctl1, int32_t ctl2, std::span<float> more, int32_t LD2, int32_t NSUB,
+           Status& st);
 
 }  // namespace morvick
 

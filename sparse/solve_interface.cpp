@@ -42,8 +42,8 @@ void solve_once(LuFactors& factors, bool use_ma48, bool transpose, std::span<con
 
 // The heading of the accuracy warnings.
 void warning_heading(std::string_view heading, Status& st) {
-  QXTO2(R"(\n ITERATIVE REFINEMENT ACCURACY WARNINGS)", R"(\n --------------------------------------)",
-        "", "", 0, 0, st);
+  QXTO2(R"(\n ITERATIVE REFINEMENT ACCURACY WARNINGS)",
+        R"(\n --------------------------------------)", "", "", 0, 0, st);
   if (st.failed()) return;
   QXTO2(R"( \%\%WARNING. Relatively large changes during iterative %t)",
         R"(\n   that the %t results for the following variables)", "refinement indicate", heading,
@@ -75,8 +75,8 @@ void accuracy_warnings(int32_t N, std::span<const float> X, std::string_view hea
       const float lost = std::log10(warn_values[k] / std::fabs(x));
       if (!(lost >= 3.0f)) continue;
       if (!all_types) {
-        const bool counts = (type == 'p' && std::fabs(x) >= 0.1f) ||
-                            (type == 'c' && std::fabs(x) >= 5.0f);
+        const bool counts =
+            (type == 'p' && std::fabs(x) >= 0.1f) || (type == 'c' && std::fabs(x) >= 5.0f);
         if (!counts) continue;
       }
       if (++count == 1) {
@@ -89,7 +89,8 @@ void accuracy_warnings(int32_t N, std::span<const float> X, std::string_view hea
       EQDVLH(tested, columns, true, true, true, description, length, st);
       if (trace_failed(st, kTrace)) return;
       QXTOG('t', 0, R"(  %t. Result:%r, \bOne candidate:%r\b [Lose %i figs.])", R"(\x)", R"(\x)",
-            std::string_view(description).substr(0, static_cast<std::size_t>(std::clamp(length, 0, 160))),
+            std::string_view(description)
+                .substr(0, static_cast<std::size_t>(std::clamp(length, 0, 160))),
             "", "", static_cast<int32_t>(lost), 0, x, warn_values[k], st);
       if (trace_failed(st, kTrace)) return;
       QXWRN("in", 1);
@@ -133,8 +134,7 @@ void solve_ma48c(LuFactors& factors, int32_t job, bool transpose, std::span<cons
 
 void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& factors,
             const SolveVectors& v, std::string_view HEADING, bool refine, bool use_ma48,
-            bool transpose, const ColumnTables& columns, std::span<float> warn_values,
-            Status& st) {
+            bool transpose, const ColumnTables& columns, std::span<float> warn_values, Status& st) {
   const bool warnings = caller != "pl";
   if (N < 1 || !holds(v.B.size(), N) || !holds(v.X.size(), N) || !holds(v.R.size(), N) ||
       !holds(v.W.size(), N) || !holds(v.Y.size(), N) || !holds(v.D.size(), N) ||
@@ -195,18 +195,18 @@ void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& facto
         if (maxres >= rec.MAXRS0) ++rec.NBAD;
       }
       if (debg(10) != 0) {
-        QXTOG('t', 0, "ITERATION number %i. NBAD = %i.", " SUMRES=%r, SUMRS0=%r.", R"(\x)", "", "", "",
-              it, rec.NBAD, static_cast<float>(sumres), static_cast<float>(rec.SUMRS0), st);
+        QXTOG('t', 0, "ITERATION number %i. NBAD = %i.", " SUMRES=%r, SUMRS0=%r.", R"(\x)", "", "",
+              "", it, rec.NBAD, static_cast<float>(sumres), static_cast<float>(rec.SUMRS0), st);
         if (!st.failed())
-          QXTOG('t', 0, "MAXRES=%r, MAXRS0=%r ", "[0 ones from previous iteration]", R"(\x)", "", "",
-                "", 0, 0, static_cast<float>(maxres), static_cast<float>(rec.MAXRS0), st);
+          QXTOG('t', 0, "MAXRES=%r, MAXRS0=%r ", "[0 ones from previous iteration]", R"(\x)", "",
+                "", "", 0, 0, static_cast<float>(maxres), static_cast<float>(rec.MAXRS0), st);
         if (trace_failed(st, kTrace)) return;
       }
       if (maxres != 0.0 && xmax0 != 0.0 && bmax != 0.0) {
         rec.condition = static_cast<float>((h.CORRMAX / xmax0) / (maxres / bmax));
         if (debg(7) != 0) {
-          QXTOG('t', 0, R"(("Condition" estimate=%r, Iteration number=%i))", R"(\x)", R"(\x)", "", "", "",
-                it, 0, rec.condition, 0.0f, st);
+          QXTOG('t', 0, R"(("Condition" estimate=%r, Iteration number=%i))", R"(\x)", R"(\x)", "",
+                "", "", it, 0, rec.condition, 0.0f, st);
           if (trace_failed(st, kTrace)) return;
         }
       }

@@ -56,8 +56,7 @@ struct SolveVectors {
 // warn_values is ItrefAccWarnValues, one element per LHS column.
 void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& factors,
             const SolveVectors& v, std::string_view HEADING, bool refine, bool use_ma48,
-            bool transpose, const ColumnTables& columns, std::span<float> warn_values,
-            Status& st);
+            bool transpose, const ColumnTables& columns, std::span<float> warn_values, Status& st);
 
 // The "ma48c" solve: x = the solution for b by the library's solve and
 // refinement; INFO(1) 0, -8 when the refinement stopped at its step limit

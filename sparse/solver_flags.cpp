@@ -43,8 +43,8 @@ void may_not_be_enough(int32_t needed, Status& st) {
 
 // Memory group A: one parameter (MA28A) or two (MA48B) must grow.
 void memory_group_a(std::string_view routine, int32_t IFLAG, std::span<const int32_t> INFO,
-                    char calctp, int32_t present1, std::string_view name1,
-                    std::string_view name2, int32_t needed1, Status& st) {
+                    char calctp, int32_t present1, std::string_view name1, std::string_view name2,
+                    int32_t needed1, Status& st) {
   not_enough_memory(st);
   if (st.failed()) return;
   if (routine == "ma28a") {
@@ -85,8 +85,7 @@ void memory_group_b(std::string_view routine, int32_t IFLAG, std::span<const int
   }
   if (ma28 && present2 < needed2) {
     not_enough_memory(st);
-    if (!st.failed())
-      QXTO1(R"(\n   (IFLAG returned from MA28A has the value %i.))", "", IFLAG, st);
+    if (!st.failed()) QXTO1(R"(\n   (IFLAG returned from MA28A has the value %i.))", "", IFLAG, st);
     if (!st.failed()) one_parameter(name2, present2, needed2, st);
     if (!st.failed()) may_not_be_enough(needed2, st);
   }
@@ -169,14 +168,13 @@ void PLIFLG(std::string_view caller, std::string_view routine, int32_t IFLAG,
     return fail_with("E-LHS numerically singular");
   }
   const bool group_a = (ma28a && IFLAG == -5) || (ma48b && info1 == -3);
-  const bool group_b = (ma28a && (IFLAG == -3 || IFLAG == -4 || IFLAG == -6)) ||
-                       (ma48a && info1 == -3);
+  const bool group_b =
+      (ma28a && (IFLAG == -3 || IFLAG == -4 || IFLAG == -6)) || (ma48a && info1 == -3);
   if (group_a || group_b) {
     if (group_a)
       memory_group_a(routine, IFLAG, INFO, calctp, present1, name1, name2, needed1, st);
     else
-      memory_group_b(routine, IFLAG, INFO, present1, name1, present2, name2, needed1, needed2,
-                     st);
+      memory_group_b(routine, IFLAG, INFO, present1, name1, present2, name2, needed1, needed2, st);
     if (!st.failed()) advice(caller, st);
     if (failed()) return;
     return fail_with(must_increase(name1, name2, group_b));
@@ -198,7 +196,8 @@ void PLIFLG(std::string_view caller, std::string_view routine, int32_t IFLAG,
   }
   if (info1 == -8) {
     QXTO2(R"(\n \%\%WARNING. Iterative refinement in MA48C %s)",
-          R"(\n   The LHS matrix may be very ill-conditioned.)", "has not converged.", "", 0, 0, st);
+          R"(\n   The LHS matrix may be very ill-conditioned.)", "has not converged.", "", 0, 0,
+          st);
     if (failed()) return;
     QXWRN("in", 1);
     st.set("W-Iterative refinement in MA48C did not converge");

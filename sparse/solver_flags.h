@@ -29,8 +29,7 @@ namespace morvick {
 // those lengths.
 void PLIFLG(std::string_view caller, std::string_view routine, int32_t IFLAG,
             std::span<const int32_t> INFO, char calctp, int32_t present1, std::string_view name1,
-            int32_t present2, std::string_view name2, int32_t needed1, int32_t needed2,
-            Status& st);
+            int32_t present2, std::string_view name2, int32_t needed1, int32_t needed2, Status& st);
 
 // A manual reference written with a status of its own (the reference
 // writer may replace the status it is given); a failure becomes the

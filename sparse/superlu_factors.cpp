@@ -136,7 +136,9 @@ std::unique_ptr<LuBackend> make_superlu_backend() { return std::make_unique<Supe
 
 LuFactors::LuFactors() { ICNTL[8] = 10; }
 
-int32_t LuFactors::solve(std::span<float> x, bool transpose) { return backend->solve(x, transpose); }
+int32_t LuFactors::solve(std::span<float> x, bool transpose) {
+  return backend->solve(x, transpose);
+}
 
 void factorise_lhs(const LhsTriplets& lhs, const FactoriseSettings& settings, LuFactors& f,
                    Status& st) {
@@ -150,12 +152,11 @@ void factorise_lhs(const LhsTriplets& lhs, const FactoriseSettings& settings, Lu
   int64_t bad = -1;
   const bool built = allocate_or_report(kTrace, st, [&] {
     check_allocation(nz, 2 * sizeof(float) + 2 * sizeof(int32_t));
-    bad = build_columns(lhs.N, lhs.A.subspan(static_cast<std::size_t>(first - 1),
-                                              static_cast<std::size_t>(nz)),
-                        lhs.IRN.first(static_cast<std::size_t>(nz)),
-                        lhs.JCN.subspan(static_cast<std::size_t>(first - 1),
-                                        static_cast<std::size_t>(nz)),
-                        settings.transpose, f.kept);
+    bad = build_columns(
+        lhs.N, lhs.A.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(nz)),
+        lhs.IRN.first(static_cast<std::size_t>(nz)),
+        lhs.JCN.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(nz)),
+        settings.transpose, f.kept);
   });
   if (!built) return;
   if (bad >= 0) return fail_internal("E-Entry outside the matrix", kTrace, st);
