@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/ratio_check.h"
 #include "runenv/status.h"
 #include "sparse/lu_factors.h"
@@ -110,19 +111,22 @@ struct DirectFactors {
 };
 
 // The entries in the LU work arrays, as the factorisation finds them.
-void fill_work_arrays(const Entries& e) {
+bool fill_work_arrays(const Entries& e) {
+  bench::fresh_run();
   Status st;
   const auto nz = static_cast<int32_t>(e.a.size());
   KVMNZ_ALLMNZ2('p', nz, nz, nz, st);
+  if (st.failed()) return false;
   KVMNZ& k = kvmnz();
   std::copy(e.a.begin(), e.a.end(), k.EQCOEF.begin());
   std::copy(e.row.begin(), e.row.end(), k.EQROW.begin());
   std::copy(e.col.begin(), e.col.end(), k.EQCOL.begin());
+  return true;
 }
 
 void BM_FactoriseSolveOurs(benchmark::State& state) {
   const Entries& e = grid();
-  fill_work_arrays(e);
+  if (!fill_work_arrays(e)) return state.SkipWithError("the work arrays could not be made");
   const KVMNZ& k = kvmnz();
   const auto nz = static_cast<int32_t>(e.a.size());
   std::vector<float> x = right_hand_side(e.n);
