@@ -44,8 +44,11 @@ bool block_fits(int32_t N, int32_t NSUB, int32_t LD, std::size_t size) {
 }  // namespace
 
 void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t LD, Status& st) {
+  // Every vector written here before the solve interface checks its own.
   if (!block_fits(N, NSUB, LD, block.size()) ||
-      ((s.refine || s.check) && static_cast<int64_t>(s.saved_rhs.size()) < N))
+      ((s.refine || s.check) && static_cast<int64_t>(s.saved_rhs.size()) < N) ||
+      (s.use_ma48 && static_cast<int64_t>(s.work.B48.size()) < N) ||
+      (s.scaling && static_cast<int64_t>(s.COLSCL.size()) < N))
     return fail_internal("E-Block smaller than its sizes", kTrace, st);
   KVS1CClock& clock = kvs1c_clock();
   QXCPU(clock.start);
@@ -105,8 +108,6 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
       }
     }
     if (s.scaling) {
-      if (static_cast<int64_t>(s.COLSCL.size()) < N)
-        return fail_internal("E-Block smaller than its sizes", kTrace, st);
       for (std::size_t i = 0; i < n; ++i) column[i] *= s.COLSCL[i];
       if (s.check && s.statistics) {
         PLRSOS(N, m, name, s.saved_rhs, column, check, s.statistics, s.ROWSCL, s.COLSCL, st);

@@ -160,6 +160,33 @@ TEST_F(RightHandSides, TheUnscaledCheckIsLabelledWithItsColumn) {
   EXPECT_TRUE(written(std::vector<std::string>(bracket, lines.end()), " Subtotal number 1"));
 }
 
+TEST_F(RightHandSides, ShortVectorsAreRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* what;
+    int kind;  // 0 block, 1 saved side, 2 MA48 side, 3 column scales
+  };
+  const Case cases[] = {{"block", 0}, {"saved right-hand side", 1}, {"MA48 right-hand side", 2},
+                        {"column scale factors", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Step step(0);
+    RhsSolve s = step.solve();
+    s.refine = true;
+    s.scaling = true;
+    std::vector<float> block = step.block(step.n);
+    std::span<float> b = block;
+    if (c.kind == 0) b = b.first(3);
+    if (c.kind == 1) s.saved_rhs = s.saved_rhs.first(2);
+    if (c.kind == 2) s.work.B48 = s.work.B48.first(1);
+    if (c.kind == 3) s.COLSCL = s.COLSCL.first(3);
+    const std::vector<float> before = block;
+    Status st;
+    KVS1C(step.n, b, s, 0, step.n, st);
+    EXPECT_EQ(st.significant(), "E-Block smaller than its sizes");
+    EXPECT_EQ(block, before);
+  }
+}
+
 TEST_F(RightHandSides, CumulativeBlocksAsTheControlsSay) {
   struct Case {
     int32_t wanted, ctl1, ctl2;
