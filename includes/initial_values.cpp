@@ -2,6 +2,7 @@
 // shares with the subsystems.
 #include "includes/main_program.h"
 #include "tables/main_records.h"
+#include "sparse/sparse_records.h"
 #include "runenv/run_records.h"
 #include "simulation/run_records.h"
 #include "solution/run_files.h"
@@ -22,6 +23,7 @@ void main_program_initial_values() {
   c.part<DOLEVL>().word1 = true;
   rdti().open = false;
   c.part<PLWENS>().word1 = 0;
+  c.part<KVSIN1>().word1 = 0;
   c.part<PLNZ2>().MINNZ = 1;
   c.part<PLNZ2>().MINNZ1 = 1;
   cplog1(1) = cplog1(2) = false;

@@ -16,10 +16,4 @@ void MORVICK_C3_SSVTP(int32_t, RealViews&, Status& ERRMES) {
   not_yet_built("MORVICK_C3_SSVTP", ERRMES);
 }
 
-void install_model_hooks() {
-  model_storage_services() = {.coefficient = &MORVICK_C3_SSCTP,
-                              .updated = &MORVICK_C3_SSUTP,
-                              .variable = &MORVICK_C3_SSVTP};
-}
-
 }  // namespace morvick

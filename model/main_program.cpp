@@ -6,7 +6,7 @@
 #include <string>
 
 #include "includes/main_program.h"
-#include "model/coefficient_storage.h"
+#include "model/model_hooks.h"
 #include "tables/main_records.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -55,8 +55,8 @@ std::string text_of(const std::exception_ptr& e) {
 }  // namespace
 
 void KVPROG() {
-  // The model's own lines: the hooks of its coefficient storage (the
-  // common start-up installs the others).
+  // The model's own lines: the hooks of its coefficient storage and
+  // equation descriptions (the common start-up installs the others).
   install_model_hooks();
   KVBAS1& kind = kvbas1();
   kind.generated_program = true;

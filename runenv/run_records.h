@@ -86,6 +86,14 @@ struct QXBAS1 {
   // The sparse solver's work file (NZWKFILE); a servant keeps it in its
   // own folder.
   std::string NZWKFILE = fixed("qxxxx.w5k", 512);
+
+  // How the sparse LU work arrays grow: the MA48 compression mode ("yes",
+  // "few", "no"; 3 characters) and the MMNZ increase rate ("slow",
+  // "medium", "fast", "veryfast"; 8 characters).  The Command file's
+  // options set them; the enlargement may change them for the rest of
+  // the run.
+  std::string CompressMA48 = "no ";
+  std::string IncreaseMMNZRateMA48 = "fast    ";
 };
 
 inline QXBAS1& qxbas1() { return ctx().part<QXBAS1>(); }

@@ -69,20 +69,8 @@ struct SH0X {
 struct DOLEVL {
   bool word1 = false;
 };
-// Warnings about equations not satisfied accurately.
-struct PLWENS {
-  int32_t word1 = 0;
-};
-// Minimum lengths of the sparse-LU work arrays for successful completion.
-struct PLNZ2 {
-  int32_t MINNZ = 0;
-  int32_t MINNZ1 = 0;
-  int32_t MINNZ2 = 0;
-};
-// Lengths of the sparse-LU work arrays in use.
-struct KVNZBG {
-  std::array<int32_t, 4> word{};
-};
+// PLWENS, PLNZ2 and KVNZBG, the records of the sparse LU solution, are in
+// sparse/sparse_records.h.
 
 struct ORSNG {
   std::array<bool, 2> word{};

@@ -8,6 +8,7 @@
 #include "includes/main_program.h"
 #include "cmdfile/run_options.h"
 #include "tables/main_records.h"
+#include "sparse/sparse_records.h"
 #include "runenv/context.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"

@@ -1,6 +1,6 @@
 // The hooks of a test program that links every layer: the program's own.
 #include "includes/hooks.h"
-#include "model/coefficient_storage.h"
+#include "model/model_hooks.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
