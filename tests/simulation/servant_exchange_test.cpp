@@ -275,8 +275,17 @@ TEST_F(ServantExchangeTest, SetFileFillsTheTables) {
   EXPECT_EQ(z.SSIOS[0], 0);
   EXPECT_EQ(z.SSMPST[1], 4);
   EXPECT_EQ(zxinc1().RDTXOR[0], 'c');
+  // Element names cut short: refused before the store grows for them.
+  const int64_t grown = zxinc3().MMEL;
+  write_set_file("s/servant-set.ms0", 400);
+  fs::resize_file("s/servant-set.ms0", fs::file_size("s/servant-set.ms0") - 4000);
+  st.clear();
+  KVRSSL(st);
+  EXPECT_EQ(st, "E-Slave Set file holds less than its headers say");
+  EXPECT_EQ(zxinc3().MMEL, grown);
   // No set file.
   fs::remove("s/servant-set.ms0");
+  st.clear();
   KVRSSL(st);
   EXPECT_EQ(st, "E-Unable to open Slave Set file");
 }

@@ -402,6 +402,9 @@ TEST_F(MasterTest, AlreadyFinishedAtTheFirstPoll) {
   servant_polling().pause = [] { FAIL() << "no pause"; };
   ServantStops s;
   Status st;
+  bool running = false;
+  MSLAVE_ISSLAVEJOBRUNNING(2, running, st);
+  EXPECT_TRUE(running);
   KVMWSF(2, true, false, s, st);
   ASSERT_TRUE(st.blank()) << st.text();
   EXPECT_TRUE(has("  [Servant doing multi-step calculation 2 has already finished.]"));
