@@ -272,8 +272,11 @@ class MasterTest : public ServantsTest {
 
 TEST_F(MasterTest, OutrangeUnderAutomaticAccuracyJumpsToTheEndOfTheSubinterval) {
   activate({2, 3});
+  open_log();
   stop_file(2, "outrange\r\n");
   stop_file(3, "outrange   \n");
+  write_file("results-ms2/servant-log.ms0", "log of servant 2\n");
+  write_file("results-ms3/servant-log.ms0", "log of servant 3\n");
   ServantStops s;
   s.flag1 = s.flag2 = true;
   Status st;
@@ -290,6 +293,13 @@ TEST_F(MasterTest, OutrangeUnderAutomaticAccuracyJumpsToTheEndOfTheSubinterval) 
   EXPECT_TRUE(has(" Master telling servant 3 to stop ASAP"));
   EXPECT_EQ(file("results-ms3", "servant-stop"), "slave-stop\n");
   EXPECT_FALSE(fs::exists("results-ms2/servant-stop"));
+  // Both servants' LOGs are appended to the master's.
+  EXPECT_TRUE(has(" Appending servant log from KMSTSL=2 to master log file"));
+  EXPECT_TRUE(has(" Appending servant log from KMSTSL=3 to master log file"));
+  io::close_all();
+  const std::string log = read_file("master.log");
+  EXPECT_NE(log.find("log of servant 2"), std::string::npos);
+  EXPECT_NE(log.find("log of servant 3"), std::string::npos);
 }
 
 TEST_F(MasterTest, StopFileFailures) {
