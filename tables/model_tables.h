@@ -390,6 +390,9 @@ struct ZXINC1 : CoefficientTable,
   // Position of each coefficient in the statements: allocated by the main
   // program when it asks for it (MMNCS entries).
   std::vector<int32_t> CSPOS;
+  // The pass's echo switch: headers written in this pass are echoed (set
+  // by the main program for each pass).
+  bool pass_echo = false;
 };
 inline ZXINC1& zxinc1() { return ctx().part<ZXINC1>(); }
 

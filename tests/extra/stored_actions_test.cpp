@@ -255,11 +255,12 @@ TEST_F(StoredActionTest, ResultsOfOneAction) {
   EXPECT_EQ(ran, (std::vector<std::string>{"3tzx4", "3tzx0", "stzx6", "trzx2"}));
 }
 
-TEST_F(StoredActionTest, ExecutorsNotYetBuiltStopTheRun) {
+TEST_F(StoredActionTest, ReadWriteDisplayActionsReachTheDataStatementExecutor) {
   extra_action_executors() = ExtraActionExecutors{};
+  // A record too short to be the head record of a data statement.
   const int32_t unit = exs_file({header("3t"), number(one), header("dn")});
-  EXPECT_EQ(std::string(run_pass(unit).significant()), "E-Not yet built: KVSCRS");
-  EXPECT_TRUE(internal_error());
+  EXPECT_EQ(std::string(run_pass(unit).significant()), "E--READ ERROR");
+  EXPECT_TRUE(has_line(terminal_lines(), "  (ERROR RETURN FROM ROUTINE: KVSCRS)")) << terminal_text();
 }
 
 }  // namespace
