@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extra/stored_actions.h"
+#include "tests/runenv/terminal_lines.h"
 #include "runenv/file_io.h"
 #include "runenv/units.h"
 #include "tables/pass_flags.h"
