@@ -261,7 +261,7 @@ TEST_F(StoredActionTest, ReadWriteDisplayActionsReachTheDataStatementExecutor) {
   // A record too short to be the head record of a data statement.
   const int32_t unit = exs_file({header("3t"), number(one), header("dn")});
   EXPECT_EQ(std::string(run_pass(unit).significant()), "E--READ ERROR");
-  EXPECT_TRUE(has_line(terminal_lines(), "  (ERROR RETURN FROM ROUTINE: KVSCRS)")) << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: KVSCRS)")) << terminal_text();
 }
 
 }  // namespace
