@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "datafiles/char_arrays.h"
+#include "datafiles/real_writer.h"
 #include "runenv/error_reports.h"
 #include "runenv/units.h"
 #include "tests/statements/statement_fixture.h"
@@ -314,6 +315,37 @@ TEST_F(ExecutorTest, LongNamesShowTheirFirstTenCharacters) {
   const Status st = run_groups({g});
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_TRUE(terminal_has("Reading 'THIRTEENCH..'")) << terminal_text();
+}
+
+}  // namespace
+}  // namespace morvick
+
+namespace morvick {
+namespace {
+
+TEST_F(ExecutorTest, TerminalAnswersAreReadBackFromTheTerminalDataFile) {
+  // The preliminary pass kept READ 1's answers at header "0001".
+  std::filesystem::remove(path("rdt.har"));
+  int32_t unit = create("rdt.har");
+  const std::array<int32_t, 7> n{3, 3, 1, 1, 1, 1, 1}, ones{1, 1, 1, 1, 1, 1, 1};
+  Status st;
+  PUT7R(unit, "0001", kFlows, n, ones, n, test::pad("Read number 0001 from terminal", 70), false,
+        st);
+  ASSERT_TRUE(st.blank()) << st;
+  close(unit);
+  rdti().unit = open_old("rdt.har");
+  kvprei(3) = true;  // the preliminary pass has been done
+  kvchel().letter = {'n', 'n', 'n', 'n'};
+  Group g = read_expts();
+  g.object.FLNO = -1;
+  g.object.form = 't';
+  g.object.HEADER = "    ";
+  st = run_groups({g});
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_EQ(reals()[1], kFlows);
+  EXPECT_EQ(zxinc1().RDLNM[0], test::pad("Read number 0001 from terminal", 70));
+  EXPECT_TRUE(term().input.empty());
+  close(rdti().unit);
 }
 
 }  // namespace
