@@ -211,7 +211,7 @@ void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetW
       }
     }
   }
-  std::string head = nargs == 0 ? "SCALAR " : "PARAMETER ";
+  std::string head(nargs == 0 ? "SCALAR " : "PARAMETER ");
   const std::string_view trimmed = sig(name);
   head += trimmed.substr(0, std::min<std::size_t>(10, trimmed.size()));
   std::array<int64_t, 7> count{1, 1, 1, 1, 1, 1, 1};
