@@ -158,6 +158,26 @@ TEST_F(SetWritesTest, AllSetsGoToHeadersThatDoNotClash) {
   EXPECT_EQ(text(st), "E-Expect FSTPAS or PostsimPass3 to be true here");
 }
 
+TEST_F(SetWritesTest, AHeaderOfMoreThanFourDigitsIsRefused) {
+  // 5000 sets; only the last has known elements, and its own number is
+  // the header another set's elements came from.
+  Status st;
+  ZXINC5_ALLST('d', 5000, st);
+  ASSERT_TRUE(st.blank()) << st;
+  ZXINC5& z = zxinc5();
+  z.NUMST = 5000;
+  for (char& c : z.STELST) c = 'u';
+  for (char& c : z.STPOSTSIM) c = 'n';
+  z.STNM.assign(4999, "LAST");
+  z.SSZ[4999] = 1;
+  z.ELAD[4999] = 1;
+  z.STELST[4999] = 'k';
+  z.STELHD.assign(0, "5000");
+  attach_write();
+  KVWASE('h', run.write_unit, true, false, model_set_tables(), st);
+  EXPECT_EQ(text(st), "E-No free header for set");
+}
+
 TEST_F(SetWritesTest, OneSetToEachKindOfFile) {
   const int32_t unit = open_text("com.gms");
   Status st;
