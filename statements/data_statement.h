@@ -89,6 +89,9 @@ struct DataStatement {
   Slots7 count{1, 1, 1, 1, 1, 1, 1};
   Slots7 fixed{};
   std::string found_long_name = std::string(70, ' ');
+  // The memory that holds the values on their way (from CSPOS to its end).
+  std::span<float> rmem;
+  std::span<int32_t> imem;
 };
 
 // What an action needs besides the statement.

@@ -43,18 +43,24 @@ ModelSets model_sets() {
 // storage, checked against the model on the way.
 void read_real_array(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
-  if (c.caller == "kv" && !s.no_copy1)
-    return fail_internal("E-Must not copy from RCMEM after KVGR7C", kName, st);
-  RealViews real;
-  IntegerViews integer;
-  model_storage_services().coefficient(s.object, real, integer, st);
-  if (trace_failed(st, kName)) return;
-  const View7<float>& v = real[static_cast<std::size_t>(std::max(s.NARG, 1) - 1)];
   ArrayRead read;
-  for (int k = 1; k <= 7; ++k) read.d[static_cast<std::size_t>(k - 1)] = static_cast<int32_t>(v.extent(k));
-  if (!v.associated() || read.d != s.declared)
-    return fail_internal("E-Coefficient storage does not match its sets", kName, st);
-  read.array = v.flat();
+  if (c.caller == "kv") {
+    if (!s.no_copy1) return fail_internal("E-Must not copy from RCMEM after KVGR7C", kName, st);
+    RealViews real;
+    IntegerViews integer;
+    model_storage_services().coefficient(s.object, real, integer, st);
+    if (trace_failed(st, kName)) return;
+    const View7<float>& v = real[static_cast<std::size_t>(std::max(s.NARG, 1) - 1)];
+    for (int k = 1; k <= 7; ++k)
+      read.d[static_cast<std::size_t>(k - 1)] = static_cast<int32_t>(v.extent(k));
+    if (!v.associated() || read.d != s.declared)
+      return fail_internal("E-Coefficient storage does not match its sets", kName, st);
+    read.array = v.flat();
+  } else {
+    // The memory holds the coefficient itself from its CSWKST.
+    read.d = s.declared;
+    read.array = s.rmem;
+  }
   read.start = s.begin;
   read.n = s.count;
   read.map_count = s.NSSMAP;
@@ -77,13 +83,12 @@ void read_real_array(StatementContext& c, Status& st) {
 // Real values from a text file or the terminal into RCMEM.
 void read_real_text(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
-  ZXINC4& m = zxinc4();
   ZXINC5& z = zxinc5();
   QXRWK& w = qxrwk();
   Slots7 sizes = s.count;
   bool ok = false;
   const bool vector = s.ACTP == 'S';
-  RWR7TX('r', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, m.RCMEM, s.begin,
+  RWR7TX('r', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, s.rmem, s.begin,
          w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, 0,
          c.run.plain_rows, true, s.CVNAME, s.data_sets, s.fixed, z.STNM,
          std::string_view(z.STELST.data(), z.STELST.size()), z.ELAD, zxinc3().STEL,
@@ -91,7 +96,7 @@ void read_real_text(StatementContext& c, Status& st) {
   if (trace_failed(st, kName)) return;
   if (!ok) return fail_traced("E-Stop because of RWR7TX error", kName, st);
   if (!vector) return;
-  KVTRSS('t', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, m.RCMEM, s.begin,
+  KVTRSS('t', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
          zxinc6().SSMP, s.NSSMAP, s.entries, z.SSIOS, st);
   trace_failed(st, kName);
 }
@@ -100,7 +105,6 @@ void read_integers(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   if (s.NARG > 2)
     return fail_internal("E-Int coeffs read must have dim at most 2 here", kName, st);
-  ZXINC4& m = zxinc4();
   ZXINC5& z = zxinc5();
   QXIWK& w = qxiwk();
   const bool mapped = s.ACTP == 'S';
@@ -125,13 +129,13 @@ void read_integers(StatementContext& c, Status& st) {
     GETIVN(s.unit, s.HEADER, w.IWORK, static_cast<int32_t>(w.DimIWORK), 1, rows, columns,
            s.found_long_name, st);
   } else if (s.form == 'h') {
-    GETISC(s.unit, s.HEADER, m.ICMEM, s.declared[0], s.declared[1], s.begin[0], s.begin[1],
+    GETISC(s.unit, s.HEADER, s.imem, s.declared[0], s.declared[1], s.begin[0], s.begin[1],
            s.count[0], s.count[1], s.found_long_name, st);
     trace_failed(st, kName);
     return;
   } else {
     bool ok = false;
-    const std::span<int32_t> into = mapped ? std::span<int32_t>(w.IWORK) : std::span<int32_t>(m.ICMEM);
+    const std::span<int32_t> into = mapped ? std::span<int32_t>(w.IWORK) : s.imem;
     const Slots7& d = mapped ? s.count : s.declared;
     const Slots7 ones{1, 1, 1, 1, 1, 1, 1};
     const Slots7& b = mapped ? ones : s.begin;
@@ -144,7 +148,7 @@ void read_integers(StatementContext& c, Status& st) {
   }
   if (trace_failed(st, kName)) return;
   if (!mapped) return;
-  KVTISS('t', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, m.ICMEM, s.begin, zxinc6().SSMP,
+  KVTISS('t', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin, zxinc6().SSMP,
          s.NSSMAP, s.entries, z.SSIOS, st);
   trace_failed(st, kName);
 }
@@ -158,32 +162,31 @@ void store_terminal_values(StatementContext& c, Status& st) {
   std::string long_name = "Read number " + std::string(header, 4) + " from terminal";
   long_name.resize(70, ' ');
   const int32_t unit = rdti().unit;
-  ZXINC4& m = zxinc4();
   const Slots7 ones{1, 1, 1, 1, 1, 1, 1};
   Slots7 counts = s.count;
   for (int32_t& n : counts) n = std::max(n, 1);
   if (s.CSTP == 'r') {
     QXRWK& w = qxrwk();
     if (s.ACTP == 'S') {
-      KVTRSS('f', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, m.RCMEM, s.begin,
+      KVTRSS('f', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
              zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
       if (trace_failed(st, kName)) return;
       PUT7R(unit, std::string_view(header, 4), w.RWORK, counts, ones, counts, long_name,
             zxinc1().pass_echo, st);
     } else {
-      PUT7R(unit, std::string_view(header, 4), m.RCMEM, s.declared, s.begin, s.count, long_name,
+      PUT7R(unit, std::string_view(header, 4), s.rmem, s.declared, s.begin, s.count, long_name,
             zxinc1().pass_echo, st);
     }
   } else {
     QXIWK& w = qxiwk();
     if (s.ACTP == 'S') {
-      KVTISS('f', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, m.ICMEM, s.begin,
+      KVTISS('f', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin,
              zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
       if (trace_failed(st, kName)) return;
       PUTIM(unit, std::string_view(header, 4), w.IWORK, counts[0], counts[1], counts[0], counts[1],
             long_name, st);
     } else {
-      PUTIM(unit, std::string_view(header, 4), m.ICMEM, s.declared[0], s.declared[1], s.count[0],
+      PUTIM(unit, std::string_view(header, 4), s.imem, s.declared[0], s.declared[1], s.count[0],
             s.count[1], long_name, st);
     }
   }

@@ -1,6 +1,7 @@
 #include "statements/statement_executor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "tables/run_file_records.h"
 #include "tables/simulation_records.h"
 #include "tables/statement_file.h"
+#include "tables/store_growth.h"
 #include "tables/stores.h"
 
 namespace morvick {
@@ -475,6 +477,81 @@ bool check_object(StatementContext& c, Status& st) {
   return true;
 }
 
+// The memory position CSPOS and the values from there: outside the memory
+// is an internal error with the memory's name and its own status.
+bool memory_from(int64_t cspos, int64_t size, int64_t dim, std::size_t held, std::string_view name,
+                 std::string_view status_text, Status& st) {
+  if (cspos >= 1 && cspos <= dim && cspos - 1 + std::max<int64_t>(size, 1) <= dim &&
+      static_cast<std::size_t>(dim) <= held)
+    return true;
+  QXTOG('t', 0, R"(\n \%\% CSPOS=%i, %t=%i, CSPOS out of range)", R"(\x)", R"(\x)", name, "", "",
+        static_cast<int32_t>(std::clamp<int64_t>(cspos, INT32_MIN, INT32_MAX)),
+        static_cast<int32_t>(std::min<int64_t>(dim, INT32_MAX)), 0.0f, 0.0f, st);
+  if (trace_failed(st, kName)) return false;
+  fail_internal(status_text, kName, st);
+  return false;
+}
+
+template <class T>
+std::span<T> from_position(StoreArray<T>& memory, int64_t cspos) {
+  return std::span<T>(memory).subspan(static_cast<std::size_t>(cspos - 1));
+}
+
+// Another caller (the interpreting solver): the memories hold the model's
+// values themselves.  A coefficient without a place gets one at the end of
+// its memory in the pass that sizes it (the preliminary pass, or the
+// second post-simulation pass for a post-simulation coefficient).
+bool position_in_memories(DataStatement& s, Status& st) {
+  ZXINC1& t = zxinc1();
+  if (s.variable || s.display_variable) {
+    SIMRES0& r = simres0();
+    const int64_t cspos =
+        static_cast<std::size_t>(s.object) <= t.VCWKST.size() ? t.VCWKST[at(s.object)] : 0;
+    if (!memory_from(cspos, s.size, r.DSMRES, r.SIMRES.size(), "DSMRES",
+                     "E-CSPOS out of range, variable case", st))
+      return false;
+    s.rmem = from_position(r.SIMRES, cspos);
+    return true;
+  }
+  const std::size_t o = at(s.object);
+  const bool post = t.CSPOSTSIM[o] == 'y';
+  const bool real = s.CSTP == 'r';
+  ZXINC4& m = zxinc4();
+  PSIMMOD2& p = psimmod2();
+  int64_t& dim = real ? (post ? p.DRCMEMPS : m.DRCMEM) : (post ? p.DICMEMPS : m.DICMEM);
+  const std::string_view name = real ? (post ? "DRCMEMPS" : "DRCMEM") : (post ? "DICMEMPS" : "DICMEM");
+  const bool sizing = post ? kvpostsim1(3) : kvprei(2);
+  if (sizing && t.CSWKST[o] < 1) {
+    if (t.CSOW[o] != 0) {
+      fail_internal("E-CSOW/CSWKST problem", kName, st);
+      return false;
+    }
+    if (t.CSTP[o] != 'r' && t.CSTP[o] != 'i') {
+      fail_internal("E-Unexpected CSTP", kName, st);
+      return false;
+    }
+    const int64_t place = dim + 1;
+    for (int32_t k = 1; k <= s.NARG; ++k)
+      t.CSDIM[o + static_cast<std::size_t>(t.MMNCS) * at(k)] = s.set_size[at(k)];
+    KVINCP(dim + std::max<int64_t>(s.size, 1), dim, name, st);
+    if (trace_failed(st, kName)) return false;
+    t.CSWKST[o] = place;
+  }
+  const int64_t cspos = t.CSWKST[o];
+  std::string status_text = "E-CSPOS out of range, ";
+  status_text += real ? (post ? "RCMEMPS" : "RCMEM") : (post ? "ICMEMPS" : "ICMEM");
+  status_text += " case";
+  const std::size_t held =
+      real ? (post ? p.RCMEMPS.size() : m.RCMEM.size()) : (post ? p.ICMEMPS.size() : m.ICMEM.size());
+  if (!memory_from(cspos, s.size, dim, held, name, status_text, st)) return false;
+  if (real) {
+    s.rmem = from_position(post ? p.RCMEMPS : m.RCMEM, cspos);
+  } else {
+    s.imem = from_position(post ? p.ICMEMPS : m.ICMEM, cspos);
+  }
+  return true;
+}
+
 // The memories of an object (steps 1 to 7) before the action.
 bool prepare_memories(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
@@ -487,6 +564,8 @@ bool prepare_memories(StatementContext& c, Status& st) {
                  (s.is_read && s.form == 'h' && (run.first_pass || prelim || postsim)) ||
                  (s.is_read && later_normal && s.CSIUFM == 'y');
   }
+  s.for_kvutca = s.is_read && later_normal && s.CSIUFM == 'y';
+  if (c.caller != "kv") return position_in_memories(s, st);
   ZXINC4& m = zxinc4();
   const int64_t need = std::max<int64_t>(s.size, 1);
   if (s.CSTP == 'r' && !s.no_copy1) ZXINC4_ALLRCM('?', need, st);
@@ -513,23 +592,22 @@ bool prepare_memories(StatementContext& c, Status& st) {
       if (trace_failed(st, kName)) return false;
     }
   }
-  s.for_kvutca = s.is_read && later_normal && s.CSIUFM == 'y';
   if (!zxinc7().UpdatedValues::allocated) {
     ZXINC7_ALLUCM('?', 1, st);
     if (trace_failed(st, kName)) return false;
   }
   // The memory holds the values from position 1 (CSPOS).
-  if (s.CSTP == 'r' && !s.no_copy1 && m.DRCMEM < 1) {
-    QXTOG('t', 0, R"(\n \%\% CSPOS=%i, %t=%i, CSPOS out of range)", R"(\x)", R"(\x)", "DRCMEM", "",
-          "", 1, static_cast<int32_t>(m.DRCMEM), 0.0f, 0.0f, st);
-    fail_internal("E-CSPOS out of range, RCMEM case", kName, st);
-    return false;
+  if (s.CSTP == 'r' && !s.no_copy1) {
+    if (!memory_from(1, s.size, m.DRCMEM, m.RCMEM.size(), "DRCMEM",
+                     "E-CSPOS out of range, RCMEM case", st))
+      return false;
+    s.rmem = m.RCMEM;
   }
-  if (s.CSTP == 'i' && m.DICMEM < 1) {
-    QXTOG('t', 0, R"(\n \%\% CSPOS=%i, %t=%i, CSPOS out of range)", R"(\x)", R"(\x)", "DICMEM", "",
-          "", 1, static_cast<int32_t>(m.DICMEM), 0.0f, 0.0f, st);
-    fail_internal("E-CSPOS out of range, ICMEM case", kName, st);
-    return false;
+  if (s.CSTP == 'i') {
+    if (!memory_from(1, s.size, m.DICMEM, m.ICMEM.size(), "DICMEM",
+                     "E-CSPOS out of range, ICMEM case", st))
+      return false;
+    s.imem = m.ICMEM;
   }
   return true;
 }

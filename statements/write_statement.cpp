@@ -77,15 +77,14 @@ std::string_view read_long_name(const DataStatement& s) {
 // vector of counts when the arguments pass through subsets.
 bool selected_reals(const DataStatement& s, std::span<const float>& values, Slots7& extents,
                     Slots7& begin, Status& st) {
-  ZXINC4& m = zxinc4();
   if (s.ACTP != 'S') {
-    values = m.RCMEM;
+    values = s.rmem;
     extents = s.declared;
     begin = s.begin;
     return true;
   }
   QXRWK& w = qxrwk();
-  KVTRSS('f', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, m.RCMEM, s.begin,
+  KVTRSS('f', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
          zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
   if (trace_failed(st, kName)) return false;
   values = w.RWORK;
@@ -96,15 +95,14 @@ bool selected_reals(const DataStatement& s, std::span<const float>& values, Slot
 
 bool selected_integers(const DataStatement& s, std::span<int32_t>& values, Slots7& extents,
                        Slots7& begin, Status& st) {
-  ZXINC4& m = zxinc4();
   if (s.ACTP != 'S') {
-    values = m.ICMEM;
+    values = s.imem;
     extents = s.declared;
     begin = s.begin;
     return true;
   }
   QXIWK& w = qxiwk();
-  KVTISS('f', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, m.ICMEM, s.begin, zxinc6().SSMP,
+  KVTISS('f', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin, zxinc6().SSMP,
          s.NSSMAP, s.entries, zxinc5().SSIOS, st);
   if (trace_failed(st, kName)) return false;
   values = w.IWORK;
@@ -183,7 +181,7 @@ void write_real(StatementContext& c, Status& st) {
     return display(c, 'r', values, {}, extents, begin, st);
   }
   if (s.record_form == 'g') {
-    const GamsValues v{.type = 'r', .nargs = s.NARG, .sets = s.data_sets, .reals = zxinc4().RCMEM, .integers = {}};
+    const GamsValues v{.type = 'r', .nargs = s.NARG, .sets = s.data_sets, .reals = s.rmem, .integers = {}};
     KVWRIG(s.unit, v, s.CVNAME, model_set_tables(), zxinc1().pass_echo, true,
            gams_sets_done_of(s.FLNO, zxinc5().NUMST), true, "", st);
     trace_failed(st, kName);
@@ -253,7 +251,7 @@ void write_integer(StatementContext& c, Status& st) {
                           !set_number_ok(s, s.codomain, "codomain set", st)))
     return;
   if (s.is_write && s.mapping_write && s.ACTP == 's' && s.form == 't' && !gams) {
-    WRMPTX(as_names ? 'c' : 'i', s.unit, s.mapping_name, zxinc4().ICMEM, 1, s.domain, s.codomain,
+    WRMPTX(as_names ? 'c' : 'i', s.unit, s.mapping_name, s.imem, 1, s.domain, s.codomain,
            z.SSZ, z.STNM, z.ELAD, zxinc3().STEL, st);
     trace_failed(st, kName);
     return;
@@ -265,7 +263,7 @@ void write_integer(StatementContext& c, Status& st) {
     return display(c, 'i', {}, values, extents, begin, st);
   }
   if (gams) {
-    const GamsValues v{.type = 'i', .nargs = s.NARG, .sets = s.data_sets, .reals = {}, .integers = zxinc4().ICMEM};
+    const GamsValues v{.type = 'i', .nargs = s.NARG, .sets = s.data_sets, .reals = {}, .integers = s.imem};
     KVWRIG(s.unit, v, s.CVNAME, model_set_tables(), zxinc1().pass_echo, true,
            gams_sets_done_of(s.FLNO, z.NUMST), true, "", st);
     trace_failed(st, kName);

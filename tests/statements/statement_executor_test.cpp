@@ -350,3 +350,51 @@ TEST_F(ExecutorTest, TerminalAnswersAreReadBackFromTheTerminalDataFile) {
 
 }  // namespace
 }  // namespace morvick
+
+namespace morvick {
+namespace {
+
+// The interpreting solver's statements keep the values in the memories
+// themselves: a coefficient gets its place there in the preliminary pass.
+TEST_F(ExecutorTest, AnotherCallerReadsIntoTheMemoriesAtTheCoefficientsPlace) {
+  write_array("in.har", "EXPT", kFlows);
+  Status st;
+  ZXINC4_ALLRCM('p', 4, st);
+  ASSERT_TRUE(st.blank()) << st;
+  ZXINC1& t = zxinc1();
+  kvprei(2) = true;
+  test::RecordFile f;
+  read_expts().put(f);
+  f.save(path("zx.axs"));
+  auto run_zx = [&]() {
+    const int32_t unit = test::open_records(path("zx.axs"));
+    Status s;
+    KVSCRS("zx", 1, unit, run, wrote, number, s);
+    test::close_records(unit);
+    return s;
+  };
+  st = run_zx();
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_EQ(t.CSWKST[0], 5);
+  EXPECT_EQ(t.CSDIM[0], 3);
+  EXPECT_EQ(t.CSDIM[static_cast<std::size_t>(t.MMNCS)], 3);
+  const ZXINC4& m = zxinc4();
+  ASSERT_GE(m.DRCMEM, 13);
+  EXPECT_EQ(std::vector<float>(m.RCMEM.begin() + 4, m.RCMEM.begin() + 13), kFlows);
+  EXPECT_EQ(reals()[1], std::vector<float>(9, -1.0f));  // the model's own storage is not used
+
+  // A place outside the memory.
+  kvprei(2) = false;
+  t.CSWKST[0] = 20;
+  clear_terminal();
+  EXPECT_EQ(text(run_zx()), "E-CSPOS out of range, RCMEM case");
+  EXPECT_TRUE(terminal_has("CSPOS=20, DRCMEM=")) << terminal_text();
+  // A coefficient without a place whose values are not in memory.
+  kvprei(2) = true;
+  t.CSWKST[0] = 0;
+  t.CSOW[0] = 1;
+  EXPECT_EQ(text(run_zx()), "E-CSOW/CSWKST problem");
+}
+
+}  // namespace
+}  // namespace morvick
