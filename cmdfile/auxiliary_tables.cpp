@@ -371,6 +371,7 @@ void KVRXT1(int32_t AXTUN, const AuxiliaryHead& head, std::string& creation, int
   z.NUMSS = head.NUMSS;
   z.NUMWR = head.NUMWR;
   z.NUMTR = head.NUMTR;
+  z.NUMFL = head.NUMFL;
   c.NUMCS = head.NUMCS;
   c.NUMRD = head.NUMRD;
 

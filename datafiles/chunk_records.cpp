@@ -99,7 +99,8 @@ enum class TooSmall { parameter_problem, coded_check };
 // Reads one whole array into array(start) onward; count gets its TOTAL.
 void read_chunks(std::string_view routine, int32_t unit, int32_t dim, const ByteArray& a,
                  int32_t start, int32_t& count, const std::string_view* expected,
-                 std::string* work, TooSmall too_small, std::string_view dim_name, Status& st) {
+                 std::string* work, TooSmall too_small, std::string_view dim_name, Status& st,
+                 const ChunkObserver* placed = nullptr) {
   TSTLEI(1, start, "E 1 110", st);
   if (trace_failed(st, routine)) return;
   TSTLEI(start, dim, "E 1 120", st);
@@ -162,6 +163,7 @@ void read_chunks(std::string_view routine, int32_t unit, int32_t dim, const Byte
     }
     TSTEQI(total, count, "E 4 250", st);
     if (trace_failed(st, routine)) return;
+    if (placed != nullptr && n > 0) (*placed)(pos, std::min<int64_t>(n, int64_t{dim} - pos));
     read += n;
     pos += n;
     if (krec <= 1) {
@@ -247,9 +249,9 @@ void R1R1BD(int32_t unit, int32_t dim, std::string_view dim_name, std::span<floa
 
 void R1I1BD(int32_t unit, int32_t dim, std::string_view dim_name, std::span<int32_t> array,
             int32_t start, int32_t& count, std::string_view expected, std::string& work,
-            Status& st) {
+            Status& st, const ChunkObserver* placed) {
   read_chunks("R1I1BD", unit, dim, bytes_of_array(array), start, count, &expected, &work,
-              TooSmall::parameter_problem, dim_name, st);
+              TooSmall::parameter_problem, dim_name, st, placed);
 }
 
 void R1C1BD(int32_t unit, int32_t dim, std::string_view dim_name, TextArraySpan array,

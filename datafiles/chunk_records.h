@@ -22,6 +22,7 @@
 #define MORVICK_DATAFILES_CHUNK_RECORDS_H
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,9 +51,13 @@ void WR1C1(int32_t unit, int32_t dim, TextArrayView array, int32_t start, int32_
 void R1R1BD(int32_t unit, int32_t dim, std::string_view dim_name, std::span<float> array,
             int32_t start, int32_t& count, std::string_view expected, std::string& work,
             Status& st);
+// R1I1BD may tell placed, after each record, which values it has just put
+// in place (0-based position and count), so that a caller can look at them
+// while they are in the cache.
+using ChunkObserver = std::function<void(int64_t, int64_t)>;
 void R1I1BD(int32_t unit, int32_t dim, std::string_view dim_name, std::span<int32_t> array,
             int32_t start, int32_t& count, std::string_view expected, std::string& work,
-            Status& st);
+            Status& st, const ChunkObserver* placed = nullptr);
 void R1C1BD(int32_t unit, int32_t dim, std::string_view dim_name, TextArraySpan array,
             int32_t start, int32_t& count, std::string_view expected, std::string& work,
             Status& st);

@@ -370,14 +370,14 @@ void TXHMDF(int32_t unit, std::span<int32_t, 7> sizes, int32_t& nsizes, bool typ
           coefficient_found = false;
           continue;
         }
-        int32_t nargs = 0;
-        bool syntax_ok = false, names_ok = false, bracket_ok = false, qualifiers_ok = false;
-        argument_list_services().parse('w', list, set_table_size, nsets, set_names,
+        int32_t nargs = 0, end_pos = 0;
+        bool syntax_ok = false, names_ok = false, ended = false;
+        argument_list_services().parse('w', list, nsets, set_table_size, set_names,
                                        /*elements_allowed=*/true, /*max_args=*/7, nargs,
-                                       arg_sets, arg_elements, syntax_ok, names_ok, bracket_ok,
-                                       qualifiers_ok, st);
+                                       arg_sets, arg_elements, syntax_ok, names_ok, ended,
+                                       end_pos, /*qualifiers=*/true, st);
         if (trace_failed(st, me)) return;
-        if (names_ok && bracket_ok) continue;
+        if (syntax_ok && names_ok && ended) continue;
         QXTO(!syntax_ok  ? R"( Error in syntax for coefficient information)"
              : !names_ok ? R"( Error in set names for coefficient information)"
                          : R"( Error in finding closing bracket)",

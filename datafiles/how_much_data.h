@@ -34,8 +34,8 @@ namespace morvick {
 // with: CLAS (simulation/argument_lists.h), installed at start-up.
 struct ArgumentListServices {
   Hook<"CLAS", void(char, std::string_view, int32_t, int32_t, TextArrayView, bool, int32_t,
-                    int32_t&, std::span<int32_t, 7>, TextArraySpan, bool&, bool&, bool&, bool&,
-                    Status&)>
+                    int32_t&, std::span<int32_t>, TextArraySpan, bool&, bool&, bool&, int32_t&,
+                    bool, Status&)>
       parse;
 };
 inline ArgumentListServices& argument_list_services() {

@@ -20,16 +20,14 @@
 
 namespace morvick {
 
-namespace {
-
-// The main program's own error: ERRMES holds the text.
 Next own_error(std::string_view text) {
   errmes().set(text);
   return Next::own_error;
 }
 
-// The way on after a call that passed ERRMES.
 Next after_call() { return errmes().failed() ? Next::failed_callee : Next::go_on; }
+
+namespace {
 
 // Step 4: the parts of one word.
 Next analyse(std::string_view text, CommandWord& w) {

@@ -16,7 +16,11 @@
 #include "runenv/messages.h"
 #include "runenv/start_stop.h"
 #include "simulation/argument_lists.h"
+#include "simulation/servants.h"
+#include "simulation/solution_closure.h"
+#include "solution/description_readers.h"
 #include "statements/coefficient_copies.h"
+#include "statements/data_file_opening.h"
 #include "statements/logical_files.h"
 #include "statements/postsim_flags.h"
 #include "tables/logical_file_services.h"
@@ -49,6 +53,13 @@ void install_hooks() {
   subset_services() = {.postsim_letter = &KRSSSP};
   set_expression_services() = {.report_semantic_error = &KRSME2};
   statement_lookups() = {.cmpsc = &CMPSC, .cmgnck = &CMGNCK, .cmsep = &CMSEP};
+
+  // statements/: the servant's job file, for the names of intermediate files.
+  data_file_services() = {.servant_job = &KVRJSL};
+
+  // simulation/: the readers of a Solution file's model description.
+  solution_file_services() = {
+      .rmodel = &RMODEL, .tmodel = &TMODEL, .rdvars = &RDVARS, .opptr = &OPPTR};
 }
 
 }  // namespace morvick

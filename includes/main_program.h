@@ -98,6 +98,10 @@ struct MainProgram {
   std::string program_name_copy = std::string(512, ' ');
   std::string PROGNV = std::string(70, ' ');
   std::string caller = "  ";  // "kv" in a generated program, "zx" in the solver
+  // Model-specific: when the model compiler wrote the program (40
+  // characters), and the version of the auxiliary statement file it reads.
+  std::string creation_text = std::string(40, ' ');
+  int32_t RQVNO = 0;
 
   // The LOG was chosen on the command line: its name is already in the
   // report file, and the options menu does not ask about it.
@@ -135,6 +139,11 @@ struct MainProgram {
   int32_t write_file = 0;
 };
 inline MainProgram& main_program() { return ctx().part<MainProgram>(); }
+
+// The main program's own error: ERRMES holds the text.
+Next own_error(std::string_view text);
+// The way on after a call that passed ERRMES.
+Next after_call();
 
 // Phase 1, the common part of the starting values (after the model's own
 // lines): the named records, the run-file flags (KVIPFL) and the debug

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "includes/main_program.h"
+#include "model/coefficient_storage.h"
 #include "tables/main_records.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -54,7 +55,9 @@ std::string text_of(const std::exception_ptr& e) {
 }  // namespace
 
 void KVPROG() {
-  // The model's own lines.
+  // The model's own lines: the hooks of its coefficient storage (the
+  // common start-up installs the others).
+  install_model_hooks();
   KVBAS1& kind = kvbas1();
   kind.generated_program = true;
   kind.interpreting_solver = !kind.generated_program;
@@ -64,6 +67,8 @@ void KVPROG() {
   fassign(m.program_name, kProgramName);
   m.program_name_copy = m.program_name;
   fassign(m.PROGNV, kProgramIdentity);
+  fassign(m.creation_text, kCreationText);
+  m.RQVNO = kRQVNO;
 
   // The common text.
   main_program_initial_values();

@@ -206,6 +206,13 @@ void ENDSEQ(int32_t unit, std::string_view type_word, bool& done, Status& st) {
 
   QXREW(unit, st);
   if (trace_failed(st, "ENDSEQ")) return;
+  if (binary) {
+    // Records are hopped by their length fields; their data is never read.
+    int64_t records = 0;
+    if (const int32_t r = io::skip_to_end(unit, records); r != 0) return read_error(r);
+    done = true;
+    return;
+  }
   int64_t count = 0;
   for (;;) {
     const int32_t r = pass_one();

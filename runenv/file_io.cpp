@@ -410,6 +410,40 @@ class FileUnit {
     return 0;
   }
 
+  int32_t skip_to_end(int64_t& records) {
+    records = 0;
+    if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
+    if (device_) return kWrongAccess;
+    if (int32_t r = to_idle()) return r;
+    int64_t p = at_eof_ ? size_ : position();
+    int32_t lead = 0;
+    if (p < size_) {
+      if (size_ - p < 8) return kBadLengthField;
+      if (int32_t r = read4_at(p, lead)) return r;
+    }
+    while (p < size_) {
+      if (lead < 0 || lead > size_ - p - 8) return kBadLengthField;
+      // The trailing field of this record and the leading one of the next
+      // lie side by side: one read.
+      const int64_t trail_at = p + 4 + lead;
+      const bool more = size_ - (trail_at + 4) > 0;
+      if (more && size_ - (trail_at + 4) < 8) return kBadLengthField;
+      std::array<int32_t, 2> fields{};
+      std::size_t got = 0;
+      const std::size_t want = more ? 8 : 4;
+      if (int32_t r = pread_all(reinterpret_cast<std::byte*>(fields.data()), want, trail_at, got))
+        return r;
+      if (got != want) return kBadLengthField;
+      if (fields[0] != lead) return kLengthMismatch;
+      p = trail_at + 4;
+      ++records;
+      lead = fields[1];
+    }
+    set_position(p);
+    at_eof_ = false;
+    return 0;
+  }
+
   int32_t peek_record_length(int64_t& length) {
     if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
     if (at_eof_) return kEndOfFile;
@@ -1103,6 +1137,13 @@ int32_t seek_record(int32_t unit, int64_t offset) {
   return f->seek_record(offset);
 }
 
+
+int32_t skip_to_end(int32_t unit, int64_t& records) {
+  records = 0;
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
+  return f->skip_to_end(records);
+}
 
 int32_t peek_record_length(int32_t unit, int64_t& length) {
   FileUnit* f = nullptr;

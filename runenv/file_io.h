@@ -244,6 +244,11 @@ int32_t share_file(int32_t unit, SharedFile& file, int64_t& position);
 int32_t seek_record(int32_t unit, int64_t offset);
 // Steps over the next record: its payload is never read.
 int32_t skip_record(int32_t unit);
+// Steps over every record from the present position to the end of the
+// file, hopping from length field to length field (one small read per
+// record, no payload read, each frame checked as a read checks it);
+// records counts them.  The next write appends.
+int32_t skip_to_end(int32_t unit, int64_t& records);
 // The payload length of the next record, checked as a read checks it,
 // without moving; a safe size for a buffer that is to receive the record.
 int32_t peek_record_length(int32_t unit, int64_t& length);

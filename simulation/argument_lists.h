@@ -1,6 +1,14 @@
 // Argument lists of variables and coefficients: "(COM,REG)",
-// "(COM,\"c1\")", with set names, element names in double quotes and
-// qualifiers.
+// "(COM,\"c1\")", and, where element qualifiers are allowed,
+// "(\"c1\":COM,REG)".
+//
+// CLAS is a small state machine over the words of a text that may come
+// whole ('w') or word by word over several calls ('s' then 'c'); its state
+// between the calls of one list lives in the context.  A user's fault is
+// shown with the text, a "?" under the word and the reason, and reported
+// through the ok flag (the text cannot be read further) and the valid flag
+// (readable, but something in it is not acceptable); the status is left for
+// the caller's own faults.
 #ifndef MORVICK_SIMULATION_ARGUMENT_LISTS_H
 #define MORVICK_SIMULATION_ARGUMENT_LISTS_H
 
@@ -13,16 +21,20 @@
 
 namespace morvick {
 
-// Parses the list in brackets in mode mode ('w' here) against the nsets
-// set names; elements_allowed lets an argument be an element name in
-// double quotes.  At most max_args arguments: nargs gets their number,
-// arg_sets the set of each and arg_elements (12 characters) the element
-// names given; syntax_ok, names_ok (every set known) and bracket_ok
-// (closing bracket found) tell what was right; writes its own messages.
-void CLAS(char mode, std::string_view list, int32_t set_table_size, int32_t nsets,
-          TextArrayView set_names, bool elements_allowed, int32_t max_args, int32_t& nargs,
-          std::span<int32_t, 7> arg_sets, TextArraySpan arg_elements, bool& syntax_ok,
-          bool& names_ok, bool& bracket_ok, bool& qualifiers_ok, Status& st);
+// Reads the argument list in text against the nsets set names (dim is the
+// set table's dimension, not read).  action 's' starts a list that goes on
+// in later calls, 'w' is a whole list, 'c' continues the list started.
+// elements_allowed: an argument may be an element name in double quotes;
+// qualifiers: every element is followed by ":" and a set.  At most max_args
+// arguments (arg_sets and arg_texts hold at least max_args entries, texts
+// of 12 characters).  narg gets the number of arguments, arg_sets(k) the
+// set number, 0 for an element, minus the set for a qualified element, and
+// arg_texts(k) the element name.  ended is set, with end_pos the column of
+// the ")", when the list has been closed.
+void CLAS(char action, std::string_view text, int32_t nsets, int32_t dim, TextArrayView set_names,
+          bool elements_allowed, int32_t max_args, int32_t& narg, std::span<int32_t> arg_sets,
+          TextArraySpan arg_texts, bool& ok, bool& valid, bool& ended, int32_t& end_pos,
+          bool qualifiers, Status& st);
 
 }  // namespace morvick
 

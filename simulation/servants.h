@@ -28,9 +28,19 @@ void MSLAVE_WRITESLAVEFINISHEDFILE(Status& st);
 // A master at the end of the run: deletes every file in the folder of the
 // servant that ran multi-step calculation k (1..3) and removes the folder.
 void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t k, Status& st);
+// A master: builds, from the caller code and the Solution file's name (512
+// characters), the folder of each of the three calculations and the names
+// of the exchange files in it (MSLAVE).
+void MSLAVE_MASTERSLAVEFILENAMES(std::string_view caller, std::string_view solution_file,
+                                 Status& st);
+
 // A servant that stops early writes its stop reason ("fatal": the status
 // text) to the master-stop file.
 void KVCMSF(std::string_view reason, Status& st);
+
+// The servant's job file.  With "cmffile" a servant opens its job file and
+// returns the master's Command-file name (512 characters) from it.
+void KVRJSL(std::string_view action, std::string& cmf_name, Status& st);
 
 }  // namespace morvick
 

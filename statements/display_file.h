@@ -22,6 +22,7 @@
 #include "cmdfile/display_options.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "statements/matrix_printer.h"
 #include "tables/array_view.h"
 
 namespace morvick {
@@ -70,6 +71,18 @@ struct DisplayRequest {
 // Writes one display; clamps the decimals of `settings` and, in continuous
 // mode, keeps the page number and lines used there.
 void KVDSP(const DisplayRequest& r, const KVDSPL& switches, KVDSPI& settings, Status& st);
+
+// The submatrices of one display.  first_table: 1 until the display
+// heading has been written; heading counts are restored on return.
+struct SubmatrixPrint {
+  PageGroup page;
+  LayoutGroup layout;
+  NumberGroup numbers;
+  DisplayHeadings headings;
+  PrinterOutput out;
+  bool set_labels = true;
+};
+void WR7DMT(const DisplayRequest& r, SubmatrixPrint& p, const KVDSPL& switches, Status& st);
 
 }  // namespace morvick
 

@@ -1,19 +1,575 @@
-// The logical data files of the run.
+// The logical data files of the run: the name guard, switching the shared
+// units, and closing after each pass and at the end of the run.
 #include "statements/logical_files.h"
 
-#include "runenv/placeholder.h"
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "datafiles/new_files.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/file_names.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
+#include "runenv/units.h"
+#include "tables/main_records.h"
+#include "tables/run_file_records.h"
+#include "tables/servant_records.h"
 
 namespace morvick {
 
-void KVCFN(int32_t, TextArrayView, int32_t, int32_t, Status& st) { not_yet_built("KVCFN", st); }
+namespace {
 
-void KVCOFL(std::string_view, int32_t, int32_t&, char, char, char, int32_t, int32_t, int32_t,
-            std::span<char>, int32_t&, Status& st) {
-  not_yet_built("KVCOFL", st);
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-void KVCDFE(int32_t, int32_t, int32_t, int32_t, bool, Status& st) {
-  not_yet_built("KVCDFE", st);
+std::size_t slot(int32_t MMNFL, int32_t file, int32_t kind) {
+  return static_cast<std::size_t>((int64_t{file} - 1) + int64_t{MMNFL} * (int64_t{kind} - 1));
+}
+
+bool in_table(int32_t MMNFL, std::size_t entries, int32_t file, int32_t kind) {
+  return file >= 1 && file <= MMNFL && kind >= 1 && kind <= kFileNameSlots &&
+         slot(MMNFL, file, kind) < entries;
+}
+
+std::string_view type_of(const FileTable& t, int32_t file) {
+  return sig(t.FLTYP[static_cast<std::size_t>(file - 1)]);
+}
+
+}  // namespace
+
+bool same_name_text(std::string_view a, std::string_view b) {
+  Status mine;
+  int32_t case_sensitive = 1;
+  QXBNF1("case-sensitive file names", case_sensitive, mine);
+  if (case_sensitive == 1) return a == b;
+  if (a.size() != b.size()) return false;
+  bool equal = false;
+  ICCHEQ(a, b, equal, mine);
+  return equal;
+}
+
+namespace {
+
+// The kind recorded for what these routines last opened on unit, when it
+// was `file`; else `fallback`.
+int32_t kind_on_unit(int32_t unit, int32_t file, int32_t fallback) {
+  for (const LogicalFileRun::UnitUse& use : logical_file_run().units)
+    if (use.unit == unit) return use.file == file && use.kind > 0 ? use.kind : fallback;
+  return fallback;
+}
+
+void record_unit_use(int32_t unit, int32_t file, int32_t kind) {
+  std::vector<LogicalFileRun::UnitUse>& units = logical_file_run().units;
+  for (LogicalFileRun::UnitUse& use : units)
+    if (use.unit == unit) {
+      use.file = file;
+      use.kind = kind;
+      return;
+    }
+  units.push_back({unit, file, kind});
+}
+
+void forget_unit_use(int32_t unit) {
+  std::vector<LogicalFileRun::UnitUse>& units = logical_file_run().units;
+  std::erase_if(units, [unit](const LogicalFileRun::UnitUse& use) { return use.unit == unit; });
+}
+
+std::string_view recorded(const std::vector<std::string>& names, int32_t file) {
+  const auto at = static_cast<std::size_t>(file - 1);
+  return file >= 1 && at < names.size() ? sig(names[at]) : std::string_view();
+}
+
+}  // namespace
+
+std::string_view afn(const FileTable& t, int32_t file, int32_t kind) {
+  return t.AFN[slot(t.MMNFL, file, kind)];
+}
+
+char& afs(FileTable& t, int32_t file, int32_t kind) { return t.AFS[slot(t.MMNFL, file, kind)]; }
+
+bool same_file(std::string_view a, std::string_view b) {
+  a = sig(a);
+  b = sig(b);
+  if (a.empty() || b.empty() || a == " " || b == " ") return false;
+  if (same_name_text(a, b)) return true;
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (!ec) {
+    std::string full_a(512, ' ');
+    std::string full_b(512, ' ');
+    Status mine;
+    QXFLPN(here.string(), a, full_a, mine);
+    QXFLPN(here.string(), b, full_b, mine);
+    if (!mine.failed() && same_name_text(sig(full_a), sig(full_b))) return true;
+  }
+  const std::filesystem::path pa{std::string(a)};
+  const std::filesystem::path pb{std::string(b)};
+  if (!std::filesystem::exists(pa, ec) || ec) return false;
+  if (!std::filesystem::exists(pb, ec) || ec) return false;
+  const bool one = std::filesystem::equivalent(pa, pb, ec);
+  return !ec && one;
+}
+
+bool may_destroy(std::string_view name, const FileTable& t, int32_t NUMFL, std::string_view routine,
+                 Status& st) {
+  const LogicalFileRun& run = logical_file_run();
+  const int32_t rows = std::min(NUMFL, t.MMNFL);
+  for (int32_t f = 1; f <= rows; ++f) {
+    if (type_of(t, f) != "old") continue;
+    std::string_view original = recorded(run.original_names, f);
+    const bool copied = t.FLTEMPCOPY.size() >= static_cast<std::size_t>(f) &&
+                        t.FLTEMPCOPY[static_cast<std::size_t>(f - 1)] == 'y';
+    if (original.empty() && !copied && slot(t.MMNFL, f, 1) < t.AFN.size())
+      original = sig(afn(t, f, 1));
+    if (same_file(name, original)) {
+      fail_internal("E-Would delete an original data file", routine, st);
+      return false;
+    }
+  }
+  return true;
+}
+
+void record_original(int32_t file, std::string_view as_named, std::string_view copy) {
+  if (file < 1) return;
+  LogicalFileRun& run = logical_file_run();
+  const auto n = static_cast<std::size_t>(file);
+  if (run.original_names.size() < n) run.original_names.resize(n);
+  if (run.copy_names.size() < n) run.copy_names.resize(n);
+  run.original_names[n - 1] = std::string(sig(as_named));
+  run.copy_names[n - 1] = std::string(sig(copy));
+}
+
+// ---- KVCFN ------------------------------------------------------------------
+
+void KVCFN(int32_t MMNFL, TextArrayView AFN, int32_t file, int32_t kind, Status& st) {
+  if (file < 1 || file > MMNFL) return fail_internal("E-ARG1 problem", "KVCFN", st);
+  if (kind < 1 || kind > kFileNameSlots) return fail_internal("E-ARG2 problem", "KVCFN", st);
+  if (slot(MMNFL, file, kind) >= AFN.size()) return fail_internal("E-ARG1 problem", "KVCFN", st);
+  if (is_blank(AFN[slot(MMNFL, file, kind)])) {
+    QXTO2(R"(\n [AFN(%i,%i))", R"( is blank.])", "", "", file, kind, st);
+    if (trace_failed(st, "KVCFN")) return;
+    fail_internal("E-AFN problem", "KVCFN", st);
+  }
+}
+
+// ---- KVCOFL -----------------------------------------------------------------
+
+void KVCOFL(std::string_view name, int32_t unit, int32_t& open_file, char cur_form, char access,
+            char form, int32_t new_file, int32_t kind, int32_t MMNFL, std::span<char> AFS,
+            int32_t& recl, Status& st) {
+  constexpr std::string_view kName = "KVCOFL";
+  if (access != 'r' && access != 'w') return fail_internal("E-Unexpected type", kName, st);
+  if (form != 'h' && form != 't') return fail_internal("E-Unexpected form", kName, st);
+  if (!in_table(MMNFL, AFS.size(), new_file, kind))
+    return fail_internal("E-ARG1 problem", kName, st);
+
+  // Close what is open on the unit; its own entry becomes 'k'.
+  if (open_file != 0) {
+    if (access == 'w' && cur_form == 'h')
+      CLNWHF(unit, "keep", st);
+    else
+      CLSEQ(unit, "keep", st);
+    if (trace_failed(st, kName)) return;
+    const int32_t closed_kind = kind_on_unit(unit, open_file, kind);
+    if (in_table(MMNFL, AFS.size(), open_file, closed_kind))
+      AFS[slot(MMNFL, open_file, closed_kind)] = 'k';
+    open_file = 0;
+    forget_unit_use(unit);
+  }
+
+  const std::string_view status_word = access == 'r' ? "old" : "wro";
+  bool opened = false;
+  if (form == 'h') {
+    OPFLPN(unit, name, status_word, "header", opened, st);
+  } else {
+    if (recl != 0) return fail_internal("E-Expect RECL=0", kName, st);
+    int32_t granted = 0;
+    OPSFPN(unit, name, status_word, "formatted", recl, granted, opened, st);
+    if (trace_failed(st, kName)) return;
+    if (opened && recl != 0 && granted != recl)
+      return fail_internal("E-ACREC differs from RECL", kName, st);
+    recl = granted;
+  }
+  if (trace_failed(st, kName)) return;
+  if (!opened) return fail_traced("E-New file not opened", kName, st);
+
+  open_file = new_file;
+  AFS[slot(MMNFL, new_file, kind)] = access;
+  record_unit_use(unit, new_file, kind);
+
+  if (access == 'w') {
+    bool done = false;
+    ENDSEQ(unit, form == 'h' ? "header" : "formatted", done, st);
+    if (trace_failed(st, kName)) return;
+    if (!done) fail_traced("E-Could not go to end of file", kName, st);
+  }
+}
+
+// ---- KVCDF ------------------------------------------------------------------
+
+namespace {
+
+// Cuts the Header Array file open on unit just before its creation
+// information (the first header record "XXCR"), so that a later pass can
+// append to it.  A file whose first two records cannot be read is left as
+// it is.  Only the first 4 bytes of each record are read.
+void trim_before_creation(int32_t unit, Status& st) {
+  constexpr std::string_view kName = "KVCDF";
+  if (io::rewind(unit) != 0 || io::skip_record(unit) != 0 || io::skip_record(unit) != 0) return;
+  QXREW(unit, st);
+  if (trace_failed(st, kName)) return;
+  for (;;) {
+    int64_t length = 0;
+    int32_t r = io::peek_record_length(unit, length);
+    std::array<char, 4> head{' ', ' ', ' ', ' '};
+    if (r == 0) {
+      r = length >= 4 ? io::read_record(unit, {io::bytes_into(std::span<char>(head))})
+                      : io::skip_record(unit);
+    }
+    if (r == io::kEndOfFile) {
+      QXEOFE(unit, st);
+      PERET(kName);
+      return;
+    }
+    if (r != 0) {
+      QXRERR(unit, r, st);
+      PERET(kName);
+      return;
+    }
+    const std::string_view h(head.data(), head.size());
+    if (h == "    ") continue;
+    std::string upper(h);
+    KRTRCS(upper, "UPPER", st);
+    if (trace_failed(st, kName)) return;
+    if (upper == "XXCR") break;
+  }
+  QXBSP(unit, 1, st);
+  if (trace_failed(st, kName)) return;
+  QXWNDF(unit, st);
+  trace_failed(st, kName);
+}
+
+bool is_update_row(const FileTable& t, int32_t NUMFL, int32_t row) {
+  if (row > NUMFL) return true;
+  const auto i = static_cast<std::size_t>(row - 1);
+  return t.FLUDST[i] == 'y' || type_of(t, row) == "wuv";
+}
+
+bool used_old_or_wuv(const FileTable& t, int32_t row) {
+  const auto i = static_cast<std::size_t>(row - 1);
+  const std::string_view type = type_of(t, row);
+  return t.FLSM[i] != 0 && (type == "old" || type == "wuv");
+}
+
+}  // namespace
+
+void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF, bool IFK34,
+           bool SIFLAG, Status& st) {
+  constexpr std::string_view kName = "KVCDF";
+  const int32_t MMNFL = t.MMNFL;
+  const bool servant = mslave().servant;
+
+  // 1. The file being read.
+  if (u.LFNORD != 0) {
+    CLSEQ(u.RDUN, "keep", st);
+    if (trace_failed(st, kName)) return;
+    const int32_t kind = kind_on_unit(u.RDUN, u.LFNORD, u.RDFSNO);
+    forget_unit_use(u.RDUN);
+    if (!in_table(MMNFL, t.AFS.size(), u.LFNORD, kind))
+      return fail_internal("E-Unexpected LFNORD", kName, st);
+    char& entry = afs(t, u.LFNORD, kind);
+    if (kvpostsim1(2)) {
+      if (kind != 3) return fail_internal("E-Expect RDFSNO=3 during PostsimPass1", kName, st);
+      if (entry == 'r')
+        entry = 'k';
+      else if (entry != 'k')
+        return fail_internal("E-Unexpected AFS(,3) value", kName, st);
+    } else {
+      entry = kind >= 3 && kind <= 7 ? 'd' : 'k';
+    }
+    u.LFNORD = 0;
+  }
+
+  // 2. The file being written.
+  if (u.LFNOWR != 0) {
+    if (u.LFFOWR == 'h')
+      CLNWHF(u.WRUN, "keep", st);
+    else
+      CLSEQ(u.WRUN, "keep", st);
+    if (trace_failed(st, kName)) return;
+    const int32_t kind = kind_on_unit(u.WRUN, u.LFNOWR, u.WRFSNO);
+    forget_unit_use(u.WRUN);
+    if (!in_table(MMNFL, t.AFS.size(), u.LFNOWR, kind))
+      return fail_internal("E-Unexpected LFNOWR", kName, st);
+    afs(t, u.LFNOWR, kind) = kind >= 3 && kind <= 7 && !servant ? 'd' : 'k';
+    u.LFNOWR = 0;
+    u.LFFOWR = ' ';
+  }
+
+  // 3. The phase.
+  const bool automatic = kvrcw1(1) != 0;
+  if (PHASE != 'u' && PHASE != 'c' && PHASE != 'e')
+    return fail_internal("E-Unexpected PHASE", kName, st);
+  if (PHASE == 'e' && !automatic) return;
+
+  // 4. The rows examined.
+  const bool early_kinds = PHASE == 'u' && IFK34 && (u.RDFSNO == 3 || u.RDFSNO == 4);
+  const bool late_kinds = (PHASE == 'c' && (u.RDFSNO == 8 || u.RDFSNO == 9)) || PHASE == 'e';
+  int32_t rows = std::min(NUMFL, MMNFL);
+  bool text_file = false;
+  for (int32_t f = 1; f <= rows; ++f)
+    text_file =
+        text_file || (t.FLFM[static_cast<std::size_t>(f - 1)] == 't' && used_old_or_wuv(t, f));
+  if ((EXTIF || text_file) && (early_kinds || late_kinds)) {
+    TSTLEI(NUMFL + 1, MMNFL, "E 1 430", st);
+    if (trace_failed(st, kName)) return;
+    rows = NUMFL + 1;
+  }
+
+  const int32_t KSINT = kvpf1(1);
+  const int32_t NSUBINT = kvpf1(2);
+  for (int32_t row = 1; row <= rows; ++row) {
+    const bool pseudo = row > NUMFL;
+    if (!pseudo && !used_old_or_wuv(t, row)) continue;
+    if (!is_update_row(t, NUMFL, row)) continue;
+
+    // 5. Whether its intermediate file is finished with.
+    bool finished = false;
+    if (early_kinds) {
+      finished = true;
+    } else if (late_kinds) {
+      finished = debg(6) == 0 && !cplog1(2);
+      if (PHASE == 'c' && automatic) finished = false;
+      if (PHASE == 'e' && KSINT == 1 && SIFLAG) finished = false;
+    }
+    if (!finished) continue;
+
+    // 6. The kind concerned.
+    int32_t kind = u.RDFSNO;
+    if (PHASE == 'e') {
+      const bool last = KSINT == NSUBINT;
+      if (KSINT % 2 != 0)
+        kind = SIFLAG ? 9 : (last ? 2 : 8);
+      else
+        kind = SIFLAG ? 8 : (last ? 2 : 9);
+    }
+    if (pseudo && kind == 2 && is_blank(afn(t, row, 2))) continue;
+
+    // 7. Open it on the write unit.
+    KVCFN(MMNFL, t.AFN, row, kind, st);
+    if (trace_failed(st, kName)) return;
+    const std::string_view name = afn(t, row, kind);
+    if (!may_destroy(name, t, NUMFL, kName, st)) return;
+    bool opened = false;
+    OPFLPN(u.WRUN, name, "wro", "unformatted", opened, st);
+    if (trace_failed(st, kName)) return;
+    if (!opened) continue;
+
+    const char form = pseudo ? 't' : t.FLFM[static_cast<std::size_t>(row - 1)];
+    if (PHASE == 'e' && kind == 2 && !SIFLAG && form == 'h') {
+      // 9. Cut the final updated file before its creation information.
+      trim_before_creation(u.WRUN, st);
+      CLSEQ(u.WRUN, "keep", st);
+      if (trace_failed(st, kName)) return;
+      continue;
+    }
+    // 8. Delete it.
+    CLSEQ(u.WRUN, "delete", st);
+    if (trace_failed(st, kName)) return;
+    afs(t, row, kind) = 'n';
+    bool echo = false;
+    QXEFO(echo, st);
+    if (echo) QXTO(R"(\n      ... and has now been deleted.)", st);
+    if (trace_failed(st, kName)) return;
+  }
+}
+
+// ---- KVCDFE -----------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kRetained = "%%Information. Retained (possibly incomplete) file";
+
+// What the end of the run needs of the table and the units.
+struct EndOfRun {
+  FileTable& t;
+  int32_t NUMFL;
+  bool fatal;
+};
+
+// Closes unit (if a file is connected) with "keep", or with "delete"
+// unless that would remove an original.  Quiet: the fatal path reports
+// nothing of its own failures.
+void close_quietly(const EndOfRun& e, int32_t unit, std::string_view name, bool keep) {
+  if (unit == 0 || !io::connected(unit)) return;
+  Status mine;
+  if (!keep && !may_destroy(name, e.t, e.NUMFL, "KVCDFE", mine)) keep = true;
+  Status closing;
+  CLSEQ(unit, keep ? "keep" : "delete", closing);
+  forget_unit_use(unit);
+}
+
+// A file of entry 'd' on the fatal path: reopened, then kept and announced
+// (kinds 1 and 2) or deleted.
+void settle_written(EndOfRun& e, int32_t unit, int32_t row, int32_t kind, char form) {
+  const std::string_view name = afn(e.t, row, kind);
+  if (is_blank(name)) return;
+  Status mine;
+  bool opened = false;
+  OPFLPN(unit, name, "wro", form == 't' ? "formatted" : "unformatted", opened, mine);
+  if (!opened) return;
+  const bool keep = kind <= 2;
+  if (keep) {
+    Status shown;
+    QXIEFN(0, unit, kRetained, shown);
+  }
+  close_quietly(e, unit, name, keep);
+  afs(e.t, row, kind) = keep ? 'k' : 'n';
+}
+
+// Step 2: the temporary converted copies of originals.  False when the
+// normal end must stop with the status.
+bool delete_temporary_copies(EndOfRun& e, int32_t read_unit, int32_t& read_file, Status& st) {
+  constexpr std::string_view kName = "KVCDFE";
+  FileTable& t = e.t;
+  LogicalFileRun& run = logical_file_run();
+  int32_t work = 0;
+  QXUNIT("new", work, st);
+  if (trace_failed(st, kName)) return false;
+  bool ok = true;
+  const auto rows = std::min<std::size_t>(static_cast<std::size_t>(t.MMNFL), t.FLTEMPCOPY.size());
+  for (std::size_t i = 0; i < rows && ok; ++i) {
+    if (t.FLTEMPCOPY[i] != 'y') continue;
+    const auto row = static_cast<int32_t>(i + 1);
+    const std::string_view name = afn(t, row, 1);
+    const std::string_view copy = recorded(run.copy_names, row);
+    Status step;
+    if (copy.empty() || sig(name) != copy) {
+      // The name is no longer the copy that was made: delete nothing.
+      if (!e.fatal) fail_internal("E-Temporary copy name changed", kName, step);
+    } else if (may_destroy(name, t, e.NUMFL, kName, step)) {
+      if (read_file == row && kind_on_unit(read_unit, row, 1) == 1 && io::connected(read_unit)) {
+        CLSEQ(read_unit, "keep", step);
+        forget_unit_use(read_unit);
+        read_file = 0;
+      }
+      bool opened = false;
+      if (!step.failed()) OPFLPN(work, name, "old", "unformatted", opened, step);
+      if (!step.failed() && opened) {
+        CLSEQ(work, "delete", step);
+        if (!step.failed()) {
+          t.FLTEMPCOPY[i] = 'n';
+          run.copy_names[i].clear();
+          if (debg(201) != 0) {
+            QXTO1(R"(\n Deleted following file - it is a temporary copy of an original file:)", "",
+                  0, step);
+            QXTO1(R"(\n %t)", sig(name), 0, step);
+          }
+        }
+      }
+    }
+    if (step.failed() && !e.fatal) {
+      st = step;
+      PERET(kName);
+      ok = false;
+    }
+  }
+  Status giving_back;
+  QXUNIT("end", work, giving_back);
+  if (ok && giving_back.failed() && !e.fatal) {
+    st = giving_back;
+    PERET(kName);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+void KVCDFE(int32_t read_unit, int32_t read_file, int32_t write_unit, int32_t write_file,
+            bool extra_calculation, Status& st) {
+  const Status entry = st;
+  st = Status();
+  FileTable& t = zxinc5();
+  EndOfRun e{t, zxinc5().NUMFL, entry.failed()};
+
+  if (!delete_temporary_copies(e, read_unit, read_file, st)) return;
+  if (!e.fatal) {
+    st = entry;
+    return;
+  }
+
+  // The fatal path: close everything, keep the outputs, delete the rest.
+  QXSEFO(false);
+  const int32_t MMNFL = t.MMNFL;
+  const int32_t rows = std::min(e.NUMFL + 1, MMNFL);
+  const auto form_of = [&](int32_t row, int32_t kind) {
+    if (row > e.NUMFL) return kind == 2 ? 't' : 'h';
+    return t.FLFM[static_cast<std::size_t>(row - 1)];
+  };
+  Status mine;
+  int32_t work = 0;
+  QXUNIT("new", work, mine);
+
+  if (!logical_file_run().ONEPAS) {
+    if (read_file != 0 && io::connected(read_unit)) {
+      const int32_t kind = kind_on_unit(read_unit, read_file, 1);
+      if (!in_table(MMNFL, t.AFS.size(), read_file, kind) || afs(t, read_file, kind) != 'r') {
+        QXTOWE('t', 0, 'x', "[Inconsistent LFNORD]");
+      } else {
+        bool keep = kind == 1 || kind == 3;
+        if (kind == 3 && !kvpostsim1(2))
+          QXTOWE('t', 0, 'x', " ?? [Expected PostsimPass1 true when RDFSNO=3]");
+        if ((kind == 8 || kind == 9) && read_file <= e.NUMFL &&
+            t.FLUDST[static_cast<std::size_t>(read_file - 1)] != 'y' &&
+            type_of(t, read_file) != "wuv")
+          keep = true;
+        close_quietly(e, read_unit, afn(t, read_file, kind), keep);
+        afs(t, read_file, kind) = keep ? 'k' : 'n';
+      }
+    }
+    if (write_file != 0 && io::connected(write_unit)) {
+      const int32_t kind = kind_on_unit(write_unit, write_file, 1);
+      if (!in_table(MMNFL, t.AFS.size(), write_file, kind) || afs(t, write_file, kind) != 'w') {
+        QXTOWE('t', 0, 'x', "[Inconsistent LFNOWR]");
+      } else {
+        const bool keep = kind <= 2;
+        if (keep) QXIEFN(0, write_unit, kRetained, mine);
+        close_quietly(e, write_unit, afn(t, write_file, kind), keep);
+        afs(t, write_file, kind) = keep ? 'k' : 'n';
+      }
+    }
+    for (int32_t row = 1; row <= rows; ++row)
+      for (int32_t kind = 1; kind <= kFileNameSlots; ++kind) {
+        if (afs(t, row, kind) != 'd') continue;
+        if (row > e.NUMFL && !extra_calculation) QXTOWE('t', 0, 'x', "[EXTIF problem]");
+        if (work != 0) settle_written(e, work, row, kind, form_of(row, kind));
+      }
+  } else {
+    static constexpr std::array<int32_t, 6> kUpdateKinds{2, 5, 6, 7, 8, 9};
+    for (int32_t row = 1; row <= rows; ++row)
+      for (const int32_t kind : kUpdateKinds) {
+        char& state = afs(t, row, kind);
+        if (state == 'r' || state == 'w') {
+          const int32_t word = kind >= 5 && kind <= 7 ? 19 + (kind - 5) : 22;
+          close_quietly(e, kvun1(word), afn(t, row, kind), /*keep=*/false);
+          state = 'n';
+        } else if (state == 'd' && work != 0) {
+          const char form = kind != 2 ? 'h' : form_of(row, kind);
+          settle_written(e, work, row, kind, form);
+        }
+      }
+  }
+  if (work != 0) QXUNIT("end", work, mine);
+  st = entry;
 }
 
 }  // namespace morvick

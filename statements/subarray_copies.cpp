@@ -1,28 +1,212 @@
 #include "statements/subarray_copies.h"
 
-#include "runenv/placeholder.h"
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "datafiles/size_texts.h"
+#include "datafiles/text_data_writer.h"
+#include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
+#include "statements/page_headings.h"
 
 namespace morvick {
+namespace {
 
-void KVHWCT(int32_t, std::string_view, int32_t, std::span<const int32_t, 7>,
-            std::span<const int32_t, 7>, char, std::string_view, std::span<const int32_t, 7>,
-            std::span<const int32_t, 7>, int32_t, TextArrayView, std::string_view,
-            std::span<const int32_t>, int64_t, TextArrayView, Status& st) {
-  not_yet_built("KVHWCT", st);
+constexpr std::size_t kBlockLine = 128;
+
+template <class T>
+void copy_part(std::string_view me, char act, int64_t dsvect, std::string_view vect_name,
+               std::span<T> vect, std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD,
+               std::span<T> array, std::span<const int32_t, 7> BS, std::span<const int32_t> map,
+               std::span<const int32_t, 7> steps, std::span<const int32_t> list,
+               std::span<const int32_t> offsets, Status& st) {
+  int64_t count = 1;
+  for (int d = 0; d < 7; ++d) count *= std::max(N[d], 0);
+  if (dsvect < count || dsvect > static_cast<int64_t>(vect.size())) {
+    if (act == 'f' && vect_name != "?" && dsvect <= static_cast<int64_t>(vect.size())) {
+      INCPAR(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)),
+             static_cast<int32_t>(std::min<int64_t>(dsvect, INT32_MAX)), vect_name, st);
+      PERET(me);
+      return;
+    }
+    return fail_internal("E-DSVECT problem", me, st);
+  }
+  int64_t declared = 1;
+  for (int d = 0; d < 7; ++d) {
+    if (N[d] < 0 || BS[d] < 1 || BD[d] < 0 || int64_t{BS[d]} + N[d] - 1 > BD[d]) {
+      return fail_internal("E-BS,N,BD problem", me, st);
+    }
+    declared *= BD[d];
+  }
+  if (declared > static_cast<int64_t>(array.size())) {
+    return fail_internal("E-BS,N,BD problem", me, st);
+  }
+  for (int d = 0; d < 7; ++d) {
+    if (BS[d] > 1 && N[d] > 1) return fail_internal("E-BS,N problem", me, st);
+  }
+  if (act != 't' && act != 'f') return fail_internal("E-ACT problem", me, st);
+  if (count == 0) return;
+
+  // Each dimension's positions resolved once into offsets in the array,
+  // every list entry, map and offset position and result checked.
+  std::array<std::vector<int64_t>, 7> index;
+  int64_t stride = 1;
+  std::size_t used = 0;
+  for (int d = 0; d < 7; ++d) {
+    const int32_t k = steps[d];
+    const std::size_t nk = static_cast<std::size_t>(k < 0 ? -int64_t{k} : k);
+    if (used + nk > list.size()) return fail_internal("E-Mapped position out of range", me, st);
+    const std::span<const int32_t> mine = list.subspan(used, nk);
+    used += nk;
+    int64_t offset_sum = 0;
+    if (k < 0) {
+      for (const int32_t L : mine) {
+        if (L < 1 || L > static_cast<int64_t>(offsets.size())) {
+          return fail_internal("E-Mapped position out of range", me, st);
+        }
+        offset_sum += offsets[static_cast<std::size_t>(L - 1)];
+      }
+    }
+    std::vector<int64_t>& ix = index[static_cast<std::size_t>(d)];
+    ix.resize(static_cast<std::size_t>(N[d]));
+    for (int32_t j = 1; j <= N[d]; ++j) {
+      int64_t p = j;
+      if (k > 0) {
+        for (const int32_t L : mine) {
+          const int64_t at = p + L;
+          if (at < 1 || at > static_cast<int64_t>(map.size())) {
+            return fail_internal("E-Mapped position out of range", me, st);
+          }
+          p = map[static_cast<std::size_t>(at - 1)];
+        }
+      } else if (k < 0) {
+        p = j + offset_sum;
+      }
+      const int64_t pos = BS[d] + p - 1;
+      if (pos < 1 || pos > BD[d]) return fail_internal("E-Mapped position out of range", me, st);
+      ix[static_cast<std::size_t>(j - 1)] = (pos - 1) * stride;
+    }
+    stride *= BD[d];
+  }
+
+  // The copy: dimension 1 innermost, a plain block where it is a range.
+  const std::vector<int64_t>& inner = index[0];
+  const std::size_t n1 = inner.size();
+  bool contiguous = true;
+  for (std::size_t j = 1; j < n1; ++j) {
+    if (inner[j] != inner[0] + static_cast<int64_t>(j)) {
+      contiguous = false;
+      break;
+    }
+  }
+  T* const a = array.data();
+  T* v = vect.data();
+  std::array<std::size_t, 7> at{};
+  for (;;) {
+    int64_t base = 0;
+    for (int d = 1; d < 7; ++d) base += index[static_cast<std::size_t>(d)][at[static_cast<std::size_t>(d)]];
+    T* row = a + base;
+    if (contiguous) {
+      if (act == 'f') {
+        std::copy_n(row + inner[0], n1, v);
+      } else {
+        std::copy_n(v, n1, row + inner[0]);
+      }
+    } else if (act == 'f') {
+      for (std::size_t j = 0; j < n1; ++j) v[j] = row[inner[j]];
+    } else {
+      for (std::size_t j = 0; j < n1; ++j) row[inner[j]] = v[j];
+    }
+    v += n1;
+    int d = 1;
+    for (; d < 7; ++d) {
+      const std::size_t dd = static_cast<std::size_t>(d);
+      if (++at[dd] < index[dd].size()) break;
+      at[dd] = 0;
+    }
+    if (d == 7) break;
+  }
 }
 
-void KVTISS(char, int64_t, std::string_view, std::span<int32_t>, std::span<const int32_t, 7>,
-            std::span<const int32_t, 7>, std::span<int32_t>, std::span<const int32_t, 7>,
-            std::span<const int32_t>, std::span<const int32_t, 7>, std::span<const int32_t>,
-            std::span<const int32_t>, Status& st) {
-  not_yet_built("KVTISS", st);
+}  // namespace
+
+void KVTISS(char act, int64_t dsvect, std::string_view vect_name, std::span<int32_t> vect,
+            std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD, std::span<int32_t> array,
+            std::span<const int32_t, 7> BS, std::span<const int32_t> map,
+            std::span<const int32_t, 7> subset_steps, std::span<const int32_t> step_list,
+            std::span<const int32_t> offsets, Status& st) {
+  copy_part<int32_t>("KVTISS", act, dsvect, vect_name, vect, N, BD, array, BS, map, subset_steps,
+                     step_list, offsets, st);
 }
 
-void KVTRSS(char, int64_t, std::string_view, std::span<float>, std::span<const int32_t, 7>,
-            std::span<const int32_t, 7>, std::span<float>, std::span<const int32_t, 7>,
-            std::span<const int32_t>, std::span<const int32_t, 7>, std::span<const int32_t>,
-            std::span<const int32_t>, Status& st) {
-  not_yet_built("KVTRSS", st);
+void KVTRSS(char act, int64_t dsvect, std::string_view vect_name, std::span<float> vect,
+            std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD, std::span<float> array,
+            std::span<const int32_t, 7> BS, std::span<const int32_t> map,
+            std::span<const int32_t, 7> subset_steps, std::span<const int32_t> step_list,
+            std::span<const int32_t> offsets, Status& st) {
+  copy_part<float>("KVTRSS", act, dsvect, vect_name, vect, N, BD, array, BS, map, subset_steps,
+                   step_list, offsets, st);
+}
+
+void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const int32_t, 7>,
+            std::span<const int32_t, 7> sizes, char separator, std::string_view long_name,
+            std::span<const int32_t, 7> sets, std::span<const int32_t, 7> elements, int32_t,
+            TextArrayView STNM, std::string_view STELST, std::span<const int32_t> ELAD, int64_t,
+            TextArrayView STEL, Status& st) {
+  constexpr std::string_view me = "KVHWCT";
+  std::string underline(kBlockLine, ' ');
+  INITCH(underline, "-", st);
+  if (trace_failed(st, me)) return;
+  underline[0] = ' ';
+  underline[1] = '!';
+  const std::string_view nm = name.substr(0, static_cast<std::size_t>(KRSLL(name)));
+  std::string title = " ! Values of " + std::string(nm);
+  std::size_t L = title.size();
+  std::string size_text(kBlockLine, ' ');
+  bool size_apart = false;
+  int32_t size_used = 0;
+  if (nargs < 1) {
+    title += "  (a single number)";
+  } else {
+    std::string args(kBlockLine > L ? kBlockLine - L : 0, ' ');
+    int32_t used = 0;
+    QXSES2(nargs, separator, sets, elements, STNM, STELST, ELAD, STEL, args, used, st);
+    if (trace_failed(st, me)) return;
+    title += args.substr(0, static_cast<std::size_t>(used));
+    L = title.size();
+    QXCXSZ(nargs, sizes, size_text, size_used, st);
+    if (trace_failed(st, me)) return;
+    if (L + 20 + static_cast<std::size_t>(size_used) <= 78) {
+      title += " - an array of size " + size_text.substr(0, static_cast<std::size_t>(size_used));
+    } else {
+      size_apart = true;
+    }
+  }
+  const std::string_view lines[] = {"", " !", title, std::string_view(underline).substr(0, L),
+                                    " !"};
+  for (const std::string_view l : lines) {
+    write_whole_line(unit, l, st);
+    if (trace_failed(st, me)) return;
+  }
+  if (size_apart) {
+    write_whole_line(unit,
+                     " ! This array is of size " +
+                         size_text.substr(0, static_cast<std::size_t>(size_used)),
+                     st);
+    if (trace_failed(st, me)) return;
+    write_whole_line(unit, " !", st);
+    if (trace_failed(st, me)) return;
+  }
+  const std::size_t first = long_name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return;
+  std::string text(long_name.substr(first, kBlockLine));
+  text.resize(static_cast<std::size_t>(KRSLL(text)));
+  const std::string line = text.size() <= 74 ? " ! [" + text + "]" : " ! " + text.substr(0, 125);
+  write_whole_line(unit, line, st);
+  if (trace_failed(st, me)) return;
+  write_whole_line(unit, " !", st);
+  trace_failed(st, me);
 }
 
 }  // namespace morvick

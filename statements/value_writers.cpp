@@ -1,24 +1,619 @@
 #include "statements/value_writers.h"
 
-#include "runenv/placeholder.h"
+#include <algorithm>
+#include <array>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cmdfile/display_options.h"
+#include "datafiles/matrices.h"
+#include "datafiles/real_writer.h"
+#include "datafiles/text_arrays.h"
+#include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "statements/display_file.h"
+#include "statements/model_storage.h"
+#include "statements/subarray_copies.h"
+#include "tables/model_tables.h"
+#include "tables/object_sizes.h"
+#include "tables/stores.h"
+#include "tables/subsets.h"
 
 namespace morvick {
+namespace {
 
-void KVWCVVA(std::string_view, std::string_view, int32_t, bool, std::string_view, int32_t,
-             std::string_view, std::string_view, bool, bool, int64_t, std::span<float>, int64_t,
-             bool, std::span<const int32_t, 7>, std::span<const int32_t, 7>, bool, int32_t,
+constexpr std::string_view kMe = "KVWCVVA";
+constexpr int32_t kStepListSize = 60;  // DSSDECN
+constexpr std::string_view kStepListName = "DSSDECN local to KVWCVVA";
+
+// Everything one call derives before it writes: the argument record, the
+// step list, the names and the destination.
+struct WriteCall {
+  // The object.
+  bool coefficient = true;
+  int32_t number = 0;
+  std::size_t o = 0;  // number - 1
+  int32_t n = 0;      // arguments
+  bool integer = false;
+  std::string name15 = std::string(15, ' ');
+  std::string name12 = std::string(12, ' ');
+  std::string long_name = std::string(70, ' ');
+  // The destination.
+  std::string_view write_to;
+  int32_t unit = 0;
+  bool array_mode = false;
+  std::string_view copy_style = " ";
+  int32_t mmrlr = 0;
+  int32_t mxrecl = 0;
+  // The argument record, one slot per possible argument.
+  std::array<int32_t, 7> full_set{};
+  std::array<int32_t, 7> local_set{};
+  std::array<int32_t, 7> local_elt{};
+  std::array<int32_t, 7> steps{};
+  std::array<int32_t, 7> full_size{1, 1, 1, 1, 1, 1, 1};
+  std::array<int32_t, 7> local_size{1, 1, 1, 1, 1, 1, 1};
+  std::array<int32_t, 7> begin{1, 1, 1, 1, 1, 1, 1};
+  TextArray set_name{7, 12};
+  std::string elt_flag = std::string(7, ' ');
+  std::array<int32_t, 7> elt_pos{};
+  std::array<int32_t, 7> step_list{};
+  std::vector<int32_t> list = std::vector<int32_t>(kStepListSize, 0);
+  int64_t full_count = 1;  // product of the full sets' sizes
+  int64_t full_shape = 1;  // product of the full sizes (at least 1 each)
+  int64_t start = 0;       // "zx": start in the flat memory
+};
+
+void unable_to_write(const WriteCall& c, Status& st) {
+  if (c.coefficient) {
+    QXTO1(R"(\n Unable to write coefficient "%t". CSNO=%i in KVWCVV)", c.name12, c.number, st);
+  } else {
+    QXTO1(R"(\n Unable to write variable "%t". CSVCNO=%i in KVWCVV)", c.name15, c.number, st);
+  }
+  if (trace_failed(st, kMe)) return;
+  fail_internal("E-Unable to write in KVWCVVA", kMe, st);
+}
+
+// Steps 1 to 4: the object, the caller and the destination.
+bool check_object_and_destination(std::string_view caller, std::string_view csvctp,
+                                  int32_t number, std::string_view write_to, int32_t unit,
+                                  bool use_arg_info, WriteCall& c, Status& st) {
+  const ZXINC1& z = zxinc1();
+  c.number = number;
+  if (fequal(csvctp, "cs")) {
+    if (number < 1 || number > z.NUMCS) {
+      fail_internal("E - csno out of range", kMe, st);
+      return false;
+    }
+    c.coefficient = true;
+    c.o = static_cast<std::size_t>(number - 1);
+    fassign(c.name15, z.CSNAM[c.o]);
+  } else if (fequal(csvctp, "vc")) {
+    if (number < 1 || number > z.NUMVC) {
+      fail_internal("E - vcno out of range", kMe, st);
+      return false;
+    }
+    c.coefficient = false;
+    c.o = static_cast<std::size_t>(number - 1);
+    fassign(c.name15, z.VCNAM[c.o]);
+    const char stat = z.VCSTAT[c.o];
+    if (stat != 'b' && stat != 'c') {
+      c.name12 = c.name15.substr(0, 12);
+      QXTO1(R"(\n Variable %t number %i is not in condensed model)", c.name15, number, st);
+      if (trace_failed(st, kMe)) return false;
+      unable_to_write(c, st);
+      return false;
+    }
+  } else {
+    fail_internal("E - bad csvctp (cs/vc)", kMe, st);
+    return false;
+  }
+  c.name12 = c.name15.substr(0, 12);
+  if (!fequal(caller, "kv") && !fequal(caller, "zx")) {
+    fail_internal("E - caller should be kv or zx", kMe, st);
+    return false;
+  }
+  QXBNF1("mmrlr", c.mmrlr, st);
+  if (trace_failed(st, kMe)) return false;
+  QXBNF1("mxrecl", c.mxrecl, st);
+  if (trace_failed(st, kMe)) return false;
+  c.write_to = write_to;
+  c.unit = unit;
+  if (fequal(write_to, "har") || fequal(write_to, "txt") || fequal(write_to, "dsp")) {
+  } else if (fequal(write_to, "ter")) {
+    c.unit = 0;
+  } else if (fequal(write_to, "arr-gaps")) {
+    c.array_mode = true;
+    c.copy_style = "gaps";
+  } else if (fequal(write_to, "arr-nogaps")) {
+    c.array_mode = true;
+    c.copy_style = "nogaps";
+    if (!use_arg_info) {
+      fail_internal("E-Expect UseArgInfo true in arr-nogaps case", kMe, st);
+      return false;
+    }
+  } else {
+    fail_traced("E-Invalid WriteTo value:" + std::string(write_to), kMe, st);
+    return false;
+  }
+  return true;
+}
+
+// Steps 6 to 10: the full and local sets, the subset steps, sizes and
+// labels.
+bool derive_arguments(bool use_arg_info, std::span<const int32_t, 7> arg_sets,
+                      std::span<const int32_t, 7> arg_elts, bool honour_postsim,
+                      int32_t num_to_search, WriteCall& c, Status& st) {
+  const ZXINC1& z = zxinc1();
+  const ZXINC5& s = zxinc5();
+  c.n = std::clamp(c.coefficient ? z.CSNIND[c.o] : z.VCNIND[c.o], 0, 7);
+  for (int32_t i = 0; i < c.n; ++i) {
+    const int64_t at = (c.coefficient ? z.CSSTNP[c.o] : z.VCSTNP[c.o]) + i;
+    const std::vector<int32_t>& list = c.coefficient ? z.CSSTN : z.VCSTN;
+    const int32_t set = at >= 1 && at <= static_cast<int64_t>(list.size())
+                            ? list[static_cast<std::size_t>(at - 1)]
+                            : 0;
+    if (set < 1 || set > s.MMNST) {
+      fail_internal("E-Invalid input ArgSetNo information", kMe, st);
+      return false;
+    }
+    c.full_set[static_cast<std::size_t>(i)] = set;
+  }
+  if (use_arg_info && !fequal(c.write_to, "har") && !c.array_mode) {
+    fail_internal("E-Set/Elt arguments not allowed when WriteTo=" + std::string(c.write_to), kMe,
+                  st);
+    return false;
+  }
+  for (int32_t i = 0; i < c.n; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    c.local_set[k] = use_arg_info ? arg_sets[k] : c.full_set[k];
+    c.local_elt[k] = use_arg_info ? arg_elts[k] : 0;
+    if (use_arg_info) {
+      if (c.local_elt[k] != 0) {
+        if (c.local_set[k] < 1 || c.local_set[k] > s.MMNST || c.local_elt[k] < 0) {
+          fail_internal("E-Invalid input ArgSet/EltNo information", kMe, st);
+          return false;
+        }
+      } else if (c.local_set[k] < 1 || c.local_set[k] > s.MMNST) {
+        fail_internal("E-Invalid input ArgSetNo information", kMe, st);
+        return false;
+      }
+    }
+  }
+  // Subset steps, argument after argument into one list.
+  int32_t used = 0;
+  const int32_t search = use_arg_info ? num_to_search : s.NUMSS;
+  for (int32_t i = 0; i < c.n; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    if (c.local_elt[k] != 0 || c.local_set[k] == c.full_set[k]) continue;
+    bool found = false;
+    int32_t level = 0;
+    KRSMIS(c.local_set[k], c.full_set[k], honour_postsim, std::clamp(search, 0, s.MMNSS),
+           s.SSLTSN, s.SSBGSN, found, level, kStepListSize, kStepListName, used, c.list, st);
+    if (trace_failed(st, kMe)) return false;
+    if (!found) {
+      QXTO2I(R"(\nLocalArgSetNo(i)=%i,)", R"( FullArgSetNo(i)=%i )", c.local_set[k],
+             c.full_set[k], st);
+      if (trace_failed(st, kMe)) return false;
+      fail_internal("E-Not a subset", kMe, st);
+      return false;
+    }
+    c.steps[k] = s.STTP[static_cast<std::size_t>(c.local_set[k] - 1)] == 'n' ? level : -level;
+    used += level;
+  }
+  // Sizes and labels.
+  c.full_count = 1;
+  c.full_shape = 1;
+  for (int32_t i = 0; i < c.n; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const std::size_t full = static_cast<std::size_t>(c.full_set[k] - 1);
+    const std::size_t local = static_cast<std::size_t>(c.local_set[k] - 1);
+    const int32_t full_ssz = std::max(s.SSZ[full], 0);
+    c.full_size[k] = std::max(1, full_ssz);
+    c.full_count *= full_ssz;
+    c.full_shape *= c.full_size[k];
+    if (c.local_elt[k] != 0) {
+      c.local_size[k] = 1;
+      c.begin[k] = c.local_elt[k];
+      c.set_name.assign(k, sig(s.STNM[full]));
+      c.elt_flag[k] = 'e';
+      c.elt_pos[k] = s.ELAD[full] + c.local_elt[k] - 1;
+    } else {
+      c.local_size[k] = std::max(s.SSZ[local], 0);
+      c.begin[k] = 1;
+      c.set_name.assign(k, sig(s.STNM[local]));
+      c.elt_flag[k] = s.STELST[local];
+      c.elt_pos[k] = s.ELAD[local];
+    }
+  }
+  return true;
+}
+
+// Step 12: the long name.
+void choose_long_name(std::string_view given, WriteCall& c) {
+  const ZXINC1& z = zxinc1();
+  c.long_name.assign(70, ' ');
+  if (given.find_first_not_of(' ') != std::string_view::npos) {
+    if (sig(given) != "%none%") fassign(c.long_name, given.substr(0, 70));
+    return;
+  }
+  if (c.coefficient) {
+    fassign(c.long_name, sig(z.CSNAM[c.o]));
+    return;
+  }
+  std::string text(sig(c.name15));
+  text += " #";
+  text += z.VCLB[c.o];
+  text.resize(70, ' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  const std::size_t at = last + 1 >= 69 ? 69 : last + 1;
+  text[at] = '#';
+  c.long_name = text;
+}
+
+// A work array of n values; a failed allocation is reported.
+template <class T>
+bool allocate(std::vector<T>& v, int64_t n, Status& st) {
+  try {
+    v.assign(static_cast<std::size_t>(std::max<int64_t>(n, 1)), T{});
+  } catch (const std::bad_alloc&) {
+    QXAERR(1, st);
+    PERET(kMe);
+    return false;
+  }
+  return true;
+}
+
+// A span of `size` values of a flat memory from `start`, or false.
+template <class T>
+bool flat_part(StoreArray<T>& memory, int64_t start, int64_t size, std::span<T>& part) {
+  if (start < 1 || start - 1 + size > static_cast<int64_t>(memory.size())) return false;
+  part = std::span<T>(memory.data() + (start - 1), static_cast<std::size_t>(size));
+  return true;
+}
+
+// The object's values as an array of the full shape, from the model's
+// storage ("kv") or the flat memories ("zx").
+bool real_values(bool kv, bool updated, const WriteCall& c, std::vector<float>& temp,
+                 std::span<float>& values, Status& st) {
+  const ZXINC1& z = zxinc1();
+  if (c.full_count == 0) {
+    // An argument over an empty set: nothing is selected, and the writers
+    // get one neutral value of the full shape (all sizes 1).
+    if (!allocate(temp, 1, st)) return false;
+    values = std::span<float>(temp.data(), 1);
+    return true;
+  }
+  const std::size_t rank = static_cast<std::size_t>(std::max(c.n, 1) - 1);
+  if (c.integer) {
+    // An integer coefficient as reals: converted position by position.
+    std::span<int32_t> ints;
+    if (kv) {
+      RealViews R;
+      IntegerViews I;
+      model_storage_services().coefficient(c.number, R, I, st);
+      if (trace_failed(st, kMe)) return false;
+      if (!I[rank].associated()) {
+        fail_internal("E-No storage view for object", kMe, st);
+        return false;
+      }
+      if (I[rank].size() < c.full_shape) {
+        fail_internal("E-Storage smaller than its declared size", kMe, st);
+        return false;
+      }
+      ints = I[rank].flat().first(static_cast<std::size_t>(c.full_shape));
+    } else if (!flat_part(z.CSPOSTSIM[c.o] == 'y' ? psimmod2().ICMEMPS : zxinc4().ICMEM,
+                          c.start, c.full_shape, ints)) {
+      fail_internal("E-Storage smaller than its declared size", kMe, st);
+      return false;
+    }
+    if (!allocate(temp, c.full_shape, st)) return false;
+    std::transform(ints.begin(), ints.end(), temp.begin(),
+                   [](int32_t v) { return static_cast<float>(v); });
+    values = std::span<float>(temp.data(), static_cast<std::size_t>(c.full_shape));
+    return true;
+  }
+  if (kv) {
+    RealViews R;
+    if (!c.coefficient) {
+      model_storage_services().variable(c.number, R, st);
+    } else if (updated) {
+      model_storage_services().updated(c.number, R, st);
+    } else {
+      IntegerViews I;
+      model_storage_services().coefficient(c.number, R, I, st);
+    }
+    if (trace_failed(st, kMe)) return false;
+    if (!R[rank].associated()) {
+      fail_internal("E-No storage view for object", kMe, st);
+      return false;
+    }
+    if (R[rank].size() < c.full_shape) {
+      fail_internal("E-Storage smaller than its declared size", kMe, st);
+      return false;
+    }
+    values = R[rank].flat().first(static_cast<std::size_t>(c.full_shape));
+    return true;
+  }
+  bool ok = false;
+  if (!c.coefficient) {
+    ok = flat_part(simres0().SIMRES, c.start, c.full_shape, values);
+  } else if (z.CSPOSTSIM[c.o] == 'y') {
+    ok = flat_part(psimmod2().RCMEMPS, c.start, c.full_shape, values);
+  } else if (updated) {
+    ok = flat_part(zxinc7().UCMEM, c.start, c.full_shape, values);
+  } else {
+    ok = flat_part(zxinc4().RCMEM, c.start, c.full_shape, values);
+  }
+  if (!ok) fail_internal("E-Storage smaller than its declared size", kMe, st);
+  return ok;
+}
+
+// The request of a display of the object.
+DisplayRequest display_request(const WriteCall& c) {
+  const ZXINC5& s = zxinc5();
+  const ZXINC3& e = zxinc3();
+  DisplayRequest r;
+  r.caller = "kv";
+  r.unit = c.unit;
+  r.name = c.name15;
+  r.acdim = c.n;
+  for (std::size_t k = 0; k < 7; ++k) {
+    r.real_extents[k] = c.full_size[k];
+    r.integer_extents[k] = c.full_size[k];
+    r.size[k] = c.local_size[k];
+    r.set_size[k] = c.local_size[k];
+    r.declared_set[k] = c.local_set[k];
+    r.display_set[k] = c.local_set[k];
+    r.fixed[k] = c.local_elt[k];
+  }
+  r.sets = DisplaySets{s.STNM, std::string_view(s.STELST.data(), s.STELST.size()), s.ELAD,
+                       e.STEL};
+  r.use_work = true;
+  r.real_work_name = "DRWALOC";
+  r.integer_work_name = "DIWALOC";
+  return r;
+}
+
+const std::array<int32_t, 7> kOnes{1, 1, 1, 1, 1, 1, 1};
+const std::string kBlankLine(80, ' ');
+
+// Step 14: reals, integers written as reals and variables.
+void write_real(bool kv, bool updated, bool comments, std::string_view header, int64_t dim_out,
+                std::span<float> out, int64_t out_start, WriteCall& c, Status& st) {
+  const ZXINC5& s = zxinc5();
+  const ZXINC3& e = zxinc3();
+  const ZXINC6& m = zxinc6();
+  const bool har = fequal(c.write_to, "har");
+  const bool dsp = fequal(c.write_to, "dsp");
+  std::vector<float> rwaloc;
+  std::vector<int32_t> iwaloc;
+  // The work arrays serve the text and display writers; "har" and the
+  // array forms write from the values themselves.
+  if (!har && !c.array_mode) {
+    if (!allocate(rwaloc, c.full_count, st) || !allocate(iwaloc, 1, st)) return;
+  }
+  std::vector<float> temp;
+  std::span<float> values;
+  if (!real_values(kv, updated, c, temp, values, st)) return;
+  const std::string_view stelst(s.STELST.data(), s.STELST.size());
+  if (har || c.array_mode) {
+    const std::array<int32_t, 7> g = fequal(c.copy_style, "nogaps") ? kOnes : c.full_size;
+    PUT7RESS(c.unit, header, c.array_mode, dim_out, out, out_start, c.copy_style, g, values,
+             c.full_size, c.begin, c.local_size, c.steps, c.list, m.SSMP, s.SSMPST, s.SSIOS,
+             /*re=*/true, /*dimension_check=*/true, c.n, c.name12, /*set_info=*/true, c.set_name,
+             c.elt_flag, c.local_elt, c.elt_pos, static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)),
+             e.STEL, c.long_name, zxinc1().pass_echo, st);
+    trace_failed(st, kMe);
+    return;
+  }
+  if (dsp) {
+    DisplayRequest r = display_request(c);
+    r.type = 'r';
+    r.reals = values;
+    r.real_work = rwaloc;
+    r.integer_work = iwaloc;
+    const std::string description[1] = {kBlankLine};
+    r.description = description;
+    KVDSP(r, kvdspl(), kvdspi(), st);
+    trace_failed(st, kMe);
+    return;
+  }
+  // "ter" and "txt".
+  if (comments) {
+    KVHWCT(c.unit, c.name15, c.n, kOnes, c.local_size, ',', " ", c.local_set, c.local_elt,
+           s.MMNST, s.STNM, stelst, s.ELAD, e.MMEL, e.STEL, st);
+    if (trace_failed(st, kMe)) return;
+  }
+  bool ok = false;
+  std::array<int32_t, 7> sizes = c.local_size;
+  RWR7TX('w', c.unit, 'a', /*sizes_given=*/true, /*keep_all=*/false, c.n, c.full_size, values,
+         kOnes, static_cast<int64_t>(rwaloc.size()), "DRWALOC", rwaloc, 1, sizes, "row", ',',
+         /*solution_style=*/false, c.mxrecl, /*plain_rows=*/false, /*labelled=*/true, c.name12,
+         c.local_set, c.local_elt, s.STNM, stelst, s.ELAD, e.STEL, /*echo=*/true, ok,
+         /*header_flag=*/false, " ", " ", st);
+  if (trace_failed(st, kMe)) return;
+  if (!ok) fail_traced("E-Stop because of RWR7TX error", kMe, st);
+}
+
+// Step 15: integer coefficients written as integers.
+void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
+  const ZXINC1& z = zxinc1();
+  const ZXINC5& s = zxinc5();
+  const ZXINC3& e = zxinc3();
+  const bool dsp = fequal(c.write_to, "dsp");
+  if (c.n > 2 && !dsp) {
+    QXTO2(R"(\n Can only write integer coefficients)",
+          R"( upto 2 dimensions - this coefficient has %i.)", " ", " ", c.n, 0, st);
+    if (trace_failed(st, kMe)) return;
+    return unable_to_write(c, st);
+  }
+  // The integer writers take the leading block of the array only, and no
+  // array form serves integers: anything else would write nothing or the
+  // wrong values, so it is refused before anything is written.
+  bool leading = true;
+  for (std::size_t k = 0; k < 7; ++k) leading = leading && c.begin[k] == 1 && c.steps[k] == 0;
+  if (c.array_mode || (!dsp && !leading)) return unable_to_write(c, st);
+  if (z.CSOW[c.o] != 0) return fail_internal("E-Integers should be in memory", kMe, st);
+  const bool har = fequal(c.write_to, "har");
+  std::vector<float> rwaloc;
+  std::vector<int32_t> iwaloc;
+  if (!har) {
+    if (!allocate(iwaloc, c.full_count, st) || !allocate(rwaloc, 1, st)) return;
+  }
+  std::span<int32_t> ints;
+  std::vector<int32_t> neutral;
+  const std::size_t rank = static_cast<std::size_t>(std::max(c.n, 1) - 1);
+  if (c.full_count == 0) {
+    if (!allocate(neutral, 1, st)) return;
+    ints = neutral;
+  } else if (kv) {
+    RealViews R;
+    IntegerViews I;
+    model_storage_services().coefficient(c.number, R, I, st);
+    if (trace_failed(st, kMe)) return;
+    if (!I[rank].associated()) return fail_internal("E-No storage view for object", kMe, st);
+    if (I[rank].size() < c.full_shape) {
+      return fail_internal("E-Storage smaller than its declared size", kMe, st);
+    }
+    ints = I[rank].flat().first(static_cast<std::size_t>(c.full_shape));
+  } else if (!flat_part(z.CSPOSTSIM[c.o] == 'y' ? psimmod2().ICMEMPS : zxinc4().ICMEM, c.start,
+                        c.full_shape, ints)) {
+    return fail_internal("E-Storage smaller than its declared size", kMe, st);
+  }
+  if (har) {
+    PUTIM(c.unit, header, ints, c.full_size[0], c.full_size[1], c.local_size[0], c.local_size[1],
+          c.long_name, st);
+    trace_failed(st, kMe);
+    return;
+  }
+  if (dsp) {
+    DisplayRequest r = display_request(c);
+    r.type = 'i';
+    r.integers = ints;
+    r.real_work = rwaloc;
+    r.integer_work = iwaloc;
+    const std::string description[1] = {kBlankLine};
+    r.description = description;
+    KVDSP(r, kvdspl(), kvdspi(), st);
+    trace_failed(st, kMe);
+    return;
+  }
+  bool ok = false;
+  const std::array<int32_t, 2> sets{c.local_set[0], c.local_set[1]};
+  RWI2TX('w', c.unit, "row", c.n, ints, ',', c.mxrecl, c.full_size[0], c.full_size[1], 1, 1,
+         c.local_size[0], c.local_size[1], /*plain_rows=*/false, /*labelled=*/true, c.name12,
+         sets, s.STNM, std::string_view(s.STELST.data(), s.STELST.size()), s.ELAD, e.STEL,
+         /*echo=*/true, ok, /*header_flag=*/false, " ", " ", st);
+  trace_failed(st, kMe);
+}
+
+}  // namespace
+
+void KVWCVVA(std::string_view caller, std::string_view csvctp, int32_t CSVCNO,
+             bool WriteUpdatedValues, std::string_view WriteTo, int32_t unit,
+             std::string_view header, std::string_view long_name, bool WriteTxtComments,
+             bool WriteIntAsReal, int64_t DimOutArray, std::span<float> OutArray,
+             int64_t OutArrayStartPos, bool UseArgInfo, std::span<const int32_t, 7> ArgSetNo,
+             std::span<const int32_t, 7> ArgEltNo, bool HonourPostSim, int32_t NumSSToSearch,
              Status& st) {
-  not_yet_built("KVWCVVA", st);
+  WriteCall c;
+  if (!check_object_and_destination(caller, csvctp, CSVCNO, WriteTo, unit, UseArgInfo, c, st)) {
+    return;
+  }
+  const ZXINC1& z = zxinc1();
+  if (WriteUpdatedValues && (!c.coefficient || z.CSPOSTSIM[c.o] != 'n' ||
+                             z.CSIUFM[c.o] != 'y' || z.CSTP[c.o] != 'r')) {
+    return fail_internal("E-Invalid call with WriteUpdatedValues true", kMe, st);
+  }
+  if (!derive_arguments(UseArgInfo, ArgSetNo, ArgEltNo, HonourPostSim, NumSSToSearch, c, st)) {
+    return;
+  }
+  const bool kv = fequal(caller, "kv");
+  if (c.coefficient && !kv) {
+    if (z.CSWKST[c.o] <= 0) {
+      QXTO(R"(\n CSWKST not set up)", st);
+      if (trace_failed(st, kMe)) return;
+      return unable_to_write(c, st);
+    }
+    c.start = WriteUpdatedValues ? z.UCWKST[c.o] : z.CSWKST[c.o];
+  }
+  if (!c.coefficient) {
+    if (z.VCWKST[c.o] <= 0) {
+      QXTO(R"(\n VCWKST not set up)", st);
+      if (trace_failed(st, kMe)) return;
+      return unable_to_write(c, st);
+    }
+    c.start = z.VCWKST[c.o];
+  }
+  choose_long_name(long_name, c);
+  c.integer = c.coefficient && z.CSTP[c.o] == 'i';
+  std::string head(header.substr(0, std::min<std::size_t>(header.size(), 4)));
+  head.resize(4, ' ');
+  if (!c.integer || WriteIntAsReal) {
+    write_real(kv, WriteUpdatedValues, WriteTxtComments, head, DimOutArray, OutArray,
+               OutArrayStartPos, c, st);
+  } else {
+    write_integer(kv, head, c, st);
+  }
 }
 
-void KVWCVV(std::string_view, std::string_view, int32_t, std::string_view, int32_t,
-            std::string_view, std::string_view, bool, bool, Status& st) {
-  not_yet_built("KVWCVV", st);
+void KVWCVV(std::string_view caller, std::string_view csvctp, int32_t CSVCNO,
+            std::string_view WriteTo, int32_t unit, std::string_view header,
+            std::string_view long_name, bool WriteTxtComments, bool WriteIntAsReal, Status& st) {
+  if (!fequal(WriteTo, "har") && !fequal(WriteTo, "ter") && !fequal(WriteTo, "txt") &&
+      !fequal(WriteTo, "dsp")) {
+    return fail_internal("E-Invalid WriteTo value for KVWCVV: " + std::string(WriteTo), "KVWCVV",
+                         st);
+  }
+  float none[1] = {0.0f};
+  const std::array<int32_t, 7> zeros{};
+  KVWCVVA(caller, csvctp, CSVCNO, false, WriteTo, unit, header, long_name, WriteTxtComments,
+          WriteIntAsReal, 1, none, 1, false, zeros, zeros, false, zxinc5().NUMSS, st);
+  trace_failed(st, "KVWCVV");
 }
 
-void KVUTCA(std::string_view, int32_t, bool, std::span<const int32_t, 7>,
-            std::span<const int32_t, 7>, bool, int32_t, Status& st) {
-  not_yet_built("KVUTCA", st);
+void KVUTCA(std::string_view caller, int32_t CSNO, bool UseArgInfo,
+            std::span<const int32_t, 7> ArgSetNo, std::span<const int32_t, 7> ArgEltNo,
+            bool HonourPostSim, int32_t NumSSToSearch, Status& st) {
+  constexpr std::string_view me = "KVUTCA";
+  const ZXINC1& z = zxinc1();
+  if (CSNO < 1 || CSNO > z.NUMCS) return fail_internal("E - csno out of range", me, st);
+  const std::size_t o = static_cast<std::size_t>(CSNO - 1);
+  if (z.CSPOSTSIM[o] != 'n' || z.CSIUFM[o] != 'y' || z.CSTP[o] != 'r') {
+    QXTO1(R"(\nCoefficient is "%t" - not updated)", z.CSNAM[o], 0, st);
+    if (trace_failed(st, me)) return;
+    return fail_internal("E-Invalid CSNO", me, st);
+  }
+  int32_t size = 0;
+  KVCVSIZ("cs", CSNO, size, st);
+  if (trace_failed(st, me)) return;
+  const int64_t length = std::max(size, 1);
+  std::span<float> destination;
+  int64_t dim = length;
+  int64_t start = 1;
+  if (fequal(caller, "zx")) {
+    ZXINC4& mem = zxinc4();
+    destination = std::span<float>(mem.RCMEM.data(), mem.RCMEM.size());
+    dim = std::min<int64_t>(mem.DRCMEM, static_cast<int64_t>(mem.RCMEM.size()));
+    start = z.CSWKST[o];
+  } else {
+    RealViews R;
+    IntegerViews I;
+    model_storage_services().coefficient(CSNO, R, I, st);
+    if (trace_failed(st, me)) return;
+    const std::size_t rank = static_cast<std::size_t>(std::max(std::clamp(z.CSNIND[o], 0, 7), 1) - 1);
+    if (!R[rank].associated()) return fail_internal("E-No storage view for object", me, st);
+    if (R[rank].size() < length) {
+      return fail_internal("E-Storage smaller than its declared size", me, st);
+    }
+    destination = R[rank].flat();
+  }
+  KVWCVVA(caller, "cs", CSNO, true, "arr-gaps", 0, "    ", " ", false, false, dim, destination,
+          start, UseArgInfo, ArgSetNo, ArgEltNo, HonourPostSim, NumSSToSearch, st);
+  trace_failed(st, me);
 }
 
 }  // namespace morvick

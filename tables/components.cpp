@@ -263,17 +263,12 @@ void SSLTC2(bool keep, char mark, char blank, std::span<const int32_t> counts,
   // Every letter set lies in start .. start + n - 1, inside the flags.
   const int64_t first = start;
   const int64_t last = int64_t{start} + n - 1;
-  auto set_letter = [&](int64_t at, char letter) {
-    if (at < first || at > last || at < 1 || at > capacity) {
-      internal_error("E-Selected position out of range", "SSLTC2", st);
-      return false;
-    }
-    flags[static_cast<std::size_t>(at - 1)] = letter;
-    return true;
-  };
-  if (!keep)
-    for (int64_t at = first; at <= last; ++at)
-      if (!set_letter(at, blank)) return;
+  if (n > 0 && (first < 1 || last > capacity)) {
+    internal_error("E-Selected position out of range", "SSLTC2", st);
+    return;
+  }
+  char* const f = flags.data();  // f[at - 1] is position at
+  if (!keep && n > 0) std::fill(f + (first - 1), f + last, blank);
 
   std::size_t next = 0;  // next entry of the list
   int64_t base = start;  // first letter of the group
@@ -281,20 +276,30 @@ void SSLTC2(bool keep, char mark, char blank, std::span<const int32_t> counts,
     const int32_t size = sizes[static_cast<std::size_t>(grp)];
     const int32_t count = counts[static_cast<std::size_t>(grp)];
     if (count == size) {
-      for (int32_t j = 0; j < size; ++j)
-        if (!set_letter(base + j, mark)) return;
-    } else {
-      for (int32_t j = 0; j < count; ++j) {
-        if (next >= list.size()) {
+      if (size > 0) {
+        if (base < first || base + size - 1 > last) {
           internal_error("E-Selected position out of range", "SSLTC2", st);
           return;
         }
-        const int32_t p = list[next++];
-        if (p < 1 || p > size || !set_letter(base + p - 1, mark)) {
-          if (!st.failed()) internal_error("E-Selected position out of range", "SSLTC2", st);
-          return;
-        }
+        std::fill(f + (base - 1), f + (base - 1 + size), mark);
       }
+    } else if (count > 0) {
+      if (list.size() - next < static_cast<std::size_t>(count) || base < first ||
+          base + size - 1 > last) {
+        internal_error("E-Selected position out of range", "SSLTC2", st);
+        return;
+      }
+      // All the group's entries are checked before one is placed.
+      const int32_t* e = list.data() + next;
+      int32_t bad = 0;
+      for (int32_t j = 0; j < count; ++j) bad |= static_cast<int32_t>(e[j] < 1) | (e[j] > size);
+      if (bad != 0) {
+        internal_error("E-Selected position out of range", "SSLTC2", st);
+        return;
+      }
+      char* g0 = f + (base - 2);
+      for (int32_t j = 0; j < count; ++j) g0[e[j]] = mark;
+      next += static_cast<std::size_t>(count);
     }
     base += size;
   }

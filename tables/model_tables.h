@@ -170,6 +170,7 @@ struct ZXINC5 : SetTable,
   int32_t NUMIG = 0;
   int32_t NUMWR = 0;
   int32_t NUMTR = 0;
+  int32_t NUMFL = 0;  // logical files of the model
 };
 inline ZXINC5& zxinc5() { return ctx().part<ZXINC5>(); }
 
@@ -393,6 +394,10 @@ struct ZXINC1 : CoefficientTable,
   // The pass's echo switch: headers written in this pass are echoed (set
   // by the main program for each pass).
   bool pass_echo = false;
+  // The values a formula gives for zero divided by zero and for a nonzero
+  // number divided by zero (the main program sets both before each pass).
+  float zero_by_zero = 0.0f;
+  float nonzero_by_zero = 0.0f;
 };
 inline ZXINC1& zxinc1() { return ctx().part<ZXINC1>(); }
 

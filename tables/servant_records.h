@@ -21,10 +21,17 @@ inline constexpr int32_t kServantWorkFiles = 7;
 
 struct MSLAVE {
   bool master = false;        // this process is a master
+  // A master: the number of servants chosen, and a copy the run keeps.
+  std::array<int32_t, 2> servant_counts{};
   bool servant = false;       // this process is a servant
   int32_t ThisSlaveKMSTSL = 0;  // the calculation this servant carries out
   // A master: multi-step calculation k (1..3) is given to a servant.
   std::array<bool, 3> calculation_given{};
+  // A master: for calculation k (1..3) the number k when it goes to a
+  // servant, else 0; and the folder of that servant (512 characters).
+  std::array<int32_t, 3> calculation_numbers{};
+  std::array<std::string, 3> servant_folders{std::string(512, ' '), std::string(512, ' '),
+                                             std::string(512, ' ')};
   // The servant's folder and the full names of its files in that folder
   // (512 characters each).
   std::string folder = std::string(512, ' ');

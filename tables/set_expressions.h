@@ -85,6 +85,13 @@ struct KVBAS1 {
   std::string model_file = std::string(512, ' ');
   std::string sti_file = std::string(512, ' ');
 
+  // The range-check and assertion warnings (set at the start of the run):
+  // how many assertion warnings are printed in full, how many occurred, and
+  // the limit of the second kind of report.
+  int32_t assert_print_limit = 0;
+  int32_t assert_warnings = 0;
+  int32_t assert_print_limit2 = 0;
+
   // The file of assertion and arithmetic failures: its unit, whether it is
   // open, its name (512 characters) and the number of failures written to
   // it (the closing of the run's files keeps it when above 0).

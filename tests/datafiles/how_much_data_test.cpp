@@ -11,6 +11,7 @@
 
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
+#include "runenv/run_control.h"
 #include "tests/datafiles/text_files.h"
 
 namespace morvick {
@@ -310,14 +311,47 @@ TEST_F(HowMuchData, SetListsAreCheckedByTheArgumentParser) {
   EXPECT_FALSE(cf);
   EXPECT_TRUE(test::has_line(terminal_lines(), "  No sets defined for coefficients."));
   close(unit);
-  // With sets, the list goes to the argument parser (not built yet).
-  TextArray set_names(1, 12);
+  // With sets, the list goes to the argument parser: a known set, an
+  // element qualified by its set, an unknown set (its set names are wrong)
+  // and a list cut off by the 100 characters the parser is given (its
+  // syntax is wrong).
+  TextArray set_names(2, 12);
   set_names.assign(0, "COM");
-  unit = text_in("c.txt", "2 coefficient X (COM) ;\n");
-  TXHMDF(unit, sizes, n, false, type, order, nothing, ok, hf, header, lf, long_name, true, cf, 1, 1,
-         set_names, coefficient, args, elements, st);
-  EXPECT_EQ(text(st), "E-Not yet built: CLAS");
-  close(unit);
+  set_names.assign(1, "REG");
+  QXSREC(true);
+  struct SetCase {
+    std::string line;
+    bool ok;
+    int32_t arg1, arg2;
+    const char* message;
+  };
+  const SetCase set_cases[] = {
+      {"2 coefficient X (COM,reg) ;\n", true, 1, 2, nullptr},
+      {"2 coefficient X (\"c1\":COM,REG) ;\n", true, -1, 2, nullptr},
+      {"2 coefficient X (COM,TRD) ;\n", false, 1, 0,
+       "  Error in set names for coefficient information"},
+      {"2 coefficient X (COM" + std::string(100, ' ') + ") ;\n", false, 1, 0,
+       "  Error in syntax for coefficient information"},
+  };
+  for (const SetCase& c : set_cases) {
+    clear_terminal();
+    unit = text_in("c.txt", c.line);
+    st.clear();
+    args = {};
+    TXHMDF(unit, sizes, n, false, type, order, nothing, ok, hf, header, lf, long_name, true, cf, 2,
+           2, set_names, coefficient, args, elements, st);
+    close(unit);
+    EXPECT_TRUE(st.blank()) << st;
+    EXPECT_EQ(ok, c.ok) << c.line;
+    EXPECT_EQ(args[0], c.arg1) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(args[1], c.arg2) << c.line;
+      EXPECT_EQ(sig(elements[0]), c.arg1 < 0 ? "c1" : " ") << c.line;
+    } else {
+      EXPECT_TRUE(test::has_line(terminal_lines(), c.message)) << terminal_text();
+    }
+  }
+  QXSREC(false);
   // Brackets faults are reported without the format help.
   for (const std::string file : {"2 coefficient X (COM ;\n", "2 coefficient X () ;\n"}) {
     clear_terminal();

@@ -1,6 +1,6 @@
 // The main program run in the test process from its command line to its
-// exit: start-up, its own command-line words, the fatal path and the stop
-// at the run set-up, which is not built yet.
+// exit: start-up, its own command-line words, the fatal path, and the way
+// into the run set-up (whose first call, the options menu, a double stops).
 #include "model/main_program.h"
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "includes/main_program.h"
+#include "includes/run_setup_calls.h"
 #include "tables/main_records.h"
 #include "runenv/clocks.h"
 #include "runenv/command_line.h"
@@ -16,6 +17,7 @@
 #include "runenv/run_records.h"
 #include "runenv/terminal.h"
 #include "simulation/servants.h"
+#include "tests/includes/setup_doubles.h"
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
@@ -144,11 +146,14 @@ TEST_F(MainProgramTest, AcceptedWordsReachTheRunSetUp) {
   };
   for (const Case& c : cases) {
     fresh();
+    std::vector<std::string> calls;
+    setup_calls().KVCOP = test::failing("KVCOP", calls, "E-Stopped at the options");
     std::vector<std::string> args = {"-cmf", "run.cmf"};
     args.insert(args.end(), c.words.begin(), c.words.end());
-    EXPECT_EQ(run(args), 4) << c.words[0];
+    EXPECT_EQ(run(args), 1) << c.words[0];
     for (const std::string& l : c.lines) EXPECT_TRUE(has_line(terminal_lines(), l)) << l;
-    EXPECT_TRUE(has_line(terminal_lines(), "   (E-Not yet built: KVPROG_SETUP)"));
+    EXPECT_EQ(calls, std::vector<std::string>{"KVCOP"}) << c.words[0];
+    EXPECT_TRUE(has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
   }
   // The settings of the last runs.
   const CommandLineSettings& s = main_program().settings;

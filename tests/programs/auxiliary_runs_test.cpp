@@ -1,8 +1,9 @@
 // The auxiliary files of a typical run, tried as a new user would: a copy
 // of the program in a fresh folder, morvick-gen's auxiliary files and
 // example data beside it, "morvick -cmf run.cmf" run there.  The run set-up
-// that opens, checks and loads the files is not built yet: these tests are
-// written and skipped until it is.
+// opens, checks and loads the files after the options menu and the Command
+// file's options, which are not built yet: these tests are written and
+// skipped until they are.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
 
 namespace {
@@ -18,27 +20,11 @@ namespace fs = std::filesystem;
 using morvick::test::file_text;
 using morvick::test::Outcome;
 
-constexpr const char* kWaitsForRunSetUp =
-    "the run set-up (KVPROG_SETUP) that calls the auxiliary-file routines is not built yet";
+constexpr const char* kWaitsForOptions =
+    "the options (KVCOP), which the run set-up calls before the auxiliary files, are not built yet";
 
-class AuxiliaryRuns : public ::testing::Test {
+class AuxiliaryRuns : public morvick::test::GeneratedFolderTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/morvick-aux-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
-    generate({"data", "--out", dir_.string()});
-    generate({"tables", "--out", dir_.string()});
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void generate(const std::vector<std::string>& args) {
-    const Outcome made = morvick::test::run_program(MORVICK_GEN_EXE, args, dir_);
-    ASSERT_EQ(made.code, 0) << made.out;
-  }
-  Outcome run() { return morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "run.cmf"}, dir_); }
-
   bool scratch_left() const {
     for (const auto& e : fs::directory_iterator(dir_))
       if (e.path().extension() == ".el2") return true;
@@ -50,12 +36,10 @@ class AuxiliaryRuns : public ::testing::Test {
     return o.lines.size();
   }
   static bool has(const Outcome& o, const std::string& line) { return index_of(o, line) < o.lines.size(); }
-
-  fs::path dir_;
 };
 
 TEST_F(AuxiliaryRuns, ATypicalRunOpensChecksAndLoadsTheAuxiliaryFiles) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
+  GTEST_SKIP() << kWaitsForOptions;
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
   const std::size_t xs = index_of(o, "  Auxiliary Statement File");
@@ -83,7 +67,7 @@ TEST_F(AuxiliaryRuns, ATypicalRunOpensChecksAndLoadsTheAuxiliaryFiles) {
 }
 
 TEST_F(AuxiliaryRuns, WithoutTheTableFileTheRunStops) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
+  GTEST_SKIP() << kWaitsForOptions;
   fs::remove(dir_ / "morvick.axt");
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
@@ -93,7 +77,7 @@ TEST_F(AuxiliaryRuns, WithoutTheTableFileTheRunStops) {
 }
 
 TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
+  GTEST_SKIP() << kWaitsForOptions;
   generate({"tables", "--out", dir_.string(), "--version", "61"});
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
@@ -106,7 +90,7 @@ TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
 }
 
 TEST_F(AuxiliaryRuns, AFailureAmongTheExtraStatementsLeavesNoScratchFile) {
-  GTEST_SKIP() << kWaitsForRunSetUp;
+  GTEST_SKIP() << kWaitsForOptions;
   // The extra statements are checked between KVRFE and KVTEM.
   std::ofstream(dir_ / "run.cmf", std::ios::app) << "xset faulty # no closing\n";
   const Outcome o = run();

@@ -1,6 +1,8 @@
 // The built program, run as a user runs it: in a fresh folder, with its
-// words on the command line, its standard output read back.  Runs stop at
-// the run set-up, which is not built yet.
+// words on the command line, its standard output read back.  A run that
+// passes its start-up enters the run set-up and stops there, in this empty
+// folder: at the first routine the set-up calls that is not built yet, or
+// where the folder lacks the run's files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,10 +61,10 @@ bool has(const Outcome& o, const std::string& line) {
   return false;
 }
 
-TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndStopsAtTheRunSetUp) {
+TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndEntersTheRunSetUp) {
   const Outcome o = run({"-cmf", "run.cmf"});
   ASSERT_TRUE(o.exited);
-  EXPECT_EQ(o.code, 4);
+  EXPECT_NE(o.code, 0);
   const std::vector<std::string> banner = {
       "",
       " <morvick 15-OCT-2013 (a KOVRA-generated program)>",
@@ -87,9 +89,7 @@ TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndStopsAtTheRunSetUp) {
   ASSERT_LT(at + 2, o.lines.size());
   EXPECT_EQ(o.lines[at + 1], "  Pelmar compiler = MORVIK");
   EXPECT_EQ(o.lines[at + 2], "  Operating system is Unix");
-  EXPECT_EQ(o.lines[at + 4], "  %% KVPROG_SETUP is not yet built in this program.");
-  EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVPROG_SETUP)"));
-  EXPECT_TRUE(has(o, "   (E-Not yet built: KVPROG_SETUP)"));
+  EXPECT_FALSE(has(o, "   (E-Not yet built: KVPROG_SETUP)")) << "the set-up is entered";
   EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
   EXPECT_TRUE(has(o, "  (The program terminated with an error.)"));
   EXPECT_TRUE(ends_naming(o, dir() / "qxxx1.log")) << o.out;
@@ -154,7 +154,7 @@ TEST_F(MorvickRuns, AnOwnWordErrorEndsWithItsStatus) {
 TEST_F(MorvickRuns, ALogFromTheCommandLineTakesOverTheTemporaryLog) {
   const Outcome o = run({"-cmf", "run.cmf", "-log", "run.log"});
   ASSERT_TRUE(o.exited);
-  EXPECT_EQ(o.code, 4);
+  EXPECT_NE(o.code, 0) << "the run stops in the set-up";
   EXPECT_TRUE(has(o, "  (Processing command line options.)"));
   EXPECT_TRUE(has(o, "  (Opening log file 'run.log')"));
   EXPECT_TRUE(has(o, " Sending output to a log file (and the terminal)"));
@@ -181,7 +181,7 @@ TEST_F(MorvickRuns, StoredInputAndLogFromTheCommandLine) {
   std::ofstream(dir() / "a.sti") << "\n";
   const Outcome o = run({"-sti", "a.sti", "-log", "run.log"});
   ASSERT_TRUE(o.exited);
-  EXPECT_EQ(o.code, 4);
+  EXPECT_NE(o.code, 0) << "the run stops in the set-up";
   EXPECT_TRUE(has(o, "  (Opening log file 'run.log')"));
   EXPECT_TRUE(has(o, " Sending output to a log file (and the terminal)"));
   EXPECT_TRUE(has(o, "  (Opening Stored-input file 'a.sti')"));

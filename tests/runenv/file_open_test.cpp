@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -762,6 +763,53 @@ TEST_F(FileOpenTest, PositionAfterTheLastRecord) {
       EXPECT_EQ(read_file(name), "1\n2\n3\n4\n");
     } else {
       EXPECT_EQ(fs::file_size(name), 4u * 12u) << type;
+    }
+  }
+}
+
+TEST_F(FileOpenTest, PositionAfterTheLastRecordChecksEveryFrame) {
+  const auto framed = [](const std::string& payload) {
+    const auto n = static_cast<int32_t>(payload.size());
+    std::string field(4, '\0');
+    std::memcpy(field.data(), &n, 4);
+    return field + payload + field;
+  };
+  const std::string two = framed("first record") + framed(std::string(3000, 'x'));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool done;
+  };
+  const Case cases[] = {
+      {"whole records", two, true},
+      {"an empty record last", two + framed(""), true},
+      {"a tail shorter than a frame", two + "abc", false},
+      {"a record cut short", two + framed("later").substr(0, 7), false},
+      {"lengths that differ", two.substr(0, two.size() - 1) + "\x7f", false},
+      {"a length beyond the end", two + std::string("\xff\xff\x00\x00\x00\x00\x00\x00", 8),
+       false},
+  };
+  const std::string name = path("frames");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(name, c.bytes);
+    io::OpenRequest how;
+    how.form = io::Form::unformatted;
+    ASSERT_EQ(io::open(unit_, name, how), 0);
+    Status st;
+    bool done = !c.done;
+    ENDSEQ(unit_, "header", done, st);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(st.failed(), !c.done);
+    if (c.done) {
+      const int32_t four = 4;
+      ASSERT_EQ(io::write_record(unit_, {io::bytes_of(four)}), 0);
+    }
+    ASSERT_EQ(io::close(unit_), 0);
+    if (c.done) {
+      EXPECT_EQ(read_file(name), c.bytes + framed(std::string("\x04\0\0\0", 4)));
+    } else {
+      EXPECT_EQ(read_file(name), c.bytes);
     }
   }
 }

@@ -605,7 +605,30 @@ TEST_F(SubsetByNumbersTest, NumbersAreCheckedForShapeRangeAndDistinctness) {
 
 TEST_F(SubsetByNumbersTest, AnotherFileIsOpenedThroughTheLogicalFiles) {
   std::vector<int32_t> out(3, 0);
-  EXPECT_EQ(text(run("NUMS", 3, 3, out, 2, 1)), "E-Not yet built: KVCFN");
+  // Logical file 2 has no name yet.
+  EXPECT_EQ(text(run("NUMS", 3, 3, out, 2, 1)), "E-AFN problem");
+  EXPECT_TRUE(internal_error());
+  EXPECT_TRUE(test::has_line(terminal_lines(), "  [AFN(2,1) is blank.]")) << terminal_text();
+
+  // Named, it replaces file 1 on the unit.
+  qxbas1().internal_error = 0;
+  QXSEFO(false);
+  QXSECI(false);
+  QXSCLF(true, true);
+  QXSTLF(true);
+  const int32_t unit = fresh("other.har");
+  Status st;
+  const std::vector<int32_t> values{2, 3, 1};
+  PUTIV(unit, "NUMS", values, 3, 1, 3, 1, "Element numbers", st);
+  ASSERT_FALSE(st.failed()) << st;
+  close(unit);
+  ZXINC5& z = zxinc5();
+  z.AFN.assign(1, path("other.har").string());
+  z.AFS[0] = z.AFS[1] = 'n';
+  EXPECT_EQ(text(run("NUMS", 3, 3, out, 2, 1)), " ");
+  EXPECT_EQ(out, values);
+  EXPECT_EQ(z.AFS[0], 'k');
+  EXPECT_EQ(z.AFS[1], 'r');
 }
 
 // ---- Kept set-mapping values -------------------------------------------

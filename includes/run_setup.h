@@ -1,0 +1,161 @@
+// The run set-up of the main program: from the options to the logical data
+// files, in seven phases run in this order by main_program_run_setup():
+//
+//   6  options and the Command file      run_setup_options()
+//   7  random numbers and the CPU clock  run_setup_clock()
+//   8  counts and tables                 run_setup_tables()
+//   9  stamps of the auxiliary files     run_setup_stamps()
+//   10 the model's tables                run_setup_model_tables()
+//   11 extra statements, decisions       run_setup_decisions()
+//   12 simulation options, post-simulation processing, master and servants,
+//      the logical data files            run_setup_simulation()
+//
+// Each phase works on the main program's records in the context
+// (main_program(), errmes(), setup_record() and the shared records) and
+// answers how the run goes on; every call passes ERRMES last and is
+// followed by the status test.  Every outside routine is called through
+// setup_calls() (includes/run_setup_calls.h), whose members are the real
+// routines unless a test put a double there.  The groups of steps below the
+// phases are declared so that tests can run one group on values they set.
+#ifndef MORVICK_INCLUDES_RUN_SETUP_H
+#define MORVICK_INCLUDES_RUN_SETUP_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cmdfile/auxiliary_files.h"
+#include "cmdfile/startup_decisions.h"
+#include "includes/main_program.h"
+#include "runenv/context.h"
+#include "solution/simulation_options.h"
+#include "statements/data_file_opening.h"
+
+namespace morvick {
+
+// The extra statements of the Command file by kind (KVCEXS).
+struct ExtraCounts {
+  int32_t files = 0;
+  int32_t sets = 0;
+  int32_t subsets = 0;
+  int32_t writes = 0;
+  int32_t displays = 0;
+  int32_t statements = 0;
+  int32_t transfers = 0;
+};
+
+// The spare rows of the tables that take the extra statements.
+struct SpareRows {
+  int64_t sets = 0;        // S: sets for extra writes and displays
+  int64_t subsets = 0;     // U: subsets for them
+  int64_t statements = 0;  // I = S + U
+};
+
+// The set-up's values, kept for the later phases.
+struct SetupRecord {
+  // Phase 6.
+  int32_t cmf_unit = 0;
+  bool menu_cleared = false;  // the switch the options menu clears
+  bool report_file = false;   // QXRPT: a report file is open, on this unit
+  int32_t report_unit = 0;
+  ExtraCounts extra;
+  std::string statement_stem = std::string(512, ' ');
+  std::string table_stem = std::string(512, ' ');
+  std::string name_version = std::string(70, ' ');  // KVIPNV's line
+  bool approx_run = false;       // the first approximate-run switch
+  bool approx_run_copy = false;  // its copy for the subinterval phase
+
+  // Phase 7.
+  float cpu_start = 0.0f;
+
+  // Phase 8.  head holds the counts and the generation flags as KVRAXS
+  // read them; the later decisions change its flags (flag 2 the model has
+  // equations, flag 5 a simulation is done) and counts as the Part says.
+  AuxiliaryHead head;
+  bool complementarities = true;  // cleared by KVRAXS when there are none
+  int32_t NUMST_read = 0;
+  int32_t NUMSS_read = 0;
+  bool doing_simulation = false;  // the doing-a-simulation flag
+  SpareRows spare;
+
+  // Phase 9 and 10.
+  std::string table_creation = std::string(40, ' ');
+  int32_t updates = 0;  // the number of updates (PGCN word 11)
+  int32_t NUCS = 0;
+  int32_t el2_unit = 0;
+
+  // Phase 11.
+  int32_t csrig_used = 0;
+  bool extra_actions = false;       // KVPEAC wrote actions
+  StartupDecisions decisions;       // KVPOP's, KVCLOS's results
+  bool multi_step_as_read = false;  // head flag 5 before KVPOP
+  bool report_stop = false;         // KRCDPD stops a run with nothing to do
+
+  // Phase 12.
+  RunSetup sim;
+  OptionWords words;
+  DataFileSetup data;
+  DataFileUnits units;
+  bool automatic_accuracy_copy = false;  // CPLOG4 as set here
+  bool kvlg1_29 = false;                 // KVLG1 words 29 and 28, kept aside
+  bool kvlg1_28 = false;
+  int32_t calculations = 1;  // rounds of the multi-step loop
+  double subinterval_length = 0.0;
+  double subinterval_start = 0.0;
+  double subinterval_end = 0.0;
+  int32_t subinterval_entries = 0;
+};
+inline SetupRecord& setup_record() { return ctx().part<SetupRecord>(); }
+
+// The phases.
+Next run_setup_options();
+Next run_setup_clock();
+Next run_setup_tables();
+Next run_setup_stamps();
+Next run_setup_model_tables();
+Next run_setup_decisions();
+Next run_setup_simulation();
+
+// ---- Groups of steps ----------------------------------------------------
+
+// Steps 21 and 22 from the head and the extra counts: the spare rows, then
+// every table allocated in order, each size at least 1.  A size that does
+// not fit in 32 bits, or a failed allocation of CSPOS, is "insufficient
+// memory" (own error).
+SpareRows spare_rows(const ExtraCounts& extra, bool no_spare_fifty);
+Next allocate_model_tables();
+
+// Step 36 after KVPEAC: the subset-map total and the update letters of the
+// files that the extra statements added (model_files: the model's own).
+// pseudo_letter is the letter of the row after the model's files as it was
+// before KVPEAC (which writes "n" for each file it adds there): that row
+// moves behind the added files with its letter.
+void after_extra_statements(int32_t model_files, int32_t NUMFL, char pseudo_letter);
+
+// After step 38: a run that would solve equations is refused.
+Next refuse_equations();
+
+// Step 41: the subtotal letter of the approximate run and NSUBTO.
+void approximate_subtotal();
+
+// The capability report (step 43).
+Next capability_report();
+
+// Steps 46 to 49: post-simulation processing.
+Next settle_postsim();
+
+// Step 50: the master decision and the servants' folders.
+Next decide_master();
+
+// Steps 54 and 55: levels results, the approximate run, Newton's variable.
+Next levels_and_newton();
+
+// Step 61 (checked before the data files are opened) and steps 60, 62.
+Next check_ssl_sup();
+void settle_calculations();
+void settle_subintervals();
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,23 @@
+// The counters of the range-check and assertion warnings, and the
+// accuracy summaries of a simulation, set at the start of the run.
+#ifndef MORVICK_SIMULATION_WARNING_COUNTERS_H
+#define MORVICK_SIMULATION_WARNING_COUNTERS_H
+
+#include <cstdint>
+
+#include "runenv/status.h"
+
+namespace morvick {
+
+// The print limits of the range-check warnings on initial, updated and
+// extrapolated values (KVRCW1 words 2, 4, 6) become 5 and their counts
+// (words 3, 5, 7) 0; the assertion warnings of KVBAS1: print limit 5,
+// count 0, second limit 20.  Word 1 of KVRCW1 (automatic accuracy) stays.
+void KVIRWA(Status& st);
+
+// The accuracy summaries: action "i" initialises them.
+void QXWIACS(char action, int32_t value1, int32_t value2, Status& st);
+
+}  // namespace morvick
+
+#endif

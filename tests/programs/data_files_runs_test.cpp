@@ -1,0 +1,92 @@
+// The logical data files of a run, tried as a new user would: a copy of
+// the program in a fresh folder with morvick-gen's auxiliary files and
+// example data, "morvick -cmf run.cmf" run there.  Until the main program's
+// set-up opens the data files (the run writes no "(Data file with logical
+// name ...)" line), each test skips; the same checks run at library level
+// in tests/tools/example_data_files_test.cpp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/programs/program_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using morvick::test::Outcome;
+
+constexpr const char* kNotYet =
+    "the main program's set-up does not open the logical data files yet";
+
+class DataFileRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/morvick-datafiles-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
+    for (const char* what : {"data", "tables"}) {
+      const Outcome made =
+          morvick::test::run_program(MORVICK_GEN_EXE, {what, "--out", dir_.string()}, dir_);
+      ASSERT_EQ(made.code, 0) << made.out;
+    }
+    command_file_ = morvick::test::file_text(dir_ / "run.cmf");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome run() {
+    return morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "run.cmf"}, dir_);
+  }
+  static bool opens_data_files(const Outcome& o) {
+    return o.out.find("(Data file with logical name '") != std::string::npos;
+  }
+  static bool has(const Outcome& o, const std::string& text) {
+    return o.out.find(text) != std::string::npos;
+  }
+  std::string bytes(const char* file) { return morvick::test::file_text(dir_ / file); }
+
+  fs::path dir_;
+  std::string command_file_;
+};
+
+TEST_F(DataFileRuns, EveryFileIsAnnouncedAndASecondRunReplacesTheOutputs) {
+  const Outcome first = run();
+  if (!opens_data_files(first)) GTEST_SKIP() << kNotYet;
+  ASSERT_EQ(first.code, 0) << first.out;
+  for (const char* logical : {"DETAIL", "INDICATORS", "AGGMAP", "AGGDATA", "WEIGHTS"})
+    EXPECT_TRUE(has(first, std::string("(Data file with logical name '") + logical + "')"))
+        << logical;
+  const Outcome second = run();
+  ASSERT_EQ(second.code, 0) << second.out;
+  for (const char* out : {"aggdata.har", "weights.har"})
+    EXPECT_TRUE(has(second, std::string("(Existing file '") + out + "' has been deleted.)")) << out;
+}
+
+TEST_F(DataFileRuns, AMissingInputEndsTheRun) {
+  fs::remove(dir_ / "aggmap.har");
+  const Outcome o = run();
+  if (!opens_data_files(o)) GTEST_SKIP() << kNotYet;
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has(o, "UNABLE TO OPEN EXISTING FILE")) << o.out;
+  EXPECT_TRUE(has(o, "(ERROR RETURN FROM ROUTINE: KVOADF)")) << o.out;
+}
+
+TEST_F(DataFileRuns, AnOutputNamedLikeAnInputLeavesTheInput) {
+  std::string cmf = command_file_;
+  const std::size_t at = cmf.find("aggdata.har");
+  ASSERT_NE(at, std::string::npos);
+  cmf.replace(at, 11, "./detail.har");
+  std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+  const std::string detail = bytes("detail.har");
+  const Outcome o = run();
+  if (!opens_data_files(o)) GTEST_SKIP() << kNotYet;
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has(o, "E-File name conflict")) << o.out;
+  EXPECT_EQ(bytes("detail.har"), detail);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// A fresh folder holding a copy of the program with morvick-gen's auxiliary
+// files and example data beside it, as a new user would have it; the
+// program runs there with "-cmf run.cmf" and the given words.
+#ifndef MORVICK_TESTS_PROGRAMS_GENERATED_FOLDER_H
+#define MORVICK_TESTS_PROGRAMS_GENERATED_FOLDER_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/programs/program_runs.h"
+
+namespace morvick::test {
+
+class GeneratedFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/morvick-run-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+    std::filesystem::copy_file(MORVICK_EXE, dir_ / "morvick");
+    generate({"data", "--out", dir_.string()});
+    generate({"tables", "--out", dir_.string()});
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void generate(const std::vector<std::string>& args) {
+    const Outcome made = run_program(MORVICK_GEN_EXE, args, dir_);
+    ASSERT_EQ(made.code, 0) << made.out;
+  }
+  Outcome run(const std::vector<std::string>& words = {}) {
+    std::vector<std::string> args = {"-cmf", "run.cmf"};
+    args.insert(args.end(), words.begin(), words.end());
+    return run_program((dir_ / "morvick").string(), args, dir_);
+  }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace morvick::test
+
+#endif
