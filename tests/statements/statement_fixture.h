@@ -22,6 +22,7 @@
 #include "cmdfile/run_options.h"
 #include "datafiles/real_writer.h"
 #include "runenv/run_control.h"
+#include "runenv/run_records.h"
 #include "statements/model_storage.h"
 #include "statements/statement_executor.h"
 #include "tables/model_tables.h"
@@ -60,6 +61,14 @@ class DataStatementTest : public BinaryFileTest {
   void SetUp() override {
     BinaryFileTest::SetUp();
     Status st;
+    fill_run_control_at_start();  // as the start-up leaves it: no Command file, no LOG
+    qxrcon(19) = 'n';
+    QXSREC(true);
+    QXSFPR(false);
+    QXSCMF(false);
+    QXSSIL(false);
+    QXSSTI('n', 0, st);
+    QXSSIF(false, 0);
     QXSEHA("off", st);
     load_sets({{"COM", {"food", "mfg", "svcs"}},
                {"REG", {"usa", "eu", "row"}},
