@@ -32,19 +32,6 @@ class LongNamesTest : public test::DataStatementTest {
     fassign(s.CVNAME, "EXPTS");
     return s;
   }
-  // READ 1 (statement 2) read EXPTS over COM x REG from file 1 and found
-  // the long name "Basic flows".
-  static void earlier_read() {
-    ZXINC5& z = zxinc5();
-    ZXINC1& t = zxinc1();
-    z.IGTP.assign(1, "rd");
-    t.RDCSN[0] = 1;
-    t.RDFLN[0] = 1;
-    t.RDINIT[0] = 'y';
-    t.RDARG[0] = 1;
-    t.RDARG[static_cast<std::size_t>(t.MMNRD)] = 2;
-    t.RDLNM.assign(0, "Basic flows");
-  }
 };
 
 TEST_F(LongNamesTest, EachKindOfObjectGetsItsOwnDefault) {

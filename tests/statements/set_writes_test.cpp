@@ -35,20 +35,6 @@ class SetWritesTest : public test::DataStatementTest {
     }
     return lines;
   }
-  // The names and long name of a 1C header of a Header Array file.
-  std::vector<std::string> names_at(const std::string& file, const std::string& header,
-                                    int32_t count, std::string& long_name) {
-    const int32_t unit = open_old(file);
-    TextArray names(static_cast<std::size_t>(count), 12);
-    long_name.assign(70, ' ');
-    Status st;
-    GETCVC(unit, header, names, count, 1, count, 12, long_name, st);
-    EXPECT_FALSE(st.failed()) << st << " " << header;
-    close(unit);
-    std::vector<std::string> out;
-    for (std::size_t k = 0; k < names.size(); ++k) out.emplace_back(sig(names[k]));
-    return out;
-  }
 };
 
 TEST_F(SetWritesTest, ValuesAreWrittenAsGamsReadsThem) {

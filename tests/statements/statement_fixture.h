@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "cmdfile/run_options.h"
+#include "datafiles/char_arrays.h"
 #include "datafiles/real_writer.h"
 #include "runenv/run_control.h"
+#include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "statements/model_storage.h"
 #include "statements/statement_executor.h"
@@ -226,6 +228,34 @@ class DataStatementTest : public BinaryFileTest {
     run.write_file = 0;
     run.write_unit = new_unit();
     return file_bytes(path("out.har"));
+  }
+
+  // The names and long name of a 1C header of a Header Array file.
+  std::vector<std::string> names_at(const std::string& file, const std::string& header,
+                                    int32_t count, std::string& long_name) {
+    const int32_t unit = open_old(file);
+    TextArray names(static_cast<std::size_t>(count), 12);
+    long_name.assign(70, ' ');
+    Status st;
+    GETCVC(unit, header, names, count, 1, count, 12, long_name, st);
+    EXPECT_FALSE(st.failed()) << st << " " << header;
+    close(unit);
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < names.size(); ++k) out.emplace_back(sig(names[k]));
+    return out;
+  }
+  // READ 1 (statement 2) read EXPTS over COM x REG from file 1 and found
+  // the long name "Basic flows".
+  static void earlier_read() {
+    ZXINC5& z = zxinc5();
+    ZXINC1& t = zxinc1();
+    z.IGTP.assign(1, "rd");
+    t.RDCSN[0] = 1;
+    t.RDFLN[0] = 1;
+    t.RDINIT[0] = 'y';
+    t.RDARG[0] = 1;
+    t.RDARG[static_cast<std::size_t>(t.MMNRD)] = 2;
+    t.RDLNM.assign(0, "Basic flows");
   }
 
   // The READ of EXPTS from file 1, header "EXPT", as statement 1.

@@ -21,6 +21,21 @@ const std::vector<float> kFlows{1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 class WriteStatementTest : public test::DataStatementTest {
  protected:
+  // READ 1 of SCALAR from the terminal in the preliminary pass, a new
+  // terminal-data file rdt.har on its unit.
+  Group terminal_read_in_preliminary_pass() {
+    std::filesystem::remove(path("rdt.har"));
+    rdti().unit = create("rdt.har");
+    kvprei(2) = true;
+    Group g = read_expts();
+    g.object.object = 2;
+    g.object.sets = {};
+    g.object.CVNAME = "SCALAR";
+    g.object.FLNO = -1;
+    g.object.form = 't';
+    return g;
+  }
+
   // The WRITE of coefficient `object` as statement `statement`.
   static Group write_of(int32_t object, const std::vector<int32_t>& sets, char type,
                         const std::string& name, int32_t file, char form,
@@ -61,14 +76,9 @@ class WriteStatementTest : public test::DataStatementTest {
 
 TEST_F(WriteStatementTest, ACoefficientIsWrittenWithTheLongNameItsReadFound) {
   write_array("in.har", "EXPT", kFlows);
-  ZXINC5& z = zxinc5();
-  ZXINC1& t = zxinc1();
-  z.IGTP.assign(0, "rd");
-  t.RDCSN[0] = 1;
-  t.RDFLN[0] = 1;
-  t.RDINIT[0] = 'y';
-  t.RDARG[0] = 1;
-  t.RDARG[static_cast<std::size_t>(t.MMNRD)] = 2;
+  earlier_read();
+  zxinc5().IGTP.assign(1, "wr");
+  zxinc5().IGTP.assign(0, "rd");
   attach_write();
   const Status st =
       run_groups({read_expts(), write_of(1, {1, 2}, 'r', "EXPTS", 2, 'h', "EXPO")});
@@ -121,13 +131,9 @@ TEST_F(WriteStatementTest, AMappingIsWrittenAsElementNames) {
   st = run_groups({g});
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   written();
-  const int32_t unit = open_old("out.har");
-  TextArray names(5, 12);
-  std::string long_name(70, ' ');
-  GETCVC(unit, "DMAP", names, 5, 1, 5, 12, long_name, st);
-  close(unit);
-  ASSERT_TRUE(st.blank()) << st;
-  EXPECT_EQ(sig(names[2]), "row");
+  std::string long_name;
+  EXPECT_EQ(names_at("out.har", "DMAP", 5, long_name),
+            (std::vector<std::string>{"usa", "eu", "row", "usa", "eu"}));
   EXPECT_EQ(sig(long_name), "Mapping DSSMP from DREG(5) to REG(3)");
 
   // A value outside the codomain is a fault in the data.
@@ -169,15 +175,7 @@ TEST_F(WriteStatementTest, GamsTextAndDisplays) {
 }
 
 TEST_F(WriteStatementTest, TerminalAnswersOfThePreliminaryPassAreKept) {
-  std::filesystem::remove(path("rdt.har"));
-  rdti().unit = create("rdt.har");
-  kvprei(2) = true;
-  Group g = read_expts();
-  g.object.object = 2;
-  g.object.sets = {};
-  g.object.CVNAME = "SCALAR";
-  g.object.FLNO = -1;
-  g.object.form = 't';
+  const Group g = terminal_read_in_preliminary_pass();
   type_line("2.5");
   const Status st = run_groups({g});
   ASSERT_TRUE(st.blank()) << st << terminal_text();
@@ -209,15 +207,7 @@ TEST_F(WriteStatementTest, TerminalInputIsShownOnTheTerminalWhileALogTakesTheOut
   Status st;
   QXSLOG(true, log, 'l', st);
   QXSCMF(true);
-  std::filesystem::remove(path("rdt.har"));
-  rdti().unit = create("rdt.har");
-  kvprei(2) = true;
-  Group g = read_expts();
-  g.object.object = 2;
-  g.object.sets = {};
-  g.object.CVNAME = "SCALAR";
-  g.object.FLNO = -1;
-  g.object.form = 't';
+  const Group g = terminal_read_in_preliminary_pass();
   type_line("3.5");
   clear_terminal();
   st = run_groups({g});
