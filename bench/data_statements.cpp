@@ -1,21 +1,22 @@
-// A READ statement of a real coefficient of side x side values (10000 x
-// 10000 unless BENCH_DS_SIDE says otherwise, every value nonzero) from a
-// Header Array file with its set and element information, through the
-// data-statement executor KVSCRS from records written with the records
-// writer of the tools (first pass, default check-on-read letters, matching
-// element names), against:
+// A READ and a WRITE statement of a real coefficient of side x side values
+// (10000 x 10000 unless BENCH_DS_SIDE says otherwise, every value nonzero)
+// from and to a Header Array file with its set and element information,
+// through the data-statement executor KVSCRS from records written with the
+// records writer of the tools (first pass, default check-on-read letters,
+// matching element names), against:
 //
 //   - BM_ReadDirect: FGR7CESS called directly into the same storage, with
-//     the set and element information read (the executor must be within
-//     1.1 x);
-//   - BM_ReadFread: one fread of as many bytes as the file holds, stdio
-//     with a 1 MiB buffer (within 1.6 x).
+//     the set and element information read, and BM_WriteDirect: PUT7RE of
+//     the same array with its set and element information (the executor
+//     must be within 1.1 x of each);
+//   - BM_ReadFread, BM_WriteFwrite: one fread / fwrite of as many bytes as
+//     the file holds, stdio with a 1 MiB buffer (within 1.6 x).
 //
-// With BENCH_DS_MEMORY=read the program instead runs the executor's READ
-// once and checks that it raises the peak resident memory (VmHWM) by at
-// most 16 MiB over what the storage and the making of the data took: the
-// values move straight from the file into the storage.  BENCH_DS_REPS sets the
-// repetitions (5; the best counts).
+// With BENCH_DS_MEMORY=read (or write) the program instead runs the
+// executor's READ (WRITE) once and checks that it raises the peak resident
+// memory (VmHWM) by at most 16 MiB over what the storage and the making of
+// the data took: the values move straight between the file and the
+// storage.  BENCH_DS_REPS sets the repetitions (5; the best counts).
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,7 @@ struct Data {
   int32_t side = 0;
   std::vector<float> storage;
   fs::path dir;
-  std::string array_file, records_file;
+  std::string array_file, records_file, write_file, write_records;
   std::size_t file_bytes = 0;
 };
 
@@ -103,11 +104,13 @@ bool prepare() {
   d.dir = bench::make_scratch_dir("ds");
   d.array_file = (d.dir / "in.har").string();
   d.records_file = (d.dir / "statements.axs").string();
+  d.write_file = (d.dir / "out.har").string();
+  d.write_records = (d.dir / "writes.axs").string();
   Status st;
   ZXINC5_ALLST('p', 2, st);
   ZXINC3_ALLEL('p', 2 * static_cast<int64_t>(s), st);
-  ZXINC5_ALLIG(1, st);
-  ZXINC5_ALLFL(1, st);
+  ZXINC5_ALLIG(2, st);
+  ZXINC5_ALLFL(2, st);
   ZXINC1_ALLCS(1, st);
   ZXINC1_ALLCSS(2, st);
   ZXINC1_ALLRD(1, st);
@@ -116,10 +119,13 @@ bool prepare() {
   ZXINC1& c = zxinc1();
   ZXINC3& e = zxinc3();
   z.NUMST = 2;
-  z.NUMIG = 1;
+  z.NUMIG = 2;
   z.IGTP.assign(0, "rd");
+  z.IGTP.assign(1, "wr");
   z.DOIG[0] = 'y';
+  z.DOIG[1] = 'y';
   z.FLFM[0] = 'h';
+  z.FLFM[1] = 'h';
   const char* names[] = {"COM", "REG"};
   for (int32_t k = 0; k < 2; ++k) {
     const auto i = static_cast<std::size_t>(k);
@@ -176,6 +182,14 @@ bool prepare() {
   f.record(test::payload(test::DataHeadRecord{.IGTYPE = "rd", .statement = 1}))
       .record(test::payload(o));
   f.save(d.records_file);
+  o.FLNO = 2;
+  o.NWFLNO = 2;
+  o.HEADER = "EXPO";
+  test::RecordFile w;
+  w.record(test::payload(test::DataHeadRecord{.IGTYPE = "wr", .statement = 2}))
+      .record(test::payload(o))
+      .record(test::payload(test::LongNameRecord{.text = " "}));
+  w.save(d.write_records);
   return true;
 }
 
@@ -194,6 +208,65 @@ bool read_through_executor() {
   test::close_records(records);
   close_unit(run.read_unit);
   return st.blank();
+}
+
+bool write_through_executor() {
+  Data& d = data();
+  DataStatementRun run;
+  run.first_pass = true;
+  run.write_switch = true;
+  run.original_files = 2;
+  std::error_code ec;
+  fs::remove(d.write_file, ec);
+  run.write_unit = open_unit(d.write_file, io::OpenStatus::new_file);
+  run.write_file = 2;  // open as the opening of the data files leaves it
+  run.write_form = 'h';
+  const int32_t records = test::open_records(d.write_records);
+  bool wrote = false;
+  int32_t number = 0;
+  Status st;
+  KVSCRS("kv", 1, records, run, wrote, number, st);
+  test::close_records(records);
+  close_unit(run.write_unit);
+  return st.blank();
+}
+
+void BM_WriteThroughExecutor(benchmark::State& state) {
+  for (auto _ : state)
+    if (!write_through_executor()) state.SkipWithError("the WRITE failed");
+}
+
+void BM_WriteDirect(benchmark::State& state) {
+  Data& d = data();
+  const int32_t s = d.side;
+  const I7 n{s, s, 1, 1, 1, 1, 1}, ones{1, 1, 1, 1, 1, 1, 1};
+  TextArray set_names(7, 12);
+  set_names.assign(0, "COM");
+  set_names.assign(1, "REG");
+  const std::vector<int32_t> positions{0, 0}, elad{1, s + 1};
+  for (auto _ : state) {
+    std::error_code ec;
+    fs::remove(d.write_file, ec);
+    const int32_t unit = open_unit(d.write_file, io::OpenStatus::new_file);
+    Status st;
+    PUT7RE(unit, "EXPO", d.storage, n, ones, n, true, true, 2, "EXPTS       ", true, set_names,
+           "kk", positions, elad, 2 * s, zxinc3().STEL, std::string(70, ' '), false, st);
+    close_unit(unit);
+    if (st.failed()) state.SkipWithError("PUT7RE failed");
+  }
+}
+
+void BM_WriteFwrite(benchmark::State& state) {
+  Data& d = data();
+  const std::vector<char> raw(d.file_bytes, 'x');
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(d.write_file.c_str(), "wb");
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    const std::size_t put = std::fwrite(raw.data(), 1, raw.size(), f);
+    std::fclose(f);
+    if (put != raw.size()) state.SkipWithError("fwrite came short");
+  }
 }
 
 void BM_ReadThroughExecutor(benchmark::State& state) {
@@ -245,19 +318,24 @@ int main(int argc, char** argv) {
   int result = 0;
   if (const char* m = std::getenv("BENCH_DS_MEMORY"); m != nullptr) {
     const int64_t before = bench::peak_resident_bytes();
-    const bool ok = read_through_executor();
+    const bool ok = std::string(m) == "write" ? write_through_executor() : read_through_executor();
     const int64_t peak = bench::peak_resident_bytes();
     const int64_t limit = before + (16 << 20);
-    std::printf("peak %lld bytes, before the READ %lld, limit %lld\n",
-                static_cast<long long>(peak), static_cast<long long>(before),
-                static_cast<long long>(limit));
+    std::printf("%s: peak %lld bytes, before %lld, limit %lld\n", m, static_cast<long long>(peak),
+                static_cast<long long>(before), static_cast<long long>(limit));
     result = ok && peak <= limit ? 0 : 1;
   } else {
-    for (auto* fn : {&BM_ReadThroughExecutor, &BM_ReadDirect, &BM_ReadFread}) {
-      const char* name = fn == &BM_ReadThroughExecutor ? "BM_ReadThroughExecutor"
-                         : fn == &BM_ReadDirect        ? "BM_ReadDirect"
-                                                       : "BM_ReadFread";
-      benchmark::RegisterBenchmark(name, fn)
+    struct Named {
+      const char* name;
+      void (*fn)(benchmark::State&);
+    };
+    for (const Named& b : {Named{"BM_ReadThroughExecutor", &BM_ReadThroughExecutor},
+                           Named{"BM_ReadDirect", &BM_ReadDirect},
+                           Named{"BM_ReadFread", &BM_ReadFread},
+                           Named{"BM_WriteThroughExecutor", &BM_WriteThroughExecutor},
+                           Named{"BM_WriteDirect", &BM_WriteDirect},
+                           Named{"BM_WriteFwrite", &BM_WriteFwrite}}) {
+      benchmark::RegisterBenchmark(b.name, b.fn)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
           ->Repetitions(repetitions())
@@ -266,7 +344,9 @@ int main(int argc, char** argv) {
     result = bench::run_with_ratio_checks(
         argc, argv,
         {{"BM_ReadThroughExecutor", "BM_ReadDirect", 1 / 1.1},
-         {"BM_ReadThroughExecutor", "BM_ReadFread", 1 / 1.6}});
+         {"BM_ReadThroughExecutor", "BM_ReadFread", 1 / 1.6},
+         {"BM_WriteThroughExecutor", "BM_WriteDirect", 1 / 1.1},
+         {"BM_WriteThroughExecutor", "BM_WriteFwrite", 1 / 1.6}});
   }
   std::error_code ec;
   fs::remove_all(data().dir, ec);
