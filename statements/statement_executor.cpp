@@ -680,6 +680,9 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
   }
   s.honour_postsim = !(kvpostsim1(2) || kvpostsim1(3) || kvpostsim1(4));
   if (s.is_write) {
+    // A WRITE hands its statement number back: it must be one.
+    char doig = ' ';
+    if (!done_letter(s, doig, st)) return;
     wrote = true;
     number = s.number;
   }

@@ -53,6 +53,12 @@ TEST_F(ExecutorTest, DamagedGroupsAreInternalErrors) {
       {"CSOW", [](Group& g) { g.object.CSOW = true; }, "E-Expect CSOW false", ""},
       {"statement", [](Group& g) { g.head.statement = 99; }, "E-Unexpected statement number",
        "[Statement 99: statement number is 99.]"},
+      {"statement of a WRITE",
+       [](Group& g) {
+         g.head = {.IGTYPE = "wr", .statement = -5};
+         g.long_name = test::LongNameRecord{.text = " "};
+       },
+       "E-Unexpected statement number", "[Statement -5: statement number is -5.]"},
       {"object", [](Group& g) { g.object.object = 9; }, "E-Unexpected object number",
        "[Statement 1: object number is 9.]"},
       {"CSTP", [](Group& g) { g.object.CSTP = 'i'; }, "E-Unexpected CSTP", ""},
@@ -119,6 +125,7 @@ TEST_F(ExecutorTest, DamagedGroupsAreInternalErrors) {
     if (!c.line.empty()) {
       EXPECT_TRUE(terminal_has(c.line)) << terminal_text();
     }
+    EXPECT_FALSE(wrote);
   }
 }
 
