@@ -7,6 +7,7 @@
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/placeholder.h"
+#include "statements/statement_executor.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/run_sizes.h"
@@ -60,12 +61,20 @@ void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char ty
   }
 }
 
-// The read, write and display executor and the transfer executor are the
-// data statements' own; they are not built yet.
-void real_read_write_display(std::string_view, int32_t, ExtraActionRun&, bool&, int32_t&,
-                             Status& st) {
-  not_yet_built("KVSCRS", st);
+// The read, write and display executor takes the pass's values this loop
+// has; the file open on the read unit comes back.
+void real_read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run,
+                             bool& wrote, int32_t& number, Status& st) {
+  DataStatementRun pass;
+  pass.first_pass = run.FSTPAS;
+  pass.read_unit = run.RDUN;
+  pass.read_file = run.LFNORD;
+  pass.read_kind = run.RDFSNO > 0 ? run.RDFSNO : 1;
+  KVSCRS(caller, 1, unit, pass, wrote, number, st);
+  run.LFNORD = pass.read_file;
 }
+
+// The transfer executor is the data statements' own; it is not built yet.
 void real_transfer(std::string_view, int32_t, ExtraActionRun&, Status& st) {
   not_yet_built("KVTRHD", st);
 }
