@@ -95,6 +95,11 @@ bool sparse_capacity(std::string_view routine, int32_t& k0, Status& st) {
   return !trace_failed(st, routine);
 }
 
+// Large writes only: the room of what follows, allocated at once.
+void expect_large_write(int32_t unit, int64_t bytes) {
+  if (bytes >= static_cast<int64_t>(io::kBufferBytes)) io::expect_bytes(unit, bytes);
+}
+
 // The debug options 214..218 force a split at dimension 1..5.
 int forced_split_dimension() {
   for (int f = 1; f <= 5; ++f) {
@@ -258,6 +263,9 @@ void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, ReadCursor& src,
     return;
   }
   int64_t krec = t - 1;
+  // Each chunk: a position record of 72 bytes and a value record of 16
+  // besides its values.
+  expect_large_write(unit, add_sat(mul_sat(plan.chunks, 88), mul_sat(product_sat(n), 4)));
 
   if (s == 0) {
     // A single chunk: every value the walk visits (at most C of them).
@@ -567,6 +575,9 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
   for (int t = 0; t < helpers.threads(); ++t) helpers.post(helper);
 
   int64_t krec = nnz >= 0 ? (nnz - 1) / k0 + 1 : 0;
+  // Records of 24 bytes besides their entries (lengths, blanks, KREC,
+  // NTOT, K).
+  expect_large_write(unit, add_sat(mul_sat(krec, 24), mul_sat(std::max<int64_t>(nnz, 0), 8)));
   SparseRecordBatch batch(unit, krec, nnz32);
   int64_t found = 0;                         // nonzero values met
   int64_t left = std::max<int64_t>(nnz, 0);  // entries still to be stored
