@@ -385,6 +385,9 @@ constexpr int64_t kSlots = 16;
 constexpr int64_t kBatchSegments = 8;
 constexpr int64_t kBatchBytes = int64_t{2} << 20;
 constexpr std::size_t kBatchRecords = 4096;
+// How long a helper naps while the ring is full (the writer needs longer
+// than that to write a batch).
+constexpr auto kNap = std::chrono::microseconds(50);
 
 // SPSE chunk records waiting to go out together, each made of pieces of
 // the lists where the entries lie (at most two: the copy of the start of a
@@ -485,7 +488,6 @@ struct SegmentRing {
   int64_t segments;
   std::atomic<int64_t> next{0};      // the next segment nobody has claimed
   std::atomic<int64_t> released{0};  // segments whose slots the writer let go
-  std::atomic<int32_t> bell{0};      // rung after released moves: wakes a helper
   std::array<Slot, kSlots> slot;
 };
 
@@ -546,17 +548,17 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
   auto helper = [&ring, &gather, &lists, room] {
     const int late_us = Helpers::late_us();
     for (;;) {
-      const int32_t bell = ring.bell.load(std::memory_order_acquire);
       int64_t j = ring.next.load(std::memory_order_acquire);
       if (j >= ring.segments) return;
       const int64_t released = ring.released.load(std::memory_order_acquire);
       if (j >= released + kSlots) {
-        ring.bell.wait(bell, std::memory_order_acquire);  // the ring is full
+        // The ring is full: a nap, not a wait on the writer, which would
+        // then have to wake this thread (a system call, and on a busy
+        // machine often its own processor given away).
+        std::this_thread::sleep_for(kNap);
         continue;
       }
       if (!ring.next.compare_exchange_weak(j, j + 1, std::memory_order_acq_rel)) continue;
-      // Room for more: the next helper is woken by this one, not the writer.
-      if (j + 1 < released + kSlots) ring.bell.notify_one();
       SegmentRing::Slot& s = ring.slot[static_cast<std::size_t>(j % kSlots)];
       if (s.busy.exchange(true, std::memory_order_acquire)) {
         s.state.store(4 * j + SegmentRing::kGivenUp, std::memory_order_release);
@@ -587,12 +589,6 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
     batch.flush();
     batched = 0;
     ring.released.store(done, std::memory_order_release);
-    ring.bell.fetch_add(1, std::memory_order_release);
-    if (done < segments) {
-      ring.bell.notify_one();
-    } else {
-      ring.bell.notify_all();
-    }
   };
   for (int64_t i = 0; i < segments; ++i) {
     const auto at = static_cast<std::size_t>(i % kSlots);
