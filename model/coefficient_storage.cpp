@@ -58,7 +58,8 @@ int64_t extent_of(int32_t s, std::span<const int32_t> SSZ) {
 template <class T>
 View7<T> view_of(const CoefficientArray& a, T* data, T* none, int rank) {
   if (!a.allocated) return View7<T>(none, rank, {0, 0, 0, 0, 0, 0, 0});
-  return View7<T>(data, rank, a.extents);
+  // An allocated array without elements is associated too.
+  return View7<T>(data != nullptr ? data : none, rank, a.extents);
 }
 
 }  // namespace
