@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ inline const std::array<std::string, 14> kCoefficientNames{
     "IMPTS", "CVIWS", "ATAU",    "AEXPDB07", "AEXPDB12", "AIMPDB07", "AIMPDB12"};
 inline const std::array<std::string, 8> kSetNames{"TAXT", "COMM", "SUBA", "SUBB",
                                                   "DREG", "DTRAD_COMM", "REG", "TRAD_COMM"};
+
+// The next record's first four characters ("SENT" after the last).
+inline std::string next_record(int32_t unit) {
+  char lead[4];
+  int64_t length = 0;
+  if (io::peek_record_length(unit, length) != 0 || length < 4) return "<none>";
+  if (io::read_record(unit, {io::bytes_into(lead)}) != 0) return "<none>";
+  return std::string(lead, 4);
+}
 
 class ModelTest : public MorvickTest {
  protected:
@@ -94,18 +104,10 @@ class ModelTest : public MorvickTest {
     RecordFile f;
     for (int k = 0; k < arrays; ++k) f.record(std::string(4, ' ') + ints({1, 0, 0}));
     f.record("SENT");
+    std::filesystem::create_directories(temp_dir());  // again after a TearDown within a test
     const std::string path = (temp_dir() / ("axs" + std::to_string(++files_))).string();
     f.save(path);
     return open_records(path);
-  }
-
-  // The next record's first four characters ("SENT" after the last).
-  static std::string next_record(int32_t unit) {
-    char lead[4];
-    int64_t length = 0;
-    if (io::peek_record_length(unit, length) != 0 || length < 4) return "<none>";
-    if (io::read_record(unit, {io::bytes_into(lead)}) != 0) return "<none>";
-    return std::string(lead, 4);
   }
 
   static std::string ints(std::initializer_list<int32_t> values) {
