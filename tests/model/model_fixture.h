@@ -33,6 +33,35 @@ inline const std::array<std::string, 14> kCoefficientNames{
 inline const std::array<std::string, 8> kSetNames{"TAXT", "COMM", "SUBA", "SUBB",
                                                   "DREG", "DTRAD_COMM", "REG", "TRAD_COMM"};
 
+// The statement table (50 statements, all done: "y") and the coefficient
+// table of the fourteen coefficients.
+inline void load_model_tables() {
+  Status st;
+  ZXINC5_ALLIG(50, st);
+  ZXINC1_ALLCS(14, st);
+  ZXINC1_ALLCSS(40, st);
+  ASSERT_FALSE(st.failed()) << st;
+  zxinc5().NUMIG = 50;
+  for (char& c : zxinc5().DOIG) c = 'y';
+  ZXINC1& c = zxinc1();
+  c.NUMCS = 14;
+  int32_t next = 1;
+  for (int k = 0; k < 14; ++k) {
+    c.CSNAM.assign(k, kCoefficientNames[k]);
+    c.CSTP[k] = k < 2 ? 'i' : 'r';
+    c.CSNIND[k] = static_cast<int32_t>(kArgumentSets[k].size());
+    c.CSSTNP[k] = next;
+    c.CSPOSTSIM[k] = 'n';
+    for (int32_t set : kArgumentSets[k]) c.CSSTN[static_cast<std::size_t>(next++ - 1)] = set;
+  }
+}
+
+inline std::string ints(std::initializer_list<int32_t> values) {
+  std::string out;
+  for (int32_t v : values) put_int(out, v);
+  return out;
+}
+
 // The next record's first four characters ("SENT" after the last).
 inline std::string next_record(int32_t unit) {
   char lead[4];
@@ -51,33 +80,17 @@ class ModelTest : public MorvickTest {
     QXSCMP(st);  // the build's compiler code, which the allocation reports read
     ZXINC5_ALLST('p', 8, st);
     ZXINC5_ALLSS('p', 2, st);
-    ZXINC5_ALLIG(50, st);
-    ZXINC1_ALLCS(14, st);
-    ZXINC1_ALLCSS(40, st);
     ASSERT_FALSE(st.failed()) << st;
     ZXINC5& z = zxinc5();
     z.NUMST = 8;
     z.NUMSS = 2;
-    z.NUMIG = 50;
     for (int s = 0; s < 8; ++s) {
       z.SSZ[s] = sizes[s];
       z.STNM.assign(s, kSetNames[s]);
     }
-    for (char& c : z.DOIG) c = 'y';
     for (char& c : z.SSPOSTSIM) c = 'n';
-    ZXINC1& c = zxinc1();
-    c.NUMCS = 14;
-    int32_t next = 1;
-    for (int k = 0; k < 14; ++k) {
-      c.CSNAM.assign(k, kCoefficientNames[k]);
-      c.CSTP[k] = k < 2 ? 'i' : 'r';
-      c.CSNIND[k] = static_cast<int32_t>(kArgumentSets[k].size());
-      c.CSSTNP[k] = next;
-      c.CSPOSTSIM[k] = 'n';
-      for (int32_t set : kArgumentSets[k]) c.CSSTN[static_cast<std::size_t>(next++ - 1)] = set;
-    }
+    load_model_tables();
   }
-
   // The maps of subsets 1 (set 3) and 2 (set 4) into set 2, one after the
   // other in SSMP.
   void place_subsets(const std::vector<int32_t>& set3, const std::vector<int32_t>& set4) {
@@ -108,12 +121,6 @@ class ModelTest : public MorvickTest {
     const std::string path = (temp_dir() / ("axs" + std::to_string(++files_))).string();
     f.save(path);
     return open_records(path);
-  }
-
-  static std::string ints(std::initializer_list<int32_t> values) {
-    std::string out;
-    for (int32_t v : values) put_int(out, v);
-    return out;
   }
 
   FormulaCall call(int32_t axsun, char doig = 'y') const {
