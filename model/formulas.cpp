@@ -36,7 +36,8 @@ struct Divisions {
 };
 
 // a / b by the formulas' rule.  Compared only with == and !=, which raise
-// no flag for a NaN.
+// no flag for a NaN.  `where` captures the loop indices by value, so that
+// their addresses never escape the loops.
 template <class Where>
 inline float divide(float a, float b, float zero_default, Divisions& d, Where&& where) {
   if (b != 0.0f) return a / b;
@@ -103,6 +104,17 @@ void regional_sums(const int32_t* com, const int32_t* regd, const float* c3, Tra
       }
 }
 
+// The sum over s with REGD(s) = n of C00004(t, k, r, s) x C00003(k, r, s),
+// each product formed exactly and rounded with its addition; c4 and c3
+// point at s = 1, their elements step4 and step3 apart.
+float fused_sum_over_s(const int32_t* regd, int64_t n5, int64_t n, const float* c4, int64_t step4,
+                       const float* c3, int64_t step3) {
+  float over_s = 0.0f;
+  for (int64_t s = 0; s < n5; ++s)
+    if (regd[s] == n) over_s = std::fmaf(c4[step4 * s], c3[step3 * s], over_s);
+  return over_s;
+}
+
 // S00004: n, q, c, t, then k, r, s; the product formed exactly and rounded
 // with the addition; the quotient by CVIWS(c, q, n).
 void regional_shares(const int32_t* com, const int32_t* regd, const float* c3, const float* c4,
@@ -120,17 +132,14 @@ void regional_shares(const int32_t* com, const int32_t* regd, const float* c3, c
             float over_r = 0.0f;
             for (int64_t r = 0; r < z.n5; ++r) {
               if (regd[r] != q) continue;
-              float over_s = 0.0f;
               const int64_t kr = k + z.n6 * r;
-              for (int64_t s = 0; s < z.n5; ++s)
-                if (regd[s] == n)
-                  over_s = std::fmaf(c4[(t - 1) + z.n1 * (kr + n65 * s)], c3[kr + n65 * s], over_s);
-              over_r += over_s;
+              over_r += fused_sum_over_s(regd, z.n5, n, c4 + (t - 1) + z.n1 * kr, z.n1 * n65,
+                                         c3 + kr, n65);
             }
             over_k += over_r;
           }
           c10[(t - 1) + z.n1 * cqn] =
-              divide(over_k, c9[cqn], zero_default, d, [&](std::array<int32_t, 4>& at) {
+              divide(over_k, c9[cqn], zero_default, d, [t, c, q, n](std::array<int32_t, 4>& at) {
                 at = {static_cast<int32_t>(t), static_cast<int32_t>(c), static_cast<int32_t>(q),
                       static_cast<int32_t>(n)};
               });
@@ -161,7 +170,7 @@ void destination_shares(const int32_t* regd, const float* share, const float* fl
             if (regd[i2] == a) total += flows[i2];
           have_total = true;
         }
-        over_i += divide(numerator, total, zero_default, d, [&](std::array<int32_t, 4>& at) {
+        over_i += divide(numerator, total, zero_default, d, [a, p, i](std::array<int32_t, 4>& at) {
           at = {static_cast<int32_t>(a), static_cast<int32_t>(p), static_cast<int32_t>(i + 1), 0};
         });
       }
