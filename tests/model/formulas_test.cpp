@@ -6,6 +6,7 @@
 // division of a nonzero number by zero and the stored records passed.
 #include "model/formulas.h"
 
+#include <cfenv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -261,6 +262,18 @@ TEST_F(Formulas, ProtocolContextChecksAndSkippedFormulas) {
   EXPECT_EQ(a.CurrentAction2, fixed("at line 106 in the WEP file", 120));
   EXPECT_EQ(a.currentIGTP, "fm");
   EXPECT_EQ(a.CurrentIGNO, 31);
+  // A problem left over from before the formula is reported with the
+  // formula's texts.
+  qxbas1().arith_fatal = 0;
+  clear_terminal();
+  std::feraiseexcept(FE_DIVBYZERO);
+  run(1, stored_arrays(1), st);
+  EXPECT_EQ(st.first(), 'W') << st;
+  EXPECT_NE(terminal_text().find("before calculating formula for coefficient \"EXPTS\""),
+            std::string::npos)
+      << terminal_text();
+  EXPECT_NE(terminal_text().find("at line 106 in the WEP file"), std::string::npos);
+  st.clear();
   // A formula not done on this pass: context and the check before, then
   // its records skipped; nothing computed.
   auto c8 = real_coefficient(8).flat();
