@@ -15,6 +15,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
+#include "runenv/file_open.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
 
@@ -37,19 +38,25 @@ bool read_type_of(int32_t unit, bool known, std::string_view given, std::string&
 }
 
 // The amount of data at a header (-1 when absent; absence is an error only
-// when required).  An amount that the rest of the file cannot hold is
-// refused, as nothing may be sized from it.
+// when required).  An amount that storage is sized from (sizes) must not
+// exceed the file's length: it is checked from the start of the file, as
+// every reader here finds its headers by searching.
 bool amount_at(int32_t unit, std::string_view type, std::string_view header, bool required,
-               int32_t& amount, bool& found, std::string_view routine, Status& st) {
+               int32_t& amount, bool& found, std::string_view routine, Status& st,
+               bool sizes = false) {
   int64_t n = -1;
   RHMDV2(unit, type, header, required, found, n, st);
   if (trace_failed(st, routine)) return false;
-  int64_t left = 0;
-  if (found && (io::bytes_left(unit, left) != 0 || n < 0 || n > left)) {
-    fail_internal("E-Amount at " + std::string(header) + " beyond the file", routine, st);
-    return false;
+  if (found && sizes) {
+    QXREW(unit, st);
+    if (trace_failed(st, routine)) return false;
+    int64_t length = 0;
+    if (io::bytes_left(unit, length) != 0 || n < 0 || n > length) {
+      fail_internal("E-Amount at " + std::string(header) + " beyond the file", routine, st);
+      return false;
+    }
   }
-  amount = static_cast<int32_t>(found ? n : -1);
+  amount = found ? sat32(n) : -1;
   return true;
 }
 
@@ -148,7 +155,7 @@ void RDNEQSL(int32_t unit, bool read_type_known, std::string_view read_type, Mod
   bool found = false;
 
   // The variables, read whole for their largest component count.
-  if (!amount_at(unit, type, "VARS", true, sizes.nvars, found, kName, st)) return;
+  if (!amount_at(unit, type, "VARS", true, sizes.nvars, found, kName, st, true)) return;
   {
     TextArray names(room_for(sizes.nvars), 15);
     std::vector<int32_t> counts(room_for(sizes.nvars), 0);
@@ -159,7 +166,7 @@ void RDNEQSL(int32_t unit, bool read_type_known, std::string_view read_type, Mod
   }
 
   // The sets, and their elements when the file knows them.
-  if (!amount_at(unit, type, "STNM", true, sizes.nsets, found, kName, st)) return;
+  if (!amount_at(unit, type, "STNM", true, sizes.nsets, found, kName, st, true)) return;
   sizes.stnm_present = found;
   int32_t elst_amount = 0;
   if (!amount_at(unit, type, "ELST", false, elst_amount, sizes.elst_present, kName, st)) return;
