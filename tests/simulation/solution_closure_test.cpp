@@ -1,7 +1,6 @@
 // The closure of an earlier Solution file (RDENSL) on Solution files
-// written with our own Header Array writers.  The readers of the model
-// description belong to a later piece of work: the tests put plain
-// doubles of them in their hooks.
+// written with our own Header Array writers: first with plain doubles of
+// the description readers in their hooks, then through the real readers.
 #include "simulation/solution_closure.h"
 
 #include <algorithm>
