@@ -216,6 +216,10 @@ void KVRESL(int32_t unit, int32_t& uword, Status& st) {
   if (trace_failed(st, kMe)) return;
   if (nread != n.TSHOCK) return fail_internal("E-N1/TSHOCK problem", kMe, st);
 
+  // From the start: the header search must not walk the plain records of
+  // the shock values.
+  QXREW(unit, st);
+  if (trace_failed(st, kMe)) return;
   std::array<float, 1> u{};
   std::string long_name(70, ' ');
   GETRMC(unit, "UVAL", u, 1, 1, 1, 1, long_name, st);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "datafiles/chunk_records.h"
+#include "datafiles/creation_info.h"
 #include "datafiles/matrices.h"
 #include "runenv/error_reports.h"
 #include "runenv/run_control.h"
@@ -49,6 +51,11 @@ void write_shock_work_file(int32_t unit, const ShockWorkFile& swk, Status& st) {
   if (shocked_total != static_cast<int64_t>(swk.shocks.size()))
     return fail_internal("E-Shock work lists inconsistent", kMe, st);
 
+  // The file's write type first, so that every reader takes it as a
+  // Header Array file.
+  std::string write_type = "ha";
+  QXFLWT("wr", unit, write_type, st);
+  if (trace_failed(st, kMe)) return;
   const auto n = static_cast<int32_t>(swk.ncp.size());
   const std::array<int32_t, 1> no_entries{};
   for (const Header& h : headers) {
