@@ -1,16 +1,22 @@
 #include "simulation/pass_shocks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "datafiles/chunk_records.h"
 #include "datafiles/header_records.h"
 #include "help/manual_refs.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/file_open.h"
+#include "runenv/run_control.h"
 #include "runenv/messages.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
+#include "simulation/component_lists.h"
 #include "simulation/run_records.h"
 #include "tables/simulation_records.h"
 
@@ -198,7 +204,7 @@ void KVPSHK(const PassPlace& place, int32_t which, int32_t numcvc,
       at(numcvc) > cvctp.size() || at(numcvc) > cvcnam.size() || tshock < 0 ||
       at(tshock) > shock.size() || place.nsub < 1 || place.ncalc < 1)
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
-  const int32_t n = place.calc_steps[at(which - 1)];
+  const int32_t n = place.steps;
   if (n < 1) return fail_internal("E-Unexpected number of steps", kMe, st);
   const ShareCase c = share_case();
   const bool first_pass = place.subinterval == 1 && which == 1 && place.pass_counter == 1;
@@ -317,6 +323,244 @@ void KVCPSI(int32_t unit, int32_t numcvc, std::span<const int32_t> shcomp,
   }
   TSTEQI(static_cast<int32_t>(q), nread, "E 1 150", st);
   if (st.failed()) PERETM(kMe, st);
+}
+
+}  // namespace morvick
+
+namespace morvick {
+
+namespace {
+
+// Restores the echo-header setting it saved, on every way out.
+class EchoSaved {
+ public:
+  explicit EchoSaved(Status& st) {
+    QXEHA(saved_, st);
+    if (!st.failed()) QXSEHA("off", st);
+  }
+  ~EchoSaved() {
+    Status ignored;
+    QXSEHA(saved_, ignored);
+  }
+  EchoSaved(const EchoSaved&) = delete;
+  EchoSaved& operator=(const EchoSaved&) = delete;
+
+ private:
+  std::string saved_ = std::string(5, ' ');
+};
+
+// Marks the shocked components of a pointer list: a variable whose count
+// equals its components has all of them, otherwise its list entries.
+// flags (when given) get "s"; vector (when given) gets the values in
+// order.  Returns the component offset reached, or -1 when a count or an
+// entry does not fit.
+int64_t mark_shocked(std::span<const int32_t> ncp, std::span<const int32_t> counts,
+                     std::span<const int32_t> list, std::string* flags,
+                     std::span<const float> values, std::span<float> vector) {
+  int64_t m = 0, q = 0, r = 0;
+  const int64_t nflags = flags != nullptr ? static_cast<int64_t>(flags->size()) : -1;
+  const auto nvec = static_cast<int64_t>(vector.size());
+  const auto nval = static_cast<int64_t>(values.size());
+  auto put = [&](int64_t pos, int64_t value_at) {
+    if (flags != nullptr) (*flags)[static_cast<std::size_t>(pos)] = 's';
+    if (nvec > 0 && value_at < nval) vector[static_cast<std::size_t>(pos)] = values[static_cast<std::size_t>(value_at)];
+  };
+  for (std::size_t v = 0; v < counts.size(); ++v) {
+    const int32_t nc = ncp[v];
+    const int32_t ns = counts[v];
+    if (ns < 0 || ns > nc) return -1;
+    const int64_t limit = std::min(flags != nullptr ? nflags : INT64_MAX, nvec > 0 ? nvec : INT64_MAX);
+    if (ns == nc) {
+      if (m + nc > limit) return -1;
+      for (int32_t j = 0; j < nc; ++j) put(m + j, q + j);
+    } else {
+      if (r + ns > static_cast<int64_t>(list.size())) return -1;
+      for (int32_t j = 0; j < ns; ++j) {
+        const int32_t c = list[static_cast<std::size_t>(r + j)];
+        if (c < 1 || c > nc || m + c > limit) return -1;
+        put(m + c - 1, q + j);
+      }
+      r += ns;
+    }
+    m += nc;
+    q += ns;
+  }
+  return m;
+}
+
+// One raw record holding a single 32-bit integer.
+bool read_integer_record(int32_t unit, int32_t& value, Status& st) {
+  const int32_t r = io::read_record(unit, {io::bytes_into(value)});
+  if (r == io::kEndOfFile) {
+    QXEOFE(unit, st);
+    return false;
+  }
+  if (r != 0) {
+    QXRERR(unit, r, st);
+    return false;
+  }
+  return true;
+}
+
+// Reads the shock values after marker into shock.
+bool read_shocks(int32_t unit, std::string_view marker, int32_t mmshk, std::span<float> shock,
+                 Status& st) {
+  QXREW(unit, st);
+  if (st.failed()) return false;
+  std::string work(4, ' ');
+  POSFIL(unit, marker, work, st);
+  if (st.failed()) return false;
+  int32_t nread = 0;
+  R1R1BD(unit, mmshk, "MMSHK", shock, 1, nread, "    ", work, st);
+  return !st.failed();
+}
+
+}  // namespace
+
+void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) {
+  constexpr std::string_view kMe = "KVPRS";
+  const char mode = w.newton.letter;
+  if (mode != 'u' && mode != 'c' && mode != 'n') {
+    return fail_internal(std::string("E-Unexpected Newton mode:") + mode, kMe, st);
+  }
+  const auto nv = static_cast<std::size_t>(std::max(w.numcvc, 0));
+  if (w.numcvc < 0 || w.ncomp < 0 || w.nrows < 0 || w.nsubtotals < 0 || nv > w.cvcncp.size() ||
+      nv > w.cvctp.size() || nv > w.cvcnam.size() || nv > w.excmp.size() ||
+      nv > w.endcmp.size() || nv > w.shcomp.size() || nv > w.sbcomp.size() ||
+      w.shenv.size() < static_cast<std::size_t>(w.nsubtotals) + 1 || w.mmshk < 0 ||
+      static_cast<std::size_t>(w.mmshk) > w.shock.size() || w.mmlist < 0 ||
+      static_cast<std::size_t>(w.mmlist) > w.sblist.size() || w.sbdesc.size() != 77)
+    return fail_internal("E-Storage smaller than its declared size", kMe, st);
+  const std::string_view marker = cplog1(1) ? "SHCI" : "SHOC";
+  EchoSaved echo(st);
+  if (trace_failed(st, kMe)) return;
+
+  TSTLEI(w.ncomp, static_cast<int32_t>(w.shenv[0].size()), "E 1 123", st);
+  if (st.failed()) return PERETM(kMe, st);
+  TSTLEI(w.nrows, w.cumcol_rows, "E 1 134", st);
+  if (st.failed()) return PERETM(kMe, st);
+
+  const std::span<const int32_t> ncp = w.cvcncp.first(nv);
+  for (int32_t k = 0; k <= w.nsubtotals; ++k) {
+    SSLTC('x', 'n', w.excmp.first(nv), w.exlst, ncp, w.ncomp, w.numcvc, 1,
+          w.shenv[static_cast<std::size_t>(k)], st);
+    if (trace_failed(st, kMe)) return;
+  }
+  const bool first_of_calc1 = place.pass_counter == 1 && which == 1;
+  const auto ncomp = static_cast<std::size_t>(w.ncomp);
+  if (w.full_vectors) {
+    if (w.xshock.size() < ncomp || w.lhsmap.size() < ncomp ||
+        (first_of_calc1 && (w.xshoc2.size() < ncomp || w.xshoc3.size() < ncomp)))
+      return fail_internal("E-Storage smaller than its declared size", kMe, st);
+    std::fill_n(w.xshock.begin(), ncomp, 0.0f);
+    if (first_of_calc1) {
+      std::fill_n(w.xshoc2.begin(), ncomp, 0.0f);
+      std::fill_n(w.xshoc3.begin(), ncomp, 0.0f);
+    }
+  }
+
+  read_shocks(w.swk_unit, marker, w.mmshk, w.shock, st);
+  if (trace_failed(st, kMe)) return;
+  if (mode == 'u' || mode == 'c') {
+    KVPSHK(place, which, w.numcvc, w.shcomp, w.cvctp, w.cvcnam, w.tshock, w.shock, st);
+    if (trace_failed(st, kMe)) return;
+  }
+  if (mode != 'u') {
+    KVNWSH(mode == 'c' ? "add" : "only", w.numcvc, w.cvcnam, w.shcomp, w.tshock, w.shock, st);
+    if (trace_failed(st, kMe)) return;
+  }
+
+  const std::span<const float> shares = w.shock.first(static_cast<std::size_t>(std::max(w.tshock, 0)));
+  int64_t m = mark_shocked(ncp, w.shcomp.first(nv), w.shlst, &w.shenv[0], shares,
+                           w.full_vectors ? w.xshock.first(ncomp) : std::span<float>());
+  TSTEQI(static_cast<int32_t>(m), w.ncomp, "E 1 345", st);
+  if (st.failed()) return PERETM(kMe, st);
+
+  if (w.nsubtotals > 0) {
+    QXREW(w.sbt_unit, st);
+    if (trace_failed(st, kMe)) return;
+    std::string work(4, ' ');
+    for (int32_t k = 1; k <= w.nsubtotals; ++k) {
+      int32_t number = 0;
+      if (!read_integer_record(w.sbt_unit, number, st)) return PERET(kMe);
+      TSTEQI(number, k, "E 2 310", st);
+      if (st.failed()) return PERETM(kMe, st);
+      const int32_t r = io::read_record(w.sbt_unit, {io::bytes_into(w.sbdesc)});
+      if (r == io::kEndOfFile) QXEOFE(w.sbt_unit, st);
+      else if (r != 0) QXRERR(w.sbt_unit, r, st);
+      if (trace_failed(st, kMe)) return;
+      if (!read_integer_record(w.sbt_unit, w.sblen, st)) return PERET(kMe);
+      int32_t count = 0;
+      RD1I1B(w.sbt_unit, w.numcvc, w.sbcomp, 1, count, "    ", work, st);
+      if (trace_failed(st, kMe)) return;
+      TSTEQI(count, w.numcvc, "E 2 460", st);
+      if (st.failed()) return PERETM(kMe, st);
+      RD1I1B(w.sbt_unit, w.mmlist, w.sblist, 1, count, "    ", work, st);
+      if (trace_failed(st, kMe)) return;
+      TSTEQI(count, w.sblen, "E 2 470", st);
+      if (st.failed()) return PERETM(kMe, st);
+      m = mark_shocked(ncp, w.sbcomp.first(nv), w.sblist.first(static_cast<std::size_t>(count)),
+                       &w.shenv[static_cast<std::size_t>(k)], {}, {});
+      TSTEQI(static_cast<int32_t>(m), w.ncomp, "E 1 345", st);
+      if (st.failed()) return PERETM(kMe, st);
+    }
+  }
+  if (!w.full_vectors) return;
+
+  const auto nrows = static_cast<std::size_t>(w.nrows);
+  const auto ncols = static_cast<std::size_t>(w.nsubtotals) + 1;
+  if (first_of_calc1 && place.ncalc >= 2) {
+    // The partitions of calculations 2 and 3 are made in a copy, so that
+    // SHOCK keeps the shares of this pass.
+    std::vector<float> scratch(static_cast<std::size_t>(w.mmshk));
+    for (int32_t c = 2; c <= std::min(place.ncalc, 3); ++c) {
+      read_shocks(w.swk_unit, marker, w.mmshk, scratch, st);
+      if (trace_failed(st, kMe)) return;
+      if (mode == 'u' || mode == 'c') {
+        PassPlace other = place;
+        other.steps = place.calc_steps[static_cast<std::size_t>(c - 1)];
+        KVPSHK(other, c, w.numcvc, w.shcomp, w.cvctp, w.cvcnam, w.tshock, scratch, st);
+        if (trace_failed(st, kMe)) return;
+      }
+      std::span<float> target = c == 2 ? w.xshoc2 : w.xshoc3;
+      m = mark_shocked(ncp, w.shcomp.first(nv), w.shlst, nullptr,
+                       std::span<const float>(scratch).first(shares.size()), target.first(ncomp));
+      TSTEQI(static_cast<int32_t>(m), w.ncomp, c == 2 ? "E 1 355" : "E 1 365", st);
+      if (st.failed()) return PERETM(kMe, st);
+      if (w.mstsol_rows < w.nrows || static_cast<std::size_t>(w.mstsol_cols) < ncols ||
+          w.mstsol.size() < static_cast<std::size_t>(w.mstsol_rows) * w.mstsol_cols * 3)
+        return fail_internal("E-Storage smaller than its declared size", kMe, st);
+      const std::size_t plane = static_cast<std::size_t>(w.mstsol_rows) * w.mstsol_cols;
+      for (std::size_t j = 0; j < ncols; ++j)
+        std::fill_n(w.mstsol.begin() +
+                        static_cast<std::ptrdiff_t>(plane * static_cast<std::size_t>(c - 1) +
+                                                    j * static_cast<std::size_t>(w.mstsol_rows)),
+                    nrows, 0.0f);
+    }
+  }
+
+  int32_t next = 0;
+  for (std::size_t i = 0; i < ncomp; ++i) w.lhsmap[i] = w.shenv[0][i] == 'n' ? ++next : 0;
+
+  if (w.cumcol.size() < static_cast<std::size_t>(w.cumcol_rows) * ncols)
+    return fail_internal("E-Storage smaller than its declared size", kMe, st);
+  for (std::size_t j = 0; j < ncols; ++j)
+    std::fill_n(w.cumcol.begin() + static_cast<std::ptrdiff_t>(j * static_cast<std::size_t>(w.cumcol_rows)),
+                nrows, 0.0f);
+
+  if (first_of_calc1 && place.subinterval == 1) {
+    if (static_cast<std::size_t>(w.numvc) > std::min(w.vcstat.size(), w.smnd.size()))
+      return fail_internal("E-Storage smaller than its declared size", kMe, st);
+    std::size_t cv = 0;
+    for (std::size_t v = 0; v < static_cast<std::size_t>(w.numvc); ++v) {
+      bool moves = false;
+      if (w.vcstat[v] == 'c') {
+        if (cv < nv) moves = w.endcmp[cv] > 0 || w.shcomp[cv] > 0;
+        ++cv;
+      }
+      w.smnd[v] = moves ? 'y' : 'n';
+    }
+  }
 }
 
 }  // namespace morvick

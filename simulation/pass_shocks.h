@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "runenv/status.h"
@@ -39,7 +40,7 @@ struct PassPlace {
 };
 
 // Replaces shock(1..tshock) in place by the share of pass place.pass of
-// calculation `which` (1, 2 or 3), by the type of each variable ("p"
+// calculation `which` (1, 2 or 3) of place.steps steps, by the type of each variable ("p"
 // percentage change, "c" ordinary change, "n" unchanged).  On the first
 // step pass of the simulation (K = 1, which = 1, pass counter 1) the
 // percentage shocks are first checked: one that would make its variable
@@ -63,6 +64,78 @@ void KVNWSH(std::string_view action, int32_t numcvc, TextArrayView cvcnam,
 void KVCPSI(int32_t unit, int32_t numcvc, std::span<const int32_t> shcomp,
             std::span<const char> cvctp, int32_t mmshk, int32_t& nread, std::span<float> shock,
             double f0, double s, Status& st);
+
+// The Newton mode of a pass: 'u' the usual shocks, 'c' the usual shocks
+// plus the Newton correction, 'n' the Newton correction only.  Any other
+// letter is refused by KVPRS.
+struct NewtonMode {
+  char letter = 'u';
+};
+
+// What KVPRS reads and fills on a pass.
+//
+// The closure: numcvc condensed variables (cvcncp components, cvctp types,
+// cvcnam names) laid end to end in ncomp components; the exogenous and
+// shocked pointer lists, the endogenous counts; shock holds at most mmshk
+// values (tshock in use).  shenv holds its columns one string each (column
+// 1 the whole shock, column 1 + k subtotal k), each at least ncomp
+// characters long.  Subtotals are read from sbt_unit into sbcomp, sblist
+// (at most mmlist entries) and sbdesc (77 characters), the last list's
+// length in sblen.  The full vectors (xshock, xshoc2, xshoc3, lhsmap, one
+// per component; cumcol with cumcol_rows rows; mstsol with mstsol_rows
+// rows and mstsol_cols columns per calculation; smnd per variable) are
+// only touched when full_vectors is set.
+struct PassShockWork {
+  int32_t nrows = 0;
+  int32_t ncomp = 0;
+  int32_t swk_unit = 0;
+  int32_t sbt_unit = 0;
+  int32_t nsubtotals = 0;
+  NewtonMode newton;
+  bool full_vectors = false;
+
+  int32_t numcvc = 0;
+  std::span<const int32_t> cvcncp;
+  std::span<const char> cvctp;
+  TextArrayView cvcnam;
+  int32_t mmlist = 0;
+  std::span<const int32_t> excmp;
+  std::span<const int32_t> exlst;
+  std::span<const int32_t> endcmp;
+  std::span<const int32_t> shcomp;
+  std::span<const int32_t> shlst;
+  int32_t mmshk = 0;
+  int32_t tshock = 0;
+  std::span<float> shock;
+
+  std::span<std::string> shenv;
+  std::span<int32_t> sbcomp;
+  std::span<int32_t> sblist;
+  std::string sbdesc = std::string(77, ' ');
+  int32_t sblen = 0;
+
+  std::span<float> xshock;
+  std::span<float> xshoc2;
+  std::span<float> xshoc3;
+  std::span<int32_t> lhsmap;
+  int32_t cumcol_rows = 0;
+  std::span<float> cumcol;
+  int32_t mstsol_rows = 0;
+  int32_t mstsol_cols = 0;
+  std::span<float> mstsol;
+  int32_t numvc = 0;
+  std::span<const char> vcstat;
+  std::span<char> smnd;
+};
+
+// At the start of a step pass: reads the shocks of the simulation ("SHCI"
+// during the accurate complementarity run, else "SHOC"), marks which
+// components are exogenous ("x"), shocked ("s") or endogenous ("n") for
+// the whole shock and each subtotal, and partitions the shocks for the
+// pass; with full vectors also the shock vectors of every calculation, the
+// endogenous numbering and the cleared result stores.  which is the
+// current calculation, place.steps its number of steps.
+void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st);
 
 }  // namespace morvick
 
