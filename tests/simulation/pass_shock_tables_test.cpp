@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "datafiles/chunk_records.h"
+#include "datafiles/header_records.h"
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "simulation/pass_shocks.h"
+#include "tables/simulation_records.h"
 #include "solution/shock_work_file.h"
 #include "tests/datafiles/record_files.h"
 #include "tests/support/morvick_test.h"
@@ -191,6 +193,28 @@ TEST_F(PassShockTables, NewtonModes) {
   w.newton.letter = 'x';
   KVPRS(place, 1, w, st);
   EXPECT_EQ(st, "E-Unexpected Newton mode:x");
+}
+
+// The accurate complementarity run reads the values after "SHCI", which
+// the approximate run rewrites in place: the last record group of the file.
+TEST_F(PassShockTables, AccurateRunReadsTheRewrittenValues) {
+  Status st;
+  std::string work(4, ' ');
+  POSFIL(w.swk_unit, "SHCI", work, st);
+  const std::vector<float> accurate{20.0f, 40.0f, 80.0f, 120.0f};
+  WR1R1B(w.swk_unit, 4, accurate, 1, 4, 8000, "    ", st);
+  ASSERT_TRUE(st.blank()) << st;
+  cplog1(1) = true;
+  place.steps = 1;
+  place.calc_steps = {1, 1, 1};
+  KVPRS(place, 1, w, st);
+  EXPECT_TRUE(st.blank()) << st;
+  // One step of the accurate run: the whole shocks (the percentage one
+  // over N = 1 steps, taken as 100 x / 100).
+  EXPECT_EQ(shock, accurate);
+  cplog1(1) = false;
+  KVPRS(place, 1, w, st);
+  EXPECT_EQ(shock, shocks);
 }
 
 TEST_F(PassShockTables, FaultsOfTheTablesAndTheSubtotalsFile) {
