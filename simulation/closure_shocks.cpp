@@ -14,6 +14,7 @@
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "simulation/component_lists.h"
+#include "simulation/header_echo.h"
 #include "tables/model_tables.h"
 #include "tables/object_sizes.h"
 #include "tables/run_sizes.h"
@@ -24,23 +25,6 @@ namespace {
 
 std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
 
-// Restores the echo-header setting it saved, on every way out.
-class EchoOff {
- public:
-  explicit EchoOff(Status& st) {
-    QXEHA(saved_, st);
-    if (!st.failed()) QXSEHA("off", st);
-  }
-  ~EchoOff() {
-    Status ignored;
-    QXSEHA(saved_, ignored);
-  }
-  EchoOff(const EchoOff&) = delete;
-  EchoOff& operator=(const EchoOff&) = delete;
-
- private:
-  std::string saved_ = std::string(5, ' ');
-};
 
 // Start positions of one kind of object, and their total.
 bool starts(int32_t n, std::span<const int32_t> sizes, std::span<const char> status,
@@ -173,7 +157,7 @@ void KVRESL(int32_t unit, int32_t& uword, Status& st) {
   constexpr std::string_view kMe = "KVRESL";
   QXTO(R"( [Reading closure and shock information.])", st);
   if (trace_failed(st, kMe)) return;
-  EchoOff echo(st);
+  HeaderEchoOff echo(st);
   if (trace_failed(st, kMe)) return;
 
   ZXINC1& z1 = zxinc1();

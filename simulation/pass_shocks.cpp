@@ -17,6 +17,7 @@
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 #include "simulation/component_lists.h"
+#include "simulation/header_echo.h"
 #include "simulation/run_records.h"
 #include "tables/simulation_records.h"
 
@@ -331,23 +332,6 @@ namespace morvick {
 
 namespace {
 
-// Restores the echo-header setting it saved, on every way out.
-class EchoSaved {
- public:
-  explicit EchoSaved(Status& st) {
-    QXEHA(saved_, st);
-    if (!st.failed()) QXSEHA("off", st);
-  }
-  ~EchoSaved() {
-    Status ignored;
-    QXSEHA(saved_, ignored);
-  }
-  EchoSaved(const EchoSaved&) = delete;
-  EchoSaved& operator=(const EchoSaved&) = delete;
-
- private:
-  std::string saved_ = std::string(5, ' ');
-};
 
 // Marks the shocked components of a pointer list: a variable whose count
 // equals its components has all of them, otherwise its list entries.
@@ -432,7 +416,7 @@ void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) 
       static_cast<std::size_t>(w.mmlist) > w.sblist.size() || w.sbdesc.size() != 77)
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
   const std::string_view marker = cplog1(1) ? "SHCI" : "SHOC";
-  EchoSaved echo(st);
+  HeaderEchoOff echo(st);
   if (trace_failed(st, kMe)) return;
 
   TSTLEI(w.ncomp, static_cast<int32_t>(w.shenv[0].size()), "E 1 123", st);
