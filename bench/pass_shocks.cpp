@@ -4,6 +4,7 @@
 // baseline that reads the same records with the chunk readers, applies the
 // usual share formula in a loop and fills the flag columns by a scatter.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,13 @@ using namespace morvick;
 constexpr int32_t kVars = 100000;
 constexpr int32_t kComps = 100;
 constexpr int32_t kAll = kVars * kComps;
+
+// A fresh run with the echo of headers off.
+void quiet_run() {
+  bench::fresh_run();
+  Status st;
+  QXSEHA("off", st);
+}
 
 // Every tenth variable exogenous and shocked whole (10^6 shocks), the one
 // after it exogenous in its odd components, the rest endogenous; every
@@ -58,14 +66,14 @@ struct Simulation {
     const auto dir = bench::make_scratch_dir("pass_shocks");
     swk = (dir / "run.swk").string();
     sbt = (dir / "run.sbt").string();
-    bench::fresh_run();
+    quiet_run();
     Status st;
     const int32_t unit = open(swk, io::OpenStatus::new_file, true);
     write_shock_work_file(unit,
                           {.ncp = ncp, .exogenous = {exo, exlst}, .endogenous = {endo, endlst},
                            .shocked = {shocked, shlst}, .u_parameter = 0.1f, .shocks = shocks},
                           st);
-    if (!st.blank() || io::close(unit) != 0) std::abort();
+    if (!st.blank() || io::close(unit) != 0) fail("shock work file", st);
     const int32_t sub = open(sbt, io::OpenStatus::new_file, false);
     const std::string desc(77, ' ');
     int32_t k = 0;
@@ -80,7 +88,12 @@ struct Simulation {
       const std::vector<int32_t> one{0};
       WR1I1B(sub, std::max(len, 1), list.empty() ? one : list, 1, len, 8000, "    ", st);
     }
-    if (!st.blank() || io::close(sub) != 0) std::abort();
+    if (!st.blank() || io::close(sub) != 0) fail("subtotals file", st);
+  }
+  [[noreturn]] static void fail(const char* what, const Status& st) {
+    std::fprintf(stderr, "writing the %s: %.*s\n", what, static_cast<int>(st.significant().size()),
+                 st.significant().data());
+    std::abort();
   }
   static int32_t open(const std::string& path, io::OpenStatus status, bool header_array) {
     Status st;
@@ -109,7 +122,7 @@ void BM_PassShocks(benchmark::State& state) {
   std::vector<std::string> shenv(3, std::string(kAll, ' '));
   std::vector<int32_t> sbcomp(kVars), sblist(kAll);
   for (auto _ : state) {
-    bench::fresh_run();
+    quiet_run();
     PassShockWork w;
     w.swk_unit = Simulation::open(s.swk, io::OpenStatus::old_file, true);
     w.sbt_unit = Simulation::open(s.sbt, io::OpenStatus::old_file, false);
@@ -163,7 +176,7 @@ void BM_PlainReadShareAndScatter(benchmark::State& state) {
   std::vector<std::string> shenv(3, std::string(kAll, ' '));
   std::vector<int32_t> sbcomp(kVars), sblist(kAll);
   for (auto _ : state) {
-    bench::fresh_run();
+    quiet_run();
     const int32_t swk = Simulation::open(s.swk, io::OpenStatus::old_file, true);
     const int32_t sbt = Simulation::open(s.sbt, io::OpenStatus::old_file, false);
     Status st;
