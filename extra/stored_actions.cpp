@@ -60,11 +60,15 @@ void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char ty
   }
 }
 
-// The read, write and display executor and the transfer executor are the
-// data statements' own; they are not built yet.
-void real_read_write_display(std::string_view, int32_t, ExtraActionRun&, bool&, int32_t&,
-                             Status& st) {
-  not_yet_built("KVSCRS", st);
+// A read, write or display: the data statements' executor on the EXS
+// file, with the pass's values; the transfer executor is not built yet.
+void real_read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run,
+                             bool& wrote, int32_t& number, Status& st) {
+  if (run.data == nullptr)
+    return fail_internal("E-No pass values for a read, write or display", "KVDEAC", st);
+  run.data->read_file = run.LFNORD;
+  KVSCRS(caller, 1, unit, *run.data, wrote, number, st);
+  run.LFNORD = run.data->read_file;
 }
 void real_transfer(std::string_view, int32_t, ExtraActionRun&, Status& st) {
   not_yet_built("KVTRHD", st);
