@@ -61,14 +61,18 @@ void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char ty
 }
 
 // A read, write or display: the data statements' executor on the EXS
-// file, with the pass's values; the transfer executor is not built yet.
+// file, with the pass's values the main program hands over (or, without
+// them, those this loop has); the file open on the read unit comes back.
 void real_read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run,
                              bool& wrote, int32_t& number, Status& st) {
-  if (run.data == nullptr)
-    return fail_internal("E-No pass values for a read, write or display", "KVDEAC", st);
-  run.data->read_file = run.LFNORD;
-  KVSCRS(caller, 1, unit, *run.data, wrote, number, st);
-  run.LFNORD = run.data->read_file;
+  DataStatementRun own;
+  own.first_pass = run.FSTPAS;
+  own.read_unit = run.RDUN;
+  own.read_kind = run.RDFSNO > 0 ? run.RDFSNO : 1;
+  DataStatementRun& pass = run.data != nullptr ? *run.data : own;
+  pass.read_file = run.LFNORD;
+  KVSCRS(caller, 1, unit, pass, wrote, number, st);
+  run.LFNORD = pass.read_file;
 }
 void real_transfer(std::string_view, int32_t, ExtraActionRun&, Status& st) {
   not_yet_built("KVTRHD", st);
