@@ -47,6 +47,10 @@ void fill_run(DataStatementRun& run) {
   run.write_file = u.LFNOWR;
   run.write_form = u.LFFOWR;
   run.read_kind = L.RDFSNO;
+  // The write kind is the statement routine's second first-pass switch
+  // taken as a number: kind 1 (the new file itself) on the first pass of a
+  // run that does not start from existing files, else kind 2.
+  run.write_kind = L.first_switch_bcv ? 1 : 2;
   run.pass = kvpf1(3);
   run.passes = L.planned_passes;
   run.subinterval = kvpf1(1);
@@ -121,10 +125,9 @@ Step pass_body(bool from_extra_loop, Next& way) {
 
   // Step 4.
   KVCDF('c', zxinc5(), r.data.NUMFL, r.units, r.data.EXTIF, r.data.IFK34, false, st);
+  fill_run(L.run);
   keep_files(L.run);
   if (failed(way)) return Step::failed;
-  L.run.read_file = r.units.LFNORD;
-  L.run.write_file = r.units.LFNOWR;
   if (cplog1(1) && !cplog1a()) cplog1a() = true;
   float cpu = 0.0f;
   QXCPU(cpu);
