@@ -37,18 +37,19 @@ Next reports() {
   const SetupRecord& r = setup_record();
   const bool use_ma48 = run_options().use_ma48;
   if (m.file_table_ready) {
-    KVCDFE(m.read_unit, m.read_file, m.write_unit, m.write_file, loop_record().extra_calculation, st);
+    KVCDFE(m.read_unit, m.read_file, m.write_unit, m.write_file, loop_record().extra_calculation,
+           st);
     if (st.failed()) return Next::failed_callee;
   }
   PLNZ2& minimum = ctx().part<PLNZ2>();
   if (r.doing_simulation) {
     if (!use_ma48) minimum.MINNZ2 = minimum.MINNZ1;
-    std::string digits;
+    std::string digits(12, ' ');
     int32_t count = 0;
     QXPITC(minimum.MINNZ2, digits, count, st);
     if (st.failed()) return Next::failed_callee;
     QXTOG('t', 0, R"(\n (Minimum values for successful completion seem to be:)",
-          R"(\n   MMNZ=%i, MMNZ1=%i, MMNZ2=%t.))", "", digits.substr(0, count), "", "",
+          R"(\n   MMNZ=%i, MMNZ1=%i, MMNZ2=%t.))", R"(\x)", digits.substr(0, count), " ", " ",
           minimum.MINNZ, minimum.MINNZ1, 0.0f, 0.0f, st);
     if (st.failed()) return Next::failed_callee;
     if (qxbas1().CompressMA48 != "no ") {
@@ -72,8 +73,8 @@ Next reports() {
           {"TotalCPUForReallocatesMA48 = %i", 0},
       }};
       for (std::size_t k = 0; k < lines.size(); ++k) {
-        QXTOG('f', r.report_unit, lines[k].first, "", "", "", "", "", lines[k].second, 0, 0.0f,
-              0.0f, st);
+        QXTOG('f', r.report_unit, lines[k].first, R"(\x)", R"(\x)", " ", " ", " ", lines[k].second,
+              0, 0.0f, 0.0f, st);
         if (k + 1 < lines.size() && st.failed()) return Next::failed_callee;
       }
       st.clear();
@@ -104,7 +105,7 @@ Next shock_check_report() {
   const SHSOLCHECK1& check = ctx().part<SHSOLCHECK1>();
   if (!check.problem) return Next::go_on;
   Status scratch;
-  QXTO("", scratch);
+  QXTO(" ", scratch);
   const SHSOLCHECK2& lines = ctx().part<SHSOLCHECK2>();
   for (int32_t i = 1; i <= 5; ++i) {
     const std::string line(lines.lines[static_cast<std::size_t>(i - 1)]);
@@ -113,12 +114,12 @@ Next shock_check_report() {
     QXTO1("%t", line, 0, scratch);
   }
   scratch.clear();
-  QXTOG('t', 0, " [Size of error is %r.]", "", "", "", "", "", 0, 0, check.error_size, 0.0f,
-        scratch);
+  QXTOG('t', 0, " [Size of error is %r.]", R"(\x)", R"(\x)", " ", " ", " ", 0, 0, check.error_size,
+        0.0f, scratch);
   if (check.count > 1) {
     scratch.clear();
     QXTO2I("There were a total of %i such errors during the run.",
-           "The information above relates to the first of these.", check.count, 0, scratch);
+           R"(\nThe information above relates to the first of these.)", check.count, 0, scratch);
   }
   scratch.clear();
   QXTO1("%t above probably indicates a bug in this program.", "Sorry, the", 0, scratch);
@@ -143,8 +144,8 @@ Next main_program_end_of_run() {
     float cpu = 0.0f;
     QXCPU(cpu);
     if (kvpf1(11) != 0) {
-      QXTOG('t', 0, " [Total CPU is %r seconds.]", "", "", "", "", "", 0, 0, cpu - r.cpu_start,
-            0.0f, st);
+      QXTOG('t', 0, " [Total CPU is %r seconds.]", R"(\x)", R"(\x)", " ", " ", " ", 0, 0,
+            cpu - r.cpu_start, 0.0f, st);
       if (st.failed()) return Next::failed_callee;
     }
     if (!servant) {
@@ -170,7 +171,7 @@ Next main_program_end_of_run() {
   if (servant) {
     Status scratch;
     MSLAVE_WRITESLAVEFINISHEDFILE(scratch);
-    std::string digits;
+    std::string digits(12, ' ');
     int32_t count = 0;
     scratch.clear();
     QXPITC(kvpf1(5), digits, count, scratch);

@@ -27,8 +27,7 @@ struct ModelRoutines {
        void(int32_t, std::span<const char>, int32_t, std::span<const int32_t>, Status&)>
       allocate_all;
   // MORVICK_C5.SSAL1C: one coefficient.
-  Hook<"MORVICK_C5_SSAL1C", void(int32_t, int32_t, std::span<const int32_t>, Status&)>
-      allocate_one;
+  Hook<"MORVICK_C5_SSAL1C", void(int32_t, int32_t, std::span<const int32_t>, Status&)> allocate_one;
   // Whether a coefficient is allocated now.
   Hook<"coefficient_allocated", bool(int32_t, Status&)> allocated;
   // MORVICK_C6.SSDAAC: releases every coefficient.

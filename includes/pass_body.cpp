@@ -132,8 +132,8 @@ Step pass_body(bool from_extra_loop, Next& way) {
   float cpu = 0.0f;
   QXCPU(cpu);
   if (kvpf1(11) != 0) {
-    QXTOG('t', 0, "[CPU for %t is %r seconds.]", "", "", "reads, formulas etc", "", "", 0, 0,
-          cpu - L.cpu_pass, 0.0f, st);
+    QXTOG('t', 0, "[CPU for %t is %r seconds.]", R"(\x)", R"(\x)", "reads, formulas etc", " ", " ",
+          0, 0, cpu - L.cpu_pass, 0.0f, st);
     if (!st.failed())
       QXRELAPS("Elapsed time for reads, formulas etc is:", " ", " ", " ", L.elapsed_pass[0],
                L.elapsed_pass[1], L.elapsed_pass[2], st);
@@ -143,8 +143,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   // Step 5.
   const RunSetup& s = r.sim;
   if ((s.DOSLC || s.WRCVL || s.udc) && r.subinterval_entries == 1 && L.FSTPAS &&
-      !value_files("slc     ", ctx().part<PSIMMOD1>().DoPostsim[2] ? "notstss " : "all     ",
-                   way))
+      !value_files("slc     ", ctx().part<PSIMMOD1>().DoPostsim[2] ? "notstss " : "all     ", way))
     return Step::failed;
 
   // Step 6.
@@ -160,7 +159,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   // Step 8.
   if (!L.range_ok) {
     QXTO2(R"(\n Values of at least one coefficient are not in the %s.)",
-          R"(\n (See the earlier message.))", "required range", "", 0, 0, st);
+          R"(\n (See the earlier message.))", "required range", " ", 0, 0, st);
     if (failed(way)) return Step::failed;
     way = own_error("E-Coeff out of range");
     return Step::failed;
@@ -214,25 +213,26 @@ Step calculation_end(Next& way) {
     if (failed(way)) return Step::failed;
   }
   if (r.doing_simulation && !mslave().servant && !extra) {
-    std::string digits;
+    std::string digits(12, ' ');
     int32_t count = 0;
     QXPITC(kvpf1(5), digits, count, st);
     if (failed(way)) return Step::failed;
     const std::string text = " of this " + digits.substr(0, count) + "-pass calculation is:";
     QXRELAPS(mslave().master ? "Elapsed time for master to do after-first-LU-decomp part"
                              : "Elapsed time to do after-first-LU-decomp part",
-             text, " ", " ", L.elapsed_after_lu[0], L.elapsed_after_lu[1],
-             L.elapsed_after_lu[2], st);
+             text, " ", " ", L.elapsed_after_lu[0], L.elapsed_after_lu[1], L.elapsed_after_lu[2],
+             st);
     if (failed(way)) return Step::failed;
   }
   float cpu = 0.0f;
   QXCPU(cpu);
   if (!extra && kvpf1(11) != 0) {
-    const int32_t steps =
-        kmstsl >= 1 && kmstsl <= kMaxCalculations ? r.sim.steps[static_cast<std::size_t>(kmstsl - 1)] : 0;
-    QXTOG('t', 0, "[CPU for all of this %i-step calculation is %r seconds.]", "", "", "", "",
-          "", steps, 0, cpu - L.cpu_calculation, 0.0f, st);
-    std::string digits;
+    const int32_t steps = kmstsl >= 1 && kmstsl <= kMaxCalculations
+                              ? r.sim.steps[static_cast<std::size_t>(kmstsl - 1)]
+                              : 0;
+    QXTOG('t', 0, "[CPU for all of this %i-step calculation is %r seconds.]", R"(\x)", R"(\x)", " ",
+          " ", " ", steps, 0, cpu - L.cpu_calculation, 0.0f, st);
+    std::string digits(12, ' ');
     int32_t count = 0;
     if (!st.failed()) QXPITC(steps, digits, count, st);
     if (!st.failed())

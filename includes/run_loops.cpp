@@ -18,9 +18,10 @@
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 #include "simulation/pass_plan.h"
-#include "simulation/run_records.h"
 #include "simulation/run_driver.h"
+#include "simulation/run_records.h"
 #include "simulation/servants.h"
+#include "solution/coefficient_value_files.h"
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
@@ -31,13 +32,12 @@
 #include "tables/solution_arrays.h"
 #include "tables/stores.h"
 #include "tables/subsets.h"
-#include "solution/coefficient_value_files.h"
 
 namespace morvick {
 
-int32_t passes_of_calculation(bool equations_and_simulation, int32_t kmstsl,
-                              int32_t calculations, bool extrapolating, int32_t nmstsl,
-                              int32_t steps, std::string_view method, bool& extra_calculation) {
+int32_t passes_of_calculation(bool equations_and_simulation, int32_t kmstsl, int32_t calculations,
+                              bool extrapolating, int32_t nmstsl, int32_t steps,
+                              std::string_view method, bool& extra_calculation) {
   extra_calculation = false;
   if (!equations_and_simulation) return 1;
   if (kmstsl == calculations && extrapolating) {
@@ -123,14 +123,13 @@ Step subinterval_head(Next& way) {
   const int32_t ksint = ++kvpf1(1);
   const bool automatic = kvrcw1(1) != 0;
 
-  if ((kvpf1(2) > 1 || automatic) && !cplog1(2) &&
-      (!servant || ksint == own_subinterval.number)) {
+  if ((kvpf1(2) > 1 || automatic) && !cplog1(2) && (!servant || ksint == own_subinterval.number)) {
     QXTO1(R"(\n +++>  Beginning subinterval number %i.)", "", ksint, st);
     if (failed(way)) return Step::failed;
   }
   if (!automatic)
-    subinterval_fractions(ksint, std::max(kvpf1(2), 1), r.subinterval_start,
-                          r.subinterval_length, r.subinterval_end);
+    subinterval_fractions(ksint, std::max(kvpf1(2), 1), r.subinterval_start, r.subinterval_length,
+                          r.subinterval_end);
   L.rewind_equations = automatic && debg(74) == 0 && ksint != 1;
 
   ++r.subinterval_entries;
@@ -155,8 +154,7 @@ Step subinterval_head(Next& way) {
         if (failed(way)) return Step::failed;
       } else {
         QXTO2I("Is a servant, only doing subinterval number %i.",
-               R"(\n So are skipping subinterval number %i.)", own_subinterval.number, ksint,
-               st);
+               R"(\n So are skipping subinterval number %i.)", own_subinterval.number, ksint, st);
         if (failed(way)) return Step::failed;
         return Step::new_subinterval;
       }
@@ -203,7 +201,6 @@ Step subinterval_head(Next& way) {
   }
   return Step::go_on;
 }
-
 
 // D.1 to D.31: the preparations of a pass, up to the model's statements.
 Step pass_preparations(Next& way) {
@@ -303,8 +300,7 @@ Step pass_preparations(Next& way) {
 
   // D.9: the announcement.
   if (preliminary) {
-    QXTO1(R"(\n --->  Beginning the preliminary %s)", "pass (aimed at sets and subsets).", 0,
-          st);
+    QXTO1(R"(\n --->  Beginning the preliminary %s)", "pass (aimed at sets and subsets).", 0, st);
   } else if (!(kmstsl > kvpf1(7) || L.extra_calculation)) {
     if (!r.doing_simulation) {
       QXTO(R"(\n --->  Beginning the reads, formulas (etc).)", st);
@@ -314,13 +310,13 @@ Step pass_preparations(Next& way) {
       if (!st.failed() && r.sim.newton)
         QXTO1(" [This is actual Euler step number %i.]", "", kvpf1(3), st);
     } else {
-      std::string digits;
+      std::string digits(12, ' ');
       int32_t count = 0;
       QXPITC(ksint, digits, count, st);
       if (!st.failed())
         QXTOG('t', 0, R"(\n --->  Beginning pass number %i       )",
-              " of %i-pass calculation, %s %t.", "", "subinterval", digits.substr(0, count), "",
-              L.pass, L.planned_passes, 0.0f, 0.0f, st);
+              " of %i-pass calculation, %s %t.", R"(\x)", "subinterval", digits.substr(0, count),
+              " ", L.pass, L.planned_passes, 0.0f, 0.0f, st);
     }
   }
   if (failed(way)) return Step::failed;
@@ -337,8 +333,7 @@ Step pass_preparations(Next& way) {
   }
   if (servant && preliminary) return Step::planning;
   if (servant && L.pass == 1) {
-    if (kmstsl != mslave().ThisSlaveKMSTSL)
-      return internal(way, "E-Expect KMSTSL=ThisSlaveKMSTSL");
+    if (kmstsl != mslave().ThisSlaveKMSTSL) return internal(way, "E-Expect KMSTSL=ThisSlaveKMSTSL");
     KVPREQ(st);
     if (!st.failed()) KVCVC('c', st);
     if (!st.failed()) KVBVC1(st);
@@ -356,12 +351,11 @@ Step pass_preparations(Next& way) {
   if (cplog2(2) && L.pass >= 2) {
     QXTOG('t', 0, R"(\n Have completed %r of the approximate run so far)",
           R"(\n If do not redo this next step, will have done)",
-          R"(\n  %r by the end of this next step.)", "", "", "", 0, 0,
-          static_cast<float>(cpdbl2(2)), static_cast<float>(cpdbl2(3)),
-          st);
+          R"(\n  %r by the end of this next step.)", " ", " ", " ", 0, 0,
+          static_cast<float>(cpdbl2(2)), static_cast<float>(cpdbl2(3)), st);
     if (failed(way)) return Step::failed;
     if (cplog1(2) && cpdbl2(3) == 1.0 && L.pass < L.planned_passes) {
-      QXTO2I(R"(\n  [Reducing number of steps from %i to %i.]\n)", "", L.planned_passes,
+      QXTO2I(R"(\n  [Reducing number of steps from %i to %i.]\n)", R"(\x)", L.planned_passes,
              L.pass, st);
       if (failed(way)) return Step::failed;
       L.planned_passes = L.pass;
@@ -369,9 +363,8 @@ Step pass_preparations(Next& way) {
   }
 
   // D.18: the per-pass report switch and what follows from it.
-  const bool report = pass_report(preliminary, r.doing_simulation, servant,
-                                   r.subinterval_entries, L.pass, kmstsl,
-                                   r.decisions.echo_all_activity);
+  const bool report = pass_report(preliminary, r.doing_simulation, servant, r.subinterval_entries,
+                                  L.pass, kmstsl, r.decisions.echo_all_activity);
   z1.pass_report = report;
   z1.pass_echo = report;
   if (zxinc5().NSUBTO > 0) {
@@ -414,8 +407,7 @@ Step pass_preparations(Next& way) {
   QXSEHA(report ? "on" : "off", st);
   if (failed(way)) return Step::failed;
   L.FSTPAS = L.pass == 1 && kmstsl == 1 && ksint == 1;
-  if (!L.extra_calculation &&
-      !(L.FSTPAS && kvpf1(17) != 0 && !preliminary && !L.extra_pass)) {
+  if (!L.extra_calculation && !(L.FSTPAS && kvpf1(17) != 0 && !preliminary && !L.extra_pass)) {
     PassPlanInput plan;
     plan.do_all_reads = debg(14) != 0;
     plan.table_unit = kvun1(9);
@@ -485,11 +477,12 @@ Step one_calculation(int32_t calculations, Next& way) {
   const int32_t kmstsl = kvpf1(6);
   start_clock(L.cpu_calculation, L.elapsed_calculation, st);
   if (failed(way)) return Step::failed;
-  const int32_t steps =
-      kmstsl >= 1 && kmstsl <= kMaxCalculations ? r.sim.steps[static_cast<std::size_t>(kmstsl - 1)] : 0;
-  kvpf1(5) = passes_of_calculation(equations_and_simulation(), kmstsl, calculations,
-                                   r.sim.extrapolating, kvpf1(7), steps, r.sim.method,
-                                   L.extra_calculation);
+  const int32_t steps = kmstsl >= 1 && kmstsl <= kMaxCalculations
+                            ? r.sim.steps[static_cast<std::size_t>(kmstsl - 1)]
+                            : 0;
+  kvpf1(5) =
+      passes_of_calculation(equations_and_simulation(), kmstsl, calculations, r.sim.extrapolating,
+                            kvpf1(7), steps, r.sim.method, L.extra_calculation);
   if (equations_and_simulation() && !L.extra_calculation && !(kvpf1(7) == 1 && kmstsl == 2))
     kvpf1(4) = steps;
   main_program().extra_calculation = L.extra_calculation;

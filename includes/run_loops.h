@@ -27,39 +27,39 @@ namespace morvick {
 
 // Where a step of the loops leads.
 enum class Step {
-  go_on,            // the next step of the pass
-  another_pass,     // the pass-loop head: the next pass
-  extra_pass,       // the pass-loop head after its clearing: the extra pass
-  statements,       // the pass body from the model's statements
-  extra_loop,       // the pass body from the extra statements' loop
-  planning,         // the storage planning, then the pass-loop test
-  pass_test,        // the end of the pass: the pass-loop test
-  calculation_end,  // the end of the multi-step calculation
-  next_calculation, // the next round of the multi-step loop
-  new_subinterval,  // the head of the subinterval block
-  end_of_run,       // the end of the run from its start (E1)
-  servant_stop,     // the end of the run at E10 (the master told a servant to stop)
-  failed,           // into the fatal path, as `way` says
+  go_on,             // the next step of the pass
+  another_pass,      // the pass-loop head: the next pass
+  extra_pass,        // the pass-loop head after its clearing: the extra pass
+  statements,        // the pass body from the model's statements
+  extra_loop,        // the pass body from the extra statements' loop
+  planning,          // the storage planning, then the pass-loop test
+  pass_test,         // the end of the pass: the pass-loop test
+  calculation_end,   // the end of the multi-step calculation
+  next_calculation,  // the next round of the multi-step loop
+  new_subinterval,   // the head of the subinterval block
+  end_of_run,        // the end of the run from its start (E1)
+  servant_stop,      // the end of the run at E10 (the master told a servant to stop)
+  failed,            // into the fatal path, as `way` says
 };
 
 // The main program's values of the loops, kept for the whole run.
 struct LoopRecord {
-  int32_t pass = 0;             // the pass counter (KVPF1 word 3 kept alongside)
-  int32_t planned_passes = 0;   // starts as NPASS; the statement routine's pass count
-  int32_t first_pass = 1;       // 0 when the calculation begins with the preliminary pass
-  bool extra_calculation = false; // the extra calculation that extrapolates
-  bool extra_pass = false;      // this pass is the extra pass for updated values
-  bool extra_pass_done = false; // one extra pass per calculation at most
+  int32_t pass = 0;                // the pass counter (KVPF1 word 3 kept alongside)
+  int32_t planned_passes = 0;      // starts as NPASS; the statement routine's pass count
+  int32_t first_pass = 1;          // 0 when the calculation begins with the preliminary pass
+  bool extra_calculation = false;  // the extra calculation that extrapolates
+  bool extra_pass = false;         // this pass is the extra pass for updated values
+  bool extra_pass_done = false;    // one extra pass per calculation at most
   bool FSTPAS = false;
   bool not_first_pass = false;
   int32_t RDFSNO = 1;
-  bool first_switch = false;        // pass 1 of calculation 1
-  bool first_switch_bcv = false;    // the same unless the run starts from a BCV file
-  bool range_ok = true;             // the range-check flag
+  bool first_switch = false;      // pass 1 of calculation 1
+  bool first_switch_bcv = false;  // the same unless the run starts from a BCV file
+  bool range_ok = true;           // the range-check flag
   bool SZENDN = false;
-  bool rewind_equations = false;    // the equations work file is rewound
+  bool rewind_equations = false;  // the equations work file is rewound
   bool copy_solutions = false;
-  bool end_at_servant_stop = false; // the end of the run starts at E10
+  bool end_at_servant_stop = false;  // the end of the run starts at E10
   std::string master_jumps_to = std::string(10, ' ');
   int32_t warnings_at_subinterval = 0;  // NWENSStartThisSubint
   // The current action: kind and number ("1 " and 0 for the statements).
@@ -93,9 +93,9 @@ inline LoopRecord& loop_record() { return ctx().part<LoopRecord>(); }
 
 // NPASS of calculation kmstsl (sets extra_calculation when it is the extra
 // calculation that extrapolates).
-int32_t passes_of_calculation(bool equations_and_simulation, int32_t kmstsl,
-                              int32_t calculations, bool extrapolating, int32_t nmstsl,
-                              int32_t steps, std::string_view method, bool& extra_calculation);
+int32_t passes_of_calculation(bool equations_and_simulation, int32_t kmstsl, int32_t calculations,
+                              bool extrapolating, int32_t nmstsl, int32_t steps,
+                              std::string_view method, bool& extra_calculation);
 // Start, length and end of subinterval ksint of nsubint (the last ends at
 // exactly 1.0).
 void subinterval_fractions(int32_t ksint, int32_t nsubint, double& start, double& length,

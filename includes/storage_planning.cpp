@@ -4,9 +4,8 @@
 // Equations and BCV files, every coefficient and the sparse-LU arrays.
 #include <algorithm>
 #include <array>
-#include <string>
-
 #include <limits>
+#include <string>
 
 #include "cmdfile/run_options.h"
 #include "includes/model_routines.h"
@@ -66,7 +65,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   if (failed(way)) return Step::failed;
   if (variables != z1.NUMCVC || file_rows != rows || file_columns != columns) {
     QXTO2(R"(\n Is count mismatch between some features of the)",
-          R"(\n  Equations file being used and the Auxiliary files.)", "", "", 0, 0, st);
+          R"(\n  Equations file being used and the Auxiliary files.)", " ", " ", 0, 0, st);
     if (failed(way)) return Step::failed;
     way = own_error("E-Eq file not compatible with Auxiliary files");
     return Step::failed;
@@ -149,28 +148,28 @@ Step storage_planning(Next& way) {
   PostSimIntegerMemory& psi = psimmod2();
   double rl = 0, il = 0, prl = 0, pil = 0;
   bool done = false;
-  KVAPR1("kv", prelim, done, totals.real_length, totals.integer_length, psr.DRCMEMPS,
-         psi.DICMEMPS, rl, il, prl, pil, kvtpsi().NSSMP, z5.NUMSS, z5.SSMPST, z1.MMNCS, z1.NUMCS,
-         z1.CSWKST, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSNAM, z1.CSDIM, z1.CSPOSTSIM, z1.CSSTN,
-         z5.SSZ, st);
+  KVAPR1("kv", prelim, done, totals.real_length, totals.integer_length, psr.DRCMEMPS, psi.DICMEMPS,
+         rl, il, prl, pil, kvtpsi().NSSMP, z5.NUMSS, z5.SSMPST, z1.MMNCS, z1.NUMCS, z1.CSWKST,
+         z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSNAM, z1.CSDIM, z1.CSPOSTSIM, z1.CSSTN, z5.SSZ, st);
   if (failed(way)) return Step::failed;
   kvprei(3) = kvprei(3) || done;
   int32_t rows = 0, columns = 0, largest = 0;
   double rows_d = 0, columns_d = 0, largest_d = 0;
   KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN, z5.SSZ,
-         h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, eq_system, sim, rows, columns,
-         largest, rows_d, columns_d, largest_d, st);
+         h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, eq_system, sim, rows, columns, largest,
+         rows_d, columns_d, largest_d, st);
   if (failed(way)) return Step::failed;
   int64_t updated = 0, results = 0, solution = 0, backsolve = 0, rcow = 0;
   KVAPR3("kv", prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSIUFM, z1.UCWKST,
-         z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST, z1.VCNIND,
-         z1.VCSTNP, z1.VCSTAT, z1.VCSTN, z5.SSZ, totals.counted, share.UCSHM, rows, updated,
-         results, solution, backsolve, rcow, st);
+         z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST, z1.VCNIND, z1.VCSTNP,
+         z1.VCSTAT, z1.VCSTN, z5.SSZ, totals.counted, share.UCSHM, rows, updated, results, solution,
+         backsolve, rcow, st);
   if (failed(way)) return Step::failed;
   KVUCWKST(st);
   if (failed(way)) return Step::failed;
   zxinc7().DUCMEMExtrap = at_least_one(updated) + 1;
-  z5.MBNCOL = static_cast<int32_t>(std::min<int64_t>(solution, std::numeric_limits<int32_t>::max()));
+  z5.MBNCOL =
+      static_cast<int32_t>(std::min<int64_t>(solution, std::numeric_limits<int32_t>::max()));
 
   // Steps 9 to 12.
   if (equations) {
@@ -190,10 +189,10 @@ Step storage_planning(Next& way) {
   const int64_t newton_length = newton_errors ? at_least_one(rows + 2) : 1;
 
   // Steps 13 and 14: memory estimates.
-  KVMEM1("kv", sim, shocks, r.sim.method, equations, eq_system, r.sim.scale_equations, z5.TLVAL,
-         rl, il, columns, rows, largest, static_cast<int32_t>(newton_length), rows_d, columns_d,
-         largest_d, updated, results, solution, rcow, z5.NSUBTO, kvpf1(2), kvrcw1(1) != 0,
-         kvpf1(7), st);
+  KVMEM1("kv", sim, shocks, r.sim.method, equations, eq_system, r.sim.scale_equations, z5.TLVAL, rl,
+         il, columns, rows, largest, static_cast<int32_t>(newton_length), rows_d, columns_d,
+         largest_d, updated, results, solution, rcow, z5.NSUBTO, kvpf1(2), kvrcw1(1) != 0, kvpf1(7),
+         st);
   if (failed(way)) return Step::failed;
   const ExtraCounts& x = r.extra;
   const std::array<int64_t, kMem2Counts> counts{
@@ -217,8 +216,8 @@ Step storage_planning(Next& way) {
       h.DBVCSTN};
   KVMEM2("kv", equations, sim, counts, std::array<int64_t, kMem2SolverCounts>{}, st);
   if (failed(way)) return Step::failed;
-  KVTMEM(kvrcw1(1) != 0, kvpf1(2), sim, r.decisions.equations_without_simulation, 1, 1, 1, 1,
-         1, 1, run_options().use_ma48, 1, st);
+  KVTMEM(kvrcw1(1) != 0, kvpf1(2), sim, r.decisions.equations_without_simulation, 1, 1, 1, 1, 1, 1,
+         run_options().use_ma48, 1, st);
   if (failed(way)) return Step::failed;
 
   // Steps 15 to 22: the stores at their lengths.
@@ -233,9 +232,9 @@ Step storage_planning(Next& way) {
     ZXINC5_ALLMLI(static_cast<int32_t>(at_least_one(int64_t{columns} + 1)), st);
     if (failed(way)) return Step::failed;
   }
-  ZXINC5_ALLSH(sim || shocks ? static_cast<int32_t>(at_least_one(2 * int64_t{largest} + columns -
-                                                                  rows + 1))
-                             : 1,
+  ZXINC5_ALLSH(sim || shocks
+                   ? static_cast<int32_t>(at_least_one(2 * int64_t{largest} + columns - rows + 1))
+                   : 1,
                st);
   if (failed(way)) return Step::failed;
   const bool keeps_last = r.sim.method == "gragg " || r.sim.method == "midpt " ||
@@ -250,9 +249,9 @@ Step storage_planning(Next& way) {
     if (!st.failed()) ZXINC5_ALL_LSTSOL(sim && !share.SOL1.on && keeps_last ? end : 1, st);
     if (!st.failed()) ZXINC5_ALL_MSTSOL(sim && !share.MSTSOL.on ? end : 1, st);
     if (!st.failed()) ZXINC5_ALL_LEVRES(sim ? end : 1, st);
-    if (!st.failed()) ZXINC5_ALLSRW(sim && !share.SHAREMEM ? at_least_one(5 * int64_t{rows}) : 1, st);
-    if (!st.failed() && sim &&
-        (r.sim.method == "gragg " || r.sim.method == "midpt " || cplog1(2)))
+    if (!st.failed())
+      ZXINC5_ALLSRW(sim && !share.SHAREMEM ? at_least_one(5 * int64_t{rows}) : 1, st);
+    if (!st.failed() && sim && (r.sim.method == "gragg " || r.sim.method == "midpt " || cplog1(2)))
       ZXINC8_ALLCOW('d', at_least_one(rcow), st);
     if (failed(way)) return Step::failed;
   }

@@ -25,8 +25,8 @@ void KVERWA(Status& st) {
   const int32_t range = kvrcw1(3) + kvrcw1(5) + kvrcw1(7);
   if (range > 0) {
     QXTOG('t', 0, R"(\n \%\%WARNING. There have been %i range-check warnings.)",
-          R"(\n  [Search for '\%\% Test that ' in your log \n%s)", "", 
-          "    file to see the first few of each type of these warnings.]", "", "", range, 0,
+          R"(\n  [Search for '\%\% Test that ' in your log \n%s)", R"(\x)", 
+          "    file to see the first few of each type of these warnings.]", " ", " ", range, 0,
           0.0f, 0.0f, st);
     if (st.failed()) return PERET("KVERWA");
     std::string kinds;
@@ -39,13 +39,13 @@ void KVERWA(Status& st) {
   const KVBAS1& b = kvbas1();
   if (b.assert_warnings >= 1) {
     QXTOG('t', 0, R"(\n \%\%WARNING. There have been %i warnings that %s.)",
-          R"(\n  [Search for "\%\% Assertion " or "\%\% This assertion"\n%s)", "",
+          R"(\n  [Search for "\%\% Assertion " or "\%\% This assertion"\n%s)", R"(\x)",
           "an assertion failed", " in your log file to see the first few of these warnings.]",
-          "", b.assert_warnings, 0, 0.0f, 0.0f, st);
+          " ", b.assert_warnings, 0, 0.0f, 0.0f, st);
     if (st.failed()) return PERET("KVERWA");
     QXTOG('t', 0, " The values of the Coefficients and Variables involved in",
-          R"(  these assertion failures are in Header Array file\n  "%t".)", "",
-          b.assert_name, "", "", 0, 0, 0.0f, 0.0f, st);
+          R"(  these assertion failures are in Header Array file\n  "%t".)", R"(\x)",
+          b.assert_name, " ", " ", 0, 0, 0.0f, 0.0f, st);
     if (st.failed()) return PERET("KVERWA");
   }
 }
