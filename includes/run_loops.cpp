@@ -25,6 +25,7 @@
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
+#include "tables/pass_records.h"
 #include "tables/run_file_records.h"
 #include "tables/run_sizes.h"
 #include "tables/servant_records.h"
@@ -202,6 +203,51 @@ Step subinterval_head(Next& way) {
   return Step::go_on;
 }
 
+// D.11: the sets, their elements and the subset maps, listed with debug
+// option 141 on the first pass of the run.
+bool list_sets(Next& way) {
+  Status& st = errmes();
+  const ZXINC5& z = zxinc5();
+  const ZXINC3& e = zxinc3();
+  const ZXINC6& m = zxinc6();
+  const auto at = [](const auto& v, int64_t k) -> decltype(v[0]) {
+    return v[static_cast<std::size_t>(k - 1)];
+  };
+  QXTO2I(" NUMST=%i, NUMSS=%i", R"(\x)", z.NUMST, z.NUMSS, st);
+  if (!st.failed()) QXTO2I(" TPSTEL=%i, NSSMP=%i", R"(\x)", kvtpei().NEL, kvtpsi().NSSMP, st);
+  if (failed(way)) return false;
+  const int32_t sets = std::min<int32_t>(z.NUMST, static_cast<int32_t>(z.SSZ.size()));
+  for (int32_t i = 1; i <= sets && i <= static_cast<int32_t>(z.ELAD.size()); ++i) {
+    QXTOG('t', 0, R"(I=%i, STNM(I)="%t", ELAD(I)=%i)", R"(\x)", R"(\x)", z.STNM[i - 1], " ", " ", i,
+          at(z.ELAD, i), 0.0f, 0.0f, st);
+    if (failed(way)) return false;
+    for (int32_t j = 1; j <= at(z.SSZ, i); ++j) {
+      const int64_t k = int64_t{at(z.ELAD, i)} + j - 1;
+      if (k < 1 || k > static_cast<int64_t>(e.STEL.size())) break;
+      QXTOG('t', 0, R"(J=%i, STEL(TMPI1)="%t")", R"(\x)", R"(\x)",
+            e.STEL[static_cast<std::size_t>(k - 1)], " ", " ", j, 0, 0.0f, 0.0f, st);
+      if (failed(way)) return false;
+    }
+  }
+  const int32_t subsets = std::min<int32_t>(z.NUMSS, static_cast<int32_t>(z.SSMPST.size()));
+  for (int32_t i = 1; i <= subsets; ++i) {
+    const int32_t small = at(z.SSLTSN, i), big = at(z.SSBGSN, i);
+    if (small < 1 || big < 1 || small > sets || big > sets) continue;
+    QXTOG('t', 0, "Subset mapping from %t to %t", R"(\x)", R"(\x)", z.STNM[small - 1],
+          z.STNM[big - 1], " ", 0, 0, 0.0f, 0.0f, st);
+    if (!st.failed())
+      QXTO2I("This is subset mapping %i. SSMPST=%i", R"(\x)", i, at(z.SSMPST, i), st);
+    if (failed(way)) return false;
+    for (int32_t j = 1; j <= at(z.SSZ, small); ++j) {
+      const int64_t k = int64_t{at(z.SSMPST, i)} + j - 1;
+      if (k < 1 || k > static_cast<int64_t>(m.SSMP.size())) break;
+      QXTO2I("J=%i, SSMP(TMPI1)=%i", R"(\x)", j, m.SSMP[static_cast<std::size_t>(k - 1)], st);
+      if (failed(way)) return false;
+    }
+  }
+  return true;
+}
+
 // D.1 to D.31: the preparations of a pass, up to the model's statements.
 Step pass_preparations(Next& way) {
   Status& st = errmes();
@@ -214,6 +260,7 @@ Step pass_preparations(Next& way) {
   const int32_t kmstsl = kvpf1(6);
   const bool preliminary = kvpf1(3) == 0;
 
+  kvsin1().word1 = 0;
   kvprei(2) = preliminary;
   ++L.pass;
   if (servant && !preliminary) {
@@ -325,6 +372,7 @@ Step pass_preparations(Next& way) {
   if (failed(way)) return Step::failed;
   L.not_first_pass = ksint > 1 || L.pass > 1;
   L.FSTPAS = L.pass == 1 && kmstsl == 1 && ksint == 1;
+  if (debg(141) != 0 && L.FSTPAS && !list_sets(way)) return Step::failed;
 
   if (preliminary || L.FSTPAS) kvsmvl().NSTMVAL = 0;
   if (preliminary) {
