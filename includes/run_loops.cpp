@@ -248,6 +248,8 @@ bool list_sets(Next& way) {
   return true;
 }
 
+}  // namespace
+
 // D.1 to D.31: the preparations of a pass, up to the model's statements.
 Step pass_preparations(Next& way) {
   Status& st = errmes();
@@ -283,7 +285,7 @@ Step pass_preparations(Next& way) {
       if (failed(way)) return Step::failed;
     }
     bool stop = false;
-    KVSLST(stop, st);
+    loop_calls().KVSLST(stop, st);
     if (failed(way)) return Step::failed;
     if (stop) return Step::servant_stop;
   }
@@ -295,10 +297,10 @@ Step pass_preparations(Next& way) {
       if (failed(way)) return Step::failed;
     }
     bool jump = false;
-    KVMSSE(jump, L.master_jumps_to, st);
+    loop_calls().KVMSSE(jump, L.master_jumps_to, st);
     if (failed(way)) return Step::failed;
     if (L.extra_calculation || jump) {
-      KVMWSF(st);
+      loop_calls().KVMWSF(st);
       if (failed(way)) return Step::failed;
       if (jump) {
         if (L.master_jumps_to.substr(0, 4) == "8260" &&
@@ -310,7 +312,7 @@ Step pass_preparations(Next& way) {
     if (L.extra_calculation) {
       for (int32_t k = 1; k <= 3; ++k) {
         if (!mslave().calculation_given[static_cast<std::size_t>(k - 1)]) continue;
-        KVRSLO(k, st);
+        loop_calls().KVRSLO(k, st);
         if (failed(way)) return Step::failed;
       }
     } else if (kmstsl >= 1 && kmstsl <= 3 &&
@@ -501,6 +503,8 @@ Step pass_preparations(Next& way) {
   L.action_number = 0;
   return Step::statements;
 }
+
+namespace {
 
 // One pass from its head; entered after the head's clearing for the
 // extra pass.

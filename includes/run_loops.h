@@ -16,11 +16,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "includes/main_program.h"
 #include "runenv/context.h"
+#include "simulation/run_driver.h"
 #include "statements/statement_executor.h"
 
 namespace morvick {
@@ -89,6 +91,17 @@ struct LoopRecord {
 };
 inline LoopRecord& loop_record() { return ctx().part<LoopRecord>(); }
 
+// The master's and servant's calls of each pass, one member each, named for
+// the routine; every member starts as the real routine and tests put
+// doubles there (the record is reset with the context).
+struct LoopCalls {
+  std::function<void(bool&, std::string&, Status&)> KVMSSE = &morvick::KVMSSE;
+  std::function<void(Status&)> KVMWSF = &morvick::KVMWSF;
+  std::function<void(int32_t, Status&)> KVRSLO = &morvick::KVRSLO;
+  std::function<void(bool&, Status&)> KVSLST = &morvick::KVSLST;
+};
+inline LoopCalls& loop_calls() { return ctx().part<LoopCalls>(); }
+
 // ---- Rules of the loop heads, for tests ---------------------------------
 
 // NPASS of calculation kmstsl (sets extra_calculation when it is the extra
@@ -111,6 +124,9 @@ bool pass_report(bool preliminary, bool doing_simulation, bool servant, int32_t 
 
 // ---- The steps, for tests -------------------------------------------------
 
+// The preparations of a pass, from the head's count to the model's
+// statements (statements) or to the step they lead to.
+Step pass_preparations(Next& way);
 // The pass body from the model's statements (from the extra statements'
 // loop with from_extra_loop) to the pass-loop test or the end of the
 // calculation.

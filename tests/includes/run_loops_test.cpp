@@ -19,6 +19,7 @@
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
 #include "tables/run_sizes.h"
+#include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
 #include "tables/stores.h"
 #include "tests/runenv/start_defaults.h"
@@ -177,6 +178,80 @@ TEST_F(RunLoopsTest, AnApproximateRunThatMakesNoProgressStopsAsAnInternalError) 
   cpdbl2(2) = 1.0;
   way = Next::go_on;
   EXPECT_EQ(pass_loop_test(way), Step::calculation_end);
+}
+
+// A master's and a servant's pass heads, with doubles for their calls.
+class ServantsTest : public RunLoopsTest {
+ protected:
+  void SetUp() override {
+    RunLoopsTest::SetUp();
+    kvpf1(1) = 1;  // subinterval 1
+    kvpf1(3) = 1;  // pass 1
+    kvpf1(6) = 1;  // calculation 1
+    LoopCalls& c = loop_calls();
+    c.KVMSSE = [this](bool& jump, std::string& to, Status&) {
+      calls.push_back("KVMSSE");
+      jump = !target.empty();
+      if (jump) to = target + std::string(10 - target.size(), ' ');
+    };
+    c.KVMWSF = [this](Status&) { calls.push_back("KVMWSF"); };
+    c.KVRSLO = [this](int32_t k, Status&) { calls.push_back("KVRSLO " + std::to_string(k)); };
+    c.KVSLST = [this](bool& stop, Status&) {
+      calls.push_back("KVSLST");
+      stop = servant_stops;
+    };
+  }
+  std::vector<std::string> calls;
+  std::string target;
+  bool servant_stops = false;
+};
+
+TEST_F(ServantsTest, AMasterTakesOnlyTheJumpTo8260) {
+  mslave().master = true;
+  target = "8260";
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::pass_test);
+  EXPECT_EQ(calls, (std::vector<std::string>{"KVMSSE", "KVMWSF"}));
+
+  target = "7000";
+  way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::failed);
+  EXPECT_EQ(way, Next::internal_error);
+  EXPECT_EQ(errmes().significant(), "E-Unexpected MasterJumpsTo:7000");
+  const std::optional<int> code = exit_code_of([way] { main_program_fatal(way); });
+  EXPECT_EQ(code, 4);
+}
+
+TEST_F(ServantsTest, AMasterSkipsTheCalculationsOfItsServantsAndReadsThemBackAtTheEnd) {
+  mslave().master = true;
+  mslave().calculation_given = {false, true, true};
+  kvpf1(6) = 2;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::next_calculation);
+  calls.clear();
+  kvpf1(6) = 4;
+  loop_record().extra_calculation = true;
+  kvpf1(7) = 3;
+  EXPECT_EQ(pass_preparations(way), Step::pass_test) << errmes();  // the extrapolation
+  EXPECT_EQ(calls, (std::vector<std::string>{"KVMSSE", "KVMWSF", "KVRSLO 2", "KVRSLO 3"}));
+  EXPECT_TRUE(test::has_line(terminal_lines(), "  ---> Beginning the extrapolation."));
+}
+
+TEST_F(ServantsTest, AServantDoesOnlyItsOwnCalculationAndStopsWhenTold) {
+  mslave().servant = true;
+  mslave().ThisSlaveKMSTSL = 2;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::next_calculation);  // calculation 1 is not its own
+  kvpf1(6) = 3;
+  EXPECT_EQ(pass_preparations(way), Step::failed);
+  EXPECT_EQ(way, Next::internal_error);
+  EXPECT_EQ(errmes().significant(), "E-Should not get here with servant program");
+  errmes().clear();
+  way = Next::go_on;
+  kvpf1(6) = 2;
+  servant_stops = true;
+  EXPECT_EQ(pass_preparations(way), Step::servant_stop);
+  EXPECT_EQ(calls, (std::vector<std::string>{"KVSLST"}));
 }
 
 // A pass body whose statement routine does nothing: the checks after it.

@@ -115,7 +115,8 @@ TEST_F(RunDriverTest, TheWarningSummaryNamesTheKindsThatHadWarnings) {
   EXPECT_TRUE(test::has_line(lines, "  %%WARNING. There have been 3 range-check warnings."))
       << terminal_text();
   EXPECT_TRUE(test::has_line(lines, "  Initial Extrapolated")) << terminal_text();
-  EXPECT_TRUE(test::has_line(lines, "  %%WARNING. There have been 1 warnings that an assertion failed."))
+  EXPECT_TRUE(
+      test::has_line(lines, "  %%WARNING. There have been 1 warnings that an assertion failed."))
       << terminal_text();
   EXPECT_TRUE(test::has_line(lines, "   \"asserts.har\".")) << terminal_text();
 }
