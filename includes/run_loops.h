@@ -23,6 +23,7 @@
 #include "includes/main_program.h"
 #include "runenv/context.h"
 #include "simulation/run_driver.h"
+#include "solution/coefficient_value_files.h"
 #include "statements/statement_executor.h"
 
 namespace morvick {
@@ -91,7 +92,8 @@ struct LoopRecord {
 };
 inline LoopRecord& loop_record() { return ctx().part<LoopRecord>(); }
 
-// The master's and servant's calls of each pass, one member each, named for
+// The master's and servant's calls of each pass and the reading of the
+// Equations file, one member each, named for
 // the routine; every member starts as the real routine and tests put
 // doubles there (the record is reset with the context).
 struct LoopCalls {
@@ -99,6 +101,10 @@ struct LoopCalls {
   std::function<void(Status&)> KVMWSF = &morvick::KVMWSF;
   std::function<void(int32_t, Status&)> KVRSLO = &morvick::KVRSLO;
   std::function<void(bool&, Status&)> KVSLST = &morvick::KVSLST;
+  // The stored Equations file of a run that starts from existing files.
+  std::function<void(int32_t, int32_t, std::string_view, int32_t&, int32_t&, int32_t&, int32_t&,
+                     Status&)>
+      RDNEQ = &morvick::RDNEQ;
 };
 inline LoopCalls& loop_calls() { return ctx().part<LoopCalls>(); }
 

@@ -61,7 +61,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     if (failed(way)) return Step::failed;
   }
   int32_t variables = 0, file_rows = 0, nonz = 0, file_columns = 0;
-  RDNEQ(kvun1(1), 0, "?", variables, file_rows, nonz, file_columns, st);
+  loop_calls().RDNEQ(kvun1(1), 0, "?", variables, file_rows, nonz, file_columns, st);
   if (failed(way)) return Step::failed;
   if (variables != z1.NUMCVC || file_rows != rows || file_columns != columns) {
     QXTO2(R"(\n Is count mismatch between some features of the)",

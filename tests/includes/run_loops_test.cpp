@@ -15,6 +15,7 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "simulation/run_records.h"
+#include "sparse/lu_work_arrays.h"
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
@@ -31,12 +32,13 @@ namespace {
 
 class RunLoopsTest : public test::MorvickTest {
  protected:
-  // The model's tables at one entry each, none in use.
-  static void one_entry_tables() {
+  // The model's tables at one entry each (the coefficients' at
+  // coefficients), none in use.
+  static void one_entry_tables(int32_t coefficients = 1) {
     Status st;
     ZXINC5_ALLST('p', 1, st);
     ZXINC5_ALLSS('p', 1, st);
-    ZXINC1_ALLCS(1, st);
+    ZXINC1_ALLCS(coefficients, st);
     ZXINC1_ALLCSS(1, st);
     ZXINC1_ALLVC(1, st);
     ZXINC1_ALLVCS(1, st);
@@ -335,6 +337,57 @@ TEST_F(RunLoopsTest, MemorySharingReleasesTheCoefficientsThenAllocatesThemAgain)
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(log, (std::vector<std::string>{"SSDAAC", "SSALAC"}));
+}
+
+TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFile) {
+  static std::vector<std::string>* calls = nullptr;
+  std::vector<std::string> log;
+  calls = &log;
+  struct Case {
+    int32_t rows;
+    Step step;
+  };
+  for (const Case c : {Case{1, Step::failed}, Case{0, Step::pass_test}}) {
+    reset_context();
+    qxrcon(19) = 'n';
+    log.clear();
+    clear_terminal();
+    one_entry_tables(2);
+    ZXINC1& z1 = zxinc1();
+    z1.NUMCS = 2;
+    z1.CSTP[0] = z1.CSTP[1] = 'r';
+    z1.CSPOSTSIM[0] = z1.CSPOSTSIM[1] = 'n';
+    kvprei(2) = true;
+    kvpf1(17) = 1;
+    ModelRoutines& model = model_routines();
+    model.allocated = [](int32_t cs, Status&) { return cs == 1; };
+    model.allocate_one = [](int32_t cs, int32_t, std::span<const int32_t>, Status&) {
+      calls->push_back("SSAL1C " + std::to_string(cs));
+    };
+    loop_calls().RDNEQ = [c](int32_t, int32_t, std::string_view, int32_t& variables, int32_t& rows,
+                             int32_t& nonzeros, int32_t& columns, Status&) {
+      variables = 0;
+      rows = c.rows;  // the model has no rows
+      nonzeros = 12;
+      columns = 0;
+    };
+    Next way = Next::go_on;
+    EXPECT_EQ(storage_planning(way), c.step) << errmes() << terminal_text();
+    EXPECT_EQ(log, (std::vector<std::string>{"SSAL1C 2"}));
+    if (c.step == Step::failed) {
+      EXPECT_EQ(way, Next::own_error);
+      EXPECT_EQ(errmes().significant(), "E-Eq file not compatible with Auxiliary files");
+      EXPECT_TRUE(
+          test::has_line(terminal_lines(), "  Is count mismatch between some features of the"));
+      EXPECT_FALSE(kvmnz().allocated);
+    } else {
+      // Without a simulation the sparse-LU arrays get the stored count.
+      EXPECT_EQ(kvmnz().MMNZ, 12);
+      EXPECT_EQ(kvmnz().MMNZ1, 12);
+      EXPECT_EQ(ctx().part<PLNZ2>().MINNZ, 12);
+      EXPECT_TRUE(loop_record().lu_planned);
+    }
+  }
 }
 
 // The end of the run with the shock/solution check report.
