@@ -8,17 +8,21 @@
 #include <vector>
 
 #include "cmdfile/run_options.h"
+#include "extra/stored_actions.h"
 #include "includes/main_program.h"
 #include "includes/model_routines.h"
 #include "includes/run_setup.h"
 #include "runenv/context.h"
+#include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/units.h"
 #include "simulation/run_records.h"
 #include "sparse/lu_work_arrays.h"
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
+#include "tables/run_file_records.h"
 #include "tables/run_sizes.h"
 #include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
@@ -292,6 +296,89 @@ TEST_F(PassBodyTest, ThePreliminaryPassGoesOnToThePlanningAndOtherPassesToTheTes
   kvprei(2) = false;
   EXPECT_EQ(pass_body(false, way), Step::pass_test);
   EXPECT_EQ(way, Next::go_on);
+}
+
+// The extra statements after the model's: the stored actions of the EXS
+// file, read from its start on every pass.
+class ExtraLoopTest : public PassBodyTest {
+ protected:
+  void SetUp() override {
+    PassBodyTest::SetUp();
+    double_the_executor();
+  }
+  // A read, write or display that reads its record and notes the values
+  // it was handed.
+  void double_the_executor() {
+    setup_record().extra_actions = true;
+    extra_action_executors().read_write_display =
+        [this](std::string_view, int32_t unit, ExtraActionRun& run, bool&, int32_t&, Status& s) {
+          int32_t n = 0;
+          if (io::read_record(unit, {io::bytes_into(n)}) != 0) s.set("E-double could not read");
+          handed_over = run.data;
+          ++actions;
+        };
+  }
+  // An EXS file of these records on a new unit, rewound, in KVUN1 word 26.
+  void exs_file(const std::vector<std::string>& codes) {
+    Status st;
+    int32_t unit = 0;
+    std::string desc = "EXSUN ";
+    QXUNI2("new", unit, desc, st);
+    io::OpenRequest how;
+    how.status = io::OpenStatus::replace_file;
+    how.form = io::Form::unformatted;
+    ASSERT_EQ(io::open(unit, (temp_dir() / "run.exs").string(), how), 0);
+    const int32_t number = 7;
+    for (const std::string& code : codes) {
+      ASSERT_EQ(io::write_record(unit, {io::bytes_of("    "), io::bytes_of(code)}), 0);
+      if (code == "3t") {
+        ASSERT_EQ(io::write_record(unit, {io::bytes_of(number)}), 0);
+      }
+    }
+    ASSERT_EQ(io::rewind(unit), 0);
+    kvun1(26) = unit;
+  }
+  int run_to_exit(Next& way) {
+    const std::optional<int> code = exit_code_of([&way] {
+      if (pass_body(false, way) == Step::failed) main_program_fatal(way);
+    });
+    return code.value_or(-1);
+  }
+  const DataStatementRun* handed_over = nullptr;
+  int actions = 0;
+};
+
+TEST_F(ExtraLoopTest, EveryPassReadsTheFileFromItsStartWithThePasssValues) {
+  exs_file({"3t", "3t", "dn"});
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_body(false, way), Step::pass_test) << errmes();
+  EXPECT_EQ(pass_body(false, way), Step::pass_test) << errmes();
+  EXPECT_EQ(actions, 4);
+  EXPECT_EQ(handed_over, &loop_record().run);
+}
+
+TEST_F(ExtraLoopTest, TheEndOfTheFileOrAnUnknownCodeStopsTheRun) {
+  struct Case {
+    std::vector<std::string> codes;
+    const char* status;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {{{"3t"}, "E--END OF FILE DURING READ", 1},
+                                   {{"3t", "xx"}, "E-Unexpected ThisACTP on extra (EXS) file", 4}};
+  for (const Case& c : cases) {
+    reset_context();
+    qxrcon(19) = 'n';
+    test::set_start_defaults();
+    qxrcon(19) = 'n';
+    main_program_initial_values();
+    double_the_executor();
+    clear_terminal();
+    exs_file(c.codes);
+    Next way = Next::go_on;
+    EXPECT_EQ(run_to_exit(way), c.exit_code) << terminal_text();
+    EXPECT_EQ(errmes().significant(), c.status) << terminal_text();
+    EXPECT_TRUE(test::has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
+  }
 }
 
 TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
