@@ -45,7 +45,7 @@ struct CoefficientWrite {
   std::string_view selection = "all";  // "all", "notstss", "juststss", "none"
   std::string_view action = "slc";     // "slc", "udc", "avc", "udctmp", "top"
   int32_t udc_unit = 0;
-  std::string_view udc_name;  // with its suffix ".udc"
+  std::string_view udc_name = {};  // with its suffix ".udc"
   int32_t avc_unit = 0;
   int32_t calculation = 1;  // the current multi-step calculation, 1 to 3
   int32_t NUCS = 0;         // user coefficients of the auxiliary table file
@@ -69,14 +69,14 @@ struct CoefficientTransfer {
   char action = 'w';               // 'w' write, 'r' read
   char kind = 'u';                 // 'u' Update Work file, 'b' base values
   int32_t unit = 0;
-  std::string_view name;  // of the file on unit
+  std::string_view name = {};  // of the file on unit
   int32_t subinterval = 1;
   int32_t interval_unit = 0;  // the Interval Work file's unit
   bool report_pass = false;
   // With select, only the coefficients whose flag is "y" (and, for the
   // base values, the set mappings) are moved; flags has NUMCS entries.
   bool select = false;
-  std::span<const char> flags;
+  std::span<const char> flags = {};
 };
 
 void KVRWCV(const CoefficientTransfer& t, Status& st);

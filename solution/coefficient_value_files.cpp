@@ -26,6 +26,7 @@
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/run_file_records.h"
+#include "tables/run_sizes.h"
 #include "tables/stores.h"
 
 namespace morvick {
@@ -104,19 +105,6 @@ int32_t element_count() {
   return static_cast<int32_t>(std::min<int64_t>(nel, INT32_MAX));
 }
 
-// The subset-map entries in use: the end of the last subset's map.
-int32_t map_entries() {
-  const ZXINC5& s = zxinc5();
-  int64_t n = 0;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(s.NUMSS); ++k) {
-    const int32_t start = s.SSMPST[k];
-    const int32_t set = s.SSLTSN[k];
-    if (start <= 0 || set < 1 || set > s.NUMST) continue;
-    n = std::max<int64_t>(n, int64_t{start} + std::max(s.SSZ[static_cast<std::size_t>(set - 1)], 0) - 1);
-  }
-  return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
-}
-
 bool write_version(int32_t unit, Status& st) {
   const std::array<int32_t, 1> version{kVersion};
   return put_integers(unit, "VRNO", version, 1, "SLC version number", st);
@@ -129,7 +117,8 @@ bool write_set_group(int32_t unit, Status& st) {
   const int32_t nst = s.NUMST;
   const int32_t nss = s.NUMSS;
   const int32_t nel = element_count();
-  const int32_t nmap = map_entries();
+  // The map entries reserved so far are those in use.
+  const int32_t nmap = kvtpsi().NSSMP;
   return put_integers(unit, "SZUB", s.SZUB, nst, "SZUB", st) &&
          put_integers(unit, "SSZ ", s.SSZ, nst, "SSZ - set sizes", st) &&
          put_integers(unit, "SIST", s.STIST, nst, "STIST - intertemporal set start positions",

@@ -101,15 +101,16 @@ bool place(const Transfer& x, int32_t c, int64_t count, bool integer, std::span<
   }
 }
 
-// SSCTRI before a write, SSRITC after a read ("kv" only).
-bool copy_out(const Transfer& x, int32_t c, Status& st) {
-  if (!x.kv) return true;
+// SSCTRI before a write, SSRITC after a read ("kv" only; a coefficient
+// without values has nothing to copy).
+bool copy_out(const Transfer& x, int32_t c, int64_t count, Status& st) {
+  if (!x.kv || count == 0) return true;
   ZXINC4& m = zxinc4();
   SSCTRI(c, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
   return !failed_here(st);
 }
-bool copy_in(const Transfer& x, int32_t c, Status& st) {
-  if (!x.kv) return true;
+bool copy_in(const Transfer& x, int32_t c, int64_t count, Status& st) {
+  if (!x.kv || count == 0) return true;
   const ZXINC4& m = zxinc4();
   SSRITC(c, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
   return !failed_here(st);
@@ -120,7 +121,7 @@ bool move_real(Transfer& x, int32_t c, const std::string& header, const Coeffici
   std::span<float> values;
   if (!place(x, c, shape.count, false, values, st)) return false;
   if (x.write) {
-    if (!copy_out(x, c, st)) return false;
+    if (!copy_out(x, c, shape.count, st)) return false;
     PUT7R(x.file, header, values, shape.declared, kOnes, shape.size,
           zxinc1().CSNAM[static_cast<std::size_t>(c - 1)], /*echo=*/false, st);
     return !failed_here(st);
@@ -129,7 +130,7 @@ bool move_real(Transfer& x, int32_t c, const std::string& header, const Coeffici
   FGTR7C(x.file, header, values, shape.declared, kOnes, shape.size, /*echo=*/false, long_name, 0,
          {}, 1, st);
   if (failed_here(st)) return false;
-  return copy_in(x, c, st);
+  return copy_in(x, c, shape.count, st);
 }
 
 bool move_integer(Transfer& x, int32_t c, const std::string& header,
@@ -144,7 +145,7 @@ bool move_integer(Transfer& x, int32_t c, const std::string& header,
   const int32_t drows = std::max(rows, 1);
   const int32_t dcols = std::max(ncols, 1);
   if (x.write) {
-    if (!copy_out(x, c, st)) return false;
+    if (!copy_out(x, c, shape.count, st)) return false;
     PUTIM(x.file, header, values, drows, dcols, rows, ncols, " ", st);
     return !failed_here(st);
   }
@@ -164,7 +165,7 @@ bool move_integer(Transfer& x, int32_t c, const std::string& header,
     GETIMC(x.file, header, values, drows, dcols, rows, ncols, long_name, st);
     if (failed_here(st)) return false;
   }
-  return copy_in(x, c, st);
+  return copy_in(x, c, shape.count, st);
 }
 
 // Steps 1 and 2.
