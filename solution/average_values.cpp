@@ -136,10 +136,12 @@ bool average_one(int32_t c, int32_t slc, int32_t udc, int32_t avc, const Coeffic
     fail_internal("E-Unexpected CSTP: " + std::string(1, type), kName, st);
     return false;
   }
+  // The arithmetic-problem report writes the detail on a line of its own,
+  // so it carries no line break of its own.
   bool here = false;
   QXAPW2(" The problem occurred while extrapolating",
-         "\\n  to find updated values of coefficient \"" + std::string(sig(z.CSNAM[o])) + "\".",
-         0, here, st);
+         "  to find updated values of coefficient \"" + std::string(sig(z.CSNAM[o])) + "\".", 0,
+         here, st);
   if (failed_here(st)) return false;
   found = found || here;
   return true;

@@ -506,11 +506,7 @@ TEST_F(AverageFileTest, ArithmeticProblem) {
   qxbas1().arith_fatal = 1;
   EXPECT_EQ(average(avc), "E-Arithmetic problem encountered during routine KVWAVC");
   EXPECT_TRUE(has_line(terminal_lines(), "(E-Arithmetic problem encountered during routine KVWAVC)"));
-  bool named = false;
-  for (const std::string& l : terminal_lines()) {
-    named = named || l.find("to find updated values of coefficient \"SCAL\".") != std::string::npos;
-  }
-  EXPECT_TRUE(named);
+  EXPECT_TRUE(has_line(terminal_lines(), "to find updated values of coefficient \"SCAL\"."));
 }
 
 // ---- KVRWCV ------------------------------------------------------------------------------------
