@@ -56,6 +56,9 @@ void model() {
   QXSEFO(false);
   QXSRPT(false, 0);
   QXSCLF(false, false);
+  QXSTLF(false);
+  QXSECI(false);
+  QXSWER(false);
   ZXINC5_ALLST('p', 2, st);
   ZXINC5_ALLSS('p', 1, st);
   ZXINC3_ALLEL('p', 1, st);
@@ -158,7 +161,7 @@ void BM_KVWAVC(benchmark::State& state) {
     const int32_t avc = open_new("a.avc");
     Status st;
     KVWAVC(at("a.slc"), at("a.udc"), avc, 2, st);
-    if (st.failed()) state.SkipWithError("KVWAVC failed");
+    if (st.failed()) state.SkipWithError(("KVWAVC failed: " + std::string(st.significant())).c_str());
     int32_t u = avc;
     QXUNIT("end", u, st);
   }
