@@ -200,7 +200,7 @@ void BM_KVWACV_Values(benchmark::State& state) {
   model();
   for (auto _ : state) write_values("v.udc", state);
 }
-BENCHMARK(BM_KVWACV_Values)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_KVWACV_Values)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
 
 void BM_PUT7RE_Same(benchmark::State& state) {
   model();
@@ -228,7 +228,7 @@ void BM_PUT7RE_Same(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_PUT7RE_Same)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_PUT7RE_Same)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
 
 }  // namespace
 }  // namespace morvick
