@@ -14,8 +14,11 @@
 
 #include "extra/file_subset_transfer.h"
 #include "extra/header_clashes.h"
+#include "extra/stored_actions.h"
 #include "runenv/file_io.h"
 #include "runenv/units.h"
+#include "tables/pass_flags.h"
+#include "tables/run_sizes.h"
 #include "tests/extra/extra_fixture.h"
 #include "tools/records/statement_records.h"
 
@@ -748,6 +751,53 @@ TEST_F(HeaderClashTest, InternalErrors) {
   Status st;
   clash(2, " % r", 'w', st);
   EXPECT_EQ(std::string(st.significant()), "E-Unexpected WRFLNO/WRHEAD");
+}
+
+// ---- Execution through the loop of every pass --------------------------------
+
+TEST_F(FileSubsetTransferTest, SubsetActionsRunWithTheRealExecutors) {
+  ASSERT_TRUE(read_lines({"xsubset rev is subset of com ;", "xsubset tc is subset of tb ;"}).blank());
+  size_model();
+  fill_model();
+  // REV (c3 c1) in COM: the map 3 1; TC (y2 y3) in TB: the offset 1.
+  ZXINC5& z = zxinc5();
+  ZXINC3& e = zxinc3();
+  const std::vector<std::tuple<const char*, char, std::vector<std::string>>> more = {
+      {"REV", 'n', {"c3", "c1"}}, {"TC", 'i', {"y2", "y3"}}};
+  int32_t next = 28;
+  for (const auto& [name, type, elements] : more) {
+    const std::size_t k = static_cast<std::size_t>(z.NUMST++);
+    z.STNM.assign(k, name);
+    z.STTP[k] = type;
+    z.STELST[k] = 'f';
+    z.STPOSTSIM[k] = 'n';
+    z.SZUB[k] = z.SSZ[k] = static_cast<int32_t>(elements.size());
+    z.ELAD[k] = next;
+    for (const std::string& el : elements) e.STEL.assign(at(next++), el);
+  }
+  ASSERT_TRUE(check().blank()) << terminal_text();
+  ASSERT_TRUE(actions);
+  ASSERT_EQ(z.NUMSS, 3);
+  Status st;
+  ZXINC6_ALLSSM('p', 1, st);
+  ASSERT_TRUE(st.blank()) << st;
+  for (std::size_t d = 1; d < 3; ++d) z.SSMPST[d] = z.SSIOS[d] = -9653;
+  kvtpsi().NSSMP = 0;
+  ExtraActionRun run;
+  // The preliminary pass places and builds the map and the offset; the
+  // first pass after it leaves both as they are.
+  for (const bool preliminary : {true, false}) {
+    kvprei(1) = true;
+    kvprei(2) = preliminary;
+    run.FSTPAS = !preliminary;
+    run_extra_actions(kvun1(26), run, st);
+    ASSERT_TRUE(st.blank()) << st << terminal_text();
+    ASSERT_EQ(z.SSMPST[1], 1);
+    const auto& map = zxinc6().SSMP;
+    EXPECT_EQ(std::vector<int32_t>(map.begin(), map.begin() + 2), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(z.SSIOS[2], 1);
+  }
+  EXPECT_FALSE(internal_error());
 }
 
 }  // namespace
