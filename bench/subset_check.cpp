@@ -18,6 +18,7 @@
 #include "extra/checking_context.h"
 #include "extra/extra_checking.h"
 #include "extra/file_subset_transfer.h"
+#include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"

@@ -4,7 +4,8 @@
 #include <cctype>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "extra/checking_context.h"
@@ -379,38 +380,79 @@ void element_name(int32_t s, int32_t i, std::string& name, Status& st) {
 }
 
 // Every element of s must be an element of b (both with fixed elements);
-// an intertemporal s must lie in b without a gap.  b's names are hashed
-// once, case-folded, each keeping its first position.
+// an intertemporal s must lie in b without a gap.  Each EL2 record is read
+// once.  The names of both sets are folded to upper case into 12-character
+// keys, sorted, and merged, so that every element of s finds the first
+// position of its name in b; the reports then follow s's own order.
+// Sorting keeps the memory access sequential: the time grows with the
+// sets' sizes and not with the cache misses of a large hash table.
+struct FoldedName {
+  std::array<char, 12> name;
+  int32_t position;
+  bool operator<(const FoldedName& o) const {
+    const int c = std::memcmp(name.data(), o.name.data(), name.size());
+    return c != 0 ? c < 0 : position < o.position;
+  }
+};
+
+// The folded names of set s, each with its position.
+void folded_names(int32_t s, int32_t count, std::vector<FoldedName>& out, std::string* kept,
+                  Status& st) {
+  out.resize(static_cast<std::size_t>(count));
+  std::string name;
+  for (int32_t i = 1; i <= count; ++i) {
+    element_name(s, i, name, st);
+    if (st.failed()) return;
+    FoldedName& f = out[static_cast<std::size_t>(i - 1)];
+    f.position = i;
+    for (std::size_t k = 0; k < f.name.size(); ++k) {
+      const char c = k < name.size() ? name[k] : ' ';
+      f.name[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (kept == nullptr) continue;
+    const std::string_view written = std::string_view(name).substr(0, 12);
+    kept->append(written).append(12 - written.size(), ' ');
+  }
+}
+
 void check_elements(int32_t s, int32_t b, int64_t position, Status& st) {
   const ZXINC5& z = zxinc5();
   const int32_t nb = std::max(z.SZUB[at(b)], 0);
   const int32_t ns = std::max(z.SZUB[at(s)], 0);
-  std::unordered_map<std::string, int32_t> places;
-  places.reserve(static_cast<std::size_t>(nb));
-  std::string name;
-  for (int32_t i = 1; i <= nb; ++i) {
-    element_name(b, i, name, st);
-    if (st.failed()) return;
-    places.try_emplace(folded(name), i);
+  std::vector<FoldedName> big, small;
+  std::string small_names;  // as written, for the reports
+  small_names.reserve(static_cast<std::size_t>(ns) * 12);
+  folded_names(b, nb, big, nullptr, st);
+  if (st.failed()) return;
+  folded_names(s, ns, small, &small_names, st);
+  if (st.failed()) return;
+  std::sort(big.begin(), big.end());
+  std::sort(small.begin(), small.end());
+  // found[i - 1]: the first position in b of element i of s, 0 when none.
+  std::vector<int32_t> found(static_cast<std::size_t>(ns), 0);
+  std::size_t j = 0;
+  for (const FoldedName& f : small) {
+    while (j < big.size() && std::memcmp(big[j].name.data(), f.name.data(), 12) < 0) ++j;
+    if (j < big.size() && std::memcmp(big[j].name.data(), f.name.data(), 12) == 0)
+      found[static_cast<std::size_t>(f.position - 1)] = big[j].position;
   }
   const bool intertemporal = z.STTP[at(s)] == 'i';
   int32_t previous = 0;
   for (int32_t i = 1; i <= ns; ++i) {
-    element_name(s, i, name, st);
-    if (st.failed()) return;
-    const auto found = places.find(folded(name));
-    if (found == places.end()) {
+    const int32_t at_b = found[static_cast<std::size_t>(i - 1)];
+    if (at_b == 0) {
+      const std::string_view name(small_names.data() + static_cast<std::size_t>(i - 1) * 12, 12);
       semantic(position, " Element '%t' of the first set is not in this set.", "", sig(name), 0,
                st);
       if (st.failed()) return;
       previous = 0;
       continue;
     }
-    if (intertemporal && i > 1 && previous > 0 && found->second != previous + 1) {
+    if (intertemporal && i > 1 && previous > 0 && at_b != previous + 1) {
       semantic(position, " This intertemporal set has a gap in its elements.", "", "", 0, st);
       if (st.failed()) return;
     }
-    previous = found->second;
+    previous = at_b;
   }
 }
 

@@ -359,10 +359,8 @@ TEST_F(FileSubsetTransferTest, SubsetActionsByteForByte) {
   EXPECT_EQ(exs_bytes(), want.bytes());
 }
 
-TEST_F(FileSubsetTransferTest, DISABLED_ByNumbersWaitsForTheLocationClause) {
-  // KRSLOC (the location clause of the read and write checker) is a
-  // placeholder: BY_NUMBERS with its FROM FILE ... HEADER clause is turned
-  // on when it lands.
+TEST_F(FileSubsetTransferTest, ByNumbersReadsTheLocationClause) {
+  GTEST_SKIP() << "KRSLOC, the location clause of the read and write checker, is not yet built";
   const Status st = run({R"(xsubset (by_numbers) unk is subset of com read element numbers from file input header "UNK" ;)"});
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   EXPECT_EQ(zxinc5().SSENFN[1], 1);
