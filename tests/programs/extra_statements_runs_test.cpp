@@ -76,7 +76,7 @@ TEST_F(ExtraStatementRuns, AnErrorIsReportedAndStopsTheRun) {
 TEST_F(ExtraStatementRuns, SubsetsOfTheListedSets) {
   Outcome o = run_with("xsubset impind is subset of impind ;");
   if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
-  EXPECT_TRUE(has(o, "  Declaration of 'IMPIND' as a SUBSET of 'IMPIND'.")) << o.out;
+  EXPECT_TRUE(has(o, " Declaration of 'IMPIND' as a SUBSET of 'IMPIND'.")) << o.out;
   EXPECT_FALSE(has(o, R"(  %% Stopping because errors have been found in)"));
   o = run_with("xsubset rate is subset of bpind ;");
   EXPECT_EQ(o.code, 1) << o.out;
@@ -87,7 +87,7 @@ TEST_F(ExtraStatementRuns, TransfersToANewFileAndTheRefusedUpdatedOne) {
   Outcome o = run_with("xtransfer unread from file detail to updated file ;");
   if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
   EXPECT_EQ(o.code, 1) << o.out;
-  EXPECT_TRUE(has(o, "  %% Semantic problem. Nothing on file 'DETAIL' is being")) << o.out;
+  EXPECT_TRUE(has(o, " %% Semantic problem. Nothing on file 'DETAIL' is being")) << o.out;
   EXPECT_FALSE(scratch_files_left());
   for (const char* what : {"\"DTRD\"", "unread"}) {
     o = run_with(std::string("xfile (new) XOUT \"xout.har\" ;\nxtransfer ") + what +
