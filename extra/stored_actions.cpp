@@ -6,7 +6,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
-#include "runenv/placeholder.h"
+#include "statements/header_transfer_statements.h"
 #include "statements/statement_executor.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
@@ -74,9 +74,17 @@ void real_read_write_display(std::string_view caller, int32_t unit, ExtraActionR
   run.LFNORD = pass.read_file;
 }
 
-// The transfer executor is the data statements' own; it is not built yet.
-void real_transfer(std::string_view, int32_t, ExtraActionRun&, Status& st) {
-  not_yet_built("KVTRHD", st);
+// The transfer executor is the data statements' own: it reads the transfer
+// record after the action's header and leaves files open on the units.
+void real_transfer(std::string_view caller, int32_t unit, ExtraActionRun& run, Status& st) {
+  DataFileUnits units{run.RDUN, run.LFNORD, run.RDFSNO, run.WRUN,
+                      run.LFNOWR, run.WRFSNO, run.LFFOWR};
+  KVTRHD(caller, unit, run.DOWR, run.DOUD, run.FSTPAS, run.ECHO1, units, run.NUMFL, st);
+  run.LFNORD = units.LFNORD;
+  run.RDFSNO = units.RDFSNO;
+  run.LFNOWR = units.LFNOWR;
+  run.WRFSNO = units.WRFSNO;
+  run.LFFOWR = units.LFFOWR;
 }
 
 void read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run, bool& wrote,
