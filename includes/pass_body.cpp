@@ -14,7 +14,7 @@
 #include "runenv/text_helpers.h"
 #include "simulation/run_driver.h"
 #include "simulation/run_records.h"
-#include "solution/coefficient_value_files.h"
+#include "solution/coefficient_files.h"
 #include "statements/logical_files.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
@@ -76,25 +76,55 @@ void keep_files(const DataStatementRun& run) {
 // Step 2: the extra statements, one stored action after another.
 bool extra_statements(Next& way) {
   LoopRecord& L = loop_record();
+  const SetupRecord& r = setup_record();
+  const DataFileUnits& u = r.units;
   ExtraActionRun x;
   x.FSTPAS = L.FSTPAS;
-  x.LFNORD = setup_record().units.LFNORD;
+  x.LFNORD = u.LFNORD;
   x.RDFSNO = L.RDFSNO;
-  x.RDUN = setup_record().units.RDUN;
+  x.RDUN = u.RDUN;
   x.CSPOS = {};
   x.data = &L.run;
-  L.run.read_file = x.LFNORD;
+  // A transfer: the write unit and its file, the kind a write file is
+  // named with, whether the run produces new and final updated files (the
+  // transfer itself acts on the first pass only), the pass's report switch.
+  x.WRUN = u.WRUN;
+  x.LFNOWR = u.LFNOWR;
+  x.WRFSNO = L.run.write_kind;
+  x.LFFOWR = u.LFFOWR;
+  x.DOWR = r.data.WRNEW;
+  x.DOUD = r.data.FINUPD;
+  x.ECHO1 = zxinc1().pass_report;
+  x.NUMFL = r.data.NUMFL;
   L.action_kind = "??";
   L.action_number = -4;
   run_extra_actions(kvun1(26), x, errmes());
   L.run.read_file = x.LFNORD;
+  L.run.write_file = x.LFNOWR;
+  L.run.write_form = x.LFFOWR;
   keep_files(L.run);
   return !failed(way);
 }
 
-// Step 5 and 7: the coefficient-value files.
+// Step 5 and 7: the coefficient-value files ("slc" on the run's first
+// pass, when the coefficients still hold their pre-simulation values;
+// "udctmp" after the extra pass).
 bool value_files(std::string_view kind, std::string_view choice, Next& way) {
-  KVWACV("kv", choice, kind, kvpf1(6), errmes());
+  const SetupRecord& r = setup_record();
+  const CoefficientWrite w{.caller = "kv",
+                           .selection = choice,
+                           .action = kind,
+                           .udc_unit = r.sim.udc_unit,
+                           .udc_name = r.sim.udc_name,
+                           .avc_unit = r.sim.avc_unit,
+                           .calculation = kvpf1(6),
+                           .NUCS = r.NUCS,
+                           .all_coefficients = true,
+                           .presim_pass = loop_record().FSTPAS && !loop_record().extra_pass,
+                           .report_pass = zxinc1().pass_report,
+                           .complementarities = r.head.NUMCP,
+                           .cvl_wanted = r.sim.WRCVL};
+  KVWACV(w, errmes());
   return !failed(way);
 }
 
@@ -143,7 +173,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   // Step 5.
   const RunSetup& s = r.sim;
   if ((s.DOSLC || s.WRCVL || s.udc) && r.subinterval_entries == 1 && L.FSTPAS &&
-      !value_files("slc     ", ctx().part<PSIMMOD1>().DoPostsim[2] ? "notstss " : "all     ", way))
+      !value_files("slc", ctx().part<PSIMMOD1>().DoPostsim[2] ? "notstss" : "all", way))
     return Step::failed;
 
   // Step 6.
@@ -152,7 +182,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
 
   // Step 7.
   if (s.udc && L.extra_pass) {
-    if (!value_files("udctmp  ", "all     ", way)) return Step::failed;
+    if (!value_files("udctmp", "all", way)) return Step::failed;
     if (!ctx().part<NEWTRPTLOG>().word[2]) return Step::calculation_end;
   }
 

@@ -21,7 +21,7 @@
 #include "simulation/run_driver.h"
 #include "simulation/run_records.h"
 #include "simulation/servants.h"
-#include "solution/coefficient_value_files.h"
+#include "solution/coefficient_files.h"
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
@@ -143,10 +143,10 @@ Step subinterval_head(Next& way) {
 
   if (servant) {
     if (ksint == 1) {
-      std::string answer(512, ' ');
-      KVRJSL("ksint   ", answer, st);
+      ServantJob job;
+      KVRJSL("ksint", 0, job, st);
       if (failed(way)) return Step::failed;
-      own_subinterval.number = std::max(1, std::atoi(answer.c_str()));
+      own_subinterval.number = std::max(1, job.KSINT);
     }
     if (ksint != own_subinterval.number) {
       if (ksint == 1) {
@@ -296,23 +296,27 @@ Step pass_preparations(Next& way) {
       if (!failed(way)) QXINCS(line, st);
       if (failed(way)) return Step::failed;
     }
-    bool jump = false;
-    loop_calls().KVMSSE(jump, L.master_jumps_to, st);
+    // A stop file found (now or while waiting) asks for a jump, named in
+    // MasterJumpsTo.
+    ServantStops stops;
+    loop_calls().KVMSSE(cplog4(), stops, st);
     if (failed(way)) return Step::failed;
-    if (L.extra_calculation || jump) {
-      loop_calls().KVMWSF(st);
+    if (L.extra_calculation || stops.found) {
+      loop_calls().KVMWSF(kvpf1(7), cplog4(), kvpf1(11) != 0, stops, st);
       if (failed(way)) return Step::failed;
-      if (jump) {
-        if (L.master_jumps_to.substr(0, 4) == "8260" &&
-            L.master_jumps_to.find_first_not_of(' ', 4) == std::string::npos)
-          return Step::pass_test;
-        return internal(way, "E-Unexpected MasterJumpsTo:" + L.master_jumps_to);
-      }
+    }
+    if (stops.found) {
+      L.master_jumps_to = stops.jumps_to;
+      L.master_jumps_to.resize(10, ' ');
+      if (L.master_jumps_to.substr(0, 4) == "8260" &&
+          L.master_jumps_to.find_first_not_of(' ', 4) == std::string::npos)
+        return Step::pass_test;
+      return internal(way, "E-Unexpected MasterJumpsTo:" + L.master_jumps_to);
     }
     if (L.extra_calculation) {
       for (int32_t k = 1; k <= 3; ++k) {
         if (!mslave().calculation_given[static_cast<std::size_t>(k - 1)]) continue;
-        loop_calls().KVRSLO(k, st);
+        loop_calls().KVRSLO(k, setup_record().head.NUMCP, st);
         if (failed(way)) return Step::failed;
       }
     } else if (kmstsl >= 1 && kmstsl <= 3 &&
@@ -447,8 +451,18 @@ Step pass_preparations(Next& way) {
       if (failed(way)) return Step::failed;
     }
     if (preliminary) return Step::planning;
-    KVRWCV(kvun1(2), st);
-    if (!st.failed()) CLSEQ(kvun1(2), "keep", st);
+    // The coefficient values from the BCV file (the existing SLC file on
+    // its own unit), which is then closed.
+    KVRWCV({.caller = "kv",
+            .action = 'r',
+            .kind = 'b',
+            .unit = kvun1(5),
+            .name = r.sim.existing_slc.name,
+            .subinterval = ksint,
+            .interval_unit = kvun1(23),
+            .report_pass = report},
+           st);
+    if (!st.failed()) CLSEQ(kvun1(5), "keep", st);
     if (failed(way)) return Step::failed;
     kvlg1(3) = false;
     return Step::extra_loop;

@@ -23,7 +23,9 @@
 #include "includes/main_program.h"
 #include "runenv/context.h"
 #include "simulation/run_driver.h"
-#include "solution/coefficient_value_files.h"
+#include "simulation/servant_exchange.h"
+#include "simulation/servants.h"
+#include "solution/description_readers.h"
 #include "statements/statement_executor.h"
 
 namespace morvick {
@@ -97,13 +99,12 @@ inline LoopRecord& loop_record() { return ctx().part<LoopRecord>(); }
 // the routine; every member starts as the real routine and tests put
 // doubles there (the record is reset with the context).
 struct LoopCalls {
-  std::function<void(bool&, std::string&, Status&)> KVMSSE = &morvick::KVMSSE;
-  std::function<void(Status&)> KVMWSF = &morvick::KVMWSF;
-  std::function<void(int32_t, Status&)> KVRSLO = &morvick::KVRSLO;
+  std::function<void(bool, ServantStops&, Status&)> KVMSSE = &morvick::KVMSSE;
+  std::function<void(int32_t, bool, bool, ServantStops&, Status&)> KVMWSF = &morvick::KVMWSF;
+  std::function<void(int32_t, int32_t, Status&)> KVRSLO = &morvick::KVRSLO;
   std::function<void(bool&, Status&)> KVSLST = &morvick::KVSLST;
   // The stored Equations file of a run that starts from existing files.
-  std::function<void(int32_t, int32_t, std::string_view, int32_t&, int32_t&, int32_t&, int32_t&,
-                     Status&)>
+  std::function<void(int32_t, bool, std::string_view, ModelSizes&, EquationSizes&, Status&)>
       RDNEQ = &morvick::RDNEQ;
 };
 inline LoopCalls& loop_calls() { return ctx().part<LoopCalls>(); }

@@ -17,7 +17,7 @@
 #include "runenv/run_records.h"
 #include "simulation/run_driver.h"
 #include "simulation/run_records.h"
-#include "solution/coefficient_value_files.h"
+#include "solution/description_readers.h"
 #include "sparse/lu_work_arrays.h"
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
@@ -60,9 +60,14 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     model.allocate_one(cs, z5.MMNST, z5.SSZ, st);
     if (failed(way)) return Step::failed;
   }
-  int32_t variables = 0, file_rows = 0, nonz = 0, file_columns = 0;
-  loop_calls().RDNEQ(kvun1(1), 0, "?", variables, file_rows, nonz, file_columns, st);
+  ModelSizes model_sizes;
+  EquationSizes equation_sizes;
+  loop_calls().RDNEQ(kvun1(1), false, "?", model_sizes, equation_sizes, st);
   if (failed(way)) return Step::failed;
+  const int32_t variables = model_sizes.nvars;
+  const int32_t file_rows = equation_sizes.nrows;
+  const int32_t nonz = equation_sizes.nonzeros;
+  const int32_t file_columns = equation_sizes.column_pointers;
   if (variables != z1.NUMCVC || file_rows != rows || file_columns != columns) {
     QXTO2(R"(\n Is count mismatch between some features of the)",
           R"(\n  Equations file being used and the Auxiliary files.)", " ", " ", 0, 0, st);

@@ -53,12 +53,6 @@ void KVUCWKST(Status& st) {
 
 void KVCPEP(Status& st) { not_yet_built("KVCPEP", st); }
 void KVCPPR(std::string_view, Status& st) { not_yet_built("KVCPPR", st); }
-void KVSLST(bool&, Status& st) { not_yet_built("KVSLST", st); }
-void KVMSSE(bool&, std::string&, Status& st) { not_yet_built("KVMSSE", st); }
-void KVMWSF(Status& st) { not_yet_built("KVMWSF", st); }
-void KVRSLO(int32_t, Status& st) { not_yet_built("KVRSLO", st); }
-void KVWSLO(int32_t, Status& st) { not_yet_built("KVWSLO", st); }
-void KVRSSL(Status& st) { not_yet_built("KVRSSL", st); }
 void KVPREQ(Status& st) { not_yet_built("KVPREQ", st); }
 void KVCVC(char, Status& st) { not_yet_built("KVCVC", st); }
 void KVBVC1(Status& st) { not_yet_built("KVBVC1", st); }

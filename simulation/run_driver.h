@@ -1,7 +1,7 @@
 // The simulation driver's operations that the main program calls around
 // its passes.  KVBPRE and KVUCWKST are built; the others belong to runs
-// with a simulation, servants or complementarities, which are not built
-// yet, and fail loudly ("Not yet built").
+// with a simulation or complementarities, which are not built yet, and
+// fail loudly ("Not yet built").
 #ifndef MORVICK_SIMULATION_RUN_DRIVER_H
 #define MORVICK_SIMULATION_RUN_DRIVER_H
 
@@ -24,15 +24,11 @@ void KVBPRE(int32_t numcs, std::string_view counted, int32_t numss, Status& st);
 // (UCWKST), when the run has a preliminary pass (KVTPRI word 3).
 void KVUCWKST(Status& st);
 
-// Not yet built: runs with a simulation, servants, complementarities.
+// Not yet built: runs with a simulation or complementarities.  (The
+// master's and servant's routines are simulation/servants.h and
+// simulation/servant_exchange.h.)
 void KVCPEP(Status& st);
 void KVCPPR(std::string_view action, Status& st);
-void KVSLST(bool& stop, Status& st);
-void KVMSSE(bool& jump, std::string& jumps_to, Status& st);
-void KVMWSF(Status& st);
-void KVRSLO(int32_t calculation, Status& st);
-void KVWSLO(int32_t complementarities, Status& st);
-void KVRSSL(Status& st);
 void KVPREQ(Status& st);
 void KVCVC(char code, Status& st);
 void KVBVC1(Status& st);

@@ -6,7 +6,8 @@
 // Layout: byte 0 holds flags (bit 0: no spare entries, as DEBG(165) asks);
 // the rest is split at LF into statements: the first byte of each picks the
 // keyword, the others are its text, and " ;" ends it.  Only keywords whose
-// checker is built are picked.  The internal-error flag is never set; the
+// checker is built are picked (tests/fuzz/fuzz_extra_checking.dict holds
+// their words and qualifiers).  The internal-error flag is never set; the
 // status is blank, a warning or the stop after the user's errors; with a
 // blank status the EXS file is empty (no actions) or a list of framed
 // actions ending with "dn"; no table count passes its dimension; the INF
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
@@ -41,8 +43,18 @@ using namespace morvick;
 using fuzzing::check;
 namespace fs = std::filesystem;
 
-// The keywords whose checker is built.
-constexpr std::array<std::string_view, 1> kKeywords = {"xpostsim"};
+// The keywords whose checker is built (the seeds' "a" picks xpostsim).
+constexpr std::array<std::string_view, 4> kKeywords = {"xfile", "xpostsim", "xsubset",
+                                                       "xtransfer"};
+
+// BY_NUMBERS reaches the location clause of the read and write checker
+// (KRSLOC), which is not built yet: such statements are left out.
+bool uses_unbuilt(std::string_view keyword, std::string_view text) {
+  if (keyword != "xsubset") return false;
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded.find("numbers") != std::string::npos;
+}
 
 struct Folder {
   Folder() {
@@ -173,7 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view line = rest.substr(p, lf - p);
     p = lf + 1;
     if (line.empty()) continue;
-    text += kKeywords[static_cast<unsigned char>(line[0]) % kKeywords.size()];
+    const std::string_view keyword =
+        kKeywords[static_cast<unsigned char>(line[0]) % kKeywords.size()];
+    if (uses_unbuilt(keyword, line.substr(1))) continue;
+    text += keyword;
     text += ' ';
     text += line.substr(1);
     text += " ;\n";

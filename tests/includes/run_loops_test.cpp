@@ -195,13 +195,15 @@ class ServantsTest : public RunLoopsTest {
     kvpf1(3) = 1;  // pass 1
     kvpf1(6) = 1;  // calculation 1
     LoopCalls& c = loop_calls();
-    c.KVMSSE = [this](bool& jump, std::string& to, Status&) {
+    c.KVMSSE = [this](bool, ServantStops& stops, Status&) {
       calls.push_back("KVMSSE");
-      jump = !target.empty();
-      if (jump) to = target + std::string(10 - target.size(), ' ');
+      stops.found = !target.empty();
+      if (stops.found) stops.jumps_to = target + std::string(10 - target.size(), ' ');
     };
-    c.KVMWSF = [this](Status&) { calls.push_back("KVMWSF"); };
-    c.KVRSLO = [this](int32_t k, Status&) { calls.push_back("KVRSLO " + std::to_string(k)); };
+    c.KVMWSF = [this](int32_t, bool, bool, ServantStops&, Status&) { calls.push_back("KVMWSF"); };
+    c.KVRSLO = [this](int32_t k, int32_t, Status&) {
+      calls.push_back("KVRSLO " + std::to_string(k));
+    };
     c.KVSLST = [this](bool& stop, Status&) {
       calls.push_back("KVSLST");
       stop = servant_stops;
@@ -451,12 +453,12 @@ TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFil
     model.allocate_one = [](int32_t cs, int32_t, std::span<const int32_t>, Status&) {
       calls->push_back("SSAL1C " + std::to_string(cs));
     };
-    loop_calls().RDNEQ = [c](int32_t, int32_t, std::string_view, int32_t& variables, int32_t& rows,
-                             int32_t& nonzeros, int32_t& columns, Status&) {
-      variables = 0;
-      rows = c.rows;  // the model has no rows
-      nonzeros = 12;
-      columns = 0;
+    loop_calls().RDNEQ = [c](int32_t, bool, std::string_view, ModelSizes& sizes,
+                             EquationSizes& eq, Status&) {
+      sizes.nvars = 0;
+      eq.nrows = c.rows;  // the model has no rows
+      eq.nonzeros = 12;
+      eq.column_pointers = 0;
     };
     Next way = Next::go_on;
     EXPECT_EQ(storage_planning(way), c.step) << errmes() << terminal_text();
