@@ -61,17 +61,25 @@ void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char ty
   }
 }
 
-// The read, write and display executor takes the pass's values this loop
-// has; the file open on the read unit comes back.
+// A read, write or display: the data statements' executor on the EXS
+// file, with the pass's values the main program hands over (or, without
+// them, those this loop has).  The files open on the read and write units
+// are this loop's, which a transfer also moves: they go in and come back.
 void real_read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run,
                              bool& wrote, int32_t& number, Status& st) {
-  DataStatementRun pass;
-  pass.first_pass = run.FSTPAS;
-  pass.read_unit = run.RDUN;
+  DataStatementRun own;
+  own.first_pass = run.FSTPAS;
+  own.read_unit = run.RDUN;
+  own.write_unit = run.WRUN;
+  own.read_kind = run.RDFSNO > 0 ? run.RDFSNO : 1;
+  DataStatementRun& pass = run.data != nullptr ? *run.data : own;
   pass.read_file = run.LFNORD;
-  pass.read_kind = run.RDFSNO > 0 ? run.RDFSNO : 1;
+  pass.write_file = run.LFNOWR;
+  pass.write_form = run.LFFOWR;
   KVSCRS(caller, 1, unit, pass, wrote, number, st);
   run.LFNORD = pass.read_file;
+  run.LFNOWR = pass.write_file;
+  run.LFFOWR = pass.write_form;
 }
 
 // The transfer executor is the data statements' own: it reads the transfer

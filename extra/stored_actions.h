@@ -17,6 +17,7 @@
 
 #include "runenv/context.h"
 #include "runenv/status.h"
+#include "statements/statement_executor.h"
 
 namespace morvick {
 
@@ -30,6 +31,9 @@ struct ExtraActionRun {
   bool SERWEP = false;   // names read from files follow the language's rules
   std::span<const int64_t> CSPOS;   // coefficient value positions ("zx")
   std::span<const int64_t> VCWKST;  // variable value positions ("zx")
+  // The data statements' values of the pass, which a read, write or
+  // display takes (and gives back with the files now open).
+  DataStatementRun* data = nullptr;
   // The transfer executor's: the write unit and the file open on it (in
   // and out), whether new and updated files are produced on this pass,
   // the echo switch and the number of logical files.

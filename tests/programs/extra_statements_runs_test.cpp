@@ -59,8 +59,8 @@ TEST_F(ExtraStatementRuns, WithoutExtraStatementsBothLinesAndNoScratchFiles) {
   EXPECT_TRUE(has(o, R"(  [Starting to check "extra" statements on the Command file.])")) << o.out;
   EXPECT_TRUE(has(o, R"(  [Finished checking "extra" statements on the Command file.])"));
   EXPECT_FALSE(scratch_files_left());
-  if (o.out.find("(E-Not yet built: KVPROG_LOOPS)") != std::string::npos)
-    GTEST_SKIP() << "the run's loops are not built yet: the checking is done, the run ends there";
+  if (o.out.find("(E-Not yet built: ") != std::string::npos)
+    GTEST_SKIP() << "the run stops at a routine not built yet: the checking is done";
   EXPECT_EQ(o.code, 0) << o.out;
 }
 

@@ -1,0 +1,69 @@
+#include "simulation/run_driver.h"
+
+#include <algorithm>
+
+#include "runenv/error_reports.h"
+#include "runenv/placeholder.h"
+#include "tables/model_tables.h"
+#include "tables/object_sizes.h"
+#include "tables/run_sizes.h"
+
+namespace morvick {
+
+void KVBPRE(int32_t numcs, std::string_view counted, int32_t numss, Status&) {
+  kvtpri().real_length = 0;
+  kvtpri().integer_length = 0;
+  kvtpsi().NSSMP = 0;
+  ZXINC1& c = zxinc1();
+  const auto n = static_cast<std::size_t>(
+      std::clamp<int64_t>(numcs, 0, std::min<int64_t>(std::ssize(c.CSWKST), std::ssize(counted))));
+  for (std::size_t k = 0; k < n; ++k) {
+    c.CSWKST[k] = counted[k] == 'y' ? 0 : -1;
+    const int32_t args = k < c.CSNIND.size() ? c.CSNIND[k] : 0;
+    for (int32_t slot = 0; slot < 7; ++slot) {
+      const std::size_t at =
+          k + static_cast<std::size_t>(std::max(c.MMNCS, 0)) * static_cast<std::size_t>(slot);
+      if (at < c.CSDIM.size()) c.CSDIM[at] = slot < args ? -1 : 1;
+    }
+  }
+  ZXINC5& z = zxinc5();
+  std::fill_n(z.SSMPST.begin(), std::clamp<std::ptrdiff_t>(numss, 0, std::ssize(z.SSMPST)), 0);
+}
+
+void KVUCWKST(Status& st) {
+  if (!kvtpri().counted) return;
+  ZXINC1& c = zxinc1();
+  const auto n = static_cast<std::size_t>(std::max(c.NUMCS, 0));
+  if (c.UCWKST.size() < n + 1 || c.CSIUFM.size() < n)
+    return fail_internal("E-Coefficient table shorter than NUMCS", "KVUCWKST", st);
+  int64_t b = 1;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (c.CSIUFM[k] != 'y') {
+      c.UCWKST[k] = 0;
+      continue;
+    }
+    c.UCWKST[k] = b;
+    int32_t size = 0;
+    KVCVSIZ("cs", static_cast<int32_t>(k + 1), size, st);
+    if (st.failed()) return PERET("KVUCWKST");
+    b += size;
+  }
+  c.UCWKST[n] = b - 1;
+}
+
+void KVCPEP(Status& st) { not_yet_built("KVCPEP", st); }
+void KVCPPR(std::string_view, Status& st) { not_yet_built("KVCPPR", st); }
+void KVPREQ(Status& st) { not_yet_built("KVPREQ", st); }
+void KVCVC(char, Status& st) { not_yet_built("KVCVC", st); }
+void KVBVC1(Status& st) { not_yet_built("KVBVC1", st); }
+void KVRESL(Status& st) { not_yet_built("KVRESL", st); }
+void KVPRS(int32_t, Status& st) { not_yet_built("KVPRS", st); }
+void KVNEWT(Status& st) { not_yet_built("KVNEWT", st); }
+void KVCEPS(Status& st) { not_yet_built("KVCEPS", st); }
+void KVCSHS(std::string_view, int32_t, int32_t, double, double, Status& st) {
+  not_yet_built("KVCSHS", st);
+}
+void KVWMVE(Status& st) { not_yet_built("KVWMVE", st); }
+void PLRENS(Status& st) { not_yet_built("PLRENS", st); }
+
+}  // namespace morvick
