@@ -527,7 +527,9 @@ class SetChecker {
       return false;
     }
     ++count_;
-    KRPTRC(x_.ELTUN, static_cast<int32_t>(kvtpei().NEL + count_), name.substr(0, 12), st_);
+    std::string record(12, ' ');
+    fassign(record, name.substr(0, 12));
+    KRPTRC(x_.ELTUN, static_cast<int32_t>(kvtpei().NEL + count_), record, st_);
     return failed();
   }
   int64_t room() const {

@@ -1,0 +1,542 @@
+// The xset statement through the checking pass: the set tables, the names
+// on the element-name scratch file, the reports of refused statements and
+// the set action on the EXS file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "extra/set_statement_checker.h"
+#include "runenv/file_io.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_open.h"
+#include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
+#include "runenv/units.h"
+#include "tables/pass_flags.h"
+#include "tables/pass_records.h"
+#include "tables/set_expressions.h"
+#include "tests/extra/extra_fixture.h"
+
+namespace morvick {
+namespace {
+
+namespace fs = std::filesystem;
+std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
+
+// The coefficients of the fixture: name, type, arguments, not a parameter,
+// not in memory, values assigned.
+struct Coefficient {
+  const char* name;
+  char type;
+  int32_t arguments;
+  int32_t dif;
+  int32_t ow;
+  char assigned;
+};
+const std::vector<Coefficient> kCoefficients = {
+    {"NSZ", 'i', 0, 0, 0, 'a'},   {"NSOME", 'i', 0, 0, 0, 's'}, {"NNONE", 'i', 0, 0, 0, 'n'},
+    {"RC", 'r', 0, 0, 0, 'a'},    {"RARG", 'r', 1, 1, 0, 'a'},  {"NARG", 'i', 1, 1, 0, 'a'},
+    {"NDIF", 'i', 0, 1, 0, 'a'},  {"NOW", 'i', 0, 0, 1, 'a'},
+};
+
+class SetTest : public test::ExtraTest {
+ protected:
+  void TearDown() override {
+    if (el2_ != 0) io::close(el2_);
+    test::ExtraTest::TearDown();
+  }
+
+  // The model of the fixture with COM (c1-c3), IND (i1-i3) and PS (p1-p3)
+  // on the element-name scratch file, and the coefficients above.
+  void model() {
+    size_model();
+    Status st;
+    std::string desc = "EL2UN ";
+    QXUNI2("new", el2_, desc, st);
+    bool opened = false;
+    OPDIR(el2_, (temp_dir() / "run.el2").string(), "new", "unformatted", 12, 0, 0, opened, st);
+    ASSERT_TRUE(opened && st.blank()) << st;
+    ZXINC5& z = zxinc5();
+    const char* stems[] = {"c", "i", "p"};
+    for (int32_t s = 1; s <= 3; ++s) {
+      z.ELAD[at(s)] = 3 * (s - 1) + 1;
+      z.SZUB[at(s)] = 3;
+      for (int32_t e = 1; e <= 3; ++e)
+        KRPTRC(el2_, 3 * (s - 1) + e, std::string(stems[s - 1]) + std::to_string(e), st);
+    }
+    kvtpei().NEL = 9;
+    KVBAS1_KVANTERMNSING(z.MMNST, st);
+    static_cast<CoefficientTable&>(zxinc1()) = CoefficientTable{};
+    ZXINC1_ALLCS(static_cast<int32_t>(kCoefficients.size()), st);
+    ASSERT_TRUE(st.blank()) << st;
+    ZXINC1& c = zxinc1();
+    c.NUMCS = static_cast<int32_t>(kCoefficients.size());
+    for (std::size_t k = 0; k < kCoefficients.size(); ++k) {
+      const Coefficient& d = kCoefficients[k];
+      c.CSNAM.assign(k, d.name);
+      c.CSTP[k] = d.type;
+      c.CSNIND[k] = d.arguments;
+      c.CSDIF[k] = d.dif;
+      c.CSOW[k] = d.ow;
+      c.CSAS[k] = d.assigned;
+      c.CSPOSTSIM[k] = 'n';
+    }
+  }
+  Status run(const std::vector<std::string>& lines) {
+    Status st = read_lines(lines);
+    EXPECT_TRUE(st.blank()) << st;
+    return check_model();
+  }
+  // The checking pass over the statements in the store.
+  Status check_model() {
+    Status st;
+    model();
+    qxbas1().cmf_name = test::name_field((temp_dir() / "run.cmf").string());
+    clear_terminal();
+    actions = false;
+    st = Status{};
+    KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, el2_, st);
+    return st;
+  }
+  // The names of set s on the element-name scratch file.
+  std::vector<std::string> names(int32_t s) {
+    const ZXINC5& z = zxinc5();
+    std::vector<std::string> out;
+    std::string text(12, ' ');
+    for (int32_t k = 0; k < z.SZUB[at(s)]; ++k) {
+      Status st;
+      KRGTRC(el2_, z.ELAD[at(s)] + k, text, st);
+      EXPECT_TRUE(st.blank()) << st;
+      out.emplace_back(sig(text));
+    }
+    return out;
+  }
+  // The records of the EXS file, without their length framing.
+  std::vector<std::string> exs_records() const {
+    std::ifstream in(fs::path(sig(qxbas1().cmf_name)).replace_extension(".exs"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> out;
+    for (std::size_t p = 0; p + 8 <= bytes.size();) {
+      uint32_t n = 0;
+      std::memcpy(&n, bytes.data() + p, 4);
+      out.push_back(bytes.substr(p + 4, n));
+      p += 8 + n;
+    }
+    return out;
+  }
+  bool stopped(const Status& st) const {
+    return std::string(st.significant()) == R"(E-Errors found in "extra" statements on Command file)";
+  }
+
+  int32_t el2_ = 0;
+};
+
+// The 75-byte set record, written field by field.
+struct Record {
+  int32_t number = 0;
+  std::string name;
+  int32_t size = 0;
+  std::string letters;  // TYPE, SZST, ELST
+  int32_t file = 0;
+  std::string header = "    ";
+  int32_t start = 0, end = 0, szcn = 0, iscn = -1, iecn = -1;
+  std::string stem = "      ";
+  char form = ' ';
+  int32_t first = 0, second = 0, condition = 0;
+  char postsim = 'n';
+  std::string bytes() const {
+    std::string b = "    ";
+    auto i32 = [&](int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    auto text = [&](const std::string& t, std::size_t w) { b += (t + std::string(w, ' ')).substr(0, w); };
+    i32(number);
+    text(name, 12);
+    i32(size);
+    text(letters, 3);
+    i32(file);
+    text(header, 4);
+    i32(start);
+    i32(end);
+    i32(szcn);
+    i32(iscn);
+    i32(iecn);
+    text(stem, 6);
+    b += form;
+    i32(first);
+    i32(second);
+    i32(condition);
+    b += postsim;
+    return b;
+  }
+};
+
+TEST_F(SetTest, ListsAndRangesEnterTheirNames) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"xset s (c1 - c3) ;", {"c1", "c2", "c3"}},
+      {"xset s (c08 - c11) ;", {"c08", "c09", "c10", "c11"}},
+      {"xset s (c8 - c11) ;", {"c8", "c9", "c10", "c11"}},
+      {"xset s (c0 - c10) ;",
+       {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10"}},
+      {"xset s (a, x1-x2, b) ;", {"a", "x1", "x2", "b"}},
+      {"xset s (sum, a) ;", {"SUM", "a"}},
+      {"xset s #some words# (a, b) ;", {"a", "b"}},
+      {"xset s () ;", {}},
+  };
+  for (const Case& c : cases) {
+    restart();
+    const Status st = run({c.line});
+    ASSERT_TRUE(st.blank()) << c.line << ": " << st << terminal_text();
+    const ZXINC5& z = zxinc5();
+    ASSERT_EQ(z.NUMST, 4) << c.line;
+    EXPECT_EQ(sig(z.STNM[3]), "s");
+    EXPECT_EQ(z.STELST[3], 'f');
+    EXPECT_EQ(z.ELAD[3], 10) << c.line;
+    EXPECT_EQ(names(4), c.want) << c.line;
+    EXPECT_EQ(kvtpei().NEL, 9 + static_cast<int32_t>(c.want.size()));
+    EXPECT_EQ(z.STPOSTSIM[3], 'n');
+    EXPECT_EQ(z.IGTP[at(z.NUMIG)], "st");
+    EXPECT_TRUE(actions);
+    if (c.line.find('#') != std::string::npos) {
+      EXPECT_EQ(sig(z.STLB[3]), "some words");
+    }
+    const std::vector<std::string> records = exs_records();
+    ASSERT_EQ(records.size(), 3u) << c.line;
+    EXPECT_EQ(records[0], "    st");
+    EXPECT_EQ(records[2], "    dn");
+    Record r;
+    r.number = 4;
+    r.name = "s";
+    r.size = static_cast<int32_t>(c.want.size());
+    r.letters = "nff";
+    EXPECT_EQ(records[1], r.bytes()) << c.line;
+  }
+}
+
+TEST_F(SetTest, SizesAndSizeCoefficients) {
+  struct Case {
+    std::vector<std::string> lines;
+    int32_t size;
+    char szst;
+    int32_t szcn;
+    char postsim;
+  };
+  const std::vector<Case> cases = {
+      {{"xset s size 12 ;"}, 12, 'f', 0, 'n'},
+      {{"XSET s SIZE nsz ;"}, 0, 'c', 1, 'n'},
+      // Inside a post-simulation block a size coefficient need not be a
+      // parameter.
+      {{"xpostsim (begin) ;", "xset s size NDIF ;", "xpostsim (end) ;"}, 0, 'c', 7, 'y'},
+  };
+  for (const Case& c : cases) {
+    restart();
+    const Status st = run(c.lines);
+    ASSERT_TRUE(st.blank()) << c.lines[0] << ": " << st << terminal_text();
+    const ZXINC5& z = zxinc5();
+    ASSERT_EQ(z.NUMST, 4);
+    EXPECT_EQ(z.SZUB[3], c.size);
+    EXPECT_EQ(z.STELST[3], 'u');
+    EXPECT_EQ(z.ELAD[3], 0);
+    EXPECT_EQ(kvtpei().NEL, 9);
+    EXPECT_EQ(z.STPOSTSIM[3], c.postsim);
+    const std::vector<std::string> records = exs_records();
+    ASSERT_EQ(records.size(), 3u);
+    Record r;
+    r.number = 4;
+    r.name = "s";
+    r.size = c.size;
+    r.letters = std::string("n") + c.szst + 'u';
+    r.szcn = c.szcn;
+    r.postsim = c.postsim;
+    EXPECT_EQ(records[1], r.bytes()) << c.lines[0];
+    // The size coefficient is the statement's one coefficient entry.
+    const int32_t own = model_statements + (c.lines.size() > 1 ? 2 : 1);
+    EXPECT_EQ(z.NCSRIG[at(own)], c.szcn > 0 ? 1 : 0);
+    if (c.szcn > 0) {
+      EXPECT_EQ(z.CSRIG[at(csrig_used)], c.szcn);
+    }
+    EXPECT_EQ(z.IGPOSTSIM[at(own)], c.postsim);
+  }
+}
+
+TEST_F(SetTest, ACoefficientWithSomeValuesWarns) {
+  const Status st = run({"xset s size NSOME ;"});
+  EXPECT_EQ(std::string(st.significant()),
+            R"(W-Only some values assigned to coefficient in "extra" set statement)");
+  EXPECT_TRUE(shown(R"(Coefficient 'NSOME' used in "extra" statement to define set 's'.)"))
+      << terminal_text();
+  EXPECT_TRUE(shown("%%WARNING Only some values have been assigned to this coefficient."));
+  EXPECT_EQ(QXWRN("hm", 0), 1);
+  EXPECT_EQ(zxinc5().NUMST, 4);
+  // Without values the statement is refused (after the set was entered).
+  restart();
+  EXPECT_TRUE(stopped(run({"xset s size NNONE ;"})));
+  EXPECT_TRUE(shown(R"(Coefficient 'NNONE' used in "extra" statement to define set 's'.)"));
+  EXPECT_TRUE(shown("%% Semantic problem. No values have been assigned to this coefficient."));
+  EXPECT_FALSE(actions);
+}
+
+// The statement's end where the keyword or the location belongs is the
+// user's syntax error, with the state's expectation text.
+TEST_F(SetTest, EndsInsideReadElements) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"xset s read", "Expecting 'ELEMENTS'."},
+      {"xset s read elements",
+       R"(Expecting 'FROM FILE <file> HEADER "<header>"' or 'FROM TERMINAL'.)"},
+      {"xset s (a, b", "Expecting ',' or '-' or ')' as part of list of fixed set elements."},
+  };
+  for (const auto& [text, expected] : cases) {
+    restart();
+    put_statements({text});
+    EXPECT_TRUE(stopped(check_model())) << text;
+    EXPECT_TRUE(shown(expected)) << text << terminal_text();
+    EXPECT_FALSE(internal_error()) << text;
+    EXPECT_EQ(zxinc5().NUMST, 3);
+  }
+}
+
+// Refused statements: the reports, and nothing entered.
+TEST_F(SetTest, RefusedStatements) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> shown;
+    std::vector<std::string> not_shown = {};
+  };
+  const std::vector<Case> cases = {
+      {"xset s ;", {"Looking for information, 'MAXIMUM', 'SIZE' or '('."}},
+      {"xset s #a# ;", {"Expecting 'MAXIMUM', 'SIZE' or '('."}},
+      {"xset s maximum 3 ;", {"Expecting 'SIZE'."}},
+      {"xset s size ;", {"Expecting set size."}},
+      {"xset s size 3 (a, b, c) ;", {"Expecting ';' or 'READ ELEMENTS FROM ...'."}},
+      {"xset s maximum size 10 ;", {"Expecting 'SIZE <coef>' or 'READ ELEMENTS FROM ...'."}},
+      {"xset s size 0 ;", {" At present, size zero is not allowed."}},
+      {"xset s size 1234567890 ;",
+       {" Set sizes are restricted to 9 characters."},
+       {"size zero"}},
+      {"xset s size 2.5 ;", {" Set sizes cannot contain a decimal point."}},
+      {"xset s size 3 x ;", {"Expecting ';' or 'READ ELEMENTS FROM ...'."}},
+      {"xset s (a b) ;",
+       {"Expecting ',' or '-' or ')' as part of list of fixed set elements."}},
+      {"xset s (a, ;", {"Expecting a set element name."}},
+      {"xset s ( ;", {R"x(Expecting a set element name [or ")" if defining empty set].)x"}},
+      {"xset s (a) b ;", {R"(Expecting ";" to end a SET statement.)"}},
+      {"xset ( ;", {"Expecting a SET qualifier 'INTERTEMPORAL' or 'NON_INTERTEMPORAL'."}},
+      {"xset (intertemporal ;", {R"x(Expecting ")" to end SET qualifier.)x"}},
+      {"xset (intertemporal) #x# ;", {"Expecting set name."}},
+      {"xset 2.5 ;", {"Expecting set name or '('."}},
+      // A delimiter where the name belongs is an operator.
+      {"xset ;", {" ; is reserved as an operator. It cannot be used as a SET name."}},
+      {"xset (bogus) s (a) ;",
+       {" Unexpected SET qualifier. Expected 'INTERTEMPORAL' or 'NON_INTERTEMPORAL'."}},
+      {"xset sum (a) ;",
+       {" SUM is reserved as an operator. It cannot be used as a SET name.", "4.2.1"}},
+      {"xset (intertemporal) (a) ;",
+       {" ( is reserved as an operator. It cannot be used as a SET name.", "4.2.1"}},
+      {"xset COM (a) ;", {" This has already been used as a set."}},
+      {"xset s #first# #second# (a) ;",
+       {" More than one lot of information given.  All but the first are ignored."}},
+      {"xset s = (all,c,COM: x(c) > 0) ;",
+       {" At present, sets defined by a condition are not",
+        R"(  allowed in "extra" statements (that is, those on a Command file).)"}},
+      {"xset (intertemporal) s size 3 read elements from file f header \"ABCD\" ;",
+       {R"( "READ ELEMENTS" is not allowed for intertemporal sets.)", "3.1"}},
+      // The states of the keyword and the location have texts of their own.
+      {"xset s read ;", {"Expecting 'ELEMENTS'."}},
+      {"xset s read $x ;", {"Expecting 'ELEMENTS'."}},
+      {"xset s read elements $x ;",
+       {R"(Expecting 'FROM FILE <file> HEADER "<header>"' or 'FROM TERMINAL'.)"}},
+      {"xset s size NOPE ;", {" Unknown coefficient."}},
+      // The size coefficient's checks in their order: only the first failure.
+      {"xset s size RARG ;", {" This is not an integer coefficient."}, {"no arguments"}},
+      {"xset s size NARG ;", {" Set size coefficients must have no arguments."}, {"parameters"}},
+      {"xset s size NDIF ;", {" Set size coefficients must be parameters."}},
+      {"xset s size NOW ;",
+       {" Coefficient 'NOW' cannot be used in the definition of",
+        R"(  an "extra" set since it is not in memory.)"}},
+      // Numbered ranges.
+      {"xset s (c08 - c100) ;",
+       {" Digits before and after the common stem do not match.",
+        "   Expected 'c8 - c100' or 'c008 - c100'"}},
+      {"xset s (c01 - c9) ;", {"   Expected 'c1 - c9'"}, {" or '"}},
+      {"xset s (c1 - c010) ;", {"   Expected 'c1 - c10' or 'c01 - c10'"}},
+      {"xset s (c5 - c5) ;",
+       {" After the common stem, expected first integer to be less than the second."}},
+      {"xset s (a1 - b2) ;", {" Element names before and after this have no common stem."}},
+      {"xset s (C1 - c3) ;", {" Element names before and after this have no common stem."}},
+      {"xset s (x - x3) ;",
+       {" Expected at least one digit after common stem in names before and after this."}},
+      {"xset s (x1a - x3) ;",
+       {" Expected digits only after common stem in names before and after this."}},
+      {"xset s (c1 - c1234567890) ;", {" After the common stem, at most 9 digits are allowed."}},
+      {"xset s (c1 - c999999999) ;",
+       {" Too many set elements to form here; at most 10000000 are allowed."}},
+      // The duplicate check of a list with commas.
+      {"xset s (a, b, A) ;",
+       {R"( The same name (ignoring case) "a" has been used for)",
+        "  element numbers 1 and 3 in this set."}},
+      {"xset s (c9 - c11, c10) ;", {"element numbers 2 and 4 in this set."}},
+      {"xset s (1, 2) ;", {"must begin with a letter"}},
+  };
+  for (const Case& c : cases) {
+    restart();
+    const Status st = run({c.line});
+    EXPECT_TRUE(stopped(st)) << c.line << ": " << st << terminal_text();
+    EXPECT_FALSE(internal_error()) << c.line << terminal_text();
+    EXPECT_FALSE(shown("E-Must not increase")) << c.line;
+    for (const std::string& s : c.shown) EXPECT_TRUE(shown(s)) << c.line << " / " << s << "\n" << terminal_text();
+    for (const std::string& s : c.not_shown) EXPECT_FALSE(shown(s)) << c.line << " / " << s;
+    const ZXINC5& z = zxinc5();
+    EXPECT_EQ(z.NUMST, 3) << c.line;
+    EXPECT_EQ(z.NUMSS, 1) << c.line;
+    EXPECT_EQ(z.NUMIG, model_statements + 1) << c.line;
+    EXPECT_EQ(kvtpei().NEL, 9) << c.line;
+    EXPECT_FALSE(actions);
+    // Never more names written than the limit allows.
+    EXPECT_LE(fs::file_size(temp_dir() / "run.el2"), 12u * (9u + 10'000'000u)) << c.line;
+  }
+}
+
+TEST_F(SetTest, TwoDuplicateReportsOnlyWithACommaAndRangesGoOn) {
+  // Without a comma the list is not checked for duplicates.
+  Status st = run({"xset s (c1 - c3) ;", "xset t (a - a2) ;"});
+  EXPECT_TRUE(stopped(st));
+  EXPECT_EQ(reports(), 1) << terminal_text();
+  EXPECT_FALSE(shown("The same name"));
+  EXPECT_EQ(zxinc5().NUMST, 4);
+  // After a refused range the list goes on and later errors are reported.
+  restart();
+  st = run({"xset s (a1 - b2, c5 - c5) ;"});
+  EXPECT_TRUE(stopped(st));
+  EXPECT_EQ(reports(), 2) << terminal_text();
+}
+
+TEST_F(SetTest, SetsFollowEachOtherInTheElementStore) {
+  const Status st = run({"xset s (a, b) ;", "xset t (t1 - t3) ;", "xset bad (z, Z) ;",
+                         "xset u (u1) ;"});
+  EXPECT_TRUE(stopped(st));
+  const ZXINC5& z = zxinc5();
+  ASSERT_EQ(z.NUMST, 6);
+  EXPECT_EQ(z.ELAD[3], 10);
+  EXPECT_EQ(z.ELAD[4], 12);
+  // The refused set's names were overwritten by the next set's.
+  EXPECT_EQ(sig(z.STNM[5]), "u");
+  EXPECT_EQ(z.ELAD[5], 15);
+  EXPECT_EQ(names(6), std::vector<std::string>{"u1"});
+  EXPECT_EQ(kvtpei().NEL, 15);
+}
+
+TEST_F(SetTest, ReadElementsLocation) {
+  GTEST_SKIP() << "KRSLOC (placeholder, the READ and WRITE checker's issue) checks the location "
+                  "of READ ELEMENTS: file number and header of "
+                  "'xset s maximum size 10 read elements from file f header \"ABCD\" ;'";
+}
+
+TEST_F(SetTest, WithoutAnElementScratchFile) {
+  ASSERT_TRUE(read_lines({"xset s (a) ;"}).blank());
+  model();
+  extra_checking().ELTUN = 0;
+  extra_checking().QXOK = true;
+  begin(1);
+  bool eof = false;
+  CheckedSet set;
+  Status st;
+  KRSST(eof, set, st);
+  EXPECT_EQ(std::string(st.significant()).substr(0, 22), "E-Expect ELTUN nonzero");
+}
+
+// The form letter, operand sets and condition flag of the action by the
+// start and end codes.
+TEST_F(SetTest, ActionFormTable) {
+  struct Case {
+    int32_t start, end;
+    char form;
+    bool operands;
+    int32_t condition;
+  };
+  const std::vector<Case> cases = {
+      {-130, -130, '=', true, 0}, {-140, -140, 'p', true, 0}, {-200, -200, ' ', true, 1},
+      {-210, -210, 'r', false, 0}, {-150, -150, 'e', false, 0}, {-100, -100, 'e', false, 0},
+      {-1, -1, ' ', false, 0},     {5, 6, ' ', false, 0},       {-130, -140, ' ', false, 0},
+  };
+  ASSERT_TRUE(read_lines({"method = euler ;"}).blank());
+  model();
+  const fs::path file = temp_dir() / "form.exs";
+  Status st;
+  int32_t unit = 0;
+  std::string desc = "EXSUN ";
+  QXUNI2("new", unit, desc, st);
+  io::OpenRequest how;
+  how.status = io::OpenStatus::replace_file;
+  how.form = io::Form::unformatted;
+  ASSERT_EQ(io::open(unit, file.string(), how), 0);
+  ZXINC5& z = zxinc5();
+  z.STNM.assign(0, "COM");
+  z.STELST[0] = 'u';
+  z.STISIN[0] = 2;
+  z.STIEIN[0] = 3;
+  z.STISTM.assign(0, "d");
+  z.STELFN[0] = 4;
+  z.STELHD.assign(0, "ABCD");
+  for (const Case& c : cases) {
+    z.STISCN[0] = c.start;
+    z.STIECN[0] = c.end;
+    KRCDST(unit, 1, 'y', 'e', 9, st);
+    ASSERT_TRUE(st.blank()) << st;
+  }
+  io::close(unit);
+  qxbas1().cmf_name = test::name_field((temp_dir() / "form.cmf").string());
+  const std::vector<std::string> records = exs_records();
+  ASSERT_EQ(records.size(), 2 * cases.size());
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    Record r;
+    r.number = 1;
+    r.name = "COM";
+    r.size = 3;
+    r.letters = "neu";
+    r.file = 4;
+    r.header = "ABCD";
+    r.start = 2;
+    r.end = 3;
+    r.szcn = 9;
+    r.iscn = c.start;
+    r.iecn = c.end;
+    r.stem = "d";
+    r.form = c.form;
+    r.first = c.operands ? 2 : 0;
+    r.second = c.operands ? 3 : 0;
+    r.condition = c.condition;
+    r.postsim = 'y';
+    EXPECT_EQ(records[2 * k], "    st");
+    EXPECT_EQ(records[2 * k + 1], r.bytes()) << c.start << " " << c.end;
+  }
+}
+
+TEST_F(SetTest, AComplementOfKnownElementsIsRefused) {
+  ASSERT_TRUE(read_lines({"method = euler ;"}).blank());
+  model();
+  Status st;
+  int32_t unit = 0;
+  std::string desc = "EXSUN ";
+  QXUNI2("new", unit, desc, st);
+  io::OpenRequest how;
+  how.status = io::OpenStatus::replace_file;
+  how.form = io::Form::unformatted;
+  ASSERT_EQ(io::open(unit, (temp_dir() / "c.exs").string(), how), 0);
+  ZXINC5& z = zxinc5();
+  z.STISCN[0] = z.STIECN[0] = -100;
+  z.STELST[0] = 'f';
+  KRCDST(unit, 1, 'n', 'f', 0, st);
+  EXPECT_EQ(std::string(st.significant()).substr(0, 36), "E-Expected simple KU set complement");
+  EXPECT_TRUE(internal_error());
+  io::close(unit);
+}
+
+}  // namespace
+}  // namespace morvick
