@@ -3,12 +3,15 @@
 // the element-name scratch file, and the writer of its set action.
 #include "extra/set_statement_checker.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "extra/checking_context.h"
 #include "extra/lexer.h"
+#include "extra/name_lookups.h"
 #include "extra/semantic_errors.h"
 #include "extra/statement_reading.h"
 #include "help/manual_refs.h"
@@ -17,12 +20,16 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/placeholder.h"
+#include "runenv/run_records.h"
 #include "runenv/text_array.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/pass_records.h"
 #include "tables/set_expressions.h"
+#include "tables/set_statement_helpers.h"
+#include "tables/stores.h"
+#include "tables/subsets.h"
 
 namespace morvick {
 
@@ -30,6 +37,18 @@ namespace {
 
 constexpr std::string_view kName = "KRSST";
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+// The most terms and quoted elements of one set expression.
+constexpr int32_t kMaxTerms = 500;
+constexpr int32_t kMaxSingletons = 500;
+// Form codes of the start and end codes.
+constexpr int32_t kEquality = -130;
+constexpr int32_t kProduct = -140;
+constexpr int32_t kExpression = -150;
+constexpr int32_t kComplement = -100;
+constexpr int32_t kRanked = -210;
+// Operator codes of the expression terms.
+constexpr int32_t kOpen = -1, kClose = -2, kUnion = -3, kIntersect = -4, kPlus = -5, kMinus = -6,
+                  kBackslash = -7;
 
 std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
@@ -148,8 +167,22 @@ class SetChecker {
           return;
         case 20:
           if (!t_.is(";")) return syntax_error();
+          if (open_brackets_ > 0) {
+            report(false, t_.position);
+            if (failed()) return;
+            explain(" Bracket mismatch problem in set expression.", "", "", 0, st_);
+            if (failed()) return;
+          }
           return end_of_statement();
         case 22: done = state_qualifier(); break;
+        case 41: done = state_first_set(); break;
+        case 42: done = state_after_first_set(); break;
+        case 43: done = state_second_set(); break;
+        case 44: done = state_up_down(); break;
+        case 45: done = state_by(); break;
+        case 46: done = state_ranking(); break;
+        case 51: done = state_expression_operand(); break;
+        case 52: done = state_expression_operator(); break;
         case 23: done = state_qualifier_end(); break;
         default:
           fail_checking("E-Unexpected state", kName, st_);
@@ -213,6 +246,18 @@ class SetChecker {
       case 20: text = R"(Expecting ";" to end a SET statement.)"; break;
       case 22: text = "Expecting a SET qualifier 'INTERTEMPORAL' or 'NON_INTERTEMPORAL'."; break;
       case 23: text = R"x(Expecting ")" to end SET qualifier.)x"; break;
+      case 41: text = "Expecting first set name as part of set complement statement."; break;
+      case 42:
+        text = R"(Expecting "x", "ranked" or ";"  in set product/ranked/equality.)";
+        break;
+      case 43: text = "Expecting second set name as part of set product statement."; break;
+      case 44: text = R"(Expecting "UP" or "DOWN" as part of Set Ranked statement.)"; break;
+      case 45: text = "Expecting 'BY'."; break;
+      case 46:
+        text = "Expecting Coefficient or Variable name as part of Set Ranked statement.";
+        break;
+      case 51: text = "Expecting set name or element or ( as part of set expression."; break;
+      case 52: text = "Expecting set operator or ) as part of set expression."; break;
       default:
         fail_checking("E-Unexpected message state", kName, st_);
         return;
@@ -376,8 +421,7 @@ class SetChecker {
   }
 
   // "=" after the name: a set defined by a condition is refused here; the
-  // other forms (equality, products, ranked sets, set expressions) are
-  // states of their own.
+  // other forms (equality, products, ranked sets, set expressions) follow.
   bool equality() {
     KRSSRP(st_);
     if (failed()) return true;
@@ -391,14 +435,550 @@ class SetChecker {
       out_.condition = true;
       report(true, t_.position);
       if (failed()) return true;
-      explain2(" At present, sets defined by %s", R"(\n  allowed in "extra" statements (that is, those on %s).)",
+      explain2(" At present, sets defined by %s",
+               R"(\n  allowed in "extra" statements (that is, those on %s).)",
                "a condition are not", "a Command file", st_);
       failed();
       return true;
     }
-    not_yet_built("KRSST set equality, products, ranked sets and set expressions", st_);
-    PERET(kName);
+    Token next;
+    if (!peek(next)) return true;
+    state_ = next.is("(") ? 51 : 41;
+    return false;
+  }
+
+  // The next token without taking it.  A bad token (reported by the lexer)
+  // ends the statement with the current state's expectation.
+  bool peek(Token& next) {
+    KRSSRP(st_);
+    if (failed()) return false;
+    KRSNT2(0, next.cls, next.position, next.text, next.length, st_);
+    if (failed()) return false;
+    if (next.cls == 'e') {
+      expectation();
+      return false;
+    }
+    KRSRRP(st_);
+    return !failed();
+  }
+
+  // The set named by the current token (0 when unknown: reported).
+  int32_t lookup() {
+    int32_t set = 0;
+    KRSMST(t_.view(), t_.position, z_.MMNST, z_.NUMST, z_.STNM, false, 0, {}, x_.STMPOSTSIM, set,
+           st_);
+    failed();
+    return set;
+  }
+  std::string_view name_of(int32_t set) const { return sig(z_.STNM[at(set)]); }
+
+  // Enters the subset statement small within big.
+  bool add_subset(int32_t small, int32_t big) {
+    INCPAR(z_.NUMIG + 1, z_.MMNIG, "MMNIG", st_);
+    if (failed()) return true;
+    INCPAR(z_.NUMSS + 1, z_.MMNSS, "MMNSS", st_);
+    if (failed()) return true;
+    ++z_.NUMIG;
+    z_.IGTP.assign(at(z_.NUMIG), "ss");
+    ++z_.NUMSS;
+    z_.SSLTSN[at(z_.NUMSS)] = small;
+    z_.SSBGSN[at(z_.NUMSS)] = big;
+    z_.SSMPST[at(z_.NUMSS)] = 0;
+    out_.SSIMPL = 'e';
+    out_.last_subset = z_.NUMSS;
+    return false;
+  }
+
+  // Whether `size` more element positions may be formed for the new set;
+  // a semantic error at position otherwise.
+  bool may_form(int64_t size, int64_t position) {
+    if (size <= room()) return true;
+    too_many_ = true;
+    semantic(position, " Too many set elements to form here; at most %i are allowed.", "", "",
+             static_cast<int32_t>(std::max<int64_t>(room(), 0)));
+    return false;
+  }
+
+  // A set of a set expression that must have known names and must not be
+  // intertemporal.
+  bool check_expression_set(int32_t set, int64_t position) {
+    if (set <= 0 || !x_.SEMCHK) return false;
+    if (z_.STELST[at(set)] == 'u') {
+      report(true, position);
+      if (failed()) return true;
+      explain2(" Sets in set expression statements must have %t",
+               R"(\n   But this set '%t' has unknown elements.)", "element names.", name_of(set),
+               st_);
+      if (failed()) return true;
+    }
+    return check_not_intertemporal(set, position);
+  }
+  bool check_not_intertemporal(int32_t set, int64_t position) {
+    if (set <= 0 || z_.STTP[at(set)] != 'i') return false;
+    return semantic(position, " Intertemporal sets are not allowed in SET statements",
+                    R"(\n  of the form "set1 = set2 <etc> ;".)");
+  }
+
+  // Adds a term to the expression; the 501st is the user's syntax error.
+  bool add_term(int32_t term) {
+    if (static_cast<int32_t>(terms_.size()) >= kMaxTerms) {
+      report(false, t_.position);
+      if (failed()) return true;
+      explain(" Set expressions are limited to %i terms.", "", "", kMaxTerms, st_);
+      failed();
+      return true;
+    }
+    terms_.push_back(term);
+    return false;
+  }
+  bool add_singleton() {
+    if (static_cast<int32_t>(singletons_.size()) >= kMaxSingletons) {
+      report(false, t_.position);
+      if (failed()) return true;
+      explain(" Set expressions are limited to %i quoted elements.", "", "", kMaxSingletons, st_);
+      failed();
+      return true;
+    }
+    if (static_cast<int32_t>(terms_.size()) >= kMaxTerms) return add_term(0);
+    std::string name(12, ' ');
+    fassign(name, t_.view().substr(0, 12));
+    singletons_.push_back(name);
+    return add_term(-(20 + static_cast<int32_t>(singletons_.size())));
+  }
+
+  // State 41: the first set after "=".
+  bool state_first_set() {
+    if (t_.cls == 'n') {
+      first_ = x_.SEMCHK ? lookup() : 0;
+      if (st_.failed()) return true;
+      first_position_ = t_.position;
+      Token next;
+      if (!peek(next)) return true;
+      if (next.is("-") || next.is("+") || next.is("\\") || is_word(next, "UNION") ||
+          is_word(next, "INTERSECT")) {
+        if (check_expression_set(first_, t_.position)) return true;
+        out_.STFORM = 'e';
+        if (add_term(first_)) return true;
+        state_ = 52;
+        return false;
+      }
+      state_ = 42;
+      return false;
+    }
+    if (t_.cls == 'q') {
+      out_.STFORM = 'e';
+      if (add_singleton()) return true;
+      state_ = 52;
+      return false;
+    }
+    syntax_error();
     return true;
+  }
+
+  // State 42: after "= A": "x", RANKED or ";".
+  bool state_after_first_set() {
+    if (t_.is(";")) return equal_set();
+    const bool product = t_.cls == 'n' && is_word(t_, "x");
+    const bool ranked = t_.cls == 'n' && is_word(t_, "RANKED");
+    if (!product && !ranked) {
+      syntax_error();
+      return true;
+    }
+    out_.STFORM = product ? 'p' : 'r';
+    state_ = product ? 43 : 44;
+    if (!x_.SEMCHK) return false;
+    const int32_t a = first_;
+    if (ranked && a > 0 && z_.STELST[at(a)] == 'u') {
+      report(true, t_.position);
+      if (failed()) return true;
+      QXTOG(x_.inf_unit != 0 ? 'b' : 't', x_.inf_unit, R"( Sets in set %t \n    statements must %t)",
+            R"(\n   But the earlier set "%t" has unknown elements.)", R"(\x)",
+            "union/intersect/prod/complement/ranked ", "have element names.", name_of(a), 0, 0,
+            0.0f, 0.0f, st_);
+      if (failed()) return true;
+    }
+    if (a > 0 && z_.STTP[at(a)] == 'i' &&
+        semantic(t_.position, " Intertemporal sets are not allowed in SET",
+                 R"(\n   union/interesct/prod/complement/ranked statements.)"))
+      return true;
+    if (qualifier_given_ && z_.STTP[at(s_)] == 'i' &&
+        semantic(t_.position, R"x( The set qualifier "(INTERTEMPORAL)" is not allowed in SET)x",
+                 R"(\n   union/interesct/prod/complement/ranked statements.)"))
+      return true;
+    return false;
+  }
+
+  // SET name = A ; at its ";".
+  bool equal_set() {
+    out_.STFORM = '=';
+    const int32_t a = first_;
+    if (x_.SEMCHK && a > 0) {
+      if (z_.STTP[at(a)] == 'i') {
+        if (!qualifier_given_) {
+          report(true, t_.position);
+          if (failed()) return true;
+          QXTOG(x_.inf_unit != 0 ? 'b' : 't', x_.inf_unit,
+                " Intertemporal sets are only allowed in SET statements",
+                R"(\n  of the form "set1 = set2 ;" when an explicit qualifier)",
+                R"x(\n   "(INTERTEMPORAL)" or "(NON_INTETEMPORAL)" is included.)x", "", "", "", 0,
+                0, 0.0f, 0.0f, st_);
+          if (failed()) return true;
+        } else if (z_.STTP[at(s_)] == 'i' &&
+                   semantic(t_.position, " Set statments of the form %t",
+                            R"(\n   where set2 is an intertemporal set are not allowed.)",
+                            R"x("SET (INTERTEMPORAL) set1 = set2 ;")x")) {
+          return true;
+        }
+      }
+      if (z_.STELST[at(a)] == 'u') {
+        report(true, t_.position);
+        if (failed()) return true;
+        explain2(" Sets in set equality statements must have %t",
+                 R"(\n   But this set '%t' has unknown elements.)", "element names.", name_of(a),
+                 st_);
+        if (failed()) return true;
+      }
+    }
+    if (x_.QXOK && a > 0) {
+      out_.SZST = '?';
+      z_.SZUB[at(s_)] = z_.SZUB[at(a)];
+      z_.STELST[at(s_)] = '=';
+      if (z_.STELST[at(a)] == 'f') {
+        const int32_t size = z_.SZUB[at(a)];
+        if (!may_form(size, t_.position)) return true;
+        z_.STELST[at(s_)] = 'f';
+        z_.ELAD[at(s_)] = kvtpei().NEL + 1;
+        std::string name(12, ' ');
+        for (int32_t k = 0; k < size; ++k) {
+          KRGTRC(x_.ELTUN, z_.ELAD[at(a)] + k, name, st_);
+          if (failed()) return true;
+          KRPTRC(x_.ELTUN, z_.ELAD[at(s_)] + k, name, st_);
+          if (failed()) return true;
+        }
+      }
+      out_.STISCN = out_.STIECN = kEquality;
+      out_.STISIN = out_.STIEIN = a;
+      if (z_.STTP[at(s_)] == z_.STTP[at(a)]) {
+        if (add_subset(a, s_) || add_subset(s_, a)) return true;
+      }
+    }
+    end_of_statement();
+    return true;
+  }
+
+  // State 43: the second set of a product.
+  bool state_second_set() {
+    if (out_.STFORM != 'p') {
+      fail_checking("E-Expect set product in STATE 43", kName, st_);
+      return true;
+    }
+    if (t_.cls != 'n') {
+      syntax_error();
+      return true;
+    }
+    const int32_t a = first_;
+    const int32_t b = x_.SEMCHK ? lookup() : 0;
+    if (st_.failed()) return true;
+    state_ = 20;
+    out_.STISCN = out_.STIECN = kProduct;
+    out_.STISIN = a;
+    out_.STIEIN = b;
+    if (!x_.QXOK || a <= 0 || b <= 0) return false;
+    out_.SZST = 'p';
+    const int64_t size = std::max<int64_t>(int64_t{z_.SZUB[at(a)]} * z_.SZUB[at(b)], 0);
+    if (!may_form(size, t_.position)) return false;
+    z_.SZUB[at(s_)] = static_cast<int32_t>(size);
+    z_.STTP[at(s_)] = 'n';
+    const char ea = z_.STELST[at(a)];
+    const char eb = z_.STELST[at(b)];
+    if (ea == 'f' && eb == 'f') {
+      z_.STELST[at(s_)] = 'f';
+      z_.ELAD[at(s_)] = kvtpei().NEL + 1;
+      bool ok = false;
+      std::string name1(12, ' ');
+      std::string name2(12, ' ');
+      int32_t n1 = 0;
+      int32_t n2 = 0;
+      KVELPR(x_.ELTUN, zxinc3().STEL, z_.STNM[at(a)], z_.STNM[at(b)], z_.ELAD[at(a)],
+             z_.ELAD[at(b)], z_.ELAD[at(s_)], z_.SZUB[at(a)], z_.SZUB[at(b)], ok, name1, name2, n1,
+             n2, st_);
+      if (failed()) return true;
+      if (!ok) {
+        report(true, t_.position);
+        if (failed()) return true;
+        QXTOG(x_.inf_unit != 0 ? 'b' : 't', x_.inf_unit,
+              " Unable to allocate names for elements of Set product.",
+              R"(\n [Problem occurs with element "%t" (number %i) of first)",
+              R"(\n   set, and element "%t" (number %i) of second set.])", name1, name2, "", n1,
+              n2, 0.0f, 0.0f, st_);
+        if (failed()) return true;
+      }
+    } else {
+      z_.STELST[at(s_)] = (ea != 'u' && eb != 'u') ? 'p' : 'u';
+    }
+    return false;
+  }
+
+  // States 44 to 46: RANKED UP|DOWN BY <coefficient or variable>.
+  bool state_up_down() {
+    const bool up = t_.cls == 'n' && is_word(t_, "UP");
+    const bool down = t_.cls == 'n' && is_word(t_, "DOWN");
+    if (!up && !down) {
+      syntax_error();
+      return true;
+    }
+    out_.STISTM.assign(6, ' ');
+    out_.STISTM[0] = down ? 'd' : 'u';
+    state_ = 45;
+    return false;
+  }
+  bool state_by() {
+    int32_t not_found = 0;
+    KRSXW(t_.view(), t_.cls, t_.position, "BY", not_found, st_);
+    if (failed() || not_found != 0) return true;
+    state_ = 46;
+    return false;
+  }
+  bool state_ranking() {
+    if (t_.cls != 'n') {
+      syntax_error();
+      return true;
+    }
+    state_ = 20;
+    const int32_t a = first_;
+    int32_t by = 0;
+    if (x_.SEMCHK) {
+      bool found = false;
+      char kind = ' ';
+      int32_t number = 0;
+      char postsim = ' ';
+      KRSMCV(t_.view(), found, kind, number, c_.MMNCS, c_.NUMCS, c_.CSNAM, c_.MMNVC, c_.NUMVC,
+             c_.VCNAM, postsim, st_);
+      if (failed()) return true;
+      if (!found) return semantic(t_.position, " Unknown coefficient or variable.", "");
+      if (kind == 'c') {
+        by = number;
+        if (postsim == 'y' && x_.STMPOSTSIM == 'n')
+          return semantic(t_.position, R"( This coefficient "%t" is a Postsim one, so is)",
+                          "  only allowed in Postsim statements.", t_.view());
+        if (c_.CSTP[at(number)] != 'r')
+          return semantic(t_.position, R"( This Coefficient "%t" is not a REAL Coefficient)",
+                          " so is not allowed here.", t_.view());
+        if (c_.CSNIND[at(number)] != 1)
+          return semantic(t_.position,
+                          " Only Coefficients with one argument are allowed here, but",
+                          R"(\n  this Coefficient has %i arguments.)", "", c_.CSNIND[at(number)]);
+        if (argument_set(c_.CSNIND, c_.CSSTN, number) != a)
+          return ranging(R"( The argument of this Coefficient does not range %t "%t".)", a);
+      } else {
+        by = -number;
+        if (x_.STMPOSTSIM != 'y')
+          return semantic(t_.position, R"( This variable "%t" is)",
+                          " only allowed in Postsim statements.", t_.view());
+        if (c_.VCNIND[at(number)] != 1)
+          return semantic(t_.position, " Only variables with one argument are allowed here, but",
+                          R"(\n  this variable has %i arguments.)", "", c_.VCNIND[at(number)]);
+        if (argument_set(c_.VCNIND, c_.VCSTN, number) != a)
+          return ranging(R"( The argument of this variable does not range %t "%t".)", a);
+      }
+    }
+    out_.STISCN = out_.STIECN = kRanked;
+    out_.STISIN = a;
+    out_.STIEIN = by;
+    return false;
+  }
+  // The set of the one argument of entry k, its arguments found after
+  // those of all earlier entries.
+  static int32_t argument_set(const std::vector<int32_t>& counts, const std::vector<int32_t>& sets,
+                              int32_t k) {
+    int64_t before = 0;
+    for (int32_t j = 1; j < k; ++j) before += counts[at(j)];
+    if (before < 0 || static_cast<std::size_t>(before) >= sets.size()) return 0;
+    return sets[static_cast<std::size_t>(before)];
+  }
+  bool ranging(std::string_view piece, int32_t a) {
+    report(true, t_.position);
+    if (failed()) return true;
+    explain2(piece, "", "over the set", a > 0 ? name_of(a) : "", st_);
+    return failed();
+  }
+
+  // State 51: an operand of a set expression (or "(").
+  bool state_expression_operand() {
+    out_.STFORM = 'e';
+    if (t_.is("(")) {
+      ++open_brackets_;
+      return add_term(kOpen);
+    }
+    Token next;
+    if (t_.cls == 'q') {
+      if (add_singleton()) return true;
+      if (!peek(next)) return true;
+      state_ = next.is(";") ? 20 : 52;
+      return false;
+    }
+    if (t_.cls != 'n') {
+      syntax_error();
+      return true;
+    }
+    const int32_t set = x_.SEMCHK ? lookup() : 0;
+    if (st_.failed()) return true;
+    if (check_not_intertemporal(set, t_.position)) return true;
+    if (!peek(next)) return true;
+    const bool complement = next.is(";") && terms_.size() == 2 && terms_[0] > 0 &&
+                            terms_[1] == kMinus && set > 0 && z_.STTP[at(terms_[0])] == 'n' &&
+                            z_.STTP[at(set)] == 'n' && z_.STELST[at(terms_[0])] != 'u' &&
+                            z_.STELST[at(set)] == 'u';
+    if (complement) {
+      complement_ = true;
+      out_.STISIN = terms_[0];
+      out_.STIEIN = set;
+    } else if (set > 0 && x_.SEMCHK && z_.STELST[at(set)] == 'u') {
+      report(true, t_.position);
+      if (failed()) return true;
+      explain2(" Sets in set expression statements must have %t",
+               R"(\n   But this set '%t' has unknown elements.)", "element names.", name_of(set),
+               st_);
+      if (failed()) return true;
+    }
+    if (add_term(set)) return true;
+    state_ = next.is(";") ? 20 : 52;
+    return false;
+  }
+
+  // State 52: an operator or ")".
+  bool state_expression_operator() {
+    int32_t term = 0;
+    if (t_.is(")")) term = kClose;
+    else if (t_.is("+")) term = kPlus;
+    else if (t_.is("-")) term = kMinus;
+    else if (t_.is("\\")) term = kBackslash;
+    else if (is_word(t_, "UNION")) term = kUnion;
+    else if (is_word(t_, "INTERSECT")) term = kIntersect;
+    if (term == 0) {
+      syntax_error();
+      return true;
+    }
+    if (add_term(term)) return true;
+    if (term != kClose) {
+      state_ = 51;
+      return false;
+    }
+    if (open_brackets_ == 0) {
+      report(false, t_.position);
+      if (failed()) return true;
+      explain(" %t", "", R"(Is no earlier matching "(")", 0, st_);
+      if (failed()) return true;
+    } else {
+      --open_brackets_;
+    }
+    Token next;
+    if (!peek(next)) return true;
+    if (next.is(";")) state_ = 20;
+    return false;
+  }
+
+  // Stores the expression of the new set, evaluates it when its operands'
+  // names are known, and enters the subsets it implies.
+  bool store_expression() {
+    KVBAS1& b = kvbas1();
+    const int32_t n = static_cast<int32_t>(terms_.size());
+    const int32_t m = static_cast<int32_t>(singletons_.size());
+    const bool grow_double = debg(211) == 0;
+    int32_t before = 0;
+    INTTOT(b.DimNTermsSetExp, z_.NUMST, b.NTermsSetExp, before, st_);
+    if (failed()) return true;
+    b.NTermsSetExp[at(s_)] = n;
+    if (b.DimSetExpArray < before + n) {
+      KVBAS1_KVRASETEXPARRAY((before + n) * (grow_double ? 2 : 1), st_);
+      if (failed()) return true;
+    }
+    std::copy(terms_.begin(), terms_.end(), b.SetExpArray.begin() + before);
+    int32_t singles = 0;
+    INTTOT(b.DimNumSetSingleton, z_.NUMST, b.NumSetSingleton, singles, st_);
+    if (failed()) return true;
+    b.NumSetSingleton[at(s_)] = m;
+    if (m > 0 && b.DimSetSingletonArray < singles + m) {
+      KVBAS1_KVRASETSINGLETONARRAY((singles + m) * (grow_double ? 2 : 1), st_);
+      if (failed()) return true;
+    }
+    for (int32_t k = 0; k < m; ++k)
+      b.SetSingletonArray.assign(static_cast<std::size_t>(singles + k), singletons_[at(k + 1)]);
+    out_.SZST = 'e';
+    z_.STELST[at(s_)] = 'E';
+    out_.STISCN = out_.STIECN = kExpression;
+    bool known = true;
+    int64_t bound = m;
+    for (int32_t term : terms_) {
+      if (term <= 0) continue;
+      known = known && z_.STELST[at(term)] == 'f';
+      bound += z_.SZUB[at(term)];
+    }
+    if (known) {
+      if (!may_form(bound, t_.position)) return true;
+      out_.SZST = 'f';
+      z_.STELST[at(s_)] = 'f';
+      z_.ELAD[at(s_)] = kvtpei().NEL + 1;
+      CheckedStatement where = x_.statement;
+      where.position = t_.position;
+      bool ok = false;
+      std::string error_type(10, ' ');
+      int32_t size = 0;
+      KVSTEXP("kr", s_, z_.MMNST, z_.NUMST, z_.SZUB, z_.ELAD, z_.STNM, x_.ELTUN, true, false,
+              x_.inf_unit, where, ok, error_type, size, st_);
+      if (failed()) return true;
+      if (ok) z_.SZUB[at(s_)] = size;
+    }
+    if (!x_.QXOK) return false;
+    return implied_subsets();
+  }
+
+  bool implied_subsets() {
+    std::vector<int32_t> operators;
+    std::vector<int32_t> sets;
+    for (int32_t term : terms_) {
+      if (term > 0) sets.push_back(term);
+      if (term < 0 && term >= kBackslash && term != kOpen && term != kClose)
+        operators.push_back(term);
+    }
+    const bool unions = std::all_of(operators.begin(), operators.end(),
+                                    [](int32_t o) { return o == kUnion || o == kPlus; });
+    const bool intersections = !operators.empty() &&
+                               std::all_of(operators.begin(), operators.end(),
+                                           [](int32_t o) { return o == kIntersect; });
+    if (unions) {
+      for (int32_t set : sets)
+        if (add_subset(set, s_)) return true;
+    } else if (intersections) {
+      for (int32_t set : sets)
+        if (add_subset(s_, set)) return true;
+    } else if (terms_.back() > 0) {
+      const int32_t last = operators.back();
+      if (last == kIntersect && add_subset(s_, terms_.back())) return true;
+      if ((last == kUnion || last == kPlus) && add_subset(terms_.back(), s_)) return true;
+    }
+    if (terms_.size() == 3 && terms_[0] > 0 && (terms_[1] == kMinus || terms_[1] == kBackslash)) {
+      const int32_t f = terms_[0];
+      const int32_t third = terms_[2];
+      if (terms_[1] == kMinus && third > 0) {
+        bool found = false;
+        int32_t level = 0;
+        std::vector<int32_t> chain(static_cast<std::size_t>(z_.NUMSS) + 1);
+        KRSMIS(third, f, x_.STMPOSTSIM == 'n', z_.NUMSS, z_.SSLTSN, z_.SSBGSN, found, level,
+               static_cast<int32_t>(chain.size()), "chain", 0, chain, st_);
+        if (failed()) return true;
+        if (!found) {
+          report(true, t_.position);
+          if (failed()) return true;
+          explain2(" Set '%t' is not a subset of set '%t'.", "", name_of(third), name_of(f), st_);
+          if (failed()) return true;
+        }
+      }
+      if (x_.QXOK && add_subset(s_, f)) return true;
+    }
+    out_.SSIMPL = 'e';
+    out_.last_subset = z_.NUMSS;
+    return false;
   }
 
   // State 3: the size after SIZE.
@@ -692,6 +1272,15 @@ class SetChecker {
         if (failed()) return;
       }
     }
+    if (x_.QXOK && out_.STFORM == 'e' && store_expression()) return;
+    if (x_.QXOK && out_.STFORM == 'r' && first_ > 0) {
+      // The subsets of a ranked set are entered once its statement is
+      // complete, so that a refused ending leaves no subset behind.
+      out_.SZST = '?';
+      z_.SZUB[at(s_)] = z_.SZUB[at(first_)];
+      z_.STELST[at(s_)] = 'R';
+      if (add_subset(first_, s_) || add_subset(s_, first_)) return;
+    }
     if (!x_.QXOK) return;
     z_.NUMST = s_;
     int32_t& size = z_.SZUB[at(s_)];
@@ -706,6 +1295,11 @@ class SetChecker {
 
   void leave() {
     if (st_.failed()) return;
+    if (complement_ && x_.QXOK) {
+      out_.SSIMPL = 'C';
+      out_.STISCN = out_.STIECN = kComplement;
+      z_.STELST[at(s_)] = 'u';
+    }
     if (!x_.QXOK && (z_.NUMST != numst0_ || z_.NUMSS != numss0_ || z_.NUMIG != numig0_))
       fail_checking("E-Must not increase NUMST/SS/IG if QXOK is false", kName, st_);
   }
@@ -730,6 +1324,13 @@ class SetChecker {
   bool too_many_ = false;
   std::string previous_;
   int64_t dash_ = 0;
+  // Equality, products, ranked sets and expressions.
+  int32_t first_ = 0;
+  int64_t first_position_ = 0;
+  std::vector<int32_t> terms_;
+  std::vector<std::string> singletons_;
+  int32_t open_brackets_ = 0;
+  bool complement_ = false;
 };
 
 // The form letter, the operand sets and the condition flag of the action,

@@ -40,7 +40,8 @@ struct Coefficient {
 const std::vector<Coefficient> kCoefficients = {
     {"NSZ", 'i', 0, 0, 0, 'a'},   {"NSOME", 'i', 0, 0, 0, 's'}, {"NNONE", 'i', 0, 0, 0, 'n'},
     {"RC", 'r', 0, 0, 0, 'a'},    {"RARG", 'r', 1, 1, 0, 'a'},  {"NARG", 'i', 1, 1, 0, 'a'},
-    {"NDIF", 'i', 0, 1, 0, 'a'},  {"NOW", 'i', 0, 0, 1, 'a'},
+    {"NDIF", 'i', 0, 1, 0, 'a'},  {"NOW", 'i', 0, 0, 1, 'a'},   {"RCOM", 'r', 1, 0, 0, 'a'},
+    {"RIND", 'r', 1, 0, 0, 'a'},
 };
 
 class SetTest : public test::ExtraTest {
@@ -65,15 +66,42 @@ class SetTest : public test::ExtraTest {
     for (int32_t s = 1; s <= 3; ++s) {
       z.ELAD[at(s)] = 3 * (s - 1) + 1;
       z.SZUB[at(s)] = 3;
-      for (int32_t e = 1; e <= 3; ++e)
-        KRPTRC(el2_, 3 * (s - 1) + e, std::string(stems[s - 1]) + std::to_string(e), st);
+      for (int32_t e = 1; e <= 3; ++e) {
+        std::string name(12, ' ');
+        name.replace(0, 2, std::string(stems[s - 1]) + std::to_string(e));
+        KRPTRC(el2_, 3 * (s - 1) + e, name, st);
+      }
     }
     kvtpei().NEL = 9;
     KVBAS1_KVANTERMNSING(z.MMNST, st);
+    KVBAS1_KVASETEXPARRAY(1, st);
+    KVBAS1_KVASETSINGLETONARRAY(1, st);
+    KVBAS1_KVASETEXPSTACK(false, st);
+    if (more_sets_) {
+      // UNK of elements not known now, TIME intertemporal, SUB (c1, c2)
+      // declared within COM.
+      const char* names[] = {"UNK", "TIME", "SUB"};
+      for (int32_t s = 4; s <= 6; ++s) {
+        z.STNM.assign(at(s), names[s - 4]);
+        z.STTP[at(s)] = s == 5 ? 'i' : 'n';
+        z.STELST[at(s)] = s == 4 ? 'u' : s == 5 ? 'i' : 'f';
+        z.STPOSTSIM[at(s)] = 'n';
+      }
+      z.SZUB[5] = 2;
+      z.ELAD[5] = 1;
+      z.NUMST = 6;
+      z.NUMSS = 2;
+      z.SSLTSN[1] = 6;
+      z.SSBGSN[1] = 1;
+      z.SSPOSTSIM[1] = 'n';
+    }
     static_cast<CoefficientTable&>(zxinc1()) = CoefficientTable{};
     ZXINC1_ALLCS(static_cast<int32_t>(kCoefficients.size()), st);
+    ZXINC1_ALLCSS(4, st);
     ASSERT_TRUE(st.blank()) << st;
     ZXINC1& c = zxinc1();
+    // RARG over COM, NARG over COM, RCOM over COM, RIND over IND.
+    c.CSSTN = {1, 1, 1, 2};
     c.NUMCS = static_cast<int32_t>(kCoefficients.size());
     for (std::size_t k = 0; k < kCoefficients.size(); ++k) {
       const Coefficient& d = kCoefficients[k];
@@ -132,7 +160,22 @@ class SetTest : public test::ExtraTest {
     return std::string(st.significant()) == R"(E-Errors found in "extra" statements on Command file)";
   }
 
+  // The checking stops at the placeholder of the subset actions (the
+  // FILE, SUBSET and TRANSFER issue) once implied subsets are written.
+  static bool passed(const Status& st) {
+    return st.blank() || std::string(st.significant()).starts_with("E-Not yet built: KRCDSS");
+  }
+  // The subsets after the model's, as (small, big) names.
+  std::vector<std::pair<std::string, std::string>> new_subsets(int32_t from) const {
+    const ZXINC5& z = zxinc5();
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int32_t k = from + 1; k <= z.NUMSS; ++k)
+      out.emplace_back(sig(z.STNM[at(z.SSLTSN[at(k)])]), sig(z.STNM[at(z.SSBGSN[at(k)])]));
+    return out;
+  }
+
   int32_t el2_ = 0;
+  bool more_sets_ = false;
 };
 
 // The 75-byte set record, written field by field.
@@ -429,6 +472,193 @@ TEST_F(SetTest, SetsFollowEachOtherInTheElementStore) {
   EXPECT_EQ(z.ELAD[5], 15);
   EXPECT_EQ(names(6), std::vector<std::string>{"u1"});
   EXPECT_EQ(kvtpei().NEL, 15);
+}
+
+// Sets defined from other sets: equality, products, ranked sets and set
+// expressions, with the subsets they imply, in their order.
+TEST_F(SetTest, SetsFromOtherSets) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string line;
+    char elst;
+    int32_t size;
+    int32_t code;
+    int32_t start, end;
+    std::vector<std::string> names;
+    Pairs subsets;
+  };
+  const std::vector<Case> cases = {
+      {"xset s = COM ;", 'f', 3, -130, 1, 1, {"c1", "c2", "c3"}, {{"COM", "s"}, {"s", "COM"}}},
+      {"xset s = UNK ;", 'u', 0, 0, 0, 0, {}, {}},  // refused: unknown elements
+      {"xset p = COM x IND ;", 'f', 9, -140, 1, 2,
+       {"c1_i1", "c2_i1", "c3_i1", "c1_i2", "c2_i2", "c3_i2", "c1_i3", "c2_i3", "c3_i3"}, {}},
+      {"xset p = COM x UNK ;", 'u', 0, -140, 1, 4, {}, {}},
+      {"xset r = COM ranked down by RCOM ;", 'R', 3, -210, 1, 9, {}, {{"COM", "r"}, {"r", "COM"}}},
+      {"xset u = COM union IND + \"z1\" ;", 'f', 7, -150, 0, 0,
+       {"c1", "c2", "c3", "i1", "i2", "i3", "z1"}, {{"COM", "u"}, {"IND", "u"}}},
+      {"xset i = COM intersect SUB ;", 'f', 2, -150, 0, 0, {"c1", "c2"},
+       {{"i", "COM"}, {"i", "SUB"}}},
+      {"xset d = COM - SUB ;", 'f', 1, -150, 0, 0, {"c3"}, {{"d", "COM"}}},
+      {"xset d = COM \\ SUB ;", 'f', 1, -150, 0, 0, {"c3"}, {{"d", "COM"}}},
+      {"xset d = COM - \"c1\" ;", 'f', 2, -150, 0, 0, {"c2", "c3"}, {{"d", "COM"}}},
+      {"xset e = (COM - SUB) union IND ;", 'f', 4, -150, 0, 0, {"c3", "i1", "i2", "i3"},
+       {{"IND", "e"}}},
+      {"xset e = (IND union SUB) intersect COM ;", 'f', 2, -150, 0, 0, {"c1", "c2"},
+       {{"e", "COM"}}},
+      // A complement of a set whose elements are not known now.
+      {"xset k = COM - UNK ;", 'u', 0, -100, 1, 4, {}, {{"k", "COM"}}},
+  };
+  for (const Case& c : cases) {
+    restart();
+    more_sets_ = true;
+    const Status st2 = run({c.line});
+    const ZXINC5& z = zxinc5();
+    const bool refused = c.code == 0;
+    if (refused) {
+      EXPECT_TRUE(stopped(st2)) << c.line << st2 << terminal_text();
+      EXPECT_EQ(z.NUMST, 6);
+      continue;
+    }
+    if (c.code == -100) {
+      // UNK is not declared within COM here: reported, nothing entered.
+      EXPECT_TRUE(stopped(st2)) << c.line << st2 << terminal_text();
+      EXPECT_TRUE(shown(" Set 'UNK' is not a subset of set 'COM'.")) << terminal_text();
+      continue;
+    }
+    ASSERT_TRUE(passed(st2)) << c.line << ": " << st2 << terminal_text();
+    EXPECT_FALSE(shown("error in Command file")) << c.line << terminal_text();
+    ASSERT_EQ(z.NUMST, 7) << c.line;
+    EXPECT_EQ(z.STELST[6], c.elst) << c.line;
+    EXPECT_EQ(z.SZUB[6], c.size) << c.line;
+    EXPECT_EQ(z.STISCN[6], c.code) << c.line;
+    EXPECT_EQ(z.STIECN[6], c.code) << c.line;
+    EXPECT_EQ(z.STISIN[6], c.start) << c.line;
+    EXPECT_EQ(z.STIEIN[6], c.end) << c.line;
+    if (c.elst == 'f') {
+      EXPECT_EQ(names(7), c.names) << c.line;
+    }
+    EXPECT_EQ(new_subsets(2), c.subsets) << c.line;
+    EXPECT_EQ(z.NUMIG, model_statements + 1 + static_cast<int32_t>(c.subsets.size()));
+    if (!st2.blank()) continue;  // the EXS file is gone
+    const std::vector<std::string> records = exs_records();
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[1].substr(0, 4 + 4 + 12), std::string("    ") + std::string("\x07\0\0\0", 4) +
+                                                   std::string(z.STNM[6].substr(0, 12)));
+  }
+}
+
+TEST_F(SetTest, AComplementOfUnknownElementsWithItsDeclaredSubset) {
+  more_sets_ = true;
+  ASSERT_TRUE(read_lines({"xset k = COM - UNK ;"}).blank());
+  model();
+  // UNK declared within COM.
+  ZXINC5& z = zxinc5();
+  z.NUMSS = 3;
+  z.SSLTSN[2] = 4;
+  z.SSBGSN[2] = 1;
+  z.SSPOSTSIM[2] = 'n';
+  qxbas1().cmf_name = test::name_field((temp_dir() / "run.cmf").string());
+  clear_terminal();
+  Status st;
+  KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, el2_, st);
+  ASSERT_TRUE(passed(st)) << st << terminal_text();
+  ASSERT_EQ(z.NUMST, 7);
+  EXPECT_EQ(z.STELST[6], 'u');
+  EXPECT_EQ(z.STISCN[6], -100);
+  EXPECT_EQ(z.STIECN[6], -100);
+  EXPECT_EQ(z.STISIN[6], 1);
+  EXPECT_EQ(z.STIEIN[6], 4);
+  EXPECT_EQ(new_subsets(3), (std::vector<std::pair<std::string, std::string>>{{"k", "COM"}}));
+  if (!st.blank()) return;  // stopped at the subset action
+  const std::vector<std::string> records = exs_records();
+  ASSERT_GE(records.size(), 2u);
+  Record r;
+  r.number = 7;
+  r.name = "k";
+  r.letters = "neu";
+  r.start = 1;
+  r.end = 4;
+  r.iscn = r.iecn = -100;
+  r.form = 'e';
+  EXPECT_EQ(records[1], r.bytes());
+}
+
+TEST_F(SetTest, RefusedFormsFromOtherSets) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {"xset s = TIME ;", {" Intertemporal sets are only allowed in SET statements"}},
+      {"xset (intertemporal) s = TIME ;",
+       {R"( Set statments of the form "SET (INTERTEMPORAL) set1 = set2 ;")"}},
+      {"xset s = UNK ;", {" Sets in set equality statements must have element names."}},
+      {"xset s = NOSET ;", {" Unknown set."}},
+      {"xset s = COM y ;", {R"(Expecting "x", "ranked" or ";"  in set product/ranked/equality.)"}},
+      {"xset s = COM x ;", {"Expecting second set name as part of set product statement."}},
+      {"xset s = TIME x COM ;", {" Intertemporal sets are not allowed in SET"}},
+      {"xset r = UNK ranked up by RCOM ;", {"But the earlier set \"UNK\" has unknown elements."}},
+      {"xset r = COM ranked sideways ;", {R"(Expecting "UP" or "DOWN" as part of Set Ranked statement.)"}},
+      {"xset r = COM ranked up with RCOM ;", {" Expecting 'BY'."}},
+      {"xset r = COM ranked up by ;",
+       {"Expecting Coefficient or Variable name as part of Set Ranked statement."}},
+      {"xset r = COM ranked up by NOPE ;", {" Unknown coefficient or variable."}},
+      {"xset r = COM ranked up by NSZ ;", {R"( This Coefficient "NSZ" is not a REAL Coefficient so is not allowed here.)"}},
+      {"xset r = COM ranked up by RC ;", {"this Coefficient has 0 arguments."}},
+      {"xset r = COM ranked up by RIND ;", {R"( The argument of this Coefficient does not range over the set "COM".)"}},
+      {"xset r = COM ranked up by v1 ;", {R"( This variable "v1" is only allowed in Postsim statements.)"}},
+      // A ranked set refused at its end enters no subsets.
+      {"xset r = COM ranked up by RCOM extra ;", {R"(Expecting ";" to end a SET statement.)"}},
+      {"xset e = UNK + COM ;", {"But this set 'UNK' has unknown elements."}},
+      {"xset e = COM + TIME ;", {" Intertemporal sets are not allowed in SET statements"}},
+      {"xset e = (COM + IND ;", {" Bracket mismatch problem in set expression."}},
+      {"xset e = COM + IND) ;", {R"( Is no earlier matching "(")"}},
+      {"xset e = COM + ;", {"Expecting set name or element or ( as part of set expression."}},
+      {"xset e = COM + IND IND ;", {"Expecting set operator or ) as part of set expression."}},
+      {"xset e = IND - COM ;", {R"(Problem forming complement of set "COM" in "IND")"}},
+      // A disjoint union of sets that share an element, reported by the
+      // evaluation of the expression; checking goes on.
+      {"xset u = COM + SUB ;", {"error in Command file statement number 1"}},
+      {"xset p = COM x COM ;", {}},
+  };
+  for (const Case& c : cases) {
+    restart();
+    more_sets_ = true;
+    const Status st = run({c.line});
+    const ZXINC5& z = zxinc5();
+    if (c.shown.empty()) continue;
+    EXPECT_TRUE(stopped(st)) << c.line << ": " << st << terminal_text();
+    EXPECT_FALSE(internal_error()) << c.line << terminal_text();
+    for (const std::string& s : c.shown)
+      EXPECT_TRUE(shown(s)) << c.line << " / " << s << "\n" << terminal_text();
+    EXPECT_EQ(z.NUMST, 6) << c.line;
+    EXPECT_EQ(z.NUMSS, 2) << c.line;
+    EXPECT_EQ(z.NUMIG, model_statements + 1) << c.line;
+    EXPECT_EQ(kvtpei().NEL, 9) << c.line;
+  }
+}
+
+TEST_F(SetTest, ExpressionLimits) {
+  std::vector<std::string> terms = {"xset e = COM"};
+  for (int k = 0; k < 250; ++k) terms.push_back(" union IND");  // 501 terms
+  // Quoted elements need operators between them: the term limit comes
+  // first.
+  std::vector<std::string> quoted = {"xset e = \"q0\""};
+  for (int k = 1; k <= 500; ++k) quoted.push_back(" union \"q" + std::to_string(k) + "\"");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {terms, " Set expressions are limited to 500 terms."},
+      {quoted, " Set expressions are limited to 500 terms."},
+  };
+  for (auto [lines, message] : cases) {
+    restart();
+    more_sets_ = true;
+    lines.push_back(" ;");
+    const Status st = run(lines);
+    EXPECT_TRUE(stopped(st)) << st;
+    EXPECT_TRUE(shown(message)) << terminal_text().substr(0, 2000);
+    EXPECT_FALSE(internal_error());
+    EXPECT_EQ(zxinc5().NUMST, 6);
+  }
 }
 
 TEST_F(SetTest, ReadElementsLocation) {
