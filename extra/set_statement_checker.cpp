@@ -175,6 +175,11 @@ class SetChecker {
           }
           return end_of_statement();
         case 22: done = state_qualifier(); break;
+        case 31: done = state_stem(); break;
+        case 32: done = state_open_bracket(); break;
+        case 33: done = state_bracket_term(); break;
+        case 34: done = state_bracket_operator(); break;
+        case 35: done = state_after_element(); break;
         case 41: done = state_first_set(); break;
         case 42: done = state_after_first_set(); break;
         case 43: done = state_second_set(); break;
@@ -246,6 +251,21 @@ class SetChecker {
       case 20: text = R"(Expecting ";" to end a SET statement.)"; break;
       case 22: text = "Expecting a SET qualifier 'INTERTEMPORAL' or 'NON_INTERTEMPORAL'."; break;
       case 23: text = R"x(Expecting ")" to end SET qualifier.)x"; break;
+      case 31: text = "Expecting intertemporal element stem."; break;
+      case 32: text = "Expecting '[' as part of intertemporal element specification."; break;
+      case 33:
+        text = coefficient_seen_ || minus_seen_
+                   ? "Expecting integer as part of intertemporal element."
+                   : "Expecting coefficient or integer as part of intertemporal element.";
+        break;
+      case 34:
+        text = integer_seen_ ? "Expecting ']' as part of intertemporal element specification."
+                             : "Expecting '+', '-' or ']' as part of intertemporal element.";
+        break;
+      case 35:
+        text = first_end_ ? "Expecting '-' or ')' as part of intertemporal element specification."
+                          : "Expecting ')' as part of intertemporal element specification.";
+        break;
       case 41: text = "Expecting first set name as part of set complement statement."; break;
       case 42:
         text = R"(Expecting "x", "ranked" or ";"  in set product/ranked/equality.)";
@@ -1031,6 +1051,12 @@ class SetChecker {
     if (failed()) return true;
     if (!found) return semantic(t_.position, " Unknown coefficient.", "");
     out_.coefficients[0] = cs;
+    return check_size_coefficient(cs);
+  }
+
+  // An integer parameter without arguments (any coefficient inside a
+  // post-simulation block); the first failure is reported.
+  bool check_size_coefficient(int32_t cs) {
     if (c_.CSTP[at(cs)] != 'i')
       return semantic(t_.position, " This is not an integer coefficient.", "");
     if (c_.CSNIND[at(cs)] != 0)
@@ -1078,10 +1104,206 @@ class SetChecker {
     return true;
   }
 
+  // "(" of an intertemporal element specification.
   bool intertemporal() {
-    not_yet_built("KRSST intertemporal element specifications", st_);
-    PERET(kName);
+    first_end_ = true;
+    state_ = 31;
+    return false;
+  }
+
+  // State 31: the stem of the start or of the end.
+  bool state_stem() {
+    if (t_.cls != 'n') {
+      syntax_error();
+      return true;
+    }
+    if (t_.length > 6) {
+      report(false, t_.position);
+      if (failed()) return true;
+      explain(" Intertemporal element stem names are ", "restricted to %i characters.", "", 6,
+              st_);
+      if (failed()) return true;
+    }
+    std::string stem(6, ' ');
+    fassign(stem, t_.view().substr(0, 6));
+    state_ = 32;
+    if (first_end_) {
+      first_stem_ = stem;
+      return false;
+    }
+    bool same = false;
+    ICCHEQ(first_stem_, stem, same, st_);
+    if (failed()) return true;
+    if (!same) return semantic(t_.position, " Intertemporal elements stems are different.", "");
+    return false;
+  }
+
+  // State 32: "[".
+  bool state_open_bracket() {
+    if (!t_.is("[")) {
+      syntax_error();
+      return true;
+    }
+    coefficient_seen_ = integer_seen_ = minus_seen_ = false;
+    sign_ = 1;
+    state_ = 33;
+    return false;
+  }
+
+  // State 33: a coefficient, an integer or a minus inside the brackets.
+  bool state_bracket_term() {
+    int32_t& code = first_end_ ? out_.STISCN : out_.STIECN;
+    int32_t& integer = first_end_ ? out_.STISIN : out_.STIEIN;
+    if (t_.cls == 'n' && !coefficient_seen_ && !minus_seen_) {
+      coefficient_seen_ = true;
+      state_ = 34;
+      if (!x_.SEMCHK) return false;
+      bool found = false;
+      char kind = ' ';
+      int32_t number = 0;
+      char postsim = ' ';
+      KRSMCV(t_.view(), found, kind, number, c_.MMNCS, c_.NUMCS, c_.CSNAM, c_.MMNVC, c_.NUMVC,
+             c_.VCNAM, postsim, st_);
+      if (failed()) return true;
+      if (!found) return semantic(t_.position, " Unknown coefficient.", "");
+      if (kind != 'c') return semantic(t_.position, " Variables are not expected here.", "");
+      if (postsim == 'y' && x_.STMPOSTSIM == 'n')
+        return semantic(t_.position, R"( This coefficient "%t" is a Postsim one, so is)",
+                        "  only allowed in Postsim statements.", t_.view());
+      integer = 0;
+      code = number;
+      return check_size_coefficient(number);
+    }
+    if (t_.cls == 'd' && !integer_seen_) {
+      integer_seen_ = true;
+      state_ = 34;
+      if (t_.length >= 10) {
+        // Not converted: the conversion would wrap.
+        report(false, t_.position);
+        if (failed()) return true;
+        explain(" Integers in intertemporal elements are restricted to %i characters.", "", "",
+                9, st_);
+        return failed();
+      }
+      if (!x_.SEMCHK) return false;
+      int32_t value = 0;
+      QXCHTI(t_.view(), value, st_);
+      if (failed()) return true;
+      integer = value * sign_;
+      if (!coefficient_seen_) code = 0;
+      return false;
+    }
+    if (t_.is("-") && !minus_seen_) {
+      minus_seen_ = true;
+      sign_ = -1;
+      return false;
+    }
+    syntax_error();
     return true;
+  }
+
+  // State 34: "+", "-" or "]".
+  bool state_bracket_operator() {
+    if (t_.is("]")) {
+      state_ = 35;
+      return false;
+    }
+    if (!integer_seen_ && (t_.is("+") || t_.is("-"))) {
+      sign_ = t_.is("+") ? 1 : -1;
+      state_ = 33;
+      return false;
+    }
+    syntax_error();
+    return true;
+  }
+
+  // State 35: "-" before the end, or ")" completing the specification.
+  bool state_after_element() {
+    if (t_.is("-") && first_end_) {
+      first_end_ = false;
+      state_ = 31;
+      return false;
+    }
+    if (!t_.is(")")) {
+      syntax_error();
+      return true;
+    }
+    state_ = 20;
+    if (!x_.SEMCHK) return false;
+    int32_t& size = z_.SZUB[at(s_)];
+    if (x_.QXOK) {
+      if (first_end_) {
+        out_.STIECN = out_.STISCN;
+        out_.STIEIN = out_.STISIN;
+      }
+      if (out_.SZST == 'f') {
+        if (out_.STISCN == out_.STIECN) {
+          const int64_t n = int64_t{out_.STIEIN} - out_.STISIN + 1;
+          if (n != size) {
+            report(true, t_.position);
+            if (failed()) return true;
+            explain_numbers(" Number of elements %i does not agree with set size %i ",
+                            "specified.", "", static_cast<int32_t>(n), size, st_);
+            if (failed()) return true;
+          }
+        } else if (semantic(t_.position, " Set size fixed but not a fixed number of elements.",
+                            R"(\n  [ Use 'MAXIMUM SIZE', not 'SIZE'. ])")) {
+          return true;
+        }
+      }
+    }
+    if (out_.SZST != 'f') {
+      if (out_.STISCN < 0) {
+        out_.SZST = 'i';
+      } else if (out_.STISCN == out_.STIECN) {
+        out_.SZST = 'f';
+        if (x_.QXOK) {
+          const int64_t n = int64_t{out_.STIEIN} - out_.STISIN + 1;
+          if (z_.STTP[at(s_)] != 'i' || maximum_) {
+            if (n != size) {
+              report(true, t_.position);
+              if (failed()) return true;
+              const int32_t inf = x_.inf_unit;
+              QXTOG(inf != 0 ? 'b' : 't', inf,
+                    " The fixed number %i of elements does not agree with the",
+                    R"(\n  MAXIMUM SIZE %i specified. )",
+                    "[ Use just 'SIZE', not 'MAXIMUM SIZE'. ]", "", "", "",
+                    static_cast<int32_t>(n), size, 0.0f, 0.0f, st_);
+              if (failed()) return true;
+            }
+          } else {
+            size = static_cast<int32_t>(n);
+          }
+        }
+      } else {
+        out_.SZST = 'i';
+      }
+    }
+    if (x_.QXOK) {
+      z_.STELST[at(s_)] = 'i';
+      out_.STISTM = first_stem_;
+    }
+    return false;
+  }
+
+  // The consistency check of an intertemporal set at the end.
+  bool intertemporal_consistency() {
+    const char elements = z_.STELST[at(s_)];
+    const char sz = out_.SZST;
+    if ((sz == 'f' && (elements == 'f' || elements == 'i')) || (sz == 'i' && elements == 'i') ||
+        elements == '=')
+      return false;
+    report(true, t_.position);
+    if (failed()) return true;
+    const int32_t inf = x_.inf_unit;
+    QXTOG(inf != 0 ? 'b' : 't', inf,
+          R"( Intertemporal sets must have fixed elements or intertemporal elements.\n)",
+          R"(  Fixed elements should be specified as in case (1) of the reference\n  given here.)",
+          R"( Intertemporal elements should be specified as in case (5)\n  of the reference given here.)",
+          "", "", "", 0, 0, 0.0f, 0.0f, st_);
+    if (failed()) return true;
+    QXMANREF_MANREFTT("qxd2.3.1", "[See Section 3.1 of QXD-2.]", st_);
+    return failed();
   }
 
   // State 12: READ ELEMENTS.
@@ -1257,10 +1479,7 @@ class SetChecker {
 
   void end_of_statement() {
     if (!x_.SEMCHK) return;
-    if (x_.QXOK && z_.STTP[at(s_)] == 'i') {
-      intertemporal();
-      return;
-    }
+    if (x_.QXOK && z_.STTP[at(s_)] == 'i' && intertemporal_consistency()) return;
     if (x_.QXOK) {
       for (int32_t cs : {out_.coefficients[0], out_.STISCN, out_.STIECN}) {
         if (cs <= 0 || c_.CSOW[at(cs)] == 0) continue;
@@ -1282,11 +1501,15 @@ class SetChecker {
       if (add_subset(first_, s_) || add_subset(s_, first_)) return;
     }
     if (!x_.QXOK) return;
-    z_.NUMST = s_;
     int32_t& size = z_.SZUB[at(s_)];
     if (size < 0) size = 0;
     const char status = z_.STELST[at(s_)];
-    if (status == 'f' || (status == 'i' && !kvprei(1))) {
+    const bool reserve = status == 'f' || (status == 'i' && !kvprei(1));
+    // An intertemporal reservation is bounded like every formed set (a
+    // list's names were counted as they were written).
+    if (reserve && status == 'i' && !may_form(size, t_.position)) return;
+    z_.NUMST = s_;
+    if (reserve) {
       z_.ELAD[at(s_)] = kvtpei().NEL + 1;
       kvtpei().NEL += size;
     }
@@ -1295,6 +1518,8 @@ class SetChecker {
 
   void leave() {
     if (st_.failed()) return;
+    out_.coefficients[1] = std::max(out_.STISCN, 0);
+    out_.coefficients[2] = std::max(out_.STIECN, 0);
     if (complement_ && x_.QXOK) {
       out_.SSIMPL = 'C';
       out_.STISCN = out_.STIECN = kComplement;
@@ -1331,6 +1556,13 @@ class SetChecker {
   std::vector<std::string> singletons_;
   int32_t open_brackets_ = 0;
   bool complement_ = false;
+  // Intertemporal element specifications.
+  bool first_end_ = true;
+  std::string first_stem_ = std::string(6, ' ');
+  bool coefficient_seen_ = false;
+  bool integer_seen_ = false;
+  bool minus_seen_ = false;
+  int32_t sign_ = 1;
 };
 
 // The form letter, the operand sets and the condition flag of the action,

@@ -77,6 +77,7 @@ class SetTest : public test::ExtraTest {
     KVBAS1_KVASETEXPARRAY(1, st);
     KVBAS1_KVASETSINGLETONARRAY(1, st);
     KVBAS1_KVASETEXPSTACK(false, st);
+    kvprei(1) = preliminary_;
     if (more_sets_) {
       // UNK of elements not known now, TIME intertemporal, SUB (c1, c2)
       // declared within COM.
@@ -176,6 +177,7 @@ class SetTest : public test::ExtraTest {
 
   int32_t el2_ = 0;
   bool more_sets_ = false;
+  bool preliminary_ = false;
 };
 
 // The 75-byte set record, written field by field.
@@ -659,6 +661,121 @@ TEST_F(SetTest, ExpressionLimits) {
     EXPECT_FALSE(internal_error());
     EXPECT_EQ(zxinc5().NUMST, 6);
   }
+}
+
+TEST_F(SetTest, IntertemporalSets) {
+  struct Case {
+    std::string spec;
+    char szst;
+    int32_t size;
+    int32_t iscn, iecn, isin, iein;
+    char elst = 'i';
+  };
+  const std::string t = "xset (intertemporal) t ";
+  const std::vector<Case> cases = {
+      {"(p[0] - p[9])", 'f', 10, 0, 0, 0, 9},
+      {"size 10 (p[0] - p[9])", 'f', 10, 0, 0, 0, 9},
+      {"(p[0] - p[NSZ])", 'i', 0, 0, 1, 0, 0},
+      {"(p[NSZ - 1])", 'f', 1, 1, 1, -1, -1},
+      {"(p[NSZ + 2] - p[NSZ+5])", 'f', 4, 1, 1, 2, 5},
+      {"(p[-2] - p[2])", 'f', 5, 0, 0, -2, 2},
+      {"maximum size 12 (p[0] - p[NSZ])", 'i', 12, 0, 1, 0, 0},
+      {"(p0, p1, p2)", 'f', 3, -1, -1, 0, 0, 'f'},
+  };
+  for (bool preliminary : {false, true}) {
+    for (const Case& c : cases) {
+      restart();
+      preliminary_ = preliminary;
+      const Status st = run({t + c.spec + " ;"});
+      ASSERT_TRUE(st.blank()) << c.spec << ": " << st << terminal_text();
+      const ZXINC5& z = zxinc5();
+      ASSERT_EQ(z.NUMST, 4) << c.spec;
+      EXPECT_EQ(z.STTP[3], 'i');
+      EXPECT_EQ(z.STELST[3], c.elst) << c.spec;
+      EXPECT_EQ(z.SZUB[3], c.size) << c.spec;
+      EXPECT_EQ(z.STISCN[3], c.iscn) << c.spec;
+      EXPECT_EQ(z.STIECN[3], c.iecn) << c.spec;
+      EXPECT_EQ(z.STISIN[3], c.isin) << c.spec;
+      EXPECT_EQ(z.STIEIN[3], c.iein) << c.spec;
+      // Without a preliminary pass the positions of an intertemporal set
+      // are reserved now.
+      const bool reserved = c.elst == 'f' || !preliminary;
+      EXPECT_EQ(z.ELAD[3], reserved ? 10 : 0) << c.spec;
+      EXPECT_EQ(kvtpei().NEL, 9 + (reserved ? c.size : 0)) << c.spec;
+      // The start and end coefficients are the statement's coefficients.
+      const int32_t own = model_statements + 1;
+      EXPECT_EQ(z.NCSRIG[at(own)], (c.iscn > 0 ? 1 : 0) + (c.iecn > 0 ? 1 : 0)) << c.spec;
+      const std::vector<std::string> records = exs_records();
+      ASSERT_EQ(records.size(), 3u);
+      Record r;
+      r.number = 4;
+      r.name = "t";
+      r.size = c.size;
+      r.letters = std::string("i") + c.szst + c.elst;
+      r.start = c.isin;
+      r.end = c.iein;
+      r.iscn = c.iscn;
+      r.iecn = c.iecn;
+      r.stem = c.elst == 'i' ? "p" : "";
+      EXPECT_EQ(records[1], r.bytes()) << c.spec;
+    }
+  }
+}
+
+TEST_F(SetTest, RefusedIntertemporalSets) {
+  struct Case {
+    std::string spec;
+    std::vector<std::string> shown;
+    bool preliminary = false;
+  };
+  const std::string t = "xset (intertemporal) t ";
+  const std::vector<Case> cases = {
+      {"size 12 (p[0] - p[9])", {" Number of elements 10 does not agree with set size 12 specified."}},
+      {"maximum size 12 (p[0] - p[9])",
+       {" The fixed number 10 of elements does not agree with the",
+        "  MAXIMUM SIZE 12 specified. [ Use just 'SIZE', not 'MAXIMUM SIZE'. ]"}},
+      {"size 5 (p[0] - p[NSZ])",
+       {" Set size fixed but not a fixed number of elements.",
+        "  [ Use 'MAXIMUM SIZE', not 'SIZE'. ]"}},
+      {"(p[0] - q[9])", {" Intertemporal elements stems are different."}},
+      {"(pstem77[0] - pstem77[9])",
+       {" Intertemporal element stem names are restricted to 6 characters."}},
+      {"(p[RC] - p[9])", {" This is not an integer coefficient."}},
+      {"(p[v1] - p[9])", {" Variables are not expected here."}},
+      {"(p[NOPE] - p[9])", {" Unknown coefficient."}},
+      {"(p[NOW] - p[9])", {" Coefficient 'NOW' cannot be used in the definition of"}},
+      {"(p[1234567890] - p[2])",
+       {" Integers in intertemporal elements are restricted to 9 characters."}},
+      {"(p[0] - p[99999999])",
+       {" Too many set elements to form here; at most 10000000 are allowed."}},
+      {"size NSZ", {" Intertemporal sets must have fixed elements or intertemporal elements.",
+                    "  Fixed elements should be specified as in case (1) of the reference",
+                    "3.1"}},
+      {"(p[0] p[1])", {"Expecting '-' or ')' as part of intertemporal element specification."}},
+      {"(p[0] - p[1] - p[2])", {"Expecting ')' as part of intertemporal element specification."}},
+      {"size 1 (p(0))", {"Expecting '[' as part of intertemporal element specification."}},
+      {"(p[0 2])", {"Expecting ']' as part of intertemporal element specification."}},
+      {"(p[NSZ 2])", {"Expecting '+', '-' or ']' as part of intertemporal element."}},
+      {"(p[NSZ + NSZ])", {"Expecting integer as part of intertemporal element."}},
+      {"(p[])", {"Expecting coefficient or integer as part of intertemporal element."}},
+      {"size 2 ([0] - p[1])", {"Expecting intertemporal element stem."}},
+  };
+  for (const Case& c : cases) {
+    restart();
+    const Status st = run({t + c.spec + " ;"});
+    EXPECT_TRUE(stopped(st)) << c.spec << ": " << st << terminal_text();
+    EXPECT_FALSE(internal_error()) << c.spec;
+    for (const std::string& s : c.shown)
+      EXPECT_TRUE(shown(s)) << c.spec << " / " << s << "\n" << terminal_text();
+    EXPECT_EQ(zxinc5().NUMST, 3) << c.spec;
+    EXPECT_EQ(kvtpei().NEL, 9) << c.spec;
+  }
+  // With a preliminary pass nothing is reserved now: the large set passes.
+  restart();
+  preliminary_ = true;
+  EXPECT_TRUE(run({t + "(p[0] - p[99999999]) ;"}).blank()) << terminal_text();
+  EXPECT_EQ(zxinc5().SZUB[3], 100000000);
+  EXPECT_EQ(kvtpei().NEL, 9);
 }
 
 TEST_F(SetTest, ReadElementsLocation) {
