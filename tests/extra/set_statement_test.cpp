@@ -54,7 +54,7 @@ class SetTest : public test::ExtraTest {
   // The model of the fixture with COM (c1-c3), IND (i1-i3) and PS (p1-p3)
   // on the element-name scratch file, and the coefficients above.
   void model() {
-    size_model();
+    size_model(no_spare_);
     Status st;
     std::string desc = "EL2UN ";
     QXUNI2("new", el2_, desc, st);
@@ -178,6 +178,7 @@ class SetTest : public test::ExtraTest {
   int32_t el2_ = 0;
   bool more_sets_ = false;
   bool preliminary_ = false;
+  bool no_spare_ = false;
 };
 
 // The 75-byte set record, written field by field.
@@ -776,6 +777,31 @@ TEST_F(SetTest, RefusedIntertemporalSets) {
   EXPECT_TRUE(run({t + "(p[0] - p[99999999]) ;"}).blank()) << terminal_text();
   EXPECT_EQ(zxinc5().SZUB[3], 100000000);
   EXPECT_EQ(kvtpei().NEL, 9);
+}
+
+TEST_F(SetTest, ThreeImpliedSubsetsFitWithoutTheSpareEntries) {
+  // DEBG(165): the tables hold exactly the counted entries.
+  more_sets_ = true;
+  no_spare_ = true;
+  const Status st = run({"xset u = COM union IND + \"z\" union SUB ;"});
+  ASSERT_TRUE(passed(st)) << st << terminal_text();
+  EXPECT_FALSE(internal_error());
+  EXPECT_EQ(new_subsets(2), (std::vector<std::pair<std::string, std::string>>{
+                                {"COM", "u"}, {"IND", "u"}, {"SUB", "u"}}));
+}
+
+TEST_F(SetTest, PostSimulationLetterOfEveryEntry) {
+  const Status st = run({"xpostsim (begin) ;", "xset s = COM ;", "xpostsim (end) ;", "xset t = COM ;"});
+  ASSERT_TRUE(passed(st)) << st << terminal_text();
+  const ZXINC5& z = zxinc5();
+  // The set, its statement entry and both implied subsets take the block's
+  // letter.
+  const int32_t own = model_statements + 2;
+  ASSERT_GE(z.NUMIG, own + 2);
+  for (int32_t ig = own; ig <= own + 2; ++ig) EXPECT_EQ(z.IGPOSTSIM[at(ig)], 'y') << ig;
+  EXPECT_EQ(z.STPOSTSIM[3], 'y');
+  EXPECT_EQ(z.SSPOSTSIM[1], 'y');
+  EXPECT_EQ(z.SSPOSTSIM[2], 'y');
 }
 
 TEST_F(SetTest, ReadElementsLocation) {
