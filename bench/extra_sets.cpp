@@ -4,7 +4,7 @@
 // loop that writes the same 1 000 000 twelve-character records through
 // the record layer's direct-access writes; checking the range and the copy
 // at most twice that loop followed by one that reads each record back and
-// writes it again.
+// writes it again (all reads first, then all writes).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +15,7 @@
 #include "extra/checking_context.h"
 #include "extra/extra_checking.h"
 #include "extra/extra_counts.h"
+#include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
@@ -70,9 +71,13 @@ int32_t start_run(const std::vector<std::string>& statements) {
   z.STPOSTSIM[0] = 'n';
   qxbas1().cmf_name = std::string(512, ' ');
   fassign(qxbas1().cmf_name, (work_dir() / "run.cmf").string());
-  const int32_t unit = bench::new_unit("EL2UN ");
+  int32_t unit = 0;
+  std::string desc = "EL2UN ";
+  QXUNI2("new", unit, desc, st);
   bool opened = false;
-  OPDIR(unit, (work_dir() / "run.el2").string(), "replace", "unformatted", 12, 0, 0, opened, st);
+  std::error_code ec;
+  std::filesystem::remove(work_dir() / "run.el2", ec);
+  OPDIR(unit, (work_dir() / "run.el2").string(), "new", "unformatted", 12, 0, 0, opened, st);
   if (!opened || st.failed()) std::fprintf(stderr, "extra_sets: set-up failed\n");
   return unit;
 }
@@ -96,16 +101,20 @@ void BM_CheckRange(benchmark::State& state) {
     const int32_t el2 = start_run(statements);
     state.ResumeTiming();
     check(el2, 1, state);
+    if (state.error_occurred()) break;
   }
 }
 
 void BM_CheckRangeAndCopy(benchmark::State& state) {
-  const std::vector<std::string> statements = {"xset s (e1 - e1000000) ;", "xset t = s ;"};
+  // Sets of different types imply no subsets.
+  const std::vector<std::string> statements = {"xset (intertemporal) s (e1 - e1000000) ;",
+                                               "xset (non_intertemporal) t = s ;"};
   for (auto _ : state) {
     state.PauseTiming();
     const int32_t el2 = start_run(statements);
     state.ResumeTiming();
     check(el2, 2, state);
+    if (state.error_occurred()) break;
   }
 }
 
@@ -131,6 +140,7 @@ void BM_WriteRecords(benchmark::State& state) {
     state.ResumeTiming();
     write_records(el2, state);
     io::close(el2);
+    if (state.error_occurred()) break;
   }
 }
 
@@ -140,14 +150,14 @@ void BM_WriteAndCopyRecords(benchmark::State& state) {
     const int32_t el2 = start_run({});
     state.ResumeTiming();
     write_records(el2, state);
+    // Read all, then write all: one switch between reading and writing.
     Status st;
-    std::string name(12, ' ');
-    for (int32_t k = 1; k <= kNames; ++k) {
-      KRGTRC(el2, k, name, st);
-      KRPTRC(el2, kNames + k, name, st);
-    }
+    std::vector<std::string> names(kNames, std::string(12, ' '));
+    for (int32_t k = 1; k <= kNames; ++k) KRGTRC(el2, k, names[static_cast<std::size_t>(k - 1)], st);
+    for (int32_t k = 1; k <= kNames; ++k) KRPTRC(el2, kNames + k, names[static_cast<std::size_t>(k - 1)], st);
     if (st.failed()) state.SkipWithError("copy failed");
     io::close(el2);
+    if (state.error_occurred()) break;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "extra/set_statement_checker.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <vector>
 #include <string>
@@ -668,13 +669,7 @@ class SetChecker {
         if (!may_form(size, t_.position)) return true;
         z_.STELST[at(s_)] = 'f';
         z_.ELAD[at(s_)] = kvtpei().NEL + 1;
-        std::string name(12, ' ');
-        for (int32_t k = 0; k < size; ++k) {
-          KRGTRC(x_.ELTUN, z_.ELAD[at(a)] + k, name, st_);
-          if (failed()) return true;
-          KRPTRC(x_.ELTUN, z_.ELAD[at(s_)] + k, name, st_);
-          if (failed()) return true;
-        }
+        if (copy_names(z_.ELAD[at(a)], z_.ELAD[at(s_)], size)) return true;
       }
       out_.STISCN = out_.STIECN = kEquality;
       out_.STISIN = out_.STIEIN = a;
@@ -684,6 +679,28 @@ class SetChecker {
     }
     end_of_statement();
     return true;
+  }
+
+  // Copies count names of the element-name scratch file from position
+  // from on to position to on, a block of reads then a block of writes at
+  // a time (switching between reading and writing costs the file layer).
+  bool copy_names(int32_t from, int32_t to, int32_t count) {
+    constexpr int32_t kBlock = 8192;
+    std::vector<std::string> block(static_cast<std::size_t>(std::min(count, kBlock)),
+                                   std::string(12, ' '));
+    for (int32_t done = 0; done < count;) {
+      const int32_t n = std::min(kBlock, count - done);
+      for (int32_t k = 0; k < n; ++k) {
+        KRGTRC(x_.ELTUN, from + done + k, block[static_cast<std::size_t>(k)], st_);
+        if (failed()) return true;
+      }
+      for (int32_t k = 0; k < n; ++k) {
+        KRPTRC(x_.ELTUN, to + done + k, block[static_cast<std::size_t>(k)], st_);
+        if (failed()) return true;
+      }
+      done += n;
+    }
+    return false;
   }
 
   // State 43: the second set of a product.
@@ -1329,9 +1346,14 @@ class SetChecker {
       return false;
     }
     ++count_;
-    std::string record(12, ' ');
-    fassign(record, name.substr(0, 12));
-    KRPTRC(x_.ELTUN, static_cast<int32_t>(kvtpei().NEL + count_), record, st_);
+    const int32_t position_in_store = static_cast<int32_t>(kvtpei().NEL + count_);
+    if (name.size() == 12) {
+      KRPTRC(x_.ELTUN, position_in_store, name, st_);
+    } else {
+      std::string record(12, ' ');
+      fassign(record, name.substr(0, 12));
+      KRPTRC(x_.ELTUN, position_in_store, record, st_);
+    }
     return failed();
   }
   int64_t room() const {
@@ -1444,9 +1466,19 @@ class SetChecker {
       return semantic(dash_, " Too many set elements to form here; at most %i are allowed.", "",
                       "", static_cast<int32_t>(room()));
     }
-    const std::string s(first.substr(0, stem));
+    // One 12-character name, its digits rewritten in place for each number.
+    std::string name(12, ' ');
+    const std::size_t at_digits = std::min<std::size_t>(stem, 12);
+    name.replace(0, at_digits, first.substr(0, at_digits));
+    const std::size_t width = w1 == w2 ? w1 : 0;
     for (int64_t k = static_cast<int64_t>(n1) + 1; k <= n2; ++k) {
-      const std::string name = s + digits(static_cast<int32_t>(k), w1 == w2 ? w1 : 0);
+      char buffer[16];
+      const auto end = std::to_chars(buffer, buffer + sizeof buffer, k).ptr;
+      const auto length = static_cast<std::size_t>(end - buffer);
+      std::size_t p = at_digits;
+      for (std::size_t z = length; z < width && p < 12; ++z) name[p++] = '0';
+      for (std::size_t d = 0; d < length && p < 12; ++d) name[p++] = buffer[d];
+      while (p < 12) name[p++] = ' ';
       if (store(name, dash_)) return true;
     }
     return false;
