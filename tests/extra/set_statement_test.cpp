@@ -10,15 +10,19 @@
 #include <vector>
 
 #include "extra/set_statement_checker.h"
+#include "extra/stored_actions.h"
 #include "runenv/file_io.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
+#include "runenv/run_control.h"
 #include "runenv/units.h"
 #include "tables/pass_flags.h"
 #include "tables/pass_records.h"
+#include "tables/run_sizes.h"
 #include "tables/set_expressions.h"
+#include "tables/subsets.h"
 #include "tests/extra/extra_fixture.h"
 
 namespace morvick {
@@ -802,6 +806,70 @@ TEST_F(SetTest, PostSimulationLetterOfEveryEntry) {
   EXPECT_EQ(z.STPOSTSIM[3], 'y');
   EXPECT_EQ(z.SSPOSTSIM[1], 'y');
   EXPECT_EQ(z.SSPOSTSIM[2], 'y');
+}
+
+// The stored actions of checked sets, run by the loop of every pass with
+// the set executor: a preliminary pass builds the sets, the first pass
+// only reads their records.
+TEST_F(SetTest, TheRunBuildsTheCheckedSets) {
+  preliminary_ = true;  // the intertemporal set is placed on that pass
+  const Status checked = run({"xset s (a, b, c) ;", "xset r (r1 - r4) ;", "xset p = COM x IND ;",
+                              "xset (intertemporal) t (p[0] - p[4]) ;"});
+  ASSERT_TRUE(checked.blank()) << checked << terminal_text();
+  ASSERT_TRUE(actions);
+  EXPECT_EQ(kvtpei().NEL, 9 + 3 + 4 + 9);
+  // The run's element store holds the names of the scratch file, as the
+  // table loader leaves them.
+  Status st;
+  ZXINC3_ALLEL('p', 100, st);
+  ZXINC6_ALLSSM('p', 8, st);
+  KVSMVL_ALLSMV('p', 1, st);
+  QXSSTI('n', 0, st);
+  QXSSIF(false, 0);
+  ASSERT_TRUE(st.blank()) << st;
+  ZXINC5& z = zxinc5();
+  std::string name(12, ' ');
+  for (int32_t k = 1; k <= kvtpei().NEL; ++k) {
+    KRGTRC(el2_, k, name, st);
+    zxinc3().STEL.assign(static_cast<std::size_t>(k - 1), name);
+  }
+  ASSERT_TRUE(st.blank()) << st;
+  kvtpei().counted = true;
+  kvtpsi().counted = true;
+  kvprei(1) = true;
+  kvprei(2) = true;
+  ExtraActionRun pass;
+  clear_terminal();
+  run_extra_actions(kvun1(26), pass, st);
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  const auto stel = [&](int32_t set) {
+    std::vector<std::string> out;
+    for (int32_t k = 0; k < z.SSZ[at(set)]; ++k)
+      out.emplace_back(sig(zxinc3().STEL[static_cast<std::size_t>(z.ELAD[at(set)] - 1 + k)]));
+    return out;
+  };
+  EXPECT_EQ(z.SSZ[3], 3);
+  EXPECT_EQ(z.SSZ[4], 4);
+  EXPECT_EQ(z.SSZ[5], 9);
+  EXPECT_EQ(z.SSZ[6], 5);
+  EXPECT_EQ(stel(4), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(stel(5), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
+  EXPECT_EQ(stel(6)[0], "c1_i1");
+  EXPECT_EQ(stel(6)[8], "c3_i3");
+  EXPECT_EQ(stel(7), (std::vector<std::string>{"p[0]", "p[1]", "p[2]", "p[3]", "p[4]"}));
+  const int32_t names = kvtpei().NEL;
+  EXPECT_EQ(names, 9 + 3 + 4 + 9 + 5);
+  // Pass 1: the records are read again, nothing moves.
+  const std::vector<int32_t> elad = z.ELAD;
+  QXREW(kvun1(26), st);
+  kvprei(2) = false;
+  kvprei(3) = true;
+  pass.FSTPAS = true;
+  run_extra_actions(kvun1(26), pass, st);
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_EQ(z.ELAD, elad);
+  EXPECT_EQ(kvtpei().NEL, names);
+  EXPECT_EQ(stel(5), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
 }
 
 TEST_F(SetTest, ReadElementsLocation) {
