@@ -645,6 +645,28 @@ TEST_F(SetTest, RefusedFormsFromOtherSets) {
   }
 }
 
+TEST_F(SetTest, ReportsOfEvaluationAndProductsLetCheckingGoOn) {
+  // A disjoint union over a common element: the evaluation's report, at
+  // the statement's end; the next statement is still checked.
+  more_sets_ = true;
+  Status st = run({"xset u = COM + SUB ;", "xset v size 0 ;"});
+  EXPECT_TRUE(stopped(st));
+  EXPECT_EQ(reports(), 2) << terminal_text();
+  EXPECT_TRUE(shown("character number 20.")) << terminal_text();  // the ";"
+  EXPECT_TRUE(shown(" At present, size zero is not allowed."));
+  EXPECT_FALSE(internal_error());
+  // Product names that repeat: the three-piece report.
+  restart();
+  more_sets_ = false;
+  st = run({"xset A (x, x_y) ;", "xset B (y_z, z) ;", "xset P = A x B ;"});
+  EXPECT_TRUE(stopped(st));
+  EXPECT_TRUE(shown(" Unable to allocate names for elements of Set product.")) << terminal_text();
+  EXPECT_TRUE(shown(R"( [Problem occurs with element "x_y" (number 2) of first)")) << terminal_text();
+  EXPECT_TRUE(shown(R"(   set, and element "z" (number 2) of second set.])")) << terminal_text();
+  EXPECT_EQ(zxinc5().NUMST, 5);
+  EXPECT_FALSE(internal_error());
+}
+
 TEST_F(SetTest, ExpressionLimits) {
   std::vector<std::string> terms = {"xset e = COM"};
   for (int k = 0; k < 250; ++k) terms.push_back(" union IND");  // 501 terms
