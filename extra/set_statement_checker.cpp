@@ -89,8 +89,14 @@ std::string digits(int32_t value, std::size_t width) {
 
 class SetChecker {
  public:
-  SetChecker(bool& eof, CheckedSet& out, Status& st)
-      : eof_(eof), out_(out), st_(st), x_(extra_checking()), z_(zxinc5()), c_(zxinc1()) {}
+  SetChecker(bool& eof, CheckedSet& out, bool counto, Status& st)
+      : eof_(eof),
+        out_(out),
+        st_(st),
+        x_(extra_checking()),
+        z_(zxinc5()),
+        c_(zxinc1()),
+        counto_(counto) {}
 
   void run() {
     numst0_ = z_.NUMST;
@@ -99,7 +105,7 @@ class SetChecker {
     s_ = z_.NUMST + 1;
     eof_ = false;
     out_ = CheckedSet{};
-    if (!enter()) return;
+    if (!counto_ && !enter()) return;
     loop();
     leave();
   }
@@ -189,12 +195,17 @@ class SetChecker {
         case 46: done = state_ranking(); break;
         case 51: done = state_expression_operand(); break;
         case 52: done = state_expression_operator(); break;
+        case 53: done = state_counting(); break;
         case 23: done = state_qualifier_end(); break;
         default:
           fail_checking("E-Unexpected state", kName, st_);
           return;
       }
       if (done || st_.failed()) return;
+      if (retake_) {
+        retake_ = false;
+        read_next = false;
+      }
     }
   }
 
@@ -306,6 +317,10 @@ class SetChecker {
       state_ = 22;
       return false;
     }
+    if ((t_.cls == 'n' || t_.cls == 'd') && counto_) {
+      state_ = 2;
+      return false;
+    }
     if (t_.cls == 'n' || t_.cls == 'd') {
       bool valid = false;
       std::string message(128, ' ');
@@ -351,7 +366,7 @@ class SetChecker {
       return true;
     }
     state_ = 23;
-    if (!x_.SEMCHK) return false;
+    if (!x_.SEMCHK || counto_) return false;
     char& type = z_.STTP[at(s_)];
     if (is_word(t_, "INTERTEMPORAL")) {
       type = 'i';
@@ -368,6 +383,7 @@ class SetChecker {
   }
   bool state_qualifier_end() {
     if (!t_.is(")")) {
+      if (counto_) return true;
       syntax_error();
       return true;
     }
@@ -380,7 +396,7 @@ class SetChecker {
   bool state_after_name(bool& read_next) {
     if (t_.cls == 'i' && !maximum_) {
       if (!labelled_) {
-        z_.STLB.assign(at(s_), t_.view().substr(0, 80));
+        if (!counto_) z_.STLB.assign(at(s_), t_.view().substr(0, 80));
         labelled_ = true;
         return false;
       }
@@ -394,6 +410,8 @@ class SetChecker {
       syntax_error();
       return true;
     }
+    if (t_.cls == 'n' && counto_) return true;
+    if (t_.is("(") && counto_) return true;
     if (t_.cls == 'n') {
       if (is_word(t_, "SIZE")) {
         if (!maximum_) out_.SZST = 'f';
@@ -454,6 +472,7 @@ class SetChecker {
     if (failed()) return true;
     if (found != 0) {
       out_.condition = true;
+      if (counto_) return true;
       report(true, t_.position);
       if (failed()) return true;
       explain2(" At present, sets defined by %s",
@@ -464,7 +483,45 @@ class SetChecker {
     }
     Token next;
     if (!peek(next)) return true;
+    if (counto_) return count_form(next);
     state_ = next.is("(") ? 51 : 41;
+    return false;
+  }
+
+  // Counting mode after "=": the form, or the set names of an expression.
+  bool count_form(const Token& next) {
+    if (next.is("(")) {
+      state_ = 53;
+      return false;
+    }
+    Token first;
+    KRSNT2(0, first.cls, first.position, first.text, first.length, st_);
+    if (failed()) return true;
+    KRSNT2(0, t_.cls, t_.position, t_.text, t_.length, st_);
+    if (failed()) return true;
+    if (is_word(t_, "x")) out_.STFORM = 'p';
+    if (is_word(t_, "RANKED")) out_.STFORM = 'r';
+    if (t_.is(";")) out_.STFORM = '=';
+    if (out_.STFORM != ' ') return true;
+    if (first.cls == 'n' && !is_word(first, "UNION") && !is_word(first, "INTERSECT"))
+      ++names_counted_;
+    state_ = 53;
+    retake_ = true;
+    return false;
+  }
+
+  // State 53, counting mode: the set names of an expression up to ";".
+  bool state_counting() {
+    if (!counto_) {
+      fail_checking("E-Should only get to STATE 53 if COUNTO is true", kName, st_);
+      return true;
+    }
+    out_.STFORM = 'e';
+    if (t_.is(";")) {
+      out_.name_count = names_counted_;
+      return true;
+    }
+    if (t_.cls == 'n' && !is_word(t_, "UNION") && !is_word(t_, "INTERSECT")) ++names_counted_;
     return false;
   }
 
@@ -1549,7 +1606,7 @@ class SetChecker {
   }
 
   void leave() {
-    if (st_.failed()) return;
+    if (st_.failed() || counto_) return;
     out_.coefficients[1] = std::max(out_.STISCN, 0);
     out_.coefficients[2] = std::max(out_.STIECN, 0);
     if (complement_ && x_.QXOK) {
@@ -1595,6 +1652,10 @@ class SetChecker {
   bool integer_seen_ = false;
   bool minus_seen_ = false;
   int32_t sign_ = 1;
+  // Counting mode.
+  const bool counto_;
+  int32_t names_counted_ = 0;
+  bool retake_ = false;
 };
 
 // The form letter, the operand sets and the condition flag of the action,
@@ -1619,7 +1680,11 @@ Form form_of(int32_t start, int32_t end) {
 
 }  // namespace
 
-void KRSST(bool& eof, CheckedSet& set, Status& st) { SetChecker(eof, set, st).run(); }
+void KRSST(bool& eof, CheckedSet& set, Status& st) { SetChecker(eof, set, false, st).run(); }
+
+void KRSST(bool& eof, CheckedSet& set, bool COUNTO, Status& st) {
+  SetChecker(eof, set, COUNTO, st).run();
+}
 
 void KRCDST(int32_t exs_unit, int32_t setno, char postsim, char SZST, int32_t SZCN, Status& st) {
   const ZXINC5& z = zxinc5();

@@ -41,6 +41,7 @@ struct CheckedSet {
   int32_t new_set = 0;      // NUMST after the statement, 0 when none entered
   int32_t last_subset = 0;  // NUMSS after the implied subsets
   bool condition = false;   // the form SET name = (ALL,...)
+  int32_t name_count = 0;   // counting mode: set names of an expression
 };
 
 // Checks an xset statement (extra_checking() holds the statement, the read
@@ -49,6 +50,11 @@ struct CheckedSet {
 // scratch file from ELAD on and TPSTEL (kvtpei().NEL) has grown by its
 // size.  eof is true when the statement ended where a token was expected.
 void KRSST(bool& eof, CheckedSet& set, Status& st);
+// The same in counting mode when COUNTO is true: only the statement's form
+// (STFORM, the condition flag) and, for an expression, the number of its
+// set names are learnt; no table is touched.  The Command file never
+// counts.
+void KRSST(bool& eof, CheckedSet& set, bool COUNTO, Status& st);
 
 // Writes the action of set setno on the EXS unit: a marker record (four
 // blanks, "st") and the set record that KVST reads, from the set tables

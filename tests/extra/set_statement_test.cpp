@@ -894,6 +894,41 @@ TEST_F(SetTest, TheRunBuildsTheCheckedSets) {
   EXPECT_EQ(stel(5), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
 }
 
+// Counting mode (the model compiler's; never on the Command file): the
+// form and the set names of an expression, no table touched.
+TEST_F(SetTest, CountingModeLearnsTheForm) {
+  struct Case {
+    std::string text;
+    char form;
+    int32_t names;
+    bool condition = false;
+  };
+  const std::vector<Case> cases = {
+      {"xset u = a union b + c ;", 'e', 3}, {"xset e = (a - b) intersect c ;", 'e', 3},
+      {"xset p = a x b ;", 'p', 0},         {"xset r = a ranked up by c ;", 'r', 0},
+      {"xset s = a ;", '=', 0},             {"xset s (c1 - c3) ;", ' ', 0},
+      {"xset s = (all,c,COM: x(c) > 0) ;", ' ', 0, true},
+  };
+  put_statements({"xset x ;"});
+  model();
+  const std::string before(zxinc5().STNM[3]);
+  for (const Case& c : cases) {
+    put_statements({c.text});
+    begin(1);
+    bool eof = false;
+    CheckedSet set;
+    Status st;
+    KRSST(eof, set, true, st);
+    EXPECT_TRUE(st.blank()) << c.text << ": " << st << terminal_text();
+    EXPECT_EQ(set.STFORM, c.form) << c.text;
+    EXPECT_EQ(set.name_count, c.names) << c.text;
+    EXPECT_EQ(set.condition, c.condition) << c.text;
+    EXPECT_EQ(zxinc5().NUMST, 3);
+    EXPECT_EQ(std::string(zxinc5().STNM[3]), before);
+    EXPECT_EQ(reports(), 0) << c.text << terminal_text();
+  }
+}
+
 TEST_F(SetTest, ReadElementsLocation) {
   GTEST_SKIP() << "KRSLOC (placeholder, the READ and WRITE checker's issue) checks the location "
                   "of READ ELEMENTS: file number and header of "
