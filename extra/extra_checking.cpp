@@ -236,7 +236,7 @@ void KVPEST(int32_t exs_unit, bool& actions, Status& st) {
   }
   if (trace_failed(st, "KVPEST")) return;
   for (int32_t ig = own; ig <= z.NUMIG; ++ig) z.IGPOSTSIM[at(ig)] = x.CURPOSTSIM;
-  KRCDST(exs_unit, s, st);
+  KRCDST(exs_unit, s, x.CURPOSTSIM, set.SZST, set.coefficients[0], st);
   if (trace_failed(st, "KVPEST")) return;
   const auto subset_action = [&](int32_t ss, Status& status) {
     const int32_t own_set = z.SSLTSN[at(ss)];

@@ -188,7 +188,7 @@ TEST_F(CheckingTest, BadPostSimulationLettersAreInternal) {
 }
 
 TEST_F(CheckingTest, CheckersNotYetBuiltStopTheRun) {
-  for (const std::string line : {"xset c (a,b) ;", "xwrite ind ;", "xdisplay ind ;"}) {
+  for (const std::string line : {"xwrite ind ;", "xdisplay ind ;"}) {
     restart();
     const Status st = check_lines({line});
     EXPECT_EQ(std::string(st.significant()).substr(0, 20), "E-Not yet built: KRS") << line;

@@ -11,7 +11,9 @@
 // status is blank, a warning or the stop after the user's errors; with a
 // blank status the EXS file is empty (no actions) or a list of framed
 // actions ending with "dn"; no table count passes its dimension; the INF
-// file is gone.
+// file is gone; the element-name scratch file never holds more names than
+// the model's and the per-statement limit of each xset.  The form words of
+// xset and the model's names are in fuzz_extra_checking.dict.
 #include <unistd.h>
 
 #include <array>
@@ -32,7 +34,10 @@
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
+#include "extra/set_statement_checker.h"
 #include "tables/model_tables.h"
+#include "tables/pass_records.h"
+#include "tables/set_expressions.h"
 #include "tables/run_file_records.h"
 #include "tables/stores.h"
 #include "tests/fuzz/datafile_fuzzing.h"
@@ -44,7 +49,7 @@ using fuzzing::check;
 namespace fs = std::filesystem;
 
 // The keywords whose checker is built (the seeds' "a" picks xpostsim).
-constexpr std::array<std::string_view, 4> kKeywords = {"xfile", "xpostsim", "xsubset",
+constexpr std::array<std::string_view, 5> kKeywords = {"xfile", "xset", "xpostsim", "xsubset",
                                                        "xtransfer"};
 
 // BY_NUMBERS reaches the location clause of the read and write checker
@@ -119,6 +124,8 @@ void small_model(const std::array<int32_t, 7>& c, bool no_spare, int32_t el2) {
   z.SSLTSN[1] = 1;
   z.SSBGSN[1] = 2;
   z.SSPOSTSIM[0] = z.SSPOSTSIM[1] = 'n';
+  kvtpei().NEL = 5;
+  KVBAS1_KVANTERMNSING(z.MMNST, st);
   // Real, integer and mapping coefficients, all assigned, some and none.
   ZXINC1& cs = zxinc1();
   cs.NUMCS = 5;
@@ -225,6 +232,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t numfl = 4;
   int32_t csrig = 2;
   KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, cm, true, csrig, el2, st);
+  check(fs::file_size(folder.path / "el2") <=
+        12u * static_cast<uintmax_t>(5 + kMaxFormedElements * c[1]));
+  // The forms of xset whose states are not built yet stop the run loudly.
+  if (st.significant().starts_with("E-Not yet built: KRS")) {
+    if (kvlg1(26)) io::close(kvun1(26));
+    io::close(el2);
+    std::error_code ec;
+    fs::remove(folder.path / "run.exs", ec);
+    fs::remove(folder.path / "el2", ec);
+    return 0;
+  }
   check(qxbas1().internal_error == 0);
   check(st.blank() || st.first() == 'W' ||
         st == R"(E-Errors found in "extra" statements on Command file)");

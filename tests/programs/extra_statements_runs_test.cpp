@@ -104,4 +104,33 @@ TEST_F(ExtraStatementRuns, TransfersToANewFileAndTheRefusedUpdatedOne) {
   }
 }
 
+// Sets of xset statements among the run's sets, with their sizes.
+TEST_F(ExtraStatementRuns, ExtraSetsAreBuiltWithTheirSizes) {
+  const Outcome o = run_with("xset NEWS (n1 - n3) ;\nxset COPY = DREG ;\nxset P = RATE x IMPIND ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  if (const std::size_t at = o.out.find("(E-Not yet built: "); at != std::string::npos)
+    GTEST_SKIP() << "the run stops at a routine not built yet (the subset actions, the run's "
+                    "loops): "
+                 << o.out.substr(at, o.out.find(')', at) - at + 1);
+  EXPECT_EQ(o.code, 0) << o.out;
+  const auto set_line = [&](const std::string& name, int size) {
+    for (std::size_t k = 0; k + 1 < o.lines.size(); ++k)
+      if (o.lines[k].find("Set '" + name + "'") != std::string::npos &&
+          o.lines[k + 1].find("[Set has size " + std::to_string(size) + ".]") != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(set_line("NEWS", 3)) << o.out;
+  EXPECT_NE(o.out.find("Set 'COPY'"), std::string::npos) << o.out;
+  EXPECT_TRUE(set_line("P", 12)) << o.out;
+}
+
+TEST_F(ExtraStatementRuns, ARepeatedElementStopsTheRun) {
+  const Outcome o = run_with("xset D (a, b, A) ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_NE(o.out.find("element numbers 1 and 3 in this set."), std::string::npos) << o.out;
+  EXPECT_FALSE(scratch_files_left());
+}
+
 }  // namespace
