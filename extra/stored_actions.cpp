@@ -6,7 +6,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
-#include "runenv/placeholder.h"
+#include "statements/header_transfer_statements.h"
 #include "statements/statement_executor.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
@@ -61,22 +61,38 @@ void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char ty
   }
 }
 
-// The read, write and display executor takes the pass's values this loop
-// has; the file open on the read unit comes back.
+// A read, write or display: the data statements' executor on the EXS
+// file, with the pass's values the main program hands over (or, without
+// them, those this loop has).  The files open on the read and write units
+// are this loop's, which a transfer also moves: they go in and come back.
 void real_read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run,
                              bool& wrote, int32_t& number, Status& st) {
-  DataStatementRun pass;
-  pass.first_pass = run.FSTPAS;
-  pass.read_unit = run.RDUN;
+  DataStatementRun own;
+  own.first_pass = run.FSTPAS;
+  own.read_unit = run.RDUN;
+  own.write_unit = run.WRUN;
+  own.read_kind = run.RDFSNO > 0 ? run.RDFSNO : 1;
+  DataStatementRun& pass = run.data != nullptr ? *run.data : own;
   pass.read_file = run.LFNORD;
-  pass.read_kind = run.RDFSNO > 0 ? run.RDFSNO : 1;
+  pass.write_file = run.LFNOWR;
+  pass.write_form = run.LFFOWR;
   KVSCRS(caller, 1, unit, pass, wrote, number, st);
   run.LFNORD = pass.read_file;
+  run.LFNOWR = pass.write_file;
+  run.LFFOWR = pass.write_form;
 }
 
-// The transfer executor is the data statements' own; it is not built yet.
-void real_transfer(std::string_view, int32_t, ExtraActionRun&, Status& st) {
-  not_yet_built("KVTRHD", st);
+// The transfer executor is the data statements' own: it reads the transfer
+// record after the action's header and leaves files open on the units.
+void real_transfer(std::string_view caller, int32_t unit, ExtraActionRun& run, Status& st) {
+  DataFileUnits units{run.RDUN, run.LFNORD, run.RDFSNO, run.WRUN,
+                      run.LFNOWR, run.WRFSNO, run.LFFOWR};
+  KVTRHD(caller, unit, run.DOWR, run.DOUD, run.FSTPAS, run.ECHO1, units, run.NUMFL, st);
+  run.LFNORD = units.LFNORD;
+  run.RDFSNO = units.RDFSNO;
+  run.LFNOWR = units.LFNOWR;
+  run.WRFSNO = units.WRFSNO;
+  run.LFFOWR = units.LFFOWR;
 }
 
 void read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run, bool& wrote,

@@ -1,17 +1,40 @@
 #include "model/model_hooks.h"
 
+#include "includes/model_routines.h"
 #include "model/coefficient_storage.h"
 #include "model/equation_descriptions.h"
+#include "model/statement_routine.h"
 #include "sparse/residual_checks.h"
 #include "statements/model_storage.h"
 
 namespace morvick {
+
+namespace {
+
+void statement_routine(int32_t axsun, bool serwep, DataStatementRun& run, Status& st) {
+  StatementRoutineArgs args;
+  args.AXSUN = axsun;
+  args.SERWEP = serwep;
+  args.run = run;
+  M00001(args, st);
+  run = args.run;
+}
+
+bool allocated(int32_t csno, Status&) { return coefficient_allocated(csno); }
+
+}  // namespace
 
 void install_model_hooks() {
   model_storage_services() = {.coefficient = &MORVICK_C3_SSCTP,
                               .updated = &MORVICK_C3_SSUTP,
                               .variable = &MORVICK_C3_SSVTP};
   equation_services() = {.describe = &QXEQN1};
+  model_routines() = {.statement_routine = &statement_routine,
+                      .allocate_all = &MORVICK_C0_SSALAC,
+                      .allocate_one = &MORVICK_C5_SSAL1C,
+                      .allocated = &allocated,
+                      .release_all = &MORVICK_C6_SSDAAC,
+                      .release_updated = &SSDAUC};
 }
 
 }  // namespace morvick

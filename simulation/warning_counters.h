@@ -15,6 +15,11 @@ namespace morvick {
 // count 0, second limit 20.  Word 1 of KVRCW1 (automatic accuracy) stays.
 void KVIRWA(Status& st);
 
+// The summary of the range-check warnings (initial, updated and
+// extrapolated values) and of the assertion warnings at the end of a run;
+// silent when there were none.
+void KVERWA(Status& st);
+
 // The accuracy summaries: action "i" initialises them.
 void QXWIACS(char action, int32_t value1, int32_t value2, Status& st);
 

@@ -6,14 +6,18 @@
 // Layout: byte 0 holds flags (bit 0: no spare entries, as DEBG(165) asks);
 // the rest is split at LF into statements: the first byte of each picks the
 // keyword, the others are its text, and " ;" ends it.  Only keywords whose
-// checker is built are picked.  The internal-error flag is never set; the
+// checker is built are picked (tests/fuzz/fuzz_extra_checking.dict holds
+// their words and qualifiers).  The internal-error flag is never set; the
 // status is blank, a warning or the stop after the user's errors; with a
 // blank status the EXS file is empty (no actions) or a list of framed
 // actions ending with "dn"; no table count passes its dimension; the INF
-// file is gone.
+// file is gone; the element-name scratch file never holds more names than
+// the model's and the per-statement limit of each xset.  The form words of
+// xset and the model's names are in fuzz_extra_checking.dict.
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +34,10 @@
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
+#include "extra/set_statement_checker.h"
 #include "tables/model_tables.h"
+#include "tables/pass_records.h"
+#include "tables/set_expressions.h"
 #include "tables/run_file_records.h"
 #include "tables/stores.h"
 #include "tests/fuzz/datafile_fuzzing.h"
@@ -41,8 +48,18 @@ using namespace morvick;
 using fuzzing::check;
 namespace fs = std::filesystem;
 
-// The keywords whose checker is built.
-constexpr std::array<std::string_view, 1> kKeywords = {"xpostsim"};
+// The keywords whose checker is built (the seeds' "a" picks xpostsim).
+constexpr std::array<std::string_view, 5> kKeywords = {"xfile", "xset", "xpostsim", "xsubset",
+                                                       "xtransfer"};
+
+// BY_NUMBERS reaches the location clause of the read and write checker
+// (KRSLOC), which is not built yet: such statements are left out.
+bool uses_unbuilt(std::string_view keyword, std::string_view text) {
+  if (keyword != "xsubset") return false;
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded.find("numbers") != std::string::npos;
+}
 
 struct Folder {
   Folder() {
@@ -107,6 +124,8 @@ void small_model(const std::array<int32_t, 7>& c, bool no_spare, int32_t el2) {
   z.SSLTSN[1] = 1;
   z.SSBGSN[1] = 2;
   z.SSPOSTSIM[0] = z.SSPOSTSIM[1] = 'n';
+  kvtpei().NEL = 5;
+  KVBAS1_KVANTERMNSING(z.MMNST, st);
   // Real, integer and mapping coefficients, all assigned, some and none.
   ZXINC1& cs = zxinc1();
   cs.NUMCS = 5;
@@ -173,7 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view line = rest.substr(p, lf - p);
     p = lf + 1;
     if (line.empty()) continue;
-    text += kKeywords[static_cast<unsigned char>(line[0]) % kKeywords.size()];
+    const std::string_view keyword =
+        kKeywords[static_cast<unsigned char>(line[0]) % kKeywords.size()];
+    if (uses_unbuilt(keyword, line.substr(1))) continue;
+    text += keyword;
     text += ' ';
     text += line.substr(1);
     text += " ;\n";
@@ -210,6 +232,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t numfl = 4;
   int32_t csrig = 2;
   KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, cm, true, csrig, el2, st);
+  check(fs::file_size(folder.path / "el2") <=
+        12u * static_cast<uintmax_t>(5 + kMaxFormedElements * c[1]));
+  // The forms of xset whose states are not built yet stop the run loudly.
+  if (st.significant().starts_with("E-Not yet built: KRS")) {
+    if (kvlg1(26)) io::close(kvun1(26));
+    io::close(el2);
+    std::error_code ec;
+    fs::remove(folder.path / "run.exs", ec);
+    fs::remove(folder.path / "el2", ec);
+    return 0;
+  }
   check(qxbas1().internal_error == 0);
   check(st.blank() || st.first() == 'W' ||
         st == R"(E-Errors found in "extra" statements on Command file)");

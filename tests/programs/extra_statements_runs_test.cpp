@@ -59,8 +59,8 @@ TEST_F(ExtraStatementRuns, WithoutExtraStatementsBothLinesAndNoScratchFiles) {
   EXPECT_TRUE(has(o, R"(  [Starting to check "extra" statements on the Command file.])")) << o.out;
   EXPECT_TRUE(has(o, R"(  [Finished checking "extra" statements on the Command file.])"));
   EXPECT_FALSE(scratch_files_left());
-  if (o.out.find("(E-Not yet built: KVPROG_LOOPS)") != std::string::npos)
-    GTEST_SKIP() << "the run's loops are not built yet: the checking is done, the run ends there";
+  if (o.out.find("(E-Not yet built: ") != std::string::npos)
+    GTEST_SKIP() << "the run stops at a routine not built yet: the checking is done";
   EXPECT_EQ(o.code, 0) << o.out;
 }
 
@@ -70,6 +70,66 @@ TEST_F(ExtraStatementRuns, AnErrorIsReportedAndStopsTheRun) {
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_TRUE(has(o, R"(  Expected "BEGIN" or "END".)")) << o.out;
   EXPECT_TRUE(has(o, R"(  %% Stopping because errors have been found in)"));
+  EXPECT_FALSE(scratch_files_left());
+}
+
+TEST_F(ExtraStatementRuns, SubsetsOfTheListedSets) {
+  Outcome o = run_with("xsubset impind is subset of impind ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  EXPECT_TRUE(has(o, " Declaration of 'IMPIND' as a SUBSET of 'IMPIND'.")) << o.out;
+  EXPECT_FALSE(has(o, R"(  %% Stopping because errors have been found in)"));
+  o = run_with("xsubset rate is subset of bpind ;");
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has(o, "  Element 'tariff' of the first set is not in this set.")) << o.out;
+}
+
+TEST_F(ExtraStatementRuns, TransfersToANewFileAndTheRefusedUpdatedOne) {
+  Outcome o = run_with("xtransfer unread from file detail to updated file ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has(o, " %% Semantic problem. Nothing on file 'DETAIL' is being")) << o.out;
+  EXPECT_FALSE(scratch_files_left());
+  for (const char* what : {"\"DTRD\"", "unread"}) {
+    o = run_with(std::string("xfile (new) XOUT \"xout.har\" ;\nxtransfer ") + what +
+                 " from file detail to file XOUT ;");
+    if (o.out.find("(E-Not yet built: KVPROG_LOOPS)") != std::string::npos)
+      GTEST_SKIP() << "the run's loops are not built yet";
+    EXPECT_EQ(o.code, 0) << o.out;
+    // The named header is there; the unread ones are those the run leaves.
+    if (std::string(what) == "\"DTRD\"") {
+      EXPECT_NE(morvick::test::file_text(dir_ / "xout.har").find("DTRD"), std::string::npos);
+    } else {
+      EXPECT_TRUE(fs::exists(dir_ / "xout.har"));
+    }
+  }
+}
+
+// Sets of xset statements among the run's sets, with their sizes.
+TEST_F(ExtraStatementRuns, ExtraSetsAreBuiltWithTheirSizes) {
+  const Outcome o = run_with("xset NEWS (n1 - n3) ;\nxset COPY = DREG ;\nxset P = RATE x IMPIND ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  if (const std::size_t at = o.out.find("(E-Not yet built: "); at != std::string::npos)
+    GTEST_SKIP() << "the run stops at a routine not built yet (the subset actions, the run's "
+                    "loops): "
+                 << o.out.substr(at, o.out.find(')', at) - at + 1);
+  EXPECT_EQ(o.code, 0) << o.out;
+  const auto set_line = [&](const std::string& name, int size) {
+    for (std::size_t k = 0; k + 1 < o.lines.size(); ++k)
+      if (o.lines[k].find("Set '" + name + "'") != std::string::npos &&
+          o.lines[k + 1].find("[Set has size " + std::to_string(size) + ".]") != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(set_line("NEWS", 3)) << o.out;
+  EXPECT_NE(o.out.find("Set 'COPY'"), std::string::npos) << o.out;
+  EXPECT_TRUE(set_line("P", 12)) << o.out;
+}
+
+TEST_F(ExtraStatementRuns, ARepeatedElementStopsTheRun) {
+  const Outcome o = run_with("xset D (a, b, A) ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_NE(o.out.find("element numbers 1 and 3 in this set."), std::string::npos) << o.out;
   EXPECT_FALSE(scratch_files_left());
 }
 

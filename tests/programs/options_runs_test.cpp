@@ -77,7 +77,12 @@ TEST_F(OptionRuns, TheTypicalRunTakesItsOptionsFromTheCommandFile) {
   EXPECT_EQ(o.code, 0) << o.out;
   // The menu once, IZ1 the only option in effect, no prompt.
   EXPECT_EQ(containing(o, "KOVRA-GENERATED PROGRAM OPTIONS"), 1) << o.out;
-  EXPECT_EQ(containing(o, "-->") - containing(o, "( --> indicates"), 1) << o.out;
+  // The menu's "-->" lines: not its legend, nor the run's "-->" and "--->"
+  // announcements.
+  EXPECT_EQ(containing(o, "-->") - containing(o, "( --> indicates") - containing(o, "--->") -
+                containing(o, "--> Reading the Command file."),
+            1)
+      << o.out;
   EXPECT_EQ(containing(o, "--> IZ1 Ignore zero coefficients in step 1"), 1) << o.out;
   EXPECT_EQ(containing(o, "Your selection >"), 0) << o.out;
   EXPECT_TRUE(has(o, "  (Taking inputs from a command file.)")) << o.out;

@@ -1,10 +1,9 @@
 // The run set-up of a typical run, tried as a new user would: a copy of the
 // program in a fresh folder, morvick-gen's auxiliary files and example data
 // beside it, "morvick -cmf run.cmf" run there.  The set-up goes through to
-// the loops, which are not built yet (exit code 4 at KVPROG_LOOPS).  While a
-// routine the set-up calls is not built yet either (the options, the extra
-// statements, the logical data files), the run stops there: each test then
-// says where and is skipped.
+// the loops, whose first line is "KVZXEI1. Reset NWENSStartThisSubint to 0".
+// While a routine the set-up calls is not built yet, the run stops there:
+// each test then says where and is skipped.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,20 +29,20 @@ class SetupRuns : public morvick::test::GeneratedFolderTest {
   // empty when it did not stop at such a routine.
   static std::string stopped_early(const Outcome& o) {
     const std::string prefix = "   (E-Not yet built: ";
-    for (const std::string& l : o.lines)
-      if (l.starts_with(prefix) && l != prefix + "KVPROG_LOOPS)")
-        return l.substr(prefix.size(), l.size() - prefix.size() - 1);
+    for (const std::string& l : o.lines) {
+      if (l == kLoops) return "";
+      if (l.starts_with(prefix)) return l.substr(prefix.size(), l.size() - prefix.size() - 1);
+    }
     return "";
   }
+  static constexpr const char* kLoops = " KVZXEI1. Reset NWENSStartThisSubint to 0";
   static std::size_t index_of(const Outcome& o, const std::string& line, std::size_t from = 0) {
     for (std::size_t k = from; k < o.lines.size(); ++k)
       if (o.lines[k] == line) return k;
     return o.lines.size();
   }
   static bool has(const Outcome& o, const std::string& line) { return index_of(o, line) < o.lines.size(); }
-  static bool reached_the_loops(const Outcome& o) {
-    return o.exited && o.code == 4 && has(o, "   (E-Not yet built: KVPROG_LOOPS)");
-  }
+  static bool reached_the_loops(const Outcome& o) { return o.exited && has(o, kLoops); }
 };
 
 #define SKIP_WHILE_SET_UP_STOPS_EARLY(o)                                              \
@@ -55,13 +54,13 @@ TEST_F(SetupRuns, TheTypicalRunIsSetUpAndReachesTheLoops) {
   SKIP_WHILE_SET_UP_STOPS_EARLY(o);
   ASSERT_TRUE(reached_the_loops(o)) << o.out;
   // In order: the auxiliary-file checks, the capability report, the data
-  // files opened, the stop at the loops.
+  // files opened, the loops.
   const std::size_t tables = index_of(o, "  Auxiliary Table File");
   const std::string plus = " " + std::string(50, '+');
   const std::size_t report = index_of(o, plus, tables);
   const std::size_t writes = index_of(o, "      o can carry out 11 WRITEs", report);
   const std::size_t report_end = index_of(o, plus, report + 1);
-  const std::size_t loops = index_of(o, "   (E-Not yet built: KVPROG_LOOPS)");
+  const std::size_t loops = index_of(o, kLoops);
   EXPECT_LT(tables, report) << o.out;
   EXPECT_LT(report, writes) << o.out;
   ASSERT_LT(report_end, o.lines.size()) << o.out;

@@ -6,7 +6,9 @@
 // the arithmetic-error report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <fstream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,13 +25,25 @@ float bits(uint32_t b) { return std::bit_cast<float>(b); }
 
 class TypicalRun : public test::GeneratedFilesTest {
  protected:
-  // Writes the tiny set and runs the program on it.
-  test::Outcome run_tiny(bool arith_error) {
+  // Writes the tiny set and runs the program on it, with more statements at
+  // the end of its Command file and more command-line words.
+  test::Outcome run_tiny(bool arith_error, const std::string& more = "",
+                         const std::vector<std::string>& words = {}) {
     std::vector<std::string> args = {"tiny", "--out", temp_dir().string()};
     if (arith_error) args.emplace_back("--arith-error");
     const test::Outcome made = test::run_program(MORVICK_GEN_EXE, args, temp_dir());
     EXPECT_EQ(made.code, 0) << made.out;
-    return test::run_program(MORVICK_EXE, {"-cmf", "run.cmf"}, temp_dir());
+    if (!more.empty()) std::ofstream(temp_dir() / "run.cmf", std::ios::app) << more;
+    std::vector<std::string> run_args = {"-cmf", "run.cmf"};
+    run_args.insert(run_args.end(), words.begin(), words.end());
+    return test::run_program(MORVICK_EXE, run_args, temp_dir());
+  }
+  static int count(const test::Outcome& o, const std::string& line) {
+    return static_cast<int>(std::count(o.lines.begin(), o.lines.end(), line));
+  }
+  static int starting(const test::Outcome& o, const std::string& part) {
+    return static_cast<int>(std::count_if(o.lines.begin(), o.lines.end(),
+                                          [&](const std::string& l) { return l.starts_with(part); }));
   }
 
   void expect_array(const std::string& file, const std::string& header, const test::I7& n,
@@ -138,6 +152,44 @@ TEST_F(TypicalRun, ANonzeroOverZeroStopsTheRunInTheFormulaForATAU) {
   for (const std::string& l : o.lines)
     numerator = numerator || (l.starts_with("    nonzero numerator=") && l.find('2') != std::string::npos);
   EXPECT_TRUE(numerator) << o.out;
+}
+
+TEST_F(TypicalRun, TheRunGoesThroughItsPassesInOrderAndEndsWithoutError) {
+  const test::Outcome o = run_tiny(false);
+  ASSERT_TRUE(o.exited);
+  ASSERT_EQ(o.code, 0) << o.out;
+  const std::vector<std::string> in_order = {
+      " KVZXEI1. Reset NWENSStartThisSubint to 0",
+      "  --->  Beginning the preliminary pass (aimed at sets and subsets).",
+      "  [Add about 5-10 megabytes for the memory used by the code.]",
+      "  --->  Beginning the reads, formulas (etc).",
+      "  (The program has completed without error.)"};
+  auto at = o.lines.begin();
+  for (const std::string& line : in_order) {
+    at = std::find(at, o.lines.end(), line);
+    ASSERT_NE(at, o.lines.end()) << line << "\n" << o.out;
+  }
+  EXPECT_EQ(starting(o, "  Total memory currently used for all arrays is approximately"), 1);
+  EXPECT_EQ(starting(o, "  (Inputs have been taken from the Command file"), 1) << o.out;
+  for (const std::string& l : o.lines) EXPECT_EQ(l.find("MMNZ"), std::string::npos) << l;
+}
+
+TEST_F(TypicalRun, DebugOption161MakesOneExtraPass) {
+  const test::Outcome o = run_tiny(false, "", {"-deb=161"});
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.code, 0) << o.out;
+  EXPECT_EQ(count(o, "  [Doing extra pass to get updated coefficient values"), 1) << o.out;
+  EXPECT_EQ(count(o, "  --->  Beginning the reads, formulas (etc)."), 2) << o.out;
+}
+
+TEST_F(TypicalRun, CpuTimesAreReportedWhenAsked) {
+  const test::Outcome o = run_tiny(false, "CPU = yes ;\n");
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.code, 0) << o.out;
+  // One of each for the preliminary pass and for pass 1.
+  EXPECT_EQ(starting(o, " [CPU for reads, formulas etc is "), 2) << o.out;
+  EXPECT_EQ(starting(o, " Elapsed time for reads, formulas etc is:"), 2) << o.out;
+  EXPECT_EQ(starting(o, "  [Total CPU is "), 1) << o.out;
 }
 
 }  // namespace

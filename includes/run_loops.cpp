@@ -1,0 +1,689 @@
+// The subinterval block, the multi-step loop, the pass loop and each
+// pass's preparations up to the model's statements.
+#include "includes/run_loops.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cmdfile/run_options.h"
+#include "datafiles/header_records.h"
+#include "includes/model_routines.h"
+#include "includes/run_setup.h"
+#include "runenv/answers.h"
+#include "runenv/clocks.h"
+#include "runenv/file_open.h"
+#include "runenv/messages.h"
+#include "runenv/placeholder.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
+#include "simulation/closure_shocks.h"
+#include "simulation/pass_plan.h"
+#include "simulation/pass_shocks.h"
+#include "simulation/run_driver.h"
+#include "simulation/run_records.h"
+#include "simulation/servants.h"
+#include "solution/coefficient_files.h"
+#include "sparse/sparse_records.h"
+#include "tables/main_records.h"
+#include "tables/model_tables.h"
+#include "tables/pass_records.h"
+#include "tables/run_file_records.h"
+#include "tables/run_sizes.h"
+#include "tables/servant_records.h"
+#include "tables/simulation_records.h"
+#include "tables/solution_arrays.h"
+#include "tables/stores.h"
+#include "tables/subsets.h"
+
+namespace morvick {
+
+int32_t passes_of_calculation(bool equations_and_simulation, int32_t kmstsl, int32_t calculations,
+                              bool extrapolating, int32_t nmstsl, int32_t steps,
+                              std::string_view method, bool& extra_calculation) {
+  extra_calculation = false;
+  if (!equations_and_simulation) return 1;
+  if (kmstsl == calculations && extrapolating) {
+    extra_calculation = true;
+    return 1;
+  }
+  if (nmstsl == 1 && kmstsl == 2) return 1;
+  return method == "gragg " ? steps + 1 : steps;
+}
+
+void subinterval_fractions(int32_t ksint, int32_t nsubint, double& start, double& length,
+                           double& end) {
+  const double n = nsubint;
+  start = (ksint - 1) * 1.0 / n;
+  length = 1.0 / n;
+  end = ksint < nsubint ? ksint * 1.0 / n : 1.0;
+}
+
+void automatic_accuracy_end(int32_t ksint, double& end, int32_t& nsubint) {
+  // 1 - 2^-21: an end this close to 1 is the end of the shock.
+  if (end >= 0.99999952316284180) {
+    nsubint = ksint;
+    end = 1.0;
+  } else {
+    nsubint = ksint + 1;
+  }
+}
+
+int32_t read_kind_of_pass(bool preliminary, int32_t pass, int32_t ksint) {
+  if (preliminary || pass == 1) return ksint == 1 ? 1 : 8 + ksint % 2;
+  return pass % 2 == 0 ? 3 : 4;
+}
+
+bool pass_report(bool preliminary, bool doing_simulation, bool servant, int32_t entries,
+                 int32_t pass, int32_t kmstsl, bool report_every_pass) {
+  if (preliminary) return true;
+  if (!doing_simulation) return report_every_pass;
+  if (servant) return (entries == 1 && pass == 1) || report_every_pass;
+  return (entries == 1 && pass == 1 && kmstsl == 1) || report_every_pass;
+}
+
+namespace {
+
+bool failed(Next& way) {
+  if (!errmes().failed()) return false;
+  way = Next::failed_callee;
+  return true;
+}
+
+Step own(Next& way, std::string_view text) {
+  way = own_error(text);
+  return Step::failed;
+}
+
+Step internal(Next& way, std::string_view text) {
+  errmes().set(text);
+  way = Next::internal_error;
+  return Step::failed;
+}
+
+bool equations_and_simulation() {
+  const SetupRecord& r = setup_record();
+  return r.head.flag(2) && r.doing_simulation;
+}
+
+void start_clock(float& cpu, std::array<int32_t, 3>& point, Status& st) {
+  QXCPU(cpu);
+  QXIELAPS(point[0], point[1], point[2], st);
+}
+
+// A servant's subinterval, read from its job file in subinterval 1.
+struct ServantSubinterval {
+  int32_t number = 1;
+};
+
+// A.1 to A.12: the head of the subinterval block.
+Step subinterval_head(Next& way) {
+  Status& st = errmes();
+  SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  const bool servant = mslave().servant;
+  ServantSubinterval& own_subinterval = ctx().part<ServantSubinterval>();
+  const int32_t ksint = ++kvpf1(1);
+  const bool automatic = kvrcw1(1) != 0;
+
+  if ((kvpf1(2) > 1 || automatic) && !cplog1(2) && (!servant || ksint == own_subinterval.number)) {
+    QXTO1(R"(\n +++>  Beginning subinterval number %i.)", "", ksint, st);
+    if (failed(way)) return Step::failed;
+  }
+  if (!automatic)
+    subinterval_fractions(ksint, std::max(kvpf1(2), 1), r.subinterval_start, r.subinterval_length,
+                          r.subinterval_end);
+  L.rewind_equations = automatic && debg(74) == 0 && ksint != 1;
+
+  ++r.subinterval_entries;
+  L.warnings_at_subinterval = plwens().word1;
+  QXTO1("KVZXEI1. Reset NWENSStartThisSubint to %i", "", L.warnings_at_subinterval, st);
+  if (failed(way)) return Step::failed;
+
+  UpdatedValuesByCalculation& copies = zxinc7();
+  if (copies.allocated) copies = UpdatedValuesByCalculation{};
+
+  if (servant) {
+    if (ksint == 1) {
+      ServantJob job;
+      KVRJSL("ksint", 0, job, st);
+      if (failed(way)) return Step::failed;
+      own_subinterval.number = std::max(1, job.KSINT);
+    }
+    if (ksint != own_subinterval.number) {
+      if (ksint == 1) {
+        QXTO1(R"(Is a servant but will do preliminary pass\n%t.)",
+              "   and then skip rest of subinterval number 1", 0, st);
+        if (failed(way)) return Step::failed;
+      } else {
+        QXTO2I("Is a servant, only doing subinterval number %i.",
+               R"(\n So are skipping subinterval number %i.)", own_subinterval.number, ksint, st);
+        if (failed(way)) return Step::failed;
+        return Step::new_subinterval;
+      }
+    }
+  }
+  if (automatic) automatic_accuracy_end(ksint, r.subinterval_end, kvpf1(2));
+
+  // The complementarity runs: only a simulation of a model with
+  // complementarities has them (the switch is cleared without a
+  // simulation, and the model's flag without complementarities).
+  if (r.approx_run_copy && r.approx_run && r.complementarities) {
+    if (cplog1(2)) {
+      cplog1(2) = false;
+      cplog1(1) = true;
+    } else {
+      if (r.subinterval_entries > 1) {
+        KVCPEP(st);
+        if (failed(way)) return Step::failed;
+      }
+      KVCPPR("approx", st);
+      if (failed(way)) return Step::failed;
+      cplog1(2) = true;
+      cplog1(1) = false;
+      cplog2(2) = debg(182) == 0;
+      if (cplog2(2)) cpdbl2(2) = cpdbl2(3) = 0.0;
+    }
+  }
+  if ((cplog8() && cplog1(2)) || (!cplog8() && cplog1(1))) {
+    // The subtotals of the run are restored (A.10).
+    kvlg1(28) = zxinc5().NSUBTO > 0 && r.kvlg1_28;
+    kvlg1(29) = zxinc5().NSUBTO > 0 && r.kvlg1_29;
+  } else if (cplog1(1) || cplog1(2)) {
+    zxinc5().NSUBTO = 0;
+    kvlg1(28) = kvlg1(29) = false;
+  }
+
+  float cpu = 0.0f;
+  std::array<int32_t, 3> point{};
+  start_clock(cpu, point, st);
+  if (failed(way)) return Step::failed;
+  if (kvmemwf().SHAREMEM) {
+    model_routines().release_updated(st);
+    if (failed(way)) return Step::failed;
+  }
+  return Step::go_on;
+}
+
+// D.11: the sets, their elements and the subset maps, listed with debug
+// option 141 on the first pass of the run.
+bool list_sets(Next& way) {
+  Status& st = errmes();
+  const ZXINC5& z = zxinc5();
+  const ZXINC3& e = zxinc3();
+  const ZXINC6& m = zxinc6();
+  const auto at = [](const auto& v, int64_t k) -> decltype(v[0]) {
+    return v[static_cast<std::size_t>(k - 1)];
+  };
+  QXTO2I(" NUMST=%i, NUMSS=%i", R"(\x)", z.NUMST, z.NUMSS, st);
+  if (!st.failed()) QXTO2I(" TPSTEL=%i, NSSMP=%i", R"(\x)", kvtpei().NEL, kvtpsi().NSSMP, st);
+  if (failed(way)) return false;
+  const int32_t sets = std::min<int32_t>(z.NUMST, static_cast<int32_t>(z.SSZ.size()));
+  for (int32_t i = 1; i <= sets && i <= static_cast<int32_t>(z.ELAD.size()); ++i) {
+    QXTOG('t', 0, R"(I=%i, STNM(I)="%t", ELAD(I)=%i)", R"(\x)", R"(\x)", z.STNM[i - 1], " ", " ", i,
+          at(z.ELAD, i), 0.0f, 0.0f, st);
+    if (failed(way)) return false;
+    for (int32_t j = 1; j <= at(z.SSZ, i); ++j) {
+      const int64_t k = int64_t{at(z.ELAD, i)} + j - 1;
+      if (k < 1 || k > static_cast<int64_t>(e.STEL.size())) break;
+      QXTOG('t', 0, R"(J=%i, STEL(TMPI1)="%t")", R"(\x)", R"(\x)",
+            e.STEL[static_cast<std::size_t>(k - 1)], " ", " ", j, 0, 0.0f, 0.0f, st);
+      if (failed(way)) return false;
+    }
+  }
+  const int32_t subsets = std::min<int32_t>(z.NUMSS, static_cast<int32_t>(z.SSMPST.size()));
+  for (int32_t i = 1; i <= subsets; ++i) {
+    const int32_t small = at(z.SSLTSN, i), big = at(z.SSBGSN, i);
+    if (small < 1 || big < 1 || small > sets || big > sets) continue;
+    QXTOG('t', 0, "Subset mapping from %t to %t", R"(\x)", R"(\x)", z.STNM[small - 1],
+          z.STNM[big - 1], " ", 0, 0, 0.0f, 0.0f, st);
+    if (!st.failed())
+      QXTO2I("This is subset mapping %i. SSMPST=%i", R"(\x)", i, at(z.SSMPST, i), st);
+    if (failed(way)) return false;
+    for (int32_t j = 1; j <= at(z.SSZ, small); ++j) {
+      const int64_t k = int64_t{at(z.SSMPST, i)} + j - 1;
+      if (k < 1 || k > static_cast<int64_t>(m.SSMP.size())) break;
+      QXTO2I("J=%i, SSMP(TMPI1)=%i", R"(\x)", j, m.SSMP[static_cast<std::size_t>(k - 1)], st);
+      if (failed(way)) return false;
+    }
+  }
+  return true;
+}
+
+// D.14: a servant's closure and the shocks of its first pass.  The
+// condensed system is sized against the rows and columns the storage
+// planning allowed, the closure and shocks are read from the shock work
+// file, and the pass's shares are made without the full vectors.  The
+// Newton mode is "u": the Newton dialogue only answers from pass 2 on.
+bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  const LoopRecord& L = loop_record();
+  ZXINC1& z1 = zxinc1();
+  ZXINC5& z5 = zxinc5();
+  const CondensedObjects vars{z1.NUMVC,  z1.VCNIND, z1.VCSTN, z1.VCPGCH,
+                              z1.VCSTAT, z1.NCP,    z1.COLBF};
+  const CondensedObjects eqs{r.head.NUMEQ, z1.EQNIND, z1.EQSTN, z1.EQPGCH,
+                             z1.EQSTAT,    z1.NEQ,    z1.ROWBF};
+  int32_t ncol = 0, nrow = 0;
+  KVPREQ(vars, eqs, z5.SSZ, L.MMNCOL, L.MMNROW, ncol, nrow, st);
+  if (!st.failed())
+    KVCVC('c', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMCVC, z1.CVCNAM, z1.CVCNCP, st);
+  if (!st.failed()) KVBVC1(st);
+  if (!st.failed()) KVRESL(kvun1(11), kvpf1(18), st);
+  if (failed(way)) return false;
+
+  PassPlace place;
+  place.pass = kvpf1(3);
+  place.pass_counter = L.pass;
+  place.steps = kvpf1(4);
+  place.subinterval = kvpf1(1);
+  place.nsub = kvpf1(2);
+  place.ncalc = kvpf1(7);
+  place.calc_steps = r.sim.steps;
+  place.start_fraction = r.subinterval_start;
+  place.length = r.subinterval_length;
+
+  // SHENV runs its component index fastest: each column of the store is
+  // one flag string for the pass and goes back after it.
+  const auto rows = static_cast<std::size_t>(std::max<int64_t>(z5.DimMNC, 0));
+  const std::size_t ncolumns = rows > 0 ? z5.SHENV.size() / rows : 0;
+  std::vector<std::string> shenv(ncolumns);
+  for (std::size_t k = 0; k < ncolumns; ++k)
+    shenv[k].assign(z5.SHENV.data() + k * rows, rows);
+
+  PassShockWork w;
+  w.nrows = nrow;
+  w.ncomp = ncol;
+  w.swk_unit = kvun1(11);
+  w.sbt_unit = kvun1(27);
+  w.nsubtotals = z5.NSUBTO;
+  w.newton = NewtonMode{'u'};
+  w.full_vectors = false;
+  w.numcvc = z1.NUMCVC;
+  w.cvcncp = z1.CVCNCP;
+  w.cvctp = z1.CVCTP;
+  w.cvcnam = z1.CVCNAM;
+  w.mmlist = z5.MMNLI;
+  w.excmp = z1.EXCMP;
+  w.exlst = z5.EXLST;
+  w.endcmp = z1.ENDCMP;
+  w.shcomp = z1.SHCOMP;
+  w.shlst = z5.SHLST;
+  w.mmshk = z5.MMNSH;
+  w.tshock = closure_counts().TSHOCK;
+  w.shock = z5.SHOCK;
+  w.shenv = shenv;
+  w.sbcomp = z1.SBCOMP;
+  w.sblist = z5.SBLIST;
+  w.cumcol_rows = static_cast<int32_t>(std::min<int64_t>(z5.DimMNR, INT32_MAX));
+  w.numvc = z1.NUMVC;
+  w.vcstat = z1.VCSTAT;
+  w.smnd = z1.SMND;
+  KVPRS(place, kmstsl, w, st);
+  for (std::size_t k = 0; k < ncolumns; ++k)
+    std::copy_n(shenv[k].data(), rows, z5.SHENV.data() + k * rows);
+  return !failed(way);
+}
+
+}  // namespace
+
+// D.1 to D.31: the preparations of a pass, up to the model's statements.
+Step pass_preparations(Next& way) {
+  Status& st = errmes();
+  SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  ZXINC1& z1 = zxinc1();
+  const bool servant = mslave().servant;
+  const bool master = mslave().master;
+  const int32_t ksint = kvpf1(1);
+  const int32_t kmstsl = kvpf1(6);
+  const bool preliminary = kvpf1(3) == 0;
+
+  kvsin1().word1 = 0;
+  kvprei(2) = preliminary;
+  ++L.pass;
+  if (servant && !preliminary) {
+    const int32_t own = ctx().part<ServantSubinterval>().number;
+    if (ksint != own) {
+      QXTO2I("Is a servant, only doing subinterval number %i.",
+             R"(\n So are skipping rest of subinterval number %i.)", own, ksint, st);
+      if (failed(way)) return Step::failed;
+      return Step::new_subinterval;
+    }
+    if (kmstsl < mslave().ThisSlaveKMSTSL) return Step::next_calculation;
+    if (kmstsl > mslave().ThisSlaveKMSTSL)
+      return internal(way, "E-Should not get here with servant program");
+  }
+  if (servant) {
+    if (debg(142) != 0) {
+      QXTO1("Is servant doing KMSTSL=%i. C/R to continue", "", kmstsl, st);
+      std::string line;
+      if (!failed(way)) QXINCS(line, st);
+      if (failed(way)) return Step::failed;
+    }
+    bool stop = false;
+    loop_calls().KVSLST(stop, st);
+    if (failed(way)) return Step::failed;
+    if (stop) return Step::servant_stop;
+  }
+  if (master) {
+    if (debg(142) != 0) {
+      QXTO("Is master. C/R to continue", st);
+      std::string line;
+      if (!failed(way)) QXINCS(line, st);
+      if (failed(way)) return Step::failed;
+    }
+    // A stop file found (now or while waiting) asks for a jump, named in
+    // MasterJumpsTo.
+    ServantStops stops;
+    loop_calls().KVMSSE(cplog4(), stops, st);
+    if (failed(way)) return Step::failed;
+    if (L.extra_calculation || stops.found) {
+      loop_calls().KVMWSF(kvpf1(7), cplog4(), kvpf1(11) != 0, stops, st);
+      if (failed(way)) return Step::failed;
+    }
+    if (stops.found) {
+      L.master_jumps_to = stops.jumps_to;
+      L.master_jumps_to.resize(10, ' ');
+      if (L.master_jumps_to.substr(0, 4) == "8260" &&
+          L.master_jumps_to.find_first_not_of(' ', 4) == std::string::npos)
+        return Step::pass_test;
+      return internal(way, "E-Unexpected MasterJumpsTo:" + L.master_jumps_to);
+    }
+    if (L.extra_calculation) {
+      for (int32_t k = 1; k <= 3; ++k) {
+        if (!mslave().calculation_given[static_cast<std::size_t>(k - 1)]) continue;
+        loop_calls().KVRSLO(k, setup_record().head.NUMCP, st);
+        if (failed(way)) return Step::failed;
+      }
+    } else if (kmstsl >= 1 && kmstsl <= 3 &&
+               mslave().calculation_given[static_cast<std::size_t>(kmstsl - 1)] &&
+               !(kmstsl == 1 && L.pass <= 1)) {
+      return Step::next_calculation;
+    }
+  }
+  if (!servant && L.pass == 1 && master) {
+    start_clock(L.cpu_pass, L.elapsed_after_lu, st);
+    if (failed(way)) return Step::failed;
+  }
+  if (preliminary) {
+    if (kvpf1(17) == 0) {
+      // Every coefficient's size is counted in the preliminary pass.
+      const std::string counted(static_cast<std::size_t>(std::max(z1.NUMCS, 0)), 'y');
+      ZXINC5& z5 = zxinc5();
+      KVBPRE(z1.NUMCS, counted, z1.CSWKST, z1.CSNIND, z1.MMNCS, z1.CSDIM, z5.NUMSS, z5.SSMPST,
+             st);
+      if (failed(way)) return Step::failed;
+    }
+    ZXINC4_ALLRCM('p', 1, st);
+    if (!st.failed()) ZXINC4_ALLICM('p', 1, st);
+    if (!st.failed()) PSIMMOD2_ALLRCMPS('p', 1, st);
+    if (!st.failed()) PSIMMOD2_ALLICMPS('p', 1, st);
+    if (!st.failed()) ZXINC7_ALLUCM('p', 1, st);
+    if (!st.failed()) ZXINC8_ALLCOW('p', 1, st);
+    if (!st.failed()) ZXINC6_ALLSSM('p', 1, st);
+    if (failed(way)) return Step::failed;
+  } else {
+    L.rewind_equations = L.rewind_equations && L.pass == 1 && kmstsl == 1;
+    if (L.rewind_equations) {
+      QXREW(kvun1(13), st);
+      if (failed(way)) return Step::failed;
+    }
+  }
+
+  // D.9: the announcement.
+  if (preliminary) {
+    QXTO1(R"(\n --->  Beginning the preliminary %s)", "pass (aimed at sets and subsets).", 0, st);
+  } else if (!(kmstsl > kvpf1(7) || L.extra_calculation)) {
+    if (!r.doing_simulation) {
+      QXTO(R"(\n --->  Beginning the reads, formulas (etc).)", st);
+    } else if (kvpf1(2) == 1) {
+      QXTO2I(R"(\n --->  Beginning pass number %i       )", " of %i-pass calculation.", L.pass,
+             L.planned_passes, st);
+      if (!st.failed() && r.sim.newton)
+        QXTO1(" [This is actual Euler step number %i.]", "", kvpf1(3), st);
+    } else {
+      std::string digits(12, ' ');
+      int32_t count = 0;
+      QXPITC(ksint, digits, count, st);
+      if (!st.failed())
+        QXTOG('t', 0, R"(\n --->  Beginning pass number %i       )",
+              " of %i-pass calculation, %s %t.", R"(\x)", "subinterval", digits.substr(0, count),
+              " ", L.pass, L.planned_passes, 0.0f, 0.0f, st);
+    }
+  }
+  if (failed(way)) return Step::failed;
+
+  start_clock(L.cpu_pass, L.elapsed_pass, st);
+  if (failed(way)) return Step::failed;
+  L.not_first_pass = ksint > 1 || L.pass > 1;
+  L.FSTPAS = L.pass == 1 && kmstsl == 1 && ksint == 1;
+  if (debg(141) != 0 && L.FSTPAS && !list_sets(way)) return Step::failed;
+
+  if (preliminary || L.FSTPAS) kvsmvl().NSTMVAL = 0;
+  if (preliminary) {
+    SMVLST0_ALL_SMVLST(z1.MMNCS, st);
+    if (failed(way)) return Step::failed;
+  }
+  if (servant && preliminary) return Step::planning;
+  if (servant && L.pass == 1) {
+    if (kmstsl != mslave().ThisSlaveKMSTSL) return internal(way, "E-Expect KMSTSL=ThisSlaveKMSTSL");
+    if (!servant_closure_and_shocks(kmstsl, way)) return Step::failed;
+    z1.pass_echo = (r.subinterval_entries == 1 && L.pass == 1) || r.decisions.echo_all_activity;
+    L.first_switch = false;
+    return Step::pass_test;
+  }
+  if (L.pass >= 2 && r.head.flag(2)) {
+    KVNEWT(st);
+    if (failed(way)) return Step::failed;
+  }
+  if (cplog2(2) && L.pass >= 2) {
+    QXTOG('t', 0, R"(\n Have completed %r of the approximate run so far)",
+          R"(\n If do not redo this next step, will have done)",
+          R"(\n  %r by the end of this next step.)", " ", " ", " ", 0, 0,
+          static_cast<float>(cpdbl2(2)), static_cast<float>(cpdbl2(3)), st);
+    if (failed(way)) return Step::failed;
+    if (cplog1(2) && cpdbl2(3) == 1.0 && L.pass < L.planned_passes) {
+      QXTO2I(R"(\n  [Reducing number of steps from %i to %i.]\n)", R"(\x)", L.planned_passes,
+             L.pass, st);
+      if (failed(way)) return Step::failed;
+      L.planned_passes = L.pass;
+    }
+  }
+
+  // D.18: the per-pass report switch and what follows from it.
+  const bool report = pass_report(preliminary, r.doing_simulation, servant, r.subinterval_entries,
+                                  L.pass, kmstsl, r.decisions.echo_all_activity);
+  z1.pass_report = report;
+  z1.pass_echo = report;
+  if (zxinc5().NSUBTO > 0) {
+    if (kvpf1(17) != 0) return own(way, "E-Subtotals and reusing old Eq file not compatible");
+    if (r.sim.newton) return own(way, "E-Subtotals and Newton's method not compatible");
+  }
+  QXSEFO(report);
+  L.copy_solutions = !preliminary && ((kvpf1(7) == 1 && kmstsl == 2) || L.extra_calculation);
+  if (L.copy_solutions && r.kvlg1_28) {
+    KVCEPS(st);
+    if (failed(way)) return Step::failed;
+  }
+  if (L.extra_calculation) {
+    QXTO(R"(\n ---> Beginning the extrapolation.)", st);
+    if (failed(way)) return Step::failed;
+    return Step::pass_test;
+  }
+  if (kvpf1(7) == 1 && kmstsl == 2) return Step::pass_test;
+
+  L.first_switch = L.pass == 1 && kmstsl == 1;
+  L.first_switch_bcv = L.first_switch && kvpf1(17) == 0;
+  L.RDFSNO = read_kind_of_pass(preliminary, L.pass, ksint);
+  QXSEHA(report ? "on" : "off", st);
+  if (failed(way)) return Step::failed;
+  if (L.pass == 1 && kmstsl > 1) return Step::pass_test;
+
+  if (kvpf1(17) != 0 && ((r.subinterval_entries == 1 && L.pass == 1) || preliminary)) {
+    if (!kvprei(3)) {
+      not_yet_built("KVPROG_BCV_SETS", st);
+      if (failed(way)) return Step::failed;
+    }
+    if (preliminary) return Step::planning;
+    // The coefficient values from the BCV file (the existing SLC file on
+    // its own unit), which is then closed.
+    KVRWCV({.caller = "kv",
+            .action = 'r',
+            .kind = 'b',
+            .unit = kvun1(5),
+            .name = r.sim.existing_slc.name,
+            .subinterval = ksint,
+            .interval_unit = kvun1(23),
+            .report_pass = report},
+           st);
+    if (!st.failed()) CLSEQ(kvun1(5), "keep", st);
+    if (failed(way)) return Step::failed;
+    kvlg1(3) = false;
+    return Step::extra_loop;
+  }
+
+  QXSEHA(report ? "on" : "off", st);
+  if (failed(way)) return Step::failed;
+  L.FSTPAS = L.pass == 1 && kmstsl == 1 && ksint == 1;
+  if (!L.extra_calculation && !(L.FSTPAS && kvpf1(17) != 0 && !preliminary && !L.extra_pass)) {
+    PassPlanInput plan;
+    plan.do_all_reads = debg(14) != 0;
+    plan.table_unit = kvun1(9);
+    plan.range_check = kvrcw2(1);
+    plan.pass = kvpf1(3);
+    plan.calculation = kmstsl;
+    plan.subinterval = ksint;
+    const RunOptions& o = run_options();
+    plan.writes_wanted = !o.no_writes;
+    plan.displays_wanted = !o.no_displays;
+    plan.assertions_wanted = !o.no_assertions;
+    plan.terminal_writes_all_steps = o.terminal_writes_all_steps;
+    plan.displays_all_steps = o.displays_all_steps;
+    plan.simulating = r.doing_simulation;
+    plan.equations_done = r.head.flag(2);
+    plan.model_statements = r.head.model_statements;
+    plan.model_displays_wanted = !o.no_displays;
+    plan.model_writes_wanted = !o.no_writes;
+    plan.declared_before_postsim = r.NUCS;
+    plan.levels_wanted = ctx().part<DOLEVL>().word1;
+    KVRFTD(plan, st);
+    if (failed(way)) return Step::failed;
+  }
+
+  std::string work(4, ' ');
+  POSFIL(kvun1(8), "BCBC", work, st);
+  if (failed(way)) return Step::failed;
+  start_clock(L.cpu_pass, L.elapsed_pass, st);
+  if (failed(way)) return Step::failed;
+  z1.zero_by_zero = z1.nonzero_by_zero = 0.0f;
+
+  if ((r.head.flag(2) || r.decisions.closure) && L.FSTPAS) {
+    LastWriteInput last;
+    last.model_statements = r.head.model_statements;
+    bool none = false;
+    KVLSSW(last, L.last_write_code, L.last_write_index, none, st);
+    if (failed(way)) return Step::failed;
+    last.after_all = r.decisions.data_shock;
+    KVLSSW(last, L.last_write_code_all, L.last_write_index_all, none, st);
+    if (failed(way)) return Step::failed;
+  }
+  L.action_kind = "1 ";
+  L.action_number = 0;
+  return Step::statements;
+}
+
+namespace {
+
+// One pass from its head; entered after the head's clearing for the
+// extra pass.
+Step one_pass(bool extra_pass, Next& way) {
+  LoopRecord& L = loop_record();
+  if (!extra_pass) L.extra_pass = false;
+  ++kvpf1(3);
+  kvpostsim1(2) = kvpostsim1(3) = kvpostsim1(4) = false;
+  if (kvpf1(3) >= 2) ctx().part<NEWTRPTLOG>().word[4] = false;
+  Step s = pass_preparations(way);
+  if (s == Step::statements || s == Step::extra_loop) s = pass_body(s == Step::extra_loop, way);
+  if (s == Step::planning) s = storage_planning(way);
+  if (s == Step::pass_test) s = pass_loop_test(way);
+  return s;
+}
+
+// B and C: one calculation of the multi-step loop.
+Step one_calculation(int32_t calculations, Next& way) {
+  Status& st = errmes();
+  SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  const int32_t kmstsl = kvpf1(6);
+  start_clock(L.cpu_calculation, L.elapsed_calculation, st);
+  if (failed(way)) return Step::failed;
+  const int32_t steps = kmstsl >= 1 && kmstsl <= kMaxCalculations
+                            ? r.sim.steps[static_cast<std::size_t>(kmstsl - 1)]
+                            : 0;
+  kvpf1(5) =
+      passes_of_calculation(equations_and_simulation(), kmstsl, calculations, r.sim.extrapolating,
+                            kvpf1(7), steps, r.sim.method, L.extra_calculation);
+  if (equations_and_simulation() && !L.extra_calculation && !(kvpf1(7) == 1 && kmstsl == 2))
+    kvpf1(4) = steps;
+  main_program().extra_calculation = L.extra_calculation;
+  L.planned_passes = kvpf1(5);
+  L.first_pass = kmstsl == 1 && r.subinterval_entries == 1 && kvprei(1) && !cplog1(1) ? 0 : 1;
+  L.pass = L.first_pass - 1;
+  if (cplog2(2)) {
+    cpdbl2(1) = 1.0 / std::max(kvpf1(4), 1);
+    if (cplog1(2) && r.subinterval_entries == 1 && kmstsl == 1 && L.first_pass == 0 &&
+        cpdbl2(3) == 0.0)
+      cpdbl2(3) = cpdbl2(1);
+    cpdbl3() = cpdbl2(1);
+  }
+  kvpf1(3) = L.first_pass - 1;
+  L.extra_pass_done = false;
+
+  bool extra = false;
+  for (;;) {
+    const Step s = one_pass(extra, way);
+    extra = s == Step::extra_pass;
+    if (s == Step::another_pass || s == Step::extra_pass) continue;
+    if (s == Step::calculation_end) return calculation_end(way);
+    return s;
+  }
+}
+
+}  // namespace
+
+Next main_program_loops() {
+  SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  kvpf1(1) = 0;
+  r.subinterval_entries = 0;
+  L.range_ok = true;
+  for (;;) {
+    Next way = Next::go_on;
+    Step s = subinterval_head(way);
+    if (s == Step::failed) return way;
+    if (s == Step::new_subinterval) continue;
+    // The number of calculations is taken once; 0 goes to the end at once.
+    const int32_t calculations = r.calculations;
+    s = Step::end_of_run;
+    for (int32_t k = 1; k <= calculations; ++k) {
+      kvpf1(6) = k;
+      if (ctx().part<ORSNG>().word[0] && k > calculations) continue;
+      s = one_calculation(calculations, way);
+      if (s == Step::next_calculation) {
+        s = Step::end_of_run;
+        continue;
+      }
+      break;
+    }
+    if (s == Step::failed) return way;
+    if (s == Step::new_subinterval) continue;
+    L.end_at_servant_stop = s == Step::servant_stop;
+    return Next::go_on;
+  }
+}
+
+}  // namespace morvick

@@ -1,0 +1,288 @@
+// The storage planning after the preliminary pass: storage positions,
+// memory estimates and the run-time stores at their final lengths (one
+// entry when a store is not needed); for a run that starts from existing
+// Equations and BCV files, every coefficient and the sparse-LU arrays.
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+
+#include "cmdfile/run_options.h"
+#include "includes/model_routines.h"
+#include "includes/run_loops.h"
+#include "includes/run_setup.h"
+#include "runenv/clocks.h"
+#include "runenv/messages.h"
+#include "runenv/placeholder.h"
+#include "runenv/run_records.h"
+#include "simulation/closure_shocks.h"
+#include "simulation/run_driver.h"
+#include "simulation/run_records.h"
+#include "solution/description_readers.h"
+#include "sparse/lu_work_arrays.h"
+#include "sparse/sparse_records.h"
+#include "tables/main_records.h"
+#include "tables/memory_estimates.h"
+#include "tables/model_tables.h"
+#include "tables/result_positions.h"
+#include "tables/run_file_records.h"
+#include "tables/run_sizes.h"
+#include "tables/servant_records.h"
+#include "tables/simulation_records.h"
+#include "tables/solution_arrays.h"
+#include "tables/storage_positions.h"
+#include "tables/stores.h"
+
+namespace morvick {
+
+namespace {
+
+bool failed(Next& way) {
+  if (!errmes().failed()) return false;
+  way = Next::failed_callee;
+  return true;
+}
+
+int64_t at_least_one(int64_t n) { return std::max<int64_t>(1, n); }
+
+// Step 25: a run that starts from existing Equations and BCV files.
+Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  ZXINC5& z5 = zxinc5();
+  ZXINC1& z1 = zxinc1();
+  ModelRoutines& model = model_routines();
+  // Only the coefficients that are not allocated yet: memory sharing or a
+  // servant has allocated them at step 23.
+  for (int32_t cs = 1; cs <= z1.NUMCS; ++cs) {
+    const bool have = model.allocated(cs, st);
+    if (failed(way)) return Step::failed;
+    if (have) continue;
+    model.allocate_one(cs, z5.MMNST, z5.SSZ, st);
+    if (failed(way)) return Step::failed;
+  }
+  ModelSizes model_sizes;
+  EquationSizes equation_sizes;
+  loop_calls().RDNEQ(kvun1(1), false, "?", model_sizes, equation_sizes, st);
+  if (failed(way)) return Step::failed;
+  const int32_t variables = model_sizes.nvars;
+  const int32_t file_rows = equation_sizes.nrows;
+  const int32_t nonz = equation_sizes.nonzeros;
+  const int32_t file_columns = equation_sizes.column_pointers;
+  if (variables != z1.NUMCVC || file_rows != rows || file_columns != columns) {
+    QXTO2(R"(\n Is count mismatch between some features of the)",
+          R"(\n  Equations file being used and the Auxiliary files.)", " ", " ", 0, 0, st);
+    if (failed(way)) return Step::failed;
+    way = own_error("E-Eq file not compatible with Auxiliary files");
+    return Step::failed;
+  }
+  const KVSTMNZ& start = kvstmnz();
+  PLNZ2& minimum = ctx().part<PLNZ2>();
+  const int64_t twice = 2 * static_cast<int64_t>(nonz);
+  const auto clamp32 = [](int64_t n) {
+    return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
+  };
+  const int32_t first = clamp32(std::max<int64_t>(twice, start.MMNZ));
+  const auto allocation_failed = [&]() {
+    kvmnz().MMNZ = first;
+    Status report;
+    KVTMEM(kvrcw1(1) != 0, kvpf1(2), r.doing_simulation, r.decisions.equations_without_simulation,
+           first, first, first, first, first, first, run_options().use_ma48, 1, report);
+    way = Next::failed_callee;
+    return Step::failed;
+  };
+  if (r.doing_simulation && !cplog1(1)) {
+    KVMNZ_ALLMNZ2('p', first, clamp32(std::max<int64_t>(twice, start.MMNZ1)),
+                  clamp32(std::max<int64_t>(twice, start.MMNZ2)), st);
+    if (st.failed()) return allocation_failed();
+    minimum.MINNZ = clamp32(std::max<int64_t>(twice, minimum.MINNZ));
+    minimum.MINNZ1 = clamp32(std::max<int64_t>(twice, minimum.MINNZ1));
+  } else if (!r.doing_simulation) {
+    KVMNZ_ALLMNZ('p', nonz, nonz, st);
+    if (st.failed()) return allocation_failed();
+    minimum.MINNZ = std::max(minimum.MINNZ, nonz);
+    minimum.MINNZ1 = std::max(minimum.MINNZ1, nonz);
+  }
+  if (!(r.doing_simulation && cplog1(1))) {
+    const KVMNZ& nz = kvmnz();
+    const KVNZBG& used = ctx().part<KVNZBG>();
+    KVTMEM(kvrcw1(1) != 0, kvpf1(2), r.doing_simulation, r.decisions.equations_without_simulation,
+           nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0], used.word[1], used.word[2],
+           run_options().use_ma48, used.word[3], st);
+    if (failed(way)) return Step::failed;
+  }
+  if (debg(95) != 0) {
+    float megabytes = 0.0f;
+    QXHMEM("after preliminary allocation of MMNZ,MMNZ1 (USOEBC case)", megabytes, st);
+    if (failed(way)) return Step::failed;
+  }
+  loop_record().lu_planned = true;
+  return Step::pass_test;
+}
+
+}  // namespace
+
+Step storage_planning(Next& way) {
+  Status& st = errmes();
+  SetupRecord& r = setup_record();
+  ZXINC5& z5 = zxinc5();
+  ZXINC1& z1 = zxinc1();
+  const AuxiliaryHead& h = r.head;
+  const bool prelim = kvprei(2);
+  const bool servant = mslave().servant;
+  const bool sim = r.doing_simulation;
+  const bool equations = h.flag(2);
+  const bool closure = r.decisions.closure;
+  const bool shocks = r.decisions.shock;
+  const bool eq_system = equations || closure || r.sim.WRSVI;
+  const KVMEMWF& share = kvmemwf();
+  ModelRoutines& model = model_routines();
+
+  // Steps 1 and 2.
+  if (prelim && servant) {
+    KVRSSL(st);
+    if (failed(way)) return Step::failed;
+  }
+  if (share.CSSHM && prelim) {
+    model.release_all(st);
+    if (failed(way)) return Step::failed;
+  }
+
+  // Steps 3 to 8: storage positions.
+  KVTPRI& totals = kvtpri();
+  PostSimRealMemory& psr = psimmod2();
+  PostSimIntegerMemory& psi = psimmod2();
+  double rl = 0, il = 0, prl = 0, pil = 0;
+  bool done = false;
+  KVAPR1("kv", prelim, done, totals.real_length, totals.integer_length, psr.DRCMEMPS, psi.DICMEMPS,
+         rl, il, prl, pil, kvtpsi().NSSMP, z5.NUMSS, z5.SSMPST, z1.MMNCS, z1.NUMCS, z1.CSWKST,
+         z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSNAM, z1.CSDIM, z1.CSPOSTSIM, z1.CSSTN, z5.SSZ, st);
+  if (failed(way)) return Step::failed;
+  kvprei(3) = kvprei(3) || done;
+  int32_t rows = 0, columns = 0, largest = 0;
+  double rows_d = 0, columns_d = 0, largest_d = 0;
+  KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN, z5.SSZ,
+         h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, eq_system, sim, rows, columns, largest,
+         rows_d, columns_d, largest_d, st);
+  if (failed(way)) return Step::failed;
+  loop_record().MMNROW = rows;
+  loop_record().MMNCOL = columns;
+  int64_t updated = 0, results = 0, solution = 0, backsolve = 0, rcow = 0;
+  KVAPR3("kv", prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSIUFM, z1.UCWKST,
+         z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST, z1.VCNIND, z1.VCSTNP,
+         z1.VCSTAT, z1.VCSTN, z5.SSZ, totals.counted, share.UCSHM, rows, updated, results, solution,
+         backsolve, rcow, st);
+  if (failed(way)) return Step::failed;
+  KVUCWKST(st);
+  if (failed(way)) return Step::failed;
+  zxinc7().DUCMEMExtrap = at_least_one(updated) + 1;
+  z5.MBNCOL =
+      static_cast<int32_t>(std::min<int64_t>(solution, std::numeric_limits<int32_t>::max()));
+
+  // Steps 9 to 12.
+  if (equations) {
+    not_yet_built("KVPROG_VARIABLE_SIZES", st);
+    if (failed(way)) return Step::failed;
+  }
+  if (sim) {
+    KVCVC('b', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMBVC, z1.BVCNAM, z1.BVCNCP, st);
+    if (failed(way)) return Step::failed;
+  }
+  z5.TLVAL = 0;
+  if (sim && ctx().part<DOLEVL>().word1) {
+    not_yet_built("KVPROG_LEVELS_COUNT", st);
+    if (failed(way)) return Step::failed;
+  }
+  const bool newton_errors = ctx().part<DELNEWTL>().word[0];
+  const int64_t newton_length = newton_errors ? at_least_one(rows + 2) : 1;
+
+  // Steps 13 and 14: memory estimates.
+  KVMEM1("kv", sim, shocks, r.sim.method, equations, eq_system, r.sim.scale_equations, z5.TLVAL, rl,
+         il, columns, rows, largest, static_cast<int32_t>(newton_length), rows_d, columns_d,
+         largest_d, updated, results, solution, rcow, z5.NSUBTO, kvpf1(2), kvrcw1(1) != 0, kvpf1(7),
+         st);
+  if (failed(way)) return Step::failed;
+  const ExtraCounts& x = r.extra;
+  const std::array<int64_t, kMem2Counts> counts{
+      h.DCSMVC,
+      int64_t{h.NUMIG} + x.statements,
+      int64_t{h.DCSRIG} + 2 * int64_t{x.sets} + x.writes + x.displays,
+      int64_t{h.NUMST} + x.sets,
+      int64_t{h.NUMSS} + x.subsets,
+      h.NUMCS,
+      z1.DCSSTN,
+      int64_t{h.NUMWR} + x.writes,
+      h.NUMRD,
+      int64_t{h.NUMFL} + x.files + 3,
+      h.NUMVC,
+      z1.DVCSTN,
+      h.NUMEQ,
+      z1.DEQSTN,
+      h.NCVC,
+      int64_t{h.NCVC} + h.NBVC,
+      h.DCVCSTN,
+      h.DBVCSTN};
+  KVMEM2("kv", equations, sim, counts, std::array<int64_t, kMem2SolverCounts>{}, st);
+  if (failed(way)) return Step::failed;
+  KVTMEM(kvrcw1(1) != 0, kvpf1(2), sim, r.decisions.equations_without_simulation, 1, 1, 1, 1, 1, 1,
+         run_options().use_ma48, 1, st);
+  if (failed(way)) return Step::failed;
+
+  // Steps 15 to 22: the stores at their lengths.
+  if (eq_system) {
+    loop_record().component_length = static_cast<int32_t>(at_least_one(largest));
+    ZXINC5_ALLMNR(at_least_one(int64_t{rows} + 1), st);
+    if (!st.failed()) ZXINC5_ALL_NEWTERR(newton_length, st);
+    if (!st.failed()) ZXINC5_ALLMNC(at_least_one(int64_t{columns} + 1), st);
+    if (failed(way)) return Step::failed;
+  }
+  if (sim || shocks || closure) {
+    ZXINC5_ALLMLI(static_cast<int32_t>(at_least_one(int64_t{columns} + 1)), st);
+    if (failed(way)) return Step::failed;
+  }
+  ZXINC5_ALLSH(sim || shocks
+                   ? static_cast<int32_t>(at_least_one(2 * int64_t{largest} + columns - rows + 1))
+                   : 1,
+               st);
+  if (failed(way)) return Step::failed;
+  const bool keeps_last = r.sim.method == "gragg " || r.sim.method == "midpt " ||
+                          cpch1() == "gragg " || cpch1() == "midpt ";
+  if (totals.counted) {
+    if (sim && !share.UCSHM) ZXINC7_ALLUCM('d', 1, st);
+    if (!st.failed()) SIMRES0_ALLSMR(1, st);
+    if (!st.failed()) ZXINC5_ALLBNC(sim || shocks ? at_least_one(solution + 1) : 1, st);
+    if (failed(way)) return Step::failed;
+    const int64_t end = z5.DimBNC;
+    ZXINC5_ALL_SOL1(sim && !share.SOL1.on ? end : 1, st);
+    if (!st.failed()) ZXINC5_ALL_LSTSOL(sim && !share.SOL1.on && keeps_last ? end : 1, st);
+    if (!st.failed()) ZXINC5_ALL_MSTSOL(sim && !share.MSTSOL.on ? end : 1, st);
+    if (!st.failed()) ZXINC5_ALL_LEVRES(sim ? end : 1, st);
+    if (!st.failed())
+      ZXINC5_ALLSRW(sim && !share.SHAREMEM ? at_least_one(5 * int64_t{rows}) : 1, st);
+    if (!st.failed() && sim && (r.sim.method == "gragg " || r.sim.method == "midpt " || cplog1(2)))
+      ZXINC8_ALLCOW('d', at_least_one(rcow), st);
+    if (failed(way)) return Step::failed;
+  }
+  const bool subintervals = kvpf1(2) > 1 || cplog4();
+  const int64_t end = z5.DimBNC;
+  ZXINC5_ALLFGA(subintervals && sim && !share.FGA.on ? end : 1, st);
+  if (!st.failed()) ZXINC5_ALLMV(subintervals && sim ? end : 1, st);
+  if (failed(way)) return Step::failed;
+  const int64_t row_length = z5.DimMNR;
+  ZXINC5_ALL_SIM1(sim && !share.SHAREMEM ? at_least_one(row_length) : 1, st);
+  if (!st.failed())
+    ZXINC5_ALL_SCAL(sim && r.sim.scale_equations && !share.SHAREMEM ? at_least_one(row_length) : 1,
+                    st);
+  if (failed(way)) return Step::failed;
+
+  // Step 23.
+  if (share.CSSHM || servant) {
+    model.allocate_all(z1.NUMCS, z1.CSPOSTSIM, z5.MMNST, z5.SSZ, st);
+    if (failed(way)) return Step::failed;
+  }
+  // Steps 24 and 25.
+  if (kvpf1(17) == 0) return Step::pass_test;
+  return from_existing_files(rows, columns, way);
+}
+
+}  // namespace morvick

@@ -1,0 +1,676 @@
+// The loops of the main program at library level: the rules of the loop
+// heads as tables, the pass-loop test (the extra pass, its bound, the
+// complementarity backstop), the pass body's range and SZENDN checks, the
+// storage planning of a model without equations, and the end of the run.
+#include "includes/run_loops.h"
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "cmdfile/run_options.h"
+#include "extra/stored_actions.h"
+#include "includes/main_program.h"
+#include "includes/model_routines.h"
+#include "includes/run_setup.h"
+#include "runenv/context.h"
+#include "runenv/file_io.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "runenv/units.h"
+#include "simulation/closure_shocks.h"
+#include "simulation/run_records.h"
+#include "solution/shock_work_file.h"
+#include "sparse/lu_work_arrays.h"
+#include "sparse/sparse_records.h"
+#include "tables/main_records.h"
+#include "tables/model_tables.h"
+#include "tables/run_file_records.h"
+#include "tables/run_sizes.h"
+#include "tables/servant_records.h"
+#include "tables/solution_arrays.h"
+#include "tables/stores.h"
+#include "tests/datafiles/record_files.h"
+#include "tests/runenv/start_defaults.h"
+#include "tests/runenv/terminal_lines.h"
+#include "tests/support/morvick_test.h"
+
+namespace morvick {
+namespace {
+
+class RunLoopsTest : public test::MorvickTest {
+ protected:
+  // The model's tables at one entry each (the coefficients' at
+  // coefficients), none in use.
+  static void one_entry_tables(int32_t coefficients = 1) {
+    Status st;
+    ZXINC5_ALLST('p', 1, st);
+    ZXINC5_ALLSS('p', 1, st);
+    ZXINC1_ALLCS(coefficients, st);
+    ZXINC1_ALLCSS(1, st);
+    ZXINC1_ALLVC(1, st);
+    ZXINC1_ALLVCS(1, st);
+    ZXINC1_ALLEQ(1, st);
+    ZXINC1_ALLEQS(1, st);
+    ASSERT_FALSE(st.failed()) << st;
+  }
+};
+
+TEST_F(RunLoopsTest, PassesOfACalculationFollowTheFirstRuleThatApplies) {
+  struct Case {
+    bool equations_and_simulation;
+    int32_t kmstsl, calculations;
+    bool extrapolating;
+    int32_t nmstsl, steps;
+    const char* method;
+    int32_t npass;
+    bool extra;
+  };
+  const Case cases[] = {
+      {false, 1, 1, false, 1, 4, "gragg ", 1, false},  // no simulation
+      {true, 4, 4, true, 3, 8, "gragg ", 1, true},     // the extra calculation
+      {true, 2, 2, false, 1, 4, "euler ", 1, false},   // NMSTSL 1, calculation 2
+      {true, 1, 4, true, 3, 4, "gragg ", 5, false},    // Gragg: one pass more
+      {true, 2, 4, true, 3, 4, "euler ", 4, false},   {true, 3, 4, true, 3, 4, "midpt ", 4, false},
+      {true, 1, 2, false, 1, 6, "euler ", 6, false},  // NMSTSL 1, calculation 1
+  };
+  for (const Case& c : cases) {
+    bool extra = !c.extra;
+    EXPECT_EQ(passes_of_calculation(c.equations_and_simulation, c.kmstsl, c.calculations,
+                                    c.extrapolating, c.nmstsl, c.steps, c.method, extra),
+              c.npass)
+        << c.kmstsl << " of " << c.calculations << " " << c.method;
+    EXPECT_EQ(extra, c.extra) << c.kmstsl;
+  }
+}
+
+TEST_F(RunLoopsTest, ThreeSubintervalsEndExactlyAtOne) {
+  const double third = 1.0 / 3.0;
+  const double expected[3][3] = {
+      {0.0, third, third}, {third, third, 2 * 1.0 / 3.0}, {2 * 1.0 / 3.0, third, 1.0}};
+  for (int32_t k = 1; k <= 3; ++k) {
+    double start = -1, length = -1, end = -1;
+    subinterval_fractions(k, 3, start, length, end);
+    EXPECT_EQ(start, expected[k - 1][0]) << k;
+    EXPECT_EQ(length, expected[k - 1][1]) << k;
+    EXPECT_EQ(end, expected[k - 1][2]) << k;
+  }
+}
+
+TEST_F(RunLoopsTest, AutomaticAccuracyEndsTheShockCloseToOne) {
+  struct Case {
+    double end;
+    int32_t nsubint;
+    double end_after;
+  };
+  const Case cases[] = {{0.9999996, 2, 1.0}, {0.999999, 3, 0.999999}, {0.5, 3, 0.5}};
+  for (const Case& c : cases) {
+    double end = c.end;
+    int32_t nsubint = 7;
+    automatic_accuracy_end(2, end, nsubint);
+    EXPECT_EQ(nsubint, c.nsubint) << c.end;
+    EXPECT_EQ(end, c.end_after) << c.end;
+  }
+}
+
+TEST_F(RunLoopsTest, ReadKindAndReportSwitchOfAPass) {
+  // RDFSNO: preliminary pass and pass 1 by subinterval, then 3 and 4.
+  EXPECT_EQ(read_kind_of_pass(true, 0, 1), 1);
+  EXPECT_EQ(read_kind_of_pass(false, 1, 1), 1);
+  EXPECT_EQ(read_kind_of_pass(false, 1, 2), 8);
+  EXPECT_EQ(read_kind_of_pass(false, 1, 3), 9);
+  EXPECT_EQ(read_kind_of_pass(false, 2, 1), 3);
+  EXPECT_EQ(read_kind_of_pass(false, 3, 1), 4);
+  EXPECT_EQ(read_kind_of_pass(false, 4, 2), 3);
+
+  struct Case {
+    bool preliminary, simulation, servant;
+    int32_t entries, pass, kmstsl;
+    bool every_pass, report;
+  };
+  const Case cases[] = {
+      {true, false, false, 1, 0, 1, false, true},    // the preliminary pass reports
+      {false, false, false, 1, 1, 1, false, false},  // without a simulation: the option alone
+      {false, false, false, 1, 1, 1, true, true},
+      {false, true, false, 1, 1, 1, false, true},  // pass 1 of calculation 1
+      {false, true, false, 1, 1, 2, false, false},
+      {false, true, true, 1, 1, 2, false, true},  // a servant: any calculation
+      {false, true, false, 1, 2, 1, false, false},
+      {false, true, false, 2, 1, 1, true, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pass_report(c.preliminary, c.simulation, c.servant, c.entries, c.pass, c.kmstsl,
+                          c.every_pass),
+              c.report)
+        << c.preliminary << c.simulation << c.servant << c.entries << c.pass << c.kmstsl
+        << c.every_pass;
+}
+
+TEST_F(RunLoopsTest, OneExtraPassPerCalculationWithDebugOption161) {
+  kvpf1(3) = 1;
+  kvpf1(5) = 2;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_loop_test(way), Step::another_pass);
+
+  kvpf1(3) = 2;
+  EXPECT_EQ(pass_loop_test(way), Step::calculation_end);
+  EXPECT_TRUE(terminal_lines().empty());
+
+  debg(161) = 1;
+  EXPECT_EQ(pass_loop_test(way), Step::extra_pass);
+  EXPECT_TRUE(loop_record().extra_pass);
+  EXPECT_TRUE(
+      test::has_line(terminal_lines(), "  [Doing extra pass to get updated coefficient values"));
+  // After the extra pass the calculation ends, whatever the UDC switch.
+  kvpf1(3) = 3;
+  clear_terminal();
+  EXPECT_EQ(pass_loop_test(way), Step::calculation_end);
+  EXPECT_TRUE(terminal_lines().empty());
+  EXPECT_EQ(way, Next::go_on);
+}
+
+TEST_F(RunLoopsTest, AnApproximateRunThatMakesNoProgressStopsAsAnInternalError) {
+  cplog2(2) = true;
+  kvpf1(3) = 1;
+  kvpf1(5) = 1;
+  cpdbl2(2) = 0.25;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_loop_test(way), Step::another_pass);
+  EXPECT_EQ(loop_record().planned_passes, 2);
+  cpdbl2(2) = 0.5;
+  kvpf1(3) = 2;
+  EXPECT_EQ(pass_loop_test(way), Step::another_pass);
+  kvpf1(3) = 3;
+  EXPECT_EQ(pass_loop_test(way), Step::failed);
+  EXPECT_EQ(way, Next::internal_error);
+  EXPECT_EQ(errmes().significant(), "E-Approximate run made no progress");
+  errmes().clear();
+  cpdbl2(2) = 1.0;
+  way = Next::go_on;
+  EXPECT_EQ(pass_loop_test(way), Step::calculation_end);
+}
+
+// A master's and a servant's pass heads, with doubles for their calls.
+class ServantsTest : public RunLoopsTest {
+ protected:
+  void SetUp() override {
+    RunLoopsTest::SetUp();
+    kvpf1(1) = 1;  // subinterval 1
+    kvpf1(3) = 1;  // pass 1
+    kvpf1(6) = 1;  // calculation 1
+    LoopCalls& c = loop_calls();
+    c.KVMSSE = [this](bool, ServantStops& stops, Status&) {
+      calls.push_back("KVMSSE");
+      stops.found = !target.empty();
+      if (stops.found) stops.jumps_to = target + std::string(10 - target.size(), ' ');
+    };
+    c.KVMWSF = [this](int32_t, bool, bool, ServantStops&, Status&) { calls.push_back("KVMWSF"); };
+    c.KVRSLO = [this](int32_t k, int32_t, Status&) {
+      calls.push_back("KVRSLO " + std::to_string(k));
+    };
+    c.KVSLST = [this](bool& stop, Status&) {
+      calls.push_back("KVSLST");
+      stop = servant_stops;
+    };
+  }
+  std::vector<std::string> calls;
+  std::string target;
+  bool servant_stops = false;
+};
+
+TEST_F(ServantsTest, AMasterTakesOnlyTheJumpTo8260) {
+  mslave().master = true;
+  target = "8260";
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::pass_test);
+  EXPECT_EQ(calls, (std::vector<std::string>{"KVMSSE", "KVMWSF"}));
+
+  target = "7000";
+  way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::failed);
+  EXPECT_EQ(way, Next::internal_error);
+  EXPECT_EQ(errmes().significant(), "E-Unexpected MasterJumpsTo:7000");
+  const std::optional<int> code = exit_code_of([way] { main_program_fatal(way); });
+  EXPECT_EQ(code, 4);
+}
+
+TEST_F(ServantsTest, AMasterSkipsTheCalculationsOfItsServantsAndReadsThemBackAtTheEnd) {
+  mslave().master = true;
+  mslave().calculation_given = {false, true, true};
+  kvpf1(6) = 2;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::next_calculation);
+  calls.clear();
+  kvpf1(6) = 4;
+  loop_record().extra_calculation = true;
+  kvpf1(7) = 3;
+  EXPECT_EQ(pass_preparations(way), Step::pass_test) << errmes();  // the extrapolation
+  EXPECT_EQ(calls, (std::vector<std::string>{"KVMSSE", "KVMWSF", "KVRSLO 2", "KVRSLO 3"}));
+  EXPECT_TRUE(test::has_line(terminal_lines(), "  ---> Beginning the extrapolation."));
+}
+
+TEST_F(ServantsTest, AServantDoesOnlyItsOwnCalculationAndStopsWhenTold) {
+  mslave().servant = true;
+  mslave().ThisSlaveKMSTSL = 2;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::next_calculation);  // calculation 1 is not its own
+  kvpf1(6) = 3;
+  EXPECT_EQ(pass_preparations(way), Step::failed);
+  EXPECT_EQ(way, Next::internal_error);
+  EXPECT_EQ(errmes().significant(), "E-Should not get here with servant program");
+  errmes().clear();
+  way = Next::go_on;
+  kvpf1(6) = 2;
+  servant_stops = true;
+  EXPECT_EQ(pass_preparations(way), Step::servant_stop);
+  EXPECT_EQ(calls, (std::vector<std::string>{"KVSLST"}));
+}
+
+// A servant's first pass: the closure and the shocks through the real
+// routines, on a shock work file written by the library writer.  Sets
+// COM(4) and REG(3); variables x1(COM) condensed "c", x2(REG) backsolved,
+// s1 a condensed scalar "p"; one equation over COM.
+class ServantClosureTest : public test::BinaryFileTest {
+ protected:
+  void SetUp() override {
+    BinaryFileTest::SetUp();
+    test::set_start_defaults();
+    Status st;
+    ZXINC5_ALLST('p', 2, st);
+    ZXINC5_ALLSS('p', 1, st);
+    ZXINC1_ALLCS(1, st);
+    ZXINC1_ALLCSS(1, st);
+    ZXINC1_ALLVC(3, st);
+    ZXINC1_ALLVCS(2, st);
+    ZXINC1_ALLEQ(1, st);
+    ZXINC1_ALLEQS(1, st);
+    ZXINC1_ALLCVC(2, st);
+    ZXINC1_ALLBVC(3, st);
+    ZXINC1_ALLBVS(2, st);
+    ZXINC5_ALLMLI(6, st);
+    ZXINC5_ALLSH(5, st);
+    ZXINC5_ALLMNR(5, st);
+    ZXINC5_ALLMNC(6, st);
+    ASSERT_FALSE(st.failed()) << st;
+    ZXINC5& z5 = zxinc5();
+    z5.NUMST = 2;
+    z5.SSZ[0] = 4;
+    z5.SSZ[1] = 3;
+    ZXINC1& z1 = zxinc1();
+    z1.NUMVC = 3;
+    z1.VCNIND = {1, 1, 0, 0};
+    z1.VCSTN = {1, 2};
+    z1.VCPGCH = {'y', 'y', 'y'};
+    z1.VCSTAT = {'c', 'b', 'c'};
+    z1.NUMCVC = 2;
+    z1.CVCNAM.assign(0, "x1");
+    z1.CVCNAM.assign(1, "s1");
+    z1.CVCTP = {'c', 'p'};
+    z1.VCNAM.assign(0, "x1");
+    z1.VCNAM.assign(1, "x2");
+    z1.VCNAM.assign(2, "s1");
+    z1.EQNIND = {1};
+    z1.EQSTN = {1};
+    z1.EQPGCH = {'y'};
+    z1.EQSTAT = {'c'};
+    setup_record().head.NUMEQ = 1;
+    loop_record().MMNROW = 4;
+    loop_record().MMNCOL = 5;
+
+    // x1: components 1 and 3 exogenous, 3 shocked by 10; s1 exogenous,
+    // shocked by 21 per cent.
+    const int32_t unit = create("run.swk");
+    const std::vector<int32_t> ncp{4, 1}, exo{2, 1}, exo_list{1, 3}, endo{2, 0},
+        endo_list{2, 4}, shocked{1, 1}, shocked_list{3};
+    const std::vector<float> shocks{10.0f, 21.0f};
+    const ShockWorkFile f{.ncp = ncp, .exogenous = {exo, exo_list},
+                          .endogenous = {endo, endo_list}, .shocked = {shocked, shocked_list},
+                          .u_parameter = 0.1f, .shocks = shocks};
+    write_shock_work_file(unit, f, st);
+    ASSERT_FALSE(st.failed()) << st;
+    close(unit);
+    kvun1(11) = open_old("run.swk");
+
+    mslave().servant = true;
+    mslave().ThisSlaveKMSTSL = 1;
+    loop_calls().KVSLST = [](bool& stop, Status&) { stop = false; };
+    kvpf1(1) = 1;  // subinterval 1 of 1
+    kvpf1(2) = 1;
+    kvpf1(3) = 1;  // pass 1 of 2 in calculation 1 of 1
+    kvpf1(4) = 2;
+    kvpf1(6) = 1;
+    kvpf1(7) = 1;
+    setup_record().subinterval_start = 0.0;
+    setup_record().subinterval_length = 1.0;
+  }
+};
+
+TEST_F(ServantClosureTest, TheFirstPassReadsTheClosureAndMakesThePassShares) {
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::pass_test) << errmes();
+  EXPECT_EQ(way, Next::go_on);
+  const ZXINC1& z1 = zxinc1();
+  const ZXINC5& z5 = zxinc5();
+  // Sizes and start positions: 4 + 1 columns, 4 rows.
+  EXPECT_EQ(z1.NCP, (std::vector<int32_t>{4, 3, 1}));
+  EXPECT_EQ(z1.COLBF, (std::vector<int32_t>{0, 4, 4}));
+  EXPECT_EQ(z1.NEQ[0], 4);
+  EXPECT_EQ(z1.CVCNCP, (std::vector<int32_t>{4, 1}));
+  EXPECT_EQ((std::vector<int32_t>(z1.BVCNIN.begin(), z1.BVCNIN.end())),
+            (std::vector<int32_t>{1, 1, 0}));
+  // The closure, the U parameter bit for bit, and the shares of pass 1 of
+  // 2: 10 / 2 for the change, 21 % as 10.5 % and 10.5 / 1.105 % after it.
+  EXPECT_EQ(closure_counts().TSHOCK, 2);
+  EXPECT_EQ(kvpf1(18), std::bit_cast<int32_t>(0.1f));
+  EXPECT_EQ(z5.SHOCK[0], 5.0f);
+  EXPECT_EQ(z5.SHOCK[1], 10.5f);
+  EXPECT_EQ(std::string(z5.SHENV.begin(), z5.SHENV.begin() + 5), "xnsns");
+}
+
+TEST_F(ServantClosureTest, RowsAndColumnsBeyondThePlannedOnesStopTheServant) {
+  loop_record().MMNROW = 3;
+  loop_record().MMNCOL = 4;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::failed);
+  EXPECT_EQ(way, Next::failed_callee);
+  EXPECT_EQ(errmes().significant(), "E-At least one of MMNROW,MMNCOL is too small");
+  const std::string text = terminal_text();
+  EXPECT_NE(text.find("(Parameter problem with 'MMNROW'.)"), std::string::npos) << text;
+  EXPECT_NE(text.find("(Parameter problem with 'MMNCOL'.)"), std::string::npos) << text;
+}
+
+// A pass body whose statement routine does nothing: the checks after it.
+class PassBodyTest : public RunLoopsTest {
+ protected:
+  void SetUp() override {
+    RunLoopsTest::SetUp();
+    model_routines().statement_routine = [](int32_t, bool, DataStatementRun&, Status&) {};
+  }
+};
+
+TEST_F(PassBodyTest, ACoefficientOutOfRangeIsAnOwnError) {
+  loop_record().range_ok = false;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_body(false, way), Step::failed);
+  EXPECT_EQ(way, Next::own_error);
+  EXPECT_EQ(errmes().significant(), "E-Coeff out of range");
+  EXPECT_TRUE(test::has_line(
+      terminal_lines(), "  Values of at least one coefficient are not in the required range."));
+  EXPECT_TRUE(test::has_line(terminal_lines(), "  (See the earlier message.)"));
+}
+
+TEST_F(PassBodyTest, TheFirstPassWithEquationsExpectsSzendn) {
+  setup_record().head.flags[1] = true;  // flag 2: the model has equations
+  loop_record().FSTPAS = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_body(false, way), Step::failed);
+  EXPECT_EQ(way, Next::internal_error);
+  EXPECT_EQ(errmes().significant(), "E-Expect SZENDN  true");
+}
+
+TEST_F(PassBodyTest, ThePreliminaryPassGoesOnToThePlanningAndOtherPassesToTheTest) {
+  Next way = Next::go_on;
+  kvprei(2) = true;
+  EXPECT_EQ(pass_body(false, way), Step::planning);
+  kvprei(2) = false;
+  EXPECT_EQ(pass_body(false, way), Step::pass_test);
+  EXPECT_EQ(way, Next::go_on);
+}
+
+// The extra statements after the model's: the stored actions of the EXS
+// file, read from its start on every pass.
+class ExtraLoopTest : public PassBodyTest {
+ protected:
+  void SetUp() override {
+    PassBodyTest::SetUp();
+    double_the_executor();
+  }
+  // A read, write or display that reads its record and notes the values
+  // it was handed.
+  void double_the_executor() {
+    setup_record().extra_actions = true;
+    extra_action_executors().read_write_display =
+        [this](std::string_view, int32_t unit, ExtraActionRun& run, bool&, int32_t&, Status& s) {
+          int32_t n = 0;
+          if (io::read_record(unit, {io::bytes_into(n)}) != 0) s.set("E-double could not read");
+          handed_over = run.data;
+          ++actions;
+        };
+  }
+  // An EXS file of these records on a new unit, rewound, in KVUN1 word 26.
+  void exs_file(const std::vector<std::string>& codes) {
+    Status st;
+    int32_t unit = 0;
+    std::string desc = "EXSUN ";
+    QXUNI2("new", unit, desc, st);
+    io::OpenRequest how;
+    how.status = io::OpenStatus::replace_file;
+    how.form = io::Form::unformatted;
+    ASSERT_EQ(io::open(unit, (temp_dir() / "run.exs").string(), how), 0);
+    const int32_t number = 7;
+    for (const std::string& code : codes) {
+      ASSERT_EQ(io::write_record(unit, {io::bytes_of("    "), io::bytes_of(code)}), 0);
+      if (code == "3t") {
+        ASSERT_EQ(io::write_record(unit, {io::bytes_of(number)}), 0);
+      }
+    }
+    ASSERT_EQ(io::rewind(unit), 0);
+    kvun1(26) = unit;
+  }
+  int run_to_exit(Next& way) {
+    const std::optional<int> code = exit_code_of([&way] {
+      if (pass_body(false, way) == Step::failed) main_program_fatal(way);
+    });
+    return code.value_or(-1);
+  }
+  const DataStatementRun* handed_over = nullptr;
+  int actions = 0;
+};
+
+TEST_F(ExtraLoopTest, EveryPassReadsTheFileFromItsStartWithThePasssValues) {
+  exs_file({"3t", "3t", "dn"});
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_body(false, way), Step::pass_test) << errmes();
+  EXPECT_EQ(pass_body(false, way), Step::pass_test) << errmes();
+  EXPECT_EQ(actions, 4);
+  EXPECT_EQ(handed_over, &loop_record().run);
+}
+
+TEST_F(ExtraLoopTest, TheEndOfTheFileOrAnUnknownCodeStopsTheRun) {
+  struct Case {
+    std::vector<std::string> codes;
+    const char* status;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {{{"3t"}, "E--END OF FILE DURING READ", 1},
+                                   {{"3t", "xx"}, "E-Unexpected ThisACTP on extra (EXS) file", 4}};
+  for (const Case& c : cases) {
+    reset_context();
+    qxrcon(19) = 'n';
+    test::set_start_defaults();
+    qxrcon(19) = 'n';
+    main_program_initial_values();
+    double_the_executor();
+    clear_terminal();
+    exs_file(c.codes);
+    Next way = Next::go_on;
+    EXPECT_EQ(run_to_exit(way), c.exit_code) << terminal_text();
+    EXPECT_EQ(errmes().significant(), c.status) << terminal_text();
+    EXPECT_TRUE(test::has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
+  }
+}
+
+TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
+  one_entry_tables();
+  kvprei(2) = true;
+  kvtpri().counted = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
+  const ZXINC5& z = zxinc5();
+  // Steps 15 and 16 are skipped; the others allocate one entry.
+  EXPECT_EQ(z.DimMNR, 0);
+  EXPECT_EQ(z.DimMNC, 0);
+  EXPECT_EQ(z.DimBNC, 1);
+  EXPECT_EQ(z.DimSOL1, 1);
+  EXPECT_EQ(z.DimLSTSOL, 1);
+  EXPECT_EQ(z.DimMSTSOL, 1);
+  EXPECT_EQ(z.DimLEVRES, 1);
+  EXPECT_EQ(z.DimSRW, 1);
+  EXPECT_EQ(z.DimFGA, 1);
+  EXPECT_EQ(z.DimMV, 1);
+  EXPECT_EQ(z.DimSIM1, 17);  // 10 n + 7
+  EXPECT_EQ(z.DimSCAL, 1);
+  // One memory report, without sparse-LU arrays.
+  int reports = 0;
+  for (const std::string& l : test::trimmed(terminal_lines()))
+    if (l.find("Total memory currently used for all arrays is approximately") != std::string::npos)
+      ++reports;
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(loop_record().lu_planned);
+}
+
+TEST_F(RunLoopsTest, MemorySharingReleasesTheCoefficientsThenAllocatesThemAgain) {
+  static std::vector<std::string>* calls = nullptr;
+  std::vector<std::string> log;
+  calls = &log;
+  model_routines().release_all = [](Status&) { calls->push_back("SSDAAC"); };
+  model_routines().allocate_all = [](int32_t, std::span<const char>, int32_t,
+                                     std::span<const int32_t>,
+                                     Status&) { calls->push_back("SSALAC"); };
+  one_entry_tables();
+  kvmemwf().CSSHM = true;
+  kvprei(2) = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
+  EXPECT_EQ(log, (std::vector<std::string>{"SSDAAC", "SSALAC"}));
+}
+
+TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFile) {
+  static std::vector<std::string>* calls = nullptr;
+  std::vector<std::string> log;
+  calls = &log;
+  struct Case {
+    int32_t rows;
+    Step step;
+  };
+  for (const Case c : {Case{1, Step::failed}, Case{0, Step::pass_test}}) {
+    reset_context();
+    qxrcon(19) = 'n';
+    log.clear();
+    clear_terminal();
+    one_entry_tables(2);
+    ZXINC1& z1 = zxinc1();
+    z1.NUMCS = 2;
+    z1.CSTP[0] = z1.CSTP[1] = 'r';
+    z1.CSPOSTSIM[0] = z1.CSPOSTSIM[1] = 'n';
+    kvprei(2) = true;
+    kvpf1(17) = 1;
+    ModelRoutines& model = model_routines();
+    model.allocated = [](int32_t cs, Status&) { return cs == 1; };
+    model.allocate_one = [](int32_t cs, int32_t, std::span<const int32_t>, Status&) {
+      calls->push_back("SSAL1C " + std::to_string(cs));
+    };
+    loop_calls().RDNEQ = [c](int32_t, bool, std::string_view, ModelSizes& sizes,
+                             EquationSizes& eq, Status&) {
+      sizes.nvars = 0;
+      eq.nrows = c.rows;  // the model has no rows
+      eq.nonzeros = 12;
+      eq.column_pointers = 0;
+    };
+    Next way = Next::go_on;
+    EXPECT_EQ(storage_planning(way), c.step) << errmes() << terminal_text();
+    EXPECT_EQ(log, (std::vector<std::string>{"SSAL1C 2"}));
+    if (c.step == Step::failed) {
+      EXPECT_EQ(way, Next::own_error);
+      EXPECT_EQ(errmes().significant(), "E-Eq file not compatible with Auxiliary files");
+      EXPECT_TRUE(
+          test::has_line(terminal_lines(), "  Is count mismatch between some features of the"));
+      EXPECT_FALSE(kvmnz().allocated);
+    } else {
+      // Without a simulation the sparse-LU arrays get the stored count.
+      EXPECT_EQ(kvmnz().MMNZ, 12);
+      EXPECT_EQ(kvmnz().MMNZ1, 12);
+      EXPECT_EQ(ctx().part<PLNZ2>().MINNZ, 12);
+      EXPECT_TRUE(loop_record().lu_planned);
+    }
+  }
+}
+
+// The end of the run with the shock/solution check report.
+class EndOfRunTest : public RunLoopsTest {
+ protected:
+  void SetUp() override {
+    RunLoopsTest::SetUp();
+    prepare();
+  }
+  // The state start-up and the main program's starting values leave.
+  void prepare() {
+    test::set_start_defaults();
+    qxrcon(19) = 'n';
+    main_program_initial_values();
+  }
+  void problem(int32_t count) {
+    SHSOLCHECK1& c = ctx().part<SHSOLCHECK1>();
+    c.problem = true;
+    c.error_size = 0.5f;
+    c.count = count;
+    ctx().part<SHSOLCHECK2>().lines.assign(1, "The shock to x was not reproduced.");
+  }
+  int run_to_exit() {
+    const std::optional<int> code = exit_code_of([] {
+      const Next next = main_program_end_of_run();
+      main_program_fatal(next);
+    });
+    EXPECT_TRUE(code.has_value()) << terminal_text();
+    return code.value_or(-1);
+  }
+};
+
+TEST_F(EndOfRunTest, ACheckProblemIsFatalUnlessDebugOption30SuppressesIt) {
+  struct Case {
+    int32_t debug30;
+    int32_t count;
+    int exit_code;
+    bool total_line;
+  };
+  const Case cases[] = {{0, 1, 4, false}, {1, 1, 0, false}, {1, 3, 0, true}};
+  for (const Case& c : cases) {
+    reset_context();
+    clear_terminal();
+    prepare();
+    debg(30) = c.debug30;
+    problem(c.count);
+    EXPECT_EQ(run_to_exit(), c.exit_code) << c.debug30 << terminal_text();
+    const std::vector<std::string> lines = test::trimmed(terminal_lines());
+    EXPECT_TRUE(test::has_line(lines, " The shock to x was not reproduced."));
+    EXPECT_TRUE(test::has_line(lines, "  [Size of error is 5.00000000E-01.]"));
+    EXPECT_TRUE(
+        test::has_line(lines, " Sorry, the above probably indicates a bug in this program."));
+    EXPECT_EQ(test::has_line(lines, " There were a total of 3 such errors during the run."),
+              c.total_line);
+    EXPECT_EQ(test::has_line(lines, "  [Suppress the associated fatal error.]"), c.debug30 != 0);
+  }
+}
+
+TEST_F(EndOfRunTest, ARunWithoutASimulationWritesNoSparseLuOrMemoryLines) {
+  EXPECT_EQ(run_to_exit(), 0);
+  for (const std::string& l : test::trimmed(terminal_lines())) {
+    EXPECT_EQ(l.find("MMNZ"), std::string::npos) << l;
+    EXPECT_EQ(l.find("most memory"), std::string::npos) << l;
+  }
+}
+
+TEST_F(EndOfRunTest, WithoutMa48TheMinimumOfTheThirdArrayIsThatOfTheSecond) {
+  setup_record().doing_simulation = true;
+  run_options().use_ma48 = false;
+  PLNZ2& minimum = ctx().part<PLNZ2>();
+  minimum.MINNZ = 10;
+  minimum.MINNZ1 = 20;
+  minimum.MINNZ2 = 5;
+  run_to_exit();
+  EXPECT_TRUE(test::has_line(test::trimmed(terminal_lines()), "    MMNZ=10, MMNZ1=20, MMNZ2=20.)"))
+      << terminal_text();
+}
+
+}  // namespace
+}  // namespace morvick
