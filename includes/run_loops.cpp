@@ -3,7 +3,9 @@
 #include "includes/run_loops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cmdfile/run_options.h"
 #include "datafiles/header_records.h"
@@ -17,7 +19,9 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
+#include "simulation/closure_shocks.h"
 #include "simulation/pass_plan.h"
+#include "simulation/pass_shocks.h"
 #include "simulation/run_driver.h"
 #include "simulation/run_records.h"
 #include "simulation/servants.h"
@@ -248,6 +252,82 @@ bool list_sets(Next& way) {
   return true;
 }
 
+// D.14: a servant's closure and the shocks of its first pass.  The
+// condensed system is sized against the rows and columns the storage
+// planning allowed, the closure and shocks are read from the shock work
+// file, and the pass's shares are made without the full vectors.  The
+// Newton mode is "u": the Newton dialogue only answers from pass 2 on.
+bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  const LoopRecord& L = loop_record();
+  ZXINC1& z1 = zxinc1();
+  ZXINC5& z5 = zxinc5();
+  const CondensedObjects vars{z1.NUMVC,  z1.VCNIND, z1.VCSTN, z1.VCPGCH,
+                              z1.VCSTAT, z1.NCP,    z1.COLBF};
+  const CondensedObjects eqs{r.head.NUMEQ, z1.EQNIND, z1.EQSTN, z1.EQPGCH,
+                             z1.EQSTAT,    z1.NEQ,    z1.ROWBF};
+  int32_t ncol = 0, nrow = 0;
+  KVPREQ(vars, eqs, z5.SSZ, L.MMNCOL, L.MMNROW, ncol, nrow, st);
+  if (!st.failed())
+    KVCVC('c', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMCVC, z1.CVCNAM, z1.CVCNCP, st);
+  if (!st.failed()) KVBVC1(st);
+  if (!st.failed()) KVRESL(kvun1(11), kvpf1(18), st);
+  if (failed(way)) return false;
+
+  PassPlace place;
+  place.pass = kvpf1(3);
+  place.pass_counter = L.pass;
+  place.steps = kvpf1(4);
+  place.subinterval = kvpf1(1);
+  place.nsub = kvpf1(2);
+  place.ncalc = kvpf1(7);
+  place.calc_steps = r.sim.steps;
+  place.start_fraction = r.subinterval_start;
+  place.length = r.subinterval_length;
+
+  // SHENV runs its component index fastest: each column of the store is
+  // one flag string for the pass and goes back after it.
+  const auto rows = static_cast<std::size_t>(std::max<int64_t>(z5.DimMNC, 0));
+  const std::size_t ncolumns = rows > 0 ? z5.SHENV.size() / rows : 0;
+  std::vector<std::string> shenv(ncolumns);
+  for (std::size_t k = 0; k < ncolumns; ++k)
+    shenv[k].assign(z5.SHENV.data() + k * rows, rows);
+
+  PassShockWork w;
+  w.nrows = nrow;
+  w.ncomp = ncol;
+  w.swk_unit = kvun1(11);
+  w.sbt_unit = kvun1(27);
+  w.nsubtotals = z5.NSUBTO;
+  w.newton = NewtonMode{'u'};
+  w.full_vectors = false;
+  w.numcvc = z1.NUMCVC;
+  w.cvcncp = z1.CVCNCP;
+  w.cvctp = z1.CVCTP;
+  w.cvcnam = z1.CVCNAM;
+  w.mmlist = z5.MMNLI;
+  w.excmp = z1.EXCMP;
+  w.exlst = z5.EXLST;
+  w.endcmp = z1.ENDCMP;
+  w.shcomp = z1.SHCOMP;
+  w.shlst = z5.SHLST;
+  w.mmshk = z5.MMNSH;
+  w.tshock = closure_counts().TSHOCK;
+  w.shock = z5.SHOCK;
+  w.shenv = shenv;
+  w.sbcomp = z1.SBCOMP;
+  w.sblist = z5.SBLIST;
+  w.cumcol_rows = static_cast<int32_t>(std::min<int64_t>(z5.DimMNR, INT32_MAX));
+  w.numvc = z1.NUMVC;
+  w.vcstat = z1.VCSTAT;
+  w.smnd = z1.SMND;
+  KVPRS(place, kmstsl, w, st);
+  for (std::size_t k = 0; k < ncolumns; ++k)
+    std::copy_n(shenv[k].data(), rows, z5.SHENV.data() + k * rows);
+  return !failed(way);
+}
+
 }  // namespace
 
 // D.1 to D.31: the preparations of a pass, up to the model's statements.
@@ -331,8 +411,11 @@ Step pass_preparations(Next& way) {
   }
   if (preliminary) {
     if (kvpf1(17) == 0) {
+      // Every coefficient's size is counted in the preliminary pass.
       const std::string counted(static_cast<std::size_t>(std::max(z1.NUMCS, 0)), 'y');
-      KVBPRE(z1.NUMCS, counted, zxinc5().NUMSS, st);
+      ZXINC5& z5 = zxinc5();
+      KVBPRE(z1.NUMCS, counted, z1.CSWKST, z1.CSNIND, z1.MMNCS, z1.CSDIM, z5.NUMSS, z5.SSMPST,
+             st);
       if (failed(way)) return Step::failed;
     }
     ZXINC4_ALLRCM('p', 1, st);
@@ -388,12 +471,7 @@ Step pass_preparations(Next& way) {
   if (servant && preliminary) return Step::planning;
   if (servant && L.pass == 1) {
     if (kmstsl != mslave().ThisSlaveKMSTSL) return internal(way, "E-Expect KMSTSL=ThisSlaveKMSTSL");
-    KVPREQ(st);
-    if (!st.failed()) KVCVC('c', st);
-    if (!st.failed()) KVBVC1(st);
-    if (!st.failed()) KVRESL(st);
-    if (!st.failed()) KVPRS(L.pass, st);
-    if (failed(way)) return Step::failed;
+    if (!servant_closure_and_shocks(kmstsl, way)) return Step::failed;
     z1.pass_echo = (r.subinterval_entries == 1 && L.pass == 1) || r.decisions.echo_all_activity;
     L.first_switch = false;
     return Step::pass_test;

@@ -87,6 +87,11 @@ struct LoopRecord {
   // component length read when a simulation starts.
   bool lu_planned = false;
   int32_t component_length = 1;
+  // The rows and columns of the condensed system as the storage planning
+  // sized them (MMNROW, MMNCOL); a servant's closure is checked against
+  // them.
+  int32_t MMNROW = 0;
+  int32_t MMNCOL = 0;
   // The fraction of the approximate run done at the last pass-loop test.
   double approx_done = -1.0;
   // The data statements' values of the pass.

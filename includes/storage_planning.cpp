@@ -15,6 +15,7 @@
 #include "runenv/messages.h"
 #include "runenv/placeholder.h"
 #include "runenv/run_records.h"
+#include "simulation/closure_shocks.h"
 #include "simulation/run_driver.h"
 #include "simulation/run_records.h"
 #include "solution/description_readers.h"
@@ -164,6 +165,8 @@ Step storage_planning(Next& way) {
          h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, eq_system, sim, rows, columns, largest,
          rows_d, columns_d, largest_d, st);
   if (failed(way)) return Step::failed;
+  loop_record().MMNROW = rows;
+  loop_record().MMNCOL = columns;
   int64_t updated = 0, results = 0, solution = 0, backsolve = 0, rcow = 0;
   KVAPR3("kv", prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSIUFM, z1.UCWKST,
          z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST, z1.VCNIND, z1.VCSTNP,
@@ -182,7 +185,7 @@ Step storage_planning(Next& way) {
     if (failed(way)) return Step::failed;
   }
   if (sim) {
-    KVCVC('b', st);
+    KVCVC('b', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMBVC, z1.BVCNAM, z1.BVCNCP, st);
     if (failed(way)) return Step::failed;
   }
   z5.TLVAL = 0;

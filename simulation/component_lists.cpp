@@ -9,6 +9,7 @@
 #include "datafiles/header_records.h"
 #include "datafiles/matrices.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_open.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -221,6 +222,11 @@ void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_v
     }
     if (trace_failed(st, me)) return;
   } else if (type == "ha") {
+    // The header search starts at the header just found, so that it never
+    // walks the rest of the file: a file may hold plain records after its
+    // headers (the shock values of the shock work file).
+    QXBSP(unit, 1, st);
+    if (trace_failed(st, me)) return;
     std::string long_name(70, ' ');
     GETIMC(unit, header, counts, nvar, 1, nvar, 1, long_name, st);
     if (trace_failed(st, me)) return;

@@ -10,26 +10,6 @@
 
 namespace morvick {
 
-void KVBPRE(int32_t numcs, std::string_view counted, int32_t numss, Status&) {
-  kvtpri().real_length = 0;
-  kvtpri().integer_length = 0;
-  kvtpsi().NSSMP = 0;
-  ZXINC1& c = zxinc1();
-  const auto n = static_cast<std::size_t>(
-      std::clamp<int64_t>(numcs, 0, std::min<int64_t>(std::ssize(c.CSWKST), std::ssize(counted))));
-  for (std::size_t k = 0; k < n; ++k) {
-    c.CSWKST[k] = counted[k] == 'y' ? 0 : -1;
-    const int32_t args = k < c.CSNIND.size() ? c.CSNIND[k] : 0;
-    for (int32_t slot = 0; slot < 7; ++slot) {
-      const std::size_t at =
-          k + static_cast<std::size_t>(std::max(c.MMNCS, 0)) * static_cast<std::size_t>(slot);
-      if (at < c.CSDIM.size()) c.CSDIM[at] = slot < args ? -1 : 1;
-    }
-  }
-  ZXINC5& z = zxinc5();
-  std::fill_n(z.SSMPST.begin(), std::clamp<std::ptrdiff_t>(numss, 0, std::ssize(z.SSMPST)), 0);
-}
-
 void KVUCWKST(Status& st) {
   if (!kvtpri().counted) return;
   ZXINC1& c = zxinc1();
@@ -53,11 +33,6 @@ void KVUCWKST(Status& st) {
 
 void KVCPEP(Status& st) { not_yet_built("KVCPEP", st); }
 void KVCPPR(std::string_view, Status& st) { not_yet_built("KVCPPR", st); }
-void KVPREQ(Status& st) { not_yet_built("KVPREQ", st); }
-void KVCVC(char, Status& st) { not_yet_built("KVCVC", st); }
-void KVBVC1(Status& st) { not_yet_built("KVBVC1", st); }
-void KVRESL(Status& st) { not_yet_built("KVRESL", st); }
-void KVPRS(int32_t, Status& st) { not_yet_built("KVPRS", st); }
 void KVNEWT(Status& st) { not_yet_built("KVNEWT", st); }
 void KVCEPS(Status& st) { not_yet_built("KVCEPS", st); }
 void KVCSHS(std::string_view, int32_t, int32_t, double, double, Status& st) {

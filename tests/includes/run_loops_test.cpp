@@ -4,6 +4,7 @@
 // storage planning of a model without equations, and the end of the run.
 #include "includes/run_loops.h"
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
+#include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
+#include "solution/shock_work_file.h"
 #include "sparse/lu_work_arrays.h"
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
@@ -27,6 +30,7 @@
 #include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
 #include "tables/stores.h"
+#include "tests/datafiles/record_files.h"
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
@@ -260,6 +264,119 @@ TEST_F(ServantsTest, AServantDoesOnlyItsOwnCalculationAndStopsWhenTold) {
   servant_stops = true;
   EXPECT_EQ(pass_preparations(way), Step::servant_stop);
   EXPECT_EQ(calls, (std::vector<std::string>{"KVSLST"}));
+}
+
+// A servant's first pass: the closure and the shocks through the real
+// routines, on a shock work file written by the library writer.  Sets
+// COM(4) and REG(3); variables x1(COM) condensed "c", x2(REG) backsolved,
+// s1 a condensed scalar "p"; one equation over COM.
+class ServantClosureTest : public test::BinaryFileTest {
+ protected:
+  void SetUp() override {
+    BinaryFileTest::SetUp();
+    test::set_start_defaults();
+    Status st;
+    ZXINC5_ALLST('p', 2, st);
+    ZXINC5_ALLSS('p', 1, st);
+    ZXINC1_ALLCS(1, st);
+    ZXINC1_ALLCSS(1, st);
+    ZXINC1_ALLVC(3, st);
+    ZXINC1_ALLVCS(2, st);
+    ZXINC1_ALLEQ(1, st);
+    ZXINC1_ALLEQS(1, st);
+    ZXINC1_ALLCVC(2, st);
+    ZXINC1_ALLBVC(3, st);
+    ZXINC1_ALLBVS(2, st);
+    ZXINC5_ALLMLI(6, st);
+    ZXINC5_ALLSH(5, st);
+    ZXINC5_ALLMNR(5, st);
+    ZXINC5_ALLMNC(6, st);
+    ASSERT_FALSE(st.failed()) << st;
+    ZXINC5& z5 = zxinc5();
+    z5.NUMST = 2;
+    z5.SSZ[0] = 4;
+    z5.SSZ[1] = 3;
+    ZXINC1& z1 = zxinc1();
+    z1.NUMVC = 3;
+    z1.VCNIND = {1, 1, 0, 0};
+    z1.VCSTN = {1, 2};
+    z1.VCPGCH = {'y', 'y', 'y'};
+    z1.VCSTAT = {'c', 'b', 'c'};
+    z1.NUMCVC = 2;
+    z1.CVCNAM.assign(0, "x1");
+    z1.CVCNAM.assign(1, "s1");
+    z1.CVCTP = {'c', 'p'};
+    z1.VCNAM.assign(0, "x1");
+    z1.VCNAM.assign(1, "x2");
+    z1.VCNAM.assign(2, "s1");
+    z1.EQNIND = {1};
+    z1.EQSTN = {1};
+    z1.EQPGCH = {'y'};
+    z1.EQSTAT = {'c'};
+    setup_record().head.NUMEQ = 1;
+    loop_record().MMNROW = 4;
+    loop_record().MMNCOL = 5;
+
+    // x1: components 1 and 3 exogenous, 3 shocked by 10; s1 exogenous,
+    // shocked by 21 per cent.
+    const int32_t unit = create("run.swk");
+    const std::vector<int32_t> ncp{4, 1}, exo{2, 1}, exo_list{1, 3}, endo{2, 0},
+        endo_list{2, 4}, shocked{1, 1}, shocked_list{3};
+    const std::vector<float> shocks{10.0f, 21.0f};
+    const ShockWorkFile f{.ncp = ncp, .exogenous = {exo, exo_list},
+                          .endogenous = {endo, endo_list}, .shocked = {shocked, shocked_list},
+                          .u_parameter = 0.1f, .shocks = shocks};
+    write_shock_work_file(unit, f, st);
+    ASSERT_FALSE(st.failed()) << st;
+    close(unit);
+    kvun1(11) = open_old("run.swk");
+
+    mslave().servant = true;
+    mslave().ThisSlaveKMSTSL = 1;
+    loop_calls().KVSLST = [](bool& stop, Status&) { stop = false; };
+    kvpf1(1) = 1;  // subinterval 1 of 1
+    kvpf1(2) = 1;
+    kvpf1(3) = 1;  // pass 1 of 2 in calculation 1 of 1
+    kvpf1(4) = 2;
+    kvpf1(6) = 1;
+    kvpf1(7) = 1;
+    setup_record().subinterval_start = 0.0;
+    setup_record().subinterval_length = 1.0;
+  }
+};
+
+TEST_F(ServantClosureTest, TheFirstPassReadsTheClosureAndMakesThePassShares) {
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::pass_test) << errmes();
+  EXPECT_EQ(way, Next::go_on);
+  const ZXINC1& z1 = zxinc1();
+  const ZXINC5& z5 = zxinc5();
+  // Sizes and start positions: 4 + 1 columns, 4 rows.
+  EXPECT_EQ(z1.NCP, (std::vector<int32_t>{4, 3, 1}));
+  EXPECT_EQ(z1.COLBF, (std::vector<int32_t>{0, 4, 4}));
+  EXPECT_EQ(z1.NEQ[0], 4);
+  EXPECT_EQ(z1.CVCNCP, (std::vector<int32_t>{4, 1}));
+  EXPECT_EQ((std::vector<int32_t>(z1.BVCNIN.begin(), z1.BVCNIN.end())),
+            (std::vector<int32_t>{1, 1, 0}));
+  // The closure, the U parameter bit for bit, and the shares of pass 1 of
+  // 2: 10 / 2 for the change, 21 % as 10.5 % and 10.5 / 1.105 % after it.
+  EXPECT_EQ(closure_counts().TSHOCK, 2);
+  EXPECT_EQ(kvpf1(18), std::bit_cast<int32_t>(0.1f));
+  EXPECT_EQ(z5.SHOCK[0], 5.0f);
+  EXPECT_EQ(z5.SHOCK[1], 10.5f);
+  EXPECT_EQ(std::string(z5.SHENV.begin(), z5.SHENV.begin() + 5), "xnsns");
+}
+
+TEST_F(ServantClosureTest, RowsAndColumnsBeyondThePlannedOnesStopTheServant) {
+  loop_record().MMNROW = 3;
+  loop_record().MMNCOL = 4;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::failed);
+  EXPECT_EQ(way, Next::failed_callee);
+  EXPECT_EQ(errmes().significant(), "E-At least one of MMNROW,MMNCOL is too small");
+  const std::string text = terminal_text();
+  EXPECT_NE(text.find("(Parameter problem with 'MMNROW'.)"), std::string::npos) << text;
+  EXPECT_NE(text.find("(Parameter problem with 'MMNCOL'.)"), std::string::npos) << text;
 }
 
 // A pass body whose statement routine does nothing: the checks after it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
 #include "simulation/warning_counters.h"
 #include "tables/model_tables.h"
@@ -56,7 +57,10 @@ TEST_F(RunDriverTest, BeforeThePreliminaryPassSizesAreUnknownAndTotalsZero) {
   ZXINC5_ALLSS('p', 2, st);
   zxinc5().SSMPST[0] = 5;
   zxinc5().SSMPST[1] = 6;
-  KVBPRE(3, "yny", 2, st);
+  // As the main program calls it, on the unit tables.
+  ZXINC1& z1 = zxinc1();
+  const std::string letters = "yny";
+  KVBPRE(3, letters, z1.CSWKST, z1.CSNIND, z1.MMNCS, z1.CSDIM, 2, zxinc5().SSMPST, st);
   ASSERT_FALSE(st.failed()) << st;
   EXPECT_EQ(kvtpri().real_length, 0);
   EXPECT_EQ(kvtpri().integer_length, 0);
