@@ -1,0 +1,63 @@
+// The fixture of the tests of the pieces of write and display statements:
+// one statement in the store, the small model of ExtraTest with three
+// logical files and the index-name table of a checking run.
+#ifndef MORVICK_TESTS_EXTRA_CLAUSE_FIXTURE_H
+#define MORVICK_TESTS_EXTRA_CLAUSE_FIXTURE_H
+
+#include <string>
+
+#include "extra/checking_context.h"
+#include "extra/lexer.h"
+#include "tests/extra/extra_fixture.h"
+
+namespace morvick::test {
+
+class ClauseTest : public ExtraTest {
+ protected:
+  // Statement `text` (its first word is skipped), the model, files OUT (new
+  // Header Array), TXT (new text), OLD (old Header Array) and GMS (new GAMS).
+  void statement(const std::string& text) {
+    restart();
+    put_statements({text});
+    size_model();
+    ZXINC5& z = zxinc5();
+    const char* names[] = {"OUT", "TXT", "OLD", "GMS"};
+    const char* types[] = {"new", "new", "old", "new"};
+    const char forms[] = {'h', 't', 'h', 'g'};
+    for (std::size_t k = 0; k < 4; ++k) {
+      z.FLLNAM.assign(k, names[k]);
+      z.FLTYP.assign(k, types[k]);
+      z.FLFM[k] = forms[k];
+    }
+    ExtraChecking& x = extra_checking();
+    x.NUMFL = 4;
+    x.index_names.reset(14, 12);
+    x.index_name_count = 0;
+    x.active = ActiveIndices{};
+    x.NREC = 0;
+    x.STMPOSTSIM = 'n';
+    x.inf_unit = 0;
+    begin(1);
+    clear_terminal();
+  }
+  // The next token of the statement.
+  struct Next {
+    char cls = ' ';
+    int64_t position = 0;
+    std::string text;
+  };
+  Next next() {
+    Next t;
+    std::string text(kTokenWidth, ' ');
+    int32_t length = 0;
+    Status st;
+    KRSNT2(1, t.cls, t.position, text, length, st);
+    EXPECT_TRUE(st.blank()) << st;
+    t.text = text.substr(0, static_cast<std::size_t>(length));
+    return t;
+  }
+};
+
+}  // namespace morvick::test
+
+#endif
