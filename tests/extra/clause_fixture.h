@@ -5,6 +5,10 @@
 #define MORVICK_TESTS_EXTRA_CLAUSE_FIXTURE_H
 
 #include <string>
+#include <vector>
+
+#include "formulas/token_reader.h"
+#include "runenv/fixed_text.h"
 
 #include "extra/checking_context.h"
 #include "extra/lexer.h"
@@ -55,6 +59,27 @@ class ClauseTest : public ExtraTest {
     EXPECT_TRUE(st.blank()) << st;
     t.text = text.substr(0, static_cast<std::size_t>(length));
     return t;
+  }
+  // The token records written so far, one text per token: "op ALL",
+  // "in 3", "hd ABCD", ...
+  static std::vector<std::string> tokens(int32_t first = 1) {
+    const ExtraChecking& x = extra_checking();
+    std::vector<std::string> out;
+    morvick::Token tk(6, 80);
+    for (int32_t pos = first; pos <= x.NREC;) {
+      int32_t next = 0;
+      Status st;
+      KRNXPT2(0, x.records, pos, x.NREC, next, tk, st);
+      EXPECT_TRUE(st.blank()) << st;
+      if (st.failed()) break;
+      const bool text_type = tk.tktp == "op" || tk.tktp == "hd" || tk.tktp == "lg";
+      std::string payload = tk.tktp == "op" ? std::string(sig(tk.tkcha))
+                            : text_type    ? std::string(sig(tk.tkcha2))
+                                           : std::to_string(tk.tkint);
+      out.push_back(tk.tktp + " " + payload);
+      pos = next;
+    }
+    return out;
   }
 };
 
