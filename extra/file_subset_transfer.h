@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runenv/status.h"
 
@@ -24,6 +25,12 @@ void KRSSS(bool& eof, int32_t& enfn, std::string& enhd, Status& st);
 // Checks an xtransfer statement and, when it is correct, enters it in the
 // transfer table; trno is its number.
 void KRSTR(bool& eof, int32_t& trno, Status& st);
+
+// Compares a header going to a Header Array file (file WRFLNO, header
+// WRHEAD, WRFLTP "w" the file itself or "u" its updated version) with the
+// writes, reads and transfers entered before it; each clash is reported as
+// a semantic error and sets clash.
+void KRSWTR(int32_t WRFLNO, std::string_view WRHEAD, char WRFLTP, bool& clash, Status& st);
 
 // Writes the action of subset ssno on the EXS unit; form is the form
 // letter of the subset; iscn, iecn and iein are the intertemporal
