@@ -24,9 +24,12 @@ class ClauseTest : public ExtraTest {
  protected:
   // Statement `text` (its first word is skipped), the model, files OUT (new
   // Header Array), TXT (new text), OLD (old Header Array) and GMS (new GAMS).
-  void statement(const std::string& text) {
+  // `pads` further xwrite statements make room for earlier writes.
+  void statement(const std::string& text, int pads = 0) {
     restart();
-    put_statements({text});
+    std::vector<std::string> texts = {text};
+    for (int k = 0; k < pads; ++k) texts.push_back("xwrite pad ;");
+    put_statements(texts);
     size_model();
     ZXINC5& z = zxinc5();
     const char* names[] = {"OUT", "TXT", "OLD", "GMS"};
