@@ -13,11 +13,14 @@
 #include "extra/quantifiers.h"
 #include "extra/semantic_errors.h"
 #include "extra/statement_reading.h"
+#include "formulas/resolving_reader.h"
 #include "formulas/token_records.h"
+#include "runenv/file_io.h"
+#include "statements/data_statement_records.h"
+#include "tables/subsets.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
-#include "runenv/placeholder.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 
@@ -657,8 +660,378 @@ void KRSRWD(std::string_view kind, bool& eof, CheckedWrite& write, Status& st) {
   Checker(kind, eof, write).run(st);
 }
 
-void KRCD3T(int32_t, int32_t, std::string_view, const CheckedWrite&, char, Status& st) {
-  not_yet_built("KRCD3T", st);
+namespace {
+
+// The failures of the compiler of the action.
+void fail3t(std::string_view text, Status& st) { fail_internal(text, "KRCD3T", st); }
+void fail3t_quietly(std::string_view text, Status& st) {
+  st.set(text);
+  PERETM("KRCD3T", st);
+}
+
+struct ActiveIndex {
+  int32_t index = 0;
+  int32_t set = 0;
+};
+
+}  // namespace
+
+void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
+            char postsim, Status& st) {
+  const bool is_read = kind == "rd", is_write = kind == "wr", is_display = kind == "ds";
+  if (!is_read && !is_write && !is_display) return fail3t("E-Unexpected type", st);
+  ExtraChecking& x = extra_checking();
+  const ZXINC1& c = zxinc1();
+  const ZXINC5& z = zxinc5();
+  bool type_read = false, mapping_read = false, variable_written = false;
+  bool variable_displayed = false;
+  char complexity = ' ';
+  int32_t CSNO = 0;
+  std::vector<ActiveIndex> active;
+  int32_t operators = 0;
+  int32_t file = -2456;
+  char format = '?';
+  std::string header(4, ' ');
+  std::string long_name(70, ' ');
+  int32_t long_name_length = 1;
+  char WRMAPC = 'i';
+  int32_t NIE = 0;
+  std::array<char, 7> INEL{};
+  std::array<int32_t, 7> A{};
+  std::array<int32_t, 7> element_sets{};
+  const TokenTables tables = model_token_tables();
+  Token tk(6, 80);
+  ResolvedToken resolved(1, "DSTMAP declared locally in KRCD3T");
+  const auto type_or_mapping = [&](Status& s) {
+    const std::string_view op = sig(tk.tkcha);
+    if (!type_read) {
+      if (op == "vv") {
+        variable_written = true;
+      } else if (op != "rv" && op != "st" && op != "as") {
+        return fail3t("E-Unexpected TKOP for type of write: " + std::string(tk.tkcha), s);
+      }
+      type_read = true;
+    } else {
+      if (op == "el") {
+        WRMAPC = 'c';
+      } else if (op != "in") {
+        return fail3t("E-Unexpected TKOP for WRMAPC: " + std::string(tk.tkcha), s);
+      }
+      mapping_read = true;
+    }
+  };
+  const auto object_arguments = [&]() {
+    return CSNO > 0 ? (variable_written || variable_displayed ? c.VCNIND[at(CSNO)]
+                                                              : c.CSNIND[at(CSNO)])
+                    : 0;
+  };
+  int32_t state = 0;
+  bool again = false;
+  for (int32_t pos = write.first_record; state >= 0;) {
+    if (!again) {
+      if (pos > write.last_record) return fail3t("E-Expected end operator", st);
+      int32_t next = 0;
+      KRNXT2(0, x.records, pos, write.last_record, next, tk, resolved, tables, st);
+      if (trace_failed(st, "KRCD3T")) return;
+      pos = next;
+    }
+    again = false;
+    const std::string_view tp = tk.tktp;
+    const std::string_view op = tp == "op" ? sig(tk.tkcha) : std::string_view();
+    switch (state) {
+      case 0:
+        if (op != (is_read ? "BREAD" : is_write ? "BWRIT" : "BDISP"))
+          return fail3t("E-Expected begin operator", st);
+        state = 1;
+        break;
+      case 1:
+        if (tp == "ar") {
+          complexity = 's';
+          state = 2;
+          again = true;
+        } else if (op == "ALL" || tp == "rv" || tp == "vv") {
+          if (tp == "vv" && !((is_write && type_read) || is_display))
+            return fail3t("E-Unexpected XIGTP/WRTYPEREC", st);
+          complexity = 'c';
+          state = 3;
+          again = true;
+        } else if (is_write && tp == "op" && !mapping_read) {
+          type_or_mapping(st);
+          if (st.failed()) return;
+        } else {
+          QXTO1("TKTP=\"%t\"", tp, 0, st);
+          if (trace_failed(st, "KRCD3T")) return;
+          return fail3t_quietly("E-Expected AR, CS or ALL", st);
+        }
+        break;
+      case 2: {
+        if (tp != "ar") return fail3t_quietly("E-Expecting an array name", st);
+        CSNO = tk.tkint;
+        if (CSNO < 0) {
+          if (is_read) return fail3t("E-Unexpected CSNO", st);
+          if (is_display) {
+            CSNO = -CSNO;
+            variable_displayed = true;
+          }
+        }
+        NIE = object_arguments();
+        for (int32_t k = 0; k < std::min(NIE, 7); ++k) {
+          INEL[static_cast<std::size_t>(k)] = 'i';
+          A[static_cast<std::size_t>(k)] = 0;
+        }
+        state = is_display ? 8 : 5;
+        break;
+      }
+      case 3:
+        if (op == "ALL") {
+          ++operators;
+          for (const ActiveIndex& a : active)
+            if (a.index == resolved.qindex) return fail3t_quietly("E-Index is already active", st);
+          if (active.size() >= 7) return fail3t("E-TPINSK too large", st);
+          active.push_back({resolved.qindex, resolved.qset});
+        } else if (is_write && tp == "op" && (!type_read || !mapping_read)) {
+          type_or_mapping(st);
+          if (st.failed()) return;
+        } else if (tp == "rv" || (tp == "vv" && (variable_written || is_display))) {
+          if (tp == "vv" && is_display) variable_displayed = true;
+          if (is_write && !(type_read && mapping_read))
+            return fail3t("E-Expect WRTYPEREC and WRMPACREC true for complicated write", st);
+          CSNO = tk.tkint;
+          if (CSNO <= 0) return fail3t("E-Expect CSNO > 0", st);
+          NIE = resolved.narg;
+          for (int32_t k = 1; k <= std::min(NIE, 7); ++k) {
+            const TokenArgument& a = resolved.arg(k);
+            INEL[at(k)] = a.kind;
+            A[at(k)] = a.number;
+            element_sets[at(k)] = a.set;
+          }
+          state = operators > 0 ? 4 : is_display ? 8 : 5;
+        }
+        break;
+      case 4:
+        if (operators <= 0) return fail3t_quietly("E-No operators on the stack", st);
+        if (--operators == 0) {
+          if (is_display) {
+            header.assign(4, ' ');
+            long_name.assign(70, ' ');
+            long_name_length = 1;
+            file = 0;
+            format = ' ';
+            state = 8;
+          } else {
+            state = 5;
+          }
+        }
+        break;
+      case 5:
+        if (tp != "ln") return fail3t("E-Expecting a logical file name", st);
+        file = tk.tkint;
+        if (file > 0 && z.FLFM[at(file)] == 'h') {
+          format = 'h';
+          state = 6;
+        } else {
+          header.assign(4, ' ');
+          long_name.assign(70, ' ');
+          long_name_length = 1;
+          format = file > 0 ? z.FLFM[at(file)] : 't';
+          state = 8;
+        }
+        break;
+      case 6:
+        if (tp != "hd") return fail3t("E-Expecting a header", st);
+        header = fixed(sig(tk.tkcha2), 4);
+        state = is_write ? 7 : 8;
+        break;
+      case 7:
+        if (tp != "lg") return fail3t("E-Expecting long name", st);
+        long_name = fixed(tk.tkcha2, 70);
+        long_name_length = KRSLL(long_name);
+        state = 8;
+        break;
+      case 8:
+        if (op != (is_read ? "EREAD" : is_write ? "EWRIT" : "EDISP"))
+          return fail3t("E-Expected end operator", st);
+        state = -1;
+        break;
+      default: return fail3t("E-UNEXPECTED STATE", st);
+    }
+  }
+  const bool variable = variable_written || variable_displayed;
+  const int32_t n = object_arguments();
+  if (CSNO > 0 && n > 7) return fail3t("E-Cannot handle more than 7 arguments", st);
+  const auto declared = [&](int32_t l) {
+    return variable ? c.VCSTN[at(c.VCSTNP[at(CSNO)] + l - 1)]
+                    : c.CSSTN[at(c.CSSTNP[at(CSNO)] + l - 1)];
+  };
+  const bool honour = postsim == 'n';
+  std::vector<int32_t> chain(static_cast<std::size_t>(std::max(200, z.NUMSS)));
+  const int32_t chain_size = static_cast<int32_t>(chain.size());
+  std::array<int32_t, 7> B{}, C{};
+  std::vector<int32_t> D;
+  const auto active_set = [&](int32_t index, int32_t& set) {
+    for (const ActiveIndex& a : active)
+      if (a.index == index) {
+        set = a.set;
+        return true;
+      }
+    return false;
+  };
+  if (complexity == 'c' && CSNO > 0 && n > 0) {
+    for (int32_t l = 1; l <= n; ++l) {
+      const int32_t es = element_sets[at(l)];
+      if (INEL[at(l)] != 'e' || es == declared(l)) continue;
+      if (es < 1 || z.STELST[at(es)] != 'f' || z.SZUB[at(es)] != 1 || A[at(l)] != 1)
+        return fail3t("E - KRSCEN check failed", st);
+      bool found = false;
+      int32_t level = 0;
+      KRSMIS(es, declared(l), honour, z.NUMSS, z.SSLTSN, z.SSBGSN, found, level, chain_size,
+             "MSSDE2 decared locally in KRCD3T", 0, chain, st);
+      if (trace_failed(st, "KRCD3T")) return;
+      if (!found) return fail3t("E - KRSCEN check - not a subset", st);
+      int32_t largest = 0;
+      for (const ActiveIndex& a : active) largest = std::max(largest, a.index);
+      if (active.size() >= 7) return fail3t("E-TPINSK too large", st);
+      active.push_back({largest + 1, es});
+      INEL[at(l)] = 'i';
+      A[at(l)] = largest + 1;
+    }
+    for (int32_t l = 1; l <= n; ++l) {
+      if (INEL[at(l)] == 'i') {
+        int32_t set = 0;
+        if (!active_set(A[at(l)], set)) return fail3t("E-Index not active", st);
+        if (set != declared(l)) {
+          complexity = 'S';
+          break;
+        }
+      } else if (INEL[at(l)] != 'e') {
+        return fail3t("E-Unexpected value of INEL(I)", st);
+      }
+    }
+    if (complexity == 'S') {
+      for (int32_t l = 1; l <= n; ++l) {
+        if (INEL[at(l)] != 'i') {
+          B[at(l)] = declared(l);
+          C[at(l)] = 0;
+          continue;
+        }
+        int32_t set = 0;
+        if (!active_set(A[at(l)], set)) return fail3t("E-Index not active", st);
+        B[at(l)] = set;
+        bool found = false;
+        int32_t level = 0;
+        KRSMIS(set, declared(l), honour, z.NUMSS, z.SSLTSN, z.SSBGSN, found, level, chain_size,
+               "MSSDE2 decared locally in KRCD3T", 0, chain, st);
+        if (trace_failed(st, "KRCD3T")) return;
+        if (!found) return fail3t("E-Expect subset", st);
+        if (z.STTP[at(set)] == 'n') {
+          C[at(l)] = level;
+        } else if (z.STTP[at(set)] == 'i') {
+          C[at(l)] = -level;
+        } else {
+          return fail3t("E-Unexpected STTP", st);
+        }
+        D.insert(D.end(), chain.begin(), chain.begin() + level);
+      }
+      if (static_cast<int32_t>(D.size()) > kMaxSubsetMaps) {
+        const std::string_view name =
+            variable ? sig(c.VCNAM[at(CSNO)]) : sig(c.CSNAM[at(CSNO)]);
+        QXTO2(R"(\n \%\% Cannot write or display '%t': its arguments need %i subset maps;)",
+              " at most %i are allowed.", name, "", static_cast<int32_t>(D.size()),
+              kMaxSubsetMaps, st);
+        if (trace_failed(st, "KRCD3T")) return;
+        return fail3t_quietly("E-Too many subset maps", st);
+      }
+    }
+  }
+  if (CSNO > 0 && !variable && c.CSTP[at(CSNO)] == 'i' && c.CSNIND[at(CSNO)] > 2) {
+    if (is_read) return fail3t("E-Reads of int coeff of at most 2 dim only", st);
+    if (is_write && complexity != 's')
+      return fail3t("E-Only simple write of int coeff of dim 3 plus allowed", st);
+  }
+  DataStatementRecords d;
+  d.header2 = header;
+  const int32_t file_used = file;
+  const bool mapping = is_write && CSNO > 0 && !variable && c.CSMPDM[at(CSNO)] > 0;
+  const bool all_sets = is_write && header == "xXaS";
+  if (is_write && !all_sets && !(type_read && mapping_read))
+    return fail3t("E-Expect WRTYPEREC,WRMAPCREC for write", st);
+  d.IGTYPE = mapping ? "wm" : std::string(kind);
+  d.statement = entry;
+  if (is_display) file = 0;
+  // The header and statement records stand before the refusals below.
+  const auto head_records = [&](Status& s) {
+    if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("3t")}))
+      return QXWERR(exs_unit, r, s), PERETM("KRCD3T", s);
+    if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "),
+                                                      io::bytes_of(d.IGTYPE),
+                                                      io::bytes_of(entry)}))
+      return QXWERR(exs_unit, r, s), PERETM("KRCD3T", s);
+  };
+  if (WRMAPC == 'c' && !mapping) {
+    head_records(st);
+    if (st.failed()) return;
+    return fail3t("E-WRMAP problem", st);
+  }
+  if (variable && c.VCSTAT[at(CSNO)] != 'c' && c.VCSTAT[at(CSNO)] != 'b') {
+    head_records(st);
+    if (st.failed()) return;
+    QXTO2C(R"(\n \%\% Sorry, cannot write or display values of variable "%t")",
+           R"(\n  since it has been substituted out of the model.\n)", sig(c.VCNAM[at(CSNO)]), "",
+           st);
+    if (trace_failed(st, "KRCD3T")) return;
+    return fail3t_quietly("E-Cannot write subbed out variable", st);
+  }
+  if (mapping) {
+    d.map_form = WRMAPC;
+    d.map_object = CSNO;
+    d.map_name = fixed(c.CSNAM[at(CSNO)], 12);
+    d.domain = c.CSMPDM[at(CSNO)];
+    d.codomain = c.CSMPCD[at(CSNO)];
+    d.map_long_name_length = long_name_length;
+  }
+  const bool is_set = CSNO < 0;
+  d.ACTP = complexity;
+  d.object = is_set ? CSNO : variable_displayed ? -CSNO : CSNO;
+  d.NARG = is_set ? 0 : n;
+  for (int32_t l = 1; l <= d.NARG; ++l) d.sets[at(l)] = declared(l);
+  d.FLNO = file;
+  d.NWFLNO = file_used;
+  d.form = format;
+  d.header = header;
+  d.long_name_length = long_name_length;
+  if (is_set) {
+    d.CSTP = CSNO == -1 && all_sets ? 'S' : 's';
+    d.name = all_sets ? std::string(15, ' ') : fixed(z.STNM[at(-CSNO)], 15);
+    d.TXOO = "???";
+    d.separator = ' ';
+    d.CSIUFM = 'n';
+  } else {
+    d.CSTP = variable ? 'r' : c.CSTP[at(CSNO)];
+    d.CSOW = !variable && c.CSOW[at(CSNO)] != 0;
+    d.name = fixed(variable ? c.VCNAM[at(CSNO)] : c.CSNAM[at(CSNO)], 15);
+    d.TXOO = file > 0 ? std::string(z.FLTOO[at(file)]) : std::string("???");
+    d.separator = file > 0 ? z.FLSPSP[at(file)] : ' ';
+    d.CSIUFM = ' ';
+    d.label = is_read ? std::string(80, ' ') : write.labelling;
+    d.variable = variable_written && is_write;
+  }
+  d.UPDMOD = false;
+  d.first_read = 'y';
+  d.READNO = 0;
+  d.postsim = postsim;
+  d.if_header_exists = write.if_header_exists;
+  if (is_write) d.long_name = long_name.substr(0, static_cast<std::size_t>(long_name_length));
+  for (int32_t l = 1; l <= d.NARG; ++l) {
+    d.IEINT[at(l)] = INEL[at(l)] == 'i' ? 0 : A[at(l)];
+    d.data_sets[at(l)] = complexity == 'S' ? B[at(l)] : d.sets[at(l)];
+    d.NSSMAP[at(l)] = complexity == 'S' ? C[at(l)] : 0;
+  }
+  d.maps = D;
+  d.file_flag = false;
+  if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("3t")}))
+    return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
+  if (const int32_t r = write_data_statement(exs_unit, d))
+    return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
 }
 
 }  // namespace morvick
