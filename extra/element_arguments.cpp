@@ -188,6 +188,7 @@ void KRSCEN(std::string_view name, int32_t s, int32_t& element, int32_t& result_
     const std::size_t k = at(n);
     z.STELST[k] = 'f';
     z.SZUB[k] = 1;
+    z.SSZ[k] = 1;
     z.STTP[k] = z.STTP[at(s)];
     z.ELAD[k] = e.NEL;
     z.STELFN[k] = 0;

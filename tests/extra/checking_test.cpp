@@ -189,7 +189,7 @@ TEST_F(CheckingTest, BadPostSimulationLettersAreInternal) {
 
 TEST_F(CheckingTest, CheckersNotYetBuiltStopTheRun) {
   for (const std::string line : {"xfile (new) out ;", "xset c (a,b) ;", "xsubset ind is subset of com ;",
-                                 "xwrite ind ;", "xdisplay ind ;", "xtransfer \"abcd\" from file a to file b ;"}) {
+                                 "xtransfer \"abcd\" from file a to file b ;"}) {
     restart();
     const Status st = check_lines({line});
     EXPECT_EQ(std::string(st.significant()).substr(0, 20), "E-Not yet built: KRS") << line;

@@ -1,0 +1,417 @@
+// The "3t" action of xwrite and xdisplay statements: the records written,
+// read back with the data-statement reader.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extra/read_write_display.h"
+#include "formulas/token_records.h"
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "statements/data_statement_records.h"
+#include "tests/extra/clause_fixture.h"
+
+namespace morvick {
+namespace {
+
+using Ints = std::vector<int32_t>;
+
+// Sets: COM 1, IND 2 (in COM), PS 3, REG 4, RT 5, RT2 6, TI 7, U 8, FOOD
+// 9; X over COM and REG, Y over COM and COM, Z over RT; v1 over COM.
+class ActionTest : public test::ClauseTest {
+ protected:
+  struct Compiled {
+    Status st;
+    CheckedWrite w;
+    std::string action;
+    DataStatementRecords d;
+    int32_t read = -1;
+  };
+  Compiled compile(const std::string& text, const std::function<void()>& between = {},
+                   char postsim = 'n') {
+    const std::string kind = text.substr(0, 2) == "xd" ? "ds" : "wr";
+    statement(text, 2);
+    richer_model();
+    ZXINC5& z = zxinc5();
+    z.FLTOO.assign(1, "row");
+    z.FLSPSP[1] = ',';
+    header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
+    Compiled c;
+    bool eof = false;
+    KRSRWD(kind, eof, c.w, c.st);
+    EXPECT_EQ(reports(), 0) << text << "\n" << terminal_text();
+    if (between) between();
+    c.st = Status{};
+    compile_tokens(kind, c, postsim);
+    return c;
+  }
+  void compile_tokens(const std::string& kind, Compiled& c, char postsim) {
+    const int32_t unit = open_exs();
+    KRCD3T(unit, 77, kind, c.w, postsim, c.st);
+    Status st;
+    QXREW(unit, st);
+    char tag[4], code[2];
+    if (io::read_record(unit, {io::bytes_into(tag), io::bytes_into(code)}) == 0) {
+      c.action.assign(code, 2);
+      c.read = read_data_statement(unit, c.d);
+    }
+  }
+  int32_t open_exs() {
+    std::string desc = "EXS   ";
+    int32_t unit = 0;
+    Status st;
+    QXUNI2("new", unit, desc, st);
+    io::OpenRequest how;
+    how.status = io::OpenStatus::replace_file;
+    how.access = io::Access::sequential;
+    how.form = io::Form::unformatted;
+    EXPECT_EQ(io::open(unit, (temp_dir() / ("exs" + std::to_string(++files))).string(), how), 0);
+    return unit;
+  }
+  static Ints sets(const DataStatementRecords& d, const std::array<int32_t, 7>& a) {
+    return Ints(a.begin(), a.begin() + d.NARG);
+  }
+  int files = 0;
+};
+
+TEST_F(ActionTest, DisplayOfAWholeCoefficient) {
+  const Compiled c = compile("xdisplay X ;");
+  ASSERT_TRUE(c.st.blank()) << c.st;
+  EXPECT_EQ(c.action, "3t");
+  ASSERT_EQ(c.read, 0);
+  const DataStatementRecords& d = c.d;
+  EXPECT_EQ(d.IGTYPE, "ds");
+  EXPECT_EQ(d.statement, 77);
+  EXPECT_EQ(d.ACTP, 's');
+  EXPECT_EQ(d.object, 1);
+  EXPECT_EQ(sets(d, d.sets), (Ints{1, 4}));
+  EXPECT_EQ(d.FLNO, 0);
+  EXPECT_EQ(d.NWFLNO, -2456);
+  EXPECT_EQ(d.form, '?');
+  EXPECT_EQ(d.header, "    ");
+  EXPECT_EQ(d.header2, "    ");
+  EXPECT_EQ(d.long_name_length, 1);
+  EXPECT_EQ(d.CSTP, 'r');
+  EXPECT_EQ(d.name, fixed("X", 15));
+  EXPECT_EQ(d.first_read, 'y');
+  EXPECT_EQ(d.TXOO, "???");
+  EXPECT_EQ(d.separator, ' ');
+  EXPECT_EQ(d.READNO, 0);
+  EXPECT_EQ(d.CSIUFM, ' ');
+  EXPECT_EQ(d.label, std::string(80, ' '));
+  EXPECT_EQ(d.postsim, 'n');
+  EXPECT_TRUE(d.long_name.empty());
+  // Labelling.
+  EXPECT_EQ(compile("xdisplay X #Sales by region# ;").d.label, fixed("Sales by region", 80));
+}
+
+TEST_F(ActionTest, WritesToFiles) {
+  Compiled c = compile(R"(xwrite X to file OUT header "ABCD" longname "0123456789" ;)");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.IGTYPE, "wr");
+  EXPECT_EQ(c.d.FLNO, 1);
+  EXPECT_EQ(c.d.NWFLNO, 1);
+  EXPECT_EQ(c.d.form, 'h');
+  EXPECT_EQ(c.d.header, "ABCD");
+  EXPECT_EQ(c.d.header2, "ABCD");
+  EXPECT_EQ(c.d.long_name_length, 10);
+  EXPECT_EQ(c.d.long_name, "0123456789");
+  c = compile("xwrite X to file TXT ;");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.form, 't');
+  EXPECT_EQ(c.d.FLNO, 2);
+  EXPECT_EQ(c.d.header, "    ");
+  EXPECT_EQ(c.d.long_name_length, 1);
+  EXPECT_EQ(c.d.long_name, " ");
+  EXPECT_EQ(c.d.TXOO, "row");
+  EXPECT_EQ(c.d.separator, ',');
+  c = compile("xwrite X to terminal ;");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.FLNO, -1);
+  EXPECT_EQ(c.d.NWFLNO, -1);
+  EXPECT_EQ(c.d.form, 't');
+}
+
+TEST_F(ActionTest, ComplexitiesAndSubsetMaps) {
+  // Every index over its declared set.
+  Compiled c = compile(R"(xwrite (all,c,COM) (all,r,REG) X(c,r) to file OUT header "ABCD" ;)");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.ACTP, 'c');
+  EXPECT_EQ(sets(c.d, c.d.IEINT), (Ints{0, 0}));
+  EXPECT_FALSE(c.d.file_flag);
+  // An element of the declared set.
+  c = compile(R"(xwrite (all,r,REG) X("c3",r) to terminal ;)");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.ACTP, 'c');
+  EXPECT_EQ(sets(c.d, c.d.IEINT), (Ints{3, 0}));
+  // An index over a subset.
+  c = compile("xwrite (all,i,IND) (all,r,REG) X(i,r) to terminal ;");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.ACTP, 'S');
+  EXPECT_EQ(sets(c.d, c.d.IEINT), (Ints{0, 0}));
+  EXPECT_EQ(sets(c.d, c.d.data_sets), (Ints{2, 4}));
+  EXPECT_EQ(sets(c.d, c.d.NSSMAP), (Ints{1, 0}));
+  EXPECT_EQ(c.d.maps, (Ints{1}));
+  // Two steps, nearest first: SUB (set 10) in IND in COM.
+  // SUB below IND, declared before the checking.
+  statement("xwrite (all,s,SUB) (all,r,REG) X(s,r) to terminal ;", 2);
+  richer_model();
+  ZXINC5& z = zxinc5();
+  z.STNM.assign(9, "SUB");
+  z.STTP[9] = 'n';
+  z.STELST[9] = 'f';
+  z.STPOSTSIM[9] = 'n';
+  z.NUMST = 10;
+  z.SSLTSN[1] = 10;
+  z.SSBGSN[1] = 2;
+  z.SSPOSTSIM[1] = 'n';
+  z.NUMSS = 2;
+  header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
+  Compiled two;
+  bool eof = false;
+  KRSRWD("wr", eof, two.w, two.st);
+  ASSERT_EQ(reports(), 0) << terminal_text();
+  compile_tokens("wr", two, 'n');
+  ASSERT_EQ(two.read, 0) << two.st;
+  EXPECT_EQ(sets(two.d, two.d.NSSMAP), (Ints{2, 0}));
+  EXPECT_EQ(two.d.maps, (Ints{2, 1}));
+  // An intertemporal quantifier set: the steps negated.
+  c = compile("xwrite (all,i,IND) (all,r,REG) X(i,r) to terminal ;",
+              [] { zxinc5().STTP[1] = 'i'; });
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(sets(c.d, c.d.NSSMAP), (Ints{-1, 0}));
+}
+
+TEST_F(ActionTest, ElementsOfRunTimeSets) {
+  // The one-element set made for the element becomes an index over it.
+  Compiled c = compile(R"(xwrite Z("pork") to terminal ;)");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.ACTP, 'S');
+  EXPECT_EQ(sets(c.d, c.d.IEINT), (Ints{0}));
+  EXPECT_EQ(sets(c.d, c.d.data_sets), (Ints{10}));
+  EXPECT_EQ(sets(c.d, c.d.NSSMAP), (Ints{1}));
+  EXPECT_EQ(c.d.maps, (Ints{2}));
+  // A set of two elements cannot stand for one.
+  c = compile(R"(xwrite Z("pork") to terminal ;)", [] { zxinc5().SZUB[9] = 2; });
+  EXPECT_EQ(c.st.significant(), "E - KRSCEN check failed");
+  c = compile(R"(xwrite Z("pork") to terminal ;)", [] { zxinc5().SSBGSN[1] = 6; });
+  EXPECT_EQ(c.st.significant(), "E - KRSCEN check - not a subset");
+}
+
+TEST_F(ActionTest, SetsAndAllSets) {
+  Compiled c = compile(R"(xwrite (set) REG to file OUT header "REGS" ;)");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.object, -4);
+  EXPECT_EQ(c.d.NARG, 0);
+  EXPECT_EQ(c.d.CSTP, 's');
+  EXPECT_EQ(c.d.name, fixed("REG", 15));
+  EXPECT_EQ(c.d.TXOO, "???");
+  EXPECT_EQ(c.d.CSIUFM, 'n');
+  c = compile(R"(xwrite (allsets) to file OUT ;)");
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.object, -1);
+  EXPECT_EQ(c.d.header, "xXaS");
+  EXPECT_EQ(c.d.header2, "xXaS");
+  EXPECT_EQ(c.d.CSTP, 'S');
+  EXPECT_EQ(c.d.name, std::string(15, ' '));
+  // The set COM, number 1, is not all sets.
+  c = compile(R"(xwrite (set) COM to file OUT header "COMS" ;)");
+  EXPECT_EQ(c.d.CSTP, 's');
+  EXPECT_EQ(c.d.name, fixed("COM", 15));
+}
+
+TEST_F(ActionTest, SetMappings) {
+  const auto mapping = [] {
+    ZXINC1& k = zxinc1();
+    k.CSMPDM[2] = 5;
+    k.CSMPCD[2] = 1;
+  };
+  statement("x");
+  Compiled c = compile("xwrite Z to terminal ;", mapping);
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.IGTYPE, "wm");
+  EXPECT_EQ(c.d.map_form, 'i');
+  EXPECT_EQ(c.d.map_name, fixed("Z", 12));
+  EXPECT_EQ(c.d.domain, 5);
+  EXPECT_EQ(c.d.codomain, 1);
+  EXPECT_EQ(c.d.map_long_name_length, 1);
+}
+
+TEST_F(ActionTest, Variables) {
+  // Displayed with an argument list and no quantifiers: "vv".
+  Compiled c = compile(R"(xdisplay (postsim) v1("c2") ;)", [] { zxinc1().VCSTAT[0] = 'c'; });
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.object, -1);
+  EXPECT_EQ(c.d.CSTP, 'r');
+  EXPECT_FALSE(c.d.variable);
+  EXPECT_EQ(c.d.ACTP, 'c');
+  EXPECT_EQ(c.d.postsim, 'n');
+  c = compile("xwrite (postsim) v1 to terminal ;", [] { zxinc1().VCSTAT[0] = 'b'; }, 'y');
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_TRUE(c.d.variable);
+  EXPECT_EQ(c.d.object, 1);
+  EXPECT_EQ(c.d.postsim, 'y');
+  // Substituted out.
+  c = compile("xdisplay (postsim) v1 ;", [] { zxinc1().VCSTAT[0] = 's'; });
+  EXPECT_EQ(c.st.significant(), "E-Cannot write subbed out variable");
+  EXPECT_TRUE(says(R"( %% Sorry, cannot write or display values of variable "v1")"));
+  EXPECT_TRUE(says("  since it has been substituted out of the model."));
+  EXPECT_EQ(c.action, "3t");
+}
+
+// Token records written by hand, for what the checker never gives.
+class HandTokenTest : public ActionTest {
+ protected:
+  void put(std::string_view type, int32_t value, std::string_view text = " ") {
+    ExtraChecking& x = extra_checking();
+    int32_t used = 0;
+    Status st;
+    KRTTK1(0, TokenArray(x.records, "MMREC"), x.NREC + 1, type, value, text, used, st);
+    ASSERT_TRUE(st.blank()) << st;
+    x.NREC += used;
+  }
+  Compiled run(const std::string& kind) {
+    Compiled c;
+    c.w.first_record = 1;
+    c.w.last_record = extra_checking().NREC;
+    compile_tokens(kind, c, 'n');
+    return c;
+  }
+  void SetUp() override {
+    ActionTest::SetUp();
+    statement("x");
+    richer_model();
+  }
+};
+
+TEST_F(HandTokenTest, EighthActiveIndex) {
+  put("op", 0, "BWRIT");
+  put("op", 0, "rv");
+  put("op", 0, "in");
+  for (int32_t k = 1; k <= 8; ++k) {
+    put("op", 0, "ALL");
+    put("in", k);
+    put("st", 1);
+  }
+  EXPECT_EQ(run("wr").st.significant(), "E-TPINSK too large");
+}
+
+TEST_F(HandTokenTest, ByElementsOfAVariable) {
+  zxinc1().VCSTAT[0] = 'c';
+  put("op", 0, "BWRIT");
+  put("op", 0, "vv");
+  put("op", 0, "el");
+  put("ar", 1);
+  put("ln", -1);
+  put("op", 0, "EWRIT");
+  const Compiled c = run("wr");
+  EXPECT_EQ(c.st.significant(), "E-WRMAP problem");
+  EXPECT_EQ(c.action, "3t");
+}
+
+TEST_F(HandTokenTest, MalformedRecords) {
+  const struct {
+    std::vector<std::pair<std::string, int32_t>> tokens;
+    std::string status;
+  } cases[] = {
+      {{{"ar", 1}}, "E-Expected begin operator"},
+      {{{"op BWRIT", 0}, {"ln", 1}}, "E-Expected AR, CS or ALL"},
+      {{{"op BWRIT", 0}, {"op rv", 0}, {"op in", 0}, {"ar", 1}, {"hd", 0}},
+       "E-Expecting a logical file name"},
+      {{{"op BWRIT", 0}, {"op rv", 0}, {"op in", 0}, {"ar", 1}, {"ln", 1}, {"ln", 1}},
+       "E-Expecting a header"},
+      {{{"op BWRIT", 0}, {"op rv", 0}, {"op in", 0}, {"ar", 1}, {"ln", -1}, {"ln", 1}},
+       "E-Expected end operator"},
+      {{{"op BWRIT", 0}, {"op xx", 0}}, "E-Unexpected TKOP for type of write: xx"},
+  };
+  for (const auto& c : cases) {
+    statement("x");
+    richer_model();
+    for (const auto& [t, v] : c.tokens) {
+      if (t.substr(0, 2) == "op") {
+        put("op", 0, t.substr(3));
+      } else {
+        put(t, v);
+      }
+    }
+    EXPECT_EQ(run("wr").st.significant(), c.status) << c.tokens.size();
+  }
+  EXPECT_EQ(run("xx").st.significant(), "E-Unexpected type");
+}
+
+TEST_F(HandTokenTest, TooManySubsetMaps) {
+  // A chain of 31 subsets below COM; Y(i,j) with both over the smallest
+  // needs 62 maps.
+  ZXINC5& z = zxinc5();
+  int32_t below = 1;
+  for (int32_t k = 1; k <= 31; ++k) {
+    const std::size_t s = static_cast<std::size_t>(z.NUMST++);
+    z.STNM.assign(s, "C" + std::to_string(k));
+    z.STTP[s] = 'n';
+    z.STELST[s] = 'f';
+    const std::size_t d = static_cast<std::size_t>(z.NUMSS++);
+    z.SSLTSN[d] = z.NUMST;
+    z.SSBGSN[d] = below;
+    z.SSPOSTSIM[d] = 'n';
+    below = z.NUMST;
+  }
+  put("op", 0, "BDISP");
+  put("op", 0, "ALL");
+  put("in", 1);
+  put("st", below);
+  put("op", 0, "ALL");
+  put("in", 2);
+  put("st", below);
+  put("rv", 2);
+  put("in", 1);
+  put("in", 2);
+  put("op", 0, "EALL");
+  put("op", 0, "EALL");
+  put("op", 0, "EDISP");
+  const Compiled c = run("ds");
+  EXPECT_EQ(c.st.significant(), "E-Too many subset maps");
+  EXPECT_TRUE(shown("Cannot write or display 'Y': its arguments need 62 subset maps; at most 60"))
+      << terminal_text();
+  EXPECT_TRUE(says(" are allowed."));
+  EXPECT_FALSE(internal_error());
+}
+
+TEST_F(HandTokenTest, RecordsRoundTripAndBadFields) {
+  DataStatementRecords d;
+  d.IGTYPE = "wm";
+  d.statement = 5;
+  d.ACTP = 'S';
+  d.NARG = 2;
+  d.sets = {1, 4};
+  d.IEINT = {0, 2};
+  d.data_sets = {2, 4};
+  d.NSSMAP = {1, 0};
+  d.maps = {1};
+  d.long_name_length = 3;
+  d.long_name = "abc";
+  d.file_flag = true;
+  d.variable = true;
+  d.label = fixed("lab", 80);
+  const int32_t unit = open_exs();
+  ASSERT_EQ(write_data_statement(unit, d), 0);
+  d.NARG = 9;
+  d.ACTP = 's';
+  ASSERT_EQ(write_data_statement(unit, d), 0);
+  Status st;
+  QXREW(unit, st);
+  DataStatementRecords back;
+  ASSERT_EQ(read_data_statement(unit, back), 0);
+  EXPECT_EQ(back.IGTYPE, "wm");
+  EXPECT_EQ(sets(back, back.data_sets), (Ints{2, 4}));
+  EXPECT_EQ(back.maps, (Ints{1}));
+  EXPECT_EQ(back.long_name, "abc");
+  EXPECT_TRUE(back.file_flag);
+  EXPECT_TRUE(back.variable);
+  EXPECT_EQ(back.label, fixed("lab", 80));
+  EXPECT_EQ(read_data_statement(unit, back), kBadDataStatement);
+}
+
+}  // namespace
+}  // namespace morvick
