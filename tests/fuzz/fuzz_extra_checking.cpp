@@ -6,8 +6,10 @@
 // Layout: byte 0 holds flags (bit 0: no spare entries, as DEBG(165) asks);
 // the rest is split at LF into statements: the first byte of each picks the
 // keyword, the others are its text, and " ;" ends it.  Only keywords whose
-// checker is built are picked.  The internal-error flag is never set; the
-// status is blank, a warning or the stop after the user's errors; with a
+// checker is built are picked.  The internal-error flag is never set (but
+// by the placeholders of the set and subset actions and of the header
+// clash check, which end a run that reaches them); the status is blank, a
+// warning or the stop after the user's errors; with a
 // blank status the EXS file is empty (no actions) or a list of framed
 // actions ending with "dn"; no table count passes its dimension; the INF
 // file is gone.
@@ -42,7 +44,15 @@ using fuzzing::check;
 namespace fs = std::filesystem;
 
 // The keywords whose checker is built.
-constexpr std::array<std::string_view, 1> kKeywords = {"xpostsim"};
+constexpr std::array<std::string_view, 3> kKeywords = {"xdisplay", "xpostsim", "xwrite"};
+
+// The placeholders a checked statement may reach while the issues that
+// build them are open.
+bool placeholder_reached(const Status& st) {
+  for (std::string_view name : {"KRSWTR", "KRCDST", "KRCDSS"})
+    if (st == "E-Not yet built: " + std::string(name)) return true;
+  return false;
+}
 
 struct Folder {
   Folder() {
@@ -72,7 +82,9 @@ void small_model(const std::array<int32_t, 7>& c, bool no_spare, int32_t el2) {
   ZXINC5_ALLTR(nextr, st);
   ZXINC5_ALLFL(4 + nexfl + 3, st);
   ZXINC1_ALLCS(5, st);
+  ZXINC1_ALLCSS(8, st);
   ZXINC1_ALLVC(1, st);
+  ZXINC1_ALLVCS(1, st);
   check(!st.failed());
   ZXINC5& z = zxinc5();
   z.NUMIG = 3;
@@ -120,8 +132,25 @@ void small_model(const std::array<int32_t, 7>& c, bool no_spare, int32_t el2) {
     cs.CSPOSTSIM[k] = 'n';
   }
   cs.CSMPTP.assign(4, "mp");
+  // Arguments: CA over F and R, CS over R, CN none, CI over F, F and F,
+  // MAP over F (a mapping from F to R); v over F.
+  const std::array<int32_t, 5> nind = {2, 1, 0, 3, 1};
+  const std::array<int32_t, 7> argument_sets = {1, 2, 2, 1, 1, 1, 1};
+  int32_t next = 1;
+  for (std::size_t k = 0; k < 5; ++k) {
+    cs.CSNIND[k] = nind[k];
+    cs.CSSTNP[k] = next;
+    next += nind[k];
+  }
+  for (std::size_t k = 0; k < argument_sets.size(); ++k) cs.CSSTN[k] = argument_sets[k];
+  cs.CSMPDM[4] = 1;
+  cs.CSMPCD[4] = 2;
   cs.NUMVC = 1;
   cs.VCNAM.assign(0, "v");
+  cs.VCNIND[0] = 1;
+  cs.VCSTNP[0] = 1;
+  cs.VCSTN[0] = 1;
+  cs.VCSTAT[0] = 'c';
   // Old and new Header Array files, a text file and a GAMS file.
   const std::array<std::string_view, 4> files = {"OLDHA", "NEWHA", "TXT", "GMS"};
   const std::array<std::string_view, 4> types3 = {"old", "new", "old", "new"};
@@ -210,8 +239,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t numfl = 4;
   int32_t csrig = 2;
   KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, cm, true, csrig, el2, st);
-  check(qxbas1().internal_error == 0);
-  check(st.blank() || st.first() == 'W' ||
+  const bool placeholder = placeholder_reached(st);
+  check(qxbas1().internal_error == 0 || placeholder);
+  check(st.blank() || st.first() == 'W' || placeholder ||
         st == R"(E-Errors found in "extra" statements on Command file)");
   const ZXINC5& z = zxinc5();
   check(z.NUMIG <= z.MMNIG && z.NUMST <= z.MMNST && z.NUMSS <= z.MMNSS && z.NUMWR <= z.MMNWR &&
