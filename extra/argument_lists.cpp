@@ -33,16 +33,6 @@ struct Read {
   std::string_view token() const { return std::string_view(text.data(), static_cast<std::size_t>(length)); }
 };
 
-void report_at(bool syntax, int64_t position, Status& st) {
-  CheckedStatement where = extra_checking().statement;
-  where.position = position;
-  if (syntax) {
-    KRSSE2(where, st);
-  } else {
-    KRSME2(where, st);
-  }
-}
-
 // A report and its line.
 void refuse(bool syntax, int64_t position, std::string_view line, std::string_view text,
             int32_t number, Status& st) {

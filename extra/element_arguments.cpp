@@ -32,12 +32,6 @@ bool holds(int32_t record, std::string_view name, Status& st) {
   return equal;
 }
 
-void refuse(int64_t position, Status& st) {
-  CheckedStatement where = extra_checking().statement;
-  where.position = position;
-  KRSME2(where, st);
-}
-
 // The first name "S@..." for the element that no set 1..n-1 has: the
 // element's first 10 characters (other than letters, digits, "_" and "@"
 // made "_"), then with a counter over the last places of 7 characters.
@@ -103,14 +97,14 @@ void KRSCEN(std::string_view name, int32_t s, int32_t& element, int32_t& result_
         return;
       }
     }
-    refuse(position, st);
+    report_at(false, position, st);
     if (trace_failed(st, "KRSCEN")) return;
     explain(" Expected an element of the set '%t'.", "", sig(z.STNM[at(s)]), 0, st);
     if (trace_failed(st, "KRSCEN")) return;
     return;
   }
   if (code == 'i') {
-    refuse(position, st);
+    report_at(false, position, st);
     if (trace_failed(st, "KRSCEN")) return;
     explain(" Intertemporal elements of intertemporal sets are not",
             R"(\n  allowed as arguments.)", "", 0, st);
@@ -120,7 +114,7 @@ void KRSCEN(std::string_view name, int32_t s, int32_t& element, int32_t& result_
     return;
   }
   if (code == 'u') {
-    refuse(position, st);
+    report_at(false, position, st);
     if (trace_failed(st, "KRSCEN")) return;
     explain(" No elements of the set '%t' have been declared.", "", sig(z.STNM[at(s)]), 0, st);
     if (trace_failed(st, "KRSCEN")) return;

@@ -69,9 +69,7 @@ void KRSITCH(int32_t ranging, int32_t required, char kind, std::string_view inde
     }
   }
   if (which == ' ') return;
-  CheckedStatement where = extra_checking().statement;
-  where.position = position;
-  KRSME2(where, st);
+  report_at(false, position, st);
   if (trace_failed(st, "KRSITCH")) return;
   const std::string_view q_name = sig(z.STNM[at(required)]);
   const std::string_view r_name = sig(z.STNM[at(ranging)]);

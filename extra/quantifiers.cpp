@@ -16,16 +16,6 @@ namespace morvick {
 
 namespace {
 
-void report_at(bool syntax, int64_t position, Status& st) {
-  CheckedStatement where = extra_checking().statement;
-  where.position = position;
-  if (syntax) {
-    KRSSE2(where, st);
-  } else {
-    KRSME2(where, st);
-  }
-}
-
 bool one_of(std::string_view code, std::string_view list) {
   for (std::size_t k = 0; k + 1 < list.size(); k += 2)
     if (list.substr(k, 2) == code) return true;

@@ -47,16 +47,6 @@ struct Read {
   }
 };
 
-void report_at(bool syntax, int64_t position, Status& st) {
-  CheckedStatement where = extra_checking().statement;
-  where.position = position;
-  if (syntax) {
-    KRSSE2(where, st);
-  } else {
-    KRSME2(where, st);
-  }
-}
-
 // An explanation of up to three pieces and two texts.
 void say(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view t1,
          std::string_view t2, Status& st) {

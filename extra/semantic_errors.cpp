@@ -39,6 +39,16 @@ void KRSME2(const CheckedStatement& statement, Status& st) {
   report(statement, "KRSME2", st);
 }
 
+void report_at(bool syntax, int64_t position, Status& st) {
+  CheckedStatement where = extra_checking().statement;
+  where.position = position;
+  if (syntax) {
+    KRSSE2(where, st);
+  } else {
+    KRSME2(where, st);
+  }
+}
+
 void fail_checking(std::string_view status_text, std::string_view routine, Status& st) {
   st.set(status_text);
   QXPGER(0);

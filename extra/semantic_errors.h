@@ -29,6 +29,10 @@ void KRSSE2(const CheckedStatement& statement, Status& st);
 // error if SEMCHK is FALSE", internal).
 void KRSME2(const CheckedStatement& statement, Status& st);
 
+// A syntax (syntax true) or semantic error of the statement being checked
+// (extra_checking().statement) at store position `position`.
+void report_at(bool syntax, int64_t position, Status& st);
+
 // An internal inconsistency found while checking: the status, the banner
 // on the terminal and on the INF file (when one is open) and the trace.
 void fail_checking(std::string_view status_text, std::string_view routine, Status& st);
