@@ -309,8 +309,9 @@ void Checker::object(Status& st) {
     if (st.failed()) return;
     for (int32_t k = 1; k <= tail; ++k)
       x_.records.assign(at(ar_record_ + used + k - 1), saved[at(k)]);
+    const int32_t expected = x_.NREC + used - ar_records_;
     x_.NREC = ar_record_ + used + tail - 1;
-    if (x_.NREC != ar_record_ + used + tail - 1) {
+    if (x_.NREC != expected) {
       QXTO2I("NREC=%i, NSAVE=%i", R"(\x)", used, ar_records_, st);
       return fail_checking("E-NREC mismatch", "KRSRWD", st);
     }
