@@ -6,9 +6,11 @@
 // Layout: byte 0 holds flags (bit 0: no spare entries, as DEBG(165) asks);
 // the rest is split at LF into statements: the first byte of each picks the
 // keyword, the others are its text, and " ;" ends it.  Only keywords whose
-// checker is built are picked.  The internal-error flag is never set (but
-// by the placeholders of the set and subset actions and of the header
-// clash check, which end a run that reaches them); the status is blank, a
+// checker is built are picked.  The header clash check of writes is
+// replaced by one that finds no clash, so that writes to Header Array
+// files reach their action.  The internal-error flag is never set (but by
+// the placeholders of the set and subset actions, which end a run that
+// reaches them); the status is blank, a
 // warning or the stop after the user's errors; with a
 // blank status the EXS file is empty (no actions) or a list of framed
 // actions ending with "dn"; no table count passes its dimension; the INF
@@ -28,6 +30,7 @@
 #include "extra/checking_context.h"
 #include "extra/extra_checking.h"
 #include "extra/extra_counts.h"
+#include "extra/read_write_display.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
@@ -49,7 +52,7 @@ constexpr std::array<std::string_view, 3> kKeywords = {"xdisplay", "xpostsim", "
 // The placeholders a checked statement may reach while the issues that
 // build them are open.
 bool placeholder_reached(const Status& st) {
-  for (std::string_view name : {"KRSWTR", "KRCDST", "KRCDSS"})
+  for (std::string_view name : {"KRCDST", "KRCDSS"})
     if (st == "E-Not yet built: " + std::string(name)) return true;
   return false;
 }
@@ -235,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   small_model(c, no_spare, el2);
   check(st.blank());
 
+  header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
   bool actions = false;
   int32_t numfl = 4;
   int32_t csrig = 2;
