@@ -30,7 +30,9 @@ struct Read {
   int64_t position = 0;
   std::string text = std::string(kTokenWidth, ' ');
   int32_t length = 0;
-  std::string_view token() const { return std::string_view(text.data(), static_cast<std::size_t>(length)); }
+  std::string_view token() const {
+    return std::string_view(text.data(), static_cast<std::size_t>(length));
+  }
 };
 
 // A report and its line.

@@ -69,6 +69,8 @@ struct ExtraChecking {
   // back at its end).
   int32_t NUMFL = 0;
   int32_t displays = 0;
+  // READ statements checked (only the model compiler gives them).
+  int32_t reads = 0;
   // Entries of CSRIG in use.
   int32_t csrig_used = 0;
   ActiveIndices active;

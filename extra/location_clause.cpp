@@ -25,7 +25,9 @@ void refuse_at(bool syntax, int64_t position, std::string_view line, std::string
 // The header codes of the transfers of all unread and all unwritten headers.
 bool is_transfer_code(std::string_view header) { return header == " % r" || header == " % w"; }
 
-bool all_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool all_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 bool is_name(std::string_view token, char cls, std::string_view word, Status& st) {
   if (cls != 'n') return false;

@@ -6,6 +6,7 @@
 
 #include "extra/argument_lists.h"
 #include "extra/checking_context.h"
+#include "extra/compiler_stubs.h"
 #include "extra/file_subset_transfer.h"
 #include "extra/lexer.h"
 #include "extra/location_clause.h"
@@ -290,6 +291,28 @@ void Checker::object(Status& st) {
     }
     out_.argument_kind = quantifiers_ == 0 && list.count == 0 ? 'a' : list.coverage;
   }
+  if (read_ && keeps_tokens() && which_ == 'c' && object_ > 0) {
+    if (list.count > 0) {
+      for (int32_t l = 1; l <= std::min(list.count, kMaxArguments); ++l) {
+        int32_t& d = out_.descriptors[at(l)];
+        if (list.kinds[at(l)] == 'i') {
+          bool found = false;
+          int32_t k = 0;
+          IARFD(list.numbers[at(l)], kMaxActiveIndices, x_.active.numbers, 1, x_.active.TPINSK,
+                found, k, st);
+          if (st.failed()) return;
+          d = found ? x_.active.sets[at(k)] : 0;
+        } else if (list.kinds[at(l)] == 'e') {
+          d = -list.numbers[at(l)];
+        } else {
+          return fail_checking("E-Unexpected ISINEL value", "KRSRWD", st);
+        }
+      }
+    } else {
+      for (int32_t l = 1; l <= std::min(c.CSNIND[at(object_)], kMaxArguments); ++l)
+        out_.descriptors[at(l)] = c.CSSTN[at(c.CSSTNP[at(object_)] + l - 1)];
+    }
+  }
   if (quantifiers_ == 0 && list.count > 0 && keeps_tokens() && ar_record_ > 0) {
     // The whole object becomes the object of the argument list: the token
     // is written again in place, the argument tokens moved when it takes a
@@ -430,8 +453,9 @@ void Checker::end_of_statement(Status& st) {
     } else if (display_) {
       out_.ordinal = ++x_.displays;
     } else {
-      out_.ordinal = 0;
-      if (out_.if_header_exists == 'y' && sig(out_.header).empty()) {
+      out_.ordinal = ++x_.reads;
+      out_.read_number = out_.ordinal;
+      if (out_.if_header_exists == 'y' && out_.header.find_first_not_of(' ') == std::string::npos) {
         refuse(false, r_.position, " Qualifier IfHeaderExists only allowed",
                " when a header to read from is specified.", "", "", "", st);
         if (st.failed()) return;
@@ -499,6 +523,7 @@ void Checker::run(Status& st) {
   if (!write_ && !display_ && !read_)
     return fail_checking("E-Unexpected statement type", "KRSRWD", st);
   x_.active.TPINSK = 0;
+  if (read_) out_.read_kind = 'y';
   if (keeps_tokens()) {
     out_.first_record = x_.NREC + 1;
     token("op", 0, write_ ? "BWRIT" : display_ ? "BDISP" : "BREAD", st);
@@ -686,6 +711,8 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   std::string long_name(70, ' ');
   int32_t long_name_length = 1;
   char WRMAPC = 'i';
+  bool read_by_element = false;
+  std::string element_name(12, ' ');
   int32_t NIE = 0;
   std::array<char, 7> INEL{};
   std::array<int32_t, 7> A{};
@@ -797,6 +824,11 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
             element_sets[at(k)] = a.set;
           }
           state = operators > 0 ? 4 : is_display ? 8 : 5;
+          if (is_read && write.by_elements == 'e' && operators == 0 && NIE == 1 &&
+              INEL[0] == 'e') {
+            read_by_element = true;
+            state = 7;
+          }
         }
         break;
       case 4:
@@ -835,6 +867,11 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
         break;
       case 7:
         if (tp != "lg") return fail3t("E-Expecting long name", st);
+        if (read_by_element) {
+          element_name = fixed(tk.tkcha2, 12);
+          state = 5;
+          break;
+        }
         long_name = fixed(tk.tkcha2, 70);
         long_name_length = KRSLL(long_name);
         state = 8;
@@ -934,6 +971,62 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
       }
     }
   }
+  if (is_read && write.by_elements == 'e') {
+    // A read of a set mapping by element names: the "me" action.
+    if (CSNO <= 0) return fail3t("E-Unexpected CSNO", st);
+    const int32_t domain = c.CSMPDM[at(CSNO)];
+    int32_t B1 = 0;
+    char letter = ' ';
+    std::string set_name(12, ' ');
+    std::vector<int32_t> maps;
+    if (complexity == 's') {
+      B1 = domain;
+    } else if (complexity == 'S') {
+      B1 = B[0];
+      maps = D;
+      set_name = fixed(z.STNM[at(B1)], 12);
+      letter = z.STTP[at(B1)];
+      if (static_cast<int32_t>(maps.size()) > 6) {
+        QXTO2(R"(\n At present subset nesting level when reading a mapping)",
+              R"(\n  BY_ELEMENTS is at most %i. Read of values of %t for)", sig(c.CSNAM[at(CSNO)]),
+              "", 6, 0, st);
+        if (trace_failed(st, "KRCD3T")) return;
+        QXTO2("   argument values in the set %t requires %i subset maps.",
+              R"(\n  Cannot read this - suggest adding subset statements \n%s)", sig(set_name),
+              "to reduce number of subset maps.", static_cast<int32_t>(maps.size()), 0, st);
+        if (trace_failed(st, "KRCD3T")) return;
+        return fail3t_quietly("E-Too many set mappings", st);
+      }
+    } else if (complexity == 'c') {
+      if (NIE != 1) return fail3t("E-Unexpected NIE for read mapping by elements", st);
+      if (INEL[0] == 'i') {
+        int32_t set = 0;
+        if (!active_set(A[0], set) || set != domain)
+          return fail3t("E-Unexpected STNISK(1) map by elements", st);
+        B1 = domain;
+      } else if (INEL[0] == 'e') {
+        letter = 'e';
+        B1 = domain;
+      } else {
+        return fail3t(std::string("E-Unexpected INEL(1) map by elements: ") + INEL[0], st);
+      }
+    } else {
+      return fail3t(std::string("E-Unexpected ACTP for reading mapping: ") + complexity, st);
+    }
+    const int32_t m = static_cast<int32_t>(maps.size());
+    const int32_t codomain = c.CSMPCD[at(CSNO)];
+    const int32_t read_file = write.file;
+    if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("me")}))
+      return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
+    if (const int32_t r = io::write_record(
+            exs_unit, {io::bytes_of("    "), io::bytes_of(read_file), io::bytes_of(write.header),
+                       io::bytes_of(domain), io::bytes_of(codomain), io::bytes_of(CSNO),
+                       io::bytes_of(m), io::bytes_of(std::span<const int32_t>(maps)),
+                       io::bytes_of(B1), io::bytes_of(letter), io::bytes_of(set_name),
+                       io::bytes_of(element_name)}))
+      return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
+    return;
+  }
   if (CSNO > 0 && !variable && c.CSTP[at(CSNO)] == 'i' && c.CSNIND[at(CSNO)] > 2) {
     if (is_read) return fail3t("E-Reads of int coeff of at most 2 dim only", st);
     if (is_write && complexity != 's')
@@ -941,7 +1034,18 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   }
   DataStatementRecords d;
   d.header2 = header;
-  const int32_t file_used = file;
+  int32_t file_used = file;
+  if (is_read && format != 'h') {
+    // The read's number stands for the header of a text file.
+    const std::string number = std::to_string(write.read_number);
+    d.header2 = number.size() >= 4 ? number.substr(number.size() - 4)
+                                   : std::string(4 - number.size(), ' ') + number;
+    file_used = 0;
+  }
+  if (is_read && CSNO > 0 && !variable && c.CSOW[at(CSNO)] != 0) {
+    KRCDFA(st);
+    if (trace_failed(st, "KRCD3T")) return;
+  }
   const bool mapping = is_write && CSNO > 0 && !variable && c.CSMPDM[at(CSNO)] > 0;
   const bool all_sets = is_write && header == "xXaS";
   if (is_write && !all_sets && !(type_read && mapping_read))
@@ -1007,8 +1111,8 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
     d.variable = variable_written && is_write;
   }
   d.UPDMOD = false;
-  d.first_read = 'y';
-  d.READNO = 0;
+  d.first_read = is_read ? write.read_kind : 'y';
+  d.READNO = is_read ? write.read_number : 0;
   d.postsim = postsim;
   d.if_header_exists = write.if_header_exists;
   if (is_write) d.long_name = long_name.substr(0, static_cast<std::size_t>(long_name_length));

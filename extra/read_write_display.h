@@ -12,6 +12,7 @@
 #ifndef MORVICK_EXTRA_READ_WRITE_DISPLAY_H
 #define MORVICK_EXTRA_READ_WRITE_DISPLAY_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,9 +39,15 @@ struct CheckedWrite {
   int32_t first_record = 0;  // the statement's token records
   int32_t last_record = 0;
   int32_t ordinal = 0;       // the new NUMWR, display or read count
-  // READ only (the model compiler's): BY_ELEMENTS "e", IfHeaderExists "y".
+  // READ only (the model compiler's): BY_ELEMENTS "e", IfHeaderExists "y",
+  // the read kind ("y" an ordinary read), the read's number, and per
+  // argument the set of its quantifier (an index) or minus the element's
+  // number (an element); without an argument list the coefficient's sets.
   char by_elements = ' ';
   char if_header_exists = ' ';
+  char read_kind = '?';
+  int32_t read_number = 0;
+  std::array<int32_t, 7> descriptors{};
 };
 
 // Checks an xwrite ("wr"), xdisplay ("ds") or READ ("rd") statement.  A

@@ -415,3 +415,92 @@ TEST_F(HandTokenTest, RecordsRoundTripAndBadFields) {
 
 }  // namespace
 }  // namespace morvick
+
+namespace morvick {
+namespace {
+
+// READ statements, which only the model compiler gives: checked and
+// compiled lightly.
+class ReadTest : public ActionTest {
+ protected:
+  Compiled read(const std::string& text, const std::function<void()>& before = {}) {
+    statement(text, 2);
+    richer_model();
+    if (before) before();
+    header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
+    Compiled c;
+    bool eof = false;
+    KRSRWD("rd", eof, c.w, c.st);
+    return c;
+  }
+};
+
+TEST_F(ReadTest, CheckedReads) {
+  Compiled c = read(R"(xread X from file OLD header "abcd" ;)");
+  EXPECT_EQ(reports(), 0) << terminal_text();
+  EXPECT_EQ(tokens(), (std::vector<std::string>{"op BREAD", "ar 1", "ln 3", "hd abcd",
+                                                "op EREAD"}));
+  EXPECT_EQ(c.w.ordinal, 1);
+  EXPECT_EQ(c.w.read_kind, 'y');
+  EXPECT_EQ(Ints(c.w.descriptors.begin(), c.w.descriptors.begin() + 2), (Ints{1, 4}));
+  c = read(R"(xread (all,i,IND) X(i,"r2") from file OLD header "abcd" ;)");
+  EXPECT_EQ(reports(), 0) << terminal_text();
+  EXPECT_EQ(Ints(c.w.descriptors.begin(), c.w.descriptors.begin() + 2), (Ints{2, -2}));
+  compile_tokens("rd", c, 'n');
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.IGTYPE, "rd");
+  EXPECT_EQ(c.d.READNO, 1);
+  EXPECT_EQ(c.d.first_read, 'y');
+  EXPECT_EQ(c.d.header2, "abcd");
+  EXPECT_EQ(c.d.ACTP, 'S');
+}
+
+TEST_F(ReadTest, RefusedReads) {
+  read(R"(xread (ifheaderexists) X from file OLD ;)");
+  EXPECT_TRUE(
+      says(" Qualifier IfHeaderExists only allowed when a header to read from is specified."))
+      << terminal_text();
+  read(R"(xread X from file GMS ;)");
+  EXPECT_TRUE(says(" Cannot READ from a GAMS file."));
+  read(R"(xread (by_elements) X from file OLD header "abcd" ;)");
+  EXPECT_TRUE(says(" Only set mappings can be read/written BY_ELEMENTS."));
+  read(R"(xread (nonsense) X from file OLD header "abcd" ;)");
+  EXPECT_TRUE(says(" Expecting READ qualifier BY_ELEMENTS or IFHeaderExists."));
+}
+
+TEST_F(ReadTest, ReadOfAMappingByElements) {
+  const auto mapping = [] {
+    ZXINC1& k = zxinc1();
+    k.CSMPDM[2] = 5;
+    k.CSMPCD[2] = 1;
+    k.CSTP[2] = 'i';
+  };
+  Compiled c = read(R"(xread (by_elements) Z from file OLD header "mp" ;)", mapping);
+  EXPECT_EQ(reports(), 0) << terminal_text();
+  const int32_t unit = open_exs();
+  KRCD3T(unit, 9, "rd", c.w, 'n', c.st);
+  ASSERT_TRUE(c.st.blank()) << c.st;
+  Status st;
+  QXREW(unit, st);
+  char tag[4], code[2];
+  ASSERT_EQ(io::read_record(unit, {io::bytes_into(tag), io::bytes_into(code)}), 0);
+  EXPECT_EQ(std::string(code, 2), "me");
+  int32_t file = 0, domain = 0, codomain = 0, object = 0, m = -1, b1 = 0;
+  char header[4], letter = '?';
+  ASSERT_EQ(io::read_record(unit, {io::bytes_into(tag), io::bytes_into(file),
+                                   io::bytes_into(header), io::bytes_into(domain),
+                                   io::bytes_into(codomain), io::bytes_into(object),
+                                   io::bytes_into(m), io::bytes_into(b1), io::bytes_into(letter)}),
+            0);
+  EXPECT_EQ(file, 3);
+  EXPECT_EQ(std::string(header, 4), "mp  ");
+  EXPECT_EQ(domain, 5);
+  EXPECT_EQ(codomain, 1);
+  EXPECT_EQ(object, 3);
+  EXPECT_EQ(m, 0);
+  EXPECT_EQ(b1, 5);
+  EXPECT_EQ(letter, ' ');
+}
+
+}  // namespace
+}  // namespace morvick

@@ -210,7 +210,8 @@ TEST_F(WriteCheckTest, ValuesOfTheCoefficient) {
   const int32_t warnings = QXWRN("hm", 0);
   st = Status{};
   KRSRWD("ds", end, w, st);
-  EXPECT_EQ(st.significant(), R"(W-Only some values assigned to coefficient in "extra" write/display)");
+  EXPECT_EQ(st.significant(),
+            R"(W-Only some values assigned to coefficient in "extra" write/display)");
   EXPECT_EQ(QXWRN("hm", 0), warnings + 1);
   EXPECT_EQ(reports(), 0);
   EXPECT_TRUE(shown("Only some values have been assigned to coefficient"));
