@@ -311,8 +311,9 @@ Helpers::~Helpers() {
   {
     std::unique_lock lock(m_);
     stop_ = true;
+    stopping_.store(true, std::memory_order_relaxed);
   }
-  cv_.notify_all();
+  work_cv_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -324,6 +325,7 @@ uint64_t Helpers::post(std::function<void()> job, bool first) {
     return ++posted_;
   }
   uint64_t number = 0;
+  bool wake = false;
   {
     std::unique_lock lock(m_);
     number = ++posted_;
@@ -333,8 +335,11 @@ uint64_t Helpers::post(std::function<void()> job, bool first) {
     } else {
       jobs_.push_back({number, std::move(job)});
     }
+    queued_.store(jobs_.size(), std::memory_order_relaxed);
+    wake = sleeping_ > 0;
   }
-  cv_.notify_one();
+  // (A helper that is not asleep looks at the queue before it sleeps.)
+  if (wake) work_cv_.notify_one();
   return number;
 }
 
@@ -351,7 +356,9 @@ void Helpers::wait(uint64_t job) {
     } else if (!jobs_.empty()) {
       run_job(lock, jobs_.begin(), false);
     } else {
-      cv_.wait(lock);
+      ++waiting_;
+      done_cv_.wait(lock);
+      --waiting_;
     }
   }
 }
@@ -378,19 +385,43 @@ void Helpers::run_job(std::unique_lock<std::mutex>& lock, std::deque<Job>::itera
                       bool late) {
   Job job = std::move(*at);
   jobs_.erase(at);
+  queued_.store(jobs_.size(), std::memory_order_relaxed);
   lock.unlock();
   if (late) std::this_thread::sleep_for(std::chrono::microseconds(delay_us_));
   job.work();
   lock.lock();
   done_[job.number] = 1;
   ++finished_;
-  cv_.notify_all();
+  if (waiting_ > 0) done_cv_.notify_all();
 }
 
+namespace {
+thread_local int t_late_us = 0;
+}  // namespace
+
+int Helpers::late_us() { return t_late_us; }
+
 void Helpers::run(bool late) {
+  if (late) t_late_us = delay_us_;
+  // A helper out of work looks at the queue for a while before it sleeps,
+  // so that jobs posted one after another are taken without a wake-up
+  // each (a wake-up costs the poster a system call).
+  constexpr auto kLookout = std::chrono::microseconds(200);
   std::unique_lock lock(m_);
   for (;;) {
-    cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+    if (jobs_.empty() && !stop_) {
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kLookout;
+      while (queued_.load(std::memory_order_relaxed) == 0 &&
+             !stopping_.load(std::memory_order_relaxed) &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      lock.lock();
+    }
+    ++sleeping_;
+    work_cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+    --sleeping_;
     if (jobs_.empty()) return;  // stopping, every job taken
     run_job(lock, jobs_.begin(), late);
   }

@@ -295,6 +295,10 @@ class Helpers {
   // waiting; false when there was none (that job is then running in a
   // helper, or done), so that the caller may do the work another way.
   bool help(uint64_t job);
+  // In a job: the delay the tuning gives the first helper when this thread
+  // is that helper (0 otherwise), for jobs that run long and should be
+  // late in each piece of work they take.
+  static int late_us();
 
  private:
   struct Job {
@@ -307,12 +311,17 @@ class Helpers {
   void run_job(std::unique_lock<std::mutex>& lock, std::deque<Job>::iterator at, bool late);
   std::deque<Job>::iterator find(uint64_t job);
   std::mutex m_;
-  std::condition_variable cv_;
+  std::condition_variable work_cv_;  // helpers wait for jobs
+  std::condition_variable done_cv_;  // wait() waits for jobs to finish
   std::deque<Job> jobs_;
+  std::atomic<std::size_t> queued_{0};  // jobs_.size(), read by idle helpers without the lock
+  int sleeping_ = 0;                   // helpers waiting on work_cv_
+  int waiting_ = 0;                    // callers waiting on done_cv_
   uint64_t posted_ = 0;
   uint64_t finished_ = 0;       // jobs done
   std::vector<char> done_{0};   // by number
   bool stop_ = false;
+  std::atomic<bool> stopping_{false};
   int delay_us_ = 0;            // of the first thread (tests)
   std::vector<std::thread> threads_;
 };

@@ -14,10 +14,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "datafiles/array_descriptions.h"
@@ -90,6 +93,11 @@ bool sparse_capacity(std::string_view routine, int32_t& k0, Status& st) {
   k0 = std::min(li, lr) / 2 - 4;
   TSTLEI(1, k0, "E 1 150", st);
   return !trace_failed(st, routine);
+}
+
+// Large writes only: the room of what follows, allocated at once.
+void expect_large_write(int32_t unit, int64_t bytes) {
+  if (bytes >= static_cast<int64_t>(io::kBufferBytes)) io::expect_bytes(unit, bytes);
 }
 
 // The debug options 214..218 force a split at dimension 1..5.
@@ -255,6 +263,9 @@ void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, ReadCursor& src,
     return;
   }
   int64_t krec = t - 1;
+  // Each chunk: a position record of 72 bytes and a value record of 16
+  // besides its values.
+  expect_large_write(unit, add_sat(mul_sat(plan.chunks, 88), mul_sat(product_sat(n), 4)));
 
   if (s == 0) {
     // A single chunk: every value the walk visits (at most C of them).
@@ -357,7 +368,9 @@ void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, ReadCursor& src,
 
 // The lists of the SPSE writer, kept between calls (so that large arrays
 // do not take fresh pages every time): the nonzeros of the segments of the
-// walk being gathered, and the entries of a record that spans segments.
+// walk, one set for each slot of the helpers' ring and one for each
+// segment of a batch gathered here, and the copies of records that span
+// segments.
 struct SparseWriterLists {
   std::vector<int32_t> pos;
   std::vector<float> val;
@@ -365,17 +378,125 @@ struct SparseWriterLists {
   std::vector<float> spanning_val;
 };
 
-// How many of the SPSE writer's segments are gathered ahead.
+// How many of the SPSE writer's segments helpers may gather ahead.
 constexpr int64_t kSlots = 16;
+// The records of at most this many segments (and at most kBatchBytes or
+// kBatchRecords of them) leave in one gathered write.
+constexpr int64_t kBatchSegments = 8;
+constexpr int64_t kBatchBytes = int64_t{2} << 20;
+constexpr std::size_t kBatchRecords = 4096;
+// How long a helper naps while the ring is full (the writer needs longer
+// than that to write a batch).
+constexpr auto kNap = std::chrono::microseconds(50);
+
+// SPSE chunk records waiting to go out together, each made of pieces of
+// the lists where the entries lie (at most two: the copy of the start of a
+// record that spans segments and the rest).  KREC counts down as records
+// close.
+class SparseRecordBatch {
+ public:
+  SparseRecordBatch(int32_t unit, int64_t& krec, int32_t ntot)
+      : unit_(unit), krec_(krec), ntot_(ntot) {
+    heads_.reserve(kBatchRecords);
+    ranges_.reserve(kBatchRecords);
+  }
+  // Entries in the open record.
+  int64_t open() const { return open_; }
+  bool full() const { return bytes_ >= kBatchBytes || heads_.size() >= kBatchRecords; }
+  // k more entries of the open record.
+  void add(const int32_t* pos, const float* val, int64_t k) {
+    if (k > 0) pieces_.push_back({pos, val, k});
+    open_ += k;
+  }
+  // The open record's entries are now those of the given lists (their
+  // copy).
+  void moved(const int32_t* pos, const float* val) {
+    pieces_.clear();
+    if (open_ > 0) pieces_.push_back({pos, val, open_});
+  }
+  void close() {
+    heads_.push_back({static_cast<int32_t>(krec_--), ntot_, static_cast<int32_t>(open_)});
+    const std::array<int32_t, 3>& h = heads_.back();
+    const std::size_t first = items_.size();
+    items_.insert(items_.end(), {io::bytes_of(kBlanks4), io::bytes_of(h[0]), io::bytes_of(h[1]),
+                                 io::bytes_of(h[2])});
+    for (const Piece& p : pieces_) {
+      items_.push_back(io::bytes_of(std::span(p.pos, static_cast<std::size_t>(p.k))));
+    }
+    for (const Piece& p : pieces_) {
+      items_.push_back(io::bytes_of(std::span(p.val, static_cast<std::size_t>(p.k))));
+    }
+    ranges_.push_back({first, items_.size() - first});
+    bytes_ += 24 + 8 * open_;
+    pieces_.clear();
+    open_ = 0;
+  }
+  // Writes the closed records (none after a failure); the I/O status of
+  // the first failure.
+  int32_t flush() {
+    if (failure_ == 0 && !ranges_.empty()) {
+      records_.clear();
+      for (const auto& [first, count] : ranges_) {
+        records_.push_back(std::span<const io::OutBytes>(items_).subspan(first, count));
+      }
+      failure_ = io::write_records(unit_, records_);
+    }
+    heads_.clear();
+    items_.clear();
+    ranges_.clear();
+    bytes_ = 0;
+    return failure_;
+  }
+  int32_t failure() const { return failure_; }
+
+ private:
+  struct Piece {
+    const int32_t* pos;
+    const float* val;
+    int64_t k;
+  };
+  int32_t unit_;
+  int64_t& krec_;
+  int32_t ntot_;
+  int64_t open_ = 0;
+  std::vector<Piece> pieces_;
+  std::vector<std::array<int32_t, 3>> heads_;  // never beyond its reserve: items point into it
+  std::vector<io::OutBytes> items_;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+  std::vector<std::span<const io::OutBytes>> records_;
+  int64_t bytes_ = 0;
+  int32_t failure_ = 0;
+};
+
+// The ring of segments the helpers gather ahead.  A helper claims the next
+// segment (one counter for all), within kSlots of the last the writer has
+// let go, and gathers it into its slot's lists; the slot then says the
+// segment is ready.  The writer takes a segment that is not ready when it
+// is due (not yet claimed, being gathered, or given up because its slot's
+// lists were still in use) and gathers it itself: it never waits for a
+// helper.  Only atomics pass between them, so that a helper the scheduler
+// holds up (with a lock, say) never holds up the writer.
+struct SegmentRing {
+  static constexpr int64_t kClaimed = 1, kReady = 2, kGivenUp = 3;
+  struct Slot {
+    std::atomic<int64_t> state{-1};   // segment * 4 + kClaimed/kReady/kGivenUp
+    std::atomic<bool> busy{false};    // a helper writes into the slot's lists
+    std::atomic<int64_t> found{0};    // entries of the ready segment
+    std::atomic<int64_t> taken{-1};   // the segment the writer took: its helper may stop
+  };
+  explicit SegmentRing(int64_t segments) : segments(segments) {}
+  int64_t segments;
+  std::atomic<int64_t> next{0};      // the next segment nobody has claimed
+  std::atomic<int64_t> released{0};  // segments whose slots the writer let go
+  std::array<Slot, kSlots> slot;
+};
 
 // SPSE storage: the count record, then chunk records of at most K0
 // entries.  The walk is cut into segments whose nonzeros are gathered
-// into lists of their own, by helper threads for a large walk (several
-// segments ahead); the segments are then written in order, each record
-// straight from its segment's lists, a record that spans segments from a
-// copy.  A segment that no helper has finished when it is due (or that
-// found its lists still in use) is gathered here, into lists of this
-// thread's own: no helper is waited for while there is work.
+// into lists of their own, by helper threads for a large walk (through a
+// SegmentRing); the segments' records are then written in order, in
+// gathered writes straight from the lists, a record that spans segments
+// from a copy of its start.
 void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
                   Status& st) {
   constexpr std::string_view me = "WR7RBSS";
@@ -390,106 +511,134 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
   const int64_t total = layout.total();
   const int64_t segment_size = std::max<int64_t>(real_walk_tuning().write_segment, 1);
   const int64_t segments = (total + segment_size - 1) / segment_size;
-  real_walk::Helpers helpers(is_large(total) ? helper_threads() : 0);
-  const int64_t slots = helpers.threads() == 0 ? 1 : kSlots;
-  // Entries a segment's lists must have room for (16 beyond its elements);
-  // the lists of the slots, then this thread's own.
+  // Entries a segment's lists must have room for (16 beyond its elements):
+  // the slots' lists, then those of this thread.
   const auto room = static_cast<std::size_t>(std::min(segment_size, total) + 16);
-  const auto sets = static_cast<std::size_t>(slots + 1);
+  const auto sets = static_cast<std::size_t>(kSlots + kBatchSegments);
+  const auto spanning_sets = static_cast<std::size_t>(kBatchSegments + 1);
   SparseWriterLists& lists = ctx().part<SparseWriterLists>();
   if (lists.pos.size() < sets * room) {
     lists.pos.resize(sets * room);
     lists.val.resize(lists.pos.size());
   }
-  if (lists.spanning_pos.size() < static_cast<std::size_t>(k0)) {
-    lists.spanning_pos.resize(static_cast<std::size_t>(k0));
-    lists.spanning_val.resize(static_cast<std::size_t>(k0));
+  const auto k0z = static_cast<std::size_t>(k0);
+  if (lists.spanning_pos.size() < spanning_sets * k0z) {
+    lists.spanning_pos.resize(spanning_sets * k0z);
+    lists.spanning_val.resize(lists.spanning_pos.size());
   }
   // The nonzeros of a segment into lists; returns how many (or stops
-  // early, when dropped is set).
+  // early, once the writer has taken the segment).
   auto gather = [base, &layout, total, segment_size](int64_t segment, int32_t* pos, float* val,
-                                                      const std::atomic<bool>* dropped) {
+                                                      const std::atomic<int64_t>* taken) {
     constexpr int64_t kPiece = int64_t{1} << 14;
     ReadCursor c(base, layout);
     c.seek(segment * segment_size);
     int64_t cnt = 0;
     for (int64_t left = std::min(segment_size, total - segment * segment_size); left > 0;
          left -= kPiece) {
-      if (dropped != nullptr && dropped->load(std::memory_order_relaxed)) break;
+      if (taken != nullptr && taken->load(std::memory_order_relaxed) == segment) break;
       c.visit(std::min(left, kPiece), [&](const float* v, int64_t m) {
         cnt += gather_nonzero(v, m, c.done() + 1, pos + cnt, val + cnt);
       });
     }
     return cnt;
   };
-  struct Slot {
-    int64_t segment = -1;  // whose nonzeros the lists hold or receive
-    int64_t found = 0;
-    uint64_t job = 0;      // 0: none yet
-    std::atomic<bool> dropped{false};  // gathered here instead: the helper may stop
+
+  SegmentRing ring(segments);
+  auto helper = [&ring, &gather, &lists, room] {
+    const int late_us = Helpers::late_us();
+    for (;;) {
+      int64_t j = ring.next.load(std::memory_order_acquire);
+      if (j >= ring.segments) return;
+      const int64_t released = ring.released.load(std::memory_order_acquire);
+      if (j >= released + kSlots) {
+        // The ring is full: a nap, not a wait on the writer, which would
+        // then have to wake this thread (a system call, and on a busy
+        // machine often its own processor given away).
+        std::this_thread::sleep_for(kNap);
+        continue;
+      }
+      if (!ring.next.compare_exchange_weak(j, j + 1, std::memory_order_acq_rel)) continue;
+      SegmentRing::Slot& s = ring.slot[static_cast<std::size_t>(j % kSlots)];
+      if (s.busy.exchange(true, std::memory_order_acquire)) {
+        s.state.store(4 * j + SegmentRing::kGivenUp, std::memory_order_release);
+        continue;
+      }
+      s.state.store(4 * j + SegmentRing::kClaimed, std::memory_order_release);
+      if (late_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(late_us));
+      const auto at = static_cast<std::size_t>(j % kSlots) * room;
+      s.found.store(gather(j, lists.pos.data() + at, lists.val.data() + at, &s.taken),
+                    std::memory_order_relaxed);
+      s.state.store(4 * j + SegmentRing::kReady, std::memory_order_release);
+      s.busy.store(false, std::memory_order_release);
+    }
   };
-  std::vector<Slot> slot(static_cast<std::size_t>(slots));
-  auto post = [&](int64_t segment) {
-    const auto at = static_cast<std::size_t>(segment % slots);
-    Slot& s = slot[at];
-    if (s.job != 0 && !helpers.done(s.job)) return;  // this thread will gather it
-    s.segment = segment;
-    s.dropped.store(false, std::memory_order_relaxed);
-    s.job = helpers.post([&s, &gather, segment, pos = lists.pos.data() + at * room,
-                          val = lists.val.data() + at * room] {
-      s.found = gather(segment, pos, val, &s.dropped);
-    });
-  };
-  for (int64_t i = 0; i < slots && i < segments; ++i) post(i);
+  real_walk::Helpers helpers(is_large(total) ? helper_threads() : 0);
+  for (int t = 0; t < helpers.threads(); ++t) helpers.post(helper);
 
   int64_t krec = nnz >= 0 ? (nnz - 1) / k0 + 1 : 0;
-  int64_t found = 0;     // nonzero values met
+  // Records of 24 bytes besides their entries (lengths, blanks, KREC,
+  // NTOT, K).
+  expect_large_write(unit, add_sat(mul_sat(krec, 24), mul_sat(std::max<int64_t>(nnz, 0), 8)));
+  SparseRecordBatch batch(unit, krec, nnz32);
+  int64_t found = 0;                         // nonzero values met
   int64_t left = std::max<int64_t>(nnz, 0);  // entries still to be stored
-  int64_t spanning = 0;  // entries of the record that spans segments
-  int32_t failure = 0;
+  std::size_t spanning = 0;                  // the spanning set of the open record
+  int64_t batched = 0;                       // segments whose records are in the batch
+  auto flush = [&](int64_t done) {
+    batch.flush();
+    batched = 0;
+    ring.released.store(done, std::memory_order_release);
+  };
   for (int64_t i = 0; i < segments; ++i) {
-    const auto at = static_cast<std::size_t>(i % slots);
-    Slot& s = slot[at];
-    bool helped = s.segment == i;
-    while (helped && !helpers.done(s.job)) {
-      if (!helpers.help(s.job)) helped = false;
+    const auto at = static_cast<std::size_t>(i % kSlots);
+    SegmentRing::Slot& s = ring.slot[at];
+    std::size_t set = at;
+    int64_t here = 0;
+    if (s.state.load(std::memory_order_acquire) == 4 * i + SegmentRing::kReady) {
+      here = s.found.load(std::memory_order_relaxed);
+    } else {
+      // Not ready: gathered here, and nobody else starts on it.
+      int64_t n = ring.next.load(std::memory_order_relaxed);
+      while (n <= i && !ring.next.compare_exchange_weak(n, i + 1, std::memory_order_acq_rel)) {
+      }
+      s.taken.store(i, std::memory_order_relaxed);
+      set = static_cast<std::size_t>(kSlots + i % kBatchSegments);
+      here = gather(i, lists.pos.data() + set * room, lists.val.data() + set * room, nullptr);
     }
-    if (!helped) s.dropped.store(true, std::memory_order_relaxed);
-    const std::size_t set = helped ? at : static_cast<std::size_t>(slots);
-    int32_t* pos = lists.pos.data() + set * room;
-    float* val = lists.val.data() + set * room;
-    const int64_t here = helped ? s.found : gather(i, pos, val, nullptr);
+    const int32_t* pos = lists.pos.data() + set * room;
+    const float* val = lists.val.data() + set * room;
     found += here;
     // Entries beyond the count announced are not stored.
     const int64_t usable = std::min(here, left);
     left -= usable;
-    int64_t from = 0;
-    if (spanning > 0 || usable < k0) {
-      // The record that spans segments takes entries up to K0.
-      from = std::min<int64_t>(k0 - spanning, usable);
-      std::copy_n(pos, from, lists.spanning_pos.data() + spanning);
-      std::copy_n(val, from, lists.spanning_val.data() + spanning);
-      spanning += from;
-      if (spanning == k0 && failure == 0) {
-        failure = write_sparse_records(unit, krec, nnz32, lists.spanning_pos.data(),
-                                       lists.spanning_val.data(), k0, k0);
+    for (int64_t from = 0; from < usable;) {
+      const int64_t k = std::min<int64_t>(k0 - batch.open(), usable - from);
+      batch.add(pos + from, val + from, k);
+      from += k;
+      if (batch.open() == k0) {
+        const bool spanned = batch.open() > k;
+        batch.close();
+        if (spanned) spanning = (spanning + 1) % spanning_sets;
+        if (batch.full()) flush(i);
       }
-      if (spanning == k0) spanning = 0;
     }
-    const int64_t whole = (usable - from) / k0 * k0;
-    if (whole > 0 && failure == 0) {
-      failure = write_sparse_records(unit, krec, nnz32, pos + from, val + from, whole, k0);
+    if (batch.open() > 0) {
+      // The start of a record that goes on in the next segments: copied,
+      // so that this segment's lists may go.
+      int32_t* sp = lists.spanning_pos.data() + spanning * k0z;
+      float* sv = lists.spanning_val.data() + spanning * k0z;
+      const int64_t k = std::min(usable, batch.open());
+      const int64_t had = batch.open() - k;
+      std::copy_n(pos + usable - k, k, sp + had);
+      std::copy_n(val + usable - k, k, sv + had);
+      batch.moved(sp, sv);
     }
-    from += whole;
-    if (from < usable) {
-      // The start of a record that goes on in the next segments.
-      std::copy_n(pos + from, usable - from, lists.spanning_pos.data());
-      std::copy_n(val + from, usable - from, lists.spanning_val.data());
-      spanning = usable - from;
-    }
-    if (i + slots < segments) post(i + slots);
+    if (++batched == kBatchSegments) flush(i + 1);
   }
+  flush(segments);
   helpers.wait();
+  int32_t failure = batch.failure();
   if (found != nnz) {
     QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)", i32(found),
            nnz32, st);
@@ -497,9 +646,9 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
     return fail_internal("E-Bad NUMNZThisHA count", me, st);
   }
   // The rest, or the one empty record.
-  if ((spanning > 0 || nnz == 0) && failure == 0) {
-    failure = write_sparse_records(unit, krec, nnz32, lists.spanning_pos.data(),
-                                   lists.spanning_val.data(), spanning, k0);
+  if ((batch.open() > 0 || nnz == 0) && failure == 0) {
+    batch.close();
+    failure = batch.flush();
   }
   if (failure != 0) {
     QXWERR(unit, failure, st);

@@ -25,20 +25,12 @@ namespace {
 
 std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
-struct Read {
-  char cls = ' ';
-  int64_t position = 0;
-  std::string text = std::string(kTokenWidth, ' ');
-  int32_t length = 0;
-  std::string_view token() const {
-    return std::string_view(text.data(), static_cast<std::size_t>(length));
-  }
-};
+using Read = LexedToken;
 
 // A report and its line.
 void refuse(bool syntax, int64_t position, std::string_view line, std::string_view text,
             int32_t number, Status& st) {
-  report_at(syntax, position, st);
+  error_at(!syntax, position, st);
   if (st.failed()) return;
   explain(line, "", text, number, st);
 }
@@ -111,7 +103,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
   } else {
     KRSRRP(st);
     if (trace_failed(st, "KRSGA")) return;
-    has_list = r.cls == 'o' && r.token() == "(";
+    has_list = r.cls == 'o' && r.view() == "(";
   }
   if (has_list) {
     int32_t state = 1;
@@ -120,7 +112,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
       KRSNT2(1, r.cls, r.position, r.text, r.length, st);
       if (trace_failed(st, "KRSGA")) return;
       last_position = r.position;
-      const std::string_view token = r.token();
+      const std::string_view token = r.view();
       const char* wrong_line = nullptr;
       bool wrong = r.cls == 'f' || r.cls == 'e';
       if (r.cls == 'f') list.end_of_statement = true;
@@ -196,7 +188,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
             Read ahead;
             look_ahead(ahead, st);
             if (trace_failed(st, "KRSGA")) return;
-            if (ahead.cls == 'o' && (ahead.token() == "+" || ahead.token() == "-")) {
+            if (ahead.cls == 'o' && (ahead.view() == "+" || ahead.view() == "-")) {
               refuse(true, ahead.position, " Index offsets not allowed in %t.", kind_text, 0, st);
               if (trace_failed(st, "KRSGA")) return;
               list.bad = true;
@@ -207,7 +199,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
               is_subset(index_set, expected, found, st);
               if (trace_failed(st, "KRSGA")) return;
               if (!found) {
-                report_at(false, ahead.position, st);
+                error_at(true, ahead.position, st);
                 if (trace_failed(st, "KRSGA")) return;
                 explain2(R"( Expected index "%t" to range over (a subset of) "%t".)", "",
                          index_name, sig(z.STNM[at(expected)]), st);
@@ -228,7 +220,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
             Read ahead;
             look_ahead(ahead, st);
             if (trace_failed(st, "KRSGA")) return;
-            if (ahead.cls == 'o' && (ahead.token() == "+" || ahead.token() == "-")) {
+            if (ahead.cls == 'o' && (ahead.view() == "+" || ahead.view() == "-")) {
               refuse(true, ahead.position, " Integer offset not allowed after set element.", "",
                      0, st);
               if (trace_failed(st, "KRSGA")) return;
@@ -277,7 +269,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
       }
       // A wrong token ends the list.
       if (r.cls != 'e') {
-        report_at(true, r.position, st);
+        error_at(false, r.position, st);
         if (trace_failed(st, "KRSGA")) return;
       }
       explain(wrong_line, "", "", 0, st);
@@ -291,7 +283,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
     const ZXINC1& c = zxinc1();
     const int32_t declared = WHICH == 'v' ? c.VCNIND[at(CVNO)] : c.CSNIND[at(CVNO)];
     if (list.count != declared && list.count != 0) {
-      report_at(false, x.read.RDCPOS, st);
+      error_at(true, x.read.RDCPOS, st);
       if (trace_failed(st, "KRSGA")) return;
       const int32_t inf = x.inf_unit;
       QXTOG(inf != 0 ? 'b' : 't', inf, " Expected %i argument(s), but found %i.", R"(\x)",

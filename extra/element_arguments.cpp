@@ -97,14 +97,14 @@ void KRSCEN(std::string_view name, int32_t s, int32_t& element, int32_t& result_
         return;
       }
     }
-    report_at(false, position, st);
+    error_at(true, position, st);
     if (trace_failed(st, "KRSCEN")) return;
     explain(" Expected an element of the set '%t'.", "", sig(z.STNM[at(s)]), 0, st);
     if (trace_failed(st, "KRSCEN")) return;
     return;
   }
   if (code == 'i') {
-    report_at(false, position, st);
+    error_at(true, position, st);
     if (trace_failed(st, "KRSCEN")) return;
     explain(" Intertemporal elements of intertemporal sets are not",
             R"(\n  allowed as arguments.)", "", 0, st);
@@ -114,7 +114,7 @@ void KRSCEN(std::string_view name, int32_t s, int32_t& element, int32_t& result_
     return;
   }
   if (code == 'u') {
-    report_at(false, position, st);
+    error_at(true, position, st);
     if (trace_failed(st, "KRSCEN")) return;
     explain(" No elements of the set '%t' have been declared.", "", sig(z.STNM[at(s)]), 0, st);
     if (trace_failed(st, "KRSCEN")) return;

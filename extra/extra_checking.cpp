@@ -40,17 +40,6 @@ constexpr std::array<Kind, 7> kKinds = {{{"xfile", "fl"},
                                          {"xtransfer", "tr"},
                                          {"xpostsim", "ps"}}};
 
-// A syntax or semantic error at position of the statement being checked.
-void error_at(bool semantic, int64_t position, Status& st) {
-  CheckedStatement where = extra_checking().statement;
-  where.position = position;
-  if (semantic) {
-    KRSME2(where, st);
-  } else {
-    KRSSE2(where, st);
-  }
-}
-
 // The drivers' shared step 1: an end of input that the checker did not
 // report as the user's error is an internal one.
 bool unreported_end(bool eof, std::string_view text, std::string_view routine, Status& st) {
@@ -251,7 +240,7 @@ void KVPEST(int32_t exs_unit, bool& actions, Status& st) {
   if (trace_failed(st, "KVPEST")) return;
   const auto subset_action = [&](int32_t ss, Status& status) {
     const int32_t own_set = z.SSLTSN[at(ss)];
-    KRCDSS(exs_unit, ss, set.SSIMPL, z.STISCN[at(own_set)], z.STIECN[at(own_set)],
+    KRCDSS(exs_unit, ss, x.CURPOSTSIM, set.SSIMPL, z.STISCN[at(own_set)], z.STIECN[at(own_set)],
            z.STIEIN[at(own_set)], status);
   };
   const int32_t added = z.NUMSS - subsets_before;
@@ -275,9 +264,10 @@ void KVPEST(int32_t exs_unit, bool& actions, Status& st) {
 
 void KVPESS(int32_t exs_unit, bool& actions, Status& st) {
   bool eof = false;
+  char kind = 'e';
   int32_t enfn = 0;
   std::string enhd(4, ' ');
-  KRSSS(eof, enfn, enhd, st);
+  KRSSS(eof, kind, enfn, enhd, st);
   if (trace_failed(st, "KVPESS")) return;
   if (unreported_end(eof, "E-EOF error", "KVPESS", st)) return;
   if (!extra_checking().QXOK) return;
@@ -286,8 +276,8 @@ void KVPESS(int32_t exs_unit, bool& actions, Status& st) {
   z.SSENFN[at(ss)] = enfn;
   z.SSENHD.assign(at(ss), enhd);
   const int32_t own_set = z.SSLTSN[at(ss)];
-  KRCDSS(exs_unit, ss, ' ', z.STISCN[at(own_set)], z.STIECN[at(own_set)], z.STIEIN[at(own_set)],
-         st);
+  KRCDSS(exs_unit, ss, extra_checking().CURPOSTSIM, kind, z.STISCN[at(own_set)],
+         z.STIECN[at(own_set)], z.STIEIN[at(own_set)], st);
   if (trace_failed(st, "KVPESS")) return;
   actions = true;
 }
@@ -346,7 +336,7 @@ void KVPE3T(int32_t exs_unit, std::string_view caller, std::string_view kind, bo
     } else if (implied == "ss") {
       ++next_subset;
       const int32_t own_set = z.SSLTSN[at(next_subset)];
-      KRCDSS(exs_unit, next_subset, ' ', z.STISCN[at(own_set)], z.STIECN[at(own_set)],
+      KRCDSS(exs_unit, next_subset, letter, 'e', z.STISCN[at(own_set)], z.STIECN[at(own_set)],
              z.STIEIN[at(own_set)], st);
       if (trace_failed(st, "KVPE3T")) return;
       z.SSPOSTSIM[at(next_subset)] = letter;

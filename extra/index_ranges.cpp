@@ -69,7 +69,7 @@ void KRSITCH(int32_t ranging, int32_t required, char kind, std::string_view inde
     }
   }
   if (which == ' ') return;
-  report_at(false, position, st);
+  error_at(true, position, st);
   if (trace_failed(st, "KRSITCH")) return;
   const std::string_view q_name = sig(z.STNM[at(required)]);
   const std::string_view r_name = sig(z.STNM[at(ranging)]);

@@ -17,7 +17,7 @@ std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 // A semantic (or syntax) error at the token, then its line.
 void refuse_at(bool syntax, int64_t position, std::string_view line, std::string_view text,
                Status& st) {
-  report_at(syntax, position, st);
+  error_at(!syntax, position, st);
   if (st.failed()) return;
   explain(line, "", text, 0, st);
 }

@@ -30,13 +30,13 @@ void KRSMIX(std::string_view name, int64_t position, int32_t& index_number, Stat
   index_number = 0;
   const char first = name.empty() ? ' ' : name[0];
   if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) {
-    report_at(true, position, st);
+    error_at(false, position, st);
     if (trace_failed(st, "KRSMIX")) return;
     explain(" Index names must begin with a letter.", "", "", 0, st);
     if (trace_failed(st, "KRSMIX")) return;
   }
   if (name.size() > 12) {
-    report_at(true, position, st);
+    error_at(false, position, st);
     if (trace_failed(st, "KRSMIX")) return;
     explain(" Indices are limited to %i characters.", "", "", 12, st);
     if (trace_failed(st, "KRSMIX")) return;
@@ -47,14 +47,14 @@ void KRSMIX(std::string_view name, int64_t position, int32_t& index_number, Stat
   GICFD(cut, kMaxActiveIndices, a.names, 1, a.TPINSK, found, k, st);
   if (trace_failed(st, "KRSMIX")) return;
   if (found) {
-    report_at(false, position, st);
+    error_at(true, position, st);
     if (trace_failed(st, "KRSMIX")) return;
     explain(" Index is already active.", "", "", 0, st);
     if (trace_failed(st, "KRSMIX")) return;
   }
   if (a.TPINSK >= kMaxActiveIndices) {
     // An eighth quantifier is the user's error, not a full table.
-    report_at(false, position, st);
+    error_at(true, position, st);
     if (trace_failed(st, "KRSMIX")) return;
     explain(" At most %i quantifiers are allowed in one statement.", "", "", kMaxActiveIndices,
             st);
@@ -136,7 +136,7 @@ void KRSGQ(std::string_view IGTYPE, QuantifierRead& q, bool quiet, Status& st) {
       if (cls == 'f') q.end_of_statement = true;
       if (!quiet) {
         if (cls != 'e') {
-          report_at(true, position, st);
+          error_at(false, position, st);
           if (trace_failed(st, "KRSGQ")) return;
         }
         explain(" Expecting '%s' as part of a quantifier.", "", kItems[state - 1], 0, st);
@@ -148,7 +148,7 @@ void KRSGQ(std::string_view IGTYPE, QuantifierRead& q, bool quiet, Status& st) {
     if (state < 7) continue;
     const bool colon = token == ":";
     if (colon && !quiet && one_of(IGTYPE, "csvrrdwrds")) {
-      report_at(false, position, st);
+      error_at(true, position, st);
       if (trace_failed(st, "KRSGQ")) return;
       explain(" Conditionals not allowed here.", "", "", 0, st);
       if (trace_failed(st, "KRSGQ")) return;

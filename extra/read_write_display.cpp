@@ -7,7 +7,7 @@
 #include "extra/argument_lists.h"
 #include "extra/checking_context.h"
 #include "extra/compiler_stubs.h"
-#include "extra/file_subset_transfer.h"
+#include "extra/header_clashes.h"
 #include "extra/lexer.h"
 #include "extra/location_clause.h"
 #include "extra/name_lookups.h"
@@ -27,26 +27,11 @@
 
 namespace morvick {
 
-HeaderClashCheck& header_clash_check() {
-  HeaderClashCheck& h = ctx().part<HeaderClashCheck>();
-  if (!h.check) h.check = KRSWTR;
-  return h;
-}
-
 namespace {
 
 std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
-// One token of the statement.
-struct Read {
-  char cls = ' ';
-  int64_t position = 0;
-  std::string text = std::string(kTokenWidth, ' ');
-  int32_t length = 0;
-  std::string_view token() const {
-    return std::string_view(text.data(), static_cast<std::size_t>(length));
-  }
-};
+using Read = LexedToken;
 
 // An explanation of up to three pieces and two texts.
 void say(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view t1,
@@ -59,7 +44,7 @@ void say(std::string_view p1, std::string_view p2, std::string_view p3, std::str
 // A report at `position` and its explanation.
 void refuse(bool syntax, int64_t position, std::string_view p1, std::string_view p2,
             std::string_view p3, std::string_view t1, std::string_view t2, Status& st) {
-  report_at(syntax, position, st);
+  error_at(!syntax, position, st);
   if (st.failed()) return;
   say(p1, p2, p3, t1, t2, st);
 }
@@ -146,7 +131,7 @@ bool Checker::quantifiers(Status& st) {
 void Checker::object(Status& st) {
   const ZXINC1& c = zxinc1();
   const ZXINC5& z = zxinc5();
-  const std::string_view name = r_.token();
+  const std::string_view name = r_.view();
   const int64_t position = r_.position;
   object_ = 0;
   which_ = ' ';
@@ -342,7 +327,7 @@ void Checker::object(Status& st) {
   if (x_.QXOK && object_ > 0) {
     const int32_t n = which_ == 'v' ? c.VCNIND[at(object_)] : c.CSNIND[at(object_)];
     if (n > kMaxArguments) {
-      report_at(false, x_.read.RDCPOS, st);
+      error_at(true, x_.read.RDCPOS, st);
       if (st.failed()) return;
       const std::string_view word_text = write_ ? " write" : display_ ? " display" : " read";
       say(" Cannot %t coefficients with more than 7 arguments.", "", "", word_text, "", st);
@@ -402,7 +387,7 @@ void Checker::location_complete(Status& st) {
         const int32_t set = c.CSSTN[at(c.CSSTNP[at(object_)] + k)];
         if (set < 1 || z.STELST[at(set)] != 'u') continue;
         const int32_t inf = x_.inf_unit;
-        report_at(false, position, st);
+        error_at(true, position, st);
         if (st.failed()) return;
         QXTOG(inf != 0 ? 'b' : 't', inf,
               " Elements have not been specified for the set '%t' over",
@@ -413,8 +398,8 @@ void Checker::location_complete(Status& st) {
     }
   }
   if (write_ && form == 'h' && keeps_tokens()) {
-    bool clash = false;
-    header_clash_check().check(file, out_.header, 'w', clash, st);
+    int32_t clash = 0;
+    KRSWTR(file, out_.header, 'w', position, clash, st);
     if (trace_failed(st, "KRSRWD")) return;
     for (int32_t w = 1; w <= z.NUMWR; ++w) {
       if (z.WRFLN[at(w)] != file) continue;
@@ -473,7 +458,7 @@ void Checker::end_of_statement(Status& st) {
 
 void Checker::wrong_token(Status& st) {
   if (r_.cls == 'f') eof_ = true;
-  report_at(true, r_.position, st);
+  error_at(false, r_.position, st);
   if (st.failed()) return;
   const char* p1 = nullptr;
   const char* p2 = "";
@@ -539,7 +524,7 @@ void Checker::run(Status& st) {
     }
     take_next = true;
     if (r_.cls == 'e') return;
-    const std::string_view t = r_.token();
+    const std::string_view t = r_.view();
     bool fits = r_.cls != 'f';
     if (fits) {
       switch (state_) {
@@ -1033,12 +1018,12 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
       return fail3t("E-Only simple write of int coeff of dim 3 plus allowed", st);
   }
   DataStatementRecords d;
-  d.header2 = header;
+  d.updated_header = header;
   int32_t file_used = file;
   if (is_read && format != 'h') {
     // The read's number stands for the header of a text file.
     const std::string number = std::to_string(write.read_number);
-    d.header2 = number.size() >= 4 ? number.substr(number.size() - 4)
+    d.updated_header = number.size() >= 4 ? number.substr(number.size() - 4)
                                    : std::string(4 - number.size(), ' ') + number;
     file_used = 0;
   }
@@ -1051,15 +1036,13 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   if (is_write && !all_sets && !(type_read && mapping_read))
     return fail3t("E-Expect WRTYPEREC,WRMAPCREC for write", st);
   d.IGTYPE = mapping ? "wm" : std::string(kind);
-  d.statement = entry;
+  d.number = entry;
   if (is_display) file = 0;
   // The header and statement records stand before the refusals below.
   const auto head_records = [&](Status& s) {
     if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("3t")}))
       return QXWERR(exs_unit, r, s), PERETM("KRCD3T", s);
-    if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "),
-                                                      io::bytes_of(d.IGTYPE),
-                                                      io::bytes_of(entry)}))
+    if (const int32_t r = write_data_statement_head(exs_unit, d.IGTYPE, entry))
       return QXWERR(exs_unit, r, s), PERETM("KRCD3T", s);
   };
   if (WRMAPC == 'c' && !mapping) {
@@ -1077,12 +1060,12 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
     return fail3t_quietly("E-Cannot write subbed out variable", st);
   }
   if (mapping) {
-    d.map_form = WRMAPC;
-    d.map_object = CSNO;
-    d.map_name = fixed(c.CSNAM[at(CSNO)], 12);
+    d.mapping_form = WRMAPC;
+    d.mapping_object = CSNO;
+    d.mapping_name = fixed(c.CSNAM[at(CSNO)], 12);
     d.domain = c.CSMPDM[at(CSNO)];
     d.codomain = c.CSMPCD[at(CSNO)];
-    d.map_long_name_length = long_name_length;
+    d.mapping_long_name_length = long_name_length;
   }
   const bool is_set = CSNO < 0;
   d.ACTP = complexity;
@@ -1091,19 +1074,19 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   for (int32_t l = 1; l <= d.NARG; ++l) d.sets[at(l)] = declared(l);
   d.FLNO = file;
   d.NWFLNO = file_used;
-  d.form = format;
-  d.header = header;
+  d.record_form = format;
+  d.HEADER = header;
   d.long_name_length = long_name_length;
   if (is_set) {
     d.CSTP = CSNO == -1 && all_sets ? 'S' : 's';
-    d.name = all_sets ? std::string(15, ' ') : fixed(z.STNM[at(-CSNO)], 15);
+    d.CVNAME = all_sets ? std::string(15, ' ') : fixed(z.STNM[at(-CSNO)], 15);
     d.TXOO = "???";
     d.separator = ' ';
     d.CSIUFM = 'n';
   } else {
     d.CSTP = variable ? 'r' : c.CSTP[at(CSNO)];
     d.CSOW = !variable && c.CSOW[at(CSNO)] != 0;
-    d.name = fixed(variable ? c.VCNAM[at(CSNO)] : c.CSNAM[at(CSNO)], 15);
+    d.CVNAME = fixed(variable ? c.VCNAM[at(CSNO)] : c.CSNAM[at(CSNO)], 15);
     d.TXOO = file > 0 ? std::string(z.FLTOO[at(file)]) : std::string("???");
     d.separator = file > 0 ? z.FLSPSP[at(file)] : ' ';
     d.CSIUFM = ' ';
@@ -1115,13 +1098,13 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   d.READNO = is_read ? write.read_number : 0;
   d.postsim = postsim;
   d.if_header_exists = write.if_header_exists;
-  if (is_write) d.long_name = long_name.substr(0, static_cast<std::size_t>(long_name_length));
+  if (is_write) d.long_name = fixed(long_name, 70);
   for (int32_t l = 1; l <= d.NARG; ++l) {
     d.IEINT[at(l)] = INEL[at(l)] == 'i' ? 0 : A[at(l)];
     d.data_sets[at(l)] = complexity == 'S' ? B[at(l)] : d.sets[at(l)];
     d.NSSMAP[at(l)] = complexity == 'S' ? C[at(l)] : 0;
   }
-  d.maps = D;
+  d.entries_read = D;
   d.file_flag = false;
   if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("3t")}))
     return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,13 +53,6 @@ struct CheckedWrite {
 // write that reaches its ";" raises NUMWR (a display the checking run's
 // display count); eof comes back true when the statement ended too early.
 void KRSRWD(std::string_view kind, bool& eof, CheckedWrite& write, Status& st);
-
-// The check of a header against earlier writes, reads and transfers that
-// KRSRWD asks for each write to a Header Array file; tests replace it.
-struct HeaderClashCheck {
-  std::function<void(int32_t, std::string_view, char, bool&, Status&)> check;
-};
-HeaderClashCheck& header_clash_check();
 
 // Writes the action of the statement checked last (its token records) on
 // the EXS unit: the "3t" header, the statement record with entry `entry`,

@@ -39,13 +39,13 @@ void KRSME2(const CheckedStatement& statement, Status& st) {
   report(statement, "KRSME2", st);
 }
 
-void report_at(bool syntax, int64_t position, Status& st) {
+void error_at(bool semantic, int64_t position, Status& st) {
   CheckedStatement where = extra_checking().statement;
   where.position = position;
-  if (syntax) {
-    KRSSE2(where, st);
-  } else {
+  if (semantic) {
     KRSME2(where, st);
+  } else {
+    KRSSE2(where, st);
   }
 }
 
@@ -77,6 +77,14 @@ void explain(std::string_view piece1, std::string_view piece2, std::string_view 
 void explain2(std::string_view piece1, std::string_view piece2, std::string_view text1,
               std::string_view text2, Status& st) {
   write_explanation(piece1, piece2, text1, text2, 0, st);
+}
+
+void explain3(std::string_view piece1, std::string_view piece2, std::string_view piece3,
+              std::string_view text1, std::string_view text2, std::string_view text3,
+              Status& st) {
+  const int32_t inf = extra_checking().inf_unit;
+  QXTOG(inf != 0 ? 'b' : 't', inf, piece1, piece2, piece3, text1, text2, text3, 0, 0, 0.0f, 0.0f,
+        st);
 }
 
 }  // namespace morvick

@@ -25,13 +25,13 @@ namespace morvick {
 // compiler's reporter, a stub here.
 void KRSSE2(const CheckedStatement& statement, Status& st);
 
+// A syntax (semantic false) or semantic error at a store position of the
+// statement being checked.
+void error_at(bool semantic, int64_t position, Status& st);
+
 // The same for a semantic error; SEMCHK must be on ("E-Cannot be semantic
 // error if SEMCHK is FALSE", internal).
 void KRSME2(const CheckedStatement& statement, Status& st);
-
-// A syntax (syntax true) or semantic error of the statement being checked
-// (extra_checking().statement) at store position `position`.
-void report_at(bool syntax, int64_t position, Status& st);
 
 // An internal inconsistency found while checking: the status, the banner
 // on the terminal and on the INF file (when one is open) and the trace.
@@ -44,6 +44,10 @@ void explain(std::string_view piece1, std::string_view piece2, std::string_view 
 // The same with two texts.
 void explain2(std::string_view piece1, std::string_view piece2, std::string_view text1,
               std::string_view text2, Status& st);
+// Three pieces with up to three texts (for %t, %t and %s in that order).
+void explain3(std::string_view piece1, std::string_view piece2, std::string_view piece3,
+              std::string_view text1, std::string_view text2, std::string_view text3,
+              Status& st);
 
 }  // namespace morvick
 

@@ -6,7 +6,8 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
-#include "runenv/placeholder.h"
+#include "statements/header_transfer_statements.h"
+#include "statements/statement_executor.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/run_sizes.h"
@@ -60,14 +61,30 @@ void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char ty
   }
 }
 
-// The read, write and display executor and the transfer executor are the
-// data statements' own; they are not built yet.
-void real_read_write_display(std::string_view, int32_t, ExtraActionRun&, bool&, int32_t&,
-                             Status& st) {
-  not_yet_built("KVSCRS", st);
+// The read, write and display executor takes the pass's values this loop
+// has; the file open on the read unit comes back.
+void real_read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run,
+                             bool& wrote, int32_t& number, Status& st) {
+  DataStatementRun pass;
+  pass.first_pass = run.FSTPAS;
+  pass.read_unit = run.RDUN;
+  pass.read_file = run.LFNORD;
+  pass.read_kind = run.RDFSNO > 0 ? run.RDFSNO : 1;
+  KVSCRS(caller, 1, unit, pass, wrote, number, st);
+  run.LFNORD = pass.read_file;
 }
-void real_transfer(std::string_view, int32_t, ExtraActionRun&, Status& st) {
-  not_yet_built("KVTRHD", st);
+
+// The transfer executor is the data statements' own: it reads the transfer
+// record after the action's header and leaves files open on the units.
+void real_transfer(std::string_view caller, int32_t unit, ExtraActionRun& run, Status& st) {
+  DataFileUnits units{run.RDUN, run.LFNORD, run.RDFSNO, run.WRUN,
+                      run.LFNOWR, run.WRFSNO, run.LFFOWR};
+  KVTRHD(caller, unit, run.DOWR, run.DOUD, run.FSTPAS, run.ECHO1, units, run.NUMFL, st);
+  run.LFNORD = units.LFNORD;
+  run.RDFSNO = units.RDFSNO;
+  run.LFNOWR = units.LFNOWR;
+  run.WRFSNO = units.WRFSNO;
+  run.LFFOWR = units.LFFOWR;
 }
 
 void read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run, bool& wrote,

@@ -30,6 +30,17 @@ struct ExtraActionRun {
   bool SERWEP = false;   // names read from files follow the language's rules
   std::span<const int64_t> CSPOS;   // coefficient value positions ("zx")
   std::span<const int64_t> VCWKST;  // variable value positions ("zx")
+  // The transfer executor's: the write unit and the file open on it (in
+  // and out), whether new and updated files are produced on this pass,
+  // the echo switch and the number of logical files.
+  int32_t WRUN = 0;
+  int32_t LFNOWR = 0;
+  int32_t WRFSNO = 0;
+  char LFFOWR = ' ';
+  bool DOWR = false;
+  bool DOUD = false;
+  bool ECHO1 = false;
+  int32_t NUMFL = 0;
 };
 
 // The executors an action reaches.  An empty member calls the real one;

@@ -95,7 +95,7 @@ SetupCalls::SetupCalls()
       KVCAA(&morvick::KVCAA),
       QXMANREF_MANREFTT(&morvick::QXMANREF_MANREFTT),
       MSLAVE_MASTERSLAVEFILENAMES(&morvick::MSLAVE_MASTERSLAVEFILENAMES),
-      QXMKDIR(&morvick::QXMKDIR),
+      prepare_servant_folder(&morvick::prepare_servant_folder),
       KVRJSL(static_cast<void (*)(std::string_view, std::string&, Status&)>(&morvick::KVRJSL)),
       KVOADF(&morvick::KVOADF),
       KVNTDS(&morvick::KVNTDS),

@@ -118,7 +118,7 @@ struct SetupCalls {
   Call<void(bool, bool, bool, bool, bool, bool, char, char, Status&)> KVCAA;
   Call<void(std::string_view, std::string_view, Status&)> QXMANREF_MANREFTT;
   Call<void(std::string_view, std::string_view, Status&)> MSLAVE_MASTERSLAVEFILENAMES;
-  Call<void(std::string_view, Status&)> QXMKDIR;
+  Call<void(int32_t, Status&)> prepare_servant_folder;
   Call<void(std::string_view, std::string&, Status&)> KVRJSL;
   Call<void(DataFileSetup&, DataFileUnits&, Status&)> KVOADF;
   Call<void(int32_t, int32_t, TextArrayView, TextArrayView, TextArrayView, bool,

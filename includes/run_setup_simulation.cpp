@@ -225,7 +225,7 @@ Next decide_master() {
   if (st.failed()) return Next::failed_callee;
   for (std::size_t k = 0; k < 3; ++k) {
     if (!ms.calculation_given[k]) continue;
-    call.QXMKDIR(sig(ms.servant_folders[k]), st);
+    call.prepare_servant_folder(static_cast<int32_t>(k + 1), st);
     if (st.failed()) return Next::failed_callee;
   }
   return Next::go_on;

@@ -310,6 +310,13 @@ class FileUnit {
     return end_write(r);
   }
 
+  void expect_bytes(int64_t bytes) {
+    if (device_ || fd_ < 0 || bytes <= 0 || mode_ == Mode::reading) return;
+    const int64_t at = position();
+    if (at < size_) return;  // the next write cuts the file there first
+    (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, at, bytes);
+  }
+
   int32_t read_record(std::span<const InBytes> items, int64_t* record_length,
                       MoreItems more = nullptr, void* context = nullptr) {
     if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
@@ -1078,6 +1085,11 @@ int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> r
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
   return f->write_records(records);
+}
+
+void expect_bytes(int32_t unit, int64_t bytes) {
+  FileUnit* f = nullptr;
+  if (find(unit, f) == 0) f->expect_bytes(bytes);
 }
 
 int32_t write_record(int32_t unit, std::span<const OutBytes> items) {

@@ -175,6 +175,12 @@ inline int32_t write_record(int32_t unit, std::initializer_list<OutBytes> items)
 // after another, but when together they fill the unit's buffer their bytes
 // go to the file straight from the callers' memory (gathered writes).
 int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records);
+// Tells the file system that `bytes` more bytes will follow the unit's
+// position (sequential writing), so that their room is allocated at once
+// rather than page by page as they come: the file's size and bytes stay as
+// they are.  Only a hint: nothing happens on a device, before the end of
+// the file, or where the file system cannot.
+void expect_bytes(int32_t unit, int64_t bytes);
 // Reads the leading items of the next record and skips the rest;
 // *record_length gets the record's payload length.
 int32_t read_record(int32_t unit, std::span<const InBytes> items,

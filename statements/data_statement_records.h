@@ -2,53 +2,63 @@
 // compiler and the extra-statement compiler store them, and as the
 // data-statement executor reads them back: a head record, the mapping
 // record of a write of a set mapping, the object record, the long-name
-// record of a write, and the element or subset record of a statement that
-// fixes elements or passes through subsets.  One binary record each;
-// numbers are 32-bit little-endian, logicals 4-byte 0/1.
+// record of a write, and the element record (ACTP "c") or subset record
+// (ACTP "S").  One binary record each; numbers are 32-bit little-endian,
+// logicals 4-byte (nonzero true), texts blank-padded; every record begins
+// with a 4-character tag that the reader does not examine.  This is the one
+// definition of the layout: the "3t" action's writer and the executor both
+// use it.
 //
 //   DataStatementRecords d;
-//   d.IGTYPE = "wr"; ... 
+//   d.IGTYPE = "wr"; d.number = 5; ...
 //   if (int32_t r = write_data_statement(exs_unit, d)) ...   // io failure
 //   DataStatementRecords back;
-//   if (int32_t r = read_data_statement(exs_unit, back)) ... // io failure or a bad field
+//   if (!read_data_statement(exs_unit, back, st)) return;    // status set
 #ifndef MORVICK_STATEMENTS_DATA_STATEMENT_RECORDS_H
 #define MORVICK_STATEMENTS_DATA_STATEMENT_RECORDS_H
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "runenv/status.h"
 
 namespace morvick {
 
-// The most subset maps of one statement.
+using Slots7 = std::array<int32_t, 7>;
+
+// The most map entries of one statement's subset record.
 inline constexpr int32_t kMaxSubsetMaps = 60;  // MXSSDN
 
 struct DataStatementRecords {
   // Head record.
-  std::string IGTYPE = "  ";  // "rd", "wr", "ds", "wm"
-  int32_t statement = 0;      // entry in the statement table
+  std::string IGTYPE = std::string(2, ' ');  // "rd", "wr", "ds", "wm"
+  int32_t number = 0;                        // entry in the statement table
   // Mapping record (IGTYPE "wm").
-  char map_form = 'i';        // "c" by element names
-  int32_t map_object = 0;
-  std::string map_name = std::string(12, ' ');
+  char mapping_form = ' ';  // "c": values written as element names
+  int32_t mapping_object = 0;  // read and not used
+  std::string mapping_name = std::string(12, ' ');
   int32_t domain = 0;
   int32_t codomain = 0;
-  int32_t map_long_name_length = 0;
+  // The long-name length the extra-statement compiler adds at the end of
+  // the mapping record; 0 when the record ends before it.
+  int32_t mapping_long_name_length = 0;
   // Object record.
-  char ACTP = 's';            // "s", "c" or "S"
+  char ACTP = ' ';  // "s", "c" or "S"
   int32_t object = 0;
   int32_t NARG = 0;
-  std::array<int32_t, 7> sets{};
+  Slots7 sets{};
   int32_t FLNO = 0;
   int32_t NWFLNO = 0;
-  char form = ' ';
-  std::string header = std::string(4, ' ');
-  std::string header2 = std::string(4, ' ');
+  char record_form = ' ';  // "h", "g" or another letter (a text file)
+  std::string HEADER = std::string(4, ' ');
+  std::string updated_header = std::string(4, ' ');
   int32_t long_name_length = 0;
   char CSTP = ' ';
   bool CSOW = false;
-  std::string name = std::string(15, ' ');
+  std::string CVNAME = std::string(15, ' ');
   bool UPDMOD = false;
   char first_read = ' ';
   std::string TXOO = std::string(3, ' ');
@@ -56,26 +66,38 @@ struct DataStatementRecords {
   int32_t READNO = 0;
   char CSIUFM = ' ';
   std::string label = std::string(80, ' ');
-  char postsim = ' ';
+  char postsim = ' ';  // not examined by the executor
   bool variable = false;
   char if_header_exists = ' ';
-  // Long-name record (WRITE): long_name_length characters.
-  std::string long_name;
-  // Element record (ACTP "c") or subset record (ACTP "S").
-  std::array<int32_t, 7> IEINT{};
-  std::array<int32_t, 7> data_sets{};
-  std::array<int32_t, 7> NSSMAP{};
-  std::vector<int32_t> maps;  // at most kMaxSubsetMaps
-  bool file_flag = false;
+  // Long-name record (WRITE, mapping writes included): long_name_length
+  // characters on file, 70 here.
+  std::string long_name = std::string(70, ' ');
+  // Element record (ACTP "c") or subset record (ACTP "S").  For "s" and
+  // "c" the data argument sets are the argument sets.
+  Slots7 IEINT{};
+  Slots7 data_sets{};
+  Slots7 NSSMAP{};
+  std::vector<int32_t> entries_read;  // the map entries (subset numbers)
+  bool file_flag = false;             // not examined by the executor
 };
 
-// Fails (I/O failure code) only on the unit.
+// The head record alone (the writer of the "3t" action writes it before
+// refusing a statement).
+int32_t write_data_statement_head(int32_t unit, std::string_view IGTYPE, int32_t number);
+
+// All records of d.  Fails (I/O failure code) only on the unit.
 int32_t write_data_statement(int32_t unit, const DataStatementRecords& d);
 
-// A field out of its range (NARG, the long-name length, the number of
-// maps, ACTP) gives kBadDataStatement, with nothing read beyond that record.
-inline constexpr int32_t kBadDataStatement = -77;
-int32_t read_data_statement(int32_t unit, DataStatementRecords& d);
+// Reads the records of one statement from unit, checked as far as reading
+// them needs: a record shorter than its fields is a read error ("E--READ
+// ERROR", or the end of the file), an IGTYPE, NARG, long-name length, map
+// count or ACTP out of range an internal error (with the line naming the
+// statement and the field).  False with the status set on failure.
+bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st);
+
+// A field of statement `number` checked: when !ok the line
+// " [Statement %i: %t is %i.]" and "E-Unexpected <field>"; false then.
+bool record_field_ok(int32_t number, bool ok, std::string_view field, int32_t value, Status& st);
 
 }  // namespace morvick
 

@@ -394,6 +394,9 @@ struct ZXINC1 : CoefficientTable,
   // The pass's echo switch: headers written in this pass are echoed (set
   // by the main program for each pass).
   bool pass_echo = false;
+  // The pass's report flag: formulas name themselves and report their
+  // zero divisions (set by the main program for each pass).
+  bool pass_report = false;
   // The values a formula gives for zero divided by zero and for a nonzero
   // number divided by zero (the main program sets both before each pass).
   float zero_by_zero = 0.0f;

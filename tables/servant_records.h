@@ -19,6 +19,26 @@ namespace morvick {
 // The number of the servant's own work files.
 inline constexpr int32_t kServantWorkFiles = 7;
 
+// The full names of the exchange files in one servant folder, as a master
+// names them for calculation k (512 characters each).
+struct ServantFolderFiles {
+  std::string set_file = std::string(512, ' ');       // servant-set.ms0
+  std::string slc_file = std::string(512, ' ');       // servant-slc.ms0
+  std::string topsol_file = std::string(512, ' ');    // servant-topsol.ms0
+  std::string output_file = std::string(512, ' ');    // servant-output
+  std::string job_file = std::string(512, ' ');       // servant-job.ms0
+  std::string log_file = std::string(512, ' ');       // servant-log.ms0
+  std::string cmf_file = std::string(512, ' ');       // servant-cmf.cmf
+  std::string xs_file = std::string(512, ' ');        // servant-xs
+  std::string xt_file = std::string(512, ' ');        // servant-xt
+  TextArray work_files{kServantWorkFiles, 512};
+  std::string servant_stop_file = std::string(512, ' ');  // servant-stop
+  std::string master_stop_file = std::string(512, ' ');   // master-stop
+  std::string finished_file = std::string(512, ' ');  // servant-finished.ms0
+  std::string running_file = std::string(512, ' ');   // servant-running.ms0
+  std::string stderror_file = std::string(512, ' ');  // servant-stderror.ms0
+};
+
 struct MSLAVE {
   bool master = false;        // this process is a master
   // A master: the number of servants chosen, and a copy the run keeps.
@@ -50,6 +70,21 @@ struct MSLAVE {
   std::string finished_file = std::string(512, ' ');  // servant-finished.ms0
   // The work files: short names (MSLAVE.SLAVESHORTNAMES), then full names.
   TextArray work_files{kServantWorkFiles, 512};
+
+  // A master's side, per calculation k (1..3): the exchange files in the
+  // servant's folder; whether the servant is still to be waited for;
+  // whether this run made the folder (so it may remove it at the end);
+  // the servant's process and thread handles (never set on this build).
+  std::array<ServantFolderFiles, 3> calculation_files{};
+  std::array<bool, 3> servant_active{};
+  std::array<bool, 3> folder_made_by_run{};
+  std::array<int32_t, 3> process_handle{};
+  std::array<int32_t, 3> thread_handle{};
+  // The master also waits on the servant's process handle; cleared on
+  // "unix" (and by debug option 204).
+  bool job_handle = true;
+  // A servant: the master's Command file, from its job file.
+  std::string master_cmf = std::string(512, ' ');
 };
 inline MSLAVE& mslave() { return ctx().part<MSLAVE>(); }
 

@@ -188,8 +188,7 @@ TEST_F(CheckingTest, BadPostSimulationLettersAreInternal) {
 }
 
 TEST_F(CheckingTest, CheckersNotYetBuiltStopTheRun) {
-  for (const std::string line : {"xfile (new) out ;", "xset c (a,b) ;", "xsubset ind is subset of com ;",
-                                 "xtransfer \"abcd\" from file a to file b ;"}) {
+  for (const std::string line : {"xset c (a,b) ;"}) {
     restart();
     const Status st = check_lines({line});
     EXPECT_EQ(std::string(st.significant()).substr(0, 20), "E-Not yet built: KRS") << line;

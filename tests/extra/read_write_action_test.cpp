@@ -11,6 +11,9 @@
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "statements/data_statement_records.h"
+#include "statements/statement_executor.h"
+#include "tables/pass_flags.h"
+#include "tables/stores.h"
 #include "tests/extra/clause_fixture.h"
 
 namespace morvick {
@@ -28,6 +31,7 @@ class ActionTest : public test::ClauseTest {
     std::string action;
     DataStatementRecords d;
     int32_t read = -1;
+    Status read_status;
   };
   Compiled compile(const std::string& text, const std::function<void()>& between = {},
                    char postsim = 'n') {
@@ -37,7 +41,6 @@ class ActionTest : public test::ClauseTest {
     ZXINC5& z = zxinc5();
     z.FLTOO.assign(1, "row");
     z.FLSPSP[1] = ',';
-    header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
     Compiled c;
     bool eof = false;
     KRSRWD(kind, eof, c.w, c.st);
@@ -49,13 +52,15 @@ class ActionTest : public test::ClauseTest {
   }
   void compile_tokens(const std::string& kind, Compiled& c, char postsim) {
     const int32_t unit = open_exs();
-    KRCD3T(unit, 77, kind, c.w, postsim, c.st);
+    exs = unit;
+    KRCD3T(unit, entry, kind, c.w, postsim, c.st);
     Status st;
     QXREW(unit, st);
     char tag[4], code[2];
     if (io::read_record(unit, {io::bytes_into(tag), io::bytes_into(code)}) == 0) {
       c.action.assign(code, 2);
-      c.read = read_data_statement(unit, c.d);
+      // A statement refused after its head record leaves the rest unread.
+      c.read = read_data_statement(unit, c.d, c.read_status) ? 0 : 1;
     }
   }
   int32_t open_exs() {
@@ -74,6 +79,8 @@ class ActionTest : public test::ClauseTest {
     return Ints(a.begin(), a.begin() + d.NARG);
   }
   int files = 0;
+  int32_t entry = 77;  // the statement's entry in the statement table
+  int32_t exs = 0;     // the EXS unit of the last compile
 };
 
 TEST_F(ActionTest, DisplayOfAWholeCoefficient) {
@@ -83,18 +90,18 @@ TEST_F(ActionTest, DisplayOfAWholeCoefficient) {
   ASSERT_EQ(c.read, 0);
   const DataStatementRecords& d = c.d;
   EXPECT_EQ(d.IGTYPE, "ds");
-  EXPECT_EQ(d.statement, 77);
+  EXPECT_EQ(d.number, 77);
   EXPECT_EQ(d.ACTP, 's');
   EXPECT_EQ(d.object, 1);
   EXPECT_EQ(sets(d, d.sets), (Ints{1, 4}));
   EXPECT_EQ(d.FLNO, 0);
   EXPECT_EQ(d.NWFLNO, -2456);
-  EXPECT_EQ(d.form, '?');
-  EXPECT_EQ(d.header, "    ");
-  EXPECT_EQ(d.header2, "    ");
+  EXPECT_EQ(d.record_form, '?');
+  EXPECT_EQ(d.HEADER, "    ");
+  EXPECT_EQ(d.updated_header, "    ");
   EXPECT_EQ(d.long_name_length, 1);
   EXPECT_EQ(d.CSTP, 'r');
-  EXPECT_EQ(d.name, fixed("X", 15));
+  EXPECT_EQ(d.CVNAME, fixed("X", 15));
   EXPECT_EQ(d.first_read, 'y');
   EXPECT_EQ(d.TXOO, "???");
   EXPECT_EQ(d.separator, ' ');
@@ -102,7 +109,7 @@ TEST_F(ActionTest, DisplayOfAWholeCoefficient) {
   EXPECT_EQ(d.CSIUFM, ' ');
   EXPECT_EQ(d.label, std::string(80, ' '));
   EXPECT_EQ(d.postsim, 'n');
-  EXPECT_TRUE(d.long_name.empty());
+  EXPECT_EQ(d.long_name, std::string(70, ' '));
   // Labelling.
   EXPECT_EQ(compile("xdisplay X #Sales by region# ;").d.label, fixed("Sales by region", 80));
 }
@@ -113,25 +120,25 @@ TEST_F(ActionTest, WritesToFiles) {
   EXPECT_EQ(c.d.IGTYPE, "wr");
   EXPECT_EQ(c.d.FLNO, 1);
   EXPECT_EQ(c.d.NWFLNO, 1);
-  EXPECT_EQ(c.d.form, 'h');
-  EXPECT_EQ(c.d.header, "ABCD");
-  EXPECT_EQ(c.d.header2, "ABCD");
+  EXPECT_EQ(c.d.record_form, 'h');
+  EXPECT_EQ(c.d.HEADER, "ABCD");
+  EXPECT_EQ(c.d.updated_header, "ABCD");
   EXPECT_EQ(c.d.long_name_length, 10);
-  EXPECT_EQ(c.d.long_name, "0123456789");
+  EXPECT_EQ(c.d.long_name, fixed("0123456789", 70));
   c = compile("xwrite X to file TXT ;");
   ASSERT_EQ(c.read, 0) << c.st;
-  EXPECT_EQ(c.d.form, 't');
+  EXPECT_EQ(c.d.record_form, 't');
   EXPECT_EQ(c.d.FLNO, 2);
-  EXPECT_EQ(c.d.header, "    ");
+  EXPECT_EQ(c.d.HEADER, "    ");
   EXPECT_EQ(c.d.long_name_length, 1);
-  EXPECT_EQ(c.d.long_name, " ");
+  EXPECT_EQ(c.d.long_name, std::string(70, ' '));
   EXPECT_EQ(c.d.TXOO, "row");
   EXPECT_EQ(c.d.separator, ',');
   c = compile("xwrite X to terminal ;");
   ASSERT_EQ(c.read, 0) << c.st;
   EXPECT_EQ(c.d.FLNO, -1);
   EXPECT_EQ(c.d.NWFLNO, -1);
-  EXPECT_EQ(c.d.form, 't');
+  EXPECT_EQ(c.d.record_form, 't');
 }
 
 TEST_F(ActionTest, ComplexitiesAndSubsetMaps) {
@@ -153,7 +160,7 @@ TEST_F(ActionTest, ComplexitiesAndSubsetMaps) {
   EXPECT_EQ(sets(c.d, c.d.IEINT), (Ints{0, 0}));
   EXPECT_EQ(sets(c.d, c.d.data_sets), (Ints{2, 4}));
   EXPECT_EQ(sets(c.d, c.d.NSSMAP), (Ints{1, 0}));
-  EXPECT_EQ(c.d.maps, (Ints{1}));
+  EXPECT_EQ(c.d.entries_read, (Ints{1}));
   // Two steps, nearest first: SUB (set 10) in IND in COM.
   // SUB below IND, declared before the checking.
   statement("xwrite (all,s,SUB) (all,r,REG) X(s,r) to terminal ;", 2);
@@ -168,7 +175,6 @@ TEST_F(ActionTest, ComplexitiesAndSubsetMaps) {
   z.SSBGSN[1] = 2;
   z.SSPOSTSIM[1] = 'n';
   z.NUMSS = 2;
-  header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
   Compiled two;
   bool eof = false;
   KRSRWD("wr", eof, two.w, two.st);
@@ -176,7 +182,7 @@ TEST_F(ActionTest, ComplexitiesAndSubsetMaps) {
   compile_tokens("wr", two, 'n');
   ASSERT_EQ(two.read, 0) << two.st;
   EXPECT_EQ(sets(two.d, two.d.NSSMAP), (Ints{2, 0}));
-  EXPECT_EQ(two.d.maps, (Ints{2, 1}));
+  EXPECT_EQ(two.d.entries_read, (Ints{2, 1}));
   // An intertemporal quantifier set: the steps negated.
   c = compile("xwrite (all,i,IND) (all,r,REG) X(i,r) to terminal ;",
               [] { zxinc5().STTP[1] = 'i'; });
@@ -192,7 +198,7 @@ TEST_F(ActionTest, ElementsOfRunTimeSets) {
   EXPECT_EQ(sets(c.d, c.d.IEINT), (Ints{0}));
   EXPECT_EQ(sets(c.d, c.d.data_sets), (Ints{10}));
   EXPECT_EQ(sets(c.d, c.d.NSSMAP), (Ints{1}));
-  EXPECT_EQ(c.d.maps, (Ints{2}));
+  EXPECT_EQ(c.d.entries_read, (Ints{2}));
   // A set of two elements cannot stand for one.
   c = compile(R"(xwrite Z("pork") to terminal ;)", [] { zxinc5().SZUB[9] = 2; });
   EXPECT_EQ(c.st.significant(), "E - KRSCEN check failed");
@@ -206,20 +212,59 @@ TEST_F(ActionTest, SetsAndAllSets) {
   EXPECT_EQ(c.d.object, -4);
   EXPECT_EQ(c.d.NARG, 0);
   EXPECT_EQ(c.d.CSTP, 's');
-  EXPECT_EQ(c.d.name, fixed("REG", 15));
+  EXPECT_EQ(c.d.CVNAME, fixed("REG", 15));
   EXPECT_EQ(c.d.TXOO, "???");
   EXPECT_EQ(c.d.CSIUFM, 'n');
   c = compile(R"(xwrite (allsets) to file OUT ;)");
   ASSERT_EQ(c.read, 0) << c.st;
   EXPECT_EQ(c.d.object, -1);
-  EXPECT_EQ(c.d.header, "xXaS");
-  EXPECT_EQ(c.d.header2, "xXaS");
+  EXPECT_EQ(c.d.HEADER, "xXaS");
+  EXPECT_EQ(c.d.updated_header, "xXaS");
   EXPECT_EQ(c.d.CSTP, 'S');
-  EXPECT_EQ(c.d.name, std::string(15, ' '));
+  EXPECT_EQ(c.d.CVNAME, std::string(15, ' '));
   // The set COM, number 1, is not all sets.
   c = compile(R"(xwrite (set) COM to file OUT header "COMS" ;)");
   EXPECT_EQ(c.d.CSTP, 's');
-  EXPECT_EQ(c.d.name, fixed("COM", 15));
+  EXPECT_EQ(c.d.CVNAME, fixed("COM", 15));
+}
+
+// The action runs in the data-statement executor: a WRITE of a set to the
+// terminal, compiled here and carried out by KVSCRS in the preliminary
+// pass, where terminal writes run; its records are consumed exactly.
+TEST_F(ActionTest, TerminalWriteOfASetRunsThroughTheExecutor) {
+  entry = 1;
+  const Compiled c = compile(R"(xwrite (set) REG to terminal ;)");
+  ASSERT_EQ(c.read, 0) << c.st << c.read_status;
+  // The run's tables: the statement runs, REG's elements are known.
+  ZXINC5& z = zxinc5();
+  z.DOIG[0] = 'y';
+  z.STELST[3] = 'k';
+  ZXINC3& e = zxinc3();
+  Status st;
+  ZXINC3_ALLEL('p', 10, st);
+  ASSERT_TRUE(st.blank()) << st;
+  e.STEL.assign(6, "r1");
+  e.STEL.assign(7, "r2");
+  QXREW(exs, st);
+  char tag[4], code[2];
+  ASSERT_EQ(io::read_record(exs, {io::bytes_into(tag), io::bytes_into(code)}), 0);
+  ASSERT_EQ(std::string(code, 2), "3t");
+  kvprei(2) = true;
+  DataStatementRun run;
+  run.pass = 0;
+  bool wrote = false;
+  int32_t number = 0;
+  clear_terminal();
+  KVSCRS("kv", 1, exs, run, wrote, number, st);
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_TRUE(says("! Elements of the set 'REG'")) << terminal_text();
+  EXPECT_TRUE(says("r1")) << terminal_text();
+  EXPECT_TRUE(says("r2")) << terminal_text();
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(number, 1);
+  int64_t length = 0;
+  EXPECT_NE(io::peek_record_length(exs, length), 0);  // nothing left
+  kvprei(2) = false;
 }
 
 TEST_F(ActionTest, SetMappings) {
@@ -232,11 +277,11 @@ TEST_F(ActionTest, SetMappings) {
   Compiled c = compile("xwrite Z to terminal ;", mapping);
   ASSERT_EQ(c.read, 0) << c.st;
   EXPECT_EQ(c.d.IGTYPE, "wm");
-  EXPECT_EQ(c.d.map_form, 'i');
-  EXPECT_EQ(c.d.map_name, fixed("Z", 12));
+  EXPECT_EQ(c.d.mapping_form, 'i');
+  EXPECT_EQ(c.d.mapping_name, fixed("Z", 12));
   EXPECT_EQ(c.d.domain, 5);
   EXPECT_EQ(c.d.codomain, 1);
-  EXPECT_EQ(c.d.map_long_name_length, 1);
+  EXPECT_EQ(c.d.mapping_long_name_length, 1);
 }
 
 TEST_F(ActionTest, Variables) {
@@ -381,14 +426,14 @@ TEST_F(HandTokenTest, TooManySubsetMaps) {
 TEST_F(HandTokenTest, RecordsRoundTripAndBadFields) {
   DataStatementRecords d;
   d.IGTYPE = "wm";
-  d.statement = 5;
+  d.number = 5;
   d.ACTP = 'S';
   d.NARG = 2;
   d.sets = {1, 4};
   d.IEINT = {0, 2};
   d.data_sets = {2, 4};
   d.NSSMAP = {1, 0};
-  d.maps = {1};
+  d.entries_read = {1};
   d.long_name_length = 3;
   d.long_name = "abc";
   d.file_flag = true;
@@ -402,15 +447,18 @@ TEST_F(HandTokenTest, RecordsRoundTripAndBadFields) {
   Status st;
   QXREW(unit, st);
   DataStatementRecords back;
-  ASSERT_EQ(read_data_statement(unit, back), 0);
+  ASSERT_TRUE(read_data_statement(unit, back, st)) << st;
   EXPECT_EQ(back.IGTYPE, "wm");
   EXPECT_EQ(sets(back, back.data_sets), (Ints{2, 4}));
-  EXPECT_EQ(back.maps, (Ints{1}));
-  EXPECT_EQ(back.long_name, "abc");
+  EXPECT_EQ(back.entries_read, (Ints{1}));
+  EXPECT_EQ(back.long_name, fixed("abc", 70));
   EXPECT_TRUE(back.file_flag);
   EXPECT_TRUE(back.variable);
   EXPECT_EQ(back.label, fixed("lab", 80));
-  EXPECT_EQ(read_data_statement(unit, back), kBadDataStatement);
+  // The reader refuses a field out of its range before it reads further.
+  EXPECT_FALSE(read_data_statement(unit, back, st));
+  EXPECT_EQ(std::string(st.significant()), "E-Unexpected NARG");
+  EXPECT_TRUE(says(" [Statement 5: NARG is 9.]")) << terminal_text();
 }
 
 }  // namespace
@@ -427,7 +475,6 @@ class ReadTest : public ActionTest {
     statement(text, 2);
     richer_model();
     if (before) before();
-    header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
     Compiled c;
     bool eof = false;
     KRSRWD("rd", eof, c.w, c.st);
@@ -451,7 +498,7 @@ TEST_F(ReadTest, CheckedReads) {
   EXPECT_EQ(c.d.IGTYPE, "rd");
   EXPECT_EQ(c.d.READNO, 1);
   EXPECT_EQ(c.d.first_read, 'y');
-  EXPECT_EQ(c.d.header2, "abcd");
+  EXPECT_EQ(c.d.updated_header, "abcd");
   EXPECT_EQ(c.d.ACTP, 'S');
 }
 

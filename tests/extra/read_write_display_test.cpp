@@ -23,11 +23,6 @@ class WriteCheckTest : public test::ClauseTest {
   CheckedWrite check(const std::string& text, const std::string& kind = "wr", int pads = 2) {
     statement(text, pads);
     richer_model();
-    header_clash_check().check = [this](int32_t file, std::string_view header, char type,
-                                        bool&, Status&) {
-      clash_calls.push_back(std::to_string(file) + " " + std::string(header) + " " + type);
-    };
-    clash_calls.clear();
     CheckedWrite w;
     eof = false;
     status = Status{};
@@ -37,7 +32,6 @@ class WriteCheckTest : public test::ClauseTest {
     return w;
   }
   Strings written;
-  Strings clash_calls;
   bool eof = false;
   Status status;
 };
@@ -100,7 +94,6 @@ TEST_F(WriteCheckTest, Summaries) {
   EXPECT_EQ(w.coefficient, 1);
   EXPECT_EQ(w.ordinal, 1);
   EXPECT_EQ(zxinc5().NUMWR, 1);
-  EXPECT_EQ(clash_calls, (Strings{"1 ABCD w"}));
   w = check(R"(xwrite (allsets) to file OUT ;)");
   EXPECT_EQ(w.header, "xXaS");
   EXPECT_EQ(w.value_type, 'S');
@@ -110,7 +103,6 @@ TEST_F(WriteCheckTest, Summaries) {
   EXPECT_EQ(w.coefficient, -1);
   EXPECT_EQ(w.postsim, 'y');
   EXPECT_EQ(w.file, -1);
-  EXPECT_TRUE(clash_calls.empty());
   w = check("xdisplay X #first# #second# ;", "ds");
   EXPECT_EQ(w.labelling, fixed("first", 80));
   EXPECT_EQ(w.ordinal, 1);
@@ -242,11 +234,14 @@ TEST_F(WriteCheckTest, EarlierWritesToTheSameFile) {
   CheckedWrite w;
   bool end = false;
   Status st;
-  header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
   KRSRWD("wr", end, w, st);
+  // The header clash check reports the earlier write, then the checker
+  // adds its own line: two reports.
+  EXPECT_TRUE(says(" A previous WRITE statement writes to the")) << terminal_text();
+  EXPECT_TRUE(says(R"(  same header "ABCD" on this file 'OUT'.)")) << terminal_text();
   EXPECT_TRUE(says(" Header 'ABCD' has already been used on the WRITE file with"));
   EXPECT_TRUE(says("  logical name 'OUT                 '."));
-  EXPECT_EQ(reports(), 1);
+  EXPECT_EQ(reports(), 2);
   // All sets after a write, a write after all sets.
   for (const auto& [text, first, line] :
        {std::tuple{R"(xwrite (allsets) to file OUT ;)", "ABCD",
@@ -256,7 +251,6 @@ TEST_F(WriteCheckTest, EarlierWritesToTheSameFile) {
     statement(text, 2);
     richer_model();
     earlier(1, first);
-    header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
     st = Status{};
     KRSRWD("wr", end, w, st);
     EXPECT_TRUE(says(line)) << text << "\n" << terminal_text();
@@ -267,7 +261,6 @@ TEST_F(WriteCheckTest, GamsFilesInPostSimulationBlocks) {
   statement("xwrite X to file GMS ;", 2);
   richer_model();
   extra_checking().CURPOSTSIM = 'y';
-  header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
   CheckedWrite w;
   bool end = false;
   Status st;
@@ -277,7 +270,6 @@ TEST_F(WriteCheckTest, GamsFilesInPostSimulationBlocks) {
   statement("xwrite Z to file GMS ;", 2);
   richer_model();
   zxinc5().STELST[4] = 'u';
-  header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
   st = Status{};
   KRSRWD("wr", end, w, st);
   EXPECT_TRUE(says(" Elements have not been specified for the set 'RT' over"));
@@ -334,7 +326,6 @@ TEST_F(WriteCheckTest, TheLongestStatementFits) {
   c.CSNIND[2] = 7;
   c.CSSTNP[2] = 6;
   for (std::size_t k = 5; k < 12; ++k) c.CSSTN[k] = 1;
-  header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
   CheckedWrite w;
   bool end = false;
   Status st;

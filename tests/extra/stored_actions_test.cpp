@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extra/stored_actions.h"
+#include "tests/runenv/terminal_lines.h"
 #include "runenv/file_io.h"
 #include "runenv/units.h"
 #include "tables/pass_flags.h"
@@ -255,11 +256,12 @@ TEST_F(StoredActionTest, ResultsOfOneAction) {
   EXPECT_EQ(ran, (std::vector<std::string>{"3tzx4", "3tzx0", "stzx6", "trzx2"}));
 }
 
-TEST_F(StoredActionTest, ExecutorsNotYetBuiltStopTheRun) {
+TEST_F(StoredActionTest, ReadWriteDisplayActionsReachTheDataStatementExecutor) {
   extra_action_executors() = ExtraActionExecutors{};
+  // A record too short to be the head record of a data statement.
   const int32_t unit = exs_file({header("3t"), number(one), header("dn")});
-  EXPECT_EQ(std::string(run_pass(unit).significant()), "E-Not yet built: KVSCRS");
-  EXPECT_TRUE(internal_error());
+  EXPECT_EQ(std::string(run_pass(unit).significant()), "E--READ ERROR");
+  EXPECT_TRUE(test::has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: KVSCRS)")) << terminal_text();
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ class WriteStatementTest : public test::ClauseTest {
     }
     zxinc1().VCSTAT[0] = 'c';
     el2_unit = extra_checking().ELTUN;
-    header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
     return check();
   }
   // The actions on the EXS file.
@@ -54,7 +53,8 @@ class WriteStatementTest : public test::ClauseTest {
       EXPECT_EQ(actp, "3t");
       if (actp != "3t") break;
       DataStatementRecords d;
-      EXPECT_EQ(read_data_statement(unit, d), 0);
+      Status read;
+      EXPECT_TRUE(read_data_statement(unit, d, read)) << read;
       out.push_back(d);
     }
     return out;
@@ -84,9 +84,9 @@ TEST_F(WriteStatementTest, WritesAndDisplaysAreEnteredAndCompiled) {
   EXPECT_EQ(z.CSRIG[2], 1);
   const std::vector<DataStatementRecords> a = actions_written();
   ASSERT_EQ(a.size(), 3u);
-  EXPECT_EQ(a[0].statement, model_statements + 1);
-  EXPECT_EQ(a[0].header, "abcd");
-  EXPECT_EQ(a[0].long_name, "my text");
+  EXPECT_EQ(a[0].number, model_statements + 1);
+  EXPECT_EQ(a[0].HEADER, "abcd");
+  EXPECT_EQ(a[0].long_name, fixed("my text", 70));
   EXPECT_EQ(a[1].object, 2);
   EXPECT_EQ(a[1].ACTP, 'c');
   EXPECT_EQ(a[2].IGTYPE, "ds");

@@ -2,8 +2,8 @@
 // chooses:
 //   0-2  the rest is a file holding a pointer record "OREX", read by RPTRD
 //        as "4b", as "ha", or with the read type of its XXWT header;
-//   3    the rest is a Solution file whose closure RDENSL reads (the
-//        description readers of the later layer are plain doubles here);
+//   3    the rest is a Solution file whose closure RDENSL reads through
+//        the description readers that start-up installs in its hooks;
 //   4    the rest is lines of typed component numbers, read by CLCMP2 with
 //        the second byte choosing the ending (count, first word that is not
 //        a number, semicolon), duplicates and the first action;
@@ -60,58 +60,7 @@ void pointer_record(int which, const std::string& path) {
   fuzzing::close_input(unit);
 }
 
-// Doubles of the description readers of a Solution file.
-void read_vars(int32_t unit, bool, std::string_view, int32_t dim, std::string_view,
-               int32_t& largest, int32_t& nvars, TextArraySpan names, std::span<int32_t> counts,
-               Status& st) {
-  std::string long_name(70, ' ');
-  int32_t length = 0;
-  GETCVN(unit, "VARS", names, dim, 1, nvars, length, long_name, st);
-  if (st.failed()) return;
-  if (length != 15 || nvars < 0 || nvars > dim) {
-    st.set("E-NCRead/LLVC problem");
-    return;
-  }
-  GETIMC(unit, "VNCP", counts, dim, 1, nvars, 1, long_name, st);
-  largest = 0;
-  for (int32_t i = 0; i < nvars; ++i)
-    largest = std::max(largest, counts[static_cast<std::size_t>(i)]);
-}
-void read_model(int32_t, bool, std::string_view, std::string&, int32_t& version, std::string&,
-                Status&) {
-  version = 1;
-}
-void show_model(int32_t, std::string_view, int32_t, std::string_view, Status&) {}
-void complement(int32_t nvar, std::span<const int32_t> vncp, std::span<const int32_t> counts,
-                std::span<const int32_t> positions, int32_t dim, std::span<int32_t> comp_counts,
-                int32_t& comp_length, std::span<int32_t> comp_positions, std::span<int32_t> work,
-                Status& st) {
-  comp_length = 0;
-  std::size_t q = 0;
-  for (int32_t v = 0; v < nvar; ++v) {
-    const int32_t n = vncp[static_cast<std::size_t>(v)], c = counts[static_cast<std::size_t>(v)];
-    comp_counts[static_cast<std::size_t>(v)] = n - c;
-    if (c <= 0 || c >= n) continue;
-    if (static_cast<std::size_t>(n) > work.size()) return st.set("E-work too small");
-    std::fill(work.begin(), work.begin() + n, 0);
-    for (int32_t k = 0; k < c; ++k) {
-      if (q >= positions.size()) return st.set("E-positions");
-      const int32_t p = positions[q++];
-      if (p < 1 || p > n) return st.set("E-position");
-      work[static_cast<std::size_t>(p - 1)] = 1;
-    }
-    for (int32_t k = 1; k <= n; ++k) {
-      if (work[static_cast<std::size_t>(k - 1)] != 0) continue;
-      if (comp_length >= dim || static_cast<std::size_t>(comp_length) >= comp_positions.size())
-        return st.set("E-Parameter value problem");
-      comp_positions[static_cast<std::size_t>(comp_length++)] = k;
-    }
-  }
-}
-
 void solution_closure(const std::string& path) {
-  solution_file_services() = {
-      .rmodel = &read_model, .tmodel = &show_model, .rdvars = &read_vars, .opptr = &complement};
   const int32_t unit = fuzzing::open_input(path, true, false);
   std::vector<int32_t> work(8), vncp(4), exo(4), endo(4), exo_list(12), endo_list(12);
   TextArray names(4, 15);

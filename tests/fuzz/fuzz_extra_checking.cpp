@@ -6,12 +6,10 @@
 // Layout: byte 0 holds flags (bit 0: no spare entries, as DEBG(165) asks);
 // the rest is split at LF into statements: the first byte of each picks the
 // keyword, the others are its text, and " ;" ends it.  Only keywords whose
-// checker is built are picked.  The header clash check of writes is
-// replaced by one that finds no clash, so that writes to Header Array
-// files reach their action.  The internal-error flag is never set (but by
-// the placeholders of the set and subset actions, which end a run that
-// reaches them); the status is blank, a
-// warning or the stop after the user's errors; with a
+// checker is built are picked (tests/fuzz/fuzz_extra_checking.dict holds
+// their words and qualifiers).  The internal-error flag is never set (but
+// by the placeholder of the set action, which ends a run that reaches it);
+// the status is blank, a warning or the stop after the user's errors; with a
 // blank status the EXS file is empty (no actions) or a list of framed
 // actions ending with "dn"; no table count passes its dimension; the INF
 // file is gone.
@@ -30,7 +28,6 @@
 #include "extra/checking_context.h"
 #include "extra/extra_checking.h"
 #include "extra/extra_counts.h"
-#include "extra/read_write_display.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
@@ -46,16 +43,15 @@ using namespace morvick;
 using fuzzing::check;
 namespace fs = std::filesystem;
 
-// The keywords whose checker is built.
-constexpr std::array<std::string_view, 3> kKeywords = {"xdisplay", "xpostsim", "xwrite"};
+// The keywords whose checker is built.  The seeds pick them with the
+// bytes 0 xfile, 2 xsubset, 3 xtransfer, "a" xpostsim, "d" xwrite and "e"
+// xdisplay.
+constexpr std::array<std::string_view, 6> kKeywords = {"xfile",     "xpostsim", "xsubset",
+                                                       "xtransfer", "xwrite",   "xdisplay"};
 
-// The placeholders a checked statement may reach while the issues that
-// build them are open.
-bool placeholder_reached(const Status& st) {
-  for (std::string_view name : {"KRCDST", "KRCDSS"})
-    if (st == "E-Not yet built: " + std::string(name)) return true;
-  return false;
-}
+// The placeholder a checked statement may reach while the issue that
+// builds it is open.
+bool placeholder_reached(const Status& st) { return st == "E-Not yet built: KRCDST"; }
 
 struct Folder {
   Folder() {
@@ -205,7 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view line = rest.substr(p, lf - p);
     p = lf + 1;
     if (line.empty()) continue;
-    text += kKeywords[static_cast<unsigned char>(line[0]) % kKeywords.size()];
+    const std::string_view keyword =
+        kKeywords[static_cast<unsigned char>(line[0]) % kKeywords.size()];
+    text += keyword;
     text += ' ';
     text += line.substr(1);
     text += " ;\n";
@@ -238,7 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   small_model(c, no_spare, el2);
   check(st.blank());
 
-  header_clash_check().check = [](int32_t, std::string_view, char, bool&, Status&) {};
   bool actions = false;
   int32_t numfl = 4;
   int32_t csrig = 2;

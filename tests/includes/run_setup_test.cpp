@@ -634,7 +634,7 @@ TEST_F(RunSetupTest, AMasterGivesCalculationsToServantsAndMakesOnlyTheirFolders)
     fresh();
     const fs::path root = temp_dir() / std::to_string(&c - cases.data());
     fs::create_directory(root);
-    setup_calls().QXMKDIR = SetupCalls().QXMKDIR;
+    setup_calls().prepare_servant_folder = SetupCalls().prepare_servant_folder;
     setup_calls().MSLAVE_MASTERSLAVEFILENAMES = [&root](std::string_view caller,
                                                         std::string_view solution, Status&) {
       EXPECT_EQ(caller, "kv");

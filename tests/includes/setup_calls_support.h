@@ -125,7 +125,7 @@ inline void double_every_call(std::vector<std::string>& log) {
   c.KVCAA = r("KVCAA");
   c.QXMANREF_MANREFTT = r("QXMANREF_MANREFTT");
   c.MSLAVE_MASTERSLAVEFILENAMES = r("MSLAVE_MASTERSLAVEFILENAMES");
-  c.QXMKDIR = r("QXMKDIR");
+  c.prepare_servant_folder = r("prepare_servant_folder");
   c.KVRJSL = r("KVRJSL");
   c.KVOADF = r("KVOADF");
   c.KVNTDS = r("KVNTDS");

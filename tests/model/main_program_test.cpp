@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::has_line;
+using test::read_file;
 using test::trimmed;
 
 class MainProgramTest : public test::MorvickTest {
@@ -184,27 +185,53 @@ TEST_F(MainProgramTest, TheFirstFailingWordStopsTheRun) {
 }
 
 TEST_F(MainProgramTest, AServantWordWithoutAFolder) {
-  // An own error, after the word made the run a servant: the fatal path
-  // then writes the servant's stop files, whose operations are not built
-  // yet (so the exit code is 4 until they are).
-  run({"-cmf", "r.cmf", "-servant1"});
+  // An own error, after the word made the run a servant: with no folder
+  // the fatal path has no stop or finished file to write, and the run ends
+  // with its own error.
+  EXPECT_EQ(run({"-cmf", "r.cmf", "-servant1"}), 1);
   EXPECT_TRUE(has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
   EXPECT_TRUE(
       has_line(terminal_lines(), R"(   (E-Expect "=" after -servantx on command line))"));
   EXPECT_TRUE(mslave().servant);
-  EXPECT_TRUE(has_line(terminal_lines(), "   (E-Not yet built: KVCMSF)"));
+  for (const std::string& line : terminal_lines()) {
+    EXPECT_EQ(line.find("Unable to write"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Not yet built"), std::string::npos) << line;
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(temp_dir()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("servant")) << e.path();
+  EXPECT_FALSE(fs::exists(temp_dir() / "master-stop"));
 }
 
 TEST_F(MainProgramTest, AServantWordAloneIsAccepted) {
-  // Without a Command file on the command line; the servant's own files
-  // are named by an operation not built yet, where the run stops.
-  EXPECT_EQ(run({"-servant2=" + temp_dir().string()}), 4);
-  EXPECT_TRUE(has_line(terminal_lines(), "   (E-Not yet built: MSLAVE_SLAVESHORTNAMES)"));
+  // Started as a new user would, in an empty folder: the running marker is
+  // written at once; the run then ends on its fatal path (the folder holds
+  // no Command file), which leaves the stop file with the run's status and
+  // the finished marker, each whole.
+  const fs::path folder = temp_dir() / "servant folder";
+  fs::create_directory(folder);
+  const int code = run({"-servant2=" + folder.string()});
+  EXPECT_NE(code, 0);
+  EXPECT_TRUE(has_line(terminal_lines(),
+                       "  [Servant Running file created at 14:05:09 on 05-MAR-2026.]"));
   EXPECT_FALSE(has_line(terminal_lines(),
                         R"(   (E-Options on command line allowed only if also have "-cmf"))"));
   EXPECT_TRUE(mslave().servant);
   EXPECT_EQ(mslave().ThisSlaveKMSTSL, 2);
-  EXPECT_EQ(sig(mslave().folder), temp_dir().string());
+  EXPECT_EQ(sig(mslave().folder), folder.string());
+  EXPECT_EQ(read_file(folder / "servant-running.ms0"), "Running\n");
+  EXPECT_EQ(read_file(folder / "servant-finished.ms0"), "Finished\n");
+  // The stop file holds the status of the run's last trace line.
+  std::string last_status;
+  for (const std::string& line : trimmed(terminal_lines()))
+    if (line.starts_with("   (E-")) last_status = line.substr(4, line.size() - 5);
+  ASSERT_FALSE(last_status.empty());
+  EXPECT_EQ(read_file(folder / "master-stop"), last_status + "\n");
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    EXPECT_NE(e.path().extension(), ".part") << e.path();
+  bool banner = false;
+  for (const std::string& line : terminal_lines())
+    if (line.find("%%%%%%%%%%") != std::string::npos) banner = true;
+  EXPECT_EQ(code == 4, banner);
 }
 
 TEST_F(MainProgramTest, StartUpFailuresLeaveByTheFatalPath) {

@@ -73,4 +73,35 @@ TEST_F(ExtraStatementRuns, AnErrorIsReportedAndStopsTheRun) {
   EXPECT_FALSE(scratch_files_left());
 }
 
+TEST_F(ExtraStatementRuns, SubsetsOfTheListedSets) {
+  Outcome o = run_with("xsubset impind is subset of impind ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  EXPECT_TRUE(has(o, " Declaration of 'IMPIND' as a SUBSET of 'IMPIND'.")) << o.out;
+  EXPECT_FALSE(has(o, R"(  %% Stopping because errors have been found in)"));
+  o = run_with("xsubset rate is subset of bpind ;");
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has(o, "  Element 'tariff' of the first set is not in this set.")) << o.out;
+}
+
+TEST_F(ExtraStatementRuns, TransfersToANewFileAndTheRefusedUpdatedOne) {
+  Outcome o = run_with("xtransfer unread from file detail to updated file ;");
+  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has(o, " %% Semantic problem. Nothing on file 'DETAIL' is being")) << o.out;
+  EXPECT_FALSE(scratch_files_left());
+  for (const char* what : {"\"DTRD\"", "unread"}) {
+    o = run_with(std::string("xfile (new) XOUT \"xout.har\" ;\nxtransfer ") + what +
+                 " from file detail to file XOUT ;");
+    if (o.out.find("(E-Not yet built: KVPROG_LOOPS)") != std::string::npos)
+      GTEST_SKIP() << "the run's loops are not built yet";
+    EXPECT_EQ(o.code, 0) << o.out;
+    // The named header is there; the unread ones are those the run leaves.
+    if (std::string(what) == "\"DTRD\"") {
+      EXPECT_NE(morvick::test::file_text(dir_ / "xout.har").find("DTRD"), std::string::npos);
+    } else {
+      EXPECT_TRUE(fs::exists(dir_ / "xout.har"));
+    }
+  }
+}
+
 }  // namespace

@@ -199,3 +199,32 @@ TEST_F(MorvickRuns, AClosedStandardOutputIsAnErrorNotASignal) {
 }
 
 }  // namespace
+
+TEST_F(MorvickRuns, AServantInAnEmptyFolder) {
+  // Started as a servant in an empty folder: the running marker is made
+  // at once; the run ends on its fatal path (no Command file there, or a
+  // part of the run not built yet), which writes the stop file with the
+  // run's status and the finished marker, each whole.
+  const fs::path folder = dir() / "servant one";
+  fs::create_directory(folder);
+  const Outcome o = run({"-servant1=" + folder.string()});
+  ASSERT_TRUE(o.exited);
+  EXPECT_NE(o.code, 0);
+  bool created = false;
+  for (const std::string& l : o.lines)
+    if (l.starts_with("  [Servant Running file created at ")) created = true;
+  EXPECT_TRUE(created) << o.out;
+  EXPECT_EQ(file_text(folder / "servant-running.ms0"), "Running\n");
+  EXPECT_EQ(file_text(folder / "servant-finished.ms0"), "Finished\n");
+  std::string last_status;
+  for (const std::string& l : o.lines)
+    if (l.starts_with("   (E-")) last_status = l.substr(4, l.size() - 5);
+  ASSERT_FALSE(last_status.empty()) << o.out;
+  EXPECT_EQ(file_text(folder / "master-stop"), last_status + "\n");
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    EXPECT_NE(e.path().extension(), ".part") << e.path();
+  bool banner = false;
+  for (const std::string& l : o.lines)
+    if (l.find("%%%%%%%%%%") != std::string::npos) banner = true;
+  EXPECT_EQ(o.code == 4, banner) << o.out;
+}

@@ -33,7 +33,8 @@ class FileIoRecords : public test::MorvickTest {
   // Writes `records` records of `values` floats each (record r holds r, r +
   // 1, ...) after a small leading record, either in one call or one by
   // one, through a unit buffer of `buffer` bytes; returns the file.
-  std::string write(const char* name, bool together, int records, int values, std::size_t buffer) {
+  std::string write(const char* name, bool together, int records, int values, std::size_t buffer,
+                    int64_t expected = 0) {
     const auto p = temp_dir() / name;
     io::OpenRequest how;
     how.status = io::OpenStatus::new_file;
@@ -42,6 +43,7 @@ class FileIoRecords : public test::MorvickTest {
     EXPECT_EQ(io::open(kUnit, p.string(), how), 0);
     const int32_t lead = 7;
     EXPECT_EQ(io::write_record(kUnit, {io::bytes_of(lead)}), 0);
+    if (expected > 0) io::expect_bytes(kUnit, expected);
     std::vector<std::vector<float>> data(static_cast<std::size_t>(records));
     std::vector<int32_t> numbers(static_cast<std::size_t>(records));
     std::vector<std::array<io::OutBytes, 3>> items(static_cast<std::size_t>(records));
@@ -85,6 +87,18 @@ TEST_F(FileIoRecords, SameBytesAsOneRecordAfterAnother) {
                                          (16u + 4u * static_cast<std::size_t>(c.values)));
     std::filesystem::remove(temp_dir() / "a.bin");
     std::filesystem::remove(temp_dir() / "b.bin");
+  }
+}
+
+TEST_F(FileIoRecords, BytesAnnouncedAheadLeaveTheFileAsItWouldBe) {
+  // The room announced (more or less than what follows) changes neither
+  // the bytes nor the size of the file.
+  const std::string plain = write("p.bin", true, 40, 8000, std::size_t{1} << 20);
+  for (const int64_t announced : {int64_t{1} << 20, int64_t{8} << 20}) {
+    SCOPED_TRACE(announced);
+    EXPECT_EQ(write("h.bin", true, 40, 8000, std::size_t{1} << 20, announced), plain);
+    EXPECT_EQ(std::filesystem::file_size(temp_dir() / "h.bin"), plain.size());
+    std::filesystem::remove(temp_dir() / "h.bin");
   }
 }
 

@@ -1,7 +1,6 @@
 // The closure of an earlier Solution file (RDENSL) on Solution files
-// written with our own Header Array writers.  The readers of the model
-// description belong to a later piece of work: the tests put plain
-// doubles of them in their hooks.
+// written with our own Header Array writers: first with plain doubles of
+// the description readers in their hooks, then through the real readers.
 #include "simulation/solution_closure.h"
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "solution/description_readers.h"
+#include "solution/description_writers.h"
 #include "tests/datafiles/record_files.h"
 
 namespace morvick::test {
@@ -164,6 +165,81 @@ TEST_F(SolutionClosure, CountOnlyAndFaults) {
   solution_file_services().rdvars = nullptr;
   c = read(solution_file());
   EXPECT_EQ(c.st, "E-Hook not installed: RDVARS");
+}
+
+
+// The same closure through the real description readers, on files whose
+// model description the real writers wrote.
+class SolutionClosureRealReaders : public SolutionClosure {
+ protected:
+  void SetUp() override {
+    SolutionClosure::SetUp();
+    solution_file_services() = {
+        .rmodel = &RMODEL, .tmodel = &TMODEL, .rdvars = &RDVARS, .opptr = &OPPTR};
+  }
+  struct File {
+    int32_t name_length = 15;
+    std::string version = "3";
+    std::vector<int32_t> orel{1, 3};
+  };
+  int32_t written_file(const File& f) {
+    Status st;
+    std::filesystem::remove(path("real.sl4"));
+    const int32_t unit = create("real.sl4");
+    std::string wt = "ha";
+    QXFLWT("wr", unit, wt, st);
+    const TextArray modl = texts({"TESTMOD", f.version, "the test model"}, 60);
+    PUTCV(unit, "MODL", modl, 3, 1, 3, 60, "Model", st);
+    const std::vector<int32_t> vncp{4, 2, 3};
+    if (f.name_length == 15) {
+      WRVARS(unit, "ha", 'b', 3, 3, texts({"a", "b", "c"}, 15), vncp, st);
+    } else {
+      PUTCV(unit, "VARS", texts({"a", "b", "c"}, 12), 3, 1, 3, 12, "Variables", st);
+      PUTIM(unit, "VNCP", vncp, 3, 1, 3, 1, "Components", st);
+    }
+    PUTCV(unit, "VCNM", texts({"a", "z", "b", "c"}, 15), 4, 1, 4, 15, "All variables", st);
+    PUTCV(unit, "VCS0", texts({"c", "o", "b", "c"}, 1), 4, 1, 4, 1, "Status", st);
+    WRPTR(unit, "OREX", "ha", "Exogenous components (condensed+backsolved)", 3, 3,
+          std::vector<int32_t>{2, 0, 3}, static_cast<int32_t>(f.orel.size()),
+          static_cast<int32_t>(f.orel.size()), f.orel, st);
+    EXPECT_TRUE(st.blank()) << st;
+    close(unit);
+    return open_old("real.sl4");
+  }
+};
+
+TEST_F(SolutionClosureRealReaders, ClosureIdentityAndFaults) {
+  Closure c = read(written_file({}));
+  ASSERT_TRUE(c.st.blank()) << c.st << terminal_text();
+  EXPECT_EQ(c.model, "TESTMOD ");
+  EXPECT_EQ(c.version, 3);
+  EXPECT_EQ(sig(c.identifier), "the test model");
+  EXPECT_EQ(std::vector<int32_t>(c.endo.begin(), c.endo.begin() + 2), (std::vector<int32_t>{2, 0}));
+  EXPECT_EQ(c.endo_nlist, 2);
+  EXPECT_EQ(std::vector<int32_t>(c.endo_list.begin(), c.endo_list.begin() + 2),
+            (std::vector<int32_t>{2, 4}));
+  EXPECT_TRUE(test::has_line(terminal_lines(), "  THE UNDERLYING MODEL IS 'TESTMOD'."))
+      << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(), "   VERSION NUMBER IS 3")) << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(), "    IDENTIFIER IS 'the test model'"))
+      << terminal_text();
+
+  struct Case {
+    File file;
+    const char* status;
+    int internal_error;
+  };
+  const Case cases[] = {
+      {{.name_length = 12}, "E-NCRead/LLVC problem", 1},
+      {{.version = "three"}, "E-Problem getting model version number", 1},
+      {{.orel = {1, 1}}, "E-addition check failed", 0},
+  };
+  for (const Case& k : cases) {
+    qxbas1().internal_error = 0;
+    c = read(written_file(k.file));
+    EXPECT_EQ(c.st, k.status) << k.status;
+    EXPECT_EQ(qxbas1().internal_error, k.internal_error) << k.status;
+  }
 }
 
 }  // namespace

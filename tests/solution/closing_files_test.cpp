@@ -16,6 +16,7 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
+#include "simulation/servants.h"
 #include "solution/run_files.h"
 #include "tables/main_records.h"
 #include "tables/servant_records.h"
@@ -477,21 +478,30 @@ TEST_F(ClosingTest, NothingOpenAndNoCommandFileWritesNothing) {
 // ---- Servants -----------------------------------------------------------------------------------
 
 TEST_F(ClosingTest, AMasterRemovesTheFoldersOfItsServants) {
-  MSLAVE& m = mslave();
-  m.master = true;
-  m.calculation_given = {false, true, true};
   for (int variant = 0; variant < 3; ++variant) {
     SCOPED_TRACE(variant);
+    MSLAVE& m = mslave();
+    m.master = true;
+    m.calculation_given = {false, true, true};
+    Status named;
+    MSLAVE_MASTERSLAVEFILENAMES("kvzx", "sim.sl4", named);
+    for (int k = 2; k <= 3; ++k) {
+      prepare_servant_folder(k, named);
+      std::ofstream(fs::path("sim-ms" + std::to_string(k)) / "servant-finished.ms0") << "Finished\n";
+    }
+    ASSERT_TRUE(named.blank()) << named.text();
     clear_terminal();
     debg(124) = variant == 2 ? 1 : 0;
     Status st;
     if (variant == 1) st.set("E-Earlier failure");
     close(st);
-    // Removing the folders is another part of the program, not built yet.
-    EXPECT_EQ(lines_with("MSLAVE_MASTERDELETESLAVEWORKFILES").empty(), variant != 0);
+    // After a failure, or with debug option 124, the folders stay.
+    for (int k = 2; k <= 3; ++k)
+      EXPECT_EQ(fs::exists("sim-ms" + std::to_string(k)), variant != 0) << k;
     if (variant == 0) {
-      EXPECT_EQ(st, "E-Not yet built: MSLAVE_MASTERDELETESLAVEWORKFILES");
+      EXPECT_TRUE(st.blank()) << st.text();
     }
+    for (int k = 2; k <= 3; ++k) fs::remove_all("sim-ms" + std::to_string(k));
   }
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/creation_info.h"
 #include "runenv/clocks.h"
+#include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -425,15 +427,31 @@ TEST_F(ResultFilesTest, AProgramThatCannotSimulateCannotUseAnEquationsFile) {
   EXPECT_EQ(lines_with("This program is not capable of doing simulations").size(), 1u);
 }
 
-// An existing Equations file is read through RMODEL, which a later part of
-// the program provides; until then these runs stop there.
+// An existing Equations file whose model identity RMODEL reads.
+void write_equations_file(const fs::path& p) {
+  Status st;
+  std::string desc = "TESTER";
+  int32_t unit = 0;
+  QXUNI2("new", unit, desc, st);
+  io::OpenRequest how;
+  how.status = io::OpenStatus::new_file;
+  how.form = io::Form::unformatted;
+  ASSERT_EQ(io::open(unit, p.string(), how), 0);
+  std::string type = "ha";
+  QXFLWT("wr", unit, type, st);
+  WMODEL(unit, "ha", "OLDMODEL", 2, fixed("the old model", 60), st);
+  ASSERT_TRUE(st.blank()) << st;
+  ASSERT_EQ(io::close(unit), 0);
+  QXUNIT("end", unit, st);
+}
+
 TEST_F(ResultFilesTest, OldAndNewSlcNamesMayNotBeTheSame) {
   setup.forms_equations = true;
   setup.capable_of_simulation = true;
-  for (const char* f : {"old.eq4", "RUN.slc"}) std::ofstream(path(f)) << "";
+  write_equations_file(path("old.eq4"));
+  std::ofstream(path("RUN.slc")) << "";
   const Status st = simulate({"use equations file " + path("old").string() + " ;",
                               "use slc file " + path("RUN").string() + " ;"});
-  if (st == "E-Not yet built: RMODEL") GTEST_SKIP() << "RMODEL is not built yet";
   EXPECT_EQ(st, "E-Old/new SLC name clash");
   EXPECT_EQ(lines_with("%% You are using an old SLC file which has the same name").size(), 1u);
 }

@@ -16,6 +16,9 @@
 //                     first-read flag, TXOO (3), separator, READNO,
 //                     CSIUFM, label (80), unexamined letter, variable
 //                     flag, IfHeaderExists                    154 + 4 NARG bytes
+//   Mapping record    tag, value form, an unused integer, name (12),
+//                     domain set, codomain set                    29 bytes
+//   Element record    tag, IEINT (NARG), a flag
 //   Subset record     tag, IEINT, data argument sets, NSSMAP (NARG each),
 //                     number of map entries, the entries, a flag
 //   Long-name record  tag, then the long name's characters
@@ -41,6 +44,23 @@ struct DataHeadRecord {
   std::string tag = "    ";
   std::string IGTYPE = "rd";  // "rd", "wr", "ds" or "wm"
   int32_t statement = 0;      // position in the statement table
+};
+
+// The mapping record that follows the head record of a "wm" statement.
+struct MappingRecord {
+  std::string tag = "    ";
+  char form = 'c';          // "c" values written as element names
+  int32_t unused = 0;       // read and overwritten
+  std::string name;         // (12)
+  int32_t domain = 0;
+  int32_t codomain = 0;
+};
+
+// The element record that follows an object record with ACTP "c".
+struct ElementRecord {
+  std::string tag = "    ";
+  std::vector<int32_t> IEINT;  // per argument: 0 or a fixed element
+  bool flag = false;
 };
 
 // The object record of a data statement.
@@ -139,6 +159,25 @@ inline std::string payload(const ObjectRecord& r) {
   p.push_back(r.unexamined);
   put_flag(p, r.variable);
   p.push_back(r.if_header_exists);
+  return p;
+}
+
+inline std::string payload(const MappingRecord& r) {
+  std::string p;
+  put_text(p, r.tag, 4);
+  p.push_back(r.form);
+  put_int(p, r.unused);
+  put_text(p, r.name, 12);
+  put_int(p, r.domain);
+  put_int(p, r.codomain);
+  return p;
+}
+
+inline std::string payload(const ElementRecord& r) {
+  std::string p;
+  put_text(p, r.tag, 4);
+  for (int32_t v : r.IEINT) put_int(p, v);
+  put_flag(p, r.flag);
   return p;
 }
 

@@ -1,0 +1,259 @@
+// The benchmarks of the model's formula routines: each routine, its
+// protocol included, against a plain loop written here over raw pointers
+// (the formula table's loops, with std::fmaf where the product is formed
+// exactly), on arrays filled from a fixed seed.  The plain loop is checked
+// once to give the routine's bits before anything is timed.
+//
+//   int main(int argc, char** argv) { return bench::formula_main(argc, argv, 4); }
+#ifndef MORVICK_BENCH_FORMULA_BENCH_H
+#define MORVICK_BENCH_FORMULA_BENCH_H
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_check.h"
+#include "model/coefficient_storage.h"
+#include "model/formulas.h"
+#include "runenv/context.h"
+#include "runenv/file_io.h"
+#include "runenv/run_control.h"
+#include "runenv/units.h"
+#include "tables/model_tables.h"
+#include "tables/stores.h"
+
+namespace bench {
+
+using namespace morvick;
+
+// Sizes of sets 5 to 8 for formulas 1-4 and 5-8.
+inline constexpr std::array<int32_t, 8> kTradeSizes{3, 8, 4, 4, 200, 100, 20, 25};
+inline constexpr std::array<int32_t, 8> kShareSizes{3, 8, 4, 4, 5000, 2, 50, 2};
+
+inline uint64_t next_random(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// The tables and arrays of the model at the given set sizes, the data
+// random from a fixed seed, and a file of one stored array that each call
+// reads past (rewound before each call).
+struct FormulaSetup {
+  int32_t unit = 0;
+  std::filesystem::path file;
+
+  FormulaSetup(const std::array<int32_t, 8>& sizes, std::initializer_list<int32_t> coefficients) {
+    Status st;
+    QXSCMP(st);
+    ZXINC5_ALLST('p', 8, st);
+    ZXINC5_ALLSS('p', 2, st);
+    ZXINC1_ALLCS(14, st);
+    ZXINC1_ALLCSS(40, st);
+    ZXINC6_ALLSSM('p', 9, st);
+    ZXINC5& z = zxinc5();
+    z.NUMST = 8;
+    for (std::size_t s = 0; s < 8; ++s) z.SSZ[s] = sizes[s];
+    const std::vector<std::vector<int32_t>> args = {
+        {6}, {5}, {6, 5, 5}, {1, 6, 5, 5}, {5, 2}, {5, 2}, {5}, {5}, {8, 7, 7}, {1, 8, 7, 7},
+        {7, 4}, {7, 4}, {7, 3}, {7, 3}};
+    ZXINC1& c = zxinc1();
+    c.NUMCS = 14;
+    int32_t next = 1;
+    for (std::size_t k = 0; k < 14; ++k) {
+      c.CSNIND[k] = static_cast<int32_t>(args[k].size());
+      c.CSSTNP[k] = next;
+      c.CSPOSTSIM[k] = 'n';
+      for (int32_t a : args[k]) c.CSSTN[static_cast<std::size_t>(next++ - 1)] = a;
+    }
+    const int32_t maps[8] = {3, 4, 6, 7, 8, 2, 5, 1};
+    for (int k = 0; k < 8; ++k) zxinc6().SSMP[static_cast<std::size_t>(k)] = maps[k];
+    z.SSMPST[0] = 1;
+    z.SSMPST[1] = 5;
+    for (int32_t csno : coefficients) MORVICK_C5_SSAL1C(csno, 8, z.SSZ, st);
+    if (st.failed()) std::abort();
+
+    uint64_t seed = 2026;
+    auto com = integer_coefficient(1).flat();
+    for (std::size_t k = 0; k < com.size(); ++k) com[k] = static_cast<int32_t>(k % static_cast<std::size_t>(sizes[7])) + 1;
+    auto regd = integer_coefficient(2).flat();
+    for (std::size_t k = 0; k < regd.size(); ++k) regd[k] = static_cast<int32_t>(next_random(seed) % static_cast<uint64_t>(sizes[6])) + 1;
+    for (int32_t n : {3, 4, 5, 6, 7, 8}) {
+      for (float& v : real_coefficient(n).flat())
+        v = 0.5f + static_cast<float>(next_random(seed) & 0xFFFFFF) / 16777216.0f;
+    }
+
+    // One stored array: a record of a blank name, 1, 0, 0.
+    file = std::filesystem::temp_directory_path() / ("morvick_bench_" + std::to_string(::getpid()));
+    std::string payload(4, ' ');
+    for (int32_t v : {1, 0, 0}) payload.append(reinterpret_cast<const char*>(&v), 4);
+    const auto len = static_cast<int32_t>(payload.size());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&len), 4);
+    out << payload;
+    out.write(reinterpret_cast<const char*>(&len), 4);
+    out.close();
+    std::string desc = "BENCH ";
+    QXUNI2("new", unit, desc, st);
+    io::OpenRequest how;
+    how.form = io::Form::unformatted;
+    how.action = io::Action::read;
+    if (st.failed() || io::open(unit, file.string(), how) != 0) std::abort();
+  }
+  ~FormulaSetup() {
+    io::close(unit);
+    std::filesystem::remove(file);
+  }
+
+  FormulaCall call() const {
+    return FormulaCall{.report = false, .SSZ = zxinc5().SSZ, .SSMPST = zxinc5().SSMPST,
+                       .AXSUN = unit, .DOIG = 'y'};
+  }
+
+  // Routine k (1..8), the file rewound first.
+  void run(int k) const {
+    io::rewind(unit);
+    Status st;
+    auto r = [](int32_t n) { return real_coefficient(n); };
+    auto i = [](int32_t n) { return integer_coefficient(n); };
+    const FormulaCall f = call();
+    switch (k) {
+      case 1: S00001(f, r(3), r(7), st); break;
+      case 2: S00002(f, r(3), r(8), st); break;
+      case 3: S00003(f, i(1), i(2), r(3), r(9), st); break;
+      case 4: S00004(f, i(1), i(2), r(3), r(4), r(9), r(10), 0.0f, 0.0f, st); break;
+      case 5: S00005(f, i(2), r(5), r(7), r(11), 0.0f, 0.0f, st); break;
+      case 6: S00006(f, i(2), r(6), r(7), r(12), 0.0f, 0.0f, st); break;
+      case 7: S00007(f, i(2), r(5), r(8), r(13), 0.0f, 0.0f, st); break;
+      default: S00008(f, i(2), r(6), r(8), r(14), 0.0f, 0.0f, st); break;
+    }
+    if (st.failed()) std::abort();
+  }
+};
+
+// ---- The plain loops ----------------------------------------------------
+
+inline int64_t n(int s) { return zxinc5().SSZ[static_cast<std::size_t>(s - 1)]; }
+
+// Formula k into out, straight over the arrays.
+inline void plain(int k, std::vector<float>& out) {
+  const int32_t* com = integer_coefficient(1).data();
+  const int32_t* regd = integer_coefficient(2).data();
+  const float* c3 = real_coefficient(3).data();
+  const float* c4 = real_coefficient(4).data();
+  const float* c9 = real_coefficient(9).data();
+  const int64_t n1 = n(1), n5 = n(5), n6 = n(6), n7 = n(7), n8 = n(8);
+  out.clear();
+  if (k == 1 || k == 2) {
+    for (int64_t x = 0; x < n5; ++x) {
+      float outer = 0.0f;
+      for (int64_t y = 0; y < n5; ++y) {
+        float inner = 0.0f;
+        const int64_t r = k == 1 ? x : y, s = k == 1 ? y : x;
+        for (int64_t c = 0; c < n6; ++c) inner += c3[c + n6 * (r + n5 * s)];
+        outer += inner;
+      }
+      out.push_back(outer);
+    }
+    return;
+  }
+  if (k == 3 || k == 4) {
+    for (int64_t nn = 1; nn <= n7; ++nn)
+      for (int64_t q = 1; q <= n7; ++q)
+        for (int64_t c = 1; c <= n8; ++c)
+          for (int64_t t = 1; t <= (k == 3 ? 1 : n1); ++t) {
+            float over_k = 0.0f;
+            for (int64_t kk = 0; kk < n6; ++kk) {
+              if (com[kk] != c) continue;
+              float over_r = 0.0f;
+              for (int64_t r = 0; r < n5; ++r) {
+                if (regd[r] != q) continue;
+                float over_s = 0.0f;
+                for (int64_t s = 0; s < n5; ++s) {
+                  if (regd[s] != nn) continue;
+                  const int64_t krs = kk + n6 * (r + n5 * s);
+                  over_s = k == 3 ? over_s + c3[krs] : std::fmaf(c4[(t - 1) + n1 * krs], c3[krs], over_s);
+                }
+                over_r += over_s;
+              }
+              over_k += over_r;
+            }
+            if (k == 3) {
+              out.push_back(over_k);
+            } else {
+              const float den = c9[(c - 1) + n8 * ((q - 1) + n7 * (nn - 1))];
+              out.push_back(den != 0.0f ? over_k / den : (over_k == 0.0f ? 0.0f : 1.0f));
+            }
+          }
+    return;
+  }
+  const float* share = real_coefficient(k == 5 || k == 7 ? 5 : 6).data();
+  const float* flows = real_coefficient(k <= 6 ? 7 : 8).data();
+  const int32_t* map = zxinc6().SSMP.data() + (k <= 6 ? 4 : 0);
+  const int64_t np = 4;
+  for (int64_t p = 0; p < np; ++p)
+    for (int64_t a = 1; a <= n7; ++a) {
+      float over_i = 0.0f;
+      float den = 0.0f;
+      bool have = false;
+      for (int64_t i = 0; i < n5; ++i) {
+        if (regd[i] != a) continue;
+        const float num = share[i + n5 * (map[p] - 1)] * flows[i];
+        if (!have) {
+          for (int64_t i2 = 0; i2 < n5; ++i2)
+            if (regd[i2] == a) den += flows[i2];
+          have = true;
+        }
+        over_i += den != 0.0f ? num / den : (num == 0.0f ? 0.0f : 1.0f);
+      }
+      out.push_back(over_i);
+    }
+}
+
+// The coefficient formula k computes.
+inline int32_t result_of(int k) { return k + 6; }
+
+// Registers routine k and its plain loop; checks their bits once.
+inline int formula_main(int argc, char** argv, int k) {
+  // Formulas 1 to 4 run in order (each gives the next its inputs); the
+  // share formulas take random flows.
+  static FormulaSetup setup = k <= 4 ? FormulaSetup(kTradeSizes, {1, 2, 3, 4, 7, 8, 9, 10})
+                                     : FormulaSetup(kShareSizes, {2, 5, 6, 7, 8, 11, 12, 13, 14});
+  for (int j = 1; j <= k; ++j)
+    if (k <= 4 || j == k) setup.run(j);
+  std::vector<float> plain_out;
+  plain(k, plain_out);
+  const auto got = real_coefficient(result_of(k)).flat();
+  if (got.size() != plain_out.size() ||
+      std::memcmp(got.data(), plain_out.data(), got.size() * sizeof(float)) != 0) {
+    std::printf("formula %d: the plain loop does not give the routine's values\n", k);
+    return 1;
+  }
+  const std::string ours = "BM_S0000" + std::to_string(k);
+  const std::string base = "BM_PlainLoop" + std::to_string(k);
+  benchmark::RegisterBenchmark(ours.c_str(), [k](benchmark::State& state) {
+    for (auto _ : state) setup.run(k);
+  })->Unit(benchmark::kMillisecond)->Repetitions(3);
+  benchmark::RegisterBenchmark(base.c_str(), [k](benchmark::State& state) {
+    std::vector<float> out;
+    for (auto _ : state) {
+      plain(k, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  })->Unit(benchmark::kMillisecond)->Repetitions(3);
+  // Within 1.2 times the plain loop's time.
+  return run_with_ratio_checks(argc, argv, {{ours, base, 1.0 / 1.2}});
+}
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,407 @@
+#include "model/formulas.h"
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "datafiles/skip_arrays.h"
+#include "formulas/arithmetic_error_record.h"
+#include "formulas/zero_division_report.h"
+#include "runenv/arithmetic.h"
+#include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
+#include "tables/stores.h"
+
+namespace morvick {
+
+namespace {
+
+// ---- The loops ----------------------------------------------------------
+//
+// Pure kernels over raw arrays, first index fastest, 0-based here.  The
+// loops run in the model compiler's order and every accumulator is a float
+// stored after each addition; nothing is reordered.
+
+// The first division of a nonzero number (or NaN) by zero, and the count
+// of zeros divided by zero.
+struct Divisions {
+  int64_t zero_by_zero = 0;
+  bool error = false;
+  float numerator = 0.0f;
+  float denominator = 0.0f;
+  std::array<int32_t, 4> at{};  // the active indices, 1-based
+};
+
+// a / b by the formulas' rule.  Compared only with == and !=, which raise
+// no flag for a NaN.  `where` captures the loop indices by value, so that
+// their addresses never escape the loops.
+template <class Where>
+inline float divide(float a, float b, float zero_default, Divisions& d, Where&& where) {
+  if (b != 0.0f) return a / b;
+  if (a == 0.0f) {
+    ++d.zero_by_zero;
+    return zero_default;
+  }
+  if (!d.error) {
+    d.error = true;
+    d.numerator = a;
+    d.denominator = b;
+    where(d.at);
+  }
+  return 1.0f;
+}
+
+// The sum over c of C00003(c, r, s), 0-based r and s.
+inline float sum_over_commodities(const float* c3, int64_t n6, int64_t n5, int64_t r, int64_t s) {
+  const float* col = c3 + n6 * (r + n5 * s);
+  float over_c = 0.0f;
+  for (int64_t c = 0; c < n6; ++c) over_c += col[c];
+  return over_c;
+}
+
+// S00001 (r, s, c) and S00002 (s, r, c): the outer index is the element
+// written, the middle one is summed.
+void flow_sums(const float* c3, int64_t n6, int64_t n5, bool by_source, float* out) {
+  for (int64_t outer = 0; outer < n5; ++outer) {
+    float over_middle = 0.0f;
+    for (int64_t middle = 0; middle < n5; ++middle)
+      over_middle += by_source ? sum_over_commodities(c3, n6, n5, middle, outer)
+                               : sum_over_commodities(c3, n6, n5, outer, middle);
+    out[outer] = over_middle;
+  }
+}
+
+// The sizes S00003 and S00004 loop over.
+struct TradeSizes {
+  int64_t n1, n5, n6, n7, n8;
+};
+
+// S00003: n, q, c, then k, r, s with the conditions tested before each
+// inner sum is entered.
+void regional_sums(const int32_t* com, const int32_t* regd, const float* c3, TradeSizes z,
+                   float* c9) {
+  for (int64_t n = 1; n <= z.n7; ++n)
+    for (int64_t q = 1; q <= z.n7; ++q)
+      for (int64_t c = 1; c <= z.n8; ++c) {
+        float over_k = 0.0f;
+        for (int64_t k = 0; k < z.n6; ++k) {
+          if (com[k] != c) continue;
+          float over_r = 0.0f;
+          for (int64_t r = 0; r < z.n5; ++r) {
+            if (regd[r] != q) continue;
+            float over_s = 0.0f;
+            const float* row = c3 + k + z.n6 * r;
+            for (int64_t s = 0; s < z.n5; ++s)
+              if (regd[s] == n) over_s += row[z.n6 * z.n5 * s];
+            over_r += over_s;
+          }
+          over_k += over_r;
+        }
+        c9[(c - 1) + z.n8 * ((q - 1) + z.n7 * (n - 1))] = over_k;
+      }
+}
+
+// The sum over s with REGD(s) = n of C00004(t, k, r, s) x C00003(k, r, s),
+// each product formed exactly and rounded with its addition; c4 and c3
+// point at s = 1, their elements step4 and step3 apart.
+float fused_sum_over_s(const int32_t* regd, int64_t n5, int64_t n, const float* c4, int64_t step4,
+                       const float* c3, int64_t step3) {
+  float over_s = 0.0f;
+  for (int64_t s = 0; s < n5; ++s)
+    if (regd[s] == n) over_s = std::fmaf(c4[step4 * s], c3[step3 * s], over_s);
+  return over_s;
+}
+
+// S00004: n, q, c, t, then k, r, s; the product formed exactly and rounded
+// with the addition; the quotient by CVIWS(c, q, n).
+void regional_shares(const int32_t* com, const int32_t* regd, const float* c3, const float* c4,
+                     const float* c9, TradeSizes z, float zero_default, float* c10,
+                     Divisions& d) {
+  const int64_t n65 = z.n6 * z.n5;
+  for (int64_t n = 1; n <= z.n7; ++n)
+    for (int64_t q = 1; q <= z.n7; ++q)
+      for (int64_t c = 1; c <= z.n8; ++c) {
+        const int64_t cqn = (c - 1) + z.n8 * ((q - 1) + z.n7 * (n - 1));
+        for (int64_t t = 1; t <= z.n1; ++t) {
+          float over_k = 0.0f;
+          for (int64_t k = 0; k < z.n6; ++k) {
+            if (com[k] != c) continue;
+            float over_r = 0.0f;
+            for (int64_t r = 0; r < z.n5; ++r) {
+              if (regd[r] != q) continue;
+              const int64_t kr = k + z.n6 * r;
+              over_r += fused_sum_over_s(regd, z.n5, n, c4 + (t - 1) + z.n1 * kr, z.n1 * n65,
+                                         c3 + kr, n65);
+            }
+            over_k += over_r;
+          }
+          c10[(t - 1) + z.n1 * cqn] =
+              divide(over_k, c9[cqn], zero_default, d, [t, c, q, n](std::array<int32_t, 4>& at) {
+                at = {static_cast<int32_t>(t), static_cast<int32_t>(c), static_cast<int32_t>(q),
+                      static_cast<int32_t>(n)};
+              });
+        }
+      }
+}
+
+// S00005 .. S00008: p, a, then i; the denominator is the same sum for every
+// i of one (a, p), formed once at the first i that maps to a.  superset
+// holds p' for each p (1-based positions in set 2).
+struct ShareSizes {
+  int64_t n5, n7, np, n2;
+};
+void destination_shares(const int32_t* regd, const float* share, const float* flows,
+                        const int32_t* superset, ShareSizes z, float zero_default, float* out,
+                        Divisions& d) {
+  for (int64_t p = 1; p <= z.np; ++p) {
+    const float* column = share + z.n5 * (superset[p - 1] - 1);
+    for (int64_t a = 1; a <= z.n7; ++a) {
+      float over_i = 0.0f;
+      float total = 0.0f;
+      bool have_total = false;
+      for (int64_t i = 0; i < z.n5; ++i) {
+        if (regd[i] != a) continue;
+        const float numerator = column[i] * flows[i];
+        if (!have_total) {
+          for (int64_t i2 = 0; i2 < z.n5; ++i2)
+            if (regd[i2] == a) total += flows[i2];
+          have_total = true;
+        }
+        over_i += divide(numerator, total, zero_default, d, [a, p, i](std::array<int32_t, 4>& at) {
+          at = {static_cast<int32_t>(a), static_cast<int32_t>(p), static_cast<int32_t>(i + 1), 0};
+        });
+      }
+      out[(a - 1) + z.n7 * (p - 1)] = over_i;
+    }
+  }
+}
+
+// ---- The protocol -------------------------------------------------------
+
+// The compile-time texts of one formula.
+struct Formula {
+  std::string_view routine;  // "S00001"
+  std::string_view name;     // the coefficient's name
+  int32_t line;              // in the WEP file
+  int32_t IG;                // statement number
+};
+
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string where_text(const Formula& fm) { return "at line " + std::to_string(fm.line) + " in the WEP file"; }
+
+int32_t size_of(const FormulaCall& f, int32_t set) {
+  const auto i = static_cast<std::size_t>(set - 1);
+  return i < f.SSZ.size() ? f.SSZ[i] : -1;
+}
+
+// The array's extents are the sizes of its sets now.
+template <class T>
+bool fits(const FormulaCall& f, const View7<T>& v, std::initializer_list<int32_t> sets) {
+  if (!v.associated() || v.rank() != static_cast<int>(sets.size())) return false;
+  int k = 1;
+  for (int32_t s : sets)
+    if (v.extent(k++) != size_of(f, s)) return false;
+  return true;
+}
+
+// Steps 1 to 3: the context of an error report and the check before.
+// False (with the trace) on failure, or when extents_ok is false.
+bool enter(const Formula& fm, bool extents_ok, Status& st) {
+  if (!extents_ok) {
+    fail_internal("E-Coefficient extents differ from set sizes", fm.routine, st);
+    return false;
+  }
+  ARITHERROR& a = aritherror();
+  fassign(a.CurrentAction, "formula for coefficient " + quoted(fm.name));
+  fassign(a.CurrentAction2, where_text(fm));
+  a.CurrentIGNO = fm.IG;
+  fassign(a.currentIGTP, "fm");
+  QXAPRW(" before calculating formula for coefficient " + quoted(fm.name), where_text(fm), st);
+  return !trace_failed(st, fm.routine);
+}
+
+// Step 6 for a formula with an error: the record of the first error, the
+// report (which leaves a fatal status) and the trace.
+struct ActiveIndex {
+  std::string_view name;
+  int32_t set;
+};
+void report_division(const Formula& fm, const FormulaCall& f, const Divisions& d,
+                     std::initializer_list<ActiveIndex> indices, Status& st) {
+  ARITHERROR& a = aritherror();
+  a.NumActiveInd = static_cast<int32_t>(indices.size());
+  std::size_t k = 0;
+  for (const ActiveIndex& ix : indices) {
+    a.ErrorIndVal[k] = d.at[k];
+    a.ErrorIndSetNo[k] = ix.set;
+    a.ErrorIndName.assign(k, ix.name);
+    ++k;
+  }
+  a.ErrorRVal1 = d.numerator;
+  a.ErrorRVal2 = d.denominator;
+  a.ErrorDivNo = 1;
+  // The report reads the formula's stored records from AXSUN; tests put a
+  // double in its hook.
+  const int32_t IER = 4;
+  arithmetic_report_services().formula_report(IER, f.AXSUN, st);
+  PERET(fm.routine);
+}
+
+// Step 8: past the formula's stored token records (one stored array).
+void skip_records(const Formula& fm, const FormulaCall& f, Status& st) {
+  std::string work(4, ' ');
+  SKARB(f.AXSUN, 1, "    ", work, st);
+  trace_failed(st, fm.routine);
+}
+
+// Steps 6 (without error) to 8.
+void leave(const Formula& fm, const FormulaCall& f, const Divisions* d, float zero_default,
+           float nonzero_default, Status& st) {
+  if (d != nullptr && f.report) {
+    const auto count = static_cast<int32_t>(
+        std::min<int64_t>(d->zero_by_zero, std::numeric_limits<int32_t>::max()));
+    KREDZ(count, zero_default, 0, nonzero_default, "fm", st);
+    if (trace_failed(st, fm.routine)) return;
+  }
+  QXAPRW2(1, f.AXSUN, 0, 0, " while calculating formula for coefficient " + quoted(fm.name),
+          where_text(fm), st);
+  if (trace_failed(st, fm.routine)) return;
+  skip_records(fm, f, st);
+}
+
+// The positions in set 2 of the elements of subset ssno (the small set
+// has np elements): false, with the internal error, when the map lies
+// outside SSMP or names an element outside set 2.
+bool superset_positions(const Formula& fm, const FormulaCall& f, int32_t ssno, int64_t np,
+                        int64_t n2, const int32_t*& map, Status& st) {
+  const ZXINC6& m = zxinc6();
+  const auto slot = static_cast<std::size_t>(ssno - 1);
+  const int64_t start = slot < f.SSMPST.size() ? f.SSMPST[slot] : 0;
+  bool ok = np == 0 || (start >= 1 && start - 1 + np <= static_cast<int64_t>(m.SSMP.size()));
+  for (int64_t p = 0; ok && p < np; ++p) {
+    const int32_t entry = m.SSMP[static_cast<std::size_t>(start - 1 + p)];
+    ok = entry >= 1 && entry <= n2;
+  }
+  if (!ok) {
+    fail_internal("E-Subset map entry out of range", fm.routine, st);
+    return false;
+  }
+  map = np == 0 ? nullptr : m.SSMP.data() + (start - 1);
+  return true;
+}
+
+constexpr Formula kS00001{"S00001", "EXPTS", 106, 31};
+constexpr Formula kS00002{"S00002", "IMPTS", 113, 33};
+constexpr Formula kS00003{"S00003", "CVIWS", 119, 35};
+constexpr Formula kS00004{"S00004", "ATAU", 130, 37};
+constexpr Formula kS00005{"S00005", "AEXPDB07", 140, 39};
+constexpr Formula kS00006{"S00006", "AEXPDB12", 146, 41};
+constexpr Formula kS00007{"S00007", "AIMPDB07", 153, 43};
+constexpr Formula kS00008{"S00008", "AIMPDB12", 159, 45};
+
+// S00001 and S00002.
+void flow_totals(const Formula& fm, bool by_source, const FormulaCall& f, const RealArray& c3,
+                 const RealArray& out, Status& st) {
+  if (!enter(fm, fits(f, c3, {6, 5, 5}) && fits(f, out, {5}), st)) return;
+  if (f.DOIG != 'n') {
+    const int64_t n6 = size_of(f, 6);
+    const int64_t n5 = size_of(f, 5);
+    flow_sums(c3.data(), n6, n5, by_source, out.data());
+    leave(fm, f, nullptr, 0.0f, 0.0f, st);
+    return;
+  }
+  skip_records(fm, f, st);
+}
+
+// S00005 to S00008: p over set `small` (subset ssno of set 2).
+void shares(const Formula& fm, int32_t small, int32_t ssno, const FormulaCall& f,
+            const IntegerArray& c2, const RealArray& share, const RealArray& flows,
+            const RealArray& out, float zero_default, float nonzero_default, Status& st) {
+  if (!enter(fm,
+             fits(f, c2, {5}) && fits(f, share, {5, 2}) && fits(f, flows, {5}) &&
+                 fits(f, out, {7, small}),
+             st))
+    return;
+  if (f.DOIG == 'n') return skip_records(fm, f, st);
+  const ShareSizes z{size_of(f, 5), size_of(f, 7), size_of(f, small), size_of(f, 2)};
+  const int32_t* map = nullptr;
+  if (!superset_positions(fm, f, ssno, z.np, z.n2, map, st)) return;
+  Divisions d;
+  destination_shares(c2.data(), share.data(), flows.data(), map, z, zero_default, out.data(), d);
+  if (d.error)
+    return report_division(fm, f, d, {{"a", 7}, {"p", small}, {"i", 5}}, st);
+  leave(fm, f, &d, zero_default, nonzero_default, st);
+}
+
+}  // namespace
+
+void S00001(const FormulaCall& f, const RealArray& C00003, const RealArray& C00007,
+            Status& ERRMES) {
+  flow_totals(kS00001, false, f, C00003, C00007, ERRMES);
+}
+
+void S00002(const FormulaCall& f, const RealArray& C00003, const RealArray& C00008,
+            Status& ERRMES) {
+  flow_totals(kS00002, true, f, C00003, C00008, ERRMES);
+}
+
+void S00003(const FormulaCall& f, const IntegerArray& C00001, const IntegerArray& C00002,
+            const RealArray& C00003, const RealArray& C00009, Status& ERRMES) {
+  if (!enter(kS00003,
+             fits(f, C00001, {6}) && fits(f, C00002, {5}) && fits(f, C00003, {6, 5, 5}) &&
+                 fits(f, C00009, {8, 7, 7}),
+             ERRMES))
+    return;
+  if (f.DOIG == 'n') return skip_records(kS00003, f, ERRMES);
+  const TradeSizes z{1, size_of(f, 5), size_of(f, 6), size_of(f, 7), size_of(f, 8)};
+  regional_sums(C00001.data(), C00002.data(), C00003.data(), z, C00009.data());
+  leave(kS00003, f, nullptr, 0.0f, 0.0f, ERRMES);
+}
+
+void S00004(const FormulaCall& f, const IntegerArray& C00001, const IntegerArray& C00002,
+            const RealArray& C00003, const RealArray& C00004, const RealArray& C00009,
+            const RealArray& C00010, float zero_default, float nonzero_default, Status& ERRMES) {
+  if (!enter(kS00004,
+             fits(f, C00001, {6}) && fits(f, C00002, {5}) && fits(f, C00003, {6, 5, 5}) &&
+                 fits(f, C00004, {1, 6, 5, 5}) && fits(f, C00009, {8, 7, 7}) &&
+                 fits(f, C00010, {1, 8, 7, 7}),
+             ERRMES))
+    return;
+  if (f.DOIG == 'n') return skip_records(kS00004, f, ERRMES);
+  const TradeSizes z{size_of(f, 1), size_of(f, 5), size_of(f, 6), size_of(f, 7), size_of(f, 8)};
+  Divisions d;
+  regional_shares(C00001.data(), C00002.data(), C00003.data(), C00004.data(), C00009.data(), z,
+                  zero_default, C00010.data(), d);
+  if (d.error)
+    return report_division(kS00004, f, d, {{"t", 1}, {"c", 8}, {"q", 7}, {"n", 7}}, ERRMES);
+  leave(kS00004, f, &d, zero_default, nonzero_default, ERRMES);
+}
+
+void S00005(const FormulaCall& f, const IntegerArray& C00002, const RealArray& C00005,
+            const RealArray& C00007, const RealArray& C00011, float zero_default,
+            float nonzero_default, Status& ERRMES) {
+  shares(kS00005, 4, 2, f, C00002, C00005, C00007, C00011, zero_default, nonzero_default, ERRMES);
+}
+
+void S00006(const FormulaCall& f, const IntegerArray& C00002, const RealArray& C00006,
+            const RealArray& C00007, const RealArray& C00012, float zero_default,
+            float nonzero_default, Status& ERRMES) {
+  shares(kS00006, 4, 2, f, C00002, C00006, C00007, C00012, zero_default, nonzero_default, ERRMES);
+}
+
+void S00007(const FormulaCall& f, const IntegerArray& C00002, const RealArray& C00005,
+            const RealArray& C00008, const RealArray& C00013, float zero_default,
+            float nonzero_default, Status& ERRMES) {
+  shares(kS00007, 3, 1, f, C00002, C00005, C00008, C00013, zero_default, nonzero_default, ERRMES);
+}
+
+void S00008(const FormulaCall& f, const IntegerArray& C00002, const RealArray& C00006,
+            const RealArray& C00008, const RealArray& C00014, float zero_default,
+            float nonzero_default, Status& ERRMES) {
+  shares(kS00008, 3, 1, f, C00002, C00006, C00008, C00014, zero_default, nonzero_default, ERRMES);
+}
+
+}  // namespace morvick

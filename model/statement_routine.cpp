@@ -1,0 +1,244 @@
+#include "model/statement_routine.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "datafiles/skip_arrays.h"
+#include "model/coefficient_storage.h"
+#include "model/formulas.h"
+#include "runenv/error_reports.h"
+#include "runenv/messages.h"
+#include "tables/model_tables.h"
+#include "tables/pass_flags.h"
+#include "tables/run_sizes.h"
+#include "tables/set_mappings.h"
+#include "tables/set_statements.h"
+#include "tables/store_growth.h"
+#include "tables/stores.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kName = "M00001";
+
+// The run of one pass: the arguments and the tables every call reads.
+class Statements {
+ public:
+  Statements(StatementRoutineArgs& a, Status& st)
+      : a_(a), st_(st), z5_(zxinc5()), z1_(zxinc1()), z3_(zxinc3()), z6_(zxinc6()) {
+    // KVST takes the coefficients' positions as 64-bit numbers.
+    cspos_.assign(z1_.CSPOS.begin(), z1_.CSPOS.end());
+  }
+
+  bool prelim() const { return kvprei(2); }
+  bool first() const { return kvprei(2) || a_.run.first_pass; }
+
+  // SET: KVST reads the set's number and definition from its records.
+  bool set() {
+    int32_t setno = 0;
+    DataStatementRun& r = a_.run;
+    KVST("kv", a_.AXSUN, setno, z5_.MMNST, z5_.NUMST, z5_.SSZ, z5_.SZUB, z5_.STIST, z5_.ELAD,
+         z5_.STNM, z5_.STELST, z5_.STTP, z5_.MMNFL, z5_.AFN, z5_.AFS, r.read_file, r.read_kind,
+         r.read_unit, r.first_pass, z1_.MMNCS, cspos_, z1_.CSPOSTSIM, z1_.MMNVC, z1_.VCWKST,
+         z6_.DSSMP, z6_.SSMP, z5_.MMNSS, z5_.SSMPST, a_.SERWEP, st_);
+    return ok();
+  }
+
+  // SUBSET SSNO with small set LITSN: the map's place, then its statement.
+  bool subset(int32_t SSNO, int32_t LITSN) {
+    const bool postsim2 = kvpostsim1(3);
+    if (prelim() || postsim2) {
+      const auto s = static_cast<std::size_t>(SSNO - 1);
+      const auto small = static_cast<std::size_t>(LITSN - 1);
+      if (s >= z5_.SSPOSTSIM.size() || s >= z5_.SSMPST.size() || small >= z5_.SSZ.size())
+        return failed("E-Unexpected subset or set number");
+      const char letter = z5_.SSPOSTSIM[s];
+      if (((prelim() && letter == 'n') || (postsim2 && letter == 'y')) && z5_.SSMPST[s] <= 0) {
+        int32_t& NSSMP = kvtpsi().NSSMP;
+        const int32_t size = z5_.SSZ[small];
+        z5_.SSMPST[s] = NSSMP + 1;
+        NSSMP += size;
+        // At least one entry, even for an empty subset.
+        KVINCP(int64_t{NSSMP} + std::max(1, size) - size, z6_.DSSMP, "DSSMP", st_);
+        if (!ok()) return false;
+      }
+    }
+    DataStatementRun& r = a_.run;
+    KVNISS("kv", a_.AXSUN, SSNO, z6_.DSSMP, z6_.SSMP, z5_.MMNST, z5_.STNM, z5_.SSZ, z5_.ELAD,
+           z3_.MMEL, z3_.STEL, z5_.MMNFL, z5_.AFN, z5_.AFS, r.read_file, r.read_kind, r.read_unit,
+           r.first_pass, z5_.MMNSS, z5_.SSMPST, st_);
+    return ok();
+  }
+
+  // Allocation of coefficients, on the preliminary pass.
+  bool allocate(std::initializer_list<int32_t> numbers) {
+    if (!prelim()) return true;
+    for (int32_t csno : numbers) {
+      MORVICK_C5_SSAL1C(csno, z5_.MMNST, z5_.SSZ, st_);
+      if (!ok()) return false;
+    }
+    return true;
+  }
+
+  // A set mapping (coefficient csno, from set domain to set codomain)
+  // given by element names at header of logical file `file`.
+  bool read_mapping(int32_t csno, std::string_view mapping, int32_t file, std::string_view header,
+                    int32_t domain, int32_t codomain) {
+    if (!first()) return true;
+    if (!sets_known({domain, codomain})) return failed("E-Unexpected set number");
+    const View7<int32_t> values = integer_coefficient(csno);
+    const std::array<int32_t, 6> ones{1, 1, 1, 1, 1, 1};
+    DataStatementRun& r = a_.run;
+    KVRMPE(file, header, ssz(domain), ssz(codomain), ssz(domain), padded(mapping),
+           padded(sig(z5_.STNM[domain - 1])), padded(sig(z5_.STNM[codomain - 1])),
+           static_cast<int32_t>(values.size()), values.flat(), 1, z3_.MMEL, z3_.STEL,
+           elad(codomain), elad(domain), 0, ones, std::string(12, ' '), ' ', " ", z6_.DSSMP,
+           z6_.SSMP, z5_.MMNSS, z5_.SSMPST, z5_.SSIOS, r.read_unit, r.read_file, r.read_kind,
+           z5_.MMNFL, z5_.AFN, z5_.AFS, st_);
+    return ok();
+  }
+
+  // Checks the mapping's values and keeps a copy of them.
+  bool check_and_keep(int32_t csno, std::string_view mapping, int32_t domain, int32_t codomain) {
+    if (!first()) return true;
+    if (!sets_known({domain, codomain})) return failed("E-Unexpected set number");
+    const View7<int32_t> values = integer_coefficient(csno);
+    KVCHMR(true, padded(mapping), domain, codomain, z5_.MMNST, z5_.SSZ, values.flat(), 1, '?',
+           padded(sig(z5_.STNM[domain - 1])), padded(sig(z5_.STNM[codomain - 1])), z3_.MMEL,
+           z3_.STEL, elad(codomain) - 1, st_);
+    if (!ok()) return false;
+    KVRSMV(csno, domain, z5_.MMNST, z5_.SSZ, z1_.MMNCS, smvlst0().SMVLST, st_);
+    return ok();
+  }
+
+  // READ, WRITE or DISPLAY: the executor reads the statement's records.
+  bool data_statements(int count) {
+    for (int k = 0; k < count; ++k) {
+      const auto& call = statement_routine_calls().data_statement;
+      if (call) {
+        call(a_.AXSUN, a_.run, st_);
+      } else {
+        bool wrote = false;
+        int32_t number = 0;
+        KVSCRS("kv", 1, a_.AXSUN, a_.run, wrote, number, st_);
+      }
+      if (!ok()) return false;
+    }
+    return true;
+  }
+
+  // FORMULA number IG for coefficient `name`: named on a reporting pass,
+  // computed when DOIG(IG) is not "n", else its stored array skipped.
+  template <class Compute>
+  bool formula(int32_t IG, std::string_view name, Compute&& compute) {
+    if (IG < 1 || static_cast<std::size_t>(IG) > z5_.DOIG.size())
+      return failed("E-Unexpected statement number");
+    const char doig = z5_.DOIG[static_cast<std::size_t>(IG - 1)];
+    if (doig == 'y' && z1_.pass_report) {
+      QXTO1(R"( Formula for '%t')", name, 0, st_);
+      if (!ok()) return false;
+    }
+    if (doig == 'n') {
+      std::string work(4, ' ');
+      SKARB(a_.AXSUN, 1, "    ", work, st_);
+      return ok();
+    }
+    const FormulaCall f{.report = z1_.pass_report,
+                        .SSZ = z5_.SSZ,
+                        .SSMPST = z5_.SSMPST,
+                        .AXSUN = a_.AXSUN,
+                        .DOIG = doig};
+    compute(f, z1_.zero_by_zero, z1_.nonzero_by_zero, st_);
+    return ok();
+  }
+
+ private:
+  bool ok() { return !trace_failed(st_, kName); }
+  bool failed(std::string_view text) {
+    fail_internal(text, kName, st_);
+    return false;
+  }
+  bool sets_known(std::initializer_list<int32_t> sets) const {
+    return std::all_of(sets.begin(), sets.end(), [&](int32_t s) {
+      return s >= 1 && static_cast<std::size_t>(s) <= z5_.SSZ.size() &&
+             static_cast<std::size_t>(s) <= z5_.ELAD.size() &&
+             static_cast<std::size_t>(s) <= z5_.STNM.size();
+    });
+  }
+  int32_t ssz(int32_t s) const { return z5_.SSZ[static_cast<std::size_t>(s - 1)]; }
+  int32_t elad(int32_t s) const { return z5_.ELAD[static_cast<std::size_t>(s - 1)]; }
+  static std::string sig(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  }
+  static std::string padded(std::string_view text) {
+    std::string out(12, ' ');
+    out.replace(0, std::min<std::size_t>(text.size(), 12), text.substr(0, 12));
+    return out;
+  }
+
+  StatementRoutineArgs& a_;
+  Status& st_;
+  ZXINC5& z5_;
+  ZXINC1& z1_;
+  ZXINC3& z3_;
+  ZXINC6& z6_;
+  std::vector<int64_t> cspos_;
+};
+
+}  // namespace
+
+void M00001(StatementRoutineArgs& args, Status& ERRMES) {
+  Statements s(args, ERRMES);
+  auto real = [](int32_t n) { return real_coefficient(n); };
+  auto integer = [](int32_t n) { return integer_coefficient(n); };
+  // Sets 1 to 4 and their subsets, then each set of the trade data with
+  // the coefficients whose last argument set it is.
+  if (!s.set() || !s.set() || !s.set() || !s.subset(1, 3) || !s.set() || !s.subset(2, 4)) return;
+  if (!s.set() || !s.allocate({2, 5, 6, 7, 8})) return;     // DREG
+  if (!s.set() || !s.allocate({1, 3, 4})) return;           // DTRAD_COMM
+  if (!s.set() || !s.allocate({11, 12, 13, 14})) return;    // REG
+  if (!s.set() || !s.allocate({9, 10})) return;             // TRAD_COMM
+  if (!s.read_mapping(1, "COM", 3, "DCOM", 6, 8)) return;
+  if (!s.read_mapping(2, "REGD", 3, "DREG", 5, 7)) return;
+  if (!s.data_statements(6)) return;
+  if (!s.formula(31, "EXPTS", [&](const FormulaCall& f, float, float, Status& st) {
+        S00001(f, real(3), real(7), st);
+      }))
+    return;
+  if (!s.formula(33, "IMPTS", [&](const FormulaCall& f, float, float, Status& st) {
+        S00002(f, real(3), real(8), st);
+      }))
+    return;
+  if (!s.check_and_keep(1, "COM", 6, 8)) return;
+  if (!s.check_and_keep(2, "REGD", 5, 7)) return;
+  if (!s.formula(35, "CVIWS", [&](const FormulaCall& f, float, float, Status& st) {
+        S00003(f, integer(1), integer(2), real(3), real(9), st);
+      }))
+    return;
+  if (!s.formula(37, "ATAU", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+        S00004(f, integer(1), integer(2), real(3), real(4), real(9), real(10), zd, nd, st);
+      }))
+    return;
+  if (!s.formula(39, "AEXPDB07", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+        S00005(f, integer(2), real(5), real(7), real(11), zd, nd, st);
+      }))
+    return;
+  if (!s.formula(41, "AEXPDB12", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+        S00006(f, integer(2), real(6), real(7), real(12), zd, nd, st);
+      }))
+    return;
+  if (!s.formula(43, "AIMPDB07", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+        S00007(f, integer(2), real(5), real(8), real(13), zd, nd, st);
+      }))
+    return;
+  if (!s.formula(45, "AIMPDB12", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+        S00008(f, integer(2), real(6), real(8), real(14), zd, nd, st);
+      }))
+    return;
+  s.data_statements(11);
+}
+
+}  // namespace morvick

@@ -1,0 +1,201 @@
+// KVWAVC: the averages of every user coefficient's pre- and
+// post-simulation values, read back from the SLC and UDC files, on the AVC
+// file.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafiles/matrices.h"
+#include "datafiles/new_files.h"
+#include "datafiles/real_finders.h"
+#include "datafiles/real_writer.h"
+#include "runenv/allocation.h"
+#include "runenv/arithmetic.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/log_file.h"
+#include "runenv/messages.h"
+#include "runenv/run_control.h"
+#include "runenv/text_array.h"
+#include "runenv/units.h"
+#include "solution/coefficient_files.h"
+#include "solution/coefficient_shapes.h"
+#include "tables/model_tables.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kName = "KVWAVC";
+
+bool failed_here(Status& st) { return trace_failed(st, kName); }
+
+// One file reopened for reading on a unit of its own.
+bool reopen(std::string_view description, std::string_view name, int32_t& unit,
+            std::string_view failure, Status& st) {
+  std::string desc(description);
+  QXUNI2("new", unit, desc, st);
+  if (failed_here(st)) return false;
+  bool opened = false;
+  OPFLPN(unit, sig(name), "old", "unformatted", opened, st);
+  if (failed_here(st)) return false;
+  if (opened) return true;
+  st.set(failure);
+  PERETM(kName, st);
+  return false;
+}
+
+// The real values at header on unit into values, whose sizes must be the
+// coefficient's.
+bool read_reals(int32_t unit, std::string_view header, const CoefficientShape& shape,
+                std::span<float> values, Status& st) {
+  std::array<int32_t, 7> sizes{};
+  std::string long_name(70, ' ');
+  GTRVAD(unit, header, values, static_cast<int64_t>(values.size()), 1, sizes, 7, long_name,
+         /*echo=*/false, st);
+  if (failed_here(st)) return false;
+  if (sizes != shape.size) {
+    fail_internal("E-RDSZ() and N() differ", kName, st);
+    return false;
+  }
+  return true;
+}
+
+// The values written as an RE header with the coefficient's sets.
+bool write_reals(int32_t unit, std::string_view header, std::size_t c,
+                 const CoefficientShape& shape, std::span<const float> values,
+                 std::string_view long_name, Status& st) {
+  const ZXINC5& s = zxinc5();
+  const ZXINC3& e = zxinc3();
+  const ZXINC1& z = zxinc1();
+  TextArray set_names(7, 12);
+  std::string stelst(7, ' ');
+  std::array<int32_t, 7> elad{};
+  const std::array<int32_t, 7> none{};
+  for (int32_t k = 0; k < shape.n; ++k) {
+    const std::size_t set = static_cast<std::size_t>(shape.set[static_cast<std::size_t>(k)] - 1);
+    set_names.assign(static_cast<std::size_t>(k), sig(s.STNM[set]));
+    stelst[static_cast<std::size_t>(k)] = s.STELST[set];
+    elad[static_cast<std::size_t>(k)] = s.ELAD[set];
+  }
+  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+  PUT7RE(unit, header, values, shape.declared, ones, shape.size, /*re=*/true,
+         /*dimension_check=*/true, shape.n, z.CSNAM[c], /*set_info=*/true, set_names, stelst,
+         none, elad, static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)), e.STEL,
+         long_name, /*echo=*/false, st);
+  return !failed_here(st);
+}
+
+// One coefficient from the two files to the AVC file; found tells whether
+// an arithmetic problem arose.
+bool average_one(int32_t c, int32_t slc, int32_t udc, int32_t avc, const CoefficientShape& shape,
+                 bool& found, Status& st) {
+  const ZXINC1& z = zxinc1();
+  const std::size_t o = static_cast<std::size_t>(c - 1);
+  std::string header(4, ' ');
+  if (!coefficient_header(c, false, header)) {
+    fail_internal("E-Not enough headers", kName, st);
+    return false;
+  }
+  std::string long_name(z.CSNAM[o]);
+  long_name += "  (Average values)";
+  long_name.resize(70, ' ');
+  const int64_t n = std::max<int64_t>(shape.count, 1);
+  const char type = z.CSTP[o];
+  if (type == 'r' || (type == 'i' && shape.n > 2)) {
+    std::vector<float> work;
+    if (!work_array(work, type == 'r' ? 2 * n : n, kName, st)) return false;
+    const std::span<float> pre = std::span<float>(work).first(static_cast<std::size_t>(n));
+    if (!read_reals(slc, header, shape, pre, st)) return false;
+    if (type == 'r') {
+      const std::span<float> post = std::span<float>(work).subspan(static_cast<std::size_t>(n));
+      if (!read_reals(udc, header, shape, post, st)) return false;
+      for (std::size_t k = 0; k < pre.size(); ++k) pre[k] = (pre[k] + post[k]) * 0.5f;
+    }
+    if (!write_reals(avc, header, o, shape, pre.first(static_cast<std::size_t>(shape.count)),
+                     long_name, st)) {
+      return false;
+    }
+  } else if (type == 'i') {
+    std::vector<int32_t> work;
+    if (!work_array(work, n, kName, st)) return false;
+    std::string found_name(70, ' ');
+    const int32_t rows = shape.size[0];
+    const int32_t columns = shape.size[1];
+    GETISC(slc, header, work, std::max(rows, 1), std::max(columns, 1), 1, 1, rows, columns,
+           found_name, st);
+    if (failed_here(st)) return false;
+    PUTIM(avc, header, work, std::max(rows, 1), std::max(columns, 1), rows, columns, long_name,
+          st);
+    if (failed_here(st)) return false;
+  } else {
+    fail_internal("E-Unexpected CSTP: " + std::string(1, type), kName, st);
+    return false;
+  }
+  // The arithmetic-problem report writes the detail on a line of its own,
+  // so it carries no line break of its own.
+  bool here = false;
+  QXAPW2(" The problem occurred while extrapolating",
+         "  to find updated values of coefficient \"" + std::string(sig(z.CSNAM[o])) + "\".", 0,
+         here, st);
+  if (failed_here(st)) return false;
+  found = found || here;
+  return true;
+}
+
+}  // namespace
+
+void KVWAVC(std::string_view slc_name, std::string_view udc_name, int32_t avc_unit,
+            int32_t NUCS, Status& st) {
+  const ZXINC1& z = zxinc1();
+  std::string echo(5, ' ');
+  QXEHA(echo, st);
+  if (failed_here(st)) return;
+  QXSEHA("off", st);
+  if (failed_here(st)) return;
+  QXAPRW("before calling subroutine KVWAVC", "", st);
+  if (failed_here(st)) return;
+  if (NUCS < 0 || NUCS > z.NUMCS) return fail_internal("E-Unexpected NUCS", kName, st);
+  QXTO1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, st);
+  if (failed_here(st)) return;
+  int32_t slc = 0;
+  int32_t udc = 0;
+  if (!reopen("TMPUN1", slc_name, slc, "E-Unable to reopen SLC file", st)) return;
+  if (!reopen("TMPUN2", udc_name, udc, "E-Unable to reopen UDC file", st)) return;
+
+  bool found = false;
+  int64_t position = 1;
+  for (int32_t c = 1; c <= NUCS; ++c) {
+    const std::size_t o = static_cast<std::size_t>(c - 1);
+    CoefficientShape shape;
+    if (!coefficient_shape(c, position, shape, kName, st)) return;
+    if (z.CSOW[o] != 0 || z.CSPOSTSIM[o] == 'y') continue;
+    if (!average_one(c, slc, udc, avc_unit, shape, found, st)) return;
+  }
+
+  QXFNRP("AVC file", avc_unit, st);
+  if (failed_here(st)) return;
+  CLNWHF(avc_unit, "keep", st);
+  if (failed_here(st)) return;
+  for (int32_t* unit : {&slc, &udc}) {
+    CLSEQ(*unit, "keep", st);
+    if (failed_here(st)) return;
+    QXUNIT("end", *unit, st);
+    if (failed_here(st)) return;
+  }
+  QXSEHA(echo, st);
+  if (failed_here(st)) return;
+  if (found) {
+    st.set("E-Arithmetic problem encountered during routine KVWAVC");
+    PERETM(kName, st);
+    return;
+  }
+  QXAPRW("while updating coefficients in subroutine KVWAVC", "", st);
+  failed_here(st);
+}
+
+}  // namespace morvick

@@ -1,0 +1,100 @@
+// Check-on-read: a real array read from a Header Array file is compared,
+// through the set and element information stored with it, with what the
+// model expects (the coefficient's name, its arguments' sets and fixed
+// elements, the element names of its sets).
+//
+// Four letters steer it (KVCHEL, cmdfile/run_options.h): sets, elements,
+// coefficient name ('f' fatal, 'w' warning, 'n' no check; 'y' counts as
+// 'f') and exact ('y': the arguments are compared one for one, with the
+// argument count; otherwise arguments that are single elements or sets of
+// size 1 are left out first).  "nnnn" reads no information at all.
+//
+//   KVGR7C(unit, "EXPT", read, {"nnnn"...}, expected, model_sets, RDSTEL, long_name, st);
+//   // st: blank, "W-Check-on-read warning" or "E:Check-on-read fatal error"
+#ifndef MORVICK_STATEMENTS_CHECK_ON_READ_H
+#define MORVICK_STATEMENTS_CHECK_ON_READ_H
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runenv/status.h"
+#include "runenv/text_array.h"
+
+namespace morvick {
+
+// What the model expects of the array read.
+struct ExpectedArray {
+  std::string_view name;                // the coefficient (12)
+  int32_t nargs = 0;                    // 0 to 7
+  std::array<int32_t, 7> sets{};        // set of each argument
+  std::array<int32_t, 7> elements{};    // 0 a whole set, else the element's position
+};
+
+// The model's set table.
+struct ModelSets {
+  int32_t NUMST = 0;
+  TextArrayView STNM;
+  std::span<const int32_t> SSZ;
+  std::string_view STELST;
+  std::span<const int32_t> ELAD;
+  TextArrayView STEL;
+};
+
+// The information stored with the header, as FGR7CESS returns it.  Per
+// file argument i (0-based here): entry[i], the 1-based set-list entry
+// that describes its set; position[i], 0 or the element's position.  Per
+// set-list entry e: set_names[e-1], codes[e-1] ('k' element names stored),
+// first[e-1] (position of its first name in names).  names_read: the
+// names the reader returned.
+struct FileSetInfo {
+  bool stored = false;  // set and element information is stored
+  bool sets = false;    // it includes the argument sets
+  int32_t nargs = 0;
+  std::string_view coefficient;
+  TextArrayView set_names;
+  std::span<const int32_t> entry;
+  std::span<const char> codes;
+  std::span<const int32_t> position;
+  std::span<const int32_t> first;
+  int32_t names_read = 0;
+  TextArrayView names;
+};
+
+// What FGR7CESS is to read: the destination window and the subset maps.
+struct ArrayRead {
+  std::span<float> array;
+  std::array<int32_t, 7> d{1, 1, 1, 1, 1, 1, 1};      // declared extents
+  std::array<int32_t, 7> start{1, 1, 1, 1, 1, 1, 1};  // first positions
+  std::array<int32_t, 7> n{1, 1, 1, 1, 1, 1, 1};      // counts
+  std::array<int32_t, 7> map_count{};
+  std::span<const int32_t> map_subsets;
+  std::span<const int32_t> ssmp;
+  std::span<const int32_t> ssmpst;
+  std::span<const int32_t> subset_offsets;
+  bool echo = false;
+};
+
+// Compares the file's information with the model's.  extents: the array's
+// extent along each of its seven dimensions.  result 1 when all matched.
+void KVCSE(std::string_view letters, std::string_view header, const ExpectedArray& expected,
+           const ModelSets& model, const FileSetInfo& file, std::span<const int32_t, 7> extents,
+           int32_t& result, Status& st);
+
+// Reads the array at header (FGR7CESS) and, unless the letters are
+// "nnnn", checks it (KVCSE).  RDSTEL receives the file's element names;
+// long_name the header's long name (its declared length kept).
+void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
+            std::string_view letters, const ExpectedArray& expected, const ModelSets& model,
+            TextArraySpan RDSTEL, std::string& long_name, Status& st);
+
+// Reads a real array stored full from a direct-access file from record
+// recno on and checks that its seven sizes are the expected ones.
+void R7RDC(int32_t unit, int32_t& recno, std::span<const int32_t, 7> d, std::span<float> array,
+           std::span<const int32_t, 7> start, std::span<const int32_t, 7> expected, Status& st);
+
+}  // namespace morvick
+
+#endif

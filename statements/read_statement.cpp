@@ -1,0 +1,233 @@
+// The READ action of the data-statement executor: the values of a real or
+// integer coefficient (or a set mapping) from a Header Array file, a text
+// file or the terminal, and the terminal's answers kept for later passes.
+#include <cstdio>
+
+#include "datafiles/array_descriptions.h"
+#include "datafiles/header_records.h"
+#include "datafiles/matrices.h"
+#include "datafiles/real_writer.h"
+#include "datafiles/text_arrays.h"
+#include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/work_arrays.h"
+#include "statements/check_on_read.h"
+#include "statements/data_statement.h"
+#include "statements/model_storage.h"
+#include "statements/subarray_copies.h"
+#include "tables/model_tables.h"
+#include "tables/pass_flags.h"
+#include "tables/run_file_records.h"
+#include "tables/stores.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kName = "KVSCRS";
+
+std::span<const int32_t, 2> first_two(const Slots7& s) { return std::span<const int32_t, 2>(s.data(), 2); }
+
+ModelSets model_sets() {
+  const ZXINC5& z = zxinc5();
+  return {.NUMST = z.NUMST,
+          .STNM = z.STNM,
+          .SSZ = z.SSZ,
+          .STELST = std::string_view(z.STELST.data(), z.STELST.size()),
+          .ELAD = z.ELAD,
+          .STEL = zxinc3().STEL};
+}
+
+// Real values from a Header Array file straight into the coefficient's
+// storage, checked against the model on the way.
+void read_real_array(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  ArrayRead read;
+  if (c.caller == "kv") {
+    if (!s.no_copy1) return fail_internal("E-Must not copy from RCMEM after KVGR7C", kName, st);
+    RealViews real;
+    IntegerViews integer;
+    model_storage_services().coefficient(s.object, real, integer, st);
+    if (trace_failed(st, kName)) return;
+    const View7<float>& v = real[static_cast<std::size_t>(std::max(s.NARG, 1) - 1)];
+    for (int k = 1; k <= 7; ++k)
+      read.d[static_cast<std::size_t>(k - 1)] = static_cast<int32_t>(v.extent(k));
+    if (!v.associated() || read.d != s.declared)
+      return fail_internal("E-Coefficient storage does not match its sets", kName, st);
+    read.array = v.flat();
+  } else {
+    // The memory holds the coefficient itself from its CSWKST.
+    read.d = s.declared;
+    read.array = s.rmem;
+  }
+  read.start = s.begin;
+  read.n = s.count;
+  read.map_count = s.NSSMAP;
+  read.map_subsets = s.entries_read;
+  read.ssmp = zxinc6().SSMP;
+  read.ssmpst = zxinc5().SSMPST;
+  read.subset_offsets = zxinc5().SSIOS;
+  read.echo = zxinc1().pass_echo;
+  int64_t names = 0;
+  for (int32_t n : s.count) names += n;
+  TextArray rdstel(static_cast<std::size_t>(std::max<int64_t>(names, 1)), 12);
+  ExpectedArray expected{.name = std::string_view(s.CVNAME).substr(0, 12), .nargs = s.NARG};
+  expected.sets = s.data_sets;
+  expected.elements = s.fixed;
+  KVGR7C(s.unit, s.HEADER, read, c.letters, expected, model_sets(), rdstel, s.found_long_name,
+         st);
+  trace_failed(st, kName);
+}
+
+// Real values from a text file or the terminal into RCMEM.
+void read_real_text(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  ZXINC5& z = zxinc5();
+  QXRWK& w = qxrwk();
+  Slots7 sizes = s.count;
+  bool ok = false;
+  const bool vector = s.ACTP == 'S';
+  RWR7TX('r', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, s.rmem, s.begin,
+         w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, 0,
+         c.run.plain_rows, true, s.CVNAME, s.data_sets, s.fixed, z.STNM,
+         std::string_view(z.STELST.data(), z.STELST.size()), z.ELAD, zxinc3().STEL,
+         zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
+  if (trace_failed(st, kName)) return;
+  if (!ok) return fail_traced("E-Stop because of RWR7TX error", kName, st);
+  if (!vector) return;
+  KVTRSS('t', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
+         zxinc6().SSMP, s.NSSMAP, s.entries, z.SSIOS, st);
+  trace_failed(st, kName);
+}
+
+void read_integers(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  if (s.NARG > 2)
+    return fail_internal("E-Int coeffs read must have dim at most 2 here", kName, st);
+  ZXINC5& z = zxinc5();
+  QXIWK& w = qxiwk();
+  const bool mapped = s.ACTP == 'S';
+  if (mapped) {
+    INCPAR(s.count[0] * s.count[1], static_cast<int32_t>(std::min<int64_t>(w.DimIWORK, 1 << 30)),
+           "DIWA", st);
+    if (trace_failed(st, kName)) return;
+  }
+  if (s.form == 'h' && mapped) {
+    char letter = ' ';
+    int32_t ndim = 0;
+    std::array<int32_t, 7> found{};
+    int64_t amount = 0;
+    HAHMD7(s.unit, s.HEADER, true, true, true, 'i', letter, ndim, found, amount, st);
+    if (trace_failed(st, kName)) return;
+    const Slots7 expected{s.count[0], s.count[1], 1, 1, 1, 1, 1};
+    bool match = false, exact = false;
+    QXCHMD(expected, ndim, found, match, exact, st);
+    if (trace_failed(st, kName)) return;
+    if (!match) return fail_traced("E-Size mismatch", kName, st);
+    int32_t rows = 0, columns = 0;
+    GETIVN(s.unit, s.HEADER, w.IWORK, static_cast<int32_t>(w.DimIWORK), 1, rows, columns,
+           s.found_long_name, st);
+  } else if (s.form == 'h') {
+    GETISC(s.unit, s.HEADER, s.imem, s.declared[0], s.declared[1], s.begin[0], s.begin[1],
+           s.count[0], s.count[1], s.found_long_name, st);
+    trace_failed(st, kName);
+    return;
+  } else {
+    bool ok = false;
+    const std::span<int32_t> into = mapped ? std::span<int32_t>(w.IWORK) : s.imem;
+    const Slots7& d = mapped ? s.count : s.declared;
+    const Slots7 ones{1, 1, 1, 1, 1, 1, 1};
+    const Slots7& b = mapped ? ones : s.begin;
+    RWI2TX('r', s.unit, s.TXOO, s.NARG, into, s.separator, 0, d[0], d[1], b[0], b[1], s.count[0],
+           s.count[1], c.run.plain_rows, true, s.CVNAME, first_two(s.data_sets), z.STNM,
+           std::string_view(z.STELST.data(), z.STELST.size()), z.ELAD, zxinc3().STEL,
+           zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
+    if (trace_failed(st, kName)) return;
+    if (!ok) return fail_traced("E-Stop because of RWI2TX error", kName, st);
+  }
+  if (trace_failed(st, kName)) return;
+  if (!mapped) return;
+  KVTISS('t', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin, zxinc6().SSMP,
+         s.NSSMAP, s.entries, z.SSIOS, st);
+  trace_failed(st, kName);
+}
+
+// The values typed at the terminal in the preliminary pass, kept on the
+// terminal-data file for the passes that follow.
+void store_terminal_values(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  char header[8];
+  std::snprintf(header, sizeof header, "%04d", s.READNO);
+  std::string long_name = "Read number " + std::string(header, 4) + " from terminal";
+  long_name.resize(70, ' ');
+  const int32_t unit = rdti().unit;
+  const Slots7 ones{1, 1, 1, 1, 1, 1, 1};
+  Slots7 counts = s.count;
+  for (int32_t& n : counts) n = std::max(n, 1);
+  if (s.CSTP == 'r') {
+    QXRWK& w = qxrwk();
+    if (s.ACTP == 'S') {
+      KVTRSS('f', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
+             zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
+      if (trace_failed(st, kName)) return;
+      PUT7R(unit, std::string_view(header, 4), w.RWORK, counts, ones, counts, long_name,
+            zxinc1().pass_echo, st);
+    } else {
+      PUT7R(unit, std::string_view(header, 4), s.rmem, s.declared, s.begin, s.count, long_name,
+            zxinc1().pass_echo, st);
+    }
+  } else {
+    QXIWK& w = qxiwk();
+    if (s.ACTP == 'S') {
+      KVTISS('f', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin,
+             zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
+      if (trace_failed(st, kName)) return;
+      PUTIM(unit, std::string_view(header, 4), w.IWORK, counts[0], counts[1], counts[0], counts[1],
+            long_name, st);
+    } else {
+      PUTIM(unit, std::string_view(header, 4), s.imem, s.declared[0], s.declared[1], s.count[0],
+            s.count[1], long_name, st);
+    }
+  }
+  trace_failed(st, kName);
+}
+
+}  // namespace
+
+void execute_read(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  if (s.CSTP != 'r' && s.CSTP != 'i') return fail_internal("E-Unexpected CSTP", kName, st);
+  if (s.form == 'h' && s.if_header_exists == 'y') {
+    bool found = false;
+    PS4BFSBS(s.unit, s.HEADER, found, st);
+    if (trace_failed(st, kName)) return;
+    if (!found) {
+      if (zxinc1().pass_echo) {
+        QXTO1(R"(  [Header "%t" does not exist so nothing read.])", s.HEADER, 0, st);
+        if (trace_failed(st, kName)) return;
+      }
+      s.runs = false;
+      return;
+    }
+  }
+  const bool terminal = s.form == 't' && s.unit == 0;
+  if (s.CSTP == 'r') {
+    if (s.form == 'h') {
+      read_real_array(c, st);
+    } else {
+      read_real_text(c, st);
+    }
+  } else {
+    read_integers(c, st);
+  }
+  if (st.failed()) return;
+  if (terminal && kvprei(2)) {
+    // A warning already in the status stays; the store only adds failures.
+    Status store;
+    store_terminal_values(c, store);
+    if (store.failed()) st = store;
+  }
+}
+
+}  // namespace morvick

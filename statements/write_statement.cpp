@@ -1,0 +1,418 @@
+// The WRITE and DISPLAY actions of the data-statement executor: default
+// long names, the heading lines of text files, and the writer chosen for
+// every kind of object (real and integer coefficients, variables, set
+// mappings, one set, all sets; Header Array, text, GAMS text, terminal,
+// Display file).
+#include <string>
+
+#include "cmdfile/display_options.h"
+#include "datafiles/char_arrays.h"
+#include "datafiles/matrices.h"
+#include "datafiles/text_arrays.h"
+#include "datafiles/text_data_writer.h"
+#include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/work_arrays.h"
+#include "statements/data_statement.h"
+#include "statements/display_file.h"
+#include "statements/set_writes.h"
+#include "statements/subarray_copies.h"
+#include "statements/value_writers.h"
+#include "tables/model_tables.h"
+#include "tables/pass_flags.h"
+#include "tables/stores.h"
+
+namespace morvick {
+
+namespace {
+
+constexpr std::string_view kName = "KVSCRS";
+
+std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
+
+bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string cut70(std::string text) {
+  text.resize(70, ' ');
+  return text;
+}
+
+bool set_number_ok(const DataStatement& s, int32_t set, std::string_view field, Status& st) {
+  const ZXINC5& z = zxinc5();
+  const bool ok = set >= 1 && set <= z.NUMST && static_cast<std::size_t>(set) <= z.SSZ.size();
+  return field_ok(s, ok, field, set, st);
+}
+
+std::string_view stelst() {
+  const ZXINC5& z = zxinc5();
+  return {z.STELST.data(), z.STELST.size()};
+}
+
+// The long name the first matching READ of this coefficient found.
+std::string_view read_long_name(const DataStatement& s) {
+  const ZXINC5& z = zxinc5();
+  const ZXINC1& t = zxinc1();
+  const Slots7 description = argument_description(s);
+  int32_t r = 0;
+  for (int32_t k = 1; k < s.number && static_cast<std::size_t>(k) <= z.IGTP.size(); ++k) {
+    if (z.IGTP[at(k)] != "rd") continue;
+    ++r;
+    if (r > t.NUMRD || static_cast<std::size_t>(r) > t.RDCSN.size()) break;
+    if (t.RDCSN[at(r)] != s.object || t.RDINIT[at(r)] != 'y') continue;
+    const int32_t file = t.RDFLN[at(r)];
+    if (file < 1 || static_cast<std::size_t>(file) > z.FLFM.size() || z.FLFM[at(file)] != 'h')
+      continue;
+    bool same = true;
+    for (int32_t j = 1; j <= 7 && same; ++j) {
+      const std::size_t p = static_cast<std::size_t>((r - 1) + t.MMNRD * (j - 1));
+      same = p < t.RDARG.size() && t.RDARG[p] == description[at(j)];
+    }
+    if (same && !blank(t.RDLNM[at(r)])) return t.RDLNM[at(r)];
+  }
+  return {};
+}
+
+// The values of a coefficient held in the memories, as a real or integer
+// vector of counts when the arguments pass through subsets.
+bool selected_reals(const DataStatement& s, std::span<const float>& values, Slots7& extents,
+                    Slots7& begin, Status& st) {
+  if (s.ACTP != 'S') {
+    values = s.rmem;
+    extents = s.declared;
+    begin = s.begin;
+    return true;
+  }
+  QXRWK& w = qxrwk();
+  KVTRSS('f', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
+         zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
+  if (trace_failed(st, kName)) return false;
+  values = w.RWORK;
+  extents = s.count;
+  begin = {1, 1, 1, 1, 1, 1, 1};
+  return true;
+}
+
+bool selected_integers(const DataStatement& s, std::span<int32_t>& values, Slots7& extents,
+                       Slots7& begin, Status& st) {
+  if (s.ACTP != 'S') {
+    values = s.imem;
+    extents = s.declared;
+    begin = s.begin;
+    return true;
+  }
+  QXIWK& w = qxiwk();
+  KVTISS('f', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin, zxinc6().SSMP,
+         s.NSSMAP, s.entries, zxinc5().SSIOS, st);
+  if (trace_failed(st, kName)) return false;
+  values = w.IWORK;
+  extents = s.count;
+  begin = {1, 1, 1, 1, 1, 1, 1};
+  return true;
+}
+
+void display(StatementContext& c, char type, std::span<const float> reals,
+             std::span<const int32_t> integers, const Slots7& extents, const Slots7& begin,
+             Status& st) {
+  const DataStatement& s = c.s;
+  const ZXINC5& z = zxinc5();
+  DisplayRequest r;
+  r.unit = c.run.display_unit;
+  r.type = type;
+  r.reals = reals;
+  r.integers = integers;
+  r.real_extents = extents;
+  r.integer_extents = extents;
+  r.name = s.CVNAME;
+  r.acdim = s.NARG;
+  r.start = begin;
+  r.size = s.count;
+  r.set_size = s.set_size;
+  r.declared_set = s.sets;
+  r.display_set = s.data_sets;
+  r.fixed = s.fixed;
+  r.sets = {z.STNM, stelst(), z.ELAD, zxinc3().STEL};
+  const std::string label = s.label;
+  r.description = std::span<const std::string>(&label, 1);
+  KVDSP(r, kvdspl(), kvdspi(), st);
+  trace_failed(st, kName);
+}
+
+// The text units get the comment lines of KVHWCT first.
+void heading_lines(StatementContext& c, Status& st) {
+  const DataStatement& s = c.s;
+  const ZXINC5& z = zxinc5();
+  KVHWCT(s.unit, s.CVNAME, s.NARG, s.begin, s.count, s.comment_separator, s.label, s.data_sets,
+         s.fixed, static_cast<int32_t>(z.STNM.size()), z.STNM, stelst(), z.ELAD,
+         static_cast<int64_t>(zxinc3().STEL.size()), zxinc3().STEL, st);
+  trace_failed(st, kName);
+}
+
+void write_real(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  const bool variable = s.variable || s.display_variable;
+  float none[1] = {0.0f};
+  if (s.UPDMOD && s.CSIUFM == 'y') {
+    if (!(s.UPDMOD && s.is_write))
+      return fail_internal("E-Expect UPDMOD,ISWR true but RD1ST false", kName, st);
+    if (s.form != 'h') return;
+    if (c.caller == "kv" && !s.no_copy2_uc)
+      return fail_internal("E-Expect NoNeedToCopy2ToUCMEM true - write ud value", kName, st);
+    KVWCVVA(c.caller, "cs", s.object, true, "har", s.unit, s.HEADER, s.long_name, false, false, 1,
+            none, 1, true, s.data_sets, s.fixed, s.honour_postsim, s.subsets_before, st);
+    trace_failed(st, kName);
+    return;
+  }
+  if (s.is_write && s.form == 'h') {
+    if (c.caller == "kv" && !s.UPDMOD && !s.no_copy1)
+      return fail_internal("E-Expect NoNeedToCopy1ToFromRCMEM true", kName, st);
+    if (s.UPDMOD && !s.no_copy2_rc)
+      return fail_internal("E-Expect NoNeedToCopy2ToRCMEM true", kName, st);
+    KVWCVVA(c.caller, variable ? "vc" : "cs", s.object, false, "har", s.unit, s.HEADER,
+            s.long_name, false, false, 1, none, 1, true, s.data_sets, s.fixed, s.honour_postsim,
+            s.subsets_before, st);
+    trace_failed(st, kName);
+    return;
+  }
+  std::span<const float> values;
+  Slots7 extents{}, begin{};
+  if (s.is_display) {
+    if (!selected_reals(s, values, extents, begin, st)) return;
+    return display(c, 'r', values, {}, extents, begin, st);
+  }
+  if (s.record_form == 'g') {
+    const GamsValues v{.type = 'r', .nargs = s.NARG, .sets = s.data_sets, .reals = s.rmem, .integers = {}};
+    KVWRIG(s.unit, v, s.CVNAME, model_set_tables(), zxinc1().pass_echo, true,
+           gams_sets_done_of(s.FLNO, zxinc5().NUMST), true, "", st);
+    trace_failed(st, kName);
+    return;
+  }
+  heading_lines(c, st);
+  if (st.failed()) return;
+  const bool vector = s.ACTP == 'S';
+  if (!selected_reals(s, values, extents, begin, st)) return;
+  ZXINC5& z = zxinc5();
+  QXRWK& w = qxrwk();
+  Slots7 sizes = s.count;
+  bool ok = false;
+  // The writer reads only; its array arguments are writable for reading.
+  std::span<float> array(const_cast<float*>(values.data()), values.size());
+  RWR7TX('w', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, array, s.begin,
+         vector ? w.DimRWORK : 1, "DRWALOC", vector ? std::span<float>(w.RWORK) : std::span<float>(none),
+         1, sizes, s.TXOO, s.separator, false, s.write_record_length, c.run.plain_rows, true,
+         s.CVNAME, s.data_sets, s.fixed, z.STNM, stelst(), z.ELAD, zxinc3().STEL,
+         zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
+  if (trace_failed(st, kName)) return;
+  if (!ok) fail_traced("E-Stop because of RWR7TX error", kName, st);
+}
+
+// The codomain's element name of each mapping value; a value outside the
+// codomain is a data fault.
+bool mapping_names(const DataStatement& s, std::span<const int32_t> values, TextArray& names,
+                   Status& st) {
+  const ZXINC5& z = zxinc5();
+  const TextArrayView stel = zxinc3().STEL;
+  const int32_t n = s.count[0];
+  const int32_t size = z.SSZ[at(s.codomain)];
+  const int64_t first = z.ELAD[at(s.codomain)];
+  names.reset(static_cast<std::size_t>(std::max(n, 1)), 12);
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t v = static_cast<std::size_t>(k) <= values.size() ? values[at(k)] : 0;
+    if (v < 1 || v > size || first + v - 1 > static_cast<int64_t>(stel.size()) || first < 1) {
+      QXTOG('t', 0, R"(\n \%\% Value %i at position %i of mapping '%t')",
+            R"( is not between 1 and %t.)", R"(\x)", sig(s.mapping_name), std::to_string(size), "",
+            v, k, 0.0f, 0.0f, st);
+      if (trace_failed(st, kName)) return false;
+      fail_traced("E-Mapping value out of range", kName, st);
+      return false;
+    }
+    names.assign(at(k), stel[at(first + v - 1)]);
+  }
+  return true;
+}
+
+void write_integer(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  ZXINC5& z = zxinc5();
+  const bool gams = s.record_form == 'g';
+  if (s.NARG > 2 && s.is_write && !gams) {
+    if (s.ACTP != 's')
+      return fail_internal("E-Only simple write of int coeff of dim 3 plus allowed", kName, st);
+    QXTO1(R"( !  [Writing values of this integer coefficient as %t.])", "real numbers", 0, st);
+    if (trace_failed(st, kName)) return;
+    const std::string_view where = s.form == 'h' ? "har" : s.FLNO == -1 ? "ter" : "txt";
+    KVWCVV(c.caller, "cs", s.object, where, s.FLNO == -1 && s.form != 'h' ? 0 : s.unit, s.HEADER,
+           s.long_name, false, true, st);
+    trace_failed(st, kName);
+    return;
+  }
+  const bool as_names = s.mapping_write && s.mapping_form == 'c';
+  if (s.mapping_write && (!set_number_ok(s, s.domain, "domain set", st) ||
+                          !set_number_ok(s, s.codomain, "codomain set", st)))
+    return;
+  if (s.is_write && s.mapping_write && s.ACTP == 's' && s.form == 't' && !gams) {
+    WRMPTX(as_names ? 'c' : 'i', s.unit, s.mapping_name, s.imem, 1, s.domain, s.codomain,
+           z.SSZ, z.STNM, z.ELAD, zxinc3().STEL, st);
+    trace_failed(st, kName);
+    return;
+  }
+  std::span<int32_t> values;
+  Slots7 extents{}, begin{};
+  if (s.is_display) {
+    if (!selected_integers(s, values, extents, begin, st)) return;
+    return display(c, 'i', {}, values, extents, begin, st);
+  }
+  if (gams) {
+    const GamsValues v{.type = 'i', .nargs = s.NARG, .sets = s.data_sets, .reals = {}, .integers = s.imem};
+    KVWRIG(s.unit, v, s.CVNAME, model_set_tables(), zxinc1().pass_echo, true,
+           gams_sets_done_of(s.FLNO, z.NUMST), true, "", st);
+    trace_failed(st, kName);
+    return;
+  }
+  if (s.form == 't') {
+    heading_lines(c, st);
+    if (st.failed()) return;
+  }
+  if (as_names && s.form == 't' && s.ACTP != 'S' && s.ACTP != 'c')
+    return fail_internal("E-Expect ACTP=c", kName, st);
+  if (!selected_integers(s, values, extents, begin, st)) return;
+  if (as_names) {
+    TextArray names;
+    if (!mapping_names(s, s.ACTP == 'S' ? values : values.subspan(at(s.begin[0])), names, st)) return;
+    const int32_t n = s.count[0];
+    if (s.form == 'h') {
+      PUTCV(s.unit, s.HEADER, names, static_cast<int32_t>(names.size()), 1, n, 12, s.long_name, st);
+    } else {
+      QXTOG('u', s.unit, R"(%i strings length 12 ;)", R"(\x)", R"(\x)", "", "", "", n, 0, 0.0f,
+            0.0f, st);
+      for (int32_t k = 1; k <= n && !st.failed(); ++k)
+        QXTOG('u', s.unit, "%t", R"(\x)", R"(\x)", names[at(k)], "", "", 0, 0, 0.0f, 0.0f, st);
+    }
+    trace_failed(st, kName);
+    return;
+  }
+  if (s.form == 'h') {
+    PUTIM(s.unit, s.HEADER, values, extents[0], extents[1], s.count[0], s.count[1], s.long_name,
+          st);
+    trace_failed(st, kName);
+    return;
+  }
+  bool ok = false;
+  RWI2TX('w', s.unit, s.TXOO, s.NARG, values, s.separator, s.write_record_length, extents[0],
+         extents[1], begin[0], begin[1], s.count[0], s.count[1], c.run.plain_rows, true, s.CVNAME,
+         std::span<const int32_t, 2>(s.data_sets.data(), 2), z.STNM, stelst(), z.ELAD,
+         zxinc3().STEL, zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
+  if (trace_failed(st, kName)) return;
+  if (!ok) fail_traced("E-Stop because of RWI2TX error", kName, st);
+}
+
+}  // namespace
+
+Slots7 argument_description(const DataStatement& s) {
+  Slots7 d{};
+  for (int32_t k = 1; k <= s.NARG; ++k)
+    d[at(k)] = s.IEINT[at(k)] > 0 ? -s.IEINT[at(k)] : s.data_sets[at(k)];
+  return d;
+}
+
+bool default_long_name(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  const ZXINC5& z = zxinc5();
+  const ZXINC1& t = zxinc1();
+  if (s.UPDMOD) {
+    if (!field_ok(s, s.READNO >= 1 && s.READNO <= t.NUMRD, "READNO", s.READNO, st)) return false;
+    std::string name(t.RDLNM[at(s.READNO)]);
+    if (blank(name) && s.object > 0 && static_cast<std::size_t>(s.object) <= t.CSLB.size())
+      name = std::string(t.CSLB[at(s.object)]).substr(0, 70);
+    s.long_name = cut70(name);
+    return true;
+  }
+  if (!s.long_name_flag || s.object == 0) return true;
+  if (s.mapping_write) {
+    if (!set_number_ok(s, s.domain, "domain set", st) ||
+        !set_number_ok(s, s.codomain, "codomain set", st))
+      return false;
+    std::string_view name = sig(s.mapping_name);
+    name = name.substr(0, std::min<std::size_t>(62, name.size()));
+    s.long_name = cut70("Mapping " + std::string(name) + " from " +
+                        std::string(sig(z.STNM[at(s.domain)])) + "(" +
+                        std::to_string(z.SSZ[at(s.domain)]) + ") to " +
+                        std::string(sig(z.STNM[at(s.codomain)])) + "(" +
+                        std::to_string(z.SSZ[at(s.codomain)]) + ")");
+    return true;
+  }
+  if (s.object < 0) {
+    if (s.CSTP != 's') return true;
+    const int32_t set = -s.object;
+    if (!set_number_ok(s, set, "set number", st)) return false;
+    std::string_view name = sig(z.STNM[at(set)]);
+    name = name.substr(0, std::min<std::size_t>(66, name.size()));
+    const std::string_view label =
+        static_cast<std::size_t>(set) <= z.STLB.size() ? z.STLB[at(set)] : std::string_view();
+    s.long_name = cut70("Set " + std::string(name) + " " + std::string(label));
+    return true;
+  }
+  if (s.NARG > 7) {
+    fail_internal("E - MMIND problem", kName, st);
+    return false;
+  }
+  const bool variable = s.variable || s.display_variable;
+  if (!variable) {
+    const std::string_view found = read_long_name(s);
+    if (!found.empty()) {
+      s.long_name = cut70(std::string(found));
+      return true;
+    }
+  }
+  const TextArray& labels = variable ? t.VCLB : t.CSLB;
+  const std::string_view label =
+      static_cast<std::size_t>(s.object) <= labels.size() ? labels[at(s.object)] : std::string_view();
+  if (s.ACTP == 's' && !blank(label)) {
+    s.long_name = cut70(std::string(label.substr(0, std::min<std::size_t>(70, label.size()))));
+    return true;
+  }
+  std::string name(sig(s.CVNAME));
+  if (s.NARG > 0) {
+    std::string text(200, ' ');
+    int32_t length = 0;
+    QXSES2(s.NARG, ':', s.data_sets, s.fixed, z.STNM, stelst(), z.ELAD, zxinc3().STEL, text,
+           length, st);
+    if (trace_failed(st, kName)) return false;
+    name += text.substr(0, static_cast<std::size_t>(std::max(length, 0)));
+  }
+  if (!blank(label)) name += " " + std::string(sig(label));
+  s.long_name = cut70(name);
+  return true;
+}
+
+void execute_write(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  if (s.CSTP == 'S') {
+    if (!s.is_write || s.form != 'h' || s.object >= 0)
+      return fail_internal("E-Problem when CSTP=S", kName, st);
+    s.object = 0;
+    KVWASE('h', s.unit, c.run.first_pass && c.run.iteration == 1, kvpostsim1(4),
+           model_set_tables(), st);
+    trace_failed(st, kName);
+    return;
+  }
+  if (s.CSTP == 's') {
+    if (!s.is_write || s.object >= 0) return fail_internal("E-Unexpected when CSTP=s", kName, st);
+    const int32_t set = -s.object;
+    if (!set_number_ok(s, set, "set number", st)) return;
+    const char letter = s.record_form == 'g' ? 'g' : s.form;
+    if (letter == 't') {
+      QXTOG('u', s.unit, R"(\n! Elements of the set '%t')", R"(\n! -------------------------\n)",
+            R"(\x)", s.short_name, "", "", 0, 0, 0.0f, 0.0f, st);
+      if (trace_failed(st, kName)) return;
+    }
+    KVWSE(letter, s.unit, set, model_set_tables(), s.HEADER, s.long_name, st);
+    trace_failed(st, kName);
+    return;
+  }
+  if (s.CSTP == 'r') return write_real(c, st);
+  if (s.CSTP == 'i') return write_integer(c, st);
+  fail_internal("E-Unexpected CSTP", kName, st);
+}
+
+}  // namespace morvick
