@@ -24,6 +24,9 @@ namespace morvick {
 // The most quantifiers (active indices) one statement may have.
 inline constexpr int32_t kMaxActiveIndices = 7;  // MMINSK
 
+// The records of the token-record array of the statement being checked.
+inline constexpr int32_t kTokenRecords = 1000;  // MMREC
+
 // The read position of the statement being checked: the line fields serve
 // statements read line by line from a model file, which this program never
 // reads; on the Command file only RDCPOS moves.
@@ -66,9 +69,15 @@ struct ExtraChecking {
   // back at its end).
   int32_t NUMFL = 0;
   int32_t displays = 0;
+  // READ statements checked (only the model compiler gives them).
+  int32_t reads = 0;
   // Entries of CSRIG in use.
   int32_t csrig_used = 0;
   ActiveIndices active;
+  // The token records of the write or display statement being checked
+  // (MMREC records of 4 characters) and the number written (NREC).
+  TextArray records = TextArray(kTokenRecords, 4);
+  int32_t NREC = 0;
   // The index names met in the extra statements of the run: the checking
   // pass owns this table (the model's own INNAM stays as the model made it).
   TextArray index_names;  // (12)

@@ -298,6 +298,7 @@ void KVPE3T(int32_t exs_unit, std::string_view caller, std::string_view kind, bo
   int32_t next_subset = z.NUMSS;
   bool eof = false;
   CheckedWrite write;
+  x.NREC = 0;
   KRSRWD(kind, eof, write, st);
   if (trace_failed(st, "KVPE3T")) return;
   if (unreported_end(eof, "E-EOF encountered", "KVPE3T", st)) return;
@@ -308,22 +309,31 @@ void KVPE3T(int32_t exs_unit, std::string_view caller, std::string_view kind, bo
     z.WRHD.assign(at(w), write.header);
     z.WRVLTP[at(w)] = write.value_type;
   }
+  // The statement's own entry moves behind the entries of the sets and
+  // subsets it implied, so that a pass that runs the statement has met
+  // their actions before it.
+  const std::string code(z.IGTP[at(own)]);
+  for (int32_t ig = own; ig < z.NUMIG; ++ig) {
+    z.IGTP.assign(at(ig), z.IGTP[at(ig + 1)]);
+    z.NCSRIG[at(ig)] = 0;
+  }
+  const int32_t entry = z.NUMIG;
+  z.IGTP.assign(at(entry), code);
   INCPAR(x.csrig_used + 1, z.DCSRIG, "DCSRIG", st);
   if (trace_failed(st, "KVPE3T")) return;
   ++x.csrig_used;
-  z.NCSRIG[at(own)] = 1;
+  z.NCSRIG[at(entry)] = 1;
   z.CSRIG[at(x.csrig_used)] = write.coefficient;
   const char letter = write.postsim == 'y' ? 'y' : x.CURPOSTSIM;
   for (int32_t ig = own; ig <= z.NUMIG; ++ig) z.IGPOSTSIM[at(ig)] = letter;
-  for (int32_t ig = own + 1; ig <= z.NUMIG; ++ig) {
-    z.NCSRIG[at(ig)] = 0;
-    const std::string_view code = z.IGTP[at(ig)];
-    if (code == "st") {
+  for (int32_t ig = own; ig < entry; ++ig) {
+    const std::string_view implied = z.IGTP[at(ig)];
+    if (implied == "st") {
       ++next_set;
       KRCDST(exs_unit, next_set, st);
       if (trace_failed(st, "KVPE3T")) return;
       z.STPOSTSIM[at(next_set)] = letter;
-    } else if (code == "ss") {
+    } else if (implied == "ss") {
       ++next_subset;
       const int32_t own_set = z.SSLTSN[at(next_subset)];
       KRCDSS(exs_unit, next_subset, letter, 'e', z.STISCN[at(own_set)], z.STIECN[at(own_set)],
@@ -335,9 +345,9 @@ void KVPE3T(int32_t exs_unit, std::string_view caller, std::string_view kind, bo
     }
   }
   x.NSSBFI = z.NUMSS;
-  if (z.NUMIG > own && next_subset != z.NUMSS)
+  if (entry > own && next_subset != z.NUMSS)
     return fail_checking("E-expect NUMSS=KSS here", "KVPE3T", st);
-  KRCD3T(exs_unit, kind, st);
+  KRCD3T(exs_unit, entry, kind, write, letter, st);
   if (trace_failed(st, "KVPE3T")) return;
   actions = true;
 }

@@ -11,6 +11,7 @@
 #include "extra/checking_context.h"
 #include "extra/header_clashes.h"
 #include "extra/lexer.h"
+#include "extra/location_clause.h"
 #include "extra/name_lookups.h"
 #include "extra/semantic_errors.h"
 #include "extra/statement_reading.h"
@@ -18,7 +19,6 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
-#include "runenv/placeholder.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
@@ -31,15 +31,7 @@ namespace {
 
 std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
-// One token of the statement being checked.
-struct Token {
-  char cls = ' ';
-  int64_t position = 0;
-  std::string text = std::string(kTokenWidth, ' ');
-  int32_t length = 0;
-  std::string_view view() const { return {text.data(), static_cast<std::size_t>(length)}; }
-  bool is(std::string_view delimiter) const { return cls == 'o' && view() == delimiter; }
-};
+using Token = LexedToken;
 
 bool next(Token& t, Status& st) {
   KRSNT2(0, t.cls, t.position, t.text, t.length, st);
@@ -356,12 +348,6 @@ void KRSFL(bool& eof, Status& st) {
 
 namespace {
 
-// The location clause of reads (FROM FILE <file> HEADER "<header>"), given
-// one token at a time: the read and write checker builds it.
-void KRSLOC(const Token&, int32_t&, bool&, bool&, int32_t&, std::string&, Status& st) {
-  not_yet_built("KRSLOC", st);
-}
-
 // The name of element i (1-based) of set s: from the element-name scratch
 // file when one is open, else from the element store.
 void element_name(int32_t s, int32_t i, std::string& name, Status& st) {
@@ -513,7 +499,8 @@ void KRSSS(bool& eof, char& kind, int32_t& enfn, std::string& enhd, Status& st) 
   z.SSBGSN[at(n)] = 0;
   bool qualifier_read = false;
   bool keep = false;  // the location clause asked for the same token again
-  int32_t location_state = 0;
+  int32_t location_state = 1;
+  Location location;
   int32_t state = 1;
   Token t;
   // A set name, looked up and checked for the subset's kind.
@@ -617,17 +604,23 @@ void KRSSS(bool& eof, char& kind, int32_t& enfn, std::string& enhd, Status& st) 
         return;
       }
       case 14: {
-        bool complete = false;
-        bool wrong = false;
-        KRSLOC(t, location_state, complete, wrong, enfn, enhd, st);
+        // The clause reports its own errors; a token it did not use is the
+        // ";" that state 6 expects.
+        char read_kind = 'r';
+        bool complete = false, wrong = false, used = true;
+        KRSLOC(read_kind, location_state, t.view(), t.cls, t.position, true, location, complete,
+               wrong, used, st);
         if (trace_failed(st, kName)) return;
         if (wrong) {
-          wrong_token(t, eof, R"( Expecting 'FROM FILE <file> HEADER "<header>"'.)", "", "", 0,
-                      st);
-          if (trace_failed(st, kName)) return;
+          if (t.cls == 'f') eof = true;
           return;
         }
-        if (complete) state = 6;
+        if (complete) {
+          enfn = location.file;
+          enhd = location.header;
+          keep = !used;
+          state = 6;
+        }
         break;
       }
       case 21: {

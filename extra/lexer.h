@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runenv/status.h"
 
@@ -28,6 +29,18 @@ inline constexpr int32_t kTokenWidth = 80;
 // length its significant part (1 and a blank for "e", "f" and "").
 void KRSNT2(int32_t line_flags, char& cls, int64_t& position, std::string& text,
             int32_t& length, Status& st);
+
+// One token as KRSNT2 gives it, for the checkers that keep it.
+//   LexedToken t; KRSNT2(0, t.cls, t.position, t.text, t.length, st);
+struct LexedToken {
+  char cls = ' ';
+  int64_t position = 0;
+  std::string text = std::string(kTokenWidth, ' ');
+  int32_t length = 0;
+  std::string_view view() const { return {text.data(), static_cast<std::size_t>(length)}; }
+  // Whether it is the delimiter (class "o") `delimiter`.
+  bool is(std::string_view delimiter) const { return cls == 'o' && view() == delimiter; }
+};
 
 }  // namespace morvick
 

@@ -12,6 +12,7 @@
 
 #include "extra/checking_context.h"
 #include "extra/lexer.h"
+#include "extra/location_clause.h"
 #include "extra/name_lookups.h"
 #include "extra/semantic_errors.h"
 #include "extra/statement_reading.h"
@@ -20,7 +21,6 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
-#include "runenv/placeholder.h"
 #include "runenv/run_records.h"
 #include "runenv/text_array.h"
 #include "runenv/text_helpers.h"
@@ -166,12 +166,7 @@ class SetChecker {
         case 7: done = state_after_size(read_next); break;
         case 8: done = state_size_coefficient(); break;
         case 12: done = state_elements_word(); break;
-        case 13:
-          // KRSLOC, the location clause of READ ELEMENTS, is the READ and
-          // WRITE checker's; until it lands the clause cannot be checked.
-          not_yet_built("KRSLOC", st_);
-          PERET(kName);
-          return;
+        case 13: done = state_location(read_next); break;
         case 20:
           if (!t_.is(";")) return syntax_error();
           if (open_brackets_ > 0) {
@@ -1389,6 +1384,30 @@ class SetChecker {
     return false;
   }
 
+  // The location clause of READ ELEMENTS: FROM FILE <file> HEADER "<h>"
+  // or FROM TERMINAL.  The clause reports its own errors; once complete,
+  // a token it did not use is the ";" that ends the statement.
+  bool state_location(bool& read_next) {
+    char kind = 'r';
+    bool complete = false, wrong = false, used = true;
+    KRSLOC(kind, location_state_, t_.view(), t_.cls, t_.position, false, location_, complete,
+           wrong, used, st_);
+    if (trace_failed(st_, kName)) return true;
+    if (wrong) {
+      if (t_.cls == 'f') eof_ = true;
+      return true;
+    }
+    if (complete) {
+      out_.STELFN = location_.file;
+      out_.STELHD = location_.header;
+      z_.STELFN[at(s_)] = location_.file;
+      z_.STELHD.assign(at(s_), location_.header);
+      read_next = used;
+      state_ = 20;
+    }
+    return false;
+  }
+
   // ---- Explicit element lists ----------------------------------------
 
   // Writes name as element number count_ + 1 of the new set.
@@ -1628,6 +1647,8 @@ class SetChecker {
   int32_t numst0_ = 0, numss0_ = 0, numig0_ = 0;
   Token t_;
   int32_t state_ = 1;
+  int32_t location_state_ = 1;
+  Location location_;
   bool labelled_ = false;
   bool maximum_ = false;
   bool qualifier_given_ = false;

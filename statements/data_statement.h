@@ -14,54 +14,17 @@
 #include <vector>
 
 #include "runenv/status.h"
+#include "statements/data_statement_records.h"
 #include "statements/statement_executor.h"
 
 namespace morvick {
 
-using Slots7 = std::array<int32_t, 7>;
-
-struct DataStatement {
-  // Head record.
-  std::string IGTYPE = std::string(2, ' ');
-  int32_t number = 0;
-  // Mapping record ("wm").
-  bool mapping_write = false;
-  char mapping_form = ' ';
-  std::string mapping_name = std::string(12, ' ');
-  int32_t domain = 0;
-  int32_t codomain = 0;
-  // Object record.
-  char ACTP = ' ';
-  int32_t object = 0;
-  int32_t NARG = 0;
-  Slots7 sets{};
-  int32_t FLNO = 0;
-  int32_t NWFLNO = 0;
-  char record_form = ' ';  // "h", "g" or another letter (a text file)
-  std::string HEADER = std::string(4, ' ');
-  std::string updated_header = std::string(4, ' ');
-  int32_t long_name_length = 0;
-  char CSTP = ' ';
-  bool CSOW = false;
-  std::string CVNAME = std::string(15, ' ');
-  bool UPDMOD = false;
-  char first_read = ' ';
-  std::string TXOO = std::string(3, ' ');
-  char separator = ' ';
-  int32_t READNO = 0;
-  char CSIUFM = ' ';
-  std::string label = std::string(80, ' ');
-  bool variable = false;
-  char if_header_exists = ' ';
-  // Long-name record (WRITE).
-  std::string long_name = std::string(70, ' ');
+// The records as read (statements/data_statement_records.h), then what is
+// derived from them and chosen for this pass.
+struct DataStatement : DataStatementRecords {
+  bool mapping_write = false;   // IGTYPE was "wm" (now "wr")
   bool long_name_flag = false;  // blank: a default is built
-  // Argument records.
-  Slots7 IEINT{};
-  Slots7 data_sets{};
-  Slots7 NSSMAP{};
-  std::vector<int32_t> entries_read;  // the map entries (subset numbers)
-  std::vector<int32_t> entries;       // converted: offsets of the maps in SSMP
+  std::vector<int32_t> entries;  // the map entries converted: offsets of the maps in SSMP
 
   // Derived.
   bool is_read = false, is_write = false, is_display = false;

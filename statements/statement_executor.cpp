@@ -18,6 +18,7 @@
 #include "runenv/work_arrays.h"
 #include "statements/coefficient_copies.h"
 #include "statements/data_statement.h"
+#include "statements/data_statement_records.h"
 #include "statements/logical_files.h"
 #include "statements/value_writers.h"
 #include "tables/model_tables.h"
@@ -33,131 +34,21 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kName = "KVSCRS";
-// No record of a data statement is longer than this; more is not read.
-constexpr std::size_t kLongestRecord = 4096;
 
 std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
 
-// The payload of one record and a reading position in it.
-class Record {
- public:
-  // Reads the next record of unit (at most kLongestRecord bytes of it).
-  bool read(int32_t unit, Status& st) {
-    unit_ = unit;
-    pos_ = 0;
-    int64_t length = 0;
-    if (io::peek_record_length(unit, length) != 0 || length < 0) {
-      char none[1];
-      read_statement_record(unit, {io::bytes_into(none)}, nullptr, kName, st);
-      if (!st.failed()) report_record_read_failure(unit, 2012, kName, st);
-      return false;
-    }
-    bytes_.assign(static_cast<std::size_t>(std::min<int64_t>(length, kLongestRecord)), ' ');
-    return read_statement_record(unit, {io::bytes_into(bytes_)}, nullptr, kName, st);
-  }
-  bool has(std::size_t n) const { return pos_ + n <= bytes_.size(); }
-  int32_t integer() {
-    int32_t v = 0;
-    if (!has(4)) return fail();
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + pos_);
-    const uint32_t u = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                       static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    std::memcpy(&v, &u, 4);
-    pos_ += 4;
-    return v;
-  }
-  bool logical() { return integer() != 0; }
-  char letter() {
-    if (!has(1)) return static_cast<char>(fail());
-    return bytes_[pos_++];
-  }
-  void text(std::string& into, std::size_t n) {
-    if (!has(n)) {
-      fail();
-      return;
-    }
-    into.assign(bytes_, pos_, n);
-    pos_ += n;
-  }
-  // A record shorter than its fields is a read error.
-  bool intact(Status& st) const {
-    if (!short_) return true;
-    report_record_read_failure(unit_, 2012, kName, st);
-    return false;
-  }
-
- private:
-  int32_t fail() {
-    short_ = true;
-    pos_ = bytes_.size();
-    return 0;
-  }
-  std::string bytes_;
-  std::size_t pos_ = 0;
-  int32_t unit_ = 0;
-  bool short_ = false;
-};
-
 // Steps 4 to 12: the records of one statement, read and checked as far as
-// reading them needs.  False (status set) on failure.
+// reading them needs, then what is derived from them.  False (status set)
+// on failure.
 bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status& st) {
-  Record r;
-  std::string tag(4, ' ');
-  if (!r.read(unit, st)) return false;
-  r.text(tag, 4);
-  r.text(s.IGTYPE, 2);
-  s.number = r.integer();
-  if (!r.intact(st)) return false;
+  if (!read_data_statement(unit, s, st)) return false;
   if (s.IGTYPE == "wm") {
     s.mapping_write = true;
     s.IGTYPE = "wr";
-    Record m;
-    if (!m.read(unit, st)) return false;
-    m.text(tag, 4);
-    s.mapping_form = m.letter();
-    (void)m.integer();
-    m.text(s.mapping_name, 12);
-    s.domain = m.integer();
-    s.codomain = m.integer();
-    if (!m.intact(st)) return false;
   }
   s.is_read = s.IGTYPE == "rd";
   s.is_write = s.IGTYPE == "wr";
   s.is_display = s.IGTYPE == "ds";
-  if (!s.is_read && !s.is_write && !s.is_display) {
-    fail_internal("E-Unexpected IGTYPE:" + s.IGTYPE, kName, st);
-    return false;
-  }
-
-  Record o;
-  if (!o.read(unit, st)) return false;
-  o.text(tag, 4);
-  s.ACTP = o.letter();
-  s.object = o.integer();
-  s.NARG = o.integer();
-  if (!o.intact(st)) return false;
-  if (!field_ok(s, s.NARG >= 0 && s.NARG <= 7, "NARG", s.NARG, st)) return false;
-  for (int32_t k = 1; k <= s.NARG; ++k) s.sets[at(k)] = o.integer();
-  s.FLNO = o.integer();
-  s.NWFLNO = o.integer();
-  s.record_form = o.letter();
-  o.text(s.HEADER, 4);
-  o.text(s.updated_header, 4);
-  s.long_name_length = o.integer();
-  s.CSTP = o.letter();
-  s.CSOW = o.logical();
-  o.text(s.CVNAME, 15);
-  s.UPDMOD = o.logical();
-  s.first_read = o.letter();
-  o.text(s.TXOO, 3);
-  s.separator = o.letter();
-  s.READNO = o.integer();
-  s.CSIUFM = o.letter();
-  o.text(s.label, 80);
-  (void)o.letter();
-  s.variable = o.logical();
-  s.if_header_exists = o.letter();
-  if (!o.intact(st)) return false;
   if (s.CSOW) {
     fail_internal("E-Expect CSOW false", kName, st);
     return false;
@@ -182,55 +73,11 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
 
   // Step 11.
   if (s.is_write) {
-    if (!field_ok(s, s.long_name_length >= 0 && s.long_name_length <= 70, "long-name length",
-                  s.long_name_length, st))
-      return false;
-    Record l;
-    if (!l.read(unit, st)) return false;
-    l.text(tag, 4);
-    std::string text;
-    l.text(text, static_cast<std::size_t>(s.long_name_length));
-    if (!l.intact(st)) return false;
-    fassign(s.long_name, text);
     s.long_name_flag = s.long_name.find_first_not_of(' ') == std::string::npos;
     if (fequal(s.long_name, " % Blank long name %")) {
       s.long_name_flag = false;
       fassign(s.long_name, "");
     }
-  }
-
-  // Step 12.
-  if (s.ACTP == 'S') {
-    Record a;
-    if (!a.read(unit, st)) return false;
-    a.text(tag, 4);
-    for (int32_t k = 1; k <= s.NARG; ++k) s.IEINT[at(k)] = a.integer();
-    for (int32_t k = 1; k <= s.NARG; ++k) s.data_sets[at(k)] = a.integer();
-    for (int32_t k = 1; k <= s.NARG; ++k) s.NSSMAP[at(k)] = a.integer();
-    const int32_t n = a.integer();
-    if (!a.intact(st)) return false;
-    if (n > 60) {
-      fail_internal("E-MXMPSK too small", kName, st);
-      return false;
-    }
-    if (!field_ok(s, n >= 0, "number of map entries", n, st)) return false;
-    s.entries_read.resize(static_cast<std::size_t>(n));
-    for (int32_t& e : s.entries_read) e = a.integer();
-    (void)a.logical();
-    if (!a.intact(st)) return false;
-  } else if (s.ACTP == 's' || s.ACTP == 'c') {
-    s.data_sets = s.sets;
-    if (s.ACTP == 'c') {
-      Record e;
-      if (!e.read(unit, st)) return false;
-      e.text(tag, 4);
-      for (int32_t k = 1; k <= s.NARG; ++k) s.IEINT[at(k)] = e.integer();
-      (void)e.logical();
-      if (!e.intact(st)) return false;
-    }
-  } else {
-    fail_internal("E-Unexpected ACTP", kName, st);
-    return false;
   }
   return true;
 }
@@ -790,12 +637,7 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
 }  // namespace
 
 bool field_ok(const DataStatement& s, bool ok, std::string_view field, int32_t value, Status& st) {
-  if (ok) return true;
-  QXTOG('t', 0, R"( [Statement %i: %t is %i.])", R"(\x)", R"(\x)", field, "", "", s.number, value,
-        0.0f, 0.0f, st);
-  if (trace_failed(st, kName)) return false;
-  fail_internal("E-Unexpected " + std::string(field), kName, st);
-  return false;
+  return record_field_ok(s.number, ok, field, value, st);
 }
 
 void KVSCRS(std::string_view caller, int32_t count, int32_t record_unit, DataStatementRun& run,

@@ -187,16 +187,6 @@ TEST_F(CheckingTest, BadPostSimulationLettersAreInternal) {
   EXPECT_FALSE(fs::exists(inx()));
 }
 
-TEST_F(CheckingTest, CheckersNotYetBuiltStopTheRun) {
-  for (const std::string line : {"xwrite ind ;", "xdisplay ind ;"}) {
-    restart();
-    const Status st = check_lines({line});
-    EXPECT_EQ(std::string(st.significant()).substr(0, 20), "E-Not yet built: KRS") << line;
-    EXPECT_TRUE(internal_error());
-    EXPECT_FALSE(fs::exists(inx())) << line;
-  }
-}
-
 TEST_F(CheckingTest, StatementLetterFollowsTheBlockBeforeEachStatement) {
   // A "y" left by a post-simulation write must not open post-simulation
   // sets to the next ordinary statement; inside a block every statement

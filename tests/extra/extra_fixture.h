@@ -169,13 +169,15 @@ class ExtraTest : public CommandFileTest {
     clear_terminal();
     Status st;
     actions = false;
-    KVPEAC(kvun1(26), kvlg1(26), actions, allowed, numfl, 0, qxcm(), true, csrig_used, 0, st);
+    KVPEAC(kvun1(26), kvlg1(26), actions, allowed, numfl, 0, qxcm(), true, csrig_used, el2_unit,
+           st);
     return st;
   }
 
   int32_t model_statements = 4;
   int32_t numfl = 2;
   int32_t csrig_used = 0;
+  int32_t el2_unit = 0;
   bool actions = false;
 };
 

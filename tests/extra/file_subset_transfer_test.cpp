@@ -360,11 +360,33 @@ TEST_F(FileSubsetTransferTest, SubsetActionsByteForByte) {
 }
 
 TEST_F(FileSubsetTransferTest, ByNumbersReadsTheLocationClause) {
-  GTEST_SKIP() << "KRSLOC, the location clause of the read and write checker, is not yet built";
   const Status st = run({R"(xsubset (by_numbers) unk is subset of com read element numbers from file input header "UNK" ;)"});
   ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_EQ(zxinc5().NUMSS, 2);
   EXPECT_EQ(zxinc5().SSENFN[1], 1);
   EXPECT_EQ(std::string(zxinc5().SSENHD[1]), "UNK ");
+  // The location clause reports its own errors, once each; a clause that
+  // ends without HEADER leaves the ";" to the statement.
+  const std::string head = "xsubset (by_numbers) unk is subset of com read element numbers ";
+  const std::vector<Refusal> cases = {
+      {head + "to file input header \"UNK\" ;", {" Expecting 'FROM'."}, 1},
+      {head + "from terminal ;",
+       {" Header Array file required here.", " Expecting 'FILE' or 'TERMINAL'."}, 2},
+      {head + "from file output header \"UNK\" ;", {" Wrong file type to read from."}, 1},
+      {head + "from file txt header \"UNK\" ;",
+       {" Wrong file type to read from.", " Header Array file expected.",
+        " Header specified but file is not Header Array file."},
+       3},
+      {head + "from file input ;", {" Header not specified but file is Header Array file."}, 1},
+      {head + "from file nofile header \"UNK\" ;", {" Unknown logical file."}, 1},
+      {head + "from file input header \"abcde\" ;",
+       {" Headers must not have more than 4 characters."}, 1},
+      {head + "from file input header unk ;", {" Expecting a header."}, 1},
+  };
+  for (const Refusal& c : cases) {
+    expect_refused(c);
+    EXPECT_EQ(zxinc5().NUMSS, 1) << c.line;
+  }
 }
 
 // ---- Subset actions on tables built by hand -------------------------------

@@ -930,9 +930,30 @@ TEST_F(SetTest, CountingModeLearnsTheForm) {
 }
 
 TEST_F(SetTest, ReadElementsLocation) {
-  GTEST_SKIP() << "KRSLOC (placeholder, the READ and WRITE checker's issue) checks the location "
-                  "of READ ELEMENTS: file number and header of "
-                  "'xset s maximum size 10 read elements from file f header \"ABCD\" ;'";
+  // The location clause settles the file (its number among the logical
+  // files) and the header the elements are read from.
+  put_statements({"xset s maximum size 10 read elements from file OLD header \"ABCD\" ;"});
+  model();
+  ZXINC5& z = zxinc5();
+  const char* names[] = {"OUT", "TXT", "OLD"};
+  const char* types[] = {"new", "new", "old"};
+  const char forms[] = {'h', 't', 'h'};
+  for (std::size_t k = 0; k < 3; ++k) {
+    z.FLLNAM.assign(k, names[k]);
+    z.FLTYP.assign(k, types[k]);
+    z.FLFM[k] = forms[k];
+  }
+  extra_checking().NUMFL = 3;
+  extra_checking().ELTUN = el2_;
+  begin(1);
+  bool eof = false;
+  CheckedSet set;
+  Status st;
+  KRSST(eof, set, st);
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_EQ(set.STELFN, 3);
+  EXPECT_EQ(set.STELHD, "ABCD");
+  EXPECT_EQ(reports(), 0) << terminal_text();
 }
 
 TEST_F(SetTest, WithoutAnElementScratchFile) {

@@ -7,8 +7,8 @@
 // the rest is split at LF into statements: the first byte of each picks the
 // keyword, the others are its text, and " ;" ends it.  Only keywords whose
 // checker is built are picked (tests/fuzz/fuzz_extra_checking.dict holds
-// their words and qualifiers).  The internal-error flag is never set; the
-// status is blank, a warning or the stop after the user's errors; with a
+// their words and qualifiers).  The internal-error flag is never set;
+// the status is blank, a warning or the stop after the user's errors; with a
 // blank status the EXS file is empty (no actions) or a list of framed
 // actions ending with "dn"; no table count passes its dimension; the INF
 // file is gone; the element-name scratch file never holds more names than
@@ -16,8 +16,8 @@
 // xset and the model's names are in fuzz_extra_checking.dict.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
@@ -48,18 +48,11 @@ using namespace morvick;
 using fuzzing::check;
 namespace fs = std::filesystem;
 
-// The keywords whose checker is built (the seeds' "a" picks xpostsim).
-constexpr std::array<std::string_view, 5> kKeywords = {"xfile", "xset", "xpostsim", "xsubset",
-                                                       "xtransfer"};
-
-// BY_NUMBERS reaches the location clause of the read and write checker
-// (KRSLOC), which is not built yet: such statements are left out.
-bool uses_unbuilt(std::string_view keyword, std::string_view text) {
-  if (keyword != "xsubset") return false;
-  std::string folded(text);
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return folded.find("numbers") != std::string::npos;
-}
+// The keywords whose checker is built.  The seeds pick them with the
+// bytes 0 xfile, 2 xsubset, 3 xtransfer, "a" xpostsim, "d" xwrite and "e"
+// xdisplay, 6 and 7 xset: eight entries keep each seed's keyword.
+constexpr std::array<std::string_view, 8> kKeywords = {
+    "xfile", "xpostsim", "xsubset", "xtransfer", "xwrite", "xdisplay", "xset", "xset"};
 
 struct Folder {
   Folder() {
@@ -89,7 +82,9 @@ void small_model(const std::array<int32_t, 7>& c, bool no_spare, int32_t el2) {
   ZXINC5_ALLTR(nextr, st);
   ZXINC5_ALLFL(4 + nexfl + 3, st);
   ZXINC1_ALLCS(5, st);
+  ZXINC1_ALLCSS(8, st);
   ZXINC1_ALLVC(1, st);
+  ZXINC1_ALLVCS(1, st);
   check(!st.failed());
   ZXINC5& z = zxinc5();
   z.NUMIG = 3;
@@ -139,8 +134,25 @@ void small_model(const std::array<int32_t, 7>& c, bool no_spare, int32_t el2) {
     cs.CSPOSTSIM[k] = 'n';
   }
   cs.CSMPTP.assign(4, "mp");
+  // Arguments: CA over F and R, CS over R, CN none, CI over F, F and F,
+  // MAP over F (a mapping from F to R); v over F.
+  const std::array<int32_t, 5> nind = {2, 1, 0, 3, 1};
+  const std::array<int32_t, 7> argument_sets = {1, 2, 2, 1, 1, 1, 1};
+  int32_t next = 1;
+  for (std::size_t k = 0; k < 5; ++k) {
+    cs.CSNIND[k] = nind[k];
+    cs.CSSTNP[k] = next;
+    next += nind[k];
+  }
+  for (std::size_t k = 0; k < argument_sets.size(); ++k) cs.CSSTN[k] = argument_sets[k];
+  cs.CSMPDM[4] = 1;
+  cs.CSMPCD[4] = 2;
   cs.NUMVC = 1;
   cs.VCNAM.assign(0, "v");
+  cs.VCNIND[0] = 1;
+  cs.VCSTNP[0] = 1;
+  cs.VCSTN[0] = 1;
+  cs.VCSTAT[0] = 'c';
   // Old and new Header Array files, a text file and a GAMS file.
   const std::array<std::string_view, 4> files = {"OLDHA", "NEWHA", "TXT", "GMS"};
   const std::array<std::string_view, 4> types3 = {"old", "new", "old", "new"};
@@ -194,7 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.empty()) continue;
     const std::string_view keyword =
         kKeywords[static_cast<unsigned char>(line[0]) % kKeywords.size()];
-    if (uses_unbuilt(keyword, line.substr(1))) continue;
     text += keyword;
     text += ' ';
     text += line.substr(1);
@@ -232,17 +243,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t numfl = 4;
   int32_t csrig = 2;
   KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, cm, true, csrig, el2, st);
+  // Each quoted element of a write or display may form a one-element set.
+  const auto quotes = static_cast<uintmax_t>(std::count(text.begin(), text.end(), '"'));
   check(fs::file_size(folder.path / "el2") <=
-        12u * static_cast<uintmax_t>(5 + kMaxFormedElements * c[1]));
-  // The forms of xset whose states are not built yet stop the run loudly.
-  if (st.significant().starts_with("E-Not yet built: KRS")) {
-    if (kvlg1(26)) io::close(kvun1(26));
-    io::close(el2);
-    std::error_code ec;
-    fs::remove(folder.path / "run.exs", ec);
-    fs::remove(folder.path / "el2", ec);
-    return 0;
-  }
+        12u * (static_cast<uintmax_t>(5 + kMaxFormedElements * c[1]) + quotes));
   check(qxbas1().internal_error == 0);
   check(st.blank() || st.first() == 'W' ||
         st == R"(E-Errors found in "extra" statements on Command file)");

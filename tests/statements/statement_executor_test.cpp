@@ -7,6 +7,7 @@
 #include "datafiles/real_writer.h"
 #include "runenv/error_reports.h"
 #include "runenv/units.h"
+#include "statements/data_statement_records.h"
 #include "tests/statements/statement_fixture.h"
 
 namespace morvick {
@@ -16,7 +17,90 @@ using test::Group;
 
 const std::vector<float> kFlows{1, 2, 3, 4, 5, 6, 7, 8, 9};
 
-class ExecutorTest : public test::DataStatementTest {};
+class ExecutorTest : public test::DataStatementTest {
+ protected:
+  // The records of d as the program's own writer (the one the extra
+  // statements' compiler uses) puts them on a file: their bytes.
+  std::string written_by_program(const DataStatementRecords& d, const std::string& name) {
+    const int32_t unit = create(name, false);
+    EXPECT_EQ(write_data_statement(unit, d), 0);
+    close(unit);
+    return test::file_bytes(path(name));
+  }
+  // Runs KVSCRS once over the file `name`.
+  Status run_file(const std::string& name) {
+    const int32_t unit = test::open_records(path(name));
+    Status st;
+    KVSCRS("kv", 1, unit, run, wrote, number, st);
+    records_left = io::peek_record_length(unit, last_length) == 0;
+    test::close_records(unit);
+    return st;
+  }
+};
+
+// The program's own record writer writes what the tests' independent
+// writer writes, and its records run: a WRITE of a set to the terminal,
+// and a DISPLAY as the extra statements' compiler gives it (file 0, file
+// used -2456, form "?", text layout "???", post-simulation letter), whose
+// fields the executor passes through.
+TEST_F(ExecutorTest, TheProgramsOwnRecordWriterRuns) {
+  DataStatementRecords w;
+  w.IGTYPE = "wr";
+  w.number = 2;
+  w.ACTP = 's';
+  w.object = -1;
+  w.FLNO = -1;
+  w.NWFLNO = -1;
+  w.record_form = 't';
+  w.HEADER = "SET1";
+  w.CSTP = 's';
+  w.CVNAME = test::pad("COM", 15);
+  w.first_read = 'y';
+  w.TXOO = "row";
+  w.CSIUFM = 'n';
+  w.postsim = 'n';
+  w.long_name_length = 9;
+  w.long_name = test::pad("The goods", 70);
+  const std::string own = written_by_program(w, "own.axs");
+  test::RecordFile f;
+  write_set(1, -1, 't', "The goods").put(f);
+  EXPECT_EQ(own, f.bytes());
+  kvprei(2) = true;  // a terminal write runs in the preliminary pass
+  run.first_pass = false;
+  run.pass = 0;
+  Status st = run_file("own.axs");
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_TRUE(terminal_has("! Elements of the set 'COM'")) << terminal_text();
+  EXPECT_TRUE(wrote);
+  EXPECT_FALSE(records_left);
+
+  DataStatementRecords d;
+  d.IGTYPE = "ds";
+  d.number = 4;
+  d.ACTP = 's';
+  d.object = 1;
+  d.NARG = 2;
+  d.sets = {1, 2};
+  d.FLNO = 0;
+  d.NWFLNO = -2456;
+  d.record_form = '?';
+  d.long_name_length = 1;
+  d.CSTP = 'r';
+  d.CVNAME = test::pad("EXPTS", 15);
+  d.first_read = 'y';
+  d.TXOO = "???";
+  d.postsim = 'n';
+  reals()[1] = kFlows;
+  written_by_program(d, "display.axs");
+  kvprei(2) = false;
+  run.first_pass = true;
+  run.pass = 1;
+  clear_terminal();
+  st = run_file("display.axs");
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_TRUE(terminal_has("Displaying 'EXPTS'")) << terminal_text();
+  EXPECT_FALSE(records_left);
+}
 
 TEST_F(ExecutorTest, ReadsARealCoefficientStraightIntoItsStorage) {
   write_array("in.har", "EXPT", kFlows);

@@ -1,0 +1,220 @@
+#include "extra/element_arguments.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "extra/checking_context.h"
+#include "extra/semantic_errors.h"
+#include "help/manual_refs.h"
+#include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/text_helpers.h"
+#include "statements/postsim_flags.h"
+#include "tables/model_tables.h"
+#include "tables/pass_records.h"
+#include "tables/subsets.h"
+
+namespace morvick {
+
+namespace {
+
+std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
+
+// Whether record `record` of the EL2 file holds `name` (12 characters).
+bool holds(int32_t record, std::string_view name, Status& st) {
+  std::string text(12, ' ');
+  KRGTRC(extra_checking().ELTUN, record, text, st);
+  if (st.failed()) return false;
+  bool equal = false;
+  ICCHEQ(name, text, equal, st);
+  return equal;
+}
+
+// The first name "S@..." for the element that no set 1..n-1 has: the
+// element's first 10 characters (other than letters, digits, "_" and "@"
+// made "_"), then with a counter over the last places of 7 characters.
+void new_set_name(std::string_view element, int32_t n, std::string& name, Status& st) {
+  std::string stem = "S@";
+  for (char ch : element.substr(0, std::min<std::size_t>(element.size(), 10))) {
+    const bool kept = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                      (ch >= '0' && ch <= '9') || ch == '_' || ch == '@';
+    stem += kept ? ch : '_';
+  }
+  const ZXINC5& z = zxinc5();
+  const auto used = [&](const std::string& candidate, Status& s) {
+    bool found = false;
+    int32_t k = 0;
+    GICFD(candidate, z.MMNST, z.STNM, 1, n - 1, found, k, s);
+    return found;
+  };
+  bool taken = used(stem, st);
+  if (st.failed()) return;
+  if (!taken) {
+    name = stem;
+    return;
+  }
+  std::string base = stem.substr(0, std::min<std::size_t>(stem.size(), 7));
+  base.resize(7, '_');
+  for (int32_t k = 1; k <= 99999; ++k) {
+    std::string digits(6, ' ');
+    int32_t count = 0;
+    QXPITC(k, digits, count, st);
+    if (st.failed()) return;
+    std::string candidate = base;
+    candidate.replace(7 - static_cast<std::size_t>(count), static_cast<std::size_t>(count),
+                      digits.substr(0, static_cast<std::size_t>(count)));
+    taken = used(candidate, st);
+    if (st.failed()) return;
+    if (!taken) {
+      name = candidate;
+      return;
+    }
+  }
+  QXTO(" Too many elements of run-time sets used in KOVRA Input file", st);
+  if (st.failed()) return;
+  st.set("E - Element set names exhausted");
+  PERETM("KRSCEN", st);
+}
+
+}  // namespace
+
+void KRSCEN(std::string_view name, int32_t s, int32_t& element, int32_t& result_set,
+            char current_postsim, int64_t position, Status& st) {
+  element = 0;
+  result_set = 0;
+  ZXINC5& z = zxinc5();
+  const std::string name12 = fixed(sig(name), 12);
+  const char code = z.STELST[at(s)];
+  if (code == 'f') {
+    for (int32_t j = 0; j < z.SZUB[at(s)]; ++j) {
+      const bool equal = holds(z.ELAD[at(s)] + j, name12, st);
+      if (trace_failed(st, "KRSCEN")) return;
+      if (equal) {
+        element = j + 1;
+        result_set = s;
+        return;
+      }
+    }
+    error_at(true, position, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    explain(" Expected an element of the set '%t'.", "", sig(z.STNM[at(s)]), 0, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    return;
+  }
+  if (code == 'i') {
+    error_at(true, position, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    explain(" Intertemporal elements of intertemporal sets are not",
+            R"(\n  allowed as arguments.)", "", 0, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    QXMANREF_MANREFTT("qxd2.4.2.4", "[See Section 4.2.4 of QXD-2.]", st);
+    if (trace_failed(st, "KRSCEN")) return;
+    return;
+  }
+  if (code == 'u') {
+    error_at(true, position, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    explain(" No elements of the set '%t' have been declared.", "", sig(z.STNM[at(s)]), 0, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    return;
+  }
+  if (std::string_view("r=EpRF").find(code) == std::string_view::npos) {
+    QXTO1(R"(EXSETN=%i, stnam(exsetn)="%t")", sig(z.STNM[at(s)]), s, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    const char shown[1] = {code};
+    QXTO1(R"(\n \%\% STELST(EXSETN)=%t)", std::string_view(shown, 1), 0, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    st.set("E-Unexpected STELST");
+    QXPGER(0);
+    PERETM("KRSCEN", st);
+    return;
+  }
+  // Elements known only at run time: a set of one element stands for it.
+  std::vector<int32_t> candidates;
+  for (int32_t c = 1; c <= z.NUMST; ++c) {
+    if (z.STELST[at(c)] != 'f' || z.SZUB[at(c)] != 1) continue;
+    if (current_postsim == 'n') {
+      char letter = ' ';
+      KRSSTP(c, letter, st);
+      if (trace_failed(st, "KRSCEN")) return;
+      if (letter == 'y') continue;
+    }
+    candidates.push_back(c);
+  }
+  std::vector<int32_t> chain(static_cast<std::size_t>(std::max(200, z.NUMSS)));
+  for (int32_t c : candidates) {
+    bool found = false;
+    int32_t level = 0;
+    KRSMIS(c, s, current_postsim == 'n', z.NUMSS, z.SSLTSN, z.SSBGSN, found, level,
+           static_cast<int32_t>(chain.size()), "MSSDEC declared locally in KRSCEN", 0, chain, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    if (!found) continue;
+    const bool equal = holds(z.ELAD[at(c)], name12, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    if (equal) {
+      element = 1;
+      result_set = c;
+      return;
+    }
+  }
+  int32_t chosen = 0;
+  for (int32_t c : candidates) {
+    const bool equal = holds(z.ELAD[at(c)], name12, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    if (equal) {
+      chosen = c;
+      break;
+    }
+  }
+  if (chosen == 0) {
+    INCPAR(z.NUMST + 1, z.MMNST, "MMNST", st);
+    if (trace_failed(st, "KRSCEN")) return;
+    INCPAR(z.NUMIG + 1, z.MMNIG, "MMNIG", st);
+    if (trace_failed(st, "KRSCEN")) return;
+    KVTPEI& e = kvtpei();
+    KRPTRC(extra_checking().ELTUN, e.NEL + 1, name12, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    const int32_t n = ++z.NUMST;
+    ++e.NEL;
+    ++z.NUMIG;
+    const std::size_t k = at(n);
+    z.STELST[k] = 'f';
+    z.SZUB[k] = 1;
+    z.SSZ[k] = 1;
+    z.STTP[k] = z.STTP[at(s)];
+    z.ELAD[k] = e.NEL;
+    z.STELFN[k] = 0;
+    z.STELHD.assign(k, "");
+    z.STISCN[k] = -1;
+    z.STIECN[k] = -1;
+    z.STISIN[k] = 0;
+    z.STIEIN[k] = 0;
+    z.STISTM.assign(k, "");
+    z.STPOSTSIM[k] = current_postsim;
+    std::string set_name;
+    new_set_name(sig(name), n, set_name, st);
+    if (trace_failed(st, "KRSCEN")) return;
+    z.STNM.assign(k, set_name);
+    z.STLB.assign(k, "Set " + fixed(set_name, 12) + "for element " + std::string(name));
+    z.IGTP.assign(at(z.NUMIG), "st");
+    chosen = n;
+  }
+  INCPAR(z.NUMSS + 1, z.MMNSS, "MMNSS", st);
+  if (trace_failed(st, "KRSCEN")) return;
+  INCPAR(z.NUMIG + 1, z.MMNIG, "MMNIG", st);
+  if (trace_failed(st, "KRSCEN")) return;
+  const std::size_t d = at(++z.NUMSS);
+  ++z.NUMIG;
+  z.SSLTSN[d] = chosen;
+  z.SSBGSN[d] = s;
+  z.SSENHD.assign(d, "");
+  z.SSENFN[d] = 0;
+  z.SSPOSTSIM[d] = current_postsim;
+  z.IGTP.assign(at(z.NUMIG), "ss");
+  element = 1;
+  result_set = chosen;
+}
+
+}  // namespace morvick
