@@ -390,7 +390,6 @@ TEST_F(OperatorHandlersTest, UnaryFailureReports) {
   };
   const Case cases[] = {
       {"VN is not taken with the marks on", "VN", 1, "E-UNEXPECTED OPERATION [1]:VN"},
-      {"the marks are called with the switch on", "RN", 1, "E-Not yet built: check_unary_mark"},
   };
   for (const Case& c : cases) {
     prepare();
@@ -406,6 +405,51 @@ TEST_F(OperatorHandlersTest, UnaryFailureReports) {
   st.clear();
   KRRWOU("RN    ", 0, 0, st);
   EXPECT_EQ(std::string(st.significant()), "E-TOO FEW VALUES ON STACK");
+}
+
+TEST_F(OperatorHandlersTest, UnaryNegationWithMarks) {
+  struct Case {
+    const char* what;
+    Value value;
+    std::string result;  // the top value, or the status
+    std::string mark;    // the top value's mark afterwards
+  };
+  const std::vector<Tok> conditional{op("BCE"), op("BCOND"), rv(A), op("GT"), rv(B),
+                                     op("ECOND"), rv(C), op("ECE")};
+  std::vector<Tok> negated_body = conditional;
+  negated_body.insert(negated_body.begin() + 6, op("RN"));
+  const Case cases[] = {
+      {"- x is marked negated", kA, "r t 2: RN rv2", "N   "},
+      {"- 1 is marked minus one", kOne, "r t 2: RN 1", "N1  "},
+      {"- (- x) drops both negations", {'r', 't', {op("RN"), rv(A)}, "N   "}, "r t 1: rv2",
+       "    "},
+      {"- (- 1) is the constant one", {'r', 't', {op("RN"), rc("1")}, "N1  "}, "1 t 1: 1.0",
+       "    "},
+      {"a conditional value negates its body", {'r', 't', conditional, "Ct s"},
+       "r t 9: BCE BCOND rv2 GT rv3 ECOND RN rv4 ECE", "CtNs"},
+      {"and back", {'r', 't', negated_body, "CtNs"},
+       "r t 8: BCE BCOND rv2 GT rv3 ECOND rv4 ECE", "Ct s"},
+      {"minus one of a sum", {'r', 's', {op("RN"), rc("1")}, "N1  "}, "E-EC,EI mismatch", ""},
+      {"a negated value of a wide kind", {'r', 'w', {op("RN"), rv(A)}, "N   "},
+       "E-EC,EI mismatch", ""},
+      {"a conditional mark without a condition", {'r', 't', {rv(A)}, "Ct s"}, "E-No ECO op", ""},
+      {"an unknown complexity code", {'r', 't', conditional, "Cw s"}, "E-Unexpected EI2", ""},
+      {"an unknown third character", {'r', 't', conditional, "CtXs"}, "E-Unexpected EI3", ""},
+  };
+  for (const Case& c : cases) {
+    prepare();
+    push_operator("RN");
+    push(c.value);
+    Status st;
+    KRRWOU("RN    ", 1, 0, st);
+    EXPECT_EQ(top(st), c.result) << c.what;
+    if (st.blank()) {
+      EXPECT_EQ(std::string(walk::eisk_text(krstack().TPVTSK)), c.mark) << c.what;
+      EXPECT_EQ(krstack().TPOPSK, 0) << c.what;
+    } else {
+      EXPECT_TRUE(internal_error()) << c.what;
+    }
+  }
 }
 
 // A call driven through KRRWOF and KRRWOE as the walker drives it: the
