@@ -205,10 +205,20 @@ void RASSIT(std::span<const float> m, int32_t nr, int32_t nc, std::span<const fl
     }
   }
 
-  // Row and column sums of the matrix.
+  // Row and column sums of the matrix, in one pass over its columns (each
+  // row's terms still summed in column order).
+  std::vector<long double> col_sums(NC);
   std::fill(sums.begin(), sums.end(), 0.0L);
-  for (std::size_t j = 0; j < NC; ++j)
-    for (std::size_t i = 0; i < NR; ++i) sums[i] += at(i, j);
+  for (std::size_t j = 0; j < NC; ++j) {
+    const float* col = m.data() + j * NR;
+    long double s = 0.0L;
+    for (std::size_t i = 0; i < NR; ++i) {
+      sums[i] += col[i];
+      s += col[i];
+    }
+    col_sums[j] = s;
+    col_tot[j] = static_cast<float>(s);
+  }
   first = true;
   for (std::size_t i = 0; i < NR; ++i) {
     row_tot[i] = static_cast<float>(sums[i]);
@@ -224,31 +234,42 @@ void RASSIT(std::span<const float> m, int32_t nr, int32_t nc, std::span<const fl
   }
   first = true;
   for (std::size_t j = 0; j < NC; ++j) {
-    long double s = 0.0L;
-    for (std::size_t i = 0; i < NR; ++i) s += at(i, j);
-    col_tot[j] = static_cast<float>(s);
-    if (std::fabs(s) >= h) continue;
+    if (std::fabs(col_sums[j]) >= h) continue;
     if (first) {
       first = false;
       if (msg(R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)")) return;
       warn("W-matrix cols had zero or tiny sum");
     }
-    if (Line().x(1).a("Col ").i(static_cast<int64_t>(j + 1), 5).f(static_cast<double>(s), 16, 6)
-            .write(st))
+    if (Line().x(1).a("Col ").i(static_cast<int64_t>(j + 1), 5)
+            .f(static_cast<double>(col_sums[j]), 16, 6).write(st))
       return void(fail());
   }
 
-  // Negative elements, and the large ones among them.
+  // Negative elements and singletons: counted and detected in one pass over
+  // the columns; listed row by row only when there is something to list.
+  const auto large_negative = [&](std::size_t i, std::size_t j, float v) {
+    return v < 0.0F && std::fabs(v) >= std::fabs(kLarge * row_tot[i]) &&
+           std::fabs(v) >= std::fabs(kLarge * col_tot[j]);
+  };
+  const auto singleton = [&](std::size_t i, std::size_t j, float v) {
+    const float a = std::fabs(v);
+    return a > 0.5F * std::fabs(row_tot[i]) && a > 0.5F * std::fabs(col_tot[j]);
+  };
   int32_t negatives = 0;
+  bool any_large = false, any_singleton = false;
+  for (std::size_t j = 0; j < NC; ++j) {
+    const float* col = m.data() + j * NR;
+    for (std::size_t i = 0; i < NR; ++i) {
+      negatives += col[i] < 0.0F ? 1 : 0;
+      any_large = any_large || large_negative(i, j, col[i]);
+      any_singleton = any_singleton || singleton(i, j, col[i]);
+    }
+  }
   first = true;
-  for (std::size_t i = 0; i < NR; ++i) {
+  for (std::size_t i = 0; any_large && i < NR; ++i) {
     for (std::size_t j = 0; j < NC; ++j) {
       const float v = at(i, j);
-      if (!(v < 0.0F)) continue;
-      ++negatives;
-      if (std::fabs(v) < std::fabs(kLarge * row_tot[i]) ||
-          std::fabs(v) < std::fabs(kLarge * col_tot[j]))
-        continue;
+      if (!large_negative(i, j, v)) continue;
       if (first) {
         first = false;
         if (msg(R"(\%\%WARNING 6: large negative elements in original matrix:)")) return;
@@ -265,13 +286,10 @@ void RASSIT(std::span<const float> m, int32_t nr, int32_t nc, std::span<const fl
     if (fail()) return;
     warn("W-matrix to be RASsed contained negative numbers");
   }
-
-  // Elements that make up more than half of their row and of their column.
   first = true;
-  for (std::size_t i = 0; i < NR; ++i) {
+  for (std::size_t i = 0; any_singleton && i < NR; ++i) {
     for (std::size_t j = 0; j < NC; ++j) {
-      const float v = std::fabs(at(i, j));
-      if (!(v > 0.5F * std::fabs(row_tot[i]) && v > 0.5F * std::fabs(col_tot[j]))) continue;
+      if (!singleton(i, j, at(i, j))) continue;
       if (first) {
         first = false;
         if (msg(R"(\n\%\%WARNING 8: possible singleton problems at:)") ||
@@ -374,22 +392,22 @@ void RASSIT(std::span<const float> m, int32_t nr, int32_t nc, std::span<const fl
     if (!early && msg("RAS completed all requested iterations.")) return;
   }
 
-  // The balanced matrix, always.
+  // The balanced matrix, always; with balancing performed, its sums in the
+  // same pass.
+  std::fill(sums.begin(), sums.end(), 0.0L);
   for (std::size_t j = 0; j < NC; ++j) {
     const long double c = cm[j];
-    for (std::size_t i = 0; i < NR; ++i)
-      out[j * NR + i] = static_cast<float>(static_cast<long double>(rm[i]) * at(i, j) * c);
+    const float* col = m.data() + j * NR;
+    float* o = out.data() + j * NR;
+    long double s = 0.0L;
+    for (std::size_t i = 0; i < NR; ++i) {
+      o[i] = static_cast<float>(static_cast<long double>(rm[i]) * col[i] * c);
+      sums[i] += o[i];
+      s += o[i];
+    }
+    col_tot[j] = static_cast<float>(s);
   }
   if (performed) {
-    std::fill(sums.begin(), sums.end(), 0.0L);
-    for (std::size_t j = 0; j < NC; ++j) {
-      long double s = 0.0L;
-      for (std::size_t i = 0; i < NR; ++i) {
-        sums[i] += out[j * NR + i];
-        s += out[j * NR + i];
-      }
-      col_tot[j] = static_cast<float>(s);
-    }
     for (std::size_t i = 0; i < NR; ++i) row_tot[i] = static_cast<float>(sums[i]);
     if (msg(R"(\n AFTER RAS:)") || !tables(true)) return;
   }
