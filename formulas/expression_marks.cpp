@@ -47,6 +47,12 @@ int32_t condition_end(int32_t first, int32_t last) {
   return 0;
 }
 
+// The information record after a condition: its complexity kind and three
+// blanks (no token starts with these letters).
+bool is_information_record(std::string_view rec) {
+  return rec.size() == 4 && walk::one_of(rec[0], "tsw") && rec.substr(1) == "   ";
+}
+
 }  // namespace
 
 void mark_binary_operands(BinaryReduction&, int32_t, Status& st) {
@@ -97,9 +103,12 @@ void negate_marked_operand(UnaryReduction& r, int32_t, Status& st) {
   }
   if (m[0] == 'C') {
     // A conditional value: its body's sign is kept by an "RN" just after
-    // the condition.
-    const int32_t end = condition_end(first, krstack().TPVESK);
+    // the condition (and its information record).
+    int32_t end = condition_end(first, krstack().TPVESK);
     if (end == 0) return marks_internal("E-No ECO op", st);
+    // The information record the end-of-construct handler puts after the
+    // condition stays with it: the body's sign goes after that record.
+    if (end < krstack().TPVESK && is_information_record(walk::vesk(end + 1))) end += 1;
     if (m[1] != 't' && m[1] != 's') return marks_internal("E-Unexpected EI2", st);
     if (m[2] == ' ') {
       if (!walk::vesk_room(int64_t{krstack().TPVESK} + 1, st)) return;

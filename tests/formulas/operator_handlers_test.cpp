@@ -452,6 +452,31 @@ TEST_F(OperatorHandlersTest, UnaryNegationWithMarks) {
   }
 }
 
+TEST_F(OperatorHandlersTest, ConditionalNegationKeepsTheInformationRecord) {
+  // BCE BCOND A GT B ECOND <information "s   "> C ECE, as the end-of-construct
+  // handler builds it with the marks on.
+  prepare();
+  push_operator("RN");
+  push({'r', 't', {op("BCE"), op("BCOND"), rv(A), op("GT"), rv(B), op("ECOND"), rv(C), op("ECE")},
+        "Ct s"});
+  KRSTACK& s = krstack();
+  int32_t end = 0;
+  for (int32_t k = 1; k <= s.TPVESK; ++k)
+    if (walk::vesk(k) == lengths().end_condition) end = k;
+  ASSERT_GT(end, 0);
+  walk::move_vesk(end + 1, end + 2, s.TPVESK - end);
+  walk::set_vesk(end + 1, "s   ");
+  s.TPVESK += 1;
+  walk::velsk(s.TPVTSK) += 1;
+  Status st;
+  KRRWOU("RN    ", 1, 0, st);
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(walk::vesk(end + 1), "s   ");
+  EXPECT_EQ(walk::vesk(end + 2), lengths().real_negation);
+  EXPECT_EQ(walk::velsk(s.TPVTSK), s.TPVESK);
+  EXPECT_EQ(std::string(walk::eisk_text(s.TPVTSK)), "CtNs");
+}
+
 // A call driven through KRRWOF and KRRWOE as the walker drives it: the
 // name, "(", and for each argument "BFARG", its value, "EFARG" and the
 // separator.
