@@ -18,6 +18,7 @@
 #include <string>
 
 #include "runenv/status.h"
+#include "runenv/text_array.h"
 
 namespace morvick {
 
@@ -67,6 +68,19 @@ void check_unary_mark(const UnaryReduction& r, Status& st);
 // KRRWOU with EIFLAG on, before the ordinary rebuilding: the negation
 // rules for marked operands ("N1", "N", conditional values).
 void negate_marked_operand(UnaryReduction& r, int32_t intflag, Status& st);
+
+// Whether two conditional values carry the same condition: the left value
+// is the lv1 records ending lv2 below `top`, the right the top lv2; each
+// condition runs from the value's first record to its matching ECOND
+// ("E-ECOND not found" otherwise).  same 1 and the condition's length when
+// the two are equal record for record.  The first argument (the records'
+// allocated size) is not used.
+void KRRWSC(int32_t size, TextArrayView rec, int32_t top, int32_t lv1, int32_t lv2, int32_t& same,
+            int32_t& length, int32_t& left_start, int32_t& left_end, int32_t& right_start,
+            int32_t& right_end, Status& st);
+// Whether records first..last hold the operator IN.
+void KRRWIS(int32_t size, TextArrayView rec, int32_t first, int32_t last, int32_t& found,
+            Status& st);
 
 }  // namespace morvick
 

@@ -22,6 +22,17 @@ namespace morvick {
 // banner to the unit (0 = terminal).  Does not touch any status.
 void QXPGER(int32_t unit);
 
+// While one lives, QXPGER writes no banner and leaves the internal-error
+// flag alone: for a caller that takes over a failure of the routine it
+// calls and goes on (the trace lines of that routine still appear).
+class ScopedInternalErrorSuppression {
+ public:
+  ScopedInternalErrorSuppression();
+  ~ScopedInternalErrorSuppression();
+  ScopedInternalErrorSuppression(const ScopedInternalErrorSuppression&) = delete;
+  ScopedInternalErrorSuppression& operator=(const ScopedInternalErrorSuppression&) = delete;
+};
+
 // The detecting routine's half of an internal inconsistency, in one call:
 // stores the status text, writes the banner on the terminal (QXPGER) and
 // the trace with the status (PERETM).

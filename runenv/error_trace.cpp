@@ -36,7 +36,15 @@ void PERETM(std::string_view name, const Status& st) {
   QXTOWE('t', 0, 'x', line);
 }
 
+ScopedInternalErrorSuppression::ScopedInternalErrorSuppression() {
+  ++qxbas1().internal_errors_suppressed;
+}
+ScopedInternalErrorSuppression::~ScopedInternalErrorSuppression() {
+  --qxbas1().internal_errors_suppressed;
+}
+
 void QXPGER(int32_t unit) {
+  if (qxbas1().internal_errors_suppressed > 0) return;
   qxbas1().internal_error = 1;
   const std::string rule = "  " + std::string(56, '%');
   const char* const lines[] = {

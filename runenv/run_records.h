@@ -22,6 +22,10 @@ namespace morvick {
 // Process-wide flags of the run environment.
 struct QXBAS1 {
   int32_t internal_error = 0;      // set by QXPGER, never cleared; exit code 4
+  // Above 0 while a caller goes on past an internal error it has taken
+  // over (ScopedInternalErrorSuppression): QXPGER then neither writes its
+  // banner nor sets the flag.
+  int32_t internal_errors_suppressed = 0;
   int32_t integer_overflow = 0;    // set by QXINTOP / QXRINTOP
   int32_t arith_fatal = 0;         // arithmetic problems are fatal
   int32_t arith_count = 0;         // arithmetic problems reported so far

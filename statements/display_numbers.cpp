@@ -17,7 +17,7 @@ void place(const char* text, int n, int w, char* field) {
 }
 
 // NaN and the infinities; true when v is one of them.
-bool special(float v, int w, char* field) {
+bool special(double v, int w, char* field) {
   if (std::isnan(v)) {
     place("NaN", 3, w, field);
     return true;
@@ -66,6 +66,11 @@ void edit_f(float v, int w, int d, char* field) {
   if (special(v, w, field)) return;
   const bool neg = v < 0.0f;
   fixed(std::fabs(static_cast<double>(v)), neg, w, d, field);
+}
+
+void edit_f(double v, int w, int d, char* field) {
+  if (special(v, w, field)) return;
+  fixed(std::fabs(v), v < 0.0, w, d, field);
 }
 
 void edit_g(float v, int w, int d, char* field) {

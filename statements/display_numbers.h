@@ -34,6 +34,8 @@ inline constexpr int kMaxEditWidth = 64;
 
 // Each writes exactly w characters at field (no terminating NUL).
 void edit_f(float v, int w, int d, char* field);
+// The F edit of a double, its digits exact as for a float.
+void edit_f(double v, int w, int d, char* field);
 void edit_g(float v, int w, int d, char* field);
 void edit_i(int64_t v, int w, char* field);
 

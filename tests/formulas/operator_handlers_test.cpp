@@ -80,6 +80,18 @@ class OperatorHandlersTest : public WalkTest {
     walk::oelsk(krstack().TPOPSK) = records;
   }
 
+  // left op right pushed and reduced by KRRWOB; its status.
+  Status reduce(const Value& left, const std::string& op, const Value& right, int32_t eiflag,
+                int32_t intflag, int32_t& stop) {
+    prepare();
+    push(left);
+    push_operator(op);
+    push(right);
+    Status st;
+    KRRWOB(fixed(op, 6), 0, stop, eiflag, intflag, st);
+    return st;
+  }
+
   // The end token read from the input: written at kInput; answers the
   // record after it.
   static int32_t input_end(const std::string& name) { return write_vesk(kInput, {op(name)}) + 1; }
@@ -163,13 +175,8 @@ TEST_F(OperatorHandlersTest, BinaryOperators) {
       {"a zero value with records", {'0', 't', {rv(A)}}, "*", kB, "E-length error"},
   };
   for (const Case& c : cases) {
-    prepare();
-    push(c.left);
-    push_operator(c.op);
-    push(c.right);
-    Status st;
     int32_t stop = 7;
-    KRRWOB(fixed(c.op, 6), 0, stop, /*eiflag=*/0, c.intflag, st);
+    const Status st = reduce(c.left, c.op, c.right, /*eiflag=*/0, c.intflag, stop);
     EXPECT_EQ(top(st), c.result) << c.what;
     if (st.blank()) {
       EXPECT_EQ(stop, 0) << c.what;
@@ -218,8 +225,6 @@ TEST_F(OperatorHandlersTest, BinaryFailuresAndTheirReports) {
       {"too few values", 1, "*", 0, "E-TOO FEW VALUES ON STACK"},
       {"SM is not taken with the marks on", 2, "SM", 1, "E-UNEXPECTED OPERATION [1]:SM"},
       {":= neither", 2, ":=", 1, "E-UNEXPECTED OPERATION [1]::="},
-      {"the marks are called with the switch on", 2, "*", 1,
-       "E-Not yet built: mark_binary_operands"},
   };
   for (const Case& c : cases) {
     prepare();
@@ -390,7 +395,6 @@ TEST_F(OperatorHandlersTest, UnaryFailureReports) {
   };
   const Case cases[] = {
       {"VN is not taken with the marks on", "VN", 1, "E-UNEXPECTED OPERATION [1]:VN"},
-      {"the marks are called with the switch on", "RN", 1, "E-Not yet built: check_unary_mark"},
   };
   for (const Case& c : cases) {
     prepare();
@@ -406,6 +410,157 @@ TEST_F(OperatorHandlersTest, UnaryFailureReports) {
   st.clear();
   KRRWOU("RN    ", 0, 0, st);
   EXPECT_EQ(std::string(st.significant()), "E-TOO FEW VALUES ON STACK");
+}
+
+TEST_F(OperatorHandlersTest, BinaryRulesWithMarks) {
+  // The top value as top() shows it, an information record after a
+  // condition shown in brackets.
+  const auto with_information = [](const Status& st) {
+    const KRSTACK& s = krstack();
+    if (!st.blank() || s.TPVTSK < 1) return st.blank() ? std::string("none") : std::string(st.significant());
+    const int32_t k = s.TPVTSK;
+    const int32_t first = s.TPVESK - walk::velsk(k) + 1;
+    std::string out = std::string{walk::vt(k), ' ', walk::ecsk(k), ' '} +
+                      std::to_string(walk::velsk(k)) + ":";
+    int32_t from = first;
+    for (int32_t p = first; p <= s.TPVESK; ++p) {
+      const std::string_view r = walk::vesk(p);
+      if (r.substr(1) != "   " || (r[0] != 't' && r[0] != 's' && r[0] != 'w')) continue;
+      if (p > from) out += " " + decoded(from, p - 1);
+      out += " [" + std::string(r) + "]";
+      from = p + 1;
+    }
+    if (from <= s.TPVESK) out += " " + decoded(from, s.TPVESK);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    Value left;
+    std::string op;
+    Value right;
+    std::string result;  // the top value, or the status
+    std::string mark;
+  };
+  const Value neg_a{'r', 't', {op("RN"), rv(A)}, "N   "};
+  const Value neg_b{'r', 't', {op("RN"), rv(B)}, "N   "};
+  const Value minus_one{'r', 't', {op("RN"), rc("1")}, "N1  "};
+  const auto cond = [](int32_t c, int32_t body) {
+    return Value{'r', 't', {op("BCE"), op("BCOND"), rv(c), op("GT"), rv(B), op("ECOND"), rv(body),
+                            op("ECE")}, "Ct s"};
+  };
+  const Value in_cond{'r', 't', {op("BCE"), op("BCOND"), in(I), op("IN"), st(COM), op("ECOND"),
+                                 rv(A), op("ECE")}, "Ct s"};
+  const Case cases[] = {
+      {"0 - x is -x", kZero, "R-", kB, "r t 2: RN rv3", "N   "},
+      {"x + (-y) is x - y", kA, "R+", neg_b, "r w 3: rv2 R- rv3", "    "},
+      {"x - (-y) is x + y", kA, "R-", neg_b, "r w 3: rv2 R+ rv3", "    "},
+      {"(-1) * x is -x", minus_one, "*", kB, "r t 2: RN rv3", "N   "},
+      {"x * (-1) is -x", kA, "*", minus_one, "r t 2: RN rv2", "N   "},
+      {"(-x) * (-y) is x * y", neg_a, "*", neg_b, "r s 3: rv2 * rv3", "    "},
+      {"x * (-y) is -(x * y)", kA, "*", neg_b, "r s 4: RN rv2 * rv3", "N   "},
+      {"x / (-y) is -(x / y)", kA, "/", neg_b, "r s 4: RN rv2 / rv3", "N   "},
+      {"a comparison is unmarked", kA, "GT", kB, "l t 3: rv2 GT rv3", "    "},
+      {"a condition moves in front of a product", cond(A, C), "*", kB,
+       "r t 12: BCE BCOND rv2 GT rv3 ECOND ( rv4 ) * rv3 ECE", "Ct s"},
+      {"on the right too", kB, "*", cond(A, C),
+       "r t 12: BCE BCOND rv2 GT rv3 ECOND rv3 * ( rv4 ) ECE", "Ct s"},
+      {"the same condition is kept once", cond(A, C), "*", cond(A, X),
+       "r t 14: BCE BCOND rv2 GT rv3 ECOND ( rv4 ) * ( rv1 ) ECE", "Ct s"},
+      {"different conditions merge with AND", cond(A, C), "*", cond(C, X),
+       "r t 23: BCE BCOND ( rv2 GT rv3 ) AND ( rv4 GT rv3 ) ECOND [s   ] ( rv4 ) * ( rv1 ) ECE",
+       "Ct s"},
+      {"a sum of terms with the same condition", cond(A, C), "R+", cond(A, X),
+       "r t 10: BCE BCOND rv2 GT rv3 ECOND rv4 R+ rv1 ECE", "Cw s"},
+      {"a condition with IN is an ordinary factor", in_cond, "*", cond(A, X),
+       "r s 17: BCE BCOND in1 IN st1 ECOND rv2 ECE * BCE BCOND rv2 GT rv3 ECOND rv1 ECE", "    "},
+      {"a conditional times one keeps its mark", cond(A, C), "*", kOne,
+       "r t 8: BCE BCOND rv2 GT rv3 ECOND rv4 ECE", "Ct s"},
+      {"no quotient by a conditional value", kA, "/", cond(A, C), "E-Not / IF2", ""},
+      {"a mark that does not suit the kind", kA, "*", {'r', 'w', {rv(B)}, "N   "},
+       "E-EC,EI mismatch", ""},
+  };
+  for (const Case& c : cases) {
+    int32_t stop = 0;
+    const Status st = reduce(c.left, c.op, c.right, /*eiflag=*/1, 0, stop);
+    EXPECT_EQ(with_information(st), c.result) << c.what;
+    if (st.blank()) {
+      EXPECT_EQ(std::string(walk::eisk_text(krstack().TPVTSK)), c.mark) << c.what;
+      EXPECT_EQ(krstack().TPOPSK, 0) << c.what;
+      EXPECT_EQ(krstack().TPVTSK, 1) << c.what;
+    } else {
+      EXPECT_TRUE(internal_error()) << c.what;
+    }
+  }
+}
+
+TEST_F(OperatorHandlersTest, UnaryNegationWithMarks) {
+  struct Case {
+    const char* what;
+    Value value;
+    std::string result;  // the top value, or the status
+    std::string mark;    // the top value's mark afterwards
+  };
+  const std::vector<Tok> conditional{op("BCE"), op("BCOND"), rv(A), op("GT"), rv(B),
+                                     op("ECOND"), rv(C), op("ECE")};
+  std::vector<Tok> negated_body = conditional;
+  negated_body.insert(negated_body.begin() + 6, op("RN"));
+  const Case cases[] = {
+      {"- x is marked negated", kA, "r t 2: RN rv2", "N   "},
+      {"- 1 is marked minus one", kOne, "r t 2: RN 1", "N1  "},
+      {"- (- x) drops both negations", {'r', 't', {op("RN"), rv(A)}, "N   "}, "r t 1: rv2",
+       "    "},
+      {"- (- 1) is the constant one", {'r', 't', {op("RN"), rc("1")}, "N1  "}, "1 t 1: 1.0",
+       "    "},
+      {"a conditional value negates its body", {'r', 't', conditional, "Ct s"},
+       "r t 9: BCE BCOND rv2 GT rv3 ECOND RN rv4 ECE", "CtNs"},
+      {"and back", {'r', 't', negated_body, "CtNs"},
+       "r t 8: BCE BCOND rv2 GT rv3 ECOND rv4 ECE", "Ct s"},
+      {"minus one of a sum", {'r', 's', {op("RN"), rc("1")}, "N1  "}, "E-EC,EI mismatch", ""},
+      {"a negated value of a wide kind", {'r', 'w', {op("RN"), rv(A)}, "N   "},
+       "E-EC,EI mismatch", ""},
+      {"a conditional mark without a condition", {'r', 't', {rv(A)}, "Ct s"}, "E-No ECO op", ""},
+      {"an unknown complexity code", {'r', 't', conditional, "Cw s"}, "E-Unexpected EI2", ""},
+      {"an unknown third character", {'r', 't', conditional, "CtXs"}, "E-Unexpected EI3", ""},
+  };
+  for (const Case& c : cases) {
+    prepare();
+    push_operator("RN");
+    push(c.value);
+    Status st;
+    KRRWOU("RN    ", 1, 0, st);
+    EXPECT_EQ(top(st), c.result) << c.what;
+    if (st.blank()) {
+      EXPECT_EQ(std::string(walk::eisk_text(krstack().TPVTSK)), c.mark) << c.what;
+      EXPECT_EQ(krstack().TPOPSK, 0) << c.what;
+    } else {
+      EXPECT_TRUE(internal_error()) << c.what;
+    }
+  }
+}
+
+TEST_F(OperatorHandlersTest, ConditionalNegationKeepsTheInformationRecord) {
+  // BCE BCOND A GT B ECOND <information "s   "> C ECE, as the end-of-construct
+  // handler builds it with the marks on.
+  prepare();
+  push_operator("RN");
+  push({'r', 't', {op("BCE"), op("BCOND"), rv(A), op("GT"), rv(B), op("ECOND"), rv(C), op("ECE")},
+        "Ct s"});
+  KRSTACK& s = krstack();
+  int32_t end = 0;
+  for (int32_t k = 1; k <= s.TPVESK; ++k)
+    if (walk::vesk(k) == lengths().end_condition) end = k;
+  ASSERT_GT(end, 0);
+  walk::move_vesk(end + 1, end + 2, s.TPVESK - end);
+  walk::set_vesk(end + 1, "s   ");
+  s.TPVESK += 1;
+  walk::velsk(s.TPVTSK) += 1;
+  Status st;
+  KRRWOU("RN    ", 1, 0, st);
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(walk::vesk(end + 1), "s   ");
+  EXPECT_EQ(walk::vesk(end + 2), lengths().real_negation);
+  EXPECT_EQ(walk::velsk(s.TPVTSK), s.TPVESK);
+  EXPECT_EQ(std::string(walk::eisk_text(s.TPVTSK)), "CtNs");
 }
 
 // A call driven through KRRWOF and KRRWOE as the walker drives it: the
