@@ -142,15 +142,15 @@ TEST_F(TypicalRun, ANonzeroOverZeroStopsTheRunInTheFormulaForATAU) {
     return false;
   };
   EXPECT_TRUE(has("   (E-Unexpected division of nonzero by zero)")) << o.out;
-  EXPECT_TRUE(has(" %% Error doing formula for coefficient \"ATAU\",")) << o.out;
-  EXPECT_TRUE(has("    (There are 4 active indices)")) << o.out;
-  EXPECT_TRUE(has("    index \"t\" from set \"RATE\", value \"exptax\" (element 2)")) << o.out;
-  EXPECT_TRUE(has("    index \"c\" from set \"TRAD_COMM\", value \"food\" (element 1)")) << o.out;
-  EXPECT_TRUE(has("    index \"q\" from set \"REG\", value \"east\" (element 1)")) << o.out;
-  EXPECT_TRUE(has("    index \"n\" from set \"REG\", value \"west\" (element 2)")) << o.out;
+  EXPECT_TRUE(has("  %% Error doing formula for coefficient \"ATAU\",")) << o.out;
+  EXPECT_TRUE(has("     (There are 4 active indices)")) << o.out;
+  EXPECT_TRUE(has("     index \"t\" from set \"RATE\", value \"exptax\" (element 2)")) << o.out;
+  EXPECT_TRUE(has("     index \"c\" from set \"TRAD_COMM\", value \"food\" (element 1)")) << o.out;
+  EXPECT_TRUE(has("     index \"q\" from set \"REG\", value \"east\" (element 1)")) << o.out;
+  EXPECT_TRUE(has("     index \"n\" from set \"REG\", value \"west\" (element 2)")) << o.out;
   bool numerator = false;
   for (const std::string& l : o.lines)
-    numerator = numerator || (l.starts_with("    nonzero numerator=") && l.find('2') != std::string::npos);
+    numerator = numerator || (l.starts_with("     nonzero numerator=") && l.find('2') != std::string::npos);
   EXPECT_TRUE(numerator) << o.out;
 }
 
