@@ -20,6 +20,7 @@
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 #include "simulation/closure_shocks.h"
+#include "simulation/complementarity_runs.h"
 #include "simulation/pass_plan.h"
 #include "simulation/pass_shocks.h"
 #include "simulation/run_driver.h"
@@ -118,6 +119,63 @@ struct ServantSubinterval {
   int32_t number = 1;
 };
 
+// The approximate run's closure lists rebuilt from its flag strings into
+// the unit tables.
+void restore_approximate_closure(Status& st) {
+  ZXINC1& c1 = zxinc1();
+  ZXINC5& c5 = zxinc5();
+  ClosureCounts& counts = closure_counts();
+  ClosureListsOut lists{.nvar = c1.NUMCVC,
+                        .CVCNCP = c1.CVCNCP,
+                        .MMLIST = c5.MMNLI,
+                        .EXCMP = c1.EXCMP,
+                        .ENDCMP = c1.ENDCMP,
+                        .SHCOMP = c1.SHCOMP,
+                        .EXLST = c5.EXLST,
+                        .ENDLST = c5.ENDLST,
+                        .SHLST = c5.SHLST};
+  KVCPEP(std::string_view(c5.CPXNAP.data(), c5.CPXNAP.size()),
+         std::string_view(c5.CPSHAP.data(), c5.CPSHAP.size()), lists, st);
+  if (st.failed()) return;
+  counts.nexlst = lists.nexlst;
+  counts.nendlst = lists.nendlst;
+  counts.nshlst = lists.nshlst;
+}
+
+// The main program's settings switched into the approximate run.
+void switch_to_approximate_run(LoopRecord& L, Status& st) {
+  SetupRecord& r = setup_record();
+  RunOptions& o = run_options();
+  ComplementarityRunInputs in{.approx_steps = o.cp_approx_steps,
+                              .no_accurate_run = cplog7(),
+                              .displays_all_steps = o.displays_all_steps,
+                              .terminal_writes_all_steps = o.terminal_writes_all_steps,
+                              .levels_results = ctx().part<DOLEVL>().word1,
+                              .existing_equations = kvpf1(17) != 0,
+                              .subinterval_entries = r.subinterval_entries};
+  ComplementarityRunSettings s;
+  s.method = r.sim.method;
+  s.nsteps = kvpf1(7);
+  std::copy_n(r.sim.steps.begin(), s.steps.size(), s.steps.begin());
+  s.calculations = r.calculations;
+  s.final_one_pass = ctx().part<ORSNG>().word[0];
+  s.auto_accuracy = kvrcw1(1) != 0;
+  s.first_calculation = L.first_switch;
+  s.writes = !o.no_writes;
+  s.displays = !o.no_displays;
+  KVCPPR("approx", in, s, st);
+  if (st.failed()) return;
+  r.sim.method = s.method;
+  kvpf1(7) = s.nsteps;
+  std::copy_n(s.steps.begin(), s.steps.size(), r.sim.steps.begin());
+  r.calculations = s.calculations;
+  ctx().part<ORSNG>().word[0] = s.final_one_pass;
+  kvrcw1(1) = s.auto_accuracy ? 1 : 0;
+  L.first_switch = s.first_calculation;
+  o.no_writes = !s.writes;
+  o.no_displays = !s.displays;
+}
+
 // A.1 to A.12: the head of the subinterval block.
 Step subinterval_head(Next& way) {
   Status& st = errmes();
@@ -176,10 +234,10 @@ Step subinterval_head(Next& way) {
       cplog1(1) = true;
     } else {
       if (r.subinterval_entries > 1) {
-        KVCPEP(st);
+        restore_approximate_closure(st);
         if (failed(way)) return Step::failed;
       }
-      KVCPPR("approx", st);
+      switch_to_approximate_run(L, st);
       if (failed(way)) return Step::failed;
       cplog1(2) = true;
       cplog1(1) = false;

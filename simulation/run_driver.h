@@ -19,11 +19,9 @@ namespace morvick {
 // (UCWKST), when the run has a preliminary pass (KVTPRI word 3).
 void KVUCWKST(Status& st);
 
-// Not yet built: runs with a simulation or complementarities.  (The
-// master's and servant's routines are simulation/servants.h and
-// simulation/servant_exchange.h.)
-void KVCPEP(Status& st);
-void KVCPPR(std::string_view action, Status& st);
+// Not yet built: runs with a simulation.  (The complementarity runs are
+// simulation/complementarity_runs.h; the master's and servant's routines
+// simulation/servants.h and simulation/servant_exchange.h.)
 void KVNEWT(Status& st);
 void KVCEPS(Status& st);
 void KVCSHS(std::string_view code, int32_t unit, int32_t kmstsl, double start, double length,

@@ -1,0 +1,104 @@
+// The complementarity tolerance statements (KVCPBT) over arbitrary bytes
+// read as a Command file through both passes, for a fixed table of three
+// complementarities ("C1", "Comp2" and a name of the full 20 characters).
+//
+// Whatever the input: nothing crashes, user input never sets the
+// internal-error flag, and when KVCPBT succeeds every tolerance has been
+// set (none keeps the NaN it started with).
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "cmdfile/command_file.h"
+#include "runenv/file_io.h"
+#include "runenv/process_exit.h"
+#include "runenv/run_records.h"
+#include "simulation/complementarity_options.h"
+#include "tables/stores.h"
+#include "tests/fuzz/datafile_fuzzing.h"
+
+namespace {
+
+using namespace morvick;
+using fuzzing::check;
+namespace fs = std::filesystem;
+
+struct Exited {
+  int code;
+};
+[[noreturn]] void throw_exit(int code) { throw Exited{code}; }
+
+// The run's folder: made once, the current folder for the whole process.
+struct RunFolder {
+  RunFolder() {
+    char name[] = "/tmp/morvick-fuzz-cptol-XXXXXX";
+    check(::mkdtemp(name) != nullptr);
+    path = name;
+    fs::current_path(path);
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    fs::current_path("/", ec);
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+void three_complementarities() {
+  Status st;
+  ZXCOMP_KVALCP('p', 3, st);
+  check(st.blank());
+  ZXCOMP& cp = zxcomp();
+  cp.NUMCP = 3;
+  cp.CPCHAR.assign(0, "   C1");
+  cp.CPCHAR.assign(1, "   Comp2");
+  cp.CPCHAR.assign(2, "   LongComplementarity1");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t i = 0; i < 3; ++i) cp.CPEACTOL[i] = cp.CPBACTOL[i] = nan;
+}
+
+void run(std::string_view cmf) {
+  fuzzing::fresh_run();
+  three_complementarities();
+  Status st;
+  fuzzing::put_bytes("run.cmf", cmf);
+  fassign(qxbas1().cmf_name, "run.cmf");
+  const int32_t unit = fuzzing::open_input("run.cmf", false, false);
+  QXCM& cm = qxcm();
+  QXCM_QXALCM('p', 1, 1, st);
+  KVRCMF(unit, cm, 1, ctx().part<KVDEBG>().DEBG, st);
+  if (st.failed()) return;
+  QXCM_QXALCM('d', cm.NCM, cm.characters_needed, st);
+  KVRCMF(unit, cm, 0, ctx().part<KVDEBG>().DEBG, st);
+  if (st.failed()) return;
+  check(qxbas1().internal_error == 0);
+  KVCPBT(true, cm, st);
+  check(qxbas1().internal_error == 0);
+  if (st.failed()) return;
+  for (std::size_t i = 0; i < 3; ++i)
+    check(!std::isnan(zxcomp().CPEACTOL[i]) && !std::isnan(zxcomp().CPBACTOL[i]));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static RunFolder folder;
+  static bool ready = [] {
+    set_exit_hook(&throw_exit);
+    return true;
+  }();
+  (void)ready;
+  try {
+    run(std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const Exited&) {
+    check(qxbas1().internal_error == 0);
+  }
+  io::close_all();
+  reset_context();
+  return 0;
+}
