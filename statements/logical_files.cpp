@@ -45,17 +45,6 @@ std::string_view type_of(const FileTable& t, int32_t file) {
 
 }  // namespace
 
-bool same_name_text(std::string_view a, std::string_view b) {
-  Status mine;
-  int32_t case_sensitive = 1;
-  QXBNF1("case-sensitive file names", case_sensitive, mine);
-  if (case_sensitive == 1) return a == b;
-  if (a.size() != b.size()) return false;
-  bool equal = false;
-  ICCHEQ(a, b, equal, mine);
-  return equal;
-}
-
 namespace {
 
 // The kind recorded for what these routines last opened on unit, when it
@@ -94,29 +83,6 @@ std::string_view afn(const FileTable& t, int32_t file, int32_t kind) {
 }
 
 char& afs(FileTable& t, int32_t file, int32_t kind) { return t.AFS[slot(t.MMNFL, file, kind)]; }
-
-bool same_file(std::string_view a, std::string_view b) {
-  a = sig(a);
-  b = sig(b);
-  if (a.empty() || b.empty() || a == " " || b == " ") return false;
-  if (same_name_text(a, b)) return true;
-  std::error_code ec;
-  const std::filesystem::path here = std::filesystem::current_path(ec);
-  if (!ec) {
-    std::string full_a(512, ' ');
-    std::string full_b(512, ' ');
-    Status mine;
-    QXFLPN(here.string(), a, full_a, mine);
-    QXFLPN(here.string(), b, full_b, mine);
-    if (!mine.failed() && same_name_text(sig(full_a), sig(full_b))) return true;
-  }
-  const std::filesystem::path pa{std::string(a)};
-  const std::filesystem::path pb{std::string(b)};
-  if (!std::filesystem::exists(pa, ec) || ec) return false;
-  if (!std::filesystem::exists(pb, ec) || ec) return false;
-  const bool one = std::filesystem::equivalent(pa, pb, ec);
-  return !ec && one;
-}
 
 bool may_destroy(std::string_view name, const FileTable& t, int32_t NUMFL, std::string_view routine,
                  Status& st) {

@@ -1,0 +1,84 @@
+// The program run on bad files and unusual file names, as a new user might:
+// a LOG named like an input, a pipe or a FIFO where a file is expected, a
+// file that cannot be opened, damaged data and a disk that fills.  Each run
+// must end with a clear message and exit 1, leave the inputs as they were
+// and never hang.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/programs/program_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using morvick::test::Outcome;
+
+class BadFileRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/morvick-badfiles-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
+    for (const char* what : {"data", "tables"}) {
+      const Outcome made =
+          morvick::test::run_program(MORVICK_GEN_EXE, {what, "--out", dir_.string()}, dir_);
+      ASSERT_EQ(made.code, 0) << made.out;
+    }
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome run(const std::vector<std::string>& args) {
+    return morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+  }
+  static long containing(const Outcome& o, const std::string& part) {
+    return std::count_if(o.lines.begin(), o.lines.end(),
+                         [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+
+  fs::path dir_;
+};
+
+// A LOG that names the Command file or the Stored-input file, however it is
+// spelt, is refused before anything is opened: the input stays as it was.
+TEST_F(BadFileRuns, LogNamingAnInputIsRefusedAndTheInputKept) {
+  std::ofstream(dir_ / "run.sti", std::ios::binary) << "bat\n";
+  fs::create_symlink("run.cmf", dir_ / "link.cmf");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string role;
+  };
+  const std::vector<Case> cases = {
+      {{"-cmf", "run.cmf", "-log", "run.cmf"}, "run.cmf", "Command file"},
+      {{"-log", "./run.cmf", "-cmf", "run.cmf"}, "run.cmf", "Command file"},
+      {{"-cmf", "run.cmf", "-lon", "#cmf.cmf"}, "run.cmf", "Command file"},
+      {{"-cmf", "run.cmf", "-log", "link.cmf"}, "run.cmf", "Command file"},
+      {{"-cmf", "run.cmf", "-log", dir_.string() + "/run.cmf"}, "run.cmf", "Command file"},
+      {{"-sti", "run.sti", "-log", "run.sti"}, "run.sti", "Stored-input file"},
+      {{"-sti", "run.sti", "-los", "#sti.sti"}, "run.sti", "Stored-input file"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = morvick::test::file_text(dir_ / c.input);
+    ASSERT_FALSE(before.empty());
+    const Outcome o = run(c.args);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + c.args[3]);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(containing(o, "is the " + c.role), 1) << o.out;
+    EXPECT_EQ(containing(o, "E-LOG file is an input file"), 1) << o.out;
+    EXPECT_EQ(morvick::test::file_text(dir_ / c.input), before);
+  }
+  // A LOG beside the Command file, not it, still works.
+  const Outcome fine = run({"-cmf", "run.cmf", "-log", "other.log"});
+  EXPECT_EQ(containing(fine, "E-LOG file is an input file"), 0) << fine.out;
+  EXPECT_TRUE(fs::exists(dir_ / "other.log"));
+}
+
+}  // namespace
