@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
 
 namespace {
@@ -19,30 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
 
-class BadFileRuns : public ::testing::Test {
+class BadFileRuns : public morvick::test::GeneratedFolderTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/morvick-badfiles-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
-    for (const char* what : {"data", "tables"}) {
-      const Outcome made =
-          morvick::test::run_program(MORVICK_GEN_EXE, {what, "--out", dir_.string()}, dir_);
-      ASSERT_EQ(made.code, 0) << made.out;
-    }
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Outcome run(const std::vector<std::string>& args) {
+  Outcome run_args(const std::vector<std::string>& args) {
     return morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
   }
   static long containing(const Outcome& o, const std::string& part) {
     return std::count_if(o.lines.begin(), o.lines.end(),
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
-
-  fs::path dir_;
 };
 
 // A LOG that names the Command file or the Stored-input file, however it is
@@ -67,7 +53,7 @@ TEST_F(BadFileRuns, LogNamingAnInputIsRefusedAndTheInputKept) {
   for (const Case& c : cases) {
     const std::string before = morvick::test::file_text(dir_ / c.input);
     ASSERT_FALSE(before.empty());
-    const Outcome o = run(c.args);
+    const Outcome o = run_args(c.args);
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + c.args[3]);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
@@ -76,7 +62,7 @@ TEST_F(BadFileRuns, LogNamingAnInputIsRefusedAndTheInputKept) {
     EXPECT_EQ(morvick::test::file_text(dir_ / c.input), before);
   }
   // A LOG beside the Command file, not it, still works.
-  const Outcome fine = run({"-cmf", "run.cmf", "-log", "other.log"});
+  const Outcome fine = run({"-log", "other.log"});
   EXPECT_EQ(containing(fine, "E-LOG file is an input file"), 0) << fine.out;
   EXPECT_TRUE(fs::exists(dir_ / "other.log"));
 }
