@@ -67,4 +67,42 @@ TEST_F(BadFileRuns, LogNamingAnInputIsRefusedAndTheInputKept) {
   EXPECT_TRUE(fs::exists(dir_ / "other.log"));
 }
 
+// A data file that is a pipe, a FIFO or a device is refused when it is
+// opened, naming the file, instead of reading as empty; a FIFO named for
+// the Stored-input file or the LOG never holds the run.
+TEST_F(BadFileRuns, WhatIsNotARegularFileIsRefusedAndNothingWaits) {
+  struct Case {
+    std::string name;   // the file made a FIFO or a link to a device
+    bool fifo;
+    std::vector<std::string> args;
+    std::string expected;  // a piece of one output line
+  };
+  const std::vector<Case> cases = {
+      {"detail.har", true, {"-cmf", "run.cmf"}, "is not a regular file (a pipe or FIFO"},
+      {"detail.har", false, {"-cmf", "run.cmf"}, "is not a regular file (a pipe or FIFO"},
+      {"in.sti", true, {"-sti", "in.sti"}, "E--END OF FILE DURING READ"},
+      {"x.log", true, {"-cmf", "run.cmf", "-log", "x.log"}, "UNABLE TO CREATE NEW FILE 'x.log'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.fifo ? " as a FIFO" : " as /dev/null"));
+    const fs::path real = dir_ / (c.name + ".real");
+    if (fs::exists(dir_ / c.name)) fs::rename(dir_ / c.name, real);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo((dir_ / c.name).c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/null", dir_ / c.name);
+    }
+    const Outcome o = run_args(c.args);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_GE(containing(o, c.expected), 1) << o.out;
+    EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
+    if (c.name == "detail.har") {
+      EXPECT_EQ(containing(o, "UNABLE TO OPEN EXISTING FILE 'detail.har'"), 1) << o.out;
+    }
+    fs::remove(dir_ / c.name);
+    if (fs::exists(real)) fs::rename(real, dir_ / c.name);
+  }
+}
+
 }  // namespace
