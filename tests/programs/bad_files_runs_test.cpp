@@ -105,4 +105,36 @@ TEST_F(BadFileRuns, WhatIsNotARegularFileIsRefusedAndNothingWaits) {
   }
 }
 
+// A LOG or Stored-input file named on the command line that cannot be
+// opened ends the run with a status naming the file's role, after the
+// opener's own lines with the system's reason.
+TEST_F(BadFileRuns, ANamedFileThatCannotBeOpenedEndsWithItsRole) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;  // a line of the opener's own report
+    std::string status;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {{"-cmf", "run.cmf", "-log", "nofolder/x.log"}, "No such file or directory",
+       "E-Cannot open LOG file", "nofolder/x.log"},
+      {{"-cmf", "run.cmf", "-lon", "detail.har/x.log"}, "Not a directory",
+       "E-Cannot open LOG file", "detail.har/x.log"},
+      {{"-sti", "missing.sti"}, "It seems that the file does not exist.",
+       "E-Cannot open Stored-input file", "missing.sti"},
+      {{"-sti", "missing.sti", "-log", "y.log"}, "It seems that the file does not exist.",
+       "E-Cannot open Stored-input file", "missing.sti"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status + " " + c.name);
+    const Outcome o = run_args(c.args);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_GE(containing(o, c.reason), 1) << o.out;
+    EXPECT_EQ(containing(o, "'" + c.name + "' named on the command line."), 1) << o.out;
+    EXPECT_EQ(containing(o, "(" + c.status + ")"), 1) << o.out;
+    EXPECT_EQ(containing(o, "non-recovery mode"), 0) << o.out;
+  }
+}
+
 }  // namespace
