@@ -4,7 +4,10 @@
 // must end with a clear message and exit 1, leave the inputs as they were
 // and never hang.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -134,6 +137,59 @@ TEST_F(BadFileRuns, ANamedFileThatCannotBeOpenedEndsWithItsRole) {
     EXPECT_EQ(containing(o, "'" + c.name + "' named on the command line."), 1) << o.out;
     EXPECT_EQ(containing(o, "(" + c.status + ")"), 1) << o.out;
     EXPECT_EQ(containing(o, "non-recovery mode"), 0) << o.out;
+  }
+}
+
+// The typical run with the disk filling: every file the run writes is
+// limited (RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail with
+// EFBIG) to just below the size it reaches in a whole run.  The run ends
+// with exit 1 and a message naming a file it writes; the inputs are left
+// as they were.  The limit just below the LOG's size fails only the LOG's
+// last writes, at the end of a run that has otherwise succeeded.
+TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
+  const std::vector<std::string> inputs = {"run.cmf", "detail.har", "indicators.har",
+                                           "aggmap.har"};
+  std::vector<std::string> before;
+  for (const std::string& f : inputs) before.push_back(morvick::test::file_text(dir_ / f));
+  const Outcome whole = run();
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  const std::vector<std::string> outputs = {"run.log", "aggdata.har", "weights.har"};
+  std::vector<std::uintmax_t> sizes;
+  for (const std::string& f : outputs) sizes.push_back(fs::file_size(dir_ / f));
+
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    for (const std::string& f : outputs) fs::remove(dir_ / f);
+    const rlim_t limit = static_cast<rlim_t>(sizes[k] - 1);
+    SCOPED_TRACE(outputs[k] + " limited to " + std::to_string(limit) + " bytes");
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lower = old;
+    lower.rlim_cur = limit;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+    const Outcome o = run();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_GE(containing(o, "File too large"), 1) << o.out;
+    long named = 0;
+    for (const std::string& f : outputs) named += containing(o, (dir_ / f).string());
+    EXPECT_GE(named, 1) << o.out;
+    if (outputs[k] == "run.log") {
+      EXPECT_EQ(containing(o, "The LOG file '" + (dir_ / "run.log").string() +
+                                  "' could not be written:"),
+                1)
+          << o.out;
+      // The last word on the run's end is the error.
+      const auto last_end = std::find_if(o.lines.rbegin(), o.lines.rend(), [](const std::string& l) {
+        return l.find("(The program ") != std::string::npos;
+      });
+      ASSERT_NE(last_end, o.lines.rend()) << o.out;
+      EXPECT_EQ(*last_end, "  (The program terminated with an error.)") << o.out;
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      EXPECT_EQ(morvick::test::file_text(dir_ / inputs[i]), before[i]) << inputs[i];
   }
 }
 
