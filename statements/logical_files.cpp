@@ -512,6 +512,15 @@ void KVCDFE(int32_t read_unit, int32_t read_file, int32_t write_unit, int32_t wr
         close_quietly(e, write_unit, afn(t, write_file, kind), keep);
         afs(t, write_file, kind) = keep ? 'k' : 'n';
       }
+    } else if (write_file != 0 && work != 0) {
+      // The file being written failed at its close (a full disk shows
+      // there): its unit is gone, but the file is as incomplete as one
+      // still open, and is kept and announced or deleted the same way.
+      const int32_t kind = kind_on_unit(write_unit, write_file, 1);
+      if (in_table(MMNFL, t.AFS.size(), write_file, kind) && afs(t, write_file, kind) == 'w') {
+        forget_unit_use(write_unit);
+        settle_written(e, work, write_file, kind, form_of(write_file, kind));
+      }
     }
     for (int32_t row = 1; row <= rows; ++row)
       for (int32_t kind = 1; kind <= kFileNameSlots; ++kind) {

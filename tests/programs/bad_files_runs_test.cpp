@@ -143,8 +143,9 @@ TEST_F(BadFileRuns, ANamedFileThatCannotBeOpenedEndsWithItsRole) {
 // The typical run with the disk filling: every file the run writes is
 // limited (RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail with
 // EFBIG) to just below the size it reaches in a whole run.  The run ends
-// with exit 1 and a message naming a file it writes; the inputs are left
-// as they were.  The limit just below the LOG's size fails only the LOG's
+// with exit 1 and a message naming a file it writes, a data file cut short
+// is announced as possibly incomplete, and the inputs are left as they
+// were.  The limit just below the LOG's size fails only the LOG's
 // last writes, at the end of a run that has otherwise succeeded.
 TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
   const std::vector<std::string> inputs = {"run.cmf", "detail.har", "indicators.har",
@@ -187,6 +188,17 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
       });
       ASSERT_NE(last_end, o.lines.rend()) << o.out;
       EXPECT_EQ(*last_end, "  (The program terminated with an error.)") << o.out;
+    }
+    // A data file cut short is announced as possibly incomplete.
+    for (std::size_t j = 1; j < outputs.size(); ++j) {
+      const fs::path f = dir_ / outputs[j];
+      if (!fs::exists(f) || fs::file_size(f) == sizes[j]) continue;
+      bool announced = false;
+      for (std::size_t i = 0; i + 1 < o.lines.size(); ++i)
+        announced = announced ||
+                    (o.lines[i].find("Retained (possibly incomplete) file") != std::string::npos &&
+                     o.lines[i + 1].find("'" + f.string() + "'") != std::string::npos);
+      EXPECT_TRUE(announced) << outputs[j] << " cut short:\n" << o.out;
     }
     for (std::size_t i = 0; i < inputs.size(); ++i)
       EXPECT_EQ(morvick::test::file_text(dir_ / inputs[i]), before[i]) << inputs[i];
