@@ -77,6 +77,16 @@ bool give_back(int32_t& unit, Status& st) {
 // cannot correct.
 void non_recovery(Status& st) { fail_traced(kNonRecovery, kApply, st); }
 
+// A file the command line names could not be opened: the opener has said
+// why; the run ends with a status that names the file's role, not the
+// user's typing.
+void named_file_failed(std::string_view role, std::string_view name, Status& st) {
+  QXTO2(R"(\n \%\% Cannot open the %t )", "'%t' named on the command line.", role, sig(name), 0,
+        0, st);
+  if (trace_failed(st, kApply)) return;
+  fail_traced("E-Cannot open " + std::string(role), kApply, st);
+}
+
 // The question of the LOG destination: 'b' terminal and LOG (the default)
 // or 'l' LOG only.
 bool ask_destination(char& destination, Status& st) {
@@ -148,6 +158,7 @@ void select_stored_input(bool asi, bool& batch, char& sti_mode, bool& store_inpu
   if (!opened) {
     fassign(outcome, "(Not taking inputs from a Stored-input file)");
     if (!give_back(unit, st)) return;
+    if (!asi && b.sti_given) return named_file_failed("Stored-input file", b.sti_name, st);
     if (batch) non_recovery(st);
     return;
   }
@@ -253,6 +264,7 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
   if (!opened) {
     fassign(outcome, "(Not sending output to a log file)");
     if (!give_back(unit, st)) return;
+    if (b.log_given || b.lon_given) return named_file_failed("LOG file", b.log_name, st);
     if (batch || sti_mode != 'n') non_recovery(st);
     return;
   }

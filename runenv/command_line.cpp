@@ -81,6 +81,7 @@ class CommandLineReader {
   bool extra_word(std::string_view word);
   bool file_key(std::string_view key, std::string_view lower_word, int32_t& pos);
   bool derive_log_name(std::string_view typed);
+  bool log_is_not_an_input();
 
   std::string_view kind_;
   Status& st_;
@@ -154,6 +155,20 @@ bool CommandLineReader::derive_log_name(std::string_view typed) {
   const std::string source = sti ? b_.sti_name : b_.cmf_name;
   QXCFE(sig(source), suffix, b_.log_name, st_);
   return !trace_failed(st_, "QXPCML");
+}
+
+// The LOG is opened as a new file, which deletes what is there: it may not
+// be the Command file or the Stored-input file the run is about to read.
+bool CommandLineReader::log_is_not_an_input() {
+  if (!b_.log_given && !b_.lon_given) return true;
+  const std::string log_name(sig(b_.log_name));
+  const bool is_cmf = b_.cmf_given && same_file(log_name, sig(b_.cmf_name));
+  const bool is_sti = b_.sti_given && same_file(log_name, sig(b_.sti_name));
+  if (!is_cmf && !is_sti) return true;
+  QXTO2(R"(\n \%\% The LOG file '%t' is the )", "%t the run reads; it would replace it.",
+        log_name, is_cmf ? "Command file" : "Stored-input file", 0, 0, st_);
+  if (wrote_ok()) fail("E-LOG file is an input file");
+  return false;
 }
 
 bool CommandLineReader::file_key(std::string_view key, std::string_view lower_word,
@@ -309,6 +324,7 @@ void CommandLineReader::run() {
     }
   }
 
+  if (!log_is_not_an_input()) return;
   if (los_) {
     char state = 'n';
     int32_t unit = 0;

@@ -951,6 +951,9 @@ std::string iostat_text(int32_t iostat) {
     case kNoSuchRecord: return "Record does not exist in the file";
     case kTerminalFailed: return "Write to the terminal failed";
     case kShortWrite: return "The system wrote no data";
+    case kNotRegularFile:
+      return "The file is not a regular file (a pipe or FIFO, or a device); "
+             "a binary file must be a regular file";
     case 1001: return "Attempt to allocate an array that is already allocated";
     case 1003: return "Attempt to deallocate an array that is not allocated";
     default: break;
@@ -975,7 +978,8 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   if (how.status == OpenStatus::replace_file) flags |= O_CREAT | O_TRUNC;
   if (how.no_follow) flags |= O_NOFOLLOW;
   const std::string name(path);
-  const int fd = ::open(name.c_str(), flags, how.owner_only ? 0600 : 0666);
+  // Non-blocking, so that a FIFO nobody writes to cannot hold the open.
+  const int fd = ::open(name.c_str(), flags | O_NONBLOCK, how.owner_only ? 0600 : 0666);
   if (fd < 0) return os_error();
   struct stat sb {};
   if (::fstat(fd, &sb) != 0 || S_ISDIR(sb.st_mode)) {
@@ -984,6 +988,18 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
     return r;
   }
   const bool device = !S_ISREG(sb.st_mode);
+  // A binary file is read by its length and by positions: a pipe or a
+  // device would read as empty or without end.  Text may come as a stream.
+  if (device && how.form == Form::unformatted) {
+    ::close(fd);
+    return kNotRegularFile;
+  }
+  const int fd_flags = ::fcntl(fd, F_GETFL);
+  if (fd_flags < 0 || ::fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0) {
+    const int32_t r = os_error();
+    ::close(fd);
+    return r;
+  }
   open_units().units[static_cast<std::size_t>(unit)] = std::make_unique<FileUnit>(
       fd, absolute_name(name), how, device ? 0 : static_cast<int64_t>(sb.st_size), device);
   return 0;

@@ -70,6 +70,7 @@ inline constexpr int32_t kBadRecordNumber = 2014;  // direct record below 1
 inline constexpr int32_t kNoSuchRecord = 2015;     // direct record not in file
 inline constexpr int32_t kTerminalFailed = 2016;   // the console refused a line
 inline constexpr int32_t kShortWrite = 2017;       // the system wrote nothing
+inline constexpr int32_t kNotRegularFile = 2018;   // a binary file on a pipe or device
 
 // The text for an I/O status value: the table above, the operating
 // system's text for its error numbers, "End of file" for -1; empty for 0

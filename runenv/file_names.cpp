@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
@@ -12,6 +14,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
+#include "runenv/text_helpers.h"
 
 namespace morvick {
 
@@ -184,6 +187,40 @@ void QXSHFN(std::string_view name, std::string& short_name, Status& st) {
   const std::size_t last = n.rfind(sep);
   if (last != std::string_view::npos) n.remove_prefix(last + 1);
   fassign(short_name, n);
+}
+
+bool same_name_text(std::string_view a, std::string_view b) {
+  Status mine;
+  int32_t case_sensitive = 1;
+  QXBNF1("case-sensitive file names", case_sensitive, mine);
+  if (case_sensitive == 1) return a == b;
+  if (a.size() != b.size()) return false;
+  bool equal = false;
+  ICCHEQ(a, b, equal, mine);
+  return equal;
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  a = sig(a);
+  b = sig(b);
+  if (a.empty() || b.empty() || a == " " || b == " ") return false;
+  if (same_name_text(a, b)) return true;
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (!ec) {
+    std::string full_a(512, ' ');
+    std::string full_b(512, ' ');
+    Status mine;
+    QXFLPN(here.string(), a, full_a, mine);
+    QXFLPN(here.string(), b, full_b, mine);
+    if (!mine.failed() && same_name_text(sig(full_a), sig(full_b))) return true;
+  }
+  const std::filesystem::path pa{std::string(a)};
+  const std::filesystem::path pb{std::string(b)};
+  if (!std::filesystem::exists(pa, ec) || ec) return false;
+  if (!std::filesystem::exists(pb, ec) || ec) return false;
+  const bool one = std::filesystem::equivalent(pa, pb, ec);
+  return !ec && one;
 }
 
 void QXCFE(std::string_view name, std::string_view suffix, std::string& new_name, Status& st) {

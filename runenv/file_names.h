@@ -41,6 +41,15 @@ void QXSHFN(std::string_view name, std::string& short_name, Status& st);
 // appended.  A result longer than new_name: "E-NEWFN not long enough".
 void QXCFE(std::string_view name, std::string_view suffix, std::string& new_name, Status& st);
 
+// Whether two file names are equal as texts: exactly where file names are
+// case-sensitive (QXBNF1 "case-sensitive file names"), else without regard
+// to case.
+bool same_name_text(std::string_view a, std::string_view b);
+// Whether two file names name the same file (equal texts, equal full names
+// from the current folder, or one file on disk).  Blank names are
+// never the same file.
+bool same_file(std::string_view a, std::string_view b);
+
 // The suffix of a codeword ("sln" -> ".sl4"); length is always 4.
 void QXSUF(std::string_view codeword, std::string& suffix, int32_t& length, Status& st);
 

@@ -12,6 +12,7 @@
 #include "runenv/context.h"
 #include "runenv/duplicate_headers.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
@@ -164,6 +165,26 @@ void warning_summary(StopWriter& out, const Status& st) {
   }
 }
 
+// Writes out what the LOG holds in its buffer.  A disk that is full or
+// fails shows only here or at the close, when the stop no longer reports
+// its own steps: the failure is named with the file, and a run that would
+// have ended without error ends with it (after the closing lines, with
+// late, the run's end is told again).  False when the write failed.
+bool log_written_out(char state, int32_t log_unit, bool late, StopWriter& out, Status& st) {
+  if (state != 'l' && state != 'b') return true;
+  const int32_t r = io::flush(log_unit);
+  if (r == 0) return true;
+  std::string name;
+  if (!io::full_name(log_unit, name)) name = "(unknown)";
+  if (!st.failed()) st.set("E-Cannot write LOG file");
+  QXSLOG(false, log_unit, 'n', st);
+  out.format(R"(\n \%\% The LOG file '%t' could not be written:)", name);
+  out.line(" " + io::iostat_text(r));
+  (void)io::close(log_unit);
+  if (late) out.format(R"(\n (The program terminated with an error.))");
+  return false;
+}
+
 // Step 13: the LOG is closed with its trailer.
 void finish_log(char state, int32_t log_unit, bool log_only, StopWriter& out, Status& st) {
   if (state != 'l' && state != 'b') return;
@@ -173,7 +194,7 @@ void finish_log(char state, int32_t log_unit, bool log_only, StopWriter& out, St
   QXTDC(when, st);
   out.to_file(log_unit, "");
   out.to_file(log_unit, " This run ended " + std::string(sig(when)));
-  CLSEQ(log_unit, "keep", st);
+  if (log_written_out(state, log_unit, true, out, st)) CLSEQ(log_unit, "keep", st);
 }
 
 // Step 14: the report file's closing lines.
@@ -406,6 +427,7 @@ void QXSTOP(Status& st) {
     QXSLOG(true, log_unit, 'b', st);
   }
 
+  if (!log_written_out(log_state, log_unit, false, out, st)) log_state = 'n';
   out.format(st.failed() ? R"(\n (The program terminated with an error.))"
                          : R"(\n (The program has completed without error.))");
   warning_summary(out, st);

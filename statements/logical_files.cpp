@@ -45,17 +45,6 @@ std::string_view type_of(const FileTable& t, int32_t file) {
 
 }  // namespace
 
-bool same_name_text(std::string_view a, std::string_view b) {
-  Status mine;
-  int32_t case_sensitive = 1;
-  QXBNF1("case-sensitive file names", case_sensitive, mine);
-  if (case_sensitive == 1) return a == b;
-  if (a.size() != b.size()) return false;
-  bool equal = false;
-  ICCHEQ(a, b, equal, mine);
-  return equal;
-}
-
 namespace {
 
 // The kind recorded for what these routines last opened on unit, when it
@@ -94,29 +83,6 @@ std::string_view afn(const FileTable& t, int32_t file, int32_t kind) {
 }
 
 char& afs(FileTable& t, int32_t file, int32_t kind) { return t.AFS[slot(t.MMNFL, file, kind)]; }
-
-bool same_file(std::string_view a, std::string_view b) {
-  a = sig(a);
-  b = sig(b);
-  if (a.empty() || b.empty() || a == " " || b == " ") return false;
-  if (same_name_text(a, b)) return true;
-  std::error_code ec;
-  const std::filesystem::path here = std::filesystem::current_path(ec);
-  if (!ec) {
-    std::string full_a(512, ' ');
-    std::string full_b(512, ' ');
-    Status mine;
-    QXFLPN(here.string(), a, full_a, mine);
-    QXFLPN(here.string(), b, full_b, mine);
-    if (!mine.failed() && same_name_text(sig(full_a), sig(full_b))) return true;
-  }
-  const std::filesystem::path pa{std::string(a)};
-  const std::filesystem::path pb{std::string(b)};
-  if (!std::filesystem::exists(pa, ec) || ec) return false;
-  if (!std::filesystem::exists(pb, ec) || ec) return false;
-  const bool one = std::filesystem::equivalent(pa, pb, ec);
-  return !ec && one;
-}
 
 bool may_destroy(std::string_view name, const FileTable& t, int32_t NUMFL, std::string_view routine,
                  Status& st) {
@@ -545,6 +511,15 @@ void KVCDFE(int32_t read_unit, int32_t read_file, int32_t write_unit, int32_t wr
         if (keep) QXIEFN(0, write_unit, kRetained, mine);
         close_quietly(e, write_unit, afn(t, write_file, kind), keep);
         afs(t, write_file, kind) = keep ? 'k' : 'n';
+      }
+    } else if (write_file != 0 && work != 0) {
+      // The file being written failed at its close (a full disk shows
+      // there): its unit is gone, but the file is as incomplete as one
+      // still open, and is kept and announced or deleted the same way.
+      const int32_t kind = kind_on_unit(write_unit, write_file, 1);
+      if (in_table(MMNFL, t.AFS.size(), write_file, kind) && afs(t, write_file, kind) == 'w') {
+        forget_unit_use(write_unit);
+        settle_written(e, work, write_file, kind, form_of(write_file, kind));
       }
     }
     for (int32_t row = 1; row <= rows; ++row)

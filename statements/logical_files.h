@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runenv/file_names.h"
 #include "runenv/context.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -77,13 +78,6 @@ std::string_view afn(const FileTable& t, int32_t file, int32_t kind);
 // The state letter AFS(file, kind).
 char& afs(FileTable& t, int32_t file, int32_t kind);
 
-// Whether two file names are equal as texts: exactly where file names are
-// case-sensitive (QXBNF1 "case-sensitive file names"), else without regard
-// to case.
-bool same_name_text(std::string_view a, std::string_view b);
-// Whether two file names name the same file (see above).  Blank names are
-// never the same file.
-bool same_file(std::string_view a, std::string_view b);
 // Refuses (internal error "E-Would delete an original data file", traced
 // under routine) to delete, cut or replace `name` when it is the same file
 // as an original of rows 1..NUMFL of the table; true when it may go on.

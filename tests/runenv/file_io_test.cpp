@@ -416,6 +416,43 @@ TEST_F(FileIoTest, RemoveNeverDeletesADeviceOrPipe) {
   EXPECT_TRUE(fs::exists(fifo));
 }
 
+// A binary file must be a regular file: on a pipe or a device it would read
+// as empty (or without end) and the call would seem to succeed.  Text may
+// come through a pipe; no open waits for a FIFO's other end.
+TEST_F(FileIoTest, BinaryOpensRefuseWhatIsNotARegularFileAndNoOpenWaits) {
+  const fs::path fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    fs::path name;
+    io::Form form;
+    io::Action action;
+    int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {fifo, io::Form::unformatted, io::Action::read, io::kNotRegularFile},
+      {fifo, io::Form::unformatted, io::Action::read_write, io::kNotRegularFile},
+      {"/dev/null", io::Form::unformatted, io::Action::read, io::kNotRegularFile},
+      {fifo, io::Form::formatted, io::Action::read, 0},  // no writer: opens, reads as ended
+      {fifo, io::Form::formatted, io::Action::read_write, 0},
+  };
+  for (const Case& c : cases) {
+    io::OpenRequest how;
+    how.form = c.form;
+    how.action = c.action;
+    EXPECT_EQ(io::open(kUnit, c.name.string(), how), c.expected) << c.name;
+    EXPECT_EQ(io::connected(kUnit), c.expected == 0) << c.name;
+    if (c.expected != 0) {
+      EXPECT_NE(io::iostat_text(c.expected).find("is not a regular file"), std::string::npos);
+      continue;
+    }
+    if (c.action == io::Action::read) {
+      std::string line(8, ' ');
+      EXPECT_EQ(io::read_line(kUnit, line), io::kEndOfFile);
+    }
+    ASSERT_EQ(io::close(kUnit), 0);
+  }
+}
+
 TEST_F(FileIoTest, StreamBytes) {
   open_unit(path("s"), io::OpenStatus::new_file, io::Form::unformatted, io::Access::stream);
   const unsigned char bytes[3] = {253, 20, 24};
