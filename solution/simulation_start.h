@@ -1,0 +1,87 @@
+// The start of a simulation: the top of its Solution file.
+//
+// The top holds, in this order, the model's variables (VCNM, VCNI, VCSP,
+// VCSN, VCS0, VCT0, VCL0), the model's identity (MODL), the verbal
+// description (VDSC), the closure of the condensed and backsolved
+// variables (VARS/VNCP, OREX, ORND, UVAL, SHCK, PSHK, SHOC), the answers
+// (CINA), the cumulatively-retained endogenous components (CMND, PCUM)
+// and, in a closure analysis, a zero cumulative solution (CUMS).  The set
+// and subset headers follow (STNM ... SSMP), then the argument
+// description of the condensed and backsolved variables (VCNA ... VCST).
+//
+// KVSSIM's actions: "all" everything, "notstss" everything but the set
+// and subset headers, "juststss" only those.  Each part is written once
+// per run: writing it again is an internal error.
+//
+//   KVSSIM("juststss", false, 'y', st);   // the set and subset headers
+#ifndef MORVICK_SOLUTION_SIMULATION_START_H
+#define MORVICK_SOLUTION_SIMULATION_START_H
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "runenv/context.h"
+#include "runenv/status.h"
+#include "runenv/text_array.h"
+
+namespace morvick {
+
+// Which parts of the top of the Solution file this run has written: the
+// top ("all", "notstss") and the set headers ("all", "juststss").
+struct SolutionTopWritten {
+  bool top = false;
+  bool sets = false;
+};
+inline SolutionTopWritten& solution_top_written() { return ctx().part<SolutionTopWritten>(); }
+
+// One component list over the condensed and backsolved variables: counts
+// per variable and list entries (only for variables some but not all of
+// whose components are listed).
+struct TopList {
+  std::span<const int32_t> counts;
+  std::span<const int32_t> list;
+};
+
+// What the top holds besides the unit tables: the model's identity, the
+// closure of the nvar condensed and backsolved variables (names, ncp),
+// the U parameter, the shock values (one per shocked component, in list
+// order), the cumulative answer, the number of subtotals, the
+// cumulatively-retained components and whether this is a closure
+// analysis (CUMS is written).
+struct SolutionTop {
+  std::string_view model_name;
+  int32_t version = 0;
+  std::string_view model_id;
+  int32_t nvar = 0;
+  TextArrayView names;
+  std::span<const int32_t> ncp;
+  TopList exogenous, endogenous, shocked, cumulative;
+  float u_parameter = 0.0f;
+  std::span<const float> shocks;
+  char cum_answer = 'y';
+  int32_t subtotals = 0;
+  bool closure_analysis = false;
+};
+
+// The headers of the top, from VCNM to CUMS, in write type "ha" or "4b".
+// The variables come from the unit tables, the description from
+// verbal_description().
+void write_solution_top(int32_t unit, std::string_view write_type, const SolutionTop& top,
+                        Status& st);
+
+// The set and subset headers, with the echo of written headers off (put
+// back on every way out).  With ignore_postsim the post-simulation sets
+// and subsets are left out.
+void write_solution_sets(int32_t unit, std::string_view write_type, bool ignore_postsim,
+                         Status& st);
+
+// Start of a simulation on the Solution-file unit (word 12 of KVUN1) in the
+// run's Solution write type.  shocks_on_file: the shock values are read
+// from the shock work file.  cum_answer: "y" cumulative results only, "n"
+// none (subtotals may still be kept).
+void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer, Status& st);
+
+}  // namespace morvick
+
+#endif

@@ -1,0 +1,293 @@
+// The start of a simulation: the headers of the top of the Solution file,
+// the set and subset headers, and KVSSIM's actions.
+#include "solution/simulation_start.h"
+
+#include <string>
+#include <vector>
+
+#include "datafiles/char_arrays.h"
+#include "datafiles/matrices.h"
+#include "datafiles/real_finders.h"
+#include "runenv/run_control.h"
+#include "runenv/run_records.h"
+#include "simulation/run_records.h"
+#include "solution/verbal_description.h"
+#include "tables/model_tables.h"
+#include "tables/pass_flags.h"
+#include "tables/run_file_records.h"
+#include "tables/simulation_records.h"
+#include "tables/stores.h"
+#include "tests/datafiles/record_files.h"
+#include "tests/solution/run_files_fixture.h"
+
+namespace morvick::test {
+namespace {
+
+using Ints = std::vector<int32_t>;
+using Names = std::vector<std::string>;
+
+TextArray texts(const Names& values, std::size_t width) {
+  TextArray t(std::max<std::size_t>(values.size(), 1), width);
+  for (std::size_t i = 0; i < values.size(); ++i) t.assign(i, values[i]);
+  return t;
+}
+
+// Variables x(COM) condensed %-change, y(REG) backsolved change, z a
+// scalar "B", w(COM,REG) omitted, v a condensed scalar of type "n";
+// sets COM(4), REG(3) and TIME(2), a post-simulation set; no subsets.
+class SolutionTopTest : public BinaryFileTest {
+ protected:
+  void SetUp() override {
+    BinaryFileTest::SetUp();
+    Status st;
+    QXSEHA("on", st);
+    ZXINC1& z = zxinc1();
+    z.NUMVC = 5;
+    z.VCNAM = texts({"x", "y", "z", "w", "v"}, 15);
+    z.VCNIND = {1, 1, 0, 2, 0, 0};
+    z.VCSTNP = {1, 2, 3, 3, 5};
+    z.VCSTN = {1, 2, 1, 2};
+    z.VCSTAT = {'c', 'b', 'B', 'o', 'c'};
+    z.VCTP = {'p', 'c', 'p', 'p', 'n'};
+    z.VCLB = texts({"prices", "quantities", "one", "rest", "scalar"}, 80);
+    z.NCP = {4, 3, 1, 12, 1};
+    z.SMND.assign(5, ' ');
+    ZXINC5& s = zxinc5();
+    s.MMNST = 3;
+    s.NUMST = 3;
+    s.STNM = texts({"COM", "REG", "TIME"}, 12);
+    s.SSZ = {4, 3, 2};
+    s.STLB = texts({"commodities", "regions", "years"}, 80);
+    s.STIST = {0, 0, 1};
+    s.STISTM = texts({"", "", "y"}, 6);
+    s.STTP = {'n', 'n', 'i'};
+    s.STELST = {'k', 'k', 'k'};
+    s.ELAD = {1, 5, 8};
+    s.STPOSTSIM = {'n', 'n', 'y'};
+    zxinc3().MMEL = 9;
+    zxinc3().STEL = texts({"c1", "c2", "c3", "c4", "r1", "r2", "r3", "y1", "y2"}, 12);
+    VERBAL_DESCRIPTION& d = verbal_description();
+    d.MMDES = 3;
+    d.DESC = texts({"A first line", "A second line", ""}, 79);
+    d.NUMDES = 2;
+  }
+
+  // The condensed and backsolved variables x, y, v (4, 3 and 1
+  // components): x has components 1 and 3 shocked, v its one; y is
+  // endogenous, so are x's 2 and 4; y and v are cumulatively retained.
+  TextArray names = texts({"x", "y", "v"}, 15);
+  Ints ncp{4, 3, 1};
+  Ints exo{2, 0, 1}, exo_list{1, 3};
+  Ints endo{2, 3, 0}, endo_list{2, 4};
+  Ints shocked{2, 0, 1}, sh_list{1, 3};
+  Ints cum{0, 3, 1};
+  std::vector<float> shocks{1.5f, -2.0f, 10.0f};
+
+  SolutionTop top() const {
+    return SolutionTop{.model_name = "morvtest", .version = 3, .model_id = "id of the model",
+                       .nvar = 3, .names = names, .ncp = ncp,
+                       .exogenous = {exo, exo_list}, .endogenous = {endo, endo_list},
+                       .shocked = {shocked, sh_list}, .cumulative = {cum, {}},
+                       .u_parameter = 0.1f, .shocks = shocks};
+  }
+
+  std::vector<std::string> written(const SolutionTop& t, const std::string& type,
+                                   const std::string& name) {
+    const int32_t unit = create(name);
+    Status st;
+    write_solution_top(unit, type, t, st);
+    EXPECT_TRUE(st.blank()) << st << terminal_text();
+    close(unit);
+    return headers_of(path(name));
+  }
+
+  Names strings_at(const std::filesystem::path& file, const std::string& header) {
+    const int32_t unit = open_old(file.filename().string());
+    TextArray t(20, 100);
+    int32_t count = 0, length = 0;
+    std::string long_name(70, ' ');
+    Status st;
+    GETCVN(unit, header, TextArraySpan(t.entry(0), 20, 100), 20, 1, count, length, long_name, st);
+    EXPECT_TRUE(st.blank()) << header << ": " << st;
+    close(unit);
+    Names out;
+    for (int32_t i = 0; i < count; ++i) {
+      std::string v(t[static_cast<std::size_t>(i)].substr(0, static_cast<std::size_t>(length)));
+      v.erase(v.find_last_not_of(' ') + 1);
+      out.push_back(v);
+    }
+    return out;
+  }
+
+  Ints integers_at(const std::string& name, const std::string& header, int32_t n) {
+    const int32_t unit = open_old(name);
+    Ints v(static_cast<std::size_t>(n), -7);
+    int32_t rows = 0, cols = 0;
+    std::string long_name;
+    Status st;
+    GETIVN(unit, header, v, n, 1, rows, cols, long_name, st);
+    EXPECT_TRUE(st.blank()) << header << ": " << st;
+    close(unit);
+    return v;
+  }
+};
+
+TEST_F(SolutionTopTest, HeadersInOrderWithTheirContents) {
+  const std::vector<std::string> expected{
+      "VCNM", "VCNI", "VCSP", "VCSN", "VCS0", "VCT0", "VCL0", "MODL", "VDSC",
+      "VARS", "VNCP", "OREX", "OREL", "ORND", "ORNL", "UVAL", "SHCK", "SHCL",
+      "PSHK", "SHOC", "CINA", "CMND", "CMNL", "PCUM"};
+  EXPECT_EQ(written(top(), "ha", "top.sl4"), expected);
+  // "B" is written as "s"; the type letters as they are.
+  EXPECT_EQ(strings_at(path("top.sl4"), "VCS0"), (Names{"c", "b", "s", "o", "c"}));
+  EXPECT_EQ(strings_at(path("top.sl4"), "VCT0"), (Names{"p", "c", "p", "p", "n"}));
+  EXPECT_EQ(strings_at(path("top.sl4"), "VDSC"), (Names{"A first line", "A second line"}));
+  EXPECT_EQ(strings_at(path("top.sl4"), "VARS"), (Names{"x", "y", "v"}));
+  // Start positions: 1 + the counts of the earlier variables, 0 for none.
+  EXPECT_EQ(integers_at("top.sl4", "PSHK", 3), (Ints{1, 0, 3}));
+  EXPECT_EQ(integers_at("top.sl4", "PCUM", 3), (Ints{0, 1, 4}));
+  EXPECT_EQ(integers_at("top.sl4", "VCSN", 4), (Ints{1, 2, 1, 2}));
+  EXPECT_EQ(strings_at(path("top.sl4"), "CINA"), (Names{"bn"}));
+
+  // A closure analysis adds a zero cumulative solution.
+  SolutionTop analysis = top();
+  analysis.closure_analysis = true;
+  std::vector<std::string> with_cums = expected;
+  with_cums.push_back("CUMS");
+  EXPECT_EQ(written(analysis, "ha", "analysis.sl4"), with_cums);
+  const int32_t unit = open_old("analysis.sl4");
+  std::vector<float> cums(4, -1.0f);
+  std::string long_name;
+  Status st;
+  GETRMC(unit, "CUMS", cums, 4, 1, 4, 1, long_name, st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_EQ(cums, (std::vector<float>{0, 0, 0, 0}));
+  close(unit);
+}
+
+TEST_F(SolutionTopTest, CumulativeAnswerHeader) {
+  struct Case {
+    char answer;
+    int32_t subtotals;
+    std::string cina;
+  };
+  for (const Case& c : {Case{'n', 0, "yn"}, Case{'n', 2, "bn"}, Case{'y', 0, "bn"},
+                        Case{'y', 1, "bn"}}) {
+    SolutionTop t = top();
+    t.cum_answer = c.answer;
+    t.subtotals = c.subtotals;
+    written(t, "ha", "cina.sl4");
+    EXPECT_EQ(strings_at(path("cina.sl4"), "CINA"), (Names{c.cina})) << c.answer << c.subtotals;
+    std::filesystem::remove(path("cina.sl4"));
+  }
+}
+
+TEST_F(SolutionTopTest, OlderRecordForm) {
+  written(top(), "4b", "top4b.sl4");
+  const std::vector<std::string> records = records_of(path("top4b.sl4"));
+  // Header records in order; the ones written only as Header Array
+  // headers (PSHK, CINA) are absent.
+  std::vector<std::string> headers;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].size() != 4 || records[i] == "    ") continue;
+    headers.push_back(records[i]);
+    // UVAL: a record of its own with the real.
+    if (records[i] == "UVAL") {
+      ASSERT_LT(i + 1, records.size());
+      EXPECT_EQ(records[i + 1], le32f(0.1f));
+      ++i;
+    }
+  }
+  for (const char* h : {"VCNM", "VCS0", "VDSC", "VARS", "OREX", "ORND", "UVAL", "SHCK", "SHOC",
+                        "CMND", "PCUM"})
+    EXPECT_NE(std::find(headers.begin(), headers.end(), h), headers.end()) << h;
+  for (const char* h : {"PSHK", "CINA", "CUMS"})
+    EXPECT_EQ(std::find(headers.begin(), headers.end(), h), headers.end()) << h;
+  EXPECT_LT(std::find(headers.begin(), headers.end(), "UVAL"),
+            std::find(headers.begin(), headers.end(), "SHCK"));
+  EXPECT_LT(std::find(headers.begin(), headers.end(), "SHOC"),
+            std::find(headers.begin(), headers.end(), "CMND"));
+}
+
+TEST_F(SolutionTopTest, Faults) {
+  const int32_t unit = create("bad.sl4");
+  Status st;
+  write_solution_top(unit, "xx", top(), st);
+  EXPECT_EQ(st, "E-Unexpected WriteType:xx");
+  SolutionTop short_names = top();
+  short_names.nvar = 4;
+  st.clear();
+  write_solution_top(unit, "ha", short_names, st);
+  EXPECT_EQ(st, "E-Storage smaller than its declared size");
+  close(unit);
+  EXPECT_TRUE(file_bytes(path("bad.sl4")).empty());
+}
+
+TEST_F(SolutionTopTest, SetHeadersWithAndWithoutThePostSimulationSets) {
+  for (bool ignore : {false, true}) {
+    std::filesystem::remove(path("sets.sl4"));
+    const int32_t unit = create("sets.sl4");
+    Status st;
+    write_solution_sets(unit, "ha", ignore, st);
+    EXPECT_TRUE(st.blank()) << st;
+    close(unit);
+    const std::vector<std::string> h = headers_of(path("sets.sl4"));
+    const std::vector<std::string> order{"STNM", "SSZ ", "STLB", "SIST", "STIM", "STEL",
+                                         "SSLS", "SSMP"};
+    std::size_t next = 0;
+    for (const std::string& header : h)
+      if (next < order.size() && header == order[next]) ++next;
+    EXPECT_EQ(next, order.size()) << ::testing::PrintToString(h);
+    const Names sets = ignore ? Names{"COM", "REG"} : Names{"COM", "REG", "TIME"};
+    EXPECT_EQ(strings_at(path("sets.sl4"), "STNM"), sets);
+    EXPECT_EQ(strings_at(path("sets.sl4"), "STIM").size(), sets.size());
+    EXPECT_EQ(integers_at("sets.sl4", "SIST", ignore ? 2 : 3),
+              (ignore ? Ints{0, 0} : Ints{0, 0, 1}));
+  }
+  // The echo of written headers is back.
+  std::string echo(5, ' ');
+  Status st;
+  QXEHA(echo, st);
+  EXPECT_EQ(echo.substr(0, 2), "on");
+}
+
+TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
+  kvun1(12) = create("run.sl4");
+  Status st;
+  KVSSIM("most", false, 'y', st);
+  EXPECT_EQ(st, "E-Unexpected ACTION:most");
+
+  // The accurate run of a complementarity simulation writes no top, but
+  // the set headers all the same.
+  cplog1(1) = true;
+  st.clear();
+  KVSSIM("all", false, 'y', st);
+  EXPECT_TRUE(st.blank()) << st;
+  KVSSIM("juststss", false, 'y', st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_TRUE(solution_top_written().sets);
+  EXPECT_FALSE(solution_top_written().top);
+  cplog1(1) = false;
+
+  // Set headers again, alone or with the top.
+  for (const char* action : {"juststss", "all"}) {
+    st.clear();
+    KVSSIM(action, false, 'y', st);
+    EXPECT_EQ(st, "E-Top of Solution file written twice") << action;
+  }
+  // A step redone in the approximate complementarity run.
+  cplog1(2) = true;
+  cplog2(1) = true;
+  st.clear();
+  KVSSIM("notstss", false, 'y', st);
+  EXPECT_EQ(st, "E-Expect CPRDOS false here");
+  close(kvun1(12));
+  // Only the set headers were written, post-simulation set left out.
+  const std::vector<std::string> h = headers_of(path("run.sl4"));
+  ASSERT_FALSE(h.empty());
+  EXPECT_EQ(h.front(), "STNM");
+  EXPECT_EQ(strings_at(path("run.sl4"), "STNM"), (Names{"COM", "REG"}));
+}
+
+}  // namespace
+}  // namespace morvick::test
