@@ -1,6 +1,7 @@
 #include "solution/simulation_start.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <string>
 #include <vector>
@@ -14,6 +15,16 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/placeholder.h"
+#include "runenv/file_names.h"
+#include "runenv/file_open.h"
+#include "runenv/messages.h"
+#include "runenv/units.h"
+#include "simulation/closure_shocks.h"
+#include "simulation/command_file_choice.h"
+#include "simulation/terminal_choice.h"
+#include "tables/main_records.h"
+#include "tables/solution_arrays.h"
+#include "datafiles/header_records.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "simulation/header_echo.h"
@@ -240,16 +251,337 @@ void write_solution_sets(int32_t unit, std::string_view write_type, bool ignore_
   trace_failed(st, kTop);
 }
 
-void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer, Status& st) {
-  (void)shocks_on_file;
-  (void)cum_answer;
+namespace {
+
+// The closure and choices of the condensed and backsolved variables, in
+// variable order, kept while KVSSIM runs.
+struct StartWork {
+  int32_t nvar = 0;
+  int32_t total_components = 0;
+  TextArray names;
+  TextArray levels;
+  std::vector<int32_t> ncp, vars;
+  std::vector<int32_t> exo, endo, shocked;  // counts per variable
+  std::vector<int32_t> exo_list, endo_list, shocked_list;
+  std::vector<int32_t> cnd, cnd_list;       // cumulatively retained
+  std::vector<int32_t> slx, slx_list;       // XAC-retained
+  bool xac = false;
+};
+
+// The closure of the condensed variables extended to the backsolved ones:
+// no exogenous and no shocked components, every component endogenous.
+bool extend_closure(StartWork& w, Status& st) {
+  const ZXINC1& z = zxinc1();
+  const ZXINC5& z5 = zxinc5();
+  const ClosureCounts& n = closure_counts();
+  int32_t k = 0;  // condensed variables met
+  int64_t total = 0;
+  for (int32_t v = 0; v < z.NUMVC; ++v) {
+    const char s = at(v) < z.VCSTAT.size() ? z.VCSTAT[at(v)] : ' ';
+    if (s != 'c' && s != 'b') continue;
+    if (at(v) >= z.NCP.size() || at(v) >= z.VCNAM.size()) break;
+    const int32_t ncp = z.NCP[at(v)];
+    w.vars.push_back(v);
+    w.ncp.push_back(ncp);
+    total += std::max(ncp, 0);
+    if (s == 'c') {
+      if (k >= z.NUMCVC || at(k) >= z.EXCMP.size() || at(k) >= z.ENDCMP.size() ||
+          at(k) >= z.SHCOMP.size()) {
+        fail_internal("E-Storage smaller than its declared size", kTop, st);
+        return false;
+      }
+      w.exo.push_back(z.EXCMP[at(k)]);
+      w.endo.push_back(z.ENDCMP[at(k)]);
+      w.shocked.push_back(z.SHCOMP[at(k)]);
+      ++k;
+    } else {
+      w.exo.push_back(0);
+      w.endo.push_back(ncp);
+      w.shocked.push_back(0);
+    }
+  }
+  if (z.NUMVC > 0 && w.vars.size() < at(z.NUMVC) &&
+      (at(z.NUMVC) > z.VCSTAT.size() || at(z.NUMVC) > z.NCP.size() || at(z.NUMVC) > z.VCNAM.size())) {
+    fail_internal("E-Storage smaller than its declared size", kTop, st);
+    return false;
+  }
+  if (at(n.nexlst) > z5.EXLST.size() || at(n.nendlst) > z5.ENDLST.size() ||
+      at(n.nshlst) > z5.SHLST.size()) {
+    fail_internal("E-Storage smaller than its declared size", kTop, st);
+    return false;
+  }
+  // Only condensed variables have list entries, and they keep their order.
+  w.exo_list.assign(z5.EXLST.begin(), z5.EXLST.begin() + n.nexlst);
+  w.endo_list.assign(z5.ENDLST.begin(), z5.ENDLST.begin() + n.nendlst);
+  w.shocked_list.assign(z5.SHLST.begin(), z5.SHLST.begin() + n.nshlst);
+  w.nvar = dim_of(w.vars.size());
+  w.total_components = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  w.names = TextArray(std::max<std::size_t>(w.vars.size(), 1), 15);
+  w.levels = TextArray(std::max<std::size_t>(w.vars.size(), 1), 12);
+  for (std::size_t i = 0; i < w.vars.size(); ++i) w.names.assign(i, z.VCNAM[at(w.vars[i])]);
+  const std::size_t nlev = std::min(w.vars.size(), z.BVCLVN.size());
+  for (std::size_t i = 0; i < nlev; ++i) w.levels.assign(i, z.BVCLVN[i]);
+  return true;
+}
+
+// The argument and set tables the choices read.
+ArgumentTables argument_tables() {
+  const ZXINC1& z = zxinc1();
+  const ZXINC5& s = zxinc5();
+  const ZXINC3& e = zxinc3();
+  const ZXINC6& m = zxinc6();
+  ArgumentTables t;
+  t.var_info = true;
+  t.vcnind = z.BVCNIN;
+  t.vcstn = z.BVCSTN;
+  t.nsets = s.NUMST;
+  t.set_names = s.STNM;
+  t.set_info = true;
+  t.ssz = s.SSZ;
+  t.elad = s.ELAD;
+  t.stel = e.STEL;
+  t.stelst = s.STELST;
+  t.sttp = s.STTP;
+  t.numss = s.NUMSS;
+  t.ssltsn = s.SSLTSN;
+  t.ssbgsn = s.SSBGSN;
+  t.ssios = s.SSIOS;
+  t.ssmpst = s.SSMPST;
+  t.ssmp = {m.SSMP.data(), m.SSMP.size()};
+  return t;
+}
+
+// One choice of components among the candidates: from the Command file,
+// or at the terminal until at least one component is chosen (asked again
+// only in recovery mode).
+bool choose(StartWork& w, bool command_file, bool recovery, std::string_view type,
+            std::string_view keyword, char deflt, const PointerList& candidates,
+            const PointerList& dflt, std::vector<int32_t>& counts, std::vector<int32_t>& list,
+            Status& st) {
+  int32_t mmlist = std::max(zxinc5().MMNLI, w.nvar);
+  counts.assign(at(std::max(w.nvar, 1)), 0);
+  list.assign(at(std::max(mmlist, 1)), 0);
+  PointerList result{.counts = counts, .list = list, .nlist = 0};
+  const std::size_t flags = at(std::max(w.total_components, 1));
+  std::string cand(flags, ' '), chosen(flags, ' ');
+  std::vector<int32_t> comp(at(std::max(w.total_components, 1)) + 1, 0);
+  const ArgumentTables t = argument_tables();
+  int32_t total = 0;
+  if (command_file) {
+    std::string desc(80, ' ');
+    CMCHSS(type, keyword, deflt, w.nvar, w.names, w.ncp, "MMLIST", candidates, dflt, result,
+           total, cand, chosen, "MMCOMP", comp, t, qxcm(), desc, true, w.levels, st);
+    if (trace_failed(st, kTop)) return false;
+  } else {
+    OrderList order;
+    const TerminalChoice c{.type = type, .description = keyword, .nvar = w.nvar,
+                           .names = w.names, .vncp = w.ncp, .mmlist_name = "MMLIST",
+                           .candidates = candidates, .result = &result, .width = 80,
+                           .cand_flags = &cand, .chosen_flags = &chosen, .tables = &t,
+                           .order = &order};
+    for (;;) {
+      CHSS(c, "am1fsLw", total, st);
+      if (trace_failed(st, kTop)) return false;
+      if (total > 0 || keyword != "cumulatively-retained endogenous") break;
+      QXTO1(R"(\n At least one component must be %s)", keyword, 0, st);
+      if (trace_failed(st, kTop)) return false;
+      if (!recovery) {
+        st.set("E-Unexpected input in non-recovery mode");
+        PERET(kTop);
+        return false;
+      }
+      QXTO(R"( Please respond again.)", st);
+      if (trace_failed(st, kTop)) return false;
+    }
+  }
+  list.resize(at(result.nlist));
+  return true;
+}
+
+// A list under header on a new CND work file in the "ha" form.
+bool write_cnd_file(const StartWork& w, Status& st) {
+  KVMEMWF& m = kvmemwf();
+  int32_t unit = 0;
+  std::string desc = "CNDWKU";
+  QXUNI2("new", unit, desc, st);
+  if (trace_failed(st, kTop)) return false;
+  bool opened = false;
+  OPFLPN(unit, sig(m.CDK_name), "new", "unformatted", opened, st);
+  if (!opened || st.failed()) {
+    Status ignored;
+    QXUNIT("end", unit, ignored);
+    st.set("E-Unable to open CND Work file");
+    PERET(kTop);
+    return false;
+  }
+  QXBAS1_SETQXISHAFILE(unit, true, st);
+  TopWriter out(unit, "ha", st);
+  bool ok = !st.failed() &&
+            out.list("CMND", "Cumulatively-retained endogenous components (condensed+backsolved)",
+                     w.nvar, {w.cnd, w.cnd_list});
+  if (ok && w.xac)
+    ok = out.list("SLXR", "XAC-retained components (condensed+backsolved)", w.nvar,
+                  {w.slx, w.slx_list});
+  Status closing;
+  CLSEQ(unit, "keep", closing);
+  QXUNIT("end", unit, closing);
+  if (!ok) return false;
+  if (closing.failed()) {
+    st = closing;
+    PERET(kTop);
+    return false;
+  }
+  m.CDK_on = true;
+  solution_top_written().slxr = w.xac;
+  return true;
+}
+
+// The end of a closure analysis: ANCL, the Solution file closed and kept,
+// the message naming the case and the fatal status.
+void end_closure_analysis(int32_t unit, std::string_view type, Status& st) {
+  TopWriter out(unit, type, st);
+  const std::string yes = "y";
+  if (!out.strings("ANCL", TextArrayView(yes.data(), 1, 1), 1, 1,
+                   "This is an analyse-closure Solution file"))
+    return;
+  CLSEQ(unit, "keep", st);
+  if (trace_failed(st, kTop)) return;
+  kvlg1(10) = false;
+  kvlg1(21) = true;
+  const std::string statement = std::string("\"simulation = ") +
+                                (ctx().part<KVCLOSPLUSZEROS>().word1 ? "analyse-closure"
+                                                                     : "policy-closure-analyse") +
+                                " ;\"";
+  QXTOG('t', 0, R"(\n \%\% Have now completed the %t case. )",
+        R"(\n  Are about to end with a fatal error.)",
+        R"(\n  You should be able to load the SL4 and SLC %t.\n%t)", statement,
+        "files into Tracivon", " Good luck with sorting out your closure problem!", 0, 0, 0.0f,
+        0.0f, st);
+  if (trace_failed(st, kTop)) return;
+  st.set("E-Solution contains closure and zero endogenous values");
+  PERET(kTop);
+}
+
+// Steps of "all" and "notstss" once the entry checks passed.
+void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationStartInputs& in,
+               Status& st) {
+  const std::string type = qxbas1().solution_write_type;
+  const int32_t unit = kvun1(12);
+  bool recovery = false, command_file = false;
+  QXREC(recovery, st);
+  QXCMDF(command_file, st);
+  if (trace_failed(st, kTop)) return;
+  ZXINC5& z5 = zxinc5();
+  ClosureCounts& counts = closure_counts();
+  if (shocks_on_file) {
+    const int32_t swk = kvun1(11);
+    QXREW(swk, st);
+    if (trace_failed(st, kTop)) return;
+    std::string work;
+    POSFIL(swk, "SHOC", work, st);
+    if (trace_failed(st, kTop)) return;
+    int32_t nread = 0;
+    const int32_t mmshk = std::min(z5.MMNSH, dim_of(z5.SHOCK.size()));
+    R1R1BD(swk, mmshk, "MMSHK", z5.SHOCK, 1, nread, "    ", work, st);
+    if (trace_failed(st, kTop)) return;
+    counts.TSHOCK = nread;
+  }
+  if (ctx().part<KVANALPOLCLOSURE>().word1) return not_yet_built("KVSSIM policy-closure analysis", st);
+
+  KVBVC1(st);
+  if (trace_failed(st, kTop)) return;
+  StartWork w;
+  if (!extend_closure(w, st)) return;
+
+  // The cumulatively-retained endogenous components.
+  PointerList endogenous{.counts = w.endo, .list = w.endo_list, .nlist = dim_of(w.endo_list.size())};
+  if (command_file) {
+    QXTO1(R"(\n CUMULATIVELY-RETAINED ENDOGENOUS\n%s\n)", "--------------------------------", 0,
+          st);
+    if (trace_failed(st, kTop)) return;
+  }
+  if (!choose(w, command_file, recovery, "endogenous", "cumulatively-retained endogenous", 'a',
+              endogenous, endogenous, w.cnd, w.cnd_list, st))
+    return;
+
+  // The verbal description.
+  if (command_file) {
+    PLVDCF(qxcm(), in.how, st);
+  } else {
+    VBDSC(in.how, st);
+  }
+  if (trace_failed(st, kTop)) return;
+
+  // The XAC-retained components, when more than one multi-step
+  // calculation is made.
+  if (cpin1(1) > 1 || debg(1) != 0) {
+    w.xac = true;
+    if (command_file || kvpf1(12) != 0) {
+      std::vector<int32_t> none{0};
+      PointerList every{.counts = w.ncp, .list = none, .nlist = 0};
+      if (!choose(w, command_file, recovery, "all", "XAC-retained", 'd', every, endogenous,
+                  w.slx, w.slx_list, st))
+        return;
+    } else {
+      w.slx = w.endo;
+      w.slx_list = w.endo_list;
+      int32_t total = 0;
+      for (int32_t c : w.slx) total += std::max(c, 0);
+      QXTO2I(R"(\n  Total number (of components) chosen to)", R"(\n   be XAC-retained is %i.\n)",
+             total, 0, st);
+      if (trace_failed(st, kTop)) return;
+    }
+  }
+
+  const bool analysis = ctx().part<KVCLOSPLUSZEROS>().word1;
+  const SolutionTop top{.model_name = in.model_name, .version = in.version,
+                        .model_id = in.model_id, .nvar = w.nvar, .names = w.names,
+                        .ncp = w.ncp, .exogenous = {w.exo, w.exo_list},
+                        .endogenous = {w.endo, w.endo_list},
+                        .shocked = {w.shocked, w.shocked_list}, .cumulative = {w.cnd, w.cnd_list},
+                        .u_parameter = std::bit_cast<float>(kvpf1(18)),
+                        .shocks = std::span<const float>(z5.SHOCK).first(
+                            std::min(at(counts.TSHOCK), z5.SHOCK.size())),
+                        .cum_answer = cum_answer, .subtotals = kvsubt1(),
+                        .closure_analysis = analysis};
+  write_solution_top(unit, type, top, st);
+  if (trace_failed(st, kTop)) return;
+  solution_top_written().top = true;
+  const bool ignore_postsim = !kvpostsim1(4);
+  if (all) {
+    write_solution_sets(unit, type, ignore_postsim, st);
+    if (trace_failed(st, kTop)) return;
+    solution_top_written().sets = true;
+  }
+  ZXINC1& z = zxinc1();
+  KVWCVA('b', unit, type, z.NUMVC, letters_of(z.VCSTAT), z.VCNIND, z.VCSTN, z.VCLB,
+         ignore_postsim, z5.MMNST, z5.NUMST, letters_of(z5.STPOSTSIM), st);
+  if (trace_failed(st, kTop)) return;
+  // SMND: "y" for a condensed variable with an endogenous or shocked
+  // component.
+  int32_t k = 0;
+  for (std::size_t v = 0; v < at(z.NUMVC) && v < z.SMND.size(); ++v) {
+    const bool condensed = z.VCSTAT[v] == 'c';
+    bool moves = false;
+    if (condensed) {
+      moves = z.ENDCMP[at(k)] > 0 || z.SHCOMP[at(k)] > 0;
+      ++k;
+    }
+    z.SMND[v] = moves ? 'y' : 'n';
+  }
+  if (analysis) return end_closure_analysis(unit, type, st);
+  write_cnd_file(w, st);
+}
+
+}  // namespace
+
+void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
+            const SimulationStartInputs& in, Status& st) {
   const bool all = action == "all";
   const bool just_sets = action == "juststss";
   if (!all && !just_sets && action != "notstss")
     return fail_internal("E-Unexpected ACTION:" + std::string(action), kTop, st);
   SolutionTopWritten& written = solution_top_written();
-  const std::string type = qxbas1().solution_write_type;
-  const int32_t unit = kvun1(12);
   if (!just_sets) {
     // The accurate run of a complementarity simulation keeps the top the
     // approximate run wrote.
@@ -257,14 +589,12 @@ void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer, Statu
     if (cplog1(2) && cplog2(1)) return fail_internal("E-Expect CPRDOS false here", kTop, st);
     if (written.top || (all && written.sets))
       return fail_internal("E-Top of Solution file written twice", kTop, st);
-    // The choices of components, the description and the closure-analysis
-    // cases come before the top is written.
-    return not_yet_built("KVSSIM", st);
+    return start_top(all, shocks_on_file, cum_answer, in, st);
   }
   if (written.sets) return fail_internal("E-Top of Solution file written twice", kTop, st);
   // The post-simulation sets are written once they are known, on the
   // third post-simulation pass.
-  write_solution_sets(unit, type, !kvpostsim1(4), st);
+  write_solution_sets(kvun1(12), qxbas1().solution_write_type, !kvpostsim1(4), st);
   if (trace_failed(st, kTop)) return;
   written.sets = true;
 }

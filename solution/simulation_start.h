@@ -13,7 +13,7 @@
 // and subset headers, "juststss" only those.  Each part is written once
 // per run: writing it again is an internal error.
 //
-//   KVSSIM("juststss", false, 'y', st);   // the set and subset headers
+//   KVSSIM("juststss", false, 'y', {}, st);   // the set and subset headers
 #ifndef MORVICK_SOLUTION_SIMULATION_START_H
 #define MORVICK_SOLUTION_SIMULATION_START_H
 
@@ -24,14 +24,18 @@
 #include "runenv/context.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "solution/verbal_description.h"
 
 namespace morvick {
 
 // Which parts of the top of the Solution file this run has written: the
 // top ("all", "notstss") and the set headers ("all", "juststss").
+// Also whether the CND work file holds the XAC-retained components
+// ("SLXR").
 struct SolutionTopWritten {
   bool top = false;
   bool sets = false;
+  bool slxr = false;
 };
 inline SolutionTopWritten& solution_top_written() { return ctx().part<SolutionTopWritten>(); }
 
@@ -76,11 +80,27 @@ void write_solution_top(int32_t unit, std::string_view write_type, const Solutio
 void write_solution_sets(int32_t unit, std::string_view write_type, bool ignore_postsim,
                          Status& st);
 
+// What the start of a simulation writes besides the tables: the model's
+// identity and how the run solves (for the verbal description).
+struct SimulationStartInputs {
+  SolutionSummary how;
+  std::string_view model_name;
+  int32_t version = 0;
+  std::string_view model_id;
+};
+
 // Start of a simulation on the Solution-file unit (word 12 of KVUN1) in the
 // run's Solution write type.  shocks_on_file: the shock values are read
-// from the shock work file.  cum_answer: "y" cumulative results only, "n"
-// none (subtotals may still be kept).
-void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer, Status& st);
+// from the shock work file (word 11 of KVUN1) into SHOCK.  cum_answer:
+// "y" cumulative results only, "n" none (subtotals may still be kept).
+// The closure comes from the unit tables as KVRESL left it.  "all" and
+// "notstss" let the user choose the cumulatively-retained (and, when
+// extrapolating, the XAC-retained) components, take the verbal
+// description, write the top and then, in a closure analysis, end the run
+// with "E-Solution contains closure and zero endogenous values", else
+// write the CND work file.
+void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
+            const SimulationStartInputs& in, Status& st);
 
 }  // namespace morvick
 

@@ -2,13 +2,24 @@
 // the set and subset headers, and KVSSIM's actions.
 #include "solution/simulation_start.h"
 
+#include <array>
+#include <bit>
+#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "datafiles/char_arrays.h"
 #include "datafiles/matrices.h"
 #include "datafiles/real_finders.h"
+#include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
+#include "runenv/units.h"
+#include "simulation/closure_shocks.h"
+#include "tables/main_records.h"
+#include "tables/solution_arrays.h"
+#include "tests/support/command_file_support.h"
 #include "runenv/run_records.h"
 #include "simulation/run_records.h"
 #include "solution/verbal_description.h"
@@ -35,41 +46,45 @@ TextArray texts(const Names& values, std::size_t width) {
 // Variables x(COM) condensed %-change, y(REG) backsolved change, z a
 // scalar "B", w(COM,REG) omitted, v a condensed scalar of type "n";
 // sets COM(4), REG(3) and TIME(2), a post-simulation set; no subsets.
+void fill_tables() {
+  ZXINC1& z = zxinc1();
+  z.NUMVC = 5;
+  z.VCNAM = texts({"x", "y", "z", "w", "v"}, 15);
+  z.VCNIND = {1, 1, 0, 2, 0, 0};
+  z.VCSTNP = {1, 2, 3, 3, 5};
+  z.VCSTN = {1, 2, 1, 2};
+  z.VCSTAT = {'c', 'b', 'B', 'o', 'c'};
+  z.VCTP = {'p', 'c', 'p', 'p', 'n'};
+  z.VCLB = texts({"prices", "quantities", "one", "rest", "scalar"}, 80);
+  z.NCP = {4, 3, 1, 12, 1};
+  z.SMND.assign(5, ' ');
+  ZXINC5& s = zxinc5();
+  s.MMNST = 3;
+  s.NUMST = 3;
+  s.STNM = texts({"COM", "REG", "TIME"}, 12);
+  s.SSZ = {4, 3, 2};
+  s.STLB = texts({"commodities", "regions", "years"}, 80);
+  s.STIST = {0, 0, 1};
+  s.STISTM = texts({"", "", "y"}, 6);
+  s.STTP = {'n', 'n', 'i'};
+  s.STELST = {'k', 'k', 'k'};
+  s.ELAD = {1, 5, 8};
+  s.STPOSTSIM = {'n', 'n', 'y'};
+  zxinc3().MMEL = 9;
+  zxinc3().STEL = texts({"c1", "c2", "c3", "c4", "r1", "r2", "r3", "y1", "y2"}, 12);
+  VERBAL_DESCRIPTION& d = verbal_description();
+  d.MMDES = 3;
+  d.DESC = texts({"A first line", "A second line", ""}, 79);
+  d.NUMDES = 2;
+}
+
 class SolutionTopTest : public BinaryFileTest {
  protected:
   void SetUp() override {
     BinaryFileTest::SetUp();
     Status st;
     QXSEHA("on", st);
-    ZXINC1& z = zxinc1();
-    z.NUMVC = 5;
-    z.VCNAM = texts({"x", "y", "z", "w", "v"}, 15);
-    z.VCNIND = {1, 1, 0, 2, 0, 0};
-    z.VCSTNP = {1, 2, 3, 3, 5};
-    z.VCSTN = {1, 2, 1, 2};
-    z.VCSTAT = {'c', 'b', 'B', 'o', 'c'};
-    z.VCTP = {'p', 'c', 'p', 'p', 'n'};
-    z.VCLB = texts({"prices", "quantities", "one", "rest", "scalar"}, 80);
-    z.NCP = {4, 3, 1, 12, 1};
-    z.SMND.assign(5, ' ');
-    ZXINC5& s = zxinc5();
-    s.MMNST = 3;
-    s.NUMST = 3;
-    s.STNM = texts({"COM", "REG", "TIME"}, 12);
-    s.SSZ = {4, 3, 2};
-    s.STLB = texts({"commodities", "regions", "years"}, 80);
-    s.STIST = {0, 0, 1};
-    s.STISTM = texts({"", "", "y"}, 6);
-    s.STTP = {'n', 'n', 'i'};
-    s.STELST = {'k', 'k', 'k'};
-    s.ELAD = {1, 5, 8};
-    s.STPOSTSIM = {'n', 'n', 'y'};
-    zxinc3().MMEL = 9;
-    zxinc3().STEL = texts({"c1", "c2", "c3", "c4", "r1", "r2", "r3", "y1", "y2"}, 12);
-    VERBAL_DESCRIPTION& d = verbal_description();
-    d.MMDES = 3;
-    d.DESC = texts({"A first line", "A second line", ""}, 79);
-    d.NUMDES = 2;
+    fill_tables();
   }
 
   // The condensed and backsolved variables x, y, v (4, 3 and 1
@@ -254,16 +269,16 @@ TEST_F(SolutionTopTest, SetHeadersWithAndWithoutThePostSimulationSets) {
 TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
   kvun1(12) = create("run.sl4");
   Status st;
-  KVSSIM("most", false, 'y', st);
+  KVSSIM("most", false, 'y', {}, st);
   EXPECT_EQ(st, "E-Unexpected ACTION:most");
 
   // The accurate run of a complementarity simulation writes no top, but
   // the set headers all the same.
   cplog1(1) = true;
   st.clear();
-  KVSSIM("all", false, 'y', st);
+  KVSSIM("all", false, 'y', {}, st);
   EXPECT_TRUE(st.blank()) << st;
-  KVSSIM("juststss", false, 'y', st);
+  KVSSIM("juststss", false, 'y', {}, st);
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_TRUE(solution_top_written().sets);
   EXPECT_FALSE(solution_top_written().top);
@@ -272,14 +287,14 @@ TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
   // Set headers again, alone or with the top.
   for (const char* action : {"juststss", "all"}) {
     st.clear();
-    KVSSIM(action, false, 'y', st);
+    KVSSIM(action, false, 'y', {}, st);
     EXPECT_EQ(st, "E-Top of Solution file written twice") << action;
   }
   // A step redone in the approximate complementarity run.
   cplog1(2) = true;
   cplog2(1) = true;
   st.clear();
-  KVSSIM("notstss", false, 'y', st);
+  KVSSIM("notstss", false, 'y', {}, st);
   EXPECT_EQ(st, "E-Expect CPRDOS false here");
   close(kvun1(12));
   // Only the set headers were written, post-simulation set left out.
@@ -287,6 +302,178 @@ TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
   ASSERT_FALSE(h.empty());
   EXPECT_EQ(h.front(), "STNM");
   EXPECT_EQ(strings_at(path("run.sl4"), "STNM"), (Names{"COM", "REG"}));
+}
+
+// The closure KVRESL leaves for the condensed variables x and v: x has
+// components 1 and 3 exogenous and shocked, 2 and 4 endogenous; v is
+// exogenous and shocked.  Extended to y (backsolved) it is the closure of
+// SolutionTopTest.
+void fill_closure() {
+  ZXINC1& z = zxinc1();
+  z.NUMCVC = 2;
+  z.EXCMP = {2, 1};
+  z.ENDCMP = {2, 0};
+  z.SHCOMP = {2, 1};
+  z.BVCNIN.assign(3, 0);
+  z.BVCSTN.assign(4, 0);
+  z.DBVCSTN = 4;
+  ZXINC5& s = zxinc5();
+  s.MMNLI = 6;
+  s.EXLST = {1, 3, 0, 0, 0, 0};
+  s.ENDLST = {2, 4, 0, 0, 0, 0};
+  s.SHLST = {1, 3, 0, 0, 0, 0};
+  s.MMNSH = 5;
+  s.SHOCK = {1.5f, -2.0f, 10.0f, 0.0f, 0.0f};
+  closure_counts() = ClosureCounts{2, 2, 2, 3};
+  kvpf1(18) = std::bit_cast<int32_t>(0.1f);
+}
+
+class SimulationStartTest : public CommandFileTest {
+ protected:
+  void SetUp() override {
+    CommandFileTest::SetUp();
+    Status st;
+    QXSCMP(st);
+    QXSEHA("off", st);
+    ASSERT_TRUE(st.blank()) << st;
+    fill_tables();
+    fill_closure();
+    QXSREC(false);
+    QXSCMF(true);
+    kvmemwf().CDK_name = fixed(path("run.cnd").string(), 512);
+  }
+  std::filesystem::path path(const std::string& name) { return temp_dir() / name; }
+  int32_t open_file(const std::string& name, io::OpenStatus status) {
+    Status st;
+    int32_t u = 0;
+    std::string desc = "TESTER";
+    QXUNI2("new", u, desc, st);
+    io::OpenRequest how;
+    how.status = status;
+    how.form = io::Form::unformatted;
+    EXPECT_EQ(io::open(u, path(name).string(), how), 0) << name;
+    QXBAS1_SETQXISHAFILE(u, true, st);
+    EXPECT_TRUE(st.blank()) << st;
+    return u;
+  }
+  void close_file(int32_t u) {
+    EXPECT_EQ(io::close(u), 0);
+    Status st;
+    QXUNIT("end", u, st);
+  }
+  Ints integers_at(const std::string& name, const std::string& header, int32_t n) {
+    const int32_t u = open_file(name, io::OpenStatus::old_file);
+    Ints v(static_cast<std::size_t>(n), -7);
+    int32_t rows = 0, cols = 0;
+    std::string long_name;
+    Status st;
+    GETIVN(u, header, v, n, 1, rows, cols, long_name, st);
+    EXPECT_TRUE(st.blank()) << header << ": " << st;
+    close_file(u);
+    return v;
+  }
+  // KVSSIM "all" on a new Solution file run.sl4 with the Command file lines.
+  Status start(const std::vector<std::string>& lines, const std::string& action = "all") {
+    EXPECT_TRUE(read_lines(lines).blank());
+    clear_terminal();
+    kvun1(12) = open_file("run.sl4", io::OpenStatus::new_file);
+    const std::array<int32_t, 1> steps{4};
+    const SimulationStartInputs in{.how = {.method = "euler", .nsim = 1, .steps = steps},
+                                   .model_name = "morvtest", .version = 3,
+                                   .model_id = "id of the model"};
+    Status st;
+    KVSSIM(action, false, 'y', in, st);
+    return st;
+  }
+  bool wrote(const std::string& text) const {
+    for (const std::string& l : terminal_lines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+const std::vector<std::string> kRun{"verbal description = A test run ;",
+                                    "cumulatively-retained endogenous y x 4 ;"};
+
+TEST_F(SimulationStartTest, TopSetsAndTheCndWorkFile) {
+  const Status st = start(kRun);
+  EXPECT_TRUE(st.blank()) << st << terminal_text();
+  close_file(kvun1(12));
+  EXPECT_TRUE(wrote(" CUMULATIVELY-RETAINED ENDOGENOUS")) << terminal_text();
+  const std::vector<std::string> h = headers_of(path("run.sl4"));
+  // The top, then the sets, then the variables' arguments.
+  const std::vector<std::string> order{"VCNM", "MODL", "VDSC", "SHOC", "CINA", "CMND", "PCUM",
+                                       "STNM", "SSMP", "VCNA", "VCST"};
+  std::size_t next = 0;
+  for (const std::string& header : h)
+    if (next < order.size() && header == order[next]) ++next;
+  EXPECT_EQ(next, order.size()) << ::testing::PrintToString(h);
+  EXPECT_EQ(std::count(h.begin(), h.end(), "STNM"), 1);
+  EXPECT_EQ(std::find(h.begin(), h.end(), "CUMS"), h.end());
+  EXPECT_EQ(integers_at("run.sl4", "CMND", 3), (Ints{1, 3, 0}));
+  EXPECT_EQ(integers_at("run.sl4", "PCUM", 3), (Ints{1, 2, 0}));
+  EXPECT_EQ(integers_at("run.sl4", "PSHK", 3), (Ints{1, 0, 3}));
+  EXPECT_EQ(integers_at("run.sl4", "ORND", 3), (Ints{2, 3, 0}));
+  // One multi-step calculation: no XAC-retained choice on the CND file.
+  EXPECT_EQ(headers_of(path("run.cnd")), (std::vector<std::string>{"CMND", "CMNL"}));
+  EXPECT_EQ(integers_at("run.cnd", "CMND", 3), (Ints{1, 3, 0}));
+  EXPECT_TRUE(kvmemwf().CDK_on);
+  EXPECT_FALSE(solution_top_written().slxr);
+  EXPECT_TRUE(solution_top_written().top);
+  EXPECT_TRUE(solution_top_written().sets);
+  // SMND: x has endogenous components, v a shocked one; y is backsolved.
+  EXPECT_EQ(std::string(zxinc1().SMND.begin(), zxinc1().SMND.end()), "ynnny");
+  // Writing the top again.
+  Status again;
+  KVSSIM("notstss", false, 'y', {}, again);
+  EXPECT_EQ(again, "E-Top of Solution file written twice");
+}
+
+TEST_F(SimulationStartTest, XacRetainedWithMoreThanOneCalculation) {
+  cpin1(1) = 2;
+  const Status st = start(kRun, "notstss");
+  EXPECT_TRUE(st.blank()) << st << terminal_text();
+  close_file(kvun1(12));
+  const std::vector<std::string> h = headers_of(path("run.sl4"));
+  EXPECT_EQ(std::find(h.begin(), h.end(), "STNM"), h.end());
+  EXPECT_FALSE(solution_top_written().sets);
+  // Without a statement the endogenous components are taken.
+  EXPECT_EQ(headers_of(path("run.cnd")),
+            (std::vector<std::string>{"CMND", "CMNL", "SLXR", "SLXL"}));
+  EXPECT_EQ(integers_at("run.cnd", "SLXR", 3), (Ints{2, 3, 0}));
+  EXPECT_TRUE(solution_top_written().slxr);
+}
+
+TEST_F(SimulationStartTest, AnalyseClosureEndsTheRun) {
+  ctx().part<KVCLOSPLUSZEROS>().word1 = true;
+  kvlg1(10) = true;
+  const Status st = start(kRun);
+  EXPECT_EQ(st, "E-Solution contains closure and zero endogenous values");
+  EXPECT_FALSE(qxbas1().internal_error);
+  EXPECT_FALSE(kvlg1(10));
+  EXPECT_TRUE(kvlg1(21));
+  EXPECT_TRUE(wrote(R"(Have now completed the "simulation = analyse-closure ;" case.)"))
+      << terminal_text();
+  EXPECT_TRUE(wrote("Are about to end with a fatal error.")) << terminal_text();
+  EXPECT_TRUE(wrote("files into Tracivon")) << terminal_text();
+  EXPECT_TRUE(wrote(" Good luck with sorting out your closure problem!")) << terminal_text();
+  // The file is closed and kept: CUMS (zeros) in the top, ANCL last.
+  const std::vector<std::string> h = headers_of(path("run.sl4"));
+  ASSERT_FALSE(h.empty());
+  EXPECT_EQ(h.back(), "ANCL");
+  EXPECT_NE(std::find(h.begin(), h.end(), "CUMS"), h.end());
+  EXPECT_FALSE(std::filesystem::exists(path("run.cnd")));
+  Status closing;
+  QXUNIT("end", kvun1(12), closing);
+}
+
+TEST_F(SimulationStartTest, FaultsOfTheStart) {
+  // The CND work file cannot be made.
+  kvmemwf().CDK_name = fixed(path("no/such/folder/run.cnd").string(), 512);
+  Status st = start(kRun);
+  EXPECT_EQ(st, "E-Unable to open CND Work file");
+  close_file(kvun1(12));
+  EXPECT_FALSE(kvmemwf().CDK_on);
 }
 
 }  // namespace
