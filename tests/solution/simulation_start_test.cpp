@@ -43,6 +43,17 @@ TextArray texts(const Names& values, std::size_t width) {
   return t;
 }
 
+// The n integers of a 2I header on an open unit.
+Ints ints_at(int32_t unit, const std::string& header, int32_t n) {
+  Ints v(static_cast<std::size_t>(n), -7);
+  int32_t rows = 0, cols = 0;
+  std::string long_name;
+  Status st;
+  GETIVN(unit, header, v, n, 1, rows, cols, long_name, st);
+  EXPECT_TRUE(st.blank()) << header << ": " << st;
+  return v;
+}
+
 // Variables x(COM) condensed %-change, y(REG) backsolved change, z a
 // scalar "B", w(COM,REG) omitted, v a condensed scalar of type "n";
 // sets COM(4), REG(3) and TIME(2), a post-simulation set; no subsets.
@@ -136,12 +147,7 @@ class SolutionTopTest : public BinaryFileTest {
 
   Ints integers_at(const std::string& name, const std::string& header, int32_t n) {
     const int32_t unit = open_old(name);
-    Ints v(static_cast<std::size_t>(n), -7);
-    int32_t rows = 0, cols = 0;
-    std::string long_name;
-    Status st;
-    GETIVN(unit, header, v, n, 1, rows, cols, long_name, st);
-    EXPECT_TRUE(st.blank()) << header << ": " << st;
+    const Ints v = ints_at(unit, header, n);
     close(unit);
     return v;
   }
@@ -363,12 +369,7 @@ class SimulationStartTest : public CommandFileTest {
   }
   Ints integers_at(const std::string& name, const std::string& header, int32_t n) {
     const int32_t u = open_file(name, io::OpenStatus::old_file);
-    Ints v(static_cast<std::size_t>(n), -7);
-    int32_t rows = 0, cols = 0;
-    std::string long_name;
-    Status st;
-    GETIVN(u, header, v, n, 1, rows, cols, long_name, st);
-    EXPECT_TRUE(st.blank()) << header << ": " << st;
+    const Ints v = ints_at(u, header, n);
     close_file(u);
     return v;
   }
