@@ -14,7 +14,12 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
-#include "runenv/placeholder.h"
+#include "cmdfile/derived_names.h"
+#include "cmdfile/statement_lookups.h"
+#include "datafiles/real_finders.h"
+#include "simulation/component_lists.h"
+#include "simulation/solution_closure.h"
+#include "solution/description_readers.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
@@ -462,6 +467,198 @@ void end_closure_analysis(int32_t unit, std::string_view type, Status& st) {
   PERET(kTop);
 }
 
+// One character per component of the nvar variables with ncp components:
+// "y" exogenous, "n" endogenous, then "s" for each shocked component.
+bool closure_letters(std::span<const int32_t> ncp, int32_t nvar, std::span<const int32_t> exo,
+                     std::span<const int32_t> exo_list, std::span<const int32_t> shocked,
+                     std::span<const int32_t> shocked_list, std::string& letters, Status& st) {
+  int64_t total = 0;
+  for (std::size_t v = 0; v < at(nvar); ++v) total += std::max(ncp[v], 0);
+  const auto npos = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  letters.assign(at(npos), ' ');
+  std::string marks(at(npos), ' ');
+  SSLTC('y', 'n', exo, exo_list, ncp, npos, nvar, 1, letters, st);
+  if (trace_failed(st, kTop)) return false;
+  SSLTC('s', ' ', shocked, shocked_list, ncp, npos, nvar, 1, marks, st);
+  if (trace_failed(st, kTop)) return false;
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    if (marks[i] == 's') letters[i] = 's';
+  return true;
+}
+
+}  // namespace
+
+void policy_closure_shocks(int32_t base_unit, Status& st) {
+  ZXINC1& z1 = zxinc1();
+  ZXINC5& z5 = zxinc5();
+  ClosureCounts& n = closure_counts();
+  const int32_t ncvc = z1.NUMCVC;
+  const std::size_t nc = at(ncvc);
+  const int32_t mmlist = std::min(z5.MMNLI, dim_of(z5.SHLST.size()));
+  const int32_t mmshk = std::min(z5.MMNSH, dim_of(z5.SHOCK.size()));
+  if (ncvc < 0 || z1.CVCNCP.size() < nc || z1.EXCMP.size() < nc || z1.SHCOMP.size() < nc ||
+      at(n.nexlst) > z5.EXLST.size() || at(n.nshlst) > z5.SHLST.size() ||
+      at(n.TSHOCK) > z5.SHOCK.size())
+    return fail_internal("E-Storage smaller than its declared size", kTop, st);
+  const std::span<const int32_t> ncp(z1.CVCNCP.data(), nc);
+  std::string current;
+  if (!closure_letters(ncp, ncvc, z1.EXCMP, {z5.EXLST.data(), at(n.nexlst)}, z1.SHCOMP,
+                       {z5.SHLST.data(), at(n.nshlst)}, current, st))
+    return;
+
+  // The condensed and backsolved variables of the run, in order.
+  std::string kinds;
+  for (std::size_t v = 0; v < at(z1.NUMVC) && v < z1.VCSTAT.size(); ++v)
+    if (z1.VCSTAT[v] == 'c' || z1.VCSTAT[v] == 'b') kinds += z1.VCSTAT[v];
+  const auto nbvc = dim_of(kinds.size());
+
+  // The base closure over its condensed variables.
+  int32_t mmcomp = 1;
+  for (int32_t c : ncp) mmcomp = std::max(mmcomp, c);
+  std::vector<int32_t> work(at(mmcomp));
+  std::string model_name(8, ' '), identifier(60, ' ');
+  int32_t version = 0, kcvc = 0;
+  TextArray names(std::max<std::size_t>(nc, 1), 15);
+  std::vector<int32_t> vncp(std::max<std::size_t>(nc, 1)), exo(vncp.size()), endo(vncp.size());
+  std::vector<int32_t> exo_list(at(std::max(mmlist, 1))), endo_list(exo_list.size());
+  int32_t nexo = 0, nendo = 0;
+  RDENSL(base_unit, true, kcvc, mmcomp, work, model_name, version, identifier,
+         TextArraySpan(names.entry(0), names.size(), 15), vncp, exo, endo, mmlist, "MMLIST", nexo,
+         exo_list, nendo, endo_list, false, st);
+  if (trace_failed(st, kTop)) return;
+  if (kcvc != ncvc) return fail_internal("E-KCVC/NUMCVC problem", kTop, st);
+  RDENSL(base_unit, false, kcvc, mmcomp, work, model_name, version, identifier,
+         TextArraySpan(names.entry(0), names.size(), 15), vncp, exo, endo, mmlist, "MMLIST", nexo,
+         exo_list, nendo, endo_list, false, st);
+  if (trace_failed(st, kTop)) return;
+  if (!std::equal(ncp.begin(), ncp.end(), vncp.begin())) {
+    st.set("E-Base analyse-closure file is not for this closure's variables");
+    PERET(kTop);
+    return;
+  }
+  // Its shocked components over its condensed and backsolved variables.
+  TextArray bnames(at(std::max(nbvc, 1)), 15);
+  std::vector<int32_t> bncp(at(std::max(nbvc, 1))), bshocked(bncp.size());
+  std::vector<int32_t> bshocked_list(at(std::max(mmlist, 1)));
+  int32_t largest = 0, kbvc = 0, nbsh = 0;
+  RDVARS(base_unit, true, "ha", std::max(nbvc, 1), "NUMBVC", largest, kbvc,
+         TextArraySpan(bnames.entry(0), bnames.size(), 15), bncp, st);
+  if (trace_failed(st, kTop)) return;
+  if (kbvc != nbvc) return fail_internal("E-KBVC/NUMBVC problem", kTop, st);
+  RPTRD(base_unit, "SHCK", true, "ha", nbvc, bncp, bshocked, nbsh, mmlist, "MMLIST",
+        bshocked_list, st);
+  if (trace_failed(st, kTop)) return;
+  // Only condensed variables are shocked; their counts and lists in order.
+  std::vector<int32_t> base_shocked(std::max<std::size_t>(nc, 1), 0);
+  int64_t nbase = 0;
+  for (std::size_t v = 0, k = 0; v < kinds.size(); ++v) {
+    if (kinds[v] != 'c') continue;
+    if (k < nc) base_shocked[k++] = bshocked[v];
+    nbase += std::max(bshocked[v], 0);
+  }
+  INCPAR(static_cast<int32_t>(std::min<int64_t>(nbase, INT32_MAX)), mmshk, "MMSHK", st);
+  if (trace_failed(st, kTop)) return;
+  std::vector<float> base_shock(at(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
+  if (nbase > 0) {
+    std::string long_name;
+    GETRMC(base_unit, "SHOC", base_shock, static_cast<int32_t>(nbase), 1,
+           static_cast<int32_t>(nbase), 1, long_name, st);
+    if (trace_failed(st, kTop)) return;
+  }
+  std::string base;
+  if (!closure_letters(ncp, ncvc, exo, {exo_list.data(), at(nexo)}, base_shocked,
+                       {bshocked_list.data(), at(nbsh)}, base, st))
+    return;
+
+  // The new shocks, component by component.
+  std::vector<int32_t> counts(nc, 0), list;
+  std::vector<float> values;
+  std::vector<int32_t> comps;
+  std::size_t p = 0, cs = 0, bs = 0;
+  for (std::size_t v = 0; v < nc; ++v) {
+    comps.clear();
+    for (int32_t j = 1; j <= ncp[v]; ++j, ++p) {
+      const char c = current[p], b = base[p];
+      bool shocked = false;
+      float value = 0.0f;
+      if (c == 's') {
+        shocked = true;
+        value = b == 'n' ? 222.0f : b == 's' ? 333.0f : z5.SHOCK[std::min(cs, z5.SHOCK.size() - 1)];
+      } else if (c == 'y' && b != 'y') {
+        shocked = true;
+        value = b == 'n' ? 111.0f : base_shock[std::min(bs, base_shock.size() - 1)];
+      }
+      if (c == 's') ++cs;
+      if (b == 's') ++bs;
+      if (!shocked) continue;
+      comps.push_back(j);
+      values.push_back(value);
+    }
+    counts[v] = dim_of(comps.size());
+    if (counts[v] > 0 && counts[v] < ncp[v]) list.insert(list.end(), comps.begin(), comps.end());
+  }
+  INCPAR(dim_of(values.size()), mmshk, "MMSHK", st);
+  if (trace_failed(st, kTop)) return;
+  INCPAR(dim_of(list.size()), mmlist, "MMLIST", st);
+  if (trace_failed(st, kTop)) return;
+  std::copy(counts.begin(), counts.end(), z1.SHCOMP.begin());
+  std::copy(list.begin(), list.end(), z5.SHLST.begin());
+  std::copy(values.begin(), values.end(), z5.SHOCK.begin());
+  n.nshlst = dim_of(list.size());
+  n.TSHOCK = dim_of(values.size());
+}
+
+namespace {
+
+// Opens the base analyse-closure file: the Command file's statement
+// "base analyse-closure file = <name> ;" ("<cmf>" replaced, the Solution
+// suffix put in place of one already there), or a name asked for.
+bool open_base_file(bool command_file, int32_t& unit, Status& st) {
+  std::string desc = "BASSLU";
+  QXUNI2("new", unit, desc, st);
+  if (trace_failed(st, kTop)) return false;
+  std::string suffix(20, ' ');
+  int32_t length = 0;
+  QXSUF("sln", suffix, length, st);
+  if (trace_failed(st, kTop)) return false;
+  bool opened = false;
+  std::string full(1024, ' ');
+  if (command_file) {
+    bool found = false;
+    std::string name(1024, ' ');
+    int32_t ival = 0;
+    float rval = 0.0f;
+    CMPSC("base analyse-closure file =", 'c', 5, found, name, ival, rval, qxcm(), st);
+    if (trace_failed(st, kTop)) return false;
+    if (!found) {
+      QXTO2(R"( \%\% Expect statement of the form %t)",
+            R"(but did not find one on the Command file.)", "base analyse-closure file = * ;", "",
+            0, 0, st);
+      if (trace_failed(st, kTop)) return false;
+      st.set("E-Base analyse-closure file not specified");
+      PERET(kTop);
+      return false;
+    }
+    KVECMF(name, st);
+    if (trace_failed(st, kTop)) return false;
+    QXOMSF(name, suffix.substr(0, at(length)), st);
+    if (trace_failed(st, kTop)) return false;
+    OPFLPS(unit, "old", "unformatted", sig(name), suffix.substr(0, at(length)), full, opened, st);
+  } else {
+    int32_t width = 0, full_length = 0;
+    OPSFL(unit, false, "", "old", "unformatted", true, suffix.substr(0, at(length)), false, "", 0,
+          width, full, full_length, false, opened, st);
+  }
+  if (trace_failed(st, kTop)) return false;
+  if (!opened) {
+    st.set("E-Cannot open Base analyse-closure file");
+    PERET(kTop);
+    return false;
+  }
+  QXBAS1_SETQXISHAFILE(unit, true, st);
+  return !trace_failed(st, kTop);
+}
+
 // Steps of "all" and "notstss" once the entry checks passed.
 void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationStartInputs& in,
                Status& st) {
@@ -486,7 +683,15 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
     if (trace_failed(st, kTop)) return;
     counts.TSHOCK = nread;
   }
-  if (ctx().part<KVANALPOLCLOSURE>().word1) return not_yet_built("KVSSIM policy-closure analysis", st);
+  if (ctx().part<KVANALPOLCLOSURE>().word1) {
+    int32_t base = 0;
+    const bool opened = open_base_file(command_file, base, st);
+    if (opened) policy_closure_shocks(base, st);
+    Status closing;
+    if (opened) CLSEQ(base, "keep", closing);
+    if (base != 0) QXUNIT("end", base, closing);
+    if (st.failed()) return;
+  }
 
   KVBVC1(st);
   if (trace_failed(st, kTop)) return;
@@ -533,7 +738,8 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
     }
   }
 
-  const bool analysis = ctx().part<KVCLOSPLUSZEROS>().word1;
+  const bool analysis =
+      ctx().part<KVCLOSPLUSZEROS>().word1 || ctx().part<KVANALPOLCLOSURE>().word1;
   const SolutionTop top{.model_name = in.model_name, .version = in.version,
                         .model_id = in.model_id, .nvar = w.nvar, .names = w.names,
                         .ncp = w.ncp, .exogenous = {w.exo, w.exo_list},

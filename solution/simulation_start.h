@@ -80,6 +80,15 @@ void write_solution_top(int32_t unit, std::string_view write_type, const Solutio
 void write_solution_sets(int32_t unit, std::string_view write_type, bool ignore_postsim,
                          Status& st);
 
+// A policy-closure analysis: the shocks become, component by component of
+// the condensed variables, with the current closure (s shocked, y
+// exogenous, n endogenous) against the base closure read from the
+// Solution file on base_unit:
+//   s/n 222, s/s 333, s/y the current shock, y/n 111, y/s the base shock,
+//   otherwise not shocked.
+// SHCOMP, SHLST, SHOCK and the counts of closure_counts() take them.
+void policy_closure_shocks(int32_t base_unit, Status& st);
+
 // What the start of a simulation writes besides the tables: the model's
 // identity and how the run solves (for the verbal description).
 struct SimulationStartInputs {

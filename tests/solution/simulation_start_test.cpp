@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafiles/char_arrays.h"
+#include "datafiles/creation_info.h"
 #include "datafiles/matrices.h"
 #include "datafiles/real_finders.h"
 #include "runenv/file_io.h"
@@ -475,6 +476,143 @@ TEST_F(SimulationStartTest, FaultsOfTheStart) {
   EXPECT_EQ(st, "E-Unable to open CND Work file");
   close_file(kvun1(12));
   EXPECT_FALSE(kvmemwf().CDK_on);
+}
+
+// A policy-closure analysis against base files written with the top's
+// own writer.  Current closure over x (4) and v (1): x1 and x3 shocked
+// (1.5, -2), x2 and x4 exogenous, v exogenous: letters "sysy" + "y".
+class PolicyClosureTest : public SimulationStartTest {
+ protected:
+  void SetUp() override {
+    SimulationStartTest::SetUp();
+    ZXINC1& z = zxinc1();
+    z.CVCNCP = {4, 1};
+    z.EXCMP = {4, 1};
+    z.ENDCMP = {0, 0};
+    z.SHCOMP = {2, 0};
+    ZXINC5& s = zxinc5();
+    s.SHLST = {1, 3, 0, 0, 0, 0};
+    s.SHOCK = {1.5f, -2.0f, 0.0f, 0.0f, 0.0f};
+    closure_counts() = ClosureCounts{0, 0, 2, 2};
+  }
+  struct Base {
+    Ints exo, exo_list, endo, endo_list, shocked, shocked_list;
+    std::vector<float> shocks;
+  };
+  void write_base(const std::string& name, const Base& b) {
+    const int32_t u = open_file(name, io::OpenStatus::new_file);
+    Status st;
+    std::string wt = "ha";
+    QXFLWT("wr", u, wt, st);
+    const TextArray names = texts({"x", "y", "v"}, 15);
+    const Ints ncp{4, 3, 1};
+    const SolutionTop top{.model_name = "morvtest", .version = 3, .model_id = "id",
+                          .nvar = 3, .names = names, .ncp = ncp,
+                          .exogenous = {b.exo, b.exo_list}, .endogenous = {b.endo, b.endo_list},
+                          .shocked = {b.shocked, b.shocked_list}, .cumulative = {b.endo, b.endo_list},
+                          .shocks = b.shocks};
+    write_solution_top(u, "ha", top, st);
+    EXPECT_TRUE(st.blank()) << st;
+    close_file(u);
+  }
+  // Base letters x "snyy", v "s"; and x "nyns", v "n".
+  const Base base1{{3, 0, 1}, {1, 3, 4}, {1, 3, 0}, {2}, {1, 0, 1}, {1}, {4.0f, 9.0f}};
+  const Base base2{{2, 0, 0}, {2, 4}, {2, 3, 1}, {1, 3}, {1, 0, 0}, {4}, {6.0f}};
+};
+
+TEST_F(PolicyClosureTest, NewShocksAgainstTheBaseClosure) {
+  struct Case {
+    const Base* base;
+    Ints shcomp, shlst;
+    std::vector<float> shock;
+  };
+  // s/s 333, y/n 111, s/y the current shock, y/y none, y/s the base shock;
+  // s/n 222, y/y none, s/n 222, y/s the base shock, y/n 111.
+  const Case cases[] = {
+      {&base1, {3, 1}, {1, 2, 3}, {333.0f, 111.0f, -2.0f, 9.0f}},
+      {&base2, {3, 1}, {1, 3, 4}, {222.0f, 222.0f, 6.0f, 111.0f}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    write_base("base.sl4", *c.base);
+    const int32_t u = open_file("base.sl4", io::OpenStatus::old_file);
+    Status st;
+    policy_closure_shocks(u, st);
+    close_file(u);
+    std::filesystem::remove(path("base.sl4"));
+    ASSERT_TRUE(st.blank()) << st << terminal_text();
+    EXPECT_EQ(zxinc1().SHCOMP, c.shcomp);
+    const ClosureCounts& n = closure_counts();
+    EXPECT_EQ(Ints(zxinc5().SHLST.begin(), zxinc5().SHLST.begin() + n.nshlst), c.shlst);
+    EXPECT_EQ(std::vector<float>(zxinc5().SHOCK.begin(), zxinc5().SHOCK.begin() + n.TSHOCK),
+              c.shock);
+  }
+}
+
+TEST_F(PolicyClosureTest, BaseFileThroughTheCommandFile) {
+  ctx().part<KVANALPOLCLOSURE>().word1 = true;
+  write_base("base.sl4", base1);
+  // The Solution suffix given is replaced by the run's own.
+  const Status st =
+      start({"verbal description = A test run ;", "cumulatively-retained endogenous y ;",
+             "base analyse-closure file = " + path("base.sl4").string() + " ;"});
+  EXPECT_EQ(st, "E-Solution contains closure and zero endogenous values") << terminal_text();
+  EXPECT_TRUE(
+      wrote(R"(Have now completed the "simulation = policy-closure-analyse ;" case.)"))
+      << terminal_text();
+  EXPECT_EQ(integers_at("run.sl4", "SHCK", 3), (Ints{3, 0, 1}));
+  Status closing;
+  QXUNIT("end", kvun1(12), closing);
+
+  struct Case {
+    std::vector<std::string> lines;
+    const char* status;
+    const char* line;
+  };
+  const Case faults[] = {
+      {{"verbal description = A test run ;"}, "E-Base analyse-closure file not specified",
+       " %% Expect statement of the form base analyse-closure file = * ;"},
+      {{"base analyse-closure file = " + path("none.sl4").string() + " ;"},
+       "E-Cannot open Base analyse-closure file", nullptr},
+  };
+  for (const Case& f : faults) {
+    solution_top_written() = {};
+    std::filesystem::remove(path("run.sl4"));
+    // In recovery mode a name that does not open comes back unopened
+    // (outside it the opener itself stops the run).
+    QXSREC(f.line == nullptr);
+    const Status fst = start(f.lines);
+    EXPECT_EQ(fst, f.status);
+    if (f.line != nullptr) {
+      EXPECT_TRUE(wrote(f.line)) << terminal_text();
+    }
+    close_file(kvun1(12));
+  }
+}
+
+TEST_F(PolicyClosureTest, BaseFileOfAnotherModel) {
+  // One condensed variable fewer: the base file has x and y only.
+  const int32_t u = open_file("other.sl4", io::OpenStatus::new_file);
+  Status st;
+  std::string wt = "ha";
+  QXFLWT("wr", u, wt, st);
+  zxinc1().VCSTAT[4] = 'o';
+  const TextArray names = texts({"x", "y"}, 15);
+  const Ints ncp{4, 3}, exo{4, 0}, endo{0, 3}, none{0, 0}, empty;
+  write_solution_top(u, "ha",
+                     SolutionTop{.model_name = "m", .version = 1, .model_id = "i", .nvar = 2,
+                                 .names = names, .ncp = ncp, .exogenous = {exo, empty},
+                                 .endogenous = {endo, empty}, .shocked = {none, empty},
+                                 .cumulative = {none, empty}, .shocks = {}},
+                     st);
+  ASSERT_TRUE(st.blank()) << st;
+  close_file(u);
+  zxinc1().VCSTAT[4] = 'c';
+  const int32_t in = open_file("other.sl4", io::OpenStatus::old_file);
+  policy_closure_shocks(in, st);
+  close_file(in);
+  EXPECT_EQ(st, "E-KCVC/NUMCVC problem");
+  EXPECT_TRUE(qxbas1().internal_error);
 }
 
 }  // namespace
