@@ -674,7 +674,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
     const int32_t swk = kvun1(11);
     QXREW(swk, st);
     if (trace_failed(st, kTop)) return;
-    std::string work;
+    std::string work(4, ' ');
     POSFIL(swk, "SHOC", work, st);
     if (trace_failed(st, kTop)) return;
     int32_t nread = 0;

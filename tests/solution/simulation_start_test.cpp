@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@
 #include "simulation/closure_shocks.h"
 #include "tables/main_records.h"
 #include "tables/solution_arrays.h"
+#include "tests/runenv/start_defaults.h"
 #include "tests/support/command_file_support.h"
 #include "runenv/run_records.h"
 #include "simulation/run_records.h"
+#include "solution/shock_work_file.h"
 #include "solution/verbal_description.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
@@ -374,6 +377,22 @@ class SimulationStartTest : public CommandFileTest {
     close_file(u);
     return v;
   }
+  // Answers from a Stored-input file holding lines.
+  void stored_input(const std::vector<std::string>& lines) {
+    {
+      std::ofstream out(path("run.sti"), std::ios::binary);
+      for (const std::string& l : lines) out << l << "\n";
+    }
+    Status st;
+    std::string desc = "TESTSTI";
+    int32_t u = 0;
+    QXUNI2("new", u, desc, st);
+    io::OpenRequest how;
+    how.action = io::Action::read;
+    ASSERT_EQ(io::open(u, path("run.sti").string(), how), 0);
+    QXSSTI('u', u, st);
+    ASSERT_TRUE(st.blank()) << st;
+  }
   // KVSSIM "all" on a new Solution file run.sl4 with the Command file lines.
   Status start(const std::vector<std::string>& lines, const std::string& action = "all") {
     EXPECT_TRUE(read_lines(lines).blank());
@@ -467,6 +486,56 @@ TEST_F(SimulationStartTest, AnalyseClosureEndsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(path("run.cnd")));
   Status closing;
   QXUNIT("end", kvun1(12), closing);
+}
+
+TEST_F(SimulationStartTest, TerminalChoiceAndTypedDescription) {
+  set_start_defaults();
+  QXSCMF(false);
+  // All endogenous components, then the description.
+  stored_input({"a", "Typed at the terminal", "**end"});
+  kvun1(12) = open_file("run.sl4", io::OpenStatus::new_file);
+  const std::array<int32_t, 1> steps{4};
+  Status st;
+  SimulationStartInputs in;
+  in.how = {.method = "euler", .nsim = 1, .steps = steps};
+  KVSSIM("notstss", false, 'n', in, st);
+  EXPECT_TRUE(st.blank()) << st << terminal_text();
+  close_file(kvun1(12));
+  EXPECT_EQ(integers_at("run.sl4", "CMND", 3), (Ints{2, 3, 0}));
+  const VERBAL_DESCRIPTION& d = verbal_description();
+  ASSERT_GE(d.NUMDES, 1);
+  EXPECT_EQ(std::string(d.DESC[0]).substr(0, 21), "Typed at the terminal");
+}
+
+TEST_F(SimulationStartTest, ShocksReadAgainFromTheShockWorkFile) {
+  // The shock work file's values replace those in SHOCK.
+  const int32_t swk = open_file("run.swk", io::OpenStatus::new_file);
+  const Ints ncp{4, 1}, exo{2, 1}, exo_list{1, 3}, endo{2, 0}, endo_list{2, 4}, shocked{2, 1},
+      sh_list{1, 3};
+  const std::vector<float> values{7.0f, 8.0f, 9.0f};
+  Status st;
+  write_shock_work_file(swk, {.ncp = ncp, .exogenous = {exo, exo_list},
+                              .endogenous = {endo, endo_list}, .shocked = {shocked, sh_list},
+                              .u_parameter = 0.1f, .shocks = values},
+                        st);
+  ASSERT_TRUE(st.blank()) << st;
+  close_file(swk);
+  kvun1(11) = open_file("run.swk", io::OpenStatus::old_file);
+  zxinc5().SHOCK.assign(5, 0.0f);
+  EXPECT_TRUE(read_lines(kRun).blank());
+  kvun1(12) = open_file("run.sl4", io::OpenStatus::new_file);
+  KVSSIM("all", true, 'y', {}, st);
+  EXPECT_TRUE(st.blank()) << st << terminal_text();
+  close_file(kvun1(12));
+  close_file(kvun1(11));
+  EXPECT_EQ(closure_counts().TSHOCK, 3);
+  const int32_t u = open_file("run.sl4", io::OpenStatus::old_file);
+  std::vector<float> shoc(3, -1.0f);
+  std::string long_name;
+  GETRMC(u, "SHOC", shoc, 3, 1, 3, 1, long_name, st);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_EQ(shoc, values);
+  close_file(u);
 }
 
 TEST_F(SimulationStartTest, FaultsOfTheStart) {
@@ -613,6 +682,27 @@ TEST_F(PolicyClosureTest, BaseFileOfAnotherModel) {
   close_file(in);
   EXPECT_EQ(st, "E-KCVC/NUMCVC problem");
   EXPECT_TRUE(qxbas1().internal_error);
+
+  // The same condensed variables, but y is not backsolved in the base.
+  const int32_t u2 = open_file("nob.sl4", io::OpenStatus::new_file);
+  st.clear();
+  QXFLWT("wr", u2, wt, st);
+  zxinc1().VCSTAT[1] = 'o';
+  const TextArray xv = texts({"x", "v"}, 15);
+  const Ints ncp2{4, 1}, exo2{4, 1}, none2{0, 0};
+  write_solution_top(u2, "ha",
+                     SolutionTop{.model_name = "m", .version = 1, .model_id = "i", .nvar = 2,
+                                 .names = xv, .ncp = ncp2, .exogenous = {exo2, empty},
+                                 .endogenous = {none2, empty}, .shocked = {none2, empty},
+                                 .cumulative = {none2, empty}, .shocks = {}},
+                     st);
+  ASSERT_TRUE(st.blank()) << st;
+  close_file(u2);
+  zxinc1().VCSTAT[1] = 'b';
+  const int32_t in2 = open_file("nob.sl4", io::OpenStatus::old_file);
+  policy_closure_shocks(in2, st);
+  close_file(in2);
+  EXPECT_EQ(st, "E-KBVC/NUMBVC problem");
 }
 
 }  // namespace
