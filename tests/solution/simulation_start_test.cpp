@@ -379,19 +379,7 @@ class SimulationStartTest : public CommandFileTest {
   }
   // Answers from a Stored-input file holding lines.
   void stored_input(const std::vector<std::string>& lines) {
-    {
-      std::ofstream out(path("run.sti"), std::ios::binary);
-      for (const std::string& l : lines) out << l << "\n";
-    }
-    Status st;
-    std::string desc = "TESTSTI";
-    int32_t u = 0;
-    QXUNI2("new", u, desc, st);
-    io::OpenRequest how;
-    how.action = io::Action::read;
-    ASSERT_EQ(io::open(u, path("run.sti").string(), how), 0);
-    QXSSTI('u', u, st);
-    ASSERT_TRUE(st.blank()) << st;
+    use_stored_input(path("run.sti"), lines);
   }
   // KVSSIM "all" on a new Solution file run.sl4 with the Command file lines.
   Status start(const std::vector<std::string>& lines, const std::string& action = "all") {
