@@ -14,6 +14,7 @@
 #include "solution/environment_file.h"
 #include "tests/datafiles/record_files.h"
 #include "tests/runenv/start_defaults.h"
+#include "tests/solution/run_files_fixture.h"
 
 namespace morvick::test {
 namespace {
@@ -140,18 +141,7 @@ TEST_F(EnvironmentFile, EveryComponentExogenousAndFaults) {
 class NewEquationsFile : public StartedTest {
  protected:
   void answers(const std::vector<std::string>& lines) {
-    std::ofstream out(temp_dir() / "run.sti", std::ios::binary);
-    for (const std::string& l : lines) out << l << "\n";
-    out.close();
-    Status st;
-    std::string desc = "TESTSTI";
-    int32_t u = 0;
-    QXUNI2("new", u, desc, st);
-    io::OpenRequest how;
-    how.action = io::Action::read;
-    ASSERT_EQ(io::open(u, (temp_dir() / "run.sti").string(), how), 0);
-    QXSSTI('u', u, st);
-    ASSERT_TRUE(st.blank()) << st;
+    use_stored_input(temp_dir() / "run.sti", lines);
   }
   int32_t unit() {
     Status st;

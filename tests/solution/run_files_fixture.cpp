@@ -186,6 +186,22 @@ std::vector<std::string> headers_of(const std::filesystem::path& file) {
   return headers;
 }
 
+void use_stored_input(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (const std::string& l : lines) out << l << "\n";
+  }
+  Status st;
+  std::string desc = "TESTSTI";
+  int32_t u = 0;
+  QXUNI2("new", u, desc, st);
+  io::OpenRequest how;
+  how.action = io::Action::read;
+  ASSERT_EQ(io::open(u, file.string(), how), 0);
+  QXSSTI('u', u, st);
+  ASSERT_TRUE(st.blank()) << st;
+}
+
 std::vector<std::string> text_lines_of(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::vector<std::string> lines;

@@ -89,6 +89,9 @@ class RunFilesTest : public CommandFileTest {
 std::vector<std::string> headers_of(const std::filesystem::path& file);
 // The records of a binary file in the fixed-marker layout.
 std::vector<std::string> records_of(const std::filesystem::path& file);
+// Writes lines as the Stored-input file file and makes the run take its
+// answers from it.
+void use_stored_input(const std::filesystem::path& file, const std::vector<std::string>& lines);
 // The lines of a text file.
 std::vector<std::string> text_lines_of(const std::filesystem::path& file);
 // The 40-character stamp at a header and its long name (trailing blanks

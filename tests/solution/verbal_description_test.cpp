@@ -13,6 +13,7 @@
 #include "runenv/units.h"
 #include "solution/verbal_description.h"
 #include "tests/runenv/start_defaults.h"
+#include "tests/solution/run_files_fixture.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/command_file_support.h"
 
@@ -37,20 +38,7 @@ class VerbalDescription : public CommandFileTest {
     return out;
   }
   // Answers come from a Stored-input file holding lines.
-  void stored_input(const Lines& lines) {
-    std::ofstream out(temp_dir() / "run.sti", std::ios::binary);
-    for (const std::string& l : lines) out << l << "\n";
-    out.close();
-    Status st;
-    std::string desc = "TESTSTI";
-    int32_t u = 0;
-    QXUNI2("new", u, desc, st);
-    io::OpenRequest how;
-    how.action = io::Action::read;
-    ASSERT_EQ(io::open(u, (temp_dir() / "run.sti").string(), how), 0);
-    QXSSTI('u', u, st);
-    ASSERT_TRUE(st.blank()) << st;
-  }
+  void stored_input(const Lines& lines) { use_stored_input(temp_dir() / "run.sti", lines); }
   Ints steps{2, 4, 6};
   SolutionSummary how{.method = "gragg", .nsim = 3, .steps = steps};
 };
