@@ -67,6 +67,10 @@ struct LoopRecord {
   bool end_at_servant_stop = false;  // the end of the run starts at E10
   std::string master_jumps_to = std::string(10, ' ');
   int32_t warnings_at_subinterval = 0;  // NWENSStartThisSubint
+  // Warnings about equations not satisfied accurately raised in
+  // subintervals that were kept (NWENSAllOKSubint); only automatic accuracy
+  // redoes subintervals.
+  int32_t warnings_in_kept_subintervals = 0;
   // The current action: kind and number ("1 " and 0 for the statements).
   std::string action_kind = "??";
   int32_t action_number = -4;

@@ -38,7 +38,5 @@ void KVCEPS(Status& st) { not_yet_built("KVCEPS", st); }
 void KVCSHS(std::string_view, int32_t, int32_t, double, double, Status& st) {
   not_yet_built("KVCSHS", st);
 }
-void KVWMVE(Status& st) { not_yet_built("KVWMVE", st); }
-void PLRENS(Status& st) { not_yet_built("PLRENS", st); }
 
 }  // namespace morvick

@@ -28,8 +28,6 @@ void KVNEWT(Status& st);
 void KVCEPS(Status& st);
 void KVCSHS(std::string_view code, int32_t unit, int32_t kmstsl, double start, double length,
             Status& st);
-void KVWMVE(Status& st);
-void PLRENS(Status& st);
 
 }  // namespace morvick
 
