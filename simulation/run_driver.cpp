@@ -33,8 +33,5 @@ void KVUCWKST(Status& st) {
 
 void KVCPEP(Status& st) { not_yet_built("KVCPEP", st); }
 void KVCPPR(std::string_view, Status& st) { not_yet_built("KVCPPR", st); }
-void KVCSHS(std::string_view, int32_t, int32_t, double, double, Status& st) {
-  not_yet_built("KVCSHS", st);
-}
 
 }  // namespace morvick

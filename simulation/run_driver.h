@@ -24,8 +24,6 @@ void KVUCWKST(Status& st);
 // simulation/servant_exchange.h.)
 void KVCPEP(Status& st);
 void KVCPPR(std::string_view action, Status& st);
-void KVCSHS(std::string_view code, int32_t unit, int32_t kmstsl, double start, double length,
-            Status& st);
 
 }  // namespace morvick
 
