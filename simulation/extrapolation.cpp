@@ -43,9 +43,19 @@ Wide two_point(Wide xa, Wide xb, Wide sa, Wide sb) {
   return xb / (xb - xa) * sb - xa / (xb - xa) * sa;
 }
 
+// 10^n for |n| <= 20 by exponentiation, computed once.
+struct PowersOfTen {
+  std::array<Wide, 41> value{};
+  PowersOfTen() {
+    for (int32_t n = -20; n <= 20; ++n)
+      value[static_cast<std::size_t>(n + 20)] = std::pow(Wide{10}, static_cast<Wide>(n));
+  }
+};
+
 // 10^n: by exponentiation for |n| <= 20, by repeated multiplication beyond.
 Wide power_of_ten(int32_t n) {
-  if (n >= -20 && n <= 20) return std::pow(Wide{10}, static_cast<Wide>(n));
+  static const PowersOfTen table;
+  if (n >= -20 && n <= 20) return table.value[static_cast<std::size_t>(n + 20)];
   Wide p = 1;
   const Wide factor = n > 0 ? Wide{10} : Wide{0.1L};
   for (int32_t i = 0; i < (n > 0 ? n : -n) && p != 0 && std::isfinite(p); ++i) p *= factor;
@@ -188,10 +198,13 @@ void KVTDS(int32_t ncalc, const StepCounts& steps, float s1, float s2, float s3,
   if ((code == 7 || code == 8) && agree_a == 0) code = 11;
 }
 
-void KVREX1(int32_t ncalc, const StepCounts& steps, double s1, double s2, double s3,
-            std::string_view method, int32_t rf, double& result, Status& st) {
+namespace {
+
+// KVREX1 with the machine's figure count already read.
+void extrapolate(int32_t ncalc, const StepCounts& steps, double s1, double s2, double s3,
+                 std::string_view method, int32_t machf, int32_t rf, double& result,
+                 Status& st) {
   constexpr std::string_view kMe = "KVREX1";
-  if (ncalc != 2 && ncalc != 3) return;
   const std::array<Wide, 3> x = abscissae(steps, method);
   const Wide w1 = s1, w2 = s2, w3 = s3;
   if (ncalc == 2) {
@@ -202,9 +215,6 @@ void KVREX1(int32_t ncalc, const StepCounts& steps, double s1, double s2, double
                      w2 * x[1] * x[1] / ((x[1] - x[0]) * (x[1] - x[2])) +
                      w3 * x[2] * x[2] / ((x[2] - x[0]) * (x[2] - x[1]));
   result = static_cast<double>(value);
-  int32_t machf = 6;
-  QXBNF1("machf", machf, st);
-  if (st.failed()) return PERET(kMe);
   int32_t code = -1, agree_a = 0, agree_b = 0;
   KVTDS(3, steps, static_cast<float>(s1), static_cast<float>(s2), static_cast<float>(s3), method,
         machf, rf, code, agree_a, ' ', agree_b, st);
@@ -230,6 +240,19 @@ void KVREX1(int32_t ncalc, const StepCounts& steps, double s1, double s2, double
     default:
       break;
   }
+}
+
+}  // namespace
+
+void KVREX1(int32_t ncalc, const StepCounts& steps, double s1, double s2, double s3,
+            std::string_view method, int32_t rf, double& result, Status& st) {
+  if (ncalc != 2 && ncalc != 3) return;
+  int32_t machf = 6;
+  if (ncalc == 3) {
+    QXBNF1("machf", machf, st);
+    if (st.failed()) return PERET("KVREX1");
+  }
+  extrapolate(ncalc, steps, s1, s2, s3, method, machf, rf, result, st);
 }
 
 namespace {
@@ -308,11 +331,14 @@ void KVUCMEXT(int32_t ncalc, const StepCounts& steps, std::string_view method, i
   const auto len = static_cast<std::size_t>(
       std::min<int64_t>(n, static_cast<int64_t>(std::min(out.size(), c5.size()))));
   if (ncalc >= 2) {
+    int32_t machf = 6;
+    QXBNF1("machf", machf, st);
+    if (st.failed()) return PERET(kMe);
     const std::size_t m = std::min({len, c6.size(), ncalc >= 3 ? c7.size() : len});
     for (std::size_t i = 0; i < m; ++i) {
       double r = 0.0;
-      KVREX1(ncalc, steps, c5[i], c6[i], ncalc >= 3 ? static_cast<double>(c7[i]) : 0.0, method,
-             rf, r, st);
+      extrapolate(ncalc, steps, c5[i], c6[i], ncalc >= 3 ? static_cast<double>(c7[i]) : 0.0,
+                  method, machf, rf, r, st);
       if (st.failed()) return PERET(kMe);
       out[i] = static_cast<float>(r);
     }
