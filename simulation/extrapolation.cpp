@@ -62,36 +62,16 @@ Wide power_of_ten(int32_t n) {
   return p;
 }
 
-int32_t figures(float x, float y, int32_t max_figures) {
-  Status st;
-  int32_t n = 0;
-  KVNFA(x, y, max_figures, n, st);
-  return n;
-}
-
-}  // namespace
-
-void KVNFA(float x, float y, int32_t max_figures, int32_t& figures, Status&) {
-  if (!(x != y) || std::isnan(x) || std::isnan(y)) {
-    figures = max_figures;
-    return;
-  }
+// The figures on which x and y agree (KVNFA without its status).
+int32_t count_figures(float x, float y, int32_t max_figures) {
+  if (!(x != y) || std::isnan(x) || std::isnan(y)) return max_figures;
   // A finite value never agrees with an infinite one (their difference and
   // reference would both be infinite and pass the closeness test).
-  if (std::isinf(x) || std::isinf(y)) {
-    figures = 0;
-    return;
-  }
+  if (std::isinf(x) || std::isinf(y)) return 0;
   const Wide ref = y != 0.0f ? std::fabs(static_cast<Wide>(y)) : std::fabs(static_cast<Wide>(x));
   const Wide d = std::fabs(static_cast<Wide>(y) - static_cast<Wide>(x));
-  if (d > ref) {
-    figures = 0;
-    return;
-  }
-  if (d <= Wide{0.5L} * ref * power_of_ten(-max_figures)) {
-    figures = max_figures;
-    return;
-  }
+  if (d > ref) return 0;
+  if (d <= Wide{0.5L} * ref * power_of_ten(-max_figures)) return max_figures;
   int32_t n = 0;
   Wide scaled = ref;
   if (scaled < 1) {
@@ -106,22 +86,25 @@ void KVNFA(float x, float y, int32_t max_figures, int32_t& figures, Status&) {
     }
   }
   const Wide s = d * power_of_ten(n);
-  figures = 0;
-  for (int32_t k = max_figures; k >= 0; --k) {
-    if (s < 5 * power_of_ten(-k)) {
-      figures = k;
-      return;
-    }
-  }
+  for (int32_t k = max_figures; k >= 0; --k)
+    if (s < 5 * power_of_ten(-k)) return k;
+  return 0;
 }
 
-void KVTDS(int32_t ncalc, const StepCounts& steps, float s1, float s2, float s3,
-           std::string_view method, int32_t machf, int32_t rf, int32_t& code, int32_t& agree_a,
-           char kind, int32_t& agree_b, Status& st) {
+}  // namespace
+
+void KVNFA(float x, float y, int32_t max_figures, int32_t& figures, Status&) {
+  figures = count_figures(x, y, max_figures);
+}
+
+namespace {
+
+// KVTDS on the abscissae x.
+void classify(const std::array<Wide, 3>& x, float s1, float s2, float s3, int32_t machf,
+              int32_t rf, int32_t& code, int32_t& agree_a, char kind, int32_t& agree_b,
+              Status& st) {
   constexpr std::string_view kMe = "KVTDS";
   code = -1;
-  if (ncalc != 3) return fail_internal("E-Not implemented", kMe, st);
-  const std::array<Wide, 3> x = abscissae(steps, method);
   const Wide w1 = s1, w2 = s2, w3 = s3;
   float e12 = static_cast<float>(two_point(x[0], x[1], w1, w2));
   float e23 = static_cast<float>(two_point(x[1], x[2], w2, w3));
@@ -130,8 +113,8 @@ void KVTDS(int32_t ncalc, const StepCounts& steps, float s1, float s2, float s3,
   std::string list;
   QXAPRB(1, before, list);
   const auto agreement = [&] {
-    return std::min({figures(e12, e23, machf), figures(e23, e13, machf),
-                     figures(e13, e12, machf)});
+    return std::min({count_figures(e12, e23, machf), count_figures(e23, e13, machf),
+                     count_figures(e13, e12, machf)});
   };
   agree_a = agreement();
   if (kind == 'p') {
@@ -177,8 +160,8 @@ void KVTDS(int32_t ncalc, const StepCounts& steps, float s1, float s2, float s3,
       code = 8;
     } else {
       const bool same_sign = (d1 >= 0 && d2 >= 0) || (d1 <= 0 && d2 <= 0);
-      const int32_t a23 = figures(s2, s3, machf);
-      const int32_t a12 = figures(s1, s2, machf);
+      const int32_t a23 = count_figures(s2, s3, machf);
+      const int32_t a12 = count_figures(s1, s2, machf);
       agree_a = a23;
       if (a23 >= machf - 1 && a12 >= machf - 1) {
         code = 9;
@@ -198,14 +181,22 @@ void KVTDS(int32_t ncalc, const StepCounts& steps, float s1, float s2, float s3,
   if ((code == 7 || code == 8) && agree_a == 0) code = 11;
 }
 
+}  // namespace
+
+void KVTDS(int32_t ncalc, const StepCounts& steps, float s1, float s2, float s3,
+           std::string_view method, int32_t machf, int32_t rf, int32_t& code, int32_t& agree_a,
+           char kind, int32_t& agree_b, Status& st) {
+  code = -1;
+  if (ncalc != 3) return fail_internal("E-Not implemented", "KVTDS", st);
+  classify(abscissae(steps, method), s1, s2, s3, machf, rf, code, agree_a, kind, agree_b, st);
+}
+
 namespace {
 
 // KVREX1 with the machine's figure count already read.
-void extrapolate(int32_t ncalc, const StepCounts& steps, double s1, double s2, double s3,
-                 std::string_view method, int32_t machf, int32_t rf, double& result,
-                 Status& st) {
+void extrapolate(int32_t ncalc, const std::array<Wide, 3>& x, double s1, double s2, double s3,
+                 int32_t machf, int32_t rf, double& result, Status& st) {
   constexpr std::string_view kMe = "KVREX1";
-  const std::array<Wide, 3> x = abscissae(steps, method);
   const Wide w1 = s1, w2 = s2, w3 = s3;
   if (ncalc == 2) {
     result = static_cast<double>(two_point(x[0], x[1], w1, w2));
@@ -216,9 +207,12 @@ void extrapolate(int32_t ncalc, const StepCounts& steps, double s1, double s2, d
                      w3 * x[2] * x[2] / ((x[2] - x[0]) * (x[2] - x[1]));
   result = static_cast<double>(value);
   int32_t code = -1, agree_a = 0, agree_b = 0;
-  KVTDS(3, steps, static_cast<float>(s1), static_cast<float>(s2), static_cast<float>(s3), method,
-        machf, rf, code, agree_a, ' ', agree_b, st);
-  if (st.failed()) return PERET(kMe);
+  classify(x, static_cast<float>(s1), static_cast<float>(s2), static_cast<float>(s3), machf, rf,
+           code, agree_a, ' ', agree_b, st);
+  if (st.failed()) {
+    PERET("KVTDS");
+    return PERET(kMe);
+  }
   if (debg(194) != 0) return;
   switch (code) {
     case 9:
@@ -252,7 +246,7 @@ void KVREX1(int32_t ncalc, const StepCounts& steps, double s1, double s2, double
     QXBNF1("machf", machf, st);
     if (st.failed()) return PERET("KVREX1");
   }
-  extrapolate(ncalc, steps, s1, s2, s3, method, machf, rf, result, st);
+  extrapolate(ncalc, abscissae(steps, method), s1, s2, s3, machf, rf, result, st);
 }
 
 namespace {
@@ -334,11 +328,21 @@ void KVUCMEXT(int32_t ncalc, const StepCounts& steps, std::string_view method, i
     int32_t machf = 6;
     QXBNF1("machf", machf, st);
     if (st.failed()) return PERET(kMe);
-    const std::size_t m = std::min({len, c6.size(), ncalc >= 3 ? c7.size() : len});
+    const std::array<Wide, 3> x = abscissae(steps, method);
+    std::size_t m = std::min({len, c6.size(), ncalc >= 3 ? c7.size() : len});
+    if (ncalc == 2) {
+      // The two-point formula with its coefficients formed once: the same
+      // divisions as per value, so the same results.
+      const Wide a = x[1] / (x[1] - x[0]);
+      const Wide b = x[0] / (x[1] - x[0]);
+      for (std::size_t i = 0; i < m; ++i)
+        out[i] = static_cast<float>(static_cast<double>(a * Wide{c6[i]} - b * Wide{c5[i]}));
+      m = 0;
+    }
     for (std::size_t i = 0; i < m; ++i) {
       double r = 0.0;
-      extrapolate(ncalc, steps, c5[i], c6[i], ncalc >= 3 ? static_cast<double>(c7[i]) : 0.0,
-                  method, machf, rf, r, st);
+      extrapolate(ncalc, x, c5[i], c6[i], ncalc >= 3 ? static_cast<double>(c7[i]) : 0.0, machf,
+                  rf, r, st);
       if (st.failed()) return PERET(kMe);
       out[i] = static_cast<float>(r);
     }
