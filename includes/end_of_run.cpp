@@ -3,6 +3,7 @@
 // summaries, closing the run's files, the shock/solution check report, the
 // servant's finished marker and the stop.
 #include <string>
+#include <vector>
 
 #include "cmdfile/run_options.h"
 #include "includes/run_loops.h"
@@ -12,6 +13,7 @@
 #include "runenv/run_records.h"
 #include "runenv/start_stop.h"
 #include "runenv/text_helpers.h"
+#include "simulation/accuracy_summaries.h"
 #include "simulation/run_driver.h"
 #include "simulation/servants.h"
 #include "simulation/warning_counters.h"
@@ -21,6 +23,7 @@
 #include "statements/logical_files.h"
 #include "tables/main_records.h"
 #include "tables/memory_estimates.h"
+#include "tables/model_tables.h"
 #include "tables/run_file_records.h"
 #include "tables/servant_records.h"
 #include "tables/simulation_records.h"
@@ -91,7 +94,20 @@ Next reports() {
   if (kvpf1(2) > 1 || kvrcw1(1) != 0) {
     const bool on_file = kvmemwf().MV.on;
     if (on_file) ZXINC5_KVARMV(true, st);
-    if (!st.failed()) KVWMVE(st);
+    if (!st.failed()) {
+      // The condensed and backsolved variables in order, with their sizes.
+      const ZXINC1& z1 = zxinc1();
+      std::vector<int32_t> variables;
+      std::vector<int32_t> counts;
+      for (int32_t v = 0; v < z1.NUMVC && static_cast<std::size_t>(v) < z1.VCSTAT.size(); ++v) {
+        const char s = z1.VCSTAT[static_cast<std::size_t>(v)];
+        if (s != 'c' && s != 'b' && s != 'B') continue;
+        variables.push_back(v + 1);
+        counts.push_back(z1.NCP[static_cast<std::size_t>(v)]);
+      }
+      const ZXINC5& z5 = zxinc5();
+      KVWMVE(variables, counts, z5.DIMMVUSE, z5.MVSINT, st);
+    }
     if (!st.failed() && on_file) ZXINC5_KVWDMV(st);
     if (st.failed()) return Next::failed_callee;
   }
@@ -165,7 +181,7 @@ Next main_program_end_of_run() {
   // E13 to E15 use a scratch status, so that ERRMES keeps what KVCMF left.
   if (m.doing_simulation && kvpf1(16) != 0) {
     Status scratch;
-    PLRENS(scratch);
+    PLRENS(plwens().word1, kvrcw1(1) != 0, loop_record().warnings_in_kept_subintervals, scratch);
   }
   if (const Next next = shock_check_report(); next != Next::go_on) return next;
   if (servant) {

@@ -13,6 +13,7 @@
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 #include "simulation/run_driver.h"
+#include "simulation/shock_check.h"
 #include "simulation/run_records.h"
 #include "solution/coefficient_files.h"
 #include "statements/logical_files.h"
@@ -239,7 +240,8 @@ Step calculation_end(Next& way) {
   const bool extra = loop_record().extra_calculation;
   const int32_t kmstsl = kvpf1(6);
   if (r.doing_simulation && !extra) {
-    KVCSHS("endmstsl", kvun1(11), kmstsl, r.subinterval_start, r.subinterval_length, st);
+    KVCSHS("endmstsl", kvun1(11), kmstsl, kvpf1(1), r.subinterval_start, r.subinterval_length,
+           st);
     if (failed(way)) return Step::failed;
   }
   if (r.doing_simulation && !mslave().servant && !extra) {

@@ -11,6 +11,7 @@
 #include "datafiles/header_records.h"
 #include "includes/model_routines.h"
 #include "includes/run_setup.h"
+#include "runenv/file_io.h"
 #include "runenv/answers.h"
 #include "runenv/clocks.h"
 #include "runenv/file_open.h"
@@ -26,6 +27,7 @@
 #include "simulation/run_driver.h"
 #include "simulation/run_records.h"
 #include "simulation/servants.h"
+#include "simulation/step_results.h"
 #include "solution/coefficient_files.h"
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
@@ -358,7 +360,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   w.swk_unit = kvun1(11);
   w.sbt_unit = kvun1(27);
   w.nsubtotals = z5.NSUBTO;
-  w.newton = NewtonMode{'u'};
+  w.newton = L.newton_mode;
   w.full_vectors = false;
   w.numcvc = z1.NUMCVC;
   w.cvcncp = z1.CVCNCP;
@@ -535,8 +537,14 @@ Step pass_preparations(Next& way) {
     return Step::pass_test;
   }
   if (L.pass >= 2 && r.head.flag(2)) {
-    KVNEWT(st);
+    // The Newton switches: the run's flag from the options, active when
+    // "method = newton" chose it (NEWTL word 4); neither the no-Newton
+    // switch nor a refusal exists in this program's options.
+    NewtonDecision newton;
+    KVNEWT(false, true, ctx().part<NEWTL>().word[3], L.pass, L.planned_passes, r.sim.method,
+           kmstsl, kvpf1(7), preliminary, r.sim.newton, newton, st);
     if (failed(way)) return Step::failed;
+    L.newton_mode = shock_mode_of(newton.answer);
   }
   if (cplog2(2) && L.pass >= 2) {
     QXTOG('t', 0, R"(\n Have completed %r of the approximate run so far)",
@@ -564,7 +572,14 @@ Step pass_preparations(Next& way) {
   QXSEFO(report);
   L.copy_solutions = !preliminary && ((kvpf1(7) == 1 && kmstsl == 2) || L.extra_calculation);
   if (L.copy_solutions && r.kvlg1_28) {
-    KVCEPS(st);
+    // The end-of-subinterval solutions (KVUN1 word 29) to the
+    // previous-solution work file (word 28), one solution length each.
+    ZXINC5& z5s = zxinc5();
+    std::vector<float> values(static_cast<std::size_t>(std::max(z5s.MBNCOL, 1)));
+    const int32_t ensun = kvun1(29);
+    const int32_t pnsun = kvun1(28);
+    KVCEPS(values, ensun, pnsun, io::connected(ensun), io::connected(pnsun), z5s.MBNCOL,
+           z5s.NSUBTO, cplog4(), false, kvpf1(1), st);
     if (failed(way)) return Step::failed;
   }
   if (L.extra_calculation) {

@@ -22,6 +22,7 @@
 
 #include "includes/main_program.h"
 #include "runenv/context.h"
+#include "simulation/pass_shocks.h"
 #include "simulation/run_driver.h"
 #include "simulation/servant_exchange.h"
 #include "simulation/servants.h"
@@ -67,6 +68,12 @@ struct LoopRecord {
   bool end_at_servant_stop = false;  // the end of the run starts at E10
   std::string master_jumps_to = std::string(10, ' ');
   int32_t warnings_at_subinterval = 0;  // NWENSStartThisSubint
+  // Warnings about equations not satisfied accurately raised in
+  // subintervals that were kept (NWENSAllOKSubint); only automatic accuracy
+  // redoes subintervals.
+  int32_t warnings_in_kept_subintervals = 0;
+  // The shock mode of the coming step pass, from the Newton decision.
+  NewtonMode newton_mode;
   // The current action: kind and number ("1 " and 0 for the statements).
   std::string action_kind = "??";
   int32_t action_number = -4;

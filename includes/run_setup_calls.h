@@ -114,7 +114,7 @@ struct SetupCalls {
 
   // Phase 12.
   Call<void(RunSetup&, const OptionWords&, QXCM&, Status&)> KVONDF;
-  Call<void(char, int32_t, int32_t, Status&)> QXWIACS;
+  Call<void(std::string_view, int32_t, int32_t, Status&)> QXWIACS;
   Call<void(bool, bool, bool, bool, bool, bool, char, char, Status&)> KVCAA;
   Call<void(std::string_view, std::string_view, Status&)> QXMANREF_MANREFTT;
   Call<void(std::string_view, std::string_view, Status&)> MSLAVE_MASTERSLAVEFILENAMES;

@@ -353,7 +353,7 @@ Next run_setup_simulation() {
   // Steps 52 and 53: accuracy summaries, a reused BCV file, automatic
   // accuracy.
   if (r.doing_simulation) {
-    call.QXWIACS('i', kvpf1(7), kvpf1(2), st);
+    call.QXWIACS("i", 0, 0, st);
     if (st.failed()) return Next::failed_callee;
   }
   if (kvpf1(17) != 0 && zxinc5().NUMIG > h.model_statements) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "runenv/error_reports.h"
-#include "runenv/placeholder.h"
 #include "tables/model_tables.h"
 #include "tables/object_sizes.h"
 #include "tables/run_sizes.h"
@@ -30,13 +29,5 @@ void KVUCWKST(Status& st) {
   }
   c.UCWKST[n] = b - 1;
 }
-
-void KVNEWT(Status& st) { not_yet_built("KVNEWT", st); }
-void KVCEPS(Status& st) { not_yet_built("KVCEPS", st); }
-void KVCSHS(std::string_view, int32_t, int32_t, double, double, Status& st) {
-  not_yet_built("KVCSHS", st);
-}
-void KVWMVE(Status& st) { not_yet_built("KVWMVE", st); }
-void PLRENS(Status& st) { not_yet_built("PLRENS", st); }
 
 }  // namespace morvick

@@ -1,9 +1,10 @@
-// The simulation driver's operations that the main program calls around
-// its passes.  KVUCWKST is built; the others belong to runs with a
-// simulation or complementarities, which are not built yet, and fail
-// loudly ("Not yet built").  The reset before the preliminary pass, the
-// closure and the shocks of each pass are simulation/closure_shocks.h and
-// simulation/pass_shocks.h.
+// The start of every updated coefficient in the updated-value memory, which
+// the main program computes after the preliminary pass.  The simulation's
+// other operations around the passes are in their own headers: the reset
+// before the preliminary pass, the closure and the shocks of each pass
+// (simulation/closure_shocks.h, simulation/pass_shocks.h), the step results
+// and shock check (simulation/step_results.h, simulation/shock_check.h),
+// the complementarity runs (simulation/complementarity_runs.h).
 #ifndef MORVICK_SIMULATION_RUN_DRIVER_H
 #define MORVICK_SIMULATION_RUN_DRIVER_H
 
@@ -18,16 +19,6 @@ namespace morvick {
 // The start of every updated coefficient in the updated-value memory
 // (UCWKST), when the run has a preliminary pass (KVTPRI word 3).
 void KVUCWKST(Status& st);
-
-// Not yet built: runs with a simulation.  (The complementarity runs are
-// simulation/complementarity_runs.h; the master's and servant's routines
-// simulation/servants.h and simulation/servant_exchange.h.)
-void KVNEWT(Status& st);
-void KVCEPS(Status& st);
-void KVCSHS(std::string_view code, int32_t unit, int32_t kmstsl, double start, double length,
-            Status& st);
-void KVWMVE(Status& st);
-void PLRENS(Status& st);
 
 }  // namespace morvick
 

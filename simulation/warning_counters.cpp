@@ -1,10 +1,17 @@
 // The counters of the range-check and assertion warnings.
 #include "simulation/warning_counters.h"
 
+#include <algorithm>
 #include <string>
 
+#include "datafiles/char_arrays.h"
+#include "datafiles/header_records.h"
+#include "datafiles/header_transfer.h"
+#include "runenv/error_reports.h"
+
 #include "runenv/messages.h"
-#include "runenv/placeholder.h"
+#include "simulation/header_echo.h"
+#include "tables/stores.h"
 #include "tables/set_expressions.h"
 #include "tables/simulation_records.h"
 
@@ -50,6 +57,71 @@ void KVERWA(Status& st) {
   }
 }
 
-void QXWIACS(char, int32_t, int32_t, Status& st) { not_yet_built("QXWIACS", st); }
+namespace {
+
+// Writes one summary as header `header` when it has lines: the string length
+// is that of its longest line without trailing blanks.
+void write_summary(int32_t unit, std::string_view header, const TextArray& lines, int32_t count,
+                   char type, std::string_view one, std::string_view overall,
+                   std::string_view type_error, Status& st) {
+  if (count <= 0) return;
+  std::string_view long_name;
+  if (type == '1') {
+    long_name = one;
+  } else if (type == 'o') {
+    long_name = overall;
+  } else {
+    return fail_internal(std::string(type_error) + type, "QXWIACS", st);
+  }
+  std::string padded_long_name(long_name);
+  padded_long_name.resize(70, ' ');
+  const auto n = static_cast<std::size_t>(
+      std::min<int64_t>(count, static_cast<int64_t>(lines.size())));
+  std::size_t longest = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t end = lines[i].find_last_not_of(' ');
+    if (end != std::string_view::npos) longest = std::max(longest, end + 1);
+  }
+  PUTCV(unit, header, lines, static_cast<int32_t>(lines.size()), 1, static_cast<int32_t>(n),
+        static_cast<int32_t>(longest), padded_long_name, st);
+  if (st.failed()) PERET("QXWIACS");
+}
+
+}  // namespace
+
+void QXWIACS(std::string_view action, int32_t out_unit, int32_t in_unit, Status& st) {
+  constexpr std::string_view kMe = "QXWIACS";
+  QXACCSUM& a = qxaccsum();
+  if (action == "i") {
+    a.NVarAccSumStrings = 0;
+    a.NDataAccSumStrings = 0;
+    a.VarAccSumState = ' ';
+    a.DataAccSumState = ' ';
+    return;
+  }
+  if (action != "w" && action != "rw")
+    return fail_internal("E-Unexpected ACTION:" + std::string(action), kMe, st);
+  HeaderEchoOff echo(st);
+  if (st.failed()) return PERET(kMe);
+  if (action == "w") {
+    write_summary(out_unit, "ACSV", a.VarAccSumStrings, a.NVarAccSumStrings, a.VarAccSumState,
+                  "Variable Accuracy Summary", "Overall Variable Accuracy Summary",
+                  "E-Unexpected VarAccSumType:", st);
+    if (st.failed()) return;
+    write_summary(out_unit, "ACSD", a.DataAccSumStrings, a.NDataAccSumStrings,
+                  a.DataAccSumState, "Updated Data Accuracy Summary",
+                  "Overall Updated Data Accuracy Summary", "E-Unexpected DataAccSumType:", st);
+    return;
+  }
+  for (const std::string_view header : {"ACSV", "ACSD"}) {
+    std::string work(4, ' ');
+    bool found = false;
+    PSFILS(in_unit, header, work, found, st);
+    if (st.failed()) return PERET(kMe);
+    if (!found) continue;
+    QXTRHD(header, in_unit, out_unit, st);
+    if (st.failed()) return PERET(kMe);
+  }
+}
 
 }  // namespace morvick

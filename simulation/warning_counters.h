@@ -4,6 +4,7 @@
 #define MORVICK_SIMULATION_WARNING_COUNTERS_H
 
 #include <cstdint>
+#include <string_view>
 
 #include "runenv/status.h"
 
@@ -20,8 +21,12 @@ void KVIRWA(Status& st);
 // silent when there were none.
 void KVERWA(Status& st);
 
-// The accuracy summaries: action "i" initialises them.
-void QXWIACS(char action, int32_t value1, int32_t value2, Status& st);
+// The accuracy-summary texts (QXACCSUM): action "i" empties them; "w"
+// writes them to the Header Array file on out_unit as headers "ACSV"
+// (variables) and "ACSD" (updated data); "rw" copies those headers, where
+// present, from the file on in_unit to the one on out_unit.  The echo of
+// header writes is off meanwhile.
+void QXWIACS(std::string_view action, int32_t out_unit, int32_t in_unit, Status& st);
 
 }  // namespace morvick
 

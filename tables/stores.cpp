@@ -72,6 +72,7 @@ void ZXINC7_ALLUCMEXTRAP(int64_t n, Status& st) {
     make_array(t.UCMEMUD7, n);
     make_array(t.UCMEMExtrap, n);
     t.DUCMEMExtrap = n;
+    t.present = {true, true, true, true};
   });
 }
 

@@ -11,6 +11,7 @@
 #ifndef MORVICK_TABLES_STORES_H
 #define MORVICK_TABLES_STORES_H
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +83,10 @@ struct UpdatedValues {
 struct UpdatedValuesByCalculation {
   bool allocated = false;
   int64_t DUCMEMExtrap = 0;  // one length for the four
+  // Which of UCMEMUD5, UCMEMUD6, UCMEMUD7 and UCMEMExtrap are allocated:
+  // the group's allocator makes all four, the extrapolation also one at a
+  // time and frees the three copies.
+  std::array<bool, 4> present{};
   StoreArray<float> UCMEMUD5;
   StoreArray<float> UCMEMUD6;
   StoreArray<float> UCMEMUD7;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tables/model_tables.h"
+#include "tests/simulation/com_reg_model.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
@@ -22,11 +23,8 @@ class ComponentText : public MorvickTest {
  protected:
   void SetUp() override {
     MorvickTest::SetUp();
+    com_reg_variables();
     Status st;
-    ZXINC5_ALLST('p', 2, st);
-    ZXINC3_ALLEL('p', 7, st);
-    ZXINC1_ALLVC(3, st);
-    ZXINC1_ALLVCS(3, st);
     ZXINC1_ALLCS(1, st);
     ZXINC1_ALLCSS(1, st);
     ZXINC1_ALLCVC(2, st);
@@ -34,21 +32,7 @@ class ComponentText : public MorvickTest {
     ZXINC1_ALLBVC(1, st);
     ZXINC1_ALLBVS(2, st);
     ASSERT_TRUE(st.blank()) << st;
-    ZXINC5& z5 = zxinc5();
-    z5.SSZ = {4, 3};
-    z5.STNM.assign(0, "COM");
-    z5.STNM.assign(1, "REG");
-    z5.ELAD = {1, 5};
-    z5.STELST = {'k', 'k'};
-    const char* elements[] = {"food", "agri", "manu", "serv", "r1", "r2", "r3"};
-    for (std::size_t i = 0; i < 7; ++i) zxinc3().STEL.assign(i, elements[i]);
     ZXINC1& z = zxinc1();
-    z.VCNAM.assign(0, "xp");
-    z.VCNAM.assign(1, "xp2");
-    z.VCNAM.assign(2, "y");
-    std::copy_n(std::vector<int32_t>{1, 0, 2}.begin(), 3, z.VCNIND.begin());
-    std::copy_n(std::vector<int32_t>{1, 2, 2}.begin(), 3, z.VCSTNP.begin());
-    z.VCSTN = {1, 1, 2};
     z.CSNAM.assign(0, "V");
     z.CSNIND[0] = 1;
     z.CSSTNP[0] = 1;

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "simulation/closure_shocks.h"
+#include "simulation/extrapolation.h"
 #include "simulation/run_records.h"
 #include "simulation/warning_counters.h"
 #include "tables/model_tables.h"
 #include "tables/run_sizes.h"
 #include "tables/set_expressions.h"
+#include "tables/stores.h"
 #include "tables/simulation_records.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
@@ -102,6 +104,95 @@ TEST_F(RunDriverTest, UpdatedCoefficientsFollowEachOtherFromOne) {
   EXPECT_EQ(z.UCWKST[1], 3);  // after c1's 2 components
   EXPECT_EQ(z.UCWKST[2], 0);
   EXPECT_EQ(z.UCWKST[3], 8);  // 2 + 6 components in all
+}
+
+// c1 (2 values) and c2 (6) updated at UCWKST 1 and 3, c3 not; UCMEM holds
+// scale * (1..8) in the interpreting solver's memory.
+class UpdatedCopiesTest : public RunDriverTest {
+ protected:
+  void SetUp() override {
+    RunDriverTest::SetUp();
+    three_coefficients();
+    ZXINC1& z = zxinc1();
+    for (std::size_t c = 0; c < 3; ++c) {
+      z.CSTP[c] = 'r';
+      z.CSPOSTSIM[c] = 'n';
+      z.CSIUFM[c] = c < 2 ? 'y' : 'n';
+    }
+    kvtpri().counted = true;
+    Status st;
+    KVUCWKST(st);
+    ZXINC7_ALLUCM('p', 8, st);
+    ASSERT_FALSE(st.failed()) << st;
+    kvbas1().interpreting_solver = true;
+  }
+  void fill(float scale) {
+    StoreArray<float>& u = zxinc7().UCMEM;
+    for (std::size_t i = 0; i < 8; ++i) u[i] = scale * static_cast<float>(i + 1);
+  }
+  static std::vector<float> values(const StoreArray<float>& a) { return {a.begin(), a.end()}; }
+};
+
+TEST_F(UpdatedCopiesTest, CopiesPerCalculationAndTheirExtrapolation) {
+  Status st;
+  // One calculation: the extrapolation is the copy itself.
+  fill(1.0f);
+  KVUCM567(1, st);
+  KVUCM567(4, st);  // no such calculation: nothing
+  ASSERT_FALSE(st.failed()) << st;
+  EXPECT_EQ(values(zxinc7().UCMEMUD5), values(zxinc7().UCMEM));
+  EXPECT_FALSE(zxinc7().present[1]);
+  KVUCMEXT(1, {2, 4, 6}, "euler", 0, st);
+  ASSERT_FALSE(st.failed()) << st;
+  EXPECT_EQ(values(zxinc7().UCMEMExtrap), values(zxinc7().UCMEM));
+  EXPECT_TRUE(zxinc7().UCMEMUD5.empty()) << "the copy is freed";
+  EXPECT_FALSE(zxinc7().present[0]);
+
+  // Two: Euler 2 and 4 steps, 2 * S2 - S1 = 3 v for S1 = v, S2 = 2 v.
+  fill(1.0f);
+  KVUCM567(1, st);
+  fill(2.0f);
+  KVUCM567(2, st);
+  KVUCMEXT(2, {2, 4, 0}, "euler", 0, st);
+  ASSERT_FALSE(st.failed()) << st;
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(zxinc7().UCMEMExtrap[i], 3.0f * static_cast<float>(i + 1)) << i;
+
+  // Three on S = 2 - 2h + h^2 (h = 1/steps): exactly 2 v at h = 0.
+  const float third = static_cast<float>(2.0 - 2.0 / 6 + 1.0 / 36);
+  for (const auto& [k, factor] : {std::pair{1, 1.25f}, {2, 1.5625f}, {3, third}}) {
+    fill(factor);
+    KVUCM567(k, st);
+  }
+  KVUCMEXT(3, {2, 4, 6}, "euler", 0, st);
+  ASSERT_FALSE(st.failed()) << st;
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_NEAR(zxinc7().UCMEMExtrap[i], 2.0f * static_cast<float>(i + 1), 2e-5f * (i + 1)) << i;
+  EXPECT_TRUE(zxinc7().UCMEMUD7.empty());
+}
+
+TEST_F(UpdatedCopiesTest, MissingCopiesAreInternalErrors) {
+  struct Case {
+    int32_t ncalc;
+    std::vector<int32_t> saved;
+    std::string status;
+  };
+  const std::vector<Case> cases{
+      {1, {}, "E-Expect UcmemUD5 to be allocated"},
+      {2, {1}, "E-Expect UcmemUD6 to be allocated"},
+      {3, {1, 2}, "E-Expect UcmemUD7 to be allocated"},
+  };
+  for (const Case& c : cases) {
+    fill(1.0f);
+    Status st;
+    for (int32_t k : c.saved) KVUCM567(k, st);
+    KVUCMEXT(c.ncalc, {2, 4, 6}, "euler", 0, st);
+    EXPECT_EQ(std::string(st.significant()), c.status);
+    EXPECT_NE(terminal_text().find("KVUCMExt"), std::string::npos);
+    // Clear the copies for the next case.
+    Status clear;
+    KVUCMEXT(1, {2, 4, 6}, "euler", 0, clear);
+  }
 }
 
 TEST_F(RunDriverTest, TheWarningSummaryNamesTheKindsThatHadWarnings) {

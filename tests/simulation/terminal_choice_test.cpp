@@ -252,15 +252,7 @@ TEST_F(TerminalChoiceTest, ChoicesThatCannotEnd) {
 }
 
 TEST_F(TerminalChoiceTest, AnswersFromAStoredInputFile) {
-  const std::filesystem::path sti = temp_dir() / "run.sti";
-  std::ofstream(sti) << "f\n2\nx ! the first\nv\n";
-  int32_t unit = 0;
-  Status st;
-  std::string desc = "STIFIL";
-  QXUNI2("new", unit, desc, st);
-  io::OpenRequest how;
-  ASSERT_EQ(io::open(unit, sti.string(), how), 0);
-  QXSSTI('u', unit, st);
+  stored_input("f\n2\nx ! the first\nv\n");
   Outcome o = run("am1fsLw", {});
   EXPECT_TRUE(o.st.blank()) << o.st << terminal_text();
   EXPECT_EQ(o.total, 8);

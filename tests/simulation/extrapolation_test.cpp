@@ -1,0 +1,195 @@
+// Extrapolation of multi-step results: figures of agreement (KVNFA), the
+// classification of three results (KVTDS) and the extrapolation itself
+// (KVREX1).  Expected values come from the rules worked by hand (in the
+// comments) or from exact fractions, never from the code under test.
+#include "simulation/extrapolation.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runenv/run_records.h"
+#include "tests/support/morvick_test.h"
+
+namespace morvick {
+namespace {
+
+constexpr StepCounts kEuler246{2, 4, 6};
+
+class Extrapolation : public test::MorvickTest {};
+
+TEST_F(Extrapolation, FiguresOfAgreement) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float x, y;
+    int32_t max, want;
+  };
+  const std::vector<Case> cases{
+      {1.234f, 1.235f, 6, 3},  // difference 0.001 below 0.005
+      {100.0f, 104.0f, 6, 2},  // 4 on 104: 0.04 below 0.05
+      {7.5f, 7.5f, 6, 6},
+      {3.0f, 1.0f, 6, 0},      // the difference exceeds |y|
+      {1.0f, 3.0f, 6, 0},      // 2 on 3: only k = 0 remains, and 2 < 5 gives 0
+      {0.0f, 1e-7f, 6, 0},     // scaled difference 1
+      {1.0f, 1.0000001f, 6, 6},  // within half a unit of the 7th figure
+      {2.0f, 2.5f, 6, 0},      // S = 0.5 is not below 0.5 (k = 1); k = 0
+      {1.0f, inf, 6, 0},
+      {inf, -1.0f, 6, 0},
+      {inf, inf, 6, 6},
+      {nan, 1.0f, 6, 6},
+      {1.0f, 1.2f, 3, 1},
+  };
+  for (const Case& c : cases) {
+    int32_t n = -9;
+    Status st;
+    KVNFA(c.x, c.y, c.max, n, st);
+    EXPECT_EQ(n, c.want) << c.x << " " << c.y;
+    EXPECT_TRUE(st.blank());
+  }
+}
+
+struct Classified {
+  int32_t code = 0, a = 0, b = 0;
+};
+
+Classified classify(float s1, float s2, float s3, int32_t rf = 0, char kind = ' ',
+                    int32_t machf = 6, const StepCounts& steps = kEuler246,
+                    const std::string& method = "euler") {
+  Classified c;
+  Status st;
+  KVTDS(3, steps, s1, s2, s3, method, machf, rf, c.code, c.a, kind, c.b, st);
+  EXPECT_TRUE(st.blank()) << st;
+  return c;
+}
+
+// Euler with 2, 4 and 6 steps: E12 = 2 S2 - S1, E23 = 3 S3 - 2 S2,
+// E13 = 1.5 S3 - 0.5 S1; W = 2 (6 - 4) / (6 (4 - 2)) = 1/3, so codes 7 and 8
+// take d2/d1 in [2/9, 4/9] and [0.4/3, 1.6/3].
+TEST_F(Extrapolation, EveryClassificationCode) {
+  struct Case {
+    const char* why;
+    float s1, s2, s3;
+    int32_t rf;
+    int32_t code, a, b;
+  };
+  const std::vector<Case> cases{
+      {"equal results", 1.0f, 1.0f, 1.0f, 0, 3, 6, 6},
+      // S = 2 - 2/n + 1/n^2: E 1.875, 1.9583, 1.9167 agree to 1 figure.
+      {"enough for RF 1", 1.25f, 1.5625f, 1.6944444f, 1, 4, 1, 1},
+      {"all within 1e-8", 1.0e-9f, -2.0e-9f, 3.0e-9f, 0, 5, -1, 6},
+      {"all within 1e-5", 1.0e-6f, -2.0e-6f, 3.0e-6f, 0, 6, -1, 6},
+      // d2/d1 = 0.1319/0.3125 = 0.42, in [2/9, 4/9].
+      {"ratio near W", 1.25f, 1.5625f, 1.6944444f, 0, 7, 1, 1},
+      // d2/d1 = 0.5: in [0.133, 0.533], not [0.222, 0.444]; E 1.6, 1.75, 1.675.
+      {"ratio fairly near W", 1.0f, 1.3f, 1.45f, 0, 8, 1, 1},
+      // A23 (1.00001, 1.00004) and A12 (1, 1.00001) agree to 5 figures;
+      // E12 1.00002 against E23 1.0001: 4.
+      {"last two agree", 1.0f, 1.00001f, 1.00004f, 0, 9, 5, 4},
+      // Within 1e-4, A23 0 (6e-5 on 9e-5); d2/d1 = 6.
+      {"small results", 2.0e-5f, 3.0e-5f, 9.0e-5f, 0, 10, 0, 5},
+      {"shrinking differences", 1.0f, 2.0f, 2.8f, 0, 11, 0, 0},
+      {"growing, under twice", 1.0f, 2.0f, 3.5f, 0, 12, 0, 0},
+      {"growing, over twice", 1.0f, 2.0f, 5.0f, 0, 13, 0, 0},
+      // A23 (1.00003, 1.00001) 5, A12 5; E12 1.00004 against E23 0.99997: 3.
+      {"last two agree, sign change", 1.00002f, 1.00003f, 1.00001f, 0, 14, 5, 3},
+      {"small results, sign change", 5.0e-5f, 9.0e-5f, 2.0e-5f, 0, 15, 0, 5},
+      // The worked example: E 1.4, 0.9, 1.15; A23 = A12 = 1.
+      {"shrinking, sign change", 1.0f, 1.2f, 1.1f, 0, 16, 1, 0},
+      {"growing under twice, sign change", 1.0f, 2.0f, 0.5f, 0, 17, 0, 0},
+      {"growing over twice, sign change", 1.0f, 2.0f, -1.0f, 0, 18, 0, 0},
+      // Code 7 with d2/d1 = 0.43 about E12 = 0: E23 0.29 agrees to 0
+      // figures, so 11.
+      {"7 without agreement", -2.0f, -1.0f, -0.57f, 0, 11, 0, 0},
+      // Code 8 with d2/d1 = 0.5 about E12 = 0.
+      {"8 without agreement", -2.0f, -1.0f, -0.5f, 0, 11, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Classified got = classify(c.s1, c.s2, c.s3, c.rf);
+    EXPECT_EQ(got.code, c.code) << c.why;
+    EXPECT_EQ(got.a, c.a) << c.why;
+    if (c.code != 16 && c.code != 9 && c.code != 14) {
+      EXPECT_EQ(got.b, c.b) << c.why;
+    }
+  }
+  // agree_b is the pairwise agreement; for the worked example 0, and after
+  // the percentage transform (E/2 + 50: 50.7, 50.45, 50.575) 2 figures.
+  EXPECT_EQ(classify(1.0f, 1.2f, 1.1f).b, 0);
+  const Classified p = classify(1.0f, 1.2f, 1.1f, 0, 'p');
+  EXPECT_EQ(p.code, 16);
+  EXPECT_EQ(p.b, 2);
+}
+
+TEST_F(Extrapolation, ClassificationRefusals) {
+  int32_t code = 0, a = 0, b = 0;
+  Status st;
+  KVTDS(2, kEuler246, 1, 2, 3, "euler", 6, 0, code, a, ' ', b, st);
+  EXPECT_EQ(std::string(st.significant()), "E-Not implemented");
+  EXPECT_EQ(code, -1);
+
+  // A figure count asked for -5000 figures overflows while counting: the
+  // flags read before it were clear, so the problem is reported.
+  Status flagged;
+  KVTDS(3, kEuler246, 1.0f, 1.2f, 1.1f, "euler", -5000, 0, code, a, ' ', b, flagged);
+  EXPECT_EQ(std::string(flagged.significant()), "E-Arithmetic problems in KVNFA");
+  EXPECT_NE(terminal_text().find(
+                "%% Has been arithmetic problems in KVNFA. PRBDSC=\" arithmetic overflow\""),
+            std::string::npos)
+      << terminal_text();
+}
+
+TEST_F(Extrapolation, RichardsonExtrapolation) {
+  double r = -1;
+  Status st;
+  // Euler 2 and 4 steps: 2 * 1.5 - 1 = 2.
+  KVREX1(2, {2, 4, 0}, 1.0, 1.5, 0.0, "euler", 0, r, st);
+  EXPECT_EQ(r, 2.0);
+  // Gragg: x = 4 and 16: (16 * 1.5 - 4) / 12 = 5/3.
+  KVREX1(2, {2, 4, 0}, 1.0, 1.5, 0.0, "gragg ", 0, r, st);
+  EXPECT_EQ(static_cast<float>(r), static_cast<float>(5.0 / 3.0));
+  EXPECT_NEAR(r, 1.6666667, 5e-8);
+  // Other counts leave the result alone.
+  r = 42;
+  KVREX1(4, kEuler246, 1, 2, 3, "euler", 0, r, st);
+  EXPECT_EQ(r, 42);
+
+  // Three results: S = 2 - 2h + h^2 in h = 1/n (code 7 keeps the
+  // extrapolated value), exactly 2 at h = 0.
+  KVREX1(3, kEuler246, 1.25, 1.5625, 2.0 - 2.0 / 6 + 1.0 / 36, "euler", 0, r, st);
+  EXPECT_NEAR(r, 2.0, 1e-12);
+
+  // The worked example: raw value 1*4/8 + 1.2*16/(-4) + 1.1*36/8 = 0.65;
+  // code 16 takes S3 unless debug option 196 (or 194) is set.
+  const double s1 = 1.0, s2 = 1.2, s3 = 1.1;
+  const double raw = s1 * 0.5 - s2 * 4.0 + s3 * 4.5;
+  KVREX1(3, kEuler246, s1, s2, s3, "euler", 0, r, st);
+  EXPECT_EQ(r, 1.1);
+  debg(196) = 1;
+  KVREX1(3, kEuler246, s1, s2, s3, "euler", 0, r, st);
+  EXPECT_NEAR(r, 0.65, 1e-12);
+  EXPECT_NEAR(r, raw, 1e-12);
+  debg(196) = 0;
+
+  // Code 15 (small results) takes the average 16e-5/3; debug option 194
+  // keeps the extrapolation.
+  const double a1 = 5.0e-5f, a2 = 9.0e-5f, a3 = 2.0e-5f;
+  KVREX1(3, kEuler246, a1, a2, a3, "euler", 0, r, st);
+  EXPECT_NEAR(r, (a1 + a2 + a3) / 3.0, 1e-15);
+  debg(194) = 1;
+  KVREX1(3, kEuler246, a1, a2, a3, "euler", 0, r, st);
+  EXPECT_NEAR(r, a1 * 0.5 - a2 * 4.0 + a3 * 4.5, 1e-15);
+  debg(194) = 0;
+
+  // Code 13 takes S3 unless debug option 195.
+  KVREX1(3, kEuler246, 1.0, 2.0, 5.0, "euler", 0, r, st);
+  EXPECT_EQ(r, 5.0);
+  debg(195) = 1;
+  KVREX1(3, kEuler246, 1.0, 2.0, 5.0, "euler", 0, r, st);
+  EXPECT_NEAR(r, 0.5 - 8.0 + 22.5, 1e-12);
+  debg(195) = 0;
+  EXPECT_TRUE(st.blank()) << st;
+}
+
+}  // namespace
+}  // namespace morvick
