@@ -692,7 +692,7 @@ TEST_F(SetTest, ExpressionLimits) {
 
 TEST_F(SetTest, IntertemporalSets) {
   struct Case {
-    std::string spec;
+    std::string definition;
     char szst;
     int32_t size;
     int32_t iscn, iecn, isin, iein;
@@ -713,25 +713,25 @@ TEST_F(SetTest, IntertemporalSets) {
     for (const Case& c : cases) {
       restart();
       preliminary_ = preliminary;
-      const Status st = run({t + c.spec + " ;"});
-      ASSERT_TRUE(st.blank()) << c.spec << ": " << st << terminal_text();
+      const Status st = run({t + c.definition + " ;"});
+      ASSERT_TRUE(st.blank()) << c.definition << ": " << st << terminal_text();
       const ZXINC5& z = zxinc5();
-      ASSERT_EQ(z.NUMST, 4) << c.spec;
+      ASSERT_EQ(z.NUMST, 4) << c.definition;
       EXPECT_EQ(z.STTP[3], 'i');
-      EXPECT_EQ(z.STELST[3], c.elst) << c.spec;
-      EXPECT_EQ(z.SZUB[3], c.size) << c.spec;
-      EXPECT_EQ(z.STISCN[3], c.iscn) << c.spec;
-      EXPECT_EQ(z.STIECN[3], c.iecn) << c.spec;
-      EXPECT_EQ(z.STISIN[3], c.isin) << c.spec;
-      EXPECT_EQ(z.STIEIN[3], c.iein) << c.spec;
+      EXPECT_EQ(z.STELST[3], c.elst) << c.definition;
+      EXPECT_EQ(z.SZUB[3], c.size) << c.definition;
+      EXPECT_EQ(z.STISCN[3], c.iscn) << c.definition;
+      EXPECT_EQ(z.STIECN[3], c.iecn) << c.definition;
+      EXPECT_EQ(z.STISIN[3], c.isin) << c.definition;
+      EXPECT_EQ(z.STIEIN[3], c.iein) << c.definition;
       // Without a preliminary pass the positions of an intertemporal set
       // are reserved now.
       const bool reserved = c.elst == 'f' || !preliminary;
-      EXPECT_EQ(z.ELAD[3], reserved ? 10 : 0) << c.spec;
-      EXPECT_EQ(kvtpei().NEL, 9 + (reserved ? c.size : 0)) << c.spec;
+      EXPECT_EQ(z.ELAD[3], reserved ? 10 : 0) << c.definition;
+      EXPECT_EQ(kvtpei().NEL, 9 + (reserved ? c.size : 0)) << c.definition;
       // The start and end coefficients are the statement's coefficients.
       const int32_t own = model_statements + 1;
-      EXPECT_EQ(z.NCSRIG[at(own)], (c.iscn > 0 ? 1 : 0) + (c.iecn > 0 ? 1 : 0)) << c.spec;
+      EXPECT_EQ(z.NCSRIG[at(own)], (c.iscn > 0 ? 1 : 0) + (c.iecn > 0 ? 1 : 0)) << c.definition;
       const std::vector<std::string> records = exs_records();
       ASSERT_EQ(records.size(), 3u);
       Record r;
@@ -744,14 +744,14 @@ TEST_F(SetTest, IntertemporalSets) {
       r.iscn = c.iscn;
       r.iecn = c.iecn;
       r.stem = c.elst == 'i' ? "p" : "";
-      EXPECT_EQ(records[1], r.bytes()) << c.spec;
+      EXPECT_EQ(records[1], r.bytes()) << c.definition;
     }
   }
 }
 
 TEST_F(SetTest, RefusedIntertemporalSets) {
   struct Case {
-    std::string spec;
+    std::string definition;
     std::vector<std::string> shown;
     bool preliminary = false;
   };
@@ -789,13 +789,13 @@ TEST_F(SetTest, RefusedIntertemporalSets) {
   };
   for (const Case& c : cases) {
     restart();
-    const Status st = run({t + c.spec + " ;"});
-    EXPECT_TRUE(stopped(st)) << c.spec << ": " << st << terminal_text();
-    EXPECT_FALSE(internal_error()) << c.spec;
+    const Status st = run({t + c.definition + " ;"});
+    EXPECT_TRUE(stopped(st)) << c.definition << ": " << st << terminal_text();
+    EXPECT_FALSE(internal_error()) << c.definition;
     for (const std::string& s : c.shown)
-      EXPECT_TRUE(shown(s)) << c.spec << " / " << s << "\n" << terminal_text();
-    EXPECT_EQ(zxinc5().NUMST, 3) << c.spec;
-    EXPECT_EQ(kvtpei().NEL, 9) << c.spec;
+      EXPECT_TRUE(shown(s)) << c.definition << " / " << s << "\n" << terminal_text();
+    EXPECT_EQ(zxinc5().NUMST, 3) << c.definition;
+    EXPECT_EQ(kvtpei().NEL, 9) << c.definition;
   }
   // With a preliminary pass nothing is reserved now: the large set passes.
   restart();
