@@ -76,9 +76,13 @@ uint64_t next_raw(uint64_t& state) {
 
 }  // namespace
 
-void QXAPRB(int32_t clear, bool& problem, std::string& list) {
+int arithmetic_problem_flags(bool clear) {
   const int flags = read_fp_flags();
-  if (clear == 1) clear_fp_flags();
+  if (clear) clear_fp_flags();
+  return flags;
+}
+
+std::string arithmetic_problem_list(int flags) {
   std::string names = " ";
   const auto add = [&](int flag, const char* name) {
     if ((flags & flag) == 0) return;
@@ -88,8 +92,13 @@ void QXAPRB(int32_t clear, bool& problem, std::string& list) {
   add(FE_OVERFLOW, "arithmetic overflow");
   add(FE_DIVBYZERO, "division by zero");
   add(FE_INVALID, "invalid operation");
+  return fixed(names, kListLength);
+}
+
+void QXAPRB(int32_t clear, bool& problem, std::string& list) {
+  const int flags = arithmetic_problem_flags(clear == 1);
   problem = (flags & kCountedFlags) != 0;
-  list = fixed(names, kListLength);
+  list = arithmetic_problem_list(flags);
 }
 
 void QXAPW3(int32_t in_formula, int32_t record1, int32_t selector, int32_t record2,

@@ -96,6 +96,13 @@ void QXAPW3(int32_t in_formula, int32_t record1, int32_t selector, int32_t recor
 // e.g. " arithmetic overflow, invalid operation".
 void QXAPRB(int32_t clear, bool& problem, std::string& list);
 
+// The overflow, division-by-zero and invalid-operation flags now raised (a
+// set of FE_* bits, 0 when none), clearing all flags when clear is set; for
+// callers that check per value and need QXAPRB's list only on a problem.
+int arithmetic_problem_flags(bool clear);
+// QXAPRB's list for a set of flags read by arithmetic_problem_flags.
+std::string arithmetic_problem_list(int flags);
+
 // a op b on 32-bit integers ('+', '-', '*', '^'); on overflow the
 // integer-overflow flag is set and the result is 1; once the flag is set
 // the result is 1 without computing.

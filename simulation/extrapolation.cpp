@@ -43,7 +43,37 @@ Wide two_point(Wide xa, Wide xb, Wide sa, Wide sb) {
   return xb / (xb - xa) * sb - xa / (xb - xa) * sa;
 }
 
-// 10^n for |n| <= 20 by exponentiation, computed once.
+// The abscissae with the weights of the three two-point extrapolations
+// formed once.  two_point groups as (xb / (xb - xa)) * sb - (xa / (xb - xa)) * sa,
+// so the weights give its results exactly.  They are used only for distinct
+// abscissae, where their divisions raise no flag: with equal ones the
+// divisions are made per value, where they always were, as their flags
+// decide which problems a classification reports.
+struct Nodes {
+  std::array<Wide, 3> x{};
+  bool weighted = false;
+  std::array<Wide, 3> high{};  // 12, 23, 13
+  std::array<Wide, 3> low{};
+  static constexpr std::array<std::array<std::size_t, 2>, 3> kPairs{{{0, 1}, {1, 2}, {0, 2}}};
+
+  explicit Nodes(const std::array<Wide, 3>& abscissae) : x(abscissae) {
+    weighted = x[0] != x[1] && x[1] != x[2] && x[0] != x[2];
+    if (!weighted) return;
+    for (std::size_t p = 0; p < 3; ++p) {
+      const Wide xa = x[kPairs[p][0]], xb = x[kPairs[p][1]];
+      high[p] = xb / (xb - xa);
+      low[p] = xa / (xb - xa);
+    }
+  }
+
+  // two_point for pair p (0: 1-2, 1: 2-3, 2: 1-3).
+  Wide extrapolate(std::size_t p, Wide sa, Wide sb) const {
+    if (weighted) return high[p] * sb - low[p] * sa;
+    return two_point(x[kPairs[p][0]], x[kPairs[p][1]], sa, sb);
+  }
+};
+
+// 10^n for |n| <= 20 by exponentiation, computed once at start-up.
 struct PowersOfTen {
   std::array<Wide, 41> value{};
   PowersOfTen() {
@@ -51,44 +81,69 @@ struct PowersOfTen {
       value[static_cast<std::size_t>(n + 20)] = std::pow(Wide{10}, static_cast<Wide>(n));
   }
 };
+const PowersOfTen kPowersOfTen;
+
+constexpr int32_t kTabled = 20;
 
 // 10^n: by exponentiation for |n| <= 20, by repeated multiplication beyond.
 Wide power_of_ten(int32_t n) {
-  static const PowersOfTen table;
-  if (n >= -20 && n <= 20) return table.value[static_cast<std::size_t>(n + 20)];
+  if (n >= -kTabled && n <= kTabled) return kPowersOfTen.value[static_cast<std::size_t>(n + 20)];
   Wide p = 1;
   const Wide factor = n > 0 ? Wide{10} : Wide{0.1L};
   for (int32_t i = 0; i < (n > 0 ? n : -n) && p != 0 && std::isfinite(p); ++i) p *= factor;
   return p;
 }
 
-// The figures on which x and y agree (KVNFA without its status).
-int32_t count_figures(float x, float y, int32_t max_figures) {
-  if (!(x != y) || std::isnan(x) || std::isnan(y)) return max_figures;
-  // A finite value never agrees with an infinite one (their difference and
-  // reference would both be infinite and pass the closeness test).
-  if (std::isinf(x) || std::isinf(y)) return 0;
-  const Wide ref = y != 0.0f ? std::fabs(static_cast<Wide>(y)) : std::fabs(static_cast<Wide>(x));
-  const Wide d = std::fabs(static_cast<Wide>(y) - static_cast<Wide>(x));
-  if (d > ref) return 0;
-  if (d <= Wide{0.5L} * ref * power_of_ten(-max_figures)) return max_figures;
-  int32_t n = 0;
-  Wide scaled = ref;
-  if (scaled < 1) {
-    while (scaled < 1) {
-      scaled *= 10;
-      ++n;
-    }
-  } else {
-    while (scaled >= 10) {
-      scaled *= Wide{0.1L};
-      --n;
-    }
+// The figures on which two values agree (KVNFA without its status), with
+// the bounds for one maximum formed once: a classification counts figures
+// several times per value.  Bounds beyond the table are formed where they
+// are needed, so their arithmetic problems arise where they always did.
+class FigureCounter {
+ public:
+  explicit FigureCounter(int32_t max_figures) : max_(max_figures) {
+    if (tabled(max_)) tolerance_ = power_of_ten(-max_);
+    for (int32_t k = 0; k <= std::min(max_, kTabled); ++k)
+      limit_[static_cast<std::size_t>(k)] = 5 * power_of_ten(-k);
   }
-  const Wide s = d * power_of_ten(n);
-  for (int32_t k = max_figures; k >= 0; --k)
-    if (s < 5 * power_of_ten(-k)) return k;
-  return 0;
+
+  int32_t operator()(float x, float y) const {
+    if (!(x != y) || std::isnan(x) || std::isnan(y)) return max_;
+    // A finite value never agrees with an infinite one (their difference
+    // and reference would both be infinite and pass the closeness test).
+    if (std::isinf(x) || std::isinf(y)) return 0;
+    const Wide ref = y != 0.0f ? std::fabs(static_cast<Wide>(y)) : std::fabs(static_cast<Wide>(x));
+    const Wide d = std::fabs(static_cast<Wide>(y) - static_cast<Wide>(x));
+    if (d > ref) return 0;
+    if (d <= Wide{0.5L} * ref * (tabled(max_) ? tolerance_ : power_of_ten(-max_))) return max_;
+    int32_t n = 0;
+    Wide scaled = ref;
+    if (scaled < 1) {
+      while (scaled < 1) {
+        scaled *= 10;
+        ++n;
+      }
+    } else {
+      while (scaled >= 10) {
+        scaled *= Wide{0.1L};
+        --n;
+      }
+    }
+    const Wide s = d * power_of_ten(n);
+    for (int32_t k = max_; k >= 0; --k)
+      if (s < (k <= kTabled ? limit_[static_cast<std::size_t>(k)] : 5 * power_of_ten(-k))) return k;
+    return 0;
+  }
+
+ private:
+  static bool tabled(int32_t n) { return n >= -kTabled && n <= kTabled; }
+
+  int32_t max_;
+  Wide tolerance_ = 0;
+  std::array<Wide, kTabled + 1> limit_{};
+};
+
+int32_t count_figures(float x, float y, int32_t max_figures) {
+  return FigureCounter(max_figures)(x, y);
 }
 
 }  // namespace
@@ -100,21 +155,21 @@ void KVNFA(float x, float y, int32_t max_figures, int32_t& figures, Status&) {
 namespace {
 
 // KVTDS on the abscissae x.
-void classify(const std::array<Wide, 3>& x, float s1, float s2, float s3, int32_t machf,
-              int32_t rf, int32_t& code, int32_t& agree_a, char kind, int32_t& agree_b,
-              Status& st) {
+// With check_flags false the floating-point flags are neither read nor
+// cleared: the caller checks them around a whole block of values.
+void classify(const Nodes& nodes, float s1, float s2, float s3, int32_t machf,
+              const FigureCounter& figures, int32_t rf, int32_t& code, int32_t& agree_a, char kind,
+              int32_t& agree_b, bool check_flags, Status& st) {
   constexpr std::string_view kMe = "KVTDS";
   code = -1;
   const Wide w1 = s1, w2 = s2, w3 = s3;
-  float e12 = static_cast<float>(two_point(x[0], x[1], w1, w2));
-  float e23 = static_cast<float>(two_point(x[1], x[2], w2, w3));
-  float e13 = static_cast<float>(two_point(x[0], x[2], w1, w3));
-  bool before = false;
-  std::string list;
-  QXAPRB(1, before, list);
+  const std::array<Wide, 3>& x = nodes.x;
+  float e12 = static_cast<float>(nodes.extrapolate(0, w1, w2));
+  float e23 = static_cast<float>(nodes.extrapolate(1, w2, w3));
+  float e13 = static_cast<float>(nodes.extrapolate(2, w1, w3));
+  const bool before = check_flags && arithmetic_problem_flags(true) != 0;
   const auto agreement = [&] {
-    return std::min({count_figures(e12, e23, machf), count_figures(e23, e13, machf),
-                     count_figures(e13, e12, machf)});
+    return std::min({figures(e12, e23), figures(e23, e13), figures(e13, e12)});
   };
   agree_a = agreement();
   if (kind == 'p') {
@@ -123,11 +178,10 @@ void classify(const std::array<Wide, 3>& x, float s1, float s2, float s3, int32_
   } else {
     agree_b = agree_a;
   }
-  bool after = false;
-  QXAPRB(1, after, list);
-  if (after && !before) {
+  const int after = check_flags ? arithmetic_problem_flags(true) : 0;
+  if (after != 0 && !before) {
     QXTOG('t', 0, R"(\%\% Has been arithmetic problems in KVNFA. PRBDSC=)", R"("%t")", R"(\x)",
-          list, " ", " ", 0, 0, 0.0f, 0.0f, st);
+          arithmetic_problem_list(after), " ", " ", 0, 0, 0.0f, 0.0f, st);
     return fail_internal("E-Arithmetic problems in KVNFA", kMe, st);
   }
   const Wide a1 = std::fabs(w1), a2 = std::fabs(w2), a3 = std::fabs(w3);
@@ -160,8 +214,8 @@ void classify(const std::array<Wide, 3>& x, float s1, float s2, float s3, int32_
       code = 8;
     } else {
       const bool same_sign = (d1 >= 0 && d2 >= 0) || (d1 <= 0 && d2 <= 0);
-      const int32_t a23 = count_figures(s2, s3, machf);
-      const int32_t a12 = count_figures(s1, s2, machf);
+      const int32_t a23 = figures(s2, s3);
+      const int32_t a12 = figures(s1, s2);
       agree_a = a23;
       if (a23 >= machf - 1 && a12 >= machf - 1) {
         code = 9;
@@ -188,15 +242,25 @@ void KVTDS(int32_t ncalc, const StepCounts& steps, float s1, float s2, float s3,
            char kind, int32_t& agree_b, Status& st) {
   code = -1;
   if (ncalc != 3) return fail_internal("E-Not implemented", "KVTDS", st);
-  classify(abscissae(steps, method), s1, s2, s3, machf, rf, code, agree_a, kind, agree_b, st);
+  classify(Nodes(abscissae(steps, method)), s1, s2, s3, machf, FigureCounter(machf), rf, code,
+           agree_a, kind, agree_b, true, st);
 }
 
 namespace {
 
-// KVREX1 with the machine's figure count already read.
-void extrapolate(int32_t ncalc, const std::array<Wide, 3>& x, double s1, double s2, double s3,
-                 int32_t machf, int32_t rf, double& result, Status& st) {
+// The debug options that change the three-point result, read once.
+struct ResultSwitches {
+  bool keep_formula = debg(194) != 0;
+  bool keep_on_divergence = debg(195) != 0;
+  bool keep_on_oscillation = debg(196) != 0;
+};
+
+// KVREX1 with the machine's figure count and the debug options already read.
+void extrapolate(int32_t ncalc, const Nodes& nodes, double s1, double s2, double s3, int32_t machf,
+                 const FigureCounter& figures, int32_t rf, const ResultSwitches& sw,
+                 bool check_flags, double& result, Status& st) {
   constexpr std::string_view kMe = "KVREX1";
+  const std::array<Wide, 3>& x = nodes.x;
   const Wide w1 = s1, w2 = s2, w3 = s3;
   if (ncalc == 2) {
     result = static_cast<double>(two_point(x[0], x[1], w1, w2));
@@ -207,13 +271,13 @@ void extrapolate(int32_t ncalc, const std::array<Wide, 3>& x, double s1, double 
                      w3 * x[2] * x[2] / ((x[2] - x[0]) * (x[2] - x[1]));
   result = static_cast<double>(value);
   int32_t code = -1, agree_a = 0, agree_b = 0;
-  classify(x, static_cast<float>(s1), static_cast<float>(s2), static_cast<float>(s3), machf, rf,
-           code, agree_a, ' ', agree_b, st);
+  classify(nodes, static_cast<float>(s1), static_cast<float>(s2), static_cast<float>(s3), machf,
+           figures, rf, code, agree_a, ' ', agree_b, check_flags, st);
   if (st.failed()) {
     PERET("KVTDS");
     return PERET(kMe);
   }
-  if (debg(194) != 0) return;
+  if (sw.keep_formula) return;
   switch (code) {
     case 9:
     case 10:
@@ -225,11 +289,11 @@ void extrapolate(int32_t ncalc, const std::array<Wide, 3>& x, double s1, double 
     case 13:
     case 17:
     case 18:
-      if (debg(195) == 0) result = s3;
+      if (!sw.keep_on_divergence) result = s3;
       break;
     case 11:
     case 16:
-      if (debg(196) == 0) result = s3;
+      if (!sw.keep_on_oscillation) result = s3;
       break;
     default:
       break;
@@ -246,7 +310,8 @@ void KVREX1(int32_t ncalc, const StepCounts& steps, double s1, double s2, double
     QXBNF1("machf", machf, st);
     if (st.failed()) return PERET("KVREX1");
   }
-  extrapolate(ncalc, abscissae(steps, method), s1, s2, s3, machf, rf, result, st);
+  extrapolate(ncalc, Nodes(abscissae(steps, method)), s1, s2, s3, machf, FigureCounter(machf), rf,
+              ResultSwitches{}, true, result, st);
 }
 
 namespace {
@@ -328,7 +393,8 @@ void KVUCMEXT(int32_t ncalc, const StepCounts& steps, std::string_view method, i
     int32_t machf = 6;
     QXBNF1("machf", machf, st);
     if (st.failed()) return PERET(kMe);
-    const std::array<Wide, 3> x = abscissae(steps, method);
+    const Nodes nodes(abscissae(steps, method));
+    const std::array<Wide, 3>& x = nodes.x;
     std::size_t m = std::min({len, c6.size(), ncalc >= 3 ? c7.size() : len});
     if (ncalc == 2) {
       // The two-point formula with its coefficients formed once: the same
@@ -339,12 +405,40 @@ void KVUCMEXT(int32_t ncalc, const StepCounts& steps, std::string_view method, i
         out[i] = static_cast<float>(static_cast<double>(a * Wide{c6[i]} - b * Wide{c5[i]}));
       m = 0;
     }
-    for (std::size_t i = 0; i < m; ++i) {
+    const ResultSwitches sw;
+    const FigureCounter figures(machf);
+    const auto one = [&](std::size_t i, bool check_flags, Status& s) {
       double r = 0.0;
-      extrapolate(ncalc, x, c5[i], c6[i], ncalc >= 3 ? static_cast<double>(c7[i]) : 0.0, machf,
-                  rf, r, st);
-      if (st.failed()) return PERET(kMe);
-      out[i] = static_cast<float>(r);
+      extrapolate(ncalc, nodes, c5[i], c6[i], static_cast<double>(c7[i]), machf, figures, rf, sw,
+                  check_flags, r, s);
+      return static_cast<float>(r);
+    };
+    // The flags are checked per value only where a block raised a problem:
+    // a block that starts and ends without one had none at any value, so
+    // per value nothing would have been reported.  Such a block is formed in
+    // a buffer and copied out, so out is written exactly as per value.
+    constexpr std::size_t kBlock = 4096;
+    std::array<float, kBlock> block{};
+    for (std::size_t start = 0; start < m; start += kBlock) {
+      const std::size_t end = std::min(m, start + kBlock);
+      if (arithmetic_problem_flags(false) == 0) {
+        arithmetic_problem_flags(true);
+        Status unused;
+        for (std::size_t i = start; i < end; ++i) block[i - start] = one(i, false, unused);
+        // The block's arithmetic stays before the second read.
+        asm volatile("" : : "g"(block.data()) : "memory");
+        if (arithmetic_problem_flags(true) == 0) {
+          std::copy_n(block.begin(), end - start, out.begin() + static_cast<std::ptrdiff_t>(start));
+          continue;
+        }
+        // A problem in the block: back to the state it started in (none
+        // pending) and per value again.
+      }
+      for (std::size_t i = start; i < end; ++i) {
+        const float r = one(i, true, st);
+        if (st.failed()) return PERET(kMe);
+        out[i] = r;
+      }
     }
   } else {
     std::copy_n(c5.begin(), len, out.begin());

@@ -4,12 +4,16 @@
 // comments) or from exact fractions, never from the code under test.
 #include "simulation/extrapolation.h"
 
+#include <array>
+#include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "runenv/run_records.h"
+#include "tables/stores.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick {
@@ -189,6 +193,50 @@ TEST_F(Extrapolation, RichardsonExtrapolation) {
   EXPECT_NEAR(r, 0.5 - 8.0 + 22.5, 1e-12);
   debg(195) = 0;
   EXPECT_TRUE(st.blank()) << st;
+}
+
+// The extrapolation of the updated values checks the arithmetic flags per
+// block of values and per value only where a block raised one: values that
+// raise them (overflowing extrapolations, infinities, not-a-number) among
+// ordinary ones, across several blocks and with a problem pending on entry,
+// give bit for bit what the extrapolation of each value alone gives.
+TEST_F(Extrapolation, UpdatedValuesMatchEachValueAlone) {
+  constexpr std::size_t kCount = 10000;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float big = std::numeric_limits<float>::max();
+  ZXINC7& z = zxinc7();
+  static_cast<UpdatedValues&>(z).DUCMEM = static_cast<int64_t>(kCount);
+  StoreArray<float>* copies[] = {&z.UCMEMUD5, &z.UCMEMUD6, &z.UCMEMUD7};
+  std::vector<std::array<float, 3>> s(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const float level = 1.0f + static_cast<float>(i % 97) * 0.01f;
+    s[i] = {level * 1.25f, level * 1.5625f, level * (2.0f - 2.0f / 6 + 1.0f / 36)};
+    if (i % 13 == 5) s[i] = {static_cast<float>(i), 2.0f * static_cast<float>(i), 0.5f};
+  }
+  s[7] = {-big, big, -big};  // extrapolations overflow
+  s[5000] = {1.0f, inf, 2.0f};
+  s[6001] = {nan, 1.0f, 1.0f};
+  s[9999] = {inf, -inf, inf};
+  for (std::size_t k = 0; k < 3; ++k) {
+    copies[k]->resize(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) (*copies[k])[i] = s[i][k];
+    z.present[k] = true;
+  }
+  std::feraiseexcept(FE_OVERFLOW);
+  Status st;
+  KVUCMEXT(3, kEuler246, "euler", 0, st);
+  ASSERT_TRUE(st.blank()) << st;
+  ASSERT_EQ(z.UCMEMExtrap.size(), kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    double r = 0.0;
+    KVREX1(3, kEuler246, s[i][0], s[i][1], s[i][2], "euler", 0, r, st);
+    const float alone = static_cast<float>(r);
+    EXPECT_EQ(std::memcmp(&alone, &z.UCMEMExtrap[i], sizeof alone), 0)
+        << i << ": " << alone << " alone, " << z.UCMEMExtrap[i] << " in the run";
+  }
+  EXPECT_TRUE(st.blank()) << st;
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 }  // namespace
