@@ -205,4 +205,29 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
   }
 }
 
+// Files limited to a size below what the temporary LOG must hold by the time
+// the LOG named in the Command file opens: the copy of the temporary LOG into
+// the new LOG fails.  The new LOG would hold only part of the run, so it is
+// removed and the removal said; the run ends with exit 1.
+TEST_F(BadFileRuns, ALogThatCannotTakeTheTemporaryLogIsRemoved) {
+  const std::string log = (dir_ / "run.log").string();
+  rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit lower = old;
+  lower.rlim_cur = 1024;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+  const Outcome o = run();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(o.exited);
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_FALSE(fs::exists(dir_ / "run.log")) << o.out;
+  const auto said =
+      std::find(o.lines.begin(), o.lines.end(), "  %% The LOG file '" + log + "'");
+  ASSERT_NE(said, o.lines.end()) << o.out;
+  ASSERT_NE(said + 1, o.lines.end()) << o.out;
+  EXPECT_EQ(*(said + 1), "     was not completed; it has been deleted.") << o.out;
+}
+
 }  // namespace
