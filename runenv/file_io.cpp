@@ -36,6 +36,21 @@ constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max();
 
 int32_t os_error() { return errno > 0 ? static_cast<int32_t>(errno) : kShortWrite; }
 
+// The byte from which reads of the file fail (the test seam in the header);
+// -1 when they do not.
+int64_t failing_byte(const std::string& full_name) {
+  const ReadFailure& f = read_failure();
+  if (f.at_byte < 0 || (!f.file.empty() && f.file != full_name)) return -1;
+  return f.at_byte;
+}
+
+// A read from off that delivered got bytes, on a file whose reads fail from
+// byte fail_at on: EIO when it reached that byte.
+int32_t failed_by_seam(int64_t fail_at, int64_t off, int64_t got) {
+  if (fail_at < 0 || off + got <= fail_at) return 0;
+  return EIO;
+}
+
 // ---- Records read straight into the callers' memory ----------------------
 // The records (item lists) that a file of size bytes holds whole from
 // offset p, as pieces for one vectored read: each record's two length
@@ -88,7 +103,7 @@ void step_over(std::vector<iovec>& iov, std::size_t& first, std::size_t n) {
 // system reads of at most IOV_MAX pieces; got gets the bytes read (fewer
 // at the end of the file).  Pieces read in part are shortened in iov.
 int32_t preadv_pieces(int fd, std::vector<iovec>& iov, std::size_t first, int64_t off,
-                      int64_t& got) {
+                      int64_t& got, int64_t fail_at) {
   got = 0;
   while (first < iov.size()) {
     const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
@@ -99,6 +114,7 @@ int32_t preadv_pieces(int fd, std::vector<iovec>& iov, std::size_t first, int64_
     }
     if (r == 0) break;
     got += r;
+    if (const int32_t e = failed_by_seam(fail_at, off, got)) return e;
     step_over(iov, first, static_cast<std::size_t>(r));
   }
   return 0;
@@ -389,7 +405,8 @@ class FileUnit {
     }
     int64_t got = 0;
     const int64_t from = p + static_cast<int64_t>(total) - remaining_bytes(iov_, first);
-    if (int32_t r = preadv_pieces(fd_, iov_, first, from, got)) return r;
+    if (int32_t r = preadv_pieces(fd_, iov_, first, from, got, failing_byte(full_name_)))
+      return r;
     int64_t end = p;
     intact = intact_records(records, marks_, n, from - p + got, end);
     set_position(end);
@@ -403,7 +420,7 @@ class FileUnit {
     if (device_ || at_eof_) return kWrongAccess;
     if (int32_t r = to_idle()) return r;
     p = position();
-    file = SharedFile(fd_, size_);
+    file = SharedFile(fd_, size_, failing_byte(full_name_));
     return 0;
   }
 
@@ -706,6 +723,9 @@ class FileUnit {
       }
       if (r == 0) break;
       got += static_cast<std::size_t>(r);
+      if (const int32_t e = failed_by_seam(failing_byte(full_name_), off,
+                                           static_cast<int64_t>(got)))
+        return e;
     }
     return 0;
   }
@@ -931,6 +951,8 @@ bool bad_name(std::string_view path) {
 
 }  // namespace
 
+ReadFailure& read_failure() { return ctx().part<ReadFailure>(); }
+
 std::string iostat_text(int32_t iostat) {
   switch (iostat) {
     case 0: return {};
@@ -1148,7 +1170,7 @@ int32_t SharedFile::read(int64_t offset, std::span<const std::span<const InBytes
   const std::size_t n = plan_records(records, offset, size_, marks, iov, total);
   if (n == 0) return 0;
   int64_t got = 0;
-  if (int32_t r = preadv_pieces(fd_, iov, 0, offset, got)) return r;
+  if (int32_t r = preadv_pieces(fd_, iov, 0, offset, got, fail_at_)) return r;
   intact = intact_records(records, marks, n, got, end);
   return 0;
 }

@@ -77,6 +77,16 @@ inline constexpr int32_t kNotRegularFile = 2018;   // a binary file on a pipe or
 // and for values that mean nothing here.
 std::string iostat_text(int32_t iostat);
 
+// Test seam: while at_byte is not negative, a read of the file whose full
+// name is `file` (of every file when it is empty) that would deliver the
+// byte at offset at_byte or a later one fails with EIO, as a failing disk
+// does in the middle of a file.  What lies before that byte reads as usual.
+struct ReadFailure {
+  int64_t at_byte = -1;
+  std::string file;
+};
+ReadFailure& read_failure();
+
 // ---- Connecting --------------------------------------------------------
 enum class OpenStatus { old_file, new_file, replace_file };  // replace: create or empty
 enum class Access { sequential, direct, stream };
@@ -235,7 +245,9 @@ int32_t read_records_into(int32_t unit, std::span<const std::span<const InBytes>
 class SharedFile {
  public:
   SharedFile() = default;
-  SharedFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+  // fail_at: the byte from which reads fail (the test seam above), or -1.
+  SharedFile(int fd, int64_t size, int64_t fail_at = -1)
+      : fd_(fd), size_(size), fail_at_(fail_at) {}
   // As read_records_into, from the record that starts at offset: intact
   // gets the leading records the file holds whole with both length fields
   // equal to their items' bytes, end the offset after them.
@@ -245,6 +257,7 @@ class SharedFile {
  private:
   int fd_ = -1;
   int64_t size_ = 0;
+  int64_t fail_at_ = -1;
 };
 int32_t share_file(int32_t unit, SharedFile& file, int64_t& position);
 // The next record read on a sequential unit is the one at offset.

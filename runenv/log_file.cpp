@@ -39,6 +39,64 @@ bool stop_unless_quiet(const Status& st, bool quiet, std::string_view routine) {
   return true;
 }
 
+// Copies the temporary LOG into the new LOG up to the end marker.
+void copy_temporary_log(int32_t temp_unit, int32_t new_unit, Status& st) {
+  if (const int32_t r = io::write_line(temp_unit, kLogEndMarker)) {
+    QXWERR(temp_unit, r, st);
+    PERETM("QXPLOG", st);
+    return;
+  }
+  QXREW(temp_unit, st);
+  if (trace_failed(st, "QXPLOG")) return;
+
+  char* line = ctx().part<LogCopyBuffer>().line;
+  for (;;) {
+    std::size_t n = 0;
+    const int32_t r = io::read_line(temp_unit, std::span<char>(line, kCopyLineLength), &n);
+    if (r != 0) {
+      if (r == io::kEndOfFile) {
+        QXTO2(R"(\n  **STOP since end of file reached during)",
+              R"(\n    a read statement from unit number %i.)", "", "", temp_unit, 0, st);
+        if (trace_failed(st, "QXPLOG")) return;
+        st.set("E--END OF FILE DURING READ");
+      } else {
+        QXTO2(R"(\n  **STOP since error during read from unit number %i.)",
+              R"(\n     (IOSTAT value is %i.))", "", "", temp_unit, r, st);
+        if (trace_failed(st, "QXPLOG")) return;
+        st.set("E--READ ERROR");
+      }
+      PERETM("QXPLOG", st);
+      return;
+    }
+    const std::string_view text(line, kCopyLineLength);
+    if (fequal(text, kLogEndMarker)) return;
+    std::size_t keep = n;
+    while (keep > 0 && line[keep - 1] == ' ') --keep;
+    if (const int32_t w = io::write_line(new_unit, std::string_view(line, keep))) {
+      QXWERR(new_unit, w, st);
+      PERETM("QXPLOG", st);
+      return;
+    }
+  }
+}
+
+// The temporary LOG could not be copied into the new LOG: the new LOG would
+// hold only part of the run, so it is closed, removed and the removal said.
+// The failure stays the copy's own, and the temporary LOG stays the LOG.
+void drop_unfinished_log(int32_t new_unit) {
+  std::string name;
+  if (!io::full_name(new_unit, name)) name = "(unknown)";
+  // The close may fail on what was still buffered; what counts is the file.
+  (void)io::close(new_unit, io::Disposition::remove);
+  bool found = true;
+  const bool removed = io::exists(name, found) == 0 && !found;
+  Status said;
+  QXTO2(R"(\n \%\% The LOG file '%t')",
+        removed ? R"(\n    was not completed; it has been deleted.)"
+                : R"(\n    was not completed and could not be deleted.)",
+        name, "", 0, 0, said);
+}
+
 }  // namespace
 
 void QXTLOG(std::string_view identity, Status& st) {
@@ -97,47 +155,10 @@ void QXPLOG(int32_t new_unit, Status& st) {
   if (state != (log_only ? 'l' : 'b'))
     return fail_internal("E-Unexpected TLOGCH", "QXPLOG", st);
 
-  if (const int32_t r = io::write_line(temp_unit, kLogEndMarker)) {
-    QXWERR(temp_unit, r, st);
-    PERETM("QXPLOG", st);
-    return;
-  }
-  QXREW(temp_unit, st);
-  if (trace_failed(st, "QXPLOG")) return;
-
-  char* line = ctx().part<LogCopyBuffer>().line;
-  for (;;) {
-    std::size_t n = 0;
-    const int32_t r = io::read_line(temp_unit, std::span<char>(line, kCopyLineLength), &n);
-    if (r != 0) {
-      if (r == io::kEndOfFile) {
-        QXTO2(R"(\n  **STOP since end of file reached during)",
-              R"(\n    a read statement from unit number %i.)", "", "", temp_unit, 0, st);
-        if (trace_failed(st, "QXPLOG")) return;
-        st.set("E--END OF FILE DURING READ");
-      } else {
-        QXTO2(R"(\n  **STOP since error during read from unit number %i.)",
-              R"(\n     (IOSTAT value is %i.))", "", "", temp_unit, r, st);
-        if (trace_failed(st, "QXPLOG")) return;
-        st.set("E--READ ERROR");
-      }
-      PERETM("QXPLOG", st);
-      return;
-    }
-    const std::string_view text(line, kCopyLineLength);
-    if (fequal(text, kLogEndMarker)) {
-      CLSEQ(temp_unit, "delete", st);
-      trace_failed(st, "QXPLOG");
-      return;
-    }
-    std::size_t keep = n;
-    while (keep > 0 && line[keep - 1] == ' ') --keep;
-    if (const int32_t w = io::write_line(new_unit, std::string_view(line, keep))) {
-      QXWERR(new_unit, w, st);
-      PERETM("QXPLOG", st);
-      return;
-    }
-  }
+  copy_temporary_log(temp_unit, new_unit, st);
+  if (st.failed()) return drop_unfinished_log(new_unit);
+  CLSEQ(temp_unit, "delete", st);
+  trace_failed(st, "QXPLOG");
 }
 
 void QXTLG(bool& temporary_log, bool keep, Status& st) {

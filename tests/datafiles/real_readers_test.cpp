@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -131,6 +132,47 @@ TEST_F(RealReaders, EveryReaderReadsWhatTheWriterWrote) {
     EXPECT_EQ(std::vector<float>(vec.begin() + 3, vec.begin() + 3 + p), v);
     EXPECT_EQ(vec[2], -9.0f);
     EXPECT_EQ(vec[static_cast<std::size_t>(p + 3)], -9.0f);
+  }
+}
+
+// A disk that fails in the middle of the array's records (the record
+// layer's seam): the read ends with "E-Read error", the file's name and the
+// system's text.  A failure set for another file changes nothing.
+TEST_F(RealReaders, AReadErrorInTheMiddleOfTheFileNamesTheFile) {
+  const I7 n = dims({1000, 1000});  // 4 MB: several records, beyond one read buffer
+  const std::vector<float> v = numbered(test::elements(n));
+  sparse_option(false);
+  put7r(v, n);
+  const std::string file = path("w.har").string();
+  const auto size = static_cast<int64_t>(std::filesystem::file_size(file));
+  struct Case {
+    const char* name;
+    std::string failing;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"this file", file, true},
+      {"every file", "", true},
+      {"another file", path("other.har").string(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_terminal();
+    std::vector<float> a(v.size(), -9.0f);
+    const int32_t unit = open_at_data();
+    io::read_failure() = {size / 2, c.failing};
+    Status st;
+    RD7RBSS(unit, "seq", n, a, kOnes, n, n, false, false, kNoMaps, {}, {}, {}, {}, st);
+    io::read_failure() = {};
+    close(unit);
+    if (!c.fails) {
+      EXPECT_FALSE(st.failed()) << st;
+      EXPECT_EQ(a, v);
+      continue;
+    }
+    EXPECT_EQ(st, "E-Read error");
+    EXPECT_TRUE(has_line(terminal_lines(), "   File is: " + file)) << terminal_text();
+    EXPECT_TRUE(has_line(terminal_lines(), " Input/output error")) << terminal_text();
   }
 }
 

@@ -28,6 +28,20 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
   Outcome run_args(const std::vector<std::string>& args) {
     return morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
   }
+  // The typical run with every file the program writes limited to `limit`
+  // bytes (SIGXFSZ ignored, so a write past it fails with "File too large").
+  Outcome run_with_file_limit(rlim_t limit) {
+    rlimit old {};
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lower = old;
+    lower.rlim_cur = limit;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+    const Outcome o = run();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    return o;
+  }
   static long containing(const Outcome& o, const std::string& part) {
     return std::count_if(o.lines.begin(), o.lines.end(),
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
@@ -162,15 +176,7 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
     for (const std::string& f : outputs) fs::remove(dir_ / f);
     const rlim_t limit = static_cast<rlim_t>(sizes[k] - 1);
     SCOPED_TRACE(outputs[k] + " limited to " + std::to_string(limit) + " bytes");
-    rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit lower = old;
-    lower.rlim_cur = limit;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
-    const Outcome o = run();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
+    const Outcome o = run_with_file_limit(limit);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_GE(containing(o, "File too large"), 1) << o.out;
@@ -203,6 +209,23 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
     for (std::size_t i = 0; i < inputs.size(); ++i)
       EXPECT_EQ(morvick::test::file_text(dir_ / inputs[i]), before[i]) << inputs[i];
   }
+}
+
+// Files limited to a size below what the temporary LOG must hold by the time
+// the LOG named in the Command file opens: the copy of the temporary LOG into
+// the new LOG fails.  The new LOG would hold only part of the run, so it is
+// removed and the removal said; the run ends with exit 1.
+TEST_F(BadFileRuns, ALogThatCannotTakeTheTemporaryLogIsRemoved) {
+  const std::string log = (dir_ / "run.log").string();
+  const Outcome o = run_with_file_limit(1024);
+  EXPECT_TRUE(o.exited);
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_FALSE(fs::exists(dir_ / "run.log")) << o.out;
+  const auto said =
+      std::find(o.lines.begin(), o.lines.end(), "  %% The LOG file '" + log + "'");
+  ASSERT_NE(said, o.lines.end()) << o.out;
+  ASSERT_NE(said + 1, o.lines.end()) << o.out;
+  EXPECT_EQ(*(said + 1), "     was not completed; it has been deleted.") << o.out;
 }
 
 }  // namespace

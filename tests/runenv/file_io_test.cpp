@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -451,6 +453,67 @@ TEST_F(FileIoTest, BinaryOpensRefuseWhatIsNotARegularFileAndNoOpenWaits) {
     }
     ASSERT_EQ(io::close(kUnit), 0);
   }
+}
+
+// The seam of a disk that fails in the middle of a file: every kind of read
+// delivers what lies before the failing byte and then fails with EIO, on the
+// file named only; small buffers, so the failure comes mid-file.
+TEST_F(FileIoTest, AReadFailingInTheMiddleOfTheFileEndsWithEio) {
+  buffer_bytes_ = 16;
+  std::string text;
+  std::string records;
+  for (int32_t i = 0; i < 10; ++i) {
+    text += "line" + std::to_string(i) + "\n";  // 6 bytes a line
+    records += framed(le32(i));                // 12 bytes a record
+  }
+  put_file(path("t.txt"), text);
+  put_file(path("r.bin"), records);
+  // Lines 0-4 lie before byte 30, records 0-4 before byte 60; the buffer
+  // reads ahead, so the failure may come up to one buffer (16 bytes) early.
+  io::read_failure() = {30, path("t.txt").string()};
+  open_unit(path("t.txt"), io::OpenStatus::old_file, io::Form::formatted);
+  std::string field(8, ' ');
+  int32_t r = 0;
+  int32_t lines = 0;
+  while ((r = io::read_line(kUnit, field)) == 0) ++lines;
+  EXPECT_EQ(r, EIO);
+  EXPECT_GE(lines, 2);
+  EXPECT_LE(lines, 5);
+  EXPECT_EQ(io::close(kUnit), 0);
+
+  io::read_failure() = {60, ""};
+  open_unit(path("r.bin"), io::OpenStatus::old_file, io::Form::unformatted);
+  int32_t value = -1;
+  int32_t read = 0;
+  while ((r = read_int_record(value)) == 0) EXPECT_EQ(value, read++);
+  EXPECT_EQ(r, EIO);
+  EXPECT_GE(read, 4);
+  EXPECT_LE(read, 5);
+  EXPECT_EQ(io::rewind(kUnit), 0);
+  std::vector<int32_t> values(10, -1);
+  std::vector<std::array<io::InBytes, 1>> items(10);
+  std::vector<std::span<const io::InBytes>> all;
+  for (std::size_t k = 0; k < 10; ++k) {
+    items[k] = {io::bytes_into(values[k])};
+    all.push_back(items[k]);
+  }
+  std::size_t intact = 99;
+  EXPECT_EQ(io::read_records_into(kUnit, all, intact), EIO);
+  EXPECT_EQ(io::rewind(kUnit), 0);
+  io::SharedFile file;
+  int64_t position = -1;
+  ASSERT_EQ(io::share_file(kUnit, file, position), 0);
+  int64_t end = 0;
+  EXPECT_EQ(file.read(0, std::span(all).first(4), intact, end), 0);
+  EXPECT_EQ(intact, 4u);
+  EXPECT_EQ(file.read(0, all, intact, end), EIO);
+  EXPECT_EQ(io::close(kUnit), 0);
+
+  // Set for another file: this one reads whole.
+  io::read_failure() = {0, path("other.bin").string()};
+  EXPECT_EQ(lines_of(path("t.txt")).size(), 10u);
+  io::read_failure() = {};
+  EXPECT_EQ(io::iostat_text(EIO), "Input/output error");
 }
 
 TEST_F(FileIoTest, StreamBytes) {
