@@ -70,7 +70,7 @@ bool find_real_array(int32_t unit, std::string_view header, std::span<const int3
   if (!find_and_describe(unit, header, false, long_name, f, routine, st)) return false;
   if (f.is("2R")) {
     if (f.ndim != 2) {
-      fail_internal("E-Expected NSUM=2", routine, st);
+      fail_damaged(unit, header, "E-Expected NSUM=2", routine, st);
       return false;
     }
     f.ndim = 7;
@@ -82,16 +82,16 @@ bool find_real_array(int32_t unit, std::string_view header, std::span<const int3
     if (f.is("2I") || f.is("1C")) {
       fail_traced("E-Unexpected data type", routine, st);
     } else {
-      fail_internal("E-Unexpected data type and/or storage method", routine, st);
+      fail_damaged(unit, header, "E-Unexpected data type and/or storage method", routine, st);
     }
     return false;
   }
   if (f.is("2R") && !f.stored("FULL")) {
-    fail_internal("E-Unexpected STMETH for 2R", routine, st);
+    fail_damaged(unit, header, "E-Unexpected STMETH for 2R", routine, st);
     return false;
   }
   if (f.ndim != 7) {
-    fail_internal("E-Not implemented", routine, st);
+    fail_damaged(unit, header, "E-Not implemented", routine, st);
     return false;
   }
   bool match = false;
@@ -256,7 +256,7 @@ void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
     }
     if (trace_failed(st, me)) return;
     if (totrow != f.sizes[0] || totcol != f.sizes[1]) {
-      return fail_internal("E-Size mismatch", me, st);
+      return fail_damaged(unit, header, "E-Size mismatch", me, st);
     }
   } else if (sparse) {
     if (!sparse_echo(header, me, st)) return;
@@ -273,7 +273,7 @@ void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
       RD7RB1(unit, kBlanks4, dwork_dim, dwork, dwork_start, got, st);
     }
     if (trace_failed(st, me)) return;
-    if (got != f.sizes) return fail_internal("E-Size mismatch", me, st);
+    if (got != f.sizes) return fail_damaged(unit, header, "E-Size mismatch", me, st);
   }
 
   if (!exact && p > 0) {
@@ -310,22 +310,19 @@ void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> sizes,
   if (!find_and_describe(unit, header, header.size() > 39, long_name, f, me, st)) return;
   if (!(f.is("2R") || f.is("RL") || f.is("RE"))) {
     if (!explain_type(header, f, R"(\n Unexpected data type)", me, st)) return;
-    return fail_internal("E--UNEXPECTED DATA TYPE", me, st);
+    return fail_damaged(unit, header, "E--UNEXPECTED DATA TYPE", me, st);
   }
   if (f.stored("FULL") && f.is("2R")) {
     std::fill(f.sizes.begin() + 2, f.sizes.end(), 1);
-    TSTLEI(0, f.sizes[0], "E 3 340", st);
-    if (trace_failed(st, me)) return;
-    TSTLEI(0, f.sizes[1], "E 3 350", st);
-    if (trace_failed(st, me)) return;
+    if (!file_value_holds(0 <= f.sizes[0], unit, header, "E 3 340", me, st)) return;
+    if (!file_value_holds(0 <= f.sizes[1], unit, header, "E 3 350", me, st)) return;
   } else if ((f.stored("FULL") || f.stored("SPSE")) && !f.is("2R")) {
     const std::string_view code = f.stored("FULL") ? "E 3 360" : "E 3 370";
     for (int32_t x : f.sizes) {
-      TSTLEI(0, x, code, st);
-      if (trace_failed(st, me)) return;
+      if (!file_value_holds(0 <= x, unit, header, code, me, st)) return;
     }
   } else {
-    return fail_internal("E-UNEXPECTED STORAGE METHOD: " + f.storage, me, st);
+    return fail_damaged(unit, header, "E-UNEXPECTED STORAGE METHOD: " + f.storage, me, st);
   }
   std::copy(f.sizes.begin(), f.sizes.end(), sizes.begin());
   fassign(type, f.type);
@@ -392,8 +389,8 @@ void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
     RD7RB1(unit, kBlanks4, room, vector, start, got, st);
     if (trace_failed(st, me)) return;
     for (int k = 0; k < counted; ++k) {
-      TSTEQI(got[static_cast<std::size_t>(k)], sizes[static_cast<std::size_t>(k)], "E 3 510", st);
-      if (trace_failed(st, me)) return;
+      const std::size_t i = static_cast<std::size_t>(k);
+      if (!file_value_holds(got[i] == sizes[i], unit, header, "E 3 510", me, st)) return;
     }
   } else if (type == "2R") {
     int32_t totrow = 0;
@@ -401,10 +398,8 @@ void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
     std::string buffer(4, ' ');
     XR2R1B(unit, room, vector, start, totrow, totcol, kBlanks4, buffer, st);
     if (trace_failed(st, me)) return;
-    TSTEQI(totrow, sizes[0], "E 3 510", st);
-    if (trace_failed(st, me)) return;
-    TSTEQI(totcol, sizes[1], "E 3 520", st);
-    if (trace_failed(st, me)) return;
+    if (!file_value_holds(totrow == sizes[0], unit, header, "E 3 510", me, st)) return;
+    if (!file_value_holds(totcol == sizes[1], unit, header, "E 3 520", me, st)) return;
   } else {
     return fail_internal("E-Unexpected DTYPE", me, st);
   }
@@ -463,9 +458,9 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
     if (!explain_type(header, f, R"(\n Unexpected data type)", me, st)) return;
     if (f.is("2I")) return fail_traced("E-Expected real data, found integer data", me, st);
     if (f.is("1C")) return fail_traced("E-Expected real data, found character data", me, st);
-    return fail_internal("E-Unexpected data type: " + f.type, me, st);
+    return fail_damaged(unit, header, "E-Unexpected data type: " + f.type, me, st);
   }
-  if (!f.stored("FULL")) return fail_internal("E-UNEXPECTED STORAGE METHOD", me, st);
+  if (!f.stored("FULL")) return fail_damaged(unit, header, "E-UNEXPECTED STORAGE METHOD", me, st);
   const int32_t totrow = f.sizes[0];
   const int32_t totcol = f.sizes[1];
   if (nrows != totrow || ncols != totcol) {
@@ -511,10 +506,8 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
   std::string buffer(4, ' ');
   XR2R2B(unit, mrows, mcols, matrix, rowstart, colstart, got_rows, got_cols, kBlanks4, buffer, st);
   if (trace_failed(st, me)) return;
-  TSTEQI(got_rows, totrow, "E 3 510", st);
-  if (trace_failed(st, me)) return;
-  TSTEQI(got_cols, totcol, "E 3 520", st);
-  if (trace_failed(st, me)) return;
+  if (!file_value_holds(got_rows == totrow, unit, header, "E 3 510", me, st)) return;
+  if (!file_value_holds(got_cols == totcol, unit, header, "E 3 520", me, st)) return;
   bool echo = false;
   header_echo_wanted(header, echo, st);
   if (trace_failed(st, me) || !echo) return;

@@ -1,6 +1,7 @@
 #include "datafiles/record_checks.h"
 
 #include <limits>
+#include <string>
 
 #include "datafiles/array_descriptions.h"
 #include "datafiles/header_records.h"
@@ -9,6 +10,25 @@
 #include "runenv/messages.h"
 
 namespace morvick {
+
+void fail_damaged(int32_t unit, std::string_view header, std::string_view status_text,
+                  std::string_view routine, Status& st) {
+  std::string name;
+  if (!io::full_name(unit, name)) name = "unit " + std::to_string(unit);
+  QXTOWE('t', 0, 'x',
+         " %% Data file '" + name + "': header '" + std::string(header) +
+             "' is damaged or not a file of this kind.");
+  fail_traced(status_text, routine, st);
+}
+
+bool file_value_holds(bool holds, int32_t unit, std::string_view header, std::string_view code,
+                      std::string_view routine, Status& st) {
+  if (holds) return true;
+  Status coded;
+  DCDEV(code, coded);
+  fail_damaged(unit, header, coded.significant(), routine, st);
+  return false;
+}
 
 void check_not_greater(int64_t a, int64_t b, std::string_view code, Status& st) {
   if (a <= b) return;

@@ -34,6 +34,19 @@ void check_equal(int64_t a, int64_t b, std::string_view code, Status& st);
 // the internal error "E-Storage smaller than its declared size".
 bool storage_holds(int64_t declared, std::size_t held, std::string_view routine, Status& st);
 
+// A check failed on bytes read from the data file on unit (a count, a size,
+// a position, a record length, a type letter): the file, not the program,
+// is at fault.  Writes " %% Data file '<name>': header '<header>' is damaged
+// or not a file of this kind." on the terminal, then stores status_text and
+// writes the trace, without the internal-error flag (the run ends as an own
+// error).
+void fail_damaged(int32_t unit, std::string_view header, std::string_view status_text,
+                  std::string_view routine, Status& st);
+// A coded check on a value read from the file: when holds is false, fails as
+// fail_damaged with the status the check code makes (as DCDEV).  Answers holds.
+bool file_value_holds(bool holds, int32_t unit, std::string_view header, std::string_view code,
+                      std::string_view routine, Status& st);
+
 // The explained failure of a data-record read: for the end of the file
 // "\n  **STOP since end of file reached during" / "a read statement from
 // unit number <unit>." and "E--END OF FILE DURING READ"; for any other

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -402,6 +403,8 @@ TEST_F(RealFinders, Refusals) {
     const char* status;
     bool internal;
     const char* line;
+    // The file's bytes are at fault: an own error naming file and header.
+    bool damaged = false;
   };
   std::vector<float> a(40);
   std::vector<float> work(40);
@@ -453,7 +456,7 @@ TEST_F(RealFinders, Refusals) {
       {"integer data", fgr("other.har", "INTS", dims({2, 3}), kOnes, dims({2, 3})),
        "E-Unexpected data type", false, "  Expected real data, found integer data"},
       {"3 dimensions", fgr("odd.har", "THRE", dims({2, 2}), kOnes, dims({2, 2})),
-       "E-Not implemented", true, ""},
+       "E-Not implemented", false, "", true},
       {"another amount", fgr("w.har", "ABCD", dims({4, 3}), kOnes, dims({4, 3})),
        "E-Unexpected amount of data", false, "  Amount of data at header 'ABCD' is not as expected."},
       {"window too small", fgr("w.har", "ABCD", dims({3, 4}), dims({1, 2}), dims({3, 4})),
@@ -464,17 +467,17 @@ TEST_F(RealFinders, Refusals) {
       {"work vector too short", fgt("w.har", "ABCD", dims({3, 1, 4}), kOnes, dims({3, 1, 4}), 11),
        "E-DWORK too small", false, "  Must increase dimension of WORK array."},
       {"size record disagrees", fgt("odd.har", "WRNG", dims({3, 3}), kOnes, dims({2, 3}), 1),
-       "E-Size mismatch", true, ""},
-      {"GTRVAD of integers", gtr("other.har", "INTS", 40), "E--UNEXPECTED DATA TYPE", true,
-       "  Expected real data, found integer data"},
-      {"GTRVAD of a negative size", gtr("odd.har", "NEGA", 40), "E--TYPE: 3  POSITION: 360", true,
-       ""},
+       "E-Size mismatch", false, "", true},
+      {"GTRVAD of integers", gtr("other.har", "INTS", 40), "E--UNEXPECTED DATA TYPE", false,
+       "  Expected real data, found integer data", true},
+      {"GTRVAD of a negative size", gtr("odd.har", "NEGA", 40), "E--TYPE: 3  POSITION: 360", false,
+       "", true},
       {"GTRVAD without room", gtr("w.har", "ABCD", 11), "E-Insufficient room allocated in memory",
        true, R"(  %% Found array of size 3x4 [ie, 12 values] at header "ABCD".)"},
       {"GETRSC of integers", get("other.har", "INTS", 2, 3, 2, 3),
        "E-Expected real data, found integer data", false, ""},
       {"GETRSC of an RL array", get("w.har", "ABCD", 3, 4, 3, 4), "E-Unexpected data type: RL",
-       true, "  Unexpected data type"},
+       false, "  Unexpected data type", true},
       {"GETRSC other sizes", get("other.har", "MATR", 3, 3, 3, 3), "E-SIZES DO NOT MATCH", false,
        "   This does not match the specified size of"},
       {"GETRSC block too small", get("other.har", "MATR", 1, 3, 2, 3),
@@ -491,6 +494,9 @@ TEST_F(RealFinders, Refusals) {
     c.call(st2);
     EXPECT_EQ(text(st2), c.status);
     EXPECT_EQ(internal_error(), c.internal);
+    EXPECT_EQ(terminal_text().find("is damaged or not a file of this kind.") != std::string::npos,
+              c.damaged)
+        << terminal_text();
     if (*c.line != '\0') {
       EXPECT_TRUE(has_line(terminal_lines(), c.line)) << terminal_text();
     }
@@ -512,6 +518,61 @@ TEST_F(RealFinders, Refusals) {
     close(unit);
     EXPECT_EQ(text(st), std::string(t) == "RL" ? "E-Unexpected STMETH: ABCD" : "E-Unexpected DTYPE");
     EXPECT_TRUE(internal_error());
+  }
+}
+
+// Damaged files: a check on bytes read from the file ends as an own error
+// (no internal-error flag) naming the file and header, the status kept.
+TEST_F(RealFinders, DamagedFilesEndAsOwnErrors) {
+  auto description = [](const char* type_storage, std::initializer_list<int32_t> ndim_sizes) {
+    return framed(std::string("    ") + type_storage + pad(" ", 70) + test::ints(ndim_sizes));
+  };
+  const std::string values = test::size_rec(3, dims({2, 3})) +
+                             test::pos_rec(2, test::box({1, 2, 1, 3})) +
+                             test::val_rec(1, {1, 2, 3, 4, 5, 6});
+  struct Case {
+    const char* header;
+    std::string bytes;
+    const char* status;
+    bool damaged;  // the damaged-file line is written
+  };
+  const std::vector<Case> cases = {
+      {"NEG1", description("RLFULL", {7, 2, -1, 1, 1, 1, 1, 1}), "E--TYPE: 3  POSITION: 360",
+       true},
+      {"SIZE",
+       description("RLFULL", {7, 2, 3, 1, 1, 1, 1, 1}) + test::size_rec(3, dims({3, 2})) +
+           test::pos_rec(2, test::box({1, 3, 1, 2})) + test::val_rec(1, {1, 2, 3, 4, 5, 6}),
+       "E-Size mismatch", true},
+      {"ONED", description("RLFULL", {1, 6}) + values, "E-Not implemented", true},
+      {"TRUN",
+       description("RLFULL", {7, 2, 3, 1, 1, 1, 1, 1}) + test::size_rec(3, dims({2, 3})) +
+           test::pos_rec(2, test::box({1, 2, 1, 3})),
+       "E--END OF FILE DURING READ", false},
+  };
+  const std::string name = path("bad.har").string();
+  std::vector<float> a(40);
+  std::vector<float> work(40);
+  std::string long_name(70, ' ');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    test::put_file(path("bad.har"), framed(c.header) + c.bytes);
+    qxbas1().internal_error = 0;
+    clear_terminal();
+    Status st;
+    const int32_t u = open_old("bad.har");
+    if (std::string(c.header) == "NEG1") {
+      std::array<int32_t, 7> sizes{};
+      GTRVAD(u, c.header, a, 40, 1, sizes, 7, long_name, false, st);
+    } else {
+      FGTR7C(u, c.header, a, dims({3, 3}), kOnes, dims({2, 3}), false, long_name, 40, work, 1,
+             st);
+    }
+    close(u);
+    EXPECT_EQ(text(st), c.status);
+    EXPECT_FALSE(internal_error());
+    const std::string line = "  %% Data file '" + name + "': header '" + c.header +
+                             "' is damaged or not a file of this kind.";
+    EXPECT_EQ(has_line(terminal_lines(), line), c.damaged) << terminal_text();
   }
 }
 
