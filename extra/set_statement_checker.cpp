@@ -1173,7 +1173,7 @@ class SetChecker {
     return true;
   }
 
-  // "(" of an intertemporal element specification.
+  // "(" opening intertemporal elements such as "(p[0] - p[4])".
   bool intertemporal() {
     first_end_ = true;
     state_ = 31;
@@ -1286,7 +1286,7 @@ class SetChecker {
     return true;
   }
 
-  // State 35: "-" before the end, or ")" completing the specification.
+  // State 35: "-" before the end, or ")" completing the range.
   bool state_after_element() {
     if (t_.is("-") && first_end_) {
       first_end_ = false;

@@ -380,6 +380,17 @@ DisplayRequest display_request(const WriteCall& c) {
 const std::array<int32_t, 7> kOnes{1, 1, 1, 1, 1, 1, 1};
 const std::string kBlankLine(80, ' ');
 
+// Displays the object with the writer's work arrays and a blank line as
+// its description.
+void display(DisplayRequest r, std::span<float> rwaloc, std::span<int32_t> iwaloc, Status& st) {
+  r.real_work = rwaloc;
+  r.integer_work = iwaloc;
+  const std::string description[1] = {kBlankLine};
+  r.description = description;
+  KVDSP(r, kvdspl(), kvdspi(), st);
+  trace_failed(st, kMe);
+}
+
 // Step 14: reals, integers written as reals and variables.
 void write_real(bool kv, bool updated, bool comments, std::string_view header, int64_t dim_out,
                 std::span<float> out, int64_t out_start, WriteCall& c, Status& st) {
@@ -413,12 +424,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
     DisplayRequest r = display_request(c);
     r.type = 'r';
     r.reals = values;
-    r.real_work = rwaloc;
-    r.integer_work = iwaloc;
-    const std::string description[1] = {kBlankLine};
-    r.description = description;
-    KVDSP(r, kvdspl(), kvdspi(), st);
-    trace_failed(st, kMe);
+    display(r, rwaloc, iwaloc, st);
     return;
   }
   // "ter" and "txt".
@@ -493,12 +499,7 @@ void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
     DisplayRequest r = display_request(c);
     r.type = 'i';
     r.integers = ints;
-    r.real_work = rwaloc;
-    r.integer_work = iwaloc;
-    const std::string description[1] = {kBlankLine};
-    r.description = description;
-    KVDSP(r, kvdspl(), kvdspi(), st);
-    trace_failed(st, kMe);
+    display(r, rwaloc, iwaloc, st);
     return;
   }
   bool ok = false;
