@@ -5,7 +5,7 @@
 // file, the extrapolation accuracy file and the work files share their
 // state through named records, all zero when the program starts; the main
 // program clears the flags of KVLG1 again at start-up (KVIPFL).  The units
-// (KVUN1), flags (KVLG1) and the E2K and RDT records sit in
+// (KVUN1), flags (KVLG1), the SLC records and the E2K and RDT records sit in
 // tables/run_file_records.h; the records below are read only by this
 // subsystem.  The run set-up opens the files (KVONDF,
 // solution/simulation_options.h), the writers mark them complete, and
@@ -28,16 +28,6 @@
 #include "tables/run_file_records.h"
 
 namespace morvick {
-
-// The new SLC file, or the CVL file of a run without a simulation: its
-// unit ("SLCUN " or "CVLUN "), whether it is open, whether its writer has
-// completed it.
-struct KVSLC1 {
-  int32_t unit = 0;
-  bool open = false;
-  bool complete = false;
-};
-inline KVSLC1& kvslc1() { return ctx().part<KVSLC1>(); }
 
 // The AAL file of an automatic-accuracy simulation: its name (512
 // characters, blank when there is none) and whether it exists.

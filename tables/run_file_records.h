@@ -64,6 +64,17 @@ struct RDTI {
 };
 inline RDTI& rdti() { return ctx().part<RDTI>(); }
 
+// The new SLC file, or the CVL file of a run without a simulation: its
+// unit ("SLCUN " or "CVLUN "), whether it is open, whether its writer has
+// completed it (the complementarity code closes it at the end of a
+// simulation).
+struct KVSLC1 {
+  int32_t unit = 0;
+  bool open = false;
+  bool complete = false;
+};
+inline KVSLC1& kvslc1() { return ctx().part<KVSLC1>(); }
+
 // The user does not want the SLC file kept.
 struct KVSLC2 {
   bool discard = false;
