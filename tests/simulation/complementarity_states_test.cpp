@@ -15,6 +15,7 @@
 #include "simulation/complementarity_states.h"
 #include "simulation/run_records.h"
 #include "tables/set_expressions.h"
+#include "tests/statements/value_fixture.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
@@ -818,6 +819,33 @@ TEST(LevelsCopy, PicksOneVariableOutOfTheLevelsVector) {
   Status st;
   KVCPLV(2, false, 1, levels, 4, dest, 0, t2, {}, st);
   EXPECT_EQ(status_of(st), "E-VCSN not found in VCLEV");
+}
+
+// KVCTRI and KVUTV copy a coefficient's current and updated values at the
+// position given, in a generated program only.  AB(A,B) holds 1.5, 2.5,
+// 2.0, 3.0, 2.5, 3.5 in the fixture's store, UPD(COM) the updated 10, 20, 30.
+class CoefficientValueCopies : public ValueTest {};
+
+TEST_F(CoefficientValueCopies, OnlyInAGeneratedProgram) {
+  for (const bool generated : {false, true}) {
+    SCOPED_TRACE(generated ? "generated program" : "interpreting solver");
+    kvbas1().generated_program = generated;
+    std::vector<float> v(11, -1.0f);
+    std::vector<int32_t> ints(1, -1);
+    Status st;
+    KVCTRI(5, 11, v, 3, 1, ints, 1, st);
+    KVUTV(6, 11, v, 9, st);
+    EXPECT_EQ(status_of(st), "");
+    const std::vector<float> copied{-1, -1, 1.5f, 2.5f, 2.0f, 3.0f, 2.5f, 3.5f, 10, 20, 30};
+    EXPECT_EQ(v, generated ? copied : std::vector<float>(11, -1.0f));
+  }
+  // A failure of the copy ends them with their trace.
+  std::vector<float> v(10);
+  std::vector<int32_t> ints(1);
+  Status st;
+  KVUTV(5, 10, v, 1, st);
+  EXPECT_EQ(status_of(st), "E-Invalid CSNO");
+  EXPECT_NE(terminal_text().find("(ERROR RETURN FROM ROUTINE: KVUTV)"), std::string::npos);
 }
 
 }  // namespace
