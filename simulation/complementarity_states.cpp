@@ -520,7 +520,9 @@ void KVCPS1(const ComplementarityStep& c, ComplementarityClosure& cl, const Elem
         trace_failed(st, kName);
         return;
       }
-      added_by_var[chosen].push_back({pos, cur.base + cur.passed, static_cast<float>(shock)});
+      std::vector<NewShock>& run = added_by_var[chosen];
+      if (run.empty()) run.reserve(n - k);
+      run.push_back({pos, cur.base + cur.passed, static_cast<float>(shock)});
       ++cur.cursor;  // the new shock is not an existing one
     }
     if (act == Action::end_subint) {
@@ -607,10 +609,15 @@ void KVCPS1(const ComplementarityStep& c, ComplementarityClosure& cl, const Elem
     }
   }
   if (act == Action::acc) {
-    // The four runs are each in flag order; together in flag order.
-    for (const auto& run : added_by_var) added.insert(added.end(), run.begin(), run.end());
-    std::sort(added.begin(), added.end(),
-              [](const NewShock& a, const NewShock& b) { return a.position < b.position; });
+    // Each variable's new shocks are in flag order and the variables' flags
+    // do not overlap: the runs one after another in the order of the
+    // variables' first flags are in flag order.
+    std::array<std::size_t, 4> order{0, 1, 2, 3};
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return cursors[a].first < cursors[b].first; });
+    added.reserve(static_cast<std::size_t>(n_added));
+    for (const std::size_t j : order)
+      added.insert(added.end(), added_by_var[j].begin(), added_by_var[j].end());
     merge_new_shocks(added, cl.shocks, cl.nshock);
   }
   if (act == Action::acc || act == Action::end ||
