@@ -328,6 +328,9 @@ void KVCPS1(const ComplementarityStep& c, ComplementarityClosure& cl, const Elem
     }
     if (cl.cpcst_offset < 0 || cl.cpcst_offset + esize > static_cast<int64_t>(cl.cpcst.size()))
       return fail_internal("E-CPCST too small", kName, st);
+    for (std::size_t k = 0; k < n; ++k)
+      if (c.map[k] < 1 || c.map[k] > ncp_of(c.var))
+        return fail_internal("E-Component map outside the variable", kName, st);
   }
   const int nel = lo && up ? 10 : 8;
   if (act == Action::end && cl.starr.size() < n * static_cast<std::size_t>(nel))
