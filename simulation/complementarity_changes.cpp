@@ -476,6 +476,9 @@ void KVCPSC(const ComplementarityCall& k, Status& st) {
 
   ComplementarityStateRecord& rec = complementarity_states();
   rec.summary = false;
+  // KVCPS1 clears it again at complementarity 1; without complementarities
+  // nothing found in an earlier call may count.
+  if (end || end_subint) rec.errors = false;
   if (end_subint) {
     if (k.subintervals > 1 || k.may_shrink) {
       rec.summary = true;

@@ -378,6 +378,12 @@ TEST_F(ComplementarityChanges, ErrorsStopWarnOrShrink) {
   EXPECT_EQ(status_of(st), "");
   EXPECT_TRUE(says("Summary of state changes over whole simulation:"));
   EXPECT_TRUE(says("[Are 0 changing from state 1 to state 2, and 3 changing from state 2 to state 1.]"));
+  // Without complementarities an earlier call's errors do not count.
+  complementarity_states().errors = true;
+  cplog6() = true;
+  ComplementarityTablesFixture::complementarities(0, st);
+  run(t.call("end"), st);
+  EXPECT_EQ(status_of(st), "");
 }
 
 // ---- "acc": the accurate run's closure and shocks -------------------------------
