@@ -29,6 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
 
+// The files the typical run writes, and those it reads.
+const std::vector<std::string> kOutputs = {"run.log", "x.log", "aggdata.har", "weights.har",
+                                           "run.dis"};
+const std::vector<std::string> kInputs = {"run.cmf", "detail.har", "indicators.har",
+                                          "aggmap.har"};
+
 class BadFileRuns : public morvick::test::GeneratedFolderTest {
  protected:
   Outcome run_args(const std::vector<std::string>& args) {
@@ -67,20 +73,59 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
     });
     return last == o.lines.rend() ? std::string() : *last;
   }
-  std::vector<std::string> folder_names() const {
+  static std::vector<std::string> folder_names(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
       names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
+  // A small disk of the given pages (a tmpfs) mounted at `at`, made if
+  // need be.  The mounts are made in a mount namespace of this test
+  // process, so none outlives it.  False, with why, where that cannot be
+  // done (not root, no namespaces of its own, no tmpfs).
+  static bool mount_small_disk(const fs::path& at, std::uintmax_t pages, std::string& why) {
+    if (::geteuid() != 0) {
+      why = "mounting a small disk needs root";
+      return false;
+    }
+    static const int unshared =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            ? 0
+            : errno;
+    if (unshared != 0) {
+      why = std::string("no mount namespace of this test's own: ") + std::strerror(unshared);
+      return false;
+    }
+    fs::create_directories(at);
+    const std::string size = "size=" + std::to_string(4 * pages) + "k";
+    if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) {
+      why = std::string("cannot mount a small disk: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  struct SmallDisk {
+    fs::path at;
+    ~SmallDisk() { ::umount2(at.c_str(), MNT_DETACH); }
+  };
+  // After a run on a disk that failed: nothing new is left in the folder
+  // but the run's outputs, and every output but a LOG that is shorter than
+  // a whole run leaves it (whole_size, in the order of kOutputs) is
+  // announced as possibly incomplete.
+  static void expect_outputs_settled(const Outcome& o, const fs::path& folder,
+                                     const std::vector<std::string>& names_before,
+                                     const std::vector<std::uintmax_t>& whole_size) {
+    for (const std::string& name : folder_names(folder)) {
+      if (std::binary_search(names_before.begin(), names_before.end(), name)) continue;
+      const auto k = static_cast<std::size_t>(
+          std::find(kOutputs.begin(), kOutputs.end(), name) - kOutputs.begin());
+      ASSERT_LT(k, kOutputs.size()) << name << " left:\n" << o.out;
+      if (name.ends_with(".log") || fs::file_size(folder / name) == whole_size[k]) continue;
+      EXPECT_TRUE(announced_incomplete(o, folder / name)) << name << " cut short:\n" << o.out;
+    }
+  }
 };
-
-// The files the typical run writes, and those it reads.
-const std::vector<std::string> kOutputs = {"run.log", "x.log", "aggdata.har", "weights.har",
-                                           "run.dis"};
-const std::vector<std::string> kInputs = {"run.cmf", "detail.har", "indicators.har",
-                                          "aggmap.har"};
 
 // A LOG that names the Command file or the Stored-input file, however it is
 // spelt, is refused before anything is opened: the input stays as it was.
@@ -311,7 +356,7 @@ TEST_F(BadFileRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
     std::vector<std::string> before;
     for (const std::string& f : kInputs) before.push_back(morvick::test::file_text(dir_ / f));
     for (const std::string& f : kOutputs) fs::remove(dir_ / f);
-    const std::vector<std::string> names_before = folder_names();
+    const std::vector<std::string> names_before = folder_names(dir_);
 
     const Outcome o = run_with_file_limit(static_cast<rlim_t>(limit), c.words);
     EXPECT_TRUE(o.exited);
@@ -334,16 +379,7 @@ TEST_F(BadFileRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
                 1)
           << o.out;
     }
-    // What is left: the folder as it was and the run's outputs; an output
-    // other than a LOG that is not as a whole run leaves it is announced.
-    for (const std::string& name : folder_names()) {
-      if (std::binary_search(names_before.begin(), names_before.end(), name)) continue;
-      const auto k = std::find(kOutputs.begin(), kOutputs.end(), name) - kOutputs.begin();
-      ASSERT_LT(static_cast<std::size_t>(k), kOutputs.size()) << name << " left:\n" << o.out;
-      if (name.ends_with(".log") || size_of(name) == whole_size[static_cast<std::size_t>(k)])
-        continue;
-      EXPECT_TRUE(announced_incomplete(o, dir_ / name)) << name << " cut short:\n" << o.out;
-    }
+    expect_outputs_settled(o, dir_, names_before, whole_size);
     for (std::size_t i = 0; i < kInputs.size(); ++i)
       EXPECT_EQ(morvick::test::file_text(dir_ / kInputs[i]), before[i]) << kInputs[i];
   }
@@ -372,18 +408,10 @@ TEST_F(BadFileRuns, ALogThatCannotTakeTheTemporaryLogIsRemoved) {
 // it never outlives the process.  Elsewhere the test is skipped (the
 // file-size limit above covers the same points).
 TEST_F(BadFileRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
-  if (::unshare(CLONE_NEWNS) != 0 ||
-      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    GTEST_SKIP() << "no mount namespace of this test's own: " << std::strerror(errno);
   const fs::path disk = dir_ / "disk";
-  fs::create_directory(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0)
-    GTEST_SKIP() << "cannot mount a small disk: " << std::strerror(errno);
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  std::string why;
+  if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
+  const SmallDisk unmount{disk};
 
   const std::string command_file = morvick::test::file_text(dir_ / "run.cmf");
   const auto on_disk = [&](const std::string& statement, const std::string& plain) {
@@ -437,6 +465,69 @@ TEST_F(BadFileRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
     for (std::size_t i = 0; i < kInputs.size(); ++i)
       EXPECT_EQ(morvick::test::file_text(dir_ / kInputs[i]), before[i]) << kInputs[i];
   }
+}
+
+// The whole typical run in a folder on a small disk, one page (4 KiB)
+// larger each time, from a disk that holds just the inputs to one where the
+// run succeeds: wherever the disk fills (the temporary LOG, scratch files,
+// a data file at its open or its writes, the LOG), the run ends with exit 1
+// and "No space left on device" after a line naming a file it writes there,
+// leaves nothing but its outputs, announces those left short and keeps the
+// inputs; or it succeeds with its data files whole.
+TEST_F(BadFileRuns, TheRunOnADiskOnePageLargerEachTime) {
+  const fs::path disk = dir_ / "disk";
+  std::string why;
+  if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
+  ::umount2(disk.c_str(), MNT_DETACH);
+  const Outcome whole = run();
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  std::vector<std::uintmax_t> whole_size;
+  for (const std::string& f : kOutputs)
+    whole_size.push_back(fs::exists(dir_ / f) ? fs::file_size(dir_ / f) : 0);
+  std::uintmax_t pages = 0;
+  for (const std::string& f : kInputs) pages += (fs::file_size(dir_ / f) + 4095) / 4096;
+  const auto names_a_file = [&](const std::string& l) {
+    if (l.find(disk.string() + "/") != l.npos || l.find("temporary LOG file '") != l.npos)
+      return true;
+    return std::any_of(kOutputs.begin(), kOutputs.end(),
+                       [&](const std::string& f) { return l.find("'" + f + "'") != l.npos; });
+  };
+  bool finished = false;
+  int failed = 0;
+  for (int more = 0; more <= 16 && !finished; ++more) {
+    SCOPED_TRACE(std::to_string(pages + more) + " pages");
+    ASSERT_TRUE(mount_small_disk(disk, pages + more, why)) << why;
+    const SmallDisk unmount{disk};
+    for (const std::string& f : kInputs) fs::copy_file(dir_ / f, disk / f);
+    const std::vector<std::string> names_before = folder_names(disk);
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "run.cmf"},
+                                                 disk);
+    ASSERT_TRUE(o.exited) << o.out;
+    for (const std::string& f : kInputs)
+      EXPECT_EQ(morvick::test::file_text(disk / f), morvick::test::file_text(dir_ / f)) << f;
+    if (o.code == 0) {
+      finished = true;
+      for (std::size_t k = 0; k < kOutputs.size(); ++k)
+        if (kOutputs[k].ends_with(".har")) {
+          EXPECT_EQ(fs::file_size(disk / kOutputs[k]), whole_size[k]) << kOutputs[k];
+        }
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
+    const auto failure = std::find_if(o.lines.begin(), o.lines.end(), [](const std::string& l) {
+      return l.ends_with(" No space left on device") &&
+             l.find_first_not_of(' ') == l.size() - 23;
+    });
+    ASSERT_NE(failure, o.lines.end()) << o.out;
+    EXPECT_TRUE(std::any_of(failure - std::min<std::ptrdiff_t>(8, failure - o.lines.begin()),
+                            failure, names_a_file))
+        << o.out;
+    expect_outputs_settled(o, disk, names_before, whole_size);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(failed, 3);
 }
 
 }  // namespace
