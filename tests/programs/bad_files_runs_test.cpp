@@ -328,6 +328,9 @@ TEST_F(BadFileRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
        [&] { return offset_of("aggdata.har", std::string("\x04\0\0\0AREG", 8)) - 1; }},
       {"the Display file", command_file + "xdisplay DTRADE ;\ndisplay file = run.dis ;\n", {}, {},
        "run.dis", [&] { return size_of("run.dis") - 1; }},
+      // The run fails before its displays: the Display file is left short.
+      {"AGGDATA, at its last write, with a Display file", command_file + "xdisplay DTRADE ;\n",
+       {}, {}, "aggdata.har", [&] { return size_of("aggdata.har") - 1; }},
       {"the LOG, at the stop before its closing lines", command_file, {}, {}, "run.log",
        [&] { return offset_of("run.log", "(The program has completed without error.)") - 8; }},
       // Few aggregates and many detailed regions (new data, so the last
