@@ -127,6 +127,10 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
   }
 };
 
+// The runs on a disk that fills at each point where a file is written: a
+// suite of their own, so that it runs beside the others.
+class DiskFillingRuns : public BadFileRuns {};
+
 // A LOG that names the Command file or the Stored-input file, however it is
 // spelt, is refused before anything is opened: the input stays as it was.
 TEST_F(BadFileRuns, LogNamingAnInputIsRefusedAndTheInputKept) {
@@ -298,7 +302,7 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
 // run must end with exit 1 and the system's reason, name the file, leave
 // no file behind but the run's own outputs, announce every output left
 // short as possibly incomplete, and leave the inputs as they were.
-TEST_F(BadFileRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
+TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
   const std::string command_file = morvick::test::file_text(dir_ / "run.cmf");
   std::string without_log;  // the Command file without its LOG
   for (const std::string& l : morvick::test::lines_of(command_file))
@@ -410,7 +414,7 @@ TEST_F(BadFileRuns, ALogThatCannotTakeTheTemporaryLogIsRemoved) {
 // root; the disk is mounted in a mount namespace of this test process, so
 // it never outlives the process.  Elsewhere the test is skipped (the
 // file-size limit above covers the same points).
-TEST_F(BadFileRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
+TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
   const fs::path disk = dir_ / "disk";
   std::string why;
   if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
@@ -477,7 +481,7 @@ TEST_F(BadFileRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
 // and "No space left on device" after a line naming a file it writes there,
 // leaves nothing but its outputs, announces those left short and keeps the
 // inputs; or it succeeds with its data files whole.
-TEST_F(BadFileRuns, TheRunOnADiskOnePageLargerEachTime) {
+TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
   const fs::path disk = dir_ / "disk";
   std::string why;
   if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
