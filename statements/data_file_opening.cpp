@@ -398,8 +398,8 @@ bool open_row(Opening& o, int32_t row, Status& st) {
   afs(o.t, row, 1) = 'd';
   if (failed(st)) {
     if (io::connected(u.WRUN)) {
-      Status mine;
-      CLSEQ(u.WRUN, "keep", mine);
+      Status quiet = st;  // the failure is reported already
+      CLSEQ(u.WRUN, "keep", quiet);
     }
     return false;
   }
