@@ -39,7 +39,9 @@ void CLNWHF(int32_t unit, std::string_view action, Status& st) {
   }
   // Whatever goes wrong below, the file is closed before returning.
   const auto close_after_failure = [&] {
-    Status mine;
+    // Quietly: a failed write shows again at the close, and it has been
+    // reported already.
+    Status mine = st;
     CLSEQ(unit, "keep", mine);
     PERET(kName);
   };

@@ -105,12 +105,17 @@ void CLFILE(int32_t unit, std::string_view action, Status& st) {
       if (tries > 1) QXJOBS_QXSLEEP(kClosePauseMs);
       r = close_once(unit, remove, path);
       if (r == 0) break;
+      // A close that failed on the file's last writes has closed it all
+      // the same: another try would find nothing to close and hide the
+      // failure.  (A file being deleted is retried: only its removal counts.)
+      if (!remove && !io::connected(unit)) break;
     }
     if (r != 0) {
       if (fatal) return;
       QXTOWE('t', 0, 'x', " ");
       QXTOWE('t', 0, 'x',
              with_number("   ** ERROR closing file attached to unit number ", unit, "."));
+      if (!path.empty()) QXTOWE('t', 0, 'x', "  File is: " + path);
       QXTOWE('t', 0, 'x', with_number("      (IOSTAT value is ", r, ".)"));
       QXTIOS(r);
       fail_traced("E-Error closing unit", "CLFILE", st);

@@ -44,6 +44,14 @@ int64_t failing_byte(const std::string& full_name) {
   return f.at_byte;
 }
 
+// The byte from which writes of the file fail (the test seam in the
+// header); -1 when they do not.
+int64_t failing_write_byte(const std::string& full_name) {
+  const WriteFailure& f = write_failure();
+  if (f.at_byte < 0 || (!f.file.empty() && f.file != full_name)) return -1;
+  return f.at_byte;
+}
+
 // A read from off that delivered got bytes, on a file whose reads fail from
 // byte fail_at on: EIO when it reached that byte.
 int32_t failed_by_seam(int64_t fail_at, int64_t off, int64_t got) {
@@ -657,13 +665,22 @@ class FileUnit {
     return buf_.get();
   }
 
-  // Writes the pending bytes; the buffer is then empty and idle.
+  // Writes the pending bytes; the buffer is then empty and idle.  A write
+  // of this file that failed before, even one whose caller did not look,
+  // fails every later flush and the close: the bytes it held are lost, and
+  // a file written in part must never close as if it were whole.
   int32_t to_idle() {
     int32_t r = 0;
     if (mode_ == Mode::writing && len_ > 0) r = pwrite_all(buf_.get(), len_, base_);
     base_ = position();
     pos_ = len_ = 0;
     mode_ = Mode::idle;
+    return r != 0 ? r : write_failed_;
+  }
+
+  // Keeps the first failed write's status for the flushes and the close.
+  int32_t noted(int32_t r) {
+    if (r != 0 && write_failed_ == 0) write_failed_ = r;
     return r;
   }
 
@@ -682,15 +699,19 @@ class FileUnit {
   // The pieces back to back from off, in system writes of at most IOV_MAX
   // pieces (regular files only).
   int32_t pwritev_all(std::vector<iovec>& iov, int64_t off) {
+    if (const int64_t stop = failing_write_byte(full_name_); stop >= 0) {
+      // The test seam: a vectored write that reaches the byte fails whole.
+      if (off + remaining_bytes(iov, 0) > stop) return noted(write_failure().error);
+    }
     std::size_t first = 0;
     while (first < iov.size()) {
       const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
       const ssize_t w = ::pwritev(fd_, iov.data() + first, count, off);
       if (w < 0) {
         if (errno == EINTR) continue;
-        return os_error();
+        return noted(os_error());
       }
-      if (w == 0) return kShortWrite;
+      if (w == 0) return noted(kShortWrite);
       off += w;
       step_over(iov, first, static_cast<std::size_t>(w));
     }
@@ -698,18 +719,26 @@ class FileUnit {
   }
 
   int32_t pwrite_all(const std::byte* p, std::size_t n, int64_t off) {
+    // The test seam: the bytes before the failing one are written, then
+    // the write fails.
+    int32_t seam = 0;
+    if (const int64_t stop = device_ ? -1 : failing_write_byte(full_name_);
+        stop >= 0 && off + static_cast<int64_t>(n) > stop) {
+      n = off < stop ? static_cast<std::size_t>(stop - off) : 0;
+      seam = write_failure().error;
+    }
     while (n > 0) {
       const ssize_t w = device_ ? ::write(fd_, p, n) : ::pwrite(fd_, p, n, off);
       if (w < 0) {
         if (errno == EINTR) continue;
-        return os_error();
+        return noted(os_error());
       }
-      if (w == 0) return kShortWrite;
+      if (w == 0) return noted(kShortWrite);
       p += w;
       n -= static_cast<std::size_t>(w);
       off += w;
     }
-    return 0;
+    return noted(seam);
   }
 
   int32_t pread_all(std::byte* p, std::size_t n, int64_t off, std::size_t& got) {
@@ -923,6 +952,7 @@ class FileUnit {
   std::size_t cap_;  // buffer size
   std::unique_ptr<std::byte[]> buf_;
   Mode mode_ = Mode::idle;
+  int32_t write_failed_ = 0;  // the first failed write's status, 0 when none
   int64_t base_ = 0;     // file offset of buf_[0] (idle: the position)
   std::size_t pos_ = 0;  // reading: next byte in buf_
   std::size_t len_ = 0;  // reading: bytes held; writing: bytes pending
@@ -952,6 +982,7 @@ bool bad_name(std::string_view path) {
 }  // namespace
 
 ReadFailure& read_failure() { return ctx().part<ReadFailure>(); }
+WriteFailure& write_failure() { return ctx().part<WriteFailure>(); }
 
 std::string iostat_text(int32_t iostat) {
   switch (iostat) {

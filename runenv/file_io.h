@@ -38,6 +38,7 @@
 #ifndef MORVICK_RUNENV_FILE_IO_H
 #define MORVICK_RUNENV_FILE_IO_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -86,6 +87,19 @@ struct ReadFailure {
   std::string file;
 };
 ReadFailure& read_failure();
+
+// Test seam: while at_byte is not negative, a write of the file whose full
+// name is `file` (of every file when it is empty) that would put a byte at
+// offset at_byte or later fails with `error` (EIO unless set), as a disk
+// that fails or fills in the middle of a file does: the bytes before it are
+// written (a vectored write of records fails whole).  As with a real
+// failure, every later flush of the file and its close fail as well.
+struct WriteFailure {
+  int64_t at_byte = -1;
+  std::string file;
+  int32_t error = EIO;
+};
+WriteFailure& write_failure();
 
 // ---- Connecting --------------------------------------------------------
 enum class OpenStatus { old_file, new_file, replace_file };  // replace: create or empty

@@ -183,6 +183,11 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
       if (w != 0 || c != 0 || io::exists(path, still) != 0 || still) {
         if (io::connected(unit)) (void)io::close(unit, io::Disposition::remove);
         o.omess = 3;
+        // A refused write (a full disk, a file-size limit) gives its reason.
+        if (w != 0 || c != 0) {
+          o.iostat = w != 0 ? w : c;
+          o.iostat_known = 1;
+        }
         return {TryEnd::omess, 0};
       }
     }
@@ -222,6 +227,8 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
   for (int attempt = 1; attempt <= kOpenTries; ++attempt) {
     if (attempt > 1) QXJOBS_QXSLEEP(kOpenPauseMs);
     o.omess = 0;
+    o.iostat = 0;
+    o.iostat_known = 0;
     const TryResult r = one_try(unit, path, sw, fw, st);
     if (trace_failed(st, routine)) return;
     switch (r.end) {

@@ -97,6 +97,16 @@ void drop_unfinished_log(int32_t new_unit) {
         name, "", 0, 0, said);
 }
 
+// The temporary LOG could not be made: its name and, when known, the
+// system's reason, on the terminal (no LOG is open yet).
+void temporary_log_not_made(std::string_view name) {
+  const OSEQ& o = oseq();
+  Status said;
+  QXTO1(R"(\n \%\% Unable to create the temporary LOG file '%t' in the current folder.)",
+        sig(name), 0, said);
+  if (o.iostat_known != 0) QXTIOS(o.iostat);
+}
+
 }  // namespace
 
 void QXTLOG(std::string_view identity, Status& st) {
@@ -121,8 +131,14 @@ void QXTLOG(std::string_view identity, Status& st) {
     int32_t width_used = 0;
     OPSEQ2(unit, name, "nwk", "formatted", 0, width_used, opened, st);
     if (trace_failed(st, "QXTLOG")) return;
+    // A write the disk refused (full, or over a size limit) fails under
+    // any other name as well.
+    if (!opened && oseq().omess == 3 && oseq().iostat_known != 0) break;
   }
-  if (!opened) return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
+  if (!opened) {
+    temporary_log_not_made(name);
+    return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
+  }
   QXSEFO(true);
 
   QXSLOG(true, unit, 'b', st);

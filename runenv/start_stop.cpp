@@ -203,6 +203,7 @@ void finish_report(StopWriter& out, Status& st) {
   int32_t unit = 0;
   QXRPT(open, unit, st);
   if (!open) return;
+  const bool failed_before = st.failed();
   const QXBAS1& b = qxbas1();
   if (b.exe_known) {
     out.to_file(unit, "Full path name of EXE known = yes");
@@ -224,6 +225,9 @@ void finish_report(StopWriter& out, Status& st) {
     out.to_file(unit, "Status = ok");
   }
   CLSEQ(unit, "keep", st);
+  // The report file is closed after the closing lines: a failure there
+  // (its last writes on a full disk) tells the run's end again.
+  if (!failed_before && st.failed()) out.format(R"(\n (The program terminated with an error.))");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "datafiles/new_files.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
@@ -249,9 +250,25 @@ void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
   }
 
   // 12: the Display file (word 19 stays: one has been opened in this run).
+  // A Display file whose writing failed (a full disk shows at the latest
+  // here, when the last lines go out), or one of a run that failed, is
+  // kept but said to be possibly incomplete, as the data files are.
   if (kvlg1(5)) {
-    c.echo(kvun1(3), "Display file is");
-    c.close(kvlg1(5), kvun1(3), "keep");
+    const int32_t unit = kvun1(3);
+    c.echo(unit, "Display file is");
+    std::string name;
+    const bool known = io::full_name(unit, name);
+    const bool write_failed = known && io::flush(unit) != 0;
+    const bool cut = known && (write_failed || c.error_seen);
+    c.close(kvlg1(5), unit, "keep");
+    if (write_failed) {
+      if (!st.failed()) st.set("E-Cannot write Display file");
+      c.error_seen = true;
+    }
+    if (cut) {
+      QXTOWE('t', 0, 'x', "(%%Information. Retained (possibly incomplete) file");
+      QXTOWE('t', 0, 'x', "'" + name + "'.)");
+    }
   }
 
   // 13: IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.

@@ -9,6 +9,7 @@
 #include "datafiles/new_files.h"
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
@@ -385,13 +386,23 @@ bool open_row(Opening& o, int32_t row, Status& st) {
     if (failed(st)) return false;
   }
   WRCREF(u.WRUN, o.s.creation, form == 'h' ? "header" : "print", st);
-  if (failed(st)) return false;
-  if (form == 'h')
-    CLNWHF(u.WRUN, "keep", st);
-  else
-    CLSEQ(u.WRUN, "keep", st);
-  if (failed(st)) return false;
+  if (!failed(st)) {
+    if (form == 'h')
+      CLNWHF(u.WRUN, "keep", st);
+    else
+      CLSEQ(u.WRUN, "keep", st);
+  }
+  // From here the file is the run's output: one whose first writing failed
+  // (a full disk shows at the write or the close) is left to the end of the
+  // run like any output written in part, which announces it.
   afs(o.t, row, 1) = 'd';
+  if (failed(st)) {
+    if (io::connected(u.WRUN)) {
+      Status quiet = st;  // the failure is reported already
+      CLSEQ(u.WRUN, "keep", quiet);
+    }
+    return false;
+  }
   return true;
 }
 

@@ -4,12 +4,18 @@
 // must end with a clear message and exit 1, leave the inputs as they were
 // and never hang.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
 
+// The files the typical run writes, and those it reads.
+const std::vector<std::string> kOutputs = {"run.log", "x.log", "aggdata.har", "weights.har",
+                                           "run.dis"};
+const std::vector<std::string> kInputs = {"run.cmf", "detail.har", "indicators.har",
+                                          "aggmap.har"};
+
 class BadFileRuns : public morvick::test::GeneratedFolderTest {
  protected:
   Outcome run_args(const std::vector<std::string>& args) {
@@ -30,14 +42,14 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
   }
   // The typical run with every file the program writes limited to `limit`
   // bytes (SIGXFSZ ignored, so a write past it fails with "File too large").
-  Outcome run_with_file_limit(rlim_t limit) {
+  Outcome run_with_file_limit(rlim_t limit, const std::vector<std::string>& words = {}) {
     rlimit old {};
     EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit lower = old;
     lower.rlim_cur = limit;
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
-    const Outcome o = run();
+    const Outcome o = run(words);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
     return o;
@@ -46,7 +58,78 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
     return std::count_if(o.lines.begin(), o.lines.end(),
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
+  // Whether the run said that file f was kept though possibly incomplete.
+  static bool announced_incomplete(const Outcome& o, const fs::path& f) {
+    for (std::size_t i = 0; i + 1 < o.lines.size(); ++i)
+      if (o.lines[i].find("Retained (possibly incomplete) file") != std::string::npos &&
+          o.lines[i + 1].find("'" + f.string() + "'") != std::string::npos)
+        return true;
+    return false;
+  }
+  // The last word on the run's end.
+  static std::string run_end(const Outcome& o) {
+    const auto last = std::find_if(o.lines.rbegin(), o.lines.rend(), [](const std::string& l) {
+      return l.find("(The program ") != std::string::npos;
+    });
+    return last == o.lines.rend() ? std::string() : *last;
+  }
+  static std::vector<std::string> folder_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A small disk of the given pages (a tmpfs) mounted at `at`, made if
+  // need be.  The mounts are made in a mount namespace of this test
+  // process, so none outlives it.  False, with why, where that cannot be
+  // done (not root, no namespaces of its own, no tmpfs).
+  static bool mount_small_disk(const fs::path& at, std::uintmax_t pages, std::string& why) {
+    if (::geteuid() != 0) {
+      why = "mounting a small disk needs root";
+      return false;
+    }
+    static const int unshared =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            ? 0
+            : errno;
+    if (unshared != 0) {
+      why = std::string("no mount namespace of this test's own: ") + std::strerror(unshared);
+      return false;
+    }
+    fs::create_directories(at);
+    const std::string size = "size=" + std::to_string(4 * pages) + "k";
+    if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) {
+      why = std::string("cannot mount a small disk: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  struct SmallDisk {
+    fs::path at;
+    ~SmallDisk() { ::umount2(at.c_str(), MNT_DETACH); }
+  };
+  // After a run on a disk that failed: nothing new is left in the folder
+  // but the run's outputs, and every output but a LOG that is shorter than
+  // a whole run leaves it (whole_size, in the order of kOutputs) is
+  // announced as possibly incomplete.
+  static void expect_outputs_settled(const Outcome& o, const fs::path& folder,
+                                     const std::vector<std::string>& names_before,
+                                     const std::vector<std::uintmax_t>& whole_size) {
+    for (const std::string& name : folder_names(folder)) {
+      if (std::binary_search(names_before.begin(), names_before.end(), name)) continue;
+      const auto k = static_cast<std::size_t>(
+          std::find(kOutputs.begin(), kOutputs.end(), name) - kOutputs.begin());
+      ASSERT_LT(k, kOutputs.size()) << name << " left:\n" << o.out;
+      if (name.ends_with(".log") || fs::file_size(folder / name) == whole_size[k]) continue;
+      EXPECT_TRUE(announced_incomplete(o, folder / name)) << name << " cut short:\n" << o.out;
+    }
+  }
 };
+
+// The runs on a disk that fills at each point where a file is written: a
+// suite of their own, so that it runs beside the others.
+class DiskFillingRuns : public BadFileRuns {};
 
 // A LOG that names the Command file or the Stored-input file, however it is
 // spelt, is refused before anything is opened: the input stays as it was.
@@ -211,6 +294,104 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
   }
 }
 
+// The disk filling at each point of the typical run where a file is
+// written, one case each: files are limited (RLIMIT_FSIZE, SIGXFSZ
+// ignored) to a size that every earlier write of the run stays within and
+// the write named does not.  The limit comes from a whole run of the same
+// kind, so each case first checks that only its own file reaches it.  The
+// run must end with exit 1 and the system's reason, name the file, leave
+// no file behind but the run's own outputs, announce every output left
+// short as possibly incomplete, and leave the inputs as they were.
+TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
+  const std::string command_file = morvick::test::file_text(dir_ / "run.cmf");
+  std::string without_log;  // the Command file without its LOG
+  for (const std::string& l : morvick::test::lines_of(command_file))
+    if (l.find("log file") == std::string::npos) without_log += l + "\n";
+  const auto size_of = [&](const std::string& f) {
+    return fs::exists(dir_ / f) ? fs::file_size(dir_ / f) : std::uintmax_t{0};
+  };
+  const auto offset_of = [&](const std::string& f, const std::string& text) {
+    const std::size_t at = morvick::test::file_text(dir_ / f).find(text);
+    return at == std::string::npos ? std::uintmax_t{0} : static_cast<std::uintmax_t>(at);
+  };
+  struct Case {
+    std::string point;
+    std::string command_file;
+    std::vector<std::string> words;  // after "-cmf run.cmf"
+    std::vector<std::string> data;   // morvick-gen data options; empty: the example data
+    std::string file;                // the file whose write fails; empty: the temporary LOG
+    std::function<std::uintmax_t()> limit;  // from the files of the whole run
+  };
+  const std::vector<Case> cases = {
+      {"the temporary LOG, at its open", command_file, {}, {}, "",
+       [] { return std::uintmax_t{0}; }},
+      // With the LOG named on the command line the temporary LOG is short, so
+      // the first write of a data file (its history, on the preliminary pass)
+      // is the first to reach the limit.
+      {"AGGDATA, at its first write", without_log, {"-log", "x.log"}, {}, "aggdata.har",
+       [&] { return offset_of("aggdata.har", std::string("\x04\0\0\0AREG", 8)) - 1; }},
+      {"the Display file", command_file + "xdisplay DTRADE ;\ndisplay file = run.dis ;\n", {}, {},
+       "run.dis", [&] { return size_of("run.dis") - 1; }},
+      // The run fails before its displays: the Display file is left short.
+      {"AGGDATA, at its last write, with a Display file", command_file + "xdisplay DTRADE ;\n",
+       {}, {}, "aggdata.har", [&] { return size_of("aggdata.har") - 1; }},
+      {"the LOG, at the stop before its closing lines", command_file, {}, {}, "run.log",
+       [&] { return offset_of("run.log", "(The program has completed without error.)") - 8; }},
+      // Few aggregates and many detailed regions (new data, so the last
+      // case): WEIGHTS, written last, outgrows AGGDATA.
+      {"WEIGHTS, at its last write", command_file, {},
+       {"--reg", "1", "--comm", "1", "--dreg", "150", "--dcomm", "1"}, "weights.har",
+       [&] { return size_of("weights.har") - 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    if (!c.data.empty()) {
+      std::vector<std::string> args = {"data", "--out", dir_.string()};
+      args.insert(args.end(), c.data.begin(), c.data.end());
+      generate(args);
+    }
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << c.command_file;
+    for (const std::string& f : kOutputs) fs::remove(dir_ / f);
+    const Outcome whole = run(c.words);
+    ASSERT_EQ(whole.code, 0) << whole.out;
+    const std::uintmax_t limit = c.limit();
+    if (!c.file.empty()) {
+      ASSERT_LT(limit, size_of(c.file)) << c.file;
+    }
+    std::vector<std::uintmax_t> whole_size;
+    for (const std::string& f : kOutputs) whole_size.push_back(size_of(f));
+    std::vector<std::string> before;
+    for (const std::string& f : kInputs) before.push_back(morvick::test::file_text(dir_ / f));
+    for (const std::string& f : kOutputs) fs::remove(dir_ / f);
+    const std::vector<std::string> names_before = folder_names(dir_);
+
+    const Outcome o = run_with_file_limit(static_cast<rlim_t>(limit), c.words);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
+    // The first failure reported is the case's own, with its file named.
+    const auto failure = std::find_if(o.lines.begin(), o.lines.end(), [](const std::string& l) {
+      return l.ends_with(" File too large") && l.find_first_not_of(' ') == l.size() - 14;
+    });
+    ASSERT_NE(failure, o.lines.end()) << o.out;
+    const std::string named = c.file.empty() ? "%% Unable to create the temporary LOG file '"
+                                             : (dir_ / c.file).string();
+    EXPECT_TRUE(std::any_of(failure - std::min<std::ptrdiff_t>(8, failure - o.lines.begin()),
+                            failure,
+                            [&](const std::string& l) { return l.find(named) != l.npos; }))
+        << o.out;
+    if (c.file == "run.log") {
+      EXPECT_EQ(containing(o, "The LOG file '" + (dir_ / c.file).string() +
+                                  "' could not be written:"),
+                1)
+          << o.out;
+    }
+    expect_outputs_settled(o, dir_, names_before, whole_size);
+    for (std::size_t i = 0; i < kInputs.size(); ++i)
+      EXPECT_EQ(morvick::test::file_text(dir_ / kInputs[i]), before[i]) << kInputs[i];
+  }
+}
+
 // Files limited to a size below what the temporary LOG must hold by the time
 // the LOG named in the Command file opens: the copy of the temporary LOG into
 // the new LOG fails.  The new LOG would hold only part of the run, so it is
@@ -226,6 +407,134 @@ TEST_F(BadFileRuns, ALogThatCannotTakeTheTemporaryLogIsRemoved) {
   ASSERT_NE(said, o.lines.end()) << o.out;
   ASSERT_NE(said + 1, o.lines.end()) << o.out;
   EXPECT_EQ(*(said + 1), "     was not completed; it has been deleted.") << o.out;
+}
+
+// A small disk that fills for real: a tmpfs of one page (4 KiB), where a
+// write beyond it fails with "No space left on device".  Mounting needs
+// root; the disk is mounted in a mount namespace of this test process, so
+// it never outlives the process.  Elsewhere the test is skipped (the
+// file-size limit above covers the same points).
+TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
+  const fs::path disk = dir_ / "disk";
+  std::string why;
+  if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
+  const SmallDisk unmount{disk};
+
+  const std::string command_file = morvick::test::file_text(dir_ / "run.cmf");
+  const auto on_disk = [&](const std::string& statement, const std::string& plain) {
+    std::string text;
+    for (const std::string& l : morvick::test::lines_of(command_file))
+      text += (l.find(statement) != std::string::npos ? plain : l) + "\n";
+    return text;
+  };
+  struct Case {
+    std::string point;
+    std::string command_file;
+    std::string file;  // on the disk
+    bool full_before;  // the disk is full before the run
+    std::string said;  // a line naming the file
+  };
+  const std::string data = (disk / "aggdata.har").string();
+  const std::string log = (disk / "run.log").string();
+  const std::vector<Case> cases = {
+      {"a data file outgrowing the disk", on_disk("AGGDATA", "file AGGDATA = disk/aggdata.har ;"),
+       "aggdata.har", false, "File is: " + data},
+      {"the LOG outgrowing the disk", on_disk("log file", "log file = disk/run.log ;"), "run.log",
+       false, "The LOG file '" + log + "' could not be written:"},
+      {"a data file on a disk already full",
+       on_disk("AGGDATA", "file AGGDATA = disk/aggdata.har ;"), "aggdata.har", true,
+       "UNABLE TO CREATE NEW FILE 'disk/aggdata.har'"},
+      {"the LOG on a disk already full", on_disk("log file", "log file = disk/run.log ;"),
+       "run.log", true, "UNABLE TO CREATE NEW FILE 'disk/run.log'"},
+  };
+  std::vector<std::string> before;
+  for (const std::string& f : kInputs) before.push_back(morvick::test::file_text(dir_ / f));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    for (const fs::directory_entry& e : fs::directory_iterator(disk)) fs::remove(e.path());
+    for (const std::string& f : kOutputs) fs::remove(dir_ / f);
+    if (c.full_before) std::ofstream(disk / "filler", std::ios::binary) << std::string(4096, 'x');
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << c.command_file;
+    before[0] = c.command_file;
+    const Outcome o = run();
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_GE(containing(o, "No space left on device"), 1) << o.out;
+    EXPECT_GE(containing(o, c.said), 1) << o.out;
+    EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
+    const fs::path left = disk / c.file;
+    if (c.full_before) {
+      EXPECT_FALSE(fs::exists(left)) << o.out;
+    } else if (c.file != "run.log") {
+      ASSERT_TRUE(fs::exists(left)) << o.out;
+      EXPECT_TRUE(announced_incomplete(o, left)) << o.out;
+    }
+    for (std::size_t i = 0; i < kInputs.size(); ++i)
+      EXPECT_EQ(morvick::test::file_text(dir_ / kInputs[i]), before[i]) << kInputs[i];
+  }
+}
+
+// The whole typical run in a folder on a small disk, one page (4 KiB)
+// larger each time, from a disk that holds just the inputs to one where the
+// run succeeds: wherever the disk fills (the temporary LOG, scratch files,
+// a data file at its open or its writes, the LOG), the run ends with exit 1
+// and "No space left on device" after a line naming a file it writes there,
+// leaves nothing but its outputs, announces those left short and keeps the
+// inputs; or it succeeds with its data files whole.
+TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
+  const fs::path disk = dir_ / "disk";
+  std::string why;
+  if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
+  ::umount2(disk.c_str(), MNT_DETACH);
+  const Outcome whole = run();
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  std::vector<std::uintmax_t> whole_size;
+  for (const std::string& f : kOutputs)
+    whole_size.push_back(fs::exists(dir_ / f) ? fs::file_size(dir_ / f) : 0);
+  std::uintmax_t pages = 0;
+  for (const std::string& f : kInputs) pages += (fs::file_size(dir_ / f) + 4095) / 4096;
+  const auto names_a_file = [&](const std::string& l) {
+    if (l.find(disk.string() + "/") != l.npos || l.find("temporary LOG file '") != l.npos)
+      return true;
+    return std::any_of(kOutputs.begin(), kOutputs.end(),
+                       [&](const std::string& f) { return l.find("'" + f + "'") != l.npos; });
+  };
+  bool finished = false;
+  int failed = 0;
+  for (int more = 0; more <= 16 && !finished; ++more) {
+    SCOPED_TRACE(std::to_string(pages + more) + " pages");
+    ASSERT_TRUE(mount_small_disk(disk, pages + more, why)) << why;
+    const SmallDisk unmount{disk};
+    for (const std::string& f : kInputs) fs::copy_file(dir_ / f, disk / f);
+    const std::vector<std::string> names_before = folder_names(disk);
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "run.cmf"},
+                                                 disk);
+    ASSERT_TRUE(o.exited) << o.out;
+    for (const std::string& f : kInputs)
+      EXPECT_EQ(morvick::test::file_text(disk / f), morvick::test::file_text(dir_ / f)) << f;
+    if (o.code == 0) {
+      finished = true;
+      for (std::size_t k = 0; k < kOutputs.size(); ++k)
+        if (kOutputs[k].ends_with(".har")) {
+          EXPECT_EQ(fs::file_size(disk / kOutputs[k]), whole_size[k]) << kOutputs[k];
+        }
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
+    const auto failure = std::find_if(o.lines.begin(), o.lines.end(), [](const std::string& l) {
+      return l.ends_with(" No space left on device") &&
+             l.find_first_not_of(' ') == l.size() - 23;
+    });
+    ASSERT_NE(failure, o.lines.end()) << o.out;
+    EXPECT_TRUE(std::any_of(failure - std::min<std::ptrdiff_t>(8, failure - o.lines.begin()),
+                            failure, names_a_file))
+        << o.out;
+    expect_outputs_settled(o, disk, names_before, whole_size);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(failed, 3);
 }
 
 }  // namespace

@@ -516,6 +516,54 @@ TEST_F(FileIoTest, AReadFailingInTheMiddleOfTheFileEndsWithEio) {
   EXPECT_EQ(io::iostat_text(EIO), "Input/output error");
 }
 
+// A write failing in the middle of a file (the seam: EIO as a failing
+// disk, ENOSPC as a full one).  With a small buffer the failure comes at a
+// write, with a big one at the flush; either way every later flush and the
+// close fail as well, so a file written in part never closes as whole even
+// when a caller did not look at the write that failed.  What lies before
+// the failing byte is on the file.
+TEST_F(FileIoTest, AWriteFailingInTheMiddleFailsEveryFlushAndTheClose) {
+  struct Case {
+    std::size_t buffer;
+    int32_t error;
+    bool fails_at_a_write;
+  };
+  std::string text;
+  for (int32_t i = 0; i < 10; ++i) text += "line" + std::to_string(i) + "\n";  // 6 bytes a line
+  for (const Case c : {Case{16, EIO, true}, Case{io::kBufferBytes, ENOSPC, false}}) {
+    SCOPED_TRACE(c.buffer);
+    buffer_bytes_ = c.buffer;
+    fs::remove(path("t.txt"));
+    io::write_failure() = {30, path("t.txt").string(), c.error};
+    open_unit(path("t.txt"), io::OpenStatus::new_file, io::Form::formatted);
+    int32_t first = 0;
+    for (int32_t i = 0; i < 10; ++i) {
+      const int32_t r = io::write_line(kUnit, "line" + std::to_string(i));
+      if (first == 0) first = r;
+    }
+    EXPECT_EQ(first, c.fails_at_a_write ? c.error : 0);
+    EXPECT_EQ(io::flush(kUnit), c.error);
+    EXPECT_EQ(io::flush(kUnit), c.error);
+    EXPECT_EQ(io::close(kUnit), c.error);
+    io::write_failure() = {};
+    std::ifstream in(path("t.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text.substr(0, 30));
+  }
+  // Records: a failure at the close of a file of records.
+  buffer_bytes_ = io::kBufferBytes;
+  io::write_failure() = {60, "", EIO};
+  open_unit(path("r.bin"), io::OpenStatus::new_file, io::Form::unformatted);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(write_int_record(i), 0);
+  EXPECT_EQ(io::close(kUnit), EIO);
+  // Set for another file: this one is written whole.
+  io::write_failure() = {0, path("other.bin").string(), EIO};
+  open_unit(path("r.bin"), io::OpenStatus::replace_file, io::Form::unformatted);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(write_int_record(i), 0);
+  EXPECT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(fs::file_size(path("r.bin")), 120u);
+  io::write_failure() = {};
+}
+
 TEST_F(FileIoTest, StreamBytes) {
   open_unit(path("s"), io::OpenStatus::new_file, io::Form::unformatted, io::Access::stream);
   const unsigned char bytes[3] = {253, 20, 24};

@@ -708,6 +708,26 @@ TEST_F(FileOpenTest, TemporaryCopyIsDeletedOnKeep) {
   EXPECT_EQ(unit_table().entries[0].in_use, 1);
 }
 
+// A close that fails on the file's last writes (a full disk shows there)
+// is that file's failure: it names the file and the system's reason, and
+// is not tried again into a false success on a unit already closed.
+TEST_F(FileOpenTest, ACloseFailingOnTheLastWritesNamesTheFile) {
+  const std::string name = path("full.txt");
+  int32_t width_used = 0;
+  bool opened = false;
+  OPSEQ2(unit_, name, "new", "formatted", 0, width_used, opened, st_);
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(io::write_line(unit_, "a line the disk has no room for"), 0);
+  io::write_failure() = {4, name, ENOSPC};
+  CLFILE(unit_, "keep", st_);
+  io::write_failure() = {};
+  EXPECT_EQ(st_, "E-Error closing unit");
+  EXPECT_FALSE(io::connected(unit_));
+  EXPECT_TRUE(has_line(terminal_lines(), "   File is: " + name)) << terminal_text();
+  EXPECT_TRUE(has_line(terminal_lines(), " No space left on device")) << terminal_text();
+  EXPECT_EQ(pause_count().pauses, 0);  // no retries
+}
+
 TEST_F(FileOpenTest, CloseAfterAnErrorAttemptsEveryStep) {
   const std::string name = path("s.har");
   int32_t width_used = 0;

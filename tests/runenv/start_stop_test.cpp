@@ -2,6 +2,8 @@
 // files and exit codes.
 #include "runenv/start_stop.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cfenv>
 #include <filesystem>
 #include <string>
@@ -411,6 +413,46 @@ TEST_F(StopTest, AWriterMeetingTheFinalErrorDoesNotStopTheStopAgain) {
   EXPECT_EQ(stop(st), 1);
   EXPECT_NE(terminal_text().find("duplicate headers"), std::string::npos);
   EXPECT_EQ(terminal_text().find("QXTOG called in a fatal error situation"), std::string::npos);
+}
+
+// The files the stop writes and closes (the LOG, the store-inputs file,
+// the report file) on a disk that fails under their last writes: the file
+// is named with the system's reason, the exit code is 1 and the last word
+// on the run's end is the error, even where the file closes after the
+// closing lines.
+TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
+  enum class Kind { log, stored_inputs, report };
+  const std::vector<std::pair<Kind, std::string>> cases = {
+      {Kind::log, "run.log"}, {Kind::stored_inputs, "answers.sif"}, {Kind::report, "run.rpt"}};
+  for (const auto& [kind, name] : cases) {
+    SCOPED_TRACE(name);
+    restart();
+    const int32_t unit = open_text(name, kind == Kind::report ? 612 : 0);
+    Status st;
+    if (kind == Kind::log) QXSLOG(true, unit, 'b', st);
+    if (kind == Kind::stored_inputs) {
+      QXSSIF(true, unit);
+      ASSERT_EQ(io::write_line(unit, "bat"), 0);  // an answer stored, still in the buffer
+    }
+    if (kind == Kind::report) QXSRPT(true, unit);
+    const std::string full = (temp_dir() / name).string();
+    io::write_failure() = {0, full, EIO};
+    const int code = stop(st);
+    io::write_failure() = {};
+    EXPECT_EQ(code, 1);
+    const std::vector<std::string> lines = trimmed(terminal_lines());
+    const auto said = [&](const std::string& part) {
+      return std::any_of(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(part) != l.npos; });
+    };
+    EXPECT_TRUE(said(full)) << terminal_text();
+    EXPECT_TRUE(said("Input/output error")) << terminal_text();
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
+      return l.find("(The program ") != l.npos;
+    });
+    ASSERT_NE(last, lines.rend()) << terminal_text();
+    EXPECT_EQ(*last, "  (The program terminated with an error.)") << terminal_text();
+  }
 }
 
 TEST_F(StopTest, AFailedWriteOfTheClosingLinesIsNotASuccess) {
