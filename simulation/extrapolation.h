@@ -47,11 +47,12 @@ void KVREX1(int32_t ncalc, const StepCounts& steps, double s1, double s2, double
 // extended value; a value is decided only where every rounding and every
 // comparison comes out the same anywhere within those bounds, so a decided
 // result has the bits of KVREX1's result rounded to single precision, and
-// the code is KVTDS's.  Undecided values (near a rounding or comparison
-// boundary, infinite or not a number, denormal references, results
-// differing by more than 2^27 in magnitude) must go the extended way.
-// Finite values that this decides raise no arithmetic problem in the
-// extended form either.
+// the code is KVTDS's.  A quantity too near a tie between two single-
+// precision values is formed in extended precision alone.  Undecided
+// values (near a comparison boundary, infinite or not a number, denormal
+// references, results more than a factor 2^27 apart) must go the extended
+// way.  Values this decides raise no arithmetic problem in the extended
+// form either, so checking the flags around a block of them stays exact.
 class ThreePointScreen {
  public:
   // rf the figures required; the debug options 194-196 are read here.
