@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/closure_at_size.h"
 #include "bench/ratio_check.h"
 #include "datafiles/chunk_records.h"
 #include "datafiles/header_records.h"
@@ -40,23 +41,16 @@ void quiet_run() {
 // after it exogenous in its odd components, the rest endogenous; every
 // twentieth variable a percentage-change one.  Subtotal 1 takes every
 // other shocked variable whole, subtotal 2 the odd components of all.
-struct Simulation {
-  std::vector<int32_t> ncp = std::vector<int32_t>(kVars, kComps);
-  std::vector<int32_t> exo, exlst, endo, endlst, shocked, shlst;
+struct Simulation : bench::ClosureAtSize {
   std::vector<float> shocks;
   std::string types;
   std::vector<int32_t> sub1, sub1_list, sub2, sub2_list;
   std::string swk, sbt;
-  Simulation() {
-    std::vector<int32_t> odd, even;
-    for (int32_t c = 1; c <= kComps; ++c) (c % 2 == 1 ? odd : even).push_back(c);
+  Simulation() : ClosureAtSize(kVars, kComps) {
+    std::vector<int32_t> odd;
+    for (int32_t c = 1; c <= kComps; c += 2) odd.push_back(c);
     for (int32_t v = 0; v < kVars; ++v) {
       const int kind = v % 10;
-      exo.push_back(kind == 0 ? kComps : kind == 1 ? kComps / 2 : 0);
-      if (kind == 1) exlst.insert(exlst.end(), odd.begin(), odd.end());
-      endo.push_back(kind == 0 ? 0 : kind == 1 ? kComps / 2 : kComps);
-      if (kind == 1) endlst.insert(endlst.end(), even.begin(), even.end());
-      shocked.push_back(kind == 0 ? kComps : 0);
       types.push_back(v % 20 == 0 ? 'p' : 'c');
       sub1.push_back(kind == 0 && v % 20 == 0 ? kComps : 0);
       sub2.push_back(kind == 0 ? kComps / 2 : 0);
@@ -96,15 +90,7 @@ struct Simulation {
     std::abort();
   }
   static int32_t open(const std::string& path, io::OpenStatus status, bool header_array) {
-    Status st;
-    int32_t unit = 0;
-    QXUNIT("new", unit, st);
-    io::OpenRequest how;
-    how.status = status;
-    how.form = io::Form::unformatted;
-    if (io::open(unit, path, how) != 0) std::abort();
-    QXBAS1_SETQXISHAFILE(unit, header_array, st);
-    return unit;
+    return bench::open_unit(path, status, header_array);
   }
 };
 const Simulation& simulation() {

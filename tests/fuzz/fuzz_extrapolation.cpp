@@ -3,7 +3,10 @@
 // number of calculations, bytes 1-3 the step increments, byte 4 the
 // machine's figures (0..20) and byte 5 the required figures; then three
 // reals.  No hang, no crash; the count lies in 0..figures and the code in
-// 3..18 (or -1 with a failed status).
+// 3..18 (or -1 with a failed status).  The double-precision screen agrees
+// with the extended form wherever it decides: figure counts and codes for
+// the fuzzed figures, results (rounded to single precision, as stored) for
+// the machine's 6, one value at a time and four at a time.
 #include <cstdint>
 #include <cstring>
 
@@ -42,5 +45,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double result = 0.0;
   Status sr;
   KVREX1(ncalc, steps, s[0], s[1], s[2], method, rf, result, sr);
+
+  const auto bits = [](float f) {
+    uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  const ThreePointScreen fuzzed(steps, method, machf, rf);
+  for (int i = 0; i < 3; ++i) {
+    const int32_t fast = fuzzed.figures(s[i], s[(i + 1) % 3]);
+    if (fast < 0) continue;
+    int32_t figures = -99;
+    Status sf;
+    KVNFA(s[i], s[(i + 1) % 3], machf, figures, sf);
+    check(fast == figures);
+  }
+  float value = 0;
+  int32_t fast_code = 0;
+  if (fuzzed.decide(s[0], s[1], s[2], value, fast_code)) {
+    Status sc;
+    KVTDS(3, steps, s[0], s[1], s[2], method, machf, rf, code, a, ' ', b, sc);
+    check(sc.blank() && fast_code == code);
+  }
+  const ThreePointScreen machine(steps, method, 6, rf);
+  const auto extended = [&](float x1, float x2, float x3) {
+    double r = 0.0;
+    Status sx;
+    KVREX1(3, steps, x1, x2, x3, method, rf, r, sx);
+    return bits(static_cast<float>(r));
+  };
+  if (machine.decide(s[0], s[1], s[2], value, fast_code))
+    check(bits(value) == extended(s[0], s[1], s[2]));
+  const float s1[4] = {s[0], s[1], s[2], s[0]}, s2[4] = {s[1], s[2], s[0], s[0]},
+              s3[4] = {s[2], s[0], s[1], s[1]};
+  float four[4] = {};
+  uint32_t undecided[4] = {};
+  const std::size_t left = machine.decide_run(s1, s2, s3, 4, four, undecided);
+  bool open[4] = {};
+  for (std::size_t u = 0; u < left; ++u) open[undecided[u]] = true;
+  for (int i = 0; i < 4; ++i)
+    if (!open[i]) check(bits(four[i]) == extended(s1[i], s2[i], s3[i]));
   return 0;
 }

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runenv/run_records.h"
@@ -239,5 +241,221 @@ TEST_F(Extrapolation, UpdatedValuesMatchEachValueAlone) {
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
+// Inputs for the fast forms: ordinary converging results, and values
+// aimed at every boundary the fast forms must leave to the extended form:
+// ties between two single-precision values (short results of exact
+// weights), decade and octave ends of the figure count, its limits
+// 5 10^-k, the closeness test, the ratio bounds of codes 7 and 8, zeros of
+// both signs, denormals, the largest values, infinities and not-a-number.
+std::vector<std::array<float, 3>> screen_inputs(uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uniform_int_distribution<int> small_int(-64, 64);
+  std::uniform_int_distribution<int> ulps(-3, 3);
+  std::vector<std::array<float, 3>> v;
+  const auto nudge = [&](float f) {
+    int n = ulps(gen);
+    for (; n > 0; --n) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    for (; n < 0; ++n) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    // Converging: a + b/n + c/n^2 with n 2, 4, 6, scaled.
+    const float scale = std::ldexp(1.0f, exponent(gen));
+    const float a = unit(gen) * scale, b = unit(gen) * scale * 0.5f, c = unit(gen) * scale * 0.1f;
+    v.push_back({a + b / 2 + c / 4, a + b / 4 + c / 16, a + b / 6 + c / 36});
+    // Short values: exact products and sums, often ties.
+    v.push_back({static_cast<float>(small_int(gen)) * 0.25f, static_cast<float>(small_int(gen)),
+                 static_cast<float>(small_int(gen)) * 0.125f});
+    // Nearly equal, a few units apart.
+    const float base = unit(gen) * scale;
+    v.push_back({nudge(base), nudge(base), nudge(base)});
+    // Around the figure count's bounds: y = x (1 + 5 10^-k) and 10^k.
+    const float x = std::pow(10.0f, static_cast<float>(exponent(gen) % 8)) * (1 + unit(gen) * 1e-6f);
+    const float k = std::pow(10.0f, -static_cast<float>(i % 8));
+    v.push_back({nudge(x), nudge(x * (1 + 5 * k)), nudge(x * (1 + 5 * k * (1 + unit(gen))))});
+    v.push_back({nudge(x), nudge(x * (1 + 0.5f * k)), nudge(x)});
+    // Ratio of differences at the ends of codes 7 and 8 (W = 1/3 for
+    // Euler 2, 4, 6).
+    const float d1 = unit(gen) * scale;
+    const float r = std::array<float, 4>{2.0f / 9, 4.0f / 9, 0.4f / 3, 1.6f / 3}[i % 4];
+    v.push_back({base, base + d1, nudge(base + d1 + d1 * r)});
+    // Random bits.
+    std::array<float, 3> bits{};
+    for (float& f : bits) {
+      const uint32_t u = static_cast<uint32_t>(gen());
+      std::memcpy(&f, &u, sizeof f);
+    }
+    v.push_back(bits);
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float big = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const float edge = 0x1p64f;
+  for (const std::array<float, 3>& special : std::vector<std::array<float, 3>>{
+           {0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f}, {0.0f, 1.0f, 0.0f},
+           {1.0f, 1.0f, 1.0f}, {tiny, -tiny, 2 * tiny}, {tiny, tiny, tiny}, {1e-39f, 2e-39f, 3e-39f},
+           {big, big, big}, {-big, big, -big}, {edge, edge, edge}, {edge, 2 * edge, edge},
+           {1.0f, inf, 2.0f}, {inf, inf, inf}, {nan, 1.0f, 1.0f}, {1.0f, 1.0f, nan},
+           {1e-9f, -2e-9f, 3e-9f}, {1e-6f, -2e-6f, 3e-6f}, {2e-5f, 3e-5f, 9e-5f},
+           {100.0f, 100.0f, 100.00001f}, {10.0f, 10.000001f, 10.0f}, {1e30f, -1e30f, 1e-30f}})
+    v.push_back(special);
+  return v;
+}
+
+struct ScreenSetting {
+  StepCounts steps;
+  const char* method;
+  int32_t rf;
+};
+
+const std::vector<ScreenSetting> kScreenSettings{
+    {{2, 4, 6}, "euler", 0},  {{1, 2, 3}, "euler", 2},    {{3, 5, 9}, "euler", 0},
+    {{2, 4, 6}, "gragg", 0},  {{4, 8, 16}, "midpnt", 1}, {{7, 11, 13}, "euler", 0},
+};
+
+uint32_t bits_of(float f) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// The fast forms decide a value only where the result has the bits of the
+// extended form, value by value: KVREX1's result (rounded to single, as
+// stored) and KVTDS's code, for each setting and each debug option that
+// changes the result.  They also decide most ordinary values (else they
+// would not be fast, and this test would compare little).
+TEST_F(Extrapolation, ScreenedResultsHaveTheBitsOfTheExtendedForm) {
+  const std::vector<std::array<float, 3>> inputs = screen_inputs(20261214);
+  for (const int32_t option : {0, 194, 195, 196}) {
+    if (option != 0) debg(option) = 1;
+    for (const ScreenSetting& set : kScreenSettings) {
+      const ThreePointScreen screen(set.steps, set.method, 6, set.rf);
+      ASSERT_TRUE(screen.usable());
+      std::size_t decided = 0, ordinary = 0, ordinary_decided = 0;
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto& [s1, s2, s3] = inputs[i];
+        float fast = 0;
+        int32_t code = 0;
+        if (!screen.decide(s1, s2, s3, fast, code)) continue;
+        ++decided;
+        Status st;
+        double r = 0;
+        KVREX1(3, set.steps, s1, s2, s3, set.method, set.rf, r, st);
+        int32_t want_code = 0, a = 0, b = 0;
+        KVTDS(3, set.steps, s1, s2, s3, set.method, 6, set.rf, want_code, a, ' ', b, st);
+        ASSERT_TRUE(st.blank()) << st;
+        ASSERT_EQ(bits_of(fast), bits_of(static_cast<float>(r)))
+            << set.method << " " << set.steps[0] << " option " << option << ": " << s1 << " "
+            << s2 << " " << s3 << " gives " << fast << ", extended " << r;
+        ASSERT_EQ(code, want_code) << s1 << " " << s2 << " " << s3;
+      }
+      for (std::size_t i = 0; i < inputs.size(); i += 7) {
+        float fast = 0;
+        int32_t code = 0;
+        ++ordinary;
+        ordinary_decided += screen.decide(inputs[i][0], inputs[i][1], inputs[i][2], fast, code);
+      }
+      // Four at a time: the common cases only, with the same bits.
+      std::vector<float> s1(inputs.size()), s2(inputs.size()), s3(inputs.size());
+      for (std::size_t i = 0; i < inputs.size(); ++i)
+        std::tie(s1[i], s2[i], s3[i]) = std::tuple(inputs[i][0], inputs[i][1], inputs[i][2]);
+      std::vector<float> fast(inputs.size());
+      std::vector<uint32_t> undecided(inputs.size());
+      const std::size_t left = screen.decide_run(s1.data(), s2.data(), s3.data(), inputs.size(),
+                                                 fast.data(), undecided.data());
+      std::vector<bool> open(inputs.size(), false);
+      for (std::size_t u = 0; u < left; ++u) open[undecided[u]] = true;
+      std::size_t ordinary_run = 0;
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (open[i]) continue;
+        ordinary_run += i % 7 == 0;
+        Status st;
+        double r = 0;
+        KVREX1(3, set.steps, s1[i], s2[i], s3[i], set.method, set.rf, r, st);
+        ASSERT_EQ(bits_of(fast[i]), bits_of(static_cast<float>(r)))
+            << set.method << " option " << option << ": " << s1[i] << " " << s2[i] << " " << s3[i];
+      }
+      EXPECT_GT(decided, inputs.size() / 2) << set.method;
+      EXPECT_GT(ordinary_decided, ordinary * 9 / 10) << set.method;
+      if (set.steps == kEuler246 && std::string(set.method) == "euler") {
+        EXPECT_GT(ordinary_run, ordinary * 4 / 5);
+      }
+      std::feclearexcept(FE_ALL_EXCEPT);
+    }
+    if (option != 0) debg(option) = 0;
+  }
+}
+
+// The figure count of the fast form against KVNFA at decade ends, at the
+// limits 5 10^-k and the closeness test, a few units either side.
+TEST_F(Extrapolation, ScreenedFiguresAreKvnfas) {
+  const ThreePointScreen screen(kEuler246, "euler", 6, 0);
+  std::vector<std::pair<float, float>> pairs;
+  for (int e = -38; e <= 38; ++e) {
+    const float ten = std::pow(10.0f, static_cast<float>(e));
+    for (float x = ten; x != 0 && pairs.size() % 4000 != 3999; ) {
+      for (int k = 0; k <= 7; ++k) {
+        const float apart = 5.0f * std::pow(10.0f, -static_cast<float>(k));
+        for (const float d : {apart, apart * 0.1f, 0.5e-6f, 0.05f}) {
+          float y = x * (1 + d);
+          for (int u = 0; u < 4; ++u) {
+            pairs.push_back({x, y});
+            pairs.push_back({y, x});
+            pairs.push_back({-x, y});
+            y = std::nextafter(y, 0.0f);
+          }
+        }
+      }
+      break;
+    }
+    for (float x : {std::nextafter(ten, 0.0f), std::nextafter(ten, 1e38f)})
+      for (const float f : {1.01f, 1.5f, 0.7f, 1.0000005f}) pairs.push_back({x, x * f});
+  }
+  std::size_t decided = 0;
+  for (const auto& [x, y] : pairs) {
+    const int32_t fast = screen.figures(x, y);
+    if (fast < 0) continue;
+    ++decided;
+    int32_t want = -1;
+    Status st;
+    KVNFA(x, y, 6, want, st);
+    ASSERT_EQ(fast, want) << x << " against " << y;
+  }
+  EXPECT_GT(decided, pairs.size() * 3 / 4);
+}
+
+// The extrapolation of the updated values over the same inputs, with two
+// and with three calculations, in every setting: bit for bit what
+// KVREX1 gives value by value.
+TEST_F(Extrapolation, UpdatedValuesOfEverySettingMatchEachValueAlone) {
+  const std::vector<std::array<float, 3>> inputs = screen_inputs(7);
+  ZXINC7& z = zxinc7();
+  for (const ScreenSetting& set : kScreenSettings) {
+    for (const int32_t ncalc : {2, 3}) {
+      static_cast<UpdatedValues&>(z).DUCMEM = static_cast<int64_t>(inputs.size());
+      StoreArray<float>* copies[] = {&z.UCMEMUD5, &z.UCMEMUD6, &z.UCMEMUD7};
+      for (std::size_t k = 0; k < 3; ++k) {
+        copies[k]->resize(inputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) (*copies[k])[i] = inputs[i][k];
+        z.present[k] = true;
+      }
+      Status st;
+      KVUCMEXT(ncalc, set.steps, set.method, set.rf, st);
+      ASSERT_TRUE(st.blank()) << st;
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        double r = 0.0;
+        KVREX1(ncalc, set.steps, inputs[i][0], inputs[i][1], inputs[i][2], set.method, set.rf,
+               r, st);
+        ASSERT_EQ(bits_of(static_cast<float>(r)), bits_of(z.UCMEMExtrap[i]))
+            << set.method << " ncalc " << ncalc << " value " << i << ": " << inputs[i][0] << " "
+            << inputs[i][1] << " " << inputs[i][2];
+      }
+      std::feclearexcept(FE_ALL_EXCEPT);
+    }
+  }
+}
 }  // namespace
 }  // namespace morvick

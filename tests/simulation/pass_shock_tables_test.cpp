@@ -9,6 +9,7 @@
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "simulation/pass_shocks.h"
+#include "simulation/step_results.h"
 #include "tables/simulation_records.h"
 #include "solution/shock_work_file.h"
 #include "tests/datafiles/record_files.h"
@@ -193,6 +194,27 @@ TEST_F(PassShockTables, NewtonModes) {
   w.newton.letter = 'x';
   KVPRS(place, 1, w, st);
   EXPECT_EQ(st, "E-Unexpected Newton mode:x");
+}
+
+// A pass on which the Newton decision answers "n" (no Newton step: here
+// the no-Newton switch) takes the usual shares, never the correction
+// alone that the shock mode "n" means.
+TEST_F(PassShockTables, APassWithoutNewtonTakesTheUsualShares) {
+  subtotals({});
+  names.assign(1, "$del_Newton");
+  place.steps = 2;
+  place.calc_steps = {2, 2, 1};
+  int32_t planned = 5;
+  NewtonDecision decision;
+  Status st;
+  KVNEWT(true, true, true, 3, planned, "euler ", 1, 3, false, true, decision, st);
+  ASSERT_TRUE(st.blank()) << st;
+  ASSERT_EQ(decision.answer.letter, 'n');
+  w.newton = shock_mode_of(decision.answer);
+  KVPRS(place, 1, w, st);
+  EXPECT_TRUE(st.blank()) << st;
+  // 10 per cent over 2 steps, and 4, 8, 12 over 2.
+  EXPECT_EQ(shock, (std::vector<float>{5.0f, 2.0f, 4.0f, 6.0f}));
 }
 
 // The accurate complementarity run reads the values after "SHCI", which

@@ -4,6 +4,7 @@
 // range-check and assertion warnings (KVERWA).
 #include "simulation/run_driver.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "simulation/extrapolation.h"
 #include "simulation/run_records.h"
 #include "simulation/warning_counters.h"
+#include "statements/model_storage.h"
 #include "tables/model_tables.h"
 #include "tables/run_sizes.h"
 #include "tables/set_expressions.h"
@@ -169,6 +171,41 @@ TEST_F(UpdatedCopiesTest, CopiesPerCalculationAndTheirExtrapolation) {
   for (std::size_t i = 0; i < 8; ++i)
     EXPECT_NEAR(zxinc7().UCMEMExtrap[i], 2.0f * static_cast<float>(i + 1), 2e-5f * (i + 1)) << i;
   EXPECT_TRUE(zxinc7().UCMEMUD7.empty());
+}
+
+// The generated program's updated values of c1 (2) and c2 (2 x 3).
+std::array<std::vector<float>, 2>& generated_updated() {
+  static std::array<std::vector<float>, 2> values;
+  return values;
+}
+
+void generated_updated_values(int32_t n, RealViews& r, Status&) {
+  r = RealViews{};
+  std::vector<float>& v = generated_updated()[static_cast<std::size_t>(n - 1)];
+  if (n == 1) {
+    r[0] = View7<float>(v.data(), 1, {2});
+  } else {
+    r[1] = View7<float>(v.data(), 2, {2, 3});
+  }
+}
+
+// In a generated program the copy of a calculation comes from the
+// coefficients' own updated arrays, each at its start in the copy.
+TEST_F(UpdatedCopiesTest, GeneratedProgramsUpdatedValuesGoToTheCopy) {
+  kvbas1().interpreting_solver = false;
+  model_storage_services().updated = &generated_updated_values;
+  struct Uninstall {
+    ~Uninstall() { model_storage_services() = ModelStorageServices{}; }
+  } uninstall;
+  generated_updated() = {std::vector<float>{101, 102},
+                         std::vector<float>{201, 202, 203, 204, 205, 206}};
+  fill(1.0f);  // the interpreting solver's memory, not read here
+  Status st;
+  KVUCM567(2, st);
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(values(zxinc7().UCMEMUD6),
+            (std::vector<float>{101, 102, 201, 202, 203, 204, 205, 206}));
+  EXPECT_FALSE(zxinc7().present[0]);
 }
 
 TEST_F(UpdatedCopiesTest, MissingCopiesAreInternalErrors) {

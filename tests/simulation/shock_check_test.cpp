@@ -4,14 +4,21 @@
 // y 6-17.
 #include "simulation/shock_check.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "datafiles/chunk_records.h"
+#include "datafiles/header_records.h"
+#include "runenv/file_open.h"
 #include "runenv/run_records.h"
 #include "solution/shock_work_file.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
+#include "tables/simulation_records.h"
 #include "tests/datafiles/record_files.h"
 #include "tests/simulation/com_reg_model.h"
 
@@ -172,6 +179,147 @@ TEST_F(ShockCheck, Refusals) {
   Status st;
   KVCSHS("end", unit_, 3, 2, 0.0, 1.0, st);
   EXPECT_EQ(std::string(st.significant()), "E-SOLSKIP/TBCOL problem");
+}
+
+// A real as the messages write it (%r).  Lines on the terminal begin
+// with the blank of their carriage control.
+std::string real(float x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.8E", static_cast<double>(x));
+  return text;
+}
+
+TEST_F(ShockCheck, DebugLines) {
+  swk(5.0f);
+  // 139: each shocked component as it is tested; 192: the largest error,
+  // a ratio (1 - 5.04/5) even where it is no problem.
+  debg(139) = 1;
+  debg(192) = 1;
+  EXPECT_EQ(run("endmstsl", 0.0f, 5.04f, 0.0001f), 0);
+  const std::vector<std::string> lines = terminal_lines();
+  for (const auto& [j, shock, solution] :
+       {std::tuple{2, 5.0f, 5.04f}, std::tuple{3, 0.0001f, 0.0001f}}) {
+    EXPECT_TRUE(test::has_line(lines, " KVCSHS. xp, component " + std::to_string(j) +
+                                          ". SHVAL=" + real(shock) + ", SOLVAL=" + real(solution)))
+        << terminal_text();
+  }
+  EXPECT_TRUE(test::has_line(lines, " [KVCSHS. Maximum error SOLVAL/SHVAL from 1 is " +
+                                        real(std::fabs(1.0f - 5.04f / 5.0f)) + ".]"))
+      << terminal_text();
+  EXPECT_EQ(terminal_text().find("Overwriting"), std::string::npos);
+  debg(139) = 0;
+  debg(192) = 0;
+
+  // 199: in "end", each shocked component's old value and its shock.
+  clear_terminal();
+  debg(199) = 1;
+  EXPECT_EQ(run("end", 0.0f, 5.0001f, 0.0001f), 0);
+  EXPECT_TRUE(test::has_line(terminal_lines(),
+                             "  [xp(agri). Overwriting ENDSOL value=" + real(5.0001f)))
+      << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(),
+                             "             with Shock value=" + real(5.0f) + ".]"))
+      << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(), "  [xp(manu). Overwriting ENDSOL value=" +
+                                                   real(0.0001f)))
+      << terminal_text();
+  EXPECT_EQ(zxinc5().ENDSOL[1], 5.0f);
+}
+
+// The accurate complementarity calculation checks calculation KMSTSL's
+// totals against the values stored after "SHCI" (rewritten there by the
+// approximate run), placed by the current closure's shocked list.
+TEST_F(ShockCheck, AccurateComplementarityRunUsesItsOwnShocksAndClosure) {
+  swk(5.0f);
+  const auto rewrite_shci = [&](const std::vector<float>& values) {
+    Status st;
+    std::string work(4, ' ');
+    QXREW(unit_, st);
+    POSFIL(unit_, "SHCI", work, st);
+    WR1R1B(unit_, static_cast<int32_t>(values.size()), values, 1,
+           static_cast<int32_t>(values.size()), 8000, "    ", st);
+    ASSERT_TRUE(st.blank()) << st;
+  };
+  // The current closure shocks agri alone, by 7.
+  ZXINC1& z = zxinc1();
+  z.SHCOMP[0] = 1;
+  zxinc5().SHLST = {2, 0, 0, 0};
+  rewrite_shci({7.0f});
+  cplog1(1) = true;
+  // manu, shocked at the start but not now, is compared with the shock
+  // the current list places before it (agri's).
+  EXPECT_EQ(run("endmstsl", 0.0f, 7.0f, 7.0f), 0);
+  EXPECT_GT(run("endmstsl", 0.0f, 5.0f, 0.0001f), 0) << "the starting shocks do not count";
+  // Outside the accurate run the starting closure and shocks hold.
+  cplog1(1) = false;
+  EXPECT_EQ(run("endmstsl", 0.0f, 5.0f, 0.0001f), 0);
+  // Two values after "SHCI" for the one component the current list shocks.
+  rewrite_shci({7.0f, 1.0f});
+  cplog1(1) = true;
+  KVCSHS("endmstsl", unit_, 3, 2, 0.0, 1.0, st_);
+  EXPECT_EQ(std::string(st_.significant()), "E-SHKPOS/UseTShock problem");
+  cplog1(1) = false;
+}
+
+// The five consistency checks after the components, in their order: each
+// case mends the fault the one before it reported.  xp2 is given two
+// components in the condensed tables but is backsolved in the variable
+// table, so its list entries are never walked.
+TEST_F(ShockCheck, TheFiveConsistencyChecksInTheirOrder) {
+  ZXINC1& z = zxinc1();
+  z.VCSTAT[1] = 'b';
+  z.CVCNCP[1] = 2;
+  struct Case {
+    int32_t shci;              // values after "SHCI"
+    int32_t mbncol;
+    int32_t xp2_ex, xp2_sh;    // xp2 in the starting exogenous / shocked list
+    int32_t xp2_shock_now;     // xp2 in the current shocked list
+    std::string status;
+  };
+  const std::vector<Case> cases{
+      {3, 16, 1, 1, 1, "E-SHKPOS/UseTShock problem"},
+      {2, 16, 1, 1, 1, "E-SOLSKIP/TBCOL problem"},
+      {2, 17, 1, 1, 1, "E-OrigExLstSkip/TOrigExLst problem"},
+      {2, 17, 2, 1, 1, "E-UseShLstSkip/UseTShLst problem"},
+      {2, 17, 2, 1, 0, "E-OrigShLstSkip/TOrigShLst problem"},
+      {2, 17, 2, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    // xp: exogenous whole, agri and manu shocked; xp2: exogenous in one of
+    // its two components (a list entry) or both, shocked in its first.
+    const std::vector<int32_t> ncp{4, 2};
+    const std::vector<int32_t> ex{4, c.xp2_ex}, en{0, 2 - c.xp2_ex}, sh{2, c.xp2_sh};
+    std::vector<int32_t> exlist, enlist, shlist{2, 3};
+    if (c.xp2_ex == 1) exlist = {1}, enlist = {2};
+    if (c.xp2_sh == 1) shlist.push_back(1);
+    std::vector<float> shocks{5.0f, 0.0001f};
+    if (c.xp2_sh == 1) shocks.push_back(1.0f);
+    std::filesystem::remove(path("run.swk"));
+    if (unit_ != 0) close(unit_);
+    const int32_t unit = create("run.swk");
+    Status st;
+    write_shock_work_file(unit,
+                          {.ncp = ncp, .exogenous = {ex, exlist}, .endogenous = {en, enlist},
+                           .shocked = {sh, shlist}, .u_parameter = 0.1f, .shocks = shocks},
+                          st);
+    ASSERT_TRUE(st.blank()) << st;
+    close(unit);
+    unit_ = open_old("run.swk");
+    std::string work(4, ' ');
+    POSFIL(unit_, "SHCI", work, st);
+    const std::vector<float> shci{5.0f, 0.0001f, 1.0f};
+    WR1R1B(unit_, c.shci, shci, 1, c.shci, 8000, "    ", st);
+    ASSERT_TRUE(st.blank()) << st;
+    z.EXCMP[1] = 2;
+    z.SHCOMP[1] = c.xp2_shock_now;
+    zxinc5().SHLST = {2, 3, 1, 0};
+    zxinc5().MBNCOL = c.mbncol;
+    cplog1(1) = true;
+    Status check;
+    KVCSHS("endmstsl", unit_, 3, 2, 0.0, 1.0, check);
+    EXPECT_EQ(check.blank() ? "" : std::string(check.significant()), c.status) << c.shci << " " << c.mbncol;
+    cplog1(1) = false;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Newton decision (KVNEWT).
 #include "simulation/step_results.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -12,6 +13,7 @@
 #include "datafiles/chunk_records.h"
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
+#include "statements/model_storage.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
 #include "tables/set_expressions.h"
@@ -71,6 +73,61 @@ TEST_F(StepResults, EndOfStepSolutionIntoTheResults) {
     if (c.status.empty()) {
       EXPECT_EQ(simres, c.results) << c.statuses;
     }
+  }
+}
+
+// The generated program's own arrays of xp (4), xp2 (scalar) and y (4 x 3),
+// behind the storage hooks as the program installs them.
+std::array<std::vector<float>, 3>& generated_variables() {
+  static std::array<std::vector<float>, 3> values;
+  return values;
+}
+
+void generated_variable(int32_t n, RealViews& r, Status&) {
+  r = RealViews{};
+  std::vector<float>& v = generated_variables()[static_cast<std::size_t>(n - 1)];
+  if (n == 3) {
+    r[1] = View7<float>(v.data(), 2, {4, 3});
+  } else {
+    r[0] = View7<float>(v.data(), 1, {static_cast<int64_t>(v.size())});
+  }
+}
+
+// In a generated program the results go to the variables' own arrays; the
+// results vector is the interpreting solver's and is left alone, and a
+// variable backsolved after the steps ("B") is not written.
+TEST_F(StepResults, GeneratedProgramVariablesTakeTheResults) {
+  kvbas1().interpreting_solver = false;
+  model_storage_services().variable = &generated_variable;
+  struct Uninstall {
+    ~Uninstall() { model_storage_services() = ModelStorageServices{}; }
+  } uninstall;
+  std::vector<float> endsol(17);
+  std::iota(endsol.begin(), endsol.end(), 1.0f);
+  const auto counting = [](float from, std::size_t n) {
+    std::vector<float> v(n);
+    std::iota(v.begin(), v.end(), from);
+    return v;
+  };
+  for (const std::string statuses : {"ccb", "ccB"}) {
+    generated_variables() = {std::vector<float>(4, -1.0f), std::vector<float>(1, -1.0f),
+                             std::vector<float>(12, -1.0f)};
+    ZXINC1& z = zxinc1();
+    const std::vector<int64_t> starts{1, 5, 6};
+    for (std::size_t v = 0; v < 3; ++v) {
+      z.VCSTAT[v] = statuses[v];
+      z.VCWKST[v] = starts[v];
+    }
+    std::vector<float> simres(18, -1.0f);
+    Status st;
+    KVETSP(3, z.VCSTAT, z.VCWKST, endsol, simres, st);
+    EXPECT_TRUE(st.blank()) << st;
+    EXPECT_EQ(generated_variables()[0], counting(1.0f, 4));
+    EXPECT_EQ(generated_variables()[1], counting(5.0f, 1));
+    EXPECT_EQ(generated_variables()[2],
+              statuses == "ccb" ? counting(6.0f, 12) : std::vector<float>(12, -1.0f))
+        << statuses;
+    EXPECT_EQ(simres, std::vector<float>(18, -1.0f));
   }
 }
 
