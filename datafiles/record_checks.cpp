@@ -1,23 +1,68 @@
 #include "datafiles/record_checks.h"
 
 #include <limits>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "datafiles/array_descriptions.h"
 #include "datafiles/header_records.h"
+#include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
 
 namespace morvick {
 
-void fail_damaged(int32_t unit, std::string_view header, std::string_view status_text,
-                  std::string_view routine, Status& st) {
+void write_damaged_line(int32_t unit, std::string_view header) {
   std::string name;
   if (!io::full_name(unit, name)) name = "unit " + std::to_string(unit);
-  QXTOWE('t', 0, 'x',
-         " %% Data file '" + name + "': header '" + std::string(header) +
-             "' is damaged or not a file of this kind.");
+  const std::size_t used = header.find_last_not_of(' ');
+  header = header.substr(0, used == std::string_view::npos ? 0 : used + 1);
+  std::string line = " %% Data file '" + name + "'";
+  if (!header.empty()) line += ": header '" + std::string(header) + "'";
+  QXTOWE('t', 0, 'x', line + " is damaged or not a file of this kind.");
+}
+
+namespace {
+
+// The header record read last on each unit, with the file it was read from.
+struct HeadersRead {
+  std::map<int32_t, std::pair<std::string, std::string>> by_unit;  // unit -> (file, header)
+};
+
+std::string file_on(int32_t unit) {
+  std::string name;
+  if (!io::full_name(unit, name)) name.clear();
+  return name;
+}
+
+}  // namespace
+
+void note_header_read(int32_t unit, std::string_view header) {
+  ctx().part<HeadersRead>().by_unit[unit] = {file_on(unit), std::string(header)};
+}
+
+std::string header_read_on(int32_t unit) {
+  const auto& by_unit = ctx().part<HeadersRead>().by_unit;
+  const auto it = by_unit.find(unit);
+  if (it == by_unit.end() || it->second.first != file_on(unit)) return {};
+  return it->second.second;
+}
+
+void fail_damaged(int32_t unit, std::string_view status_text, std::string_view routine,
+                  Status& st) {
+  fail_damaged(unit, header_read_on(unit), status_text, routine, st);
+}
+
+bool file_value_holds(bool holds, int32_t unit, std::string_view code, std::string_view routine,
+                      Status& st) {
+  return holds || file_value_holds(false, unit, header_read_on(unit), code, routine, st);
+}
+
+void fail_damaged(int32_t unit, std::string_view header, std::string_view status_text,
+                  std::string_view routine, Status& st) {
+  write_damaged_line(unit, header);
   fail_traced(status_text, routine, st);
 }
 
