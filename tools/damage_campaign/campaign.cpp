@@ -201,9 +201,11 @@ std::vector<Step> steps_for(int32_t unit, const PlannedRead& p) {
   return steps;
 }
 
-// Runs every step of the plan (after the listing of every header) on the
-// file at path; the worst outcome, with its reader and status.
-CaseResult read_all(const std::string& path, const std::vector<PlannedRead>& plan) {
+}  // namespace
+
+// Every step of the plan after the listing of every header; the worst
+// outcome, with its reader and status.
+CaseResult read_copy(const std::string& path, const std::vector<PlannedRead>& plan) {
   fresh_run();
   CaseResult result;
   const int32_t unit = open_input(path);
@@ -245,6 +247,8 @@ CaseResult read_all(const std::string& path, const std::vector<PlannedRead>& pla
   close_input(unit);
   return result;
 }
+
+namespace {
 
 void put_file(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -364,7 +368,7 @@ std::vector<PlannedRead> plan_reads(const std::string& path) {
   // Keep only the reads that succeed on the undamaged file.
   std::vector<PlannedRead> kept;
   for (const PlannedRead& p : plan) {
-    if (read_all(path, {p}).outcome == Outcome::success) kept.push_back(p);
+    if (read_copy(path, {p}).outcome == Outcome::success) kept.push_back(p);
   }
   return kept;
 }
@@ -387,7 +391,7 @@ CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& pla
       ::close(err);
     }
     ::alarm(static_cast<unsigned>(seconds));
-    const CaseResult r = read_all(path, plan);
+    const CaseResult r = read_copy(path, plan);
     std::string line = std::to_string(static_cast<int>(r.outcome)) + (r.named ? "1" : "0") +
                        r.detail;
     [[maybe_unused]] const ssize_t w = ::write(fds[1], line.data(), line.size());

@@ -82,6 +82,10 @@ struct CaseResult {
   bool named = false;
 };
 
+// Reads the file at path as the plan says, in this process (a crash ends
+// it; the run's context is reset first).
+CaseResult read_copy(const std::string& path, const std::vector<PlannedRead>& plan);
+
 // Reads the file at path as the plan says, in a child process allowed
 // seconds of time.
 CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& plan, int seconds);
