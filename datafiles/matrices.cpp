@@ -554,7 +554,7 @@ void GETIVN(int32_t unit, std::string_view header, std::span<int32_t> vector, in
     QXTO1(R"(  vector in (ii) to at least %i.)", "", sat32(last), st);
     if (trace_failed(st, kName)) return;
     if (!explain_parameters(kName, st)) return;
-    return fail_traced("E-INSUFFICIENT MEMORY TO READ DATA", kName, st);
+    return fail_internal("E-INSUFFICIENT MEMORY TO READ DATA", kName, st);
   }
 
   std::string filler(4, ' ');

@@ -259,7 +259,7 @@ TEST_F(MatrixReaders, RefusalsExplainedWithTheirStatusClass) {
         "    (You may be able to do this by increasing one or more",
         "     parameter values, as declared in the main program.)"},
        "E-INSUFFICIENT MEMORY TO READ DATA",
-       false},  // the size came off the file: an own error
+       true},
       {true,
        "REAL",
        9,
