@@ -1,9 +1,8 @@
 #include "datafiles/record_checks.h"
 
+#include <array>
 #include <limits>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "datafiles/array_descriptions.h"
 #include "datafiles/header_records.h"
@@ -27,27 +26,36 @@ void write_damaged_line(int32_t unit, std::string_view header) {
 namespace {
 
 // The header record read last on each unit, with the file it was read from.
+// Noted at every header of every walk: the strings keep their room, so a
+// note copies a few bytes and allocates nothing once warm.
 struct HeadersRead {
-  std::map<int32_t, std::pair<std::string, std::string>> by_unit;  // unit -> (file, header)
+  struct Entry {
+    std::string file;
+    std::string header;
+  };
+  std::array<Entry, 291> by_unit;  // units 0 to 290
 };
 
-std::string file_on(int32_t unit) {
-  std::string name;
-  if (!io::full_name(unit, name)) name.clear();
-  return name;
+HeadersRead::Entry* entry_of(int32_t unit) {
+  auto& by_unit = ctx().part<HeadersRead>().by_unit;
+  if (unit < 0 || static_cast<std::size_t>(unit) >= by_unit.size()) return nullptr;
+  return &by_unit[static_cast<std::size_t>(unit)];
 }
 
 }  // namespace
 
 void note_header_read(int32_t unit, std::string_view header) {
-  ctx().part<HeadersRead>().by_unit[unit] = {file_on(unit), std::string(header)};
+  HeadersRead::Entry* e = entry_of(unit);
+  if (e == nullptr) return;
+  if (!io::full_name(unit, e->file)) e->file.clear();
+  e->header.assign(header);
 }
 
 std::string header_read_on(int32_t unit) {
-  const auto& by_unit = ctx().part<HeadersRead>().by_unit;
-  const auto it = by_unit.find(unit);
-  if (it == by_unit.end() || it->second.first != file_on(unit)) return {};
-  return it->second.second;
+  const HeadersRead::Entry* e = entry_of(unit);
+  std::string now;
+  if (e == nullptr || e->header.empty() || !io::full_name(unit, now) || now != e->file) return {};
+  return e->header;
 }
 
 void fail_damaged(int32_t unit, std::string_view status_text, std::string_view routine,
