@@ -10,6 +10,7 @@
 #include "datafiles/char_arrays.h"
 #include "datafiles/header_records.h"
 #include "datafiles/matrices.h"
+#include "datafiles/record_checks.h"
 #include "runenv/clocks.h"
 #include "runenv/command_line.h"
 #include "runenv/error_reports.h"
@@ -284,7 +285,7 @@ void KVCAXD(std::string_view caller, std::string_view statement_creation,
     if (trace_failed(st, kName)) return;
     return fail_traced("E-Older KOVRA program with newer QUORLAX libraries", kName, st);
   }
-  fail_internal("E-Unexpected CH90CD", kName, st);
+  fail_damaged(AXTUN, "90CD", "E-Unexpected CH90CD", kName, st);
 }
 
 // ---- Release and compiler ----------------------------------------------------

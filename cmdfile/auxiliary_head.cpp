@@ -47,12 +47,14 @@ bool find_section(int32_t unit, std::string_view marker, Status& st) {
 // A count that sizes a table: between 0 and the bytes of the table file,
 // where every entry takes at least one byte.  Anything else is a damaged
 // statement file.
-bool possible(std::string_view name, int32_t count, int64_t limit, Status& st) {
+// The file, not the program, is at fault: an own error naming the file.
+bool possible(int32_t unit, std::string_view name, int32_t count, int64_t limit, Status& st) {
   if (count >= 0 && count <= limit) return true;
   QXTO2(R"(\n \%\% Impossible count %t = %i on the Auxiliary Statement file.)", R"(\x)", name, "",
         count, 0, st);
   if (trace_failed(st, kName)) return false;
-  fail_internal("E-Impossible count on Auxiliary Statement file", kName, st);
+  QXTUN(unit);
+  fail_traced("E-Impossible count on Auxiliary Statement file", kName, st);
   return false;
 }
 
@@ -142,7 +144,7 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
                {"EQSTN", h.DEQSTN},      {"CSSTN", h.DCSSTN},         {"NUMAS", h.NUMAS},
                {"NUMTR", h.NUMTR},       {"NUMCP", h.NUMCP}};
   for (const auto& c : sized)
-    if (!possible(c.name, c.value, limit, st)) return;
+    if (!possible(AXSUN, c.name, c.value, limit, st)) return;
 
   // 3. The copies.
   h.model_displays = h.NUMDS;

@@ -59,14 +59,13 @@ class HeaderReader {
     return matrix(header, std::span<int32_t>(&value, 1), 1, 1, 1, 1);
   }
 
-  // Coded checks on values read.
+  // Coded checks on values read: a failure is a damaged file (an own
+  // error naming the file and the header read last).
   bool not_greater(int64_t a, int64_t b, std::string_view code) {
-    check_not_greater(a, b, code, st_);
-    return !trace_failed(st_, routine_);
+    return file_value_holds(a <= b, unit_, code, routine_, st_);
   }
   bool equal(int64_t a, int64_t b, std::string_view code) {
-    check_equal(a, b, code, st_);
-    return !trace_failed(st_, routine_);
+    return file_value_holds(a == b, unit_, code, routine_, st_);
   }
   // Entries 1..n of a list all within low..high.
   bool entries_within(std::span<const int32_t> list, int32_t n, int32_t low, int32_t high,
@@ -89,6 +88,7 @@ class HeaderReader {
   }
 
   Status& status() { return st_; }
+  int32_t unit() const { return unit_; }
 
  private:
   int32_t unit_;
@@ -151,7 +151,7 @@ bool read_coefficients(HeaderReader& r, const AuxiliaryHead& h, int32_t& NUCS) {
   for (int32_t i = 0; i < n; ++i) {
     const char letter = owned[static_cast<std::size_t>(i)];
     if (letter != 'y' && letter != 'n') {
-      fail_internal("E-Unexpected CSOW", "KVRXT1", r.status());
+      fail_damaged(r.unit(), "CSOW", "E-Unexpected CSOW", "KVRXT1", r.status());
       return false;
     }
     c.CSOW[static_cast<std::size_t>(i)] = letter == 'y' ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include "datafiles/chunk_records.h"
 #include "datafiles/header_records.h"
+#include "datafiles/record_checks.h"
 #include "datafiles/size_texts.h"
 #include "datafiles/skip_arrays.h"
 #include "runenv/error_reports.h"
@@ -204,6 +205,14 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
               int32_t& ndim, std::span<int32_t> sizes, std::string& long_name,
               std::string_view expected_header, bool long_allowed, bool backspace,
               bool& is_version2, HaExtraInfo& info, Status& st) {
+  RDR2HAV2(unit, "", type, storage, most_sizes, ndim, sizes, long_name, expected_header,
+           long_allowed, backspace, is_version2, info, st);
+}
+
+void RDR2HAV2(int32_t unit, std::string_view header_read, std::string& type, std::string& storage,
+              int32_t most_sizes, int32_t& ndim, std::span<int32_t> sizes, std::string& long_name,
+              std::string_view expected_header, bool long_allowed, bool backspace,
+              bool& is_version2, HaExtraInfo& info, Status& st) {
   constexpr std::string_view kName = "RDR2HAV2";
   const bool expecting = !all_blank(expected_header);
   // Every failure: the header line (when one is expected) before the trace.
@@ -231,6 +240,27 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
     if (!st.failed()) return false;
     trace();
     return true;
+  };
+  // A value read from the file that no file of this kind holds: the file
+  // and header are named, the run ends as an own error.
+  const auto fail_file = [&](std::string_view text) {
+    write_damaged_line(unit, expecting              ? std::string(expected_header)
+                             : !header_read.empty() ? std::string(header_read)
+                                                    : header_read_on(unit));
+    st.set(text);
+    if (expecting) {
+      Status mine;
+      QXTO1(R"(\n Error when header is: %t)", expected_header, 0, mine);
+    }
+    PERETM(kName, st);
+  };
+  // A coded check on a value read from the file.
+  const auto holds = [&](bool ok, std::string_view code) {
+    if (ok) return true;
+    Status coded;
+    DCDEV(code, coded);
+    fail_file(coded.significant());
+    return false;
   };
 
   if (type.size() != 2) return fail("E-UNEXPECTED DATA TYPE LENGTH");
@@ -274,7 +304,7 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
   if (v1) {
     fassign(long_name, long70);
   } else if (dummy) {
-    if (version < 2) return fail_in("E-Unexpected HA version");
+    if (version < 2) return fail_file("E-Unexpected HA version");
     if (version > 2) return fail("E-Too recent HA version");
     // D2: NINT and the name lengths.
     int32_t nint = 0;
@@ -293,10 +323,10 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
         return trace();
       }
     }
-    if (nint < 5) return fail_in("E-NINT too small [1]");
+    if (nint < 5) return fail_file("E-NINT too small [1]");
     const int32_t lh = lengths[0], ll = lengths[1];
-    if (lh > kMaxHeader) return fail_in("E-MaxLenHeadHAFile is too small");
-    if (ll > kMaxLongName) return fail_in("E-MaxLenLongNameHAFile is too small");
+    if (lh > kMaxHeader) return fail_file("E-MaxLenHeadHAFile is too small");
+    if (ll > kMaxLongName) return fail_file("E-MaxLenLongNameHAFile is too small");
     // D3: sets and elements known, NINT2 and the two counts.
     int32_t known = 0, nint2 = 0;
     std::array<int32_t, 2> counts{};
@@ -313,8 +343,8 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
         return trace();
       }
     }
-    if (known == 0) return fail_in("E-Expect KnowNumSetAndElt to be true");
-    if (nint2 < 2) return fail_in("E-NINT too small [2]");
+    if (known == 0) return fail_file("E-Expect KnowNumSetAndElt to be true");
+    if (nint2 < 2) return fail_file("E-NINT too small [2]");
     // D4 and the NX records that follow it.
     int32_t nx = 0;
     if (!read({io::bytes_into(lead), io::bytes_into(nx)}, nullptr)) return;
@@ -333,7 +363,7 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
       return trace();
     }
     if (expecting && !same_header(expected_header, long_header))
-      return fail_in("E-ThisHeader/ActualHeader problem");
+      return fail_file("E-ThisHeader/ActualHeader problem");
     // D7: type, storage and sizes.
     if (!read({io::bytes_into(lead), io::bytes_into(type), io::bytes_into(storage),
                io::bytes_into(ndim)},
@@ -367,25 +397,19 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
   }
 
   // Checks on what was read.
-  TSTLEI(1, ndim, "E 3 105", st);
-  if (failed()) return;
-  TSTLEI(ndim, most_sizes, "E 3 110", st);
-  if (failed()) return;
-  TSTEQC(std::string_view(lead, 4), kBlanks4, "E 3 120", st);
-  if (failed()) return;
+  if (!holds(1 <= ndim, "E 3 105")) return;
+  if (!holds(ndim <= most_sizes, "E 3 110")) return;
+  if (!holds(std::string_view(lead, 4) == kBlanks4, "E 3 120")) return;
   if (type == "1C" || type == "2I" || type == "2R") {
     const bool strings = type == "1C";
-    if (storage != "FULL") return fail("E-UNEXPECTED STORAGE METHOD");
-    TSTEQI(ndim, 2, strings ? "E 3 230" : "E 3 330", st);
-    if (failed()) return;
-    TSTLEI(0, sizes[0], strings ? "E 3 240" : "E 3 340", st);
-    if (failed()) return;
-    TSTLEI(strings ? 1 : 0, sizes[1], strings ? "E 3 250" : "E 3 350", st);
-    if (failed()) return;
+    if (storage != "FULL") return fail_file("E-UNEXPECTED STORAGE METHOD");
+    if (!holds(ndim == 2, strings ? "E 3 230" : "E 3 330")) return;
+    if (!holds(0 <= sizes[0], strings ? "E 3 240" : "E 3 340")) return;
+    if (!holds((strings ? 1 : 0) <= sizes[1], strings ? "E 3 250" : "E 3 350")) return;
   } else if (type == "RL" || type == "RE") {
-    if (storage != "FULL" && storage != "SPSE") return fail("E-UNEXPECTED STORAGE METHOD");
+    if (storage != "FULL" && storage != "SPSE") return fail_file("E-UNEXPECTED STORAGE METHOD");
   } else {
-    return fail("E-UNEXPECTED DATA TYPE: " + type);
+    return fail_file("E-UNEXPECTED DATA TYPE: " + type);
   }
   if (backspace) {
     QXBSP(unit, info.records_beyond_first + 1, st);
@@ -428,7 +452,8 @@ void HAHMD7(int32_t unit, std::string_view header, bool search, bool backspace, 
   if (trace_failed(st, kName)) return;
   if (type == "1C") {
     letter = 'c';
-    if (ndim != 2) return fail_internal("E-Expect NSUM=2 for character data", kName, st);
+    if (ndim != 2)
+      return fail_damaged(unit, header, "E-Expect NSUM=2 for character data", kName, st);
     amount = sizes[0];
   } else {
     letter = type == "2I" ? 'i' : 'r';

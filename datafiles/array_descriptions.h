@@ -75,6 +75,14 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
               int32_t& ndim, std::span<int32_t> sizes, std::string& long_name,
               std::string_view expected_header, bool long_allowed, bool backspace,
               bool& is_version2, HaExtraInfo& info, Status& st);
+// The same after the header record header_read was read (in a walk over
+// the headers, where none is expected): a description damaged (a count, a
+// size or a type that no file of this kind holds) names the expected header
+// when one is given, else header_read, else the header read last on unit.
+void RDR2HAV2(int32_t unit, std::string_view header_read, std::string& type, std::string& storage,
+              int32_t most_sizes, int32_t& ndim, std::span<int32_t> sizes, std::string& long_name,
+              std::string_view expected_header, bool long_allowed, bool backspace,
+              bool& is_version2, HaExtraInfo& info, Status& st);
 // RDR2HAV2 without expected header, long headers or backspace.
 void RDR2HA(int32_t unit, std::string& type, std::string& storage, int32_t most_sizes,
             int32_t& ndim, std::span<int32_t> sizes, std::string& long_name, Status& st);

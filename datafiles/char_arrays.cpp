@@ -98,6 +98,12 @@ void XMPWCB(int32_t unit, int32_t dim, TextArrayView strings, int32_t first, int
 void XMRCBD(int32_t unit, int32_t dim, std::string_view name, TextArraySpan array, int32_t first,
             int32_t len_to_read, int32_t& count, std::string_view expected, std::string& buffer,
             Status& st) {
+  read_described_block(unit, -1, dim, name, array, first, len_to_read, count, expected, buffer, st);
+}
+
+void read_described_block(int32_t unit, int32_t described, int32_t dim, std::string_view name,
+                          TextArraySpan array, int32_t first, int32_t len_to_read, int32_t& count,
+                          std::string_view expected, std::string& buffer, Status& st) {
   constexpr std::string_view kName = "XMRCBD";
   const int32_t decl = static_cast<int32_t>(array.width());
   TSTLEI(1, first, "E 1 110", st);
@@ -170,31 +176,29 @@ void XMRCBD(int32_t unit, int32_t dim, std::string_view name, TextArraySpan arra
       for (int64_t i = 0; i < placed; ++i)
         std::copy_n(scratch.data() + i * len_to_read, len_to_read,
                     array.entry(static_cast<std::size_t>(current - 1 + i)));
-    TSTLEI(0, n, "E 1 210", st);
-    if (trace_failed(st, kName)) return;
-    TSTLEI(n, ntot, "E 1 220", st);
-    if (trace_failed(st, kName)) return;
-    TSTEQC(buffer, expected, "E 2 225", st);
-    if (trace_failed(st, kName)) return;
-    if (!first_record) {
-      TSTEQI(krec, sat32(int64_t{previous_krec} - 1), "E 2 230", st);
-      if (trace_failed(st, kName)) return;
-    }
+    // The records' own counts and order: a failure is a damaged file.
+    if (!file_value_holds(0 <= n, unit, "E 1 210", kName, st)) return;
+    if (!file_value_holds(n <= ntot, unit, "E 1 220", kName, st)) return;
+    if (!file_value_holds(buffer == expected, unit, "E 2 225", kName, st)) return;
+    if (!first_record &&
+        !file_value_holds(int64_t{krec} == int64_t{previous_krec} - 1, unit, "E 2 230", kName, st))
+      return;
     if (first_record) {
       count = ntot;
+      if (described >= 0 && !file_value_holds(ntot == described, unit, "E 4 250", kName, st))
+        return;
+      // Room the caller chose: a block larger than it is the caller's limit.
       INCPAR(sat32(int64_t{first} + ntot - 1), dim, name, st);
       if (trace_failed(st, kName)) return;
     }
-    TSTEQI(ntot, count, "E 4 250", st);
-    if (trace_failed(st, kName)) return;
+    if (!file_value_holds(ntot == count, unit, "E 4 250", kName, st)) return;
     total += n;
     current += n;
     previous_krec = krec;
     first_record = false;
     if (krec <= 1) break;
   }
-  TSTEQI(sat32(total), count, "E 4 260", st);
-  if (trace_failed(st, kName)) return;
+  file_value_holds(total == count, unit, "E 4 260", kName, st);
 }
 
 void PUTCV(int32_t unit, std::string_view header, TextArrayView strings, int32_t dim, int32_t first,
@@ -282,15 +286,13 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
   }
   if (type != "1C") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, kName, st)) return;
-    return fail_internal("E-Unexpected data type: " + type, kName, st);
+    return fail_damaged(unit, header, "E-Unexpected data type: " + type, kName, st);
   }
   if (storage != "FULL") return fail_traced("E-UNEXPECTED STORAGE METHOD", kName, st);
   const int32_t nstr = sizes[0];
   const int32_t lstr = sizes[1];
-  TSTLEI(0, nstr, "E 3 340", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(1, lstr, "E 3 350", st);
-  if (trace_failed(st, kName)) return;
+  if (!file_value_holds(0 <= nstr, unit, header, "E 3 340", kName, st)) return;
+  if (!file_value_holds(1 <= lstr, unit, header, "E 3 350", kName, st)) return;
 
   if (count != nstr) {
     QXTO1(kUnable, header, 0, st);
@@ -334,11 +336,10 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
 
   int32_t got = 0;
   std::string prefix(4, ' ');
-  XMRCBD(unit, dim, " DIMARR in call to subroutine GETCVC", array, first, lstr, got, kBlanks4,
-         prefix, st);
+  read_described_block(unit, nstr, dim, " DIMARR in call to subroutine GETCVC", array, first, lstr,
+                       got, kBlanks4, prefix, st);
   if (trace_failed(st, kName)) return;
-  TSTEQI(got, nstr, "E 3 510", st);
-  if (trace_failed(st, kName)) return;
+  if (!file_value_holds(got == nstr, unit, header, "E 3 510", kName, st)) return;
   bool echo = false;
   header_echo_wanted(header, echo, st);
   if (trace_failed(st, kName)) return;

@@ -61,6 +61,13 @@ void XMPWCB(int32_t unit, int32_t dim, TextArrayView strings, int32_t first, int
 void XMRCBD(int32_t unit, int32_t dim, std::string_view name, TextArraySpan array, int32_t first,
             int32_t len_to_read, int32_t& count, std::string_view expected, std::string& buffer,
             Status& st);
+// XMRCBD for a block whose number of strings the array's description on
+// the file announced (described): records announcing another number, or
+// records out of order, are a damaged file (an own error naming the file
+// and header), not a lack of room.
+void read_described_block(int32_t unit, int32_t described, int32_t dim, std::string_view name,
+                          TextArraySpan array, int32_t first, int32_t len_to_read, int32_t& count,
+                          std::string_view expected, std::string& buffer, Status& st);
 
 // Whether an array read or written with this header is echoed: not for a
 // header starting "XX" (any case), else when the echo setting is "on" or

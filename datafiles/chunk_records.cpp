@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 
@@ -140,18 +141,12 @@ void read_chunks(std::string_view routine, int32_t unit, int32_t dim, const Byte
       PERET(routine);
       return;
     }
-    TSTLEI(0, n, "E 1 210", st);
-    if (trace_failed(st, routine)) return;
-    TSTLEI(n, total, "E 1 220", st);
-    if (trace_failed(st, routine)) return;
-    if (expected != nullptr) {
-      TSTEQC(*work, *expected, "E 2 225", st);
-      if (trace_failed(st, routine)) return;
-    }
-    if (record > 1) {
-      TSTEQI(krec, previous - 1, "E 2 230", st);
-      if (trace_failed(st, routine)) return;
-    }
+    // The records' own counts and order: a failure is a damaged file.
+    if (!file_value_holds(0 <= n, unit, "E 1 210", routine, st)) return;
+    if (!file_value_holds(n <= total, unit, "E 1 220", routine, st)) return;
+    if (expected != nullptr && !file_value_holds(*work == *expected, unit, "E 2 225", routine, st))
+      return;
+    if (record > 1 && !file_value_holds(krec == previous - 1, unit, "E 2 230", routine, st)) return;
     if (record == 1) {
       count = total;
       const int32_t last = clamp32(int64_t{start} + total - 1);
@@ -161,14 +156,12 @@ void read_chunks(std::string_view routine, int32_t unit, int32_t dim, const Byte
         TSTLEI(last, dim, "E 3 240", st);
       if (trace_failed(st, routine)) return;
     }
-    TSTEQI(total, count, "E 4 250", st);
-    if (trace_failed(st, routine)) return;
+    if (!file_value_holds(total == count, unit, "E 4 250", routine, st)) return;
     if (placed != nullptr && n > 0) (*placed)(pos, std::min<int64_t>(n, int64_t{dim} - pos));
     read += n;
     pos += n;
     if (krec <= 1) {
-      TSTEQI(clamp32(read), count, "E 4 260", st);
-      if (trace_failed(st, routine)) return;
+      file_value_holds(read == count, unit, "E 4 260", routine, st);
       return;
     }
     previous = krec;
@@ -304,23 +297,19 @@ void SKAR(int32_t unit, int32_t n, Status& st) {
   for (int32_t array = 0; array < n; ++array) {
     int32_t krec = 0;
     if (!next_krec(krec)) return;
-    TSTLEI(1, krec, "E 2 120", st);
-    if (trace_failed(st, "SKAR")) return;
+    if (!file_value_holds(1 <= krec, unit, "E 2 120", "SKAR", st)) return;
     if (krec == 1) continue;
     int32_t previous = krec;
     for (int32_t k = 0; k < krec - 2; ++k) {
       int32_t now = 0;
       if (!next_krec(now)) return;
-      TSTEQI(now, previous - 1, "E 2 130", st);
-      if (trace_failed(st, "SKAR")) return;
+      if (!file_value_holds(now == previous - 1, unit, "E 2 130", "SKAR", st)) return;
       previous = now;
     }
     int32_t last = 0;
     if (!next_krec(last)) return;
-    TSTEQI(last, previous - 1, "E 2 140", st);
-    if (trace_failed(st, "SKAR")) return;
-    TSTEQI(last, 1, "E 2 150", st);
-    if (trace_failed(st, "SKAR")) return;
+    if (!file_value_holds(last == previous - 1, unit, "E 2 140", "SKAR", st)) return;
+    if (!file_value_holds(last == 1, unit, "E 2 150", "SKAR", st)) return;
   }
 }
 

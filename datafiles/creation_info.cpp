@@ -205,7 +205,7 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
         if (trace_failed(st, kName)) return;
         if (io::read_record(unit, {io::bytes_into(first)}) != 0 ||
             std::string_view(first, 4) != "CREI")
-          return fail_internal("E-Expected CREI", kName, st);
+          return fail_damaged(unit, "CREI", "E-Expected CREI", kName, st);
         lines.reset(3, kCreationLine);
         r = io::read_record(
             unit, {io::bytes_into(blanks),
@@ -213,8 +213,7 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
         if (r != 0) return creation_read_failure(kind, r, st);
         nlines = 2;
       }
-      TSTEQC(blanks, "    ", "E 3 210", st);
-      if (trace_failed(st, kName)) return;
+      if (!file_value_holds(blanks == "    ", unit, "CREI", "E 3 210", kName, st)) return;
       found = true;
       break;
     }

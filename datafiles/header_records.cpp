@@ -5,6 +5,7 @@
 #include <array>
 
 #include "datafiles/array_descriptions.h"
+#include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
@@ -97,6 +98,7 @@ void GETNEXTHEADERON4BFILE(int32_t unit, bool long_allowed, bool& got, std::stri
   }
   fassign(header, std::string_view(first, 4));
   got = true;
+  note_header_read(unit, std::string_view(first, 4));
   if (!flagged) return;
 
   std::string type(2, ' '), storage(4, ' '), long_name(70, ' ');
@@ -104,12 +106,13 @@ void GETNEXTHEADERON4BFILE(int32_t unit, bool long_allowed, bool& got, std::stri
   int32_t ndim = 0;
   bool version2 = false;
   HaExtraInfo info;
-  RDR2HAV2(unit, type, storage, 7, ndim, sizes, long_name, "", long_allowed, false, version2,
-           info, st);
+  RDR2HAV2(unit, std::string_view(first, 4), type, storage, 7, ndim, sizes, long_name, "",
+           long_allowed, false, version2, info, st);
   if (trace_failed(st, kName)) return;
   records_after = 1;
   if (version2) {
     fassign(header, info.long_header);
+    note_header_read(unit, info.long_header);
     records_after = info.records_beyond_first + 1;
   }
 }

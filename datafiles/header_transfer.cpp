@@ -209,8 +209,9 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
                std::string_view storage, int32_t ndim, const Sizes7& sizes,
                const HaExtraInfo& info, std::string_view long_name, bool echo, Status& st) {
   for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
-    TSTLEI(0, sizes[static_cast<std::size_t>(k)], "E 3 360", st);
-    if (trace_failed(st, kMe)) return;
+    if (!file_value_holds(0 <= sizes[static_cast<std::size_t>(k)], source, header, "E 3 360", kMe,
+                          st))
+      return;
   }
   // Saturating: the sizes come off the file.
   const int64_t p = real_walk::prefix_product_sat(sizes, std::clamp(ndim, 0, 7));
@@ -219,7 +220,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
   if (re && !read_set_info(source, sizes, info, s, st)) return;
   const bool full = storage == "FULL";
   if (!full && storage != "SPSE")
-    return fail_internal("E-Invalid STMETH: " + std::string(storage), kMe, st);
+    return fail_damaged(source, header, "E-Invalid STMETH: " + std::string(storage), kMe, st);
 
   if (full) {
     if (!promised_bytes_there(source, p, 4, st)) return;
@@ -230,8 +231,9 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
     RD7RB1(source, kBlanks4, p_and_one, values, 1, got, st);
     if (trace_failed(st, kMe)) return;
     for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
-      TSTEQI(got[static_cast<std::size_t>(k)], sizes[static_cast<std::size_t>(k)], "E 3 510", st);
-      if (trace_failed(st, kMe)) return;
+      if (!file_value_holds(got[static_cast<std::size_t>(k)] == sizes[static_cast<std::size_t>(k)],
+                            source, header, "E 3 510", kMe, st))
+        return;
     }
     return write_dense(target, header, re, s, values, sizes, long_name, echo, st);
   }
@@ -259,8 +261,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
   real_read::read_sparse_lists(source, static_cast<int64_t>(pos.size()), pos, val, 1, ntot,
                                &inside, st);
   if (st.failed()) return PERET(kMe);
-  TSTEQI(ntot, nnz, "E 4 270", st);
-  if (trace_failed(st, kMe)) return;
+  if (!file_value_holds(ntot == nnz, source, header, "E 4 270", kMe, st)) return;
   const int64_t entries = ordered_entries(pos, val, std::max(nnz, 0));
   int64_t nonzero = 0;
   for (int64_t k = 0; k < entries; ++k) nonzero += real_walk::nonzero(val[static_cast<std::size_t>(k)]) ? 1 : 0;
@@ -318,10 +319,10 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
 
   if (type == "2I" || type == "2R") {
     const bool integer = type == "2I";
-    TSTLEI(0, sizes[0], integer ? "E 3 130" : "E 3 330", st);
-    if (trace_failed(st, kMe)) return;
-    TSTLEI(0, sizes[1], integer ? "E 3 140" : "E 3 340", st);
-    if (trace_failed(st, kMe)) return;
+    if (!file_value_holds(0 <= sizes[0], source, header, integer ? "E 3 130" : "E 3 330", kMe, st))
+      return;
+    if (!file_value_holds(0 <= sizes[1], source, header, integer ? "E 3 140" : "E 3 340", kMe, st))
+      return;
     const int64_t n = int64_t{sizes[0]} * sizes[1];
     if (!promised_bytes_there(source, n, 4, st)) return;
     int32_t rows = 0;
@@ -332,10 +333,8 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
       auto& values = qxiwk().IWORK;
       XR2I1B(source, sat32(n + 1), values, 1, rows, columns, kBlanks4, buffer, st);
       if (trace_failed(st, kMe)) return;
-      TSTEQI(rows, sizes[0], "E 3 110", st);
-      if (trace_failed(st, kMe)) return;
-      TSTEQI(columns, sizes[1], "E 3 120", st);
-      if (trace_failed(st, kMe)) return;
+      if (!file_value_holds(rows == sizes[0], source, header, "E 3 110", kMe, st)) return;
+      if (!file_value_holds(columns == sizes[1], source, header, "E 3 120", kMe, st)) return;
       PUTIV(target, header, values, sat32(n + 1), 1, rows, columns, long_name, st);
     } else {
       RealWorkArray work(n + 1, st);
@@ -343,10 +342,8 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
       auto& values = qxrwk().RWORK;
       XR2R1B(source, n + 1, values, 1, rows, columns, kBlanks4, buffer, st);
       if (trace_failed(st, kMe)) return;
-      TSTEQI(rows, sizes[0], "E 3 310", st);
-      if (trace_failed(st, kMe)) return;
-      TSTEQI(columns, sizes[1], "E 3 320", st);
-      if (trace_failed(st, kMe)) return;
+      if (!file_value_holds(rows == sizes[0], source, header, "E 3 310", kMe, st)) return;
+      if (!file_value_holds(columns == sizes[1], source, header, "E 3 320", kMe, st)) return;
       PUTRV(target, header, values, sat32(n + 1), 1, rows, columns, long_name, st);
     }
     trace_failed(st, kMe);
@@ -359,20 +356,19 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
       QXTO2(R"(\n \%\% This routine cannot handle strings of length %i.)",
             R"(\n  [Maximum length is %i at present.])", "", "", length, kLongestString, st);
       if (trace_failed(st, kMe)) return;
-      return fail_internal("E-Cannot handle strings of length " + std::to_string(length), kMe, st);
+      return fail_damaged(source, header,
+                          "E-Cannot handle strings of length " + std::to_string(length), kMe, st);
     }
-    TSTLEI(0, count, "E 3 530", st);
-    if (trace_failed(st, kMe)) return;
-    TSTLEI(1, length, "E 3 540", st);
-    if (trace_failed(st, kMe)) return;
+    if (!file_value_holds(0 <= count, source, header, "E 3 530", kMe, st)) return;
+    if (!file_value_holds(1 <= length, source, header, "E 3 540", kMe, st)) return;
     if (!promised_bytes_there(source, count, length, st)) return;
     // The strings are held at their length on the file.
     TextArray strings(static_cast<std::size_t>(count) + 1, static_cast<std::size_t>(length));
     int32_t got = 0;
-    XMRCBD(source, count + 1, "DCWORK", strings, 1, length, got, kBlanks4, buffer, st);
+    read_described_block(source, count, count + 1, "DCWORK", strings, 1, length, got, kBlanks4,
+                         buffer, st);
     if (trace_failed(st, kMe)) return;
-    TSTEQI(got, count, "E 3 520", st);
-    if (trace_failed(st, kMe)) return;
+    if (!file_value_holds(got == count, source, header, "E 3 520", kMe, st)) return;
     put_strings_as_declared(target, header, strings, count, length, kLongestString, long_name, st);
     trace_failed(st, kMe);
     return;
@@ -381,7 +377,7 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
     return copy_real(source, target, header, type == "RE", storage, ndim, sizes, info, long_name,
                      echo, st);
   }
-  fail_internal("E-unexpectedDTYPE", kMe, st);
+  fail_damaged(source, header, "E-unexpectedDTYPE", kMe, st);
 }
 
 }  // namespace morvick

@@ -283,45 +283,38 @@ void read_matrix_records(int32_t unit, std::span<int32_t> store, bool section, i
     if (r != 0) return report_record_read_failure(unit, r, name, st);
     if (too_short) return report_record_read_failure(unit, io::kRecordTooShort, name, st);
 
-    TSTEQC(buffer, expected, "E 2 205", st);
-    if (trace_failed(st, name)) return;
+    // The records' own order, blocks and totals: a failure is a damaged
+    // file.
+    if (!file_value_holds(fequal(buffer, expected), unit, "E 2 205", name, st)) return;
     if (!first_record) {
-      TSTEQI(krec, sat32(int64_t{previous_krec} - 1), "E 2 210", st);
-      if (trace_failed(st, name)) return;
+      if (!file_value_holds(krec == sat32(int64_t{previous_krec} - 1), unit, "E 2 210", name, st))
+        return;
     }
-    TSTLEI(1, r1, "E 2 220", st);
-    if (trace_failed(st, name)) return;
-    TSTLEI(1, c1, "E 2 230", st);
-    if (trace_failed(st, name)) return;
+    if (!file_value_holds(1 <= r1, unit, "E 2 220", name, st)) return;
+    if (!file_value_holds(1 <= c1, unit, "E 2 230", name, st)) return;
     if (nr > 0) {
-      TSTLEI(r1, r2, "E 2 240", st);
-      if (trace_failed(st, name)) return;
+      if (!file_value_holds(r1 <= r2, unit, "E 2 240", name, st)) return;
     }
     if (nc > 0) {
-      TSTLEI(c1, c2, "E 2 250", st);
-      if (trace_failed(st, name)) return;
+      if (!file_value_holds(c1 <= c2, unit, "E 2 250", name, st)) return;
     }
-    TSTLEI(r2, nr, "E 2 260", st);
-    if (trace_failed(st, name)) return;
-    TSTLEI(c2, nc, "E 2 270", st);
-    if (trace_failed(st, name)) return;
+    if (!file_value_holds(r2 <= nr, unit, "E 2 260", name, st)) return;
+    if (!file_value_holds(c2 <= nc, unit, "E 2 270", name, st)) return;
     if (first_record) {
       nrows = nr;
       ncols = nc;
+      // Against the room the caller sized from the array's description:
+      // a larger total is a damaged file.
       if (section) {
-        check_not_greater(int64_t{row0} + nrows - 1, dim1, "E 3 310", st);
-        if (trace_failed(st, name)) return;
-        check_not_greater(int64_t{col0} + ncols - 1, dim2, "E 3 320", st);
-        if (trace_failed(st, name)) return;
-      } else {
-        check_not_greater(int64_t{start} + int64_t{nrows} * ncols - 1, n, "E 3 310", st);
-        if (trace_failed(st, name)) return;
+        if (!file_value_holds(int64_t{row0} + nrows - 1 <= dim1, unit, "E 3 310", name, st)) return;
+        if (!file_value_holds(int64_t{col0} + ncols - 1 <= dim2, unit, "E 3 320", name, st)) return;
+      } else if (!file_value_holds(int64_t{start} + int64_t{nrows} * ncols - 1 <= n, unit,
+                                   "E 3 310", name, st)) {
+        return;
       }
     }
-    TSTEQI(nr, nrows, "E 3 330", st);
-    if (trace_failed(st, name)) return;
-    TSTEQI(nc, ncols, "E 3 340", st);
-    if (trace_failed(st, name)) return;
+    if (!file_value_holds(nr == nrows, unit, "E 3 330", name, st)) return;
+    if (!file_value_holds(nc == ncols, unit, "E 3 340", name, st)) return;
     // The checks above and fault() say the same; a record they pass was
     // placed.
     if (faulty) return fail_internal("E-Matrix record checks disagree", name, st);
@@ -337,8 +330,7 @@ void read_matrix_records(int32_t unit, std::span<int32_t> store, bool section, i
     first_record = false;
     if (krec <= 1) break;
   }
-  check_equal(values_read, int64_t{nrows} * ncols, "E 4 360", st);
-  trace_failed(st, name);
+  file_value_holds(values_read == int64_t{nrows} * ncols, unit, "E 4 360", name, st);
 }
 
 // What GETISC and GETIVN share: the search, the description and its type
@@ -361,10 +353,11 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
   }
   if (type != "2I") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, name, st)) return;
-    return fail_internal("E-Unexpected data type: " + type, name, st);
+    return fail_damaged(unit, header, "E-Unexpected data type: " + type, name, st);
   }
   if (storage != "FULL") {
-    if (storage_internal) return fail_internal("E-UNEXPECTED STORAGE METHOD", name, st);
+    if (storage_internal)
+      return fail_damaged(unit, header, "E-UNEXPECTED STORAGE METHOD", name, st);
     return fail_traced("E-UNEXPECTED STORAGE METHOD", name, st);
   }
   frows = sizes[0];
@@ -529,10 +522,8 @@ void GETISC(int32_t unit, std::string_view header, std::span<int32_t> array, int
   std::string filler(4, ' ');
   XR2I2B(unit, dim1, dim2, array, row0, col0, rows_read, cols_read, kBlanks4, filler, st);
   if (trace_failed(st, kName)) return;
-  TSTEQI(rows_read, frows, "E 3 510", st);
-  if (trace_failed(st, kName)) return;
-  TSTEQI(cols_read, fcols, "E 3 520", st);
-  if (trace_failed(st, kName)) return;
+  if (!file_value_holds(rows_read == frows, unit, header, "E 3 510", kName, st)) return;
+  if (!file_value_holds(cols_read == fcols, unit, header, "E 3 520", kName, st)) return;
   echo_matrix(header, Kind<int32_t>::echo, R"( read. Header '%s'))", nrows, ncols, kName, st);
 }
 
@@ -548,10 +539,8 @@ void GETIVN(int32_t unit, std::string_view header, std::span<int32_t> vector, in
   int32_t frows = 0, fcols = 0;
   find_integer_matrix(unit, header, long_name, false, frows, fcols, kName, st);
   if (st.failed()) return;
-  TSTLEI(0, frows, "E 3 340", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(0, fcols, "E 3 350", st);
-  if (trace_failed(st, kName)) return;
+  if (!file_value_holds(0 <= frows, unit, header, "E 3 340", kName, st)) return;
+  if (!file_value_holds(0 <= fcols, unit, header, "E 3 350", kName, st)) return;
   const int64_t last = int64_t{start} + int64_t{frows} * fcols - 1;
   if (last > n) {
     if (!explain_insufficient_start(header, frows, fcols, kName, st)) return;
@@ -571,10 +560,8 @@ void GETIVN(int32_t unit, std::string_view header, std::span<int32_t> vector, in
   std::string filler(4, ' ');
   XR2I1B(unit, n, vector, start, nrows, ncols, kBlanks4, filler, st);
   if (trace_failed(st, kName)) return;
-  TSTEQI(nrows, frows, "E 3 510", st);
-  if (trace_failed(st, kName)) return;
-  TSTEQI(ncols, fcols, "E 3 520", st);
-  if (trace_failed(st, kName)) return;
+  if (!file_value_holds(nrows == frows, unit, header, "E 3 510", kName, st)) return;
+  if (!file_value_holds(ncols == fcols, unit, header, "E 3 520", kName, st)) return;
   echo_matrix(header, Kind<int32_t>::echo, R"( read. Header '%s'))", nrows, ncols, kName, st);
 }
 

@@ -155,9 +155,10 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
   }
   if (direct) ++recno;
   int32_t prev = krec;
-  if (seq && !blanks_match(got, blanks)) return fail_traced("E-Expected blanks not found", me, st);
-  if (ndim < 1 || ndim > 7) return fail_internal("E-DIM out of range", me, st);
-  if (ndim != 7) return fail_internal("E-Unexpected value of DIM", me, st);
+  if (seq && !blanks_match(got, blanks))
+    return fail_damaged(unit, "E-Expected blanks not found", me, st);
+  if (ndim < 1 || ndim > 7) return fail_damaged(unit, "E-DIM out of range", me, st);
+  if (ndim != 7) return fail_damaged(unit, "E-Unexpected value of DIM", me, st);
   std::copy(sizes.begin(), sizes.end(), n_out.begin());
   if (!real_read::window_fits(me, d, start, sizes, st)) return;
   const Strides7 strides = strides_of(d);
@@ -176,9 +177,10 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
       if (!read_head(std::array<io::InBytes, 3>{io::bytes_into(got), io::bytes_into(kpos),
                                                 io::bytes_into(std::span(pairs))}))
         return;
-      if (kpos != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+      if (kpos != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
       prev = kpos;
-      if (!blanks_match(got, blanks)) return fail_traced("E-Expected blanks not found", me, st);
+      if (!blanks_match(got, blanks))
+        return fail_damaged(unit, "E-Expected blanks not found", me, st);
       if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
       count = box_values(pairs);
       // The box lies inside the window, so the storage bounds its values.
@@ -188,14 +190,15 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
                                              io::bytes_into(std::span(values))})) {
         return real_read::report_read(unit, r, me, st);
       }
-      if (kval != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+      if (kval != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
       prev = kval;
-      if (!blanks_match(got, blanks)) return fail_traced("E-Expected blanks not found", me, st);
+      if (!blanks_match(got, blanks))
+        return fail_damaged(unit, "E-Expected blanks not found", me, st);
     } else {
       const int32_t rec = recno;
       if (!read_head(std::array<io::InBytes, 2>{io::bytes_into(kpos), io::bytes_into(std::span(pairs))}))
         return;
-      if (kpos != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+      if (kpos != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
       prev = kpos;
       if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
       count = box_values(pairs);
@@ -232,12 +235,12 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
   std::array<int32_t, 7> sizes{};
   if (int32_t r = read_size_record(unit, got, krec, ndim, sizes)) return failed_read(r);
   int32_t prev = krec;
-  if (got != blanks) return fail_traced("E-Expected blanks not found", me, st);
-  if (ndim < 1 || ndim > 7) return fail_internal("E-DIM out of range", me, st);
+  if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
+  if (ndim < 1 || ndim > 7) return fail_damaged(unit, "E-DIM out of range", me, st);
   if (ndim < 7) {
     QXTO(R"( Not yet implemented.)", st);
     if (trace_failed(st, me)) return;
-    return fail_internal("E-Not implemented", me, st);
+    return fail_damaged(unit, "E-Not implemented", me, st);
   }
   std::copy(sizes.begin(), sizes.end(), n_out.begin());
   const int64_t p = product_sat(sizes);
@@ -254,9 +257,9 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
                                            io::bytes_into(std::span(pairs))})) {
       return failed_read(r);
     }
-    if (kpos != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+    if (kpos != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
     prev = kpos;
-    if (got != blanks) return fail_traced("E-Expected blanks not found", me, st);
+    if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
     if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
     const int64_t count = box_values(pairs);
     values.resize(static_cast<std::size_t>(count));
@@ -265,9 +268,9 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
                                            io::bytes_into(std::span(values))})) {
       return failed_read(r);
     }
-    if (kval != prev - 1) return fail_internal("E-NREC not as expected", me, st);
+    if (kval != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
     prev = kval;
-    if (got != blanks) return fail_traced("E-Expected blanks not found", me, st);
+    if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
     place_box(pairs, values.data(), vector.data() + (start - 1), strides);
   } while (prev > 1);
 }

@@ -76,10 +76,10 @@ class RecordReader {
     }
     prev_krec = krec;
     if (!blanks_ok(blanks)) return false;
-    if (ndim < 1 || ndim > 7) return internal("E-DIM out of range");
-    if (ndim != 7) return internal("E-Unexpected value of DIM");
+    if (ndim < 1 || ndim > 7) return damaged("E-DIM out of range");
+    if (ndim != 7) return damaged("E-Unexpected value of DIM");
     for (std::size_t k = 0; k < 7; ++k) {
-      if (sizes[k] != f[k]) return internal("E-Problem with size of array on file");
+      if (sizes[k] != f[k]) return damaged("E-Problem with size of array on file");
     }
     return true;
   }
@@ -196,7 +196,7 @@ class RecordReader {
     }
     const bool first = records_ == 0;
     if (first && (box[0] != f[0] || box[1] != f[1])) {
-      return internal("E-TOTROW/TOTCOL problem. 2R case");
+      return damaged("E-TOTROW/TOTCOL problem. 2R case");
     }
     return after_read(count, krec, blanks, !first);
   }
@@ -568,8 +568,8 @@ class RecordReader {
     for (std::size_t d = 0; d < 7; ++d) {
       count = mul_sat(count, static_cast<int64_t>(pairs[2 * d + 1]) - pairs[2 * d] + 1);
     }
-    if (count != 0) return internal("E-Expect NumberThisRecord=0 [Is7DimFull case]");
-    if (krec != 2) return internal("E-Expect NREC=2 here");
+    if (count != 0) return damaged("E-Expect NumberThisRecord=0 [Is7DimFull case]");
+    if (krec != 2) return damaged("E-Expect NREC=2 here");
     if (int32_t r = io::read_record(unit_, {io::bytes_into(blanks), io::bytes_into(krec)})) {
       return read_failed(r);
     }
@@ -577,8 +577,10 @@ class RecordReader {
     return true;
   }
 
-  bool internal(std::string_view status) {
-    fail_internal(status, kMe, st_);
+  // A record that no file of this kind holds: the file and header are
+  // named and the run ends as an own error.
+  bool damaged(std::string_view status) {
+    fail_damaged(unit_, status, kMe, st_);
     return false;
   }
 
@@ -596,11 +598,11 @@ class RecordReader {
       end = add_sat(end, mul_sat(static_cast<int64_t>(pairs[2 * d + 1]) - 1, stride));
       stride = mul_sat(stride, sizes[d]);
     }
-    if (chunks_ == 0 && start != 1) return internal("E-Start pos problem");
-    if (chunks_ > 0 && start != add_sat(last_end_, 1)) return internal("E-Start/end pos problem");
+    if (chunks_ == 0 && start != 1) return damaged("E-Start pos problem");
+    if (chunks_ > 0 && start != add_sat(last_end_, 1)) return damaged("E-Start/end pos problem");
     ++chunks_;
     last_end_ = end;
-    if (krec != prev_krec - 1) return internal("E-NREC not as expected");
+    if (krec != prev_krec - 1) return damaged("E-NREC not as expected");
     prev_krec = krec;
     if (!blanks_ok(blanks)) return false;
     last_box_ = pairs;
@@ -663,10 +665,10 @@ class RecordReader {
       QXTO2I(R"(NumberThisRecord=%i,)", R"( DimIntTempArray=%i)", k,
              static_cast<int32_t>(RD7RBSS_WORK::kInts), st_);
       if (trace_failed(st_, kMe)) return false;
-      return internal("E-DimIntTempArray is too small");
+      return damaged("E-DimIntTempArray is too small");
     }
     const bool first = records_ == 0;
-    if (first && ntot != nnz) return internal("E-NTOT/NumNZThisHA problem");
+    if (first && ntot != nnz) return damaged("E-NTOT/NumNZThisHA problem");
     if (!after_read(k, krec, blanks, !first)) return false;
     if (first) k0_ = k;
     entries_ += k;
@@ -680,12 +682,12 @@ class RecordReader {
       QXTO2I(R"(NumberThisRecord=%i,)", R"( DimRealTempArray=%i)", sat32(count),
              static_cast<int32_t>(RD7RBSS_WORK::kReals), st_);
       if (trace_failed(st_, kMe)) return false;
-      return internal("E-DimRealTempArray is too small");
+      return damaged("E-DimRealTempArray is too small");
     }
     if (test_krec && krec != prev_krec - 1) {
       QXTO2I(R"(NREC=%i,)", R"( KREC=%i)", krec, prev_krec, st_);
       if (trace_failed(st_, kMe)) return false;
-      return internal("E-NREC not as expected");
+      return damaged("E-NREC not as expected");
     }
     prev_krec = krec;
     return blanks_ok(blanks);
@@ -693,7 +695,7 @@ class RecordReader {
 
   bool blanks_ok(const char* blanks) {
     if (std::string_view(blanks, 4) == kBlanks4) return true;
-    return internal("E-Expected blanks not found: " + std::string(blanks, 4));
+    return damaged("E-Expected blanks not found: " + std::string(blanks, 4));
   }
 
   bool read_failed(int32_t iostat) {
@@ -801,7 +803,7 @@ bool read_in_order(RecordReader& in, Storage storage, Ints7 f, WriteCursor& dst,
         continue;
       }
     }
-    if (here <= 0) return in.internal("E-Expect some to be unused");
+    if (here <= 0) return in.damaged("E-Expect some to be unused");
     const int64_t k = std::min(here, total - dst.done());
     dst.put(v, k);
     v += k;
@@ -883,7 +885,7 @@ bool read_sparse(RecordReader& in, int32_t nnz, Sink& sink, int64_t total, RD7RB
       any = true;
       if (used < nnz && here <= 0) {
         in.unread(ready - taken, true);
-        return in.internal("E-Expect some to be unused - sparse case");
+        return in.damaged("E-Expect some to be unused - sparse case");
       }
       if (here <= 0) break;
     }
@@ -963,13 +965,14 @@ void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> 
       case Storage::matrix: {
         int64_t count = 0;
         if (!in.matrix_record(f, count)) return;
-        if (count != 0) return fail_internal("E-Expect NumberThisRecord=0 [Is2R case]", kMe, st);
+        if (count != 0)
+          return fail_damaged(unit, "E-Expect NumberThisRecord=0 [Is2R case]", kMe, st);
         break;
       }
       case Storage::sparse: {
         int32_t k = 0;
         if (!in.sparse_record(nnz, k)) return;
-        if (k != 0) return fail_internal("E-Expect NHere=0 [IsSparse case]", kMe, st);
+        if (k != 0) return fail_damaged(unit, "E-Expect NHere=0 [IsSparse case]", kMe, st);
         break;
       }
     }
@@ -977,12 +980,12 @@ void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> 
   if (in.prev_krec != 1) {
     QXTO1(R"(KREC=%i)", "", in.prev_krec, st);
     if (trace_failed(st, kMe)) return;
-    return fail_internal("E-Expect KREC=1 at end of reading of array", kMe, st);
+    return fail_damaged(unit, "E-Expect KREC=1 at end of reading of array", kMe, st);
   }
   if (storage == Storage::sparse && used != nnz) {
     QXTO1(R"(KREC=%i)", "", in.prev_krec, st);
     if (trace_failed(st, kMe)) return;
-    return fail_internal("E-k_NZ/NumNZThisHA problem - sparse case", kMe, st);
+    return fail_damaged(unit, "E-k_NZ/NumNZThisHA problem - sparse case", kMe, st);
   }
 }
 

@@ -17,22 +17,6 @@ namespace morvick {
 
 namespace {
 
-// a <= b as a coded check on 64-bit values (TSTLEI takes 32-bit ones).
-bool check_le(int64_t a, int64_t b, std::string_view code, std::string_view routine, Status& st) {
-  if (a <= b) return true;
-  TSTLEI(sat32(a), std::min(sat32(b), sat32(a) - 1), code, st);
-  PERET(routine);
-  return false;
-}
-
-bool check_eq(int64_t a, int64_t b, std::string_view code, std::string_view routine, Status& st) {
-  if (a == b) return true;
-  const int32_t a32 = sat32(a);
-  TSTEQI(a32, sat32(b) == a32 ? a32 - 1 : sat32(b), code, st);
-  PERET(routine);
-  return false;
-}
-
 // One record's block: rows row1..row2 of columns col1..col2.
 struct Block {
   int32_t totrow = 0, totcol = 0, row1 = 0, row2 = 0, col1 = 0, col2 = 0;
@@ -73,43 +57,35 @@ void read_matrix_records(int32_t unit, std::string_view routine, std::string_vie
     if (r == 0 && short_record) r = io::kRecordTooShort;
     if (r != 0) return report_record_read_failure(unit, r, routine, st);
     const Block b{f[0], f[1], f[2], f[3], f[4], f[5]};
-    TSTEQC(buffer, blanks, "E 2 205", st);
-    if (trace_failed(st, routine)) return;
+    // The records' own order, blocks and totals: a failure is a damaged
+    // file.
+    if (!file_value_holds(buffer == blanks, unit, "E 2 205", routine, st)) return;
     if (!first) {
-      TSTEQI(krec, prev - 1, "E 2 210", st);
-      if (trace_failed(st, routine)) return;
+      if (!file_value_holds(krec == prev - 1, unit, "E 2 210", routine, st)) return;
     }
-    TSTLEI(1, b.row1, "E 2 220", st);
-    if (trace_failed(st, routine)) return;
-    TSTLEI(1, b.col1, "E 2 230", st);
-    if (trace_failed(st, routine)) return;
+    if (!file_value_holds(1 <= b.row1, unit, "E 2 220", routine, st)) return;
+    if (!file_value_holds(1 <= b.col1, unit, "E 2 230", routine, st)) return;
     if (b.totrow > 0) {
-      TSTLEI(b.row1, b.row2, "E 2 240", st);
-      if (trace_failed(st, routine)) return;
+      if (!file_value_holds(b.row1 <= b.row2, unit, "E 2 240", routine, st)) return;
     }
     if (b.totcol > 0) {
-      TSTLEI(b.col1, b.col2, "E 2 250", st);
-      if (trace_failed(st, routine)) return;
+      if (!file_value_holds(b.col1 <= b.col2, unit, "E 2 250", routine, st)) return;
     }
-    TSTLEI(b.row2, b.totrow, "E 2 260", st);
-    if (trace_failed(st, routine)) return;
-    TSTLEI(b.col2, b.totcol, "E 2 270", st);
-    if (trace_failed(st, routine)) return;
+    if (!file_value_holds(b.row2 <= b.totrow, unit, "E 2 260", routine, st)) return;
+    if (!file_value_holds(b.col2 <= b.totcol, unit, "E 2 270", routine, st)) return;
     if (first) {
       totrow = b.totrow;
       totcol = b.totcol;
       if (!first_record(totrow, totcol)) return;
     }
-    TSTEQI(b.totrow, totrow, "E 3 330", st);
-    if (trace_failed(st, routine)) return;
-    TSTEQI(b.totcol, totcol, "E 3 340", st);
-    if (trace_failed(st, routine)) return;
+    if (!file_value_holds(b.totrow == totrow, unit, "E 3 330", routine, st)) return;
+    if (!file_value_holds(b.totcol == totcol, unit, "E 3 340", routine, st)) return;
     place(b, values.data());
     count += (static_cast<int64_t>(b.row2) - b.row1 + 1) * (static_cast<int64_t>(b.col2) - b.col1 + 1);
     prev = krec;
     first = false;
   } while (prev > 1);
-  check_eq(count, static_cast<int64_t>(totrow) * totcol, "E 4 360", routine, st);
+  file_value_holds(count == static_cast<int64_t>(totrow) * totcol, unit, "E 4 360", routine, st);
 }
 
 }  // namespace
@@ -125,10 +101,14 @@ void XR2R2B(int32_t unit, int32_t d1, int32_t d2, std::span<float> matrix, int32
   TSTEQI(static_cast<int32_t>(blanks.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
   if (trace_failed(st, me)) return;
   auto first_record = [&](int32_t rows, int32_t cols) {
-    return check_le(static_cast<int64_t>(rows) + rowstart - 1, d1, "E 3 310", me, st) &&
-           check_le(static_cast<int64_t>(cols) + colstart - 1, d2, "E 3 320", me, st) &&
-           storage_holds(static_cast<int64_t>(std::max(d1, 0)) * std::max(d2, 0), matrix.size(),
-                         me, st);
+    // The totals of the first record against the room the caller sized
+    // from the array's description: a larger total is a damaged file.
+    return file_value_holds(static_cast<int64_t>(rows) + rowstart - 1 <= d1, unit, "E 3 310", me,
+                            st) &&
+           file_value_holds(static_cast<int64_t>(cols) + colstart - 1 <= d2, unit, "E 3 320", me,
+                            st) &&
+           storage_holds(static_cast<int64_t>(std::max(d1, 0)) * std::max(d2, 0), matrix.size(), me,
+                         st);
   };
   auto place = [&](const Block& b, const float* v) {
     const int64_t rows = b.rows();
@@ -149,7 +129,8 @@ void XR2R1B(int32_t unit, int64_t dim, std::span<float> vector, int64_t start, i
   TSTEQI(static_cast<int32_t>(blanks.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
   if (trace_failed(st, me)) return;
   auto first_record = [&](int32_t rows, int32_t cols) {
-    return check_le(static_cast<int64_t>(rows) * cols + start - 1, dim, "E 3 310", me, st) &&
+    return file_value_holds(static_cast<int64_t>(rows) * cols + start - 1 <= dim, unit, "E 3 310",
+                            me, st) &&
            storage_holds(dim, vector.size(), me, st);
   };
   auto place = [&](const Block& b, const float* v) {

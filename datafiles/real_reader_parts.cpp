@@ -38,14 +38,14 @@ bool read_sparse_count(int32_t unit, std::string_view routine, int32_t& nnz, Sta
     QXTO2I(R"( Wrong KIND_INT = %i read from file.\n)", R"( Integer KIND must equal %i.)",
            kind_int, 4, st);
     if (trace_failed(st, routine)) return false;
-    fail_internal("E - Wrong KIND_INT on file", routine, st);
+    fail_damaged(unit, "E - Wrong KIND_INT on file", routine, st);
     return false;
   }
   if (kind_real != 4) {
     QXTO2I(R"( Wrong KIND_REAL = %i read from file.\n)", R"( Real KIND should equal %i.)",
            kind_real, 4, st);
     if (trace_failed(st, routine)) return false;
-    fail_internal("E - Wrong KIND_REAL on file", routine, st);
+    fail_damaged(unit, "E - Wrong KIND_REAL on file", routine, st);
     return false;
   }
   return true;
@@ -91,7 +91,7 @@ void position_outside(int32_t unit, int32_t krec, int64_t value, std::string_vie
   QXTOG('t', 0, R"(\n Unit %i: the data record with KREC %i)", R"( places data at %t,)",
         R"( outside the array.)", std::to_string(value), "", "", unit, krec, 0.0f, 0.0f, st);
   if (trace_failed(st, routine)) return;
-  fail_internal("E-Data position outside array", routine, st);
+  fail_damaged(unit, "E-Data position outside array", routine, st);
 }
 
 bool allocate_lists(int32_t unit, int64_t nnz, std::vector<int32_t>& ipos,
@@ -158,22 +158,17 @@ void read_sparse_lists(int32_t unit, int64_t dim, std::span<int32_t> ipos,
       report_read(unit, r, me, st);
       return;
     }
-    TSTLEI(0, k, "E 1 210", st);
-    if (trace_failed(st, me)) return;
-    TSTLEI(k, rec_ntot, "E 1 220", st);
-    if (trace_failed(st, me)) return;
-    TSTEQC(std::string_view(blanks, 4), kBlanks4, "E 2 225", st);
-    if (trace_failed(st, me)) return;
+    // The records' own counts and order: a failure is a damaged file.
+    if (!file_value_holds(0 <= k, unit, "E 1 210", me, st)) return;
+    if (!file_value_holds(k <= rec_ntot, unit, "E 1 220", me, st)) return;
+    if (!file_value_holds(std::string_view(blanks, 4) == kBlanks4, unit, "E 2 225", me, st)) return;
     if (!first_record) {
-      TSTEQI(krec, prev - 1, "E 2 230", st);
-      if (trace_failed(st, me)) return;
+      if (!file_value_holds(krec == prev - 1, unit, "E 2 230", me, st)) return;
     } else {
-      TSTLEI(sat32(first + rec_ntot - 1), sat32(dim), "E 3 240", st);
-      if (trace_failed(st, me)) return;
+      if (!file_value_holds(first + int64_t{rec_ntot} - 1 <= dim, unit, "E 3 240", me, st)) return;
       ntot = rec_ntot;
     }
-    TSTEQI(rec_ntot, ntot, "E 4 250", st);
-    if (trace_failed(st, me)) return;
+    if (!file_value_holds(rec_ntot == ntot, unit, "E 4 250", me, st)) return;
     // The hook reports and traces its own failure.
     if (hook != nullptr && stored > 0 && !(*hook)(krec, b - 1, stored, st)) return;
     prev = krec;
@@ -181,8 +176,7 @@ void read_sparse_lists(int32_t unit, int64_t dim, std::span<int32_t> ipos,
     count += k;
     first_record = false;
   } while (prev > 1);
-  TSTEQI(sat32(count), ntot, "E 4 260", st);
-  if (trace_failed(st, me)) return;
+  if (!file_value_holds(count == ntot, unit, "E 4 260", me, st)) return;
 }
 
 uint64_t ParallelSink::submit() {

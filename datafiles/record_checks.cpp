@@ -1,23 +1,76 @@
 #include "datafiles/record_checks.h"
 
+#include <array>
 #include <limits>
 #include <string>
 
 #include "datafiles/array_descriptions.h"
 #include "datafiles/header_records.h"
+#include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
 
 namespace morvick {
 
-void fail_damaged(int32_t unit, std::string_view header, std::string_view status_text,
-                  std::string_view routine, Status& st) {
+void write_damaged_line(int32_t unit, std::string_view header) {
   std::string name;
   if (!io::full_name(unit, name)) name = "unit " + std::to_string(unit);
-  QXTOWE('t', 0, 'x',
-         " %% Data file '" + name + "': header '" + std::string(header) +
-             "' is damaged or not a file of this kind.");
+  const std::size_t used = header.find_last_not_of(' ');
+  header = header.substr(0, used == std::string_view::npos ? 0 : used + 1);
+  std::string line = " %% Data file '" + name + "'";
+  if (!header.empty()) line += ": header '" + std::string(header) + "'";
+  QXTOWE('t', 0, 'x', line + " is damaged or not a file of this kind.");
+}
+
+namespace {
+
+// The header record read last on each unit, with the file it was read from.
+// Noted at every header of every walk: the strings keep their room, so a
+// note copies a few bytes and allocates nothing once warm.
+struct HeadersRead {
+  struct Entry {
+    std::string file;
+    std::string header;
+  };
+  std::array<Entry, 291> by_unit;  // units 0 to 290
+};
+
+HeadersRead::Entry* entry_of(int32_t unit) {
+  auto& by_unit = ctx().part<HeadersRead>().by_unit;
+  if (unit < 0 || static_cast<std::size_t>(unit) >= by_unit.size()) return nullptr;
+  return &by_unit[static_cast<std::size_t>(unit)];
+}
+
+}  // namespace
+
+void note_header_read(int32_t unit, std::string_view header) {
+  HeadersRead::Entry* e = entry_of(unit);
+  if (e == nullptr) return;
+  if (!io::full_name(unit, e->file)) e->file.clear();
+  e->header.assign(header);
+}
+
+std::string header_read_on(int32_t unit) {
+  const HeadersRead::Entry* e = entry_of(unit);
+  std::string now;
+  if (e == nullptr || e->header.empty() || !io::full_name(unit, now) || now != e->file) return {};
+  return e->header;
+}
+
+void fail_damaged(int32_t unit, std::string_view status_text, std::string_view routine,
+                  Status& st) {
+  fail_damaged(unit, header_read_on(unit), status_text, routine, st);
+}
+
+bool file_value_holds(bool holds, int32_t unit, std::string_view code, std::string_view routine,
+                      Status& st) {
+  return holds || file_value_holds(false, unit, header_read_on(unit), code, routine, st);
+}
+
+void fail_damaged(int32_t unit, std::string_view header, std::string_view status_text,
+                  std::string_view routine, Status& st) {
+  write_damaged_line(unit, header);
   fail_traced(status_text, routine, st);
 }
 

@@ -34,18 +34,36 @@ void check_equal(int64_t a, int64_t b, std::string_view code, Status& st);
 // the internal error "E-Storage smaller than its declared size".
 bool storage_holds(int64_t declared, std::size_t held, std::string_view routine, Status& st);
 
+// Writes " %% Data file '<name>': header '<header>' is damaged or not a
+// file of this kind." on the terminal for the file on unit (without the
+// header part when header is blank).
+void write_damaged_line(int32_t unit, std::string_view header);
+
 // A check failed on bytes read from the data file on unit (a count, a size,
 // a position, a record length, a type letter): the file, not the program,
-// is at fault.  Writes " %% Data file '<name>': header '<header>' is damaged
-// or not a file of this kind." on the terminal, then stores status_text and
-// writes the trace, without the internal-error flag (the run ends as an own
-// error).
+// is at fault.  Writes the line of write_damaged_line, then stores
+// status_text and writes the trace, without the internal-error flag (the
+// run ends as an own error).
 void fail_damaged(int32_t unit, std::string_view header, std::string_view status_text,
                   std::string_view routine, Status& st);
 // A coded check on a value read from the file: when holds is false, fails as
 // fail_damaged with the status the check code makes (as DCDEV).  Answers holds.
 bool file_value_holds(bool holds, int32_t unit, std::string_view header, std::string_view code,
                       std::string_view routine, Status& st);
+
+// The header whose records are being read on unit: the header record read
+// last on it (GETNEXTHEADERON4BFILE notes each one it reads, so after a
+// search it is the header found).  The readers of data records, which are
+// not told the header, name it when they find the file damaged.
+void note_header_read(int32_t unit, std::string_view header);
+// The header noted for unit while the same file is connected to it; empty
+// when none was noted.
+std::string header_read_on(int32_t unit);
+// fail_damaged and file_value_holds naming the header noted for unit (the
+// file alone when none was noted).
+void fail_damaged(int32_t unit, std::string_view status_text, std::string_view routine, Status& st);
+bool file_value_holds(bool holds, int32_t unit, std::string_view code, std::string_view routine,
+                      Status& st);
 
 // The explained failure of a data-record read: for the end of the file
 // "\n  **STOP since end of file reached during" / "a read statement from

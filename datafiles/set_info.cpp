@@ -299,7 +299,7 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
           "LS=" + std::to_string(ls) + ", LC=" + std::to_string(lc) + ", LE=" + std::to_string(le);
       QXTO1("%t", line, 0, st);
       if (trace_failed(st, kName)) return;
-      return fail_internal("E-Name length above 40 in set-element record", kName, st);
+      return fail_damaged(unit, "E-Name length above 40 in set-element record", kName, st);
     }
     // The record is at most 4 + 4*4 + 40 + 7*(40+1+4) + 4 + 7*40 bytes; a
     // longer one is read only that far.
@@ -320,7 +320,7 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
     const std::string coef = in.take_name(static_cast<std::size_t>(lc));
     const int32_t info_flag = in.take_int();
     if (!in.short_read && (args < 0 || args > most))
-      return fail_internal("E-ACDIM problem", kName, st);
+      return fail_damaged(unit, "E-ACDIM problem", kName, st);
     std::array<std::string, kMaxArguments> names;
     std::array<char, kMaxArguments> codes{};
     std::array<int32_t, kMaxArguments> positions{};
@@ -331,7 +331,7 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
     for (int32_t i = 0; i < nargs; ++i) positions[static_cast<std::size_t>(i)] = in.take_int();
     const int32_t elements = in.take_int();
     if (!in.short_read && (elements < 0 || elements > most))
-      return fail_internal("E-NELTRD problem", kName, st);
+      return fail_damaged(unit, "E-NELTRD problem", kName, st);
     std::array<std::string, kMaxArguments> element_names;
     const int32_t nel = in.short_read ? 0 : elements;
     for (int32_t k = 0; k < nel; ++k)
@@ -406,10 +406,12 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
             if (direct) {
               const int64_t last = std::min<int64_t>(mmel, used + ardim[arg(i)]);
               for (int64_t p = used; p < last; ++p) stel.assign(static_cast<std::size_t>(p), "");
-              XMRCBD(unit, mmel, mmel_name, stel, from, length, got, kBlanks4, prefix, st);
+              read_described_block(unit, ardim[arg(i)], mmel, mmel_name, stel, from, length, got,
+                                   kBlanks4, prefix, st);
             } else {
               if (work.empty()) work.reset(static_cast<std::size_t>(std::max(mmel, 1)), kSlot);
-              XMRCBD(unit, mmel, mmel_name, work, from, length, got, kBlanks4, prefix, st);
+              read_described_block(unit, ardim[arg(i)], mmel, mmel_name, work, from, length, got,
+                                   kBlanks4, prefix, st);
               if (!st.failed())
                 for (int64_t p = used; p < used + got; ++p)
                   stel.assign(static_cast<std::size_t>(p), work[static_cast<std::size_t>(p)]);
@@ -424,7 +426,7 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
           used += size;
         }
         if (size != ardim[arg(i)])
-          return fail_internal("E-Size problem (known elements case)", kName, st);
+          return fail_damaged(unit, "E-Size problem (known elements case)", kName, st);
       } else if (code == 'e') {
         ++count_e;
         ++used;
@@ -442,12 +444,12 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
             bool same = false;
             ICCHEQ(set_names[arg(j)], set_names[arg(i)], same, st);
             if (same && ardim[arg(j)] != ardim[arg(i)])
-              return fail_internal("E-Size problem (Unknown elements case)", kName, st);
+              return fail_damaged(unit, "E-Size problem (Unknown elements case)", kName, st);
           }
           elad[arg(i)] = 0;
         }
       } else {
-        return fail_internal("E-Unexpected RDELST " + std::string(1, code), kName, st);
+        return fail_damaged(unit, "E-Unexpected RDELST " + std::string(1, code), kName, st);
       }
     }
     for (std::size_t i = static_cast<std::size_t>(acdim); i < dd; ++i) first_arg[i] = 0;
@@ -468,14 +470,12 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
         return;
       }
     } else if (used != tpstel) {
-      return fail_internal("E-TPSTEL problem", kName, st);
+      return fail_damaged(unit, "E-TPSTEL problem", kName, st);
     }
   }
   if (reading) {
-    TSTEQI(blocks_read, n_blocks, "E 1 160", st);
-    if (trace_failed(st, kName)) return;
-    TSTEQI(neltrd, count_e, "E 1 170", st);
-    if (trace_failed(st, kName)) return;
+    if (!file_value_holds(blocks_read == n_blocks, unit, "E 1 160", kName, st)) return;
+    if (!file_value_holds(neltrd == count_e, unit, "E 1 170", kName, st)) return;
   }
 }
 

@@ -246,14 +246,13 @@ void RDSTE2(int32_t unit, bool wt_given, std::string_view write_type, int32_t mm
     std::string work(4, ' ');
     R1C1BD(unit, mmnst, mmnst_name, codes_span(stelst), 1, count, kBlanks4, work, st);
     if (trace_failed(st, kName)) return;
-    TSTEQI(count, numst, "E 1 110", st);
-    if (trace_failed(st, kName)) return;
+    if (!file_value_holds(count == numst, unit, "ELST", "E 1 110", kName, st)) return;
   } else if (wt == "ha") {
     int32_t count = 0, length = 0;
     GETCVN(unit, "ELST", codes_span(stelst), mmnst, 1, count, length, long_name, st);
     if (trace_failed(st, kName)) return;
     numst = count;
-    if (length != 1) return fail_internal("E-NCRead problem", kName, st);
+    if (length != 1) return fail_damaged(unit, "ELST", "E-NCRead problem", kName, st);
   }
   if (!storage_holds(numst, ssz.size(), kName, st) ||
       !storage_holds(numst, stelst.size(), kName, st) ||
@@ -277,7 +276,8 @@ void RDSTE2(int32_t unit, bool wt_given, std::string_view write_type, int32_t mm
       } else if (stelst[k] == 'u') {
         elad[k] = 0;
       } else {
-        return fail_internal("E-Unexpected STELST:" + std::string(1, stelst[k]), kName, st);
+        return fail_damaged(unit, "ELST", "E-Unexpected STELST:" + std::string(1, stelst[k]), kName,
+                            st);
       }
     }
   }
@@ -296,7 +296,7 @@ void RDSTE2(int32_t unit, bool wt_given, std::string_view write_type, int32_t mm
     if (expected > amount) {
       QXTO2I("NEltExpect=%i, NEltFound=%i", R"(\x)", sat32(expected), sat32(amount), st);
       if (trace_failed(st, kName)) return;
-      return fail_internal("E-NEltExpect too large", kName, st);
+      return fail_damaged(unit, "STEL", "E-NEltExpect too large", kName, st);
     }
     if (mmel < amount) {
       QXTO2I("MMEL=%i, NEltFound=%i", R"(\x)", mmel, sat32(amount), st);
@@ -325,8 +325,7 @@ void RDSTE2(int32_t unit, bool wt_given, std::string_view write_type, int32_t mm
     std::string work(4, ' ');
     R1C1BD(unit, mmel, mmel_name, stel, elad[k], count, kBlanks4, work, st);
     if (trace_failed(st, kName)) return;
-    TSTEQI(count, ssz[k], "E 1 210", st);
-    if (trace_failed(st, kName)) return;
+    if (!file_value_holds(count == ssz[k], unit, header, "E 1 210", kName, st)) return;
     n_read = sat32(int64_t{n_read} + ssz[k]);
   }
   names_read = true;
@@ -351,7 +350,7 @@ void QXHMEL(int32_t unit, int32_t mmnst, int32_t numst, std::span<const int32_t>
   std::string work(4, ' ');
   R1C1BD(unit, mmnst, "MMNST", codes_span(stelst), 1, count, kBlanks4, work, st);
   if (trace_failed(st, kName)) return;
-  if (count != numst) return fail_internal("E-NUMST problem", kName, st);
+  if (count != numst) return fail_damaged(unit, "ELST", "E-NUMST problem", kName, st);
   if (!storage_holds(numst, ssz.size(), kName, st)) return;
   n_names = sat32(known_names(numst, ssz, stelst));
 }
@@ -380,10 +379,8 @@ void RDSTS(int32_t unit, bool wt_given, std::string_view write_type, int32_t mmn
     int32_t labels = 0;
     R1C1BD(unit, mmnst, mmnst_name, stlb, 1, labels, kBlanks4, work, st);
     if (trace_failed(st, kName)) return;
-    TSTEQI(sizes, nsets, "E 1 110", st);
-    if (trace_failed(st, kName)) return;
-    TSTEQI(labels, nsets, "E 1 120", st);
-    if (trace_failed(st, kName)) return;
+    if (!file_value_holds(sizes == nsets, unit, "STSZ", "E 1 110", kName, st)) return;
+    if (!file_value_holds(labels == nsets, unit, "STLB", "E 1 120", kName, st)) return;
     found = true;
     return;
   }
@@ -393,13 +390,13 @@ void RDSTS(int32_t unit, bool wt_given, std::string_view write_type, int32_t mmn
     GETCVN(unit, "STNM", stnm, mmnst, 1, nsets, length, long_name, st);
     if (trace_failed(st, kName)) return;
     if (length != static_cast<int32_t>(kNameWidth))
-      return fail_internal("E-NCRead/LLST problem", kName, st);
+      return fail_damaged(unit, "STNM", "E-NCRead/LLST problem", kName, st);
     GETIMC(unit, "SSZ", ssz, mmnst, 1, nsets, 1, long_name, st);
     if (trace_failed(st, kName)) return;
     GETCVN(unit, "STLB", stlb, mmnst, 1, nsets, length, long_name, st);
     if (trace_failed(st, kName)) return;
     if (length != static_cast<int32_t>(kLabelWidth))
-      return fail_internal("E-NCRead/LLABEL problem", kName, st);
+      return fail_damaged(unit, "STLB", "E-NCRead/LLABEL problem", kName, st);
   }
   found = true;
 }

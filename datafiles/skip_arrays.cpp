@@ -1,6 +1,7 @@
 // Skipping stored arrays of chunk records with a leading name.
 #include "datafiles/skip_arrays.h"
 
+#include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
@@ -39,35 +40,31 @@ void SKARB(int32_t unit, int32_t n, std::string_view expected, std::string& work
     PERETM("SKARB", st);
     return false;
   };
-  // A failed coded check on the record just read.
-  auto check_name = [&](std::string_view code) {
-    TSTEQC(work, expected, code, st);
-    return !failed(st);
+  // A coded check on the record just read: a failure is a damaged file.
+  auto holds = [&](bool ok, std::string_view code) {
+    return file_value_holds(ok, unit, code, "SKARB", st);
   };
+  auto check_name = [&](std::string_view code) { return holds(work == expected, code); };
 
   for (int32_t array = 0; array < n; ++array) {
     int32_t count = 0;
     if (!next(count)) return;
     if (!check_name("E 2 115")) return;
-    TSTLEI(1, count, "E 2 120", st);
-    if (failed(st)) return;
+    if (!holds(1 <= count, "E 2 120")) return;
     if (count == 1) continue;
     int32_t previous = count;
     for (int32_t k = 0; k < count - 2; ++k) {
       int32_t now = 0;
       if (!next(now)) return;
       if (!check_name("E 2 125")) return;
-      TSTEQI(now, previous - 1, "E 2 130", st);
-      if (failed(st)) return;
+      if (!holds(now == previous - 1, "E 2 130")) return;
       previous = now;
     }
     int32_t last = 0;
     if (!next(last)) return;
     if (!check_name("E 2 135")) return;
-    TSTEQI(last, previous - 1, "E 2 140", st);
-    if (failed(st)) return;
-    TSTEQI(last, 1, "E 2 150", st);
-    if (failed(st)) return;
+    if (!holds(last == previous - 1, "E 2 140")) return;
+    if (!holds(last == 1, "E 2 150")) return;
   }
 }
 

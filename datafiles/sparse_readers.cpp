@@ -68,7 +68,7 @@ void RD7RSP(int32_t unit, std::span<const int32_t, 7> d, std::span<float> array,
                                     next, stuck);
     if (next <= w.total) sink.zero(next, w.total - next + 1);
   }
-  if (used != nnz) return fail_internal("E-Have not used all NumNZThisHA values", me, st);
+  if (used != nnz) return fail_damaged(unit, "E-Have not used all NumNZThisHA values", me, st);
 }
 
 void RD7RS1(int32_t unit, int64_t dim, std::span<float> vector, std::span<const int32_t, 7> sizes,

@@ -168,15 +168,15 @@ bool read_count_record(int32_t unit, int32_t& n, int32_t& length, int32_t record
                  st))
     return false;
   if (length > record_length) {
-    fail_internal("E-LLDAF,MAXL problem", kMe, st);
+    fail_damaged(unit, "E-LLDAF,MAXL problem", kMe, st);
     return false;
   }
   if (length > kLongestLine) {
-    fail_internal("E-MMLINE is too small", kMe, st);
+    fail_damaged(unit, "E-MMLINE is too small", kMe, st);
     return false;
   }
   if (length < 0) {
-    fail_internal("E-Stored line length below 0", kMe, st);
+    fail_damaged(unit, "E-Stored line length below 0", kMe, st);
     return false;
   }
   return true;
@@ -237,8 +237,9 @@ void restore_from_header_array(bool direct, int32_t text_unit, int32_t storage_u
   std::string long_name(70, ' ');
   GETCVN(storage_unit, header, strings, std::max(n, 1), 1, count, length, long_name, st);
   if (trace_failed(st, kMe)) return;
-  if (count != n) return fail_internal("E-NSRead problem", kMe, st);
-  if (direct && length > record_length) return fail_internal("E-ChLRead is too large", kMe, st);
+  if (count != n) return fail_damaged(storage_unit, header, "E-NSRead problem", kMe, st);
+  if (direct && length > record_length)
+    return fail_damaged(storage_unit, header, "E-ChLRead is too large", kMe, st);
   nlines = n;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string_view s = strings[static_cast<std::size_t>(i - 1)];

@@ -239,7 +239,7 @@ TEST_F(CreationTest, TheLibraryGenerationLetter) {
   };
   for (const Case& c : {Case{"y", "", 0},
                         Case{"n", "E-Older KOVRA program with newer QUORLAX libraries", 0},
-                        Case{"x", "E-Unexpected CH90CD", 1}}) {
+                        Case{"x", "E-Unexpected CH90CD", 0}}) {
     SCOPED_TRACE(c.letter);
     restart_files();
     AuxiliaryModel m;
@@ -254,6 +254,9 @@ TEST_F(CreationTest, TheLibraryGenerationLetter) {
     KVCAXD("kv", same, dtxt, axt, same, st);
     EXPECT_EQ(std::string(st.significant()), c.status.empty() ? " " : c.status);
     EXPECT_EQ(qxbas1().internal_error, c.internal);
+    // A letter no table file holds: the file is named as damaged.
+    EXPECT_EQ(count_lines_with(terminal_lines(), "': header '90CD' is damaged or not a file"),
+              c.letter == "x" ? 1 : 0);
     EXPECT_EQ(count_lines_with(terminal_lines(), "of the older generation of the"),
               c.letter == "n" ? 1 : 0);
     if (c.letter == "n") {

@@ -236,7 +236,9 @@ TEST_F(AuxiliaryHeadTest, ImpossibleCountsAreRefused) {
                                                      std::to_string(c.value) +
                                                      " on the Auxiliary Statement file."),
               1);
-    EXPECT_EQ(qxbas1().internal_error, 1);
+    // The file, not the program, is at fault: an own error naming the file.
+    EXPECT_EQ(qxbas1().internal_error, 0);
+    EXPECT_EQ(count_lines_with(terminal_lines(), "  File is: "), 1) << terminal_text();
   }
 }
 

@@ -249,7 +249,9 @@ TEST_F(TablesTest, ValuesUsedAsPositionsAreChecked) {
     Status st;
     KVRXT1(axt, head, creation, nucs, st);
     EXPECT_EQ(st.significant(), c.status);
-    EXPECT_EQ(qxbas1().internal_error, 1);
+    // Values of the table file: a damaged file, not an internal error.
+    EXPECT_EQ(qxbas1().internal_error, 0);
+    EXPECT_EQ(count_lines_with(terminal_lines(), "is damaged or not a file of this kind."), 1);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRXT1)"), 1);
   }
 }
@@ -376,7 +378,8 @@ TEST_F(TablesTest, VariableAndEquationPositionsAreChecked) {
     Status st;
     KVRXT2(axt, head, st);
     EXPECT_EQ(st.significant(), c.status);
-    EXPECT_EQ(qxbas1().internal_error, 1);
+    EXPECT_EQ(qxbas1().internal_error, 0);  // the table file is at fault
+    EXPECT_EQ(count_lines_with(terminal_lines(), "is damaged or not a file of this kind."), 1);
   }
 }
 

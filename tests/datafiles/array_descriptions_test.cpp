@@ -245,12 +245,14 @@ TEST_F(Descriptions, ReaderReturnsWhatTheWriterWrote) {
   close(unit);
 }
 
+// Every check fails on bytes of the file: none is an internal error; a
+// value no file of this kind holds names the file as damaged.
 TEST_F(Descriptions, EveryCheckOfTheReader) {
   struct Case {
     const char* name;
     std::string bytes;
     const char* status;
-    bool internal;
+    bool damaged;  // the damaged-file line is written
   };
   const auto v2 = [](auto change) {
     V2 v;
@@ -271,9 +273,9 @@ TEST_F(Descriptions, EveryCheckOfTheReader) {
       {"2R columns", h + v1_record("2R", "FULL", "x", {0, -1}), "E--TYPE: 3  POSITION: 350",
        true},
       {"1C storage", h + v1_record("1C", "SPSE", "x", {1, 1}), "E-UNEXPECTED STORAGE METHOD",
-       false},
-      {"RL storage", h + v1_record("RL", "ABCD", "x", {1}), "E-UNEXPECTED STORAGE METHOD", false},
-      {"type", h + v1_record("ZZ", "FULL", "x", {1}), "E-UNEXPECTED DATA TYPE: ZZ", false},
+       true},
+      {"RL storage", h + v1_record("RL", "ABCD", "x", {1}), "E-UNEXPECTED STORAGE METHOD", true},
+      {"type", h + v1_record("ZZ", "FULL", "x", {1}), "E-UNEXPECTED DATA TYPE: ZZ", true},
       {"v3", v2([](V2& v) { v.dummy = "03"; }), "E-Too recent HA version", false},
       {"v1", v2([](V2& v) { v.dummy = "01"; }), "E-Unexpected HA version", true},
       {"nint", v2([](V2& v) { v.nint = 4; }), "E-NINT too small [1]", true},
@@ -283,16 +285,20 @@ TEST_F(Descriptions, EveryCheckOfTheReader) {
        "E-MaxLenLongNameHAFile is too small", true},
       {"known", v2([](V2& v) { v.known = 0; }), "E-Expect KnowNumSetAndElt to be true", true},
       {"nint2", v2([](V2& v) { v.nint2 = 1; }), "E-NINT too small [2]", true},
-      {"v2 type", v2([](V2& v) { v.type = "2Q"; }), "E-UNEXPECTED DATA TYPE: 2Q", false},
+      {"v2 type", v2([](V2& v) { v.type = "2Q"; }), "E-UNEXPECTED DATA TYPE: 2Q", true},
       {"end", h + v1_record("02", "FULL", "x", {2}), "E--END OF FILE DURING READ", false},
       {"cut", h + framed("    RLFULL"), "E-Read error", false},
   };
   for (const Case& c : cases) {
     reset_context();
     SetUp();
+    clear_terminal();
     const Read r = read_description(c.bytes);
     EXPECT_EQ(r.st, c.status) << c.name;
-    EXPECT_EQ(qxbas1().internal_error, c.internal ? 1 : 0) << c.name;
+    EXPECT_EQ(qxbas1().internal_error, 0) << c.name;
+    const std::string line =
+        "  %% Data file '" + path("d.har").string() + "' is damaged or not a file of this kind.";
+    EXPECT_EQ(has_line(terminal_lines(), line), c.damaged) << c.name << "\n" << terminal_text();
   }
   // The declared lengths of the type and storage arguments.
   const int32_t unit = open_bytes("len.har", h + v1_record("RL", "FULL", "x", {1}));
@@ -314,7 +320,11 @@ TEST_F(Descriptions, ExpectedHeaderMustMatchTheLongHeader) {
   clear_terminal();
   const Read r = read_description(framed("Long") + V2().bytes(), 70, pad("LongHeader2", 40));
   EXPECT_EQ(r.st, "E-ThisHeader/ActualHeader problem");
-  EXPECT_EQ(qxbas1().internal_error, 1);
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_TRUE(has_line(terminal_lines(), "  %% Data file '" + path("d.har").string() +
+                                             "': header 'LongHeader2' is damaged or not a "
+                                             "file of this kind."))
+      << terminal_text();
   EXPECT_TRUE(has_line(terminal_lines(), "  Error when header is: LongHeader2")) << terminal_text();
   // Backspace leaves the file just after the header record.
   const int32_t unit = open_bytes("b.har", framed("Long") + V2().bytes() + framed("NEXT"));

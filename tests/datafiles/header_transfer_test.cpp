@@ -168,7 +168,7 @@ TEST_F(HeaderTransfer, Refusals) {
   test::put_file(path("src.har"), test::v1_head("ABCD", "1C", "Long", 1, 1025));
   const Status long_strings = copy();
   EXPECT_EQ(text(long_strings), "E-Cannot handle strings of length 1025");
-  EXPECT_TRUE(internal_error());
+  EXPECT_FALSE(internal_error());  // the file's length, not the program, is at fault
   EXPECT_TRUE(test::has_line(terminal_lines(), "   [Maximum length is 1024 at present.]"));
 
   // A description that promises more than the file holds.

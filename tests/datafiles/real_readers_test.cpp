@@ -189,7 +189,7 @@ TEST_F(RealReaders, SparseStorageEdges) {
   const std::string back = count_rec(2) + sparse_rec(1, 2, {3, 2}, {5, 6});
   a = rd7rbss(back, dims({4}), kOnes, dims({4}), dims({4}), true, false, st);
   EXPECT_EQ(text(st), "E-k_NZ/NumNZThisHA problem - sparse case");
-  EXPECT_TRUE(internal_error());
+  EXPECT_FALSE(internal_error());  // the file is at fault
   const int32_t unit = open_records(back);
   std::vector<float> w(4, -9.0f);
   st.clear();
@@ -260,7 +260,8 @@ TEST_F(RealReaders, SubsetMapsPlaceTheValues) {
   EXPECT_EQ(a, want);
 }
 
-// Every failure of RD7RBSS, with its status and class.
+// Every failure of RD7RBSS, with its status and class: a record no file of
+// this kind holds is a damaged file, never an internal error.
 TEST_F(RealReaders, Rd7rbssRefusals) {
   const I7 n = dims({2, 2});
   const std::string size = size_rec(3, n);
@@ -272,7 +273,7 @@ TEST_F(RealReaders, Rd7rbssRefusals) {
     char storage;  // 'f' FULL, 's' SPSE, 'm' 2R
     I7 n;
     const char* status;
-    bool internal;
+    bool damaged;      // an own error naming the file as damaged (never an internal one)
     const char* line;  // a line the failure writes, or ""
   };
   std::vector<float> many(10001, 1.0f);
@@ -344,7 +345,10 @@ TEST_F(RealReaders, Rd7rbssRefusals) {
     const I7 d{std::max(c.n[0], 1), std::max(c.n[1], 1), 1, 1, 1, 1, 1};
     rd7rbss(c.bytes, d, kOnes, c.n, c.n, c.storage == 's', c.storage == 'm', st);
     EXPECT_EQ(text(st), c.status);
-    EXPECT_EQ(internal_error(), c.internal);
+    EXPECT_FALSE(internal_error());
+    EXPECT_EQ(terminal_text().find("is damaged or not a file of this kind.") != std::string::npos,
+              c.damaged)
+        << terminal_text();
     if (*c.line != '\0') {
       EXPECT_TRUE(has_line(terminal_lines(), c.line)) << terminal_text();
     }
@@ -441,7 +445,7 @@ TEST_F(RealReaders, PositionsOutsideTheArrayAreRefused) {
     if (c.reader == 's') RD7RS1(unit, 20, a, dims({3, 2}), 1, got, st);
     close(unit);
     EXPECT_EQ(text(st), "E-Data position outside array");
-    EXPECT_TRUE(internal_error());
+    EXPECT_FALSE(internal_error());  // the file is at fault
     EXPECT_TRUE(has_line(terminal_lines(), c.line)) << terminal_text();
     EXPECT_EQ(a, std::vector<float>(20, -9.0f));  // nothing stored
   }
@@ -457,7 +461,7 @@ TEST_F(RealReaders, VectorReaderRefusals) {
   close(unit);
   EXPECT_EQ(text(st), "E-Not implemented");
   EXPECT_TRUE(has_line(terminal_lines(), "  Not yet implemented."));
-  EXPECT_TRUE(internal_error());
+  EXPECT_FALSE(internal_error());  // the file is at fault
 
   // Too little room: not an internal error.
   qxbas1().internal_error = 0;
