@@ -21,9 +21,44 @@
 
 namespace morvick::fuzzing {
 
+// How the last input ended, for the damage campaign that replays the
+// targets over damaged copies of their seeds (tests/fuzz/campaign_main.cpp):
+// the first failure a reader answered with, whether a reader refused the
+// text in recovery mode (no failure, nothing read), and whether the
+// internal-error flag was up then; with keep_lines, the lines written to the terminal
+// (at most 64 KiB).  Replaying a corpus only notes.
+struct InputOutcome {
+  Status first_failure;
+  bool refused = false;
+  bool internal = false;
+  bool keep_lines = false;
+  std::string lines;
+};
+
+inline InputOutcome& input_outcome() {
+  static InputOutcome o;
+  return o;
+}
+
+// Notes a reader's status (a failure, and the internal-error flag) and,
+// for a reader answering ok, whether it did.
+inline void note(const Status& st, bool ok = true) {
+  InputOutcome& o = input_outcome();
+  if (qxbas1().internal_error != 0) o.internal = true;
+  if (!ok && !st.failed()) o.refused = true;
+  if (st.failed() && !o.first_failure.failed()) o.first_failure = st;
+}
+
 class NullTerminal final : public Terminal {
  public:
-  bool write_line(std::string_view) override { return true; }
+  bool write_line(std::string_view text) override {
+    InputOutcome& o = input_outcome();
+    if (o.keep_lines && o.lines.size() < (std::size_t{64} << 10)) {
+      o.lines += text;
+      o.lines += '\n';
+    }
+    return true;
+  }
   int read_line(std::string&) override { return -1; }
 };
 

@@ -114,6 +114,7 @@ void stored_input(const ScratchFolder& dir, std::string_view bytes) {
   std::string answer(512, ' ');
   for (int i = 0; i < 100000 && !st.failed(); ++i) {
     QXINCS(answer, st);
+    fuzzing::note(st);
     if (st.failed()) break;
     for (char ch : answer) {
       const unsigned char u = static_cast<unsigned char>(ch);
@@ -214,6 +215,7 @@ void command_line(const ScratchFolder& dir, std::string_view bytes) {
   set_program_arguments(args);
   Status st;
   QXPCML("KVPROG", st);
+  fuzzing::note(st);
   check(st.blank() || st.failed());
   if (st.blank()) {
     check(b.in_count == 0 && b.out_count == 0);
@@ -246,9 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: lines(dir, bytes); break;
       default: command_line(dir, bytes); break;
     }
-  } catch (const Exited&) {
-    // The program would have ended here.
+  } catch (const Exited& e) {
+    // The program would have ended here (with 4 after an internal error).
+    if (e.code == 4) fuzzing::input_outcome().internal = true;
   }
+  fuzzing::note(Status());  // the internal-error flag, before the reset clears it
   io::close_all();
   reset_context();
   return 0;

@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool complementarities = true;
   Status st;
   KVRAXS(axs, 62, axt, h, complementarities, st);
+  fuzzing::note(st);
   if (!st.failed()) {
     check(h.version == 62);
     for (int32_t v : {h.NCVC, h.DCVCSTN, h.NBVC, h.DBVCSTN, h.NUMIG, h.DCSRIG, h.DCSMVC, h.NUMIN,

@@ -77,10 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t nucs = 0;
   Status st1;
   KVRXT1(unit, head, creation, nucs, st1);
+  fuzzing::note(st1);
   if ((mode & 16) != 0) {
     check(io::rewind(unit) == 0);
     Status st2;
     KVRXT2(unit, head, st2);
+    fuzzing::note(st2);
   }
 
   ZXINC5& z = zxinc5();
@@ -88,10 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t el2 = 0;
   Status st3;
   KVRFE(unit, z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st3);
+  fuzzing::note(st3);
   if (!st3.failed()) {
     check(kvtpei().NEL >= 0 && kvtpei().NEL <= most_names);
     Status st4;
     KVTEM(z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st4);
+    fuzzing::note(st4);
     const ElementNames& store = zxinc3();
     if (store.allocated) check(store.MMEL <= std::max<int64_t>(most_names, 1));
     if (!st4.failed()) check(!io::connected(el2));

@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QXCM_QXALCM('p', 1, 1, st);
   check(!st.failed());
   KVRCMF(unit, cm, 1, ctx().part<KVDEBG>().DEBG, st);
+  fuzzing::note(st);
   const std::initializer_list<std::string_view> failures = {
       "E-Error in command file input", "E-Line too long", "E-Control character in Command file"};
   check(one_of(st, failures));
@@ -111,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QXCM_QXALCM('d', statements, characters, st);
   check(!st.failed());
   KVRCMF(unit, cm, 0, ctx().part<KVDEBG>().DEBG, st);
+  fuzzing::note(st);
   check(one_of(st, failures));
   check(qxbas1().internal_error == 0);
   if (st.failed()) return 0;

@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool wrote = false;
   int32_t number = 0;
   KVSCRS("kv", 1 + ((mode >> 4) & 3), unit, run, wrote, number, st);
+  fuzzing::note(st);
   check(st.blank() || st.first() == 'W' || st.first() == 'E');
   if (wrote) check(number >= 0);
   // Storage keeps its size whatever was read.

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TXHMDF(unit, sizes, nsizes, expect != 0, type, order, nothing, ok, header_found, header,
            long_name_found, long_name, false, coefficient_found, 0, 0, {}, coefficient, arg_sets,
            arg_elements, st);
+    fuzzing::note(st, ok || nothing);
     fuzzing::no_internal_error();
     check(header.size() == (long_header ? 40u : 4u) && long_name.size() == 70);
     if (st.failed()) {

@@ -52,6 +52,7 @@ void read_reals(int32_t unit, bool given, const uint8_t* shape, bool recovery) {
     RWR7TX('r', unit, 'v', given, false, 3, ones, {}, ones, kLength, "NVEC", v, 1, sizes, "row",
            ',', false, 0, true, false, "X           ", sets_of, fixed, sets.names, sets.flags,
            sets.first, sets.elements, false, ok, false, "    ", std::string(70, ' '), st);
+    fuzzing::note(st, ok);
     fuzzing::no_internal_error();
     if (st.failed()) {
       check(!recovery);
@@ -87,6 +88,7 @@ void read_integers(int32_t unit, const uint8_t* shape, bool recovery) {
              false, "N           ", std::span<const int32_t, 2>(pair.data(), 2), sets.names,
              sets.flags, sets.first, sets.elements, false, ok, false, "    ",
              std::string(70, ' '), st);
+      fuzzing::note(st, ok);
       fuzzing::no_internal_error();
       for (int32_t c = 1; c <= kColumns; ++c)
         for (int32_t r = 1; r <= kRows; ++r) {

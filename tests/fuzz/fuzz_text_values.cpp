@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t i = 0; i < kSize; ++i)
         if (!on_a_place(i, first, count, stride)) check(v[static_cast<std::size_t>(i)] == kUntouchedInt);
     }
+    fuzzing::note(st, ok);
     fuzzing::no_internal_error();
     if (st.failed()) {
       check(!recovery);

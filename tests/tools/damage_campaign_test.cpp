@@ -2,12 +2,14 @@
 // in this process: no damaged copy may end as an internal error, and the
 // readers must notice the damage the copies carry.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "tools/damage_campaign/campaign.h"
@@ -44,6 +46,65 @@ TEST(DamageCampaign, CopiesCoverEveryRecord) {
   EXPECT_EQ(header_array_part("\x01XYZ" + file), file);
   EXPECT_FALSE(record_chain(file.substr(0, file.size() - 1)).has_value());
   EXPECT_FALSE(header_array_part("not records at all").has_value());
+}
+
+TEST(DamageCampaign, TextCopiesDamageLinesNumbersAndEnds) {
+  const std::string text = "3 real\n1 2\n";
+  std::map<std::string, std::string> by_label;
+  for (Damage& d : damaged_text_copies(text, 0)) {
+    EXPECT_NE(d.bytes, text) << d.label;
+    EXPECT_TRUE(by_label.emplace(d.label, d.bytes).second) << "twice: " << d.label;
+  }
+  const std::pair<const char*, std::string> expected[] = {
+      {"empty", ""},
+      {"last LF removed", "3 real\n1 2"},
+      {"every LF made CR LF", "3 real\r\n1 2\r\n"},
+      {"line 2 cut at its start", "3 real\n"},
+      {"line 1 removed", "1 2\n"},
+      {"line 1 doubled", "3 real\n3 real\n1 2\n"},
+      {"line 1 swapped with the next", "1 2\n3 real\n"},
+      {"line 1 ends with a lone CR", "3 real\r1 2\n"},
+      {"line 2 ends CR LF", "3 real\n1 2\r\n"},
+      {"line 1 NUL in its middle", std::string("3 r\0eal\n1 2\n", 12)},
+      {"line 2 number 2 = 2147483647", "3 real\n1 2147483647\n"},
+      {"line 2 number 1 = nothing", "3 real\n 2\n"},
+      {"line 1 first word 5,000 characters long", std::string(5000, '3') + " real\n1 2\n"},
+  };
+  for (const auto& [label, bytes] : expected) {
+    ASSERT_TRUE(by_label.count(label)) << label;
+    EXPECT_EQ(by_label[label], bytes) << label;
+  }
+  // At most one line damaged: only the first.
+  for (const Damage& d : damaged_text_copies(text, 1))
+    EXPECT_EQ(d.label.find("line 2"), std::string::npos) << d.label;
+}
+
+// A child's outcome comes back whole; one that dies or runs past its time
+// is a crash or a hang.
+TEST(DamageCampaign, ChildOutcomes) {
+  const std::string errors =
+      (fs::temp_directory_path() / ("morvick-child-" + std::to_string(::getpid()))).string();
+  const CaseResult own = run_in_child([] { return CaseResult{Outcome::own_error, "E-x", true}; },
+                                      errors, 5);
+  EXPECT_EQ(own.outcome, Outcome::own_error);
+  EXPECT_EQ(own.detail, "E-x");
+  EXPECT_TRUE(own.named);
+  const CaseResult crash = run_in_child(
+      [] {
+        ::raise(SIGKILL);
+        return CaseResult{};
+      },
+      errors, 5);
+  EXPECT_EQ(crash.outcome, Outcome::crash);
+  EXPECT_EQ(crash.detail, "signal 9");
+  const CaseResult hang = run_in_child(
+      [] {
+        for (;;) ::pause();
+        return CaseResult{};
+      },
+      errors, 1);
+  EXPECT_EQ(hang.outcome, Outcome::hang);
+  fs::remove(errors);
 }
 
 // Damaged copies of an example data file (character strings and real arrays

@@ -1,10 +1,12 @@
 #include "tools/damage_campaign/campaign.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -271,21 +273,139 @@ std::optional<std::vector<Record>> record_chain(std::string_view bytes) {
   return records;
 }
 
-std::optional<std::string> header_array_part(std::string_view bytes) {
+std::optional<std::size_t> chain_start(std::string_view bytes) {
   for (std::size_t skip = 0; skip < 64 && skip < bytes.size(); ++skip) {
     const auto chain = record_chain(bytes.substr(skip));
-    if (chain && chain->size() >= 3) return std::string(bytes.substr(skip));
+    if (chain && chain->size() >= 3) return skip;
   }
   return std::nullopt;
 }
 
-std::vector<Damage> damaged_copies(std::string_view bytes) {
+std::optional<std::string> header_array_part(std::string_view bytes) {
+  const auto skip = chain_start(bytes);
+  if (!skip) return std::nullopt;
+  return std::string(bytes.substr(*skip));
+}
+
+namespace {
+
+bool separator(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\r' || c == '\n' || c == '\0';
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// [start, end) of each word of the line (separators between), at most most.
+std::vector<std::pair<std::size_t, std::size_t>> words_of(std::string_view text, std::size_t from,
+                                                          std::size_t to, std::size_t most) {
+  std::vector<std::pair<std::size_t, std::size_t>> words;
+  std::size_t i = from;
+  while (i < to && words.size() < most) {
+    while (i < to && separator(text[i])) ++i;
+    const std::size_t s = i;
+    while (i < to && !separator(text[i])) ++i;
+    if (i > s) words.emplace_back(s, i);
+  }
+  return words;
+}
+
+}  // namespace
+
+std::vector<Damage> damaged_text_copies(std::string_view bytes, std::size_t most_lines) {
+  std::vector<Damage> copies;
+  const std::string whole(bytes);
+  // [start, end) of every line, its LF (if any) at end.
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  for (std::size_t s = 0; s < whole.size();) {
+    std::size_t e = whole.find('\n', s);
+    if (e == std::string::npos) e = whole.size();
+    lines.emplace_back(s, e);
+    s = e + 1;
+  }
+  copies.push_back({"empty", ""});
+  if (!whole.empty() && whole.back() == '\n')
+    copies.push_back({"last LF removed", whole.substr(0, whole.size() - 1)});
+  {
+    std::string c;
+    for (char ch : whole) {
+      if (ch == '\n') c += '\r';
+      c += ch;
+    }
+    copies.push_back({"every LF made CR LF", c});
+  }
+  const std::size_t step =
+      most_lines == 0 ? 1 : std::max<std::size_t>(1, (lines.size() + most_lines - 1) / most_lines);
+  constexpr std::array<std::string_view, 5> kNumbers{"-1", "0", "2147483647",
+                                                     "9999999999999999999999999999999999999999", ""};
+  for (std::size_t k = 0; k < lines.size(); k += step) {
+    const auto [s, e] = lines[k];
+    const bool has_lf = e < whole.size();
+    const std::size_t next = has_lf ? e + 1 : e;  // start of the following line
+    const std::string at = "line " + std::to_string(k + 1);
+    const std::string line = whole.substr(s, next - s);
+    if (k > 0) copies.push_back({at + " cut at its start", whole.substr(0, s)});
+    if (e > s + 1) copies.push_back({at + " cut in its middle", whole.substr(0, s + (e - s) / 2)});
+    copies.push_back({at + " removed", whole.substr(0, s) + whole.substr(next)});
+    copies.push_back({at + " doubled", whole.substr(0, next) + line + whole.substr(next)});
+    if (k + 1 < lines.size()) {
+      const auto [s2, e2] = lines[k + 1];
+      const std::size_t next2 = e2 < whole.size() ? e2 + 1 : e2;
+      std::string second = whole.substr(s2, next2 - s2);
+      if (second.empty() || second.back() != '\n') second += '\n';
+      std::string first = line;
+      if (next2 == whole.size() && e2 == whole.size() && !first.empty() && first.back() == '\n')
+        first.pop_back();
+      copies.push_back({at + " swapped with the next", whole.substr(0, s) + second + first +
+                                                            whole.substr(next2)});
+    }
+    if (has_lf) {
+      copies.push_back({at + " ends CR LF", whole.substr(0, e) + "\r" + whole.substr(e)});
+      std::string c = whole;
+      c[e] = '\r';
+      copies.push_back({at + " ends with a lone CR", c});
+    }
+    copies.push_back({at + " NUL in its middle",
+                      whole.substr(0, s + (e - s) / 2) + std::string(1, '\0') +
+                          whole.substr(s + (e - s) / 2)});
+    if (e > s) {
+      std::string c = whole;
+      c[s] = static_cast<char>(~c[s]);
+      copies.push_back({at + " first byte flipped", c});
+      c = whole;
+      const std::size_t m = s + (e - s) / 2;
+      c[m] = static_cast<char>(~c[m]);
+      copies.push_back({at + " middle byte flipped", c});
+    }
+    const auto words = words_of(whole, s, e, 8);
+    int numbers = 0;
+    for (const auto& [ws, we] : words) {
+      const char c0 = whole[ws];
+      const bool number = digit(c0) || ((c0 == '-' || c0 == '+' || c0 == '.') && we > ws + 1 &&
+                                        digit(whole[ws + 1]));
+      if (!number || numbers++ == 3) continue;
+      for (std::string_view v : kNumbers) {
+        copies.push_back({at + " number " + std::to_string(numbers) + " = " +
+                              (v.empty() ? std::string("nothing") : std::string(v)),
+                          whole.substr(0, ws) + std::string(v) + whole.substr(we)});
+      }
+    }
+    if (!words.empty()) {
+      const auto [ws, we] = words.front();
+      copies.push_back({at + " first word 5,000 characters long",
+                        whole.substr(0, ws) + std::string(5000, whole[ws]) + whole.substr(we)});
+    }
+  }
+  return copies;
+}
+
+std::vector<Damage> damaged_copies(std::string_view bytes, std::size_t most_records) {
   std::vector<Damage> copies;
   const auto chain = record_chain(bytes);
   if (!chain) return copies;
   const std::string whole(bytes);
   constexpr std::array<int32_t, 3> kValues{-1, 0, std::numeric_limits<int32_t>::max()};
-  for (std::size_t r = 0; r < chain->size(); ++r) {
+  const std::size_t step = most_records == 0 ? 1 : (chain->size() + most_records - 1) / most_records;
+  for (std::size_t r = 0; r < chain->size(); r += step) {
     const Record& rec = (*chain)[r];
     const std::string at = "record " + std::to_string(r + 1);
     if (r > 0) copies.push_back({at + " cut at its start", whole.substr(0, rec.start)});
@@ -318,6 +438,7 @@ std::string_view outcome_name(Outcome outcome) {
     case Outcome::own_error: return "own error";
     case Outcome::internal_error: return "internal error";
     case Outcome::crash: return "crash";
+    case Outcome::hang: return "hang";
   }
   return "?";
 }
@@ -373,10 +494,22 @@ std::vector<PlannedRead> plan_reads(const std::string& path) {
   return kept;
 }
 
-CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& plan, int seconds) {
+namespace {
+int g_report_fd = -1;  // in a child: the pipe's end its outcome goes to
+}  // namespace
+
+void child_reports(const CaseResult& r) {
+  const std::string line =
+      std::to_string(static_cast<int>(r.outcome)) + (r.named ? "1" : "0") + r.detail;
+  [[maybe_unused]] const ssize_t w = ::write(g_report_fd, line.data(), line.size());
+  ::_exit(10 + static_cast<int>(r.outcome));
+}
+
+CaseResult run_in_child(const std::function<CaseResult()>& child, const std::string& errors,
+                        int seconds) {
   int fds[2];
   if (::pipe(fds) != 0) return {Outcome::crash, "pipe", false};
-  const std::string errors = path + ".err";
+  std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);
@@ -385,17 +518,14 @@ CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& pla
   }
   if (pid == 0) {
     ::close(fds[0]);
+    g_report_fd = fds[1];
     const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err >= 0) {
       ::dup2(err, 2);
       ::close(err);
     }
     ::alarm(static_cast<unsigned>(seconds));
-    const CaseResult r = read_copy(path, plan);
-    std::string line = std::to_string(static_cast<int>(r.outcome)) + (r.named ? "1" : "0") +
-                       r.detail;
-    [[maybe_unused]] const ssize_t w = ::write(fds[1], line.data(), line.size());
-    ::_exit(10 + static_cast<int>(r.outcome));
+    child_reports(child());
   }
   ::close(fds[1]);
   std::string got;
@@ -405,11 +535,16 @@ CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& pla
   int status = 0;
   ::waitpid(pid, &status, 0);
   CaseResult result;
-  if (WIFEXITED(status) && WEXITSTATUS(status) >= 10 && WEXITSTATUS(status) <= 12 &&
+  if (WIFEXITED(status) && WEXITSTATUS(status) >= 10 && WEXITSTATUS(status) <= 14 &&
       got.size() >= 2) {
     result.outcome = static_cast<Outcome>(got[0] - '0');
     result.named = got[1] == '1';
     result.detail = got.substr(2);
+    return result;
+  }
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+    result.outcome = Outcome::hang;
+    result.detail = "more than " + std::to_string(seconds) + " s";
     return result;
   }
   result.outcome = Outcome::crash;
@@ -418,17 +553,22 @@ CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& pla
   std::ifstream in(errors);
   for (std::string line; std::getline(in, line);) {
     if (line.find("ERROR") != std::string::npos || line.find("runtime error") != std::string::npos) {
-      result.detail += ": " + line;
+      result.detail += ": " + line.substr(0, 200);
       break;
     }
   }
   return result;
 }
 
+CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& plan, int seconds) {
+  return run_in_child([&] { return read_copy(path, plan); }, path + ".err", seconds);
+}
+
 void Tally::add(const CaseResult& result, std::string_view example) {
   ++outcomes[result.outcome];
   if (result.outcome == Outcome::own_error && result.named) ++own_named;
-  if (result.outcome == Outcome::internal_error || result.outcome == Outcome::crash) {
+  if (result.outcome == Outcome::internal_error || result.outcome == Outcome::crash ||
+      result.outcome == Outcome::hang) {
     auto& f = faults[std::string(outcome_name(result.outcome)) + " " + result.detail];
     if (f.first++ == 0) f.second = example;
   }
@@ -438,6 +578,26 @@ int64_t Tally::total() const {
   int64_t n = 0;
   for (const auto& [o, k] : outcomes) n += k;
   return n;
+}
+
+bool Tally::faults_found() const {
+  for (const auto& [o, k] : outcomes)
+    if (k > 0 && o != Outcome::success && o != Outcome::own_error) return true;
+  return false;
+}
+
+void print_tally(const Tally& tally) {
+  for (Outcome o : {Outcome::success, Outcome::own_error, Outcome::internal_error, Outcome::crash,
+                    Outcome::hang}) {
+    const auto it = tally.outcomes.find(o);
+    std::printf("  %-15s %lld\n", std::string(outcome_name(o)).c_str(),
+                static_cast<long long>(it == tally.outcomes.end() ? 0 : it->second));
+  }
+  std::printf("  own errors naming the file and header as damaged: %lld\n",
+              static_cast<long long>(tally.own_named));
+  for (const auto& [what, seen] : tally.faults)
+    std::printf("%6lld  %s\n        e.g. %s\n", static_cast<long long>(seen.first), what.c_str(),
+                seen.second.c_str());
 }
 
 void run_source(std::string_view source_label, std::string_view bytes, const std::string& scratch,

@@ -20,13 +20,15 @@
 //                   program (exit status 1 in a run);
 //   internal error  a read raised the internal-error flag (exit status 4);
 //   crash           the child ended otherwise (a sanitizer report, a
-//                   signal, more than the time allowed).
+//                   signal);
+//   hang            the child took more than the time allowed.
 #ifndef MORVICK_TOOLS_DAMAGE_CAMPAIGN_CAMPAIGN_H
 #define MORVICK_TOOLS_DAMAGE_CAMPAIGN_CAMPAIGN_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,10 +57,28 @@ struct Damage {
   std::string bytes;
 };
 
-// Every damaged copy of a chain of records.
-std::vector<Damage> damaged_copies(std::string_view bytes);
+// Every damaged copy of a chain of records; with most_records above 0,
+// of at most that many records spread evenly over the chain.
+std::vector<Damage> damaged_copies(std::string_view bytes, std::size_t most_records = 0);
 
-enum class Outcome { success, own_error, internal_error, crash };
+// Damaged copies of a text file, line by line, for every line or (with
+// most_lines above 0) at most most_lines lines spread evenly over the file: the file cut at the start and in the
+// middle of the line; the line removed, doubled, swapped with the next;
+// its LF made CR LF or a lone CR; a NUL put in its middle; its first and
+// middle bytes flipped; each of its first numbers set to -1, 0, 2^31-1, a
+// number of 40 digits and nothing; its first word made 5,000 characters
+// long.  And for the whole file: empty, without its last LF, every LF made
+// CR LF.
+std::vector<Damage> damaged_text_copies(std::string_view bytes, std::size_t most_lines);
+
+// Where a chain of records starts among the first 64 bytes (a fuzz input's
+// leading choices before it); nothing when no chain of at least three
+// records is found.
+std::optional<std::size_t> chain_start(std::string_view bytes);
+
+// success, own error, internal error as below; crash: a sanitizer report,
+// a signal, a failed check; hang: more than the time allowed.
+enum class Outcome { success, own_error, internal_error, crash, hang };
 std::string_view outcome_name(Outcome outcome);
 
 // A header of the source and how it is read.
@@ -86,6 +106,16 @@ struct CaseResult {
 // it; the run's context is reset first).
 CaseResult read_copy(const std::string& path, const std::vector<PlannedRead>& plan);
 
+// Runs child() in a child process (its standard error to the file errors)
+// allowed seconds of time; its result, or a crash or hang when it ended
+// otherwise.  The child may also end early through child_reports.
+CaseResult run_in_child(const std::function<CaseResult()>& child, const std::string& errors,
+                        int seconds);
+
+// In a child of run_in_child (also from a signal handler): hands the
+// result over and ends the child.
+[[noreturn]] void child_reports(const CaseResult& r);
+
 // Reads the file at path as the plan says, in a child process allowed
 // seconds of time.
 CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& plan, int seconds);
@@ -97,7 +127,13 @@ struct Tally {
   std::map<std::string, std::pair<int64_t, std::string>> faults;
   void add(const CaseResult& result, std::string_view example);
   int64_t total() const;
+  // Any internal error, crash or hang.
+  bool faults_found() const;
 };
+
+// Prints the counts by outcome, then every internal error, crash and hang
+// by reader and status with one example.
+void print_tally(const Tally& tally);
 
 // Every damaged copy of the source bytes, written to scratch and read as
 // the plan of the undamaged bytes says; the outcomes added to tally.

@@ -62,15 +62,7 @@ int main(int argc, char** argv) {
   fs::remove(scratch);
   fs::remove(scratch + ".err");
   std::printf("sources: %d, damaged copies: %lld\n", used, static_cast<long long>(tally.total()));
-  for (Outcome o : {Outcome::success, Outcome::own_error, Outcome::internal_error, Outcome::crash})
-    std::printf("  %-15s %lld\n", std::string(outcome_name(o)).c_str(),
-                static_cast<long long>(tally.outcomes[o]));
-  std::printf("  own errors naming the file and header as damaged: %lld\n",
-              static_cast<long long>(tally.own_named));
-  for (const auto& [what, seen] : tally.faults)
-    std::printf("%6lld  %s\n        e.g. %s\n", static_cast<long long>(seen.first), what.c_str(),
-                seen.second.c_str());
-  const bool faults =
-      tally.outcomes[Outcome::internal_error] > 0 || tally.outcomes[Outcome::crash] > 0;
+  print_tally(tally);
+  const bool faults = tally.faults_found();
   return strict && faults ? 1 : 0;
 }
