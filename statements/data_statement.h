@@ -22,6 +22,7 @@ namespace morvick {
 // The records as read (statements/data_statement_records.h), then what is
 // derived from them and chosen for this pass.
 struct DataStatement : DataStatementRecords {
+  int32_t record_unit = 0;      // the Auxiliary Statement file's unit the records came from
   bool mapping_write = false;   // IGTYPE was "wm" (now "wr")
   bool long_name_flag = false;  // blank: a default is built
   std::vector<int32_t> entries;  // the map entries converted: offsets of the maps in SSMP

@@ -88,12 +88,21 @@ bool is_write(std::string_view IGTYPE) { return IGTYPE == "wr" || IGTYPE == "wm"
 
 }  // namespace
 
-bool record_field_ok(int32_t number, bool ok, std::string_view field, int32_t value, Status& st) {
+void fail_statement_damaged(int32_t unit, int32_t number, std::string_view status_text,
+                            Status& st) {
+  QXTOWE('t', 0, 'x',
+         " %% Statement " + std::to_string(number) + " on the Auxiliary Statement file is damaged.");
+  QXTUN(unit);
+  fail_traced(status_text, kName, st);
+}
+
+bool record_field_ok(int32_t unit, int32_t number, bool ok, std::string_view field, int32_t value,
+                     Status& st) {
   if (ok) return true;
   QXTOG('t', 0, R"( [Statement %i: %t is %i.])", R"(\x)", R"(\x)", field, "", "", number, value,
         0.0f, 0.0f, st);
   if (trace_failed(st, kName)) return false;
-  fail_internal("E-Unexpected " + std::string(field), kName, st);
+  fail_statement_damaged(unit, number, "E-Unexpected " + std::string(field), st);
   return false;
 }
 
@@ -171,7 +180,7 @@ bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
     if (!m.intact(st)) return false;
   }
   if (d.IGTYPE != "rd" && d.IGTYPE != "ds" && !is_write(d.IGTYPE)) {
-    fail_internal("E-Unexpected IGTYPE:" + d.IGTYPE, kName, st);
+    fail_statement_damaged(unit, d.number, "E-Unexpected IGTYPE:" + d.IGTYPE, st);
     return false;
   }
 
@@ -182,7 +191,7 @@ bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
   d.object = o.integer();
   d.NARG = o.integer();
   if (!o.intact(st)) return false;
-  if (!record_field_ok(d.number, d.NARG >= 0 && d.NARG <= 7, "NARG", d.NARG, st)) return false;
+  if (!record_field_ok(unit, d.number, d.NARG >= 0 && d.NARG <= 7, "NARG", d.NARG, st)) return false;
   for (int32_t k = 1; k <= d.NARG; ++k) d.sets[at(k)] = o.integer();
   d.FLNO = o.integer();
   d.NWFLNO = o.integer();
@@ -206,7 +215,7 @@ bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
   if (!o.intact(st)) return false;
 
   if (is_write(d.IGTYPE)) {
-    if (!record_field_ok(d.number, d.long_name_length >= 0 && d.long_name_length <= 70,
+    if (!record_field_ok(unit, d.number, d.long_name_length >= 0 && d.long_name_length <= 70,
                          "long-name length", d.long_name_length, st))
       return false;
     Record l;
@@ -228,10 +237,10 @@ bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
     const int32_t n = a.integer();
     if (!a.intact(st)) return false;
     if (n > kMaxSubsetMaps) {
-      fail_internal("E-MXMPSK too small", kName, st);
+      fail_statement_damaged(unit, d.number, "E-MXMPSK too small", st);
       return false;
     }
-    if (!record_field_ok(d.number, n >= 0, "number of map entries", n, st)) return false;
+    if (!record_field_ok(unit, d.number, n >= 0, "number of map entries", n, st)) return false;
     d.entries_read.resize(static_cast<std::size_t>(n));
     for (int32_t& e : d.entries_read) e = a.integer();
     d.file_flag = a.logical();
@@ -247,7 +256,7 @@ bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
       if (!e.intact(st)) return false;
     }
   } else {
-    fail_internal("E-Unexpected ACTP", kName, st);
+    fail_statement_damaged(unit, d.number, "E-Unexpected ACTP", st);
     return false;
   }
   return true;

@@ -91,13 +91,24 @@ int32_t write_data_statement(int32_t unit, const DataStatementRecords& d);
 // Reads the records of one statement from unit, checked as far as reading
 // them needs: a record shorter than its fields is a read error ("E--READ
 // ERROR", or the end of the file), an IGTYPE, NARG, long-name length, map
-// count or ACTP out of range an internal error (with the line naming the
-// statement and the field).  False with the status set on failure.
+// count or ACTP out of range a damaged statement file (with the line naming
+// the statement and the field).  False with the status set on failure.
 bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st);
 
-// A field of statement `number` checked: when !ok the line
-// " [Statement %i: %t is %i.]" and "E-Unexpected <field>"; false then.
-bool record_field_ok(int32_t number, bool ok, std::string_view field, int32_t value, Status& st);
+// The records of statement `number`, read from the Auxiliary Statement file
+// on unit, hold what the program cannot have written: the file, not the
+// program, is at fault.  Writes " %% Statement <number> on the Auxiliary
+// Statement file is damaged." and the file's name, then stores status_text
+// with the trace, without the internal-error flag (the run ends as an own
+// error).
+void fail_statement_damaged(int32_t unit, int32_t number, std::string_view status_text,
+                            Status& st);
+
+// A field of statement `number`, read from unit, checked: when !ok the line
+// " [Statement %i: %t is %i.]", then fail_statement_damaged with
+// "E-Unexpected <field>"; false then.
+bool record_field_ok(int32_t unit, int32_t number, bool ok, std::string_view field, int32_t value,
+                     Status& st);
 
 }  // namespace morvick
 

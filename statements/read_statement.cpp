@@ -197,7 +197,8 @@ void store_terminal_values(StatementContext& c, Status& st) {
 
 void execute_read(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
-  if (s.CSTP != 'r' && s.CSTP != 'i') return fail_internal("E-Unexpected CSTP", kName, st);
+  if (s.CSTP != 'r' && s.CSTP != 'i')
+    return fail_statement_damaged(s.record_unit, s.number, "E-Unexpected CSTP", st);
   if (s.form == 'h' && s.if_header_exists == 'y') {
     bool found = false;
     PS4BFSBS(s.unit, s.HEADER, found, st);

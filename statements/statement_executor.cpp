@@ -41,6 +41,7 @@ std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
 // reading them needs, then what is derived from them.  False (status set)
 // on failure.
 bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status& st) {
+  s.record_unit = unit;
   if (!read_data_statement(unit, s, st)) return false;
   if (s.IGTYPE == "wm") {
     s.mapping_write = true;
@@ -50,7 +51,7 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
   s.is_write = s.IGTYPE == "wr";
   s.is_display = s.IGTYPE == "ds";
   if (s.CSOW) {
-    fail_internal("E-Expect CSOW false", kName, st);
+    fail_statement_damaged(unit, s.number, "E-Expect CSOW false", st);
     return false;
   }
   if (debg(204) != 0 && s.UPDMOD) {
@@ -89,14 +90,18 @@ bool check_subset_record(DataStatement& s, Status& st) {
   int64_t sum = 0;
   for (int32_t k = 1; k <= s.NARG; ++k) {
     if (s.IEINT[at(k)] > 0 && s.NSSMAP[at(k)] != 0) {
-      fail_internal("E-IEINT,NSSMAP error", kName, st);
+      fail_statement_damaged(s.record_unit, s.number, "E-IEINT,NSSMAP error", st);
       return false;
     }
     sum += std::abs(static_cast<int64_t>(s.NSSMAP[at(k)]));
   }
   const int32_t n = static_cast<int32_t>(s.entries_read.size());
-  TSTEQI(static_cast<int32_t>(std::min<int64_t>(sum, 1 << 30)), n, "E 1 123", st);
-  if (trace_failed(st, kName)) return false;
+  if (sum != n) {
+    Status coded;
+    DCDEV("E 1 123", coded);
+    fail_statement_damaged(s.record_unit, s.number, coded.significant(), st);
+    return false;
+  }
   s.entries = s.entries_read;
   int32_t pos = 0;
   for (int32_t k = 1; k <= s.NARG; ++k) {
@@ -198,7 +203,7 @@ bool choose_file(StatementContext& c, int32_t& write_kind, Status& st) {
     s.form = 'h';
   } else if (s.UPDMOD) {
     if (s.NWFLNO != run.original_files + 1) {
-      fail_internal("E-Unexpected NWFLNO", kName, st);
+      fail_statement_damaged(s.record_unit, s.number, "E-Unexpected NWFLNO", st);
       return false;
     }
     if (!file_number_ok(s, s.NWFLNO, "NWFLNO", st)) return false;
@@ -224,7 +229,7 @@ bool choose_file(StatementContext& c, int32_t& write_kind, Status& st) {
   if (s.is_read && s.form == 't' && s.unit == 0 && !kvprei(2) && kvprei(3) && run.pass == 1 &&
       run.subinterval == 1) {
     if (s.READNO > 9999) {
-      fail_internal("E-READNO out of range", kName, st);
+      fail_statement_damaged(s.record_unit, s.number, "E-READNO out of range", st);
       return false;
     }
     s.terminal_data = true;
@@ -541,7 +546,7 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
   int32_t write_kind = run.write_kind;
   if (!choose_file(c, write_kind, st)) return;
   if (caller == "kv" && s.UPDMOD && !s.is_write)
-    return fail_internal("E-Expect wr or wm in UPDMOD", kName, st);
+    return fail_statement_damaged(s.record_unit, s.number, "E-Expect wr or wm in UPDMOD", st);
   if (s.is_read && !field_ok(s, s.READNO >= 1 && s.READNO <= zxinc1().NUMRD, "READNO", s.READNO, st))
     return;
 
@@ -612,7 +617,7 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
     ZXINC1& t = zxinc1();
     if (s.form == 't') {
       if (s.TXOO != "row" && s.TXOO != "col" && s.TXOO != "sso")
-        return fail_internal("E-Unexpected TXOO", kName, st);
+        return fail_statement_damaged(s.record_unit, s.number, "E-Unexpected TXOO", st);
       t.RDTXOR[at(s.READNO)] = s.TXOO[0];
     } else {
       t.RDLNM.assign(at(s.READNO), s.found_long_name);
@@ -637,7 +642,7 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
 }  // namespace
 
 bool field_ok(const DataStatement& s, bool ok, std::string_view field, int32_t value, Status& st) {
-  return record_field_ok(s.number, ok, field, value, st);
+  return record_field_ok(s.record_unit, s.number, ok, field, value, st);
 }
 
 void KVSCRS(std::string_view caller, int32_t count, int32_t record_unit, DataStatementRun& run,

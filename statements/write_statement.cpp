@@ -389,7 +389,7 @@ void execute_write(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   if (s.CSTP == 'S') {
     if (!s.is_write || s.form != 'h' || s.object >= 0)
-      return fail_internal("E-Problem when CSTP=S", kName, st);
+      return fail_statement_damaged(s.record_unit, s.number, "E-Problem when CSTP=S", st);
     s.object = 0;
     KVWASE('h', s.unit, c.run.first_pass && c.run.iteration == 1, kvpostsim1(4),
            model_set_tables(), st);
@@ -397,7 +397,8 @@ void execute_write(StatementContext& c, Status& st) {
     return;
   }
   if (s.CSTP == 's') {
-    if (!s.is_write || s.object >= 0) return fail_internal("E-Unexpected when CSTP=s", kName, st);
+    if (!s.is_write || s.object >= 0)
+      return fail_statement_damaged(s.record_unit, s.number, "E-Unexpected when CSTP=s", st);
     const int32_t set = -s.object;
     if (!set_number_ok(s, set, "set number", st)) return;
     const char letter = s.record_form == 'g' ? 'g' : s.form;
@@ -412,7 +413,7 @@ void execute_write(StatementContext& c, Status& st) {
   }
   if (s.CSTP == 'r') return write_real(c, st);
   if (s.CSTP == 'i') return write_integer(c, st);
-  fail_internal("E-Unexpected CSTP", kName, st);
+  fail_statement_damaged(s.record_unit, s.number, "E-Unexpected CSTP", st);
 }
 
 }  // namespace morvick

@@ -16,6 +16,7 @@
 #include "statements/statement_executor.h"
 #include "tables/pass_flags.h"
 #include "tests/fuzz/data_statement_fuzzing.h"
+#include "tests/fuzz/text_fuzzing.h"
 
 using namespace morvick;
 using fuzzing::check;
@@ -52,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzzing::ScratchFile input;
   static const fuzzing::ScratchFile output;
   if (size < 1) return 0;
-  fuzzing::fresh_run();
+  // The run control as start-up leaves it (a read from the terminal asks
+  // the terminal, which has nothing to give).
+  fuzzing::text_run(false);
   fuzzing::data_statement_model();
   const uint8_t mode = data[0];
   kvprei(2) = (mode & 1) != 0;

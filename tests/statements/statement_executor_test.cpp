@@ -6,6 +6,7 @@
 #include "datafiles/char_arrays.h"
 #include "datafiles/real_writer.h"
 #include "runenv/error_reports.h"
+#include "runenv/run_records.h"
 #include "runenv/units.h"
 #include "statements/data_statement_records.h"
 #include "tests/statements/statement_fixture.h"
@@ -121,7 +122,10 @@ TEST_F(ExecutorTest, ReadsARealCoefficientStraightIntoItsStorage) {
   }
 }
 
-TEST_F(ExecutorTest, DamagedGroupsAreInternalErrors) {
+// Records that the model compiler cannot have written are the statement
+// file's fault: an own error (no internal-error flag) naming the statement
+// and the file, the status kept.
+TEST_F(ExecutorTest, DamagedGroupsAreOwnErrorsNamingTheFile) {
   write_array("in.har", "EXPT", kFlows);
   struct Case {
     const char* what;
@@ -198,9 +202,13 @@ TEST_F(ExecutorTest, DamagedGroupsAreInternalErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear_terminal();
+    qxbas1().internal_error = 0;
     Group g = read_expts();
     c.damage(g);
     const Status st = run_groups({g});
+    EXPECT_EQ(qxbas1().internal_error, 0) << terminal_text();
+    EXPECT_TRUE(terminal_has(" on the Auxiliary Statement file is damaged.")) << terminal_text();
+    EXPECT_TRUE(terminal_has("File is: ") && terminal_has("statements.axs")) << terminal_text();
     if (c.status == "E-Coded check failed") {
       EXPECT_TRUE(st.failed()) << st;
     } else {
