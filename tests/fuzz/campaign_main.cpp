@@ -14,7 +14,8 @@
 // recovery mode switched.  --seeds N takes at most N seeds spread
 // evenly over those found; --every K runs only every K-th copy.  Outcomes:
 //   success         the target's readers answered without failure;
-//   own error       a reader failed with a user's error;
+//   own error       a reader failed with a user's error (noted by the
+//                   target, or an error trace on the terminal);
 //   internal error  the internal-error flag went up (exit status 4 in a run);
 //   crash           a sanitizer report, a signal or a failed check of the
 //                   target;
@@ -107,6 +108,9 @@ CaseResult run_target(const std::string& input) {
   if (o.first_failure.failed())
     return {Outcome::own_error, std::string(o.first_failure.significant()), false};
   if (o.refused) return {Outcome::own_error, "refused in recovery mode", false};
+  // A target that notes nothing: a failure shows in the error trace.
+  if (o.lines.find("(ERROR RETURN FROM ROUTINE:") != std::string::npos)
+    return {Outcome::own_error, failure_line(), false};
   return {};
 }
 
