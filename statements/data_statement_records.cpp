@@ -90,10 +90,7 @@ bool is_write(std::string_view IGTYPE) { return IGTYPE == "wr" || IGTYPE == "wm"
 
 void fail_statement_damaged(int32_t unit, int32_t number, std::string_view status_text,
                             Status& st) {
-  QXTOWE('t', 0, 'x',
-         " %% Statement " + std::to_string(number) + " on the Auxiliary Statement file is damaged.");
-  QXTUN(unit);
-  fail_traced(status_text, kName, st);
+  fail_statement_damaged(unit, number, status_text, kName, st);
 }
 
 bool record_field_ok(int32_t unit, int32_t number, bool ok, std::string_view field, int32_t value,

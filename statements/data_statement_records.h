@@ -95,12 +95,7 @@ int32_t write_data_statement(int32_t unit, const DataStatementRecords& d);
 // the statement and the field).  False with the status set on failure.
 bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st);
 
-// The records of statement `number`, read from the Auxiliary Statement file
-// on unit, hold what the program cannot have written: the file, not the
-// program, is at fault.  Writes " %% Statement <number> on the Auxiliary
-// Statement file is damaged." and the file's name, then stores status_text
-// with the trace, without the internal-error flag (the run ends as an own
-// error).
+// fail_statement_damaged (tables/statement_file.h) traced as the executor.
 void fail_statement_damaged(int32_t unit, int32_t number, std::string_view status_text,
                             Status& st);
 

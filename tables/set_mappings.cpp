@@ -70,12 +70,15 @@ void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
   QXTO2(R"('%t' as a subset of '%t')", R"(\x)", std::string_view(small_name, 12),
         std::string_view(big_name, 12), 0, 0, st);
   if (trace_failed(st, kName)) return;
-  if (N1 != SSNO || SSNO < 1 || SSNO > MMNSS || static_cast<std::size_t>(SSNO) > SSMPST.size())
+  // The caller's subset number must name a subset of the table; the
+  // record's numbers come from the statement file.
+  if (SSNO < 1 || SSNO > MMNSS || static_cast<std::size_t>(SSNO) > SSMPST.size())
     return fail_internal("E-Unexpected N1", kName, st);
+  if (N1 != SSNO) return fail_statement_damaged(unit, 0, "E-Unexpected N1", kName, st);
   const std::size_t nsets = std::min({static_cast<std::size_t>(std::max(MMNST, 0)), SSZ.size(),
                                       ELAD.size(), STNM.size()});
   if (small < 1 || big < 1 || static_cast<std::size_t>(std::max(small, big)) > nsets)
-    return fail_internal("E-Unexpected set number", kName, st);
+    return fail_statement_damaged(unit, 0, "E-Unexpected set number", kName, st);
 
   const int64_t start = SSMPST[static_cast<std::size_t>(SSNO - 1)];
   const int32_t nsmall = SSZ[static_cast<std::size_t>(small - 1)];
@@ -101,7 +104,7 @@ void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
     return;
   }
   if (kind == 'f') return;
-  fail_internal("E-Unexpected SSTP", kName, st);
+  fail_statement_damaged(unit, 0, "E-Unexpected SSTP", kName, st);
 }
 
 // ---------------------------------------------------------------- KVRMPE

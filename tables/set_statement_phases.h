@@ -47,6 +47,7 @@ struct SetRecord {
 // phase.
 struct Statement {
   std::string_view caller;
+  int32_t unit = 0;  // the Auxiliary Statement file the records are read from
   int32_t SETNO = 0;
   int32_t NUMST = 0;
   int32_t MMNST = 0;

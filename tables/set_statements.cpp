@@ -22,6 +22,7 @@
 #include "tables/set_expressions.h"
 #include "tables/set_statement_helpers.h"
 #include "tables/set_statement_phases.h"
+#include "tables/statement_file.h"
 #include "tables/store_growth.h"
 #include "tables/stores.h"
 
@@ -49,7 +50,7 @@ bool read_records(Statement& s, int32_t unit, Status& st) {
                  st))
       return false;
     if (std::string_view(marker, 2) != "st") {
-      fail_internal("E-Expected ST", kName, st);
+      fail_statement_damaged(unit, 0, "E-Expected ST", kName, st);
       return false;
     }
   }
@@ -130,7 +131,7 @@ bool coefficient_value(const Statement& s, int which, int32_t C, int32_t& value,
 // A set number taken from the record must name a set of the table.
 bool check_set(const Statement& s, int32_t set, Status& st) {
   if (s.valid_set(set)) return true;
-  fail_internal("E-Unexpected set number in set record", kName, st);
+  fail_statement_damaged(s.unit, 0, "E-Unexpected set number in set record", kName, st);
   return false;
 }
 
@@ -244,7 +245,7 @@ bool size_phase(Statement& s, Status& st) {
   if (trace_failed(st, kName)) return false;
   QXTO1(R"(ELST="%t")", elst, 0, st);
   if (trace_failed(st, kName)) return false;
-  fail_internal("E-Unexpected TYPE, SZST and/or ELST", kName, st);
+  fail_statement_damaged(s.unit, 0, "E-Unexpected TYPE, SZST and/or ELST", kName, st);
   return false;
 }
 
@@ -446,18 +447,19 @@ void KVST(std::string_view caller, int32_t AXSUN, int32_t& SETNO, int32_t MMNST,
   KVRSTI(caller, AXSUN, N1, SZCN, ISCN, IECN, st);
   if (trace_failed(st, kName)) return;
   SETNO = N1;
+  s.unit = AXSUN;
   if (!read_records(s, AXSUN, st)) return;
   const SetRecord& r = s.r;
 
   // Step 2: the record must be consistent.
   if ((r.ISCOMP != 0 || r.SETCND != ' ') && r.TYPE != 'n' && r.SETCND != '=')
-    return fail_internal("E-Unexpected ISCOMP/SETCND,TYPE", kName, st);
+    return fail_statement_damaged(AXSUN, 0, "E-Unexpected ISCOMP/SETCND,TYPE", kName, st);
   if (caller == "kv") {
-    if (r.N1 != SETNO) return fail_internal("E-Unexpected N1", kName, st);
+    if (r.N1 != SETNO) return fail_statement_damaged(AXSUN, 0, "E-Unexpected N1", kName, st);
   } else {
     SETNO = r.N1;
   }
-  if (!s.valid_set(SETNO)) return fail_internal("E-Unexpected N1", kName, st);
+  if (!s.valid_set(SETNO)) return fail_statement_damaged(AXSUN, 0, "E-Unexpected N1", kName, st);
   s.SETNO = SETNO;
 
   // Steps 3 and 4: whether the statement runs on this pass; for the
@@ -477,7 +479,7 @@ void KVST(std::string_view caller, int32_t AXSUN, int32_t& SETNO, int32_t MMNST,
     QXTO2I(R"(SZUB0=%i, SZUB(SETNO)=%i)", R"(\x)", r.SZUB0,
            s.SZUB[static_cast<std::size_t>(SETNO - 1)], st);
     if (trace_failed(st, kName)) return;
-    return fail_internal("E-SZUB0 problem", kName, st);
+    return fail_statement_damaged(AXSUN, 0, "E-SZUB0 problem", kName, st);
   }
   QXTO1(R"(Set '%t')", r.name(), 0, st);
   if (trace_failed(st, kName)) return;

@@ -4,6 +4,7 @@
 
 #include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
+#include "runenv/messages.h"
 
 namespace morvick {
 
@@ -22,7 +23,7 @@ bool read_statement_marker(std::string_view caller, int32_t unit, std::string_vi
   if (std::string_view(found, 2) == kind) return true;
   std::string text = "E-Expected ";
   for (char c : kind) text.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-  fail_internal(text, routine, st);
+  fail_statement_damaged(unit, 0, text, routine, st);
   return false;
 }
 
@@ -32,6 +33,14 @@ bool read_statement_record(int32_t unit, std::span<const io::InBytes> items,
   if (r == 0) return true;
   report_record_read_failure(unit, r, routine, st);
   return false;
+}
+
+void fail_statement_damaged(int32_t unit, int32_t number, std::string_view status_text,
+                            std::string_view routine, Status& st) {
+  const std::string which = number != 0 ? "Statement " + std::to_string(number) : "A statement";
+  QXTOWE('t', 0, 'x', " %% " + which + " on the Auxiliary Statement file is damaged.");
+  QXTUN(unit);
+  fail_traced(status_text, routine, st);
 }
 
 }  // namespace morvick

@@ -15,7 +15,8 @@ namespace morvick {
 
 // Caller "kv": reads the marker record (a tag of 4 characters and a kind of
 // 2), whose kind must be `kind` ("st" or "ss", compared exactly), else
-// "E-Expected ST" / "E-Expected SS" (internal error).  Caller "zx": reads
+// "E-Expected ST" / "E-Expected SS" (a damaged statement file, as
+// fail_statement_damaged).  Caller "zx": reads
 // nothing.  Another caller: "E-Unexpected CALLER" (internal error).  False
 // on any failure, with the trace of routine written.
 bool read_statement_marker(std::string_view caller, int32_t unit, std::string_view kind,
@@ -32,6 +33,15 @@ inline bool read_statement_record(int32_t unit, std::initializer_list<io::InByte
   return read_statement_record(unit, std::span<const io::InBytes>(items.begin(), items.size()),
                                record_length, routine, st);
 }
+
+// The records of a statement, read from the Auxiliary Statement file on
+// unit, hold what the model compiler cannot have written: the file, not the
+// program, is at fault.  Writes " %% Statement <number> on the Auxiliary
+// Statement file is damaged." ("A statement" when number is 0) and the
+// file's name, then stores status_text with the trace of routine, without
+// the internal-error flag (the run ends as an own error).
+void fail_statement_damaged(int32_t unit, int32_t number, std::string_view status_text,
+                            std::string_view routine, Status& st);
 
 }  // namespace morvick
 

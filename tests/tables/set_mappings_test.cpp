@@ -219,7 +219,11 @@ TEST_F(SetMappingTest, SubsetStatementFailures) {
     zxinc5().SSMPST[0] = c.start;
     statements(RecordFile().marker("SS01", c.kind).ordinary(c.record));
     EXPECT_EQ(text(kvniss(c.ssno, true, c.caller)), c.status);
-    EXPECT_NE(qxbas1().internal_error, 0);
+    // What the statement file holds is its fault, not the program's.
+    const bool from_file = c.status == std::string("E-Expected SS") ||
+                           c.status == std::string("E-Unexpected SSTP") ||
+                           c.status == std::string("E-Unexpected N1");
+    EXPECT_EQ(qxbas1().internal_error != 0, !from_file);
     EXPECT_TRUE(traced("KVNISS") || traced("INCPAR"));
   }
   // Caller "zx" reads no marker: a file that has one fails.

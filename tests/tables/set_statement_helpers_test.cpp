@@ -226,7 +226,7 @@ TEST_F(SetRecordTest, Failures) {
   const std::string st_record = test::payload(example());
   const std::vector<Case> cases = {
       {"marker of a subset", test::RecordFile().marker("SS01", "ss").set(example()),
-       "E-Expected ST", true},
+       "E-Expected ST", false},
       {"record shorter than read", test::RecordFile().marker("ST07", "st").record(st_record.substr(0, 73)),
        "E--READ ERROR", false},
       {"end of file", test::RecordFile().marker("ST07", "st"), "E--END OF FILE DURING READ", false},

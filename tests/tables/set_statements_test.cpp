@@ -205,7 +205,9 @@ TEST_F(SetStatementTest, DeclaredMaximumDifferingFromTheTableStopsBeforeTheSetIs
   EXPECT_TRUE(shown("SZUB0=5, SZUB(SETNO)=4"));
   EXPECT_FALSE(shown("Set 'NEW'"));
   EXPECT_EQ(zxinc5().SSZ[2], -1);
-  EXPECT_NE(qxbas1().internal_error, 0);
+  // The record's maximum is the statement file's fault.
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_TRUE(shown(" on the Auxiliary Statement file is damaged."));
 }
 
 TEST_F(SetStatementTest, SizeOutsideTheDeclaredMaximumIsRefusedUnlessTotalsAreCounted) {
@@ -265,7 +267,13 @@ TEST_F(SetStatementTest, InternalInconsistenciesOfTheRecordAreRefused) {
     const Status st = kvst();
     if (c.status != nullptr) {
       EXPECT_EQ(text(st), c.status);
-      EXPECT_NE(qxbas1().internal_error, 0);
+      // Letters the model compiler never writes are the file's fault.
+      const bool from_file = c.status == std::string("E-Unexpected TYPE, SZST and/or ELST") ||
+                             c.status == std::string("E-Unexpected ISCOMP/SETCND,TYPE");
+      EXPECT_EQ(qxbas1().internal_error != 0, !from_file);
+      if (from_file) {
+        EXPECT_TRUE(shown(" on the Auxiliary Statement file is damaged."));
+      }
     } else {
       // The look-ahead takes the set number from the record itself.
       EXPECT_EQ(setno_, 2);

@@ -270,9 +270,9 @@ TEST_F(SubsetDeclarationTest, RecordsAndCallers) {
   const std::vector<Case> cases = {
       {"zx: no marker", test::RecordFile().intertemporal(ok), "zx", 2, "", false},
       {"marker of a set", test::RecordFile().marker("SS02", "st").intertemporal(ok), "kv", 2,
-       "E-Expected SS", true},
+       "E-Expected SS", false},
       {"marker in capitals", test::RecordFile().marker("SS02", "SS").intertemporal(ok), "kv", 2,
-       "E-Expected SS", true},
+       "E-Expected SS", false},
       {"another caller", test::RecordFile().marker("SS02", "ss").intertemporal(ok), "ab", 2,
        "E-Unexpected CALLER", true},
       {"another declaration", test::RecordFile().marker("SS02", "ss").intertemporal(other), "kv",
