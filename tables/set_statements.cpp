@@ -82,6 +82,12 @@ bool fetch_coefficient_values(const Statement& s, Status& st) {
   const int32_t numbers[3] = {s.r.SZCN, s.r.ISCN, s.r.IECN};
   for (std::size_t k = 0; k < 3; ++k) {
     if (numbers[k] <= 0) continue;
+    // The record names the coefficient: one beyond the coefficient table is
+    // the statement file's fault.
+    if (numbers[k] > s.MMNCS) {
+      fail_statement_damaged(s.unit, 0, "E - csno out of range", kName, st);
+      return false;
+    }
     ZXINC4& m = zxinc4();
     if (m.ICMEM.size() < 3) {
       fail_internal("E-Unexpected DICMEM", kName, st);

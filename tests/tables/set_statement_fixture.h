@@ -182,7 +182,8 @@ class SetStatementTest : public ArrayFileTest {
     setno_ = 0;
     KVST(caller, stmt_unit_, setno_, z.MMNST, z.NUMST, z.SSZ, z.SZUB, z.STIST, z.ELAD, z.STNM,
          z.STELST, z.STTP, 0, TextArrayView(), std::span<char>(), lfnord_, 1, names_unit_,
-         first_pass, static_cast<int32_t>(cspos_.size()), cspos_, cspostsim_, 0, {}, m.DSSMP,
+         first_pass, std::max<int32_t>(static_cast<int32_t>(cspos_.size()), kCoefficients), cspos_,
+         cspostsim_, 0, {}, m.DSSMP,
          m.SSMP, z.MMNSS, z.SSMPST, serwep, st);
     return st;
   }
@@ -204,6 +205,9 @@ class SetStatementTest : public ArrayFileTest {
   int32_t names_unit_ = 0;
   int32_t lfnord_ = 0;
   int32_t setno_ = 0;
+  // The model's coefficient table: the records name coefficients 1 to 10
+  // (their values come from the fake service).
+  static constexpr int32_t kCoefficients = 10;
   std::vector<int64_t> cspos_;
   std::vector<char> cspostsim_;
 };

@@ -252,6 +252,9 @@ TEST_F(SetStatementTest, InternalInconsistenciesOfTheRecordAreRefused) {
        "E-Size and Max size expected equal"},
       {"size from a coefficient without one",
        Rec{.N1 = 3, .name = "NEW", .size = 4, .SZST = 'c', .ELST = ' '}, "E-Unexpected SZCN"},
+      {"size from a coefficient beyond the table",
+       Rec{.N1 = 3, .name = "NEW", .size = 4, .SZST = 'c', .ELST = ' ', .SZCN = 11},
+       "E - csno out of range"},
       {"unknown combination", Rec{.N1 = 3, .name = "NEW", .size = 4, .SZST = 'x', .ELST = ' '},
        "E-Unexpected TYPE, SZST and/or ELST"},
       {"intertemporal product",
@@ -269,7 +272,8 @@ TEST_F(SetStatementTest, InternalInconsistenciesOfTheRecordAreRefused) {
       EXPECT_EQ(text(st), c.status);
       // Letters the model compiler never writes are the file's fault.
       const bool from_file = c.status == std::string("E-Unexpected TYPE, SZST and/or ELST") ||
-                             c.status == std::string("E-Unexpected ISCOMP/SETCND,TYPE");
+                             c.status == std::string("E-Unexpected ISCOMP/SETCND,TYPE") ||
+                             c.status == std::string("E - csno out of range");
       EXPECT_EQ(qxbas1().internal_error != 0, !from_file);
       if (from_file) {
         EXPECT_TRUE(shown(" on the Auxiliary Statement file is damaged."));
