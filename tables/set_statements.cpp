@@ -82,9 +82,9 @@ bool fetch_coefficient_values(const Statement& s, Status& st) {
   const int32_t numbers[3] = {s.r.SZCN, s.r.ISCN, s.r.IECN};
   for (std::size_t k = 0; k < 3; ++k) {
     if (numbers[k] <= 0) continue;
-    // The record names the coefficient: one beyond the coefficient table is
-    // the statement file's fault.
-    if (numbers[k] > s.MMNCS) {
+    // The record names the coefficient: one beyond the coefficient table, or
+    // beyond the coefficients this model has, is the statement file's fault.
+    if (numbers[k] > s.MMNCS || numbers[k] > zxinc1().NUMCS) {
       fail_statement_damaged(s.unit, 0, "E - csno out of range", kName, st);
       return false;
     }

@@ -111,6 +111,7 @@ class SetStatementTest : public ArrayFileTest {
     kvprei(2) = true;  // and this is it
     kvtpei().counted = true;
     kvtpsi().counted = true;
+    zxinc1().NUMCS = kCoefficients;
   }
 
   // The set table, an element store of `room` names, `subsets` subset
@@ -182,7 +183,7 @@ class SetStatementTest : public ArrayFileTest {
     setno_ = 0;
     KVST(caller, stmt_unit_, setno_, z.MMNST, z.NUMST, z.SSZ, z.SZUB, z.STIST, z.ELAD, z.STNM,
          z.STELST, z.STTP, 0, TextArrayView(), std::span<char>(), lfnord_, 1, names_unit_,
-         first_pass, std::max<int32_t>(static_cast<int32_t>(cspos_.size()), kCoefficients), cspos_,
+         first_pass, std::max<int32_t>(static_cast<int32_t>(cspos_.size()), kTableRoom), cspos_,
          cspostsim_, 0, {}, m.DSSMP,
          m.SSMP, z.MMNSS, z.SSMPST, serwep, st);
     return st;
@@ -205,9 +206,10 @@ class SetStatementTest : public ArrayFileTest {
   int32_t names_unit_ = 0;
   int32_t lfnord_ = 0;
   int32_t setno_ = 0;
-  // The model's coefficient table: the records name coefficients 1 to 10
-  // (their values come from the fake service).
+  // The model's coefficients: the records name coefficients 1 to 10 (their
+  // values come from the fake service); the table has room for two more.
   static constexpr int32_t kCoefficients = 10;
+  static constexpr int32_t kTableRoom = kCoefficients + 2;
   std::vector<int64_t> cspos_;
   std::vector<char> cspostsim_;
 };
