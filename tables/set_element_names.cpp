@@ -382,6 +382,7 @@ bool ranked_names(Statement& s, Status& st) {
   if (s.caller == "kv") {
     ZXINC4_ALLRCM('?', std::max(1, N), st);
     if (trace_failed(st, kName)) return false;
+    if (!object_on_file(s, r.IEIN, st)) return false;
     ZXINC4& m = zxinc4();
     if (r.IEIN > 0) {
       set_statement_services().coefficient_values(r.IEIN, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM,

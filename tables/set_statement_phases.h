@@ -80,6 +80,12 @@ struct Statement {
   int32_t& elad(int32_t s) const { return ELAD[static_cast<std::size_t>(s - 1)]; }
 };
 
+// For the generated program's fetch of the values of object C named by the
+// record (C > 0 coefficient C, C < 0 variable -C): one beyond the table's
+// room or the model's objects is the statement file's fault ("E - csno out
+// of range" / "E - vcno out of range").  False on failure (status set).
+bool object_on_file(const Statement& s, int32_t C, Status& st);
+
 // The element phase: the set's position in the element store and its
 // names.  False on failure (status set, trace written).
 bool element_phase(Statement& s, Status& st);

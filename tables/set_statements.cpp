@@ -82,12 +82,7 @@ bool fetch_coefficient_values(const Statement& s, Status& st) {
   const int32_t numbers[3] = {s.r.SZCN, s.r.ISCN, s.r.IECN};
   for (std::size_t k = 0; k < 3; ++k) {
     if (numbers[k] <= 0) continue;
-    // The record names the coefficient: one beyond the coefficient table, or
-    // beyond the coefficients this model has, is the statement file's fault.
-    if (numbers[k] > s.MMNCS || numbers[k] > zxinc1().NUMCS) {
-      fail_statement_damaged(s.unit, 0, "E - csno out of range", kName, st);
-      return false;
-    }
+    if (!object_on_file(s, numbers[k], st)) return false;
     ZXINC4& m = zxinc4();
     if (m.ICMEM.size() < 3) {
       fail_internal("E-Unexpected DICMEM", kName, st);
@@ -411,6 +406,21 @@ bool complete(Statement& s, Status& st) {
 }
 
 }  // namespace
+
+bool set_statement::object_on_file(const Statement& s, int32_t C, Status& st) {
+  // The record names the object: one beyond the table, or beyond the
+  // objects this model has, is the statement file's fault.
+  const ZXINC1& z = zxinc1();
+  if (C > 0 && (C > s.MMNCS || C > z.NUMCS)) {
+    fail_statement_damaged(s.unit, 0, "E - csno out of range", kName, st);
+    return false;
+  }
+  if (C < 0 && (int64_t{C} < -int64_t{z.NUMVC})) {
+    fail_statement_damaged(s.unit, 0, "E - vcno out of range", kName, st);
+    return false;
+  }
+  return true;
+}
 
 void KVST(std::string_view caller, int32_t AXSUN, int32_t& SETNO, int32_t MMNST, int32_t NUMST,
           std::span<int32_t> SSZ, std::span<int32_t> SZUB, std::span<int32_t> STIST,

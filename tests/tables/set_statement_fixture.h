@@ -112,6 +112,7 @@ class SetStatementTest : public ArrayFileTest {
     kvtpei().counted = true;
     kvtpsi().counted = true;
     zxinc1().NUMCS = kCoefficients;
+    zxinc1().NUMVC = kVariables;
   }
 
   // The set table, an element store of `room` names, `subsets` subset
@@ -210,6 +211,8 @@ class SetStatementTest : public ArrayFileTest {
   // values come from the fake service); the table has room for two more.
   static constexpr int32_t kCoefficients = 10;
   static constexpr int32_t kTableRoom = kCoefficients + 2;
+  // The model's variables: the records name variables 1 to 5.
+  static constexpr int32_t kVariables = 5;
   std::vector<int64_t> cspos_;
   std::vector<char> cspostsim_;
 };

@@ -519,6 +519,24 @@ TEST_F(SetStatementTest, RankedSetNeedsAKnownDirection) {
           .ISTEM = "d", .SETCND = 'r'}));
   ASSERT_FALSE(kvst().failed()) << terminal_text();
   EXPECT_EQ(names(3), (std::vector<std::string>{"c3", "c1", "c2"}));
+
+  // Ranked by an object the model lacks: the statement file is damaged.
+  struct Case {
+    int32_t IEIN;
+    const char* status;
+  };
+  for (const Case& c : {Case{11, "E - csno out of range"}, Case{-6, "E - vcno out of range"}}) {
+    SCOPED_TRACE(c.IEIN);
+    restart();
+    tables(base_sets(3), 40);
+    test::fake_values().reals = {{c.IEIN, {2.0f, 1.0f, 3.0f}}};
+    statements(RecordFile().marker("SET3", "st").set(
+        Rec{.N1 = 3, .name = "NEW", .size = 3, .SZST = 'e', .ELST = 'R', .start = 1,
+            .IEIN = c.IEIN, .ISTEM = "d", .SETCND = 'r'}));
+    EXPECT_EQ(text(kvst()), c.status);
+    EXPECT_EQ(qxbas1().internal_error, 0);
+    EXPECT_TRUE(shown(" on the Auxiliary Statement file is damaged.")) << terminal_text();
+  }
 }
 
 }  // namespace
