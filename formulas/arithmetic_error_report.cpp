@@ -26,6 +26,7 @@
 #include "tables/components.h"
 #include "tables/model_tables.h"
 #include "tables/set_expressions.h"
+#include "tables/statement_file.h"
 
 namespace morvick {
 
@@ -238,10 +239,15 @@ bool Report::read_statement() {
   int32_t amount = 0;
   RHMD1V2(key_, true, true, amount, st_);
   if (!ok()) return false;
-  // The count comes off the file: each token record takes 4 bytes of it.
+  // The count comes off the Auxiliary Statement file: a stored statement
+  // has at least one token record, each taking 4 bytes of the file.  A count
+  // the file cannot hold means the file is damaged.
   int64_t left = 0;
-  if (amount < 0 || io::bytes_left(key_, left) != 0 || static_cast<int64_t>(amount) * 4 > left)
-    return internal("E-nrec/nrec2 problem");
+  if (io::bytes_left(key_, left) != 0) return internal("E-nrec/nrec2 problem");
+  if (amount < 1 || static_cast<int64_t>(amount) * 4 > left) {
+    fail_statement_damaged(key_, 0, "E-nrec/nrec2 problem", kName, st_);
+    return false;
+  }
   n_ = amount;
   tmp_vesk_.reset(static_cast<std::size_t>(n_), 4);
   std::string work(4, ' ');

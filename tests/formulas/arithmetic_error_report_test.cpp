@@ -386,6 +386,36 @@ TEST_F(ArithmeticErrorReportTest, WalkerFailureIsTakenOverAndTheRunStopsWithCode
   EXPECT_EQ(st, "E-Unexpected division of nonzero by zero");
 }
 
+TEST_F(ArithmeticErrorReportTest, ARecordCountTheFileCannotHoldIsADamagedStatementFile) {
+  // The stored statement's count of token records (its TOTAL and N) is
+  // damaged; one token record follows.
+  for (const int32_t count : {0, 1000}) {
+    SCOPED_TRACE(count);
+    fresh();
+    load_model();
+    aritherror().ErrorDivNo = 1;
+    std::string p(4, ' ');
+    put_int(p, 1);
+    put_int(p, count);
+    put_int(p, count);
+    p += "OBFM";
+    RecordFile f;
+    f.record(p);
+    const auto path = temp_dir() / ("axs" + std::to_string(++files_));
+    f.save(path);
+    const int32_t unit = open_records(path);
+    clear_terminal();
+    Status st;
+    KVIER(4, unit, st);
+    EXPECT_EQ(st, "E-nrec/nrec2 problem");
+    EXPECT_EQ(qxbas1().internal_error, 0);
+    const std::vector<std::string> lines = terminal_lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("A statement on the Auxiliary Statement file is damaged.") != std::string::npos;
+    })) << testing::PrintToString(lines);
+  }
+}
+
 TEST_F(ArithmeticErrorReportTest, RunTimeCheckCodes) {
   // -100: no indices, no replay, the whole statement; -120: the update's
   // entries, no closing "This occurred doing".
