@@ -148,6 +148,7 @@ class Report {
   bool describe_error();
   bool active_indices();
   bool read_statement();
+  bool records_decode();
   bool replay();
   bool print_records(TextArrayView rec, int32_t first, int32_t last) {
     KRCNDM2("kvzx", 0, rec, first, last, "TER", 0, model_expression_names(), st_);
@@ -255,6 +256,28 @@ bool Report::read_statement() {
   RD1C1B(key_, n_, tmp_vesk_.span(), 1, got, "    ", work, st_);
   if (!ok()) return false;
   if (got != n_) return internal("E-nrec/nrec2 problem");
+  return true;
+}
+
+// Every token of the statement read off the file decodes: a record the
+// decoder refuses (an unknown code or operator, a bad integer, a token
+// running past the statement) means the file is damaged, not the program.
+bool Report::records_decode() {
+  Token tk(6, 80);
+  for (int32_t pos = 1; pos <= n_;) {
+    int32_t next = 0;
+    {
+      ScopedInternalErrorSuppression quiet;
+      KRNXPT(0, tmp_vesk_, pos, n_, next, tk, st_);
+    }
+    if (st_.failed()) {
+      const std::string text(st_.significant());
+      st_.clear();
+      fail_statement_damaged(key_, 0, text, kName, st_);
+      return false;
+    }
+    pos = next;
+  }
   return true;
 }
 
@@ -496,7 +519,7 @@ void Report::run() {
     const bool known = fequal(type, "fm") || fequal(type, "ud") || fequal(type, "sm") ||
                        fequal(type, "bs") || fequal(type, "as") || fequal(type, "st");
     if (!known) return void(internal("E-Unexpected currentIGTP:" + std::string(type)));
-    if (!read_statement()) return;
+    if (!read_statement() || !records_decode()) return;
     if (ier_ > -100 && !fequal(type, "sm") && !replay()) return;
     if (!message(R"(\n    Expression being evaluated is:\n)")) return;
     if (!print_records(tmp_vesk_, 1, n_)) return;

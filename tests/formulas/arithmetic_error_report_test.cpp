@@ -386,19 +386,31 @@ TEST_F(ArithmeticErrorReportTest, WalkerFailureIsTakenOverAndTheRunStopsWithCode
   EXPECT_EQ(st, "E-Unexpected division of nonzero by zero");
 }
 
-TEST_F(ArithmeticErrorReportTest, ARecordCountTheFileCannotHoldIsADamagedStatementFile) {
-  // The stored statement's count of token records (its TOTAL and N) is
-  // damaged; one token record follows.
-  for (const int32_t count : {0, 1000}) {
-    SCOPED_TRACE(count);
+TEST_F(ArithmeticErrorReportTest, AStoredStatementTheFileCannotHoldIsADamagedStatementFile) {
+  // The stored statement's count of token records (its TOTAL and N) and
+  // its records, as a damaged Auxiliary Statement file holds them.
+  struct Case {
+    int32_t count;
+    std::string records;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {0, "OBFM", "E-nrec/nrec2 problem"},
+      {1000, "OBFM", "E-nrec/nrec2 problem"},
+      {2, "OBFM#12 ", "E-Unexpected next token: \"#12 \""},
+      {2, "OBFMI1x ", "E-Bad integer in token record"},
+      {2, "OBFMXABC", "E-Unexpected operator:ABC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records + " " + std::to_string(c.count));
     fresh();
     load_model();
     aritherror().ErrorDivNo = 1;
     std::string p(4, ' ');
     put_int(p, 1);
-    put_int(p, count);
-    put_int(p, count);
-    p += "OBFM";
+    put_int(p, c.count);
+    put_int(p, c.count);
+    p += c.records;
     RecordFile f;
     f.record(p);
     const auto path = temp_dir() / ("axs" + std::to_string(++files_));
@@ -407,7 +419,7 @@ TEST_F(ArithmeticErrorReportTest, ARecordCountTheFileCannotHoldIsADamagedStateme
     clear_terminal();
     Status st;
     KVIER(4, unit, st);
-    EXPECT_EQ(st, "E-nrec/nrec2 problem");
+    EXPECT_EQ(st, c.status);
     EXPECT_EQ(qxbas1().internal_error, 0);
     const std::vector<std::string> lines = terminal_lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
