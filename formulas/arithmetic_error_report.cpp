@@ -14,6 +14,7 @@
 #include "formulas/evaluator_stacks.h"
 #include "formulas/expression_text.h"
 #include "formulas/expression_walker.h"
+#include "formulas/resolving_reader.h"
 #include "formulas/token_reader.h"
 #include "help/manual_refs.h"
 #include "runenv/error_reports.h"
@@ -259,16 +260,20 @@ bool Report::read_statement() {
   return true;
 }
 
-// Every token of the statement read off the file decodes: a record the
-// decoder refuses (an unknown code or operator, a bad integer, a token
-// running past the statement) means the file is damaged, not the program.
+// Every token of the statement read off the file decodes and resolves
+// against the model's tables: a record the reader refuses (an unknown code
+// or operator, a bad integer, a token running past the statement, an
+// argument naming a set that cannot be one) means the file is damaged, not
+// the program.
 bool Report::records_decode() {
   Token tk(6, 80);
+  ResolvedToken resolved(50, "DSTMAP declared locally in KRCNDM2");
+  const TokenTables tables = model_token_tables();
   for (int32_t pos = 1; pos <= n_;) {
     int32_t next = 0;
     {
       ScopedInternalErrorSuppression quiet;
-      KRNXPT(0, tmp_vesk_, pos, n_, next, tk, st_);
+      KRNXT4("kvzx", 0, tmp_vesk_, pos, n_, next, tk, resolved, tables, st_);
     }
     if (st_.failed()) {
       const std::string text(st_.significant());

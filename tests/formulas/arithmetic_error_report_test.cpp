@@ -400,6 +400,7 @@ TEST_F(ArithmeticErrorReportTest, AStoredStatementTheFileCannotHoldIsADamagedSta
       {2, "OBFM#12 ", "E-Unexpected next token: \"#12 \""},
       {2, "OBFMI1x ", "E-Bad integer in token record"},
       {2, "OBFMXABC", "E-Unexpected operator:ABC"},
+      {3, "OBFME1  S99 ", "E-ELSTN out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records + " " + std::to_string(c.count));
