@@ -36,20 +36,17 @@ constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max();
 
 int32_t os_error() { return errno > 0 ? static_cast<int32_t>(errno) : kShortWrite; }
 
-// The byte from which reads of the file fail (the test seam in the header);
-// -1 when they do not.
-int64_t failing_byte(const std::string& full_name) {
-  const ReadFailure& f = read_failure();
+// The byte from which reads or writes of the file fail (the test seams in
+// the header); -1 when they do not.
+template <class Seam>
+int64_t seam_byte(const Seam& f, const std::string& full_name) {
   if (f.at_byte < 0 || (!f.file.empty() && f.file != full_name)) return -1;
   return f.at_byte;
 }
 
-// The byte from which writes of the file fail (the test seam in the
-// header); -1 when they do not.
+int64_t failing_byte(const std::string& full_name) { return seam_byte(read_failure(), full_name); }
 int64_t failing_write_byte(const std::string& full_name) {
-  const WriteFailure& f = write_failure();
-  if (f.at_byte < 0 || (!f.file.empty() && f.file != full_name)) return -1;
-  return f.at_byte;
+  return seam_byte(write_failure(), full_name);
 }
 
 // A read from off that delivered got bytes, on a file whose reads fail from

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,28 +22,16 @@
 #include "datafiles/real_writer.h"
 #include "runenv/text_array.h"
 #include "tests/datafiles/array_files.h"
+#include "tests/datafiles/real_array_files.h"
 
 namespace morvick {
 namespace {
 
 using test::framed;
+using test::I7;
+using test::kOnes;
 using test::pad;
-using I7 = std::array<int32_t, 7>;
-
-constexpr I7 kOnes{1, 1, 1, 1, 1, 1, 1};
-
-// The payloads of a chain of records in the fixed-marker layout.
-std::vector<std::string> payloads(const std::string& bytes) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at + 8 <= bytes.size()) {
-    int32_t n = 0;
-    std::memcpy(&n, bytes.data() + at, 4);
-    out.push_back(bytes.substr(at + 4, static_cast<std::size_t>(n)));
-    at += 8 + static_cast<std::size_t>(n);
-  }
-  return out;
-}
+using test::payloads;
 
 class DamagedFiles : public test::ArrayFileTest {
  protected:
