@@ -405,28 +405,28 @@ void KVCPS1(const ComplementarityStep& c, ComplementarityClosure& cl, const Elem
             "", s0, 0, 0.0f, 0.0f, st);
       if (trace_failed(st, kName)) return;
     }
-    if (act == Action::end_step && c.step == 1 && !within(s0, x0, e0, l0, u0, acc_var, acc_exp)) {
-      const std::string& e = element();
-      if (st.failed()) return;
-      QXTOG('t', 0, " \\%\\%WARNING for Complementarity %t%t:",
-            "\\n   Pre-sim state %i is not very accurate.",
-            "\\n   [Difference from expected value is %r.]", sig(c.name), e, "", s0, 0,
-            static_cast<float>(defining(s0, x0, e0, l0, u0)), 0.0f, st);
-      if (trace_failed(st, kName)) return;
+    // A state whose defining value is not close enough to what the state
+    // implies: a warning naming the complementarity and its element.
+    auto warn_inaccurate = [&](const char* line, int state, float x, float e, float l,
+                               float u, const char* status) {
+      const std::string& el = element();
+      if (st.failed()) return false;
+      QXTOG('t', 0, " \\%\\%WARNING for Complementarity %t%t:", line,
+            "\\n   [Difference from expected value is %r.]", sig(c.name), el, "", state, 0,
+            static_cast<float>(defining(state, x, e, l, u)), 0.0f, st);
+      if (trace_failed(st, kName)) return false;
       QXWRN("in", 1);
-      st.set("W-At least one pre-sim state not very accurate");
-    }
-    if (act == Action::end_subint && !within(s1, x1, e1, l1, u1, acc_var, acc_exp)) {
-      const std::string& e = element();
-      if (st.failed()) return;
-      QXTOG('t', 0, " \\%\\%WARNING for Complementarity %t%t:",
-            "\\n   Post-sim state %i is not very accurate.",
-            "\\n   [Difference from expected value is %r.]", sig(c.name), e, "", s1, 0,
-            static_cast<float>(defining(s1, x1, e1, l1, u1)), 0.0f, st);
-      if (trace_failed(st, kName)) return;
-      QXWRN("in", 1);
-      st.set("W-At least one post-sim state not very accurate");
-    }
+      st.set(status);
+      return true;
+    };
+    if (act == Action::end_step && c.step == 1 && !within(s0, x0, e0, l0, u0, acc_var, acc_exp) &&
+        !warn_inaccurate("\\n   Pre-sim state %i is not very accurate.", s0, x0, e0, l0, u0,
+                         "W-At least one pre-sim state not very accurate"))
+      return;
+    if (act == Action::end_subint && !within(s1, x1, e1, l1, u1, acc_var, acc_exp) &&
+        !warn_inaccurate("\\n   Post-sim state %i is not very accurate.", s1, x1, e1, l1, u1,
+                         "W-At least one post-sim state not very accurate"))
+      return;
     double f = 1.0;
     if (act == Action::end_step && s0 != s1) {
       const double d0 = static_cast<double>(x0) - static_cast<double>(e0);
