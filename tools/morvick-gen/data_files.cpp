@@ -5,7 +5,6 @@
 #include <fstream>
 #include <functional>
 #include <new>
-#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -247,32 +246,6 @@ class TinyData final : public DataSource {
 
 // ---- Writing ---------------------------------------------------------------
 
-// Memory for the values of an array, left as the system gives it: every
-// value is set by the fill before it is read.  A large one comes on huge
-// pages, so that a fresh array of a hundred megabytes costs few page
-// faults, and is first touched by the fill's threads.
-class ValueBuffer {
- public:
-  explicit ValueBuffer(std::size_t count) : count_(std::max<std::size_t>(count, 1)) {
-    if (is_large(count_ * sizeof(float))) {
-      large_ = static_cast<float*>(allocate_large(count_ * sizeof(float)));
-    } else {
-      small_.resize(count_);
-    }
-  }
-  ValueBuffer(const ValueBuffer&) = delete;
-  ValueBuffer& operator=(const ValueBuffer&) = delete;
-  ~ValueBuffer() {
-    if (large_ != nullptr) free_large(large_, count_ * sizeof(float));
-  }
-  std::span<float> values() { return large_ != nullptr ? std::span(large_, count_) : std::span(small_); }
-
- private:
-  std::size_t count_;
-  float* large_ = nullptr;
-  std::vector<float> small_;
-};
-
 const SetDef& set_of(const Model& m, int32_t s) { return m.sets[static_cast<std::size_t>(s - 1)]; }
 
 // The element names of a set: the model's for sets 1 to 4, the data's else.
@@ -403,14 +376,17 @@ bool write_set(const std::filesystem::path& dir, const DataSource& data, std::st
   int64_t largest = 1;
   for (const ReadDef& read : m.reads)
     if (!read.by_names) largest = std::max(largest, array_size(m, data, read));
-  std::optional<ValueBuffer> memory;
+  // Left as the system gives it (every value is set by the fill before it
+  // is read); a large one comes on huge pages, first touched by the fill's
+  // threads.
+  UninitializedArray<float> memory;
   try {
-    memory.emplace(static_cast<std::size_t>(largest));
+    memory = UninitializedArray<float>(largest);
   } catch (const std::bad_alloc&) {
     error = "not enough memory for an array of " + std::to_string(largest) + " values";
     return false;
   }
-  const std::span<float> buffer = memory->values();
+  const std::span<float> buffer = memory.values();
 
   // A file that fails removes itself; those written before it go too.
   std::vector<std::filesystem::path> written;
