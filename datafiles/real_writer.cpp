@@ -827,6 +827,12 @@ void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float>
 
 // ---- Arrays made on demand ----------------------------------------------------
 
+// The room of PieceReader's two buffers, kept between arrays (so that
+// each array does not take fresh pages).
+struct PieceBuffers {
+  std::array<std::vector<float>, 2> values;
+};
+
 // The values of an array made by pieces, walked as a ReadCursor walks an
 // array held whole.  They are made into one of two buffers of two
 // megabytes and handed out in place.  The FULL writer's batches point into
@@ -834,12 +840,6 @@ void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float>
 // position reached) when the next values are not in this one, and a
 // buffer is made anew only once the batches that point into it have gone
 // out (released): a buffer holds more values than a batch takes.
-// The two buffers' room, kept between arrays (so that each array does not
-// take fresh pages).
-struct PieceBuffers {
-  std::array<std::vector<float>, 2> values;
-};
-
 class PieceReader {
  public:
   PieceReader(const ArrayPieces& fill, int64_t total) : fill_(fill), total_(total) {
