@@ -123,7 +123,9 @@ bool Checker::quantifiers(Status& st) {
     KRSGQ(kind_, q, false, st);
     if (st.failed()) return false;
     if (q.end_of_statement) eof_ = true;
-    if (q.end_of_statement || q.bad) return false;
+    // A condition is refused in these statements: the refusal ends the
+    // statement as any other error of the quantifier does.
+    if (q.end_of_statement || q.bad || q.condition_follows) return false;
     ++quantifiers_;
   }
 }

@@ -84,7 +84,7 @@ int32_t known_logical_file(Opening& o, int64_t num, int32_t n, Status& st) {
 }
 
 bool replace_cmf(Opening& o, std::string& name, Status& st) {
-  QXREPS("cmf", true, o.cmroot, name, st);
+  QXREPS("cmf", o.cmf_suffix, o.cmroot, name, st);
   return !failed(st);
 }
 
@@ -496,6 +496,7 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
     KVCMRT2(cmf, flag, root, length, st);
     if (failed(st)) return;
     o.cmroot = root.substr(0, static_cast<std::size_t>(std::max(length, 0)));
+    o.cmf_suffix = flag;
   }
   // 7.
   u.LFNORD = 0;

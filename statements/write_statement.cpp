@@ -197,9 +197,10 @@ void write_real(StatementContext& c, Status& st) {
   bool ok = false;
   // The writer reads only; its array arguments are writable for reading.
   std::span<float> array(const_cast<float*>(values.data()), values.size());
+  // The writer copies the selected values through the work vector, which
+  // the executor sized to the coefficient for every text write.
   RWR7TX('w', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, array, s.begin,
-         vector ? w.DimRWORK : 1, "DRWALOC", vector ? std::span<float>(w.RWORK) : std::span<float>(none),
-         1, sizes, s.TXOO, s.separator, false, s.write_record_length, c.run.plain_rows, true,
+         w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, s.write_record_length, c.run.plain_rows, true,
          s.CVNAME, s.data_sets, s.fixed, z.STNM, stelst(), z.ELAD, zxinc3().STEL,
          zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
   if (trace_failed(st, kName)) return;
