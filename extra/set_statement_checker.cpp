@@ -1737,7 +1737,7 @@ void KRCDST(int32_t exs_unit, int32_t setno, char postsim, char SZST, int32_t SZ
 }
 
 void KRCDST(int32_t exs_unit, int32_t setno, Status& st) {
-  KRCDST(exs_unit, setno, extra_checking().CURPOSTSIM, 'u', 0, st);
+  KRCDST(exs_unit, setno, extra_checking().CURPOSTSIM, 'f', 0, st);
 }
 
 }  // namespace morvick

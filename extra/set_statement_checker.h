@@ -60,8 +60,9 @@ void KRSST(bool& eof, CheckedSet& set, bool COUNTO, Status& st);
 // blanks, "st") and the set record that KVST reads, from the set tables
 // and the given post-simulation letter, size status and size coefficient.
 void KRCDST(int32_t exs_unit, int32_t setno, char postsim, char SZST, int32_t SZCN, Status& st);
-// The same for a set that another checker added: the block's letter, an
-// unknown size status and no size coefficient.
+// The same for a set that the checking of a write or display added, the
+// one-element set of a quoted element: the block's letter, a fixed size
+// and no size coefficient.
 void KRCDST(int32_t exs_unit, int32_t setno, Status& st);
 
 }  // namespace morvick
