@@ -874,6 +874,9 @@ class SetChecker {
     out_.STISCN = out_.STIECN = kRanked;
     out_.STISIN = a;
     out_.STIEIN = by;
+    // The values ranked by must exist when the set is made: the driver
+    // checks the coefficient's assignments and lists it for the pass plan.
+    out_.coefficients[0] = std::max(by, 0);
     return false;
   }
   // The set of the one argument of entry k, its arguments found after
