@@ -1387,14 +1387,15 @@ class SetChecker {
     return false;
   }
 
-  // The location clause of READ ELEMENTS: FROM FILE <file> HEADER "<h>"
-  // or FROM TERMINAL.  The clause reports its own errors; once complete,
+  // The location clause of READ ELEMENTS: FROM FILE <file> HEADER "<h>".
+  // The names are read from a Header Array file only: the clause refuses
+  // TERMINAL and a text file.  It reports its own errors; once complete,
   // a token it did not use is the ";" that ends the statement.
   bool state_location(bool& read_next) {
     char kind = 'r';
     bool complete = false, wrong = false, used = true;
-    KRSLOC(kind, location_state_, t_.view(), t_.cls, t_.position, false, location_, complete,
-           wrong, used, st_);
+    KRSLOC(kind, location_state_, t_.view(), t_.cls, t_.position, /*header_array=*/true,
+           location_, complete, wrong, used, st_);
     if (trace_failed(st_, kName)) return true;
     if (wrong) {
       if (t_.cls == 'f') eof_ = true;
