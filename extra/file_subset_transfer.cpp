@@ -456,6 +456,16 @@ void check_pair(int32_t s, int32_t b, char kind, int64_t position, Status& st) {
              R"(\n  intertemporal, the other is not.)", sname, bname, st);
     if (st.failed()) return;
   }
+  // The run checks an intertemporal subset only between sets whose
+  // elements are given alike: both listed, or both stem[start] - stem[end].
+  if (ts == 'i' && tb == 'i' && es != eb) {
+    error_at(true, position, st);
+    if (st.failed()) return;
+    explain2(" Intertemporal sets '%t' and '%t' must give their elements in",
+             R"(\n  the same way: both as a list or both as stem[start] - stem[end].)", sname,
+             bname, st);
+    if (st.failed()) return;
+  }
   if (kind == 'n' && es != 'u' && eb != 'u') {
     semantic(position, " Cannot be 'BY_NUMBERS' as both sets have elements ", "specified.", "", 0,
              st);
