@@ -731,6 +731,12 @@ void KRSTR(bool& eof, int32_t& trno, Status& st) {
           if (header == "    ") {
             semantic(t.position, " Headers must contain an nonblank character.", "", "", 0, st);
             if (trace_failed(st, kName)) return;
+          } else if (t.length >= 2 && same_text(header.substr(0, 2), "XX")) {
+            // The creation and history headers of a file belong to it: a
+            // copy would stand twice on the destination.
+            semantic(t.position, " Headers beginning with XX are reserved for system use.", "", "",
+                     0, st);
+            if (trace_failed(st, kName)) return;
           } else if (t.length <= 4 && (same_text(header, kTransferUnread) ||
                                        same_text(header, kTransferUnwritten))) {
             semantic(t.position, R"( Header "%s" is reserved for UNREAD and UNWRITTEN transfers.)",
