@@ -236,7 +236,9 @@ void KVPEST(int32_t exs_unit, bool& actions, Status& st) {
   }
   if (trace_failed(st, "KVPEST")) return;
   for (int32_t ig = own; ig <= z.NUMIG; ++ig) z.IGPOSTSIM[at(ig)] = x.CURPOSTSIM;
-  KRCDST(exs_unit, s, x.CURPOSTSIM, set.SZST, set.coefficients[0], st);
+  // Only a size given by a coefficient has a size coefficient.
+  const int32_t SZCN = set.SZST == 'c' ? set.coefficients[0] : 0;
+  KRCDST(exs_unit, s, x.CURPOSTSIM, set.SZST, SZCN, st);
   if (trace_failed(st, "KVPEST")) return;
   const auto subset_action = [&](int32_t ss, Status& status) {
     const int32_t own_set = z.SSLTSN[at(ss)];

@@ -704,7 +704,11 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   std::array<char, 7> INEL{};
   std::array<int32_t, 7> A{};
   std::array<int32_t, 7> element_sets{};
-  const TokenTables tables = model_token_tables();
+  // The statement is compiled before the first pass: an element is checked
+  // against the size bound of its set, the only size known by then.
+  TokenTables tables = model_token_tables();
+  tables.set_sizes =
+      std::span(z.SZUB.data(), std::min(tables.set_sizes.size(), z.SZUB.size()));
   Token tk(6, 80);
   ResolvedToken resolved(1, "DSTMAP declared locally in KRCD3T");
   const auto type_or_mapping = [&](Status& s) {

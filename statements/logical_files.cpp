@@ -389,6 +389,11 @@ void settle_written(EndOfRun& e, int32_t unit, int32_t row, int32_t kind, char f
   const std::string_view name = afn(e.t, row, kind);
   if (is_blank(name)) return;
   Status mine;
+  // A file that the failure itself removed (a new file deleted for its
+  // duplicate headers) is passed over without a word.
+  bool exists = false;
+  QXFLEXST(sig(name), exists, mine);
+  if (!exists) return;
   bool opened = false;
   OPFLPN(unit, name, "wro", form == 't' ? "formatted" : "unformatted", opened, mine);
   if (!opened) return;

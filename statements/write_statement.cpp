@@ -132,6 +132,14 @@ void display(StatementContext& c, char type, std::span<const float> reals,
   r.display_set = s.data_sets;
   r.fixed = s.fixed;
   r.sets = {z.STNM, stelst(), z.ELAD, zxinc3().STEL};
+  // A part of the memory (a single element of an argument) is printed
+  // through the statement's work vectors, which hold the whole object; a
+  // subset selection already stands alone in them.
+  r.use_work = s.ACTP != 'S';
+  r.real_work = qxrwk().RWORK;
+  r.real_work_name = "DRWALOC";
+  r.integer_work = qxiwk().IWORK;
+  r.integer_work_name = "DIWA";
   const std::string label = s.label;
   r.description = std::span<const std::string>(&label, 1);
   KVDSP(r, kvdspl(), kvdspi(), st);
