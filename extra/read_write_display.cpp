@@ -503,7 +503,8 @@ void Checker::text_file_reads(int64_t position, Status& st) {
     error_at(true, position, st);
     if (st.failed()) return;
     const int32_t inf = x_.inf_unit;
-    QXTOG(inf != 0 ? 'b' : 't', inf, R"( Two READs from the same text file must not be separated\n%s)",
+    QXTOG(inf != 0 ? 'b' : 't', inf,
+          R"( Two READs from the same text file must not be separated\n%s)",
           R"(\n This READ is separated from the one at line number %i)",
           R"(\n  by the READ from logical file '%t' at line number %i.)",
           "  by a READ from another file.", name, "", line_of(last), line_of(other), 0.0f, 0.0f,

@@ -836,7 +836,8 @@ TEST_F(ReadTest, WithoutTheActionsFileNoHeaderIsWritten) {
   c = read(R"(xread (by_elements) Z from file OLD header "mp" ;)", mapping_z);
   KRCD3T(open_exs(), 9, "rd", c.w, 'n', bare, c.descriptors, c.st);
   EXPECT_EQ(c.st.significant(), "E-Routine should not be called");
-  EXPECT_TRUE(shown("Subroutine 'KRCDSC' should not be called in this setting.")) << terminal_text();
+  EXPECT_TRUE(shown("Subroutine 'KRCDSC' should not be called in this setting."))
+      << terminal_text();
 }
 
 }  // namespace
