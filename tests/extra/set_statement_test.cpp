@@ -165,11 +165,7 @@ class SetTest : public test::ExtraTest {
     return std::string(st.significant()) == R"(E-Errors found in "extra" statements on Command file)";
   }
 
-  // The checking stops at the placeholder of the subset actions (the
-  // FILE, SUBSET and TRANSFER issue) once implied subsets are written.
-  static bool passed(const Status& st) {
-    return st.blank() || std::string(st.significant()).starts_with("E-Not yet built: KRCDSS");
-  }
+  static bool passed(const Status& st) { return st.blank(); }
   // The subsets after the model's, as (small, big) names.
   std::vector<std::pair<std::string, std::string>> new_subsets(int32_t from) const {
     const ZXINC5& z = zxinc5();

@@ -21,6 +21,7 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
@@ -712,6 +713,7 @@ TEST_F(RunSetupTest, TheApproximateRunBecomesASubtotalAsTheOptionsSay) {
                              std::to_string(c.subtotals) + " subtotals";
     EXPECT_EQ(cpch2(), c.letter) << what;
     EXPECT_EQ(zxinc5().NSUBTO, c.NSUBTO) << what;
+    EXPECT_EQ(kvsubt1(), c.NSUBTO) << what;  // kept for the complementarity runs
     EXPECT_EQ(has_line(terminal_lines(), "  (Approximate solution will be first subtotal.)"),
               c.line)
         << what;

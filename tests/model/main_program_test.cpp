@@ -195,7 +195,6 @@ TEST_F(MainProgramTest, AServantWordWithoutAFolder) {
   EXPECT_TRUE(mslave().servant);
   for (const std::string& line : terminal_lines()) {
     EXPECT_EQ(line.find("Unable to write"), std::string::npos) << line;
-    EXPECT_EQ(line.find("Not yet built"), std::string::npos) << line;
   }
   for (const fs::directory_entry& e : fs::directory_iterator(temp_dir()))
     EXPECT_FALSE(e.path().filename().string().starts_with("servant")) << e.path();

@@ -59,8 +59,6 @@ TEST_F(DataFileRuns, EveryFileIsAnnouncedAndASecondRunReplacesTheOutputs) {
   for (const char* logical : {"DETAIL", "INDICATORS", "AGGMAP", "AGGDATA", "WEIGHTS"})
     EXPECT_TRUE(has(first, std::string("(Data file with logical name '") + logical + "')"))
         << logical;
-  if (first.out.find("(E-Not yet built: ") != std::string::npos)
-    GTEST_SKIP() << "the run stops at a routine not built yet: the files are announced";
   ASSERT_EQ(first.code, 0) << first.out;
   const Outcome second = run();
   ASSERT_EQ(second.code, 0) << second.out;

@@ -59,8 +59,6 @@ TEST_F(ExtraStatementRuns, WithoutExtraStatementsBothLinesAndNoScratchFiles) {
   EXPECT_TRUE(has(o, R"(  [Starting to check "extra" statements on the Command file.])")) << o.out;
   EXPECT_TRUE(has(o, R"(  [Finished checking "extra" statements on the Command file.])"));
   EXPECT_FALSE(scratch_files_left());
-  if (o.out.find("(E-Not yet built: ") != std::string::npos)
-    GTEST_SKIP() << "the run stops at a routine not built yet: the checking is done";
   EXPECT_EQ(o.code, 0) << o.out;
 }
 
@@ -92,8 +90,6 @@ TEST_F(ExtraStatementRuns, TransfersToANewFileAndTheRefusedUpdatedOne) {
   for (const char* what : {"\"DTRD\"", "unread"}) {
     o = run_with(std::string("xfile (new) XOUT \"xout.har\" ;\nxtransfer ") + what +
                  " from file detail to file XOUT ;");
-    if (o.out.find("(E-Not yet built: KVPROG_LOOPS)") != std::string::npos)
-      GTEST_SKIP() << "the run's loops are not built yet";
     EXPECT_EQ(o.code, 0) << o.out;
     // The named header is there; the unread ones are those the run leaves.
     if (std::string(what) == "\"DTRD\"") {
@@ -108,10 +104,6 @@ TEST_F(ExtraStatementRuns, TransfersToANewFileAndTheRefusedUpdatedOne) {
 TEST_F(ExtraStatementRuns, ExtraSetsAreBuiltWithTheirSizes) {
   const Outcome o = run_with("xset NEWS (n1 - n3) ;\nxset COPY = DREG ;\nxset P = RATE x IMPIND ;");
   if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
-  if (const std::size_t at = o.out.find("(E-Not yet built: "); at != std::string::npos)
-    GTEST_SKIP() << "the run stops at a routine not built yet (the subset actions, the run's "
-                    "loops): "
-                 << o.out.substr(at, o.out.find(')', at) - at + 1);
   EXPECT_EQ(o.code, 0) << o.out;
   const auto set_line = [&](const std::string& name, int size) {
     for (std::size_t k = 0; k + 1 < o.lines.size(); ++k)
