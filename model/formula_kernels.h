@@ -13,7 +13,9 @@
 // order, so the cost grows with the data and not with data x aggregates.
 // The same additions are made as the literal loops make them, so results,
 // zero-division counts, the first failing division and the floating-point
-// flags raised are the same too.
+// flags raised are the same too.  (Where two different NaNs meet in one
+// operation, which of them goes on follows the operand order the compiler
+// gives the instruction, in any loop; a NaN stays a NaN.)
 //
 //   formula_kernels::Divisions d;
 //   formula_kernels::regional_shares(com, regd, c3, c4, c9, {n1, n5, n6, n7, n8},

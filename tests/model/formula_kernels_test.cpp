@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -94,11 +94,7 @@ int flags_of(Call&& call) {
   return raised;
 }
 
-uint32_t bits(float f) {
-  uint32_t b = 0;
-  std::memcpy(&b, &f, 4);
-  return b;
-}
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 // The same bits, or both NaN: where two different NaNs meet in one
 // operation (an input NaN and the NaN of inf - inf), which of them goes on
@@ -252,8 +248,7 @@ TEST(FormulaKernels, EqualTheLiteralLoopsBitForBit) {
 
 // Worked by hand: the first failing division is the first in the order of
 // the result elements (n, q, c, t for ATAU; p, a, i for the shares), the
-// later ones give 1.0 and leave the record alone; zero over -0.0 is zero
-// divided by zero.
+// later ones give 1.0 and leave the record alone.
 TEST(FormulaKernels, TheFirstFailingDivisionIsTheFirstInResultOrder) {
   // Sets: 1 rate, 2 detailed regions (r1 -> 2, r2 -> 1), 1 commodity, 2
   // regions, 1 aggregated commodity.
