@@ -13,9 +13,17 @@
 #include <span>
 #include <vector>
 
+#include "runenv/allocation.h"
+
 namespace morvick::formula_kernels {
 
 namespace {
+
+// `count` reals of work space, 0.
+std::vector<float> work_reals(int64_t count) {
+  check_allocation(count, sizeof(float));
+  return std::vector<float>(static_cast<std::size_t>(count), 0.0f);
+}
 
 // The elements 0 .. n-1 of a mapping listed by the aggregate 1 .. count
 // they map onto, ascending within each aggregate.  A value outside
@@ -200,9 +208,9 @@ class RegionalSums {
         to_c_(places_of(com, ks_, z.n1)),
         every_k_(static_cast<int64_t>(ks_.size()) == z.n6),
         sources_(regd, z.n5, z.n7),
-        over_s_(static_cast<std::size_t>(row_ * block_)),
-        over_r_(static_cast<std::size_t>(row_ * z.n7)),
-        over_k_(static_cast<std::size_t>(z.n1 * z.n8 * z.n7)),
+        over_s_(work_reals(row_ * std::min(block_, z.n5))),
+        over_r_(work_reals(row_ * z.n7)),
+        over_k_(work_reals(z.n1 * z.n8 * z.n7)),
         kernels_(row_kernels()) {}
 
   // The sums for destination n (1-based): (t, c, q), t fastest.
@@ -357,8 +365,8 @@ FailedShare share_column(const ShareColumn& c, float* over, Divisions& d) {
 void flow_sums(const float* c3, int64_t n6, int64_t n5, bool by_source, float* out) {
   // Each slab s is read once: its column sums over c, then added to the
   // total of r (S00001, ascending s) or over r to the total of s (S00002).
-  std::vector<float> sums(static_cast<std::size_t>(n5));
-  std::vector<float> totals(static_cast<std::size_t>(n5), 0.0f);
+  std::vector<float> sums = work_reals(n5);
+  std::vector<float> totals = work_reals(n5);
   for (int64_t s = 0; s < n5; ++s) {
     column_sums(c3 + n6 * n5 * s, n6, n5, sums.data());
     if (by_source) {
@@ -410,7 +418,7 @@ void destination_shares(const int32_t* regd, const float* share, const float* fl
   if (z.np == 0) return;  // no result element: no sum is formed
   // The denominator of (a, p) is the same sum for every p and every i: it
   // is formed once for each a, adding the flows of its i in ascending i.
-  std::vector<float> totals(static_cast<std::size_t>(z.n7), 0.0f);
+  std::vector<float> totals = work_reals(z.n7);
   bool every_i = true;
   for (int64_t i = 0; i < z.n5; ++i) {
     if (regd[i] >= 1 && regd[i] <= z.n7) {

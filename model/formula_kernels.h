@@ -17,6 +17,12 @@
 // operation, which of them goes on follows the operand order the compiler
 // gives the instruction, in any loop; a NaN stays a NaN.)
 //
+// The kernels hold work arrays of partial sums (for S00004 at most 256 KiB
+// of partial sums over s, one sum over r per (t, k, q) and the results of
+// one destination); when they cannot be had, a kernel throws
+// std::bad_alloc (check_allocation, runenv/allocation.h) and has written
+// nothing.
+//
 //   formula_kernels::Divisions d;
 //   formula_kernels::regional_shares(com, regd, c3, c4, c9, {n1, n5, n6, n7, n8},
 //                                    zero_default, c10, d);

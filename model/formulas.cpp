@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "formulas/arithmetic_error_record.h"
 #include "formulas/zero_division_report.h"
 #include "model/formula_kernels.h"
+#include "runenv/allocation.h"
 #include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
@@ -154,6 +157,20 @@ constexpr Formula kS00006{"S00006", "AEXPDB12", 146, 41};
 constexpr Formula kS00007{"S00007", "AIMPDB07", 153, 43};
 constexpr Formula kS00008{"S00008", "AIMPDB12", 159, 45};
 
+// Step 5's loops, run by `kernel`: false, with the report of memory run
+// out and the trace, when the kernel's work arrays cannot be had.
+template <class Kernel>
+bool computed(const Formula& fm, Status& st, Kernel&& kernel) {
+  try {
+    kernel();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  report_no_memory(fm.routine, st);
+  return false;
+}
+
 // S00001 and S00002.
 void flow_totals(const Formula& fm, bool by_source, const FormulaCall& f, const RealArray& c3,
                  const RealArray& out, Status& st) {
@@ -161,7 +178,9 @@ void flow_totals(const Formula& fm, bool by_source, const FormulaCall& f, const 
   if (f.DOIG != 'n') {
     const int64_t n6 = size_of(f, 6);
     const int64_t n5 = size_of(f, 5);
-    formula_kernels::flow_sums(c3.data(), n6, n5, by_source, out.data());
+    if (!computed(fm, st,
+                  [&] { formula_kernels::flow_sums(c3.data(), n6, n5, by_source, out.data()); }))
+      return;
     leave(fm, f, nullptr, 0.0f, 0.0f, st);
     return;
   }
@@ -182,8 +201,11 @@ void shares(const Formula& fm, int32_t small, int32_t ssno, const FormulaCall& f
   const int32_t* map = nullptr;
   if (!superset_positions(fm, f, ssno, z.np, z.n2, map, st)) return;
   Divisions d;
-  formula_kernels::destination_shares(c2.data(), share.data(), flows.data(), map, z, zero_default,
-                                      out.data(), d);
+  if (!computed(fm, st, [&] {
+        formula_kernels::destination_shares(c2.data(), share.data(), flows.data(), map, z,
+                                            zero_default, out.data(), d);
+      }))
+    return;
   if (d.error)
     return report_division(fm, f, d, {{"a", 7}, {"p", small}, {"i", 5}}, st);
   leave(fm, f, &d, zero_default, nonzero_default, st);
@@ -210,8 +232,11 @@ void S00003(const FormulaCall& f, const IntegerArray& C00001, const IntegerArray
     return;
   if (f.DOIG == 'n') return skip_records(kS00003, f, ERRMES);
   const TradeSizes z{1, size_of(f, 5), size_of(f, 6), size_of(f, 7), size_of(f, 8)};
-  formula_kernels::regional_sums(C00001.data(), C00002.data(), C00003.data(), z,
-                                 C00009.data());
+  if (!computed(kS00003, ERRMES, [&] {
+        formula_kernels::regional_sums(C00001.data(), C00002.data(), C00003.data(), z,
+                                       C00009.data());
+      }))
+    return;
   leave(kS00003, f, nullptr, 0.0f, 0.0f, ERRMES);
 }
 
@@ -227,8 +252,12 @@ void S00004(const FormulaCall& f, const IntegerArray& C00001, const IntegerArray
   if (f.DOIG == 'n') return skip_records(kS00004, f, ERRMES);
   const TradeSizes z{size_of(f, 1), size_of(f, 5), size_of(f, 6), size_of(f, 7), size_of(f, 8)};
   Divisions d;
-  formula_kernels::regional_shares(C00001.data(), C00002.data(), C00003.data(), C00004.data(),
-                                   C00009.data(), z, zero_default, C00010.data(), d);
+  if (!computed(kS00004, ERRMES, [&] {
+        formula_kernels::regional_shares(C00001.data(), C00002.data(), C00003.data(),
+                                         C00004.data(), C00009.data(), z, zero_default,
+                                         C00010.data(), d);
+      }))
+    return;
   if (d.error)
     return report_division(kS00004, f, d, {{"t", 1}, {"c", 8}, {"q", 7}, {"n", 7}}, ERRMES);
   leave(kS00004, f, &d, zero_default, nonzero_default, ERRMES);

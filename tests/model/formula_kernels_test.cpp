@@ -5,7 +5,8 @@
 // floating-point flags the loops raise.  Random data of odd sizes, with
 // mappings that leave aggregates empty or point outside the aggregated
 // set, zeros (so zero denominators), -0.0, NaN and infinities among the
-// values, and sizes 1 and 0.
+// values, and sizes 1 and 0.  And the routines when the kernels' work
+// arrays cannot be had.
 #include "model/formula_kernels.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,15 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "runenv/allocation.h"
 #include "tests/model/formula_literal_loops.h"
+#include "tests/model/model_fixture.h"
+#include "tests/runenv/terminal_lines.h"
 
 namespace morvick {
 namespace {
@@ -287,6 +292,48 @@ TEST(FormulaKernels, TheFirstFailingDivisionIsTheFirstInResultOrder) {
   EXPECT_EQ(ds.zero_by_zero, 5);
   // (1, 1) the default + 1, (2, 1) 1 + the default, (1, 2) 0, (2, 2) 0 + 1.
   EXPECT_EQ(out, (std::vector<float>{1.0f, 1.0f, 0.0f, 1.0f}));
+}
+
+class FormulaWorkArrays : public test::ModelTest {};
+
+// Memory that runs out for the work arrays: the routine reports it with its
+// trace and leaves its coefficient as it was.
+TEST_F(FormulaWorkArrays, MemoryRunOutIsReported) {
+  make_tables({3, 8, 4, 4, 5, 3, 2, 2});
+  place_subsets({2, 4, 6, 8}, {1, 3, 5, 7});
+  allocate_all();
+  const std::vector<int32_t> com = {1, 2, 1}, regd = {1, 2, 2, 1, 2};
+  std::copy(com.begin(), com.end(), integer_coefficient(1).data());
+  std::copy(regd.begin(), regd.end(), integer_coefficient(2).data());
+  for (int32_t csno : {7, 10, 11}) {
+    auto values = real_coefficient(csno).flat();
+    std::fill(values.begin(), values.end(), 42.0f);
+  }
+  allocation_limit().fail_above_bytes = 0;
+  const FormulaCall f = call(stored_arrays(3));
+  auto r = [](int32_t n) { return real_coefficient(n); };
+  auto i = [](int32_t n) { return integer_coefficient(n); };
+  const struct {
+    std::string routine;
+    int32_t csno;
+    std::function<void(Status&)> run;
+  } cases[] = {
+      {"S00001", 7, [&](Status& st) { S00001(f, r(3), r(7), st); }},
+      {"S00004", 10,
+       [&](Status& st) { S00004(f, i(1), i(2), r(3), r(4), r(9), r(10), 0.0f, 0.0f, st); }},
+      {"S00005", 11, [&](Status& st) { S00005(f, i(2), r(5), r(7), r(11), 0.0f, 0.0f, st); }},
+  };
+  for (const auto& c : cases) {
+    clear_terminal();
+    Status st;
+    c.run(st);
+    EXPECT_EQ(st, "E-Insufficient memory") << c.routine;
+    EXPECT_TRUE(
+        test::has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: " + c.routine + ")"))
+        << terminal_text();
+    for (float v : real_coefficient(c.csno).flat()) EXPECT_EQ(v, 42.0f) << c.routine;
+  }
+  test::close_records(f.AXSUN);
 }
 
 }  // namespace
