@@ -49,7 +49,7 @@ using namespace morvick;
 
 // Sizes of sets 5 to 8 for formulas 1-4 and 5-8.
 inline constexpr std::array<int32_t, 8> kTradeSizes{3, 8, 4, 4, 200, 100, 20, 25};
-inline constexpr std::array<int32_t, 8> kShareSizes{3, 8, 4, 4, 5000, 2, 50, 2};
+inline constexpr std::array<int32_t, 8> kShareSizes{3, 8, 4, 4, 20000, 2, 50, 2};
 
 inline uint64_t next_random(uint64_t& state) {
   uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
