@@ -114,6 +114,17 @@ Outcome run_process(const std::string& program, const std::vector<std::string>& 
   return o;
 }
 
+// A benchmark that could not run is a failure of the program, not a ratio
+// left unmeasured.
+int& failures() {
+  static int count = 0;
+  return count;
+}
+void fail(benchmark::State& state, const char* why) {
+  ++failures();
+  state.SkipWithError(why);
+}
+
 // The case's data, made once, and one run of the program on it, so that
 // the files are in the page cache and the outputs exist.
 Case* prepared(const std::string& name) {
@@ -136,10 +147,10 @@ Case* prepared(const std::string& name) {
 
 void whole_run(benchmark::State& state, const std::string& name) {
   Case* c = prepared(name);
-  if (c == nullptr) return state.SkipWithError("the case could not be prepared");
+  if (c == nullptr) return fail(state, "the case could not be prepared");
   for (auto _ : state) {
     const Outcome o = run_process(MORVICK_EXE, {"-cmf", "run.cmf"}, c->dir);
-    if (!o.ok) return state.SkipWithError("morvick -cmf run.cmf failed");
+    if (!o.ok) return fail(state, "morvick -cmf run.cmf failed");
     c->peak_kib = std::max(c->peak_kib, o.peak_kib);
   }
 }
@@ -164,13 +175,12 @@ std::vector<std::string> plain_words(const Case& c) {
 
 void BM_PlainReadWrite(benchmark::State& state) {
   Case* c = prepared("large");
-  if (c == nullptr) return state.SkipWithError("the case could not be prepared");
+  if (c == nullptr) return fail(state, "the case could not be prepared");
   fs::create_directories(c->dir / "plain");
   const std::vector<std::string> words = plain_words(*c);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   for (auto _ : state)
-    if (!run_process(self, words, c->dir).ok)
-      return state.SkipWithError("the plain program failed");
+    if (!run_process(self, words, c->dir).ok) return fail(state, "the plain program failed");
 }
 
 // The plain program: one fread of each file into fresh memory, one fwrite
@@ -231,7 +241,7 @@ int main(int argc, char** argv) {
   int rc = bench::run_with_ratio_checks(
       argc, argv,
       {{"BM_WholeRun", "BM_PlainReadWrite", 1 / 1.3}, {"BM_WholeRun40", "BM_WholeRun", 1 / 1.2}});
-  if (memory_checks() != 0) rc = 1;
+  if (memory_checks() != 0 || failures() != 0) rc = 1;
   std::error_code ec;
   fs::remove_all(work_dir(), ec);
   return rc;
