@@ -61,9 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Status st;
   QXMANREF_QXIMANREFS(st);
-  // While a file service the loader needs is still a placeholder there is
-  // nothing to fuzz.
-  if (st.text().substr(0, 17) == "E-Not yet built: ") return 0;
   require(true, st);
   QXMANREF& m = qxmanref();
   std::string section(12, ' '), title(70, ' ');

@@ -1,8 +1,7 @@
 // The built program, run as a user runs it: in a fresh folder, with its
 // words on the command line, its standard output read back.  A run that
 // passes its start-up enters the run set-up and stops there, in this empty
-// folder: at the first routine the set-up calls that is not built yet, or
-// where the folder lacks the run's files.
+// folder, where the folder lacks the run's files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,7 +88,7 @@ TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndEntersTheRunSetUp) {
   ASSERT_LT(at + 2, o.lines.size());
   EXPECT_EQ(o.lines[at + 1], "  Pelmar compiler = MORVIK");
   EXPECT_EQ(o.lines[at + 2], "  Operating system is Unix");
-  EXPECT_FALSE(has(o, "   (E-Not yet built: KVPROG_SETUP)")) << "the set-up is entered";
+  EXPECT_FALSE(morvick::test::stopped_at_a_stand_in(o.out)) << o.out;
   EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
   EXPECT_TRUE(has(o, "  (The program terminated with an error.)"));
   EXPECT_TRUE(ends_naming(o, dir() / "qxxx1.log")) << o.out;

@@ -29,6 +29,15 @@ struct Outcome {
   std::vector<std::string> lines;  // trailing blanks removed
 };
 
+// True when the run reached a routine that is not built and ended there
+// (its line " %% <NAME> is not yet built in this program." and the status
+// "E-Not yet built: <NAME>").  No run of these tests may: a test asserts
+// the run did not stop there, so such a routine fails it.
+inline bool stopped_at_a_stand_in(const std::string& out) {
+  return out.find("is not yet built in this program.") != std::string::npos ||
+         out.find("(E-Not yet built: ") != std::string::npos;
+}
+
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
