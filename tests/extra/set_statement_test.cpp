@@ -805,7 +805,7 @@ TEST_F(SetTest, ThreeImpliedSubsetsFitWithoutTheSpareEntries) {
   no_spare_ = true;
   const Status st = run({"xset u = COM union IND + \"z\" union IND ;"});
   ASSERT_TRUE(st.blank()) << st << terminal_text();
-  EXPECT_EQ(internal_error(), !st.blank());  // only the placeholder's
+  EXPECT_FALSE(internal_error());
   EXPECT_EQ(new_subsets(1), (std::vector<std::pair<std::string, std::string>>{
                                 {"COM", "u"}, {"IND", "u"}, {"IND", "u"}}));
 }

@@ -201,14 +201,15 @@ TEST_F(MorvickRuns, AClosedStandardOutputIsAnErrorNotASignal) {
 
 TEST_F(MorvickRuns, AServantInAnEmptyFolder) {
   // Started as a servant in an empty folder: the running marker is made
-  // at once; the run ends on its fatal path (no Command file there, or a
-  // part of the run not built yet), which writes the stop file with the
-  // run's status and the finished marker, each whole.
+  // at once; the run ends on its fatal path (no Command file there), which
+  // writes the stop file with the run's status and the finished marker,
+  // each whole.
   const fs::path folder = dir() / "servant one";
   fs::create_directory(folder);
   const Outcome o = run({"-servant1=" + folder.string()});
   ASSERT_TRUE(o.exited);
   EXPECT_NE(o.code, 0);
+  EXPECT_FALSE(morvick::test::stopped_at_a_stand_in(o.out)) << o.out;
   bool created = false;
   for (const std::string& l : o.lines)
     if (l.starts_with("  [Servant Running file created at ")) created = true;
