@@ -89,9 +89,7 @@ TEST_F(DataFileRuns, AnOutputNamedLikeAnInputLeavesTheInput) {
       "   logical names 'AGGDATA' and 'DETAIL'.",
       "  You must change one of these since one is for",
       "   an existing file and the other for a new file."};
-  EXPECT_NE(std::search(o.lines.begin(), o.lines.end(), message.begin(), message.end()),
-            o.lines.end())
-      << o.out;
+  EXPECT_TRUE(morvick::test::has_block(o, message)) << o.out;
   EXPECT_TRUE(has(o, "E-File name conflict")) << o.out;
   EXPECT_EQ(bytes("detail.har"), detail);
 }
