@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/programs/program_runs.h"
+#include "tests/runenv/terminal_lines.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(DataFileRuns, AnOutputNamedLikeAnInputLeavesTheInput) {
       "   logical names 'AGGDATA' and 'DETAIL'.",
       "  You must change one of these since one is for",
       "   an existing file and the other for a new file."};
-  EXPECT_TRUE(morvick::test::has_block(o, message)) << o.out;
+  EXPECT_TRUE(morvick::test::has_block(o.lines, message)) << o.out;
   EXPECT_TRUE(has(o, "E-File name conflict")) << o.out;
   EXPECT_EQ(bytes("detail.har"), detail);
 }

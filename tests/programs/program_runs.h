@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,12 +48,6 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     if (lines.back().starts_with(kElapsed)) lines.back() = std::string(kElapsed) + " ...";
   }
   return lines;
-}
-
-// True when the run's lines hold block as consecutive lines: a message
-// compared whole, so an extra or missing line fails.
-inline bool has_block(const Outcome& o, const std::vector<std::string>& block) {
-  return std::search(o.lines.begin(), o.lines.end(), block.begin(), block.end()) != o.lines.end();
 }
 
 inline std::string file_text(const std::filesystem::path& p) {

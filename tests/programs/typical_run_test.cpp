@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/programs/program_runs.h"
+#include "tests/runenv/terminal_lines.h"
 #include "tests/tools/generated_files.h"
 
 namespace morvick {
@@ -194,7 +195,7 @@ TEST_F(TypicalRun, ANonzeroOverZeroStopsTheRunInTheFormulaForATAU) {
       "     index \"c\" from set \"TRAD_COMM\", value \"food\" (element 1)",
       "     index \"q\" from set \"REG\", value \"east\" (element 1)",
       "     index \"n\" from set \"REG\", value \"west\" (element 2)"};
-  EXPECT_TRUE(test::has_block(o, report)) << o.out;
+  EXPECT_TRUE(test::has_block(o.lines, report)) << o.out;
 }
 
 TEST_F(TypicalRun, TheRunGoesThroughItsPassesInOrderAndEndsWithoutError) {
