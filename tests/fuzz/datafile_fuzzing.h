@@ -12,6 +12,7 @@
 
 #include "includes/hooks.h"
 #include "runenv/context.h"
+#include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -39,6 +40,20 @@ inline InputOutcome& input_outcome() {
   static InputOutcome o;
   return o;
 }
+
+// Ends an input of a target that resets the context itself: the
+// internal-error flag is noted first, so the corpus replay still sees it.
+inline void reset_after_input() {
+  if (qxbas1().internal_error != 0) input_outcome().internal = true;
+  reset_context();
+}
+
+// In a target whose input may legitimately end as an internal error (the
+// input stands for a file the program writes itself), with the reason its
+// header gives: the corpus replay then fails on crashes and sanitizer
+// reports only, not on the internal-error flag (tests/fuzz/replay_main.cpp).
+#define MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED(why) \
+  extern "C" const char* MorvickFuzzInternalErrorsAllowed() { return why; }
 
 // Notes a reader's status (a failure, and the internal-error flag) and,
 // for a reader answering ok, whether it did.
@@ -80,8 +95,11 @@ struct ScratchFile {
 };
 
 // A fresh run: hooks installed as start-up installs them, context reset,
-// output to a silent terminal, echoes off, this build's compiler code, no
-// Command file.
+// the run-control positions as start-up leaves them (terminal only,
+// recovery mode, full prompts, no Command, Stored-input, store-inputs or
+// report file), but output to a silent terminal, echoes off, and files
+// opened tested for the other record layout but not converted (a
+// conversion writes a copy beside the file); this build's compiler code.
 inline void fresh_run() {
   static NullTerminal null_terminal;
   install_hooks();
@@ -91,9 +109,23 @@ inline void fresh_run() {
   set_terminal(&null_terminal);
   Status st;
   int32_t unit = 0;
+  QXSSTP(false);
+  QXWRN("st", 0);
   QXUNIT("begin", unit, st);
-  QXSEHA("off", st);
+  QXSLOG(false, 0, 'n', st);
+  QXSREC(true);
+  QXSSCC(false);
+  QXSFPR(true);
   QXSCMF(false);
+  QXSSTI('n', 0, st);
+  QXSSIF(false, 0);
+  QXSEHA("off", st);
+  QXSEFO(false);
+  QXSECI(false);
+  QXSRPT(false, 0);
+  QXSWER(false);
+  QXSTLF(true);
+  QXSCLF(false, false);
   QXSCMP(st);
 }
 

@@ -2,7 +2,11 @@
 // information is read: as a binary file, a text file, or a Header Array
 // file (printing to the silent terminal or not).  The first byte chooses
 // the kind and the print flag; the rest is the file.  Nothing may crash,
-// and a file left at its creation information is still readable.
+// and a file left at its creation information is still readable: after a
+// read that succeeds the unit stands at the start of a record (a line)
+// of the file, as the bytes frame them, and the next read gives that
+// record (line), or the end of the file, or fails where the bytes hold no
+// sound record.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,6 +16,65 @@
 
 using namespace morvick;
 using fuzzing::check;
+
+namespace {
+
+uint32_t le32(std::string_view bytes, std::size_t at) {
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+  return v;
+}
+
+// The length of the sound record at byte at (4-byte little-endian length,
+// payload, the same length again, within the file); -1 when the bytes
+// there hold none.
+int64_t record_at(std::string_view file, std::size_t at) {
+  if (file.size() - at < 8) return -1;
+  const uint32_t n = le32(file, at);
+  if (n > 0x7FFFFFFFu || file.size() - at - 8 < n) return -1;
+  return le32(file, at + 4 + n) == n ? static_cast<int64_t>(n) : -1;
+}
+
+// The unit stands at a record boundary of the file's chain of sound
+// records from its start, and peeks the record there.
+void expect_record_at(int32_t unit, std::string_view file, std::size_t at) {
+  std::size_t boundary = 0;
+  int64_t n = 0;
+  while (boundary < at && (n = record_at(file, boundary)) >= 0)
+    boundary += 8 + static_cast<std::size_t>(n);
+  check(boundary == at);
+  int64_t length = -1;
+  const int32_t r = io::peek_record_length(unit, length);
+  if (at == file.size()) {
+    check(r == io::kEndOfFile);
+  } else if (const int64_t expected = record_at(file, at); expected >= 0) {
+    check(r == 0 && length == expected);
+  } else {
+    check(r != 0);
+  }
+}
+
+// The unit stands at the start of a line of the file and reads it: the
+// bytes up to the next LF (a CR right before it dropped), or the end of
+// the file.
+void expect_line_at(int32_t unit, std::string_view file, std::size_t at) {
+  check(at == 0 || file[at - 1] == '\n');
+  std::array<char, 256> line{};
+  std::size_t length = 0;
+  const int32_t r = io::read_line(unit, line, &length);
+  if (at == file.size()) {
+    check(r == io::kEndOfFile);
+    return;
+  }
+  std::string_view expected = file.substr(at, file.find('\n', at) - at);
+  if (at + expected.size() < file.size() && !expected.empty() && expected.back() == '\r')
+    expected.remove_suffix(1);
+  expected = expected.substr(0, line.size());
+  check(r == 0 && length == expected.size() &&
+        std::string_view(line.data(), length) == expected);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzzing::ScratchFile scratch;
@@ -28,13 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Status st;
   RCREPW(unit, kKinds[static_cast<std::size_t>(kind)], print, 0, st);
   if (!st.failed()) {
-    // Whatever follows can be read on.
+    const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+    int64_t left = 0;
+    check(io::bytes_left(unit, left) == 0);
+    check(left >= 0 && static_cast<std::size_t>(left) <= file.size());
+    const std::size_t at = file.size() - static_cast<std::size_t>(left);
     if (text) {
-      std::array<char, 80> line{};
-      (void)io::read_line(unit, line);
+      expect_line_at(unit, file, at);
     } else {
-      int64_t length = 0;
-      (void)io::peek_record_length(unit, length);
+      expect_record_at(unit, file, at);
     }
   }
   fuzzing::close_input(unit);
