@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "includes/hooks.h"
 #include "runenv/context.h"
@@ -127,6 +129,33 @@ inline void fresh_run() {
   QXSTLF(true);
   QXSCLF(false, false);
   QXSCMP(st);
+}
+
+// A record of a binary file as the record layer frames it: a 4-byte
+// little-endian length, the payload, the length again, within the file.
+struct FramedRecord {
+  std::size_t offset;  // of its leading length
+  std::string_view payload;
+};
+
+// The sound records of a file's bytes from their start, up to the first
+// byte that does not begin one; so a reader's view of the bytes can be
+// checked against the bytes themselves.
+inline std::vector<FramedRecord> framed_records(std::string_view file) {
+  const auto length_at = [&file](std::size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  std::vector<FramedRecord> out;
+  std::size_t p = 0;
+  while (file.size() - p >= 8) {
+    const uint32_t n = length_at(p);
+    if (n > 0x7FFFFFFFu || file.size() - p - 8 < n || length_at(p + 4 + n) != n) break;
+    out.push_back({p, file.substr(p + 4, n)});
+    p += 8 + n;
+  }
+  return out;
 }
 
 inline void put_bytes(const std::string& path, std::string_view bytes) {

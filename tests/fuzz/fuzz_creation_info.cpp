@@ -7,9 +7,12 @@
 // of the file, as the bytes frame them, and the next read gives that
 // record (line), or the end of the file, or fails where the bytes hold no
 // sound record.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "datafiles/creation_info.h"
 #include "tests/fuzz/datafile_fuzzing.h"
@@ -19,36 +22,21 @@ using fuzzing::check;
 
 namespace {
 
-uint32_t le32(std::string_view bytes, std::size_t at) {
-  uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
-  return v;
-}
-
-// The length of the sound record at byte at (4-byte little-endian length,
-// payload, the same length again, within the file); -1 when the bytes
-// there hold none.
-int64_t record_at(std::string_view file, std::size_t at) {
-  if (file.size() - at < 8) return -1;
-  const uint32_t n = le32(file, at);
-  if (n > 0x7FFFFFFFu || file.size() - at - 8 < n) return -1;
-  return le32(file, at + 4 + n) == n ? static_cast<int64_t>(n) : -1;
-}
-
 // The unit stands at a record boundary of the file's chain of sound
 // records from its start, and peeks the record there.
 void expect_record_at(int32_t unit, std::string_view file, std::size_t at) {
-  std::size_t boundary = 0;
-  int64_t n = 0;
-  while (boundary < at && (n = record_at(file, boundary)) >= 0)
-    boundary += 8 + static_cast<std::size_t>(n);
-  check(boundary == at);
+  const std::vector<fuzzing::FramedRecord> records = fuzzing::framed_records(file);
+  const std::size_t chain_end =
+      records.empty() ? 0 : records.back().offset + 8 + records.back().payload.size();
+  const auto here = std::find_if(records.begin(), records.end(),
+                                 [at](const fuzzing::FramedRecord& r) { return r.offset == at; });
+  check(here != records.end() || at == chain_end);
   int64_t length = -1;
   const int32_t r = io::peek_record_length(unit, length);
-  if (at == file.size()) {
+  if (here != records.end()) {
+    check(r == 0 && length == static_cast<int64_t>(here->payload.size()));
+  } else if (at == file.size()) {
     check(r == io::kEndOfFile);
-  } else if (const int64_t expected = record_at(file, at); expected >= 0) {
-    check(r == 0 && length == expected);
   } else {
     check(r != 0);
   }

@@ -39,20 +39,6 @@ T at(std::string_view bytes, std::size_t offset) {
   return v;
 }
 
-// The payloads of the sound records from the start of the file, up to the
-// first byte that does not begin one.
-std::vector<std::string_view> records(std::string_view file) {
-  std::vector<std::string_view> out;
-  std::size_t p = 0;
-  while (file.size() - p >= 8) {
-    const uint32_t n = at<uint32_t>(file, p);
-    if (n > 0x7FFFFFFFu || file.size() - p - 8 < n || at<uint32_t>(file, p + 4 + n) != n) break;
-    out.push_back(file.substr(p + 4, n));
-    p += 8 + n;
-  }
-  return out;
-}
-
 struct Entry {
   float a;
   int32_t row, column;
@@ -63,7 +49,8 @@ struct Entry {
 // the file form leaves open.
 std::optional<std::vector<Entry>> entries(std::string_view file, bool header, int32_t nz, int32_t n,
                                           bool& undefined) {
-  const std::vector<std::string_view> recs = records(file);
+  std::vector<std::string_view> recs;
+  for (const fuzzing::FramedRecord& r : fuzzing::framed_records(file)) recs.push_back(r.payload);
   std::size_t next = 0;
   std::size_t skip = 0;  // unused characters before an entry's value
   if (header) {
