@@ -353,7 +353,7 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
     afs(t, row, kind) = 'n';
     bool echo = false;
     QXEFO(echo, st);
-    if (echo) QXTO(R"(\n      ... and has now been deleted.)", st);
+    if (echo) QXTO(R"(      ... and has now been deleted.)", st);
     if (trace_failed(st, kName)) return;
   }
 }
@@ -440,9 +440,9 @@ bool delete_temporary_copies(EndOfRun& e, int32_t read_unit, int32_t& read_file,
           t.FLTEMPCOPY[i] = 'n';
           run.copy_names[i].clear();
           if (debg(201) != 0) {
-            QXTO1(R"(\n Deleted following file - it is a temporary copy of an original file:)", "",
+            QXTO1(R"( Deleted following file - it is a temporary copy of an original file:)", "",
                   0, step);
-            QXTO1(R"(\n %t)", sig(name), 0, step);
+            QXTO1(R"( %t)", sig(name), 0, step);
           }
         }
       }

@@ -14,6 +14,7 @@
 #include "runenv/context.h"
 #include "runenv/run_records.h"
 #include "runenv/terminal.h"
+#include "tests/fuzz/datafile_fuzzing.h"
 
 namespace {
 
@@ -81,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       require(len1 <= s.max_length && len2 <= s.max_length, st);
     }
   }
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

@@ -850,6 +850,27 @@ TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
   EXPECT_FALSE(loop_record().lu_planned);
 }
 
+// A closure and a simulation without a single row: the row stores still
+// get one entry, CUMCOL max(1, 0 + 1) and the residual work array
+// max(1, 5 x 0), and no row count reaches them below one.
+TEST_F(RunLoopsTest, NoRowsStillAllocateOneEntryOfEachRowStore) {
+  one_entry_tables();
+  Status st;
+  QXSCMP(st);
+  ZXINC7_ALLUCM('p', 1, st);  // the updated values' store, released here
+  ASSERT_FALSE(st.failed()) << st;
+  setup_record().doing_simulation = true;
+  setup_record().decisions.closure = true;
+  kvprei(2) = true;
+  kvtpri().counted = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
+  EXPECT_EQ(loop_record().MMNROW, 0);
+  const ZXINC5& z = zxinc5();
+  EXPECT_EQ(z.DimMNR, 1);
+  EXPECT_EQ(z.DimSRW, 1);
+}
+
 TEST_F(RunLoopsTest, MemorySharingReleasesTheCoefficientsThenAllocatesThemAgain) {
   static std::vector<std::string>* calls = nullptr;
   std::vector<std::string> log;

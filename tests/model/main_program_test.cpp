@@ -54,8 +54,7 @@ class MainProgramTest : public test::MorvickTest {
     EXPECT_TRUE(code.has_value());
     return code.value_or(-1);
   }
-  // The lines from the first trace line of KVPROG (or of the placeholder)
-  // to the end.
+  // The lines from the first trace line of KVPROG to the end.
   std::vector<std::string> tail_from(const std::string& first) const {
     const std::vector<std::string> lines = trimmed(terminal_lines());
     for (std::size_t i = 0; i < lines.size(); ++i)

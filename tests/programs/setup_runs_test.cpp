@@ -2,8 +2,8 @@
 // program in a fresh folder, morvick-gen's auxiliary files and example data
 // beside it, "morvick -cmf run.cmf" run there.  The set-up goes through to
 // the loops, whose first line is "KVZXEI1. Reset NWENSStartThisSubint to 0".
-// While a routine the set-up calls is not built yet, the run stops there:
-// each test then says where and is skipped.
+// No run stops in the set-up at a routine that is not built: each test
+// asserts so and names the routine where one did.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -445,7 +445,11 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
       return std::any_of(lines.begin(), lines.end(),
                          [&](const std::string& l) { return l.find(part) != l.npos; });
     };
-    EXPECT_TRUE(said(full)) << terminal_text();
+    // A long name wraps over lines: the lines joined without the
+    // terminal's leading blank hold it whole.
+    std::string joined;
+    for (const std::string& l : lines) joined += l.empty() ? l : l.substr(1);
+    EXPECT_NE(joined.find(full), std::string::npos) << terminal_text();
     EXPECT_TRUE(said("Input/output error")) << terminal_text();
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
       return l.find("(The program ") != l.npos;
