@@ -249,6 +249,51 @@ class FileUnit {
     return 0;
   }
 
+  // At most out.size() characters of one line; cut when more of the line
+  // follows them, which is left unread.  The end of a line that holds
+  // exactly out.size() characters is taken with it.
+  int32_t read_line_within(std::span<char> out, std::size_t* length, bool& cut) {
+    cut = false;
+    if (int32_t r = check(Form::formatted, Access::sequential, false)) return r;
+    if (at_eof_) return kEndOfFile;
+    if (int32_t r = begin_read()) return r;
+    std::size_t stored = 0;
+    bool any = false;
+    for (;;) {
+      std::size_t avail = len_ - pos_;
+      if (avail < 2) {
+        // Two bytes in view: a CR counts as a line end only before an LF.
+        if (int32_t r = fill(2, avail)) return r;
+      }
+      if (avail == 0) {
+        if (!any) {
+          at_eof_ = true;
+          return kEndOfFile;
+        }
+        break;
+      }
+      any = true;
+      const char c = static_cast<char>(buf_[pos_]);
+      if (c == '\n') {
+        ++pos_;
+        break;
+      }
+      if (c == '\r' && avail >= 2 && static_cast<char>(buf_[pos_ + 1]) == '\n') {
+        pos_ += 2;
+        break;
+      }
+      if (stored == out.size()) {
+        cut = true;
+        break;
+      }
+      out[stored++] = c;
+      ++pos_;
+    }
+    if (stored < out.size()) std::memset(out.data() + stored, ' ', out.size() - stored);
+    if (length != nullptr) *length = stored;
+    return 0;
+  }
+
   // ---- records ----
   int32_t write_record(std::span<const OutBytes> items) {
     if (int32_t r = check(Form::unformatted, Access::sequential, true)) return r;
@@ -1145,6 +1190,13 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRe
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return r;
   return f->read_line(out, length, rest, context);
+}
+
+int32_t read_line_within(int32_t unit, std::span<char> out, std::size_t* length, bool& cut) {
+  cut = false;
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
+  return f->read_line_within(out, length, cut);
 }
 
 int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records) {

@@ -152,6 +152,12 @@ using LineRest = bool (*)(void* context, std::string_view piece);
 int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRest rest,
                   void* context);
 
+// At most out.size() characters of one line, blank padded, and no further:
+// when the line goes on past them, cut is set and the rest is left unread
+// (read_line skips it), so a file without line ends is never read whole.
+// Not for the console.
+int32_t read_line_within(int32_t unit, std::span<char> out, std::size_t* length, bool& cut);
+
 // ---- Unformatted sequential (records) ----------------------------------
 using OutBytes = std::span<const std::byte>;
 using InBytes = std::span<std::byte>;
