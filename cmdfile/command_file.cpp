@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "cmdfile/run_file_names.h"
 #include "cmdfile/statement_prototypes.h"
 #include "runenv/command_line.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/answers.h"
 #include "runenv/measured_lines.h"
@@ -435,7 +437,13 @@ void KVRCMF(int32_t unit, QXCM& cm, int32_t pass, std::span<const int32_t> debg,
   bool all_correct = false;
   CMRDF(unit, kPrototypeCount, table.view(), pass, cm, all_correct, st);
   if (trace_failed(st, "KVRCMF")) return;
-  if (pass != 0 || all_correct) return;
+  if (pass != 0) return;
+  // The data files named, a LOG from the command line that waited for them
+  // takes its own name (or the run ends here, nothing replaced).
+  note_command_file_names(cm);
+  settle_log_file(/*at_stop=*/false, st);
+  if (trace_failed(st, "KVRCMF")) return;
+  if (all_correct) return;
   QXTO(R"(\n There is at least one error in your Command file.)", st);
   if (trace_failed(st, "KVRCMF")) return;
   char state = 'n';

@@ -11,7 +11,9 @@
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
+#include "runenv/file_io.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
@@ -252,9 +254,17 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
   int32_t unit = 0;
   if (!take_unit(unit, "", st)) return;
   bool opened = false;
+  bool waits = false;  // the LOG is written under a staging name for now
   if (b.log_given || b.lon_given) {
     QXTO1(R"(\n (Opening log file '%t'))", b.log_name, 0, st);
-    if (!st.failed()) OPFLPN(unit, sig(b.log_name), "nwk", "formatted", opened, st);
+    if (trace_failed(st, kApply)) return;
+    // The Command file names the data files only later: a LOG whose file
+    // exists may not replace it before it is known to be no file of the run.
+    if (!run_file_is_free("LOG file", b.log_name, FileUse::output, 'l', kApply, st)) return;
+    bool found = false;
+    waits = io::exists(sig(b.log_name), found) == 0 && found;
+    const std::string name = waits ? log_staging_name(b.log_name) : std::string(sig(b.log_name));
+    OPFLPN(unit, name, "nwk", "formatted", opened, st);
   } else {
     QXTO(R"(\n FILE TO WRITE OUTPUT TO)", st);
     std::string name(512, ' ');
@@ -268,6 +278,7 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
     if (batch || sti_mode != 'n') non_recovery(st);
     return;
   }
+  if (waits) run_file_roles().log = PendingLog{true, unit, std::string(sig(b.log_name)), log_staging_name(b.log_name)};
   fassign(outcome, destination == 'b' ? "Sending output to a log file (and the terminal)"
                                       : "Sending output just to a log file");
   log = true;

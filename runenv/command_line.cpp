@@ -8,6 +8,8 @@
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
+#include "runenv/file_roles.h"
+#include "runenv/os_services.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
@@ -82,6 +84,7 @@ class CommandLineReader {
   bool file_key(std::string_view key, std::string_view lower_word, int32_t& pos);
   bool derive_log_name(std::string_view typed);
   bool log_is_not_an_input();
+  void note_program_files();
 
   std::string_view kind_;
   Status& st_;
@@ -155,6 +158,28 @@ bool CommandLineReader::derive_log_name(std::string_view typed) {
   const std::string source = sti ? b_.sti_name : b_.cmf_name;
   QXCFE(sig(source), suffix, b_.log_name, st_);
   return !trace_failed(st_, "QXPCML");
+}
+
+// The program's own file and, for a generated program, the auxiliary
+// files its start-up will look for beside it (the path with the suffixes
+// of "axs" and "axt").
+void CommandLineReader::note_program_files() {
+  std::string path(512, ' ');
+  bool found = false, relative = false;
+  QXJOBS_QXGETPROGRAMPATHNAME(path, found, relative);
+  if (!found) return;
+  note_run_file("program's own file", path, FileUse::input, 'p');
+  if (!fequal(kind_, "KVPROG")) return;
+  for (const auto& [code, role] : {std::pair{"axs", "Auxiliary Statement file"},
+                                   std::pair{"axt", "Auxiliary Table file"}}) {
+    Status mine;
+    std::string suffix(20, ' ');
+    int32_t length = 0;
+    QXSUF(code, suffix, length, mine);
+    if (!mine.failed())
+      note_run_file(role, std::string(sig(path)) + suffix.substr(0, static_cast<std::size_t>(length)),
+                    FileUse::input, 'a');
+  }
 }
 
 // The LOG is opened as a new file, which deletes what is there: it may not
@@ -325,6 +350,10 @@ void CommandLineReader::run() {
   }
 
   if (!log_is_not_an_input()) return;
+  // The inputs known now, against which every output of the run is checked.
+  if (b_.cmf_given) note_run_file("Command file", b_.cmf_name, FileUse::input, 'c');
+  if (b_.sti_given) note_run_file("Stored-input file", b_.sti_name, FileUse::input, 's');
+  note_program_files();
   if (los_) {
     char state = 'n';
     int32_t unit = 0;

@@ -171,6 +171,7 @@ class FileUnit {
   ~FileUnit() { (void)finish(); }
 
   const std::string& full_name() const { return full_name_; }
+  void renamed(std::string full) { full_name_ = std::move(full); }
   bool device() const { return device_; }
 
   // Writes what is pending and closes the descriptor.
@@ -1146,6 +1147,18 @@ bool full_name(int32_t unit, std::string& name) {
   if (find(unit, f) != 0) return false;
   name = f->full_name();
   return true;
+}
+
+int32_t rename_connected(int32_t unit, std::string_view new_name) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  if (new_name.empty() || new_name.find('\0') != std::string_view::npos) return kBadFileName;
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::absolute(std::string(new_name), ec);
+  if (ec) return ec.value();
+  if (::rename(f->full_name().c_str(), target.c_str()) != 0) return os_error();
+  f->renamed(target.string());
+  return 0;
 }
 
 int32_t exists(std::string_view path, bool& found) {

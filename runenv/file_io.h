@@ -138,6 +138,9 @@ bool connected(int32_t unit);
 bool full_name(int32_t unit, std::string& name);
 // Whether a file of that name exists.
 int32_t exists(std::string_view path, bool& found);
+// Renames the file connected to unit, replacing any file of the new name,
+// and keeps it connected under that name.
+int32_t rename_connected(int32_t unit, std::string_view new_name);
 
 // ---- Formatted sequential (lines) --------------------------------------
 int32_t write_line(int32_t unit, std::string_view text);

@@ -13,6 +13,7 @@
 #include "runenv/duplicate_headers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
+#include "runenv/file_roles.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
@@ -418,6 +419,13 @@ void QXSTOP(Status& st) {
 
   registered_deletion(true, out, st);
   registered_deletion(false, out, st);
+
+  // A LOG still under its staging name takes its own now, unless it would
+  // replace a file of the run.
+  {
+    Status mine;
+    settle_log_file(/*at_stop=*/true, mine);
+  }
 
   // The closing lines reach the terminal unless LOG-only output was asked
   // for on the command line.

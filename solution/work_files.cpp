@@ -12,6 +12,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
@@ -191,6 +192,9 @@ bool display_file(Opening& o, Status& st) {
     }
     fassign(s.display.name, name);
     s.display.length = KRSLL(s.display.name);
+    // Made new, the Display file may replace no file of the run.
+    if (!run_file_is_free("Display file", s.display.name, FileUse::output, 'v', "KVONDF", st))
+      return true;
     int32_t width_used = 0;
     OPSFPN(unit, sig(s.display.name), "new", "formatted", s.display_width, width_used, opened, st);
     if (failed(st)) return true;

@@ -1,0 +1,79 @@
+#include "runenv/file_roles.h"
+
+#include "runenv/error_reports.h"
+#include "runenv/file_io.h"
+#include "runenv/file_names.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+
+namespace morvick {
+
+namespace {
+
+// Writes the report of two roles on one file and fails.
+void report_clash(std::string_view role, std::string_view name, const RunFile& other,
+                  std::string_view routine, Status& st) {
+  QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  is the same file as the %t of this run.)",
+        R"(\n A run may not write over a file it reads or writes in another role:)", role, name,
+        other.role, 0, 0, 0.0f, 0.0f, st);
+  if (trace_failed(st, routine)) return;
+  QXTO(R"( change one of the names and rerun.)", st);
+  if (trace_failed(st, routine)) return;
+  fail_traced("E-One file in two roles", routine, st);
+}
+
+}  // namespace
+
+void note_run_file(std::string_view role, std::string_view name, FileUse use, char group) {
+  const std::string_view given = sig(name);
+  if (given.empty() || given == " ") return;
+  std::vector<RunFile>& files = run_file_roles().files;
+  for (const RunFile& f : files)
+    if (f.role == role && f.name == given && f.use == use) return;
+  files.push_back(RunFile{std::string(role), std::string(given), use, group});
+}
+
+const RunFile* clashing_run_file(std::string_view name, FileUse use, char group) {
+  for (const RunFile& f : run_file_roles().files) {
+    if (f.group == group) continue;
+    if (use != FileUse::output && f.use != FileUse::output) continue;
+    if (same_file(name, f.name)) return &f;
+  }
+  return nullptr;
+}
+
+bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, char group,
+                      std::string_view routine, Status& st) {
+  const RunFile* other = clashing_run_file(name, use, group);
+  if (other == nullptr) {
+    note_run_file(role, name, use, group);
+    return true;
+  }
+  const RunFile copy = *other;  // noting may move the list
+  report_clash(role, sig(name), copy, routine, st);
+  return false;
+}
+
+std::string log_staging_name(std::string_view name) { return std::string(sig(name)) + ".qxnew"; }
+
+void settle_log_file(bool at_stop, Status& st) {
+  PendingLog& log = run_file_roles().log;
+  if (!log.pending) return;
+  if (at_stop) {
+    // The stop reports nothing more: a LOG that would replace a file of the
+    // run stays under its staging name, which the stop names.
+    if (clashing_run_file(log.name, FileUse::output, 'l') != nullptr) return;
+  } else if (!run_file_is_free("LOG file", log.name, FileUse::output, 'l', "QXSTLG", st)) {
+    return;
+  }
+  log.pending = false;
+  if (const int32_t r = io::rename_connected(log.unit, log.name)) {
+    if (at_stop) return;
+    QXTO1(R"(\n \%\% The LOG could not be given its name '%t':)", log.name, 0, st);
+    if (trace_failed(st, "QXSTLG")) return;
+    QXTIOS(r);
+    fail_traced("E-Unable to open log file", "QXSTLG", st);
+  }
+}
+
+}  // namespace morvick
