@@ -171,6 +171,14 @@ bool file_statements(Opening& o, Status& st) {
     std::string file_name;
     int64_t place = 0;
     if (!statement_word(o, num, 4, file_name, place, st)) return false;
+    if (sig(file_name) == ";") {
+      // "file <name> = ;": the statement's end stands where the name should.
+      CMSEP("sm", o.cm, num, place, st);
+      if (failed(st)) return false;
+      QXTO1(R"(\n \%\% No file name is given for logical file '%t'.)", logical, 0, st);
+      if (failed(st)) return false;
+      return !fail("E-File name missing", st);
+    }
     if (!replace_cmf(o, file_name, st)) return false;
     o.set_name(row, 1, file_name);
     if (o.type(row) == "wuv") {
