@@ -438,12 +438,15 @@ void KVRCMF(int32_t unit, QXCM& cm, int32_t pass, std::span<const int32_t> debg,
   CMRDF(unit, kPrototypeCount, table.view(), pass, cm, all_correct, st);
   if (trace_failed(st, "KVRCMF")) return;
   if (pass != 0) return;
-  // The data files named, a LOG from the command line that waited for them
-  // takes its own name (or the run ends here, nothing replaced).
-  note_command_file_names(cm);
-  settle_log_file(/*at_stop=*/false, st);
-  if (trace_failed(st, "KVRCMF")) return;
-  if (all_correct) return;
+  if (all_correct) {
+    // The data files named, a LOG from the command line that waited for
+    // them takes its own name (or the run ends here, nothing replaced).  A
+    // Command file with errors may lack a statement that names a file, so
+    // its LOG goes on waiting.
+    note_command_file_names(cm);
+    settle_log_file("KVRCMF", st);
+    return;
+  }
   QXTO(R"(\n There is at least one error in your Command file.)", st);
   if (trace_failed(st, "KVRCMF")) return;
   char state = 'n';

@@ -11,6 +11,7 @@
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
 
 namespace morvick {
 
@@ -39,31 +40,18 @@ std::vector<std::string_view> statement_words(std::string_view text) {
   return words;
 }
 
-bool lower_equal(std::string_view word, std::string_view lower) {
-  return word.size() == lower.size() &&
-         std::equal(word.begin(), word.end(), lower.begin(), [](char a, char b) {
-           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-         });
-}
-
-// The file name as the run will use it: quotes removed, "<cmf>" replaced;
-// empty when it cannot be made (the statement's own reader reports why).
-std::string file_name(std::string_view word) {
+// The file name of a word as the data-file opener makes it: quotes
+// removed and, with a root, "<cmf>" replaced by it (by nothing without
+// one).  Empty when it cannot be made: the statement's own reader reports
+// why.
+std::string file_name(std::string_view word, bool replace_cmf, std::string_view root) {
   std::string name(kReplacedNameLimit, ' ');
   fassign(name, word);
   Status mine;
-  QXOMQ(name, mine);
-  std::string lower(sig(name));
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  if (lower.find("<cmf>") != std::string::npos) {
-    bool flag = false;
-    std::string root(512, ' ');
-    int32_t length = 0;
-    KVCMRT(flag, root, length, mine);
-    if (mine.failed() || !flag) return {};
-    QXREPS("cmf", true, root.substr(0, static_cast<std::size_t>(std::max(length, 0))), name,
-           mine);
+  if (replace_cmf) {
+    QXREPS("cmf", true, root, name, mine);
+  } else {
+    QXOMQ(name, mine);
   }
   return mine.failed() ? std::string() : std::string(sig(name));
 }
@@ -72,6 +60,14 @@ std::string file_name(std::string_view word) {
 
 void note_command_file_names(const QXCM& cm) {
   note_run_file("Command file", qxbas1().cmf_name, FileUse::input, 'c');
+  bool rooted = false;
+  std::string root(512, ' ');
+  int32_t root_length = 0;
+  Status mine;
+  KVCMRT(rooted, root, root_length, mine);
+  if (mine.failed() || !rooted) root_length = 0;
+  root.resize(static_cast<std::size_t>(std::max(root_length, 0)));
+
   const int64_t count = std::min<int64_t>(
       cm.NCM, static_cast<int64_t>(std::min(cm.CMST.size(), cm.CMEN.size())));
   for (int64_t k = 0; k < count; ++k) {
@@ -81,17 +77,30 @@ void note_command_file_names(const QXCM& cm) {
     if (start < 1 || end < start || end > static_cast<int64_t>(cm.CMCH.size())) continue;
     const std::vector<std::string_view> w = statement_words(std::string_view(
         cm.CMCH.data() + start - 1, static_cast<std::size_t>(end - start + 1)));
-    if (w.size() >= 5 && lower_equal(w[0], "file") && w[2] == "=") {
-      const std::string name = file_name(w[3]);
+    if (w.empty()) continue;
+    if (w.size() >= 5 && equal_ignoring_case(w[0], "file") && w[2] == "=") {
+      // "file <logical name> = <file> ;": read or written.
+      const std::string name = file_name(w[3], true, root);
       if (!name.empty())
         note_run_file("data file with logical name '" + std::string(w[1]) + "'", name,
                       FileUse::data, 'd');
-    } else if (w.size() >= 6 && lower_equal(w[0], "updated") && lower_equal(w[1], "file") &&
-               w[3] == "=") {
-      const std::string name = file_name(w[4]);
+    } else if (w.size() >= 6 && equal_ignoring_case(w[0], "updated") &&
+               equal_ignoring_case(w[1], "file") && w[3] == "=") {
+      // "updated file <logical name> = <file> ;": written.
+      const std::string name = file_name(w[4], true, root);
       if (!name.empty())
         note_run_file("updated data file with logical name '" + std::string(w[2]) + "'", name,
                       FileUse::output, 'd');
+    } else if (equal_ignoring_case(w[0], "xfile")) {
+      // "xfile (...) <logical name> "<file>" ;": its quoted word is the file,
+      // read or written.
+      for (std::size_t i = 2; i < w.size(); ++i) {
+        if (w[i].size() < 2 || w[i].front() != '"') continue;
+        const std::string name = file_name(w[i], false, root);
+        if (!name.empty())
+          note_run_file("extra data file with logical name '" + std::string(w[i - 1]) + "'",
+                        name, FileUse::data, 'd');
+      }
     }
   }
 }

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "runenv/answers.h"
 #include "runenv/clocks.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
-#include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
@@ -222,6 +223,22 @@ void select_store_inputs(bool& batch, char sti_mode, bool& store_inputs, std::st
   trace_failed(st, kApply);
 }
 
+// The LOG named on the command line, whose name the command line has
+// checked against the files the run reads that were known then.  The
+// Command file names the data files only later, so a LOG whose name is an
+// existing file is written under a staging name beside it and takes its
+// own name once it is known to replace no file of the run
+// (settle_log_file).  What is not a regular file is opened under its own
+// name, and the opener refuses what it cannot replace.
+void open_log_by_key(int32_t unit, std::string_view name, bool& opened, Status& st) {
+  std::error_code ec;
+  const bool existing = std::filesystem::is_regular_file(std::string(name), ec);
+  const std::string staging = existing ? log_staging_name(name) : std::string();
+  OPFLPN(unit, staging.empty() ? name : staging, "nwk", "formatted", opened, st);
+  if (opened && !staging.empty())
+    run_file_roles().log = PendingLog{true, unit, std::string(name)};
+}
+
 // log.
 void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::string& outcome,
                 std::string_view program, bool& temporary_log, Status& st) {
@@ -254,17 +271,9 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
   int32_t unit = 0;
   if (!take_unit(unit, "", st)) return;
   bool opened = false;
-  bool waits = false;  // the LOG is written under a staging name for now
   if (b.log_given || b.lon_given) {
     QXTO1(R"(\n (Opening log file '%t'))", b.log_name, 0, st);
-    if (trace_failed(st, kApply)) return;
-    // The Command file names the data files only later: a LOG whose file
-    // exists may not replace it before it is known to be no file of the run.
-    if (!run_file_is_free("LOG file", b.log_name, FileUse::output, 'l', kApply, st)) return;
-    bool found = false;
-    waits = io::exists(sig(b.log_name), found) == 0 && found;
-    const std::string name = waits ? log_staging_name(b.log_name) : std::string(sig(b.log_name));
-    OPFLPN(unit, name, "nwk", "formatted", opened, st);
+    if (!st.failed()) open_log_by_key(unit, sig(b.log_name), opened, st);
   } else {
     QXTO(R"(\n FILE TO WRITE OUTPUT TO)", st);
     std::string name(512, ' ');
@@ -278,7 +287,6 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
     if (batch || sti_mode != 'n') non_recovery(st);
     return;
   }
-  if (waits) run_file_roles().log = PendingLog{true, unit, std::string(sig(b.log_name)), log_staging_name(b.log_name)};
   fassign(outcome, destination == 'b' ? "Sending output to a log file (and the terminal)"
                                       : "Sending output just to a log file");
   log = true;

@@ -183,15 +183,20 @@ void CommandLineReader::note_program_files() {
 }
 
 // The LOG is opened as a new file, which deletes what is there: it may not
-// be the Command file or the Stored-input file the run is about to read.
+// be a file the run reads that is known now (the Command file, the
+// Stored-input file, the program's own file, its auxiliary files).  The
+// LOG is noted among the run's files, so that the files named later are
+// checked against it.
 bool CommandLineReader::log_is_not_an_input() {
   if (!b_.log_given && !b_.lon_given) return true;
   const std::string log_name(sig(b_.log_name));
-  const bool is_cmf = b_.cmf_given && same_file(log_name, sig(b_.cmf_name));
-  const bool is_sti = b_.sti_given && same_file(log_name, sig(b_.sti_name));
-  if (!is_cmf && !is_sti) return true;
+  const RunFile* input = clashing_run_file(log_name, FileUse::output, 'l');
+  if (input == nullptr) {
+    note_run_file("LOG file", log_name, FileUse::output, 'l');
+    return true;
+  }
   QXTO2(R"(\n \%\% The LOG file '%t' is the )", "%t the run reads; it would replace it.",
-        log_name, is_cmf ? "Command file" : "Stored-input file", 0, 0, st_);
+        log_name, input->role, 0, 0, st_);
   if (wrote_ok()) fail("E-LOG file is an input file");
   return false;
 }
@@ -349,11 +354,11 @@ void CommandLineReader::run() {
     }
   }
 
-  if (!log_is_not_an_input()) return;
   // The inputs known now, against which every output of the run is checked.
   if (b_.cmf_given) note_run_file("Command file", b_.cmf_name, FileUse::input, 'c');
   if (b_.sti_given) note_run_file("Stored-input file", b_.sti_name, FileUse::input, 's');
   note_program_files();
+  if (!log_is_not_an_input()) return;
   if (los_) {
     char state = 'n';
     int32_t unit = 0;

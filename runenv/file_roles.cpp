@@ -1,5 +1,7 @@
 #include "runenv/file_roles.h"
 
+#include <string>
+
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
@@ -20,6 +22,12 @@ void report_clash(std::string_view role, std::string_view name, const RunFile& o
   QXTO(R"( change one of the names and rerun.)", st);
   if (trace_failed(st, routine)) return;
   fail_traced("E-One file in two roles", routine, st);
+}
+
+// Renames the waiting LOG onto its own name; the result of the rename.
+int32_t give_log_its_name(PendingLog& log) {
+  log.pending = false;
+  return io::rename_connected(log.unit, log.name);
 }
 
 }  // namespace
@@ -54,26 +62,33 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
   return false;
 }
 
-std::string log_staging_name(std::string_view name) { return std::string(sig(name)) + ".qxnew"; }
+std::string log_staging_name(std::string_view name) {
+  for (int k = 1; k <= 99; ++k) {
+    std::string staging = std::string(sig(name)) + ".qxnew";
+    if (k > 1) staging += std::to_string(k);
+    bool found = true;
+    if (io::exists(staging, found) == 0 && !found) return staging;
+  }
+  return {};
+}
 
-void settle_log_file(bool at_stop, Status& st) {
+void settle_log_file(std::string_view routine, Status& st) {
   PendingLog& log = run_file_roles().log;
   if (!log.pending) return;
-  if (at_stop) {
-    // The stop reports nothing more: a LOG that would replace a file of the
-    // run stays under its staging name, which the stop names.
-    if (clashing_run_file(log.name, FileUse::output, 'l') != nullptr) return;
-  } else if (!run_file_is_free("LOG file", log.name, FileUse::output, 'l', "QXSTLG", st)) {
-    return;
-  }
-  log.pending = false;
-  if (const int32_t r = io::rename_connected(log.unit, log.name)) {
-    if (at_stop) return;
+  if (!run_file_is_free("LOG file", log.name, FileUse::output, 'l', routine, st)) return;
+  if (const int32_t r = give_log_its_name(log)) {
     QXTO1(R"(\n \%\% The LOG could not be given its name '%t':)", log.name, 0, st);
-    if (trace_failed(st, "QXSTLG")) return;
+    if (trace_failed(st, routine)) return;
     QXTIOS(r);
-    fail_traced("E-Unable to open log file", "QXSTLG", st);
+    fail_traced("E-Unable to open log file", routine, st);
   }
+}
+
+void settle_log_file_at_stop(bool run_failed) {
+  PendingLog& log = run_file_roles().log;
+  if (!log.pending || run_failed) return;
+  if (clashing_run_file(log.name, FileUse::output, 'l') != nullptr) return;
+  (void)give_log_its_name(log);
 }
 
 }  // namespace morvick

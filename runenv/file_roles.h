@@ -18,8 +18,9 @@
 // A LOG named on the command line is opened before the Command file names
 // the data files, so a LOG whose file exists is written under a staging
 // name beside it (`log_staging_name`) and takes its own name only once it is
-// known to replace no file of the run (`settle_log_file`): after the
-// Command file is read, or at the stop.
+// known to replace no file of the run: after the Command file is read
+// (`settle_log_file`), or at the end of a run without one
+// (`settle_log_file_at_stop`).
 #ifndef MORVICK_RUNENV_FILE_ROLES_H
 #define MORVICK_RUNENV_FILE_ROLES_H
 
@@ -48,8 +49,7 @@ struct RunFile {
 struct PendingLog {
   bool pending = false;
   int32_t unit = 0;
-  std::string name;     // the LOG's own name
-  std::string staging;  // the name it is written under meanwhile
+  std::string name;  // the LOG's own name
 };
 
 struct RunFileRoles {
@@ -72,15 +72,24 @@ const RunFile* clashing_run_file(std::string_view name, FileUse use, char group)
 bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, char group,
                       std::string_view routine, Status& st);
 
-// The name a LOG is written under while it waits: its own name with
-// ".qxnew" after it.
+// The name a LOG is written under while it waits: the first of
+// "<name>.qxnew", "<name>.qxnew2", ... "<name>.qxnew99" that names no
+// file; empty when each of them does.
 std::string log_staging_name(std::string_view name);
 
-// Gives a waiting LOG its own name when it clashes with no file of the
-// run: the staging file is renamed over it.  A clash is reported (status
-// as run_file_is_free), or at the stop passed over in silence, and the LOG
-// stays under its staging name.  Nothing happens when no LOG waits.
-void settle_log_file(bool at_stop, Status& st);
+// Once the Command file has named the run's files: gives a waiting LOG its
+// own name when it clashes with no file of the run (the staging file is
+// renamed over the file of that name); otherwise the report and status of
+// run_file_is_free, and the LOG stays under its staging name.  Nothing
+// happens when no LOG waits.  A failure is traced under routine.
+void settle_log_file(std::string_view routine, Status& st);
+
+// At the stop, silently: a LOG still waiting takes its own name only when
+// the run ended without error (every file it named was checked against it
+// by then) and it clashes with no file of the run.  Otherwise it stays
+// under its staging name, which the closing lines name, and the file of
+// its own name is left as it was.
+void settle_log_file_at_stop(bool run_failed);
 
 }  // namespace morvick
 

@@ -420,12 +420,9 @@ void QXSTOP(Status& st) {
   registered_deletion(true, out, st);
   registered_deletion(false, out, st);
 
-  // A LOG still under its staging name takes its own now, unless it would
-  // replace a file of the run.
-  {
-    Status mine;
-    settle_log_file(/*at_stop=*/true, mine);
-  }
+  // A LOG still under its staging name takes its own now, unless the run
+  // failed before every file it names was checked against it.
+  settle_log_file_at_stop(st.failed());
 
   // The closing lines reach the terminal unless LOG-only output was asked
   // for on the command line.
