@@ -176,9 +176,10 @@ void CommandLineReader::note_program_files() {
     std::string suffix(20, ' ');
     int32_t length = 0;
     QXSUF(code, suffix, length, mine);
-    if (!mine.failed())
-      note_run_file(role, std::string(sig(path)) + suffix.substr(0, static_cast<std::size_t>(length)),
-                    FileUse::input, 'a');
+    if (mine.failed()) continue;
+    const std::string name =
+        std::string(sig(path)) + suffix.substr(0, static_cast<std::size_t>(length));
+    note_run_file(role, name, FileUse::input, 'a');
   }
 }
 

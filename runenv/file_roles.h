@@ -4,16 +4,17 @@
 // Every file the run reads (the Command file, the Stored-input file, the
 // program's own file, the auxiliary files, the original data files) and
 // every file it writes (the LOG, the Display file, new and updated data
-// files) is noted with its role and a group letter as soon as its name is
-// known.  Before an output is created or deleted, and before an input is
-// taken on, it is compared (`same_file`: one name, one path, or one file on
-// disk through a symbolic or hard link) with every file noted in another
-// group; the first that matches, when either of the two is an output, ends
-// the run with a message naming both roles and the file.  Files of one
-// group (two data files, say) are left to the rules of their own kind.
+// files, the scratch and result files) is noted with its role and a group
+// letter as soon as its name is known.  Before an output is created or
+// deleted, and before an input is taken on, it is compared (`same_file`:
+// one name, one path, or one file on disk through a symbolic or hard link)
+// with every file noted in another group; the first that matches, when
+// either of the two is an output, ends the run with a message naming both
+// roles and the file.  Files of one group (two data files, say) are left
+// to the rules of their own kind.
 //
 //   note_run_file("Command file", cmf, FileUse::input, 'c');
-//   if (!run_file_is_free("LOG file", log, FileUse::output, 'l', "QXPBOP", st)) return;
+//   if (!run_file_is_free("Display file", name, FileUse::output, 'v', "KVONDF", st)) return;
 //
 // A LOG named on the command line is opened before the Command file names
 // the data files, so a LOG whose file exists is written under a staging
@@ -42,7 +43,10 @@ struct RunFile {
   std::string role;  // "LOG file", "original data file with logical name 'DETAIL'", ...
   std::string name;  // as given
   FileUse use = FileUse::input;
-  char group = ' ';  // one letter per kind of file: 'c', 's', 'p', 'a', 'd', 'l', 'v'
+  // One letter per kind of file: 'c' Command file, 's' Stored-input file,
+  // 'p' the program, 'a' auxiliary files, 'd' data files, 'l' LOG, 'v'
+  // Display file, 'w' the run's scratch and result files.
+  char group = ' ';
 };
 
 // A LOG written under a staging name until it may take its own.

@@ -256,6 +256,8 @@ bool rdt_file(Opening& o, Status& st) {
   }
   bool opened = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (!run_file_is_free("RDT scratch file", name, FileUse::output, 'w', "KVONDF", st))
+      return true;
     OPFLPN(rdti().unit, sig(name), "new", "header", opened, st);
     if (failed(st)) return true;
     if (opened || fixed_name) break;
@@ -290,6 +292,8 @@ bool assertion_file(Opening& o, Status& st) {
     name.resize(b.assert_name.size() - tail.size());
   name += tail;
   fassign(b.assert_name, name);
+  if (!run_file_is_free("Assert Fail file", name, FileUse::output, 'w', "KVONDF", st))
+    return true;
   if (open_or_fail(b.assert_unit, name, "new", "header", b.assert_open,
                    "E-Unable to open Assert Fail file", false, st))
     return true;

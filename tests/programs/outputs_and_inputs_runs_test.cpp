@@ -1,9 +1,11 @@
 // Runs of the program, on morvick-gen's files beside a copy of it, in which
 // an output of the run names a file the run reads or another of its
-// outputs: every such run ends with exit code 1 before any input changes.
-// Also the runs that once ended by a signal or never ended: a file-size
-// limit with SIGXFSZ at its default action, a Command file or Stored-input
-// file without line ends.
+// outputs: every such run ends with exit code 1 before any input changes,
+// and before any data is read, so each run is short.  The table is split
+// into suites of their own (CTest runs each suite as one test), so that
+// they run side by side.  Also the runs that once ended by a signal or
+// never ended: a file-size limit with SIGXFSZ at its default action, a
+// Command file or Stored-input file without line ends.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/programs/generated_folder.h"
@@ -36,12 +40,12 @@ struct Bounded {
   bool killed = false;  // did not end within the bound
 };
 
-Bounded run_bounded(const fs::path& dir, const std::vector<std::string>& args,
-                    rlim_t file_limit = RLIM_INFINITY, int seconds = 60) {
+Bounded run_bounded(const std::string& program, const fs::path& dir,
+                    const std::vector<std::string>& args, rlim_t file_limit = RLIM_INFINITY,
+                    int seconds = 60) {
   Bounded b;
   int fds[2];
   if (::pipe(fds) != 0) return b;
-  const std::string program = (dir / "morvick").string();
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -91,6 +95,19 @@ Bounded run_bounded(const fs::path& dir, const std::vector<std::string>& args,
   return b;
 }
 
+// A hash of a file's bytes, taken block by block: the program's own file
+// is large, and is hashed before and after every run that names it.
+std::size_t content_hash(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::vector<char> block(std::size_t{1} << 20);
+  std::size_t h = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    const std::string_view read(block.data(), static_cast<std::size_t>(in.gcount()));
+    h = h * 1000003u ^ std::hash<std::string_view>{}(read);
+  }
+  return h;
+}
+
 bool has_part(const Outcome& o, const std::string& part) {
   for (const std::string& l : o.lines)
     if (l.find(part) != std::string::npos) return true;
@@ -99,14 +116,17 @@ bool has_part(const Outcome& o, const std::string& part) {
 
 // ---- Outputs against inputs ---------------------------------------------------
 
-// The file an output is made to name.
+// The output of the run made to name a file of the run.
+enum class Output { data_file, log_statement, log_key, display_file };
+// The file it is made to name.
 enum class Target { command_file, stored_input, statements, tables, program, old_data, output };
 // How it is named.
 enum class Form { same, dot, full, symbolic, hard };
 
-constexpr Target kTargets[] = {Target::command_file, Target::stored_input, Target::statements,
-                               Target::tables,       Target::program,      Target::old_data,
-                               Target::output};
+// The inputs read at start-up, and the files named later.
+constexpr Target kReadAtStart[] = {Target::command_file, Target::stored_input,
+                                   Target::statements, Target::tables};
+constexpr Target kNamedLater[] = {Target::program, Target::old_data, Target::output};
 constexpr Form kForms[] = {Form::same, Form::dot, Form::full, Form::symbolic, Form::hard};
 
 const char* target_text(Target t) {
@@ -134,8 +154,6 @@ const char* form_text(Form f) {
 
 class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
  protected:
-  enum class Output { data_file, log_statement, log_key, display_file };
-
   void SetUp() override {
     GeneratedFolderTest::SetUp();
     command_file_ = file_text(dir_ / "run.cmf");
@@ -207,12 +225,12 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
   }
 
   // Every file of the folder with a hash of its contents; the program's
-  // own (large) file only when asked.
+  // own (large) file only when a run names it.
   std::map<std::string, std::size_t> hashes(bool program = false) {
     std::map<std::string, std::size_t> h;
     for (const fs::directory_entry& e : fs::directory_iterator(dir_))
       if (e.is_regular_file() && (program || e.path().filename() != "morvick"))
-        h[e.path().filename().string()] = std::hash<std::string>{}(file_text(e.path()));
+        h[e.path().filename().string()] = content_hash(e.path());
     return h;
   }
 
@@ -227,8 +245,8 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
     std::ofstream(dir_ / "run.cmf", std::ios::binary) << command_file_;
   }
 
-  void every_clash(Output out) {
-    for (const Target t : kTargets)
+  void every_clash(Output out, std::span<const Target> targets) {
+    for (const Target t : targets)
       for (const Form f : kForms) {
         clean();
         SCOPED_TRACE(std::string(target_text(t)) + ", " + form_text(f));
@@ -258,18 +276,89 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
   std::string command_file_;
 };
 
-using DataFileOnARunFile = OutputsAndInputs;
-using LogStatementOnARunFile = OutputsAndInputs;
-using LogKeyOnARunFile = OutputsAndInputs;
-using DisplayFileOnARunFile = OutputsAndInputs;
+// Each output against the inputs read at start-up, and against the program,
+// an original data file and another output: eight suites of the one test.
+struct TableShare {
+  Output output;
+  std::span<const Target> targets;
+};
 
-TEST_F(DataFileOnARunFile, EndsTheRunAndChangesNoInput) { every_clash(Output::data_file); }
-TEST_F(LogStatementOnARunFile, EndsTheRunAndChangesNoInput) {
-  every_clash(Output::log_statement);
+class OutputOnARunFile : public OutputsAndInputs,
+                         public ::testing::WithParamInterface<TableShare> {};
+
+TEST_P(OutputOnARunFile, EndsTheRunAndChangesNoInput) {
+  every_clash(GetParam().output, GetParam().targets);
 }
-TEST_F(LogKeyOnARunFile, EndsTheRunAndChangesNoInput) { every_clash(Output::log_key); }
-TEST_F(DisplayFileOnARunFile, EndsTheRunAndChangesNoInput) {
-  every_clash(Output::display_file);
+
+INSTANTIATE_TEST_SUITE_P(DataFileOnAStartInput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::data_file, kReadAtStart}));
+INSTANTIATE_TEST_SUITE_P(DataFileOnTheProgramDataOrAnOutput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::data_file, kNamedLater}));
+INSTANTIATE_TEST_SUITE_P(LogStatementOnAStartInput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::log_statement, kReadAtStart}));
+INSTANTIATE_TEST_SUITE_P(LogStatementOnTheProgramDataOrAnOutput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::log_statement, kNamedLater}));
+INSTANTIATE_TEST_SUITE_P(LogKeyOnAStartInput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::log_key, kReadAtStart}));
+INSTANTIATE_TEST_SUITE_P(LogKeyOnTheProgramDataOrAnOutput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::log_key, kNamedLater}));
+INSTANTIATE_TEST_SUITE_P(DisplayFileOnAStartInput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::display_file, kReadAtStart}));
+INSTANTIATE_TEST_SUITE_P(DisplayFileOnTheProgramDataOrAnOutput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::display_file, kNamedLater}));
+
+// The run's scratch and result files (named after the Command file) and an
+// extra data file, each on an input or on an output made before it: the
+// run ends before the file is made, and no input changes.
+TEST_F(OutputsAndInputs, ScratchAndResultFilesAreCheckedBeforeTheyAreMade) {
+  const struct {
+    std::string input;     // an input made beside the others, as a copy of detail.har
+    std::string from, to;  // a change to the Command file
+    std::string added;     // statements added to it
+    std::string report;    // a piece of the report
+  } cases[] = {
+      {"run.el2", "= detail.har", "= run.el2", "", "%% The EL2 scratch file 'run.el2'"},
+      {"run.exs", "= detail.har", "= run.exs", "", "%% The EXS scratch file 'run.exs'"},
+      {"run.inx", "= detail.har", "= run.inx", "", "%% The INF scratch file 'run.inx'"},
+      {"run.rdt", "= detail.har", "= run.rdt", "", "%% The RDT scratch file 'run.rdt'"},
+      {"run-assert-arith-fail.har", "= detail.har", "= run-assert-arith-fail.har", "",
+       "%% The Assert Fail file 'run-assert-arith-fail.har'"},
+      {"run.cvl", "= detail.har", "= run.cvl", "CVL file = yes ;\n", "%% The CVL file 'run.cvl'"},
+      {"", "log file = run.log", "log file = run.rdt", "",
+       "is the same file as the LOG file of this run."},
+      {"extra.har", "", "",
+       "xfile XIN \"extra.har\" ;\ndisplay file = extra.har ;\nxdisplay DTRADE ;\n",
+       "is the same file as the extra data file with logical name 'XIN' of this run."},
+  };
+  for (const auto& c : cases) {
+    clean();
+    SCOPED_TRACE(c.report);
+    for (const char* f : {"run.el2", "run.exs", "run.inx", "run.rdt", "run.cvl",
+                          "run-assert-arith-fail.har", "extra.har"})
+      fs::remove(dir_ / f);
+    if (!c.input.empty()) fs::copy_file(dir_ / "detail.har", dir_ / c.input);
+    std::string cmf = command_file_ + c.added;
+    if (!c.from.empty()) {
+      const std::size_t at = cmf.find(c.from);
+      ASSERT_NE(at, std::string::npos) << c.from;
+      cmf.replace(at, c.from.size(), c.to);
+    }
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+    const std::map<std::string, std::size_t> before = hashes();
+    const std::vector<std::string> args = {"-cmf", "run.cmf"};
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+    ASSERT_TRUE(o.exited) << o.out;
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has_part(o, c.report)) << o.out;
+    EXPECT_TRUE(has_part(o, "(E-One file in two roles)")) << o.out;
+    const std::map<std::string, std::size_t> after = hashes();
+    for (const auto& [input, hash] : before) {
+      const auto it = after.find(input);
+      ASSERT_NE(it, after.end()) << input << " is gone\n" << o.out;
+      EXPECT_EQ(it->second, hash) << input << " changed\n" << o.out;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "aggdata.har")) << o.out;
+  }
 }
 
 // The message names both roles and the file; a LOG named on the command
@@ -296,6 +385,22 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
   EXPECT_NE(log.find(" This run ended "), std::string::npos);
 }
 
+// A LOG named on the command line over a data file, in a run whose Command
+// file has an error (so that the files it names are not all known): the
+// LOG stays under its staging name and the data file as it was.
+TEST_F(OutputsAndInputs, ALogKeyOverAFileWaitsWhileTheCommandFileHasAnError) {
+  std::vector<std::string> args = prepare(Output::log_key, "detail.har", false);
+  std::ofstream(dir_ / "run.cmf", std::ios::app) << "no such statement ;\n";
+  const std::size_t before = content_hash(dir_ / "detail.har");
+  const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has_part(o, "(E-Error in command file input)")) << o.out;
+  EXPECT_EQ(content_hash(dir_ / "detail.har"), before) << o.out;
+  EXPECT_TRUE(has_part(o, "detail.har.qxnew")) << o.out;
+  EXPECT_NE(file_text(dir_ / "detail.har.qxnew").find("There is at least one error"),
+            std::string::npos);
+}
+
 // ---- No signal death, no hang -------------------------------------------------
 
 using RunsThatOnceDidNotEnd = morvick::test::GeneratedFolderTest;
@@ -307,7 +412,8 @@ TEST_F(RunsThatOnceDidNotEnd, AFileSizeLimitIsAWriteFailureNotASignal) {
   std::vector<std::string> before;
   for (const fs::directory_entry& e : fs::directory_iterator(dir_))
     before.push_back(e.path().filename().string());
-  const Bounded b = run_bounded(dir_, {"-cmf", "run.cmf"}, /*file_limit=*/4096);
+  const Bounded b =
+      run_bounded((dir_ / "morvick").string(), dir_, {"-cmf", "run.cmf"}, /*file_limit=*/4096);
   ASSERT_FALSE(b.killed) << b.o.out;
   ASSERT_TRUE(b.o.exited) << "ended by a signal\n" << b.o.out;
   EXPECT_EQ(b.o.code, 1) << b.o.out;
@@ -323,10 +429,24 @@ TEST_F(RunsThatOnceDidNotEnd, AFileSizeLimitIsAWriteFailureNotASignal) {
 }
 
 // A Command file or Stored-input file without line ends, and a line of
-// blanks past the limit, are refused at once.
-TEST_F(RunsThatOnceDidNotEnd, LinesWithoutEndAreRefused) {
-  std::ofstream(dir_ / "blank.cmf") << file_text(dir_ / "run.cmf") << std::string(100000, ' ')
-                                    << "\n";
+// blanks past the limit, are refused at once.  The program is refused
+// before it looks for its auxiliary files, so it runs from where it was
+// built, in an empty folder.
+class LinesWithoutEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/morvick-lines-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(LinesWithoutEnd, AreRefusedAtOnce) {
+  std::ofstream(dir_ / "blank.cmf") << "log file = run.log ;\n"
+                                    << std::string(100000, ' ') << "\n";
+  std::ofstream(dir_ / "blank.sti") << std::string(100000, ' ') << "\n";
   const struct {
     std::vector<std::string> args;
     std::string report;
@@ -334,10 +454,11 @@ TEST_F(RunsThatOnceDidNotEnd, LinesWithoutEndAreRefused) {
       {{"-cmf", "/dev/zero"}, "%% Found a Control Character in the Command file"},
       {{"-sti", "/dev/zero"}, "%% Found a Control Character in the Stored-input file"},
       {{"-cmf", "blank.cmf"}, "%% This line of the Command file is too long."},
+      {{"-sti", "blank.sti"}, "Maximum number of characters accepted is 500 but"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
-    const Bounded b = run_bounded(dir_, c.args, RLIM_INFINITY, /*seconds=*/30);
+    const Bounded b = run_bounded(MORVICK_EXE, dir_, c.args, RLIM_INFINITY, /*seconds=*/30);
     ASSERT_FALSE(b.killed) << "still running\n" << b.o.out;
     EXPECT_TRUE(b.o.exited);
     EXPECT_EQ(b.o.code, 1) << b.o.out;

@@ -455,6 +455,30 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
   }
 }
 
+// A LOG whose name does not fit on the report's first line is named on a
+// line of its own, with both its quotes.
+TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
+  const std::size_t room = 60 - std::min<std::size_t>(temp_dir().string().size() + 9, 59);
+  const fs::path folder = temp_dir() / std::string(room, 'f');
+  fs::create_directory(folder);
+  const std::string full = (folder / "run.log").string();
+  ASSERT_GT(full.size(), 40u);
+  ASSERT_LE(full.size(), 77u) << "the temporary folder's name is too long for this test";
+  const int32_t unit = open_text(full);
+  Status st;
+  QXSLOG(true, unit, 'b', st);
+  io::write_failure() = {0, full, EIO};
+  const int code = stop(st);
+  io::write_failure() = {};
+  EXPECT_EQ(code, 1);
+  const std::vector<std::string> lines = trimmed(terminal_lines());
+  const auto at = std::find(lines.begin(), lines.end(), "  %% The LOG file");
+  ASSERT_NE(at, lines.end()) << terminal_text();
+  ASSERT_LT(at + 2, lines.end()) << terminal_text();
+  EXPECT_EQ(*(at + 1), " '" + full + "'") << terminal_text();
+  EXPECT_EQ(*(at + 2), "  could not be written:") << terminal_text();
+}
+
 TEST_F(StopTest, AFailedWriteOfTheClosingLinesIsNotASuccess) {
   term().fail_writes = true;
   Status st;
