@@ -12,16 +12,15 @@ namespace morvick {
 
 namespace {
 
-// Writes the report of two roles on one file and fails.
-void report_clash(std::string_view role, std::string_view name, const RunFile& other,
-                  std::string_view routine, Status& st) {
+// Writes the report of two roles on one file; false when it could not be
+// written.
+bool write_clash(std::string_view role, std::string_view name, const RunFile& other,
+                 Status& st) {
   QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  is the same file as the %t of this run.)",
         R"(\n A run may not write over a file it reads or writes in another role:)", role, name,
         other.role, 0, 0, 0.0f, 0.0f, st);
-  if (trace_failed(st, routine)) return;
-  QXTO(R"( change one of the names and rerun.)", st);
-  if (trace_failed(st, routine)) return;
-  fail_traced("E-One file in two roles", routine, st);
+  if (!st.failed()) QXTO(R"( change one of the names and rerun.)", st);
+  return !st.failed();
 }
 
 // Renames the waiting LOG onto its own name; the result of the rename.
@@ -57,8 +56,18 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
     note_run_file(role, name, use, group);
     return true;
   }
-  const RunFile copy = *other;  // noting may move the list
-  report_clash(role, sig(name), copy, routine, st);
+  if (write_clash(role, sig(name), *other, st)) {
+    fail_traced("E-One file in two roles", routine, st);
+  } else {
+    PERET(routine);
+  }
+  return false;
+}
+
+bool new_file_is_free(std::string_view name, Status& st) {
+  const RunFile* other = clashing_run_file(name, FileUse::output, ' ');
+  if (other == nullptr) return true;
+  write_clash("new file", sig(name), *other, st);
   return false;
 }
 

@@ -76,6 +76,12 @@ const RunFile* clashing_run_file(std::string_view name, FileUse use, char group)
 bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, char group,
                       std::string_view routine, Status& st);
 
+// For a new file whose role its opener does not know (a name typed at a
+// prompt or given to OPSFL): true when it is no file of the run noted so
+// far; otherwise the report, with the role "new file", and false.  The
+// status changes only when the report cannot be written.
+bool new_file_is_free(std::string_view name, Status& st);
+
 // The name a LOG is written under while it waits: the first of
 // "<name>.qxnew", "<name>.qxnew2", ... "<name>.qxnew99" that names no
 // file; empty when each of them does.

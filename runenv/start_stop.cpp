@@ -179,9 +179,9 @@ bool log_written_out(char state, int32_t log_unit, bool late, StopWriter& out, S
   if (!io::full_name(log_unit, name)) name = "(unknown)";
   if (!st.failed()) st.set("E-Cannot write LOG file");
   QXSLOG(false, log_unit, 'n', st);
-  // The quoted name is one piece with a possible break on either side, so
-  // that a long name starts a line of its own with both its quotes.
-  out.format(R"(\n \%\% The LOG file \b%t\b could not be written:)", "'" + name + "'");
+  // Possible breaks around the quoted name: a long name starts a line of
+  // its own and its closing quote stays with it.
+  out.format(R"(\n \%\% The LOG file \b'%t'\b could not be written:)", name);
   out.line(" " + io::iostat_text(r));
   (void)io::close(log_unit);
   if (late) out.format(R"(\n (The program terminated with an error.))");

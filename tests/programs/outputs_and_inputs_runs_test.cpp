@@ -385,6 +385,32 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
   EXPECT_NE(log.find(" This run ended "), std::string::npos);
 }
 
+// A name given at a prompt for a new file (the file that stores the
+// inputs, a LOG chosen from the options) that is a file the run reads: the
+// file is not made, the run ends, the input is kept.
+TEST_F(OutputsAndInputs, ANameTypedForANewFileIsCheckedBeforeItIsMade) {
+  const struct {
+    std::string answers;  // of the Stored-input file run.sti
+    std::string input;
+    std::string role;
+  } cases[] = {
+      {"sif\nrun.sti\n\ncmf\nrun.cmf\n", "run.sti", "the Stored-input file"},
+      {"log\nb\nmorvick.axt\n\ncmf\nrun.cmf\n", "morvick.axt", "the Auxiliary Table file"},
+  };
+  for (const auto& c : cases) {
+    clean();
+    SCOPED_TRACE(c.answers);
+    std::ofstream(dir_ / "run.sti") << c.answers;
+    const std::size_t before = content_hash(dir_ / c.input);
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), {"-sti", "run.sti"}, dir_);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has_part(o, "  %% The new file '" + c.input + "'")) << o.out;
+    EXPECT_TRUE(has_part(o, "is the same file as " + c.role + " of this run.")) << o.out;
+    EXPECT_EQ(content_hash(dir_ / c.input), before) << o.out;
+  }
+}
+
 // A LOG named on the command line over a data file, in a run whose Command
 // file has an error (so that the files it names are not all known): the
 // LOG stays under its staging name and the data file as it was.

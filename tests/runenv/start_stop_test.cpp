@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -458,12 +459,15 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
 // A LOG whose name does not fit on the report's first line is named on a
 // line of its own, with both its quotes.
 TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
-  const std::size_t room = 60 - std::min<std::size_t>(temp_dir().string().size() + 9, 59);
-  const fs::path folder = temp_dir() / std::string(room, 'f');
+  // A folder of its own, so that the name is 70 characters long whatever
+  // the test's folder is called.
+  char made[] = "/tmp/morvick-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const fs::path top = made;
+  const fs::path folder = top / std::string(70 - top.string().size() - 9, 'f');
   fs::create_directory(folder);
   const std::string full = (folder / "run.log").string();
-  ASSERT_GT(full.size(), 40u);
-  ASSERT_LE(full.size(), 77u) << "the temporary folder's name is too long for this test";
+  ASSERT_EQ(full.size(), 70u);
   const int32_t unit = open_text(full);
   Status st;
   QXSLOG(true, unit, 'b', st);
@@ -477,6 +481,8 @@ TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
   ASSERT_LT(at + 2, lines.end()) << terminal_text();
   EXPECT_EQ(*(at + 1), " '" + full + "'") << terminal_text();
   EXPECT_EQ(*(at + 2), "  could not be written:") << terminal_text();
+  io::close_all();
+  fs::remove_all(top);
 }
 
 TEST_F(StopTest, AFailedWriteOfTheClosingLinesIsNotASuccess) {
