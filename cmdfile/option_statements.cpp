@@ -13,6 +13,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
+#include "runenv/file_roles.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
@@ -89,6 +90,12 @@ bool log_file(OptionPass& p) {
     std::string stem_log(p.stem);
     stem_log += ".log";
     fassign(name, stem_log);
+  }
+  // The LOG may replace no file the run reads or writes otherwise.
+  if (!run_file_is_free("LOG file", name, FileUse::output, 'l', "KVOPCF", st)) {
+    Status mine;
+    QXUNIT("end", unit, mine);
+    return false;
   }
   bool opened = false;
   OPFLPN(unit, sig(name), "nwk", "formatted", opened, st);
