@@ -92,6 +92,383 @@ struct ParseState {
   bool want_string_length = false;  // after "length": the string length
 };
 
+// TXHMDF's arguments, as given.
+struct HowMuchDataArgs {
+  int32_t unit;
+  std::span<int32_t, 7> sizes;
+  int32_t& nsizes;
+  bool type_test;
+  char& type;
+  std::string& order;
+  bool& nothing_found;
+  bool& ok;
+  bool& header_found;
+  std::string& header;
+  bool& long_name_found;
+  std::string& long_name;
+  bool set_check;
+  bool& coefficient_found;
+  int32_t set_table_size;
+  int32_t nsets;
+  TextArrayView set_names;
+  std::string& coefficient_name;
+  std::span<int32_t, 7> arg_sets;
+  TextArraySpan arg_elements;
+};
+
+constexpr std::string_view kTxhmdf = "TXHMDF";
+
+// The parse of one how-much-data statement: lines are read until its ";",
+// each word handled by the method for what it is.  Every method that
+// handles a word returns true to go on to the next word and false once the
+// parse is over (the statement ended, a fault was reported, or the status
+// failed).
+class HowMuchDataParser {
+ public:
+  HowMuchDataParser(const HowMuchDataArgs& a, Status& st) : a_(a), st_(st) {}
+
+  void run() {
+    clear_outputs();
+    if (a_.type_test) ps_.type = a_.type;
+    raw_.fill(' ');
+    for (;;) {
+      switch (next_line()) {
+        case Line::stop: return;
+        case Line::blank: continue;
+        case Line::words: break;
+      }
+      if (!words()) return;
+    }
+  }
+
+ private:
+  enum class Line { words, blank, stop };
+
+  void clear_outputs() {
+    std::fill(a_.sizes.begin(), a_.sizes.end(), 1);
+    a_.nsizes = 0;
+    a_.nothing_found = true;
+    a_.ok = true;
+    fassign(a_.header, "");
+    fassign(a_.long_name, "");
+    a_.header_found = a_.long_name_found = a_.coefficient_found = false;
+    std::fill(a_.arg_sets.begin(), a_.arg_sets.end(), 0);
+    for (std::size_t i = 0; i < a_.arg_elements.size(); ++i) a_.arg_elements.assign(i, "");
+  }
+
+  // Every fault ends here: the help (unless explained), the line, then
+  // recovery or the fatal status.  Always false (the parse is over).
+  bool failure_exit() {
+    if (!explained_) {
+      explain_format(ps_.type, fault_, st_);
+      if (trace_failed(st_, kTxhmdf)) return false;
+    }
+    QXTO1(R"(Line: %t \n)", std::string_view(raw_.data(), raw_.size()), 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    a_.ok = false;
+    if (!a_.type_test) a_.type = 'x';
+    fassign(a_.order, "xxx");
+    bool recovery = false;
+    QXREC(recovery, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (!recovery) fail_traced("E-Unexpected input in non-recovery mode", kTxhmdf, st_);
+    return false;
+  }
+  bool fail(std::string text) {
+    fault_ = std::move(text);
+    if (fault_.size() > 128) fault_.resize(128);
+    return failure_exit();
+  }
+  bool fail_explained() {
+    explained_ = true;
+    return failure_exit();
+  }
+  // A message line, then the fault it explains.
+  bool fail_with(std::string_view message) {
+    QXTO(message, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    return fail_explained();
+  }
+
+  // Compares a type with the one expected (QXCDT explains a difference).
+  // False when the parse is over.
+  bool type_matches(char found_type) {
+    if (!a_.type_test) return true;
+    bool same = true;
+    QXCDT(a_.type, found_type, same, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (!same) return fail_explained();
+    return true;
+  }
+
+  // Reads the next line and checks it: its end, its control characters and
+  // its length.
+  Line next_line() {
+    std::size_t stored = 0;
+    bool longer = false;
+    int64_t usable_end = 0;
+    const int32_t r = read_measured_line(a_.unit, raw_, stored, longer, usable_end);
+    if (r == io::kEndOfFile) {
+      if (a_.nothing_found) return Line::stop;
+      QXTO1(R"(\n  End of file reached unexpectedly while reading %s)", "data from a text file.",
+            0, st_);
+      if (!trace_failed(st_, kTxhmdf)) fail_explained();
+      return Line::stop;
+    }
+    if (r != 0) {
+      QXTO1(R"(\n  There was an error reading %s)", "data from a text file.", 0, st_);
+      if (!trace_failed(st_, kTxhmdf)) fail_explained();
+      return Line::stop;
+    }
+    line_ = raw_;
+    int32_t usable = static_cast<int32_t>(kLineBuffer);
+    QXISEX(line_, usable, st_);
+    if (trace_failed(st_, kTxhmdf)) return Line::stop;
+    text_ = std::string_view(line_.data(), static_cast<std::size_t>(usable));
+    if (!warn_of_controls()) return Line::stop;
+    if (too_long(longer, usable_end)) {
+      report_too_long();
+      return Line::stop;
+    }
+    return usable == 0 ? Line::blank : Line::words;
+  }
+
+  // The warning for control characters in the line.  False when the
+  // status failed.
+  bool warn_of_controls() {
+    std::string unused(1, ' ');
+    bool any = false;
+    int32_t first_control = 0;
+    int32_t controls = 0;
+    QXRMCC2(text_, "", "", ' ', false, unused, any, first_control, controls, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (controls == 0) return true;
+    QXTOG('t', 0, R"(\n ?? The "how much data" line contains %i control characters.)",
+          R"(\n %t Is this really a text file (or perhaps a binary file)?\n)", R"(\x)",
+          "%%WARNING.", " ", " ", controls, 0, 0.0f, 0.0f, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    QXWRN("in", 1);
+    st_.set("W-Is this really a text file?");
+    return true;
+  }
+
+  bool too_long(bool longer, int64_t usable_end) const {
+    if (longer) return usable_end > kLongestLine;
+    return static_cast<int64_t>(text_.size()) > kLongestLine &&
+           text_.substr(static_cast<std::size_t>(kLongestLine)).find_first_not_of(' ') !=
+               std::string_view::npos;
+  }
+
+  void report_too_long() {
+    QXTO1(R"(\n %s)", std::string_view(raw_.data(), raw_.size()), 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return;
+    QXTO1(R"(\n \%\% Unable to read the file since the \n%s)",
+          " above line from the file has more than 500 characters.", 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return;
+    QXTO1(R"(\n  Please modify the file to break this line %s)", "into shorter lines.", 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return;
+    fail_explained();
+  }
+
+  // The words of the line, one by one.  False when the parse is over.
+  bool words() {
+    pos_ = 1;
+    for (;;) {
+      const std::string_view delimiters =
+          ps_.coefficient_next ? "(;" : (ps_.coefficient_read ? "();" : ";,");
+      bool found = false;
+      int32_t l = 0;
+      QXGNW2(text_, pos_, true, delimiters, found, f_, l, st_);
+      if (trace_failed(st_, kTxhmdf)) return false;
+      if (!found) return true;
+      pos_ = l + 1;
+      a_.nothing_found = false;
+      const std::string_view word = text_.substr(static_cast<std::size_t>(f_ - 1),
+                                                 static_cast<std::size_t>(l - f_ + 1));
+      if (!one_word(word)) return false;
+    }
+  }
+
+  bool one_word(std::string_view word) {
+    if (word == ",") return true;
+    if (ps_.header_text || ps_.long_name_text) return quoted_name(word);
+    if (ps_.want_length) return length_word(word);
+    if (ps_.want_string_length) return string_length(word);
+    if (word == ";") return statement_end();
+    if (is_word(word, "strings") || is_word(word, "string")) return strings_word();
+    bool integer = false;
+    int32_t value = 0;
+    QXCTIP(word, integer, value, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (integer) return size(value);
+    if (is_word(word, "real") || is_word(word, "integer")) return type_word(word);
+    if (is_word(word, "col_order") || is_word(word, "row_order") || is_word(word, "spreadsheet"))
+      return order_word(word);
+    if (is_word(word, "header") || is_word(word, "longname")) {
+      (is_word(word, "header") ? ps_.header_text : ps_.long_name_text) = true;
+      ps_.named = true;
+      return true;
+    }
+    if (is_word(word, "coefficient")) {
+      ps_.coefficient_next = true;
+      return true;
+    }
+    if (ps_.coefficient_next) {
+      fassign(a_.coefficient_name, word);
+      a_.coefficient_found = true;
+      ps_.coefficient_next = false;
+      ps_.coefficient_read = true;
+      return true;
+    }
+    if (ps_.coefficient_read) {
+      if (word != "(") return true;  // anything else after the name is passed over
+      return coefficient_arguments();
+    }
+    return fail("encoutered unexpected word '" +
+                std::string(word.substr(0, std::min<std::size_t>(word.size(), 100))) + "'");
+  }
+
+  // The quoted text after "header" or "longname".
+  bool quoted_name(std::string_view word) {
+    if (word[0] != '"') return fail(R"(was expecting ")");
+    const std::size_t close = text_.find('"', static_cast<std::size_t>(f_));
+    if (close == std::string_view::npos) return fail(R"(was expecting closing ")");
+    if (close == static_cast<std::size_t>(f_)) return fail(R"(did not expect two adjacent ")");
+    const std::string_view quoted =
+        text_.substr(static_cast<std::size_t>(f_), close - static_cast<std::size_t>(f_));
+    std::string& into = ps_.header_text ? a_.header : a_.long_name;
+    if (quoted.size() > into.size()) {
+      return fail(ps_.header_text ? "found header name with more than " +
+                                        decimal(static_cast<int64_t>(into.size())) +
+                                        " characters"
+                                  : "found a long name with more than " +
+                                        decimal(static_cast<int64_t>(into.size())) +
+                                        " characters");
+    }
+    fassign(into, quoted);
+    (ps_.header_text ? a_.header_found : a_.long_name_found) = true;
+    ps_.header_text = ps_.long_name_text = false;
+    pos_ = static_cast<int32_t>(close) + 2;
+    return true;
+  }
+
+  bool length_word(std::string_view word) {
+    if (!is_word(word, "length")) return fail("expecting 'length'");
+    ps_.want_length = false;
+    ps_.want_string_length = true;
+    return true;
+  }
+
+  bool string_length(std::string_view word) {
+    bool valid = false;
+    int32_t v = 0;
+    QXCTIP(word, valid, v, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (!valid) return fail("expecting integer to indicate length of each string");
+    a_.sizes[1] = v;
+    a_.nsizes = 2;
+    ps_.want_string_length = false;
+    return true;
+  }
+
+  // The ";": the statement is whole (always false).
+  bool statement_end() {
+    if (!ps_.type_seen) {
+      if (!type_matches('r')) return false;
+      ps_.type = 'r';
+    }
+    if (!ps_.order_seen) fassign(a_.order, "row");
+    if (a_.nsizes == 0) return fail("no sizes were specified");
+    if (ps_.type == 'r' && a_.nsizes > 7) return fail("too many sizes were specified");
+    if (ps_.type == 'i' && a_.nsizes > 2)
+      return fail("more than 2 sizes were specified for integer data");
+    if (ps_.coefficient_next) return fail("no coefficient name was specified");
+    if (!a_.type_test) a_.type = ps_.type;
+    return false;
+  }
+
+  bool strings_word() {
+    if (ps_.type_seen) return fail("Type already specified in character case");
+    if (!type_matches('c')) return false;
+    ps_.type = 'c';
+    ps_.type_seen = true;
+    if (a_.nsizes == 0) return fail("no sizes were specified");
+    if (a_.nsizes > 1) return fail("more than one size was given before the word 'strings'");
+    ps_.want_length = true;
+    return true;
+  }
+
+  bool size(int32_t value) {
+    if (ps_.type_seen || ps_.order_seen || ps_.named)
+      return fail("found an integer after one of order, type etc was specified");
+    if (a_.nsizes >= 7) return fail("found more than 7 sizes");
+    a_.sizes[static_cast<std::size_t>(a_.nsizes++)] = value;
+    return true;
+  }
+
+  bool type_word(std::string_view word) {
+    if (ps_.type_seen) return fail("type was specified twice");
+    const char found_type = is_word(word, "real") ? 'r' : 'i';
+    if (!type_matches(found_type)) return false;
+    ps_.type = found_type;
+    ps_.type_seen = true;
+    return true;
+  }
+
+  bool order_word(std::string_view word) {
+    if (ps_.order_seen) return fail("order found specified twice");
+    fassign(a_.order, is_word(word, "col_order")   ? "col"
+                      : is_word(word, "row_order") ? "row"
+                                                   : "sso");
+    ps_.order_seen = true;
+    return true;
+  }
+
+  // The bracketed set list after the coefficient's name, checked against
+  // the model's sets with set_check.
+  bool coefficient_arguments() {
+    const std::size_t close = text_.find(')', static_cast<std::size_t>(f_));
+    if (close == std::string_view::npos) return fail_with(R"( Expecting closing ))");
+    if (close == static_cast<std::size_t>(f_))
+      return fail_with(R"( Did not expect adjacent brackets ())");
+    std::string list(100, ' ');
+    fassign(list, text_.substr(static_cast<std::size_t>(f_ - 1),
+                               close - static_cast<std::size_t>(f_) + 2));
+    pos_ = static_cast<int32_t>(close) + 2;
+    QXTO2(R"(\n Coefficient = %t %t.)", R"(\x)", a_.coefficient_name, list, 0, 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (!a_.set_check) return true;
+    if (a_.nsets == 0) {
+      QXTO(R"( No sets defined for coefficients.)", st_);
+      if (trace_failed(st_, kTxhmdf)) return false;
+      a_.coefficient_found = false;
+      return true;
+    }
+    int32_t nargs = 0, end_pos = 0;
+    bool syntax_ok = false, names_ok = false, ended = false;
+    argument_list_services().parse('w', list, a_.nsets, a_.set_table_size, a_.set_names,
+                                   /*elements_allowed=*/true, /*max_args=*/7, nargs, a_.arg_sets,
+                                   a_.arg_elements, syntax_ok, names_ok, ended, end_pos,
+                                   /*qualifiers=*/true, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (syntax_ok && names_ok && ended) return true;
+    return fail_with(!syntax_ok  ? R"( Error in syntax for coefficient information)"
+                     : !names_ok ? R"( Error in set names for coefficient information)"
+                                 : R"( Error in finding closing bracket)");
+  }
+
+  HowMuchDataArgs a_;
+  Status& st_;
+  ParseState ps_;
+  std::array<char, kLineBuffer> raw_;   // the line as read
+  std::array<char, kLineBuffer> line_;  // its usable part
+  std::string_view text_;               // the usable part, its length
+  int32_t pos_ = 1;                     // where the next word is looked for
+  int32_t f_ = 0;                       // where the current word starts
+  std::string fault_;                   // the fault found (with the format help)
+  bool explained_ = false;              // a fault reported without the format help
+};
+
 }  // namespace
 
 void TXHMDF(int32_t unit, std::span<int32_t, 7> sizes, int32_t& nsizes, bool type_test, char& type,
@@ -100,295 +477,13 @@ void TXHMDF(int32_t unit, std::span<int32_t, 7> sizes, int32_t& nsizes, bool typ
             bool& coefficient_found, int32_t set_table_size, int32_t nsets,
             TextArrayView set_names, std::string& coefficient_name,
             std::span<int32_t, 7> arg_sets, TextArraySpan arg_elements, Status& st) {
-  constexpr std::string_view me = "TXHMDF";
-  if (unit == 0) return fail_internal("E-Unexpected ACTUN", me, st);
-  std::fill(sizes.begin(), sizes.end(), 1);
-  nsizes = 0;
-  nothing_found = true;
-  ok = true;
-  fassign(header, "");
-  fassign(long_name, "");
-  header_found = long_name_found = coefficient_found = false;
-  std::fill(arg_sets.begin(), arg_sets.end(), 0);
-  for (std::size_t i = 0; i < arg_elements.size(); ++i) arg_elements.assign(i, "");
-
-  ParseState ps;
-  if (type_test) ps.type = type;
-  std::array<char, kLineBuffer> raw;  // the line as read
-  std::array<char, kLineBuffer> line;  // its usable part
-  raw.fill(' ');
-  std::string fault;       // the fault found (with the format help)
-  bool explained = false;  // a fault reported without the format help
-
-  // Every fault ends here: the help (unless explained), the line, then
-  // recovery or the fatal status.
-  auto failure_exit = [&]() {
-    if (!explained) {
-      explain_format(ps.type, fault, st);
-      if (trace_failed(st, me)) return;
-    }
-    QXTO1(R"(Line: %t \n)", std::string_view(raw.data(), raw.size()), 0, st);
-    if (trace_failed(st, me)) return;
-    ok = false;
-    if (!type_test) type = 'x';
-    fassign(order, "xxx");
-    bool recovery = false;
-    QXREC(recovery, st);
-    if (trace_failed(st, me)) return;
-    if (!recovery) fail_traced("E-Unexpected input in non-recovery mode", me, st);
-  };
-  auto fail = [&](std::string text) {
-    fault = std::move(text);
-    if (fault.size() > 128) fault.resize(128);
-    failure_exit();
-  };
-  auto fail_explained = [&]() {
-    explained = true;
-    failure_exit();
-  };
-  // Compares a type with the one expected (QXCDT explains a difference).
-  auto type_is_expected = [&](char found_type, bool& same) {
-    same = true;
-    if (!type_test) return true;
-    QXCDT(type, found_type, same, st);
-    return !trace_failed(st, me);
-  };
-
-  for (;;) {
-    std::size_t stored = 0;
-    bool longer = false;
-    int64_t usable_end = 0;
-    const int32_t r = read_measured_line(unit, raw, stored, longer, usable_end);
-    if (r == io::kEndOfFile) {
-      if (nothing_found) return;
-      QXTO1(R"(\n  End of file reached unexpectedly while reading %s)", "data from a text file.", 0,
-            st);
-      if (trace_failed(st, me)) return;
-      return fail_explained();
-    }
-    if (r != 0) {
-      QXTO1(R"(\n  There was an error reading %s)", "data from a text file.", 0, st);
-      if (trace_failed(st, me)) return;
-      return fail_explained();
-    }
-    line = raw;
-    int32_t usable = static_cast<int32_t>(kLineBuffer);
-    QXISEX(line, usable, st);
-    if (trace_failed(st, me)) return;
-    const std::string_view text(line.data(), static_cast<std::size_t>(usable));
-
-    std::string unused(1, ' ');
-    bool any = false;
-    int32_t first_control = 0;
-    int32_t controls = 0;
-    QXRMCC2(text, "", "", ' ', false, unused, any, first_control, controls, st);
-    if (trace_failed(st, me)) return;
-    if (controls > 0) {
-      QXTOG('t', 0, R"(\n ?? The "how much data" line contains %i control characters.)",
-            R"(\n %t Is this really a text file (or perhaps a binary file)?\n)", R"(\x)",
-            "%%WARNING.", " ", " ", controls, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, me)) return;
-      QXWRN("in", 1);
-      st.set("W-Is this really a text file?");
-    }
-
-    const bool too_long =
-        longer ? usable_end > kLongestLine
-               : usable > kLongestLine &&
-                     text.substr(static_cast<std::size_t>(kLongestLine)).find_first_not_of(' ') !=
-                         std::string_view::npos;
-    if (too_long) {
-      QXTO1(R"(\n %s)", std::string_view(raw.data(), raw.size()), 0, st);
-      if (trace_failed(st, me)) return;
-      QXTO1(R"(\n \%\% Unable to read the file since the \n%s)",
-            " above line from the file has more than 500 characters.", 0, st);
-      if (trace_failed(st, me)) return;
-      QXTO1(R"(\n  Please modify the file to break this line %s)", "into shorter lines.", 0, st);
-      if (trace_failed(st, me)) return;
-      return fail_explained();
-    }
-    if (usable == 0) continue;
-
-    int32_t pos = 1;
-    for (;;) {
-      const std::string_view delimiters =
-          ps.coefficient_next ? "(;" : (ps.coefficient_read ? "();" : ";,");
-      bool found = false;
-      int32_t f = 0;
-      int32_t l = 0;
-      QXGNW2(text, pos, true, delimiters, found, f, l, st);
-      if (trace_failed(st, me)) return;
-      if (!found) break;
-      pos = l + 1;
-      nothing_found = false;
-      const std::string_view word = text.substr(static_cast<std::size_t>(f - 1),
-                                                static_cast<std::size_t>(l - f + 1));
-
-      if (word == ",") continue;
-
-      if (ps.header_text || ps.long_name_text) {
-        if (word[0] != '"') return fail(R"(was expecting ")");
-        const std::size_t close = text.find('"', static_cast<std::size_t>(f));
-        if (close == std::string_view::npos) return fail(R"(was expecting closing ")");
-        if (close == static_cast<std::size_t>(f)) return fail(R"(did not expect two adjacent ")");
-        const std::string_view quoted =
-            text.substr(static_cast<std::size_t>(f), close - static_cast<std::size_t>(f));
-        std::string& into = ps.header_text ? header : long_name;
-        if (quoted.size() > into.size()) {
-          return fail(ps.header_text ? "found header name with more than " +
-                                           decimal(static_cast<int64_t>(into.size())) +
-                                           " characters"
-                                     : "found a long name with more than " +
-                                           decimal(static_cast<int64_t>(into.size())) +
-                                           " characters");
-        }
-        fassign(into, quoted);
-        (ps.header_text ? header_found : long_name_found) = true;
-        ps.header_text = ps.long_name_text = false;
-        pos = static_cast<int32_t>(close) + 2;
-        continue;
-      }
-
-      if (ps.want_length) {
-        if (!is_word(word, "length")) return fail("expecting 'length'");
-        ps.want_length = false;
-        ps.want_string_length = true;
-        continue;
-      }
-      if (ps.want_string_length) {
-        bool valid = false;
-        int32_t v = 0;
-        QXCTIP(word, valid, v, st);
-        if (trace_failed(st, me)) return;
-        if (!valid) return fail("expecting integer to indicate length of each string");
-        sizes[1] = v;
-        nsizes = 2;
-        ps.want_string_length = false;
-        continue;
-      }
-
-      if (word == ";") {
-        if (!ps.type_seen) {
-          bool same = true;
-          if (!type_is_expected('r', same)) return;
-          if (!same) return fail_explained();
-          ps.type = 'r';
-        }
-        if (!ps.order_seen) fassign(order, "row");
-        if (nsizes == 0) return fail("no sizes were specified");
-        if (ps.type == 'r' && nsizes > 7) return fail("too many sizes were specified");
-        if (ps.type == 'i' && nsizes > 2)
-          return fail("more than 2 sizes were specified for integer data");
-        if (ps.coefficient_next) return fail("no coefficient name was specified");
-        if (!type_test) type = ps.type;
-        return;
-      }
-
-      if (is_word(word, "strings") || is_word(word, "string")) {
-        if (ps.type_seen) return fail("Type already specified in character case");
-        bool same = true;
-        if (!type_is_expected('c', same)) return;
-        if (!same) return fail_explained();
-        ps.type = 'c';
-        ps.type_seen = true;
-        if (nsizes == 0) return fail("no sizes were specified");
-        if (nsizes > 1) return fail("more than one size was given before the word 'strings'");
-        ps.want_length = true;
-        continue;
-      }
-
-      bool integer = false;
-      int32_t value = 0;
-      QXCTIP(word, integer, value, st);
-      if (trace_failed(st, me)) return;
-      if (integer) {
-        if (ps.type_seen || ps.order_seen || ps.named)
-          return fail("found an integer after one of order, type etc was specified");
-        if (nsizes >= 7) return fail("found more than 7 sizes");
-        sizes[static_cast<std::size_t>(nsizes++)] = value;
-        continue;
-      }
-
-      if (is_word(word, "real") || is_word(word, "integer")) {
-        if (ps.type_seen) return fail("type was specified twice");
-        const char found_type = is_word(word, "real") ? 'r' : 'i';
-        bool same = true;
-        if (!type_is_expected(found_type, same)) return;
-        if (!same) return fail_explained();
-        ps.type = found_type;
-        ps.type_seen = true;
-        continue;
-      }
-      if (is_word(word, "col_order") || is_word(word, "row_order") ||
-          is_word(word, "spreadsheet")) {
-        if (ps.order_seen) return fail("order found specified twice");
-        fassign(order, is_word(word, "col_order") ? "col"
-                       : is_word(word, "row_order") ? "row"
-                                                    : "sso");
-        ps.order_seen = true;
-        continue;
-      }
-      if (is_word(word, "header") || is_word(word, "longname")) {
-        (is_word(word, "header") ? ps.header_text : ps.long_name_text) = true;
-        ps.named = true;
-        continue;
-      }
-      if (is_word(word, "coefficient")) {
-        ps.coefficient_next = true;
-        continue;
-      }
-      if (ps.coefficient_next) {
-        fassign(coefficient_name, word);
-        coefficient_found = true;
-        ps.coefficient_next = false;
-        ps.coefficient_read = true;
-        continue;
-      }
-      if (ps.coefficient_read) {
-        if (word != "(") continue;  // anything else after the name is passed over
-        const std::size_t close = text.find(')', static_cast<std::size_t>(f));
-        if (close == std::string_view::npos) {
-          QXTO(R"( Expecting closing ))", st);
-          if (trace_failed(st, me)) return;
-          return fail_explained();
-        }
-        if (close == static_cast<std::size_t>(f)) {
-          QXTO(R"( Did not expect adjacent brackets ())", st);
-          if (trace_failed(st, me)) return;
-          return fail_explained();
-        }
-        std::string list(100, ' ');
-        fassign(list, text.substr(static_cast<std::size_t>(f - 1),
-                                  close - static_cast<std::size_t>(f) + 2));
-        pos = static_cast<int32_t>(close) + 2;
-        QXTO2(R"(\n Coefficient = %t %t.)", R"(\x)", coefficient_name, list, 0, 0, st);
-        if (trace_failed(st, me)) return;
-        if (!set_check) continue;
-        if (nsets == 0) {
-          QXTO(R"( No sets defined for coefficients.)", st);
-          if (trace_failed(st, me)) return;
-          coefficient_found = false;
-          continue;
-        }
-        int32_t nargs = 0, end_pos = 0;
-        bool syntax_ok = false, names_ok = false, ended = false;
-        argument_list_services().parse('w', list, nsets, set_table_size, set_names,
-                                       /*elements_allowed=*/true, /*max_args=*/7, nargs,
-                                       arg_sets, arg_elements, syntax_ok, names_ok, ended,
-                                       end_pos, /*qualifiers=*/true, st);
-        if (trace_failed(st, me)) return;
-        if (syntax_ok && names_ok && ended) continue;
-        QXTO(!syntax_ok  ? R"( Error in syntax for coefficient information)"
-             : !names_ok ? R"( Error in set names for coefficient information)"
-                         : R"( Error in finding closing bracket)",
-             st);
-        if (trace_failed(st, me)) return;
-        return fail_explained();
-      }
-      return fail("encoutered unexpected word '" +
-                  std::string(word.substr(0, std::min<std::size_t>(word.size(), 100))) + "'");
-    }
-  }
+  if (unit == 0) return fail_internal("E-Unexpected ACTUN", kTxhmdf, st);
+  HowMuchDataParser(
+      {unit, sizes, nsizes, type_test, type, order, nothing_found, ok, header_found, header,
+       long_name_found, long_name, set_check, coefficient_found, set_table_size, nsets, set_names,
+       coefficient_name, arg_sets, arg_elements},
+      st)
+      .run();
 }
 
 void TXPHMD(char action, int32_t unit, char type, bool sizes_given, bool keep_all,
