@@ -486,178 +486,243 @@ void TXHMDF(int32_t unit, std::span<int32_t, 7> sizes, int32_t& nsizes, bool typ
       .run();
 }
 
+namespace {
+
+constexpr std::string_view kTxphmd = "TXPHMD";
+
+// TXPHMD's arguments, as given.
+struct DataLineArgs {
+  char action;
+  int32_t unit;
+  char type;
+  bool sizes_given;
+  bool keep_all;
+  std::string& order;
+  char separator;
+  bool solution_style;
+  bool show_size;
+  std::span<const int32_t, 7> expected;
+  bool& reading;
+  bool& writing;
+  bool& terminal;
+  std::span<int32_t, 7> sizes;
+  int32_t& nsizes;
+  std::span<int32_t, 7> dimnum;
+  bool labelled;
+  bool& match;
+  bool& ok;
+  bool header_flag;
+  std::string_view header;
+  std::string_view long_name;
+};
+
+// One line to unit through the message writer: tmpl with one text.
+void unit_line(int32_t unit, std::string_view tmpl, std::string_view text, Status& st) {
+  QXTOG('u', unit, tmpl, /*piece2=*/R"(\x)", /*piece3=*/R"(\x)", text, /*text2=*/" ",
+        /*text3=*/" ", /*int1=*/0, /*int2=*/0, /*real1=*/0.0f, /*real2=*/0.0f, st);
+}
+
+// The sizes shown: the expected sizes, those of 1 dropped unless keep_all,
+// and each one's place among them.
+void shown_sizes(const DataLineArgs& a) {
+  std::fill(a.sizes.begin(), a.sizes.end(), 1);
+  std::fill(a.dimnum.begin(), a.dimnum.end(), 0);
+  if (a.keep_all) {
+    a.nsizes = 1;
+    for (int32_t k = 0; k < 7; ++k) {
+      a.sizes[static_cast<std::size_t>(k)] = a.expected[static_cast<std::size_t>(k)];
+      a.dimnum[static_cast<std::size_t>(k)] = k + 1;
+      if (a.expected[static_cast<std::size_t>(k)] != 1) a.nsizes = k + 1;
+    }
+    return;
+  }
+  a.nsizes = 0;
+  for (int32_t k = 0; k < 7; ++k) {
+    if (a.expected[static_cast<std::size_t>(k)] == 1) continue;
+    a.sizes[static_cast<std::size_t>(a.nsizes)] = a.expected[static_cast<std::size_t>(k)];
+    a.dimnum[static_cast<std::size_t>(a.nsizes)] = k + 1;
+    ++a.nsizes;
+  }
+  a.nsizes = std::max(a.nsizes, 1);
+}
+
+// text followed by the sizes.  False when the status failed.
+bool add_size_text(const DataLineArgs& a, std::string& text, Status& st) {
+  std::string buffer(100, ' ');
+  int32_t used = 0;
+  QXCXSZ(a.nsizes, a.sizes, buffer, used, st);
+  text += buffer.substr(0, static_cast<std::size_t>(std::max(used, 0)));
+  return !trace_failed(st, kTxphmd);
+}
+
+// Reading from a file: the file's line, compared with the expected sizes
+// when they are given.
+void read_data_line(const DataLineArgs& a, Status& st) {
+  std::array<int32_t, 7> found{};
+  int32_t nfound = 0;
+  char file_type = a.type;
+  bool nothing = false, read_ok = false, header_found = false, long_name_found = false;
+  bool coefficient_found = false;
+  std::string file_header(4, ' '), file_long_name(70, ' '), coefficient(12, ' ');
+  std::array<int32_t, 7> arg_sets{};
+  TextArray arg_elements(7, 12);
+  TXHMDF(a.unit, found, nfound, /*type_test=*/true, file_type, a.order, nothing, read_ok,
+         header_found, file_header, long_name_found, file_long_name, /*set_check=*/false,
+         coefficient_found, /*set_table_size=*/0, /*nsets=*/0, /*set_names=*/{}, coefficient,
+         arg_sets, arg_elements, st);
+  if (trace_failed(st, kTxphmd)) return;
+  if (nothing) {
+    QXTO(R"(\n There is no "how much data" information on the file.)", st);
+    if (trace_failed(st, kTxphmd)) return;
+  }
+  if (nothing || !read_ok) {
+    a.ok = false;
+    return;
+  }
+  std::copy(found.begin(), found.end(), a.sizes.begin());
+  a.nsizes = nfound;
+  if (!a.sizes_given) return;
+  bool exact = false;
+  QXCHMD(a.expected, nfound, found, a.match, exact, st);
+  if (trace_failed(st, kTxphmd)) return;
+  if (!a.match) a.ok = false;
+}
+
+// The comment line that describes the layout of an array of more than one
+// size; empty when none is written.
+std::string layout_comment(const DataLineArgs& a) {
+  const std::string d = a.labelled && a.type == 'r' ? "4" : "5";
+  if (fequal(a.order, "col")) {
+    return a.solution_style
+               ? " ! Solutions in rows, each column is a different component (max of " + d +
+                     "/line),"
+               : R"( ! (Entries are written one "column" at a time - maximum of )" + d +
+                     " per line.)";
+  }
+  if (fequal(a.order, "row")) {
+    return a.solution_style ? " ! Solutions in columns (max of " + d +
+                                  "/line) - each row is a different component"
+                            : R"( ! (Entries are written one "row" at a time - maximum of )" + d +
+                                  " per line.)";
+  }
+  if (fequal(a.order, "sso") || fequal(a.order, "sse")) {
+    if (!(fequal(a.order, "sso") && a.solution_style)) return "";
+    return " ! Solutions in columns - each row is a different component";
+  }
+  if (fequal(a.order, "sho")) return " ! (A maximum of " + d + " entries are written per line.)";
+  return "";
+}
+
+// Writing: the comment lines before the how-much-data line.  False when
+// the status failed.
+bool write_comments(const DataLineArgs& a, Status& st) {
+  if (a.nsizes > 1) {
+    const std::string comment = layout_comment(a);
+    if (!comment.empty()) {
+      unit_line(a.unit, R"(\n%t)", comment, st);
+      if (trace_failed(st, kTxphmd)) return false;
+    }
+  }
+  const bool sso = fequal(a.order, "sso");
+  const bool sse = fequal(a.order, "sse");
+  if ((sso || (sse && !a.labelled)) && a.nsizes >= 3 && !a.solution_style) {
+    int64_t matrices = 1;
+    for (int32_t k = 2; k < a.nsizes; ++k) matrices *= a.sizes[static_cast<std::size_t>(k)];
+    const std::string text = " ! (The next array is shown as " + decimal(matrices) +
+                             " matrices - each of size " + decimal(a.sizes[0]) + "x" +
+                             decimal(a.sizes[1]) + ".)";
+    unit_line(a.unit, R"(\n%t)", text, st);
+    if (trace_failed(st, kTxphmd)) return false;
+  }
+  return true;
+}
+
+// Writing: the how-much-data line itself.
+void write_data_line(const DataLineArgs& a, Status& st) {
+  const bool sso = fequal(a.order, "sso");
+  std::string text = " ";
+  for (int32_t k = 0; k < a.nsizes; ++k) {
+    text += decimal(a.sizes[static_cast<std::size_t>(k)]);
+    text += sso ? a.separator : ' ';
+  }
+  text += ' ';
+  if (a.type == 'r') text += "real ";
+  if (a.type == 'i') text += "integer ";
+  if (sso) {
+    text += "spreadsheet";
+  } else if (a.nsizes > 1) {
+    if (fequal(a.order, "col")) {
+      text += "col_order";
+    } else if (fequal(a.order, "row")) {
+      text += "row_order";
+    } else {
+      return fail_internal("E-Unexpected DFTOPT", kTxphmd, st);
+    }
+  }
+  if (a.header_flag) {
+    text += R"( header ")";
+    text += a.header;
+    text += R"(" longname)";
+    unit_line(a.unit, R"(\n%t)", text, st);
+    if (trace_failed(st, kTxphmd)) return;
+    const std::string_view name = sig(a.long_name);
+    std::string second = R"( ")";
+    second += name.substr(0, std::min<std::size_t>(name.size(), 126));
+    second += R"(" ;)";
+    unit_line(a.unit, R"(%t\n)", second, st);
+    trace_failed(st, kTxphmd);
+    return;
+  }
+  unit_line(a.unit, R"(\n)", " ", st);
+  if (trace_failed(st, kTxphmd)) return;
+  text += ';';
+  unit_line(a.unit, R"(%t\n)", text, st);
+  trace_failed(st, kTxphmd);
+}
+
+// TXPHMD over its arguments.
+void data_line(const DataLineArgs& a, Status& st) {
+  a.ok = true;
+  if (a.action != 'r' && a.action != 'w') return fail_internal("E-Unexpected ACTTP", kTxphmd, st);
+  a.reading = a.action == 'r';
+  a.writing = !a.reading;
+  a.terminal = a.unit == 0;
+  if (a.type != 'r' && a.type != 'i' && a.type != 'c')
+    return fail_internal("E-Unexpected RQDTP", kTxphmd, st);
+  if (!a.sizes_given && (a.writing || a.terminal))
+    return fail_internal("E-Unexpected KNOWSZ", kTxphmd, st);
+  if (a.sizes_given) shown_sizes(a);
+  if (a.writing && a.show_size) {
+    std::string text = " ! Showing this as an array of size ";
+    if (!add_size_text(a, text, st)) return;
+    unit_line(a.unit, R"(\n%s)", text, st);
+    if (trace_failed(st, kTxphmd)) return;
+  }
+  if (a.reading && a.terminal) {
+    std::string text = " Expecting input of an array of size ";
+    if (!add_size_text(a, text, st)) return;
+    QXTO1(R"(\n%s)", text, 0, st);
+    trace_failed(st, kTxphmd);
+    return;
+  }
+  if (a.reading) return read_data_line(a, st);
+  if (!write_comments(a, st)) return;
+  if (fequal(a.order, "sse")) return;
+  write_data_line(a, st);
+}
+
+}  // namespace
+
 void TXPHMD(char action, int32_t unit, char type, bool sizes_given, bool keep_all,
             std::string& order, char separator, bool solution_style, bool show_size,
             std::span<const int32_t, 7> expected, bool& reading, bool& writing, bool& terminal,
             std::span<int32_t, 7> sizes, int32_t& nsizes, std::span<int32_t, 7> dimnum,
             bool labelled, bool& match, bool& ok, bool header_flag, std::string_view header,
             std::string_view long_name, Status& st) {
-  constexpr std::string_view me = "TXPHMD";
-  ok = true;
-  if (action != 'r' && action != 'w') return fail_internal("E-Unexpected ACTTP", me, st);
-  reading = action == 'r';
-  writing = !reading;
-  terminal = unit == 0;
-  if (type != 'r' && type != 'i' && type != 'c') return fail_internal("E-Unexpected RQDTP", me, st);
-  if (!sizes_given && (writing || terminal)) return fail_internal("E-Unexpected KNOWSZ", me, st);
-
-  if (sizes_given) {
-    std::fill(sizes.begin(), sizes.end(), 1);
-    std::fill(dimnum.begin(), dimnum.end(), 0);
-    if (keep_all) {
-      nsizes = 1;
-      for (int32_t k = 0; k < 7; ++k) {
-        sizes[static_cast<std::size_t>(k)] = expected[static_cast<std::size_t>(k)];
-        dimnum[static_cast<std::size_t>(k)] = k + 1;
-        if (expected[static_cast<std::size_t>(k)] != 1) nsizes = k + 1;
-      }
-    } else {
-      nsizes = 0;
-      for (int32_t k = 0; k < 7; ++k) {
-        if (expected[static_cast<std::size_t>(k)] == 1) continue;
-        sizes[static_cast<std::size_t>(nsizes)] = expected[static_cast<std::size_t>(k)];
-        dimnum[static_cast<std::size_t>(nsizes)] = k + 1;
-        ++nsizes;
-      }
-      nsizes = std::max(nsizes, 1);
-    }
-  }
-
-  auto size_text = [&](std::string& text) {
-    std::string buffer(100, ' ');
-    int32_t used = 0;
-    QXCXSZ(nsizes, sizes, buffer, used, st);
-    text += buffer.substr(0, static_cast<std::size_t>(std::max(used, 0)));
-    return !trace_failed(st, me);
-  };
-  if (writing && show_size) {
-    std::string text = " ! Showing this as an array of size ";
-    if (!size_text(text)) return;
-    QXTOG('u', unit, R"(\n%s)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-    if (trace_failed(st, me)) return;
-  }
-  if (reading && terminal) {
-    std::string text = " Expecting input of an array of size ";
-    if (!size_text(text)) return;
-    QXTO1(R"(\n%s)", text, 0, st);
-    trace_failed(st, me);
-    return;
-  }
-
-  if (reading) {
-    std::array<int32_t, 7> found{};
-    int32_t nfound = 0;
-    char file_type = type;
-    bool nothing = false, read_ok = false, header_found = false, long_name_found = false;
-    bool coefficient_found = false;
-    std::string file_header(4, ' '), file_long_name(70, ' '), coefficient(12, ' ');
-    std::array<int32_t, 7> arg_sets{};
-    TextArray arg_elements(7, 12);
-    TXHMDF(unit, found, nfound, true, file_type, order, nothing, read_ok, header_found,
-           file_header, long_name_found, file_long_name, false, coefficient_found, 0, 0, {},
-           coefficient, arg_sets, arg_elements, st);
-    if (trace_failed(st, me)) return;
-    if (nothing) {
-      QXTO(R"(\n There is no "how much data" information on the file.)", st);
-      if (trace_failed(st, me)) return;
-    }
-    if (nothing || !read_ok) {
-      ok = false;
-      return;
-    }
-    std::copy(found.begin(), found.end(), sizes.begin());
-    nsizes = nfound;
-    if (sizes_given) {
-      bool exact = false;
-      QXCHMD(expected, nfound, found, match, exact, st);
-      if (trace_failed(st, me)) return;
-      if (!match) ok = false;
-    }
-    return;
-  }
-
-  // Writing: the comment line that describes the layout.
-  const bool sso = fequal(order, "sso");
-  const bool sse = fequal(order, "sse");
-  if (nsizes > 1) {
-    const std::string d = labelled && type == 'r' ? "4" : "5";
-    std::string comment;
-    bool write_it = true;
-    if (fequal(order, "col")) {
-      comment = solution_style
-                    ? " ! Solutions in rows, each column is a different component (max of " + d +
-                          "/line),"
-                    : R"( ! (Entries are written one "column" at a time - maximum of )" + d +
-                          " per line.)";
-    } else if (fequal(order, "row")) {
-      comment = solution_style ? " ! Solutions in columns (max of " + d +
-                                     "/line) - each row is a different component"
-                               : R"( ! (Entries are written one "row" at a time - maximum of )" +
-                                     d + " per line.)";
-    } else if (sso || sse) {
-      comment = solution_style
-                    ? " ! Solutions in columns - each row is a different component"
-                    : R"( ! (Entries are written one "row" at a time - to the maximum record length.))";
-      write_it = sso && solution_style;
-    } else if (fequal(order, "sho")) {
-      comment = " ! (A maximum of " + d + " entries are written per line.)";
-    } else {
-      write_it = false;
-    }
-    if (write_it) {
-      QXTOG('u', unit, R"(\n%t)", R"(\x)", R"(\x)", comment, " ", " ", 0, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, me)) return;
-    }
-  }
-  if ((sso || (sse && !labelled)) && nsizes >= 3 && !solution_style) {
-    int64_t matrices = 1;
-    for (int32_t k = 2; k < nsizes; ++k) matrices *= sizes[static_cast<std::size_t>(k)];
-    const std::string text = " ! (The next array is shown as " + decimal(matrices) +
-                             " matrices - each of size " + decimal(sizes[0]) + "x" +
-                             decimal(sizes[1]) + ".)";
-    QXTOG('u', unit, R"(\n%t)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-    if (trace_failed(st, me)) return;
-  }
-  if (sse) return;
-
-  std::string text = " ";
-  for (int32_t k = 0; k < nsizes; ++k) {
-    text += decimal(sizes[static_cast<std::size_t>(k)]);
-    text += sso ? separator : ' ';
-  }
-  text += ' ';
-  if (type == 'r') text += "real ";
-  if (type == 'i') text += "integer ";
-  if (sso) {
-    text += "spreadsheet";
-  } else if (nsizes > 1) {
-    if (fequal(order, "col")) {
-      text += "col_order";
-    } else if (fequal(order, "row")) {
-      text += "row_order";
-    } else {
-      return fail_internal("E-Unexpected DFTOPT", me, st);
-    }
-  }
-  if (header_flag) {
-    text += R"( header ")";
-    text += header;
-    text += R"(" longname)";
-    QXTOG('u', unit, R"(\n%t)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-    if (trace_failed(st, me)) return;
-    const std::string_view name = sig(long_name);
-    std::string second = R"( ")";
-    second += name.substr(0, std::min<std::size_t>(name.size(), 126));
-    second += R"(" ;)";
-    QXTOG('u', unit, R"(%t\n)", R"(\x)", R"(\x)", second, " ", " ", 0, 0, 0.0f, 0.0f, st);
-    trace_failed(st, me);
-    return;
-  }
-  QXTOG('u', unit, R"(\n)", R"(\x)", R"(\x)", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
-  if (trace_failed(st, me)) return;
-  text += ';';
-  QXTOG('u', unit, R"(%t\n)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-  trace_failed(st, me);
+  data_line({action, unit, type, sizes_given, keep_all, order, separator, solution_style,
+             show_size, expected, reading, writing, terminal, sizes, nsizes, dimnum, labelled,
+             match, ok, header_flag, header, long_name},
+            st);
 }
 
 void TXORTR(int32_t nsizes, std::string& order, Status& st) {
