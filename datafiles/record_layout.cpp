@@ -342,7 +342,7 @@ class LayoutCheck {
     int64_t length = 0;
     int32_t extra = 0;
     const bool leading = ask_.read == Layout::variable_marker ? variable_leading(length, extra)
-                                                               : fixed_leading(length);
+                                                              : fixed_leading(length);
     if (!leading) return false;
     if (ask_.query) {
       answer_ = length == 4;
@@ -354,7 +354,7 @@ class LayoutCheck {
     if (!(ask_.writing ? copy_bytes(length) : pass_bytes(length))) return false;
     position_ += length;
     const bool trailing = ask_.read == Layout::variable_marker ? variable_trailing(length, extra)
-                                                                : fixed_trailing(length);
+                                                               : fixed_trailing(length);
     if (!trailing) return false;
     return !ask_.writing || write_trailing(length, written_extra);
   }
