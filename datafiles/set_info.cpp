@@ -337,7 +337,7 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
     for (int32_t k = 0; k < nel; ++k)
       element_names[static_cast<std::size_t>(k)] = in.take_name(static_cast<std::size_t>(le));
     if (in.short_read) {
-      QXRERR(unit, io::kRecordTooShort, st);
+      report_read_failure(unit, io::kRecordTooShort, st);
       PERET(kName);
       return;
     }
@@ -460,12 +460,12 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
       const int64_t promised = (used - count_e) * length;
       int64_t left = 0;
       if (int32_t r = io::bytes_left(unit, left)) {
-        QXRERR(unit, r, st);
+        report_read_failure(unit, r, st);
         PERET(kName);
         return;
       }
       if (promised > left) {
-        QXEOFE(unit, st);
+        report_read_failure(unit, io::kEndOfFile, st);
         PERET(kName);
         return;
       }
