@@ -173,6 +173,13 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
          b[record_after(b, "DCOM", 2) + 4 + 16] = '?';
        },
        {"is not in the codomain of", "Error when header is: DCOM"}},
+      {"an element name on the file not the model's", "detail.har",
+       [](std::string& b) {
+         // The first name of DTRD's first set: 4 blanks, KREC, the counts.
+         b[record_after(b, "DTRD", 3) + 4 + 16 + 4] = 'X';
+       },
+       {"is 'dcomX1' but expected 'dcom01'.",
+        "(Element information mismatch reading from header 'DTRD')"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
