@@ -260,6 +260,7 @@ class Check {
     if (pass == 1) {
       QXTO2(R"((%t information mismatch reading)", R"( from header '%t'))", kind, header_, 0, 0, st);
       if (trace_failed(st, "KVCSE")) return;
+      if (f_.unit != 0) QXTUN(f_.unit);
       QXTO(R"( You can turn off check-on-read.)", st);
       if (trace_failed(st, "KVCSE")) return;
       QXMANREF_MANREFTT("qxd3.4.4", "[See section 4.4 of QXD-3.]", st);
@@ -325,7 +326,8 @@ void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
                          .position = position,
                          .first = first,
                          .names_read = names_read,
-                         .names = RDSTEL};
+                         .names = RDSTEL,
+                         .unit = unit};
   int32_t result = 0;
   KVCSE(letters, header, expected, model, file, read.n, result, st);
   if (st.failed()) PERET("KVGR7C");
