@@ -184,7 +184,8 @@ bool variable_components(StoragePlan& p, Next& way) {
     if (failed(way)) return false;
   }
   if (p.sim) {
-    KVCVC('b', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMBVC, z1.BVCNAM, z1.BVCNCP, st);
+    KVCVC(/*action=*/'b', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMBVC, z1.BVCNAM,
+          z1.BVCNCP, st);
     if (failed(way)) return false;
   }
   z5.TLVAL = 0;
