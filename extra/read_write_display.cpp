@@ -172,11 +172,7 @@ bool Checker::quantifiers(Status& st) {
 // A coefficient or variable named as the object.
 bool Checker::coefficient_or_variable(std::string_view name, int64_t position, Status& st) {
   const ZXINC1& c = zxinc1();
-  bool found = false;
-  char which = ' ', postsim = ' ';
-  int32_t number = 0;
-  KRSMCV(name, found, which, number, c.MMNCS, c.NUMCS, c.CSNAM, c.MMNVC, c.NUMVC, c.VCNAM,
-         postsim, st);
+  const auto [found, which, number, postsim] = model_object(name, st);
   if (st.failed()) return false;
   if (found && which == 'c') {
     which_ = 'c';

@@ -532,18 +532,8 @@ void RASSIT(std::span<const float> m, int32_t nr, int32_t nc, std::span<const fl
             int32_t nrt, std::span<const float> ct, int32_t nct, bool scale,
             std::span<float> out, std::span<float> rm, std::span<float> cm, int32_t nit,
             float& result, Status& st) {
-  const RasArguments a{.m = m,
-                       .nr = nr,
-                       .nc = nc,
-                       .rt = rt,
-                       .nrt = nrt,
-                       .ct = ct,
-                       .nct = nct,
-                       .scale = scale,
-                       .out = out,
-                       .rm = rm,
-                       .cm = cm,
-                       .nit = nit};
+  const RasArguments a{.m = m, .nr = nr, .nc = nc, .rt = rt, .nrt = nrt, .ct = ct, .nct = nct,
+                       .scale = scale, .out = out, .rm = rm, .cm = cm, .nit = nit};
   RasBalancing(a, result, st).run();
 }
 
