@@ -19,6 +19,7 @@
 #include "runenv/file_io.h"
 #include "statements/data_statement_records.h"
 #include "statements/postsim_flags.h"
+#include "tables/model_set_view.h"
 #include "tables/subsets.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
@@ -834,8 +835,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   // The statement is compiled before the first pass: an element is checked
   // against the size bound of its set, the only size known by then.
   TokenTables tables = model_token_tables();
-  tables.set_sizes =
-      std::span(z.SZUB.data(), std::min(tables.set_sizes.size(), z.SZUB.size()));
+  tables.sets.sizes = tables.sets.size_bounds;
   Token tk(6, 80);
   ResolvedToken resolved(1, "DSTMAP declared locally in KRCD3T");
   const auto type_or_mapping = [&](Status& s) {
@@ -1022,6 +1022,8 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   const bool honour = postsim == 'n';
   std::vector<int32_t> chain(static_cast<std::size_t>(std::max(200, z.NUMSS)));
   const int32_t chain_size = static_cast<int32_t>(chain.size());
+  SetTableView subsets = model_set_view();  // the declarations read before the statement
+  subsets.subset_count = x.NSSBFI;
   std::array<int32_t, 7> B{}, C{};
   std::vector<int32_t> D;
   const auto active_set = [&](int32_t index, int32_t& set) {
@@ -1040,7 +1042,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
         return fail3t("E - KRSCEN check failed", st);
       bool found = false;
       int32_t level = 0;
-      KRSMIS(es, declared(l), honour, x.NSSBFI, z.SSLTSN, z.SSBGSN, found, level, chain_size,
+      KRSMIS(es, declared(l), honour, subsets, found, level, chain_size,
              "MSSDE2 decared locally in KRCD3T", 0, chain, st);
       if (trace_failed(st, "KRCD3T")) return;
       if (!found) return fail3t("E - KRSCEN check - not a subset", st);
@@ -1075,7 +1077,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
         B[at(l)] = set;
         bool found = false;
         int32_t level = 0;
-        KRSMIS(set, declared(l), honour, x.NSSBFI, z.SSLTSN, z.SSBGSN, found, level, chain_size,
+        KRSMIS(set, declared(l), honour, subsets, found, level, chain_size,
                "MSSDE2 decared locally in KRCD3T", 0, chain, st);
         if (trace_failed(st, "KRCD3T")) return;
         if (!found) return fail3t("E-Expect subset", st);
