@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/subsets.h"
 
@@ -73,7 +74,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
   const bool honour = x.STMPOSTSIM == 'n';
   const auto is_subset = [&](int32_t small, int32_t big, bool& found, Status& s) {
     int32_t level = 0;
-    KRSMIS(small, big, honour, z.NUMSS, z.SSLTSN, z.SSBGSN, found, level, chain_size,
+    KRSMIS(small, big, honour, model_set_view(), found, level, chain_size,
            "DSSDEC declared locally in KRSGA", 0, chain, s);
   };
   const auto write_token = [&](std::string_view type, int32_t value, Status& s) {

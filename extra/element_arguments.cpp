@@ -12,6 +12,7 @@
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
 #include "statements/postsim_flags.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_records.h"
 #include "tables/subsets.h"
@@ -147,7 +148,7 @@ void KRSCEN(std::string_view name, int32_t s, int32_t& element, int32_t& result_
   for (int32_t c : candidates) {
     bool found = false;
     int32_t level = 0;
-    KRSMIS(c, s, current_postsim == 'n', z.NUMSS, z.SSLTSN, z.SSBGSN, found, level,
+    KRSMIS(c, s, current_postsim == 'n', model_set_view(), found, level,
            static_cast<int32_t>(chain.size()), "MSSDEC declared locally in KRSCEN", 0, chain, st);
     if (trace_failed(st, "KRSCEN")) return;
     if (!found) continue;

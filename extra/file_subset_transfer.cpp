@@ -21,6 +21,7 @@
 #include "runenv/file_names.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/stores.h"
 #include "tables/subsets.h"
@@ -515,7 +516,7 @@ void KRSSS(bool& eof, char& kind, int32_t& enfn, std::string& enhd, Status& st) 
   Token t;
   // A set name, looked up and checked for the subset's kind.
   const auto set_named = [&](int32_t& setno) {
-    KRSMST(t.view(), t.position, z.MMNST, z.NUMST, z.STNM, false, 0, {}, x.STMPOSTSIM, setno,
+    KRSMST(t.view(), t.position, model_set_view(), false, 0, {}, x.STMPOSTSIM, setno,
            st);
     if (st.failed() || setno <= 0) return;
     if (kind == 'e' && z.STELST[at(setno)] == 'u') {
@@ -600,7 +601,7 @@ void KRSSS(bool& eof, char& kind, int32_t& enfn, std::string& enhd, Status& st) 
         std::vector<int32_t> chain(static_cast<std::size_t>(std::max(z.NUMSS, 1)), 0);
         bool implied = false;
         int32_t level = 0;
-        KRSMIS(s, b, x.STMPOSTSIM == 'n', z.NUMSS, z.SSLTSN, z.SSBGSN, implied, level,
+        KRSMIS(s, b, x.STMPOSTSIM == 'n', model_set_view(), implied, level,
                static_cast<int32_t>(chain.size()), "MXSBCH", 0, chain, st);
         if (trace_failed(st, kName)) return;
         if (implied) {
@@ -905,7 +906,7 @@ void KRCDSS(int32_t exs_unit, int32_t ssno, char postsim, char form, int32_t isc
     std::vector<int32_t> chain(static_cast<std::size_t>(std::max(z.NUMSS, 33)), 0);
     bool found = false;
     int32_t level = 0;
-    KRSMIS(iein, b, postsim == 'n', z.NUMSS, z.SSLTSN, z.SSBGSN, found, level,
+    KRSMIS(iein, b, postsim == 'n', model_set_view(), found, level,
            static_cast<int32_t>(chain.size()), "MXSBCH", 0, chain, st);
     if (trace_failed(st, kName)) return;
     if (!found) return fail_checking("E-Not subset", kName, st);
