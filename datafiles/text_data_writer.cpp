@@ -210,6 +210,12 @@ void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> 
   }
 }
 
+// The set tables of the fixed argument lists of QXOARE and QXOAIE.
+SetTableView label_sets(std::string_view set_flags, std::span<const int32_t> set_first,
+                        TextArrayView element_names) {
+  return {.first_positions = set_first, .element_status = set_flags, .elements = element_names};
+}
+
 }  // namespace
 
 void QXOARE(char dest, int32_t unit, int32_t, std::span<const float> values, int32_t first,
@@ -219,10 +225,7 @@ void QXOARE(char dest, int32_t unit, int32_t, std::span<const float> values, int
             std::span<const int32_t> set_first, int32_t, TextArrayView element_names, Status& st) {
   QXOARE(dest, unit, values, first, count, stride, labelled, element_names_ok, always_label,
          row_name, column_name, row_set, row_index, column_set,
-         SetTableView{.first_positions = set_first,
-                      .element_status = set_flags,
-                      .elements = element_names},
-         st);
+         label_sets(set_flags, set_first, element_names), st);
 }
 
 void QXOARE(char dest, int32_t unit, std::span<const float> values, int32_t first, int32_t count,
@@ -249,10 +252,7 @@ void QXOAIE(char dest, int32_t unit, int32_t, std::span<const int32_t> values, i
             std::span<const int32_t> set_first, int32_t, TextArrayView element_names, Status& st) {
   QXOAIE(dest, unit, values, first, count, stride, labelled, element_names_ok, always_label,
          row_name, column_name, row_set, row_index, column_set,
-         SetTableView{.first_positions = set_first,
-                      .element_status = set_flags,
-                      .elements = element_names},
-         st);
+         label_sets(set_flags, set_first, element_names), st);
 }
 
 void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, int32_t first,
