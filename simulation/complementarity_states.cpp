@@ -350,8 +350,7 @@ void KVCPS1(const ComplementarityStep& c, ComplementarityClosure& cl, const Elem
       s.var = vars[j];
       if (s.var == 0) continue;
       s.first = flag_at(s.var, 1);
-      s.base = static_cast<int32_t>(
-          std::count(cl.shflags.begin(), cl.shflags.begin() + s.first, 'y'));
+      s.base = static_cast<int32_t>(count_marked(cl.shflags.data(), s.first, 'y'));
     }
   }
   rec.counts = {};

@@ -36,21 +36,6 @@ __attribute__((target_clones("avx2", "default"))) uint32_t count_descents(const 
   return d;
 }
 
-// The flags among f[0..n-1] equal to mark: byte counters over runs short
-// enough not to wrap, added up after each run, in vectors as wide as the
-// processor has.
-__attribute__((target_clones("avx2", "default"))) int64_t count_marked(const char* f, int64_t n,
-                                                                      char mark) {
-  constexpr int64_t kRun = 255;
-  int64_t total = 0;
-  for (int64_t at = 0; at < n; at += kRun) {
-    const int64_t len = std::min(kRun, n - at);
-    uint8_t run = 0;
-    for (int64_t j = 0; j < len; ++j) run = static_cast<uint8_t>(run + (f[at + j] == mark ? 1 : 0));
-    total += run;
-  }
-  return total;
-}
 
 // Follows the entries of a list as they are read and tells whether every
 // entry lies within its variable and each variable's entries are strictly
@@ -120,6 +105,21 @@ struct EntryScan {
 };
 
 }  // namespace
+
+// Byte counters over runs short enough not to wrap, added up after each
+// run, in vectors as wide as the processor has.
+__attribute__((target_clones("avx2", "default"))) int64_t count_marked(const char* f, int64_t n,
+                                                                      char mark) {
+  constexpr int64_t kRun = 255;
+  int64_t total = 0;
+  for (int64_t at = 0; at < n; at += kRun) {
+    const int64_t len = std::min(kRun, n - at);
+    uint8_t run = 0;
+    for (int64_t j = 0; j < len; ++j) run = static_cast<uint8_t>(run + (f[at + j] == mark ? 1 : 0));
+    total += run;
+  }
+  return total;
+}
 
 // ---------------------------------------------------------------- forms
 

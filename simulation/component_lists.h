@@ -50,6 +50,10 @@ struct PointerList {
   int32_t nlist = 0;
 };
 
+// The flags among f[0..n-1] equal to mark (a count over millions of
+// flags takes a fraction of a millisecond).
+int64_t count_marked(const char* f, int64_t n, char mark);
+
 // Pointer list -> flag string: positions start .. start + npos - 1 of
 // flags get clear, then the listed components get mark.
 void SSLTC(char mark, char clear, std::span<const int32_t> counts, std::span<const int32_t> list,

@@ -389,6 +389,24 @@ TEST_F(PointerLists, LongFlagStringsRoundTrip) {
   expect_round_trip(vncp, counts, list, 1);
 }
 
+// Counts of a mark over flag strings whose runs of 255 are full, one
+// short and one over (a byte counter that wrapped would lose 256), among
+// other characters, and from an odd start.
+TEST(CountMarked, CountsEveryMarkOverLongStrings) {
+  struct Case {
+    int64_t length;
+    int64_t every;  // each every-th flag is the mark
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{254, 1}, Case{255, 1}, Case{256, 1},
+                       Case{511, 1}, Case{100003, 1}, Case{100003, 3}, Case{1000, 1000}}) {
+    std::string flags(static_cast<std::size_t>(c.length + 1), 'n');
+    for (int64_t k = 0; k < c.length; k += c.every) flags[static_cast<std::size_t>(k + 1)] = 'y';
+    const int64_t expected = c.length == 0 ? 0 : (c.length - 1) / c.every + 1;
+    EXPECT_EQ(count_marked(flags.data() + 1, c.length, 'y'), expected) << c.length << " " << c.every;
+    EXPECT_EQ(count_marked(flags.data() + 1, c.length, 'n'), c.length - expected) << c.length;
+  }
+}
+
 // ---- CLCMPA ------------------------------------------------------------------------
 
 class VariableArguments : public ChoiceTest {
