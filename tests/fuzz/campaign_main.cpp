@@ -3,7 +3,7 @@
 // under this build's sanitizers, and the outcomes counted.
 //
 //   campaign_fuzz_<name> [--strict] [--seconds N] [--lines N] [--seeds N]
-//                        [--every K] <file or folder>...
+//                        [--every K] [--copies N] <file or folder>...
 //
 // Each regular file named, or found (not recursively) in a named folder, is
 // a seed.  The target's leading choice bytes are kept; the rest is damaged
@@ -12,7 +12,9 @@
 // records, as a chain of records (damaged_copies, as many records as
 // --lines; a seed without a chain is skipped); for the readers of text data every copy is run again with
 // recovery mode switched.  --seeds N takes at most N seeds spread
-// evenly over those found; --every K runs only every K-th copy.  Outcomes:
+// evenly over those found; --every K runs only every K-th copy; --copies N
+// runs at most N copies of each seed, spread evenly over those --every
+// leaves.  Outcomes:
 //   success         the target's readers answered without failure;
 //   own error       a reader failed with a user's error (noted by the
 //                   target, or an error trace on the terminal);
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   bool strict = false;
   int seconds = 5;
-  std::size_t lines = 24, every = 1, most_seeds = 0;
+  std::size_t lines = 24, every = 1, most_seeds = 0, most_copies = 0;
   std::vector<fs::path> seeds;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -173,6 +175,8 @@ int main(int argc, char** argv) {
       most_seeds = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
     } else if (a == "--every" && i + 1 < argc) {
       every = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
+    } else if (a == "--copies" && i + 1 < argc) {
+      most_copies = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
     } else if (fs::is_directory(a)) {
       std::vector<fs::path> found;
       for (const auto& e : fs::directory_iterator(a))
@@ -189,7 +193,7 @@ int main(int argc, char** argv) {
   if (seeds.empty()) {
     std::fprintf(stderr,
                  "usage: %s [--strict] [--seconds N] [--lines N] [--seeds N] [--every K] "
-                 "<file or folder>...\n",
+                 "[--copies N] <file or folder>...\n",
                  argv[0]);
     return 2;
   }
@@ -216,7 +220,14 @@ int main(int argc, char** argv) {
       warm = true;
     }
     ++used;
-    for (std::size_t k = 0; k < copies.size(); k += every)
+    std::vector<std::size_t> chosen;
+    for (std::size_t k = 0; k < copies.size(); k += every) chosen.push_back(k);
+    if (most_copies > 0 && chosen.size() > most_copies) {
+      std::vector<std::size_t> spread;
+      for (std::size_t j = 0; j < most_copies; ++j) spread.push_back(chosen[j * chosen.size() / most_copies]);
+      chosen = spread;
+    }
+    for (std::size_t k : chosen)
       tally.add(run_copy(copies[k].bytes, work.string(), seconds),
                 p.filename().string() + ": " + copies[k].label);
   }

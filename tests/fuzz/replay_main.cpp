@@ -8,6 +8,13 @@
 //
 //   fuzz_<name> <file or folder>...
 //
+// In the test build one program, fuzz_replay, holds every target (each
+// target's entry point renamed morvick_fuzz_<name>, listed in the table
+// that tests/fuzz/CMakeLists.txt writes) and the first argument names the
+// target:
+//
+//   fuzz_replay fuzz_<name> <file or folder>...
+//
 // Runs the empty input, then every regular file named or found (not
 // recursively) in a named folder, in name order, each once, as libFuzzer
 // runs a corpus: the bytes in a buffer of exactly their size, so a read one
@@ -49,6 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // Optional in a target, as with libFuzzer.
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
+#ifdef MORVICK_REPLAY_TABLE
+// The targets of the one replay program (replay_targets.cpp, generated).
+struct ReplayTarget {
+  const char* name;
+  int (*one_input)(const uint8_t* data, size_t size);
+  int (*initialize)(int* argc, char*** argv);  // null when the target has none
+};
+extern const ReplayTarget kReplayTargets[];
+extern const size_t kReplayTargetCount;
+#endif
+
 // Read by AddressSanitizer at start-up (unused in a build without it).
 extern "C" const char* __asan_default_options() {
   return "max_allocation_size_mb=2048:hard_rss_limit_mb=2048";
@@ -57,6 +75,9 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The target's entry point.
+int (*one_input)(const uint8_t* data, size_t size) = nullptr;
 
 // Reads the whole file; false when it cannot.
 bool read_input(const fs::path& path, std::vector<char>& bytes) {
@@ -73,7 +94,7 @@ bool run_input(const std::vector<char>& bytes) {
   {
     std::unique_ptr<uint8_t[]> data(new uint8_t[size]);
     std::copy(bytes.begin(), bytes.end(), data.get());
-    LLVMFuzzerTestOneInput(data.get(), size);
+    one_input(data.get(), size);
   }
 #ifdef MORVICK_REPLAY_LEAK_CHECK
   // After each input, as libFuzzer does, so a leak is laid to its input.
@@ -92,7 +113,29 @@ bool run_input(const std::vector<char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef MORVICK_REPLAY_TABLE
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s fuzz_<name> <file or folder>...\n", argv[0]);
+    return 1;
+  }
+  const ReplayTarget* target = nullptr;
+  for (size_t k = 0; k < kReplayTargetCount; ++k) {
+    if (std::string(kReplayTargets[k].name) == argv[1]) target = &kReplayTargets[k];
+  }
+  if (target == nullptr) {
+    std::fprintf(stderr, "replay: no fuzz target named %s\n", argv[1]);
+    return 1;
+  }
+  // The target sees the program's name and the inputs, as on its own.
+  argv[1] = argv[0];
+  ++argv;
+  --argc;
+  one_input = target->one_input;
+  if (target->initialize) target->initialize(&argc, &argv);
+#else
+  one_input = LLVMFuzzerTestOneInput;
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+#endif
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <file or folder>...\n", argv[0]);
     return 1;

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
 
-constexpr const char* kNotYet = "the run still stops at a part of the program that is not built yet";
+constexpr const char* kOptionsNotYet = "the run still stops at a part of the program that is not built yet";
 
 class OptionRuns : public ::testing::Test {
  protected:
@@ -72,7 +72,7 @@ class OptionRuns : public ::testing::Test {
 
 TEST_F(OptionRuns, TheTypicalRunTakesItsOptionsFromTheCommandFile) {
   const Outcome o = run_with("log file = run.log ;\n", "");
-  if (unfinished(o)) GTEST_SKIP() << kNotYet;
+  if (unfinished(o)) GTEST_SKIP() << kOptionsNotYet;
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 0) << o.out;
   // The menu once, IZ1 the only option in effect, no prompt.
@@ -114,7 +114,7 @@ TEST_F(OptionRuns, VariantsOfTheCommandFile) {
     SCOPED_TRACE(c.more + c.log);
     fs::remove(dir_ / "run.log");
     const Outcome o = run_with(c.log, c.more);
-    if (unfinished(o)) GTEST_SKIP() << kNotYet;
+    if (unfinished(o)) GTEST_SKIP() << kOptionsNotYet;
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, c.code) << o.out;
     for (const std::string& l : c.lines) {
@@ -131,7 +131,7 @@ TEST_F(OptionRuns, VariantsOfTheCommandFile) {
 
 TEST_F(OptionRuns, CommandLinesTheOptionsRefuse) {
   Outcome o = run_with("log file = run.log ;\n", "", {"-cmf", "missing.cmf"});
-  if (unfinished(o)) GTEST_SKIP() << kNotYet;
+  if (unfinished(o)) GTEST_SKIP() << kOptionsNotYet;
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_EQ(containing(o, "KOVRA-GENERATED PROGRAM OPTIONS"), 1) << o.out;
@@ -147,7 +147,7 @@ TEST_F(OptionRuns, CommandLinesTheOptionsRefuse) {
 TEST_F(OptionRuns, TheMenuAnsweredFromAStoredInputFile) {
   std::ofstream(dir_ / "menu.sti") << "nds\ncmf\nrun.cmf\n";
   const Outcome o = run_with("log file = run.log ;\n", "", {"-sti", "menu.sti"});
-  if (unfinished(o)) GTEST_SKIP() << kNotYet;
+  if (unfinished(o)) GTEST_SKIP() << kOptionsNotYet;
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 0) << o.out;
   EXPECT_TRUE(has(o, " Not doing displays")) << o.out;
