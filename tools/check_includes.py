@@ -29,7 +29,10 @@ Each offence is reported on one line, as
         may not include datafiles, a higher layer
 
 (for one the text does not show: "runenv/file_open.cpp: reads
-datafiles/record_layout.h in the build: ...") and the exit status is 1 when
+datafiles/record_layout.h in the build: ..."; an object compiled from
+several files of the tree, a unity build's unit, is named by its files:
+"runenv/a.cpp, runenv/b.cpp (one unit): reads ...", the strictest layer of
+its files judging what the unit read) and the exit status is 1 when
 there is any, 0 otherwise (2 for a wrong call or a build whose dependencies
 cannot be read).
 """
@@ -197,7 +200,7 @@ def deps_offences(tree, objects, already):
         if not own or tops & set(NOT_FOR_LAYERS) or not tops <= set(tree.rank):
             continue  # a test, tool or benchmark, or an unknown folder (reported above)
         layer = min(tops, key=lambda t: tree.rank[t])
-        where = own[0] if len(own) == 1 else obj
+        where = own[0] if len(own) == 1 else f"{', '.join(sorted(own))} (one unit)"
         for rel in rels:
             if already.get(rel, set()) & read:
                 continue

@@ -13,7 +13,7 @@
 namespace morvick::test {
 namespace {
 
-std::string text_of(const Status& st) {
+std::string decision_text(const Status& st) {
   return st.blank() ? std::string() : std::string(st.significant());
 }
 
@@ -125,7 +125,7 @@ TEST_F(StartupDecisionsTest, EquationsSimulationAndUpdates) {
   StartupDecisions d;
   Status st;
   KVPOP(h, true, o, d, st);
-  EXPECT_EQ(text_of(st), "E-Must do final updates when are complementarities");
+  EXPECT_EQ(decision_text(st), "E-Must do final updates when are complementarities");
   EXPECT_TRUE(has_line(terminal_lines(),
                        "  %% You must do final updates for models containing Complementarity statements."))
       << terminal_text();
@@ -243,7 +243,7 @@ TEST_F(StartupDecisionsTest, WhatTheRunCanDo) {
     restart();
     Status st;
     KRCDPD(0, c.can, st);
-    EXPECT_EQ(text_of(st), c.status) << c.name;
+    EXPECT_EQ(decision_text(st), c.status) << c.name;
     if (!c.lines.empty()) {
       std::vector<std::string> out = trimmed(terminal_lines());
       out.resize(std::min(out.size(), c.lines.size()));
@@ -255,7 +255,7 @@ TEST_F(StartupDecisionsTest, WhatTheRunCanDo) {
   restart();
   Status st;
   KRCDPD(0, faulty, st);
-  EXPECT_EQ(text_of(st), "E-SKPSMD problem");
+  EXPECT_EQ(decision_text(st), "E-SKPSMD problem");
   EXPECT_NE(qxbas1().internal_error, 0);
 }
 

@@ -18,7 +18,7 @@ using test::has_line;
 using test::le32;
 using test::pad;
 
-constexpr std::array<int32_t, 7> kOnes{1, 1, 1, 1, 1, 1, 1};
+constexpr std::array<int32_t, 7> kOneSizes{1, 1, 1, 1, 1, 1, 1};
 
 // Version-1 description record.
 std::string v1_record(const std::string& type, const std::string& storage,
@@ -127,7 +127,7 @@ TEST_F(Descriptions, WriteHav2CharDecidesTheVersion) {
     const int32_t unit = create("v.har");
     Status st;
     int32_t version = 0;
-    std::array<int32_t, 7> sizes = kOnes;
+    std::array<int32_t, 7> sizes = kOneSizes;
     sizes[0] = 5;
     WRITER2HA7(unit, pad(c.header, std::max<std::size_t>(c.header.size(), 40)), "RL", "FULL", std::string(c.long_length, 'n'), 7, sizes,
                0, 0, c.ls, c.le, 12, version, st);
@@ -572,7 +572,7 @@ TEST_F(TypeChecks, TypesAndSizes) {
   EXPECT_TRUE(has_line(terminal_lines(), "      data of size 3x4x2 on the file."));
   std::array<int32_t, 7> found{2, 2, 1, 1, 1, 1, 1};
   bool match = false, exact = false;
-  QXCHMD2(kOnes, 2, found, match, exact, "coefficient", st);
+  QXCHMD2(kOneSizes, 2, found, match, exact, "coefficient", st);
   EXPECT_TRUE(has_line(terminal_lines(), "  Expecting coefficient of size 1 but found"));
   EXPECT_TRUE(has_line(terminal_lines(), "      coefficient of size 2x2 on the file."));
 }
@@ -615,7 +615,7 @@ TEST_F(SizeTexts, JoinedByX) {
   EXPECT_EQ(buffer.substr(0, static_cast<std::size_t>(used)), "3x4");
   EXPECT_EQ(count, 2);
   count = -1;
-  QXCXSZ2(count, kOnes, buffer, used, st);
+  QXCXSZ2(count, kOneSizes, buffer, used, st);
   EXPECT_EQ(buffer.substr(0, static_cast<std::size_t>(used)), "1");
   EXPECT_EQ(count, 1);
 }

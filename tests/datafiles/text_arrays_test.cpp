@@ -22,14 +22,14 @@ using Lines = std::vector<std::string>;
 using test::I7;
 using test::split_lines;
 
-constexpr I7 kOnes{1, 1, 1, 1, 1, 1, 1};
+constexpr I7 kTextOnes{1, 1, 1, 1, 1, 1, 1};
 constexpr I7 kNoElements{0, 0, 0, 0, 0, 0, 0};
 
 // What a call of RWR7TX takes beyond the values.
 struct RealCall {
   char action = 'w';
   std::string order = "row";
-  I7 sizes = kOnes;
+  I7 sizes = kTextOnes;
   int32_t nargs = 2;
   char separator = ',';
   int32_t record_length = 0;
@@ -48,7 +48,7 @@ class TextArrays : public test::TextFileTest {
   // RWR7TX on the vector v (from place 1) and the unit.
   bool call(int32_t unit, RealCall& c, std::vector<float>& v, Status& st) {
     bool ok = false;
-    RWR7TX(c.action, unit, 'v', c.sizes_given, c.keep_all, c.nargs, kOnes, {}, kOnes,
+    RWR7TX(c.action, unit, 'v', c.sizes_given, c.keep_all, c.nargs, kTextOnes, {}, kTextOnes,
            static_cast<int64_t>(v.size()), "NVEC", v, 1, c.sizes, c.order, c.separator, false,
            c.record_length, c.plain_rows, c.labelled, test::pad("X", 12), c.sets, c.fixed,
            sets.names, sets.flags, sets.first, sets.elements, c.echo, ok, c.header, "XVAL",
@@ -265,7 +265,7 @@ TEST_F(TextArrays, RealArraysReadBackInEveryOrder) {
       SCOPED_TRACE(order + " " + std::to_string(ndim));
       RealCall c;
       c.order = order;
-      c.sizes = kOnes;
+      c.sizes = kTextOnes;
       int64_t n = 1;
       for (int32_t k = 0; k < ndim; ++k) {
         c.sizes[static_cast<std::size_t>(k)] = full[static_cast<std::size_t>(k)];
@@ -284,7 +284,7 @@ TEST_F(TextArrays, RealArraysReadBackInEveryOrder) {
       RealCall r;
       r.action = 'r';
       r.sizes_given = false;
-      r.sizes = kOnes;
+      r.sizes = kTextOnes;
       std::vector<float> back(static_cast<std::size_t>(n), -99.0f);
       const int32_t in = open_text("rt.txt", io::OpenStatus::old_file);
       ASSERT_TRUE(call(in, r, back, st)) << st;

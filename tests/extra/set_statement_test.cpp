@@ -29,7 +29,7 @@ namespace morvick {
 namespace {
 
 namespace fs = std::filesystem;
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
+std::size_t set_at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 // The coefficients of the fixture: name, type, arguments, not a parameter,
 // not in memory, values assigned.
@@ -68,8 +68,8 @@ class SetTest : public test::ExtraTest {
     ZXINC5& z = zxinc5();
     const char* stems[] = {"c", "i", "p"};
     for (int32_t s = 1; s <= 3; ++s) {
-      z.ELAD[at(s)] = 3 * (s - 1) + 1;
-      z.SZUB[at(s)] = 3;
+      z.ELAD[set_at(s)] = 3 * (s - 1) + 1;
+      z.SZUB[set_at(s)] = 3;
       for (int32_t e = 1; e <= 3; ++e) {
         std::string name(12, ' ');
         name.replace(0, 2, std::string(stems[s - 1]) + std::to_string(e));
@@ -87,10 +87,10 @@ class SetTest : public test::ExtraTest {
       // declared within COM.
       const char* names[] = {"UNK", "TIME", "SUB"};
       for (int32_t s = 4; s <= 6; ++s) {
-        z.STNM.assign(at(s), names[s - 4]);
-        z.STTP[at(s)] = s == 5 ? 'i' : 'n';
-        z.STELST[at(s)] = s == 4 ? 'u' : s == 5 ? 'i' : 'f';
-        z.STPOSTSIM[at(s)] = 'n';
+        z.STNM.assign(set_at(s), names[s - 4]);
+        z.STTP[set_at(s)] = s == 5 ? 'i' : 'n';
+        z.STELST[set_at(s)] = s == 4 ? 'u' : s == 5 ? 'i' : 'f';
+        z.STPOSTSIM[set_at(s)] = 'n';
       }
       z.SZUB[5] = 2;
       z.ELAD[5] = 1;
@@ -140,9 +140,9 @@ class SetTest : public test::ExtraTest {
     const ZXINC5& z = zxinc5();
     std::vector<std::string> out;
     std::string text(12, ' ');
-    for (int32_t k = 0; k < z.SZUB[at(s)]; ++k) {
+    for (int32_t k = 0; k < z.SZUB[set_at(s)]; ++k) {
       Status st;
-      KRGTRC(el2_, z.ELAD[at(s)] + k, text, st);
+      KRGTRC(el2_, z.ELAD[set_at(s)] + k, text, st);
       EXPECT_TRUE(st.blank()) << st;
       out.emplace_back(sig(text));
     }
@@ -171,7 +171,7 @@ class SetTest : public test::ExtraTest {
     const ZXINC5& z = zxinc5();
     std::vector<std::pair<std::string, std::string>> out;
     for (int32_t k = from + 1; k <= z.NUMSS; ++k)
-      out.emplace_back(sig(z.STNM[at(z.SSLTSN[at(k)])]), sig(z.STNM[at(z.SSBGSN[at(k)])]));
+      out.emplace_back(sig(z.STNM[set_at(z.SSLTSN[set_at(k)])]), sig(z.STNM[set_at(z.SSBGSN[set_at(k)])]));
     return out;
   }
 
@@ -247,7 +247,7 @@ TEST_F(SetTest, ListsAndRangesEnterTheirNames) {
     EXPECT_EQ(names(4), c.want) << c.line;
     EXPECT_EQ(kvtpei().NEL, 9 + static_cast<int32_t>(c.want.size()));
     EXPECT_EQ(z.STPOSTSIM[3], 'n');
-    EXPECT_EQ(z.IGTP[at(z.NUMIG)], "st");
+    EXPECT_EQ(z.IGTP[set_at(z.NUMIG)], "st");
     EXPECT_TRUE(actions);
     if (c.line.find('#') != std::string::npos) {
       EXPECT_EQ(sig(z.STLB[3]), "some words");
@@ -303,11 +303,11 @@ TEST_F(SetTest, SizesAndSizeCoefficients) {
     EXPECT_EQ(records[1], r.bytes()) << c.lines[0];
     // The size coefficient is the statement's one coefficient entry.
     const int32_t own = model_statements + (c.lines.size() > 1 ? 2 : 1);
-    EXPECT_EQ(z.NCSRIG[at(own)], c.szcn > 0 ? 1 : 0);
+    EXPECT_EQ(z.NCSRIG[set_at(own)], c.szcn > 0 ? 1 : 0);
     if (c.szcn > 0) {
-      EXPECT_EQ(z.CSRIG[at(csrig_used)], c.szcn);
+      EXPECT_EQ(z.CSRIG[set_at(csrig_used)], c.szcn);
     }
-    EXPECT_EQ(z.IGPOSTSIM[at(own)], c.postsim);
+    EXPECT_EQ(z.IGPOSTSIM[set_at(own)], c.postsim);
   }
 }
 
@@ -727,7 +727,7 @@ TEST_F(SetTest, IntertemporalSets) {
       EXPECT_EQ(kvtpei().NEL, 9 + (reserved ? c.size : 0)) << c.definition;
       // The start and end coefficients are the statement's coefficients.
       const int32_t own = model_statements + 1;
-      EXPECT_EQ(z.NCSRIG[at(own)], (c.iscn > 0 ? 1 : 0) + (c.iecn > 0 ? 1 : 0)) << c.definition;
+      EXPECT_EQ(z.NCSRIG[set_at(own)], (c.iscn > 0 ? 1 : 0) + (c.iecn > 0 ? 1 : 0)) << c.definition;
       const std::vector<std::string> records = exs_records();
       ASSERT_EQ(records.size(), 3u);
       Record r;
@@ -819,7 +819,7 @@ TEST_F(SetTest, PostSimulationLetterOfEveryEntry) {
   // letter.
   const int32_t own = model_statements + 2;
   ASSERT_GE(z.NUMIG, own + 2);
-  for (int32_t ig = own; ig <= own + 2; ++ig) EXPECT_EQ(z.IGPOSTSIM[at(ig)], 'y') << ig;
+  for (int32_t ig = own; ig <= own + 2; ++ig) EXPECT_EQ(z.IGPOSTSIM[set_at(ig)], 'y') << ig;
   if (!st.blank()) return;  // the checking pass stopped at the subset action
   EXPECT_EQ(z.STPOSTSIM[3], 'y');
   EXPECT_EQ(z.SSPOSTSIM[1], 'y');
@@ -862,8 +862,8 @@ TEST_F(SetTest, TheRunBuildsTheCheckedSets) {
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   const auto stel = [&](int32_t set) {
     std::vector<std::string> out;
-    for (int32_t k = 0; k < z.SSZ[at(set)]; ++k)
-      out.emplace_back(sig(zxinc3().STEL[static_cast<std::size_t>(z.ELAD[at(set)] - 1 + k)]));
+    for (int32_t k = 0; k < z.SSZ[set_at(set)]; ++k)
+      out.emplace_back(sig(zxinc3().STEL[static_cast<std::size_t>(z.ELAD[set_at(set)] - 1 + k)]));
     return out;
   };
   EXPECT_EQ(z.SSZ[3], 3);

@@ -2,17 +2,23 @@
 // seeds run through the target, each in a child process with a time bound,
 // under this build's sanitizers, and the outcomes counted.
 //
-//   campaign_fuzz_<name> [--strict] [--seconds N] [--lines N] [--seeds N]
-//                        [--every K] <file or folder>...
+//   fuzz_campaign fuzz_<name> [--strict] [--seconds N] [--lines N]
+//                 [--seeds N] [--every K] [--copies N] <file or folder>...
 //
-// Each regular file named, or found (not recursively) in a named folder, is
-// a seed.  The target's leading choice bytes are kept; the rest is damaged
+// One program holds every campaigned target (each target's entry point
+// renamed morvick_fuzz_<name>, listed with how its input is damaged in the
+// table that tests/fuzz/CMakeLists.txt writes); the first argument names
+// the target.  Each regular file named, or found (not recursively) in a
+// named folder, is a seed.  The target's leading choice bytes are kept; the
+// rest is damaged
 // as the target reads it: as text (tools/damage_campaign damaged_text_copies,
 // at most --lines lines per seed, 24 by default), or, for a target reading
 // records, as a chain of records (damaged_copies, as many records as
 // --lines; a seed without a chain is skipped); for the readers of text data every copy is run again with
 // recovery mode switched.  --seeds N takes at most N seeds spread
-// evenly over those found; --every K runs only every K-th copy.  Outcomes:
+// evenly over those found; --every K runs only every K-th copy; --copies N
+// runs at most N copies of each seed, spread evenly over those --every
+// leaves.  Outcomes:
 //   success         the target's readers answered without failure;
 //   own error       a reader failed with a user's error (noted by the
 //                   target, or an error trace on the terminal);
@@ -26,6 +32,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,8 +46,18 @@
 #include "tests/fuzz/datafile_fuzzing.h"
 #include "tools/damage_campaign/campaign.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// A campaigned target (campaign_targets.cpp, generated).
+struct CampaignTarget {
+  const char* name;
+  int (*one_input)(const uint8_t* data, size_t size);
+  int (*initialize)(int* argc, char*** argv);  // null when the target has none
+  bool records;       // its input is a chain of records, else text
+  std::size_t keep;   // leading choice bytes kept before the text
+  int flip;           // bits of the first byte flipped for a second round
+                      // (recovery mode on and off), 0: none
+};
+extern const CampaignTarget kCampaignTargets[];
+extern const std::size_t kCampaignTargetCount;
 
 // Many short children: no leak check at their ends nor at the campaign's.
 extern "C" const char* __asan_default_options() {
@@ -52,17 +70,8 @@ namespace fs = std::filesystem;
 using namespace morvick;
 using namespace morvick::campaign;
 
-#ifndef MORVICK_CAMPAIGN_RECORDS
-#define MORVICK_CAMPAIGN_RECORDS 0
-#endif
-#ifndef MORVICK_CAMPAIGN_KEEP
-#define MORVICK_CAMPAIGN_KEEP 1
-#endif
-// Bits of the first byte that are flipped for a second round of copies
-// (recovery mode on and off).
-#ifndef MORVICK_CAMPAIGN_FLIP
-#define MORVICK_CAMPAIGN_FLIP 0
-#endif
+// The target the campaign runs.
+const CampaignTarget* g_target = nullptr;
 
 // The first line that reads as a failure's status among the lines written.
 std::string failure_line() {
@@ -98,7 +107,7 @@ CaseResult run_target(const std::string& input) {
   {
     std::unique_ptr<uint8_t[]> data(new uint8_t[input.size()]);
     std::copy(input.begin(), input.end(), data.get());
-    LLVMFuzzerTestOneInput(data.get(), input.size());
+    g_target->one_input(data.get(), input.size());
   }
   if (o.internal || morvick::qxbas1().internal_error != 0) {
     const std::string line = failure_line();
@@ -131,22 +140,22 @@ CaseResult run_copy(const std::string& input, const std::string& work, int secon
 std::vector<Damage> copies_of(const std::string& seed, std::size_t lines) {
   std::size_t keep = 0;
   std::vector<Damage> copies;
-  if (MORVICK_CAMPAIGN_RECORDS) {
+  if (g_target->records) {
     const auto start = chain_start(seed);
     if (!start) return copies;
     keep = *start;
     copies = damaged_copies(std::string_view(seed).substr(keep), lines);
   } else {
-    keep = std::min<std::size_t>(MORVICK_CAMPAIGN_KEEP, seed.size());
+    keep = std::min<std::size_t>(g_target->keep, seed.size());
     copies = damaged_text_copies(std::string_view(seed).substr(keep), lines);
   }
   for (Damage& d : copies) d.bytes.insert(0, seed, 0, keep);
-  if (MORVICK_CAMPAIGN_FLIP != 0 && keep > 0) {
+  if (g_target->flip != 0 && keep > 0) {
     const std::size_t n = copies.size();
     for (std::size_t k = 0; k < n; ++k) {
       Damage d = copies[k];
-      d.bytes[0] = static_cast<char>(d.bytes[0] ^ MORVICK_CAMPAIGN_FLIP);
-      d.label += " (first byte ^ " + std::to_string(MORVICK_CAMPAIGN_FLIP) + ")";
+      d.bytes[0] = static_cast<char>(d.bytes[0] ^ g_target->flip);
+      d.label += " (first byte ^ " + std::to_string(g_target->flip) + ")";
       copies.push_back(std::move(d));
     }
   }
@@ -156,10 +165,24 @@ std::vector<Damage> copies_of(const std::string& seed, std::size_t lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  for (std::size_t k = 0; argc > 1 && k < kCampaignTargetCount; ++k) {
+    if (std::string(kCampaignTargets[k].name) == argv[1]) g_target = &kCampaignTargets[k];
+  }
+  if (g_target == nullptr) {
+    std::fprintf(stderr, "usage: %s fuzz_<name> [options] <file or folder>...; targets:", argv[0]);
+    for (std::size_t k = 0; k < kCampaignTargetCount; ++k)
+      std::fprintf(stderr, " %s", kCampaignTargets[k].name);
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
+  // The target sees the program's name and the rest, as on its own.
+  argv[1] = argv[0];
+  ++argv;
+  --argc;
+  if (g_target->initialize) g_target->initialize(&argc, &argv);
   bool strict = false;
   int seconds = 5;
-  std::size_t lines = 24, every = 1, most_seeds = 0;
+  std::size_t lines = 24, every = 1, most_seeds = 0, most_copies = 0;
   std::vector<fs::path> seeds;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -173,6 +196,8 @@ int main(int argc, char** argv) {
       most_seeds = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
     } else if (a == "--every" && i + 1 < argc) {
       every = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
+    } else if (a == "--copies" && i + 1 < argc) {
+      most_copies = static_cast<std::size_t>(std::max(1, std::atoi(argv[++i])));
     } else if (fs::is_directory(a)) {
       std::vector<fs::path> found;
       for (const auto& e : fs::directory_iterator(a))
@@ -188,9 +213,9 @@ int main(int argc, char** argv) {
   }
   if (seeds.empty()) {
     std::fprintf(stderr,
-                 "usage: %s [--strict] [--seconds N] [--lines N] [--seeds N] [--every K] "
-                 "<file or folder>...\n",
-                 argv[0]);
+                 "usage: %s %s [--strict] [--seconds N] [--lines N] [--seeds N] [--every K] "
+                 "[--copies N] <file or folder>...\n",
+                 argv[0], g_target->name);
     return 2;
   }
   if (most_seeds > 0 && seeds.size() > most_seeds) {
@@ -212,18 +237,25 @@ int main(int argc, char** argv) {
     if (!warm) {
       // The target's own scratch files are made once, here, so the
       // children (which end without clean-up) share them and leave none.
-      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
+      g_target->one_input(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
       warm = true;
     }
     ++used;
-    for (std::size_t k = 0; k < copies.size(); k += every)
+    std::vector<std::size_t> chosen;
+    for (std::size_t k = 0; k < copies.size(); k += every) chosen.push_back(k);
+    if (most_copies > 0 && chosen.size() > most_copies) {
+      std::vector<std::size_t> spread;
+      for (std::size_t j = 0; j < most_copies; ++j) spread.push_back(chosen[j * chosen.size() / most_copies]);
+      chosen = spread;
+    }
+    for (std::size_t k : chosen)
       tally.add(run_copy(copies[k].bytes, work.string(), seconds),
                 p.filename().string() + ": " + copies[k].label);
   }
   std::error_code ec;
   fs::remove_all(work, ec);
   fs::remove(work.string() + ".err", ec);
-  std::printf("%s: seeds %d, damaged copies %lld\n", fs::path(argv[0]).filename().c_str(), used,
+  std::printf("%s: seeds %d, damaged copies %lld\n", g_target->name, used,
               static_cast<long long>(tally.total()));
   print_tally(tally);
   return strict && tally.faults_found() ? 1 : 0;

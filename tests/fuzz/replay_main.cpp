@@ -8,6 +8,13 @@
 //
 //   fuzz_<name> <file or folder>...
 //
+// In the test build one program, fuzz_replay, holds every target (each
+// target's entry points renamed after it, listed in the table
+// that tests/fuzz/CMakeLists.txt writes) and the first argument names the
+// target:
+//
+//   fuzz_replay fuzz_<name> <file or folder>...
+//
 // Runs the empty input, then every regular file named or found (not
 // recursively) in a named folder, in name order, each once, as libFuzzer
 // runs a corpus: the bytes in a buffer of exactly their size, so a read one
@@ -62,6 +69,18 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** arg
 // may end as an internal error.
 extern "C" __attribute__((weak)) const char* MorvickFuzzInternalErrorsAllowed();
 
+#ifdef MORVICK_REPLAY_TABLE
+// The targets of the one replay program (replay_targets.cpp, generated).
+struct ReplayTarget {
+  const char* name;
+  int (*one_input)(const uint8_t* data, size_t size);
+  int (*initialize)(int* argc, char*** argv);  // null when the target has none
+  const char* (*internal_errors_allowed)();     // null unless the target allows them
+};
+extern const ReplayTarget kReplayTargets[];
+extern const size_t kReplayTargetCount;
+#endif
+
 // Read by AddressSanitizer at start-up (unused in a build without it).
 extern "C" const char* __asan_default_options() {
   return "max_allocation_size_mb=2048:hard_rss_limit_mb=2048";
@@ -70,6 +89,11 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The target's entry point, and why its input may end as an internal error
+// (null: it may not).
+int (*one_input)(const uint8_t* data, size_t size) = nullptr;
+const char* (*internal_errors_allowed)() = nullptr;
 
 // Reads the whole file; false when it cannot.
 bool read_input(const fs::path& path, std::vector<char>& bytes) {
@@ -95,11 +119,11 @@ void run_input(const std::vector<char>& bytes) {
   {
     std::unique_ptr<uint8_t[]> data(new uint8_t[size]);
     std::copy(bytes.begin(), bytes.end(), data.get());
-    LLVMFuzzerTestOneInput(data.get(), size);
+    one_input(data.get(), size);
   }
   const bool internal =
       morvick::qxbas1().internal_error != 0 || morvick::fuzzing::input_outcome().internal;
-  if (internal && MorvickFuzzInternalErrorsAllowed == nullptr)
+  if (internal && internal_errors_allowed == nullptr)
     found("raised the internal-error flag");
 #ifdef MORVICK_REPLAY_LEAK_CHECK
   // After each input, as libFuzzer does, so a leak is laid to its input.
@@ -110,7 +134,31 @@ void run_input(const std::vector<char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef MORVICK_REPLAY_TABLE
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s fuzz_<name> <file or folder>...\n", argv[0]);
+    return 1;
+  }
+  const ReplayTarget* target = nullptr;
+  for (size_t k = 0; k < kReplayTargetCount; ++k) {
+    if (std::string(kReplayTargets[k].name) == argv[1]) target = &kReplayTargets[k];
+  }
+  if (target == nullptr) {
+    std::fprintf(stderr, "replay: no fuzz target named %s\n", argv[1]);
+    return 1;
+  }
+  // The target sees the program's name and the inputs, as on its own.
+  argv[1] = argv[0];
+  ++argv;
+  --argc;
+  one_input = target->one_input;
+  internal_errors_allowed = target->internal_errors_allowed;
+  if (target->initialize) target->initialize(&argc, &argv);
+#else
+  one_input = LLVMFuzzerTestOneInput;
+  internal_errors_allowed = MorvickFuzzInternalErrorsAllowed;
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+#endif
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <file or folder>...\n", argv[0]);
     return 1;
@@ -143,8 +191,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (MorvickFuzzInternalErrorsAllowed != nullptr)
-    std::fprintf(stderr, "replay: internal errors allowed: %s\n", MorvickFuzzInternalErrorsAllowed());
+  if (internal_errors_allowed != nullptr)
+    std::fprintf(stderr, "replay: internal errors allowed: %s\n", internal_errors_allowed());
   std::fprintf(stderr, "replay: running the empty input\n");
   run_input({});
   std::vector<char> bytes;

@@ -103,6 +103,31 @@ BUILD_CASES = [
       'model, a higher layer']),
 ]
 
+# A unity build compiles several files as one unit: a file in the build
+# folder that includes each by its full path, as CMake writes it.  Each case:
+# the unit's files (planted below the tree) and the lines the check must
+# report for the unit.
+UNITY_CASES = [
+    ("a unit that reads a higher layer's header is named by its files", "unit_macro",
+     {"runenv/first.cpp": '#include "runenv/hooks.h"\nint first() { return hooks(); }\n',
+      "runenv/second.cpp": '#define HEADER "model/formulas.h"\n#include HEADER\n'
+                           'int second() { return formulas(); }\n'},
+     ['runenv/first.cpp, runenv/second.cpp (one unit): reads model/formulas.h in the build: '
+      'runenv may not include model, a higher layer']),
+    ("a unit of files in order passes", "unit_in_order",
+     {"runenv/third.cpp": '#include "runenv/hooks.h"\nint third() { return hooks(); }\n',
+      "runenv/fourth.cpp": "int fourth() { return 4; }\n"}, []),
+    ("an upward include the text shows in a unit's file is not repeated", "unit_text",
+     {"runenv/fifth.cpp": "int fifth() { return 5; }\n",
+      "runenv/sixth.cpp": '#include "../model/formulas.h"\nint sixth() { return formulas(); }\n'},
+     ['runenv/sixth.cpp:1: includes "../model/formulas.h": runenv may not include model, '
+      'a higher layer']),
+    ("a unit of tests may read any layer", "unit_tests",
+     {"tests/runenv/one_test.cpp": '#include "model/formulas.h"\nint one() { return formulas(); }\n',
+      "tests/runenv/two_test.cpp": '#include "runenv/hooks.h"\nint two() { return hooks(); }\n'},
+     []),
+]
+
 
 def make_tree(root, files):
     for name, text in files.items():
@@ -120,7 +145,7 @@ def ninja_build(root, sources):
     root/build with a depfile each, as the program's build does, and
     returns the build folder."""
     build = root / "build"
-    build.mkdir()
+    build.mkdir(exist_ok=True)
     lines = ["rule cxx",
              f"  command = {CXX} -std=c++20 -I{root} $folders -MD -MF $out.d -c $in -o $out",
              "  depfile = $out.d", "  deps = gcc", ""]
@@ -146,26 +171,49 @@ class CheckIncludesTest(unittest.TestCase):
                     self.assertIn(f"{len(expected)} include(s) against the layer order",
                                   result.stderr)
 
-    def test_build_dependencies(self):
+    def check_build(self, tree, cases):
+        """Builds the tree tree(root) gives (its files, its sources to
+        compile) and checks it through the build's dependencies: each case
+        (title, the files its lines start with, the lines) gets exactly its
+        lines, and nothing else is reported."""
         if not NINJA:
             self.skipTest("no ninja and compiler given")
         with tempfile.TemporaryDirectory() as folder:
             root = pathlib.Path(folder)
+            files, sources = tree(root)
+            make_tree(root, files)
+            build = ninja_build(root, sources)
+            result = run_check(root, PROGRAM_LAYERS, "--build", str(build), "--ninja", NINJA)
+        lines = result.stdout.splitlines()
+        for title, starts, expected in cases:
+            with self.subTest(title):
+                self.assertEqual([l for l in lines if l.startswith(starts)], expected,
+                                 result.stderr)
+        self.assertEqual(len(lines), sum(len(case[-1]) for case in cases), lines)
+        self.assertEqual(result.returncode, 1, result.stderr)
+
+    def test_build_dependencies(self):
+        def tree(_):
             files = dict(BASE)
             sources = {"tests/runenv/plant_test.cpp": []}
             for _, name, plant, folders, _ in BUILD_CASES:
                 files[f"runenv/{name}.cpp"] = plant
                 sources[f"runenv/{name}.cpp"] = folders
-            make_tree(root, files)
-            build = ninja_build(root, sources)
-            result = run_check(root, PROGRAM_LAYERS, "--build", str(build), "--ninja", NINJA)
-            lines = result.stdout.splitlines()
-            for title, name, _, _, expected in BUILD_CASES:
-                with self.subTest(title):
-                    self.assertEqual([l for l in lines if l.startswith(f"runenv/{name}.cpp")],
-                                     expected, result.stderr)
-            self.assertEqual(len(lines), sum(len(case[-1]) for case in BUILD_CASES), lines)
-            self.assertEqual(result.returncode, 1, result.stderr)
+            return files, sources
+        self.check_build(tree, [(title, (f"runenv/{name}.cpp",), expected)
+                                for title, name, _, _, expected in BUILD_CASES])
+
+    def test_unity_units(self):
+        def tree(root):
+            files = dict(BASE)
+            sources = {}
+            for _, unit, members, _ in UNITY_CASES:
+                files.update(members)
+                files[f"build/{unit}.cxx"] = "".join(f'#include "{root / m}"\n' for m in members)
+                sources[f"build/{unit}.cxx"] = []
+            return files, sources
+        self.check_build(tree, [(title, tuple(members), expected)
+                                for title, _, members, expected in UNITY_CASES])
 
     def test_wrong_calls_are_errors_not_passes(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -33,12 +33,7 @@ using formula_kernels::Divisions;
 using formula_kernels::ShareSizes;
 using formula_kernels::TradeSizes;
 
-uint64_t next_random(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
+using test::next_random;
 
 int64_t below(uint64_t& state, int64_t n) {
   return static_cast<int64_t>(next_random(state) % static_cast<uint64_t>(n));
@@ -107,8 +102,8 @@ uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 // makes for each loop afresh.
 bool same(float a, float b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); }
 
-void expect_same_bits(const std::vector<float>& got, const std::vector<float>& want,
-                      const std::string& what) {
+void expect_same_results(const std::vector<float>& got, const std::vector<float>& want,
+                         const std::string& what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (std::size_t k = 0; k < got.size(); ++k)
     ASSERT_TRUE(same(got[k], want[k]))
@@ -151,7 +146,7 @@ void compare_all(const Sizes& n, const Mix& mix, uint64_t seed) {
         flags_of([&] { formula_kernels::flow_sums(c3.data(), n.n6, n.n5, by_source, got.data()); });
     const int want_flags =
         flags_of([&] { test::literal::flow_sums(c3.data(), n.n6, n.n5, by_source, want.data()); });
-    expect_same_bits(got, want, by_source ? "IMPTS" : "EXPTS");
+    expect_same_results(got, want, by_source ? "IMPTS" : "EXPTS");
     EXPECT_EQ(got_flags, want_flags) << (by_source ? "IMPTS" : "EXPTS");
   }
 
@@ -162,7 +157,7 @@ void compare_all(const Sizes& n, const Mix& mix, uint64_t seed) {
       [&] { formula_kernels::regional_sums(com.data(), regd.data(), c3.data(), z, c9.data()); });
   const int want_flags9 = flags_of(
       [&] { test::literal::regional_sums(com.data(), regd.data(), c3.data(), z, want9.data()); });
-  expect_same_bits(c9, want9, "CVIWS");
+  expect_same_results(c9, want9, "CVIWS");
   EXPECT_EQ(flags9, want_flags9) << "CVIWS";
   for (float& v : c9)
     if (below(state, 64) < mix.zeros) v = below(state, 2) == 0 ? 0.0f : -0.0f;
@@ -176,7 +171,7 @@ void compare_all(const Sizes& n, const Mix& mix, uint64_t seed) {
     test::literal::regional_shares(com.data(), regd.data(), c3.data(), c4.data(), c9.data(), z,
                                    0.0f, want10.data(), want_d);
   });
-  expect_same_bits(c10, want10, "ATAU");
+  expect_same_results(c10, want10, "ATAU");
   expect_same_divisions(d, want_d, "ATAU");
   EXPECT_EQ(flags10, want_flags10) << "ATAU";
 
@@ -214,7 +209,7 @@ void compare_all(const Sizes& n, const Mix& mix, uint64_t seed) {
     test::literal::destination_shares(regd.data(), share.data(), flows.data(), superset.data(), zs,
                                       0.0f, want_out.data(), want_ds);
   });
-  expect_same_bits(out, want_out, "shares");
+  expect_same_results(out, want_out, "shares");
   expect_same_divisions(ds, want_ds, "shares");
   EXPECT_EQ(flags_s, want_flags_s) << "shares";
 }

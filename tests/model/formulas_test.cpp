@@ -42,12 +42,7 @@ void report_double(int32_t ier, int32_t unit, Status& st) {
   if (ier == 4) st.set("E-Unexpected division of nonzero by zero");
 }
 
-uint64_t next_random(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
+using test::next_random;
 
 // Values of many magnitudes and both signs, so that every sum rounds.
 std::vector<float> random_values(int64_t count, uint64_t seed) {

@@ -23,6 +23,15 @@
 
 namespace morvick::test {
 
+// The next of a stream of well-mixed 64-bit numbers from state (a splitmix
+// generator): test data that is the same on every run.
+inline uint64_t next_random(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
 // The argument sets of coefficients 1 to 14.
 inline const std::array<std::vector<int32_t>, 14> kArgumentSets{{
     {6}, {5}, {6, 5, 5}, {1, 6, 5, 5}, {5, 2}, {5, 2}, {5}, {5}, {8, 7, 7}, {1, 8, 7, 7},

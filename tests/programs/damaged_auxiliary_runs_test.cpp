@@ -22,21 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
+using morvick::test::record_starts;
 
 int32_t word_at(const std::string& bytes, std::size_t at) {
   int32_t v = 0;
   std::memcpy(&v, bytes.data() + at, 4);
   return v;
-}
-
-// The byte where each record's leading length marker starts.
-std::vector<std::size_t> record_starts(const std::string& bytes) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = 0; at + 8 <= bytes.size();) {
-    starts.push_back(at);
-    at += 8 + static_cast<std::size_t>(word_at(bytes, at));
-  }
-  return starts;
 }
 
 class DamagedAuxiliaryRuns : public morvick::test::GeneratedFolderTest {

@@ -19,18 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
-
-// The byte where each record's leading length marker starts.
-std::vector<std::size_t> record_starts(const std::string& bytes) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = 0; at + 8 <= bytes.size();) {
-    int32_t n = 0;
-    std::memcpy(&n, bytes.data() + at, 4);
-    starts.push_back(at);
-    at += 8 + static_cast<std::size_t>(n);
-  }
-  return starts;
-}
+using morvick::test::record_starts;
 
 class DamagedDataRuns : public morvick::test::GeneratedFolderTest {
  protected:

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +41,19 @@ class GeneratedFolderTest : public ::testing::Test {
 
   std::filesystem::path dir_;
 };
+
+// The byte where each record's leading length marker starts, in the bytes
+// of a file of records (morvick-gen's auxiliary and Header Array files).
+inline std::vector<std::size_t> record_starts(const std::string& bytes) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    int32_t n = 0;
+    std::memcpy(&n, bytes.data() + at, 4);
+    starts.push_back(at);
+    at += 8 + static_cast<std::size_t>(n);
+  }
+  return starts;
+}
 
 }  // namespace morvick::test
 

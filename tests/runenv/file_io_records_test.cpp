@@ -21,9 +21,9 @@
 namespace morvick {
 namespace {
 
-constexpr int32_t kUnit = 51;
+constexpr int32_t kRecordsUnit = 51;
 
-std::string file_bytes(const std::filesystem::path& p) {
+std::string records_file_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -40,10 +40,10 @@ class FileIoRecords : public test::MorvickTest {
     how.status = io::OpenStatus::new_file;
     how.form = io::Form::unformatted;
     how.buffer_bytes = buffer;
-    EXPECT_EQ(io::open(kUnit, p.string(), how), 0);
+    EXPECT_EQ(io::open(kRecordsUnit, p.string(), how), 0);
     const int32_t lead = 7;
-    EXPECT_EQ(io::write_record(kUnit, {io::bytes_of(lead)}), 0);
-    if (expected > 0) io::expect_bytes(kUnit, expected);
+    EXPECT_EQ(io::write_record(kRecordsUnit, {io::bytes_of(lead)}), 0);
+    if (expected > 0) io::expect_bytes(kRecordsUnit, expected);
     std::vector<std::vector<float>> data(static_cast<std::size_t>(records));
     std::vector<int32_t> numbers(static_cast<std::size_t>(records));
     std::vector<std::array<io::OutBytes, 3>> items(static_cast<std::size_t>(records));
@@ -58,12 +58,12 @@ class FileIoRecords : public test::MorvickTest {
       list.push_back(items[static_cast<std::size_t>(r)]);
     }
     if (together) {
-      EXPECT_EQ(io::write_records(kUnit, list), 0);
+      EXPECT_EQ(io::write_records(kRecordsUnit, list), 0);
     } else {
-      for (const auto& rec : list) EXPECT_EQ(io::write_record(kUnit, rec), 0);
+      for (const auto& rec : list) EXPECT_EQ(io::write_record(kRecordsUnit, rec), 0);
     }
-    EXPECT_EQ(io::close(kUnit), 0);
-    return file_bytes(p);
+    EXPECT_EQ(io::close(kRecordsUnit), 0);
+    return records_file_bytes(p);
   }
 };
 
@@ -109,27 +109,27 @@ TEST_F(FileIoRecords, WrittenInTheMiddleTheyEndTheFile) {
   how.status = io::OpenStatus::new_file;
   how.form = io::Form::unformatted;
   how.buffer_bytes = 4096;
-  ASSERT_EQ(io::open(kUnit, p.string(), how), 0);
+  ASSERT_EQ(io::open(kRecordsUnit, p.string(), how), 0);
   const int32_t a = 1, b = 2;
-  ASSERT_EQ(io::write_record(kUnit, {io::bytes_of(a)}), 0);
-  ASSERT_EQ(io::write_record(kUnit, {io::bytes_of(b)}), 0);
-  ASSERT_EQ(io::backspace(kUnit), 0);
+  ASSERT_EQ(io::write_record(kRecordsUnit, {io::bytes_of(a)}), 0);
+  ASSERT_EQ(io::write_record(kRecordsUnit, {io::bytes_of(b)}), 0);
+  ASSERT_EQ(io::backspace(kRecordsUnit), 0);
   std::vector<float> big(3000, 1.5f);
   const std::array<io::OutBytes, 1> one{io::bytes_of(std::span<const float>(big))};
   const std::vector<std::span<const io::OutBytes>> list{one, one};
-  ASSERT_EQ(io::write_records(kUnit, list), 0);
-  ASSERT_EQ(io::rewind(kUnit), 0);
+  ASSERT_EQ(io::write_records(kRecordsUnit, list), 0);
+  ASSERT_EQ(io::rewind(kRecordsUnit), 0);
   int32_t first = 0;
-  ASSERT_EQ(io::read_record(kUnit, {io::bytes_into(first)}), 0);
+  ASSERT_EQ(io::read_record(kRecordsUnit, {io::bytes_into(first)}), 0);
   EXPECT_EQ(first, 1);
   int64_t length = 0;
-  ASSERT_EQ(io::peek_record_length(kUnit, length), 0);
+  ASSERT_EQ(io::peek_record_length(kRecordsUnit, length), 0);
   EXPECT_EQ(length, 12000);
-  ASSERT_EQ(io::skip_record(kUnit), 0);
-  ASSERT_EQ(io::skip_record(kUnit), 0);
-  EXPECT_EQ(io::skip_record(kUnit), io::kEndOfFile);
-  ASSERT_EQ(io::close(kUnit), 0);
-  EXPECT_EQ(file_bytes(p).size(), 12u + 2u * 12008u);
+  ASSERT_EQ(io::skip_record(kRecordsUnit), 0);
+  ASSERT_EQ(io::skip_record(kRecordsUnit), 0);
+  EXPECT_EQ(io::skip_record(kRecordsUnit), io::kEndOfFile);
+  ASSERT_EQ(io::close(kRecordsUnit), 0);
+  EXPECT_EQ(records_file_bytes(p).size(), 12u + 2u * 12008u);
 }
 
 // A file of a small leading record and `count` records of a 4-byte number
@@ -173,7 +173,7 @@ class ReadIntoPlace : public test::MorvickTest {
     how.status = io::OpenStatus::old_file;
     how.form = io::Form::unformatted;
     how.buffer_bytes = buffer;
-    ASSERT_EQ(io::open(kUnit, p.string(), how), 0);
+    ASSERT_EQ(io::open(kRecordsUnit, p.string(), how), 0);
   }
   // Reads the leading record, then asks for `count` records straight into
   // place (record r expected `extra[r]` bytes longer than it is).
@@ -181,7 +181,7 @@ class ReadIntoPlace : public test::MorvickTest {
                          std::vector<std::vector<float>>& values,
                          const std::vector<int>& extra = {}) {
     char lead[4];
-    EXPECT_EQ(io::read_record(kUnit, {io::bytes_into(lead)}), 0);
+    EXPECT_EQ(io::read_record(kRecordsUnit, {io::bytes_into(lead)}), 0);
     numbers.assign(static_cast<std::size_t>(count), -1);
     values.assign(static_cast<std::size_t>(count), std::vector<float>(kValues + 4, -1.0f));
     std::vector<std::array<io::InBytes, 2>> items(static_cast<std::size_t>(count));
@@ -193,12 +193,12 @@ class ReadIntoPlace : public test::MorvickTest {
       records.push_back(items[r]);
     }
     std::size_t intact = 99;
-    EXPECT_EQ(io::read_records_into(kUnit, records, intact), 0);
+    EXPECT_EQ(io::read_records_into(kRecordsUnit, records, intact), 0);
     return intact;
   }
   // Record r as read_record reads it: its number (or the I/O status).
   int32_t next_number(int32_t& number) {
-    return io::read_record(kUnit, {io::bytes_into(number)});
+    return io::read_record(kRecordsUnit, {io::bytes_into(number)});
   }
 };
 
@@ -221,8 +221,8 @@ TEST_F(ReadIntoPlace, RecordsArriveWhereTheirItemsSay) {
     int32_t number = -1;
     ASSERT_EQ(next_number(number), 0);  // the position is after the 15
     EXPECT_EQ(number, 15);
-    ASSERT_EQ(io::backspace(kUnit), 0);
-    ASSERT_EQ(io::backspace(kUnit), 0);
+    ASSERT_EQ(io::backspace(kRecordsUnit), 0);
+    ASSERT_EQ(io::backspace(kRecordsUnit), 0);
     ASSERT_EQ(next_number(number), 0);
     EXPECT_EQ(number, 14);
     // Asking for more records than the file holds reads those it holds.
@@ -235,13 +235,13 @@ TEST_F(ReadIntoPlace, RecordsArriveWhereTheirItemsSay) {
       more.push_back(items[r]);
     }
     std::size_t intact = 0;
-    ASSERT_EQ(io::read_records_into(kUnit, more, intact), 0);
+    ASSERT_EQ(io::read_records_into(kRecordsUnit, more, intact), 0);
     EXPECT_EQ(intact, 5u);
     EXPECT_EQ(n[4], 19);
     EXPECT_EQ(next_number(number), io::kEndOfFile);
-    EXPECT_EQ(io::read_records_into(kUnit, more, intact), io::kEndOfFile);
+    EXPECT_EQ(io::read_records_into(kRecordsUnit, more, intact), io::kEndOfFile);
     EXPECT_EQ(intact, 0u);
-    ASSERT_EQ(io::close(kUnit), 0);
+    ASSERT_EQ(io::close(kRecordsUnit), 0);
   }
 }
 
@@ -290,7 +290,7 @@ TEST_F(ReadIntoPlace, ARecordNotAsExpectedIsLeftToTheOrdinaryRead) {
       if (c.iostat == 0) {
         EXPECT_EQ(number, c.record - 1);
       }
-      ASSERT_EQ(io::close(kUnit), 0);
+      ASSERT_EQ(io::close(kRecordsUnit), 0);
     }
   }
 }
@@ -303,10 +303,10 @@ TEST_F(ReadIntoPlace, SharedFileReadsAtOffsetsFromSeveralThreads) {
   put_int(bytes, record_at(25) + 8 + 4 * kValues, 5);  // record 25's trailing length
   open(bytes, 700);
   char lead[4];
-  ASSERT_EQ(io::read_record(kUnit, {io::bytes_into(lead)}), 0);  // the buffer holds more
+  ASSERT_EQ(io::read_record(kRecordsUnit, {io::bytes_into(lead)}), 0);  // the buffer holds more
   io::SharedFile file;
   int64_t position = -1;
-  ASSERT_EQ(io::share_file(kUnit, file, position), 0);
+  ASSERT_EQ(io::share_file(kRecordsUnit, file, position), 0);
   EXPECT_EQ(position, static_cast<int64_t>(record_at(1)));
   // Four threads: records 1-10, 11-20, 21-30 (the damaged one among
   // them) and 31-41 (one more than the file holds).
@@ -351,19 +351,19 @@ TEST_F(ReadIntoPlace, SharedFileReadsAtOffsetsFromSeveralThreads) {
     }
   }
   // The unit reads on from where it is moved to.
-  ASSERT_EQ(io::seek_record(kUnit, static_cast<int64_t>(record_at(24))), 0);
+  ASSERT_EQ(io::seek_record(kRecordsUnit, static_cast<int64_t>(record_at(24))), 0);
   int32_t number = -1;
   ASSERT_EQ(next_number(number), 0);
   EXPECT_EQ(number, 23);
   EXPECT_EQ(next_number(number), io::kLengthMismatch);
-  ASSERT_EQ(io::seek_record(kUnit, static_cast<int64_t>(record_at(40))), 0);
+  ASSERT_EQ(io::seek_record(kRecordsUnit, static_cast<int64_t>(record_at(40))), 0);
   ASSERT_EQ(next_number(number), 0);
   EXPECT_EQ(number, 39);
   EXPECT_EQ(next_number(number), io::kEndOfFile);
   // Refused after the end of the file was met, and beyond the file.
-  EXPECT_EQ(io::share_file(kUnit, file, position), io::kWrongAccess);
-  EXPECT_EQ(io::seek_record(kUnit, static_cast<int64_t>(bytes.size()) + 1), io::kWrongAccess);
-  ASSERT_EQ(io::close(kUnit), 0);
+  EXPECT_EQ(io::share_file(kRecordsUnit, file, position), io::kWrongAccess);
+  EXPECT_EQ(io::seek_record(kRecordsUnit, static_cast<int64_t>(bytes.size()) + 1), io::kWrongAccess);
+  ASSERT_EQ(io::close(kRecordsUnit), 0);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kIdentity = "<morvick 15-OCT-2013 (a KOVRA-generated program)>";
+constexpr const char* kLogIdentity = "<morvick 15-OCT-2013 (a KOVRA-generated program)>";
 
 // Blank lines reach a file as one blank.
 const std::string kHeading =
@@ -50,7 +50,7 @@ std::string without_trailing_blanks(const std::string& text) {
   return out;
 }
 
-std::string file_text(const fs::path& p) {
+std::string log_file_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -66,7 +66,7 @@ class LogFileTest : public test::StartedTest {
   // Opens the temporary LOG; its unit.
   int32_t temporary_log() {
     Status st;
-    QXTLOG(kIdentity, st);
+    QXTLOG(kLogIdentity, st);
     EXPECT_TRUE(st.blank()) << st;
     char state = ' ';
     int32_t unit = 0;
@@ -87,7 +87,7 @@ class LogFileTest : public test::StartedTest {
   }
   std::string flushed(int32_t unit, const std::string& name) {
     EXPECT_EQ(io::flush(unit), 0);
-    return file_text(temp_dir() / name);
+    return log_file_text(temp_dir() / name);
   }
   // A report file; its unit.
   int32_t report_file() {
@@ -117,7 +117,7 @@ TEST_F(LogFileTest, TemporaryLogTakesTheNextFreeName) {
   std::ofstream(temp_dir() / "qxxx1.log") << "someone else's\n";
   const int32_t unit = temporary_log();
   EXPECT_EQ(flushed(unit, "qxxx2.log"), kHeading);
-  EXPECT_EQ(file_text(temp_dir() / "qxxx1.log"), "someone else's\n");
+  EXPECT_EQ(log_file_text(temp_dir() / "qxxx1.log"), "someone else's\n");
 }
 
 TEST_F(LogFileTest, TemporaryLogFailsAfterTwoHundredNames) {
@@ -131,7 +131,7 @@ TEST_F(LogFileTest, TemporaryLogFailsAfterTwoHundredNames) {
   }
   fs::create_symlink("qxxxx.log", temp_dir() / "qxxxx.log");
   Status st;
-  QXTLOG(kIdentity, st);
+  QXTLOG(kLogIdentity, st);
   EXPECT_EQ(st, "E-Unable to open temporary log file");
   EXPECT_EQ(qxbas1().internal_error, 0);
   EXPECT_EQ(terminal_text().find("A fatal error"), std::string::npos);

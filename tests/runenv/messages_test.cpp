@@ -23,7 +23,7 @@ namespace {
 using test::MorvickTest;
 using Lines = std::vector<std::string>;
 
-std::string file_bytes(const std::filesystem::path& p) {
+std::string message_file_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -48,7 +48,7 @@ class MessagesTest : public MorvickTest {
   }
   std::string contents(int32_t unit, const std::string& name) {
     EXPECT_EQ(io::flush(unit), 0);
-    return file_bytes(temp_dir() / name);
+    return message_file_bytes(temp_dir() / name);
   }
   void set_width(int32_t unit, const char* action) {
     Status st;

@@ -32,7 +32,7 @@ using test::has_line;
 using test::read_file;
 using test::trimmed;
 
-constexpr std::string_view kIdentity = "<morvick 15-OCT-2013 (a KOVRA-generated program)>";
+constexpr std::string_view kStopIdentity = "<morvick 15-OCT-2013 (a KOVRA-generated program)>";
 
 // ---- Start-up ------------------------------------------------------------
 
@@ -52,7 +52,7 @@ class StartUpTest : public test::MorvickTest {
     set_program_arguments(args);
     qxbas1().max_extra = 15;
     Status st;
-    QXSTRT(kIdentity, "1987-2010", 1, 0, "KVPROG", 41000, st);
+    QXSTRT(kStopIdentity, "1987-2010", 1, 0, "KVPROG", 41000, st);
     return st;
   }
 

@@ -17,14 +17,11 @@
 #include "tables/model_tables.h"
 #include "tables/run_sizes.h"
 #include "tests/datafiles/record_files.h"
+#include "tests/simulation/line_checks.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
 namespace {
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 using ClosureSizes = MorvickTest;
 

@@ -10,18 +10,11 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "tests/simulation/choice_tables.h"
+#include "tests/simulation/line_checks.h"
 #include "tests/support/command_file_support.h"
 
 namespace morvick::test {
 namespace {
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-bool has_part(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
 
 struct Choice {
   std::vector<int32_t> counts;

@@ -23,13 +23,10 @@
 #include "tables/run_file_records.h"
 #include "tests/datafiles/record_files.h"
 #include "tests/simulation/complementarity_tables.h"
+#include "tests/simulation/line_checks.h"
 
 namespace morvick::test {
 namespace {
-
-std::string status_of(const Status& st) {
-  return st.blank() ? std::string() : std::string(st.significant());
-}
 
 class ComplementarityChanges : public BinaryFileTest {
  protected:

@@ -13,15 +13,12 @@
 #include "simulation/run_records.h"
 #include "tables/stores.h"
 #include "tests/runenv/terminal_lines.h"
+#include "tests/simulation/line_checks.h"
 #include "tests/support/command_file_support.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
 namespace {
-
-std::string status_of(const Status& st) {
-  return st.blank() ? std::string() : std::string(st.significant());
-}
 
 // ---- KVCPBT -------------------------------------------------------------------
 

@@ -15,15 +15,12 @@
 #include "simulation/complementarity_states.h"
 #include "simulation/run_records.h"
 #include "tables/set_expressions.h"
+#include "tests/simulation/line_checks.h"
 #include "tests/statements/value_fixture.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
 namespace {
-
-std::string status_of(const Status& st) {
-  return st.blank() ? std::string() : std::string(st.significant());
-}
 
 // How the message formatter writes a real.
 std::string real_text(double v) {

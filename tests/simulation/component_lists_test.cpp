@@ -20,14 +20,11 @@
 #include "simulation/component_numbers.h"
 #include "tests/datafiles/record_files.h"
 #include "tests/simulation/choice_test.h"
+#include "tests/simulation/line_checks.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
 namespace {
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // ---- CLAS --------------------------------------------------------------------
 

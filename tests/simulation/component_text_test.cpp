@@ -7,14 +7,11 @@
 
 #include "tables/model_tables.h"
 #include "tests/simulation/com_reg_model.h"
+#include "tests/simulation/line_checks.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
 namespace {
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // Sets COM (food, agri, manu, serv) and REG (r1, r2, r3); variables xp
 // over COM, xp2 a scalar and y over COM and REG; coefficient V over REG;

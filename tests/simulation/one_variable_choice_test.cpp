@@ -10,17 +10,10 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "tests/simulation/choice_test.h"
+#include "tests/simulation/line_checks.h"
 
 namespace morvick::test {
 namespace {
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-bool has_part(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
 
 // The four variables of ChoiceTables: v (12, candidates 1, 2, 3, 5 and 9),
 // w (12, none), x (3, all) and s (1, all).

@@ -15,14 +15,11 @@
 #include "solution/shock_work_file.h"
 #include "tables/simulation_records.h"
 #include "tests/datafiles/record_files.h"
+#include "tests/simulation/line_checks.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
 namespace {
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // One shocked variable of type t with one shock x.
 struct OneShock {

@@ -15,13 +15,11 @@
 #include "runenv/run_records.h"
 #include "runenv/units.h"
 #include "tests/simulation/choice_test.h"
+#include "tests/simulation/line_checks.h"
 
 namespace morvick::test {
 namespace {
 
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 // The index of the first line holding part, or -1.
 int find_part(const std::vector<std::string>& lines, const std::string& part) {
   for (std::size_t i = 0; i < lines.size(); ++i)

@@ -21,7 +21,7 @@ namespace {
 
 using Ints = std::vector<int32_t>;
 
-TextArray texts(const std::vector<std::string>& values, std::size_t width) {
+TextArray environment_texts(const std::vector<std::string>& values, std::size_t width) {
   TextArray t(values.size(), width);
   for (std::size_t i = 0; i < values.size(); ++i) t.assign(i, values[i]);
   return t;
@@ -36,7 +36,7 @@ class EnvironmentFile : public BinaryFileTest {
   }
   // Variables x (3 components), y (1), z (2): x's components 1 and 3 are
   // exogenous, y is exogenous, z endogenous.
-  TextArray names = texts({"x", "y", "z"}, 15);
+  TextArray names = environment_texts({"x", "y", "z"}, 15);
   Ints counts{3, 1, 2}, exo{2, 1, 0}, endo{1, 0, 2}, exo_pos{1, 3, 0, 0}, endo_pos{2, 0, 0, 0};
 
   Status write(const std::string& type, const EnvironmentClosure& c, bool with_xxwt = true) {

@@ -41,7 +41,7 @@ namespace {
 using Ints = std::vector<int32_t>;
 using Names = std::vector<std::string>;
 
-TextArray texts(const Names& values, std::size_t width) {
+TextArray start_texts(const Names& values, std::size_t width) {
   TextArray t(std::max<std::size_t>(values.size(), 1), width);
   for (std::size_t i = 0; i < values.size(); ++i) t.assign(i, values[i]);
   return t;
@@ -64,32 +64,32 @@ Ints ints_at(int32_t unit, const std::string& header, int32_t n) {
 void fill_tables() {
   ZXINC1& z = zxinc1();
   z.NUMVC = 5;
-  z.VCNAM = texts({"x", "y", "z", "w", "v"}, 15);
+  z.VCNAM = start_texts({"x", "y", "z", "w", "v"}, 15);
   z.VCNIND = {1, 1, 0, 2, 0, 0};
   z.VCSTNP = {1, 2, 3, 3, 5};
   z.VCSTN = {1, 2, 1, 2};
   z.VCSTAT = {'c', 'b', 'B', 'o', 'c'};
   z.VCTP = {'p', 'c', 'p', 'p', 'n'};
-  z.VCLB = texts({"prices", "quantities", "one", "rest", "scalar"}, 80);
+  z.VCLB = start_texts({"prices", "quantities", "one", "rest", "scalar"}, 80);
   z.NCP = {4, 3, 1, 12, 1};
   z.SMND.assign(5, ' ');
   ZXINC5& s = zxinc5();
   s.MMNST = 3;
   s.NUMST = 3;
-  s.STNM = texts({"COM", "REG", "TIME"}, 12);
+  s.STNM = start_texts({"COM", "REG", "TIME"}, 12);
   s.SSZ = {4, 3, 2};
-  s.STLB = texts({"commodities", "regions", "years"}, 80);
+  s.STLB = start_texts({"commodities", "regions", "years"}, 80);
   s.STIST = {0, 0, 1};
-  s.STISTM = texts({"", "", "y"}, 6);
+  s.STISTM = start_texts({"", "", "y"}, 6);
   s.STTP = {'n', 'n', 'i'};
   s.STELST = {'k', 'k', 'k'};
   s.ELAD = {1, 5, 8};
   s.STPOSTSIM = {'n', 'n', 'y'};
   zxinc3().MMEL = 9;
-  zxinc3().STEL = texts({"c1", "c2", "c3", "c4", "r1", "r2", "r3", "y1", "y2"}, 12);
+  zxinc3().STEL = start_texts({"c1", "c2", "c3", "c4", "r1", "r2", "r3", "y1", "y2"}, 12);
   VERBAL_DESCRIPTION& d = verbal_description();
   d.MMDES = 3;
-  d.DESC = texts({"A first line", "A second line", ""}, 79);
+  d.DESC = start_texts({"A first line", "A second line", ""}, 79);
   d.NUMDES = 2;
 }
 
@@ -105,7 +105,7 @@ class SolutionTopTest : public BinaryFileTest {
   // The condensed and backsolved variables x, y, v (4, 3 and 1
   // components): x has components 1 and 3 shocked, v its one; y is
   // endogenous, so are x's 2 and 4; y and v are cumulatively retained.
-  TextArray names = texts({"x", "y", "v"}, 15);
+  TextArray names = start_texts({"x", "y", "v"}, 15);
   Ints ncp{4, 3, 1};
   Ints exo{2, 0, 1}, exo_list{1, 3};
   Ints endo{2, 3, 0}, endo_list{2, 4};
@@ -561,7 +561,7 @@ class PolicyClosureTest : public SimulationStartTest {
     Status st;
     std::string wt = "ha";
     QXFLWT("wr", u, wt, st);
-    const TextArray names = texts({"x", "y", "v"}, 15);
+    const TextArray names = start_texts({"x", "y", "v"}, 15);
     const Ints ncp{4, 3, 1};
     const SolutionTop top{.model_name = "morvtest", .version = 3, .model_id = "id",
                           .nvar = 3, .names = names, .ncp = ncp,
@@ -654,7 +654,7 @@ TEST_F(PolicyClosureTest, BaseFileOfAnotherModel) {
   std::string wt = "ha";
   QXFLWT("wr", u, wt, st);
   zxinc1().VCSTAT[4] = 'o';
-  const TextArray names = texts({"x", "y"}, 15);
+  const TextArray names = start_texts({"x", "y"}, 15);
   const Ints ncp{4, 3}, exo{4, 0}, endo{0, 3}, none{0, 0}, empty;
   write_solution_top(u, "ha",
                      SolutionTop{.model_name = "m", .version = 1, .model_id = "i", .nvar = 2,
@@ -676,7 +676,7 @@ TEST_F(PolicyClosureTest, BaseFileOfAnotherModel) {
   st.clear();
   QXFLWT("wr", u2, wt, st);
   zxinc1().VCSTAT[1] = 'o';
-  const TextArray xv = texts({"x", "v"}, 15);
+  const TextArray xv = start_texts({"x", "v"}, 15);
   const Ints ncp2{4, 1}, exo2{4, 1}, none2{0, 0};
   write_solution_top(u2, "ha",
                      SolutionTop{.model_name = "m", .version = 1, .model_id = "i", .nvar = 2,

@@ -10,7 +10,7 @@
 //                4 INT3 integer (COM,REG,ONE)
 //   files        1 in.har (read)  2 out.har (write)  3 no name (a text file)
 #ifndef MORVICK_TESTS_STATEMENTS_STATEMENT_FIXTURE_H
-#define MORVICK_TESTS_STATEMENT_FIXTURE_H
+#define MORVICK_TESTS_STATEMENTS_STATEMENT_FIXTURE_H
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@ namespace {
 
 using test::Group;
 
-const std::vector<float> kFlows{1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::vector<float> kWriteFlows{1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 class WriteStatementTest : public test::DataStatementTest {
  protected:
@@ -75,7 +75,7 @@ class WriteStatementTest : public test::DataStatementTest {
 };
 
 TEST_F(WriteStatementTest, ACoefficientIsWrittenWithTheLongNameItsReadFound) {
-  write_array("in.har", "EXPT", kFlows);
+  write_array("in.har", "EXPT", kWriteFlows);
   earlier_read();
   zxinc5().IGTP.assign(1, "wr");
   zxinc5().IGTP.assign(0, "rd");
@@ -92,7 +92,7 @@ TEST_F(WriteStatementTest, ACoefficientIsWrittenWithTheLongNameItsReadFound) {
   EXPECT_TRUE(run_groups({write_of(1, {1, 2}, 'r', "EXPTS", 2, 'h', "EXP2")}).blank());
   written();
   std::string long_name;
-  EXPECT_EQ(read_back("EXPO", long_name), kFlows);
+  EXPECT_EQ(read_back("EXPO", long_name), kWriteFlows);
   EXPECT_EQ(long_name, test::pad("Basic flows", 70));
   EXPECT_EQ(test::file_bytes(path("out.har")).find("EXP2"), std::string::npos);
 }
@@ -148,7 +148,7 @@ TEST_F(WriteStatementTest, AMappingIsWrittenAsElementNames) {
 }
 
 TEST_F(WriteStatementTest, GamsTextAndDisplays) {
-  reals()[1] = kFlows;
+  reals()[1] = kWriteFlows;
   Group gams = write_of(1, {1, 2}, 'r', "EXPTS", 3, 'g', "    ");
   Status st = run_groups({gams});
   ASSERT_TRUE(st.blank()) << st << terminal_text();

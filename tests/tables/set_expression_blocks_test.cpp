@@ -30,7 +30,7 @@ using test::kRelative;
 using test::kUnion;
 
 // Sets 1 (L) and 2 (R); the result is set 3.
-constexpr int32_t L = 1, R = 2, Result = 3;
+constexpr int32_t kLeftSet = 1, kRightSet = 2, kResultSet = 3;
 
 std::string folded(const std::string& name) {
   std::string f = name;
@@ -78,7 +78,7 @@ class SetExpressionBlocksTest : public test::TablesTest {
     set_compiler_code();
     test::load_sets({{"L", left}, {"R", right}, {"RES", {}}},
                     static_cast<int32_t>(left.size() + right.size()));
-    test::load_expressions(3, {{}, {}, {L, op, R}});
+    test::load_expressions(3, {{}, {}, {kLeftSet, op, kRightSet}});
     Status st;
     KVBAS1_KVASETEXPSTACK(true, st);  // the stacks grow as the operands come
     EXPECT_FALSE(st.failed()) << st;
@@ -86,12 +86,12 @@ class SetExpressionBlocksTest : public test::TablesTest {
     std::string error_type(20, ' ');
     int32_t size = 0;
     const ZXINC5& z = zxinc5();
-    KVSTEXP("kv", Result, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STNM, 0, true, false, 0, {}, out.done,
+    KVSTEXP("kv", kResultSet, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STNM, 0, true, false, 0, {}, out.done,
             error_type, size, st);
     out.error_type = std::string(sig(error_type));
     if (out.done) {
-      zxinc5().SSZ[Result - 1] = size;
-      out.names = test::names_of(Result);
+      zxinc5().SSZ[kResultSet - 1] = size;
+      out.names = test::names_of(kResultSet);
     }
     return out;
   }

@@ -30,7 +30,7 @@ std::vector<TableSet> base_sets(int32_t bound, char known = 'k', char type = 'n'
 
 // ---- The size rules -------------------------------------------------------
 
-struct SizeCase {
+struct SetSizeCase {
   const char* what;
   Rec record;
   char known;
@@ -41,7 +41,7 @@ struct SizeCase {
 };
 
 TEST_F(SetStatementTest, EachSizeRuleGivesTheSizeAndTheNames) {
-  const std::vector<SizeCase> cases = {
+  const std::vector<SetSizeCase> cases = {
       {"fixed", Rec{.N1 = 3, .name = "NEW", .size = 4, .ELST = ' '}, 'u', 'n', 4, {}},
       {"coefficient", Rec{.N1 = 3, .name = "NEW", .size = 5, .SZST = 'c', .ELST = ' ', .SZCN = 7},
        'u', 'n', 2, {}},
@@ -74,7 +74,7 @@ TEST_F(SetStatementTest, EachSizeRuleGivesTheSizeAndTheNames) {
            .header = "NAMS"},
        'k', 'n', 4, {"x1", "x2", "x3", "x4"}},
   };
-  for (const SizeCase& c : cases) {
+  for (const SetSizeCase& c : cases) {
     SCOPED_TRACE(c.what);
     restart();
     tables(base_sets(c.record.size, c.known, c.type), 40, 1, 3);

@@ -43,7 +43,7 @@ struct GroupCase {
 };
 
 template <class... V>
-std::vector<std::size_t> sizes_of(const V&... v) {
+std::vector<std::size_t> solution_sizes_of(const V&... v) {
   return {v.size()...};
 }
 
@@ -53,14 +53,14 @@ std::vector<GroupCase> group_cases() {
   };
   return {
       {"ALLBNC", ZXINC5_ALLBNC, [] { return zxinc5().DimBNC; },
-       [] { return sizes_of(zxinc5().ENDSOL, zxinc5().PNDSOL); }, same(2), false},
+       [] { return solution_sizes_of(zxinc5().ENDSOL, zxinc5().PNDSOL); }, same(2), false},
       {"ALLMNR", ZXINC5_ALLMNR, [] { return zxinc5().DimMNR; },
-       [] { return sizes_of(zxinc5().CUMCOL); },
+       [] { return solution_sizes_of(zxinc5().CUMCOL); },
        [](std::size_t n) { return std::vector<std::size_t>{2 * n}; }, false},
       {"ALLMNC", ZXINC5_ALLMNC, [] { return zxinc5().DimMNC; },
        [] {
          const ZXINC5& z = zxinc5();
-         return sizes_of(z.COLPTR, z.XSHOCK, z.XSHOC2, z.XSHOC3, z.LHSMAP, z.ENV, z.SHENV,
+         return solution_sizes_of(z.COLPTR, z.XSHOCK, z.XSHOC2, z.XSHOC3, z.LHSMAP, z.ENV, z.SHENV,
                          z.BGSET1, z.SBSET1, z.CPXNAP, z.CPSHAP, z.CPFSOL);
        },
        [](std::size_t n) {
@@ -71,38 +71,38 @@ std::vector<GroupCase> group_cases() {
        },
        false},
       {"ALLSRW", ZXINC5_ALLSRW, [] { return zxinc5().DimSRW; },
-       [] { return sizes_of(zxinc5().SIMRW); }, same(1), true},
+       [] { return solution_sizes_of(zxinc5().SIMRW); }, same(1), true},
       {"ALLLVA", [](int64_t n, Status& st) { ZXINC5_ALLLVA(n, true, st); },
        [] { return zxinc5().DimLVA; },
        [] {
          const ZXINC5& z = zxinc5();
-         return sizes_of(z.PRELEV, z.PSTLEV, z.PRELVI, z.PSTLVI);
+         return solution_sizes_of(z.PRELEV, z.PSTLEV, z.PRELVI, z.PSTLVI);
        },
        same(4), true},
       {"ALLFGA", ZXINC5_ALLFGA, [] { return zxinc5().DimFGA; },
-       [] { return sizes_of(zxinc5().VNFGA); }, same(1), false},
+       [] { return solution_sizes_of(zxinc5().VNFGA); }, same(1), false},
       {"ALLMV", ZXINC5_ALLMV, [] { return zxinc5().DimMV; },
        [] {
          const ZXINC5& z = zxinc5();
-         return sizes_of(z.MVMAXP, z.MVMAXC, z.MVMEAP, z.MVMEAC, z.MVSINT, z.MVXTPC);
+         return solution_sizes_of(z.MVMAXP, z.MVMAXC, z.MVMEAP, z.MVMEAC, z.MVSINT, z.MVXTPC);
        },
        same(6), false},
       {"ALL_LEVRES", ZXINC5_ALL_LEVRES, [] { return zxinc5().DimLEVRES; },
-       [] { return sizes_of(zxinc5().LEVRES); }, same(1), false},
+       [] { return solution_sizes_of(zxinc5().LEVRES); }, same(1), false},
       {"ALL_SOL1", ZXINC5_ALL_SOL1, [] { return zxinc5().DimSOL1; },
-       [] { return sizes_of(zxinc5().FULSOL, zxinc5().CPMSOL); }, same(2), false},
+       [] { return solution_sizes_of(zxinc5().FULSOL, zxinc5().CPMSOL); }, same(2), false},
       {"ALL_LSTSOL", ZXINC5_ALL_LSTSOL, [] { return zxinc5().DimLSTSOL; },
-       [] { return sizes_of(zxinc5().LSTSOL); },
+       [] { return solution_sizes_of(zxinc5().LSTSOL); },
        [](std::size_t n) { return std::vector<std::size_t>{2 * n}; }, false},
       {"ALL_MSTSOL", ZXINC5_ALL_MSTSOL, [] { return zxinc5().DimMSTSOL; },
-       [] { return sizes_of(zxinc5().MSTSOL); },
+       [] { return solution_sizes_of(zxinc5().MSTSOL); },
        [](std::size_t n) { return std::vector<std::size_t>{4 * n}; }, false},
       {"ALL_SCAL", ZXINC5_ALL_SCAL, [] { return zxinc5().DimSCAL; },
-       [] { return sizes_of(zxinc5().RSCAL, zxinc5().CSCAL); }, same(2), true},
+       [] { return solution_sizes_of(zxinc5().RSCAL, zxinc5().CSCAL); }, same(2), true},
       {"ALL_SIM1", ZXINC5_ALL_SIM1, [] { return zxinc5().DimSIM1 == 0 ? 0 : (zxinc5().DimSIM1 - 7) / 10; },
        [] {
          const ZXINC5& z = zxinc5();
-         return sizes_of(z.RHS, z.ITREFY, z.ITREFR, z.ITRFAR, z.ItrefAccWarnValues, z.ITRFDR,
+         return solution_sizes_of(z.RHS, z.ITREFY, z.ITREFR, z.ITRFAR, z.ItrefAccWarnValues, z.ITRFDR,
                          z.IWW, z.IKEEP1);
        },
        [](std::size_t n) {
@@ -113,7 +113,7 @@ std::vector<GroupCase> group_cases() {
        },
        true},
       {"ALL_NEWTERR", ZXINC5_ALL_NEWTERR, [] { return zxinc5().DimNEWTERR; },
-       [] { return sizes_of(zxinc5().NewtErr); }, same(1), false},
+       [] { return solution_sizes_of(zxinc5().NewtErr); }, same(1), false},
   };
 }
 

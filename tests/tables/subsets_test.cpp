@@ -26,7 +26,7 @@ namespace {
 
 using test::TablesTest;
 
-std::string text(const Status& st) { return std::string(st.significant()); }
+std::string subset_text(const Status& st) { return std::string(st.significant()); }
 bool internal_error() { return qxbas1().internal_error != 0; }
 
 // ---- Chains -------------------------------------------------------------
@@ -138,14 +138,14 @@ TEST_F(SubsetChainTest, HonouringPostSimulationReadsTheSubsetTable) {
   EXPECT_TRUE(search({{1}, {2}}, 1, 2, true).found);
   zxinc5().SSPOSTSIM = {'x'};
   const Found f = search({{1}, {2}}, 1, 2, true);
-  EXPECT_EQ(text(f.st), "E-Invalid value for SSPOSTSIM");
+  EXPECT_EQ(subset_text(f.st), "E-Invalid value for SSPOSTSIM");
   EXPECT_TRUE(internal_error());
 }
 
 TEST_F(SubsetChainTest, RoomAndLevelChecks) {
   const Declarations d{{1, 3}, {3, 2}};
   const Found f = search(d, 1, 2, false, 1);  // room for one level, two needed
-  EXPECT_EQ(text(f.st), "E-Parameter value problem");
+  EXPECT_EQ(subset_text(f.st), "E-Parameter value problem");
   EXPECT_TRUE(internal_error());
 
   fresh();
@@ -154,7 +154,7 @@ TEST_F(SubsetChainTest, RoomAndLevelChecks) {
   bool found = true;
   Status st;
   KRSMNS(1, level, false, 2, d.small, d.big, 4, "CHAIN", 0, chain, found, st);
-  EXPECT_EQ(text(st), "E-CURLEV must not be negative");
+  EXPECT_EQ(subset_text(st), "E-CURLEV must not be negative");
   EXPECT_FALSE(internal_error());
 }
 
@@ -243,7 +243,7 @@ TEST_F(SubsetDeclarationTest, IntertemporalOffsets) {
     test::RecordFile f;
     f.marker("SS02", "ss").intertemporal(record(c.small, c.big, c.kind));
     const Status st = run_kviss(f);
-    EXPECT_EQ(text(st), *c.status ? c.status : " ");
+    EXPECT_EQ(subset_text(st), *c.status ? c.status : " ");
     EXPECT_EQ(zxinc5().SSIOS[1], c.offset);
     EXPECT_EQ(internal_error(), c.internal);
     if (*c.line) {
@@ -287,7 +287,7 @@ TEST_F(SubsetDeclarationTest, RecordsAndCallers) {
     qxbas1().internal_error = 0;
     clear_terminal();
     const Status st = run_kviss(c.file, c.caller, c.ssno);
-    EXPECT_EQ(text(st), *c.status ? c.status : " ");
+    EXPECT_EQ(subset_text(st), *c.status ? c.status : " ");
     EXPECT_EQ(internal_error(), c.internal);
   }
   EXPECT_TRUE(test::has_line(terminal_lines(), "   **STOP since error during read from unit number 51."))
@@ -409,7 +409,7 @@ TEST_F(ComplementTest, NotOnThisPass) {
 TEST_F(ComplementTest, WorkSpaceThatCannotBeHadIsReported) {
   allocation_limit().fail_above_bytes = 7;  // the chain's one entry, not its 64-bit starts
   const Status st = run(record(1, 2, {1}), 2, 3);
-  EXPECT_EQ(text(st), "E-Insufficient memory");
+  EXPECT_EQ(subset_text(st), "E-Insufficient memory");
   EXPECT_TRUE(traced("KVSSC"));
   EXPECT_EQ(map(3, 3), (std::vector<int32_t>{0, 0, 0}));
 }
@@ -447,7 +447,7 @@ TEST_F(ComplementTest, DamagedRecordsAndTables) {
     SetUp();
     c.spoil();
     const Status st = run(c.r, c.ssno, c.small);
-    EXPECT_EQ(text(st), c.status);
+    EXPECT_EQ(subset_text(st), c.status);
     EXPECT_TRUE(internal_error());
     EXPECT_TRUE(traced("KVSSC"));
   }
@@ -486,7 +486,7 @@ TEST_F(SubsetByNamesTest, PositionsOfTheFirstMatchIgnoringCase) {
 TEST_F(SubsetByNamesTest, MissingElementIsExplained) {
   std::vector<int32_t> map(2, 0);
   const Status st = run(3, map);
-  EXPECT_EQ(text(st), "E-Subset declaration not satisfied");
+  EXPECT_EQ(subset_text(st), "E-Subset declaration not satisfied");
   EXPECT_FALSE(internal_error());
   const std::vector<std::string> expected = {
       "  Must stop because set 'WRONG' is not",
@@ -503,7 +503,7 @@ TEST_F(SubsetByNamesTest, MissingElementIsExplained) {
 TEST_F(SubsetByNamesTest, SetMadeForAQuotedElementGetsTheNote) {
   std::vector<int32_t> map(2, 0);
   const Status st = run(4, map);
-  EXPECT_EQ(text(st), "E-Subset declaration not satisfied");
+  EXPECT_EQ(subset_text(st), "E-Subset declaration not satisfied");
   const std::vector<std::string> lines = test::trimmed(terminal_lines());
   const auto at = std::find(lines.begin(), lines.end(),
                             "  Please note that the set 'S@STEEL' is probably a set");
@@ -520,9 +520,9 @@ TEST_F(SubsetByNamesTest, SetMadeForAQuotedElementGetsTheNote) {
 
 TEST_F(SubsetByNamesTest, SizeAndBlankNames) {
   std::vector<int32_t> map(2, 0);
-  EXPECT_EQ(text(run(2, map, 1)), "E-DIMMAP is too small");
+  EXPECT_EQ(subset_text(run(2, map, 1)), "E-DIMMAP is too small");
   EXPECT_FALSE(internal_error());
-  EXPECT_EQ(text(run(6, map)), "E-Subset declaration not satisfied");  // blank matches nothing
+  EXPECT_EQ(subset_text(run(6, map)), "E-Subset declaration not satisfied");  // blank matches nothing
 }
 
 // ---- Maps by numbers on a data file ----------------------------------------
@@ -593,7 +593,7 @@ TEST_F(SubsetByNumbersTest, NumbersAreCheckedForShapeRangeAndDistinctness) {
     clear_terminal();
     std::vector<int32_t> out(static_cast<std::size_t>(c.n), 0);
     const Status st = run(c.header, c.n, c.u, out);
-    EXPECT_EQ(text(st), *c.status ? c.status : " ");
+    EXPECT_EQ(subset_text(st), *c.status ? c.status : " ");
     EXPECT_FALSE(internal_error());
     for (const std::string& l : c.lines)
       EXPECT_TRUE(test::has_line(terminal_lines(), l)) << terminal_text();
@@ -606,7 +606,7 @@ TEST_F(SubsetByNumbersTest, NumbersAreCheckedForShapeRangeAndDistinctness) {
 TEST_F(SubsetByNumbersTest, AnotherFileIsOpenedThroughTheLogicalFiles) {
   std::vector<int32_t> out(3, 0);
   // Logical file 2 has no name yet.
-  EXPECT_EQ(text(run("NUMS", 3, 3, out, 2, 1)), "E-AFN problem");
+  EXPECT_EQ(subset_text(run("NUMS", 3, 3, out, 2, 1)), "E-AFN problem");
   EXPECT_TRUE(internal_error());
   EXPECT_TRUE(test::has_line(terminal_lines(), "  [AFN(2,1) is blank.]")) << terminal_text();
 
@@ -625,7 +625,7 @@ TEST_F(SubsetByNumbersTest, AnotherFileIsOpenedThroughTheLogicalFiles) {
   ZXINC5& z = zxinc5();
   z.AFN.assign(1, path("other.har").string());
   z.AFS[0] = z.AFS[1] = 'n';
-  EXPECT_EQ(text(run("NUMS", 3, 3, out, 2, 1)), " ");
+  EXPECT_EQ(subset_text(run("NUMS", 3, 3, out, 2, 1)), " ");
   EXPECT_EQ(out, values);
   EXPECT_EQ(z.AFS[0], 'k');
   EXPECT_EQ(z.AFS[1], 'r');
@@ -661,7 +661,7 @@ TEST_F(MappingValuesTest, GrowKeepingTheEntriesInUse) {
   EXPECT_EQ(std::vector<int32_t>(m.STMVAL.begin(), m.STMVAL.begin() + 4),
             (std::vector<int32_t>{7, 8, 9, 0}));
   KVSMVL_ALLSMV('p', 10, st);
-  EXPECT_EQ(text(st), "E-Trying to allocate something already allocated");
+  EXPECT_EQ(subset_text(st), "E-Trying to allocate something already allocated");
 }
 
 TEST_F(MappingValuesTest, FailedGrowthKeepsTheStore) {
@@ -671,7 +671,7 @@ TEST_F(MappingValuesTest, FailedGrowthKeepsTheStore) {
   kvsmvl().STMVAL[0] = 5;
   allocation_limit().fail_above_bytes = 64;
   KVSMVL_ALLSMV('d', 1000, st);
-  EXPECT_EQ(text(st), "E-Insufficient memory");
+  EXPECT_EQ(subset_text(st), "E-Insufficient memory");
   EXPECT_EQ(kvsmvl().DSTMVAL, 4);
   EXPECT_EQ(kvsmvl().STMVAL[0], 5);
 }

@@ -5,13 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 
+#include "tests/datafiles/record_files.h"
 #include "tools/damage_campaign/campaign.h"
 
 namespace morvick::campaign {
@@ -24,12 +24,7 @@ std::string bytes_of(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string framed(const std::string& payload) {
-  const auto n = static_cast<int32_t>(payload.size());
-  std::string m(4, '\0');
-  std::memcpy(m.data(), &n, 4);
-  return m + payload + m;
-}
+using test::framed;
 
 TEST(DamageCampaign, CopiesCoverEveryRecord) {
   const std::string file = framed("ABCD") + framed(std::string(8, 'x')) + framed("");

@@ -2,32 +2,18 @@
 // Array file, and when a run's report names the damaged file.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/datafiles/real_array_files.h"
 #include "tools/damage_campaign/program_runs.h"
 
 namespace morvick::campaign {
 namespace {
 
-std::string framed(const std::string& payload) {
-  const auto n = static_cast<int32_t>(payload.size());
-  std::string m(4, '\0');
-  std::memcpy(m.data(), &n, 4);
-  return m + payload + m;
-}
-
-std::string ints(std::initializer_list<int32_t> values) {
-  std::string s;
-  for (int32_t v : values) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    s.append(b, 4);
-  }
-  return s;
-}
+using test::framed;
+using test::ints;
 
 // A version-1 description: 4 blanks, type, storage, long name (70), NDIM 2
 // and the two sizes.
