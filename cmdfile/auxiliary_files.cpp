@@ -186,9 +186,7 @@ void KVOAXF(std::string_view system_kind, std::string_view caller, std::string& 
   } else if (command_file) {
     bool found = false;
     std::string name(512, ' ');
-    int32_t ival = 0;
-    float rval = 0.0f;
-    CMPSC("auxiliary files =", 'c', 4, found, name, ival, rval, cm, st);
+    word_statement("auxiliary files =", 4, found, name, cm, st);
     if (trace_failed(st, kName)) return;
     if (found) {
       KVECMF(name, st);

@@ -65,25 +65,19 @@ std::string lower_word(std::string_view word) {
 bool value_word(Opening& o, std::string_view keyword, int32_t nw, bool& found, std::string& word,
                 Status& st) {
   word.assign(512, ' ');
-  int32_t ival = 0;
-  float rval = 0.0f;
-  CMPSC(keyword, 'c', nw, found, word, ival, rval, o.cm, st);
+  word_statement(keyword, nw, found, word, o.cm, st);
   return failed(st);
 }
 
 bool value_integer(Opening& o, std::string_view keyword, int32_t nw, bool& found, int32_t& value,
                    Status& st) {
-  std::string word(16, ' ');
-  float rval = 0.0f;
-  CMPSC(keyword, 'i', nw, found, word, value, rval, o.cm, st);
+  integer_statement(keyword, nw, found, value, o.cm, st);
   return failed(st);
 }
 
 bool value_real(Opening& o, std::string_view keyword, int32_t nw, bool& found, float& value,
                 Status& st) {
-  std::string word(16, ' ');
-  int32_t ival = 0;
-  CMPSC(keyword, 'r', nw, found, word, ival, value, o.cm, st);
+  real_statement(keyword, nw, found, value, o.cm, st);
   return failed(st);
 }
 
