@@ -117,10 +117,7 @@ template <class T>
 void write_from_vector(int32_t unit, int32_t n, std::span<const T> vector, int32_t start,
                        int32_t nrows, int32_t ncols, int32_t limit, std::string_view filler,
                        std::string_view name, Status& st) {
-  TSTLEI(0, nrows, "E 1 120", st);
-  if (trace_failed(st, name)) return;
-  TSTLEI(0, ncols, "E 1 130", st);
-  if (trace_failed(st, name)) return;
+  if (!arguments_hold({{0, nrows, "E 1 120"}, {0, ncols, "E 1 130"}}, name, st)) return;
   if (nrows > 0 && ncols > 0) {
     TSTLEI(1, start, "E 1 110", st);
     if (trace_failed(st, name)) return;
@@ -139,23 +136,14 @@ template <class T>
 void write_from_section(int32_t unit, int32_t dim1, int32_t dim2, std::span<const T> array,
                         int32_t row0, int32_t col0, int32_t nrows, int32_t ncols, int32_t limit,
                         std::string_view filler, std::string_view name, Status& st) {
-  TSTLEI(0, nrows, "E 1 150", st);
-  if (trace_failed(st, name)) return;
-  TSTLEI(0, ncols, "E 1 160", st);
-  if (trace_failed(st, name)) return;
+  if (!arguments_hold({{0, nrows, "E 1 150"}, {0, ncols, "E 1 160"}}, name, st)) return;
   if (nrows > 0) {
-    TSTLEI(1, row0, "E 1 110", st);
-    if (trace_failed(st, name)) return;
-    TSTLEI(row0, dim1, "E 1 130", st);
-    if (trace_failed(st, name)) return;
+    if (!arguments_hold({{1, row0, "E 1 110"}, {row0, dim1, "E 1 130"}}, name, st)) return;
     check_not_greater(int64_t{row0} + nrows - 1, dim1, "E 1 170", st);
     if (trace_failed(st, name)) return;
   }
   if (ncols > 0) {
-    TSTLEI(1, col0, "E 1 120", st);
-    if (trace_failed(st, name)) return;
-    TSTLEI(col0, dim2, "E 1 140", st);
-    if (trace_failed(st, name)) return;
+    if (!arguments_hold({{1, col0, "E 1 120"}, {col0, dim2, "E 1 140"}}, name, st)) return;
     check_not_greater(int64_t{col0} + ncols - 1, dim2, "E 1 180", st);
     if (trace_failed(st, name)) return;
   }
@@ -379,13 +367,6 @@ bool explain_insufficient_start(std::string_view header, int32_t frows, int32_t 
   return !trace_failed(st, name);
 }
 
-// The last line of both.
-bool explain_parameters(std::string_view name, Status& st) {
-  QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
-        "    parameter values, as declared in the main program.)", 0, st);
-  return !trace_failed(st, name);
-}
-
 }  // namespace
 
 // ---- Writers ----------------------------------------------------------
@@ -466,10 +447,7 @@ void XR2I2B(int32_t unit, int32_t dim1, int32_t dim2, std::span<int32_t> array, 
             int32_t col0, int32_t& nrows, int32_t& ncols, std::string_view expected,
             std::string& buffer, Status& st) {
   constexpr std::string_view kName = "XR2I2B";
-  TSTLEI(1, row0, "E 1 110", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(1, col0, "E 1 120", st);
-  if (trace_failed(st, kName)) return;
+  if (!arguments_hold({{1, row0, "E 1 110"}, {1, col0, "E 1 120"}}, kName, st)) return;
   TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
   if (trace_failed(st, kName)) return;
   if (dim1 > 0 && dim2 > 0 && !storage_holds(int64_t{dim1} * dim2, array.size(), kName, st)) return;
@@ -483,10 +461,7 @@ void GETISC(int32_t unit, std::string_view header, std::span<int32_t> array, int
             int32_t dim2, int32_t row0, int32_t col0, int32_t nrows, int32_t ncols,
             std::string& long_name, Status& st) {
   constexpr std::string_view kName = "GETISC";
-  TSTLEI(0, nrows, "E 1 110", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(0, ncols, "E 1 120", st);
-  if (trace_failed(st, kName)) return;
+  if (!arguments_hold({{0, nrows, "E 1 110"}, {0, ncols, "E 1 120"}}, kName, st)) return;
   int32_t frows = 0, fcols = 0;
   find_integer_matrix(unit, header, long_name, true, frows, fcols, kName, st);
   if (st.failed()) return;

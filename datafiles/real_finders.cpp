@@ -448,10 +448,7 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
             int32_t mcols, int32_t rowstart, int32_t colstart, int32_t nrows, int32_t ncols,
             std::string& long_name, Status& st) {
   constexpr std::string_view me = "GETRSC";
-  TSTLEI(0, nrows, "E 1 110", st);
-  if (trace_failed(st, me)) return;
-  TSTLEI(0, ncols, "E 1 120", st);
-  if (trace_failed(st, me)) return;
+  if (!arguments_hold({{0, nrows, "E 1 110"}, {0, ncols, "E 1 120"}}, me, st)) return;
   Found f;
   if (!find_and_describe(unit, header, header.size() > 39, long_name, f, me, st)) return;
   if (!f.is("2R")) {
@@ -496,9 +493,7 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
     QXTO2I(R"(  matrix in (ii) to at least %i rows and %i columns.)", R"(\x)", sat32(need_rows),
            sat32(need_cols), st);
     if (trace_failed(st, me)) return;
-    QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
-          "    parameter values, as declared in the main program.)", 0, st);
-    if (trace_failed(st, me)) return;
+    if (!explain_parameters(me, st)) return;
     return fail_internal("E-INSUFFICIENT MEMORY TO READ DATA", me, st);
   }
   int32_t got_rows = 0;

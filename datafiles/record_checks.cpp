@@ -119,6 +119,21 @@ void check_equal(int64_t a, int64_t b, std::string_view code, Status& st) {
   TSTEQI(shown_a, shown_b, code, st);
 }
 
+bool explain_parameters(std::string_view routine, Status& st) {
+  QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
+        "    parameter values, as declared in the main program.)", 0, st);
+  return !trace_failed(st, routine);
+}
+
+bool arguments_hold(std::initializer_list<ArgumentCheck> checks, std::string_view routine,
+                    Status& st) {
+  for (const ArgumentCheck& c : checks) {
+    TSTLEI(c.low, c.high, c.code, st);
+    if (trace_failed(st, routine)) return false;
+  }
+  return true;
+}
+
 bool storage_holds(int64_t declared, std::size_t held, std::string_view routine, Status& st) {
   if (declared <= 0 || static_cast<uint64_t>(declared) <= held) return true;
   fail_internal("E-Storage smaller than its declared size", routine, st);

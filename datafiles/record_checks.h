@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -36,6 +37,23 @@ void check_not_greater(int64_t a, int64_t b, std::string_view code, Status& st);
 
 // TSTEQI for 64-bit values.
 void check_equal(int64_t a, int64_t b, std::string_view code, Status& st);
+
+// The last line of the report of an array too large for the caller's
+// storage: the program's parameters may be raised.  False when writing it
+// failed (traced under routine).
+bool explain_parameters(std::string_view routine, Status& st);
+
+// One check of a routine's arguments: low <= high, else TSTLEI's failure
+// with code.
+struct ArgumentCheck {
+  int32_t low;
+  int32_t high;
+  std::string_view code;
+};
+// The checks in turn; the first that fails is traced under routine.
+// Answers whether all hold.
+bool arguments_hold(std::initializer_list<ArgumentCheck> checks, std::string_view routine,
+                    Status& st);
 
 // The caller's storage must hold at least its declared number of entries
 // (a routine is never asked to reach beyond what it was given); otherwise
