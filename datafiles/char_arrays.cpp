@@ -271,14 +271,7 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
   std::array<int32_t, 7> sizes{};
   if (!find_described(unit, header, long_name, type, storage, sizes, kName, st)) return;
   if (type == "2R" || type == "RL" || type == "RE" || type == "2I") {
-    const bool real = type != "2I";
-    if (!explain_type_found(real ? R"(\n Expected character data, found real data)"
-                                 : R"(\n Expected character data, found integer data)",
-                            header, kName, st))
-      return;
-    return fail_traced(real ? "E-Expected character data, found real data"
-                            : "E-Expected character data, found integer data",
-                       kName, st);
+    return expected_other_data(header, "character", type != "2I" ? "real" : "integer", kName, st);
   }
   if (type != "1C") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, kName, st)) return;

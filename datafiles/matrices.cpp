@@ -166,16 +166,24 @@ void echo_matrix(std::string_view header, std::string_view first_piece, std::str
   trace_failed(st, name);
 }
 
+// The record limit for matrices of T, then the header and description of
+// one written; false on failure (traced under name).
+template <class T>
+bool begin_matrix(int32_t unit, std::string_view header, int32_t nrows, int32_t ncols,
+                  std::string_view long_name, std::string_view name, int32_t& limit, Status& st) {
+  QXBNF1(Kind<T>::limit_key, limit, st);
+  if (trace_failed(st, name)) return false;
+  int32_t version = 0;
+  WRITER2HAM(unit, header, Kind<T>::type, "FULL", long_name, nrows, ncols, version, st);
+  return !trace_failed(st, name);
+}
+
 template <class T>
 void put_vector(int32_t unit, std::string_view header, std::span<const T> vector, int32_t n,
                 int32_t start, int32_t nrows, int32_t ncols, std::string_view long_name,
                 std::string_view name, Status& st) {
   int32_t limit = 0;
-  QXBNF1(Kind<T>::limit_key, limit, st);
-  if (trace_failed(st, name)) return;
-  int32_t version = 0;
-  WRITER2HAM(unit, header, Kind<T>::type, "FULL", long_name, nrows, ncols, version, st);
-  if (trace_failed(st, name)) return;
+  if (!begin_matrix<T>(unit, header, nrows, ncols, long_name, name, limit, st)) return;
   write_from_vector(unit, n, vector, start, nrows, ncols, limit, kBlanks4,
                     Kind<T>::type == "2I" ? "XW1I2B" : "XW1R2B", st);
   if (trace_failed(st, name)) return;
@@ -187,11 +195,7 @@ void put_section(int32_t unit, std::string_view header, std::span<const T> array
                  int32_t dim2, int32_t row0, int32_t col0, int32_t nrows, int32_t ncols,
                  std::string_view long_name, std::string_view name, Status& st) {
   int32_t limit = 0;
-  QXBNF1(Kind<T>::limit_key, limit, st);
-  if (trace_failed(st, name)) return;
-  int32_t version = 0;
-  WRITER2HAM(unit, header, Kind<T>::type, "FULL", long_name, nrows, ncols, version, st);
-  if (trace_failed(st, name)) return;
+  if (!begin_matrix<T>(unit, header, nrows, ncols, long_name, name, limit, st)) return;
   write_from_section(unit, dim1, dim2, array, row0, col0, nrows, ncols, limit, kBlanks4,
                      Kind<T>::type == "2I" ? "XW2I2B" : "XW2R2B", st);
   if (trace_failed(st, name)) return;
@@ -331,13 +335,7 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
   if (!find_described(unit, header, long_name, type, storage, sizes, name, st)) return;
   const bool real = type == "2R" || type == "RL" || type == "RE";
   if (real || type == "1C") {
-    if (!explain_type_found(real ? R"(\n Expected integer data, found real data)"
-                                 : R"(\n Expected integer data, found character data)",
-                            header, name, st))
-      return;
-    return fail_traced(real ? "E-Expected integer data, found real data"
-                            : "E-Expected integer data, found character data",
-                       name, st);
+    return expected_other_data(header, "integer", real ? "real" : "character", name, st);
   }
   if (type != "2I") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, name, st)) return;
@@ -467,15 +465,8 @@ void GETISC(int32_t unit, std::string_view header, std::span<int32_t> array, int
   if (st.failed()) return;
 
   if (frows != nrows || fcols != ncols) {
-    QXTO1(kUnableMatrix, header, 0, st);
-    if (trace_failed(st, kName)) return;
-    QXTO2I(R"(  The integer matrix on the file has )", R"(\n    %i rows and %i columns.)", frows,
-           fcols, st);
-    if (trace_failed(st, kName)) return;
-    QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
-           nrows, ncols, st);
-    if (trace_failed(st, kName)) return;
-    return fail_traced("E-SIZES DO NOT MATCH", kName, st);
+    return matrix_sizes_differ(header, R"(  The integer matrix on the file has )", frows, fcols,
+                               nrows, ncols, kName, st);
   }
   if (int64_t{row0} + nrows - 1 > dim1 || int64_t{col0} + ncols - 1 > dim2) {
     if (!explain_insufficient_start(header, frows, fcols, kName, st)) return;

@@ -461,15 +461,8 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
   const int32_t totrow = f.sizes[0];
   const int32_t totcol = f.sizes[1];
   if (nrows != totrow || ncols != totcol) {
-    QXTO1(R"(\n  ** Unable to read matrix with header '%s'.)", header, 0, st);
-    if (trace_failed(st, me)) return;
-    QXTO2I(R"(  The real matrix on the file has)", R"(\n    %i rows and %i columns.)", totrow,
-           totcol, st);
-    if (trace_failed(st, me)) return;
-    QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
-           nrows, ncols, st);
-    if (trace_failed(st, me)) return;
-    return fail_traced("E-SIZES DO NOT MATCH", me, st);
+    return matrix_sizes_differ(header, R"(  The real matrix on the file has)", totrow, totcol,
+                               nrows, ncols, me, st);
   }
   const int64_t need_rows = static_cast<int64_t>(totrow) + rowstart - 1;
   const int64_t need_cols = static_cast<int64_t>(totcol) + colstart - 1;

@@ -43,6 +43,14 @@ void check_equal(int64_t a, int64_t b, std::string_view code, Status& st);
 // failed (traced under routine).
 bool explain_parameters(std::string_view routine, Status& st);
 
+// A matrix on file whose rows and columns differ from those the caller
+// asked for (nrows, ncols): the report, its first line naming the header,
+// on_file the text before the file's sizes, and the failure
+// "E-SIZES DO NOT MATCH".
+void matrix_sizes_differ(std::string_view header, std::string_view on_file, int32_t file_rows,
+                         int32_t file_cols, int32_t nrows, int32_t ncols,
+                         std::string_view routine, Status& st);
+
 // One check of a routine's arguments: low <= high, else TSTLEI's failure
 // with code.
 struct ArgumentCheck {
@@ -150,6 +158,11 @@ bool find_described(int32_t unit, std::string_view header, bool long_allowed,
 // False when a message could not be written.
 bool explain_type_found(std::string_view line, std::string_view header, std::string_view routine,
                         Status& st);
+// A header holding `found` data ("real", "integer", "character") where the
+// reader expects `wanted` data: the lines of explain_type_found, then the
+// failure "E-Expected <wanted> data, found <found> data".
+void expected_other_data(std::string_view header, std::string_view wanted, std::string_view found,
+                         std::string_view routine, Status& st);
 
 }  // namespace morvick
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "cmdfile/derived_names.h"
@@ -94,6 +95,27 @@ namespace {
 bool say_real(std::string_view tmpl, float value, Status& st) {
   QXTOG('t', 0, tmpl, R"(\x)", R"(\x)", " ", " ", " ", 0, 0, value, 0.0f, st);
   return failed(st);
+}
+
+// One accepted word of a statement: the letter stored for it and the line
+// written.
+struct WordChoice {
+  std::string_view word;
+  char letter;
+  std::string_view line;
+};
+
+// The choice whose word is w (lower case): its letter into letter and its
+// line written; known false (nothing done) when w is none of them.  True
+// on a failure.
+bool choose_word(std::string_view w, std::span<const WordChoice> choices, char& letter,
+                 bool& known, Status& st) {
+  const auto c = std::find_if(choices.begin(), choices.end(),
+                              [&](const WordChoice& x) { return x.word == w; });
+  known = c != choices.end();
+  if (!known) return false;
+  letter = c->letter;
+  return say(c->line, st);
 }
 
 // Reports the "steps =" statement, when one was read, before a message
@@ -188,17 +210,14 @@ bool read_accuracy(Opening& o, Status& st) {
     return true;
   }
   if (given) {
-    const std::string w = lower_word(word);
-    if (w == "data") {
-      s.accuracy_criterion = 'd';
-      if (say(R"((Accuracy criterion is DATA.))", st)) return true;
-    } else if (w == "solution") {
-      s.accuracy_criterion = 's';
-      if (say(R"((Accuracy criterion is the SOLUTION.))", st)) return true;
-    } else if (w == "both") {
-      s.accuracy_criterion = 'b';
-      if (say(R"((Accuracy criterion is both DATA and the SOLUTION.))", st)) return true;
-    } else {
+    static constexpr WordChoice kCriteria[] = {
+        {"data", 'd', R"((Accuracy criterion is DATA.))"},
+        {"solution", 's', R"((Accuracy criterion is the SOLUTION.))"},
+        {"both", 'b', R"((Accuracy criterion is both DATA and the SOLUTION.))"},
+    };
+    bool known = false;
+    if (choose_word(lower_word(word), kCriteria, s.accuracy_criterion, known, st)) return true;
+    if (!known) {
       if (say1(R"( \%\% Unexpected accuracy criterion - expect %s.)",
                "'data', 'solution' or 'both'", 0, st))
         return true;
@@ -228,14 +247,13 @@ bool read_accuracy(Opening& o, Status& st) {
   // What to do when it fails.
   if (value_word(o, "minimum subinterval fails =", 5, given, word, st)) return true;
   if (given) {
-    const std::string w = lower_word(word);
-    if (w == "stop") {
-      s.min_subinterval_fails = 's';
-      if (say(R"((Will STOP if minimum subinterval length fails.))", st)) return true;
-    } else if (w == "continue") {
-      s.min_subinterval_fails = 'c';
-      if (say(R"((Will CONTINUE if minimum subinterval length fails.))", st)) return true;
-    } else {
+    static constexpr WordChoice kFails[] = {
+        {"stop", 's', R"((Will STOP if minimum subinterval length fails.))"},
+        {"continue", 'c', R"((Will CONTINUE if minimum subinterval length fails.))"},
+    };
+    bool known = false;
+    if (choose_word(lower_word(word), kFails, s.min_subinterval_fails, known, st)) return true;
+    if (!known) {
       if (say1(R"( \%\% Unexpected "minimum subinterval fails =" value - %s.)",
                "expect 'stop' or 'continue'", 0, st))
         return true;
@@ -258,22 +276,15 @@ bool read_updated_range_test(Opening& o, Status& st) {
   std::string word;
   if (value_word(o, "range test updated values =", 6, given, word, st)) return true;
   const std::string w = given ? lower_word(word) : std::string(aa ? "both" : "warn");
-  if (w == "updated") {
-    kvrcw2(2) = 'u';
-    return say(R"((Will only range test updated values.))", st);
-  }
-  if (w == "extrapolated") {
-    kvrcw2(2) = 'e';
-    return say(R"((Will only range test extrapolated updated values.))", st);
-  }
-  if (w == "both") {
-    kvrcw2(2) = 'b';
-    return say(R"((Will range test both updated and extrapolated values.))", st);
-  }
-  if (w == "no") {
-    kvrcw2(2) = 'n';
-    return say(R"((Will range test neither updated nor extrapolated values.))", st);
-  }
+  static constexpr WordChoice kTests[] = {
+      {"updated", 'u', R"((Will only range test updated values.))"},
+      {"extrapolated", 'e', R"((Will only range test extrapolated updated values.))"},
+      {"both", 'b', R"((Will range test both updated and extrapolated values.))"},
+      {"no", 'n', R"((Will range test neither updated nor extrapolated values.))"},
+  };
+  bool known = false;
+  if (choose_word(w, kTests, kvrcw2(2), known, st)) return true;
+  if (known) return false;
   if (w == "warn") {
     kvrcw2(2) = 'w';
     return say1(R"((Range test of updated or extrapolated values will %s.))", "produce warnings",
