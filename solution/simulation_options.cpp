@@ -97,6 +97,31 @@ bool say_real(std::string_view tmpl, float value, Status& st) {
   return failed(st);
 }
 
+// The texts of a Newton step count: the line and status of a negative
+// count, the echo of a count given and of the default.
+struct NewtonCountTexts {
+  std::string_view negative;
+  std::string_view status;
+  std::string_view given;
+  std::string_view by_default;
+};
+
+// A Newton step count: when given, refused below 0, else stored in count
+// and echoed; otherwise the default in count echoed for a Newton run.
+// True on a failure.
+bool newton_count(bool given, bool newton, int32_t value, int32_t& count,
+                  const NewtonCountTexts& t, Status& st) {
+  if (given) {
+    if (value < 0) {
+      if (say(t.negative, st)) return true;
+      return fail(t.status, st);
+    }
+    count = value;
+    return say1(t.given, "", value, st);
+  }
+  return newton && say1(t.by_default, "", count, st);
+}
+
 // One accepted word of a statement: the letter stored for it and the line
 // written.
 struct WordChoice {
@@ -379,17 +404,13 @@ bool read_newton_statements(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail("E - wrong method for newton step-per-euler command", st);
   }
-  if (given) {
-    if (value < 0) {
-      if (say(R"(\n \%\% Newton steps-per-euler must > or = 0.)", st)) return true;
-      return fail("E-Unexpected Newton steps-per-euler", st);
-    }
-    counts[0] = value;
-    if (say1(R"(   (Newton steps-per-euler set at %i.))", "", value, st)) return true;
-  } else if (newton) {
-    if (say1(R"(   (Using default Newton steps-per-euler of %i.))", "", counts[0], st))
-      return true;
-  }
+  if (newton_count(given, newton, value, counts[0],
+                   {R"(\n \%\% Newton steps-per-euler must > or = 0.)",
+                    "E-Unexpected Newton steps-per-euler",
+                    R"(   (Newton steps-per-euler set at %i.))",
+                    R"(   (Using default Newton steps-per-euler of %i.))"},
+                   st))
+    return true;
 
   if (value_integer(o, "newton extra-steps-at-end =", 4, given, value, st)) return true;
   if (given && !newton) {
@@ -398,17 +419,13 @@ bool read_newton_statements(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail(R"(E - wrong method for "newton extra-steps-at-end" command)", st);
   }
-  if (given) {
-    if (value < 0) {
-      if (say(R"(\n \%\% Newton steps after final step must be > or = 0.)", st)) return true;
-      return fail("E-Unexpected Newton extra-steps-at-end", st);
-    }
-    counts[1] = value;
-    if (say1(R"(   (Newton extra-steps-at-end set at %i.))", "", value, st)) return true;
-  } else if (newton) {
-    if (say1(R"(   (Using default Newton extra-steps-at-end of %i.))", "", counts[1], st))
-      return true;
-  }
+  if (newton_count(given, newton, value, counts[1],
+                   {R"(\n \%\% Newton steps after final step must be > or = 0.)",
+                    "E-Unexpected Newton extra-steps-at-end",
+                    R"(   (Newton extra-steps-at-end set at %i.))",
+                    R"(   (Using default Newton extra-steps-at-end of %i.))"},
+                   st))
+    return true;
 
   if (newton) {
     const auto& flags = ctx().part<NEWTL>().word;
