@@ -60,6 +60,20 @@ bool open_named(int32_t unit, std::string_view stem, std::string_view suffix, bo
   return true;
 }
 
+// Opens an Auxiliary file the run cannot go without (kind "Statement" or
+// "Table"); not opening it fails.
+bool open_essential(int32_t unit, std::string_view stem, std::string_view suffix,
+                    std::string_view kind, Status& st) {
+  bool opened = false;
+  if (!open_named(unit, stem, suffix, /*essential=*/true, opened, st)) return false;
+  if (opened) return true;
+  const std::string file = "Auxiliary " + std::string(kind) + " file";
+  QXTO(R"(\n Unable to open )" + file + ".", st);
+  if (trace_failed(st, kName)) return false;
+  fail_traced("E-Unable to open " + file, kName, st);
+  return false;
+}
+
 // The stem from the program's path: on "unix" the whole path; on
 // "windows" the path less its ".exe" (any case).  False on failure.
 bool stem_from_program(std::string_view system_kind, std::string& stem, Status& st) {
@@ -186,9 +200,7 @@ void KVOAXF(std::string_view system_kind, std::string_view caller, std::string& 
   } else if (command_file) {
     bool found = false;
     std::string name(512, ' ');
-    int32_t ival = 0;
-    float rval = 0.0f;
-    CMPSC("auxiliary files =", 'c', 4, found, name, ival, rval, cm, st);
+    word_statement("auxiliary files =", 4, found, name, cm, st);
     if (trace_failed(st, kName)) return;
     if (found) {
       KVECMF(name, st);
@@ -211,25 +223,14 @@ void KVOAXF(std::string_view system_kind, std::string_view caller, std::string& 
   // 5. The statement file.
   QXTO1(words.statement_heading, words.statement_underline, 0, st);
   if (trace_failed(st, kName)) return;
-  bool opened = false;
-  if (!open_named(AXSUN, statement_stem, xs_suffix, /*essential=*/true, opened, st)) return;
-  if (!opened) {
-    QXTO(R"(\n Unable to open Auxiliary Statement file.)", st);
-    if (trace_failed(st, kName)) return;
-    return fail_traced("E-Unable to open Auxiliary Statement file", kName, st);
-  }
+  if (!open_essential(AXSUN, statement_stem, xs_suffix, "Statement", st)) return;
   statement_opened = true;
 
   // 6. The table file, with the creation echo on.
   QXTO1(words.table_heading, words.table_underline, 0, st);
   if (trace_failed(st, kName)) return;
   QXSECI(true);
-  if (!open_named(AXTUN, table_stem, xt_suffix, /*essential=*/true, opened, st)) return;
-  if (!opened) {
-    QXTO(R"(\n Unable to open Auxiliary Table file.)", st);
-    if (trace_failed(st, kName)) return;
-    return fail_traced("E-Unable to open Auxiliary Table file", kName, st);
-  }
+  if (!open_essential(AXTUN, table_stem, xt_suffix, "Table", st)) return;
   table_opened = true;
 
   // 7. Its creation text.

@@ -146,89 +146,92 @@ bool ask_value(std::string_view question1, std::string_view question2, int32_t c
   return !trace_failed(st, "KVCXO1");
 }
 
+// The choices that are only on or off: the field and the line written for
+// each.
+struct Switch {
+  Code code;
+  bool DisplayChoices::*field;
+  std::string_view on;
+  std::string_view off;
+};
+constexpr Switch kSwitches[] = {
+    {Code::dws, &DisplayChoices::dws, "Doing displays and terminal writes at all steps",
+     "Not doing displays and terminal writes at all steps"},
+    {Code::twc, &DisplayChoices::twc, "Terminal writes will be in column order",
+     "Terminal writes will be in row order"},
+    {Code::dpn, &DisplayChoices::dpn, "Will start a new page on display file only when needed",
+     "Each coefficient displayed will start on a new page"},
+    {Code::d1c, &DisplayChoices::d1c, "Any one dimensional array will be displayed as a column",
+     "Any one dimensional array will be displayed as a row"},
+    {Code::doi, &DisplayChoices::doi, "\"Identical\" messages will be not be given in displays",
+     "\"Identical\" messages will be given in displays"},
+    {Code::nel, &DisplayChoices::nel,
+     "Element labels will be not written onROW_ORDER or COL_ORDER text files",
+     "Element labels will be written onROW_ORDER or COL_ORDER text files."},
+};
+
+// The choices that are numbers: the value, whether it was chosen, its
+// default; the range asked for (high 0: at least low); the line of a reset,
+// the two of the question and the line of a change.
+struct Number {
+  Code code;
+  int32_t DisplayChoices::*value;
+  bool DisplayChoices::*chosen;
+  int32_t DisplayDefaults::*by_default;
+  int32_t low;
+  int32_t high;
+  std::string_view reset;
+  std::string_view question1;
+  std::string_view question2;
+  std::string_view changed;
+};
+constexpr Number kNumbers[] = {
+    {Code::dpw, &DisplayChoices::width, &DisplayChoices::width_chosen, &DisplayDefaults::width,
+     70, 200, "Resetting display page width to its default value of ",
+     R"(\n Please enter new page width (between 70 and 200).)", " ",
+     "Display page width changed to "},
+    {Code::dpl, &DisplayChoices::length, &DisplayChoices::length_chosen, &DisplayDefaults::length,
+     20, 0, "Resetting display page length to its default value of ",
+     R"(\n Please enter new page length (at least 20).)", " ", "Display page length changed to "},
+    {Code::ddc, &DisplayChoices::decimals, &DisplayChoices::decimals_chosen,
+     &DisplayDefaults::decimals, 0, 10,
+     "Resetting number of figures after decimal point in displays to ",
+     R"(\n Please enter number of figures after the %s)", "decimal place (between 0 and 10).",
+     "Resetting number of figures after decimal point indisplays to "},
+};
+
+// A number reset to its default (off) or asked for and checked (on).
+void apply_number(const Number& n, bool on, DisplayChoices& c, const DisplayDefaults& d,
+                  std::string& message, Status& st) {
+  int32_t& value = c.*n.value;
+  if (!on) {
+    value = d.*n.by_default;
+    c.*n.chosen = false;
+    message = with_number(n.reset, value, st);
+    return;
+  }
+  if (!ask_value(n.question1, n.question2, value, st)) return;
+  if (n.high > 0) {
+    QXBET(n.low, n.high, value, st);
+  } else {
+    QXINIM(value, n.low, st);
+  }
+  if (trace_failed(st, "KVCXO1")) return;
+  c.*n.chosen = true;
+  message = with_number(n.changed, value, st);
+}
+
 // Switches one code on or off; message receives the line to write.
 void apply(Code code, bool on, DisplayChoices& c, const DisplayDefaults& d, std::string& message,
            Status& st) {
-  switch (code) {
-    case Code::dws:
-      c.dws = on;
-      fassign(message, on ? "Doing displays and terminal writes at all steps"
-                          : "Not doing displays and terminal writes at all steps");
-      return;
-    case Code::twc:
-      c.twc = on;
-      fassign(message, on ? "Terminal writes will be in column order"
-                          : "Terminal writes will be in row order");
-      return;
-    case Code::dpw:
-      if (!on) {
-        c.width = d.width;
-        c.width_chosen = false;
-        message = with_number("Resetting display page width to its default value of ", d.width, st);
-        return;
-      }
-      if (!ask_value(R"(\n Please enter new page width (between 70 and 200).)", " ", c.width, st))
-        return;
-      QXBET(70, 200, c.width, st);
-      if (trace_failed(st, "KVCXO1")) return;
-      c.width_chosen = true;
-      message = with_number("Display page width changed to ", c.width, st);
-      return;
-    case Code::dpl:
-      if (!on) {
-        c.length = d.length;
-        c.length_chosen = false;
-        message =
-            with_number("Resetting display page length to its default value of ", d.length, st);
-        return;
-      }
-      if (!ask_value(R"(\n Please enter new page length (at least 20).)", " ", c.length, st))
-        return;
-      QXINIM(c.length, 20, st);
-      if (trace_failed(st, "KVCXO1")) return;
-      c.length_chosen = true;
-      message = with_number("Display page length changed to ", c.length, st);
-      return;
-    case Code::ddc:
-      if (!on) {
-        c.decimals = d.decimals;
-        c.decimals_chosen = false;
-        message = with_number(
-            "Resetting number of figures after decimal point in displays to ", d.decimals, st);
-        return;
-      }
-      if (!ask_value(R"(\n Please enter number of figures after the %s)",
-                     "decimal place (between 0 and 10).", c.decimals, st))
-        return;
-      QXBET(0, 10, c.decimals, st);
-      if (trace_failed(st, "KVCXO1")) return;
-      c.decimals_chosen = true;
-      message = with_number("Resetting number of figures after decimal point indisplays to ",
-                            c.decimals, st);
-      return;
-    case Code::dpn:
-      c.dpn = on;
-      fassign(message, on ? "Will start a new page on display file only when needed"
-                          : "Each coefficient displayed will start on a new page");
-      return;
-    case Code::d1c:
-      c.d1c = on;
-      fassign(message, on ? "Any one dimensional array will be displayed as a column"
-                          : "Any one dimensional array will be displayed as a row");
-      return;
-    case Code::doi:
-      c.doi = on;
-      fassign(message, on ? "\"Identical\" messages will be not be given in displays"
-                          : "\"Identical\" messages will be given in displays");
-      return;
-    case Code::nel:
-      c.nel = on;
-      fassign(message,
-              on ? "Element labels will be not written onROW_ORDER or COL_ORDER text files"
-                 : "Element labels will be written onROW_ORDER or COL_ORDER text files.");
-      return;
-    case Code::none:
-      return;
+  for (const Switch& s : kSwitches) {
+    if (s.code != code) continue;
+    c.*s.field = on;
+    fassign(message, on ? s.on : s.off);
+    return;
+  }
+  for (const Number& n : kNumbers) {
+    if (n.code == code) return apply_number(n, on, c, d, message, st);
   }
 }
 

@@ -108,11 +108,8 @@ bool complementarities(OptionPass& p) {
                      "Not reporting state changes for complementarities"))
     return false;
   bool found = false;
-  std::string word(80, ' ');
   int32_t steps = 0;
-  float fraction = 0.0f;
-  CMPSC("complementarity steps_approx_run =", 'i', 4, found, word, steps, fraction, p.cm, st);
-  if (!option_ok(p)) return false;
+  if (!option_integer(p, "complementarity steps_approx_run =", 4, found, steps)) return false;
   if (found) {
     if (steps <= 0) return option_fail(p, "E-Must be at least 1 Euler step in approx run");
     o.cp_approx_steps = steps;
@@ -123,9 +120,8 @@ bool complementarities(OptionPass& p) {
                      "Will redo steps if state changes during approx run",
                      "Will not redo steps if state changes during approx run"))
     return false;
-  CMPSC("complementarity redo_step_min_fraction =", 'r', 4, found, word, steps, fraction, p.cm,
-        st);
-  if (!option_ok(p)) return false;
+  float fraction = 0.0f;
+  if (!option_real(p, "complementarity redo_step_min_fraction =", 4, found, fraction)) return false;
   if (found) {
     o.cp_redo_min_fraction = fraction;
     if (!(fraction >= 0.0f && fraction <= 0.9f)) {
@@ -150,9 +146,8 @@ bool complementarities(OptionPass& p) {
                      "Will do accurate run for complementarities",
                      "Will not do accurate run for complementarities"))
     return false;
-  int32_t ival = 0;
-  CMPSC("complementarity subtotals =", 'c', 4, found, word, ival, fraction, p.cm, st);
-  if (!option_ok(p)) return false;
+  std::string word(80, ' ');
+  if (!option_word(p, "complementarity subtotals =", 4, found, word)) return false;
   if (!found) {
     cplog8() = o.cp_approx_run;
   } else {
@@ -196,12 +191,9 @@ bool shocks_and_initial_values(OptionPass& p) {
     return false;
   bool british = false, american = false;
   std::string word_s(80, ' '), word_z(80, ' ');
-  int32_t ival = 0;
-  float rval = 0.0f;
-  CMPSC("initialise coefficients =", 'c', 4, british, word_s, ival, rval, p.cm, st);
-  if (!option_ok(p)) return false;
-  CMPSC("initialize coefficients =", 'c', 4, american, word_z, ival, rval, p.cm, st);
-  if (!option_ok(p)) return false;
+  if (!option_word(p, "initialise coefficients =", 4, british, word_s) ||
+      !option_word(p, "initialize coefficients =", 4, american, word_z))
+    return false;
   if (british && american) {
     QXTO2(R"(\n "INITIALISE COEFFICIENTS =" and)",
           R"(\n "INITIALIZE COEFFICIENTS =" cannot both occur.)", " ", " ", 0, 0, st);

@@ -46,6 +46,13 @@ bool option_yes_no_word(OptionPass& p, std::string_view keyword, int32_t word, b
 // A word accepted by its first letter.
 bool option_letter(OptionPass& p, std::string_view keyword, int32_t nw, std::string_view allowed,
                    bool& found, char& letter);
+// "<keyword> <value> ;" with a word (fitted to word's length), an integer
+// or a real as value.
+bool option_word(OptionPass& p, std::string_view keyword, int32_t nw, bool& found,
+                 std::string& word);
+bool option_integer(OptionPass& p, std::string_view keyword, int32_t nw, bool& found,
+                    int32_t& value);
+bool option_real(OptionPass& p, std::string_view keyword, int32_t nw, bool& found, float& value);
 // A message with one text.
 bool option_say(OptionPass& p, std::string_view tmpl, std::string_view text);
 

@@ -35,12 +35,9 @@ bool log_file(OptionPass& p) {
   Status& st = p.st;
   bool with_file = false, only = false;
   std::string file_name(512, ' '), only_name(512, ' ');
-  int32_t ival = 0;
-  float rval = 0.0f;
-  CMPSC("log file =", 'c', 4, with_file, file_name, ival, rval, p.cm, st);
-  if (!option_ok(p)) return false;
-  CMPSC("log only =", 'c', 4, only, only_name, ival, rval, p.cm, st);
-  if (!option_ok(p)) return false;
+  if (!option_word(p, "log file =", 4, with_file, file_name) ||
+      !option_word(p, "log only =", 4, only, only_name))
+    return false;
   if (with_file && only) {
     QXTO(R"(\n "LOG FILE =" and "LOG ONLY =" cannot both occur.)", st);
     if (!option_ok(p)) return false;
@@ -136,11 +133,8 @@ bool display_settings(OptionPass& p) {
   };
   for (const Setting& s : kSettings) {
     bool found = false;
-    std::string word(1, ' ');
     int32_t value = 0;
-    float rval = 0.0f;
-    CMPSC(s.keyword, 'i', 4, found, word, value, rval, p.cm, p.st);
-    if (!option_ok(p)) return false;
+    if (!option_integer(p, s.keyword, 4, found, value)) return false;
     if (!found) continue;
     if (value < s.low || (s.high > 0 && value > s.high)) {
       QXTO(s.refusal, p.st);
@@ -181,12 +175,8 @@ bool retired_statements(OptionPass& p) {
   Status& st = p.st;
   bool nsc = false, nse = false;
   std::string word(80, ' ');
-  int32_t ival = 0;
-  float rval = 0.0f;
-  CMPSC("nsc =", /*exval=*/'c', /*nw=*/3, nsc, word, ival, rval, p.cm, st);
-  if (!option_ok(p)) return false;
-  CMPSC("nse =", /*exval=*/'c', /*nw=*/3, nse, word, ival, rval, p.cm, st);
-  if (!option_ok(p)) return false;
+  if (!option_word(p, "nsc =", 3, nsc, word) || !option_word(p, "nse =", 3, nse, word))
+    return false;
   if (!nsc && !nse) return true;
   QXTO2(R"(\n \%\% The statements "NSC = yes|no ;" and %t)", R"(\n  are no longer available.)",
         "\"NSE = yes|no ;\"", "", /*int1=*/0, /*int2=*/0, st);
@@ -258,11 +248,8 @@ bool statements_done(OptionPass& p) {
 // The figures of accuracy required.
 bool required_figures(OptionPass& p) {
   bool rqf = false;
-  std::string word(80, ' ');
   int32_t figures = 0;
-  float rval = 0.0f;
-  CMPSC("rqf =", /*exval=*/'i', /*nw=*/3, rqf, word, figures, rval, p.cm, p.st);
-  if (!option_ok(p)) return false;
+  if (!option_integer(p, "rqf =", 3, rqf, figures)) return false;
   if (!rqf) return true;
   p.o.required_figures = figures;
   QXTO1(R"(\n (Requiring %i figures accuracy.))", " ", figures, p.st);
@@ -322,12 +309,8 @@ bool newton_reports(OptionPass& p) {
   Status& st = p.st;
   NEWTRPTLOG& report = ctx().part<NEWTRPTLOG>();
   bool found = false;
-  std::string word(80, ' ');
-  int32_t ival = 0;
   float limit = 0.0f;
-  CMPSC("report newton min_error =", /*exval=*/'r', /*nw=*/5, found, word, ival, limit, p.cm,
-        st);
-  if (!option_ok(p)) return false;
+  if (!option_real(p, "report newton min_error =", 5, found, limit)) return false;
   if (found) {
     ctx().part<NEWTR>().word1 = limit;
     report.word[0] = true;
@@ -396,11 +379,9 @@ bool closure_and_files(OptionPass& p) {
       {"svi file =", 4, &RunOptions::svi},
       {"condensation information file =", 5, &RunOptions::condensation_information},
   };
-  int32_t ival = 0;
-  float limit = 0.0f;
   for (const FileStatement& f : kFiles) {
     NamedFile& named = o.*f.file;
-    CMPSC(f.keyword, /*exval=*/'c', f.nw, named.found, named.name, ival, limit, p.cm, p.st);
+    word_statement(f.keyword, f.nw, named.found, named.name, p.cm, p.st);
     if (!p.st.failed()) QXREPS("cmf", p.cmf_suffix, p.stem, named.name, p.st);
     if (!option_ok(p)) return false;
   }
@@ -442,6 +423,23 @@ bool option_letter(OptionPass& p, std::string_view keyword, int32_t nw, std::str
                    bool& found, char& letter) {
   found = false;
   CMPSOC(keyword, nw, allowed, found, letter, p.cm, p.st);
+  return option_ok(p);
+}
+
+bool option_word(OptionPass& p, std::string_view keyword, int32_t nw, bool& found,
+                 std::string& word) {
+  word_statement(keyword, nw, found, word, p.cm, p.st);
+  return option_ok(p);
+}
+
+bool option_integer(OptionPass& p, std::string_view keyword, int32_t nw, bool& found,
+                    int32_t& value) {
+  integer_statement(keyword, nw, found, value, p.cm, p.st);
+  return option_ok(p);
+}
+
+bool option_real(OptionPass& p, std::string_view keyword, int32_t nw, bool& found, float& value) {
+  real_statement(keyword, nw, found, value, p.cm, p.st);
   return option_ok(p);
 }
 

@@ -103,17 +103,20 @@ bool coefficient_shock(const QXCM& cm, int64_t num, Status& st) {
   return false;
 }
 
+// How many statements of one kind the run does: none when an option turns
+// them off, else the Auxiliary Statement file's count plus those the
+// Command file adds (added); on tells whether there are any.
+void statements_to_do(bool turned_off, int32_t added, int32_t& count, bool& on) {
+  count = turned_off ? 0 : count + added;
+  on = count > 0;
+}
+
 }  // namespace
 
 void KVPOP(AuxiliaryHead& head, bool complementarities, const RunOptions& o,
            StartupDecisions& d, Status& st) {
-  if (o.no_displays) {
-    head_flag(head, 1) = false;
-    head.displays = 0;
-  } else {
-    head.displays += head.NUMDS - head.model_displays;
-    head_flag(head, 1) = head.displays > 0;
-  }
+  statements_to_do(o.no_displays, head.NUMDS - head.model_displays, head.displays,
+                   head_flag(head, 1));
   if (o.no_writes) {
     // Transfers go through the writes flag: it stays on for them, though
     // no WRITE is done.
@@ -123,13 +126,8 @@ void KVPOP(AuxiliaryHead& head, bool complementarities, const RunOptions& o,
     head.writes += head.NUMWR - head.model_writes;
     head_flag(head, 8) = head.writes > 0 || head.NUMTR > 0;
   }
-  if (o.no_assertions) {
-    head_flag(head, 16) = false;
-    head.assertions_to_check = 0;
-  } else {
-    head.assertions_to_check += head.NUMAS - head.model_assertions;
-    head_flag(head, 16) = head.assertions_to_check > 0;
-  }
+  statements_to_do(o.no_assertions, head.NUMAS - head.model_assertions, head.assertions_to_check,
+                   head_flag(head, 16));
   head_flag(head, 2) = head.flag(2) && !o.no_equations;
   head_flag(head, 5) = head.flag(5) && head.flag(2) && !o.not_doing_simulation;
   head_flag(head, 3) = head.flag(3) && head.flag(2) && !o.not_doing_simulation;

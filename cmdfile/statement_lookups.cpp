@@ -255,6 +255,27 @@ void CMPSC(std::string_view keywrd, char exval, int32_t nw, bool& found, std::st
   }
 }
 
+void word_statement(std::string_view keywrd, int32_t nw, bool& found, std::string& word, QXCM& cm,
+                    Status& st) {
+  int32_t ival = 0;
+  float rval = 0.0f;
+  CMPSC(keywrd, 'c', nw, found, word, ival, rval, cm, st);
+}
+
+void integer_statement(std::string_view keywrd, int32_t nw, bool& found, int32_t& value,
+                       QXCM& cm, Status& st) {
+  std::string word;
+  float rval = 0.0f;
+  CMPSC(keywrd, 'i', nw, found, word, value, rval, cm, st);
+}
+
+void real_statement(std::string_view keywrd, int32_t nw, bool& found, float& value, QXCM& cm,
+                    Status& st) {
+  std::string word;
+  int32_t ival = 0;
+  CMPSC(keywrd, 'r', nw, found, word, ival, value, cm, st);
+}
+
 void CMPYN(std::string_view keywrd, bool& flag, std::string_view yes_text,
            std::string_view no_text, QXCM& cm, Status& st) {
   const int32_t nw = 2 + static_cast<int32_t>(Keywords(keywrd).words.size());

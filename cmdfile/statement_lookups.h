@@ -7,8 +7,8 @@
 // canonical words of the prototypes, in any case ("newton shock ="): the
 // store holds the words in full, so an abbreviation finds nothing.
 //
-//   bool found = false; std::string name(512, ' '); int32_t i; float r;
-//   CMPSC("log file =", 'c', 4, found, name, i, r, qxcm(), st);
+//   bool found = false; std::string name(512, ' ');
+//   word_statement("log file =", 4, found, name, qxcm(), st);
 //   if (trace_failed(st, "KVDEMO")) return;
 #ifndef MORVICK_CMDFILE_STATEMENT_LOOKUPS_H
 #define MORVICK_CMDFILE_STATEMENT_LOOKUPS_H
@@ -41,6 +41,15 @@ void CMGNWC(std::string& word, int64_t num, int64_t pos, int64_t& next, int32_t 
 // fails with "E-Repeated command not allowed here".
 void CMPSC(std::string_view keywrd, char exval, int32_t nw, bool& found, std::string& cval,
            int32_t& ival, float& rval, QXCM& cm, Status& st);
+
+// CMPSC for one kind of value: the word (fitted to word's length, blank
+// when absent), the integer or the real (-1 when absent).
+void word_statement(std::string_view keywrd, int32_t nw, bool& found, std::string& word, QXCM& cm,
+                    Status& st);
+void integer_statement(std::string_view keywrd, int32_t nw, bool& found, int32_t& value,
+                       QXCM& cm, Status& st);
+void real_statement(std::string_view keywrd, int32_t nw, bool& found, float& value, QXCM& cm,
+                    Status& st);
 
 // The statement "<keywrd> = yes|no ;": sets flag and echoes "(<text>.)".
 // Absent: flag unchanged, nothing written.  A blank no_text echoes "Not "

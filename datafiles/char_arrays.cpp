@@ -51,18 +51,14 @@ void XMPWCB(int32_t unit, int32_t dim, TextArrayView strings, int32_t first, int
             int32_t length, int32_t limit, std::string_view prefix, Status& st) {
   constexpr std::string_view kName = "XMPWCB";
   const int32_t decl = static_cast<int32_t>(strings.width());
-  TSTLEI(1, first, "E 1 110", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(first, dim, "E 1 120", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(0, count, "E 1 130", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(sat32(int64_t{first} + count - 1), dim, "E 1 140", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(1, length, "E 1 142", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(length, decl, "E 1 145", st);
-  if (trace_failed(st, kName)) return;
+  if (!arguments_hold({{1, first, "E 1 110"},
+                       {first, dim, "E 1 120"},
+                       {0, count, "E 1 130"},
+                       {sat32(int64_t{first} + count - 1), dim, "E 1 140"},
+                       {1, length, "E 1 142"},
+                       {length, decl, "E 1 145"}},
+                      kName, st))
+    return;
   if (!storage_holds(dim, strings.size(), kName, st)) return;
   const int32_t per_record = (limit - 4) / decl;
   TSTLEI(1, per_record, "E 1 150", st);
@@ -207,10 +203,10 @@ void PUTCV(int32_t unit, std::string_view header, TextArrayView strings, int32_t
   int32_t limit = 0;
   QXBNF1("mmrlch", limit, st);
   if (trace_failed(st, kName)) return;
-  TSTLEI(1, length, "E 1 110", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(length, static_cast<int32_t>(strings.width()), "E 1 120", st);
-  if (trace_failed(st, kName)) return;
+  if (!arguments_hold(
+          {{1, length, "E 1 110"}, {length, static_cast<int32_t>(strings.width()), "E 1 120"}},
+          kName, st))
+    return;
   int32_t version = 0;
   WRITER2HAM(unit, header, "1C", "FULL", long_name, count, length, version, st);
   if (trace_failed(st, kName)) return;
@@ -275,14 +271,7 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
   std::array<int32_t, 7> sizes{};
   if (!find_described(unit, header, long_name, type, storage, sizes, kName, st)) return;
   if (type == "2R" || type == "RL" || type == "RE" || type == "2I") {
-    const bool real = type != "2I";
-    if (!explain_type_found(real ? R"(\n Expected character data, found real data)"
-                                 : R"(\n Expected character data, found integer data)",
-                            header, kName, st))
-      return;
-    return fail_traced(real ? "E-Expected character data, found real data"
-                            : "E-Expected character data, found integer data",
-                       kName, st);
+    return expected_other_data(header, "character", type != "2I" ? "real" : "integer", kName, st);
   }
   if (type != "1C") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, kName, st)) return;
@@ -328,9 +317,7 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
     if (trace_failed(st, kName)) return;
     QXTO1(R"(  vector in (ii) to at least %i.)", "", sat32(int64_t{first} + nstr - 1), st);
     if (trace_failed(st, kName)) return;
-    QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
-          "    parameter values, as declared in the main program.)", 0, st);
-    if (trace_failed(st, kName)) return;
+    if (!explain_parameters(kName, st)) return;
     return fail_traced("E-INSUFFICIENT MEMORY TO READ DATA", kName, st);
   }
 

@@ -46,12 +46,8 @@ void report_read(int32_t unit, int32_t iostat, Status& st) {
 void write_chunks(std::string_view routine, int32_t unit, int32_t dim, const ByteArray& a,
                   int32_t start, int32_t count, int64_t capacity, const std::string_view* lead,
                   Status& st) {
-  if (count >= 1) {
-    TSTLEI(1, start, "E 1 110", st);
-    if (trace_failed(st, routine)) return;
-    TSTLEI(start, dim, "E 1 120", st);
-    if (trace_failed(st, routine)) return;
-  }
+  if (count >= 1 && !arguments_hold({{1, start, "E 1 110"}, {start, dim, "E 1 120"}}, routine, st))
+    return;
   TSTLEI(0, count, "E 1 130", st);
   if (trace_failed(st, routine)) return;
   if (count >= 1) {

@@ -76,6 +76,17 @@ bool back_to_header(int32_t unit, std::string_view name, Status& st) {
   return !trace_failed(st, name);
 }
 
+// Whether the Header Array file on unit holds `header`; when it does, the
+// file is left just before it (back_to_header).
+bool header_found(int32_t unit, std::string_view header, bool& found, std::string_view name,
+                  Status& st) {
+  std::string type(2, ' '), long_name(70, ' ');
+  int32_t size1 = 0, size2 = 0;
+  FNDARR(unit, header, type, size1, size2, long_name, found, st);
+  if (trace_failed(st, name)) return false;
+  return !found || back_to_header(unit, name, st);
+}
+
 // The report of a creation record that could not be read.
 void creation_read_failure(std::string_view kind, int32_t iostat, Status& st) {
   constexpr std::string_view kName = "RCREPW";
@@ -161,20 +172,15 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
     if (header) {
       // Only a report needs the lines of a Header Array file.
       if (print) {
-        std::string type(2, ' '), long_name(70, ' ');
-        int32_t size1 = 0, size2 = 0;
-        FNDARR(unit, "XXCR", type, size1, size2, long_name, found, st);
-        if (trace_failed(st, kName)) return;
+        std::string long_name(70, ' ');
+        if (!header_found(unit, "XXCR", found, kName, st)) return;
         if (found) {
-          if (!back_to_header(unit, kName, st)) return;
           GETCVC(unit, "XXCR", lines, 3, 1, 2, 70, long_name, st);
           if (trace_failed(st, kName)) return;
           bool dated = false;
-          FNDARR(unit, "XXCD", type, size1, size2, long_name, dated, st);
-          if (trace_failed(st, kName)) return;
+          if (!header_found(unit, "XXCD", dated, kName, st)) return;
           nlines = 2;
           if (dated) {
-            if (!back_to_header(unit, kName, st)) return;
             GETCVC(unit, "XXCD", lines, 3, 3, 1, 70, long_name, st);
             if (trace_failed(st, kName)) return;
             nlines = 3;
@@ -253,12 +259,9 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
   bool compiled = false;
   std::string code(6, ' ');
   if (header) {
-    std::string type(2, ' '), long_name(70, ' ');
-    int32_t size1 = 0, size2 = 0;
-    FNDARR(unit, "XXCP", type, size1, size2, long_name, compiled, st);
-    if (trace_failed(st, kName)) return;
+    std::string long_name(70, ' ');
+    if (!header_found(unit, "XXCP", compiled, kName, st)) return;
     if (compiled) {
-      if (!back_to_header(unit, kName, st)) return;
       GETCVC(unit, "XXCP", TextArraySpan(code), 1, 1, 1, 6, long_name, st);
       if (trace_failed(st, kName)) return;
     }

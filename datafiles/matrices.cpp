@@ -117,10 +117,7 @@ template <class T>
 void write_from_vector(int32_t unit, int32_t n, std::span<const T> vector, int32_t start,
                        int32_t nrows, int32_t ncols, int32_t limit, std::string_view filler,
                        std::string_view name, Status& st) {
-  TSTLEI(0, nrows, "E 1 120", st);
-  if (trace_failed(st, name)) return;
-  TSTLEI(0, ncols, "E 1 130", st);
-  if (trace_failed(st, name)) return;
+  if (!arguments_hold({{0, nrows, "E 1 120"}, {0, ncols, "E 1 130"}}, name, st)) return;
   if (nrows > 0 && ncols > 0) {
     TSTLEI(1, start, "E 1 110", st);
     if (trace_failed(st, name)) return;
@@ -139,23 +136,14 @@ template <class T>
 void write_from_section(int32_t unit, int32_t dim1, int32_t dim2, std::span<const T> array,
                         int32_t row0, int32_t col0, int32_t nrows, int32_t ncols, int32_t limit,
                         std::string_view filler, std::string_view name, Status& st) {
-  TSTLEI(0, nrows, "E 1 150", st);
-  if (trace_failed(st, name)) return;
-  TSTLEI(0, ncols, "E 1 160", st);
-  if (trace_failed(st, name)) return;
+  if (!arguments_hold({{0, nrows, "E 1 150"}, {0, ncols, "E 1 160"}}, name, st)) return;
   if (nrows > 0) {
-    TSTLEI(1, row0, "E 1 110", st);
-    if (trace_failed(st, name)) return;
-    TSTLEI(row0, dim1, "E 1 130", st);
-    if (trace_failed(st, name)) return;
+    if (!arguments_hold({{1, row0, "E 1 110"}, {row0, dim1, "E 1 130"}}, name, st)) return;
     check_not_greater(int64_t{row0} + nrows - 1, dim1, "E 1 170", st);
     if (trace_failed(st, name)) return;
   }
   if (ncols > 0) {
-    TSTLEI(1, col0, "E 1 120", st);
-    if (trace_failed(st, name)) return;
-    TSTLEI(col0, dim2, "E 1 140", st);
-    if (trace_failed(st, name)) return;
+    if (!arguments_hold({{1, col0, "E 1 120"}, {col0, dim2, "E 1 140"}}, name, st)) return;
     check_not_greater(int64_t{col0} + ncols - 1, dim2, "E 1 180", st);
     if (trace_failed(st, name)) return;
   }
@@ -178,16 +166,24 @@ void echo_matrix(std::string_view header, std::string_view first_piece, std::str
   trace_failed(st, name);
 }
 
+// The record limit for matrices of T, then the header and description of
+// one written; false on failure (traced under name).
+template <class T>
+bool begin_matrix(int32_t unit, std::string_view header, int32_t nrows, int32_t ncols,
+                  std::string_view long_name, std::string_view name, int32_t& limit, Status& st) {
+  QXBNF1(Kind<T>::limit_key, limit, st);
+  if (trace_failed(st, name)) return false;
+  int32_t version = 0;
+  WRITER2HAM(unit, header, Kind<T>::type, "FULL", long_name, nrows, ncols, version, st);
+  return !trace_failed(st, name);
+}
+
 template <class T>
 void put_vector(int32_t unit, std::string_view header, std::span<const T> vector, int32_t n,
                 int32_t start, int32_t nrows, int32_t ncols, std::string_view long_name,
                 std::string_view name, Status& st) {
   int32_t limit = 0;
-  QXBNF1(Kind<T>::limit_key, limit, st);
-  if (trace_failed(st, name)) return;
-  int32_t version = 0;
-  WRITER2HAM(unit, header, Kind<T>::type, "FULL", long_name, nrows, ncols, version, st);
-  if (trace_failed(st, name)) return;
+  if (!begin_matrix<T>(unit, header, nrows, ncols, long_name, name, limit, st)) return;
   write_from_vector(unit, n, vector, start, nrows, ncols, limit, kBlanks4,
                     Kind<T>::type == "2I" ? "XW1I2B" : "XW1R2B", st);
   if (trace_failed(st, name)) return;
@@ -199,11 +195,7 @@ void put_section(int32_t unit, std::string_view header, std::span<const T> array
                  int32_t dim2, int32_t row0, int32_t col0, int32_t nrows, int32_t ncols,
                  std::string_view long_name, std::string_view name, Status& st) {
   int32_t limit = 0;
-  QXBNF1(Kind<T>::limit_key, limit, st);
-  if (trace_failed(st, name)) return;
-  int32_t version = 0;
-  WRITER2HAM(unit, header, Kind<T>::type, "FULL", long_name, nrows, ncols, version, st);
-  if (trace_failed(st, name)) return;
+  if (!begin_matrix<T>(unit, header, nrows, ncols, long_name, name, limit, st)) return;
   write_from_section(unit, dim1, dim2, array, row0, col0, nrows, ncols, limit, kBlanks4,
                      Kind<T>::type == "2I" ? "XW2I2B" : "XW2R2B", st);
   if (trace_failed(st, name)) return;
@@ -343,13 +335,7 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
   if (!find_described(unit, header, long_name, type, storage, sizes, name, st)) return;
   const bool real = type == "2R" || type == "RL" || type == "RE";
   if (real || type == "1C") {
-    if (!explain_type_found(real ? R"(\n Expected integer data, found real data)"
-                                 : R"(\n Expected integer data, found character data)",
-                            header, name, st))
-      return;
-    return fail_traced(real ? "E-Expected integer data, found real data"
-                            : "E-Expected integer data, found character data",
-                       name, st);
+    return expected_other_data(header, "integer", real ? "real" : "character", name, st);
   }
   if (type != "2I") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, name, st)) return;
@@ -376,13 +362,6 @@ bool explain_insufficient_start(std::string_view header, int32_t frows, int32_t 
   if (trace_failed(st, name)) return false;
   QXTO2I(R"(    (i) the matrix on the file has %i rows)", R"(\n        and %i columns, but)", frows,
          fcols, st);
-  return !trace_failed(st, name);
-}
-
-// The last line of both.
-bool explain_parameters(std::string_view name, Status& st) {
-  QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
-        "    parameter values, as declared in the main program.)", 0, st);
   return !trace_failed(st, name);
 }
 
@@ -466,10 +445,7 @@ void XR2I2B(int32_t unit, int32_t dim1, int32_t dim2, std::span<int32_t> array, 
             int32_t col0, int32_t& nrows, int32_t& ncols, std::string_view expected,
             std::string& buffer, Status& st) {
   constexpr std::string_view kName = "XR2I2B";
-  TSTLEI(1, row0, "E 1 110", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(1, col0, "E 1 120", st);
-  if (trace_failed(st, kName)) return;
+  if (!arguments_hold({{1, row0, "E 1 110"}, {1, col0, "E 1 120"}}, kName, st)) return;
   TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
   if (trace_failed(st, kName)) return;
   if (dim1 > 0 && dim2 > 0 && !storage_holds(int64_t{dim1} * dim2, array.size(), kName, st)) return;
@@ -483,24 +459,14 @@ void GETISC(int32_t unit, std::string_view header, std::span<int32_t> array, int
             int32_t dim2, int32_t row0, int32_t col0, int32_t nrows, int32_t ncols,
             std::string& long_name, Status& st) {
   constexpr std::string_view kName = "GETISC";
-  TSTLEI(0, nrows, "E 1 110", st);
-  if (trace_failed(st, kName)) return;
-  TSTLEI(0, ncols, "E 1 120", st);
-  if (trace_failed(st, kName)) return;
+  if (!arguments_hold({{0, nrows, "E 1 110"}, {0, ncols, "E 1 120"}}, kName, st)) return;
   int32_t frows = 0, fcols = 0;
   find_integer_matrix(unit, header, long_name, true, frows, fcols, kName, st);
   if (st.failed()) return;
 
   if (frows != nrows || fcols != ncols) {
-    QXTO1(kUnableMatrix, header, 0, st);
-    if (trace_failed(st, kName)) return;
-    QXTO2I(R"(  The integer matrix on the file has )", R"(\n    %i rows and %i columns.)", frows,
-           fcols, st);
-    if (trace_failed(st, kName)) return;
-    QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
-           nrows, ncols, st);
-    if (trace_failed(st, kName)) return;
-    return fail_traced("E-SIZES DO NOT MATCH", kName, st);
+    return matrix_sizes_differ(header, R"(  The integer matrix on the file has )", frows, fcols,
+                               nrows, ncols, kName, st);
   }
   if (int64_t{row0} + nrows - 1 > dim1 || int64_t{col0} + ncols - 1 > dim2) {
     if (!explain_insufficient_start(header, frows, fcols, kName, st)) return;

@@ -448,10 +448,7 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
             int32_t mcols, int32_t rowstart, int32_t colstart, int32_t nrows, int32_t ncols,
             std::string& long_name, Status& st) {
   constexpr std::string_view me = "GETRSC";
-  TSTLEI(0, nrows, "E 1 110", st);
-  if (trace_failed(st, me)) return;
-  TSTLEI(0, ncols, "E 1 120", st);
-  if (trace_failed(st, me)) return;
+  if (!arguments_hold({{0, nrows, "E 1 110"}, {0, ncols, "E 1 120"}}, me, st)) return;
   Found f;
   if (!find_and_describe(unit, header, header.size() > 39, long_name, f, me, st)) return;
   if (!f.is("2R")) {
@@ -464,15 +461,8 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
   const int32_t totrow = f.sizes[0];
   const int32_t totcol = f.sizes[1];
   if (nrows != totrow || ncols != totcol) {
-    QXTO1(R"(\n  ** Unable to read matrix with header '%s'.)", header, 0, st);
-    if (trace_failed(st, me)) return;
-    QXTO2I(R"(  The real matrix on the file has)", R"(\n    %i rows and %i columns.)", totrow,
-           totcol, st);
-    if (trace_failed(st, me)) return;
-    QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
-           nrows, ncols, st);
-    if (trace_failed(st, me)) return;
-    return fail_traced("E-SIZES DO NOT MATCH", me, st);
+    return matrix_sizes_differ(header, R"(  The real matrix on the file has)", totrow, totcol,
+                               nrows, ncols, me, st);
   }
   const int64_t need_rows = static_cast<int64_t>(totrow) + rowstart - 1;
   const int64_t need_cols = static_cast<int64_t>(totcol) + colstart - 1;
@@ -496,9 +486,7 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
     QXTO2I(R"(  matrix in (ii) to at least %i rows and %i columns.)", R"(\x)", sat32(need_rows),
            sat32(need_cols), st);
     if (trace_failed(st, me)) return;
-    QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
-          "    parameter values, as declared in the main program.)", 0, st);
-    if (trace_failed(st, me)) return;
+    if (!explain_parameters(me, st)) return;
     return fail_internal("E-INSUFFICIENT MEMORY TO READ DATA", me, st);
   }
   int32_t got_rows = 0;

@@ -94,10 +94,7 @@ void XR2R2B(int32_t unit, int32_t d1, int32_t d2, std::span<float> matrix, int32
             int32_t colstart, int32_t& totrow, int32_t& totcol, std::string_view blanks,
             std::string& buffer, Status& st) {
   constexpr std::string_view me = "XR2R2B";
-  TSTLEI(1, rowstart, "E 1 110", st);
-  if (trace_failed(st, me)) return;
-  TSTLEI(1, colstart, "E 1 120", st);
-  if (trace_failed(st, me)) return;
+  if (!arguments_hold({{1, rowstart, "E 1 110"}, {1, colstart, "E 1 120"}}, me, st)) return;
   TSTEQI(static_cast<int32_t>(blanks.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
   if (trace_failed(st, me)) return;
   auto first_record = [&](int32_t rows, int32_t cols) {

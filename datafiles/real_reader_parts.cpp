@@ -19,6 +19,18 @@ void report_read(int32_t unit, int32_t iostat, std::string_view routine, Status&
   PERET(routine);
 }
 
+// A KIND word of the count record, which must be 4 (four-byte integers and
+// reals); another value is written with its two lines and fails as a
+// damaged file.
+bool kind_is_four(int32_t unit, int32_t kind, std::string_view wrong, std::string_view must,
+                  std::string_view status, std::string_view routine, Status& st) {
+  if (kind == 4) return true;
+  QXTO2I(wrong, must, kind, 4, st);
+  if (trace_failed(st, routine)) return false;
+  fail_damaged(unit, status, routine, st);
+  return false;
+}
+
 bool read_sparse_count(int32_t unit, std::string_view routine, int32_t& nnz, Status& st) {
   char blanks[4];
   int32_t kind_int = 0;
@@ -30,21 +42,12 @@ bool read_sparse_count(int32_t unit, std::string_view routine, int32_t& nnz, Sta
     report_read(unit, r, routine, st);
     return false;
   }
-  if (kind_int != 4) {
-    QXTO2I(R"( Wrong KIND_INT = %i read from file.\n)", R"( Integer KIND must equal %i.)",
-           kind_int, 4, st);
-    if (trace_failed(st, routine)) return false;
-    fail_damaged(unit, "E - Wrong KIND_INT on file", routine, st);
-    return false;
-  }
-  if (kind_real != 4) {
-    QXTO2I(R"( Wrong KIND_REAL = %i read from file.\n)", R"( Real KIND should equal %i.)",
-           kind_real, 4, st);
-    if (trace_failed(st, routine)) return false;
-    fail_damaged(unit, "E - Wrong KIND_REAL on file", routine, st);
-    return false;
-  }
-  return true;
+  return kind_is_four(unit, kind_int, R"( Wrong KIND_INT = %i read from file.\n)",
+                      R"( Integer KIND must equal %i.)", "E - Wrong KIND_INT on file", routine,
+                      st) &&
+         kind_is_four(unit, kind_real, R"( Wrong KIND_REAL = %i read from file.\n)",
+                      R"( Real KIND should equal %i.)", "E - Wrong KIND_REAL on file", routine,
+                      st);
 }
 
 bool window_fits(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Status& st) {

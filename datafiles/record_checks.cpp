@@ -119,6 +119,34 @@ void check_equal(int64_t a, int64_t b, std::string_view code, Status& st) {
   TSTEQI(shown_a, shown_b, code, st);
 }
 
+bool explain_parameters(std::string_view routine, Status& st) {
+  QXTO1(R"(   (You may be able to do this by increasing one or more\n%s)",
+        "    parameter values, as declared in the main program.)", 0, st);
+  return !trace_failed(st, routine);
+}
+
+void matrix_sizes_differ(std::string_view header, std::string_view on_file, int32_t file_rows,
+                         int32_t file_cols, int32_t nrows, int32_t ncols,
+                         std::string_view routine, Status& st) {
+  QXTO1(R"(\n  ** Unable to read matrix with header '%s'.)", header, 0, st);
+  if (trace_failed(st, routine)) return;
+  QXTO2I(on_file, R"(\n    %i rows and %i columns.)", file_rows, file_cols, st);
+  if (trace_failed(st, routine)) return;
+  QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
+         nrows, ncols, st);
+  if (trace_failed(st, routine)) return;
+  fail_traced("E-SIZES DO NOT MATCH", routine, st);
+}
+
+bool arguments_hold(std::initializer_list<ArgumentCheck> checks, std::string_view routine,
+                    Status& st) {
+  for (const ArgumentCheck& c : checks) {
+    TSTLEI(c.low, c.high, c.code, st);
+    if (trace_failed(st, routine)) return false;
+  }
+  return true;
+}
+
 bool storage_holds(int64_t declared, std::size_t held, std::string_view routine, Status& st) {
   if (declared <= 0 || static_cast<uint64_t>(declared) <= held) return true;
   fail_internal("E-Storage smaller than its declared size", routine, st);
@@ -208,6 +236,14 @@ bool explain_type_found(std::string_view line, std::string_view header, std::str
   if (trace_failed(st, routine)) return false;
   QXTO1(R"(  at header '%s'.)", header, 0, st);
   return !trace_failed(st, routine);
+}
+
+void expected_other_data(std::string_view header, std::string_view wanted, std::string_view found,
+                         std::string_view routine, Status& st) {
+  const std::string what =
+      "Expected " + std::string(wanted) + " data, found " + std::string(found) + " data";
+  if (!explain_type_found(R"(\n )" + what, header, routine, st)) return;
+  fail_traced("E-" + what, routine, st);
 }
 
 }  // namespace morvick

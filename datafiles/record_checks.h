@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -36,6 +37,31 @@ void check_not_greater(int64_t a, int64_t b, std::string_view code, Status& st);
 
 // TSTEQI for 64-bit values.
 void check_equal(int64_t a, int64_t b, std::string_view code, Status& st);
+
+// The last line of the report of an array too large for the caller's
+// storage: the program's parameters may be raised.  False when writing it
+// failed (traced under routine).
+bool explain_parameters(std::string_view routine, Status& st);
+
+// A matrix on file whose rows and columns differ from those the caller
+// asked for (nrows, ncols): the report, its first line naming the header,
+// on_file the text before the file's sizes, and the failure
+// "E-SIZES DO NOT MATCH".
+void matrix_sizes_differ(std::string_view header, std::string_view on_file, int32_t file_rows,
+                         int32_t file_cols, int32_t nrows, int32_t ncols,
+                         std::string_view routine, Status& st);
+
+// One check of a routine's arguments: low <= high, else TSTLEI's failure
+// with code.
+struct ArgumentCheck {
+  int32_t low;
+  int32_t high;
+  std::string_view code;
+};
+// The checks in turn; the first that fails is traced under routine.
+// Answers whether all hold.
+bool arguments_hold(std::initializer_list<ArgumentCheck> checks, std::string_view routine,
+                    Status& st);
 
 // The caller's storage must hold at least its declared number of entries
 // (a routine is never asked to reach beyond what it was given); otherwise
@@ -132,6 +158,11 @@ bool find_described(int32_t unit, std::string_view header, bool long_allowed,
 // False when a message could not be written.
 bool explain_type_found(std::string_view line, std::string_view header, std::string_view routine,
                         Status& st);
+// A header holding `found` data ("real", "integer", "character") where the
+// reader expects `wanted` data: the lines of explain_type_found, then the
+// failure "E-Expected <wanted> data, found <found> data".
+void expected_other_data(std::string_view header, std::string_view wanted, std::string_view found,
+                         std::string_view routine, Status& st);
 
 }  // namespace morvick
 

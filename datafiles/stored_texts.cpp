@@ -282,10 +282,7 @@ void put_strings_as_declared(int32_t unit, std::string_view header, TextArrayVie
   int32_t limit = 0;
   QXBNF1("mmrlch", limit, st);
   if (trace_failed(st, me)) return;
-  TSTLEI(1, length, "E 1 110", st);
-  if (trace_failed(st, me)) return;
-  TSTLEI(length, declared, "E 1 120", st);
-  if (trace_failed(st, me)) return;
+  if (!arguments_hold({{1, length, "E 1 110"}, {length, declared, "E 1 120"}}, me, st)) return;
   int32_t version = 0;
   WRITER2HAM(unit, header, "1C", "FULL", long_name, count, length, version, st);
   if (trace_failed(st, me)) return;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "datafiles/record_checks.h"
 #include "datafiles/text_numbers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -318,16 +319,13 @@ void TXWCAR(int32_t unit, TextArrayView strings, int32_t nstrings, int32_t first
             int32_t length, bool header_flag, std::string_view header, std::string_view long_name,
             Status& st) {
   constexpr std::string_view me = "TXWCAR";
-  TSTLEI(1, length, "E 1 110", st);
-  if (trace_failed(st, me)) return;
-  TSTLEI(length, static_cast<int32_t>(strings.width()), "E 1 120", st);
-  if (trace_failed(st, me)) return;
-  TSTLEI(length, 2048, "E 1 130", st);
-  if (trace_failed(st, me)) return;
-  TSTLEI(1, first, "E 1 140", st);
-  if (trace_failed(st, me)) return;
-  TSTLEI(0, count, "E 1 150", st);
-  if (trace_failed(st, me)) return;
+  if (!arguments_hold({{1, length, "E 1 110"},
+                       {length, static_cast<int32_t>(strings.width()), "E 1 120"},
+                       {length, 2048, "E 1 130"},
+                       {1, first, "E 1 140"},
+                       {0, count, "E 1 150"}},
+                      me, st))
+    return;
   const int64_t last = int64_t{first} + count - 1;
   TSTLEI(static_cast<int32_t>(std::min<int64_t>(last, INT32_MAX)), nstrings, "E 1 160", st);
   if (trace_failed(st, me)) return;

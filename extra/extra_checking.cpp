@@ -131,17 +131,14 @@ void KVPEND(int32_t exs_unit, bool actions, int32_t inf_unit, bool& inf_open, St
 void KRSPS(bool& eof, Status& st) {
   eof = false;
   ExtraChecking& x = extra_checking();
-  std::string text(kTokenWidth, ' ');
+  LexedToken t;
   static constexpr std::array<std::string_view, 4> kExpected = {
       R"( Expected '('.)", R"( Expected "BEGIN" or "END".)", R"( Expected ')'.)",
       R"( Expected '%s'.)"};
   for (int32_t state = 1; state <= 4; ++state) {
-    char cls = ' ';
-    int64_t position = 0;
-    int32_t length = 0;
-    KRSNT2(0, cls, position, text, length, st);
+    const std::string_view token = next_token(0, t, st);
     if (trace_failed(st, "KRSPS")) return;
-    const std::string_view token(text.data(), static_cast<std::size_t>(length));
+    const char cls = t.cls;
     bool fits = false;
     if (state == 1) fits = cls == 'o' && token == "(";
     if (state == 3) fits = cls == 'o' && token == ")";
@@ -160,7 +157,7 @@ void KRSPS(bool& eof, Status& st) {
     if (fits) continue;
     if (cls == 'f') eof = true;
     if (cls != 'e') {
-      error_at(false, position, st);
+      error_at(false, t.position, st);
       if (trace_failed(st, "KRSPS")) return;
     }
     explain(kExpected[static_cast<std::size_t>(state - 1)], "", ";", 0, st);

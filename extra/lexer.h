@@ -42,6 +42,12 @@ struct LexedToken {
   bool is(std::string_view delimiter) const { return cls == 'o' && view() == delimiter; }
 };
 
+// KRSNT2 into t; answers the token's text (t.view()).
+inline std::string_view next_token(int32_t line_flags, LexedToken& t, Status& st) {
+  KRSNT2(line_flags, t.cls, t.position, t.text, t.length, st);
+  return t.view();
+}
+
 }  // namespace morvick
 
 #endif

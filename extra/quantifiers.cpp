@@ -85,14 +85,12 @@ void KRSGQ(std::string_view IGTYPE, QuantifierRead& q, bool quiet, Status& st) {
   ExtraChecking& x = extra_checking();
   q = QuantifierRead{};
   static constexpr const char* kItems[] = {"(", "ALL", ",", "index name", ",", "set name", ")"};
-  std::string text(kTokenWidth, ' ');
+  LexedToken t;
   for (int32_t state = 1;; ++state) {
-    char cls = ' ';
-    int64_t position = 0;
-    int32_t length = 0;
-    KRSNT2(1, cls, position, text, length, st);
+    const std::string_view token = next_token(1, t, st);
     if (trace_failed(st, "KRSGQ")) return;
-    const std::string_view token(text.data(), static_cast<std::size_t>(length));
+    const char cls = t.cls;
+    const int64_t position = t.position;
     bool fits = false;
     switch (state) {
       case 1: fits = cls == 'o' && token == "("; break;

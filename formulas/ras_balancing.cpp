@@ -153,6 +153,8 @@ class RasBalancing {
   bool iterations();
   bool row_scaling(long double& change, double& err);
   bool col_scaling(long double& change, double& err);
+  bool rescale(float target, long double total, float& multiplier, std::string_view line,
+               std::size_t k, long double& change, double& err);
   void balanced_matrix();
 
   const std::span<const float> m_;
@@ -408,22 +410,7 @@ bool RasBalancing::row_scaling(long double& change, double& err) {
     for (std::size_t i = 0; i < NR_; ++i) sums_[i] += c * col[i];
   }
   for (std::size_t i = 0; i < NR_; ++i) {
-    const float old = rm_[i];
-    const long double tot = sums_[i];
-    err = static_cast<double>(err + std::fabs(row_tgt_[i] - old * tot));
-    if (row_tgt_[i] == 0.0F) {
-      rm_[i] = 0.0F;
-    } else if (tot == 0.0L) {
-      msg("Error - zero denominator in RAS row scaling");
-      Status mine;
-      QXTO1("   at row %i", " ", static_cast<int32_t>(i + 1), mine);
-      st_.set("E- zero denominator in RAS row scaling");
-      PERETM(kName, st_);
-      return false;
-    } else {
-      rm_[i] = static_cast<float>(row_tgt_[i] / tot);
-    }
-    change += std::fabs(static_cast<long double>(rm_[i]) - old);
+    if (!rescale(row_tgt_[i], sums_[i], rm_[i], "row", i, change, err)) return false;
   }
   return true;
 }
@@ -431,25 +418,36 @@ bool RasBalancing::row_scaling(long double& change, double& err) {
 // Column multipliers that bring the scaled columns to their targets.
 bool RasBalancing::col_scaling(long double& change, double& err) {
   for (std::size_t j = 0; j < NC_; ++j) {
-    const float old = cm_[j];
     const float* col = m_.data() + j * NR_;
     long double tot = 0.0L;
     for (std::size_t i = 0; i < NR_; ++i) tot += static_cast<long double>(rm_[i]) * col[i];
-    err = static_cast<double>(err + std::fabs(col_tgt_[j] - old * tot));
-    if (col_tgt_[j] == 0.0F) {
-      cm_[j] = 0.0F;
-    } else if (tot == 0.0L) {
-      msg("Error - zero denominator in RAS col scaling");
-      Status mine;
-      QXTO1("   at col %i", " ", static_cast<int32_t>(j + 1), mine);
-      st_.set("E- zero denominator in RAS col scaling");
-      PERETM(kName, st_);
-      return false;
-    } else {
-      cm_[j] = static_cast<float>(col_tgt_[j] / tot);
-    }
-    change += std::fabs(static_cast<long double>(cm_[j]) - old);
+    if (!rescale(col_tgt_[j], tot, cm_[j], "col", j, change, err)) return false;
   }
+  return true;
+}
+
+// The multiplier of row or column k (0-based; line "row" or "col") from its
+// target and its scaled total, with the error and the change it adds; a
+// zero total with a nonzero target fails.
+bool RasBalancing::rescale(float target, long double total, float& multiplier,
+                           std::string_view line, std::size_t k, long double& change,
+                           double& err) {
+  const float old = multiplier;
+  err = static_cast<double>(err + std::fabs(target - old * total));
+  if (target == 0.0F) {
+    multiplier = 0.0F;
+  } else if (total == 0.0L) {
+    const std::string what = "zero denominator in RAS " + std::string(line) + " scaling";
+    msg("Error - " + what);
+    Status mine;
+    QXTO1("   at " + std::string(line) + " %i", " ", static_cast<int32_t>(k + 1), mine);
+    st_.set("E- " + what);
+    PERETM(kName, st_);
+    return false;
+  } else {
+    multiplier = static_cast<float>(target / total);
+  }
+  change += std::fabs(static_cast<long double>(multiplier) - old);
   return true;
 }
 

@@ -129,8 +129,9 @@ constexpr std::string_view kWhsText[] = {
     " writing off.",
 };
 
-constexpr std::string_view kSh2Text[] = {
-    " SH2 asks when this program is to write version 2 header",
+// The SH2 and RH2 pages: their first line, then the same text on who can
+// read version 2 header arrays.
+constexpr std::array<std::string_view, 7> kVersion2Readers = {
     " arrays.",
     "",
     " Only the command-line programs of QUORLAX Release 11 (2011)",
@@ -140,16 +141,15 @@ constexpr std::string_view kSh2Text[] = {
     " read them, so be careful.",
 };
 
-constexpr std::string_view kRh2Text[] = {
-    " RH2 reports when this program will write version 2 header",
-    " arrays.",
-    "",
-    " Only the command-line programs of QUORLAX Release 11 (2011)",
-    " or later, such as ZANTEX, can read version 2 header arrays.",
-    "",
-    " The Windows programs of Release 11, such as Lorvista, cannot",
-    " read them, so be careful.",
-};
+constexpr std::array<std::string_view, 8> version2_page(std::string_view first) {
+  std::array<std::string_view, 8> page{first};
+  std::copy(kVersion2Readers.begin(), kVersion2Readers.end(), page.begin() + 1);
+  return page;
+}
+
+constexpr auto kSh2Text = version2_page(" SH2 asks when this program is to write version 2 header");
+constexpr auto kRh2Text =
+    version2_page(" RH2 reports when this program will write version 2 header");
 
 // The pages in the order in which they are tested and written.
 constexpr HelpBlock kPages[] = {

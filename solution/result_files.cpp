@@ -66,6 +66,15 @@ bool open_with_suffix(int32_t unit, std::string_view status_word, std::string_vi
   return failed(st);
 }
 
+// open_with_suffix for a file the run needs: not opening it fails with
+// `status`.  True on failure.
+bool open_needed(int32_t unit, std::string_view status_word, std::string_view name,
+                 std::string_view suffix, std::string& full, std::string_view status, Status& st) {
+  bool opened = false;
+  if (open_with_suffix(unit, status_word, name, suffix, full, opened, st)) return true;
+  return !opened && fail(status, st);
+}
+
 // A full name (suffix included) at most 512 characters long, opened by
 // OPFLPN.
 bool open_full(int32_t unit, std::string_view name, std::string_view status_word,
@@ -127,10 +136,9 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
     return fail("E-Cannot do sim so cannot use Eq file", st);
   }
   if (derive_name(o, name, o.eq_suffix, st)) return true;
-  bool opened = false;
-  if (open_with_suffix(kvun1(1), "old", name, o.eq_suffix, s.equations.name, opened, st))
+  if (open_needed(kvun1(1), "old", name, o.eq_suffix, s.equations.name,
+                  "E-Could not open Equations file", st))
     return true;
-  if (!opened) return fail("E-Could not open Equations file", st);
   kvlg1(7) = true;
   std::string read_type = "  ";
   QXFLWT("rd", kvun1(1), read_type, st);
@@ -157,8 +165,9 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
   } else {
     slc = name;
   }
-  if (open_with_suffix(kvun1(5), "old", slc, ".slc", s.existing_slc.name, opened, st)) return true;
-  if (!opened) return fail("E-Could not open existing SLC file", st);
+  if (open_needed(kvun1(5), "old", slc, ".slc", s.existing_slc.name,
+                  "E-Could not open existing SLC file", st))
+    return true;
   kvlg1(3) = true;
   kvpf1(17) = 1;
   QXIEFN(0, kvun1(5), "Using existing SLC file", st);
@@ -202,10 +211,9 @@ bool new_equations_file(Opening& o, Status& st) {
     s.forms_equations = false;
   if (s.save_equations) {
     if (derive_name(o, name, o.eq_suffix, st)) return true;
-    bool opened = false;
-    if (open_with_suffix(kvun1(1), "new", name, o.eq_suffix, s.equations.name, opened, st))
+    if (open_needed(kvun1(1), "new", name, o.eq_suffix, s.equations.name,
+                    "E-Could not open Equations file", st))
       return true;
-    if (!opened) return fail("E-Could not open Equations file", st);
     kvlg1(7) = true;
     QXIEFN(0, kvun1(1), "New Equations file is", st);
     if (failed(st)) return true;
@@ -293,10 +301,9 @@ bool solution_file(Opening& o, Status& st) {
       return fail("E-Solution file name not specified", st);
     }
   }
-  bool opened = false;
-  if (open_with_suffix(kvun1(12), "new", name, o.sln_suffix, s.solution.name, opened, st))
+  if (open_needed(kvun1(12), "new", name, o.sln_suffix, s.solution.name,
+                  "E-Unable to open Solution file", st))
     return true;
-  if (!opened) return fail("E-Unable to open Solution file", st);
   kvlg1(10) = true;
   QXIEFN(0, kvun1(12), "Solution file is", st);
   if (failed(st)) return true;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "cmdfile/derived_names.h"
@@ -65,25 +66,19 @@ std::string lower_word(std::string_view word) {
 bool value_word(Opening& o, std::string_view keyword, int32_t nw, bool& found, std::string& word,
                 Status& st) {
   word.assign(512, ' ');
-  int32_t ival = 0;
-  float rval = 0.0f;
-  CMPSC(keyword, 'c', nw, found, word, ival, rval, o.cm, st);
+  word_statement(keyword, nw, found, word, o.cm, st);
   return failed(st);
 }
 
 bool value_integer(Opening& o, std::string_view keyword, int32_t nw, bool& found, int32_t& value,
                    Status& st) {
-  std::string word(16, ' ');
-  float rval = 0.0f;
-  CMPSC(keyword, 'i', nw, found, word, value, rval, o.cm, st);
+  integer_statement(keyword, nw, found, value, o.cm, st);
   return failed(st);
 }
 
 bool value_real(Opening& o, std::string_view keyword, int32_t nw, bool& found, float& value,
                 Status& st) {
-  std::string word(16, ' ');
-  int32_t ival = 0;
-  CMPSC(keyword, 'r', nw, found, word, ival, value, o.cm, st);
+  real_statement(keyword, nw, found, value, o.cm, st);
   return failed(st);
 }
 
@@ -100,6 +95,52 @@ namespace {
 bool say_real(std::string_view tmpl, float value, Status& st) {
   QXTOG('t', 0, tmpl, R"(\x)", R"(\x)", " ", " ", " ", 0, 0, value, 0.0f, st);
   return failed(st);
+}
+
+// The texts of a Newton step count: the line and status of a negative
+// count, the echo of a count given and of the default.
+struct NewtonCountTexts {
+  std::string_view negative;
+  std::string_view status;
+  std::string_view given;
+  std::string_view by_default;
+};
+
+// A Newton step count: when given, refused below 0, else stored in count
+// and echoed; otherwise the default in count echoed for a Newton run.
+// True on a failure.
+bool newton_count(bool given, bool newton, int32_t value, int32_t& count,
+                  const NewtonCountTexts& t, Status& st) {
+  if (given) {
+    if (value < 0) {
+      if (say(t.negative, st)) return true;
+      return fail(t.status, st);
+    }
+    count = value;
+    return say1(t.given, "", value, st);
+  }
+  return newton && say1(t.by_default, "", count, st);
+}
+
+// One accepted word of a statement: the letter stored for it and the line
+// written.
+struct WordChoice {
+  std::string_view word;
+  char letter;
+  std::string_view line;
+};
+
+// The choice whose word is w (lower case): its letter into letter and its
+// line written; known false (nothing done) when w is none of them.  True
+// on a failure.
+bool choose_word(std::string_view w, std::span<const WordChoice> choices, char& letter,
+                 bool& known, Status& st) {
+  const auto c = std::find_if(choices.begin(), choices.end(),
+                              [&](const WordChoice& x) { return x.word == w; });
+  known = c != choices.end();
+  if (!known) return false;
+  letter = c->letter;
+  return say(c->line, st);
 }
 
 // Reports the "steps =" statement, when one was read, before a message
@@ -194,17 +235,14 @@ bool read_accuracy(Opening& o, Status& st) {
     return true;
   }
   if (given) {
-    const std::string w = lower_word(word);
-    if (w == "data") {
-      s.accuracy_criterion = 'd';
-      if (say(R"((Accuracy criterion is DATA.))", st)) return true;
-    } else if (w == "solution") {
-      s.accuracy_criterion = 's';
-      if (say(R"((Accuracy criterion is the SOLUTION.))", st)) return true;
-    } else if (w == "both") {
-      s.accuracy_criterion = 'b';
-      if (say(R"((Accuracy criterion is both DATA and the SOLUTION.))", st)) return true;
-    } else {
+    static constexpr WordChoice kCriteria[] = {
+        {"data", 'd', R"((Accuracy criterion is DATA.))"},
+        {"solution", 's', R"((Accuracy criterion is the SOLUTION.))"},
+        {"both", 'b', R"((Accuracy criterion is both DATA and the SOLUTION.))"},
+    };
+    bool known = false;
+    if (choose_word(lower_word(word), kCriteria, s.accuracy_criterion, known, st)) return true;
+    if (!known) {
       if (say1(R"( \%\% Unexpected accuracy criterion - expect %s.)",
                "'data', 'solution' or 'both'", 0, st))
         return true;
@@ -234,14 +272,13 @@ bool read_accuracy(Opening& o, Status& st) {
   // What to do when it fails.
   if (value_word(o, "minimum subinterval fails =", 5, given, word, st)) return true;
   if (given) {
-    const std::string w = lower_word(word);
-    if (w == "stop") {
-      s.min_subinterval_fails = 's';
-      if (say(R"((Will STOP if minimum subinterval length fails.))", st)) return true;
-    } else if (w == "continue") {
-      s.min_subinterval_fails = 'c';
-      if (say(R"((Will CONTINUE if minimum subinterval length fails.))", st)) return true;
-    } else {
+    static constexpr WordChoice kFails[] = {
+        {"stop", 's', R"((Will STOP if minimum subinterval length fails.))"},
+        {"continue", 'c', R"((Will CONTINUE if minimum subinterval length fails.))"},
+    };
+    bool known = false;
+    if (choose_word(lower_word(word), kFails, s.min_subinterval_fails, known, st)) return true;
+    if (!known) {
       if (say1(R"( \%\% Unexpected "minimum subinterval fails =" value - %s.)",
                "expect 'stop' or 'continue'", 0, st))
         return true;
@@ -264,22 +301,15 @@ bool read_updated_range_test(Opening& o, Status& st) {
   std::string word;
   if (value_word(o, "range test updated values =", 6, given, word, st)) return true;
   const std::string w = given ? lower_word(word) : std::string(aa ? "both" : "warn");
-  if (w == "updated") {
-    kvrcw2(2) = 'u';
-    return say(R"((Will only range test updated values.))", st);
-  }
-  if (w == "extrapolated") {
-    kvrcw2(2) = 'e';
-    return say(R"((Will only range test extrapolated updated values.))", st);
-  }
-  if (w == "both") {
-    kvrcw2(2) = 'b';
-    return say(R"((Will range test both updated and extrapolated values.))", st);
-  }
-  if (w == "no") {
-    kvrcw2(2) = 'n';
-    return say(R"((Will range test neither updated nor extrapolated values.))", st);
-  }
+  static constexpr WordChoice kTests[] = {
+      {"updated", 'u', R"((Will only range test updated values.))"},
+      {"extrapolated", 'e', R"((Will only range test extrapolated updated values.))"},
+      {"both", 'b', R"((Will range test both updated and extrapolated values.))"},
+      {"no", 'n', R"((Will range test neither updated nor extrapolated values.))"},
+  };
+  bool known = false;
+  if (choose_word(w, kTests, kvrcw2(2), known, st)) return true;
+  if (known) return false;
   if (w == "warn") {
     kvrcw2(2) = 'w';
     return say1(R"((Range test of updated or extrapolated values will %s.))", "produce warnings",
@@ -374,17 +404,13 @@ bool read_newton_statements(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail("E - wrong method for newton step-per-euler command", st);
   }
-  if (given) {
-    if (value < 0) {
-      if (say(R"(\n \%\% Newton steps-per-euler must > or = 0.)", st)) return true;
-      return fail("E-Unexpected Newton steps-per-euler", st);
-    }
-    counts[0] = value;
-    if (say1(R"(   (Newton steps-per-euler set at %i.))", "", value, st)) return true;
-  } else if (newton) {
-    if (say1(R"(   (Using default Newton steps-per-euler of %i.))", "", counts[0], st))
-      return true;
-  }
+  if (newton_count(given, newton, value, counts[0],
+                   {R"(\n \%\% Newton steps-per-euler must > or = 0.)",
+                    "E-Unexpected Newton steps-per-euler",
+                    R"(   (Newton steps-per-euler set at %i.))",
+                    R"(   (Using default Newton steps-per-euler of %i.))"},
+                   st))
+    return true;
 
   if (value_integer(o, "newton extra-steps-at-end =", 4, given, value, st)) return true;
   if (given && !newton) {
@@ -393,17 +419,13 @@ bool read_newton_statements(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail(R"(E - wrong method for "newton extra-steps-at-end" command)", st);
   }
-  if (given) {
-    if (value < 0) {
-      if (say(R"(\n \%\% Newton steps after final step must be > or = 0.)", st)) return true;
-      return fail("E-Unexpected Newton extra-steps-at-end", st);
-    }
-    counts[1] = value;
-    if (say1(R"(   (Newton extra-steps-at-end set at %i.))", "", value, st)) return true;
-  } else if (newton) {
-    if (say1(R"(   (Using default Newton extra-steps-at-end of %i.))", "", counts[1], st))
-      return true;
-  }
+  if (newton_count(given, newton, value, counts[1],
+                   {R"(\n \%\% Newton steps after final step must be > or = 0.)",
+                    "E-Unexpected Newton extra-steps-at-end",
+                    R"(   (Newton extra-steps-at-end set at %i.))",
+                    R"(   (Using default Newton extra-steps-at-end of %i.))"},
+                   st))
+    return true;
 
   if (newton) {
     const auto& flags = ctx().part<NEWTL>().word;

@@ -603,9 +603,7 @@ bool open_base_file(bool command_file, int32_t& unit, Status& st) {
   if (command_file) {
     bool found = false;
     std::string name(1024, ' ');
-    int32_t ival = 0;
-    float rval = 0.0f;
-    CMPSC("base analyse-closure file =", 'c', 5, found, name, ival, rval, qxcm(), st);
+    word_statement("base analyse-closure file =", 5, found, name, qxcm(), st);
     if (trace_failed(st, kTop)) return false;
     if (!found) {
       QXTO2(R"( \%\% Expect statement of the form %t)",

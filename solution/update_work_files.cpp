@@ -52,6 +52,16 @@ bool refuse(std::string_view text, Status& st) {
   return false;
 }
 
+// Opens the transfer's file again, unformatted, with status_word ("old",
+// "wro"); not opening it is refused with `refusal`.
+bool open_again(const CoefficientTransfer& t, std::string_view status_word,
+                std::string_view refusal, Status& st) {
+  bool opened = false;
+  OPFLPN(t.unit, sig(t.name), status_word, "unformatted", opened, st);
+  if (failed_here(st)) return false;
+  return opened || refuse(refusal, st);
+}
+
 // What one call does.
 struct Transfer {
   explicit Transfer(const CoefficientTransfer& call) : t(call) {}
@@ -195,10 +205,7 @@ bool check_and_announce(Transfer& x, Status& st) {
     if (x.current_slc) {
       CLNWHF(t.unit, "keep", st);
       if (failed_here(st)) return false;
-      bool opened = false;
-      OPFLPN(t.unit, sig(t.name), "old", "unformatted", opened, st);
-      if (failed_here(st)) return false;
-      if (!opened) return refuse("E-Unable to re-open current SLC file", st);
+      if (!open_again(t, "old", "E-Unable to re-open current SLC file", st)) return false;
       QXTO(R"(\n (Reading pre-sim values from the current SLC file.))", st);
       if (failed_here(st)) return false;
       ZXINC1& z = zxinc1();
@@ -295,10 +302,8 @@ bool finish(Transfer& x, Status& st) {
   if (!x.current_slc) return true;
   CLSEQ(t.unit, "keep", st);
   if (failed_here(st)) return false;
-  bool opened = false;
-  OPFLPN(t.unit, sig(t.name), "wro", "unformatted", opened, st);
-  if (failed_here(st)) return false;
-  if (!opened) return refuse("E-Unable to open current SLC file for repositioning", st);
+  if (!open_again(t, "wro", "E-Unable to open current SLC file for repositioning", st))
+    return false;
   bool done = false;
   ENDSEQ(t.unit, "header", done, st);
   if (failed_here(st)) return false;

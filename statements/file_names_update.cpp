@@ -44,6 +44,15 @@ std::string_view logical_of(const Opening& o, int32_t row) {
   return row <= o.s.NUMFL ? o.logical_name(row) : std::string_view(" ");
 }
 
+// "<keyword> <file name> ;" from the Command file: whether it is there, and
+// the name (blank when absent) with any <cmf> replaced.
+bool file_statement(Opening& o, std::string_view keyword, bool& found, std::string& name,
+                    Status& st) {
+  word_statement(keyword, 4, found, name, o.cm, st);
+  if (failed(st)) return false;
+  return !found || replace_cmf(o, name, st);
+}
+
 // Writes the lines that end a repeated name in recovery mode (true: ask
 // again) or the failure otherwise.
 bool ask_again_or_fail(Opening& o, std::string_view status, Status& st) {
@@ -75,39 +84,58 @@ bool clashes_with_data_files(Opening& o, int32_t row, std::string_view name, Sta
   return false;
 }
 
+// The next "<keyword> <logical name> ..." statement and the row of its
+// logical file; num 0 when none is left.  False on a failure (an unknown
+// logical name among them).
+bool next_file_statement(Opening& o, std::string_view keyword, int64_t& num, int32_t& row,
+                         Status& st) {
+  row = 0;
+  CMGNCK(keyword, num, o.cm, st);
+  if (failed(st)) return false;
+  if (num == 0) return true;
+  row = known_logical_file(o, num, 3, st);
+  return row != 0;
+}
+
+// Marks the logical name of statement num (its third word) in the echo.
+bool mark_logical_name(Opening& o, int64_t num, Status& st) {
+  std::string word;
+  int64_t place = 0;
+  if (!statement_word(o, num, 3, word, place, st)) return false;
+  CMSEP("sm", o.cm, num, place, st);
+  return !failed(st);
+}
+
+// A second name of the `version` ("updated", "intermediate") of a row's
+// file: the statement marked and the failure.
+bool named_twice(Opening& o, int64_t num, int32_t row, std::string_view version,
+                 std::string_view status, Status& st) {
+  if (!mark_logical_name(o, num, st)) return false;
+  QXTO2(std::string(R"(\n \%\% Name of )") + std::string(version) + R"( version of file '%t')",
+        R"(\n  has been specified twice on the Command file.)", o.logical_name(row), "", 0, 0, st);
+  if (failed(st)) return false;
+  return fail(status, st);
+}
+
 // ---- Updated versions -----------------------------------------------------------
 
 // Steps 1-5: the "updated file" statements.
 bool updated_file_statements(Opening& o, Status& st) {
   for (;;) {
     int64_t num = 0;
-    CMGNCK("updated file", num, o.cm, st);
-    if (failed(st)) return false;
+    int32_t row = 0;
+    if (!next_file_statement(o, "updated file", num, row, st)) return false;
     if (num == 0) return true;
-    const int32_t row = known_logical_file(o, num, 3, st);
-    if (row == 0) return false;
     const std::string_view logical = o.logical_name(row);
-    const auto shown = [&]() {
-      std::string word;
-      int64_t place = 0;
-      if (!statement_word(o, num, 3, word, place, st)) return false;
-      CMSEP("sm", o.cm, num, place, st);
-      return !failed(st);
-    };
     if (o.type(row) == "new") {
-      if (!shown()) return false;
+      if (!mark_logical_name(o, num, st)) return false;
       QXTO2(R"(\n \%\% Logical file '%t' is a NEW file so must not)",
             R"(\n  produce updated version of it.)", logical, "", 0, 0, st);
       if (failed(st)) return false;
       return fail("E-Do not update NEW file", st);
     }
-    if (!blank(o.name(row, 2))) {
-      if (!shown()) return false;
-      QXTO2(R"(\n \%\% Name of updated version of file '%t')",
-            R"(\n  has been specified twice on the Command file.)", logical, "", 0, 0, st);
-      if (failed(st)) return false;
-      return fail("E-Updated file name specified twice", st);
-    }
+    if (!blank(o.name(row, 2)))
+      return named_twice(o, num, row, "updated", "E-Updated file name specified twice", st);
     int64_t next = 0;
     CMEXWD("=", 1, next, 3, o.cm, num, st);
     if (failed(st)) return false;
@@ -178,11 +206,7 @@ bool updated_name(Opening& o, int32_t row, UpdatedRow what, bool& skip, Status& 
     }
     bool found = false;
     std::string name(512, ' ');
-    int32_t ival = 0;
-    float rval = 0.0f;
-    CMPSC("updated terminal data =", 'c', 4, found, name, ival, rval, o.cm, st);
-    if (failed(st)) return false;
-    if (found && !replace_cmf(o, name, st)) return false;
+    if (!file_statement(o, "updated terminal data =", found, name, st)) return false;
     o.set_name(row, 2, found ? sig(name) : std::string_view());
     if (updated && found) return true;
     if (updated)
@@ -207,11 +231,7 @@ bool updated_name(Opening& o, int32_t row, UpdatedRow what, bool& skip, Status& 
   if (!o.command_file) return true;
   bool found = false;
   std::string name(512, ' ');
-  int32_t ival = 0;
-  float rval = 0.0f;
-  CMPSC("updated formula initial data =", 'c', 4, found, name, ival, rval, o.cm, st);
-  if (failed(st)) return false;
-  if (found && !replace_cmf(o, name, st)) return false;
+  if (!file_statement(o, "updated formula initial data =", found, name, st)) return false;
   if (!found && ctx().part<PSIMMOD1>().do_postsim) {
     fassign(name, o.cmroot.empty() ? "QXXXX.ud0" : o.cmroot + "-suifil.ud0");
     found = true;
@@ -330,24 +350,13 @@ struct Intermediate {
 bool intermediate_file_statements(Opening& o, Intermediate& m, Status& st) {
   for (;;) {
     int64_t num = 0;
-    CMGNCK("intermediate file", num, o.cm, st);
-    if (failed(st)) return false;
+    int32_t row = 0;
+    if (!next_file_statement(o, "intermediate file", num, row, st)) return false;
     if (num == 0) return true;
-    const int32_t row = known_logical_file(o, num, 3, st);
-    if (row == 0) return false;
     const auto i = static_cast<std::size_t>(row - 1);
-    if (m.stated[i]) {
-      std::string word;
-      int64_t place = 0;
-      if (!statement_word(o, num, 3, word, place, st)) return false;
-      CMSEP("sm", o.cm, num, place, st);
-      if (failed(st)) return false;
-      QXTO2(R"(\n \%\% Name of intermediate version of file '%t')",
-            R"(\n  has been specified twice on the Command file.)", o.logical_name(row), "", 0, 0,
-            st);
-      if (failed(st)) return false;
-      return fail("E-Intermediate file name specified twice", st);
-    }
+    if (m.stated[i])
+      return named_twice(o, num, row, "intermediate", "E-Intermediate file name specified twice",
+                         st);
     std::string stem;
     int64_t place = 0;
     if (!statement_word(o, num, 5, stem, place, st)) return false;
@@ -413,11 +422,7 @@ bool stem_of(Opening& o, const Intermediate& m, int32_t row, std::string& stem, 
   if (extra) {
     bool found = false;
     std::string name(512, ' ');
-    int32_t ival = 0;
-    float rval = 0.0f;
-    CMPSC("intermediate extra data =", 'c', 4, found, name, ival, rval, o.cm, st);
-    if (failed(st)) return false;
-    if (found && !replace_cmf(o, name, st)) return false;
+    if (!file_statement(o, "intermediate extra data =", found, name, st)) return false;
     stem = found ? std::string(sig(name)) : std::string();
   } else {
     stem = m.stems[static_cast<std::size_t>(row - 1)];

@@ -277,6 +277,22 @@ bool flat_part(StoreArray<T>& memory, int64_t start, int64_t size, std::span<T>&
   return true;
 }
 
+// The first `size` values of a storage view of the model, or a failure
+// when the view is missing or smaller.
+template <class T>
+bool view_part(const View7<T>& view, int64_t size, std::span<T>& part, Status& st) {
+  if (!view.associated()) {
+    fail_internal("E-No storage view for object", kMe, st);
+    return false;
+  }
+  if (view.size() < size) {
+    fail_internal("E-Storage smaller than its declared size", kMe, st);
+    return false;
+  }
+  part = view.flat().first(static_cast<std::size_t>(size));
+  return true;
+}
+
 // The object's values as an array of the full shape, from the model's
 // storage ("kv") or the flat memories ("zx").
 bool real_values(bool kv, bool updated, const WriteCall& c, std::vector<float>& temp,
@@ -298,15 +314,7 @@ bool real_values(bool kv, bool updated, const WriteCall& c, std::vector<float>& 
       IntegerViews I;
       model_storage_services().coefficient(c.number, R, I, st);
       if (trace_failed(st, kMe)) return false;
-      if (!I[rank].associated()) {
-        fail_internal("E-No storage view for object", kMe, st);
-        return false;
-      }
-      if (I[rank].size() < c.full_shape) {
-        fail_internal("E-Storage smaller than its declared size", kMe, st);
-        return false;
-      }
-      ints = I[rank].flat().first(static_cast<std::size_t>(c.full_shape));
+      if (!view_part(I[rank], c.full_shape, ints, st)) return false;
     } else if (!flat_part(z.CSPOSTSIM[c.o] == 'y' ? psimmod2().ICMEMPS : zxinc4().ICMEM,
                           c.start, c.full_shape, ints)) {
       fail_internal("E-Storage smaller than its declared size", kMe, st);
@@ -329,16 +337,7 @@ bool real_values(bool kv, bool updated, const WriteCall& c, std::vector<float>& 
       model_storage_services().coefficient(c.number, R, I, st);
     }
     if (trace_failed(st, kMe)) return false;
-    if (!R[rank].associated()) {
-      fail_internal("E-No storage view for object", kMe, st);
-      return false;
-    }
-    if (R[rank].size() < c.full_shape) {
-      fail_internal("E-Storage smaller than its declared size", kMe, st);
-      return false;
-    }
-    values = R[rank].flat().first(static_cast<std::size_t>(c.full_shape));
-    return true;
+    return view_part(R[rank], c.full_shape, values, st);
   }
   bool ok = false;
   if (!c.coefficient) {
