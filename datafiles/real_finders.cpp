@@ -193,6 +193,23 @@ void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
               std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
               std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
               TextArraySpan stel, int32_t& tpstel, Status& st) {
+  FGR7CESS(unit, header, array, d, start, n, map_count, map_subsets,
+           SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, echo,
+           long_name, read, dim_check, acdim, coef_name, set_info, ddset, set_names, first_arg,
+           stelst, elt_positions, elad, blocks_read, block_sizes, mmel, mmel_name, stel, tpstel,
+           st);
+}
+
+void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
+              std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
+              std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
+              std::span<const int32_t> map_subsets, const SetTableView& subsets, bool echo,
+              std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
+              std::string& coef_name, bool& set_info, int32_t ddset, TextArraySpan set_names,
+              std::span<int32_t> first_arg, std::span<char> stelst,
+              std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
+              std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
+              TextArraySpan stel, int32_t& tpstel, Status& st) {
   constexpr std::string_view me = "FGR7CESS";
   Found f;
   bool exact = false;
@@ -206,7 +223,7 @@ void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
   const bool is_2r = f.is("2R") && f.stored("FULL");
   if (is_sparse && !sparse_echo(header, me, st)) return;
   RD7RBSS(unit, "seq", d, array, start, n, f.sizes, is_sparse, is_2r, map_count, map_subsets,
-          ssmp, ssmpst, subset_offsets, st);
+          subsets, st);
   if (trace_failed(st, me)) return;
   if (echo) echo_read(header, f.sizes, me, st);
 }

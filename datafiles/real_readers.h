@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -40,6 +41,12 @@ void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> 
              std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
              std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
              Status& st);
+// RD7RBSS through the subset declarations of `subsets`.
+void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> d,
+             std::span<float> array, std::span<const int32_t, 7> start,
+             std::span<const int32_t, 7> n, std::span<const int32_t, 7> f, bool is_sparse,
+             bool is_2r, std::span<const int32_t, 7> map_count,
+             std::span<const int32_t> map_subsets, const SetTableView& subsets, Status& st);
 
 // FULL records placed by their index ranges (any chunk order).  access
 // "seq" (every record begins with blanks, at most 200 characters) or "dir"

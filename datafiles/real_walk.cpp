@@ -107,8 +107,7 @@ int64_t map_entries(Ints7 map_count) {
 }
 
 bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_count,
-                    std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-                    std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                    std::span<const int32_t> map_subsets, const SetTableView& subsets,
                     WindowIndex& w, Status& st) {
   w.total = product_sat(n);
   for (int32_t x : n) {
@@ -122,12 +121,12 @@ bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_co
     const int32_t dim = static_cast<int32_t>(d + 1);
     if (used + entries > static_cast<int64_t>(map_subsets.size()))
       return map_table_fault(routine, dim, used + entries, st);
-    const std::span<const int32_t> subsets =
+    const std::span<const int32_t> chain =
         map_subsets.subspan(static_cast<std::size_t>(used), static_cast<std::size_t>(entries));
     used += entries;
     // The subset numbers must name entries of the tables they index.
-    const std::size_t table = m > 0 ? ssmpst.size() : subset_offsets.size();
-    for (int32_t s : subsets) {
+    const std::size_t table = m > 0 ? subsets.map_starts.size() : subsets.offsets.size();
+    for (int32_t s : chain) {
       if (s < 1 || static_cast<std::size_t>(s) > table) return map_table_fault(routine, dim, s, st);
     }
     x.n = n[d];
@@ -135,7 +134,7 @@ bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_co
     x.index.clear();
     if (m <= 0) {
       int64_t first = start[d];
-      for (int32_t s : subsets) first += subset_offsets[static_cast<std::size_t>(s - 1)];
+      for (int32_t s : chain) first += subsets.offset(s);
       x.first = first;
       x.lowest = first;
       x.highest = first + (x.n > 0 ? x.n - 1 : 0);
@@ -147,11 +146,11 @@ bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_co
     int64_t highest = kMin;
     for (int64_t i = 0; i < x.n; ++i) {
       int64_t j = static_cast<int64_t>(start[d]) + i;
-      for (int32_t s : subsets) {
-        const int64_t q = static_cast<int64_t>(ssmpst[static_cast<std::size_t>(s - 1)]) + j - 1;
-        if (q < 1 || q > static_cast<int64_t>(ssmp.size()))
+      for (int32_t s : chain) {
+        const int64_t q = int64_t{subsets.map_start(s)} + j - 1;
+        if (q < 1 || q > static_cast<int64_t>(subsets.maps.size()))
           return map_table_fault(routine, dim, q, st);
-        j = ssmp[static_cast<std::size_t>(q - 1)];
+        j = subsets.map(s, j);
       }
       x.index[static_cast<std::size_t>(i)] = static_cast<int32_t>(j);
       lowest = std::min(lowest, j);
@@ -188,8 +187,7 @@ bool check_inside(std::string_view routine, const WindowIndex& w, Ints7 limit,
 }
 
 bool mapped_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Ints7 map_count,
-                   std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-                   std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                   std::span<const int32_t> map_subsets, const SetTableView& subsets,
                    std::size_t held, WindowIndex& w, Status& st) {
   if (const int64_t entries = map_entries(map_count); entries > kMaxMapEntries) {
     QXTO2I(R"(DimSSMPSK=%i,)", R"( Number of subset maps is %i)", kMaxMapEntries,
@@ -198,15 +196,14 @@ bool mapped_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Ints
     fail_internal("E-DimSSMPSK in " + std::string(routine) + " is too small", routine, st);
     return false;
   }
-  return resolve_window(routine, start, n, map_count, map_subsets, ssmp, ssmpst, subset_offsets,
-                        w, st) &&
+  return resolve_window(routine, start, n, map_count, map_subsets, subsets, w, st) &&
          check_inside(routine, w, d, strides_of(d), 0, held, "E-Storage index outside array", st);
 }
 
 bool plain_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, std::size_t held,
                   WindowIndex& w, Status& st) {
   const std::array<int32_t, 7> none{0, 0, 0, 0, 0, 0, 0};
-  return resolve_window(routine, start, n, none, {}, {}, {}, {}, w, st) &&
+  return resolve_window(routine, start, n, none, {}, SetTableView{}, w, st) &&
          check_inside(routine, w, d, strides_of(d), 0, held, "E-Storage index outside array", st);
 }
 

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 
 namespace morvick::real_walk {
@@ -89,12 +90,12 @@ struct WindowIndex {
 // Total map entries of the 7 counts (absolute values added).
 int64_t map_entries(Ints7 map_count);
 
-// Resolves the storage indices of the window.  Map entries and map
-// positions outside the tables given are internal errors ("E-Subset map
-// outside its table"), with routine in the trace.
+// Resolves the storage indices of the window through the subset
+// declarations of `subsets` (their map starts, maps and offsets).  Map
+// entries and map positions outside those columns are internal errors
+// ("E-Subset map outside its table"), with routine in the trace.
 bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_count,
-                    std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-                    std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                    std::span<const int32_t> map_subsets, const SetTableView& subsets,
                     WindowIndex& w, Status& st);
 
 // Every storage index must lie in 1..limit(d) and the largest flat offset
@@ -109,8 +110,7 @@ bool check_inside(std::string_view routine, const WindowIndex& w, Ints7 limit,
 // the internal error "E-DimSSMPSK in <routine> is too small"), resolved,
 // inside the extents d and within the held elements of the storage.
 bool mapped_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Ints7 map_count,
-                   std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-                   std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                   std::span<const int32_t> map_subsets, const SetTableView& subsets,
                    std::size_t held, WindowIndex& w, Status& st);
 // The same for a window without maps.
 bool plain_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, std::size_t held,

@@ -729,8 +729,7 @@ void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float>
           Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
           int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
           std::span<float> target, Ints7 t, Ints7 map_count, std::span<const int32_t> map_subsets,
-          std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
-          std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
+          const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz,
           int64_t count_limit, Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   if (!fequal(access, "seq")) {
@@ -763,8 +762,7 @@ void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float>
     }
   }
   WindowIndex w;
-  if (!mapped_window(me, d, start, n, map_count, map_subsets, ssmp, ssmpst, subset_offsets,
-                     array.size(), w, st))
+  if (!mapped_window(me, d, start, n, map_count, map_subsets, subsets, array.size(), w, st))
     return;
   const Strides7 ds = strides_of(d);
   const Layout from(w, ds);
@@ -995,19 +993,17 @@ struct WindowValues {
   Ints7 n;
   Ints7 map_count;
   std::span<const int32_t> map_subsets;
-  std::span<const int32_t> ssmp;
-  std::span<const int32_t> ssmpst;
-  std::span<const int32_t> subset_offsets;
+  SetTableView subsets;
 
   void count(int64_t limit, int64_t& nnz, Status& st) {
     const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
     walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
-         map_subsets, ssmp, ssmpst, subset_offsets, true, false, nnz, limit, st);
+         map_subsets, subsets, true, false, nnz, limit, st);
   }
   void write(bool spse, int64_t nnz, Status& st) {
     const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
     WR7RBSS(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones,
-            map_count, map_subsets, ssmp, ssmpst, subset_offsets, false, spse, nnz, st);
+            map_count, map_subsets, subsets, false, spse, nnz, st);
   }
 };
 
@@ -1115,9 +1111,21 @@ void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const flo
              std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
              std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
              bool count, bool sparse, int64_t& num_nz, Status& st) {
+  WR7RBSS(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style,
+          g, copy7, target, t, map_count, map_subsets,
+          SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, count,
+          sparse, num_nz, st);
+}
+
+void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
+             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
+             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
+             std::span<float> target, Ints7 t, Ints7 map_count,
+             std::span<const int32_t> map_subsets, const SetTableView& subsets, bool count,
+             bool sparse, int64_t& num_nz, Status& st) {
   walk(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style, g,
-       copy7, target, t, map_count, map_subsets, ssmp, ssmpst, subset_offsets, count, sparse,
-       num_nz, std::numeric_limits<int64_t>::max(), st);
+       copy7, target, t, map_count, map_subsets, subsets, count, sparse, num_nz,
+       std::numeric_limits<int64_t>::max(), st);
 }
 
 
@@ -1172,20 +1180,36 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
               std::span<const int32_t> element_positions, std::span<const int32_t> elad,
               int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
               Status& st) {
+  PUT7RESS(unit, header, copy, dim_out_array, out_array, out_start, copy_style, g, array, d, start,
+           n, map_count, map_subsets,
+           SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, re,
+           dimension_check, acdim, coefficient_name, set_info, set_names, stelst,
+           element_positions, elad, mmel, stel, long_name, echo, st);
+}
+
+void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
+              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
+              Ints7 map_count, std::span<const int32_t> map_subsets,
+              const SetTableView& subsets, bool re, bool dimension_check, int32_t acdim,
+              std::string_view coefficient_name, bool set_info,
+              TextArrayView set_names, std::string_view stelst,
+              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
+              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
+              Status& st) {
   constexpr std::string_view me = "PUT7RESS";
   const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
   int64_t nnz = 0;
   if (copy) {
     WR7RBSS(unit, "seq", d, array, start, n, true, dim_out_array, out_array, out_start,
-            copy_style, g, false, {}, ones, map_count, map_subsets, ssmp, ssmpst, subset_offsets,
-            false, false, nnz, st);
+            copy_style, g, false, {}, ones, map_count, map_subsets, subsets, false, false, nnz,
+            st);
     trace_failed(st, me);
     return;
   }
   const WrittenSetInfo info{dimension_check, acdim,   coefficient_name, set_info, set_names,
                             stelst,          element_positions, elad,     mmel,     stel};
-  WindowValues values{unit,        d,    array,  start,  n, map_count, map_subsets,
-                      ssmp,        ssmpst, subset_offsets};
+  WindowValues values{unit, d, array, start, n, map_count, map_subsets, subsets};
   write_array(unit, header, n, re, info, long_name, echo, values, st);
 }
 
@@ -1206,9 +1230,9 @@ void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array,
             std::string_view long_name, bool echo, Status& st) {
   const std::array<int32_t, 7> none{0, 0, 0, 0, 0, 0, 0};
   const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
-  PUT7RESS(unit, header, false, 1, {}, 1, " ", ones, array, d, start, n, none, {}, {}, {}, {}, re,
-           dimension_check, acdim, coefficient_name, set_info, set_names, stelst,
-           element_positions, elad, mmel, stel, long_name, echo, st);
+  PUT7RESS(unit, header, false, 1, {}, 1, " ", ones, array, d, start, n, none, {},
+           SetTableView{}, re, dimension_check, acdim, coefficient_name, set_info, set_names,
+           stelst, element_positions, elad, mmel, stel, long_name, echo, st);
   trace_failed(st, "PUT7RE");
 }
 

@@ -47,6 +47,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -115,6 +116,17 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
               std::span<const int32_t> element_positions, std::span<const int32_t> elad,
               int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
               Status& st);
+// PUT7RESS through the subset declarations of `subsets`.
+void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
+              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
+              Ints7 map_count, std::span<const int32_t> map_subsets,
+              const SetTableView& subsets, bool re, bool dimension_check, int32_t acdim,
+              std::string_view coefficient_name, bool set_info,
+              TextArrayView set_names, std::string_view stelst,
+              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
+              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
+              Status& st);
 
 // The walk over the window.  access must be "seq".  Its mode is the one of
 // copy, copy7, count, sparse that is true (more than one is an internal
@@ -132,6 +144,13 @@ void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const flo
              std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
              std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
              bool count, bool sparse, int64_t& num_nz, Status& st);
+// WR7RBSS through the subset declarations of `subsets`.
+void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
+             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
+             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
+             std::span<float> target, Ints7 t, Ints7 map_count,
+             std::span<const int32_t> map_subsets, const SetTableView& subsets, bool count,
+             bool sparse, int64_t& num_nz, Status& st);
 
 // Starts ("st") or ends ("end") a run of the split dimension s of FULL
 // writing.  split_level is s-1 (0..6); run_first/run_last are loop

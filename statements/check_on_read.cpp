@@ -305,9 +305,9 @@ void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
   std::array<char, 7> codes{};
   codes.fill(' ');
   FGR7CESS(unit, header, read.array, read.d, read.start, read.n, read.map_count, read.map_subsets,
-           read.ssmp, read.ssmpst, read.subset_offsets, read.echo, long_name, check, stored, acdim,
-           coefficient, sets, 7, set_names, entry, codes, position, first, blocks_read,
-           block_sizes, static_cast<int32_t>(RDSTEL.size()), "MMRDEL", RDSTEL, names_read, st);
+           model, read.echo, long_name, check, stored, acdim, coefficient, sets, 7, set_names,
+           entry, codes, position, first, blocks_read, block_sizes,
+           static_cast<int32_t>(RDSTEL.size()), "MMRDEL", RDSTEL, names_read, st);
   if (trace_failed(st, "KVGR7C")) return;
   if (!check) return;
   const FileSetInfo file{.stored = stored,

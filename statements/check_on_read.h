@@ -55,7 +55,8 @@ struct FileSetInfo {
   int32_t unit = 0;  // the unit of the file read (0: not known), named in the report
 };
 
-// What FGR7CESS is to read: the destination window and the subset maps.
+// What FGR7CESS is to read: the destination window and, per dimension,
+// the subset declarations whose maps lead to it (the maps are the model's).
 struct ArrayRead {
   std::span<float> array;
   std::array<int32_t, 7> d{1, 1, 1, 1, 1, 1, 1};      // declared extents
@@ -63,9 +64,6 @@ struct ArrayRead {
   std::array<int32_t, 7> n{1, 1, 1, 1, 1, 1, 1};      // counts
   std::array<int32_t, 7> map_count{};
   std::span<const int32_t> map_subsets;
-  std::span<const int32_t> ssmp;
-  std::span<const int32_t> ssmpst;
-  std::span<const int32_t> subset_offsets;
   bool echo = false;
 };
 
@@ -75,8 +73,8 @@ void KVCSE(std::string_view letters, std::string_view header, const ExpectedArra
            const SetTableView& model, const FileSetInfo& file, std::span<const int32_t, 7> extents,
            int32_t& result, Status& st);
 
-// Reads the array at header (FGR7CESS) and, unless the letters are
-// "nnnn", checks it (KVCSE).  RDSTEL receives the file's element names;
+// Reads the array at header (FGR7CESS, through the subset maps of model)
+// and, unless the letters are "nnnn", checks it (KVCSE).  RDSTEL receives the file's element names;
 // long_name the header's long name (its declared length kept).
 void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
             std::string_view letters, const ExpectedArray& expected, const SetTableView& model,

@@ -56,9 +56,6 @@ void read_real_array(StatementContext& c, Status& st) {
   read.n = s.count;
   read.map_count = s.NSSMAP;
   read.map_subsets = s.entries_read;
-  read.ssmp = zxinc6().SSMP;
-  read.ssmpst = zxinc5().SSMPST;
-  read.subset_offsets = zxinc5().SSIOS;
   read.echo = zxinc1().pass_echo;
   int64_t names = 0;
   for (int32_t n : s.count) names += n;

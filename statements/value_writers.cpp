@@ -393,9 +393,7 @@ void display(DisplayRequest r, std::span<float> rwaloc, std::span<int32_t> iwalo
 // Step 14: reals, integers written as reals and variables.
 void write_real(bool kv, bool updated, bool comments, std::string_view header, int64_t dim_out,
                 std::span<float> out, int64_t out_start, WriteCall& c, Status& st) {
-  const ZXINC5& s = zxinc5();
   const ZXINC3& e = zxinc3();
-  const ZXINC6& m = zxinc6();
   const bool har = fequal(c.write_to, "har");
   const bool dsp = fequal(c.write_to, "dsp");
   std::vector<float> rwaloc;
@@ -411,7 +409,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   if (har || c.array_mode) {
     const std::array<int32_t, 7> g = fequal(c.copy_style, "nogaps") ? kOnes : c.full_size;
     PUT7RESS(c.unit, header, c.array_mode, dim_out, out, out_start, c.copy_style, g, values,
-             c.full_size, c.begin, c.local_size, c.steps, c.list, m.SSMP, s.SSMPST, s.SSIOS,
+             c.full_size, c.begin, c.local_size, c.steps, c.list, model_set_view(),
              /*re=*/true, /*dimension_check=*/true, c.n, c.name12, /*set_info=*/true, c.set_name,
              c.elt_flag, c.local_elt, c.elt_pos, static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)),
              e.STEL, c.long_name, zxinc1().pass_echo, st);
