@@ -222,113 +222,151 @@ void WRSTEL(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t nu
   trace_failed(st, kName);
 }
 
+namespace {
+
+constexpr std::string_view kRdste2 = "RDSTE2";
+
+// RDSTE2's arguments, as given, and the write type of the file.
+struct SetElementsRead {
+  int32_t unit;
+  std::string wt;
+  int32_t mmnst;
+  std::string_view mmnst_name;
+  int32_t& numst;
+  std::span<const int32_t> ssz;
+  std::span<int32_t> elad;
+  bool& elad_found;
+  bool& names_read;
+  std::span<char> stelst;
+  int32_t mmel;
+  std::string_view mmel_name;
+  TextArraySpan stel;
+  int32_t& n_read;
+};
+
+// ELST: the kind of each set's elements.
+bool read_elst(const SetElementsRead& r, std::string& long_name, Status& st) {
+  if (r.wt == "4b") {
+    bool found = false;
+    if (!find_header(r.unit, "ELST", found, kRdste2, st) || !found) return false;
+    int32_t count = 0;
+    std::string work(4, ' ');
+    R1C1BD(r.unit, r.mmnst, r.mmnst_name, codes_span(r.stelst), 1, count, kBlanks4, work, st);
+    if (trace_failed(st, kRdste2)) return false;
+    if (!file_value_holds(count == r.numst, r.unit, "ELST", "E 1 110", kRdste2, st)) return false;
+  } else if (r.wt == "ha") {
+    int32_t count = 0, length = 0;
+    GETCVN(r.unit, "ELST", codes_span(r.stelst), r.mmnst, 1, count, length, long_name, st);
+    if (trace_failed(st, kRdste2)) return false;
+    r.numst = count;
+    if (length != 1) {
+      fail_damaged(r.unit, "ELST", "E-NCRead problem", kRdste2, st);
+      return false;
+    }
+  }
+  return storage_holds(r.numst, r.ssz.size(), kRdste2, st) &&
+         storage_holds(r.numst, r.stelst.size(), kRdste2, st) &&
+         storage_holds(r.numst, r.elad.size(), kRdste2, st);
+}
+
+// ELAD: read, or rebuilt from the sizes (known sets packed from 1).
+bool read_elad(const SetElementsRead& r, std::string& long_name, Status& st) {
+  if (!find_header(r.unit, "ELAD", r.elad_found, kRdste2, st)) return false;
+  if (r.elad_found) {
+    if (!back_over_header(r.unit, kRdste2, st)) return false;
+    GETIMC(r.unit, "ELAD", r.elad, r.mmnst, 1, r.numst, 1, long_name, st);
+    return !trace_failed(st, kRdste2);
+  }
+  int64_t next = 1;
+  for (int32_t i = 0; i < r.numst; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (r.ssz[k] < 0) return (fail_internal("E-Expect STSZ at least zero", kRdste2, st), false);
+    if (r.stelst[k] == 'k') {
+      r.elad[k] = sat32(next);
+      next += r.ssz[k];
+    } else if (r.stelst[k] == 'u') {
+      r.elad[k] = 0;
+    } else {
+      fail_damaged(r.unit, "ELST", "E-Unexpected STELST:" + std::string(1, r.stelst[k]), kRdste2,
+                   st);
+      return false;
+    }
+  }
+  return true;
+}
+
+// STEL: every element name at one header.
+void read_stel(const SetElementsRead& r, std::string& long_name, Status& st) {
+  int64_t amount = 0;
+  HAHMD1(r.unit, "STEL", amount, st);
+  if (trace_failed(st, kRdste2)) return;
+  const int64_t expected = known_names(r.numst, r.ssz, r.stelst);
+  if (expected > amount) {
+    QXTO2I("NEltExpect=%i, NEltFound=%i", R"(\x)", sat32(expected), sat32(amount), st);
+    if (trace_failed(st, kRdste2)) return;
+    return fail_damaged(r.unit, "STEL", "E-NEltExpect too large", kRdste2, st);
+  }
+  if (r.mmel < amount) {
+    QXTO2I("MMEL=%i, NEltFound=%i", R"(\x)", r.mmel, sat32(amount), st);
+    if (trace_failed(st, kRdste2)) return;
+    return fail_internal("E-MMEL not large enough", kRdste2, st);
+  }
+  GETCVC(r.unit, "STEL", r.stel, r.mmel, 1, sat32(amount), static_cast<int32_t>(kNameWidth),
+         long_name, st);
+  if (trace_failed(st, kRdste2)) return;
+  r.n_read = sat32(amount);
+  r.names_read = true;
+}
+
+// A "4b" file without STEL: one element header per known set.
+void read_element_headers(const SetElementsRead& r, Status& st) {
+  for (int32_t i = 0; i < r.numst; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (r.stelst[k] != 'k' || r.ssz[k] < 0) continue;
+    std::string header;
+    if (!element_header(i + 1, header, kRdste2, st)) return;
+    bool found = false;
+    if (!find_header(r.unit, header, found, kRdste2, st)) return;
+    if (!found) return;
+    INCPAR(sat32(int64_t{r.elad[k]} + r.ssz[k] - 1), r.mmel, r.mmel_name, st);
+    if (trace_failed(st, kRdste2)) return;
+    int32_t count = 0;
+    std::string work(4, ' ');
+    R1C1BD(r.unit, r.mmel, r.mmel_name, r.stel, r.elad[k], count, kBlanks4, work, st);
+    if (trace_failed(st, kRdste2)) return;
+    if (!file_value_holds(count == r.ssz[k], r.unit, header, "E 1 210", kRdste2, st)) return;
+    r.n_read = sat32(int64_t{r.n_read} + r.ssz[k]);
+  }
+  r.names_read = true;
+}
+
+}  // namespace
+
 void RDSTE2(int32_t unit, bool wt_given, std::string_view write_type, int32_t mmnst,
             std::string_view mmnst_name, int32_t& numst, std::span<const int32_t> ssz,
             std::span<int32_t> elad, bool& elad_found, bool& names_read, std::span<char> stelst,
             int32_t mmel, std::string_view mmel_name, TextArraySpan stel, int32_t& n_read,
             Status& st) {
-  constexpr std::string_view kName = "RDSTE2";
   std::string wt;
-  if (!reader_write_type(unit, wt_given, write_type, wt, kName, st)) return;
+  if (!reader_write_type(unit, wt_given, write_type, wt, kRdste2, st)) return;
   elad_found = false;
   names_read = false;
   n_read = 0;
-  if (!storage_holds(mmnst, stelst.size(), kName, st) ||
-      !storage_holds(mmnst, elad.size(), kName, st) || !storage_holds(mmel, stel.size(), kName, st))
+  if (!storage_holds(mmnst, stelst.size(), kRdste2, st) ||
+      !storage_holds(mmnst, elad.size(), kRdste2, st) ||
+      !storage_holds(mmel, stel.size(), kRdste2, st))
     return;
+  const SetElementsRead r{unit, wt, mmnst, mmnst_name, numst, ssz, elad, elad_found,
+                          names_read, stelst, mmel, mmel_name, stel, n_read};
   std::string long_name(70, ' ');
-
-  // ELST.
-  if (wt == "4b") {
-    bool found = false;
-    if (!find_header(unit, "ELST", found, kName, st) || !found) return;
-    int32_t count = 0;
-    std::string work(4, ' ');
-    R1C1BD(unit, mmnst, mmnst_name, codes_span(stelst), 1, count, kBlanks4, work, st);
-    if (trace_failed(st, kName)) return;
-    if (!file_value_holds(count == numst, unit, "ELST", "E 1 110", kName, st)) return;
-  } else if (wt == "ha") {
-    int32_t count = 0, length = 0;
-    GETCVN(unit, "ELST", codes_span(stelst), mmnst, 1, count, length, long_name, st);
-    if (trace_failed(st, kName)) return;
-    numst = count;
-    if (length != 1) return fail_damaged(unit, "ELST", "E-NCRead problem", kName, st);
-  }
-  if (!storage_holds(numst, ssz.size(), kName, st) ||
-      !storage_holds(numst, stelst.size(), kName, st) ||
-      !storage_holds(numst, elad.size(), kName, st))
-    return;
-
-  // ELAD: read, or rebuilt from the sizes (known sets packed from 1).
-  if (!find_header(unit, "ELAD", elad_found, kName, st)) return;
-  if (elad_found) {
-    if (!back_over_header(unit, kName, st)) return;
-    GETIMC(unit, "ELAD", elad, mmnst, 1, numst, 1, long_name, st);
-    if (trace_failed(st, kName)) return;
-  } else {
-    int64_t next = 1;
-    for (int32_t i = 0; i < numst; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (ssz[k] < 0) return fail_internal("E-Expect STSZ at least zero", kName, st);
-      if (stelst[k] == 'k') {
-        elad[k] = sat32(next);
-        next += ssz[k];
-      } else if (stelst[k] == 'u') {
-        elad[k] = 0;
-      } else {
-        return fail_damaged(unit, "ELST", "E-Unexpected STELST:" + std::string(1, stelst[k]), kName,
-                            st);
-      }
-    }
-  }
-
-  // STEL.
+  if (!read_elst(r, long_name, st) || !read_elad(r, long_name, st)) return;
   bool present = true;
   if (wt == "4b") {
-    if (!find_header(unit, "STEL", present, kName, st)) return;
-    if (present && !back_over_header(unit, kName, st)) return;
+    if (!find_header(unit, "STEL", present, kRdste2, st)) return;
+    if (present && !back_over_header(unit, kRdste2, st)) return;
   }
-  if (present) {
-    int64_t amount = 0;
-    HAHMD1(unit, "STEL", amount, st);
-    if (trace_failed(st, kName)) return;
-    const int64_t expected = known_names(numst, ssz, stelst);
-    if (expected > amount) {
-      QXTO2I("NEltExpect=%i, NEltFound=%i", R"(\x)", sat32(expected), sat32(amount), st);
-      if (trace_failed(st, kName)) return;
-      return fail_damaged(unit, "STEL", "E-NEltExpect too large", kName, st);
-    }
-    if (mmel < amount) {
-      QXTO2I("MMEL=%i, NEltFound=%i", R"(\x)", mmel, sat32(amount), st);
-      if (trace_failed(st, kName)) return;
-      return fail_internal("E-MMEL not large enough", kName, st);
-    }
-    GETCVC(unit, "STEL", stel, mmel, 1, sat32(amount), static_cast<int32_t>(kNameWidth), long_name,
-           st);
-    if (trace_failed(st, kName)) return;
-    n_read = sat32(amount);
-    names_read = true;
-    return;
-  }
-  // A "4b" file without STEL: one element header per known set.
-  for (int32_t i = 0; i < numst; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    if (stelst[k] != 'k' || ssz[k] < 0) continue;
-    std::string header;
-    if (!element_header(i + 1, header, kName, st)) return;
-    bool found = false;
-    if (!find_header(unit, header, found, kName, st)) return;
-    if (!found) return;
-    INCPAR(sat32(int64_t{elad[k]} + ssz[k] - 1), mmel, mmel_name, st);
-    if (trace_failed(st, kName)) return;
-    int32_t count = 0;
-    std::string work(4, ' ');
-    R1C1BD(unit, mmel, mmel_name, stel, elad[k], count, kBlanks4, work, st);
-    if (trace_failed(st, kName)) return;
-    if (!file_value_holds(count == ssz[k], unit, header, "E 1 210", kName, st)) return;
-    n_read = sat32(int64_t{n_read} + ssz[k]);
-  }
-  names_read = true;
+  if (present) return read_stel(r, long_name, st);
+  read_element_headers(r, st);
 }
 
 void QXHMEL(int32_t unit, int32_t mmnst, int32_t numst, std::span<const int32_t> ssz, bool& found,
