@@ -35,10 +35,7 @@ bool all_blank(std::string_view text) {
 std::string field(std::string_view text, std::size_t n) { return fixed(text, n); }
 
 void report_read(int32_t unit, int32_t iostat, Status& st) {
-  if (iostat == io::kEndOfFile)
-    QXEOFE(unit, st);
-  else
-    QXRERR(unit, iostat, st);
+  report_read_failure(unit, iostat, st);
 }
 
 // The message of a long header met where only 4 characters are supported.
@@ -544,6 +541,7 @@ void HAHMD7(int32_t unit, std::string_view header, bool search, bool backspace, 
     if (!found) {
       QXTO1(R"(\n There is no header '%s' on the file.)", header, 0, st);
       if (trace_failed(st, kName)) return;
+      QXTUN(unit);
       st.set("E-HEADER NOT FOUND");
       PERET(kName);
       return;

@@ -149,13 +149,13 @@ class BoxRecords {
   bool direct_error(int32_t rec, int32_t r) {
     Status mine;
     QXTO1(R"(\n \%\% Error reading record number %i.)", "", rec, mine);
-    QXRERR(unit_, r, st_);
+    report_read_failure(unit_, r, st_);
     PERET(kMe);
     return false;
   }
   // KREC counts down by one from record to record.
   bool next_krec(int32_t krec) {
-    if (krec != prev_ - 1) return damaged("E-NREC not as expected");
+    if (!counts_down(krec, prev_)) return damaged("E-NREC not as expected");
     prev_ = krec;
     return true;
   }
@@ -304,7 +304,7 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
                                            io::bytes_into(std::span(pairs))})) {
       return failed_read(r);
     }
-    if (kpos != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
+    if (!counts_down(kpos, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
     prev = kpos;
     if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
     if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
@@ -315,7 +315,7 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
                                            io::bytes_into(std::span(values))})) {
       return failed_read(r);
     }
-    if (kval != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
+    if (!counts_down(kval, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
     prev = kval;
     if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
     place_box(pairs, values.data(), vector.data() + (start - 1), strides);

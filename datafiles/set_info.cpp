@@ -502,7 +502,7 @@ class SetEltReader {
     for (int32_t k = 0; k < nel; ++k)
       r.element_names[static_cast<std::size_t>(k)] = in.take_name(static_cast<std::size_t>(le_));
     if (in.short_read) {
-      QXRERR(a_.unit, io::kRecordTooShort, st_);
+      report_read_failure(a_.unit, io::kRecordTooShort, st_);
       PERET(kReader);
       return false;
     }
@@ -567,12 +567,12 @@ class SetEltReader {
     const int64_t promised = (used_ - count_e_) * name_length();
     int64_t left = 0;
     if (int32_t r = io::bytes_left(a_.unit, left)) {
-      QXRERR(a_.unit, r, st_);
+      report_read_failure(a_.unit, r, st_);
       PERET(kReader);
       return false;
     }
     if (promised <= left) return true;
-    QXEOFE(a_.unit, st_);
+    report_read_failure(a_.unit, io::kEndOfFile, st_);
     PERET(kReader);
     return false;
   }

@@ -113,20 +113,23 @@ namespace {
 
 constexpr std::string_view kRmpe = "KVRMPE";
 
-// The count (message 1) or length (message 2) report.
+// The count (message 1) or length (message 2) report, naming the file
+// read on unit.
 void report_strings(std::string_view mapping, int message, int32_t expected,
-                    std::string_view header, int32_t found, Status& st) {
+                    std::string_view header, int32_t found, int32_t unit, Status& st) {
   QXTO1(R"(\n \%\% Error reading elements for set mapping '%t'.)", mapping, 0, st);
   if (trace_failed(st, kRmpe)) return;
   if (message == 1) {
     QXTOG('t', 0, R"(\n  Expected %i strings at header '%s' but found %i.)", R"(\x)", R"(\x)",
           header, " ", " ", expected, found, 0.0f, 0.0f, st);
     if (trace_failed(st, kRmpe)) return;
+    name_failed_read(unit, "");
     fail_traced("E-Unexpected number of strings", kRmpe, st);
   } else {
     QXTOG('t', 0, R"(\n Found strings of length %i but expect strings of %s.)", R"(\x)", R"(\x)",
           "length 12 or less", " ", " ", found, 0, 0.0f, 0.0f, st);
     if (trace_failed(st, kRmpe)) return;
+    name_failed_read(unit, header);
     fail_traced("E-Unexpected length of strings", kRmpe, st);
   }
 }
@@ -183,6 +186,7 @@ struct MappingRead {
   bool single;
   std::string_view mapping, domain, codomain, element;
   int32_t RDUN;
+  bool text;  // a text file (blank header) rather than a Header Array file
 };
 
 // The title: the mapping, with the element or the subset read.
@@ -238,9 +242,9 @@ std::unique_ptr<NameSource> text_source(const MappingRead& m, Status& st) {
   if (trace_failed(st, kRmpe)) return nullptr;
   if (nothing) return (report_record_read_failure(m.RDUN, io::kEndOfFile, kRmpe, st), nullptr);
   if (!ok) return (report_record_read_failure(m.RDUN, 0, kRmpe, st), nullptr);
-  if (sizes[0] != m.N) return (report_strings(m.mapping, 1, m.N, m.header, sizes[0], st), nullptr);
+  if (sizes[0] != m.N) return (report_strings(m.mapping, 1, m.N, m.header, sizes[0], m.RDUN, st), nullptr);
   if (sizes[1] > static_cast<int32_t>(W))
-    return (report_strings(m.mapping, 2, m.N, m.header, sizes[1], st), nullptr);
+    return (report_strings(m.mapping, 2, m.N, m.header, sizes[1], m.RDUN, st), nullptr);
   return std::make_unique<LineSource>(m.RDUN);
 }
 
@@ -272,7 +276,7 @@ std::unique_ptr<NameSource> array_source(const MappingRead& m, TextArray& from_f
     return nullptr;
   }
   if (amount != m.N)
-    return (report_strings(m.mapping, 1, m.N, m.header, sat32(amount), st), nullptr);
+    return (report_strings(m.mapping, 1, m.N, m.header, sat32(amount), m.RDUN, st), nullptr);
   try {
     from_file = make_texts(std::max(m.N, 1), W);
   } catch (const std::bad_alloc&) {
@@ -303,6 +307,7 @@ void read_values(const MappingRead& m, NameSource& source, TextArrayView codomai
       QXTO2(R"(\n \%\% The element '%t' is not in the codomain of)",
             R"(\n     the set mapping '%t'.)", name, m.mapping, 0, 0, st);
       if (trace_failed(st, kRmpe)) return;
+      if (m.file != -1) name_failed_read(m.RDUN, m.text ? std::string_view() : m.header);
       return fail_traced("E-Element not in codomain", kRmpe, st);
     }
     values[static_cast<std::size_t>(at - 2 + k)] = p;
@@ -322,8 +327,10 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
             int32_t& LFNORD, int32_t RDFSNO, int32_t MMNFL, TextArrayView AFN,
             std::span<char> AFS, Status& st) {
   const bool single = kind == 'e';
-  const MappingRead m{file, header, single ? 1 : n_domain, single, mapping, domain, codomain,
-                      element, RDUN};
+  const bool terminal = file == -1;
+  const bool text = !terminal && KRSLL(header) == 1 && header[0] == ' ';
+  const MappingRead m{file,     header, single ? 1 : n_domain, single, mapping, domain,
+                      codomain, element, RDUN, text};
   const int32_t M = single ? 0 : nmaps;
   if (!show_title(m, subset, M, st)) return;
   // Values read over subsets of the domain are not read here.
@@ -358,8 +365,6 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
   if (!fits) return fail_internal("E-Storage smaller than its declared size", kRmpe, st);
 
   // The source of the names.
-  const bool terminal = file == -1;
-  const bool text = !terminal && KRSLL(header) == 1 && header[0] == ' ';
   if (!terminal &&
       !open_logical_file(file, text ? 't' : 'h', RDUN, LFNORD, RDFSNO, MMNFL, AFN, AFS, kRmpe,
                          st))
