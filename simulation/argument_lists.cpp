@@ -26,13 +26,31 @@ constexpr std::string_view kMe = "CLAS";
 // follow).  A word that does not fit gives a reason, shown under the line.
 class ArgumentListReader {
  public:
-  ArgumentListReader(std::string_view text, int32_t nsets, TextArrayView set_names,
-                     bool elements_allowed, int32_t max_args, int32_t& narg,
-                     std::span<int32_t> arg_sets, TextArraySpan arg_texts, bool& ok, bool& valid,
-                     bool& ended, int32_t& end_pos, bool qualifiers, int32_t& state, Status& st)
-      : text_(text), nsets_(nsets), set_names_(set_names), elements_allowed_(elements_allowed),
-        max_args_(max_args), narg_(narg), arg_sets_(arg_sets), arg_texts_(arg_texts), ok_(ok),
-        valid_(valid), ended_(ended), end_pos_(end_pos), qualifiers_(qualifiers), state_(state),
+  // What the list may hold.
+  struct Rules {
+    std::string_view text;
+    int32_t nsets;
+    TextArrayView set_names;
+    bool elements_allowed;
+    int32_t max_args;
+    bool qualifiers;  // ":" and a set may follow an element
+  };
+  // What the reading gives (CLAS's outputs).
+  struct Result {
+    int32_t& narg;
+    std::span<int32_t> arg_sets;
+    TextArraySpan arg_texts;
+    bool& ok;
+    bool& valid;
+    bool& ended;
+    int32_t& end_pos;
+  };
+
+  ArgumentListReader(const Rules& r, const Result& out, int32_t& state, Status& st)
+      : text_(r.text), nsets_(r.nsets), set_names_(r.set_names),
+        elements_allowed_(r.elements_allowed), max_args_(r.max_args), narg_(out.narg),
+        arg_sets_(out.arg_sets), arg_texts_(out.arg_texts), ok_(out.ok), valid_(out.valid),
+        ended_(out.ended), end_pos_(out.end_pos), qualifiers_(r.qualifiers), state_(state),
         st_(st) {}
 
   // The words from the start of the text (the list goes on from the state
@@ -242,9 +260,10 @@ void CLAS(char action, std::string_view text, int32_t nsets, int32_t, TextArrayV
     end_pos = 0;
     for (int32_t k = 0; k < max_args; ++k) arg_texts.assign(static_cast<std::size_t>(k), "");
   }
-  ArgumentListReader(text, nsets, set_names, elements_allowed, max_args, narg, arg_sets, arg_texts,
-                     ok, valid, ended, end_pos, qualifiers, state, st)
-      .run(action);
+  const ArgumentListReader::Rules rules{text, nsets, set_names, elements_allowed, max_args,
+                                       qualifiers};
+  const ArgumentListReader::Result out{narg, arg_sets, arg_texts, ok, valid, ended, end_pos};
+  ArgumentListReader(rules, out, state, st).run(action);
 }
 
 }  // namespace morvick
