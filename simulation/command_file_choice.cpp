@@ -395,7 +395,7 @@ class CommandFileChoice {
                    R"(\n Set name and/or variable argument info is not available.)", word,
                    "E-Set or variable info not available");
     int32_t narg = 0;
-    CMGAS(a_.cm, num, at, pos, t.nsets, t.set_names, /*elements_allowed=*/false, /*max_args=*/7,
+    CMGAS(a_.cm, num, at, pos, t.sets.count, t.sets.names, /*elements_allowed=*/false, /*max_args=*/7,
           narg, arg_sets_, arg_texts_, st_);
     if (trace_failed(st_, kMe)) return false;
     int32_t nchosen = 0;
@@ -444,7 +444,7 @@ class CommandFileChoice {
                    "E-Set or variable info not available");
     fassign(vname, word.substr(0, word.find('(')));
     int32_t narg = 0;
-    CMGAS(a_.cm, num, at, pos, t.nsets, t.set_names, /*elements_allowed=*/true, /*max_args=*/7,
+    CMGAS(a_.cm, num, at, pos, t.sets.count, t.sets.names, /*elements_allowed=*/true, /*max_args=*/7,
           narg, arg_sets_, arg_texts_, st_);
     if (trace_failed(st_, kMe)) return false;
     bool ok = false, increasing = false;

@@ -213,8 +213,8 @@ class OneVariableChoice {
     if (arg_texts_ != nullptr) {
       std::string text(120, ' ');
       int32_t len = 0;
-      QXCTA2(var_, c, w_.nvar, w_.names, arg_texts_->vcnind, arg_texts_->vcstn, arg_texts_->stelst,
-             arg_texts_->ssz, arg_texts_->elad, arg_texts_->stel, ",", false, text, len, st_);
+      QXCTA2(var_, c, w_.nvar, w_.names, arg_texts_->vcnind, arg_texts_->vcstn, arg_texts_->sets,
+             ",", false, text, len, st_);
       if (trace_failed(st_, kMe)) return false;
       QXTOG('t', 0, R"(\n %t [this is component number %i] is not\b %t)", R"(\x)", R"(\x)",
             sig(text), type_, "", c, 0, 0.0f, 0.0f, st_);
@@ -397,7 +397,7 @@ void CHSVS(const ChoiceWork& w, const ArgumentTables& t, int32_t nlist_sets,
   for (int32_t k = 0; k < nlist_sets; ++k) {
     if (k > 0) sets += ",";
     const int32_t s = set_list[static_cast<std::size_t>(k)];
-    if (s >= 1 && s <= t.nsets) sets += sig(t.set_names[static_cast<std::size_t>(s - 1)]);
+    if (t.sets.valid(s)) sets += sig(t.sets.name(s));
   }
   sets += ")'";
   if (sets.size() > 80) return fail_internal("E-LINE not long enough", me, st);

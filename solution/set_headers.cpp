@@ -18,6 +18,31 @@ constexpr std::string_view kStorage = "E-Storage smaller than its declared size"
 
 std::size_t at_least_1(int64_t n) { return static_cast<std::size_t>(std::max<int64_t>(n, 1)); }
 std::size_t count_of(int32_t n) { return static_cast<std::size_t>(std::max(n, 0)); }
+int32_t declared(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
+std::string_view letters(std::span<const char> column) { return {column.data(), column.size()}; }
+
+// The number of the n letters "n" (ordinary) and whether any is "y"
+// (post-simulation); false after a failure (another letter: the fault
+// names the array, as in "STPostsim").
+bool count_postsim(std::string_view letters, int32_t n, std::string_view array, int32_t& ordinary,
+                   bool& any_postsim, std::string_view routine, Status& st) {
+  if (letters.size() < count_of(n)) {
+    fail_internal(kStorage, routine, st);
+    return false;
+  }
+  for (std::size_t i = 0; i < count_of(n); ++i) {
+    const char c = letters[i];
+    if (c == 'n') {
+      ++ordinary;
+    } else if (c == 'y') {
+      any_postsim = true;
+    } else {
+      fail_internal("E-Unexpected " + std::string(array) + " value:" + c, routine, st);
+      return false;
+    }
+  }
+  return true;
+}
 
 // Under both flags: the number of sets whose letter is "n" and whether any
 // is "y".  False after a failure.
@@ -29,22 +54,7 @@ bool ordinary_sets(int32_t numst, int32_t dim_postsim, std::string_view stpostsi
     fail_internal("E-DimSTPostsim error", routine, st);
     return false;
   }
-  if (stpostsim.size() < count_of(numst)) {
-    fail_internal(kStorage, routine, st);
-    return false;
-  }
-  for (std::size_t i = 0; i < count_of(numst); ++i) {
-    const char c = stpostsim[i];
-    if (c == 'n') {
-      ++ordinary;
-    } else if (c == 'y') {
-      any_postsim = true;
-    } else {
-      fail_internal(std::string("E-Unexpected STPostsim value:") + c, routine, st);
-      return false;
-    }
-  }
-  return true;
+  return count_postsim(stpostsim, numst, "STPostsim", ordinary, any_postsim, routine, st);
 }
 
 // A list of integers: "ha" an n x 1 header, "4b" a chunk-record list.
@@ -123,6 +133,30 @@ void WRSTS(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t num
               "STLB(NUMST) - labelling information for the sets", kName, st);
 }
 
+void WRSTS(int32_t unit, std::string_view write_type, const SetTableView& sets,
+           bool know_postsim, bool ignore_postsim, Status& st) {
+  WRSTS(unit, write_type, declared(sets.names.size()), sets.count, sets.names, sets.sizes,
+        sets.labels, know_postsim, ignore_postsim, declared(sets.postsim_flags.size()),
+        letters(sets.postsim_flags), st);
+}
+
+void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
+            std::string_view sspostsim, bool know_postsim, bool ignore_postsim, Status& st) {
+  const SubsetTables sub{.mmnss = declared(sets.small_sets.size()),
+                         .numss = sets.subset_count,
+                         .ssltsn = sets.small_sets,
+                         .ssbgsn = sets.big_sets,
+                         .ssios = sets.offsets,
+                         .ssmpst = sets.map_starts,
+                         .dim_ssmp = declared(sets.maps.size()),
+                         .nssmp = nssmp,
+                         .ssmp = sets.maps,
+                         .sspostsim = sspostsim};
+  WRSSMP(unit, write_type, sub, declared(sets.types.size()), sets.count, letters(sets.types),
+         sets.sizes, know_postsim, ignore_postsim, declared(sets.postsim_flags.size()),
+         letters(sets.postsim_flags), st);
+}
+
 namespace {
 
 constexpr std::string_view kWrssmp = "WRSSMP";
@@ -137,23 +171,7 @@ constexpr std::string_view kMaps =
 // after a failure.
 bool ordinary_subsets(const SubsetTables& sub, int32_t& ordinary, bool& any_postsim,
                       Status& st) {
-  const std::size_t nu = count_of(sub.numss);
-  if (sub.sspostsim.size() < nu) {
-    fail_internal(kStorage, kWrssmp, st);
-    return false;
-  }
-  for (std::size_t i = 0; i < nu; ++i) {
-    const char c = sub.sspostsim[i];
-    if (c == 'n') {
-      ++ordinary;
-    } else if (c == 'y') {
-      any_postsim = true;
-    } else {
-      fail_internal(std::string("E-Unexpected SSPostsim value:") + c, kWrssmp, st);
-      return false;
-    }
-  }
-  return true;
+  return count_postsim(sub.sspostsim, sub.numss, "SSPostsim", ordinary, any_postsim, kWrssmp, st);
 }
 
 // STTP: the types of the numst sets, or of the ordinary ones (ordinary of
