@@ -70,33 +70,32 @@ void QXBAS1_INITHAEXTRAINFO(HaExtraInfo& info) {
 
 // ---- Writing --------------------------------------------------------------
 
-void WRITER2HA7(int32_t unit, std::string_view header, std::string_view type,
-                std::string_view storage, std::string_view long_name, int32_t ndim,
-                std::span<const int32_t, 7> sizes, int32_t element_blocks,
-                int32_t element_names, int32_t set_name_length, int32_t element_name_length,
-                int32_t coefficient_name_length, int32_t& version, Status& st) {
-  constexpr std::string_view kName = "WriteR2HA7";
-  if (ndim != 2 && ndim != 7) return fail_internal("E-Unexpected NumDimToWrite", kName, st);
-  const int32_t lh = KRSLL(header);
-  const int32_t ll = KRSLL(long_name);
+namespace {
 
-  std::string_view reason;
-  if (lh > 4)
-    reason = "header is too long";
-  else if (ll > 70)
-    reason = "long name is too long";
-  else if (set_name_length > 12)
-    reason = "one set name is too long";
-  else if (element_name_length > 12)
-    reason = "one set element name is too long";
+constexpr std::string_view kWriteR2 = "WriteR2HA7";
+
+// Why a description cannot be written in version 1 (empty when it can).
+std::string_view version1_refusal(int32_t lh, int32_t ll, int32_t set_name_length,
+                                  int32_t element_name_length) {
+  if (lh > 4) return "header is too long";
+  if (ll > 70) return "long name is too long";
+  if (set_name_length > 12) return "one set name is too long";
+  if (element_name_length > 12) return "one set element name is too long";
+  return {};
+}
+
+// The version written: 2 when version 1 cannot hold the description or
+// when version 2 is always written; refused when version 2 may not be
+// written.
+bool choose_version(std::string_view refusal, int32_t& version, Status& st) {
   const char choice = qxbas1().write_ha_v2;
-  if (!reason.empty()) {
+  if (!refusal.empty()) {
     if (choice == 'n') {
-      QXTO1(R"(\%\% Cannot write this header since %t.)", reason, 0, st);
-      if (trace_failed(st, kName)) return;
+      QXTO1(R"(\%\% Cannot write this header since %t.)", refusal, 0, st);
+      if (trace_failed(st, kWriteR2)) return false;
       st.set("E-Cannot write version 2 header here");
-      PERET(kName);
-      return;
+      PERET(kWriteR2);
+      return false;
     }
     version = 2;
   } else if (choice == 'a') {
@@ -106,23 +105,85 @@ void WRITER2HA7(int32_t unit, std::string_view header, std::string_view type,
   } else {
     std::string text = "E-Unexpected value of WriteHAV2Char: ";
     text += choice;
-    return fail_internal(text, kName, st);
+    fail_internal(text, kWriteR2, st);
+    return false;
   }
+  return true;
+}
 
+bool refuse_description(std::string_view text, Status& st) {
+  st.set(text);
+  PERET(kWriteR2);
+  return false;
+}
+
+// Writes one record of the description.
+bool put_record(int32_t unit, std::initializer_list<io::OutBytes> items, Status& st) {
+  const int32_t r = io::write_record(unit, items);
+  if (r == 0) return true;
+  QXWERR(unit, r, st);
+  PERET(kWriteR2);
+  return false;
+}
+
+// What the records D2 to D9 of a version-2 description hold.
+struct Version2Records {
+  int32_t lh, ll;  // the lengths of the header and the long name
+  int32_t set_name_length, element_name_length, coefficient_name_length;
+  int32_t element_blocks, element_names;
+  std::string_view header, type2, storage4;
+  int32_t ndim;
+  std::span<const int32_t> sizes;
+  std::string_view long_name;
+  int32_t final_integer;
+};
+
+bool write_version2_records(int32_t unit, const Version2Records& d, Status& st) {
+  const int32_t one = 1, two = 2, five = 5, zero = 0;
+  const int32_t known = 1;
+  return put_record(unit,
+                    {io::bytes_of(kBlanks4), io::bytes_of(five), io::bytes_of(d.lh),
+                     io::bytes_of(d.ll), io::bytes_of(d.set_name_length),
+                     io::bytes_of(d.element_name_length), io::bytes_of(d.coefficient_name_length)},
+                    st) &&
+         put_record(unit,
+                    {io::bytes_of(kBlanks4), io::bytes_of(known), io::bytes_of(two),
+                     io::bytes_of(d.element_blocks), io::bytes_of(d.element_names)},
+                    st) &&
+         put_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(zero), io::bytes_of(one)}, st) &&
+         put_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(d.header)}, st) &&
+         put_record(unit,
+                    {io::bytes_of(kBlanks4), io::bytes_of(d.type2), io::bytes_of(d.storage4),
+                     io::bytes_of(d.ndim), io::bytes_of(d.sizes)},
+                    st) &&
+         put_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(d.long_name)}, st) &&
+         put_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(d.final_integer)}, st);
+}
+
+}  // namespace
+
+void WRITER2HA7(int32_t unit, std::string_view header, std::string_view type,
+                std::string_view storage, std::string_view long_name, int32_t ndim,
+                std::span<const int32_t, 7> sizes, int32_t element_blocks,
+                int32_t element_names, int32_t set_name_length, int32_t element_name_length,
+                int32_t coefficient_name_length, int32_t& version, Status& st) {
+  if (ndim != 2 && ndim != 7) return fail_internal("E-Unexpected NumDimToWrite", kWriteR2, st);
+  const int32_t lh = KRSLL(header);
+  const int32_t ll = KRSLL(long_name);
+  if (!choose_version(version1_refusal(lh, ll, set_name_length, element_name_length), version,
+                      st))
+    return;
   if (lh > (version == 1 ? 4 : kMaxHeader)) {
-    st.set("E-Header too long");
-    PERET(kName);
+    refuse_description("E-Header too long", st);
     return;
   }
   if (ll > (version == 1 ? 70 : kMaxLongName)) {
-    st.set("E-LongName too long");
-    PERET(kName);
+    refuse_description("E-LongName too long", st);
     return;
   }
   const std::string head4 = field(header, 4);
   if (all_blank(std::string_view(head4).substr(0, static_cast<std::size_t>(std::min(lh, 4))))) {
-    st.set("E-First 4 characters in header are blank");
-    PERET(kName);
+    refuse_description("E-First 4 characters in header are blank", st);
     return;
   }
   const std::string type2 = field(type, 2);
@@ -134,45 +195,31 @@ void WRITER2HA7(int32_t unit, std::string_view header, std::string_view type,
     } else if (type2 == "1C") {
       final_integer = 1;
     } else {
-      return fail_internal("E-Unexpected DataType: " + type2, kName, st);
+      return fail_internal("E-Unexpected DataType: " + type2, kWriteR2, st);
     }
   }
 
-  const auto put = [&](std::initializer_list<io::OutBytes> items) {
-    const int32_t r = io::write_record(unit, items);
-    if (r == 0) return true;
-    QXWERR(unit, r, st);
-    PERET(kName);
-    return false;
-  };
   const std::span<const int32_t> own_sizes = sizes.first(static_cast<std::size_t>(ndim));
-  if (!put({io::bytes_of(head4)})) return;
+  if (!put_record(unit, {io::bytes_of(head4)}, st)) return;
   if (version == 1) {
-    put({io::bytes_of(kBlanks4), io::bytes_of(type2), io::bytes_of(storage4),
-         io::bytes_of(field(long_name, 70)), io::bytes_of(ndim), io::bytes_of(own_sizes)});
+    put_record(unit,
+               {io::bytes_of(kBlanks4), io::bytes_of(type2), io::bytes_of(storage4),
+                io::bytes_of(field(long_name, 70)), io::bytes_of(ndim), io::bytes_of(own_sizes)},
+               st);
     return;
   }
-  const int32_t one = 1, two = 2, five = 5, zero = 0;
-  const int32_t known = 1;
-  const std::string_view lh_text = header.substr(0, static_cast<std::size_t>(lh));
-  const std::string_view ll_text = long_name.substr(0, static_cast<std::size_t>(ll));
-  if (!put({io::bytes_of(kBlanks4), io::bytes_of("02"), io::bytes_of(storage4),
-            io::bytes_of(field(long_name, 70)), io::bytes_of(one), io::bytes_of(two)}))
+  const int32_t one = 1, two = 2;
+  if (!put_record(unit,
+                  {io::bytes_of(kBlanks4), io::bytes_of("02"), io::bytes_of(storage4),
+                   io::bytes_of(field(long_name, 70)), io::bytes_of(one), io::bytes_of(two)},
+                  st))
     return;
-  if (!put({io::bytes_of(kBlanks4), io::bytes_of(five), io::bytes_of(lh), io::bytes_of(ll),
-            io::bytes_of(set_name_length), io::bytes_of(element_name_length),
-            io::bytes_of(coefficient_name_length)}))
-    return;
-  if (!put({io::bytes_of(kBlanks4), io::bytes_of(known), io::bytes_of(two),
-            io::bytes_of(element_blocks), io::bytes_of(element_names)}))
-    return;
-  if (!put({io::bytes_of(kBlanks4), io::bytes_of(zero), io::bytes_of(one)})) return;
-  if (!put({io::bytes_of(kBlanks4), io::bytes_of(lh_text)})) return;
-  if (!put({io::bytes_of(kBlanks4), io::bytes_of(type2), io::bytes_of(storage4),
-            io::bytes_of(ndim), io::bytes_of(own_sizes)}))
-    return;
-  if (!put({io::bytes_of(kBlanks4), io::bytes_of(ll_text)})) return;
-  put({io::bytes_of(kBlanks4), io::bytes_of(final_integer)});
+  write_version2_records(
+      unit,
+      {lh, ll, set_name_length, element_name_length, coefficient_name_length, element_blocks,
+       element_names, header.substr(0, static_cast<std::size_t>(lh)), type2, storage4, ndim,
+       own_sizes, long_name.substr(0, static_cast<std::size_t>(ll)), final_integer},
+      st);
 }
 
 void WRITER2HAM(int32_t unit, std::string_view header, std::string_view type,
@@ -206,179 +253,166 @@ void RDR2HAV2(int32_t unit, std::string& type, std::string& storage, int32_t mos
            long_allowed, backspace, is_version2, info, st);
 }
 
-void RDR2HAV2(int32_t unit, std::string_view header_read, std::string& type, std::string& storage,
-              int32_t most_sizes, int32_t& ndim, std::span<int32_t> sizes, std::string& long_name,
-              std::string_view expected_header, bool long_allowed, bool backspace,
-              bool& is_version2, HaExtraInfo& info, Status& st) {
-  constexpr std::string_view kName = "RDR2HAV2";
-  const bool expecting = !all_blank(expected_header);
+namespace {
+
+constexpr std::string_view kRdr2 = "RDR2HAV2";
+
+// The reader of one array description, version 1 or 2: the first record,
+// then for version 2 the records D2 to D9, then the checks on what was
+// read.  Each step returns false once the call must end (the status set,
+// the trace written).
+class DescriptionReader {
+ public:
+  DescriptionReader(int32_t unit, std::string_view header_read, std::string_view expected_header,
+                    std::span<int32_t> sizes, int32_t most_sizes, Status& st)
+      : unit_(unit),
+        header_read_(header_read),
+        expected_header_(expected_header),
+        expecting_(!all_blank(expected_header)),
+        sizes_(sizes),
+        most_sizes_(most_sizes),
+        st_(st) {}
+
+  // What the description gives.
+  struct Read {
+    std::string& type;
+    std::string& storage;
+    int32_t& ndim;
+    std::string& long_name;
+    bool long_allowed;
+    bool backspace;
+    bool& is_version2;
+    HaExtraInfo& info;
+  };
+
+  void run(const Read& r) {
+    if (r.type.size() != 2) return fail("E-UNEXPECTED DATA TYPE LENGTH");
+    if (r.storage.size() != 4) return fail("E-UNEXPECTED STORAGE METHOD LENGTH");
+    if (most_sizes_ < 0 || static_cast<std::size_t>(most_sizes_) > sizes_.size())
+      return fail_in("E-Sizes array shorter than its dimension");
+    std::string long70(70, ' ');
+    if (!read({io::bytes_into(lead_), io::bytes_into(r.type), io::bytes_into(r.storage),
+               io::bytes_into(long70), io::bytes_into(r.ndim)},
+              &r.ndim))
+      return;
+    QXBAS1_INITHAEXTRAINFO(r.info);
+    r.is_version2 = false;
+    bool v1 = false;
+    ISHAV1DTYPE(r.type, v1, st_);
+    bool dummy = false;
+    int32_t version = -1099;
+    if (!v1) {
+      ISDUMMYHAV2DTYPE(r.type, dummy, version, st_);
+      if (failed()) return;
+    }
+    if (v1) {
+      fassign(r.long_name, long70);
+    } else if (dummy && !version2(r, version)) {
+      return;
+    }
+    if (!description_holds(r)) return;
+    if (r.backspace) {
+      QXBSP(unit_, r.info.records_beyond_first + 1, st_);
+      if (failed()) return;
+    }
+  }
+
+ private:
   // Every failure: the header line (when one is expected) before the trace.
-  const auto trace = [&] {
-    if (expecting) {
-      Status mine;
-      QXTO1(R"(\n Error when header is: %t)", expected_header, 0, mine);
-    }
-    PERET(kName);
-  };
-  const auto fail = [&](std::string_view text) {
-    st.set(text);
+  void trace() {
+    header_line();
+    PERET(kRdr2);
+  }
+  void header_line() {
+    if (!expecting_) return;
+    Status mine;
+    QXTO1(R"(\n Error when header is: %t)", expected_header_, 0, mine);
+  }
+  void fail(std::string_view text) {
+    st_.set(text);
     trace();
-  };
-  const auto fail_in = [&](std::string_view text) {
-    st.set(text);
+  }
+  void fail_in(std::string_view text) {
+    st_.set(text);
     QXPGER(0);
-    if (expecting) {
-      Status mine;
-      QXTO1(R"(\n Error when header is: %t)", expected_header, 0, mine);
-    }
-    PERETM(kName, st);
-  };
-  const auto failed = [&] {
-    if (!st.failed()) return false;
+    header_line();
+    PERETM(kRdr2, st_);
+  }
+  bool failed() {
+    if (!st_.failed()) return false;
     trace();
     return true;
-  };
+  }
   // A value read from the file that no file of this kind holds: the file
   // and header are named, the run ends as an own error.
-  const auto fail_file = [&](std::string_view text) {
-    write_damaged_line(unit, expecting              ? std::string(expected_header)
-                             : !header_read.empty() ? std::string(header_read)
-                                                    : header_read_on(unit));
-    st.set(text);
-    if (expecting) {
-      Status mine;
-      QXTO1(R"(\n Error when header is: %t)", expected_header, 0, mine);
-    }
-    PERETM(kName, st);
-  };
+  bool fail_file(std::string_view text) {
+    write_damaged_line(unit_, expecting_              ? std::string(expected_header_)
+                              : !header_read_.empty() ? std::string(header_read_)
+                                                      : header_read_on(unit_));
+    st_.set(text);
+    header_line();
+    PERETM(kRdr2, st_);
+    return false;
+  }
   // A coded check on a value read from the file.
-  const auto holds = [&](bool ok, std::string_view code) {
+  bool holds(bool ok, std::string_view code) {
     if (ok) return true;
     Status coded;
     DCDEV(code, coded);
-    fail_file(coded.significant());
-    return false;
-  };
+    return fail_file(coded.significant());
+  }
 
-  if (type.size() != 2) return fail("E-UNEXPECTED DATA TYPE LENGTH");
-  if (storage.size() != 4) return fail("E-UNEXPECTED STORAGE METHOD LENGTH");
-  if (most_sizes < 0 || static_cast<std::size_t>(most_sizes) > sizes.size())
-    return fail_in("E-Sizes array shorter than its dimension");
-
-  char lead[4];
   // Reads a record of head items followed by `n` sizes (n read first).
-  const auto read = [&](std::initializer_list<io::InBytes> head, const int32_t* n) {
+  bool read(std::initializer_list<io::InBytes> head, const int32_t* n) {
     io::InBytes further;
     auto more = [&](int64_t) {
       if (n == nullptr) return std::span<const io::InBytes>();
-      const int32_t k = std::clamp(*n, 0, most_sizes);
-      further = io::bytes_into(sizes.first(static_cast<std::size_t>(k)));
+      const int32_t k = std::clamp(*n, 0, most_sizes_);
+      further = io::bytes_into(sizes_.first(static_cast<std::size_t>(k)));
       return std::span<const io::InBytes>(&further, 1);
     };
-    const int32_t r = io::read_record_then(unit, head, more);
+    return read_then(head, more);
+  }
+  // Reads a record of head items, then those more() gives once the head
+  // is read.
+  template <class More>
+  bool read_then(std::initializer_list<io::InBytes> head, More& more) {
+    const int32_t r = io::read_record_then(unit_, head, more);
     if (r == 0) return true;
-    report_read(unit, r, st);
+    report_read(unit_, r, st_);
     trace();
     return false;
-  };
-
-  std::string long70(70, ' ');
-  if (!read({io::bytes_into(lead), io::bytes_into(type), io::bytes_into(storage),
-             io::bytes_into(long70), io::bytes_into(ndim)},
-            &ndim))
-    return;
-  QXBAS1_INITHAEXTRAINFO(info);
-  is_version2 = false;
-
-  bool v1 = false;
-  ISHAV1DTYPE(type, v1, st);
-  bool dummy = false;
-  int32_t version = -1099;
-  if (!v1) {
-    ISDUMMYHAV2DTYPE(type, dummy, version, st);
-    if (failed()) return;
   }
-  if (v1) {
-    fassign(long_name, long70);
-  } else if (dummy) {
+
+  // The records of a version-2 description.
+  bool version2(const Read& r, int32_t version) {
     if (version < 2) return fail_file("E-Unexpected HA version");
-    if (version > 2) return fail("E-Too recent HA version");
-    // D2: NINT and the name lengths.
-    int32_t nint = 0;
+    if (version > 2) return (fail("E-Too recent HA version"), false);
     std::array<int32_t, 5> lengths{};
-    {
-      io::InBytes further;
-      auto more = [&](int64_t) {
-        further = io::bytes_into(std::span(lengths).first(
-            static_cast<std::size_t>(std::clamp(nint, 0, 5))));
-        return std::span<const io::InBytes>(&further, 1);
-      };
-      const int32_t r =
-          io::read_record_then(unit, {io::bytes_into(lead), io::bytes_into(nint)}, more);
-      if (r != 0) {
-        report_read(unit, r, st);
-        return trace();
-      }
-    }
-    if (nint < 5) return fail_file("E-NINT too small [1]");
-    const int32_t lh = lengths[0], ll = lengths[1];
-    if (lh > kMaxHeader) return fail_file("E-MaxLenHeadHAFile is too small");
-    if (ll > kMaxLongName) return fail_file("E-MaxLenLongNameHAFile is too small");
-    // D3: sets and elements known, NINT2 and the two counts.
-    int32_t known = 0, nint2 = 0;
     std::array<int32_t, 2> counts{};
-    {
-      io::InBytes further;
-      auto more = [&](int64_t) {
-        further = nint2 >= 2 ? io::bytes_into(std::span(counts)) : io::InBytes{};
-        return std::span<const io::InBytes>(&further, 1);
-      };
-      const int32_t r = io::read_record_then(
-          unit, {io::bytes_into(lead), io::bytes_into(known), io::bytes_into(nint2)}, more);
-      if (r != 0) {
-        report_read(unit, r, st);
-        return trace();
-      }
-    }
-    if (known == 0) return fail_file("E-Expect KnowNumSetAndElt to be true");
-    if (nint2 < 2) return fail_file("E-NINT too small [2]");
+    int32_t known = 0, nx = 0;
+    if (!name_lengths(lengths) || !known_counts(known, counts)) return false;
     // D4 and the NX records that follow it.
-    int32_t nx = 0;
-    if (!read({io::bytes_into(lead), io::bytes_into(nx)}, nullptr)) return;
+    if (!read({io::bytes_into(lead_), io::bytes_into(nx)}, nullptr)) return false;
     for (int32_t k = 0; k < nx; ++k) {
-      if (!read({io::bytes_into(lead)}, nullptr)) return;
+      if (!read({io::bytes_into(lead_)}, nullptr)) return false;
     }
-    // D6: the long header.
     std::string long_header(kMaxHeader, ' ');
-    if (!read({io::bytes_into(lead),
-               io::InBytes(reinterpret_cast<std::byte*>(long_header.data()),
-                           static_cast<std::size_t>(std::max(lh, 0)))},
-              nullptr))
-      return;
-    if (!long_allowed && KRSLL(long_header) > 4) {
-      refuse_long_header(long_header, version, st);
-      return trace();
-    }
-    if (expecting && !same_header(expected_header, long_header))
-      return fail_file("E-ThisHeader/ActualHeader problem");
-    // D7: type, storage and sizes.
-    if (!read({io::bytes_into(lead), io::bytes_into(type), io::bytes_into(storage),
-               io::bytes_into(ndim)},
-              &ndim))
-      return;
+    if (!header_and_shape(r, version, lengths[0], long_header)) return false;
     // D8: the long name.
+    const int32_t ll = lengths[1];
     std::string long1024(kMaxLongName, ' ');
-    if (!read({io::bytes_into(lead),
+    if (!read({io::bytes_into(lead_),
                io::InBytes(reinterpret_cast<std::byte*>(long1024.data()),
                            static_cast<std::size_t>(std::max(ll, 0)))},
               nullptr))
-      return;
-    fassign(long_name, long1024);
+      return false;
+    fassign(r.long_name, long1024);
     // D9: the final integer.
     int32_t final_integer = 0;
-    if (!read({io::bytes_into(lead), io::bytes_into(final_integer)}, nullptr)) return;
-
-    info.header_length = lh;
+    if (!read({io::bytes_into(lead_), io::bytes_into(final_integer)}, nullptr)) return false;
+    HaExtraInfo& info = r.info;
+    info.header_length = lengths[0];
     info.long_name_length = ll;
     info.set_name_length = lengths[2];
     info.element_name_length = lengths[3];
@@ -390,28 +424,99 @@ void RDR2HAV2(int32_t unit, std::string_view header_read, std::string& type, std
     info.sets_known = known != 0;
     info.element_blocks = counts[0];
     info.element_names = counts[1];
-    is_version2 = true;
+    r.is_version2 = true;
+    return true;
+  }
+
+  // D2: NINT and the name lengths.
+  bool name_lengths(std::array<int32_t, 5>& lengths) {
+    int32_t nint = 0;
+    io::InBytes further;
+    auto more = [&](int64_t) {
+      further = io::bytes_into(
+          std::span(lengths).first(static_cast<std::size_t>(std::clamp(nint, 0, 5))));
+      return std::span<const io::InBytes>(&further, 1);
+    };
+    if (!read_then({io::bytes_into(lead_), io::bytes_into(nint)}, more)) return false;
+    if (nint < 5) return fail_file("E-NINT too small [1]");
+    if (lengths[0] > kMaxHeader) return fail_file("E-MaxLenHeadHAFile is too small");
+    if (lengths[1] > kMaxLongName) return fail_file("E-MaxLenLongNameHAFile is too small");
+    return true;
+  }
+
+  // D3: sets and elements known, NINT2 and the two counts.
+  bool known_counts(int32_t& known, std::array<int32_t, 2>& counts) {
+    int32_t nint2 = 0;
+    io::InBytes further;
+    auto more = [&](int64_t) {
+      further = nint2 >= 2 ? io::bytes_into(std::span(counts)) : io::InBytes{};
+      return std::span<const io::InBytes>(&further, 1);
+    };
+    if (!read_then({io::bytes_into(lead_), io::bytes_into(known), io::bytes_into(nint2)}, more))
+      return false;
+    if (known == 0) return fail_file("E-Expect KnowNumSetAndElt to be true");
+    if (nint2 < 2) return fail_file("E-NINT too small [2]");
+    return true;
+  }
+
+  // D6: the long header (lh characters), checked; D7: type, storage and
+  // sizes.
+  bool header_and_shape(const Read& r, int32_t version, int32_t lh, std::string& long_header) {
+    if (!read({io::bytes_into(lead_),
+               io::InBytes(reinterpret_cast<std::byte*>(long_header.data()),
+                           static_cast<std::size_t>(std::max(lh, 0)))},
+              nullptr))
+      return false;
+    if (!r.long_allowed && KRSLL(long_header) > 4) {
+      refuse_long_header(long_header, version, st_);
+      trace();
+      return false;
+    }
+    if (expecting_ && !same_header(expected_header_, long_header))
+      return fail_file("E-ThisHeader/ActualHeader problem");
+    return read({io::bytes_into(lead_), io::bytes_into(r.type), io::bytes_into(r.storage),
+                 io::bytes_into(r.ndim)},
+                &r.ndim);
   }
 
   // Checks on what was read.
-  if (!holds(1 <= ndim, "E 3 105")) return;
-  if (!holds(ndim <= most_sizes, "E 3 110")) return;
-  if (!holds(std::string_view(lead, 4) == kBlanks4, "E 3 120")) return;
-  if (type == "1C" || type == "2I" || type == "2R") {
-    const bool strings = type == "1C";
-    if (storage != "FULL") return fail_file("E-UNEXPECTED STORAGE METHOD");
-    if (!holds(ndim == 2, strings ? "E 3 230" : "E 3 330")) return;
-    if (!holds(0 <= sizes[0], strings ? "E 3 240" : "E 3 340")) return;
-    if (!holds((strings ? 1 : 0) <= sizes[1], strings ? "E 3 250" : "E 3 350")) return;
-  } else if (type == "RL" || type == "RE") {
-    if (storage != "FULL" && storage != "SPSE") return fail_file("E-UNEXPECTED STORAGE METHOD");
-  } else {
-    return fail_file("E-UNEXPECTED DATA TYPE: " + type);
+  bool description_holds(const Read& r) {
+    if (!holds(1 <= r.ndim, "E 3 105")) return false;
+    if (!holds(r.ndim <= most_sizes_, "E 3 110")) return false;
+    if (!holds(std::string_view(lead_, 4) == kBlanks4, "E 3 120")) return false;
+    if (r.type == "1C" || r.type == "2I" || r.type == "2R") {
+      const bool strings = r.type == "1C";
+      if (r.storage != "FULL") return fail_file("E-UNEXPECTED STORAGE METHOD");
+      return holds(r.ndim == 2, strings ? "E 3 230" : "E 3 330") &&
+             holds(0 <= sizes_[0], strings ? "E 3 240" : "E 3 340") &&
+             holds((strings ? 1 : 0) <= sizes_[1], strings ? "E 3 250" : "E 3 350");
+    }
+    if (r.type == "RL" || r.type == "RE") {
+      if (r.storage != "FULL" && r.storage != "SPSE")
+        return fail_file("E-UNEXPECTED STORAGE METHOD");
+      return true;
+    }
+    return fail_file("E-UNEXPECTED DATA TYPE: " + r.type);
   }
-  if (backspace) {
-    QXBSP(unit, info.records_beyond_first + 1, st);
-    if (failed()) return;
-  }
+
+  const int32_t unit_;
+  const std::string_view header_read_;
+  const std::string_view expected_header_;
+  const bool expecting_;  // a header is expected (not all blank)
+  const std::span<int32_t> sizes_;
+  const int32_t most_sizes_;
+  Status& st_;
+  char lead_[4];  // the blanks that start every record
+};
+
+}  // namespace
+
+void RDR2HAV2(int32_t unit, std::string_view header_read, std::string& type, std::string& storage,
+              int32_t most_sizes, int32_t& ndim, std::span<int32_t> sizes, std::string& long_name,
+              std::string_view expected_header, bool long_allowed, bool backspace,
+              bool& is_version2, HaExtraInfo& info, Status& st) {
+  DescriptionReader(unit, header_read, expected_header, sizes, most_sizes, st)
+      .run({type, storage, ndim, long_name, long_allowed, backspace, is_version2, info});
 }
 
 void RDR2HA(int32_t unit, std::string& type, std::string& storage, int32_t most_sizes,

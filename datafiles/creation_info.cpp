@@ -76,17 +76,6 @@ bool back_to_header(int32_t unit, std::string_view name, Status& st) {
   return !trace_failed(st, name);
 }
 
-// Whether the Header Array file on unit holds `header`; when it does, the
-// file is left just before it (back_to_header).
-bool header_found(int32_t unit, std::string_view header, bool& found, std::string_view name,
-                  Status& st) {
-  std::string type(2, ' '), long_name(70, ' ');
-  int32_t size1 = 0, size2 = 0;
-  FNDARR(unit, header, type, size1, size2, long_name, found, st);
-  if (trace_failed(st, name)) return false;
-  return !found || back_to_header(unit, name, st);
-}
-
 // The report of a creation record that could not be read.
 void creation_read_failure(std::string_view kind, int32_t iostat, Status& st) {
   constexpr std::string_view kName = "RCREPW";
@@ -152,116 +141,125 @@ void WRCREF(int32_t unit, std::string_view program_line, std::string_view kind, 
   trace_failed(st, kName);
 }
 
-void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit, Status& st) {
-  constexpr std::string_view kName = "RCREPW";
-  if (kind_is(kind, "print")) return fail_internal("E-Print file creation read error", kName, st);
-  bool header = kind_is(kind, "header");
-  const bool formatted = kind_is(kind, "formatted");
-  const bool unformatted = kind_is(kind, "unformatted");
-  if (!header && !formatted && !unformatted)
-    return fail_traced("E-UNEXPECTED FILE TYPE", kName, st);
+namespace {
 
-  TextArray lines(3, kCreationLine);
-  bool found = false;
+// The creation lines read from a file, and how many there are.
+struct CreationLines {
+  TextArray lines = TextArray(3, kCreationLine);
   int32_t nlines = 0;
-  for (;;) {
-    QXREW(unit, st);
-    if (trace_failed(st, kName)) return;
-    found = false;
-    nlines = 0;
-    if (header) {
-      // Only a report needs the lines of a Header Array file.
-      if (print) {
-        std::string long_name(70, ' ');
-        if (!header_found(unit, "XXCR", found, kName, st)) return;
-        if (found) {
-          GETCVC(unit, "XXCR", lines, 3, 1, 2, 70, long_name, st);
-          if (trace_failed(st, kName)) return;
-          bool dated = false;
-          if (!header_found(unit, "XXCD", dated, kName, st)) return;
-          nlines = 2;
-          if (dated) {
-            GETCVC(unit, "XXCD", lines, 3, 3, 1, 70, long_name, st);
-            if (trace_failed(st, kName)) return;
-            nlines = 3;
-          }
-        }
-      }
-      break;
-    }
-    if (unformatted) {
-      char first[4];
-      if (io::read_record(unit, {io::bytes_into(first)}) != 0) break;
-      const std::string_view mark(first, 4);
-      if (mark == "XXCR") {
-        header = true;  // a Header Array file: read it as one
-        continue;
-      }
-      if (mark != "CREI") break;
-      std::string blanks(4, ' ');
-      int32_t r = io::read_record(
-          unit, {io::bytes_into(blanks),
-                 io::InBytes(reinterpret_cast<std::byte*>(lines.data()), 3 * kCreationLine)});
-      if (r == io::kEndOfFile) return creation_read_failure(kind, r, st);
-      if (r == 0) {
-        nlines = 3;
-      } else {
-        // A creation record of an older release: no date line.
-        QXREW(unit, st);
-        if (trace_failed(st, kName)) return;
-        if (io::read_record(unit, {io::bytes_into(first)}) != 0 ||
-            std::string_view(first, 4) != "CREI")
-          return fail_damaged(unit, "CREI", "E-Expected CREI", kName, st);
-        lines.reset(3, kCreationLine);
-        r = io::read_record(
-            unit, {io::bytes_into(blanks),
-                   io::InBytes(reinterpret_cast<std::byte*>(lines.data()), 2 * kCreationLine)});
-        if (r != 0) return creation_read_failure(kind, r, st);
-        nlines = 2;
-      }
-      if (!file_value_holds(blanks == "    ", unit, "CREI", "E 3 210", kName, st)) return;
-      found = true;
-      break;
-    }
-    // A text file.
-    // Its first four characters decide; a file without line ends (a
-    // device) is not read on to find the end of its first line.
-    char first[4];
-    bool cut = false;
-    if (io::read_line_within(unit, first, nullptr, cut) != 0) break;
-    if (std::string_view(first, 4) != "CREI") break;
-    if (cut && io::read_line(unit, std::span<char>()) != 0) break;
-    for (std::size_t k = 0; k < 2; ++k) {
-      if (int32_t r = io::read_line(unit, {lines.entry(k), kCreationLine}))
-        return creation_read_failure(kind, r, st);
-    }
-    nlines = 2;
-    found = true;
-    break;
-  }
-  if (!found) {
-    QXREW(unit, st);
-    if (trace_failed(st, kName)) return;
-  }
-  if (!print) return;
+  bool found = false;
+};
 
-  if (!found) {
+// What a read of the creation information came to: read (or looked for),
+// a Header Array file met (read it as one), or a failure (status set).
+enum class CreationRead { done, header_file, failed };
+
+// A Header Array file: only a report needs its lines.
+CreationRead header_creation(int32_t unit, bool print, CreationLines& c, Status& st) {
+  constexpr std::string_view kName = "RCREPW";
+  if (!print) return CreationRead::done;
+  std::string type(2, ' '), long_name(70, ' ');
+  int32_t size1 = 0, size2 = 0;
+  FNDARR(unit, "XXCR", type, size1, size2, long_name, c.found, st);
+  if (trace_failed(st, kName)) return CreationRead::failed;
+  if (!c.found) return CreationRead::done;
+  if (!back_to_header(unit, kName, st)) return CreationRead::failed;
+  GETCVC(unit, "XXCR", c.lines, 3, 1, 2, 70, long_name, st);
+  if (trace_failed(st, kName)) return CreationRead::failed;
+  bool dated = false;
+  FNDARR(unit, "XXCD", type, size1, size2, long_name, dated, st);
+  if (trace_failed(st, kName)) return CreationRead::failed;
+  c.nlines = 2;
+  if (!dated) return CreationRead::done;
+  if (!back_to_header(unit, kName, st)) return CreationRead::failed;
+  GETCVC(unit, "XXCD", c.lines, 3, 3, 1, 70, long_name, st);
+  if (trace_failed(st, kName)) return CreationRead::failed;
+  c.nlines = 3;
+  return CreationRead::done;
+}
+
+// A binary file: its "CREI" record and the lines after it (two in a file
+// of an older release).
+CreationRead unformatted_creation(int32_t unit, std::string_view kind, CreationLines& c,
+                                  Status& st) {
+  constexpr std::string_view kName = "RCREPW";
+  char first[4];
+  if (io::read_record(unit, {io::bytes_into(first)}) != 0) return CreationRead::done;
+  const std::string_view mark(first, 4);
+  if (mark == "XXCR") return CreationRead::header_file;
+  if (mark != "CREI") return CreationRead::done;
+  std::string blanks(4, ' ');
+  int32_t r = io::read_record(
+      unit, {io::bytes_into(blanks),
+             io::InBytes(reinterpret_cast<std::byte*>(c.lines.data()), 3 * kCreationLine)});
+  if (r == io::kEndOfFile) return (creation_read_failure(kind, r, st), CreationRead::failed);
+  if (r == 0) {
+    c.nlines = 3;
+  } else {
+    // A creation record of an older release: no date line.
+    QXREW(unit, st);
+    if (trace_failed(st, kName)) return CreationRead::failed;
+    if (io::read_record(unit, {io::bytes_into(first)}) != 0 ||
+        std::string_view(first, 4) != "CREI") {
+      fail_damaged(unit, "CREI", "E-Expected CREI", kName, st);
+      return CreationRead::failed;
+    }
+    c.lines.reset(3, kCreationLine);
+    r = io::read_record(
+        unit, {io::bytes_into(blanks),
+               io::InBytes(reinterpret_cast<std::byte*>(c.lines.data()), 2 * kCreationLine)});
+    if (r != 0) return (creation_read_failure(kind, r, st), CreationRead::failed);
+    c.nlines = 2;
+  }
+  if (!file_value_holds(blanks == "    ", unit, "CREI", "E 3 210", kName, st))
+    return CreationRead::failed;
+  c.found = true;
+  return CreationRead::done;
+}
+
+// A text file: its first four characters decide; a file without line
+// ends (a device) is not read on to find the end of its first line.
+CreationRead text_creation(int32_t unit, std::string_view kind, CreationLines& c, Status& st) {
+  char first[4];
+  bool cut = false;
+  if (io::read_line_within(unit, first, nullptr, cut) != 0) return CreationRead::done;
+  if (std::string_view(first, 4) != "CREI") return CreationRead::done;
+  if (cut && io::read_line(unit, std::span<char>()) != 0) return CreationRead::done;
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (int32_t r = io::read_line(unit, {c.lines.entry(k), kCreationLine}))
+      return (creation_read_failure(kind, r, st), CreationRead::failed);
+  }
+  c.nlines = 2;
+  c.found = true;
+  return CreationRead::done;
+}
+
+// The creation lines on the report unit, with the compiler of a Header
+// Array file's program.
+void report_creation(int32_t unit, int32_t report_unit, bool header, CreationLines& c,
+                     Status& st) {
+  constexpr std::string_view kName = "RCREPW";
+  if (!c.found) {
     QXTOG('u', report_unit, R"(\n !  (There is no CREATION information on this file.)\n)", R"(\x)",
           R"(\x)", "", "", "", 0, 0, 0, 0, st);
     trace_failed(st, kName);
     return;
   }
-  if (nlines == 2) lines.assign(2, "");
+  if (c.nlines == 2) c.lines.assign(2, "");
   QXTOG('u', report_unit, R"(\n !  This file was created %t by the program\n !    %t)",
         R"(\n !  which accesses some of the routines in the )",
-        R"(QUORLAX software release\n !    %t)", lines[2], lines[0], lines[1], 0, 0, 0, 0, st);
+        R"(QUORLAX software release\n !    %t)", c.lines[2], c.lines[0], c.lines[1], 0, 0, 0, 0,
+        st);
   if (trace_failed(st, kName)) return;
   bool compiled = false;
   std::string code(6, ' ');
   if (header) {
-    std::string long_name(70, ' ');
-    if (!header_found(unit, "XXCP", compiled, kName, st)) return;
+    std::string type(2, ' '), long_name(70, ' ');
+    int32_t size1 = 0, size2 = 0;
+    FNDARR(unit, "XXCP", type, size1, size2, long_name, compiled, st);
+    if (trace_failed(st, kName)) return;
     if (compiled) {
+      if (!back_to_header(unit, kName, st)) return;
       GETCVC(unit, "XXCP", TextArraySpan(code), 1, 1, 1, 6, long_name, st);
       if (trace_failed(st, kName)) return;
     }
@@ -273,6 +271,37 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
     QXTOG('u', report_unit, " ", R"(\x)", R"(\x)", "", "", "", 0, 0, 0, 0, st);
   }
   trace_failed(st, kName);
+}
+
+}  // namespace
+
+void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit, Status& st) {
+  constexpr std::string_view kName = "RCREPW";
+  if (kind_is(kind, "print")) return fail_internal("E-Print file creation read error", kName, st);
+  bool header = kind_is(kind, "header");
+  const bool formatted = kind_is(kind, "formatted");
+  const bool unformatted = kind_is(kind, "unformatted");
+  if (!header && !formatted && !unformatted)
+    return fail_traced("E-UNEXPECTED FILE TYPE", kName, st);
+
+  CreationLines c;
+  for (;;) {
+    QXREW(unit, st);
+    if (trace_failed(st, kName)) return;
+    c.found = false;
+    c.nlines = 0;
+    const CreationRead read = header        ? header_creation(unit, print, c, st)
+                              : unformatted ? unformatted_creation(unit, kind, c, st)
+                                            : text_creation(unit, kind, c, st);
+    if (read == CreationRead::failed) return;
+    if (read == CreationRead::done) break;
+    header = true;  // a Header Array file: read it as one
+  }
+  if (!c.found) {
+    QXREW(unit, st);
+    if (trace_failed(st, kName)) return;
+  }
+  if (print) report_creation(unit, report_unit, header, c, st);
 }
 
 // ---- History ---------------------------------------------------------------

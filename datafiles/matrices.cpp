@@ -206,123 +206,182 @@ void put_section(int32_t unit, std::string_view header, std::span<const T> array
 // when section is false).  Each record is read in one call; its own fields
 // are checked before any of its values is placed, so a faulty record
 // stores nothing.
+class MatrixRecords {
+ public:
+  // Where the values go: the vector (n entries, from start) or the
+  // section of a dim1 x dim2 array from (row0, col0).
+  struct Store {
+    std::span<int32_t> store;
+    bool section;
+    int32_t n, start, dim1, dim2, row0, col0;
+  };
+
+  MatrixRecords(int32_t unit, const Store& s, int32_t& nrows, int32_t& ncols,
+                std::string_view expected, std::string& buffer, std::string_view name,
+                Status& st)
+      : unit_(unit), s_(s), nrows_(nrows), ncols_(ncols), expected_(expected), buffer_(buffer),
+        name_(name), st_(st), head_bytes_(static_cast<int64_t>(buffer.size()) + 28) {}
+
+  void run() {
+    for (;;) {
+      if (!read_record() || !record_holds()) return;
+      place();
+      values_read_ += rows() * cols();
+      previous_krec_ = h_.krec;
+      first_record_ = false;
+      if (h_.krec <= 1) break;
+    }
+    file_value_holds(values_read_ == int64_t{nrows_} * ncols_, unit_, "E 4 360", name_, st_);
+  }
+
+ private:
+  // The integers that head a record.
+  struct Head {
+    int32_t krec = 0, nr = 0, nc = 0, r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+  };
+
+  int64_t rows() const { return std::max<int64_t>(0, int64_t{h_.r2} - h_.r1 + 1); }
+  int64_t cols() const { return std::max<int64_t>(0, int64_t{h_.c2} - h_.c1 + 1); }
+
+  // The checks of a record, first without reports, to decide whether its
+  // values may be placed.
+  bool fault() const {
+    if (!fequal(buffer_, expected_)) return true;
+    if (!first_record_ && int64_t{h_.krec} != int64_t{previous_krec_} - 1) return true;
+    if (h_.r1 < 1 || h_.c1 < 1) return true;
+    if (h_.nr > 0 && h_.r1 > h_.r2) return true;
+    if (h_.nc > 0 && h_.c1 > h_.c2) return true;
+    if (h_.r2 > h_.nr || h_.c2 > h_.nc) return true;
+    const int32_t rows = first_record_ ? h_.nr : nrows_;
+    const int32_t cols = first_record_ ? h_.nc : ncols_;
+    if (first_record_) {
+      if (s_.section) {
+        if (int64_t{s_.row0} + h_.nr - 1 > s_.dim1 || int64_t{s_.col0} + h_.nc - 1 > s_.dim2)
+          return true;
+      } else if (int64_t{s_.start} + int64_t{h_.nr} * h_.nc - 1 > s_.n) {
+        return true;
+      }
+    }
+    return h_.nr != rows || h_.nc != cols;
+  }
+
+  // Where the record's values are read once its head is known (length
+  // bytes in all): straight into the store when they lie in one run, else
+  // into the scratch list.
+  std::span<const io::InBytes> values_into(int64_t length) {
+    const int64_t rows = this->rows(), cols = this->cols();
+    if (rows == 0 || cols == 0) return {};
+    // Asking the record for more values than it holds fails the read.
+    const int64_t room = std::max<int64_t>(0, length - head_bytes_) / 4;
+    if (cols > room / rows) {
+      too_short_ = true;
+      return {};
+    }
+    const int64_t count = rows * cols;
+    faulty_ = fault();
+    if (faulty_) return {};
+    where_ = s_.section ? Layout{int64_t{s_.row0} - 1 + (int64_t{s_.col0} - 1) * s_.dim1, s_.dim1}
+                        : Layout{int64_t{s_.start} - 1, h_.nr};
+    if (where_.stride == h_.r2 - h_.r1 + 1 || h_.c1 == h_.c2) {
+      placed_direct_ = true;
+      into_ = io::bytes_into(s_.store.subspan(static_cast<std::size_t>(where_.at(h_.r1, h_.c1)),
+                                              static_cast<std::size_t>(count)));
+    } else {
+      scratch_.resize(static_cast<std::size_t>(count));
+      into_ = io::bytes_into(std::span<int32_t>(scratch_));
+    }
+    return {&into_, 1};
+  }
+
+  bool read_record() {
+    h_ = Head{};
+    too_short_ = placed_direct_ = faulty_ = false;
+    where_ = Layout{0, 0};
+    auto more = [this](int64_t length) { return values_into(length); };
+    const int32_t r = io::read_record_then(
+        unit_,
+        {io::bytes_into(buffer_), io::bytes_into(h_.krec), io::bytes_into(h_.nr),
+         io::bytes_into(h_.nc), io::bytes_into(h_.r1), io::bytes_into(h_.r2),
+         io::bytes_into(h_.c1), io::bytes_into(h_.c2)},
+        more);
+    if (r != 0) return (report_record_read_failure(unit_, r, name_, st_), false);
+    if (too_short_)
+      return (report_record_read_failure(unit_, io::kRecordTooShort, name_, st_), false);
+    return true;
+  }
+
+  bool holds(bool ok, std::string_view code) {
+    return file_value_holds(ok, unit_, code, name_, st_);
+  }
+
+  // The records' own order, blocks and totals: a failure is a damaged
+  // file.
+  bool record_holds() {
+    if (!holds(fequal(buffer_, expected_), "E 2 205")) return false;
+    if (!first_record_ && !holds(h_.krec == sat32(int64_t{previous_krec_} - 1), "E 2 210"))
+      return false;
+    if (!holds(1 <= h_.r1, "E 2 220") || !holds(1 <= h_.c1, "E 2 230")) return false;
+    if (h_.nr > 0 && !holds(h_.r1 <= h_.r2, "E 2 240")) return false;
+    if (h_.nc > 0 && !holds(h_.c1 <= h_.c2, "E 2 250")) return false;
+    if (!holds(h_.r2 <= h_.nr, "E 2 260") || !holds(h_.c2 <= h_.nc, "E 2 270")) return false;
+    if (first_record_ && !first_record_fits()) return false;
+    if (!holds(h_.nr == nrows_, "E 3 330") || !holds(h_.nc == ncols_, "E 3 340")) return false;
+    // The checks above and fault() say the same; a record they pass was
+    // placed.
+    if (faulty_) return (fail_internal("E-Matrix record checks disagree", name_, st_), false);
+    return true;
+  }
+
+  // The size the first record gives, against the room the caller sized
+  // from the array's description: a larger total is a damaged file.
+  bool first_record_fits() {
+    nrows_ = h_.nr;
+    ncols_ = h_.nc;
+    if (s_.section) {
+      return holds(int64_t{s_.row0} + nrows_ - 1 <= s_.dim1, "E 3 310") &&
+             holds(int64_t{s_.col0} + ncols_ - 1 <= s_.dim2, "E 3 320");
+    }
+    return holds(int64_t{s_.start} + int64_t{nrows_} * ncols_ - 1 <= s_.n, "E 3 310");
+  }
+
+  // Values read into the scratch list go to their columns.
+  void place() {
+    const int64_t rows = this->rows(), cols = this->cols();
+    if (rows == 0 || cols == 0 || placed_direct_) return;
+    for (int64_t k = 0; k < cols; ++k)
+      std::copy_n(scratch_.data() + k * rows, rows,
+                  s_.store.data() + where_.at(h_.r1, h_.c1 + k));
+  }
+
+  const int32_t unit_;
+  const Store s_;
+  int32_t& nrows_;
+  int32_t& ncols_;
+  const std::string_view expected_;
+  std::string& buffer_;
+  const std::string_view name_;
+  Status& st_;
+  const int64_t head_bytes_;  // the bytes before a record's values
+  std::vector<int32_t> scratch_;
+  io::InBytes into_;
+  int64_t values_read_ = 0;
+  int32_t previous_krec_ = 0;
+  bool first_record_ = true;
+  // The record being read.
+  Head h_;
+  bool too_short_ = false;      // it holds fewer values than its head says
+  bool placed_direct_ = false;  // its values went straight into the store
+  bool faulty_ = false;         // fault() found it faulty: nothing was placed
+  Layout where_{0, 0};
+};
+
 void read_matrix_records(int32_t unit, std::span<int32_t> store, bool section, int32_t n,
                          int32_t start, int32_t dim1, int32_t dim2, int32_t row0, int32_t col0,
                          int32_t& nrows, int32_t& ncols, std::string_view expected,
                          std::string& buffer, std::string_view name, Status& st) {
-  const int64_t head_bytes = static_cast<int64_t>(buffer.size()) + 28;
-  std::vector<int32_t> scratch;
-  io::InBytes into;
-  int64_t values_read = 0;
-  int32_t previous_krec = 0;
-  bool first_record = true;
-  for (;;) {
-    int32_t krec = 0, nr = 0, nc = 0, r1 = 0, r2 = 0, c1 = 0, c2 = 0;
-    bool too_short = false;
-    bool placed_direct = false;
-    bool faulty = false;
-    Layout where{0, 0};
-    // The checks of a record, first without reports, to decide whether its
-    // values may be placed.
-    auto fault = [&]() {
-      if (!fequal(buffer, expected)) return true;
-      if (!first_record && int64_t{krec} != int64_t{previous_krec} - 1) return true;
-      if (r1 < 1 || c1 < 1) return true;
-      if (nr > 0 && r1 > r2) return true;
-      if (nc > 0 && c1 > c2) return true;
-      if (r2 > nr || c2 > nc) return true;
-      const int32_t rows = first_record ? nr : nrows;
-      const int32_t cols = first_record ? nc : ncols;
-      if (first_record) {
-        if (section) {
-          if (int64_t{row0} + nr - 1 > dim1 || int64_t{col0} + nc - 1 > dim2) return true;
-        } else if (int64_t{start} + int64_t{nr} * nc - 1 > n) {
-          return true;
-        }
-      }
-      return nr != rows || nc != cols;
-    };
-    auto more = [&](int64_t length) -> std::span<const io::InBytes> {
-      const int64_t rows = std::max<int64_t>(0, int64_t{r2} - r1 + 1);
-      const int64_t cols = std::max<int64_t>(0, int64_t{c2} - c1 + 1);
-      if (rows == 0 || cols == 0) return {};
-      // Asking the record for more values than it holds fails the read.
-      const int64_t room = std::max<int64_t>(0, length - head_bytes) / 4;
-      if (cols > room / rows) {
-        too_short = true;
-        return {};
-      }
-      const int64_t count = rows * cols;
-      faulty = fault();
-      if (faulty) return {};
-      where = section ? Layout{int64_t{row0} - 1 + (int64_t{col0} - 1) * dim1, dim1}
-                      : Layout{int64_t{start} - 1, nr};
-      if (where.stride == r2 - r1 + 1 || c1 == c2) {
-        placed_direct = true;
-        into = io::bytes_into(store.subspan(static_cast<std::size_t>(where.at(r1, c1)),
-                                            static_cast<std::size_t>(count)));
-      } else {
-        scratch.resize(static_cast<std::size_t>(count));
-        into = io::bytes_into(std::span<int32_t>(scratch));
-      }
-      return {&into, 1};
-    };
-    const int32_t r = io::read_record_then(
-        unit,
-        {io::bytes_into(buffer), io::bytes_into(krec), io::bytes_into(nr), io::bytes_into(nc),
-         io::bytes_into(r1), io::bytes_into(r2), io::bytes_into(c1), io::bytes_into(c2)},
-        more);
-    if (r != 0) return report_record_read_failure(unit, r, name, st);
-    if (too_short) return report_record_read_failure(unit, io::kRecordTooShort, name, st);
-
-    // The records' own order, blocks and totals: a failure is a damaged
-    // file.
-    if (!file_value_holds(fequal(buffer, expected), unit, "E 2 205", name, st)) return;
-    if (!first_record) {
-      if (!file_value_holds(krec == sat32(int64_t{previous_krec} - 1), unit, "E 2 210", name, st))
-        return;
-    }
-    if (!file_value_holds(1 <= r1, unit, "E 2 220", name, st)) return;
-    if (!file_value_holds(1 <= c1, unit, "E 2 230", name, st)) return;
-    if (nr > 0) {
-      if (!file_value_holds(r1 <= r2, unit, "E 2 240", name, st)) return;
-    }
-    if (nc > 0) {
-      if (!file_value_holds(c1 <= c2, unit, "E 2 250", name, st)) return;
-    }
-    if (!file_value_holds(r2 <= nr, unit, "E 2 260", name, st)) return;
-    if (!file_value_holds(c2 <= nc, unit, "E 2 270", name, st)) return;
-    if (first_record) {
-      nrows = nr;
-      ncols = nc;
-      // Against the room the caller sized from the array's description:
-      // a larger total is a damaged file.
-      if (section) {
-        if (!file_value_holds(int64_t{row0} + nrows - 1 <= dim1, unit, "E 3 310", name, st)) return;
-        if (!file_value_holds(int64_t{col0} + ncols - 1 <= dim2, unit, "E 3 320", name, st)) return;
-      } else if (!file_value_holds(int64_t{start} + int64_t{nrows} * ncols - 1 <= n, unit,
-                                   "E 3 310", name, st)) {
-        return;
-      }
-    }
-    if (!file_value_holds(nr == nrows, unit, "E 3 330", name, st)) return;
-    if (!file_value_holds(nc == ncols, unit, "E 3 340", name, st)) return;
-    // The checks above and fault() say the same; a record they pass was
-    // placed.
-    if (faulty) return fail_internal("E-Matrix record checks disagree", name, st);
-
-    const int64_t rows = std::max<int64_t>(0, int64_t{r2} - r1 + 1);
-    const int64_t cols = std::max<int64_t>(0, int64_t{c2} - c1 + 1);
-    if (rows > 0 && cols > 0 && !placed_direct) {
-      for (int64_t k = 0; k < cols; ++k)
-        std::copy_n(scratch.data() + k * rows, rows, store.data() + where.at(r1, c1 + k));
-    }
-    values_read += rows * cols;
-    previous_krec = krec;
-    first_record = false;
-    if (krec <= 1) break;
-  }
-  file_value_holds(values_read == int64_t{nrows} * ncols, unit, "E 4 360", name, st);
+  MatrixRecords(unit, {store, section, n, start, dim1, dim2, row0, col0}, nrows, ncols, expected,
+                buffer, name, st)
+      .run();
 }
 
 // What GETISC and GETIVN share: the search, the description and its type

@@ -99,26 +99,77 @@ int32_t read_size_record(int32_t unit, std::string& got, int32_t& krec, int32_t&
 
 }  // namespace
 
-void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32_t& recno,
-           std::span<const int32_t, 7> d, std::span<float> array,
-           std::span<const int32_t, 7> start, std::span<int32_t, 7> n_out, Status& st) {
-  constexpr std::string_view me = "RD7RM";
-  const bool seq = fequal(access, "seq");
-  const bool direct = fequal(access, "dir");
-  if (!seq && !direct) return fail_traced("E-Unexpected access type", me, st);
-  if (seq && blanks.size() > kMostBlanks) return fail_internal("E-Blanks too long", me, st);
-  std::string got(seq ? blanks.size() : 0, ' ');
+namespace {
+
+// RD7RM's records: sequential (each with the blanks first) or direct
+// (numbered from recno).  Each read returns false when the call must end
+// (reported).
+class BoxRecords {
+ public:
+  BoxRecords(int32_t unit, bool seq, std::string_view blanks, int32_t& recno, Status& st)
+      : unit_(unit), seq_(seq), blanks_(blanks), recno_(recno), st_(st),
+        got_(seq ? blanks.size() : 0, ' ') {}
+
+  // The size record: KREC, the number of dimensions and the sizes.
+  bool size_record(int32_t& ndim, std::array<int32_t, 7>& sizes) {
+    if (seq_) {
+      if (int32_t r = read_size_record(unit_, got_, prev_, ndim, sizes)) return report(r);
+    } else {
+      const std::array<io::InBytes, 3> items{io::bytes_into(prev_), io::bytes_into(ndim),
+                                             io::bytes_into(std::span(sizes))};
+      if (!read_head(items)) return false;
+      for (std::size_t k = static_cast<std::size_t>(std::clamp(ndim, 0, 7)); k < 7; ++k)
+        sizes[k] = 0;
+      ++recno_;
+    }
+    if (seq_ && !blanks_match(got_, blanks_)) return damaged("E-Expected blanks not found");
+    return true;
+  }
+
+  // The next box: its corners and its values, which lie inside the window
+  // of sizes.
+  bool box(Pairs& pairs, std::span<const int32_t, 7> sizes, std::vector<float>& values) {
+    return seq_ ? sequential_box(pairs, sizes, values) : direct_box(pairs, sizes, values);
+  }
+
+  // The records go on while the last KREC read is above 1.
+  bool more() const { return prev_ > 1; }
+
+ private:
+  static constexpr std::string_view kMe = "RD7RM";
+
+  bool damaged(std::string_view text) {
+    fail_damaged(unit_, text, kMe, st_);
+    return false;
+  }
+  bool report(int32_t r) {
+    real_read::report_read(unit_, r, kMe, st_);
+    return false;
+  }
+  bool direct_error(int32_t rec, int32_t r) {
+    Status mine;
+    QXTO1(R"(\n \%\% Error reading record number %i.)", "", rec, mine);
+    report_read_failure(unit_, r, st_);
+    PERET(kMe);
+    return false;
+  }
+  // KREC counts down by one from record to record.
+  bool next_krec(int32_t krec) {
+    if (!counts_down(krec, prev_)) return damaged("E-NREC not as expected");
+    prev_ = krec;
+    return true;
+  }
 
   // One record: sequential with the blanks first, or the next direct one.
-  auto read_head = [&](std::span<const io::InBytes> items) -> bool {
+  bool read_head(std::span<const io::InBytes> items) {
     int32_t r = 0;
-    if (seq) {
-      r = io::read_record(unit, items);
+    if (seq_) {
+      r = io::read_record(unit_, items);
     } else {
       std::array<std::byte, 64> head{};
       std::size_t need = 0;
       for (const io::InBytes& b : items) need += b.size();
-      r = io::read_direct(unit, recno, std::span(head).first(need));
+      r = io::read_direct(unit_, recno_, std::span(head).first(need));
       if (r == 0) {
         std::size_t at = 0;
         for (const io::InBytes& b : items) {
@@ -128,35 +179,79 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
       }
     }
     if (r == 0) return true;
-    if (direct) {
-      Status mine;
-      QXTO1(R"(\n \%\% Error reading record number %i.)", "", recno, mine);
-      report_read_failure(unit, r, st);
-      PERET(me);
-    } else {
-      real_read::report_read(unit, r, me, st);
-    }
-    return false;
-  };
+    return direct_ ? direct_error(recno_, r) : report(r);
+  }
 
-  // The size record.
-  int32_t krec = 0;
+  bool sequential_box(Pairs& pairs, std::span<const int32_t, 7> sizes,
+                      std::vector<float>& values) {
+    int32_t kpos = 0;
+    if (!read_head(std::array<io::InBytes, 3>{io::bytes_into(got_), io::bytes_into(kpos),
+                                              io::bytes_into(std::span(pairs))}))
+      return false;
+    if (!next_krec(kpos)) return false;
+    if (!blanks_match(got_, blanks_)) return damaged("E-Expected blanks not found");
+    if (!box_inside(unit_, kpos, pairs, sizes, kMe, st_)) return false;
+    // The box lies inside the window, so the storage bounds its values.
+    values.resize(static_cast<std::size_t>(box_values(pairs)));
+    int32_t kval = 0;
+    if (int32_t r = io::read_record(unit_, {io::bytes_into(got_), io::bytes_into(kval),
+                                            io::bytes_into(std::span(values))}))
+      return report(r);
+    if (!next_krec(kval)) return false;
+    if (!blanks_match(got_, blanks_)) return damaged("E-Expected blanks not found");
+    return true;
+  }
+
+  bool direct_box(Pairs& pairs, std::span<const int32_t, 7> sizes, std::vector<float>& values) {
+    int32_t kpos = 0;
+    const int32_t rec = recno_;
+    if (!read_head(
+            std::array<io::InBytes, 2>{io::bytes_into(kpos), io::bytes_into(std::span(pairs))}))
+      return false;
+    if (!next_krec(kpos)) return false;
+    if (!box_inside(unit_, kpos, pairs, sizes, kMe, st_)) return false;
+    const int64_t count = box_values(pairs);
+    // The values follow the 15 integers in the same record: read the
+    // record's leading part again with them.
+    std::vector<std::byte> record(60 + static_cast<std::size_t>(count) * 4);
+    if (int32_t r = io::read_direct(unit_, rec, record); r == io::kRecordTooShort) {
+      position_outside(unit_, kpos, count, kMe, st_);
+      return false;
+    } else if (r != 0) {
+      return direct_error(rec, r);
+    }
+    values.resize(static_cast<std::size_t>(count));
+    if (count > 0) {
+      std::memcpy(values.data(), record.data() + 60, static_cast<std::size_t>(count) * 4);
+    }
+    ++recno_;
+    return true;
+  }
+
+  const int32_t unit_;
+  const bool seq_;
+  const bool direct_ = !seq_;
+  const std::string_view blanks_;
+  int32_t& recno_;
+  Status& st_;
+  std::string got_;  // the blanks read
+  int32_t prev_ = 0;  // the last KREC read
+};
+
+}  // namespace
+
+void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32_t& recno,
+           std::span<const int32_t, 7> d, std::span<float> array,
+           std::span<const int32_t, 7> start, std::span<int32_t, 7> n_out, Status& st) {
+  constexpr std::string_view me = "RD7RM";
+  const bool seq = fequal(access, "seq");
+  const bool direct = fequal(access, "dir");
+  if (!seq && !direct) return fail_traced("E-Unexpected access type", me, st);
+  if (seq && blanks.size() > kMostBlanks) return fail_internal("E-Blanks too long", me, st);
+  BoxRecords records(unit, seq, blanks, recno, st);
   int32_t ndim = 0;
   std::array<int32_t, 7> sizes{};
-  if (seq) {
-    if (int32_t r = read_size_record(unit, got, krec, ndim, sizes)) {
-      return real_read::report_read(unit, r, me, st);
-    }
-  } else {
-    const std::array<io::InBytes, 3> items{io::bytes_into(krec), io::bytes_into(ndim),
-                                           io::bytes_into(std::span(sizes))};
-    if (!read_head(items)) return;
-    for (std::size_t k = static_cast<std::size_t>(std::clamp(ndim, 0, 7)); k < 7; ++k) sizes[k] = 0;
-  }
-  if (direct) ++recno;
-  int32_t prev = krec;
-  if (seq && !blanks_match(got, blanks))
-    return fail_damaged(unit, "E-Expected blanks not found", me, st);
+  if (!records.size_record(ndim, sizes)) return;
   if (ndim < 1 || ndim > 7) return fail_damaged(unit, "E-DIM out of range", me, st);
   if (ndim != 7) return fail_damaged(unit, "E-Unexpected value of DIM", me, st);
   std::copy(sizes.begin(), sizes.end(), n_out.begin());
@@ -167,60 +262,12 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
   if (!plain_window(me, d, start, sizes, array.size(), w, st)) return;
   int64_t offset0 = 0;  // the window's element (1, ..., 1) less one step in each dimension
   for (std::size_t k = 0; k < 7; ++k) offset0 += (static_cast<int64_t>(start[k]) - 1) * strides[k];
-
   std::vector<float> values;
   Pairs pairs{};
   do {
-    int32_t kpos = 0;
-    int64_t count = 0;
-    if (seq) {
-      if (!read_head(std::array<io::InBytes, 3>{io::bytes_into(got), io::bytes_into(kpos),
-                                                io::bytes_into(std::span(pairs))}))
-        return;
-      if (!counts_down(kpos, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
-      prev = kpos;
-      if (!blanks_match(got, blanks))
-        return fail_damaged(unit, "E-Expected blanks not found", me, st);
-      if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
-      count = box_values(pairs);
-      // The box lies inside the window, so the storage bounds its values.
-      int32_t kval = 0;
-      values.resize(static_cast<std::size_t>(count));
-      if (int32_t r = io::read_record(unit, {io::bytes_into(got), io::bytes_into(kval),
-                                             io::bytes_into(std::span(values))})) {
-        return real_read::report_read(unit, r, me, st);
-      }
-      if (!counts_down(kval, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
-      prev = kval;
-      if (!blanks_match(got, blanks))
-        return fail_damaged(unit, "E-Expected blanks not found", me, st);
-    } else {
-      const int32_t rec = recno;
-      if (!read_head(std::array<io::InBytes, 2>{io::bytes_into(kpos), io::bytes_into(std::span(pairs))}))
-        return;
-      if (!counts_down(kpos, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
-      prev = kpos;
-      if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
-      count = box_values(pairs);
-      // The values follow the 15 integers in the same record: read the
-      // record's leading part again with them.
-      std::vector<std::byte> record(60 + static_cast<std::size_t>(count) * 4);
-      if (int32_t r = io::read_direct(unit, rec, record); r == io::kRecordTooShort) {
-        return position_outside(unit, kpos, count, me, st);
-      } else if (r != 0) {
-        Status mine;
-        QXTO1(R"(\n \%\% Error reading record number %i.)", "", rec, mine);
-        report_read_failure(unit, r, st);
-        return PERET(me);
-      }
-      values.resize(static_cast<std::size_t>(count));
-      if (count > 0) {
-        std::memcpy(values.data(), record.data() + 60, static_cast<std::size_t>(count) * 4);
-      }
-      ++recno;
-    }
+    if (!records.box(pairs, sizes, values)) return;
     place_box(pairs, values.data(), array.data() + offset0, strides);
-  } while (prev > 1);
+  } while (records.more());
 }
 
 void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float> vector,

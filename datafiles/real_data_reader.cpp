@@ -400,6 +400,120 @@ class RecordReader {
   // that found its set of lists still in use, is read, checked and placed
   // here, in a set of lists of this thread's own: no helper is waited for
   // while there is work.  next and used as in read_sparse.
+ private:
+  struct SparseBatch;
+  struct SparseSlot;
+  struct SparseRun;
+
+ public:
+
+  // Points the records of slot s at its lists for batch b.
+  static void fill_slot(SparseSlot& s, const SparseBatch& b, int64_t k0, int32_t nnz) {
+    s.batch = b;
+    int64_t at = 0;
+    for (std::size_t i = 0; i < b.m; ++i) {
+      const int64_t k = std::min<int64_t>(k0, nnz - (b.before + at));
+      SparseAhead& a = s.records[i];
+      a.k = static_cast<int32_t>(k);
+      a.ints = s.ints + at;
+      a.reals = s.reals + at;
+      a.items = {io::bytes_into(std::span(a.head)),
+                 io::bytes_into(std::span(a.ints, static_cast<std::size_t>(k))),
+                 io::bytes_into(std::span(a.reals, static_cast<std::size_t>(k)))};
+      s.items[i] = a.items;
+      at += k;
+    }
+  }
+
+  // Reads the batch of slot s from the file and checks it: whole, each
+  // record as foreseen, its positions placeable within total.
+  static void read_slot(SparseSlot& s, const io::SharedFile& file, int64_t total) {
+    s.as_foreseen = false;
+    if (s.dropped.load(std::memory_order_relaxed)) return;
+    std::size_t intact = 0;
+    int64_t end = 0;
+    const SparseBatch& b = s.batch;
+    bool ok =
+        file.read(b.offset, std::span(s.items).first(b.m), intact, end) == 0 && intact == b.m;
+    for (std::size_t i = 0; ok && i < b.m; ++i) {
+      const SparseAhead& a = s.records[i];
+      ok = std::memcmp(a.head.data(), kBlanks4.data(), 4) == 0 &&
+           a.head[1] == b.krec - static_cast<int32_t>(i) && a.head[3] == a.k;
+    }
+    s.as_foreseen = ok && real_read::placeable(s.ints, b.entries, total, 1) == b.entries;
+  }
+
+  // Plans the next batch (as many records as fit a set of lists); its
+  // read is posted to a helper when the slot of its number is free.  False
+  // when no records are left to plan.
+  bool plan_batch(SparseRun& r) {
+    SparseBatch b;
+    b.number = r.numbered;
+    b.offset = r.at;
+    b.krec = static_cast<int32_t>(r.krec);
+    b.before = r.planned;
+    while (b.m < kAheadRecords && r.planned < r.nnz && r.krec >= 1) {
+      const int64_t k = std::min<int64_t>(k0_, r.nnz - r.planned);
+      if (static_cast<std::size_t>(b.entries + k) > r.room) break;
+      b.entries += k;
+      r.planned += k;
+      r.at += 24 + 8 * k;
+      --r.krec;
+      ++b.m;
+    }
+    if (b.m == 0) return false;
+    ++r.numbered;
+    SparseSlot& s = r.slots[static_cast<std::size_t>(b.number) % kSparseSlots];
+    if (s.job == 0 || r.helpers.done(s.job)) {
+      fill_slot(s, b, k0_, r.nnz);
+      s.dropped.store(false, std::memory_order_relaxed);
+      s.job = r.helpers.post([&s, file = r.file, total = r.total] { read_slot(s, file, total); });
+    }
+    r.ahead.push_back(b);
+    return true;
+  }
+
+  void plan_ahead(SparseRun& r) {
+    while (r.ahead.size() < kSparseAhead && plan_batch(r)) {
+    }
+  }
+
+  // Takes batch b, the next in file order: from its slot when a helper
+  // read it, else read here; placed (by a helper when one read it) when
+  // it is as foreseen and follows the last element placed.  False when
+  // the batches stop here.
+  bool take_batch(SparseRun& r, const SparseBatch& b) {
+    SparseSlot* s = &r.slots[static_cast<std::size_t>(b.number) % kSparseSlots];
+    bool helped = s->batch.number == b.number;
+    while (helped && !r.helpers.done(s->job)) {
+      if (!r.helpers.help(s->job)) helped = false;
+    }
+    if (!helped) {
+      s->dropped.store(true, std::memory_order_relaxed);
+      s = &r.slots.back();
+      fill_slot(*s, b, k0_, r.nnz);
+      read_slot(*s, r.file, r.total);
+    }
+    if (!s->as_foreseen || s->ints[0] < r.next) return false;
+    const int64_t from = r.next;
+    r.next = static_cast<int64_t>(s->ints[b.entries - 1]) + 1;
+    r.used += b.entries;
+    entries_ += b.entries;
+    records_ += static_cast<int64_t>(b.m);
+    prev_krec = b.krec - static_cast<int32_t>(b.m) + 1;
+    r.resume = b.offset + 24 * static_cast<int64_t>(b.m) + 8 * b.entries;
+    if (helped) {
+      s->job = r.helpers.post(
+          [out = r.out, ints = s->ints, reals = s->reals, entries = b.entries, from] {
+            real_read::fill_entries(out, ints, reals, entries, from);
+          },
+          true);
+    } else {
+      real_read::fill_entries(r.out, s->ints, s->reals, b.entries, from);
+    }
+    return true;
+  }
+
   bool sparse_parallel(int32_t nnz, float* out, int64_t total, int64_t& next, int64_t& used,
                        RD7RBSS_WORK& work, real_walk::Helpers& helpers) {
     if (!foresee_ || k0_ <= 0 || records_ == 0 || helpers.threads() == 0) return true;
@@ -409,139 +523,26 @@ class RecordReader {
     io::SharedFile file;
     int64_t offset = 0;
     if (io::share_file(unit_, file, offset) != 0) return true;
-
-    struct Batch {
-      int64_t number = 0;
-      int64_t offset = 0;
-      int32_t krec = 0;  // of the first record
-      std::size_t m = 0;
-      int64_t before = 0;  // entries of the records before it
-      int64_t entries = 0;
-    };
-    struct Slot {
-      std::vector<SparseAhead> records = std::vector<SparseAhead>(kAheadRecords);
-      std::vector<std::span<const io::InBytes>> items =
-          std::vector<std::span<const io::InBytes>>(kAheadRecords);
-      Batch batch;
-      int32_t* ints = nullptr;
-      float* reals = nullptr;
-      bool as_foreseen = false;  // read whole, checked, its entries placeable
-      uint64_t job = 0;          // reading, then placing (0: none yet)
-      std::atomic<bool> dropped{false};  // read here instead: the helper may stop
-    };
-    std::vector<Slot> slots(kSparseSlots + 1);  // the last one this thread's own
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      slots[i].ints = work.ahead_ints.data() + i * room;
-      slots[i].reals = work.ahead_reals.data() + i * room;
-      slots[i].batch.number = -1;
+    SparseRun r{nnz, out, total, next, used, helpers, file, room};
+    for (std::size_t i = 0; i < r.slots.size(); ++i) {
+      r.slots[i].ints = work.ahead_ints.data() + i * room;
+      r.slots[i].reals = work.ahead_reals.data() + i * room;
+      r.slots[i].batch.number = -1;
     }
     const WaitForJobs settle{helpers};
-    const int64_t k0 = k0_;
-    auto fill = [k0, nnz](Slot& s, const Batch& b) {
-      s.batch = b;
-      int64_t at = 0;
-      for (std::size_t i = 0; i < b.m; ++i) {
-        const int64_t k = std::min<int64_t>(k0, nnz - (b.before + at));
-        SparseAhead& a = s.records[i];
-        a.k = static_cast<int32_t>(k);
-        a.ints = s.ints + at;
-        a.reals = s.reals + at;
-        a.items = {io::bytes_into(std::span(a.head)),
-                   io::bytes_into(std::span(a.ints, static_cast<std::size_t>(k))),
-                   io::bytes_into(std::span(a.reals, static_cast<std::size_t>(k)))};
-        s.items[i] = a.items;
-        at += k;
-      }
-    };
-    auto read = [file, total](Slot& s) {
-      s.as_foreseen = false;
-      if (s.dropped.load(std::memory_order_relaxed)) return;
-      std::size_t intact = 0;
-      int64_t end = 0;
-      const Batch& b = s.batch;
-      bool ok = file.read(b.offset, std::span(s.items).first(b.m), intact, end) == 0 &&
-                intact == b.m;
-      for (std::size_t i = 0; ok && i < b.m; ++i) {
-        const SparseAhead& a = s.records[i];
-        ok = std::memcmp(a.head.data(), kBlanks4.data(), 4) == 0 &&
-             a.head[1] == b.krec - static_cast<int32_t>(i) && a.head[3] == a.k;
-      }
-      s.as_foreseen = ok && real_read::placeable(s.ints, b.entries, total, 1) == b.entries;
-    };
-
-    // The batches planned and not yet taken, in file order; each is read
-    // in the slot of its number when that slot is free by then.
-    std::deque<Batch> ahead;
-    int64_t planned = entries_;
-    int64_t krec = static_cast<int64_t>(prev_krec) - 1;
-    int64_t at = offset;
-    int64_t numbered = 0;
-    auto plan = [&] {
-      Batch b;
-      b.number = numbered;
-      b.offset = at;
-      b.krec = static_cast<int32_t>(krec);
-      b.before = planned;
-      while (b.m < kAheadRecords && planned < nnz && krec >= 1) {
-        const int64_t k = std::min<int64_t>(k0_, nnz - planned);
-        if (static_cast<std::size_t>(b.entries + k) > room) break;
-        b.entries += k;
-        planned += k;
-        at += 24 + 8 * k;
-        --krec;
-        ++b.m;
-      }
-      if (b.m == 0) return false;
-      ++numbered;
-      Slot& s = slots[static_cast<std::size_t>(b.number) % kSparseSlots];
-      if (s.job == 0 || helpers.done(s.job)) {
-        fill(s, b);
-        s.dropped.store(false, std::memory_order_relaxed);
-        s.job = helpers.post([&s, read] { read(s); });
-      }
-      ahead.push_back(b);
-      return true;
-    };
-    while (ahead.size() < kSparseAhead && plan()) {
-    }
-
-    int64_t resume = offset;
-    while (!ahead.empty()) {
-      const Batch b = ahead.front();
-      ahead.pop_front();
-      Slot* s = &slots[static_cast<std::size_t>(b.number) % kSparseSlots];
-      bool helped = s->batch.number == b.number;
-      while (helped && !helpers.done(s->job)) {
-        if (!helpers.help(s->job)) helped = false;
-      }
-      if (!helped) {
-        s->dropped.store(true, std::memory_order_relaxed);
-        s = &slots.back();
-        fill(*s, b);
-        read(*s);
-      }
-      if (!s->as_foreseen || s->ints[0] < next) break;
-      const int64_t from = next;
-      next = static_cast<int64_t>(s->ints[b.entries - 1]) + 1;
-      used += b.entries;
-      entries_ += b.entries;
-      records_ += static_cast<int64_t>(b.m);
-      prev_krec = b.krec - static_cast<int32_t>(b.m) + 1;
-      resume = b.offset + 24 * static_cast<int64_t>(b.m) + 8 * b.entries;
-      if (helped) {
-        s->job = helpers.post(
-            [out, ints = s->ints, reals = s->reals, entries = b.entries, from] {
-              real_read::fill_entries(out, ints, reals, entries, from);
-            },
-            true);
-      } else {
-        real_read::fill_entries(out, s->ints, s->reals, b.entries, from);
-      }
-      while (ahead.size() < kSparseAhead && plan()) {
-      }
+    r.planned = entries_;
+    r.krec = static_cast<int64_t>(prev_krec) - 1;
+    r.at = offset;
+    r.resume = offset;
+    plan_ahead(r);
+    while (!r.ahead.empty()) {
+      const SparseBatch b = r.ahead.front();
+      r.ahead.pop_front();
+      if (!take_batch(r, b)) break;
+      plan_ahead(r);
     }
     helpers.wait();
-    if (int32_t r = io::seek_record(unit_, resume)) return read_failed(r);
+    if (int32_t rc = io::seek_record(unit_, r.resume)) return read_failed(rc);
     return true;
   }
 
@@ -773,6 +774,54 @@ class RecordReader {
   int64_t k0_ = 0;
   int64_t entries_ = 0;
   std::vector<SparseAhead> sparse_ahead_ = std::vector<SparseAhead>(kAheadRecords);
+  // A batch of SPSE records read ahead: its number, its place in the
+  // file, the KREC of its first record, its records (m) and entries, and
+  // the entries of the records before it.
+  struct SparseBatch {
+    int64_t number = 0;
+    int64_t offset = 0;
+    int32_t krec = 0;
+    std::size_t m = 0;
+    int64_t before = 0;
+    int64_t entries = 0;
+  };
+  // The set of work lists a batch is read into, and what came of it.
+  struct SparseSlot {
+    std::vector<SparseAhead> records = std::vector<SparseAhead>(kAheadRecords);
+    std::vector<std::span<const io::InBytes>> items =
+        std::vector<std::span<const io::InBytes>>(kAheadRecords);
+    SparseBatch batch;
+    int32_t* ints = nullptr;
+    float* reals = nullptr;
+    bool as_foreseen = false;          // read whole, checked, its entries placeable
+    uint64_t job = 0;                  // reading, then placing (0: none yet)
+    std::atomic<bool> dropped{false};  // read here instead: the helper may stop
+  };
+  // One reading of SPSE records by helper threads: the window, the
+  // helpers, the slots (the last one this thread's own) and the batches
+  // planned and not yet taken, in file order; each is read in the slot of
+  // its number when that slot is free by then.
+  struct SparseRun {
+    SparseRun(int32_t nnz, float* out, int64_t total, int64_t& next, int64_t& used,
+              real_walk::Helpers& helpers, const io::SharedFile& file, std::size_t room)
+        : nnz(nnz), out(out), total(total), next(next), used(used), helpers(helpers),
+          file(file), room(room) {}
+    int32_t nnz;
+    float* out;
+    int64_t total;
+    int64_t& next;
+    int64_t& used;
+    real_walk::Helpers& helpers;
+    io::SharedFile file;
+    std::size_t room;  // entries of one set of lists
+    std::vector<SparseSlot> slots = std::vector<SparseSlot>(kSparseSlots + 1);
+    std::deque<SparseBatch> ahead;
+    int64_t planned = 0;   // entries of the records planned
+    int64_t krec = 0;      // KREC of the next record to plan
+    int64_t at = 0;        // its offset in the file
+    int64_t numbered = 0;  // batches planned
+    int64_t resume = 0;    // the offset after the last batch placed
+  };
 };
 
 // FULL and 2R: the values are used strictly in order.

@@ -244,61 +244,53 @@ void run_step(ChunkBatch* batch, std::string_view action, int32_t unit, int32_t 
 // values may reuse their room (an array's window has nothing to do).
 void released(ReadCursor&) {}
 
-// FULL storage: size record, then chunks through WR7RBSS1.  src walks the
-// values (a ReadCursor over the caller's array, or the pieces of an array
-// made on demand).
+// What the phases of the FULL writer share: the array's section, the
+// chunk plan, the values to write and the records left to write.  src
+// walks the values (a ReadCursor over the caller's array, or the pieces of
+// an array made on demand).
 template <class Source>
-void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, Source& src, Status& st) {
+struct FullWrite {
+  int32_t unit;
+  Ints7 start, n;
+  int64_t c;  // the most values of one chunk
+  Source& src;
+  std::vector<float>& temp;
+  ChunkPlan plan;
+  int64_t& krec;  // records left after the size record
+};
+
+// A single chunk: every value the walk visits (at most C of them).
+template <class Source>
+void write_single_chunk(const FullWrite<Source>& w, Status& st) {
   constexpr std::string_view me = "WR7RBSS";
-  const ChunkPlan plan = plan_chunks(n, c, forced_split_dimension());
-  const int s = plan.split;
-  const int64_t nsplit = plan.nsplit;
-  const int64_t t = add_sat(mul_sat(2, plan.chunks), 1);
-  if (t > kMaxInt32) {
-    QXTO1(R"(\n Too many data records (%i or more) for one array.)", "", kMaxInt32, st);
-    if (trace_failed(st, me)) return;
-    return fail_internal("E-Too many data records", me, st);
+  const std::span<const float> values = next_values(w.src, w.temp, w.c);
+  std::array<int32_t, 14> pairs{};
+  for (std::size_t d = 0; d < 7; ++d) {
+    pairs[2 * d] = 1;
+    pairs[2 * d + 1] = w.n[d];
   }
-
-  std::vector<float> temp(static_cast<std::size_t>(c));
-  const int32_t t32 = static_cast<int32_t>(t);
-  const int32_t seven = 7;
-  if (int32_t r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(t32),
-                                          io::bytes_of(seven), io::bytes_of(n)})) {
-    QXWERR(unit, r, st);
-    PERET(me);
-    return;
-  }
-  int64_t krec = t - 1;
-  // Each chunk: a position record of 72 bytes and a value record of 16
-  // besides its values.
-  expect_large_write(unit, add_sat(mul_sat(plan.chunks, 88), mul_sat(product_sat(n), 4)));
-
-  if (s == 0) {
-    // A single chunk: every value the walk visits (at most C of them).
-    const std::span<const float> values = next_values(src, temp, c);
-    std::array<int32_t, 14> pairs{};
-    for (std::size_t d = 0; d < 7; ++d) {
-      pairs[2 * d] = 1;
-      pairs[2 * d + 1] = n[d];
-    }
-    const int32_t two = 2;
-    const int32_t one = 1;
-    int32_t r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(two),
+  const int32_t two = 2;
+  const int32_t one = 1;
+  int32_t r = io::write_record(w.unit, {io::bytes_of(kBlanks4), io::bytes_of(two),
                                         io::bytes_of(std::span(pairs))});
-    if (r == 0) {
-      r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(one), io::bytes_of(values)});
-    }
-    if (r != 0) {
-      QXWERR(unit, r, st);
-      PERET(me);
-    }
-    return;
+  if (r == 0) {
+    r = io::write_record(w.unit, {io::bytes_of(kBlanks4), io::bytes_of(one), io::bytes_of(values)});
   }
+  if (r != 0) {
+    QXWERR(w.unit, r, st);
+    PERET(me);
+  }
+}
 
-  // Chunks: for every setting of the dimensions above s (the last
-  // slowest), runs of at most NSPLIT indices of dimension s, each holding
-  // the whole of the dimensions below s.
+// Chunks: for every setting of the dimensions above s (the last slowest),
+// runs of at most NSPLIT indices of dimension s, each holding the whole of
+// the dimensions below s.
+template <class Source>
+void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
+  constexpr std::string_view me = "WR7RBSS";
+  const int s = w.plan.split;
+  const int64_t nsplit = w.plan.nsplit;
+  const Ints7 n = w.n;
   const std::size_t si = static_cast<std::size_t>(s - 1);
   int64_t inner = 1;
   bool inner_empty = false;
@@ -309,44 +301,44 @@ void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, Source& src, Stat
   std::array<int32_t, 7> current{1, 1, 1, 1, 1, 1, 1};
   bool outer_empty = false;
   for (std::size_t d = si + 1; d < 7; ++d) outer_empty = outer_empty || n[d] <= 0;
-  const int64_t en = static_cast<int64_t>(start[si]) + n[si] - 1;
+  const int64_t en = static_cast<int64_t>(w.start[si]) + n[si] - 1;
   int64_t run_first = 0;
   int64_t run_last = 0;
   int64_t left = 0;
   int64_t in_run = 0;
   int64_t temp_pos = 0;
   // Chunks whose values lie in place in the array go out in batches.
-  ChunkBatch batch(unit);
+  ChunkBatch batch(w.unit);
   auto flush = [&]() {
     if (int32_t r = batch.flush()) {
-      QXWERR(unit, r, st);
+      QXWERR(w.unit, r, st);
       PERET("WR7RBSS1");
       PERET(me);
       return false;
     }
-    released(src);
+    released(w.src);
     return true;
   };
   while (!outer_empty) {
     if (n[si] >= 1) {
-      WR7RBSS1("st", unit, s - 1, nsplit, run_first, run_last, krec, left, in_run, c, temp,
-               temp_pos, n, current, start, st);
+      WR7RBSS1("st", w.unit, s - 1, nsplit, run_first, run_last, w.krec, left, in_run, w.c,
+               w.temp, temp_pos, n, current, w.start, st);
       if (trace_failed(st, me)) return;
       while (true) {
         // A chunk never holds more than C values (NSPLIT is chosen so).
-        const int64_t want = std::min(inner_empty ? 0 : inner * in_run, src.total_left());
+        const int64_t want = std::min(inner_empty ? 0 : inner * in_run, w.src.total_left());
         std::span<const float> values;
-        if (const float* p = src.next_block(std::min(want, c))) {
-          values = {p, static_cast<std::size_t>(std::min(want, c))};  // in place
+        if (const float* p = w.src.next_block(std::min(want, w.c))) {
+          values = {p, static_cast<std::size_t>(std::min(want, w.c))};  // in place
         } else {
-          const std::span<float> staged = batch.stage(std::min(want, c), c);
-          src.take(staged.data(), static_cast<int64_t>(staged.size()));
+          const std::span<float> staged = batch.stage(std::min(want, w.c), w.c);
+          w.src.take(staged.data(), static_cast<int64_t>(staged.size()));
           values = staged;
         }
         temp_pos = static_cast<int64_t>(values.size());
         const int64_t this_last = run_last;
-        run_step(&batch, "end", unit, s - 1, nsplit, run_first, run_last, krec, left, in_run, c,
-                 values, temp_pos, n, current, start, st);
+        run_step(&batch, "end", w.unit, s - 1, nsplit, run_first, run_last, w.krec, left, in_run,
+                 w.c, values, temp_pos, n, current, w.start, st);
         if (trace_failed(st, me)) return;
         if (batch.full() && !flush()) return;
         if (left == 0) {
@@ -367,11 +359,41 @@ void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, Source& src, Stat
     if (d == 7) break;
   }
   if (!flush()) return;
-  if (krec != 0) {
-    QXTO1(R"(Expect KREC=0 but KREC=%i.)", "", i32(krec), st);
+  if (w.krec != 0) {
+    QXTO1(R"(Expect KREC=0 but KREC=%i.)", "", i32(w.krec), st);
     if (trace_failed(st, me)) return;
     fail_internal("E-Unexpected KREC", me, st);
   }
+}
+
+// FULL storage: size record, then chunks through WR7RBSS1.
+template <class Source>
+void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, Source& src, Status& st) {
+  constexpr std::string_view me = "WR7RBSS";
+  const ChunkPlan plan = plan_chunks(n, c, forced_split_dimension());
+  const int64_t t = add_sat(mul_sat(2, plan.chunks), 1);
+  if (t > kMaxInt32) {
+    QXTO1(R"(\n Too many data records (%i or more) for one array.)", "", kMaxInt32, st);
+    if (trace_failed(st, me)) return;
+    return fail_internal("E-Too many data records", me, st);
+  }
+
+  std::vector<float> temp(static_cast<std::size_t>(c));
+  const int32_t t32 = static_cast<int32_t>(t);
+  const int32_t seven = 7;
+  if (int32_t r = io::write_record(unit, {io::bytes_of(kBlanks4), io::bytes_of(t32),
+                                          io::bytes_of(seven), io::bytes_of(n)})) {
+    QXWERR(unit, r, st);
+    PERET(me);
+    return;
+  }
+  int64_t krec = t - 1;
+  // Each chunk: a position record of 72 bytes and a value record of 16
+  // besides its values.
+  expect_large_write(unit, add_sat(mul_sat(plan.chunks, 88), mul_sat(product_sat(n), 4)));
+  const FullWrite<Source> w{unit, start, n, c, src, temp, plan, krec};
+  if (plan.split == 0) return write_single_chunk(w, st);
+  write_chunk_runs(w, st);
 }
 
 // The start of SPSE storage: the count record, and K0, the entries of a
@@ -545,38 +567,66 @@ struct SegmentRing {
 // SegmentRing); the segments' records are then written in order, in
 // gathered writes straight from the lists, a record that spans segments
 // from a copy of its start.
-void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
-                  Status& st) {
-  const int32_t nnz32 = i32(nnz);
-  int32_t k0 = 0;
-  if (!start_sparse(unit, nnz32, k0, st)) return;
-  const int64_t total = layout.total();
-  const int64_t segment_size = std::max<int64_t>(real_walk_tuning().write_segment, 1);
-  const int64_t segments = (total + segment_size - 1) / segment_size;
-  // Entries a segment's lists must have room for (16 beyond its elements):
-  // the slots' lists, then those of this thread.
-  const auto room = static_cast<std::size_t>(std::min(segment_size, total) + 16);
-  const auto sets = static_cast<std::size_t>(kSlots + kBatchSegments);
-  const auto spanning_sets = static_cast<std::size_t>(kBatchSegments + 1);
-  SparseWriterLists& lists = ctx().part<SparseWriterLists>();
-  if (lists.pos.size() < sets * room) {
-    lists.pos.resize(sets * room);
-    lists.val.resize(lists.pos.size());
+class SparseWrite {
+ public:
+  SparseWrite(int32_t unit, int64_t nnz, const float* base, const Layout& layout, Status& st)
+      : unit_(unit), nnz_(nnz), nnz32_(i32(nnz)), base_(base), layout_(layout), st_(st) {}
+
+  void run() {
+    if (!start_sparse(unit_, nnz32_, k0_, st_)) return;
+    make_room();
+    SegmentRing ring(segments_);
+    ring_ = &ring;
+    real_walk::Helpers helpers(is_large(total_) ? helper_threads() : 0);
+    for (int t = 0; t < helpers.threads(); ++t) helpers.post([this] { help(); });
+
+    krec_ = nnz_ >= 0 ? (nnz_ - 1) / k0_ + 1 : 0;
+    // Records of 24 bytes besides their entries (lengths, blanks, KREC,
+    // NTOT, K).
+    expect_large_write(unit_,
+                       add_sat(mul_sat(krec_, 24), mul_sat(std::max<int64_t>(nnz_, 0), 8)));
+    SparseRecordBatch batch(unit_, krec_, nnz32_);
+    batch_ = &batch;
+    left_ = std::max<int64_t>(nnz_, 0);
+    for (int64_t i = 0; i < segments_; ++i) write_segment(i);
+    flush(segments_);
+    helpers.wait();
+    finish();
   }
-  const auto k0z = static_cast<std::size_t>(k0);
-  if (lists.spanning_pos.size() < spanning_sets * k0z) {
-    lists.spanning_pos.resize(spanning_sets * k0z);
-    lists.spanning_val.resize(lists.spanning_pos.size());
+
+ private:
+  static constexpr std::string_view kMe = "WR7RBSS";
+  static constexpr auto kSpanningSets = static_cast<std::size_t>(kBatchSegments + 1);
+
+  // The segments and the room of their lists: the slots' lists, then those
+  // of this thread (16 entries beyond each segment's elements).
+  void make_room() {
+    total_ = layout_.total();
+    segment_size_ = std::max<int64_t>(real_walk_tuning().write_segment, 1);
+    segments_ = (total_ + segment_size_ - 1) / segment_size_;
+    room_ = static_cast<std::size_t>(std::min(segment_size_, total_) + 16);
+    lists_ = &ctx().part<SparseWriterLists>();
+    const auto sets = static_cast<std::size_t>(kSlots + kBatchSegments);
+    if (lists_->pos.size() < sets * room_) {
+      lists_->pos.resize(sets * room_);
+      lists_->val.resize(lists_->pos.size());
+    }
+    const auto k0z = static_cast<std::size_t>(k0_);
+    if (lists_->spanning_pos.size() < kSpanningSets * k0z) {
+      lists_->spanning_pos.resize(kSpanningSets * k0z);
+      lists_->spanning_val.resize(lists_->spanning_pos.size());
+    }
   }
+
   // The nonzeros of a segment into lists; returns how many (or stops
   // early, once the writer has taken the segment).
-  auto gather = [base, &layout, total, segment_size](int64_t segment, int32_t* pos, float* val,
-                                                      const std::atomic<int64_t>* taken) {
+  int64_t gather(int64_t segment, int32_t* pos, float* val,
+                 const std::atomic<int64_t>* taken) const {
     constexpr int64_t kPiece = int64_t{1} << 14;
-    ReadCursor c(base, layout);
-    c.seek(segment * segment_size);
+    ReadCursor c(base_, layout_);
+    c.seek(segment * segment_size_);
     int64_t cnt = 0;
-    for (int64_t left = std::min(segment_size, total - segment * segment_size); left > 0;
+    for (int64_t left = std::min(segment_size_, total_ - segment * segment_size_); left > 0;
          left -= kPiece) {
       if (taken != nullptr && taken->load(std::memory_order_relaxed) == segment) break;
       c.visit(std::min(left, kPiece), [&](const float* v, int64_t m) {
@@ -584,10 +634,12 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
       });
     }
     return cnt;
-  };
+  }
 
-  SegmentRing ring(segments);
-  auto helper = [&ring, &gather, &lists, room] {
+  // A helper thread: claims segments within the ring and gathers them
+  // into its slots' lists.
+  void help() {
+    SegmentRing& ring = *ring_;
     const int late_us = Helpers::late_us();
     for (;;) {
       int64_t j = ring.next.load(std::memory_order_acquire);
@@ -608,31 +660,24 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
       }
       s.state.store(4 * j + SegmentRing::kClaimed, std::memory_order_release);
       if (late_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(late_us));
-      const auto at = static_cast<std::size_t>(j % kSlots) * room;
-      s.found.store(gather(j, lists.pos.data() + at, lists.val.data() + at, &s.taken),
+      const auto at = static_cast<std::size_t>(j % kSlots) * room_;
+      s.found.store(gather(j, lists_->pos.data() + at, lists_->val.data() + at, &s.taken),
                     std::memory_order_relaxed);
       s.state.store(4 * j + SegmentRing::kReady, std::memory_order_release);
       s.busy.store(false, std::memory_order_release);
     }
-  };
-  real_walk::Helpers helpers(is_large(total) ? helper_threads() : 0);
-  for (int t = 0; t < helpers.threads(); ++t) helpers.post(helper);
+  }
 
-  int64_t krec = nnz >= 0 ? (nnz - 1) / k0 + 1 : 0;
-  // Records of 24 bytes besides their entries (lengths, blanks, KREC,
-  // NTOT, K).
-  expect_large_write(unit, add_sat(mul_sat(krec, 24), mul_sat(std::max<int64_t>(nnz, 0), 8)));
-  SparseRecordBatch batch(unit, krec, nnz32);
-  int64_t found = 0;                         // nonzero values met
-  int64_t left = std::max<int64_t>(nnz, 0);  // entries still to be stored
-  std::size_t spanning = 0;                  // the spanning set of the open record
-  int64_t batched = 0;                       // segments whose records are in the batch
-  auto flush = [&](int64_t done) {
-    batch.flush();
-    batched = 0;
-    ring.released.store(done, std::memory_order_release);
-  };
-  for (int64_t i = 0; i < segments; ++i) {
+  void flush(int64_t done) {
+    batch_->flush();
+    batched_ = 0;
+    ring_->released.store(done, std::memory_order_release);
+  }
+
+  // The records of segment i: from its slot when a helper has it ready,
+  // else gathered here (and nobody else starts on it).
+  void write_segment(int64_t i) {
+    SegmentRing& ring = *ring_;
     const auto at = static_cast<std::size_t>(i % kSlots);
     SegmentRing::Slot& s = ring.slot[at];
     std::size_t set = at;
@@ -640,54 +685,82 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
     if (s.state.load(std::memory_order_acquire) == 4 * i + SegmentRing::kReady) {
       here = s.found.load(std::memory_order_relaxed);
     } else {
-      // Not ready: gathered here, and nobody else starts on it.
       int64_t n = ring.next.load(std::memory_order_relaxed);
       while (n <= i && !ring.next.compare_exchange_weak(n, i + 1, std::memory_order_acq_rel)) {
       }
       s.taken.store(i, std::memory_order_relaxed);
       set = static_cast<std::size_t>(kSlots + i % kBatchSegments);
-      here = gather(i, lists.pos.data() + set * room, lists.val.data() + set * room, nullptr);
+      here = gather(i, lists_->pos.data() + set * room_, lists_->val.data() + set * room_, nullptr);
     }
-    const int32_t* pos = lists.pos.data() + set * room;
-    const float* val = lists.val.data() + set * room;
-    found += here;
+    found_ += here;
+    add_entries(i, lists_->pos.data() + set * room_, lists_->val.data() + set * room_, here);
+    if (++batched_ == kBatchSegments) flush(i + 1);
+  }
+
+  // The `here` entries of segment i into records of K0 entries.
+  void add_entries(int64_t i, const int32_t* pos, const float* val, int64_t here) {
+    SparseRecordBatch& batch = *batch_;
     // Entries beyond the count announced are not stored.
-    const int64_t usable = std::min(here, left);
-    left -= usable;
+    const int64_t usable = std::min(here, left_);
+    left_ -= usable;
     for (int64_t from = 0; from < usable;) {
-      const int64_t k = std::min<int64_t>(k0 - batch.open(), usable - from);
+      const int64_t k = std::min<int64_t>(k0_ - batch.open(), usable - from);
       batch.add(pos + from, val + from, k);
       from += k;
-      if (batch.open() == k0) {
+      if (batch.open() == k0_) {
         const bool spanned = batch.open() > k;
         batch.close();
-        if (spanned) spanning = (spanning + 1) % spanning_sets;
+        if (spanned) spanning_ = (spanning_ + 1) % kSpanningSets;
         if (batch.full()) flush(i);
       }
     }
-    if (batch.open() > 0) {
-      // The start of a record that goes on in the next segments: copied,
-      // so that this segment's lists may go.
-      int32_t* sp = lists.spanning_pos.data() + spanning * k0z;
-      float* sv = lists.spanning_val.data() + spanning * k0z;
-      const int64_t k = std::min(usable, batch.open());
-      const int64_t had = batch.open() - k;
-      std::copy_n(pos + usable - k, k, sp + had);
-      std::copy_n(val + usable - k, k, sv + had);
-      batch.moved(sp, sv);
+    if (batch.open() == 0) return;
+    // The start of a record that goes on in the next segments: copied, so
+    // that this segment's lists may go.
+    const auto k0z = static_cast<std::size_t>(k0_);
+    int32_t* sp = lists_->spanning_pos.data() + spanning_ * k0z;
+    float* sv = lists_->spanning_val.data() + spanning_ * k0z;
+    const int64_t k = std::min(usable, batch.open());
+    const int64_t had = batch.open() - k;
+    std::copy_n(pos + usable - k, k, sp + had);
+    std::copy_n(val + usable - k, k, sv + had);
+    batch.moved(sp, sv);
+  }
+
+  // The count checked, the rest (or the one empty record) written.
+  void finish() {
+    SparseRecordBatch& batch = *batch_;
+    int32_t failure = batch.failure();
+    if (!sparse_count_ok(found_, nnz_, st_)) return;
+    if ((batch.open() > 0 || nnz_ == 0) && failure == 0) {
+      batch.close();
+      failure = batch.flush();
     }
-    if (++batched == kBatchSegments) flush(i + 1);
+    end_sparse(unit_, failure, krec_, st_);
   }
-  flush(segments);
-  helpers.wait();
-  int32_t failure = batch.failure();
-  if (!sparse_count_ok(found, nnz, st)) return;
-  // The rest, or the one empty record.
-  if ((batch.open() > 0 || nnz == 0) && failure == 0) {
-    batch.close();
-    failure = batch.flush();
-  }
-  end_sparse(unit, failure, krec, st);
+
+  const int32_t unit_;
+  const int64_t nnz_;
+  const int32_t nnz32_;
+  const float* const base_;
+  const Layout& layout_;
+  Status& st_;
+  int32_t k0_ = 0;  // the most entries of a record
+  SparseWriterLists* lists_ = nullptr;  // the lists kept between calls
+  int64_t total_ = 0, segment_size_ = 1, segments_ = 0;
+  std::size_t room_ = 0;  // entries of one segment's lists
+  SegmentRing* ring_ = nullptr;
+  SparseRecordBatch* batch_ = nullptr;
+  int64_t krec_ = 0;
+  int64_t found_ = 0;         // nonzero values met
+  int64_t left_ = 0;          // entries still to be stored
+  std::size_t spanning_ = 0;  // the spanning set of the open record
+  int64_t batched_ = 0;       // segments whose records are in the batch
+};
+
+void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
+                  Status& st) {
+  SparseWrite(unit, nnz, base, layout, st).run();
 }
 
 // The largest count of nonzero values with which an array of sizes n is

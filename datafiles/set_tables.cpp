@@ -90,136 +90,205 @@ int64_t known_names(int32_t numst, std::span<const int32_t> ssz, std::span<const
 
 TextArraySpan codes_span(std::span<char> codes) { return {codes.data(), codes.size(), 1}; }
 
+constexpr std::string_view kWrstel = "WRSTEL";
+
+// WRSTEL over one file: ELST, the element headers of a "4b" file, STEL and
+// ELAD, each of the sets kept (those that are not post-simulation sets when
+// these are left out).  Each step returns false when the call must end
+// (reported).
+class SetElementWrite {
+ public:
+  // The set tables written.
+  struct Columns {
+    int32_t mmnst, numst;
+    std::span<const int32_t> ssz;
+    std::string_view stelst;
+    int32_t mmel;
+    TextArrayView stel;
+    std::span<const int32_t> elad;
+  };
+
+  SetElementWrite(int32_t unit, bool four_b, const Columns& c, Status& st)
+      : unit_(unit), four_b_(four_b), mmnst_(c.mmnst), numst_(c.numst), ssz_(c.ssz),
+        stelst_(c.stelst), mmel_(c.mmel), stel_(c.stel), elad_(c.elad), st_(st) {}
+
+  // The record length of a "4b" file.
+  bool start() {
+    if (!four_b_) return true;
+    QXBNF1("mmrlch", limit_, st_);
+    return !trace_failed(st_, kWrstel);
+  }
+
+  // The post-simulation flags of the sets, when those sets are left out.
+  bool leave_out(int32_t dim_postsim, std::string_view stpostsim) {
+    if (dim_postsim < numst_) return internal("E-DimSTPostsim error");
+    if (!storage_holds(numst_, stpostsim.size(), kWrstel, st_)) return false;
+    for (int32_t i = 0; i < numst_; ++i) {
+      const char c = stpostsim[static_cast<std::size_t>(i)];
+      if (c == 'n') {
+        ++ordinary_;
+      } else if (c == 'y') {
+        leaving_ = true;
+      } else {
+        return internal("E-Unexpected STPostsim value:" + std::string(1, c));
+      }
+    }
+    stpostsim_ = stpostsim;
+    return true;
+  }
+
+  // ELST: whether the sets kept have known elements.
+  bool write_codes() {
+    std::string stelst2;
+    TextArrayView codes(stelst_.data(), stelst_.size(), 1);
+    int32_t ncodes = numst_, dim_codes = mmnst_;
+    if (leaving_) {
+      stelst2.assign(static_cast<std::size_t>(std::max(ordinary_, 1)), ' ');
+      int32_t n = 0;
+      for (int32_t i = 0; i < numst_; ++i)
+        if (kept(i)) stelst2[static_cast<std::size_t>(n++)] = stelst_[static_cast<std::size_t>(i)];
+      if (n != ordinary_) return internal("E-NumOrdSets problem");
+      codes = TextArrayView(stelst2.data(), stelst2.size(), 1);
+      ncodes = ordinary_;
+      dim_codes = static_cast<int32_t>(stelst2.size());
+    }
+    if (four_b_) {
+      if (!write_header_record(unit_, "ELST", kWrstel, st_)) return false;
+      WR1C1B(unit_, dim_codes, codes, 1, ncodes, limit_, kBlanks4, st_);
+    } else {
+      PUTCV(unit_, "ELST", codes, dim_codes, 1, ncodes, 1,
+            fixed("STELST(NUMST) - whether sets have known elements (k means known)", 70), st_);
+    }
+    return !trace_failed(st_, kWrstel);
+  }
+
+  // A "4b" file: the elements of each set with known elements under a
+  // header of its own.
+  bool write_element_headers() {
+    if (!four_b_) return true;
+    int64_t p = 1;
+    for (int32_t i = 0; i < numst_; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (ssz_[k] < 0 || stelst_[k] != 'k') continue;
+      std::string header;
+      if (!element_header(i + 1, header, kWrstel, st_)) return false;
+      if (!write_header_record(unit_, header, kWrstel, st_)) return false;
+      WR1C1B(unit_, mmel_, stel_, sat32(p), ssz_[k], limit_, kBlanks4, st_);
+      if (trace_failed(st_, kWrstel)) return false;
+      p += ssz_[k];
+    }
+    return true;
+  }
+
+  // STEL: the element names of the sets kept.
+  bool write_names() {
+    int64_t count = 0;
+    for (int32_t i = 0; i < numst_; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (ssz_[k] >= 0 && stelst_[k] == 'k' && kept(i)) count += ssz_[k];
+    }
+    if (!write_element_headers()) return false;
+    if (mmel_ > 0 && stel_.width() != kNameWidth) return internal("E-Unexpected size of STEL(1)");
+    if (!leaving_) {
+      PUTCV(unit_, "STEL", stel_, mmel_, 1, sat32(count), static_cast<int32_t>(kNameWidth),
+            fixed("STEL array", 70), st_);
+      return !trace_failed(st_, kWrstel);
+    }
+    TextArray stel2(static_cast<std::size_t>(std::max<int64_t>(count, 1)), kNameWidth);
+    if (!kept_names(stel2, count)) return false;
+    PUTCV(unit_, "STEL", stel2, static_cast<int32_t>(stel2.size()), 1, sat32(count),
+          static_cast<int32_t>(kNameWidth), fixed("STEL array", 70), st_);
+    return !trace_failed(st_, kWrstel);
+  }
+
+  // ELAD: the first position of each set's elements, among the names
+  // written.
+  void write_first_positions() {
+    if (!leaving_) {
+      PUTIV(unit_, "ELAD", elad_, mmnst_, 1, numst_, 1, fixed("ELAD array", 70), st_);
+      trace_failed(st_, kWrstel);
+      return;
+    }
+    std::vector<int32_t> elad2(static_cast<std::size_t>(std::max(ordinary_, 1)), 0);
+    int32_t n = 0;
+    int64_t next = 1;
+    for (int32_t i = 0; i < numst_; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (!kept(i)) continue;
+      if (n >= ordinary_) return (void)internal("E-NumOrdSets3 problem");
+      elad2[static_cast<std::size_t>(n++)] = sat32(next);
+      if (stelst_[k] == 'k' && ssz_[k] > 0) next += ssz_[k];
+    }
+    if (n != ordinary_) return (void)internal("E-NumOrdSets3 problem");
+    PUTIV(unit_, "ELAD", elad2, static_cast<int32_t>(elad2.size()), 1, ordinary_, 1,
+          fixed("ELAD array", 70), st_);
+    trace_failed(st_, kWrstel);
+  }
+
+ private:
+  bool internal(std::string_view text) {
+    fail_internal(text, kWrstel, st_);
+    return false;
+  }
+
+  bool kept(int32_t i) const {
+    return !leaving_ || stpostsim_[static_cast<std::size_t>(i)] == 'n';
+  }
+
+  // The names of the sets kept into stel2 (count of them).
+  bool kept_names(TextArray& stel2, int64_t count) {
+    int64_t n = 0;
+    for (int32_t i = 0; i < numst_; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (stelst_[k] != 'k' || !kept(i)) continue;
+      if (ssz_[k] < 0) return internal("E-STSZ should not be negative here");
+      if (!storage_holds(int64_t{elad_[k]} + ssz_[k] - 1, static_cast<std::size_t>(mmel_),
+                         kWrstel, st_))
+        return false;
+      for (int32_t m = 0; m < ssz_[k]; ++m) {
+        if (n >= count) return internal("E-NumEltToWrite2 problem");
+        stel2.assign(static_cast<std::size_t>(n++),
+                     stel_[static_cast<std::size_t>(elad_[k] - 1 + m)]);
+      }
+    }
+    return n == count || internal("E-NumEltToWrite2 problem");
+  }
+
+  const int32_t unit_;
+  const bool four_b_;
+  const int32_t mmnst_, numst_;
+  const std::span<const int32_t> ssz_;
+  const std::string_view stelst_;
+  const int32_t mmel_;
+  const TextArrayView stel_;
+  const std::span<const int32_t> elad_;
+  Status& st_;
+  int32_t limit_ = 0;            // the record length of a "4b" file
+  bool leaving_ = false;         // some sets are left out
+  int32_t ordinary_ = 0;         // the sets kept, when some are left out
+  std::string_view stpostsim_;  // their flags
+};
+
 }  // namespace
 
 void WRSTEL(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t numst,
             std::span<const int32_t> ssz, std::string_view stelst, int32_t mmel, TextArrayView stel,
             bool postsim_known, bool leave_out, int32_t dim_postsim, std::string_view stpostsim,
             bool write_elad, std::span<const int32_t> elad, Status& st) {
-  constexpr std::string_view kName = "WRSTEL";
+  constexpr std::string_view kName = kWrstel;
   const bool four_b = fequal(write_type, "4b");
   if (!four_b && !fequal(write_type, "ha"))
     return fail_internal("E-Unexpected WriteType:" + std::string(write_type), kName, st);
-  int32_t limit = 0;
-  if (four_b) {
-    QXBNF1("mmrlch", limit, st);
-    if (trace_failed(st, kName)) return;
-  }
+  SetElementWrite w(unit, four_b, {mmnst, numst, ssz, stelst, mmel, stel, elad}, st);
+  if (!w.start()) return;
   if (!storage_holds(numst, ssz.size(), kName, st) ||
       !storage_holds(std::max(mmnst, numst), stelst.size(), kName, st) ||
       !storage_holds(mmel, stel.size(), kName, st) ||
       (write_elad && !storage_holds(std::max(mmnst, numst), elad.size(), kName, st)))
     return;
-
-  bool leaving = false;
-  int32_t ordinary = 0;
-  if (postsim_known && leave_out) {
-    if (dim_postsim < numst) return fail_internal("E-DimSTPostsim error", kName, st);
-    if (!storage_holds(numst, stpostsim.size(), kName, st)) return;
-    for (int32_t i = 0; i < numst; ++i) {
-      const char c = stpostsim[static_cast<std::size_t>(i)];
-      if (c == 'n') {
-        ++ordinary;
-      } else if (c == 'y') {
-        leaving = true;
-      } else {
-        return fail_internal("E-Unexpected STPostsim value:" + std::string(1, c), kName, st);
-      }
-    }
-  }
-  auto kept = [&](int32_t i) { return !leaving || stpostsim[static_cast<std::size_t>(i)] == 'n'; };
-
-  // ELST.
-  std::string stelst2;
-  TextArrayView codes(stelst.data(), stelst.size(), 1);
-  int32_t ncodes = numst, dim_codes = mmnst;
-  if (leaving) {
-    stelst2.assign(static_cast<std::size_t>(std::max(ordinary, 1)), ' ');
-    int32_t n = 0;
-    for (int32_t i = 0; i < numst; ++i)
-      if (kept(i)) stelst2[static_cast<std::size_t>(n++)] = stelst[static_cast<std::size_t>(i)];
-    if (n != ordinary) return fail_internal("E-NumOrdSets problem", kName, st);
-    codes = TextArrayView(stelst2.data(), stelst2.size(), 1);
-    ncodes = ordinary;
-    dim_codes = static_cast<int32_t>(stelst2.size());
-  }
-  if (four_b) {
-    if (!write_header_record(unit, "ELST", kName, st)) return;
-    WR1C1B(unit, dim_codes, codes, 1, ncodes, limit, kBlanks4, st);
-  } else {
-    PUTCV(unit, "ELST", codes, dim_codes, 1, ncodes, 1,
-          fixed("STELST(NUMST) - whether sets have known elements (k means known)", 70), st);
-  }
-  if (trace_failed(st, kName)) return;
-
-  // The number of names to write.
-  int64_t count = 0;
-  for (int32_t i = 0; i < numst; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    if (ssz[k] >= 0 && stelst[k] == 'k' && kept(i)) count += ssz[k];
-  }
-
-  if (four_b) {
-    int64_t p = 1;
-    for (int32_t i = 0; i < numst; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (ssz[k] < 0 || stelst[k] != 'k') continue;
-      std::string header;
-      if (!element_header(i + 1, header, kName, st)) return;
-      if (!write_header_record(unit, header, kName, st)) return;
-      WR1C1B(unit, mmel, stel, sat32(p), ssz[k], limit, kBlanks4, st);
-      if (trace_failed(st, kName)) return;
-      p += ssz[k];
-    }
-  }
-
-  if (mmel > 0 && stel.width() != kNameWidth)
-    return fail_internal("E-Unexpected size of STEL(1)", kName, st);
-  if (!leaving) {
-    PUTCV(unit, "STEL", stel, mmel, 1, sat32(count), static_cast<int32_t>(kNameWidth),
-          fixed("STEL array", 70), st);
-    if (trace_failed(st, kName)) return;
-  } else {
-    TextArray stel2(static_cast<std::size_t>(std::max<int64_t>(count, 1)), kNameWidth);
-    int64_t n = 0;
-    for (int32_t i = 0; i < numst; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (stelst[k] != 'k' || !kept(i)) continue;
-      if (ssz[k] < 0) return fail_internal("E-STSZ should not be negative here", kName, st);
-      if (!storage_holds(int64_t{elad[k]} + ssz[k] - 1, static_cast<std::size_t>(mmel), kName, st))
-        return;
-      for (int32_t m = 0; m < ssz[k]; ++m) {
-        if (n >= count) return fail_internal("E-NumEltToWrite2 problem", kName, st);
-        stel2.assign(static_cast<std::size_t>(n++),
-                     stel[static_cast<std::size_t>(elad[k] - 1 + m)]);
-      }
-    }
-    if (n != count) return fail_internal("E-NumEltToWrite2 problem", kName, st);
-    PUTCV(unit, "STEL", stel2, static_cast<int32_t>(stel2.size()), 1, sat32(count),
-          static_cast<int32_t>(kNameWidth), fixed("STEL array", 70), st);
-    if (trace_failed(st, kName)) return;
-  }
-
-  if (!write_elad) return;
-  if (!leaving) {
-    PUTIV(unit, "ELAD", elad, mmnst, 1, numst, 1, fixed("ELAD array", 70), st);
-    trace_failed(st, kName);
-    return;
-  }
-  std::vector<int32_t> elad2(static_cast<std::size_t>(std::max(ordinary, 1)), 0);
-  int32_t n = 0;
-  int64_t next = 1;
-  for (int32_t i = 0; i < numst; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    if (!kept(i)) continue;
-    if (n >= ordinary) return fail_internal("E-NumOrdSets3 problem", kName, st);
-    elad2[static_cast<std::size_t>(n++)] = sat32(next);
-    if (stelst[k] == 'k' && ssz[k] > 0) next += ssz[k];
-  }
-  if (n != ordinary) return fail_internal("E-NumOrdSets3 problem", kName, st);
-  PUTIV(unit, "ELAD", elad2, static_cast<int32_t>(elad2.size()), 1, ordinary, 1,
-        fixed("ELAD array", 70), st);
-  trace_failed(st, kName);
+  if (postsim_known && leave_out && !w.leave_out(dim_postsim, stpostsim)) return;
+  if (!w.write_codes() || !w.write_names()) return;
+  if (write_elad) w.write_first_positions();
 }
 
 void WRSTEL(int32_t unit, std::string_view write_type, const SetTableView& sets,
@@ -235,113 +304,151 @@ void WRSTEL(int32_t unit, std::string_view write_type, const SetTableView& sets,
          sets.first_positions, st);
 }
 
+namespace {
+
+constexpr std::string_view kRdste2 = "RDSTE2";
+
+// RDSTE2's arguments, as given, and the write type of the file.
+struct SetElementsRead {
+  int32_t unit;
+  std::string wt;
+  int32_t mmnst;
+  std::string_view mmnst_name;
+  int32_t& numst;
+  std::span<const int32_t> ssz;
+  std::span<int32_t> elad;
+  bool& elad_found;
+  bool& names_read;
+  std::span<char> stelst;
+  int32_t mmel;
+  std::string_view mmel_name;
+  TextArraySpan stel;
+  int32_t& n_read;
+};
+
+// ELST: the kind of each set's elements.
+bool read_elst(const SetElementsRead& r, std::string& long_name, Status& st) {
+  if (r.wt == "4b") {
+    bool found = false;
+    if (!find_header(r.unit, "ELST", found, kRdste2, st) || !found) return false;
+    int32_t count = 0;
+    std::string work(4, ' ');
+    R1C1BD(r.unit, r.mmnst, r.mmnst_name, codes_span(r.stelst), 1, count, kBlanks4, work, st);
+    if (trace_failed(st, kRdste2)) return false;
+    if (!file_value_holds(count == r.numst, r.unit, "ELST", "E 1 110", kRdste2, st)) return false;
+  } else if (r.wt == "ha") {
+    int32_t count = 0, length = 0;
+    GETCVN(r.unit, "ELST", codes_span(r.stelst), r.mmnst, 1, count, length, long_name, st);
+    if (trace_failed(st, kRdste2)) return false;
+    r.numst = count;
+    if (length != 1) {
+      fail_damaged(r.unit, "ELST", "E-NCRead problem", kRdste2, st);
+      return false;
+    }
+  }
+  return storage_holds(r.numst, r.ssz.size(), kRdste2, st) &&
+         storage_holds(r.numst, r.stelst.size(), kRdste2, st) &&
+         storage_holds(r.numst, r.elad.size(), kRdste2, st);
+}
+
+// ELAD: read, or rebuilt from the sizes (known sets packed from 1).
+bool read_elad(const SetElementsRead& r, std::string& long_name, Status& st) {
+  if (!find_header(r.unit, "ELAD", r.elad_found, kRdste2, st)) return false;
+  if (r.elad_found) {
+    if (!back_over_header(r.unit, kRdste2, st)) return false;
+    GETIMC(r.unit, "ELAD", r.elad, r.mmnst, 1, r.numst, 1, long_name, st);
+    return !trace_failed(st, kRdste2);
+  }
+  int64_t next = 1;
+  for (int32_t i = 0; i < r.numst; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (r.ssz[k] < 0) return (fail_internal("E-Expect STSZ at least zero", kRdste2, st), false);
+    if (r.stelst[k] == 'k') {
+      r.elad[k] = sat32(next);
+      next += r.ssz[k];
+    } else if (r.stelst[k] == 'u') {
+      r.elad[k] = 0;
+    } else {
+      fail_damaged(r.unit, "ELST", "E-Unexpected STELST:" + std::string(1, r.stelst[k]), kRdste2,
+                   st);
+      return false;
+    }
+  }
+  return true;
+}
+
+// STEL: every element name at one header.
+void read_stel(const SetElementsRead& r, std::string& long_name, Status& st) {
+  int64_t amount = 0;
+  HAHMD1(r.unit, "STEL", amount, st);
+  if (trace_failed(st, kRdste2)) return;
+  const int64_t expected = known_names(r.numst, r.ssz, r.stelst);
+  if (expected > amount) {
+    QXTO2I("NEltExpect=%i, NEltFound=%i", R"(\x)", sat32(expected), sat32(amount), st);
+    if (trace_failed(st, kRdste2)) return;
+    return fail_damaged(r.unit, "STEL", "E-NEltExpect too large", kRdste2, st);
+  }
+  if (r.mmel < amount) {
+    QXTO2I("MMEL=%i, NEltFound=%i", R"(\x)", r.mmel, sat32(amount), st);
+    if (trace_failed(st, kRdste2)) return;
+    return fail_internal("E-MMEL not large enough", kRdste2, st);
+  }
+  GETCVC(r.unit, "STEL", r.stel, r.mmel, 1, sat32(amount), static_cast<int32_t>(kNameWidth),
+         long_name, st);
+  if (trace_failed(st, kRdste2)) return;
+  r.n_read = sat32(amount);
+  r.names_read = true;
+}
+
+// A "4b" file without STEL: one element header per known set.
+void read_element_headers(const SetElementsRead& r, Status& st) {
+  for (int32_t i = 0; i < r.numst; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (r.stelst[k] != 'k' || r.ssz[k] < 0) continue;
+    std::string header;
+    if (!element_header(i + 1, header, kRdste2, st)) return;
+    bool found = false;
+    if (!find_header(r.unit, header, found, kRdste2, st)) return;
+    if (!found) return;
+    INCPAR(sat32(int64_t{r.elad[k]} + r.ssz[k] - 1), r.mmel, r.mmel_name, st);
+    if (trace_failed(st, kRdste2)) return;
+    int32_t count = 0;
+    std::string work(4, ' ');
+    R1C1BD(r.unit, r.mmel, r.mmel_name, r.stel, r.elad[k], count, kBlanks4, work, st);
+    if (trace_failed(st, kRdste2)) return;
+    if (!file_value_holds(count == r.ssz[k], r.unit, header, "E 1 210", kRdste2, st)) return;
+    r.n_read = sat32(int64_t{r.n_read} + r.ssz[k]);
+  }
+  r.names_read = true;
+}
+
+}  // namespace
+
 void RDSTE2(int32_t unit, bool wt_given, std::string_view write_type, int32_t mmnst,
             std::string_view mmnst_name, int32_t& numst, std::span<const int32_t> ssz,
             std::span<int32_t> elad, bool& elad_found, bool& names_read, std::span<char> stelst,
             int32_t mmel, std::string_view mmel_name, TextArraySpan stel, int32_t& n_read,
             Status& st) {
-  constexpr std::string_view kName = "RDSTE2";
   std::string wt;
-  if (!reader_write_type(unit, wt_given, write_type, wt, kName, st)) return;
+  if (!reader_write_type(unit, wt_given, write_type, wt, kRdste2, st)) return;
   elad_found = false;
   names_read = false;
   n_read = 0;
-  if (!storage_holds(mmnst, stelst.size(), kName, st) ||
-      !storage_holds(mmnst, elad.size(), kName, st) || !storage_holds(mmel, stel.size(), kName, st))
+  if (!storage_holds(mmnst, stelst.size(), kRdste2, st) ||
+      !storage_holds(mmnst, elad.size(), kRdste2, st) ||
+      !storage_holds(mmel, stel.size(), kRdste2, st))
     return;
+  const SetElementsRead r{unit, wt, mmnst, mmnst_name, numst, ssz, elad, elad_found,
+                          names_read, stelst, mmel, mmel_name, stel, n_read};
   std::string long_name(70, ' ');
-
-  // ELST.
-  if (wt == "4b") {
-    bool found = false;
-    if (!find_header(unit, "ELST", found, kName, st) || !found) return;
-    int32_t count = 0;
-    std::string work(4, ' ');
-    R1C1BD(unit, mmnst, mmnst_name, codes_span(stelst), 1, count, kBlanks4, work, st);
-    if (trace_failed(st, kName)) return;
-    if (!file_value_holds(count == numst, unit, "ELST", "E 1 110", kName, st)) return;
-  } else if (wt == "ha") {
-    int32_t count = 0, length = 0;
-    GETCVN(unit, "ELST", codes_span(stelst), mmnst, 1, count, length, long_name, st);
-    if (trace_failed(st, kName)) return;
-    numst = count;
-    if (length != 1) return fail_damaged(unit, "ELST", "E-NCRead problem", kName, st);
-  }
-  if (!storage_holds(numst, ssz.size(), kName, st) ||
-      !storage_holds(numst, stelst.size(), kName, st) ||
-      !storage_holds(numst, elad.size(), kName, st))
-    return;
-
-  // ELAD: read, or rebuilt from the sizes (known sets packed from 1).
-  if (!find_header(unit, "ELAD", elad_found, kName, st)) return;
-  if (elad_found) {
-    if (!back_over_header(unit, kName, st)) return;
-    GETIMC(unit, "ELAD", elad, mmnst, 1, numst, 1, long_name, st);
-    if (trace_failed(st, kName)) return;
-  } else {
-    int64_t next = 1;
-    for (int32_t i = 0; i < numst; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (ssz[k] < 0) return fail_internal("E-Expect STSZ at least zero", kName, st);
-      if (stelst[k] == 'k') {
-        elad[k] = sat32(next);
-        next += ssz[k];
-      } else if (stelst[k] == 'u') {
-        elad[k] = 0;
-      } else {
-        return fail_damaged(unit, "ELST", "E-Unexpected STELST:" + std::string(1, stelst[k]), kName,
-                            st);
-      }
-    }
-  }
-
-  // STEL.
+  if (!read_elst(r, long_name, st) || !read_elad(r, long_name, st)) return;
   bool present = true;
   if (wt == "4b") {
-    if (!find_header(unit, "STEL", present, kName, st)) return;
-    if (present && !back_over_header(unit, kName, st)) return;
+    if (!find_header(unit, "STEL", present, kRdste2, st)) return;
+    if (present && !back_over_header(unit, kRdste2, st)) return;
   }
-  if (present) {
-    int64_t amount = 0;
-    HAHMD1(unit, "STEL", amount, st);
-    if (trace_failed(st, kName)) return;
-    const int64_t expected = known_names(numst, ssz, stelst);
-    if (expected > amount) {
-      QXTO2I("NEltExpect=%i, NEltFound=%i", R"(\x)", sat32(expected), sat32(amount), st);
-      if (trace_failed(st, kName)) return;
-      return fail_damaged(unit, "STEL", "E-NEltExpect too large", kName, st);
-    }
-    if (mmel < amount) {
-      QXTO2I("MMEL=%i, NEltFound=%i", R"(\x)", mmel, sat32(amount), st);
-      if (trace_failed(st, kName)) return;
-      return fail_internal("E-MMEL not large enough", kName, st);
-    }
-    GETCVC(unit, "STEL", stel, mmel, 1, sat32(amount), static_cast<int32_t>(kNameWidth), long_name,
-           st);
-    if (trace_failed(st, kName)) return;
-    n_read = sat32(amount);
-    names_read = true;
-    return;
-  }
-  // A "4b" file without STEL: one element header per known set.
-  for (int32_t i = 0; i < numst; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    if (stelst[k] != 'k' || ssz[k] < 0) continue;
-    std::string header;
-    if (!element_header(i + 1, header, kName, st)) return;
-    bool found = false;
-    if (!find_header(unit, header, found, kName, st)) return;
-    if (!found) return;
-    INCPAR(sat32(int64_t{elad[k]} + ssz[k] - 1), mmel, mmel_name, st);
-    if (trace_failed(st, kName)) return;
-    int32_t count = 0;
-    std::string work(4, ' ');
-    R1C1BD(unit, mmel, mmel_name, stel, elad[k], count, kBlanks4, work, st);
-    if (trace_failed(st, kName)) return;
-    if (!file_value_holds(count == ssz[k], unit, header, "E 1 210", kName, st)) return;
-    n_read = sat32(int64_t{n_read} + ssz[k]);
-  }
-  names_read = true;
+  if (present) return read_stel(r, long_name, st);
+  read_element_headers(r, st);
 }
 
 void QXHMEL(int32_t unit, int32_t mmnst, int32_t numst, std::span<const int32_t> ssz, bool& found,

@@ -219,6 +219,168 @@ void read_record_style(int32_t unit, std::span<T> values, int64_t first, int64_t
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
+// The "qx" style: count values from the lines read, items separated by
+// blanks, tabs or a comma.  An attempt takes lines until it has them all;
+// a faulty item or too many values are shown under the line, and at the
+// terminal in recovery mode all the values are asked for again.
+template <class Kind>
+class FreeRead {
+ public:
+  using T = typename Kind::T;
+  FreeRead(std::string_view me, int32_t unit, std::span<T> values, int64_t first, int64_t count,
+           int64_t stride, bool recovery, bool& ok, Status& st)
+      : me_(me), unit_(unit), terminal_(unit == 0), values_(values), first_(first),
+        count_(count), stride_(stride), recovery_(recovery), ok_(ok), st_(st) {}
+
+  void run() {
+    for (;;) {
+      const Outcome o = attempt();
+      if (o == Outcome::kEnd) return;
+      if (o == Outcome::kFaulty && !show()) return;
+      if (!ask_again(me_, terminal_, recovery_, st_)) return;
+      if (count_ == 1) {
+        QXTO(Kind::kAgainOne, st_);
+      } else {
+        QXTO1(Kind::kAgain, "", static_cast<int32_t>(count_), st_);
+      }
+      if (trace_failed(st_, me_)) return;
+    }
+  }
+
+ private:
+  // How an attempt or a line of it ends: the read ends (all values, or a
+  // failure), a fault to show, a line refused (already shown), or the next
+  // line is wanted.
+  enum class Outcome { kEnd, kFaulty, kRefused, kNextLine };
+
+  // One attempt at all count values.
+  Outcome attempt() {
+    taken_ = 0;
+    at_ = first_ - 1;
+    fault_ = Fault{};
+    last_start_ = last_end_ = length_ = 0;
+    for (;;) {
+      if (taken_ == count_) {
+        ok_ = true;
+        return Outcome::kEnd;
+      }
+      if (taken_ > count_) {
+        fault_.position = static_cast<int64_t>(last_end_);
+        fault_.item = line_.substr(last_start_, last_end_ - last_start_);
+        fault_.text = {};
+        return Outcome::kFaulty;
+      }
+      bool got = false;
+      bool cut = false;
+      QXINC2(unit_, line_, got, cut, st_);
+      if (trace_failed(st_, me_)) return Outcome::kEnd;
+      if (!got) return Outcome::kEnd;
+      length_ = static_cast<std::size_t>(KRSLL(line_));
+      if (cut || line_.find_first_not_of(' ', kLongestValueLine) != std::string::npos)
+        return too_long() ? Outcome::kRefused : Outcome::kEnd;
+      const Outcome o = items();
+      if (o != Outcome::kNextLine) return o;
+    }
+  }
+
+  // A line longer than a value line may be, reported (no marker, no
+  // further message); false after a failure.
+  bool too_long() {
+    if (!terminal_) {
+      QXTO(Kind::kFileNote, st_);
+      if (trace_failed(st_, me_)) return false;
+    }
+    QXTO1(R"( \%\% Line is too long. Line length should not exceed %i.)", "",
+          static_cast<int32_t>(kLongestValueLine), st_);
+    if (trace_failed(st_, me_)) return false;
+    QXTO1(R"( Positions 1 to 70 in this line are \n '%s')", std::string_view(line_).substr(0, 70),
+          0, st_);
+    if (trace_failed(st_, me_)) return false;
+    QXTOG('t', 0, R"( Positions %i to %i in this line are \n '%s')", R"(\x)", R"(\x)",
+          std::string_view(line_).substr(459), " ", " ", 460, 510, 0.0f, 0.0f, st_);
+    return !trace_failed(st_, me_);
+  }
+
+  // The items of the line: blanks and tabs separate; a comma is an item of
+  // its own, and one comma right after an item is its separator.
+  Outcome items() {
+    bool after_item = false;
+    std::size_t i = 0;
+    while (i < length_) {
+      while (i < length_ && is_space(line_[i])) ++i;
+      if (i >= length_) break;
+      std::size_t end = i + 1;
+      if (line_[i] == ',') {
+        if (after_item) {
+          after_item = false;
+          i = end;
+          continue;
+        }
+      } else {
+        while (end < length_ && !is_space(line_[end]) && line_[end] != ',') ++end;
+      }
+      const Outcome o = item(i, end);
+      if (o != Outcome::kNextLine) return o;
+      after_item = true;
+      i = end;
+    }
+    return Outcome::kNextLine;
+  }
+
+  // The item at [i, end) of the line: its values stored (those beyond
+  // count are not), or the fault in it.
+  Outcome item(std::size_t i, std::size_t end) {
+    const std::string_view item(line_.data() + i, end - i);
+    int32_t repeat = 0;
+    T value{};
+    int32_t fault_at = 0;
+    std::string_view why;
+    const bool good = Kind::parse(item, repeat, value, fault_at, why, st_);
+    if (trace_failed(st_, me_)) return Outcome::kEnd;
+    if (!good) {
+      fault_.position = static_cast<int64_t>(i) + fault_at;
+      fault_.item = std::string(item);
+      fault_.text = why;
+      return Outcome::kFaulty;
+    }
+    const int64_t store = std::min<int64_t>(repeat, std::max<int64_t>(count_ - taken_, 0));
+    for (int64_t k = 0; k < store; ++k, at_ += stride_) values_[static_cast<std::size_t>(at_)] = value;
+    taken_ += repeat;
+    last_start_ = i;
+    last_end_ = end;
+    return Outcome::kNextLine;
+  }
+
+  // The fault shown under its line (too many values when it has no text);
+  // false after a failure.
+  bool show() {
+    std::string too_many;
+    if (fault_.text.empty()) {
+      too_many = "Expecting " + std::to_string(count_) + " " + std::string(Kind::kWhat) +
+                 " but found (at least) " + std::to_string(taken_) + ".";
+      fault_.text = too_many;
+    }
+    show_fault(terminal_, line_, length_, fault_, st_);
+    return !trace_failed(st_, me_);
+  }
+
+  const std::string_view me_;
+  const int32_t unit_;
+  const bool terminal_;
+  const std::span<T> values_;
+  const int64_t first_, count_, stride_;
+  const bool recovery_;
+  bool& ok_;
+  Status& st_;
+  std::string line_ = std::string(kValueLine, ' ');
+  int64_t taken_ = 0;           // values met in this attempt
+  int64_t at_ = 0;              // the next place to store (0-based)
+  Fault fault_;
+  std::size_t last_start_ = 0;  // the line's last item (0-based) and its end
+  std::size_t last_end_ = 0;
+  std::size_t length_ = 0;      // the line without trailing blanks
+};
+
 template <class Kind>
 void read_free(std::string_view me, int32_t unit, std::string_view style, int32_t size,
                std::span<typename Kind::T> values, int32_t first, int32_t count, int32_t stride,
@@ -238,110 +400,7 @@ void read_free(std::string_view me, int32_t unit, std::string_view style, int32_
     trace_failed(st, me);
     return;
   }
-
-  std::string line(kValueLine, ' ');
-  for (;;) {  // one attempt at all count values
-    int64_t taken = 0;
-    int64_t at = first - 1;
-    Fault fault;
-    bool faulty = false;
-    std::size_t last_start = 0;  // the line's last item (0-based) and its end
-    std::size_t last_end = 0;
-    std::size_t length = 0;      // the line without trailing blanks
-    for (;;) {
-      if (taken == count) {
-        ok = true;
-        return;
-      }
-      if (taken > count) {
-        fault.position = static_cast<int64_t>(last_end);
-        fault.item = line.substr(last_start, last_end - last_start);
-        fault.text = {};
-        faulty = true;
-        break;
-      }
-      bool got = false;
-      bool cut = false;
-      QXINC2(unit, line, got, cut, st);
-      if (trace_failed(st, me)) return;
-      if (!got) return;
-      length = static_cast<std::size_t>(KRSLL(line));
-      if (cut || line.find_first_not_of(' ', kLongestValueLine) != std::string::npos) {
-        if (!terminal) {
-          QXTO(Kind::kFileNote, st);
-          if (trace_failed(st, me)) return;
-        }
-        QXTO1(R"( \%\% Line is too long. Line length should not exceed %i.)", "",
-              static_cast<int32_t>(kLongestValueLine), st);
-        if (trace_failed(st, me)) return;
-        QXTO1(R"( Positions 1 to 70 in this line are \n '%s')", std::string_view(line).substr(0, 70),
-              0, st);
-        if (trace_failed(st, me)) return;
-        QXTOG('t', 0, R"( Positions %i to %i in this line are \n '%s')", R"(\x)", R"(\x)",
-              std::string_view(line).substr(459), " ", " ", 460, 510, 0.0f, 0.0f, st);
-        if (trace_failed(st, me)) return;
-        break;  // no marker, no further message
-      }
-      // The items: blanks and tabs separate; a comma is an item of its own,
-      // and one comma right after an item is its separator.
-      bool after_item = false;
-      std::size_t i = 0;
-      while (i < length) {
-        while (i < length && is_space(line[i])) ++i;
-        if (i >= length) break;
-        std::size_t end = i + 1;
-        if (line[i] == ',') {
-          if (after_item) {
-            after_item = false;
-            i = end;
-            continue;
-          }
-        } else {
-          while (end < length && !is_space(line[end]) && line[end] != ',') ++end;
-        }
-        const std::string_view item(line.data() + i, end - i);
-        int32_t repeat = 0;
-        typename Kind::T value{};
-        int32_t fault_at = 0;
-        std::string_view why;
-        const bool good = Kind::parse(item, repeat, value, fault_at, why, st);
-        if (trace_failed(st, me)) return;
-        if (!good) {
-          fault.position = static_cast<int64_t>(i) + fault_at;
-          fault.item = std::string(item);
-          fault.text = why;
-          faulty = true;
-          break;
-        }
-        const int64_t store = std::min<int64_t>(repeat, std::max<int64_t>(count - taken, 0));
-        for (int64_t k = 0; k < store; ++k, at += stride)
-          values[static_cast<std::size_t>(at)] = value;
-        taken += repeat;
-        after_item = true;
-        last_start = i;
-        last_end = end;
-        i = end;
-      }
-      if (faulty) break;
-    }
-    if (faulty) {
-      std::string too_many;
-      if (fault.text.empty()) {
-        too_many = "Expecting " + std::to_string(count) + " " + std::string(Kind::kWhat) +
-                   " but found (at least) " + std::to_string(taken) + ".";
-        fault.text = too_many;
-      }
-      show_fault(terminal, line, length, fault, st);
-      if (trace_failed(st, me)) return;
-    }
-    if (!ask_again(me, terminal, recovery, st)) return;
-    if (count == 1) {
-      QXTO(Kind::kAgainOne, st);
-    } else {
-      QXTO1(Kind::kAgain, "", count, st);
-    }
-    if (trace_failed(st, me)) return;
-  }
+  FreeRead<Kind>(me, unit, values, first, count, stride, recovery, ok, st).run();
 }
 
 // The list reading of spreadsheet rows: count values from the start of the

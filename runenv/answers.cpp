@@ -129,6 +129,248 @@ void read_file_line(int32_t unit, std::string& line, bool& got, bool& cut, Statu
   }
 }
 
+// A line from the terminal or the Stored-input file, as QXINC2 reads it:
+// read, checked for control characters, echoed (and stored for a later
+// run), its comment removed; lines that hold no answer are passed over.
+class TerminalAnswer {
+ public:
+  TerminalAnswer(QXINC2State& s, std::string& line, bool& got, Status& st)
+      : s_(s), buffer_(s.line, static_cast<std::size_t>(s.read_length)), line_(line), got_(got),
+        st_(st) {}
+
+  void run() {
+    QXCPMT(st_);
+    while (one_line() == Turn::again) {
+    }
+  }
+
+ private:
+  // What a line leads to: another line, or the end of the call (an answer
+  // or a failure).
+  enum class Turn { again, done };
+  // What a read leads to: a line to look at, or a turn.
+  enum class Read { line, again, done };
+
+  bool failed() { return trace_failed(st_, "QXINC2"); }
+  Turn fail(std::string_view status) {
+    fail_traced(status, "QXINC2", st_);
+    return Turn::done;
+  }
+  // The prompt again, then another line.
+  Turn prompt_again() {
+    QXCPMT(st_);
+    return Turn::again;
+  }
+
+  Turn one_line() {
+    state_ = 'n';
+    sti_unit_ = 0;
+    QXSTI(state_, sti_unit_, st_);
+    if (failed()) return Turn::done;
+    character_ = ' ';
+    at_line_ = at_position_ = count_ = 0;
+    QXSTIL("i", state_, character_, at_line_, at_position_, count_, st_);
+    if (failed()) return Turn::done;
+    n_ = 0;
+    overlong_ = false;
+    Read read = Read::line;
+    if (state_ == 'n') {
+      read = read_terminal();
+    } else if (state_ == 'u' || state_ == 'a') {
+      read = read_stored();
+    } else {
+      fail_internal("E-Unexpected ISSTI", "QXINC2", st_);
+      return Turn::done;
+    }
+    if (read == Read::again) return Turn::again;
+    if (read == Read::done) return Turn::done;
+    if (r_ != 0) return read_error();
+    read_errors_ = 0;
+    if (!controls_allowed()) return Turn::done;
+    return answer();
+  }
+
+  Read read_terminal() {
+    r_ = io::read_line(0, buffer_, &n_);
+    if (r_ != io::kEndOfFile) return Read::line;
+    QXTO1(R"(\n  **STOP since end of file reached during\n%s)",
+          "    a read statement from default input unit *.", 0, st_);
+    if (!failed()) fail("E--END OF FILE DURING READ");
+    return Read::done;
+  }
+
+  // Read no further than the buffer, so that a file without line ends is
+  // refused rather than read without end; the rest of a line whose comment
+  // began inside is skipped.
+  Read read_stored() {
+    r_ = io::read_line_within(sti_unit_, buffer_, &n_, overlong_);
+    if (r_ == 0 && overlong_ && comment_begins(std::string_view(s_.line, n_))) {
+      overlong_ = false;
+      r_ = io::read_line(sti_unit_, std::span<char>(), nullptr);
+    }
+    if (r_ != io::kEndOfFile) return Read::line;
+    if (state_ == 'u') {
+      QXTO2(R"(\n  ** END OF FILE reached during a read from)",
+            R"(\n    the Stored-input file on unit number %i.)", "", "", sti_unit_, 0, st_);
+      if (!failed()) fail("E--END OF FILE DURING READ");
+      return Read::done;
+    }
+    return terminal_after_stored() ? Read::again : Read::done;
+  }
+
+  // The end of an incomplete Stored-input file: the answers now come from
+  // the terminal and are added to the file.
+  bool terminal_after_stored() {
+    QXSSTI('n', sti_unit_, st_);
+    if (failed()) return false;
+    QXSSIF(true, sti_unit_);
+    char log_state = 'n';
+    int32_t log_unit = 0;
+    QXLOG(log_state, log_unit, st_);
+    if (failed()) return false;
+    if (log_state != 'n') {
+      QXSLOG(true, log_unit, 'b', st_);
+      if (failed()) return false;
+    }
+    bool done = false;
+    ENDSEQ(sti_unit_, "formatted", done, st_);
+    if (failed()) return false;
+    if (!done) return (fail("E-ENDSEQ failed"), false);
+    QXIEFN(0, sti_unit_, "Finished reading incomplete Stored-input file", st_);
+    if (failed()) return false;
+    QXTO2(R"(\n  Please respond to the previous prompt )", R"(and to all that follow.\n%s)",
+          "  Your answers will be added to this Stored-input file.", "", 0, 0, st_);
+    if (failed()) return false;
+    QXCPMT(st_);
+    return true;
+  }
+
+  // A read that failed: asked again in recovery mode, a few times at most.
+  Turn read_error() {
+    QXTO(R"(\n Error reading your input.)", st_);
+    if (failed()) return Turn::done;
+    bool recovery = false;
+    QXREC(recovery, st_);
+    if (failed()) return Turn::done;
+    if (!recovery || ++read_errors_ >= kReadErrorsInARow)
+      return fail("E-Unexpected input in non-recovery mode");
+    QXTO(R"(\n Please input it again.)", st_);
+    if (failed()) return Turn::done;
+    return prompt_again();
+  }
+
+  // Control characters, for both sources: refused, except a Control-Z
+  // that ends the last line of a file; tabs become blanks.
+  bool controls_allowed() {
+    length_ = trimmed_length(s_.line, n_);
+    source_ = state_ == 'n' ? "terminal data (or input file)" : "Stored-input file";
+    QXSTIL("?", state_, character_, at_line_, at_position_, count_, st_);
+    if (failed()) return false;
+    if (character_ == s_.control_z && length_ > 0) {
+      QXTOG('t', 0, R"(\n \%\% Found a Control-Z character in the %t)",
+            R"(\n   at character position %i in line %i.)",
+            R"(\n   Please remove this character and try again.\n)", source_, "", "",
+            at_position_, at_line_, 0.0f, 0.0f, st_);
+      return refuse_control_z();
+    }
+    const std::string_view raw(s_.line, length_);
+    bool found = false;
+    int32_t p = 0;
+    QXRMCC(raw, std::string_view(&s_.tab, 1), "", s_.clean, found, p, st_);
+    if (failed()) return false;
+    if (found && !control_at(raw, p)) return false;
+    std::memcpy(s_.line, s_.clean.data(), length_);
+    return true;
+  }
+
+  // The control character at position p of the line.
+  bool control_at(std::string_view raw, int32_t p) {
+    const char c = raw[static_cast<std::size_t>(p - 1)];
+    if (c == s_.control_z && static_cast<std::size_t>(p) == length_) {
+      // A Control-Z may end the last line of a file.
+      char z = c;
+      int32_t line_no = count_, position = p;
+      QXSTIL("s", state_, z, line_no, position, count_, st_);
+      return !failed();
+    }
+    if (c == s_.control_z) {
+      QXTOG('t', 0, R"(\n \%\% Found a Control-Z character in the %t)",
+            R"(\n   at character position %i in line %i \n%t)",
+            R"(\n   Please remove this character and try again.\n)", source_, raw, "", p, count_,
+            0.0f, 0.0f, st_);
+      return refuse_control_z();
+    }
+    QXTOG('t', 0, R"(\n \%\% Found a Control Character in the %t)",
+          R"(\n   at character position %i in line %i\n%t)",
+          R"(\n   Please remove this character and try again.\n)", source_, raw, "", p, count_,
+          0.0f, 0.0f, st_);
+    if (failed()) return false;
+    QXTO1(R"(   [The offending character has ICHAR value %i.]\n)", "",
+          static_cast<int32_t>(static_cast<unsigned char>(c)), st_);
+    if (failed()) return false;
+    fail(kControlCharacterStatus);
+    return false;
+  }
+
+  bool refuse_control_z() {
+    if (failed()) return false;
+    having_such_a_character(st_);
+    if (failed()) return false;
+    fail(kControlCharacterStatus);
+    return false;
+  }
+
+  // Echo (comment included), and the copy for a later run; then the
+  // comment goes, and a line with nothing before it is not an answer.
+  Turn answer() {
+    const std::size_t echo_length = trimmed_length(s_.line, length_);
+    const std::string_view echo(s_.line, echo_length);
+    QXTO1("%t", echo, 0, st_);
+    if (failed()) return Turn::done;
+    bool storing = false;
+    int32_t store_unit = 0;
+    QXSIF(storing, store_unit, st_);
+    if (failed()) return Turn::done;
+    if (storing) {
+      QXTOG('f', store_unit, "%t", R"(\x)", R"(\x)", echo, " ", " ", 0, 0, 0.0f, 0.0f, st_);
+      if (failed()) return Turn::done;
+    }
+    int32_t kept = std::max<int32_t>(static_cast<int32_t>(echo_length), 1);
+    QXISEX(buffer_, kept, st_);
+    if (failed()) return Turn::done;
+    if (kept == 0) return prompt_again();
+    copy_to(line_, s_.line, buffer_.size());
+    if (kept > kLongestAnswer || overlong_) {
+      QXTOG('t', 0, R"(\n \%\% Problem reading input from terminal (or STI file).)",
+            R"(\n  Maximum number of characters accepted is %i but)",
+            R"(\n   input line has at least %i non-comment characters.\n)", "", "", "",
+            kLongestAnswer, overlong_ ? static_cast<int32_t>(n_) : kept, 0.0f, 0.0f, st_);
+      if (failed()) return Turn::done;
+      return fail("E-Terminal input too long");
+    }
+    got_ = true;
+    return Turn::done;
+  }
+
+  QXINC2State& s_;
+  const std::span<char> buffer_;
+  std::string& line_;
+  bool& got_;
+  Status& st_;
+  int read_errors_ = 0;  // failed reads in a row
+  // The source of this line and its position counters.
+  char state_ = 'n';
+  int32_t sti_unit_ = 0;
+  char character_ = ' ';
+  int32_t at_line_ = 0, at_position_ = 0, count_ = 0;
+  std::string_view source_;
+  // The line read.
+  int32_t r_ = 0;
+  std::size_t n_ = 0;
+  bool overlong_ = false;  // a Stored-input line goes on past the buffer, outside a comment
+  std::size_t length_ = 0;  // without trailing blanks
+};
+
 }  // namespace
 
 void QXINC2(int32_t unit, std::string& line, bool& got, Status& st) {
@@ -140,178 +382,9 @@ void QXINC2(int32_t unit, std::string& line, bool& got, bool& cut, Status& st) {
   got = false;
   cut = false;
   if (unit != 0) return read_file_line(unit, line, got, cut, st);
-
   QXINC2State& s = qxinc2_state(st);
   if (trace_failed(st, "QXINC2")) return;
-  const std::span<char> buffer(s.line, static_cast<std::size_t>(s.read_length));
-  int read_errors = 0;
-  QXCPMT(st);
-  for (;;) {
-    char state = 'n';
-    int32_t sti_unit = 0;
-    QXSTI(state, sti_unit, st);
-    if (trace_failed(st, "QXINC2")) return;
-    char character = ' ';
-    int32_t at_line = 0, at_position = 0, count = 0;
-    QXSTIL("i", state, character, at_line, at_position, count, st);
-    if (trace_failed(st, "QXINC2")) return;
-
-    std::size_t n = 0;
-    int32_t r = 0;
-    bool overlong = false;  // a Stored-input line goes on past the buffer, outside a comment
-    if (state == 'n') {
-      r = io::read_line(0, buffer, &n);
-      if (r == io::kEndOfFile) {
-        QXTO1(R"(\n  **STOP since end of file reached during\n%s)",
-              "    a read statement from default input unit *.", 0, st);
-        if (trace_failed(st, "QXINC2")) return;
-        return fail_traced("E--END OF FILE DURING READ", "QXINC2", st);
-      }
-    } else if (state == 'u' || state == 'a') {
-      // Read no further than the buffer, so that a file without line ends
-      // is refused rather than read without end; the rest of a line whose
-      // comment began inside is skipped.
-      r = io::read_line_within(sti_unit, buffer, &n, overlong);
-      if (r == 0 && overlong && comment_begins(std::string_view(s.line, n))) {
-        overlong = false;
-        r = io::read_line(sti_unit, std::span<char>(), nullptr);
-      }
-      if (r == io::kEndOfFile && state == 'u') {
-        QXTO2(R"(\n  ** END OF FILE reached during a read from)",
-              R"(\n    the Stored-input file on unit number %i.)", "", "", sti_unit, 0, st);
-        if (trace_failed(st, "QXINC2")) return;
-        return fail_traced("E--END OF FILE DURING READ", "QXINC2", st);
-      }
-      if (r == io::kEndOfFile) {
-        // The end of an incomplete Stored-input file: the answers now come
-        // from the terminal and are added to the file.
-        QXSSTI('n', sti_unit, st);
-        if (trace_failed(st, "QXINC2")) return;
-        QXSSIF(true, sti_unit);
-        char log_state = 'n';
-        int32_t log_unit = 0;
-        QXLOG(log_state, log_unit, st);
-        if (trace_failed(st, "QXINC2")) return;
-        if (log_state != 'n') {
-          QXSLOG(true, log_unit, 'b', st);
-          if (trace_failed(st, "QXINC2")) return;
-        }
-        bool done = false;
-        ENDSEQ(sti_unit, "formatted", done, st);
-        if (trace_failed(st, "QXINC2")) return;
-        if (!done) return fail_traced("E-ENDSEQ failed", "QXINC2", st);
-        QXIEFN(0, sti_unit, "Finished reading incomplete Stored-input file", st);
-        if (trace_failed(st, "QXINC2")) return;
-        QXTO2(R"(\n  Please respond to the previous prompt )", R"(and to all that follow.\n%s)",
-              "  Your answers will be added to this Stored-input file.", "", 0, 0, st);
-        if (trace_failed(st, "QXINC2")) return;
-        QXCPMT(st);
-        continue;
-      }
-    } else {
-      return fail_internal("E-Unexpected ISSTI", "QXINC2", st);
-    }
-    if (r != 0) {
-      QXTO(R"(\n Error reading your input.)", st);
-      if (trace_failed(st, "QXINC2")) return;
-      bool recovery = false;
-      QXREC(recovery, st);
-      if (trace_failed(st, "QXINC2")) return;
-      if (!recovery || ++read_errors >= kReadErrorsInARow)
-        return fail_traced("E-Unexpected input in non-recovery mode", "QXINC2", st);
-      QXTO(R"(\n Please input it again.)", st);
-      if (trace_failed(st, "QXINC2")) return;
-      QXCPMT(st);
-      continue;
-    }
-    read_errors = 0;
-
-    // Control characters, for both sources.
-    const std::size_t length = trimmed_length(s.line, n);
-    const std::string_view source =
-        state == 'n' ? "terminal data (or input file)" : "Stored-input file";
-    QXSTIL("?", state, character, at_line, at_position, count, st);
-    if (trace_failed(st, "QXINC2")) return;
-    if (character == s.control_z && length > 0) {
-      QXTOG('t', 0, R"(\n \%\% Found a Control-Z character in the %t)",
-            R"(\n   at character position %i in line %i.)",
-            R"(\n   Please remove this character and try again.\n)", source, "", "",
-            at_position, at_line, 0.0f, 0.0f, st);
-      if (trace_failed(st, "QXINC2")) return;
-      having_such_a_character(st);
-      if (trace_failed(st, "QXINC2")) return;
-      return fail_traced(kControlCharacterStatus, "QXINC2", st);
-    }
-    const std::string_view raw(s.line, length);
-    bool found = false;
-    int32_t p = 0;
-    QXRMCC(raw, std::string_view(&s.tab, 1), "", s.clean, found, p, st);
-    if (trace_failed(st, "QXINC2")) return;
-    if (found) {
-      const char c = raw[static_cast<std::size_t>(p - 1)];
-      if (c == s.control_z && static_cast<std::size_t>(p) == length) {
-        // A Control-Z may end the last line of a file.
-        char z = c;
-        int32_t line_no = count, position = p;
-        QXSTIL("s", state, z, line_no, position, count, st);
-        if (trace_failed(st, "QXINC2")) return;
-      } else if (c == s.control_z) {
-        QXTOG('t', 0, R"(\n \%\% Found a Control-Z character in the %t)",
-              R"(\n   at character position %i in line %i \n%t)",
-              R"(\n   Please remove this character and try again.\n)", source, raw, "", p,
-              count, 0.0f, 0.0f, st);
-        if (trace_failed(st, "QXINC2")) return;
-        having_such_a_character(st);
-        if (trace_failed(st, "QXINC2")) return;
-        return fail_traced(kControlCharacterStatus, "QXINC2", st);
-      } else {
-        QXTOG('t', 0, R"(\n \%\% Found a Control Character in the %t)",
-              R"(\n   at character position %i in line %i\n%t)",
-              R"(\n   Please remove this character and try again.\n)", source, raw, "", p,
-              count, 0.0f, 0.0f, st);
-        if (trace_failed(st, "QXINC2")) return;
-        QXTO1(R"(   [The offending character has ICHAR value %i.]\n)", "",
-              static_cast<int32_t>(static_cast<unsigned char>(c)), st);
-        if (trace_failed(st, "QXINC2")) return;
-        return fail_traced(kControlCharacterStatus, "QXINC2", st);
-      }
-    }
-    std::memcpy(s.line, s.clean.data(), length);
-    const std::size_t echo_length = trimmed_length(s.line, length);
-    const std::string_view echo(s.line, echo_length);
-
-    // Echo (comment included), and the copy for a later run.
-    QXTO1("%t", echo, 0, st);
-    if (trace_failed(st, "QXINC2")) return;
-    bool storing = false;
-    int32_t store_unit = 0;
-    QXSIF(storing, store_unit, st);
-    if (trace_failed(st, "QXINC2")) return;
-    if (storing) {
-      QXTOG('f', store_unit, "%t", R"(\x)", R"(\x)", echo, " ", " ", 0, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, "QXINC2")) return;
-    }
-
-    // The comment goes; a line with nothing before it is not an answer.
-    int32_t kept = std::max<int32_t>(static_cast<int32_t>(echo_length), 1);
-    QXISEX(buffer, kept, st);
-    if (trace_failed(st, "QXINC2")) return;
-    if (kept == 0) {
-      QXCPMT(st);
-      continue;
-    }
-    copy_to(line, s.line, buffer.size());
-    if (kept > kLongestAnswer || overlong) {
-      QXTOG('t', 0, R"(\n \%\% Problem reading input from terminal (or STI file).)",
-            R"(\n  Maximum number of characters accepted is %i but)",
-            R"(\n   input line has at least %i non-comment characters.\n)", "", "", "",
-            kLongestAnswer, overlong ? static_cast<int32_t>(n) : kept, 0.0f, 0.0f, st);
-      if (trace_failed(st, "QXINC2")) return;
-      return fail_traced("E-Terminal input too long", "QXINC2", st);
-    }
-    got = true;
-    return;
-  }
+  TerminalAnswer(s, line, got, st).run();
 }
 
 void QXINCS(std::string& answer, Status& st) {

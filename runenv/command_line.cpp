@@ -85,6 +85,11 @@ class CommandLineReader {
   bool derive_log_name(std::string_view typed);
   bool log_is_not_an_input();
   void note_program_files();
+  void clear_record();
+  bool words_fit();
+  bool quoted_value(std::string& word, std::string& lower, int32_t first, int32_t& last,
+                    int32_t& pos);
+  bool words();
 
   std::string_view kind_;
   Status& st_;
@@ -266,8 +271,8 @@ bool CommandLineReader::file_key(std::string_view key, std::string_view lower_wo
   return derive_log_name(sig(name));
 }
 
-void CommandLineReader::run() {
-  // Everything but the maxima is cleared.
+// Everything but the maxima is cleared.
+void CommandLineReader::clear_record() {
   fassign(b_.command_line, "");
   b_.sti_given = b_.cmf_given = b_.log_given = b_.lon_given = false;
   fassign(b_.sti_name, "");
@@ -277,13 +282,16 @@ void CommandLineReader::run() {
   b_.in_names.reset(static_cast<std::size_t>(std::max(b_.max_in, 0)), kNameLength);
   b_.out_names.reset(static_cast<std::size_t>(std::max(b_.max_out, 0)), kNameLength);
   b_.extra_words.reset(static_cast<std::size_t>(std::max(b_.max_extra, 0)), kNameLength);
+}
 
-  // Words that could not come back as they were typed are refused.
+// Words that could not come back as they were typed are refused, and so
+// is a line too long for its record.
+bool CommandLineReader::words_fit() {
   for (const std::string& w : ctx().part<ProgramArguments>().words) {
     if (w.find('"') != std::string::npos) {
       QXTO1(R"(\n \%\% A command-line word holds a double quote: %t)", w, 0, st_);
       if (wrote_ok()) fail("E-Double quote in command-line word");
-      return;
+      return false;
     }
     // Every word is kept in a 512-character field.
     if (w.size() > kNameLength) {
@@ -291,69 +299,80 @@ void CommandLineReader::run() {
              R"(\x)", static_cast<int32_t>(std::min<std::size_t>(w.size(), INT32_MAX)),
              static_cast<int32_t>(kNameLength), st_);
       if (wrote_ok()) fail("E-Command-line word too long");
-      return;
+      return false;
     }
   }
   const std::string joined = joined_arguments();
-  if (joined.size() > kCommandLineLength) {
-    QXTO2I(R"(\n \%\% The command line has %i characters; at most %i are allowed.)", R"(\x)",
-           static_cast<int32_t>(std::min<std::size_t>(joined.size(), INT32_MAX)),
-           static_cast<int32_t>(kCommandLineLength), st_);
-    if (wrote_ok()) fail("E-Command line too long");
-    return;
+  if (joined.size() <= kCommandLineLength) return true;
+  QXTO2I(R"(\n \%\% The command line has %i characters; at most %i are allowed.)", R"(\x)",
+         static_cast<int32_t>(std::min<std::size_t>(joined.size(), INT32_MAX)),
+         static_cast<int32_t>(kCommandLineLength), st_);
+  if (wrote_ok()) fail("E-Command line too long");
+  return false;
+}
+
+// -key="a b" stays one word: a '=' then a '"' without its partner runs on
+// to the next '"' of the line.
+bool CommandLineReader::quoted_value(std::string& word, std::string& lower, int32_t first,
+                                     int32_t& last, int32_t& pos) {
+  if (word[0] != '-') return true;
+  const std::size_t eq = word.find("=\"");
+  if (eq == std::string::npos || word.find('"', eq + 2) != std::string::npos) return true;
+  const std::size_t close = line_.find('"', static_cast<std::size_t>(last));
+  if (close == std::string::npos) {
+    QXTO2(R"(\n \%\% Processing command line. Did %t " after %t.)", R"(\x)", "not find matching",
+          word, 0, 0, st_);
+    if (wrote_ok()) fail("E-Did not find matching \" after " + word);
+    return false;
   }
+  last = static_cast<int32_t>(close + 1);
+  word = line_.substr(static_cast<std::size_t>(first - 1),
+                      static_cast<std::size_t>(last - first + 1));
+  lower = word;
+  KRTRCS(lower, "LOWER", st_);
+  if (trace_failed(st_, "QXPCML")) return false;
+  pos = last + 1;
+  return true;
+}
+
+// The words of the line, each a key with its file, an entry of the
+// in= or out= lists, or an extra word.
+bool CommandLineReader::words() {
+  int32_t pos = 1;
+  for (;;) {
+    bool found = false;
+    int32_t first = 0, last = 0;
+    if (!next_word(pos, found, first, last)) return false;
+    if (!found) return true;
+    std::string word = line_.substr(static_cast<std::size_t>(first - 1),
+                                    static_cast<std::size_t>(last - first + 1));
+    std::string lower = word;
+    KRTRCS(lower, "LOWER", st_);
+    if (trace_failed(st_, "QXPCML")) return false;
+    pos = last + 1;
+    if (!quoted_value(word, lower, first, last, pos)) return false;
+    const std::string_view key = lower[0] == '-' ? std::string_view(lower).substr(1) : "";
+    if (key == "log" || key == "lon" || key == "los" || key == "sti" || key == "cmf") {
+      if (key == "los") los_ = true;
+      if (!file_key(key == "los" ? std::string_view("lon") : key, lower, pos)) return false;
+    } else if (key.starts_with("in=") || key.starts_with("out=")) {
+      if (!list_entry(word, lower, key.starts_with("in="))) return false;
+    } else {
+      if (!extra_word(word)) return false;
+    }
+  }
+}
+
+void CommandLineReader::run() {
+  clear_record();
+  if (!words_fit()) return;
   QXCML(b_.command_line);
   line_ = b_.command_line;
   if (line_.find_first_not_of(' ') == std::string::npos) {
     QXSSIL(false);
     return;
   }
-
-  int32_t pos = 1;
-  for (;;) {
-    bool found = false;
-    int32_t first = 0, last = 0;
-    if (!next_word(pos, found, first, last)) return;
-    if (!found) break;
-    std::string word = line_.substr(static_cast<std::size_t>(first - 1),
-                                    static_cast<std::size_t>(last - first + 1));
-    std::string lower = word;
-    KRTRCS(lower, "LOWER", st_);
-    if (trace_failed(st_, "QXPCML")) return;
-    pos = last + 1;
-
-    // -key="a b" stays one word: a '=' then a '"' without its partner
-    // runs on to the next '"' of the line.
-    if (word[0] == '-') {
-      const std::size_t eq = word.find("=\"");
-      if (eq != std::string::npos && word.find('"', eq + 2) == std::string::npos) {
-        const std::size_t close = line_.find('"', static_cast<std::size_t>(last));
-        if (close == std::string::npos) {
-          QXTO2(R"(\n \%\% Processing command line. Did %t " after %t.)", R"(\x)",
-                "not find matching", word, 0, 0, st_);
-          if (wrote_ok()) fail("E-Did not find matching \" after " + word);
-          return;
-        }
-        last = static_cast<int32_t>(close + 1);
-        word = line_.substr(static_cast<std::size_t>(first - 1),
-                            static_cast<std::size_t>(last - first + 1));
-        lower = word;
-        KRTRCS(lower, "LOWER", st_);
-        if (trace_failed(st_, "QXPCML")) return;
-        pos = last + 1;
-      }
-    }
-
-    const std::string_view key = lower[0] == '-' ? std::string_view(lower).substr(1) : "";
-    if (key == "log" || key == "lon" || key == "los" || key == "sti" || key == "cmf") {
-      if (key == "los") los_ = true;
-      if (!file_key(key == "los" ? std::string_view("lon") : key, lower, pos)) return;
-    } else if (key.starts_with("in=") || key.starts_with("out=")) {
-      if (!list_entry(word, lower, key.starts_with("in="))) return;
-    } else {
-      if (!extra_word(word)) return;
-    }
-  }
+  if (!words()) return;
 
   // The inputs known now, against which every output of the run is checked.
   if (b_.cmf_given) note_run_file("Command file", b_.cmf_name, FileUse::input, 'c');

@@ -288,114 +288,193 @@ void QXADQN1(std::string_view name, std::string& quoted, Status& st) {
   put_as_is(s, quoted, "QXADQN1", st);
 }
 
+namespace {
+
+// OPSFL's arguments, as given.
+struct OpenSuffixedArgs {
+  int32_t unit;
+  bool name_given;
+  std::string_view name, status_word, type_word;
+  bool want_suffix;
+  std::string_view suffix;
+  bool has_default;
+  std::string_view default_name;
+  int32_t width_request;
+  int32_t& width_used;
+  std::string& full_name;
+  int32_t& full_length;
+  bool essential;
+  bool& opened;
+};
+
+// The opening of a file under a name given or asked at the terminal
+// (with the default offered), with the suffix added, as often as the
+// user asks in recovery mode.  Each step returns false once the call
+// must end.
+class SuffixedOpen {
+ public:
+  SuffixedOpen(const OpenSuffixedArgs& a, Status& st) : a_(a), st_(st) {}
+
+  void run() {
+    fassign(a_.full_name, "");
+    a_.full_length = 1;
+    a_.opened = false;
+    if (!suffix_and_default()) return;
+    for (;;) {
+      // 2. A name.
+      Choice c;
+      if (!choose(c)) return;
+      if (c.usable) {
+        if (!open_chosen(c)) return;
+        if (a_.opened) return;
+      }
+      if (!try_again()) return;
+      if (c.took_default) offer_default_ = false;
+    }
+  }
+
+ private:
+  // The name chosen, and how.
+  struct Choice {
+    std::string chosen;
+    bool typed = false;         // typed at the terminal
+    bool took_default = false;  // the default taken
+    bool usable = true;
+  };
+
+  bool internal(std::string_view text) {
+    fail_internal(text, "OPSFL", st_);
+    return false;
+  }
+
+  // The suffix and the default name checked.
+  bool suffix_and_default() {
+    if (a_.want_suffix) {
+      const int32_t n = NLFNAM(a_.suffix, st_);
+      if (n == 0) return internal("E-Invalid SUFFIX");
+      sfx_ = a_.suffix.substr(0, static_cast<std::size_t>(n));
+    }
+    offer_default_ = a_.has_default && !a_.name_given;
+    if (!offer_default_) return true;
+    const int32_t n = NLFNAM(a_.default_name, st_);
+    if (n == 0) return internal("E-Unexpected DEFNM");
+    default_text_ = a_.default_name.substr(0, static_cast<std::size_t>(n));
+    if (a_.want_suffix && !ends_with_ignoring_case(default_text_, sfx_) &&
+        default_text_.size() + sfx_.size() > a_.full_name.size())
+      return internal("E-DEFNM plus SUFFIX too long");
+    return true;
+  }
+
+  bool choose(Choice& c) {
+    c.typed = !a_.name_given;
+    if (a_.name_given) {
+      const int32_t n = NLFNAM(a_.name, st_);
+      if (static_cast<std::size_t>(n) > kMaxName) return internal("E-NAMEXS too short");
+      c.chosen.assign(a_.name.substr(0, static_cast<std::size_t>(std::max(n, 1))));
+      return true;
+    }
+    return ask(c);
+  }
+
+  // The name asked at the terminal.
+  bool ask(Choice& c) {
+    if (a_.want_suffix) {
+      QXTO(R"(\n Input the full name (excluding suffix) of this file.)", st_);
+      if (!st_.failed())
+        QXTO2(R"(  (The suffix '%s' will be )", R"(appended automatically to your input.))", sfx_,
+              "", 0, 0, st_);
+    } else {
+      QXTO(R"(\n Input the full name (INCLUDING suffix) of this file.)", st_);
+    }
+    if (!st_.failed() && offer_default_)
+      QXTO1(R"(   Enter a CARRIAGE-RETURN to use the name \b   '%t'.)", default_text_, 0, st_);
+    if (trace_failed(st_, "OPSFL")) return false;
+    std::string answer(kMaxName, ' ');
+    QXINCS(answer, st_);
+    if (trace_failed(st_, "OPSFL")) return false;
+    const bool blank = answer.find_first_not_of(' ') == std::string::npos;
+    if (offer_default_ && blank) {
+      c.chosen.assign(default_text_);
+      c.took_default = true;
+    } else if (!offer_default_ && answer[0] == ' ') {
+      QXTO(R"( Filenames should not begin with a blank character.)", st_);
+      if (trace_failed(st_, "OPSFL")) return false;
+      c.usable = false;
+    } else {
+      c.chosen.assign(sig(answer));
+    }
+    return true;
+  }
+
+  // 3. The suffix, and the room for the name; 4. checks of the result;
+  // 5. open: a new file only where it replaces no file of the run, which
+  // counts as a failed open.
+  bool open_chosen(Choice& c) {
+    std::string& chosen = c.chosen;
+    const std::size_t room = a_.full_name.size();
+    if (a_.want_suffix) {
+      if (!ends_with_ignoring_case(chosen, sfx_)) {
+        if (chosen.size() + sfx_.size() > room) {
+          if (!c.typed) return internal("E-NAME plus SUFFIX too long");
+          chosen.resize(room - std::min(room, sfx_.size()));
+        }
+        chosen += sfx_;
+      }
+    } else if (chosen.size() > room) {
+      if (!c.typed) return internal("E-NAME too long");
+      chosen.resize(room);
+    }
+    const int32_t length = static_cast<int32_t>(chosen.size());
+    if (length < 1) return internal("E-Invalid LUSNAME");
+    if (length != NLFNAM(chosen, st_)) return internal("E-Unexpected NLFNAM value");
+    fassign(a_.full_name, chosen);
+    a_.full_length = length;
+    const bool replaces = equal_ignoring_case(a_.status_word, "new") ||
+                          equal_ignoring_case(a_.status_word, "nwk");
+    if (!replaces || new_file_is_free(chosen, st_))
+      OPSFPN(a_.unit, chosen, a_.status_word, a_.type_word, a_.width_request, a_.width_used,
+             a_.opened, st_);
+    return !trace_failed(st_, "OPSFL");
+  }
+
+  // 6. Not opened: another name, in recovery mode when the user wants one.
+  bool try_again() {
+    if (a_.essential) {
+      fail_traced("E-Unable to open an essential file", "OPSFL", st_);
+      return false;
+    }
+    bool recovery = false;
+    QXREC(recovery, st_);
+    if (trace_failed(st_, "OPSFL")) return false;
+    if (!recovery) {
+      fail_traced("E-Unexpected input in non-recovery mode", "OPSFL", st_);
+      return false;
+    }
+    if (a_.name_given) return false;
+    bool again = false;
+    QXDFNM(again, st_);
+    if (trace_failed(st_, "OPSFL")) return false;
+    return again;
+  }
+
+  OpenSuffixedArgs a_;
+  Status& st_;
+  std::string_view sfx_;           // the suffix without trailing blanks
+  bool offer_default_ = false;     // the default name is offered
+  std::string_view default_text_;  // the default name without trailing blanks
+};
+
+}  // namespace
+
 void OPSFL(int32_t unit, bool name_given, std::string_view name, std::string_view status_word,
            std::string_view type_word, bool want_suffix, std::string_view suffix, bool has_default,
            std::string_view default_name, int32_t width_request, int32_t& width_used,
            std::string& full_name, int32_t& full_length, bool essential, bool& opened, Status& st) {
-  fassign(full_name, "");
-  full_length = 1;
-  opened = false;
-  std::string_view sfx;
-  if (want_suffix) {
-    const int32_t n = NLFNAM(suffix, st);
-    if (n == 0) return fail_internal("E-Invalid SUFFIX", "OPSFL", st);
-    sfx = suffix.substr(0, static_cast<std::size_t>(n));
-  }
-  const std::size_t room = full_name.size();
-  bool offer_default = has_default && !name_given;
-  std::string_view default_text;
-  if (offer_default) {
-    const int32_t n = NLFNAM(default_name, st);
-    if (n == 0) return fail_internal("E-Unexpected DEFNM", "OPSFL", st);
-    default_text = default_name.substr(0, static_cast<std::size_t>(n));
-    if (want_suffix && !ends_with_ignoring_case(default_text, sfx) &&
-        default_text.size() + sfx.size() > room)
-      return fail_internal("E-DEFNM plus SUFFIX too long", "OPSFL", st);
-  }
-
-  for (;;) {
-    // 2. A name.
-    std::string chosen;
-    bool typed = !name_given;
-    bool took_default = false;
-    bool usable = true;
-    if (name_given) {
-      const int32_t n = NLFNAM(name, st);
-      if (static_cast<std::size_t>(n) > kMaxName)
-        return fail_internal("E-NAMEXS too short", "OPSFL", st);
-      chosen.assign(name.substr(0, static_cast<std::size_t>(std::max(n, 1))));
-    } else {
-      if (want_suffix) {
-        QXTO(R"(\n Input the full name (excluding suffix) of this file.)", st);
-        if (!st.failed())
-          QXTO2(R"(  (The suffix '%s' will be )", R"(appended automatically to your input.))", sfx,
-                "", 0, 0, st);
-      } else {
-        QXTO(R"(\n Input the full name (INCLUDING suffix) of this file.)", st);
-      }
-      if (!st.failed() && offer_default)
-        QXTO1(R"(   Enter a CARRIAGE-RETURN to use the name \b   '%t'.)", default_text, 0, st);
-      if (trace_failed(st, "OPSFL")) return;
-      std::string answer(kMaxName, ' ');
-      QXINCS(answer, st);
-      if (trace_failed(st, "OPSFL")) return;
-      const bool blank = answer.find_first_not_of(' ') == std::string::npos;
-      if (offer_default && blank) {
-        chosen.assign(default_text);
-        took_default = true;
-      } else if (!offer_default && answer[0] == ' ') {
-        QXTO(R"( Filenames should not begin with a blank character.)", st);
-        if (trace_failed(st, "OPSFL")) return;
-        usable = false;
-      } else {
-        chosen.assign(sig(answer));
-      }
-    }
-
-    if (usable) {
-      // 3. The suffix, and the room for the name.
-      if (want_suffix) {
-        if (!ends_with_ignoring_case(chosen, sfx)) {
-          if (chosen.size() + sfx.size() > room) {
-            if (!typed) return fail_internal("E-NAME plus SUFFIX too long", "OPSFL", st);
-            chosen.resize(room - std::min(room, sfx.size()));
-          }
-          chosen += sfx;
-        }
-      } else if (chosen.size() > room) {
-        if (!typed) return fail_internal("E-NAME too long", "OPSFL", st);
-        chosen.resize(room);
-      }
-      // 4. Checks of the result.
-      const int32_t length = static_cast<int32_t>(chosen.size());
-      if (length < 1) return fail_internal("E-Invalid LUSNAME", "OPSFL", st);
-      if (length != NLFNAM(chosen, st))
-        return fail_internal("E-Unexpected NLFNAM value", "OPSFL", st);
-      fassign(full_name, chosen);
-      full_length = length;
-      // 5. Open: a new file only where it replaces no file of the run,
-      // which counts as a failed open.
-      const bool replaces = equal_ignoring_case(status_word, "new") ||
-                            equal_ignoring_case(status_word, "nwk");
-      if (!replaces || new_file_is_free(chosen, st))
-        OPSFPN(unit, chosen, status_word, type_word, width_request, width_used, opened, st);
-      if (trace_failed(st, "OPSFL")) return;
-      if (opened) return;
-    }
-
-    // 6. Not opened.
-    if (essential) return fail_traced("E-Unable to open an essential file", "OPSFL", st);
-    bool recovery = false;
-    QXREC(recovery, st);
-    if (trace_failed(st, "OPSFL")) return;
-    if (!recovery) return fail_traced("E-Unexpected input in non-recovery mode", "OPSFL", st);
-    if (name_given) return;
-    bool again = false;
-    QXDFNM(again, st);
-    if (trace_failed(st, "OPSFL")) return;
-    if (!again) return;
-    if (took_default) offer_default = false;
-  }
+  SuffixedOpen({unit, name_given, name, status_word, type_word, want_suffix, suffix, has_default,
+                default_name, width_request, width_used, full_name, full_length, essential,
+                opened},
+               st)
+      .run();
 }
 
 void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_word,

@@ -233,59 +233,46 @@ void finish_report(StopWriter& out, Status& st) {
   if (!failed_before && st.failed()) out.format(R"(\n (The program terminated with an error.))");
 }
 
-}  // namespace
-
-void QXSTRT(std::string_view identity, std::string_view years, int32_t notice, int32_t menu,
-            std::string_view program_kind, int32_t version, Status& st) {
-  st.clear();
-  fill_run_control_at_start();
-  QXSPVI(version);
-  QXSAPN(" ");
-
-  char c = ' ';
-  int32_t line = 0, position = 0, count = 0;
-  QXSTIL("b", 'n', c, line, position, count, st);
-  if (trace_failed(st, kStartName)) return;
-
-  // Today: run integer 49 the day of the year, 50 the year.
+// Today: run integer 49 the day of the year, 50 the year.
+bool record_today(Status& st) {
   std::string date(11, ' ');
   QXDATE(date, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   bool day_ok = false, year_ok = false, month_ok = false;
   int32_t day = 0, year = 0, month = 0;
   QXCTIP(std::string_view(date).substr(0, 2), day_ok, day, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   QXCMN(std::string_view(date).substr(3, 3), month, month_ok);
   QXCTIP(std::string_view(date).substr(7, 4), year_ok, year, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   if (day_ok && month_ok && year_ok) {
     qxruni(49) = QXDNO(month, day, year);
     qxruni(50) = year;
   }
+  return true;
+}
 
-  QXBAS1& b = qxbas1();
-  QXIELAPS(b.start_year, b.start_day, b.start_seconds, st);
-  if (trace_failed(st, kStartName)) return;
-  QXSPRN(program_kind, st);
-  if (trace_failed(st, kStartName)) return;
-
+// The run's settings at their starting values: units, LOG, recovery,
+// terminal, Stored-input file, echo, report and file checks, the standard
+// output and error not redirected, the compiler and its handling of
+// arithmetic problems.
+bool starting_settings(Status& st) {
   QXSSTP(false);
   QXWRN("st", 0);
   int32_t unit = 0;
   QXUNIT("begin", unit, st);
-  if (trace_failed(st, kStartName)) return;
-
+  if (trace_failed(st, kStartName)) return false;
   QXSLOG(false, 0, 'n', st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   QXSREC(true);
   QXSSCC(false);
   QXSFPR(true);
   QXSCMF(false);
   QXSSTI('n', 0, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   QXSSIF(false, 0);
   QXSEHA("on", st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   QXSEFO(true);
   QXSECI(true);
   QXSRPT(false, 0);
@@ -297,46 +284,70 @@ void QXSTRT(std::string_view identity, std::string_view years, int32_t notice, i
   int32_t none = -100;
   std::string blank_name(512, ' ');
   QXDFRO("so", registered, none, blank_name, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   QXDFRO("se", registered, none, blank_name, st);
-  if (trace_failed(st, kStartName)) return;
-
+  if (trace_failed(st, kStartName)) return false;
   QXSCMP(st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   char policy = 'd', occurred = 'n';
   QXDPHS("s", policy, occurred, 0, st);
-  if (trace_failed(st, kStartName)) return;
+  return !trace_failed(st, kStartName);
+}
 
+// The program's first lines: the LOG and the command line, the options
+// menu when asked for, the program's identity and notice, the compiler and
+// the operating system.
+bool first_lines(std::string_view identity, std::string_view years, int32_t notice, int32_t menu,
+                 std::string_view program_kind, Status& st) {
+  const QXBAS1& b = qxbas1();
   QXTLOG(identity, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   QXPCML(program_kind, st);
-  if (trace_failed(st, kStartName)) return;
-
+  if (trace_failed(st, kStartName)) return false;
   if (menu != 0 || b.sti_given || b.log_given || b.lon_given) {
     const bool finish = menu == 0 || b.in_count > 0 || b.out_count > 0 || b.extra_count > 0;
     QXCBOP(identity, true, finish, st);
-    if (trace_failed(st, kStartName)) return;
+    if (trace_failed(st, kStartName)) return false;
   }
-
   ECHPRV(identity, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   if (notice != 0) {
     QXTO1(kNoticeTemplate, years, 0, st);
-    if (trace_failed(st, kStartName)) return;
+    if (trace_failed(st, kStartName)) return false;
   }
   QXPNCD(st);
-  if (trace_failed(st, kStartName)) return;
-
+  if (trace_failed(st, kStartName)) return false;
   std::string code(6, ' ');
   QXCCMP(code, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   std::string version_text(44, ' ');
   QXCCVER(version_text);
   QXTO1(" Pelmar compiler = %t", code + version_text, 0, st);
-  if (trace_failed(st, kStartName)) return;
+  if (trace_failed(st, kStartName)) return false;
   QXEOPSYS(st);
-  if (trace_failed(st, kStartName)) return;
+  return !trace_failed(st, kStartName);
+}
 
+}  // namespace
+
+void QXSTRT(std::string_view identity, std::string_view years, int32_t notice, int32_t menu,
+            std::string_view program_kind, int32_t version, Status& st) {
+  st.clear();
+  fill_run_control_at_start();
+  QXSPVI(version);
+  QXSAPN(" ");
+  char c = ' ';
+  int32_t line = 0, position = 0, count = 0;
+  QXSTIL("b", 'n', c, line, position, count, st);
+  if (trace_failed(st, kStartName)) return;
+  if (!record_today(st)) return;
+  QXBAS1& b = qxbas1();
+  QXIELAPS(b.start_year, b.start_day, b.start_seconds, st);
+  if (trace_failed(st, kStartName)) return;
+  QXSPRN(program_kind, st);
+  if (trace_failed(st, kStartName)) return;
+  if (!starting_settings(st) || !first_lines(identity, years, notice, menu, program_kind, st))
+    return;
   b.arith_fatal = 1;
   b.arith_count = 0;
 }

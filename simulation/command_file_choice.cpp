@@ -167,6 +167,323 @@ void CMGVCL(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, std::string
   }
 }
 
+namespace {
+
+// CMCHSS's arguments as one record.
+struct StatementChoice {
+  std::string_view type, keyword;
+  char deflt;
+  int32_t nvar;
+  TextArrayView names;
+  std::span<const int32_t> vncp;
+  std::string_view mmlist_name;
+  const PointerList& candidates;
+  const PointerList& default_list;
+  PointerList& result;
+  std::string& cand_flags;
+  std::string& chosen_flags;
+  std::string_view comp_name;
+  std::span<int32_t> comp;
+  const ArgumentTables& t;
+  QXCM& cm;
+  std::string& subtotal_desc;
+  bool second_table;
+  TextArrayView second_names;
+};
+
+// The choice read from the Command file's statements of a keyword: each
+// statement's words ("%" commands, "(sets)", variables with arguments or
+// component numbers) mark components, a subtotal statement ends at its
+// "=" with the description after it; with no statement, the default.
+// Each step returns false when the call must end (reported).
+class CommandFileChoice {
+ public:
+  CommandFileChoice(const StatementChoice& a, int32_t npos, Status& st)
+      : a_(a), st_(st), npos_(npos), subtotal_(fequal(a.keyword, "subtotal")),
+        word_desc_(subtotal_ ? std::string_view("summed over") : sig(a.keyword)),
+        terminator_(subtotal_ ? "=" : ";"),
+        mmlist_(static_cast<int32_t>(std::min<std::size_t>(a.result.list.size(), INT32_MAX))),
+        mmcomp_(static_cast<int32_t>(std::min<std::size_t>(a.comp.size(), INT32_MAX))),
+        w_{.nvar = a.nvar,
+           .names = a.names,
+           .vncp = a.vncp,
+           .offsets = a.result.list,
+           .type = a.type,
+           .description = word_desc_,
+           .cand_base = 0,
+           .cand_flags = a.cand_flags,
+           .cand_check = true,
+           .cand_mark = 'y',
+           .cand_counts = a.candidates.counts,
+           .chosen_base = 0,
+           .chosen_flags = &a.chosen_flags,
+           .result_counts = a.result.counts,
+           .width = 80} {
+    for (char c : sig(a.keyword))
+      if (c == ' ') ++keyword_words_;
+  }
+
+  void run(int32_t& total) {
+    bool any = false;
+    bool done = false;  // a subtotal statement has been read
+    while (!done) {
+      int64_t num = 0;
+      CMGNCK(a_.keyword, num, a_.cm, st_);
+      if (trace_failed(st_, kMe)) return;
+      if (num == 0) {
+        if (any) break;
+        return by_default(total);
+      }
+      if (!any) {
+        any = true;
+        if (!start_choice()) return;
+      }
+      if (!statement(num, done)) return;
+    }
+    finish(total);
+  }
+
+ private:
+  bool fault(int64_t num, int64_t at, std::string_view piece1, std::string_view piece2,
+             std::string_view text, std::string_view status) {
+    statement_fault(a_.cm, num, at, piece1, piece2, text, status, kMe, st_);
+    return false;
+  }
+  bool internal(std::string_view text) {
+    fail_internal(text, kMe, st_);
+    return false;
+  }
+
+  // No statement: the default choice, and its total reported.
+  void by_default(int32_t& total) {
+    PointerList& result = a_.result;
+    switch (a_.deflt) {
+      case 'a':
+        EQPTR(a_.nvar, a_.candidates.counts, a_.candidates.nlist, a_.candidates.list,
+              result.counts, result.nlist, result.list);
+        break;
+      case 'n':
+        ZROPTR(a_.nvar, result.counts, result.nlist);
+        break;
+      case 'd':
+        EQPTR(a_.nvar, a_.default_list.counts, a_.default_list.nlist, a_.default_list.list,
+              result.counts, result.nlist, result.list);
+        break;
+      default:
+        QXTO1(R"(\n The %t variables have not been specified.)", sig(a_.keyword), 0, st_);
+        if (trace_failed(st_, kMe)) return;
+        return fail_traced("E-set not specified", kMe, st_);
+    }
+    INTTOT(a_.nvar, a_.nvar, result.counts, total, st_);
+    if (trace_failed(st_, kMe)) return;
+    report_total(total);
+  }
+
+  void report_total(int32_t total) {
+    QXTOG('t', 0, R"(\n  Total number (of components) chosen to)", R"(\n   be %t is %i.\n)",
+          R"(\x)", word_desc_, "", "", total, 0, 0.0f, 0.0f, st_);
+    trace_failed(st_, kMe);
+  }
+
+  // At the first statement: the candidates' flags, nothing chosen, the
+  // result's list started at each variable's first component.
+  bool start_choice() {
+    SSLTC('y', 'n', a_.candidates.counts, a_.candidates.list, a_.vncp, npos_, a_.nvar, 1,
+          a_.cand_flags, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (static_cast<std::size_t>(npos_) > a_.chosen_flags.size())
+      return internal("E-Chosen flags shorter than the components");
+    std::fill_n(a_.chosen_flags.begin(), npos_, 'n');
+    std::fill_n(a_.result.counts.begin(), a_.nvar, 0);
+    INCPAR(a_.nvar, mmlist_, a_.mmlist_name, st_);
+    if (trace_failed(st_, kMe)) return false;
+    int64_t o = 0;
+    for (int32_t v = 0; v < a_.nvar; ++v) {
+      a_.result.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
+      o += a_.vncp[static_cast<std::size_t>(v)];
+    }
+    return true;
+  }
+
+  // The words of statement num after the keyword's; done once a subtotal
+  // statement has been read.
+  bool statement(int64_t num, bool& done) {
+    std::string_view word;
+    int64_t first = 0, pos = 1;
+    for (int32_t k = 0; k < keyword_words_; ++k)
+      if (!next_word(a_.cm, num, pos, word, first, pos)) break;
+    for (;;) {
+      if (!next_word(a_.cm, num, pos, word, first, pos)) return true;  // no terminator: the end
+      if (word == terminator_) {
+        if (!subtotal_) return true;
+        done = true;
+        return subtotal_description(num, pos, first);
+      }
+      const int64_t at = first;
+      bool more = true;
+      if (word[0] == '%' && word.size() >= 2 && word.size() <= 7) {
+        more = percent_command(word, num, at);
+        pos = first + static_cast<int64_t>(word.size());
+      } else if (word[0] == '(') {
+        more = over_sets(word, num, at, pos);
+      } else {
+        more = variable(word, num, at, pos);
+      }
+      if (!more) return false;
+    }
+  }
+
+  // The description: the rest of the statement before its ";".
+  bool subtotal_description(int64_t num, int64_t pos, int64_t first) {
+    std::string_view rest = statement_of(a_.cm, num).substr(static_cast<std::size_t>(pos - 1));
+    const std::size_t end = rest.find_last_not_of(' ');
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(0, end + 1);
+    if (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
+    const std::size_t b = rest.find_first_not_of(' ');
+    const std::size_t e = rest.find_last_not_of(' ');
+    rest = b == std::string_view::npos ? std::string_view() : rest.substr(b, e - b + 1);
+    if (rest.size() > a_.subtotal_desc.size()) {
+      CMSEP("sm", a_.cm, num, store_position(a_.cm, num, first), st_);
+      if (trace_failed(st_, kMe)) return false;
+      QXTO2I(R"(\n Subtotal description is too long.)",
+             R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
+             static_cast<int32_t>(a_.subtotal_desc.size()), 0, st_);
+      if (trace_failed(st_, kMe)) return false;
+      fail_traced("E-Subtotal too long", kMe, st_);
+      return false;
+    }
+    fassign(a_.subtotal_desc, rest);
+    QXTO1(R"( (Subtotal description is\b '%s'.))", rest, 0, st_);
+    return !trace_failed(st_, kMe);
+  }
+
+  // "%all", "%none", "%macro" or "%scalar".
+  bool percent_command(std::string_view word, int64_t num, int64_t at) {
+    const std::string_view cmd = word.substr(1);
+    bool is_all = false, is_none = false, is_macro = false, is_scalar = false;
+    ICCEQ2(cmd, "all", is_all, st_);
+    ICCEQ2(cmd, "none", is_none, st_);
+    ICCEQ2(cmd, "macro", is_macro, st_);
+    ICCEQ2(cmd, "scalar", is_scalar, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (is_all) {
+      std::copy_n(a_.candidates.counts.begin(), a_.nvar, a_.result.counts.begin());
+      std::copy_n(a_.cand_flags.begin(), npos_, a_.chosen_flags.begin());
+    } else if (is_none) {
+      std::fill_n(a_.result.counts.begin(), a_.nvar, 0);
+      std::fill_n(a_.chosen_flags.begin(), npos_, 'n');
+    } else if (is_macro || is_scalar) {
+      int32_t nchosen = 0;
+      CHSVS(w_, a_.t, 0, {}, nchosen, no_order_, 'y', st_);
+      if (trace_failed(st_, kMe)) return false;
+      if (nchosen == 0) {
+        fail_traced("E-No macros chosen", kMe, st_);
+        return false;
+      }
+    } else {
+      return fault(num, at, R"(\n Unknown \% command '%t',.)", R"(\x)", word,
+                   "E-Unknown % command");
+    }
+    return true;
+  }
+
+  // "(sets)": every variable over the sets.
+  bool over_sets(std::string_view word, int64_t num, int64_t at, int64_t& pos) {
+    const ArgumentTables& t = a_.t;
+    if (!t.var_info)
+      return fault(num, at, R"(Cannot process '%t'.)",
+                   R"(\n Set name and/or variable argument info is not available.)", word,
+                   "E-Set or variable info not available");
+    int32_t narg = 0;
+    CMGAS(a_.cm, num, at, pos, t.sets.count, t.sets.names, /*elements_allowed=*/false, /*max_args=*/7,
+          narg, arg_sets_, arg_texts_, st_);
+    if (trace_failed(st_, kMe)) return false;
+    int32_t nchosen = 0;
+    CHSVS(w_, t, narg, arg_sets_, nchosen, no_order_, 'y', st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (nchosen != 0) return true;
+    fail_traced("E-None chosen from set specification", kMe, st_);
+    return false;
+  }
+
+  // A variable, with arguments or with component numbers.
+  bool variable(std::string_view word, int64_t num, int64_t at, int64_t& pos) {
+    const bool has_open = word.find('(') != std::string_view::npos;
+    int32_t var = 0, newly = 0, notnew = 0, count = 0;
+    bool ok = false;
+    std::string vname(512, ' ');
+    char kind = 's';
+    if (has_open) {
+      if (!components_by_arguments(word, num, at, pos, vname, count)) return false;
+    } else {
+      bool increasing = false;
+      CMGVCL(a_.cm, num, at, pos, vname, kind, a_.nvar, a_.names, a_.vncp, a_.second_table,
+             a_.second_names, a_.comp_name, a_.comp, var, count, increasing, st_);
+      if (trace_failed(st_, kMe)) return false;
+    }
+    CAI1V2(w_, vname, kind, 'y', '?', var, 0, count, a_.comp, newly, notnew, a_.second_table,
+           a_.second_names, &a_.t, StatementPlace{&a_.cm, num, at}, ok, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (!ok) return internal("E-CHAI1V error");
+    if (notnew > 0)
+      return fault(num, at, R"(\n Some components of '%t' have been specified )",
+                   "more than once.", sig(a_.names[static_cast<std::size_t>(var - 1)]),
+                   has_open ? "E-NOTNEW > 0 after CLCMPA called."
+                            : "E-NOTNEW > 0 after CHAI1V called.");
+    return true;
+  }
+
+  // "name(args)": the variable's name, and its components over the
+  // arguments into comp (count of them).
+  bool components_by_arguments(std::string_view word, int64_t num, int64_t at, int64_t& pos,
+                               std::string& vname, int32_t& count) {
+    const ArgumentTables& t = a_.t;
+    if (!t.var_info || !t.set_info)
+      return fault(num, at, R"(Cannot process '%t'.)",
+                   R"(\n Set,subset and/or variable argument info is not available.)", word,
+                   "E-Set or variable info not available");
+    fassign(vname, word.substr(0, word.find('(')));
+    int32_t narg = 0;
+    CMGAS(a_.cm, num, at, pos, t.sets.count, t.sets.names, /*elements_allowed=*/true, /*max_args=*/7,
+          narg, arg_sets_, arg_texts_, st_);
+    if (trace_failed(st_, kMe)) return false;
+    bool ok = false, increasing = false;
+    CLCMPA(vname, narg, arg_sets_, arg_texts_, a_.nvar, a_.names, t, mmcomp_, a_.comp_name, 0,
+           a_.comp, count, a_.second_table, a_.second_names, ok, increasing, st_);
+    if (trace_failed(st_, kMe)) return false;
+    return ok || internal("E-CLCMPA error");
+  }
+
+  // The chosen components into the result, and their total reported.
+  void finish(int32_t& total) {
+    PointerList& result = a_.result;
+    int32_t added = 0;
+    SSCTL('y', 1, a_.chosen_flags, a_.nvar, a_.vncp, 0, result.counts, mmlist_, a_.mmlist_name, 0,
+          result.list, added, st_);
+    if (trace_failed(st_, kMe)) return;
+    result.nlist = added;
+    INTTOT(a_.nvar, a_.nvar, result.counts, total, st_);
+    if (trace_failed(st_, kMe)) return;
+    report_total(total);
+  }
+
+  const StatementChoice& a_;
+  Status& st_;
+  const int32_t npos_;
+  const bool subtotal_;
+  const std::string word_desc_;
+  const std::string_view terminator_;
+  const int32_t mmlist_;
+  const int32_t mmcomp_;
+  int32_t keyword_words_ = 1;
+  const ChoiceWork w_;
+  std::array<int32_t, 7> arg_sets_{};
+  TextArray arg_texts_ = TextArray(7, 12);
+  OrderList no_order_;
+};
+
+}  // namespace
+
 void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t nvar,
             TextArrayView names, std::span<const int32_t> vncp, std::string_view mmlist_name,
             const PointerList& candidates, const PointerList& default_list, PointerList& result,
@@ -178,204 +495,11 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
   int32_t npos = 0;
   INTTOT(nvar, nvar, vncp, npos, st);
   if (trace_failed(st, kMe)) return;
-  const bool subtotal = fequal(keyword, "subtotal");
-  const std::string word_desc(subtotal ? std::string_view("summed over") : sig(keyword));
-  const std::string_view terminator = subtotal ? "=" : ";";
-  const int32_t mmlist = static_cast<int32_t>(std::min<std::size_t>(result.list.size(), INT32_MAX));
-  const int32_t mmcomp = static_cast<int32_t>(std::min<std::size_t>(comp.size(), INT32_MAX));
-  int32_t keyword_words = 1;
-  for (char c : sig(keyword))
-    if (c == ' ') ++keyword_words;
-
-  const ChoiceWork w{.nvar = nvar,
-                     .names = names,
-                     .vncp = vncp,
-                     .offsets = result.list,
-                     .type = type,
-                     .description = word_desc,
-                     .cand_base = 0,
-                     .cand_flags = cand_flags,
-                     .cand_check = true,
-                     .cand_mark = 'y',
-                     .cand_counts = candidates.counts,
-                     .chosen_base = 0,
-                     .chosen_flags = &chosen_flags,
-                     .result_counts = result.counts,
-                     .width = 80};
-  std::array<int32_t, 7> arg_sets{};
-  TextArray arg_texts(7, 12);
-  OrderList no_order;
-  bool any = false;
-  bool done = false;  // a subtotal statement has been read
-  while (!done) {
-    int64_t num = 0;
-    CMGNCK(keyword, num, cm, st);
-    if (trace_failed(st, kMe)) return;
-    if (num == 0) {
-      if (any) break;
-      switch (deflt) {
-        case 'a':
-          EQPTR(nvar, candidates.counts, candidates.nlist, candidates.list, result.counts,
-                result.nlist, result.list);
-          break;
-        case 'n':
-          ZROPTR(nvar, result.counts, result.nlist);
-          break;
-        case 'd':
-          EQPTR(nvar, default_list.counts, default_list.nlist, default_list.list, result.counts,
-                result.nlist, result.list);
-          break;
-        default:
-          QXTO1(R"(\n The %t variables have not been specified.)", sig(keyword), 0, st);
-          if (trace_failed(st, kMe)) return;
-          return fail_traced("E-set not specified", kMe, st);
-      }
-      INTTOT(nvar, nvar, result.counts, total, st);
-      if (trace_failed(st, kMe)) return;
-      QXTOG('t', 0, R"(\n  Total number (of components) chosen to)", R"(\n   be %t is %i.\n)",
-            R"(\x)", word_desc, "", "", total, 0, 0.0f, 0.0f, st);
-      trace_failed(st, kMe);
-      return;
-    }
-    if (!any) {
-      any = true;
-      SSLTC('y', 'n', candidates.counts, candidates.list, vncp, npos, nvar, 1, cand_flags, st);
-      if (trace_failed(st, kMe)) return;
-      if (static_cast<std::size_t>(npos) > chosen_flags.size())
-        return fail_internal("E-Chosen flags shorter than the components", kMe, st);
-      std::fill_n(chosen_flags.begin(), npos, 'n');
-      std::fill_n(result.counts.begin(), nvar, 0);
-      INCPAR(nvar, mmlist, mmlist_name, st);
-      if (trace_failed(st, kMe)) return;
-      int64_t o = 0;
-      for (int32_t v = 0; v < nvar; ++v) {
-        result.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
-        o += vncp[static_cast<std::size_t>(v)];
-      }
-    }
-    // Past the keyword's words.
-    std::string_view word;
-    int64_t first = 0, pos = 1;
-    for (int32_t k = 0; k < keyword_words; ++k)
-      if (!next_word(cm, num, pos, word, first, pos)) break;
-    for (;;) {
-      if (!next_word(cm, num, pos, word, first, pos)) break;  // no terminator: the end
-      if (word == terminator) {
-        if (!subtotal) break;
-        // The description: the rest of the statement before its ";".
-        std::string_view rest = statement_of(cm, num).substr(static_cast<std::size_t>(pos - 1));
-        const std::size_t end = rest.find_last_not_of(' ');
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(0, end + 1);
-        if (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
-        const std::size_t b = rest.find_first_not_of(' ');
-        const std::size_t e = rest.find_last_not_of(' ');
-        rest = b == std::string_view::npos ? std::string_view() : rest.substr(b, e - b + 1);
-        if (rest.size() > subtotal_desc.size()) {
-          CMSEP("sm", cm, num, store_position(cm, num, first), st);
-          if (trace_failed(st, kMe)) return;
-          QXTO2I(R"(\n Subtotal description is too long.)",
-                 R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
-                 static_cast<int32_t>(subtotal_desc.size()), 0, st);
-          if (trace_failed(st, kMe)) return;
-          return fail_traced("E-Subtotal too long", kMe, st);
-        }
-        fassign(subtotal_desc, rest);
-        QXTO1(R"( (Subtotal description is\b '%s'.))", rest, 0, st);
-        if (trace_failed(st, kMe)) return;
-        done = true;
-        break;
-      }
-      const int64_t at = first;
-      const bool has_open = word.find('(') != std::string_view::npos;
-      if (word[0] == '%' && word.size() >= 2 && word.size() <= 7) {
-        const std::string_view cmd = word.substr(1);
-        bool is_all = false, is_none = false, is_macro = false, is_scalar = false;
-        ICCEQ2(cmd, "all", is_all, st);
-        ICCEQ2(cmd, "none", is_none, st);
-        ICCEQ2(cmd, "macro", is_macro, st);
-        ICCEQ2(cmd, "scalar", is_scalar, st);
-        if (trace_failed(st, kMe)) return;
-        if (is_all) {
-          std::copy_n(candidates.counts.begin(), nvar, result.counts.begin());
-          std::copy_n(cand_flags.begin(), npos, chosen_flags.begin());
-        } else if (is_none) {
-          std::fill_n(result.counts.begin(), nvar, 0);
-          std::fill_n(chosen_flags.begin(), npos, 'n');
-        } else if (is_macro || is_scalar) {
-          int32_t nchosen = 0;
-          CHSVS(w, t, 0, {}, nchosen, no_order, 'y', st);
-          if (trace_failed(st, kMe)) return;
-          if (nchosen == 0) return fail_traced("E-No macros chosen", kMe, st);
-        } else {
-          return statement_fault(cm, num, at, R"(\n Unknown \% command '%t',.)", R"(\x)", word,
-                                 "E-Unknown % command", kMe, st);
-        }
-        pos = first + static_cast<int64_t>(word.size());
-        continue;
-      }
-      if (word[0] == '(') {
-        if (!t.var_info)
-          return statement_fault(cm, num, at, R"(Cannot process '%t'.)",
-                                 R"(\n Set name and/or variable argument info is not available.)",
-                                 word, "E-Set or variable info not available", kMe, st);
-        int32_t narg = 0;
-        CMGAS(cm, num, at, pos, t.sets.count, t.sets.names, false, 7, narg, arg_sets, arg_texts, st);
-        if (trace_failed(st, kMe)) return;
-        int32_t nchosen = 0;
-        CHSVS(w, t, narg, arg_sets, nchosen, no_order, 'y', st);
-        if (trace_failed(st, kMe)) return;
-        if (nchosen == 0) return fail_traced("E-None chosen from set specification", kMe, st);
-        continue;
-      }
-      // A variable, with arguments or with component numbers.
-      int32_t var = 0, newly = 0, notnew = 0, count = 0;
-      bool ok = false;
-      std::string vname(512, ' ');
-      if (has_open) {
-        if (!t.var_info || !t.set_info)
-          return statement_fault(cm, num, at, R"(Cannot process '%t'.)",
-                                 R"(\n Set,subset and/or variable argument info is not available.)",
-                                 word, "E-Set or variable info not available", kMe, st);
-        fassign(vname, word.substr(0, word.find('(')));
-        int32_t narg = 0;
-        CMGAS(cm, num, at, pos, t.sets.count, t.sets.names, true, 7, narg, arg_sets, arg_texts, st);
-        if (trace_failed(st, kMe)) return;
-        bool increasing = false;
-        CLCMPA(vname, narg, arg_sets, arg_texts, nvar, names, t, mmcomp, comp_name, 0, comp, count,
-               second_table, second_names, ok, increasing, st);
-        if (trace_failed(st, kMe)) return;
-        if (!ok) return fail_internal("E-CLCMPA error", kMe, st);
-        CAI1V2(w, vname, 's', 'y', '?', var, 0, count, comp, newly, notnew, second_table,
-               second_names, &t, StatementPlace{&cm, num, at}, ok, st);
-      } else {
-        char kind = 'a';
-        bool increasing = false;
-        CMGVCL(cm, num, at, pos, vname, kind, nvar, names, vncp, second_table, second_names,
-               comp_name, comp, var, count, increasing, st);
-        if (trace_failed(st, kMe)) return;
-        CAI1V2(w, vname, kind, 'y', '?', var, 0, count, comp, newly, notnew, second_table,
-               second_names, &t, StatementPlace{&cm, num, at}, ok, st);
-      }
-      if (trace_failed(st, kMe)) return;
-      if (!ok) return fail_internal("E-CHAI1V error", kMe, st);
-      if (notnew > 0)
-        return statement_fault(
-            cm, num, at, R"(\n Some components of '%t' have been specified )", "more than once.",
-            sig(names[static_cast<std::size_t>(var - 1)]),
-            has_open ? "E-NOTNEW > 0 after CLCMPA called." : "E-NOTNEW > 0 after CHAI1V called.",
-            kMe, st);
-    }
-  }
-  int32_t added = 0;
-  SSCTL('y', 1, chosen_flags, nvar, vncp, 0, result.counts, mmlist, mmlist_name, 0, result.list,
-        added, st);
-  if (trace_failed(st, kMe)) return;
-  result.nlist = added;
-  INTTOT(nvar, nvar, result.counts, total, st);
-  if (trace_failed(st, kMe)) return;
-  QXTOG('t', 0, R"(\n  Total number (of components) chosen to)", R"(\n   be %t is %i.\n)", R"(\x)",
-        word_desc, "", "", total, 0, 0.0f, 0.0f, st);
-  trace_failed(st, kMe);
+  const StatementChoice a{type,       keyword,      deflt,         nvar,         names,
+                          vncp,       mmlist_name,  candidates,    default_list, result,
+                          cand_flags, chosen_flags, comp_name,     comp,         t,
+                          cm,         subtotal_desc, second_table, second_names};
+  CommandFileChoice(a, npos, st).run(total);
 }
 
 }  // namespace morvick

@@ -395,279 +395,377 @@ void lists_and_shocks(const ComplementarityCall& k, int32_t mmrlr, Status& st) {
 
 }  // namespace
 
-void KVCPSC(const ComplementarityCall& k, Status& st) {
-  if (!known_action(k.action)) return fail_internal("E-Unexpected ACTION", kName, st);
-  const std::string_view action = sig(k.action);
-  const bool acc = action == "acc", end_step = action == "end-step";
-  const bool end_subint = action == "end-subint", end = action == "end";
-  const bool rep = action == "rep-states";
-  int32_t mmrlr = 0;
-  QXBNF1("mmrlr", mmrlr, st);
-  if (trace_failed(st, kName)) return;
+namespace {
 
-  ZXCOMP& cp = zxcomp();
-  const auto ncomp = static_cast<std::size_t>(std::max(cp.NUMCP, 0));
-  if (cp.CPINT.size() < ncomp * 11 || cp.CPCHAR.size() < ncomp || cp.CPCHAR.width() < 63 ||
-      cp.CPEACTOL.size() < ncomp || cp.CPBACTOL.size() < ncomp)
-    return fail_internal("E-Complementarity tables shorter than NUMCP", kName, st);
-  const auto nvc = static_cast<std::size_t>(std::max(k.numvc, 0));
-  const auto ncv = static_cast<std::size_t>(std::max(k.ncvc, 0));
-  if (k.vcstat.size() < nvc || k.ncp.size() < nvc || k.vctp.size() < nvc ||
-      k.vcnam.size() < nvc || k.cvcncp.size() < ncv || k.before.size() < ncv ||
-      k.excmp.size() < ncv || k.endcmp.size() < ncv || k.shcomp.size() < ncv ||
-      k.csdif.size() < static_cast<std::size_t>(std::max(k.ncs, 0)) || k.xflags == nullptr ||
-      k.shflags == nullptr || k.nshock == nullptr || k.nexlst == nullptr ||
-      k.nendlst == nullptr || k.nshlst == nullptr)
-    return fail_internal("E-Model tables shorter than their counts", kName, st);
-  if (static_cast<int64_t>(k.xflags->size()) < k.ncomp_total ||
-      static_cast<int64_t>(k.shflags->size()) < k.ncomp_total)
-    return fail_internal("E-Flag arrays shorter than the components", kName, st);
+// One complementarity as a call forms it: its description, its words of
+// CPINT, its sets, the positions of its components and the values gathered
+// for them (X0, E0, X1, E1, L0, L1, U0, U1, n each).
+struct Complementarity {
+  std::size_t i = 0;  // 0-based
+  Description d;
+  std::span<const int32_t> words;  // the 11 words of CPINT
+  int32_t cs_var = 0, cs_exp = 0;
+  std::span<const int32_t> sets;
+  std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};
+  int64_t esize = 1;
+  std::size_t n = 0;
+  std::span<const int32_t> map, lower_map, upper_map;
+  std::vector<float> rcmemx;
 
-  {
-    // Every coefficient's argument sets must be sets of the tables.
-    const ArgumentTables& t = k.coefficients;
-    if (t.vcnind.size() < static_cast<std::size_t>(std::max(k.ncs, 0)) ||
-        k.csnam.size() < static_cast<std::size_t>(std::max(k.ncs, 0)))
-      return fail_internal("E-Model tables shorter than their counts", kName, st);
+  int32_t word(int w) const { return words[static_cast<std::size_t>(w - 1)]; }
+  std::span<float> section(int s) {
+    return std::span<float>(rcmemx.data() + n * static_cast<std::size_t>(s), n);
+  }
+};
+
+// KVCPSC over one call: the tables checked, the lists and state letters
+// prepared, the headings, then each complementarity in turn (described,
+// its positions and values gathered, its states found by KVCPS1), then
+// the SLC file, the errors and the accurate run's lists.  Each step
+// returns false when the call must end (reported).
+class ComplementarityChanges {
+ public:
+  ComplementarityChanges(const ComplementarityCall& k, Status& st)
+      : k_(k), st_(st), cp_(zxcomp()), values_(k) {
+    const std::string_view action = sig(k.action);
+    action_ = action;
+    acc_ = action == "acc";
+    end_step_ = action == "end-step";
+    end_subint_ = action == "end-subint";
+    end_ = action == "end";
+    rep_ = action == "rep-states";
+    ncomp_ = static_cast<std::size_t>(std::max(cp_.NUMCP, 0));
+  }
+
+  void run() {
+    int32_t mmrlr = 0;
+    QXBNF1("mmrlr", mmrlr, st_);
+    if (trace_failed(st_, kName)) return;
+    if (!call_tables_ok() || !argument_sets_ok() || !prepare() || !headings()) return;
+    for (std::size_t i = 0; i < ncomp_; ++i)
+      if (!one(i)) return;
+    if (end_ && k_.cpinfo && !close_slc()) return;
+    if ((end_ || end_subint_) && complementarity_states().errors) {
+      act_on_errors(k_, st_);
+      if (st_.failed()) return;
+    }
+    if (acc_) {
+      lists_and_shocks(k_, mmrlr, st_);
+      if (st_.failed()) return;
+    }
+    if (rep_) end_of_states();
+  }
+
+ private:
+  bool internal(std::string_view text) {
+    fail_internal(text, kName, st_);
+    return false;
+  }
+
+  // The complementarity tables and the call's tables hold their counts.
+  bool call_tables_ok() {
+    if (cp_.CPINT.size() < ncomp_ * 11 || cp_.CPCHAR.size() < ncomp_ || cp_.CPCHAR.width() < 63 ||
+        cp_.CPEACTOL.size() < ncomp_ || cp_.CPBACTOL.size() < ncomp_)
+      return internal("E-Complementarity tables shorter than NUMCP");
+    const ComplementarityCall& k = k_;
+    const auto nvc = static_cast<std::size_t>(std::max(k.numvc, 0));
+    const auto ncv = static_cast<std::size_t>(std::max(k.ncvc, 0));
+    if (k.vcstat.size() < nvc || k.ncp.size() < nvc || k.vctp.size() < nvc ||
+        k.vcnam.size() < nvc || k.cvcncp.size() < ncv || k.before.size() < ncv ||
+        k.excmp.size() < ncv || k.endcmp.size() < ncv || k.shcomp.size() < ncv ||
+        k.csdif.size() < static_cast<std::size_t>(std::max(k.ncs, 0)) || k.xflags == nullptr ||
+        k.shflags == nullptr || k.nshock == nullptr || k.nexlst == nullptr ||
+        k.nendlst == nullptr || k.nshlst == nullptr)
+      return internal("E-Model tables shorter than their counts");
+    if (static_cast<int64_t>(k.xflags->size()) < k.ncomp_total ||
+        static_cast<int64_t>(k.shflags->size()) < k.ncomp_total)
+      return internal("E-Flag arrays shorter than the components");
+    return true;
+  }
+
+  // Every coefficient's argument sets must be sets of the tables.
+  bool argument_sets_ok() {
+    const ArgumentTables& t = k_.coefficients;
+    if (t.vcnind.size() < static_cast<std::size_t>(std::max(k_.ncs, 0)) ||
+        k_.csnam.size() < static_cast<std::size_t>(std::max(k_.ncs, 0)))
+      return internal("E-Model tables shorter than their counts");
     std::size_t args = 0;
-    for (int32_t c = 0; c < k.ncs; ++c) {
+    for (int32_t c = 0; c < k_.ncs; ++c) {
       const int32_t a = t.vcnind[static_cast<std::size_t>(c)];
-      if (a < 0 || a > 7) return fail_internal("E-Unexpected CSNIND value", kName, st);
+      if (a < 0 || a > 7) return internal("E-Unexpected CSNIND value");
       args += static_cast<std::size_t>(a);
     }
-    if (args > t.vcstn.size()) return fail_internal("E-Model tables shorter than their counts", kName, st);
+    if (args > t.vcstn.size()) return internal("E-Model tables shorter than their counts");
     for (std::size_t j = 0; j < args; ++j)
       if (!t.sets.valid(t.vcstn[j]) || static_cast<std::size_t>(t.vcstn[j]) > t.sets.sizes.size())
-        return fail_internal("E-Unexpected argument set", kName, st);
+        return internal("E-Unexpected argument set");
+    return true;
   }
 
-  std::vector<int32_t> cmpwk1;
-  try {
-    cmpwk1.assign(static_cast<std::size_t>(std::max(k.mmcomp, 0)), 0);
-  } catch (const std::bad_alloc&) {
-    return report_no_memory(kName, st);
-  }
-
-  if (acc || (end_step && k.step == 1)) {
-    SSLTC('x', 'n', k.excmp, k.exlst, k.cvcncp, k.ncomp_total, k.ncvc, 1, *k.xflags, st);
-    if (trace_failed(st, kName)) return;
-    SSLTC('y', 'n', k.shcomp, k.shlst, k.cvcncp, k.ncomp_total, k.ncvc, 1, *k.shflags, st);
-    if (trace_failed(st, kName)) return;
-  }
-
-  // One state letter per component of every complementarity, for the run.
-  if (cp.CPCST.empty()) {
+  // The work array of positions, the lists of the closure and shocks (at
+  // the first step), one state letter per component of every
+  // complementarity for the run.
+  bool prepare() {
+    try {
+      cmpwk1_.assign(static_cast<std::size_t>(std::max(k_.mmcomp, 0)), 0);
+    } catch (const std::bad_alloc&) {
+      report_no_memory(kName, st_);
+      return false;
+    }
+    if (acc_ || (end_step_ && k_.step == 1)) {
+      SSLTC('x', 'n', k_.excmp, k_.exlst, k_.cvcncp, k_.ncomp_total, k_.ncvc, 1, *k_.xflags, st_);
+      if (trace_failed(st_, kName)) return false;
+      SSLTC('y', 'n', k_.shcomp, k_.shlst, k_.cvcncp, k_.ncomp_total, k_.ncvc, 1, *k_.shflags,
+            st_);
+      if (trace_failed(st_, kName)) return false;
+    }
+    if (!cp_.CPCST.empty()) return true;
     int64_t total = 0;
-    for (std::size_t i = 0; i < ncomp; ++i) {
-      const int32_t v = cp.CPINT[i * 11 + 3];
-      if (v < 1 || v > k.numvc) return fail_internal("E-Unexpected CPINT(4) value", kName, st);
-      total += k.ncp[static_cast<std::size_t>(v - 1)];
+    for (std::size_t i = 0; i < ncomp_; ++i) {
+      const int32_t v = cp_.CPINT[i * 11 + 3];
+      if (v < 1 || v > k_.numvc) return internal("E-Unexpected CPINT(4) value");
+      total += k_.ncp[static_cast<std::size_t>(v - 1)];
     }
     try {
-      cp.CPCST.assign(static_cast<std::size_t>(total), ' ');
+      cp_.CPCST.assign(static_cast<std::size_t>(total), ' ');
     } catch (const std::bad_alloc&) {
-      return report_no_memory(kName, st);
+      report_no_memory(kName, st_);
+      return false;
     }
+    return true;
   }
 
-  ComplementarityStateRecord& rec = complementarity_states();
-  rec.summary = false;
-  // KVCPS1 clears it again at complementarity 1; without complementarities
-  // nothing found in an earlier call may count.
-  if (end || end_subint) rec.errors = false;
-  if (end_subint) {
-    if (k.subintervals > 1 || k.may_shrink) {
-      rec.summary = true;
-      QXTO1(R"(\n Summary of state changes after accurate\n%s:\n)", "   run for this subinterval",
-            0, st);
+  // The state record cleared for the call, and the heading of its report.
+  bool headings() {
+    ComplementarityStateRecord& rec = complementarity_states();
+    rec.summary = false;
+    // KVCPS1 clears it again at complementarity 1; without complementarities
+    // nothing found in an earlier call may count.
+    if (end_ || end_subint_) rec.errors = false;
+    if (end_subint_) {
+      if (k_.subintervals > 1 || k_.may_shrink) {
+        rec.summary = true;
+        QXTO1(R"(\n Summary of state changes after accurate\n%s:\n)",
+              "   run for this subinterval", 0, st_);
+      }
+    } else if (end_) {
+      QXTO(R"(\n Summary of state changes over whole simulation:\n)", st_);
+    } else if (rep_) {
+      QXTO2(R"(\n In order to analyse this singularity problem, you may need)",
+            R"(\n  to know the effective closure.)", "", "", 0, 0, st_);
+      if (!st_.failed())
+        QXTO2(" Because complementarity state changes affect this, below",
+              R"(\n  we list the pre-step states for all complementarities.\n)", "", "", 0, 0,
+              st_);
     }
-  } else if (end) {
-    QXTO(R"(\n Summary of state changes over whole simulation:\n)", st);
-  } else if (rep) {
-    QXTO2(R"(\n In order to analyse this singularity problem, you may need)",
-          R"(\n  to know the effective closure.)", "", "", 0, 0, st);
-    if (!st.failed())
-      QXTO2(" Because complementarity state changes affect this, below",
-            R"(\n  we list the pre-step states for all complementarities.\n)", "", "", 0, 0, st);
+    return !trace_failed(st_, kName);
   }
-  if (trace_failed(st, kName)) return;
 
-  Values values(k);
-  int64_t cpcst_offset = 0;
-  for (std::size_t i = 0; i < ncomp; ++i) {
-    const std::string_view text = cp.CPCHAR[i];
-    Description d;
+  // Complementarity i: its type, name and bounds from CPCHAR and CPINT.
+  bool describe(Complementarity& c) {
+    const std::string_view text = cp_.CPCHAR[c.i];
+    Description& d = c.d;
     d.type = text[0];
     d.lower_kind = text[1];
     d.upper_kind = text[2];
     d.name = text.substr(3, 20);
     d.lo = d.type == 'L' || d.type == 'B';
     d.up = d.type == 'U' || d.type == 'B';
-    if (!d.lo && !d.up)
-      return fail_internal(std::string("E-Unexpected bound type ") + d.type, kName, st);
-    if (acc || end || end_subint) {
-      QXTO1(" [Processing complementarity %t.]", sig(d.name), 0, st);
-      if (trace_failed(st, kName)) return;
+    if (!d.lo && !d.up) return internal(std::string("E-Unexpected bound type ") + d.type);
+    if (acc_ || end_ || end_subint_) {
+      QXTO1(" [Processing complementarity %t.]", sig(d.name), 0, st_);
+      if (trace_failed(st_, kName)) return false;
     }
-    if (d.lo && !decode_bound(k, cp, i, true, d, st)) return;
-    if (d.up && !decode_bound(k, cp, i, false, d, st)) return;
+    if (d.lo && !decode_bound(k_, cp_, c.i, true, d, st_)) return false;
+    if (d.up && !decode_bound(k_, cp_, c.i, false, d, st_)) return false;
+    c.words = std::span<const int32_t>(cp_.CPINT).subspan(c.i * 11, 11);
+    return true;
+  }
 
-    const auto word = [&](int w) { return cp.CPINT[i * 11 + static_cast<std::size_t>(w - 1)]; };
-    const int32_t var = word(3), exp = word(4), dummy = word(7);
+  // Every variable of the complementarity is in the condensed system.
+  bool all_condensed(const Complementarity& c) {
     const auto status_of = [&](int32_t v) {
-      return v >= 1 && v <= k.numvc ? k.vcstat[static_cast<std::size_t>(v - 1)] : ' ';
+      return v >= 1 && v <= k_.numvc ? k_.vcstat[static_cast<std::size_t>(v - 1)] : ' ';
     };
-    bool condensed = status_of(var) == 'c' && status_of(exp) == 'c' && status_of(dummy) == 'c';
+    const Description& d = c.d;
+    bool condensed = status_of(c.word(3)) == 'c' && status_of(c.word(4)) == 'c' &&
+                     status_of(c.word(7)) == 'c';
     if (d.lo && d.lower_is_var) {
       condensed = condensed && (status_of(d.lower_var) == 'c' || status_of(d.lower_var) == 'b') &&
-                  status_of(word(9)) == 'c';
+                  status_of(c.word(9)) == 'c';
     }
     if (d.up && d.upper_is_var) {
       condensed = condensed && (status_of(d.upper_var) == 'c' || status_of(d.upper_var) == 'b') &&
-                  status_of(word(11)) == 'c';
+                  status_of(c.word(11)) == 'c';
     }
-    if (!condensed) {
-      QXTO1(R"(\n A variable associated with a complementarity is \n%t)",
-            "    not in the condensed system.", 0, st);
-      if (trace_failed(st, kName)) return;
-      return fail_internal("E-Var assoc with complementarity not in condensed", kName, st);
-    }
-    const int32_t cs_var = word(1), cs_exp = word(2);
-    if (cs_var < 1 || cs_var > k.ncs || cs_exp < 1 || cs_exp > k.ncs)
-      return fail_internal("E-Complementarity coefficient out of range", kName, st);
-    const ArgumentTables& t = k.coefficients;
-    const int32_t narg = t.vcnind[static_cast<std::size_t>(cs_exp - 1)];
-    if (t.vcnind[static_cast<std::size_t>(cs_var - 1)] != narg)
-      return fail_internal("E-ADCIM problem", kName, st);
+    if (condensed) return true;
+    QXTO1(R"(\n A variable associated with a complementarity is \n%t)",
+          "    not in the condensed system.", 0, st_);
+    if (trace_failed(st_, kName)) return false;
+    return internal("E-Var assoc with complementarity not in condensed");
+  }
 
-    // The complementarity's sets: those of the expression coefficient.
+  // The complementarity's sets (those of the expression coefficient) and
+  // their sizes.
+  bool find_sets(Complementarity& c) {
+    c.cs_var = c.word(1);
+    c.cs_exp = c.word(2);
+    if (c.cs_var < 1 || c.cs_var > k_.ncs || c.cs_exp < 1 || c.cs_exp > k_.ncs)
+      return internal("E-Complementarity coefficient out of range");
+    const ArgumentTables& t = k_.coefficients;
+    const int32_t narg = t.vcnind[static_cast<std::size_t>(c.cs_exp - 1)];
+    if (t.vcnind[static_cast<std::size_t>(c.cs_var - 1)] != narg)
+      return internal("E-ADCIM problem");
     int64_t before = 0;
-    for (int32_t c = 1; c < cs_exp; ++c) before += t.vcnind[static_cast<std::size_t>(c - 1)];
+    for (int32_t cs = 1; cs < c.cs_exp; ++cs) before += t.vcnind[static_cast<std::size_t>(cs - 1)];
     const std::span<const int32_t> sets = t.vcstn.subspan(static_cast<std::size_t>(before),
                                                           static_cast<std::size_t>(narg));
-    ComplementarityStep c;
-    int64_t esize = 1;
+    c.sets = sets;
+    c.esize = 1;
     for (int32_t a = 0; a < narg && a < 7; ++a) {
       c.sizes[static_cast<std::size_t>(a)] = t.sets.size(sets[static_cast<std::size_t>(a)]);
-      esize *= std::max(c.sizes[static_cast<std::size_t>(a)], 0);
+      c.esize *= std::max(c.sizes[static_cast<std::size_t>(a)], 0);
     }
-    const auto n = static_cast<std::size_t>(esize);
+    c.n = static_cast<std::size_t>(c.esize);
+    return true;
+  }
 
-    // Positions: the variable's, then each bound coefficient's.
+  // Positions: the variable's, then each bound coefficient's.
+  bool find_positions(Complementarity& c) {
+    const Description& d = c.d;
+    const std::size_t n = c.n;
     int32_t base = 0;
-    if (!positions_in(k, cs_var, sets, esize, cmpwk1, base, d.name,
-                      object_text("Variable", k.csnam[static_cast<std::size_t>(cs_var - 1)]), st))
-      return;
-    const std::span<const int32_t> map(cmpwk1.data(), n);
-    base += static_cast<int32_t>(esize);
-    std::span<const int32_t> lower_map, upper_map;
+    if (!positions_in(k_, c.cs_var, c.sets, c.esize, cmpwk1_, base, d.name,
+                      object_text("Variable", k_.csnam[static_cast<std::size_t>(c.cs_var - 1)]),
+                      st_))
+      return false;
+    c.map = std::span<const int32_t>(cmpwk1_.data(), n);
+    base += static_cast<int32_t>(c.esize);
     if (d.lo && d.lower_kind == 'a') {
-      if (!positions_in(k, d.lower_cs, sets, esize, cmpwk1, base, d.name,
-                        object_text("Lower Bound", k.csnam[static_cast<std::size_t>(d.lower_cs - 1)]), st))
-        return;
-      lower_map = std::span<const int32_t>(cmpwk1.data() + base, n);
-      base += static_cast<int32_t>(esize);
+      if (!positions_in(k_, d.lower_cs, c.sets, c.esize, cmpwk1_, base, d.name,
+                        object_text("Lower Bound", k_.csnam[static_cast<std::size_t>(d.lower_cs - 1)]), st_))
+        return false;
+      c.lower_map = std::span<const int32_t>(cmpwk1_.data() + base, n);
+      base += static_cast<int32_t>(c.esize);
     }
     if (d.up && d.upper_kind == 'a') {
-      if (!positions_in(k, d.upper_cs, sets, esize, cmpwk1, base, d.name,
-                        object_text("Upper Bound", k.csnam[static_cast<std::size_t>(d.upper_cs - 1)]), st))
-        return;
-      upper_map = std::span<const int32_t>(cmpwk1.data() + base, n);
+      if (!positions_in(k_, d.upper_cs, c.sets, c.esize, cmpwk1_, base, d.name,
+                        object_text("Upper Bound", k_.csnam[static_cast<std::size_t>(d.upper_cs - 1)]), st_))
+        return false;
+      c.upper_map = std::span<const int32_t>(cmpwk1_.data() + base, n);
     }
+    return true;
+  }
 
-    // The gathered values: X0, E0, X1, E1, L0, L1, U0, U1.
-    std::vector<float> rcmemx;
+  // A levels variable's coefficient before (section pre_s) and after
+  // (post_s) the stretch.
+  bool gather_levels(Complementarity& c, int32_t cs, std::span<const int32_t> at, int pre_s,
+                     int post_s) {
+    if (end_step_ || rep_) {
+      if (!values_.pick(cs, false, at, c.section(pre_s), st_)) return false;
+    } else {
+      const LevelsTables levels{k_.csdif, k_.numvc, k_.vcstat, k_.ncp, k_.vclev};
+      KVCPLV(cs, !at.empty(), static_cast<int32_t>(c.esize), k_.levels,
+             static_cast<int64_t>(c.rcmemx.size()), c.rcmemx,
+             static_cast<int64_t>(c.n) * pre_s, levels, at, st_);
+      if (trace_failed(st_, kName)) return false;
+    }
+    if (rep_) return true;
+    if (end_step_ || acc_) return values_.pick(cs, true, at, c.section(post_s), st_);
+    return values_.pick_extrapolated(cs, at, c.section(post_s), st_);
+  }
+
+  // One bound's values before and after: a constant, a levels variable or
+  // a coefficient that does not change.
+  bool gather_bound(Complementarity& c, bool lower) {
+    const Description& d = c.d;
+    const int pre_s = lower ? 4 : 6, post_s = pre_s + 1;
+    const char kind = lower ? d.lower_kind : d.upper_kind;
+    if (kind == 's') {
+      const float v = lower ? d.lower : d.upper;
+      std::fill(c.section(pre_s).begin(), c.section(pre_s).end(), v);
+      std::fill(c.section(post_s).begin(), c.section(post_s).end(), v);
+      return true;
+    }
+    const int32_t cs = lower ? d.lower_cs : d.upper_cs;
+    const std::span<const int32_t> at = lower ? c.lower_map : c.upper_map;
+    if (lower ? d.lower_is_var : d.upper_is_var) return gather_levels(c, cs, at, pre_s, post_s);
+    if (!values_.pick(cs, false, at, c.section(pre_s), st_)) return false;
+    std::copy(c.section(pre_s).begin(), c.section(pre_s).end(), c.section(post_s).begin());
+    return true;
+  }
+
+  // The gathered values: X0, E0, X1, E1, L0, L1, U0, U1.
+  bool gather(Complementarity& c) {
     try {
-      rcmemx.assign(n * 8, 0.0f);
+      c.rcmemx.assign(c.n * 8, 0.0f);
     } catch (const std::bad_alloc&) {
-      return report_no_memory(kName, st);
+      report_no_memory(kName, st_);
+      return false;
     }
-    const auto section = [&](int s) { return std::span<float>(rcmemx.data() + n * static_cast<std::size_t>(s), n); };
-    const LevelsTables levels{k.csdif, k.numvc, k.vcstat, k.ncp, k.vclev};
-    // A levels variable's coefficient before and after the stretch.
-    const auto gather_levels = [&](int32_t cs, std::span<const int32_t> at, int pre_s, int post_s) {
-      if (end_step || rep) {
-        if (!values.pick(cs, false, at, section(pre_s), st)) return false;
-      } else {
-        KVCPLV(cs, !at.empty(), static_cast<int32_t>(esize), k.levels,
-               static_cast<int64_t>(rcmemx.size()), rcmemx, static_cast<int64_t>(n) * pre_s,
-               levels, at, st);
-        if (trace_failed(st, kName)) return false;
-      }
-      if (rep) return true;
-      if (end_step || acc) return values.pick(cs, true, at, section(post_s), st);
-      return values.pick_extrapolated(cs, at, section(post_s), st);
-    };
-    if (!gather_levels(cs_var, map, 0, 2)) return;
-    if (!gather_levels(cs_exp, {}, 1, 3)) return;
-    for (const bool lower : {true, false}) {
-      if (lower ? !d.lo : !d.up) continue;
-      const int pre_s = lower ? 4 : 6, post_s = pre_s + 1;
-      const char kind = lower ? d.lower_kind : d.upper_kind;
-      if (kind == 's') {
-        const float v = lower ? d.lower : d.upper;
-        std::fill(section(pre_s).begin(), section(pre_s).end(), v);
-        std::fill(section(post_s).begin(), section(post_s).end(), v);
-        continue;
-      }
-      const int32_t cs = lower ? d.lower_cs : d.upper_cs;
-      const std::span<const int32_t> at = lower ? lower_map : upper_map;
-      if (lower ? d.lower_is_var : d.upper_is_var) {
-        if (!gather_levels(cs, at, pre_s, post_s)) return;
-      } else {
-        if (!values.pick(cs, false, at, section(pre_s), st)) return;
-        std::copy(section(pre_s).begin(), section(pre_s).end(), section(post_s).begin());
-      }
-    }
+    if (!gather_levels(c, c.cs_var, c.map, 0, 2)) return false;
+    if (!gather_levels(c, c.cs_exp, {}, 1, 3)) return false;
+    if (c.d.lo && !gather_bound(c, true)) return false;
+    return !c.d.up || gather_bound(c, false);
+  }
 
-    const int32_t cvar = condensed_number(k, var), cexp = condensed_number(k, exp);
-    const int32_t cdummy = condensed_number(k, dummy);
-    if (end_step && k.step == 1 && !closure_checks(k, d.name, cvar, cexp, cdummy, map, esize, st))
-      return;
+  // What KVCPS1 reads of complementarity c.
+  ComplementarityStep step_of(Complementarity& c) const {
+    const Description& d = c.d;
+    const int32_t var = c.word(3), exp = c.word(4);
+    ComplementarityStep s;
+    s.sizes = c.sizes;
+    s.action = action_;
+    s.name = d.name;
+    s.i = static_cast<int32_t>(c.i) + 1;
+    s.ncomp = static_cast<int32_t>(ncomp_);
+    s.bound_type = d.type;
+    s.lower_is_var = d.lo && d.lower_is_var;
+    s.upper_is_var = d.up && d.upper_is_var;
+    s.lower_var = s.lower_is_var ? condensed_number(k_, d.lower_var) : 0;
+    s.upper_var = s.upper_is_var ? condensed_number(k_, d.upper_var) : 0;
+    s.lower_diff = s.lower_is_var ? condensed_number(k_, c.word(9)) : 0;
+    s.upper_diff = s.upper_is_var ? condensed_number(k_, c.word(11)) : 0;
+    s.x0 = c.section(0);
+    s.e0 = c.section(1);
+    s.x1 = c.section(2);
+    s.e1 = c.section(3);
+    s.l0 = c.section(4);
+    s.l1 = c.section(5);
+    s.u0 = c.section(6);
+    s.u1 = c.section(7);
+    s.var = condensed_number(k_, var);
+    s.exp = condensed_number(k_, exp);
+    s.dummy = condensed_number(k_, c.word(7));
+    s.var_number = var;
+    s.var_name = k_.vcnam[static_cast<std::size_t>(var - 1)];
+    s.var_type = k_.vctp[static_cast<std::size_t>(var - 1)];
+    s.exp_type = k_.vctp[static_cast<std::size_t>(exp - 1)];
+    s.target = 0.0f;
+    s.map = c.map;
+    s.lower_map = c.lower_map;
+    s.upper_map = c.upper_map;
+    s.step = k_.step;
+    s.states_may_change = k_.states_may_change;
+    s.eactol = cp_.CPEACTOL[c.i];
+    s.bactol = cp_.CPBACTOL[c.i];
+    return s;
+  }
 
-    c.action = action;
-    c.name = d.name;
-    c.i = static_cast<int32_t>(i) + 1;
-    c.ncomp = static_cast<int32_t>(ncomp);
-    c.bound_type = d.type;
-    c.lower_is_var = d.lo && d.lower_is_var;
-    c.upper_is_var = d.up && d.upper_is_var;
-    c.lower_var = c.lower_is_var ? condensed_number(k, d.lower_var) : 0;
-    c.upper_var = c.upper_is_var ? condensed_number(k, d.upper_var) : 0;
-    c.lower_diff = c.lower_is_var ? condensed_number(k, word(9)) : 0;
-    c.upper_diff = c.upper_is_var ? condensed_number(k, word(11)) : 0;
-    c.x0 = section(0);
-    c.e0 = section(1);
-    c.x1 = section(2);
-    c.e1 = section(3);
-    c.l0 = section(4);
-    c.l1 = section(5);
-    c.u0 = section(6);
-    c.u1 = section(7);
-    c.var = cvar;
-    c.exp = cexp;
-    c.dummy = cdummy;
-    c.var_number = var;
-    c.var_name = k.vcnam[static_cast<std::size_t>(var - 1)];
-    c.var_type = k.vctp[static_cast<std::size_t>(var - 1)];
-    c.exp_type = k.vctp[static_cast<std::size_t>(exp - 1)];
-    c.target = 0.0f;
-    c.map = map;
-    c.lower_map = lower_map;
-    c.upper_map = upper_map;
-    c.step = k.step;
-    c.states_may_change = k.states_may_change;
-    c.eactol = cp.CPEACTOL[i];
-    c.bactol = cp.CPBACTOL[i];
-
-    std::vector<float> starr;
-    if (end) {
+  // The states of complementarity c found and reported by KVCPS1 (its
+  // CPINFO values into starr at "end").
+  bool find_states(Complementarity& c, std::vector<float>& starr) {
+    if (end_) {
       try {
-        starr.assign(n * (d.lo && d.up ? 10 : 8), 0.0f);
+        starr.assign(c.n * (c.d.lo && c.d.up ? 10 : 8), 0.0f);
       } catch (const std::bad_alloc&) {
-        return report_no_memory(kName, st);
+        report_no_memory(kName, st_);
+        return false;
       }
     }
+    const ComplementarityStep s = step_of(c);
+    const ComplementarityCall& k = k_;
+    const ArgumentTables& t = k.coefficients;
     ComplementarityClosure cl;
     cl.ncvc = k.ncvc;
     cl.cvcncp = k.cvcncp;
@@ -680,52 +778,80 @@ void KVCPSC(const ComplementarityCall& k, Status& st) {
     cl.mmshk = k.mmshk;
     cl.nshock = *k.nshock;
     cl.shocks = k.shocks;
-    cl.cpcst = std::span<char>(cp.CPCST.data(), cp.CPCST.size());
-    cl.cpcst_offset = cpcst_offset;
+    cl.cpcst = std::span<char>(cp_.CPCST.data(), cp_.CPCST.size());
+    cl.cpcst_offset = cpcst_offset_;
     cl.starr = starr;
     const ElementTextTables et{k.numvc, k.vcnam, k.vcnind, k.vcstn, t.sets};
-    KVCPS1(c, cl, et, st);
+    KVCPS1(s, cl, et, st_);
     *k.nshock = cl.nshock;
-    if (trace_failed(st, kName)) return;
-    cpcst_offset += esize;
-
-    if (end && !write_cpinfo(k, c.i, d, sets, starr, st)) return;
+    if (trace_failed(st_, kName)) return false;
+    cpcst_offset_ += c.esize;
+    return true;
   }
 
-  if (end && k.cpinfo) {
+  // Complementarity i (0-based) from its description to its states.
+  bool one(std::size_t i) {
+    Complementarity c;
+    c.i = i;
+    if (!describe(c) || !all_condensed(c) || !find_sets(c) || !find_positions(c) || !gather(c))
+      return false;
+    if (end_step_ && k_.step == 1 &&
+        !closure_checks(k_, c.d.name, condensed_number(k_, c.word(3)),
+                        condensed_number(k_, c.word(4)), condensed_number(k_, c.word(7)), c.map,
+                        c.esize, st_))
+      return false;
+    std::vector<float> starr;
+    if (!find_states(c, starr)) return false;
+    return !end_ || write_cpinfo(k_, static_cast<int32_t>(i) + 1, c.d, c.sets, starr, st_);
+  }
+
+  // "end" with CPINFO: the SLC file kept complete, or deleted.
+  bool close_slc() {
     KVSLC1& slc = kvslc1();
     if (!kvslc2().discard) {
-      QXFNRP("SLC file", slc.unit, st);
-      if (trace_failed(st, kName)) return;
-      CLNWHF(slc.unit, "keep", st);
-      if (trace_failed(st, kName)) return;
+      QXFNRP("SLC file", slc.unit, st_);
+      if (trace_failed(st_, kName)) return false;
+      CLNWHF(slc.unit, "keep", st_);
+      if (trace_failed(st_, kName)) return false;
       slc.complete = true;
     } else {
-      QXTO("Closing and deleting new SLC file", st);
-      if (trace_failed(st, kName)) return;
-      CLSEQ(slc.unit, "delete", st);
-      if (trace_failed(st, kName)) return;
+      QXTO("Closing and deleting new SLC file", st_);
+      if (trace_failed(st_, kName)) return false;
+      CLSEQ(slc.unit, "delete", st_);
+      if (trace_failed(st_, kName)) return false;
     }
     slc.open = false;
+    return true;
   }
-  if ((end || end_subint) && rec.errors) {
-    act_on_errors(k, st);
-    if (st.failed()) return;
-  }
-  if (acc) {
-    lists_and_shocks(k, mmrlr, st);
-    if (st.failed()) return;
-  }
-  if (rep) {
+
+  // "rep-states": the end of the pre-step states.
+  void end_of_states() {
     QXTO2(R"(\n End of pre-step state information which you may need)",
-          R"(\n  in order to analyse this singularity problem.)", "", "", 0, 0, st);
-    if (!st.failed()) QXTO(R"(\n ** Earlier fatal error because LHS matrix is singular.)", st);
-    if (!st.failed())
+          R"(\n  in order to analyse this singularity problem.)", "", "", 0, 0, st_);
+    if (!st_.failed()) QXTO(R"(\n ** Earlier fatal error because LHS matrix is singular.)", st_);
+    if (!st_.failed())
       QXTO2(R"( Search the LOG file from the top looking for "singular" in)",
-            R"(\n  order to find the start of this very %t. **\n)", "long error message", "", 0, 0,
-            st);
-    trace_failed(st, kName);
+            R"(\n  order to find the start of this very %t. **\n)", "long error message", "", 0,
+            0, st_);
+    trace_failed(st_, kName);
   }
+
+  const ComplementarityCall& k_;
+  Status& st_;
+  ZXCOMP& cp_;
+  Values values_;
+  std::string_view action_;
+  bool acc_ = false, end_step_ = false, end_subint_ = false, end_ = false, rep_ = false;
+  std::size_t ncomp_ = 0;
+  std::vector<int32_t> cmpwk1_;  // positions of the components
+  int64_t cpcst_offset_ = 0;     // the first state letter of the complementarity
+};
+
+}  // namespace
+
+void KVCPSC(const ComplementarityCall& k, Status& st) {
+  if (!known_action(k.action)) return fail_internal("E-Unexpected ACTION", kName, st);
+  ComplementarityChanges(k, st).run();
 }
 
 }  // namespace morvick

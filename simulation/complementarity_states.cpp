@@ -274,366 +274,495 @@ void merge_new_shocks(std::span<const NewShock> added, std::span<float> shocks, 
   nshock += static_cast<int32_t>(added.size());
 }
 
-void KVCPS1(const ComplementarityStep& c, ComplementarityClosure& cl, const ElementTextTables& et,
-            Status& st) {
-  ComplementarityStateRecord& rec = complementarity_states();
-  const Action act = action_of(c.action);
-  if (act == Action::none) return fail_internal("E-Unexpected ACTION", kName, st);
-  if (c.i == 1) {
-    rec.change_count = 0;
-    if (act == Action::end || act == Action::end_subint) rec.errors = false;
-  }
-  if (act == Action::end_step && c.i == 1) {
-    if (cplog2(1)) cplog3() = false;
-    else cpdbl1() = 1.0;
-  }
-  const bool lo = has_lower(c.bound_type), up = has_upper(c.bound_type);
-  if (!lo && !up) {
-    std::string text = "E-Unexpected bound type ";
-    text += c.bound_type;
-    return fail_internal(text, kName, st);
-  }
-  int64_t esize = 1;
-  for (const int32_t s : c.sizes) esize *= std::max(s, 0);
-  const auto ncp_of = [&](int32_t v) -> int64_t {
-    return v >= 1 && v <= cl.ncvc && static_cast<std::size_t>(v) <= cl.cvcncp.size()
-               ? cl.cvcncp[static_cast<std::size_t>(v - 1)]
-               : -1;
-  };
-  const bool lower_diff = lo && c.lower_is_var, upper_diff = up && c.upper_is_var;
-  if (ncp_of(c.exp) != esize || ncp_of(c.dummy) != esize || ncp_of(c.var) < esize ||
-      (lower_diff && ncp_of(c.lower_diff) != esize) || (upper_diff && ncp_of(c.upper_diff) != esize))
-    return fail_internal("E-CVCNCP problem", kName, st);
-  const auto n = static_cast<std::size_t>(esize);
-  // The sections and tables must hold what is read of them.
-  const bool post = act != Action::rep_states;
-  auto holds = [&](std::span<const float> s) { return s.size() >= n; };
-  if (!holds(c.x0) || !holds(c.e0) || (lo && !holds(c.l0)) || (up && !holds(c.u0)) ||
-      (post && (!holds(c.x1) || !holds(c.e1) || (lo && !holds(c.l1)) || (up && !holds(c.u1)))) ||
-      c.map.size() < n || (lo && c.lower_is_var && c.lower_map.size() < n) ||
-      (up && c.upper_is_var && c.upper_map.size() < n))
-    return fail_internal("E-Value sections shorter than the components", kName, st);
-  const auto flag_at = [&](int32_t v, int64_t comp) -> int64_t {
-    return int64_t{cl.before[static_cast<std::size_t>(v - 1)]} + comp - 1;
-  };
-  if (act == Action::acc || act == Action::end_subint) {
-    if (cl.before.size() < static_cast<std::size_t>(std::max(cl.ncvc, 0)))
-      return fail_internal("E-Closure tables shorter than NUMCVC", kName, st);
-    for (const int32_t v : {c.var, c.exp, c.dummy, lower_diff ? c.lower_diff : 0,
-                            upper_diff ? c.upper_diff : 0}) {
-      if (v == 0) continue;
-      if (flag_at(v, ncp_of(v)) >= static_cast<int64_t>(std::min(cl.xflags.size(), cl.shflags.size())))
-        return fail_internal("E-Flag arrays shorter than the components", kName, st);
-    }
-    if (cl.cpcst_offset < 0 || cl.cpcst_offset + esize > static_cast<int64_t>(cl.cpcst.size()))
-      return fail_internal("E-CPCST too small", kName, st);
-    for (std::size_t k = 0; k < n; ++k)
-      if (c.map[k] < 1 || c.map[k] > ncp_of(c.var))
-        return fail_internal("E-Component map outside the variable", kName, st);
-  }
-  const int nel = lo && up ? 10 : 8;
-  if (act == Action::end && cl.starr.size() < n * static_cast<std::size_t>(nel))
-    return fail_internal("E-STARR too small", kName, st);
+namespace {
 
-  std::array<ShockCursor, 4> cursors{};  // variable, expression, lower diff, upper diff
-  std::vector<NewShock> added;
-  std::array<std::vector<NewShock>, 4> added_by_var;
-  int64_t n_added = 0;
-  if (act == Action::acc) {
-    for (int64_t k = 1; k <= esize; ++k)
-      if (cl.shflags[static_cast<std::size_t>(flag_at(c.dummy, k))] == 'y')
-        return fail_internal("E-Dummy variable was shocked in approx sim", kName, st);
-    const std::array<int32_t, 4> vars{c.var, c.exp, lower_diff ? c.lower_diff : 0,
-                                      upper_diff ? c.upper_diff : 0};
+// One component of a complementarity: its values before and after the
+// step, its states, and its element text once a message needs it.
+struct StateComponent {
+  std::size_t k = 0;  // 0-based
+  float x0 = 0, e0 = 0, l0 = 0, u0 = 0;
+  float x1 = 0, e1 = 0, l1 = 0, u1 = 0;
+  int s0 = 0, s1 = 0;
+  double f = 1.0;  // the part of the step after which the state changes
+  std::string elem;
+  bool elem_done = false;
+};
+
+// One call of KVCPS1: the action's checks and bookkeeping over the
+// components of one complementarity.  Each step returns false once the
+// call must end (the status set).
+class ComplementarityStates {
+ public:
+  ComplementarityStates(const ComplementarityStep& c, ComplementarityClosure& cl,
+                        const ElementTextTables& et, Status& st)
+      : c_(c), cl_(cl), et_(et), st_(st), rec_(complementarity_states()),
+        act_(action_of(c.action)), lo_(has_lower(c.bound_type)), up_(has_upper(c.bound_type)) {}
+
+  void run() {
+    if (act_ == Action::none) return fail_internal("E-Unexpected ACTION", kName, st_);
+    start_of_step();
+    if (!lo_ && !up_) {
+      std::string text = "E-Unexpected bound type ";
+      text += c_.bound_type;
+      return fail_internal(text, kName, st_);
+    }
+    if (!sizes_fit() || !closure_fits() || !start_shock_cursors()) return;
+    rec_.counts = {};
+    if (act_ == Action::end_subint) rec_.closeness.assign(n_ * 3, 'n');
+    real_var_ = c_.bactol;
+    real_exp_ = c_.eactol;
+    acc_var_ = debg(186) != 0 ? 0.0 : real_var_;
+    acc_exp_ = debg(186) != 0 ? 0.0 : real_exp_;
+    elements_ = cpinfo_elements(c_.bound_type, debg(181) != 0);
+    for (std::size_t k = 0; k < n_; ++k)
+      if (!component(k)) return;
+    finish();
+  }
+
+ private:
+  bool internal(std::string_view text) {
+    fail_internal(text, kName, st_);
+    return false;
+  }
+
+  // The first complementarity of a call: counts cleared, and at an
+  // "end-step" the fraction of the step or the redo flag reset.
+  void start_of_step() {
+    if (c_.i == 1) {
+      rec_.change_count = 0;
+      if (act_ == Action::end || act_ == Action::end_subint) rec_.errors = false;
+    }
+    if (act_ == Action::end_step && c_.i == 1) {
+      if (cplog2(1)) cplog3() = false;
+      else cpdbl1() = 1.0;
+    }
+  }
+
+  int64_t ncp_of(int32_t v) const {
+    return v >= 1 && v <= cl_.ncvc && static_cast<std::size_t>(v) <= cl_.cvcncp.size()
+               ? cl_.cvcncp[static_cast<std::size_t>(v - 1)]
+               : -1;
+  }
+  int64_t flag_at(int32_t v, int64_t comp) const {
+    return int64_t{cl_.before[static_cast<std::size_t>(v - 1)]} + comp - 1;
+  }
+
+  // The variables' components, and the sections and tables that must hold
+  // what is read of them.
+  bool sizes_fit() {
+    for (const int32_t s : c_.sizes) esize_ *= std::max(s, 0);
+    lower_diff_ = lo_ && c_.lower_is_var;
+    upper_diff_ = up_ && c_.upper_is_var;
+    if (ncp_of(c_.exp) != esize_ || ncp_of(c_.dummy) != esize_ || ncp_of(c_.var) < esize_ ||
+        (lower_diff_ && ncp_of(c_.lower_diff) != esize_) ||
+        (upper_diff_ && ncp_of(c_.upper_diff) != esize_))
+      return internal("E-CVCNCP problem");
+    n_ = static_cast<std::size_t>(esize_);
+    post_ = act_ != Action::rep_states;
+    auto holds = [&](std::span<const float> s) { return s.size() >= n_; };
+    if (!holds(c_.x0) || !holds(c_.e0) || (lo_ && !holds(c_.l0)) || (up_ && !holds(c_.u0)) ||
+        (post_ &&
+         (!holds(c_.x1) || !holds(c_.e1) || (lo_ && !holds(c_.l1)) || (up_ && !holds(c_.u1)))) ||
+        c_.map.size() < n_ || (lo_ && c_.lower_is_var && c_.lower_map.size() < n_) ||
+        (up_ && c_.upper_is_var && c_.upper_map.size() < n_))
+      return internal("E-Value sections shorter than the components");
+    return true;
+  }
+
+  // The closure's tables that "acc" and "end-subint" change or read, and
+  // the state table of "end".
+  bool closure_fits() {
+    if (act_ == Action::acc || act_ == Action::end_subint) {
+      if (cl_.before.size() < static_cast<std::size_t>(std::max(cl_.ncvc, 0)))
+        return internal("E-Closure tables shorter than NUMCVC");
+      for (const int32_t v : {c_.var, c_.exp, c_.dummy, lower_diff_ ? c_.lower_diff : 0,
+                              upper_diff_ ? c_.upper_diff : 0}) {
+        if (v == 0) continue;
+        if (flag_at(v, ncp_of(v)) >=
+            static_cast<int64_t>(std::min(cl_.xflags.size(), cl_.shflags.size())))
+          return internal("E-Flag arrays shorter than the components");
+      }
+      if (cl_.cpcst_offset < 0 ||
+          cl_.cpcst_offset + esize_ > static_cast<int64_t>(cl_.cpcst.size()))
+        return internal("E-CPCST too small");
+      for (std::size_t k = 0; k < n_; ++k)
+        if (c_.map[k] < 1 || c_.map[k] > ncp_of(c_.var))
+          return internal("E-Component map outside the variable");
+    }
+    const int nel = lo_ && up_ ? 10 : 8;
+    if (act_ == Action::end && cl_.starr.size() < n_ * static_cast<std::size_t>(nel))
+      return internal("E-STARR too small");
+    return true;
+  }
+
+  // "acc": the dummy is never shocked; the four variables that may gain
+  // shocks get their cursors.
+  bool start_shock_cursors() {
+    if (act_ != Action::acc) return true;
+    for (int64_t k = 1; k <= esize_; ++k)
+      if (cl_.shflags[static_cast<std::size_t>(flag_at(c_.dummy, k))] == 'y')
+        return internal("E-Dummy variable was shocked in approx sim");
+    const std::array<int32_t, 4> vars{c_.var, c_.exp, lower_diff_ ? c_.lower_diff : 0,
+                                      upper_diff_ ? c_.upper_diff : 0};
     for (std::size_t j = 0; j < 4; ++j) {
-      ShockCursor& s = cursors[j];
+      ShockCursor& s = cursors_[j];
       s.var = vars[j];
       if (s.var == 0) continue;
       s.first = flag_at(s.var, 1);
-      s.base = static_cast<int32_t>(count_marked(cl.shflags.data(), s.first, 'y'));
+      s.base = static_cast<int32_t>(count_marked(cl_.shflags.data(), s.first, 'y'));
+    }
+    return true;
+  }
+
+  // The element text of a component, formed when a message first needs it.
+  const std::string& element(StateComponent& m) {
+    if (!m.elem_done) {
+      m.elem = element_text(et_, c_.var_number, c_.map[m.k], st_);
+      m.elem_done = true;
+    }
+    return m.elem;
+  }
+
+  bool component(std::size_t k) {
+    StateComponent m;
+    m.k = k;
+    m.x0 = c_.x0[k];
+    m.e0 = c_.e0[k];
+    m.l0 = lo_ ? c_.l0[k] : 0.0f;
+    m.u0 = up_ ? c_.u0[k] : 0.0f;
+    m.s0 = state_of(c_.bound_type, m.x0, m.e0, m.l0, m.u0);
+    if (post_) {
+      m.x1 = c_.x1[k];
+      m.e1 = c_.e1[k];
+      m.l1 = lo_ ? c_.l1[k] : 0.0f;
+      m.u1 = up_ ? c_.u1[k] : 0.0f;
+      m.s1 = state_of(c_.bound_type, m.x1, m.e1, m.l1, m.u1);
+    }
+    if (act_ == Action::end_subint) mark_closeness(m);
+    if (act_ == Action::rep_states && !report_state(m)) return false;
+    if (!accurate_enough(m) || !change_fraction(m)) return false;
+    if (post_) {
+      ++rec_.counts[static_cast<std::size_t>(m.s0 - 1)][static_cast<std::size_t>(m.s1 - 1)];
+      if (m.s0 != m.s1) ++rec_.change_count;
+    }
+    if (act_ == Action::acc && !swap_closure(m)) return false;
+    if (act_ == Action::end_subint && !compare_with_approximate(m)) return false;
+    if (act_ == Action::end_step && m.s0 != m.s1 && !report_change(m)) return false;
+    if (act_ == Action::end && m.s0 != m.s1 && !c_.states_may_change && !report_not_worked(m))
+      return false;
+    if ((act_ == Action::end || act_ == Action::end_subint) && !report_outside_bounds(m))
+      return false;
+    if (act_ == Action::end) store_states(m);
+    return true;
+  }
+
+  // "end-subint": which states the post-sim values are close to.
+  void mark_closeness(const StateComponent& m) {
+    char* cc = rec_.closeness.data() + m.k * 3;
+    for (int s = 1; s <= 3; ++s) {
+      if ((s == 1 && !lo_) || (s == 3 && !up_)) continue;
+      if (s == m.s1) {
+        if (within(s, m.x1, m.e1, m.l1, m.u1, acc_var_, acc_exp_)) cc[s - 1] = 'a';
+      } else if (within(s, m.x1, m.e1, m.l1, m.u1, real_var_, real_exp_)) {
+        cc[s - 1] = 'c';
+      }
     }
   }
-  rec.counts = {};
-  if (act == Action::end_subint) rec.closeness.assign(n * 3, 'n');
 
-  const double real_var = c.bactol, real_exp = c.eactol;
-  const double acc_var = debg(186) != 0 ? 0.0 : real_var;
-  const double acc_exp = debg(186) != 0 ? 0.0 : real_exp;
-  const bool debug_order = debg(181) != 0;
-  const std::vector<std::string_view> elements = cpinfo_elements(c.bound_type, debug_order);
+  bool report_state(StateComponent& m) {
+    const std::string& e = element(m);
+    if (st_.failed()) return false;
+    QXTOG('t', 0, " Complementarity %t%t: Pre-step state is %i.", "\\x", "\\x", sig(c_.name), e,
+          "", m.s0, 0, 0.0f, 0.0f, st_);
+    return !trace_failed(st_, kName);
+  }
 
-  for (std::size_t k = 0; k < n; ++k) {
-    const float x0 = c.x0[k], e0 = c.e0[k];
-    const float l0 = lo ? c.l0[k] : 0.0f, u0 = up ? c.u0[k] : 0.0f;
-    const int s0 = state_of(c.bound_type, x0, e0, l0, u0);
-    float x1 = 0.0f, e1 = 0.0f, l1 = 0.0f, u1 = 0.0f;
-    int s1 = 0;
-    if (post) {
-      x1 = c.x1[k];
-      e1 = c.e1[k];
-      l1 = lo ? c.l1[k] : 0.0f;
-      u1 = up ? c.u1[k] : 0.0f;
-      s1 = state_of(c.bound_type, x1, e1, l1, u1);
-    }
-    // The element text only when a message needs it.
-    std::string elem;
-    bool elem_done = false;
-    auto element = [&]() -> const std::string& {
-      if (!elem_done) {
-        elem = element_text(et, c.var_number, c.map[k], st);
-        elem_done = true;
-      }
-      return elem;
-    };
-    if (act == Action::end_subint) {
-      char* cc = rec.closeness.data() + k * 3;
-      for (int s = 1; s <= 3; ++s) {
-        if ((s == 1 && !lo) || (s == 3 && !up)) continue;
-        if (s == s1) {
-          if (within(s, x1, e1, l1, u1, acc_var, acc_exp)) cc[s - 1] = 'a';
-        } else if (within(s, x1, e1, l1, u1, real_var, real_exp)) {
-          cc[s - 1] = 'c';
-        }
-      }
-    }
-    if (act == Action::rep_states) {
-      const std::string& e = element();
-      if (st.failed()) return;
-      QXTOG('t', 0, " Complementarity %t%t: Pre-step state is %i.", "\\x", "\\x", sig(c.name), e,
-            "", s0, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, kName)) return;
-    }
-    // A state whose defining value is not close enough to what the state
-    // implies: a warning naming the complementarity and its element.
-    auto warn_inaccurate = [&](const char* line, int state, float x, float e, float l,
-                               float u, const char* status) {
-      const std::string& el = element();
-      if (st.failed()) return false;
-      QXTOG('t', 0, " \\%\\%WARNING for Complementarity %t%t:", line,
-            "\\n   [Difference from expected value is %r.]", sig(c.name), el, "", state, 0,
-            static_cast<float>(defining(state, x, e, l, u)), 0.0f, st);
-      if (trace_failed(st, kName)) return false;
-      QXWRN("in", 1);
-      st.set(status);
-      return true;
-    };
-    if (act == Action::end_step && c.step == 1 && !within(s0, x0, e0, l0, u0, acc_var, acc_exp) &&
-        !warn_inaccurate("\\n   Pre-sim state %i is not very accurate.", s0, x0, e0, l0, u0,
-                         "W-At least one pre-sim state not very accurate"))
-      return;
-    if (act == Action::end_subint && !within(s1, x1, e1, l1, u1, acc_var, acc_exp) &&
-        !warn_inaccurate("\\n   Post-sim state %i is not very accurate.", s1, x1, e1, l1, u1,
-                         "W-At least one post-sim state not very accurate"))
-      return;
-    double f = 1.0;
-    if (act == Action::end_step && s0 != s1) {
-      const double d0 = static_cast<double>(x0) - static_cast<double>(e0);
-      const double d1 = static_cast<double>(x1) - static_cast<double>(e1);
-      const double dl0 = d0 - static_cast<double>(l0), dl1 = d1 - static_cast<double>(l1);
-      const double du0 = d0 - static_cast<double>(u0), du1 = d1 - static_cast<double>(u1);
-      if (s1 == 1) {
-        if (dl0 - dl1 == 0.0) return fail_internal("E-Division by zero 1", kName, st);
-        f = dl0 / (dl0 - dl1);
-      } else if (s1 == 2) {
-        if (s0 == 1) {
-          if (dl1 - dl0 == 0.0) return fail_internal("E-Division by zero 2", kName, st);
-          f = -dl0 / (dl1 - dl0);
-        } else {
-          if (du0 - du1 == 0.0) return fail_internal("E-Division by zero 2", kName, st);
-          f = du0 / (du0 - du1);
-        }
-        const double past = f * kPastBoundary;
-        if (!(static_cast<float>(past) > static_cast<float>(f)))
-          return fail_internal("E-STFRA0 problem", kName, st);
-        f = past;
+  // A state whose defining value is not close enough to what the state
+  // implies: a warning naming the complementarity and its element.
+  bool warn_inaccurate(StateComponent& m, const char* line, int state, float x, float e, float l,
+                       float u, const char* status) {
+    const std::string& el = element(m);
+    if (st_.failed()) return false;
+    QXTOG('t', 0, " \\%\\%WARNING for Complementarity %t%t:", line,
+          "\\n   [Difference from expected value is %r.]", sig(c_.name), el, "", state, 0,
+          static_cast<float>(defining(state, x, e, l, u)), 0.0f, st_);
+    if (trace_failed(st_, kName)) return false;
+    QXWRN("in", 1);
+    st_.set(status);
+    return true;
+  }
+
+  bool accurate_enough(StateComponent& m) {
+    if (act_ == Action::end_step && c_.step == 1 &&
+        !within(m.s0, m.x0, m.e0, m.l0, m.u0, acc_var_, acc_exp_) &&
+        !warn_inaccurate(m, "\\n   Pre-sim state %i is not very accurate.", m.s0, m.x0, m.e0,
+                         m.l0, m.u0, "W-At least one pre-sim state not very accurate"))
+      return false;
+    if (act_ == Action::end_subint &&
+        !within(m.s1, m.x1, m.e1, m.l1, m.u1, acc_var_, acc_exp_) &&
+        !warn_inaccurate(m, "\\n   Post-sim state %i is not very accurate.", m.s1, m.x1, m.e1,
+                         m.l1, m.u1, "W-At least one post-sim state not very accurate"))
+      return false;
+    return true;
+  }
+
+  // "end-step" with a change of state: the part of the step after which it
+  // changes, which shortens the step of the approximate run.
+  bool change_fraction(StateComponent& m) {
+    if (act_ != Action::end_step || m.s0 == m.s1) return true;
+    const double d0 = static_cast<double>(m.x0) - static_cast<double>(m.e0);
+    const double d1 = static_cast<double>(m.x1) - static_cast<double>(m.e1);
+    const double dl0 = d0 - static_cast<double>(m.l0), dl1 = d1 - static_cast<double>(m.l1);
+    const double du0 = d0 - static_cast<double>(m.u0), du1 = d1 - static_cast<double>(m.u1);
+    double& f = m.f;
+    if (m.s1 == 1) {
+      if (dl0 - dl1 == 0.0) return internal("E-Division by zero 1");
+      f = dl0 / (dl0 - dl1);
+    } else if (m.s1 == 2) {
+      if (m.s0 == 1) {
+        if (dl1 - dl0 == 0.0) return internal("E-Division by zero 2");
+        f = -dl0 / (dl1 - dl0);
       } else {
-        if (du1 - du0 == 0.0) return fail_internal("E-Division by zero 3", kName, st);
-        f = -du0 / (du1 - du0);
+        if (du0 - du1 == 0.0) return internal("E-Division by zero 2");
+        f = du0 / (du0 - du1);
       }
-      if (!cplog2(1)) cpdbl1() = std::min(cpdbl1(), f);
+      const double past = f * kPastBoundary;
+      if (!(static_cast<float>(past) > static_cast<float>(f))) return internal("E-STFRA0 problem");
+      f = past;
+    } else {
+      if (du1 - du0 == 0.0) return internal("E-Division by zero 3");
+      f = -du0 / (du1 - du0);
     }
-    if (post) {
-      ++rec.counts[static_cast<std::size_t>(s0 - 1)][static_cast<std::size_t>(s1 - 1)];
-      if (s0 != s1) ++rec.change_count;
-    }
-    if (act == Action::acc) {
-      cl.cpcst[static_cast<std::size_t>(cl.cpcst_offset) + k] = static_cast<char>('0' + s1);
-      // Closure swaps and the new shock of this component.
-      const auto kk = static_cast<int64_t>(k) + 1;
-      char& dflag = cl.xflags[static_cast<std::size_t>(flag_at(c.dummy, kk))];
-      if (dflag != 'x') return fail_internal(std::string("E-Unexpected DPOS value ") + dflag, kName, st);
-      const int64_t vpos = flag_at(c.var, c.map[k]);
-      const int64_t epos = flag_at(c.exp, kk);
-      const char vflag = cl.xflags[static_cast<std::size_t>(vpos)];
-      const char eflag = cl.xflags[static_cast<std::size_t>(epos)];
-      if (vflag != 'n' || eflag != 'n')
-        return fail_internal(std::string("E-Unexpected VPOS/EPOS value ") + vflag + eflag, kName, st);
-      dflag = 'n';
-      --cl.excmp[static_cast<std::size_t>(c.dummy - 1)];
-      ++cl.endcmp[static_cast<std::size_t>(c.dummy - 1)];
-      if (cl.shflags[static_cast<std::size_t>(flag_at(c.dummy, kk))] == 'y')
-        return fail_internal("E-Expect no shock in approx run to dummy variable", kName, st);
-      if (lower_diff && cl.shflags[static_cast<std::size_t>(flag_at(c.lower_diff, kk))] == 'y')
-        return fail_internal("E-Expect no shock in approx run to lower-bound-diff", kName, st);
-      if (upper_diff && cl.shflags[static_cast<std::size_t>(flag_at(c.upper_diff, kk))] == 'y')
-        return fail_internal("E-Expect no shock in approx run to upper-bound-diff", kName, st);
-      // Which variable becomes exogenous and shocked.
-      std::size_t chosen = 1;  // the expression variable
-      int64_t comp = kk;
-      double shock = 0.0;
-      auto bound_endogenous = [&](bool is_var, int32_t bvar, std::span<const int32_t> bmap) {
-        if (!is_var || bvar < 1) return false;
-        const int64_t p = flag_at(bvar, bmap[k]);
-        return p >= 0 && p < static_cast<int64_t>(cl.xflags.size()) &&
-               cl.xflags[static_cast<std::size_t>(p)] == 'n';
-      };
-      if (s1 == 1 || s1 == 3) {
-        const bool lower = s1 == 1;
-        if (lower ? bound_endogenous(c.lower_is_var, c.lower_var, c.lower_map)
-                  : bound_endogenous(c.upper_is_var, c.upper_var, c.upper_map)) {
-          chosen = lower ? 2 : 3;
-          shock = lower ? static_cast<double>(l0) - static_cast<double>(x0)
-                        : static_cast<double>(u0) - static_cast<double>(x0);
-        } else {
-          chosen = 0;
-          comp = c.map[k];
-          if (!shock_to(lower ? l1 : u1, x0, c.var_type, "E-Division by zero getting Comp Var shock",
-                        shock, st))
-            return;
-        }
-      } else if (!shock_to(c.target, e0, c.exp_type, "E-Division by zero getting Comp Exp shock",
-                           shock, st)) {
-        return;
+    if (!cplog2(1)) cpdbl1() = std::min(cpdbl1(), f);
+    return true;
+  }
+
+  bool bound_endogenous(bool is_var, int32_t bvar, std::span<const int32_t> bmap,
+                        std::size_t k) const {
+    if (!is_var || bvar < 1) return false;
+    const int64_t p = flag_at(bvar, bmap[k]);
+    return p >= 0 && p < static_cast<int64_t>(cl_.xflags.size()) &&
+           cl_.xflags[static_cast<std::size_t>(p)] == 'n';
+  }
+
+  // "acc": the state the approximate run reached, the dummy made
+  // endogenous, and the variable that becomes exogenous and shocked.
+  bool swap_closure(StateComponent& m) {
+    const std::size_t k = m.k;
+    cl_.cpcst[static_cast<std::size_t>(cl_.cpcst_offset) + k] = static_cast<char>('0' + m.s1);
+    const auto kk = static_cast<int64_t>(k) + 1;
+    char& dflag = cl_.xflags[static_cast<std::size_t>(flag_at(c_.dummy, kk))];
+    if (dflag != 'x') return internal(std::string("E-Unexpected DPOS value ") + dflag);
+    const char vflag = cl_.xflags[static_cast<std::size_t>(flag_at(c_.var, c_.map[k]))];
+    const char eflag = cl_.xflags[static_cast<std::size_t>(flag_at(c_.exp, kk))];
+    if (vflag != 'n' || eflag != 'n')
+      return internal(std::string("E-Unexpected VPOS/EPOS value ") + vflag + eflag);
+    dflag = 'n';
+    --cl_.excmp[static_cast<std::size_t>(c_.dummy - 1)];
+    ++cl_.endcmp[static_cast<std::size_t>(c_.dummy - 1)];
+    if (cl_.shflags[static_cast<std::size_t>(flag_at(c_.dummy, kk))] == 'y')
+      return internal("E-Expect no shock in approx run to dummy variable");
+    if (lower_diff_ && cl_.shflags[static_cast<std::size_t>(flag_at(c_.lower_diff, kk))] == 'y')
+      return internal("E-Expect no shock in approx run to lower-bound-diff");
+    if (upper_diff_ && cl_.shflags[static_cast<std::size_t>(flag_at(c_.upper_diff, kk))] == 'y')
+      return internal("E-Expect no shock in approx run to upper-bound-diff");
+    std::size_t chosen = 1;  // the expression variable
+    int64_t comp = kk;
+    double shock = 0.0;
+    if (m.s1 == 1 || m.s1 == 3) {
+      const bool lower = m.s1 == 1;
+      if (lower ? bound_endogenous(c_.lower_is_var, c_.lower_var, c_.lower_map, k)
+                : bound_endogenous(c_.upper_is_var, c_.upper_var, c_.upper_map, k)) {
+        chosen = lower ? 2 : 3;
+        shock = lower ? static_cast<double>(m.l0) - static_cast<double>(m.x0)
+                      : static_cast<double>(m.u0) - static_cast<double>(m.x0);
+      } else {
+        chosen = 0;
+        comp = c_.map[k];
+        if (!shock_to(lower ? m.l1 : m.u1, m.x0, c_.var_type,
+                      "E-Division by zero getting Comp Var shock", shock, st_))
+          return false;
       }
-      ShockCursor& cur = cursors[chosen];
-      const int64_t pos = flag_at(cur.var, comp);
-      cl.xflags[static_cast<std::size_t>(pos)] = 'x';
-      ++cl.excmp[static_cast<std::size_t>(cur.var - 1)];
-      --cl.endcmp[static_cast<std::size_t>(cur.var - 1)];
-      // Past the existing shocks of this variable before the component.
-      for (; cur.cursor < comp - 1; ++cur.cursor)
-        if (cl.shflags[static_cast<std::size_t>(cur.first + cur.cursor)] == 'y') ++cur.passed;
-      cl.shflags[static_cast<std::size_t>(pos)] = 'y';
-      ++cl.shcomp[static_cast<std::size_t>(cur.var - 1)];
-      const int64_t total = int64_t{cl.nshock} + (++n_added);
-      if (total > std::min<int64_t>(cl.mmshk, static_cast<int64_t>(cl.shocks.size()))) {
-        INCPAR(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), cl.mmshk, "MMSHK", st);
-        trace_failed(st, kName);
-        return;
-      }
-      std::vector<NewShock>& run = added_by_var[chosen];
-      if (run.empty()) run.reserve(n - k);
-      run.push_back({pos, cur.base + cur.passed, static_cast<float>(shock)});
-      ++cur.cursor;  // the new shock is not an existing one
+    } else if (!shock_to(c_.target, m.e0, c_.exp_type,
+                         "E-Division by zero getting Comp Exp shock", shock, st_)) {
+      return false;
     }
-    if (act == Action::end_subint) {
-      const char a = cl.cpcst[static_cast<std::size_t>(cl.cpcst_offset) + k];
-      if (a < '1' || a > '3') return fail_internal("E-Unexpected APRPST value", kName, st);
-      const int approx = a - '0';
-      if (approx != s1) {
-        const char* cc = rec.closeness.data() + k * 3;
-        const std::string& e = element();
-        if (st.failed()) return;
-        if (cc[s1 - 1] == 'a' && cc[approx - 1] == 'c') {
-          QXTOG('t', 0, " \\%\\%INFORMATION. Complementarity %t%t: State %i after",
-                "\\n   accurate simulation is different from state %i after",
-                "\\n    approx run, but states are sufficiently close to %t.", sig(c.name), e,
-                "be ok", s1, approx, 0.0f, 0.0f, st);
-        } else {
-          QXTOG('t', 0, " \\%\\% Complementarity %t%t: State %i after accurate",
-                "\\n   simulation is different from state %i after approx",
-                "\\n    run (so complementarity simulation has not worked).\\n ", sig(c.name), e,
-                "", s1, approx, 0.0f, 0.0f, st);
-          rec.errors = true;
-        }
-        if (trace_failed(st, kName)) return;
-      }
+    return add_shock(chosen, comp, shock, k);
+  }
+
+  // Component comp of the chosen variable becomes exogenous with the
+  // shock, placed after the existing shocks before it.
+  bool add_shock(std::size_t chosen, int64_t comp, double shock, std::size_t k) {
+    ShockCursor& cur = cursors_[chosen];
+    const int64_t pos = flag_at(cur.var, comp);
+    cl_.xflags[static_cast<std::size_t>(pos)] = 'x';
+    ++cl_.excmp[static_cast<std::size_t>(cur.var - 1)];
+    --cl_.endcmp[static_cast<std::size_t>(cur.var - 1)];
+    // Past the existing shocks of this variable before the component.
+    for (; cur.cursor < comp - 1; ++cur.cursor)
+      if (cl_.shflags[static_cast<std::size_t>(cur.first + cur.cursor)] == 'y') ++cur.passed;
+    cl_.shflags[static_cast<std::size_t>(pos)] = 'y';
+    ++cl_.shcomp[static_cast<std::size_t>(cur.var - 1)];
+    const int64_t total = int64_t{cl_.nshock} + (++n_added_);
+    if (total > std::min<int64_t>(cl_.mmshk, static_cast<int64_t>(cl_.shocks.size()))) {
+      INCPAR(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), cl_.mmshk, "MMSHK", st_);
+      trace_failed(st_, kName);
+      return false;
     }
-    if (act == Action::end_step && s0 != s1) {
-      const std::string& e = element();
-      if (st.failed()) return;
-      QXTOG('t', 0, " [Complementarity %t%t:", "\\n   State change from %i to %i during this step.",
-            "\\n    Occurs after %r part of the step.]", sig(c.name), e, "", s0, s1,
-            static_cast<float>(f), 0.0f, st);
-      if (trace_failed(st, kName)) return;
-      if (cplog1(2)) cplog9(1) = true;
+    std::vector<NewShock>& run = added_by_var_[chosen];
+    if (run.empty()) run.reserve(n_ - k);
+    run.push_back({pos, cur.base + cur.passed, static_cast<float>(shock)});
+    ++cur.cursor;  // the new shock is not an existing one
+    return true;
+  }
+
+  // "end-subint": the accurate state against the approximate run's.
+  bool compare_with_approximate(StateComponent& m) {
+    const char a = cl_.cpcst[static_cast<std::size_t>(cl_.cpcst_offset) + m.k];
+    if (a < '1' || a > '3') return internal("E-Unexpected APRPST value");
+    const int approx = a - '0';
+    if (approx == m.s1) return true;
+    const char* cc = rec_.closeness.data() + m.k * 3;
+    const std::string& e = element(m);
+    if (st_.failed()) return false;
+    if (cc[m.s1 - 1] == 'a' && cc[approx - 1] == 'c') {
+      QXTOG('t', 0, " \\%\\%INFORMATION. Complementarity %t%t: State %i after",
+            "\\n   accurate simulation is different from state %i after",
+            "\\n    approx run, but states are sufficiently close to %t.", sig(c_.name), e,
+            "be ok", m.s1, approx, 0.0f, 0.0f, st_);
+    } else {
+      QXTOG('t', 0, " \\%\\% Complementarity %t%t: State %i after accurate",
+            "\\n   simulation is different from state %i after approx",
+            "\\n    run (so complementarity simulation has not worked).\\n ", sig(c_.name), e, "",
+            m.s1, approx, 0.0f, 0.0f, st_);
+      rec_.errors = true;
     }
-    if (act == Action::end && s0 != s1 && !c.states_may_change) {
-      const std::string& e = element();
-      if (st.failed()) return;
-      QXTOG('t', 0, " \\%\\% Complementarity %t%t: Post-sim state %i",
-            "\\n   is different from pre-sim state %i",
-            "\\n    so complementarity simulation has not worked.\\n ", sig(c.name), e, "", s1,
-            s0, 0.0f, 0.0f, st);
-      if (trace_failed(st, kName)) return;
-      rec.errors = true;
+    return !trace_failed(st_, kName);
+  }
+
+  bool report_change(StateComponent& m) {
+    const std::string& e = element(m);
+    if (st_.failed()) return false;
+    QXTOG('t', 0, " [Complementarity %t%t:", "\\n   State change from %i to %i during this step.",
+          "\\n    Occurs after %r part of the step.]", sig(c_.name), e, "", m.s0, m.s1,
+          static_cast<float>(m.f), 0.0f, st_);
+    if (trace_failed(st_, kName)) return false;
+    if (cplog1(2)) cplog9(1) = true;
+    return true;
+  }
+
+  bool report_not_worked(StateComponent& m) {
+    const std::string& e = element(m);
+    if (st_.failed()) return false;
+    QXTOG('t', 0, " \\%\\% Complementarity %t%t: Post-sim state %i",
+          "\\n   is different from pre-sim state %i",
+          "\\n    so complementarity simulation has not worked.\\n ", sig(c_.name), e, "", m.s1,
+          m.s0, 0.0f, 0.0f, st_);
+    if (trace_failed(st_, kName)) return false;
+    rec_.errors = true;
+    return true;
+  }
+
+  // "end" and "end-subint": a variable beyond its bounds after the run.
+  bool report_outside_bounds(StateComponent& m) {
+    const bool subint = act_ == Action::end_subint;
+    const std::string_view second = subint ? "\\n   %t after accurate simulation is %r."
+                                           : "\\n   %t after simulation is %r.";
+    const std::string_view last = subint ? "    (so complementarity simulation has not worked)."
+                                         : "    so complementarity simulation has not worked.";
+    const bool below = lo_ && static_cast<double>(m.x1) < lower_threshold(m.l1, c_.bactol);
+    const bool above = up_ && static_cast<double>(m.x1) > upper_threshold(m.u1, c_.bactol);
+    for (const bool lower : {true, false}) {
+      if (lower ? !below : !above) continue;
+      const std::string& e = element(m);
+      if (st_.failed()) return false;
+      const std::string who = std::string(sig(c_.var_name)) + e;
+      QXTOG('t', 0, " \\%\\% Complementarity %t: Value of complementarity variable", second,
+            lower ? "\\n  This is lower than specified lower bound of %r\\n%t\\n "
+                  : "\\n  This is larger than specified upper bound of %r\\n%t\\n ",
+            sig(c_.name), who, last, 0, 0, m.x1, lower ? m.l1 : m.u1, st_);
+      if (trace_failed(st_, kName)) return false;
+      rec_.errors = true;
     }
-    if (act == Action::end || act == Action::end_subint) {
-      const bool subint = act == Action::end_subint;
-      const std::string_view second = subint ? "\\n   %t after accurate simulation is %r."
-                                             : "\\n   %t after simulation is %r.";
-      const std::string_view last = subint ? "    (so complementarity simulation has not worked)."
-                                           : "    so complementarity simulation has not worked.";
-      const bool below = lo && static_cast<double>(x1) < lower_threshold(l1, c.bactol);
-      const bool above = up && static_cast<double>(x1) > upper_threshold(u1, c.bactol);
-      for (const bool lower : {true, false}) {
-        if (lower ? !below : !above) continue;
-        const std::string& e = element();
-        if (st.failed()) return;
-        const std::string who = std::string(sig(c.var_name)) + e;
-        QXTOG('t', 0, " \\%\\% Complementarity %t: Value of complementarity variable", second,
-              lower ? "\\n  This is lower than specified lower bound of %r\\n%t\\n "
-                    : "\\n  This is larger than specified upper bound of %r\\n%t\\n ",
-              sig(c.name), who, last, 0, 0, x1, lower ? l1 : u1, st);
-        if (trace_failed(st, kName)) return;
-        rec.errors = true;
-      }
-    }
-    if (act == Action::end) {
-      const float values[] = {static_cast<float>(s0), static_cast<float>(s1), x0, x1, e0, e1,
-                              l0, l1, u0, u1};
-      for (std::size_t j = 0; j < elements.size(); ++j) {
-        const std::string_view el = elements[j];
-        std::size_t at = 0;
-        if (el == "STATE-PRE") at = 0;
-        else if (el == "STATE-POST") at = 1;
-        else if (el == "VAR-PRE") at = 2;
-        else if (el == "VAR-POST") at = 3;
-        else if (el == "EXP-PRE") at = 4;
-        else if (el == "EXP-POST") at = 5;
-        else if (el == "LB-PRE") at = 6;
-        else if (el == "LB-POST") at = 7;
-        else if (el == "UB-PRE") at = 8;
-        else at = 9;
-        cl.starr[j * n + k] = values[at];
-      }
+    return true;
+  }
+
+  // "end": the component's values in the state table, in CPINFO's order.
+  void store_states(const StateComponent& m) {
+    const float values[] = {static_cast<float>(m.s0), static_cast<float>(m.s1), m.x0, m.x1,
+                            m.e0, m.e1, m.l0, m.l1, m.u0, m.u1};
+    for (std::size_t j = 0; j < elements_.size(); ++j) {
+      const std::string_view el = elements_[j];
+      std::size_t at = 0;
+      if (el == "STATE-PRE") at = 0;
+      else if (el == "STATE-POST") at = 1;
+      else if (el == "VAR-PRE") at = 2;
+      else if (el == "VAR-POST") at = 3;
+      else if (el == "EXP-PRE") at = 4;
+      else if (el == "EXP-POST") at = 5;
+      else if (el == "LB-PRE") at = 6;
+      else if (el == "LB-POST") at = 7;
+      else if (el == "UB-PRE") at = 8;
+      else at = 9;
+      cl_.starr[j * n_ + m.k] = values[at];
     }
   }
-  if (act == Action::acc) {
-    // Each variable's new shocks are in flag order and the variables' flags
-    // do not overlap: the runs one after another in the order of the
-    // variables' first flags are in flag order.
-    std::array<std::size_t, 4> order{0, 1, 2, 3};
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return cursors[a].first < cursors[b].first; });
-    added.reserve(static_cast<std::size_t>(n_added));
-    for (const std::size_t j : order)
-      added.insert(added.end(), added_by_var[j].begin(), added_by_var[j].end());
-    merge_new_shocks(added, cl.shocks, cl.nshock);
+
+  // After the components: the new shocks merged, the summaries, the
+  // initial states and the decision to redo the step.
+  void finish() {
+    if (act_ == Action::acc) {
+      // Each variable's new shocks are in flag order and the variables'
+      // flags do not overlap: the runs one after another in the order of
+      // the variables' first flags are in flag order.
+      std::array<std::size_t, 4> order{0, 1, 2, 3};
+      std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return cursors_[a].first < cursors_[b].first;
+      });
+      std::vector<NewShock> added;
+      added.reserve(static_cast<std::size_t>(n_added_));
+      for (const std::size_t j : order)
+        added.insert(added.end(), added_by_var_[j].begin(), added_by_var_[j].end());
+      merge_new_shocks(added, cl_.shocks, cl_.nshock);
+    }
+    if (act_ == Action::acc || act_ == Action::end ||
+        (act_ == Action::end_subint && (rec_.errors || rec_.summary))) {
+      summaries(c_, st_);
+      if (trace_failed(st_, kName)) return;
+    }
+    if (act_ == Action::end_step && c_.step == 1 && !cplog2(1)) {
+      initial_states(c_, st_);
+      if (trace_failed(st_, kName)) return;
+    }
+    if (act_ == Action::end_step && c_.i == c_.ncomp) {
+      redo_decision(st_);
+      trace_failed(st_, kName);
+    }
   }
-  if (act == Action::acc || act == Action::end ||
-      (act == Action::end_subint && (rec.errors || rec.summary))) {
-    summaries(c, st);
-    if (trace_failed(st, kName)) return;
-  }
-  if (act == Action::end_step && c.step == 1 && !cplog2(1)) {
-    initial_states(c, st);
-    if (trace_failed(st, kName)) return;
-  }
-  if (act == Action::end_step && c.i == c.ncomp) {
-    redo_decision(st);
-    trace_failed(st, kName);
-  }
+
+  const ComplementarityStep& c_;
+  ComplementarityClosure& cl_;
+  const ElementTextTables& et_;
+  Status& st_;
+  ComplementarityStateRecord& rec_;
+  const Action act_;
+  const bool lo_, up_;  // the bounds the complementarity has
+  bool lower_diff_ = false, upper_diff_ = false;  // its bounds are variables
+  int64_t esize_ = 1;
+  std::size_t n_ = 0;  // its components
+  bool post_ = false;  // the values after the step are given
+  double real_var_ = 0, real_exp_ = 0, acc_var_ = 0, acc_exp_ = 0;  // the tolerances
+  std::vector<std::string_view> elements_;  // CPINFO's elements, in order
+  std::array<ShockCursor, 4> cursors_{};  // variable, expression, lower diff, upper diff
+  std::array<std::vector<NewShock>, 4> added_by_var_;
+  int64_t n_added_ = 0;
+};
+
+}  // namespace
+
+void KVCPS1(const ComplementarityStep& c, ComplementarityClosure& cl, const ElementTextTables& et,
+            Status& st) {
+  ComplementarityStates(c, cl, et, st).run();
 }
 
 void KVCTRI(int32_t csno, int64_t length, std::span<float> vector, int64_t position,

@@ -192,10 +192,168 @@ void ZROPTR(int32_t nvar, std::span<int32_t> counts, int32_t& nlist) {
 
 // ---------------------------------------------------------------- RPTRD
 
+namespace {
+
+constexpr std::string_view kRptrd = "RPTRD";
+
+// What RPTRD reads: the counts of nvar variables (of vncp components each)
+// and the list of the partly listed ones, at header (and its "L" partner).
+struct PointerListRead {
+  int32_t unit;
+  std::string_view header;
+  int32_t nvar;
+  std::span<const int32_t> vncp;
+  std::span<int32_t> counts;
+  int32_t& nlist;
+  int32_t list_dim;
+  std::string_view dim_name;
+  std::span<int32_t> list;
+};
+
+// The "4b" records (positioned at the header): the counts, then the list;
+// fine when every list entry is known to need no message.
+bool read_binary_lists(const PointerListRead& r, std::string& work, bool& fine, Status& st) {
+  // The chunk records of both arrays carry a blank prefix.
+  char prefix[4] = {' ', ' ', ' ', ' '};
+  const int32_t got_prefix = io::read_record(r.unit, {io::bytes_into(prefix)});
+  if (got_prefix != 0) {
+    QXRERR(r.unit, got_prefix, st);
+    PERET(kRptrd);
+    return false;
+  }
+  io::backspace(r.unit);
+  if (std::string_view(prefix, 4) != "    ") {
+    fail_internal("E-FILPB/TFILPB problem", kRptrd, st);
+    return false;
+  }
+  int32_t got = 0;
+  RD1I1B(r.unit, r.nvar, r.counts, 1, got, "    ", work, st);
+  if (trace_failed(st, kRptrd)) return false;
+  TSTEQI(got, r.nvar, "E 2 150", st);
+  if (trace_failed(st, kRptrd)) return false;
+  if (r.list_dim >= 1) {
+    // Each record's entries are looked at while they are in the cache;
+    // only a list where something is to be said is walked again later.
+    EntryScan scan{r.counts.first(static_cast<std::size_t>(r.nvar)), r.vncp, r.list};
+    const ChunkObserver placed = [&scan](int64_t first, int64_t count) {
+      scan.look(first, count);
+    };
+    R1I1BD(r.unit, r.list_dim, r.dim_name, r.list, 1, r.nlist, "    ", work, st, &placed);
+    fine = scan.fine && scan.finished();
+  } else {
+    // No room at all: the records must hold no entries.
+    int32_t one = 0;
+    std::array<int32_t, 1> none{};
+    R1I1BD(r.unit, 1, r.dim_name, none, 1, one, "    ", work, st);
+    if (!st.failed() && one > 0) INCPAR(one, r.list_dim, r.dim_name, st);
+    r.nlist = one;
+  }
+  return !trace_failed(st, kRptrd);
+}
+
+// The Header Array arrays: the counts at the header, the list at the
+// header with "L" as its fourth letter.
+bool read_array_lists(const PointerListRead& r, Status& st) {
+  // The header search starts at the header just found, so that it never
+  // walks the rest of the file: a file may hold plain records after its
+  // headers (the shock values of the shock work file).
+  QXBSP(r.unit, 1, st);
+  if (trace_failed(st, kRptrd)) return false;
+  std::string long_name(70, ' ');
+  GETIMC(r.unit, r.header, r.counts, r.nvar, 1, r.nvar, 1, long_name, st);
+  if (trace_failed(st, kRptrd)) return false;
+  std::string list_header(r.header);
+  if (list_header.size() >= 4) list_header[3] = 'L';
+  int32_t ncols = 0;
+  if (r.list_dim >= 1) {
+    GETIVN(r.unit, list_header, r.list, r.list_dim, 1, r.nlist, ncols, long_name, st);
+  } else {
+    std::array<int32_t, 1> none{};
+    GETIVN(r.unit, list_header, none, 0, 1, r.nlist, ncols, long_name, st);
+  }
+  if (trace_failed(st, kRptrd)) return false;
+  if (ncols != 1 && r.nlist > 0) {
+    fail_internal("E-Expect NCREAD=1", kRptrd, st);
+    return false;
+  }
+  return true;
+}
+
+// Every count lies between 0 and the variable's components.
+bool counts_in_range(const PointerListRead& r, Status& st) {
+  for (int32_t v = 0; v < r.nvar; ++v) {
+    const int32_t k = r.counts[static_cast<std::size_t>(v)];
+    const int32_t n = r.vncp[static_cast<std::size_t>(v)];
+    if (k >= 0 && k <= n) continue;
+    TSTLEI(0, k, "E 2 210", st);
+    if (trace_failed(st, kRptrd)) return false;
+    TSTLEI(k, n, "E 2 220", st);
+    if (trace_failed(st, kRptrd)) return false;
+  }
+  return true;
+}
+
+// The k entries e of variable v (n components): each a component, and
+// warned about where they are not increasing.
+bool check_entries(int32_t v, const int32_t* e, int32_t k, int32_t n, Status& st) {
+  for (int32_t j = 0; j < k; ++j) {
+    const int32_t c = e[j];
+    if (c < 1 || c > n) {
+      TSTLEI(1, c, "E 2 230", st);
+      if (trace_failed(st, kRptrd)) return false;
+      TSTLEI(c, n, "E 2 240", st);
+      if (trace_failed(st, kRptrd)) return false;
+    }
+    if (j + 1 < k && c >= e[j + 1]) {
+      QXTOG('t', 0, R"(\n \%\%WARNING IN %t)", R"( Components in list for variable number  %i)",
+            R"(\x)", kRptrd, "", "", v, 0, 0.0f, 0.0f, st);
+      if (trace_failed(st, kRptrd)) return false;
+      QXTO(R"( are not in strictly increasing order.)", st);
+      if (trace_failed(st, kRptrd)) return false;
+      QXTO1(R"( When J= %i)", "", j + 1, st);
+      if (trace_failed(st, kRptrd)) return false;
+      QXTO2I(R"( N3= %i and N4= %i\n)", R"(\x)", c, e[j + 1], st);
+      if (trace_failed(st, kRptrd)) return false;
+      QXWRN("in", 1);
+      st.set("W-Components not in increasing order");
+    }
+  }
+  return true;
+}
+
+// The list holds the entries of the partly listed variables, in order
+// (each checked unless fine), and nothing more.
+void check_lists(const PointerListRead& r, bool fine, Status& st) {
+  int64_t q = 0;
+  for (int32_t v = 1; v <= r.nvar; ++v) {
+    const int32_t k = r.counts[static_cast<std::size_t>(v - 1)];
+    const int32_t n = r.vncp[static_cast<std::size_t>(v - 1)];
+    if (k <= 0 || k >= n) continue;
+    if (fine) {
+      q += k;
+      continue;
+    }
+    TSTLEI(clamp32(q + k), r.nlist, "E 4 230", st);
+    if (trace_failed(st, kRptrd)) return;
+    const int32_t* e = r.list.data() + q;
+    // A pass without branches finds whether anything is to be said; the
+    // entries are then walked one by one only for a variable that has.
+    int32_t out_of_range = 0, unordered = 0;
+    for (int32_t j = 0; j < k; ++j) out_of_range |= static_cast<int32_t>(e[j] < 1) | (e[j] > n);
+    for (int32_t j = 0; j + 1 < k; ++j) unordered |= static_cast<int32_t>(e[j] >= e[j + 1]);
+    if ((out_of_range | unordered) != 0 && !check_entries(v, e, k, n, st)) return;
+    q += k;
+  }
+  TSTEQI(clamp32(q), r.nlist, "E 4 240", st);
+  trace_failed(st, kRptrd);
+}
+
+}  // namespace
+
 void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_view read_type,
            int32_t nvar, std::span<const int32_t> vncp, std::span<int32_t> counts, int32_t& nlist,
            int32_t list_dim, std::string_view dim_name, std::span<int32_t> list, Status& st) {
-  constexpr std::string_view me = "RPTRD";
+  constexpr std::string_view me = kRptrd;
   TSTLEI(1, nvar, "E 1 110", st);
   if (trace_failed(st, me)) return;
   if (static_cast<std::size_t>(nvar) > counts.size() ||
@@ -215,122 +373,19 @@ void RPTRD(int32_t unit, std::string_view header, bool type_given, std::string_v
   if (trace_failed(st, me)) return;
 
   nlist = 0;
+  const PointerListRead r{unit, header, nvar, vncp, counts, nlist, list_dim, dim_name, list};
   bool fine = false;  // the entries are known to need no message
   if (type == "4b") {
-    // The chunk records of both arrays carry a blank prefix.
-    char prefix[4] = {' ', ' ', ' ', ' '};
-    const int32_t r = io::read_record(unit, {io::bytes_into(prefix)});
-    if (r != 0) {
-      QXRERR(unit, r, st);
-      PERET(me);
-      return;
-    }
-    io::backspace(unit);
-    if (std::string_view(prefix, 4) != "    ")
-      return fail_internal("E-FILPB/TFILPB problem", me, st);
-    int32_t got = 0;
-    RD1I1B(unit, nvar, counts, 1, got, "    ", work, st);
-    if (trace_failed(st, me)) return;
-    TSTEQI(got, nvar, "E 2 150", st);
-    if (trace_failed(st, me)) return;
-    if (list_dim >= 1) {
-      // Each record's entries are looked at while they are in the cache;
-      // only a list where something is to be said is walked again below.
-      EntryScan scan{counts.first(static_cast<std::size_t>(nvar)), vncp, list};
-      const ChunkObserver placed = [&scan](int64_t first, int64_t count) {
-        scan.look(first, count);
-      };
-      R1I1BD(unit, list_dim, dim_name, list, 1, nlist, "    ", work, st, &placed);
-      fine = scan.fine && scan.finished();
-    } else {
-      // No room at all: the records must hold no entries.
-      int32_t one = 0;
-      std::array<int32_t, 1> none{};
-      R1I1BD(unit, 1, dim_name, none, 1, one, "    ", work, st);
-      if (!st.failed() && one > 0) INCPAR(one, list_dim, dim_name, st);
-      nlist = one;
-    }
-    if (trace_failed(st, me)) return;
+    if (!read_binary_lists(r, work, fine, st)) return;
   } else if (type == "ha") {
-    // The header search starts at the header just found, so that it never
-    // walks the rest of the file: a file may hold plain records after its
-    // headers (the shock values of the shock work file).
-    QXBSP(unit, 1, st);
-    if (trace_failed(st, me)) return;
-    std::string long_name(70, ' ');
-    GETIMC(unit, header, counts, nvar, 1, nvar, 1, long_name, st);
-    if (trace_failed(st, me)) return;
-    std::string list_header(header);
-    if (list_header.size() >= 4) list_header[3] = 'L';
-    int32_t ncols = 0;
-    if (list_dim >= 1) {
-      GETIVN(unit, list_header, list, list_dim, 1, nlist, ncols, long_name, st);
-    } else {
-      std::array<int32_t, 1> none{};
-      GETIVN(unit, list_header, none, 0, 1, nlist, ncols, long_name, st);
-    }
-    if (trace_failed(st, me)) return;
-    if (ncols != 1 && nlist > 0) return fail_internal("E-Expect NCREAD=1", me, st);
+    if (!read_array_lists(r, st)) return;
   } else {
     return fail_internal("E-Unexpected ReadType:" + std::string(type), me, st);
   }
-
   TSTLEI(nlist, list_dim, "E 3 160", st);
   if (trace_failed(st, me)) return;
-  for (int32_t v = 0; v < nvar; ++v) {
-    const int32_t k = counts[static_cast<std::size_t>(v)];
-    const int32_t n = vncp[static_cast<std::size_t>(v)];
-    if (k >= 0 && k <= n) continue;
-    TSTLEI(0, k, "E 2 210", st);
-    if (trace_failed(st, me)) return;
-    TSTLEI(k, n, "E 2 220", st);
-    if (trace_failed(st, me)) return;
-  }
-  int64_t q = 0;
-  for (int32_t v = 1; v <= nvar; ++v) {
-    const int32_t k = counts[static_cast<std::size_t>(v - 1)];
-    const int32_t n = vncp[static_cast<std::size_t>(v - 1)];
-    if (k <= 0 || k >= n) continue;
-    if (fine) {
-      q += k;
-      continue;
-    }
-    TSTLEI(clamp32(q + k), nlist, "E 4 230", st);
-    if (trace_failed(st, me)) return;
-    const int32_t* e = list.data() + q;
-    // A pass without branches finds whether anything is to be said; the
-    // entries are then walked one by one only for a variable that has.
-    int32_t out_of_range = 0, unordered = 0;
-    for (int32_t j = 0; j < k; ++j) out_of_range |= static_cast<int32_t>(e[j] < 1) | (e[j] > n);
-    for (int32_t j = 0; j + 1 < k; ++j) unordered |= static_cast<int32_t>(e[j] >= e[j + 1]);
-    if ((out_of_range | unordered) != 0) {
-      for (int32_t j = 0; j < k; ++j) {
-        const int32_t c = e[j];
-        if (c < 1 || c > n) {
-          TSTLEI(1, c, "E 2 230", st);
-          if (trace_failed(st, me)) return;
-          TSTLEI(c, n, "E 2 240", st);
-          if (trace_failed(st, me)) return;
-        }
-        if (j + 1 < k && c >= e[j + 1]) {
-          QXTOG('t', 0, R"(\n \%\%WARNING IN %t)", R"( Components in list for variable number  %i)",
-                R"(\x)", me, "", "", v, 0, 0.0f, 0.0f, st);
-          if (trace_failed(st, me)) return;
-          QXTO(R"( are not in strictly increasing order.)", st);
-          if (trace_failed(st, me)) return;
-          QXTO1(R"( When J= %i)", "", j + 1, st);
-          if (trace_failed(st, me)) return;
-          QXTO2I(R"( N3= %i and N4= %i\n)", R"(\x)", c, e[j + 1], st);
-          if (trace_failed(st, me)) return;
-          QXWRN("in", 1);
-          st.set("W-Components not in increasing order");
-        }
-      }
-    }
-    q += k;
-  }
-  TSTEQI(clamp32(q), nlist, "E 4 240", st);
-  trace_failed(st, me);
+  if (!counts_in_range(r, st)) return;
+  check_lists(r, fine, st);
 }
 
 // ---------------------------------------------------------------- CLCMPA

@@ -200,6 +200,247 @@ void PRANGE(int32_t dcomp, std::string_view, std::span<int32_t> comp, int32_t of
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+// CLCMP2's arguments, as given.
+struct ComponentListArgs {
+  char action;
+  std::string_view line;
+  bool check_var;
+  std::string_view var_name;
+  int32_t ncomp;
+  int32_t dcomp;
+  std::string_view param;
+  std::span<int32_t> comp;
+  int32_t offset;
+  int32_t ntot;
+  int32_t& count;
+  bool& ok;
+  bool& increasing;
+  bool& ended;
+  int32_t& end_pos;
+  bool end_ni;
+  bool end_sco;
+  bool allow_dups;
+};
+
+// The reading of one line of a component list: a state machine over its
+// words (state 1: a number or a comma expected; 2: a number is pending,
+// "-" may follow; 3: the end of a range expected), carried between lines
+// in the reader's record.  Each step returns false once the call must end.
+class ComponentListLine {
+ public:
+  ComponentListLine(const ComponentListArgs& a, Status& st)
+      : a_(a), st_(st), r_(reader()), length_(static_cast<int32_t>(a.line.size())) {}
+
+  void run() {
+    if ((a_.action == 's' || a_.action == 'w') && !start()) return;
+    a_.ok = true;
+    a_.ended = false;
+    a_.end_pos = 0;
+    if (!words()) return;
+    end_of_line();
+  }
+
+ private:
+  // What a word leads to.
+  enum class Step { next, reexamine, end, stop };
+
+  bool failed() { return trace_failed(st_, kReader); }
+
+  // A new list: the counts cleared and the room checked.
+  bool start() {
+    a_.count = 0;
+    r_.state = 1;
+    a_.increasing = true;
+    r_.comma_allowed = false;
+    r_.members.clear();
+    TSTLEI(0, a_.offset, "E 1 110", st_);
+    if (failed()) return false;
+    TSTLEI(a_.offset, a_.dcomp, "E 1 120", st_);
+    if (failed()) return false;
+    if (a_.ntot > 0) {
+      INCPAR(clamp_position(int64_t{a_.offset} + a_.ntot), a_.dcomp, a_.param, st_);
+      if (failed()) return false;
+    }
+    return true;
+  }
+
+  // A fault in the user's text: the line, the marker and the reason.
+  bool user_error() {
+    a_.ok = false;
+    // The marker line is as long as the line needs: a word of a Command
+    // file may take the column in error beyond 200.
+    show_marker(a_.line, word_col_, std::max<int32_t>(200, length_ + 1), kReader, st_);
+    if (st_.failed()) return false;
+    if (code_ == 1) {
+      QXTO1(R"( Number %i is duplicated.)", "", value_, st_);
+    } else if (code_ == 2) {
+      QXTO1(R"( Input of the form M - N is only accepted if M %s)", "is less than or equal to N.",
+            0, st_);
+    } else if (r_.state == 1) {
+      QXTO(r_.comma_allowed ? R"( Expecting ',' or an integer.)" : R"( Expecting an integer.)",
+           st_);
+    } else if (r_.state == 2) {
+      QXTO(R"( Expecting ',', '-' or an integer.)", st_);
+    } else {
+      QXTO(R"( Expecting an integer.)", st_);
+    }
+    failed();
+    return false;
+  }
+
+  // No room: too many components for the variable, or the array too small.
+  void no_room() {
+    if (a_.check_var && value_ > a_.ncomp) {
+      QXTOG('t', 0, R"(\n You have specified at least %i components of)",
+            R"(\n variable '%t' but this only has %i components.)", R"(\x)", a_.var_name, "", "",
+            value_, a_.ncomp, 0.0f, 0.0f, st_);
+      if (failed()) return;
+      return fail_traced("E-Too many components specified", kReader, st_);
+    }
+    if (value_ > a_.dcomp) {
+      INCPAR(value_, a_.dcomp, a_.param, st_);
+      failed();
+      return;
+    }
+    fail_internal("E-Expect ERVAL > DCOMP", kReader, st_);
+  }
+
+  // After a store: true when reading goes on.
+  bool stored() {
+    if (code_ == 3) {
+      no_room();
+      return false;
+    }
+    if (code_ == 2 || (code_ == 1 && !a_.allow_dups)) return user_error();
+    code_ = 0;
+    return true;
+  }
+
+  void store_one() {
+    PONE(a_.dcomp, a_.param, a_.comp, a_.offset, r_.m, a_.count, a_.increasing, code_, value_);
+  }
+
+  // The words of the line, up to its end or the end of the list.
+  bool words() {
+    int32_t pos = 1;
+    bool reexamine = false;
+    for (;;) {
+      if (!reexamine) {
+        bool found = false;
+        if (pos <= length_) QXGNW2(a_.line, pos, true, "-,;", found, first_, last_, st_);
+        if (failed()) return false;
+        if (!found) return true;
+        word_col_ = first_;
+      }
+      reexamine = false;
+      const std::string_view word = a_.line.substr(static_cast<std::size_t>(first_ - 1),
+                                                   static_cast<std::size_t>(last_ - first_ + 1));
+      switch (one_word(word)) {
+        case Step::stop: return false;
+        case Step::end: return true;
+        case Step::reexamine: reexamine = true; continue;
+        case Step::next: break;
+      }
+      pos = last_ + 1;
+    }
+  }
+
+  Step one_word(std::string_view word) {
+    if (a_.end_sco && word == ";") {
+      if (r_.state == 3) return (user_error(), Step::stop);
+      a_.ended = true;
+      a_.end_pos = last_ + 1;
+      return Step::end;
+    }
+    if (r_.state == 1 && word == ",") {
+      if (!r_.comma_allowed) return (user_error(), Step::stop);
+      r_.comma_allowed = false;
+      return Step::next;
+    }
+    if (r_.state == 1 || r_.state == 3) return number(word);
+    // State 2: a number is pending.
+    if (word == "-") {
+      r_.state = 3;
+      return Step::next;
+    }
+    store_one();
+    r_.state = 1;
+    if (!stored()) return Step::stop;
+    return word == "," ? Step::next : Step::reexamine;
+  }
+
+  // A number: the start of a range (state 1) or its end (state 3).
+  Step number(std::string_view word) {
+    bool valid = false;
+    int32_t number = 0;
+    read_number(word, valid, number, st_);
+    if (failed()) return Step::stop;
+    if (!valid) {
+      if (!a_.end_ni) return (user_error(), Step::stop);
+      a_.ended = true;
+      a_.end_pos = first_;
+      return Step::end;
+    }
+    if (r_.state == 1) {
+      r_.m = number;
+      r_.state = 2;
+      r_.comma_allowed = false;
+      return Step::next;
+    }
+    r_.n = number;
+    PRANGE(a_.dcomp, a_.param, a_.comp, a_.offset, r_.m, r_.n, a_.count, a_.increasing, code_,
+           value_);
+    r_.state = 1;
+    if (!stored()) return Step::stop;
+    r_.comma_allowed = true;
+    return Step::next;
+  }
+
+  // The end of the line: the list ends when it is full or was ended; a
+  // pending number is stored then.
+  void end_of_line() {
+    bool overfull = false;
+    if (a_.ntot > 0) {
+      if (a_.count > a_.ntot || (a_.count == a_.ntot && (r_.state == 2 || r_.state == 3))) {
+        if (a_.count == a_.ntot) ++a_.count;
+        overfull = true;
+        a_.ended = true;
+      } else if (r_.state == 2 && a_.count == a_.ntot - 1) {
+        a_.ended = true;
+      }
+    }
+    if ((a_.action == 's' || a_.action == 'c') && !a_.ended) return;
+    if (!overfull) {
+      if (r_.state == 2) {
+        store_one();
+        r_.state = 1;
+        if (!stored()) return;
+      } else if (r_.state == 3) {
+        if (word_col_ > length_) word_col_ = std::max(1, length_);
+        user_error();
+        return;
+      }
+    }
+    if (a_.ntot > 0 && a_.count != a_.ntot) {
+      QXTO2I(R"(\n Expected %i integers but found %i.)", R"(\x)", a_.ntot, a_.count, st_);
+      if (failed()) return;
+      a_.ok = false;
+    }
+  }
+
+  ComponentListArgs a_;
+  Status& st_;
+  ListReaderState& r_;
+  const int32_t length_;
+  int32_t code_ = 0, value_ = 0;  // PONE's and PRANGE's answer
+  int32_t word_col_ = 1;          // first column of the word being examined
+  int32_t first_ = 0, last_ = 0;  // the word's columns
+};
+
+}  // namespace
+
 void CLCMP2(char action, std::string_view line, bool check_var, std::string_view var_name,
             int32_t ncomp, int32_t dcomp, std::string_view param, std::span<int32_t> comp,
             int32_t offset, int32_t ntot, int32_t& count, bool& ok, bool& increasing, bool& ended,
@@ -208,170 +449,10 @@ void CLCMP2(char action, std::string_view line, bool check_var, std::string_view
     return fail_internal("E-Unexpected ACTION", kReader, st);
   if ((ntot > 0 ? 1 : 0) + (end_ni ? 1 : 0) + (end_sco ? 1 : 0) != 1)
     return fail_internal("E-NTOT,ENDNI,ENDSCO problem", kReader, st);
-  ListReaderState& r = reader();
-  if (action == 's' || action == 'w') {
-    count = 0;
-    r.state = 1;
-    increasing = true;
-    r.comma_allowed = false;
-    r.members.clear();
-    TSTLEI(0, offset, "E 1 110", st);
-    if (trace_failed(st, kReader)) return;
-    TSTLEI(offset, dcomp, "E 1 120", st);
-    if (trace_failed(st, kReader)) return;
-    if (ntot > 0) {
-      INCPAR(clamp_position(int64_t{offset} + ntot), dcomp, param, st);
-      if (trace_failed(st, kReader)) return;
-    }
-  }
-  ok = true;
-  ended = false;
-  end_pos = 0;
-  int32_t code = 0, value = 0;
-  int32_t pos = 1;
-  int32_t word_col = 1;  // first column of the word being examined
-  const int32_t length = static_cast<int32_t>(line.size());
-
-  // A fault in the user's text: the line, the marker and the reason.
-  auto user_error = [&]() {
-    ok = false;
-    // The marker line is as long as the line needs: a word of a Command
-    // file may take the column in error beyond 200.
-    show_marker(line, word_col, std::max<int32_t>(200, length + 1), kReader, st);
-    if (st.failed()) return;
-    if (code == 1) {
-      QXTO1(R"( Number %i is duplicated.)", "", value, st);
-    } else if (code == 2) {
-      QXTO1(R"( Input of the form M - N is only accepted if M %s)", "is less than or equal to N.",
-            0, st);
-    } else if (r.state == 1) {
-      QXTO(r.comma_allowed ? R"( Expecting ',' or an integer.)" : R"( Expecting an integer.)", st);
-    } else if (r.state == 2) {
-      QXTO(R"( Expecting ',', '-' or an integer.)", st);
-    } else {
-      QXTO(R"( Expecting an integer.)", st);
-    }
-    trace_failed(st, kReader);
-  };
-  // No room: too many components for the variable, or the array too small.
-  auto no_room = [&]() {
-    if (check_var && value > ncomp) {
-      QXTOG('t', 0, R"(\n You have specified at least %i components of)",
-            R"(\n variable '%t' but this only has %i components.)", R"(\x)", var_name, "", "",
-            value, ncomp, 0.0f, 0.0f, st);
-      if (trace_failed(st, kReader)) return;
-      return fail_traced("E-Too many components specified", kReader, st);
-    }
-    if (value > dcomp) {
-      INCPAR(value, dcomp, param, st);
-      trace_failed(st, kReader);
-      return;
-    }
-    fail_internal("E-Expect ERVAL > DCOMP", kReader, st);
-  };
-  // After a store: true when reading goes on.
-  auto stored = [&]() {
-    if (code == 3) {
-      no_room();
-      return false;
-    }
-    if (code == 2 || (code == 1 && !allow_dups)) {
-      user_error();
-      return false;
-    }
-    code = 0;
-    return true;
-  };
-
-  bool reexamine = false;
-  int32_t first = 0, last = 0;
-  for (;;) {
-    if (!reexamine) {
-      bool found = false;
-      if (pos <= length) QXGNW2(line, pos, true, "-,;", found, first, last, st);
-      if (trace_failed(st, kReader)) return;
-      if (!found) break;
-      word_col = first;
-    }
-    reexamine = false;
-    const std::string_view word = line.substr(static_cast<std::size_t>(first - 1),
-                                              static_cast<std::size_t>(last - first + 1));
-    if (end_sco && word == ";") {
-      if (r.state == 3) return user_error();
-      ended = true;
-      end_pos = last + 1;
-      break;
-    }
-    if (r.state == 1 && word == ",") {
-      if (!r.comma_allowed) return user_error();
-      r.comma_allowed = false;
-    } else if (r.state == 1 || r.state == 3) {
-      bool valid = false;
-      int32_t number = 0;
-      read_number(word, valid, number, st);
-      if (trace_failed(st, kReader)) return;
-      if (!valid) {
-        if (end_ni) {
-          ended = true;
-          end_pos = first;
-          break;
-        }
-        return user_error();
-      }
-      if (r.state == 1) {
-        r.m = number;
-        r.state = 2;
-        r.comma_allowed = false;
-      } else {
-        r.n = number;
-        PRANGE(dcomp, param, comp, offset, r.m, r.n, count, increasing, code, value);
-        r.state = 1;
-        if (!stored()) return;
-        r.comma_allowed = true;
-      }
-    } else {  // state 2: a number is pending
-      if (word == "-") {
-        r.state = 3;
-      } else {
-        PONE(dcomp, param, comp, offset, r.m, count, increasing, code, value);
-        r.state = 1;
-        if (!stored()) return;
-        if (word != ",") {
-          reexamine = true;
-          continue;
-        }
-      }
-    }
-    pos = last + 1;
-  }
-
-  // The end of the line.
-  bool overfull = false;
-  if (ntot > 0) {
-    if (count > ntot || (count == ntot && (r.state == 2 || r.state == 3))) {
-      if (count == ntot) ++count;
-      overfull = true;
-      ended = true;
-    } else if (r.state == 2 && count == ntot - 1) {
-      ended = true;
-    }
-  }
-  if ((action == 's' || action == 'c') && !ended) return;
-  if (!overfull) {
-    if (r.state == 2) {
-      PONE(dcomp, param, comp, offset, r.m, count, increasing, code, value);
-      r.state = 1;
-      if (!stored()) return;
-    } else if (r.state == 3) {
-      if (word_col > length) word_col = std::max(1, length);
-      return user_error();
-    }
-  }
-  if (ntot > 0 && count != ntot) {
-    QXTO2I(R"(\n Expected %i integers but found %i.)", R"(\x)", ntot, count, st);
-    if (trace_failed(st, kReader)) return;
-    ok = false;
-  }
+  ComponentListLine({action, line, check_var, var_name, ncomp, dcomp, param, comp, offset, ntot,
+                     count, ok, increasing, ended, end_pos, end_ni, end_sco, allow_dups},
+                    st)
+      .run();
 }
 
 void CLCMP(char action, std::string_view line, int32_t dcomp, std::string_view param,

@@ -995,6 +995,124 @@ void KVUCM567(int32_t k, Status& st) {
   }
 }
 
+namespace {
+
+// The three copies of the updated values and the extrapolation they give:
+// m values of each, extrapolated over the nodes of the calculations.
+struct ExtrapolationRun {
+  const Nodes& nodes;
+  const StoreArray<float>& c5;
+  const StoreArray<float>& c6;
+  const StoreArray<float>& c7;
+  StoreArray<float>& out;
+  std::size_t m;
+};
+
+// Values are formed a block at a time by a fast form, and a block is
+// formed again value by value in the extended form when the flags show an
+// arithmetic problem after it (or one was pending before it), so the
+// results, the messages and the flags left raised are those of the
+// extended form alone.
+constexpr std::size_t kExtrapolationBlock = 4096;
+
+// Two calculations: the two-point formula with its coefficients formed
+// once: the same divisions as per value, so the same results.  The fast
+// form takes double-precision stand-ins where they round alike (the
+// extended value lies within 2^-50 of the stand-in relative to the terms).
+void extrapolate_two(const ExtrapolationRun& e) {
+  constexpr std::size_t kBlock = kExtrapolationBlock;
+  const std::array<Wide, 3>& x = e.nodes.x;
+  const StoreArray<float>& c5 = e.c5;
+  const StoreArray<float>& c6 = e.c6;
+  StoreArray<float>& out = e.out;
+  const std::size_t m = e.m;
+  const Wide a = x[1] / (x[1] - x[0]);
+  const Wide b = x[0] / (x[1] - x[0]);
+  const bool fast = std::fegetround() == FE_TONEAREST && x[0] > 0 && x[0] < x[1];
+  const bool exact_weights = fast && x[1] < Wide{0x1p20L} &&
+                             short_binary_fraction(static_cast<uint64_t>(x[1]),
+                                                   static_cast<uint64_t>(x[1] - x[0])) &&
+                             short_binary_fraction(static_cast<uint64_t>(x[0]),
+                                                   static_cast<uint64_t>(x[1] - x[0]));
+  const TwoPointWeights weights{static_cast<double>(a), static_cast<double>(b), exact_weights};
+  const auto exact = [&](std::size_t i) {
+    return static_cast<float>(static_cast<double>(a * Wide{c6[i]} - b * Wide{c5[i]}));
+  };
+  std::array<uint32_t, kBlock> undecided{};
+  for (std::size_t start = 0; start < m; start += kBlock) {
+    const std::size_t end = std::min(m, start + kBlock);
+    if (fast && arithmetic_problem_flags(false) == 0) {
+      if (!two_point_all(weights, &c5[start], &c6[start], end - start, &out[start])) {
+        const std::size_t left = two_point_run(weights, &c5[start], &c6[start], end - start,
+                                               &out[start], undecided.data());
+        for (std::size_t u = 0; u < left; ++u)
+          out[start + undecided[u]] = exact(start + undecided[u]);
+      }
+      asm volatile("" : : "g"(out.data()) : "memory");
+      if (arithmetic_problem_flags(false) == 0) continue;
+      arithmetic_problem_flags(true);
+    }
+    for (std::size_t i = start; i < end; ++i) out[i] = exact(i);
+  }
+}
+
+// Three calculations.  The flags are checked per value only where a block
+// raised a problem: a block that starts and ends without one had none at
+// any value, so per value nothing would have been reported.  Such a block
+// is formed in a buffer and copied out, so out is written exactly as per
+// value (which may stop at an error).  False when it stopped.
+bool extrapolate_three(const ExtrapolationRun& e, int32_t ncalc, const StepCounts& steps,
+                       std::string_view method, int32_t machf, int32_t rf, Status& st) {
+  constexpr std::size_t kBlock = kExtrapolationBlock;
+  const StoreArray<float>& c5 = e.c5;
+  const StoreArray<float>& c6 = e.c6;
+  const StoreArray<float>& c7 = e.c7;
+  StoreArray<float>& out = e.out;
+  const std::size_t m = e.m;
+  const ResultSwitches sw;
+  const FigureCounter figures(machf);
+  const ThreePointScreen screen(steps, method, machf, rf);
+  const auto one = [&](std::size_t i, bool check_flags, Status& s) {
+    double r = 0.0;
+    extrapolate(ncalc, e.nodes, c5[i], c6[i], static_cast<double>(c7[i]), machf, figures, rf, sw,
+                check_flags, r, s);
+    return static_cast<float>(r);
+  };
+  std::array<float, kBlock> block{};
+  std::array<uint32_t, kBlock> undecided{};
+  for (std::size_t start = 0; start < m; start += kBlock) {
+    const std::size_t end = std::min(m, start + kBlock);
+    if (arithmetic_problem_flags(false) == 0) {
+      arithmetic_problem_flags(true);
+      Status unused;
+      const std::size_t left = screen.decide_run(&c5[start], &c6[start], &c7[start],
+                                                 end - start, block.data(), undecided.data());
+      for (std::size_t u = 0; u < left; ++u) {
+        const std::size_t i = start + undecided[u];
+        int32_t code = 0;
+        float& r = block[i - start];
+        if (!screen.decide(c5[i], c6[i], c7[i], r, code)) r = one(i, false, unused);
+      }
+      // The block's arithmetic stays before the second read.
+      asm volatile("" : : "g"(block.data()) : "memory");
+      if (arithmetic_problem_flags(true) == 0) {
+        std::copy_n(block.begin(), end - start, out.begin() + static_cast<std::ptrdiff_t>(start));
+        continue;
+      }
+      // A problem in the block: back to the state it started in (none
+      // pending) and per value again.
+    }
+    for (std::size_t i = start; i < end; ++i) {
+      const float r = one(i, true, st);
+      if (st.failed()) return false;
+      out[i] = r;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void KVUCMEXT(int32_t ncalc, const StepCounts& steps, std::string_view method, int32_t rf,
               Status& st) {
   constexpr std::string_view kMe = "KVUCMExt";
@@ -1019,93 +1137,12 @@ void KVUCMEXT(int32_t ncalc, const StepCounts& steps, std::string_view method, i
     QXBNF1("machf", machf, st);
     if (st.failed()) return PERET(kMe);
     const Nodes nodes(abscissae(steps, method));
-    const std::array<Wide, 3>& x = nodes.x;
     const std::size_t m = std::min({len, c6.size(), ncalc >= 3 ? c7.size() : len});
-    // Values are formed a block at a time by a fast form, and a block is
-    // formed again value by value in the extended form when the flags show
-    // an arithmetic problem after it (or one was pending before it), so the
-    // results, the messages and the flags left raised are those of the
-    // extended form alone.
-    constexpr std::size_t kBlock = 4096;
+    const ExtrapolationRun e{nodes, c5, c6, c7, out, m};
     if (ncalc == 2) {
-      // The two-point formula with its coefficients formed once: the same
-      // divisions as per value, so the same results.  The fast form takes
-      // double-precision stand-ins where they round alike (the extended
-      // value lies within 2^-50 of the stand-in relative to the terms).
-      const Wide a = x[1] / (x[1] - x[0]);
-      const Wide b = x[0] / (x[1] - x[0]);
-      const bool fast = std::fegetround() == FE_TONEAREST && x[0] > 0 && x[0] < x[1];
-      const bool exact_weights = fast && x[1] < Wide{0x1p20L} &&
-                                 short_binary_fraction(static_cast<uint64_t>(x[1]),
-                                                       static_cast<uint64_t>(x[1] - x[0])) &&
-                                 short_binary_fraction(static_cast<uint64_t>(x[0]),
-                                                       static_cast<uint64_t>(x[1] - x[0]));
-      const TwoPointWeights weights{static_cast<double>(a), static_cast<double>(b), exact_weights};
-      const auto exact = [&](std::size_t i) {
-        return static_cast<float>(static_cast<double>(a * Wide{c6[i]} - b * Wide{c5[i]}));
-      };
-      std::array<uint32_t, kBlock> undecided{};
-      for (std::size_t start = 0; start < m; start += kBlock) {
-        const std::size_t end = std::min(m, start + kBlock);
-        if (fast && arithmetic_problem_flags(false) == 0) {
-          if (!two_point_all(weights, &c5[start], &c6[start], end - start, &out[start])) {
-            const std::size_t left = two_point_run(weights, &c5[start], &c6[start], end - start,
-                                                   &out[start], undecided.data());
-            for (std::size_t u = 0; u < left; ++u)
-              out[start + undecided[u]] = exact(start + undecided[u]);
-          }
-          asm volatile("" : : "g"(out.data()) : "memory");
-          if (arithmetic_problem_flags(false) == 0) continue;
-          arithmetic_problem_flags(true);
-        }
-        for (std::size_t i = start; i < end; ++i) out[i] = exact(i);
-      }
-    } else {
-      const ResultSwitches sw;
-      const FigureCounter figures(machf);
-      const ThreePointScreen screen(steps, method, machf, rf);
-      const auto one = [&](std::size_t i, bool check_flags, Status& s) {
-        double r = 0.0;
-        extrapolate(ncalc, nodes, c5[i], c6[i], static_cast<double>(c7[i]), machf, figures, rf,
-                    sw, check_flags, r, s);
-        return static_cast<float>(r);
-      };
-      // The flags are checked per value only where a block raised a
-      // problem: a block that starts and ends without one had none at any
-      // value, so per value nothing would have been reported.  Such a block
-      // is formed in a buffer and copied out, so out is written exactly as
-      // per value (which may stop at an error).
-      std::array<float, kBlock> block{};
-      std::array<uint32_t, kBlock> undecided{};
-      for (std::size_t start = 0; start < m; start += kBlock) {
-        const std::size_t end = std::min(m, start + kBlock);
-        if (arithmetic_problem_flags(false) == 0) {
-          arithmetic_problem_flags(true);
-          Status unused;
-          const std::size_t left = screen.decide_run(&c5[start], &c6[start], &c7[start],
-                                                     end - start, block.data(), undecided.data());
-          for (std::size_t u = 0; u < left; ++u) {
-            const std::size_t i = start + undecided[u];
-            int32_t code = 0;
-            float& r = block[i - start];
-            if (!screen.decide(c5[i], c6[i], c7[i], r, code)) r = one(i, false, unused);
-          }
-          // The block's arithmetic stays before the second read.
-          asm volatile("" : : "g"(block.data()) : "memory");
-          if (arithmetic_problem_flags(true) == 0) {
-            std::copy_n(block.begin(), end - start,
-                        out.begin() + static_cast<std::ptrdiff_t>(start));
-            continue;
-          }
-          // A problem in the block: back to the state it started in (none
-          // pending) and per value again.
-        }
-        for (std::size_t i = start; i < end; ++i) {
-          const float r = one(i, true, st);
-          if (st.failed()) return PERET(kMe);
-          out[i] = r;
-        }
-      }
+      extrapolate_two(e);
+    } else if (!extrapolate_three(e, ncalc, steps, method, machf, rf, st)) {
+      return PERET(kMe);
     }
   } else {
     std::copy_n(c5.begin(), len, out.begin());

@@ -28,259 +28,377 @@ bool whole_line_is(std::string_view line, char letter) {
 
 // ---------------------------------------------------------------- CHSSL
 
-void CHSSL(const TerminalChoice& c, bool& quit, int32_t& total, Status& st) {
-  constexpr std::string_view me = "CHSSL";
-  const ArgumentTables no_tables;
-  const ArgumentTables& t = c.tables != nullptr ? *c.tables : no_tables;
-  if (t.var_info) {
-    TSTLEI(c.nvar, static_cast<int32_t>(std::min<std::size_t>(t.vcnind.size(), INT32_MAX)),
-           "E 1 95", st);
-    if (trace_failed(st, me)) return;
-  }
-  const bool recovery = recovery_mode(st);
-  if (trace_failed(st, me)) return;
-  if (c.width > 200) return fail_internal("E-Variable LINE not long enough", me, st);
-  PointerList& result = *c.result;
-  const int32_t mmlist = static_cast<int32_t>(std::min<std::size_t>(result.list.size(), INT32_MAX));
-  int32_t npos = 0;
-  INTTOT(c.nvar, c.nvar, c.vncp, npos, st);
-  if (trace_failed(st, me)) return;
-  INCPAR(c.nvar, mmlist, c.mmlist_name, st);
-  if (trace_failed(st, me)) return;
-  int64_t o = 0;
-  for (int32_t v = 0; v < c.nvar; ++v) {
-    result.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
-    o += c.vncp[static_cast<std::size_t>(v)];
-  }
-  SSLTC('y', 'n', c.candidates.counts, c.candidates.list, c.vncp, npos, c.nvar, 1, *c.cand_flags,
-        st);
-  if (trace_failed(st, me)) return;
-  quit = false;
-  TSTLEI(npos, static_cast<int32_t>(std::min<std::size_t>(c.chosen_flags->size(), INT32_MAX)),
-         "E 1 110", st);
-  if (trace_failed(st, me)) return;
-  std::fill_n(c.chosen_flags->begin(), npos, 'n');
-  std::fill_n(result.counts.begin(), c.nvar, 0);
-  const ChoiceWork w = choice_work(c);
-  OrderList none;
-  OrderList& order = c.order != nullptr ? *c.order : none;
+namespace {
 
-  std::string line(static_cast<std::size_t>(kLongestAnswer), ' ');
-  for (;;) {
-    QXTO(R"(\n > Next command (or ? for help))", st);
-    if (trace_failed(st, me)) return;
-    QXINCS(line, st);
-    if (trace_failed(st, me)) return;
-    bool wrong = false;
-    if (!answer_fits(line, c.width, st)) {
-      if (trace_failed(st, me)) return;
-      wrong = true;
-    } else if (whole_line_is(line, 'm')) {
-      int32_t nchosen = 0;
-      CHSVS(w, t, 0, {}, nchosen, order, 'y', st);
-      if (trace_failed(st, me)) return;
-      continue;
-    } else if (whole_line_is(line, 'w')) {
-      WHICHC(0, c.nvar, c.names, c.vncp, c.candidates, c.type, c.width, st);
-      if (trace_failed(st, me)) return;
-      continue;
-    } else if (whole_line_is(line, 'c')) {
-      CHWCH(0, w, 'y', 79, st);
-      if (trace_failed(st, me)) return;
-      continue;
-    } else if (whole_line_is(line, 'f')) {
-      break;
-    } else if (whole_line_is(line, 'q')) {
-      if (recovery) {
-        QXTO(R"(\n Are you sure [y/n] ?)", st);
-        if (trace_failed(st, me)) return;
-        std::string got(1, ' ');
-        ANSCK(got, "yn", st);
-        if (trace_failed(st, me)) return;
-        if (got[0] != 'y') continue;
-      }
-      quit = true;
-      break;
-    } else {
-      const std::string_view text = sig(line);
-      bool found = false;
-      int32_t first = 0, last = 0;
-      QXGNWL(text, 1, found, first, last, st);
-      if (trace_failed(st, me)) return;
-      if (!found) continue;
-      const std::string_view word = text.substr(static_cast<std::size_t>(first - 1),
-                                                static_cast<std::size_t>(last - first + 1));
-      const char command =
-          word[0] == '?'
-              ? '?'
-              : (word.size() == 1
-                     ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])))
-                     : ' ');
-      if (command == 'a' || command == 's') {
-        CHASL(text, last + 1, c, w, command, st);
-        if (trace_failed(st, me)) return;
-        continue;
-      }
-      if (command == '?') {
-        CHHLP(text, first + 1, c.type, c.description, st);
-        if (trace_failed(st, me)) return;
-        continue;
-      }
-      wrong = true;
+// The list dialogue of one choice: the candidates marked and the choice
+// emptied, then one command per line until "f" (finish) or "q" (quit),
+// then the chosen components made into the result's counts and list.
+// Each step returns false when the call must end (reported).
+class ListDialogue {
+ public:
+  ListDialogue(const TerminalChoice& c, Status& st)
+      : c_(c), t_(c.tables != nullptr ? *c.tables : no_tables_), result_(*c.result),
+        mmlist_(static_cast<int32_t>(std::min<std::size_t>(result_.list.size(), INT32_MAX))),
+        order_(c.order != nullptr ? *c.order : none_), st_(st) {}
+
+  void run(bool& quit, int32_t& total) {
+    if (!prepare()) return;
+    quit = false;
+    if (!empty_choice()) return;
+    const ChoiceWork w = choice_work(c_);
+    std::string line(static_cast<std::size_t>(kLongestAnswer), ' ');
+    for (;;) {
+      QXTO(R"(\n > Next command (or ? for help))", st_);
+      if (trace_failed(st_, kMe)) return;
+      QXINCS(line, st_);
+      if (trace_failed(st_, kMe)) return;
+      const Turn turn = command(line, w);
+      if (turn == Turn::kEnd) return;
+      if (turn == Turn::kQuit) quit = true;
+      if (turn == Turn::kFinish || turn == Turn::kQuit) break;
+      if (turn == Turn::kWrong && !wrong_command()) return;
     }
-    if (wrong) {
-      QXTO(R"(\n This is not one of the expected commands.)", st);
-      if (trace_failed(st, me)) return;
-      if (!recovery) return fail_traced("E - Error in non-recovery mode", me, st);
-      QXTO(R"( Do you want a list of the legal commands?   [Y/n])", st);
-      if (trace_failed(st, me)) return;
-      std::string got(1, ' ');
-      ANSCK(got, " yn", st);
-      if (trace_failed(st, me)) return;
-      if (got[0] == ' ' || got[0] == 'y') {
-        CHHLP("? ", 2, c.type, c.description, st);
-        if (trace_failed(st, me)) return;
-      }
-    }
+    finish(total);
   }
-  int32_t added = 0;
-  SSCTL('y', 1, *c.chosen_flags, c.nvar, c.vncp, 0, result.counts, mmlist, c.mmlist_name, 0,
-        result.list, added, st);
-  if (trace_failed(st, me)) return;
-  result.nlist = added;
-  INTTOT(c.nvar, c.nvar, result.counts, total, st);
-  trace_failed(st, me);
+
+ private:
+  static constexpr std::string_view kMe = "CHSSL";
+  // What a line leads to: the next line, a wrong command, the end of the
+  // dialogue (finished or quit), or the end of the call.
+  enum class Turn { kNext, kWrong, kFinish, kQuit, kEnd };
+
+  // The checks, the result's list started at each variable's first
+  // component, the candidates' flags.
+  bool prepare() {
+    if (t_.var_info) {
+      TSTLEI(c_.nvar, static_cast<int32_t>(std::min<std::size_t>(t_.vcnind.size(), INT32_MAX)),
+             "E 1 95", st_);
+      if (trace_failed(st_, kMe)) return false;
+    }
+    recovery_ = recovery_mode(st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (c_.width > 200) {
+      fail_internal("E-Variable LINE not long enough", kMe, st_);
+      return false;
+    }
+    INTTOT(c_.nvar, c_.nvar, c_.vncp, npos_, st_);
+    if (trace_failed(st_, kMe)) return false;
+    INCPAR(c_.nvar, mmlist_, c_.mmlist_name, st_);
+    if (trace_failed(st_, kMe)) return false;
+    int64_t o = 0;
+    for (int32_t v = 0; v < c_.nvar; ++v) {
+      result_.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
+      o += c_.vncp[static_cast<std::size_t>(v)];
+    }
+    SSLTC('y', 'n', c_.candidates.counts, c_.candidates.list, c_.vncp, npos_, c_.nvar, 1,
+          *c_.cand_flags, st_);
+    return !trace_failed(st_, kMe);
+  }
+
+  // Nothing chosen yet.
+  bool empty_choice() {
+    TSTLEI(npos_, static_cast<int32_t>(std::min<std::size_t>(c_.chosen_flags->size(), INT32_MAX)),
+           "E 1 110", st_);
+    if (trace_failed(st_, kMe)) return false;
+    std::fill_n(c_.chosen_flags->begin(), npos_, 'n');
+    std::fill_n(result_.counts.begin(), c_.nvar, 0);
+    return true;
+  }
+
+  // One command line.
+  Turn command(std::string_view line, const ChoiceWork& w) {
+    if (!answer_fits(line, c_.width, st_)) return trace_failed(st_, kMe) ? Turn::kEnd : Turn::kWrong;
+    if (whole_line_is(line, 'm')) {
+      int32_t nchosen = 0;
+      CHSVS(w, t_, 0, {}, nchosen, order_, 'y', st_);
+      return next();
+    }
+    if (whole_line_is(line, 'w')) {
+      WHICHC(0, c_.nvar, c_.names, c_.vncp, c_.candidates, c_.type, c_.width, st_);
+      return next();
+    }
+    if (whole_line_is(line, 'c')) {
+      CHWCH(0, w, 'y', 79, st_);
+      return next();
+    }
+    if (whole_line_is(line, 'f')) return Turn::kFinish;
+    if (whole_line_is(line, 'q')) return quit();
+    return word_command(sig(line), w);
+  }
+
+  // The next line, unless the status failed.
+  Turn next() { return trace_failed(st_, kMe) ? Turn::kEnd : Turn::kNext; }
+
+  // "q": in recovery mode only once confirmed.
+  Turn quit() {
+    if (!recovery_) return Turn::kQuit;
+    QXTO(R"(\n Are you sure [y/n] ?)", st_);
+    if (trace_failed(st_, kMe)) return Turn::kEnd;
+    std::string got(1, ' ');
+    ANSCK(got, "yn", st_);
+    if (trace_failed(st_, kMe)) return Turn::kEnd;
+    return got[0] == 'y' ? Turn::kQuit : Turn::kNext;
+  }
+
+  // A command by its first word: "a" or "s" with a list, "?" with a topic.
+  Turn word_command(std::string_view text, const ChoiceWork& w) {
+    bool found = false;
+    int32_t first = 0, last = 0;
+    QXGNWL(text, 1, found, first, last, st_);
+    if (trace_failed(st_, kMe)) return Turn::kEnd;
+    if (!found) return Turn::kNext;
+    const std::string_view word = text.substr(static_cast<std::size_t>(first - 1),
+                                              static_cast<std::size_t>(last - first + 1));
+    const char command =
+        word[0] == '?'
+            ? '?'
+            : (word.size() == 1
+                   ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])))
+                   : ' ');
+    if (command == 'a' || command == 's') {
+      CHASL(text, last + 1, c_, w, command, st_);
+      return next();
+    }
+    if (command == '?') {
+      CHHLP(text, first + 1, c_.type, c_.description, st_);
+      return next();
+    }
+    return Turn::kWrong;
+  }
+
+  // Not a command: the legal ones listed when wanted (recovery mode only).
+  bool wrong_command() {
+    QXTO(R"(\n This is not one of the expected commands.)", st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (!recovery_) {
+      fail_traced("E - Error in non-recovery mode", kMe, st_);
+      return false;
+    }
+    QXTO(R"( Do you want a list of the legal commands?   [Y/n])", st_);
+    if (trace_failed(st_, kMe)) return false;
+    std::string got(1, ' ');
+    ANSCK(got, " yn", st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (got[0] == ' ' || got[0] == 'y') {
+      CHHLP("? ", 2, c_.type, c_.description, st_);
+      if (trace_failed(st_, kMe)) return false;
+    }
+    return true;
+  }
+
+  // The chosen components into the result; total their number.
+  void finish(int32_t& total) {
+    int32_t added = 0;
+    SSCTL('y', 1, *c_.chosen_flags, c_.nvar, c_.vncp, 0, result_.counts, mmlist_, c_.mmlist_name,
+          0, result_.list, added, st_);
+    if (trace_failed(st_, kMe)) return;
+    result_.nlist = added;
+    INTTOT(c_.nvar, c_.nvar, result_.counts, total, st_);
+    trace_failed(st_, kMe);
+  }
+
+  const TerminalChoice& c_;
+  const ArgumentTables no_tables_;
+  const ArgumentTables& t_;
+  PointerList& result_;
+  const int32_t mmlist_;
+  OrderList none_;
+  OrderList& order_;
+  Status& st_;
+  bool recovery_ = false;
+  int32_t npos_ = 0;
+};
+
+}  // namespace
+
+void CHSSL(const TerminalChoice& c, bool& quit, int32_t& total, Status& st) {
+  ListDialogue(c, st).run(quit, total);
 }
 
 // ---------------------------------------------------------------- CHASL
 
-void CHASL(std::string_view line, int32_t cursor, const TerminalChoice& c, const ChoiceWork& w,
-           char letter, Status& st) {
-  constexpr std::string_view me = "CHASL";
-  const ArgumentTables no_tables;
-  const ArgumentTables& t = c.tables != nullptr ? *c.tables : no_tables;
-  const bool recovery = recovery_mode(st);
-  if (trace_failed(st, me)) return;
-  OrderList none;
-  OrderList& order = c.order != nullptr ? *c.order : none;
-  std::span<int32_t> list = c.result->list;
-  const int32_t mmlist = static_cast<int32_t>(std::min<std::size_t>(list.size(), INT32_MAX));
-  auto batch_end = [&]() { fail_traced("E-Unexpected input in non-recovery mode", me, st); };
-  std::array<int32_t, 7> arg_sets{};
-  TextArray arg_texts(7, 12);
-  int32_t pos = cursor;
-  bool any = false;
-  for (;;) {
-    bool found = false;
-    int32_t first = 0, last = 0;
-    if (pos <= static_cast<int32_t>(line.size())) QXGNWL(line, pos, found, first, last, st);
-    if (trace_failed(st, me)) return;
-    if (!found) {
-      if (any) return;
-      QXTO(R"(\n No variables specified. (No change made.))", st);
-      if (trace_failed(st, me)) return;
-      if (!recovery) batch_end();
-      return;
-    }
-    any = true;
-    const std::string_view word = line.substr(static_cast<std::size_t>(first - 1),
-                                              static_cast<std::size_t>(last - first + 1));
-    pos = last + 1;
-    const std::size_t open = word.find('(');
-    if (letter == 'a' && open != std::string_view::npos) {
-      const bool sets_only = open == 0;
-      if (!sets_only && open > 80) return fail_internal("E-VNAME not long enough", me, st);
-      if (!t.var_info || (!sets_only && !t.set_info)) {
-        QXTO2(R"(Cannot process '%t'.)",
-              sets_only ? R"(\n Set name and/or variable argument info is not available.)"
-                        : R"(\n Set,subset and/or variable argument info is not available.)",
-              word, "", 0, 0, st);
-        if (trace_failed(st, me)) return;
-        if (!recovery) return batch_end();
-        continue;
-      }
-      const int32_t from = first + static_cast<int32_t>(open);
-      const std::string_view rest = line.substr(static_cast<std::size_t>(from - 1));
-      int32_t narg = 0, end_pos = 0;
-      bool ok = false, valid = false, ended = false;
-      CLAS('w', rest, t.sets.count, t.sets.count, t.sets.names, !sets_only, 7, narg, arg_sets, arg_texts, ok,
-           valid, ended, end_pos, false, st);
-      if (trace_failed(st, me)) return;
-      if (!ok) {
-        if (!recovery) return batch_end();
-        QXTO(R"(\n Ignoring the rest of this input line.)", st);
-        trace_failed(st, me);
+namespace {
+
+// The words of an "a" (add) or "s" (subtract) command after the letter:
+// each a variable name (its components asked for when subtracting) or,
+// when adding, a variable with arguments, or "(sets)" for every variable
+// over those sets.  Each step returns false when the call must end.
+class ListChange {
+ public:
+  ListChange(std::string_view line, const TerminalChoice& c, const ChoiceWork& w, char letter,
+             Status& st)
+      : line_(line), c_(c), w_(w), letter_(letter),
+        t_(c.tables != nullptr ? *c.tables : no_tables_),
+        order_(c.order != nullptr ? *c.order : none_), list_(c.result->list),
+        mmlist_(static_cast<int32_t>(std::min<std::size_t>(list_.size(), INT32_MAX))), st_(st) {}
+
+  void run(int32_t cursor) {
+    recovery_ = recovery_mode(st_);
+    if (trace_failed(st_, kMe)) return;
+    int32_t pos = cursor;
+    bool any = false;
+    for (;;) {
+      bool found = false;
+      int32_t first = 0, last = 0;
+      if (pos <= static_cast<int32_t>(line_.size())) QXGNWL(line_, pos, found, first, last, st_);
+      if (trace_failed(st_, kMe)) return;
+      if (!found) {
+        if (!any) nothing_given();
         return;
       }
-      if (!valid) {
-        if (!recovery) return batch_end();
-        continue;
-      }
-      if (!ended) return fail_internal("E-FNDEND should be TRUE", me, st);
-      pos = from + end_pos;  // just after the ")"
-      if (sets_only) {
-        int32_t nchosen = 0;
-        CHSVS(w, t, narg, arg_sets, nchosen, order, 'y', st);
-        if (trace_failed(st, me)) return;
-        if (nchosen == 0 && !recovery) return batch_end();
-        continue;
-      }
-      const std::string_view vname = word.substr(0, open);
-      int32_t added = 0;
-      bool increasing = false;
-      CLCMPA(vname, narg, arg_sets, arg_texts, c.nvar, c.names, t, mmlist, c.mmlist_name, c.nvar,
-             list, added, false, {}, ok, increasing, st);
-      if (trace_failed(st, me)) return;
-      if (!ok) {
-        if (!recovery) return fail_internal("E-CLCMPA error", me, st);
-        continue;
-      }
-      int32_t var = 0, newly = 0, notnew = 0;
-      CHAI1V(w, vname, 's', 'y', 't', var, c.nvar, added, list, newly, notnew, ok, st);
-      if (trace_failed(st, me)) return;
-      if (!ok) {
-        if (!recovery) return fail_internal("E-CHAI1V error", me, st);
-        continue;
-      }
-      if (notnew > 0) {
-        QXTO2(R"(\n Some components of '%t' have been specified )", "more than once.",
-              sig(c.names[static_cast<std::size_t>(var - 1)]), "", 0, 0, st);
-        if (trace_failed(st, me)) return;
-        if (!recovery) return batch_end();
-      }
-      record_order(order, var, me, st);
-      if (st.failed()) return;
-      continue;
+      any = true;
+      const std::string_view word = line_.substr(static_cast<std::size_t>(first - 1),
+                                                 static_cast<std::size_t>(last - first + 1));
+      pos = last + 1;
+      const std::size_t open = word.find('(');
+      const bool more = letter_ == 'a' && open != std::string_view::npos
+                            ? with_arguments(word, first, open, pos)
+                            : variable(word);
+      if (!more) return;
     }
-    // A variable name.
+  }
+
+ private:
+  static constexpr std::string_view kMe = "CHASL";
+
+  bool batch_end() {
+    fail_traced("E-Unexpected input in non-recovery mode", kMe, st_);
+    return false;
+  }
+  // Outside recovery mode the call ends; otherwise the next word.
+  bool or_next() { return recovery_ || batch_end(); }
+
+  void nothing_given() {
+    QXTO(R"(\n No variables specified. (No change made.))", st_);
+    if (trace_failed(st_, kMe)) return;
+    if (!recovery_) batch_end();
+  }
+
+  // "name(args)" or "(sets)": the arguments read by CLAS from the "(";
+  // pos moves to just after the ")".
+  bool with_arguments(std::string_view word, int32_t first, std::size_t open, int32_t& pos) {
+    const bool sets_only = open == 0;
+    if (!sets_only && open > 80) {
+      fail_internal("E-VNAME not long enough", kMe, st_);
+      return false;
+    }
+    if (!t_.var_info || (!sets_only && !t_.set_info)) {
+      QXTO2(R"(Cannot process '%t'.)",
+            sets_only ? R"(\n Set name and/or variable argument info is not available.)"
+                      : R"(\n Set,subset and/or variable argument info is not available.)",
+            word, "", 0, 0, st_);
+      if (trace_failed(st_, kMe)) return false;
+      return or_next();
+    }
+    const int32_t from = first + static_cast<int32_t>(open);
+    const std::string_view rest = line_.substr(static_cast<std::size_t>(from - 1));
+    int32_t narg = 0, end_pos = 0;
+    bool ok = false, valid = false, ended = false;
+    CLAS('w', rest, t_.sets.count, t_.sets.count, t_.sets.names, !sets_only, /*max_args=*/7, narg, arg_sets_,
+         arg_texts_, ok, valid, ended, end_pos, /*qualifiers=*/false, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (!ok) {
+      if (!recovery_) return batch_end();
+      QXTO(R"(\n Ignoring the rest of this input line.)", st_);
+      trace_failed(st_, kMe);
+      return false;
+    }
+    if (!valid) return or_next();
+    if (!ended) {
+      fail_internal("E-FNDEND should be TRUE", kMe, st_);
+      return false;
+    }
+    pos = from + end_pos;  // just after the ")"
+    if (sets_only) return over_sets(narg);
+    return components(word.substr(0, open), narg);
+  }
+
+  // "(sets)": every variable over the sets.
+  bool over_sets(int32_t narg) {
+    int32_t nchosen = 0;
+    CHSVS(w_, t_, narg, arg_sets_, nchosen, order_, 'y', st_);
+    if (trace_failed(st_, kMe)) return false;
+    return nchosen != 0 || recovery_ || batch_end();
+  }
+
+  // "name(args)": the components of variable vname over the arguments.
+  bool components(std::string_view vname, int32_t narg) {
+    int32_t added = 0;
+    bool ok = false, increasing = false;
+    CLCMPA(vname, narg, arg_sets_, arg_texts_, c_.nvar, c_.names, t_, mmlist_, c_.mmlist_name,
+           c_.nvar, list_, added, false, {}, ok, increasing, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (!ok) return recovery_ || internal("E-CLCMPA error");
+    int32_t var = 0, newly = 0, notnew = 0;
+    CHAI1V(w_, vname, 's', 'y', 't', var, c_.nvar, added, list_, newly, notnew, ok, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (!ok) return recovery_ || internal("E-CHAI1V error");
+    if (notnew > 0) {
+      QXTO2(R"(\n Some components of '%t' have been specified )", "more than once.",
+            sig(c_.names[static_cast<std::size_t>(var - 1)]), "", 0, 0, st_);
+      if (trace_failed(st_, kMe)) return false;
+      if (!recovery_) return batch_end();
+    }
+    record_order(order_, var, kMe, st_);
+    return !st_.failed();
+  }
+
+  bool internal(std::string_view text) {
+    fail_internal(text, kMe, st_);
+    return false;
+  }
+
+  // A variable name: all its components, or (subtracting) those typed.
+  bool variable(std::string_view word) {
     int32_t ntyped = 0;
-    if (letter == 's') {
+    if (letter_ == 's') {
       bool known = false;
       int32_t v = 0;
-      GICFD(word, c.nvar, c.names, 1, c.nvar, known, v, st);
-      if (trace_failed(st, me)) return;
+      GICFD(word, c_.nvar, c_.names, 1, c_.nvar, known, v, st_);
+      if (trace_failed(st_, kMe)) return false;
       if (known) {
         bool ok = false;
-        CHGCN(sig(c.names[static_cast<std::size_t>(v - 1)]),
-              c.vncp[static_cast<std::size_t>(v - 1)], sig(c.description), c.mmlist_name, c.nvar,
-              list, c.width, ntyped, ok, st);
-        if (trace_failed(st, me)) return;
+        CHGCN(sig(c_.names[static_cast<std::size_t>(v - 1)]),
+              c_.vncp[static_cast<std::size_t>(v - 1)], sig(c_.description), c_.mmlist_name,
+              c_.nvar, list_, c_.width, ntyped, ok, st_);
+        if (trace_failed(st_, kMe)) return false;
         if (!ok) {
-          QXTO1(R"( No change made to the variable '%t'.))", word, 0, st);
-          if (trace_failed(st, me)) return;
-          if (!recovery) return batch_end();
-          continue;
+          QXTO1(R"( No change made to the variable '%t'.))", word, 0, st_);
+          if (trace_failed(st_, kMe)) return false;
+          return or_next();
         }
       }
     }
     int32_t var = 0, newly = 0, notnew = 0;
     bool ok = false;
-    CHAI1V(w, word, letter, 'y', 't', var, c.nvar, ntyped, list, newly, notnew, ok, st);
-    if (trace_failed(st, me)) return;
-    if (!ok) continue;
-    record_order(order, var, me, st);
-    if (st.failed()) return;
+    CHAI1V(w_, word, letter_, 'y', 't', var, c_.nvar, ntyped, list_, newly, notnew, ok, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (!ok) return true;
+    record_order(order_, var, kMe, st_);
+    return !st_.failed();
   }
+
+  const std::string_view line_;
+  const TerminalChoice& c_;
+  const ChoiceWork& w_;
+  const char letter_;
+  const ArgumentTables no_tables_;
+  const ArgumentTables& t_;
+  OrderList none_;
+  OrderList& order_;
+  const std::span<int32_t> list_;
+  const int32_t mmlist_;
+  Status& st_;
+  bool recovery_ = false;
+  std::array<int32_t, 7> arg_sets_{};
+  TextArray arg_texts_ = TextArray(7, 12);
+};
+
+}  // namespace
+
+void CHASL(std::string_view line, int32_t cursor, const TerminalChoice& c, const ChoiceWork& w,
+           char letter, Status& st) {
+  ListChange(line, c, w, letter, st).run(cursor);
 }
 
 // ---------------------------------------------------------------- CHHLP

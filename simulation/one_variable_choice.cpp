@@ -27,6 +27,300 @@ int64_t store_position(const QXCM& cm, int64_t number, int64_t offset) {
   return (s < 0 ? -s : s) + offset - 1;
 }
 
+// The components of one variable given by name marked as chosen: all its
+// candidates ("a"), or the nlisted components of comp_list from list_offset
+// + 1 ("s"), first with the temporary mark, then reported and given the
+// final mark.  A refused item is reported (at its statement when read from
+// a Command file) and marks nothing.  Each step returns false when the
+// call ends; ok is set only at the end.
+class OneVariableChoice {
+ public:
+  // The components listed ("s").
+  struct Listed {
+    int32_t offset;
+    int32_t count;
+    std::span<const int32_t> list;
+  };
+
+  OneVariableChoice(const ChoiceWork& w, char kind, char final_mark, char temp_mark,
+                    const Listed& listed, const ArgumentTables* arg_texts,
+                    const StatementPlace& place, Status& st)
+      : w_(w), kind_(kind), final_mark_(final_mark), temp_mark_(temp_mark), listed_(listed),
+        arg_texts_(arg_texts), place_(place), st_(st),
+        shocked_(sig(w.description) == "shocked"), type_(sig(w.type)) {
+    desc_ = sig(w.description);
+    if (shocked_) desc_ = final_mark == 'a' ? R"("ashocked")" : R"("tshocked")";
+  }
+
+  // The variable named (among names, then second_names when given).
+  bool find(std::string_view name, bool second_table, TextArrayView second_names, int32_t& var) {
+    QXCMDF(command_file_, st_);
+    if (trace_failed(st_, kMe)) return false;
+    const std::string_view given = sig(name);
+    bool found = false;
+    var = 0;
+    GICFD(given, w_.nvar, w_.names, 1, w_.nvar, found, var, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (!found && second_table) {
+      GICFD(given, w_.nvar, second_names, 1, w_.nvar, found, var, st_);
+      if (trace_failed(st_, kMe)) return false;
+    }
+    if (!found) {
+      if (!show_place()) return false;
+      QXTO1(R"( '%t' is not one of the variables.)", given, 0, st_);
+      if (trace_failed(st_, kMe)) return false;
+      return refuse(false, given);
+    }
+    var_ = var;
+    vi_ = static_cast<std::size_t>(var - 1);
+    vname_ = sig(w_.names[vi_]);
+    n_ = w_.vncp[vi_];
+    candidates_ = w_.cand_counts[vi_];
+    std::string& chosen = *w_.chosen_flags;
+    const int64_t chosen_first = int64_t{w_.chosen_base} + w_.offsets[vi_] + 1;
+    if (chosen_first < 1 || chosen_first + n_ - 1 > static_cast<int64_t>(chosen.size())) {
+      fail_internal("E-Chosen flags shorter than the components", kMe, st_);
+      return false;
+    }
+    flags_ = chosen.data() + (chosen_first - 1);
+    return true;
+  }
+
+  // A variable without candidates can give none (unless all of it may be
+  // taken as it is).
+  bool has_candidates() {
+    if (!w_.cand_check || candidates_ != 0) return true;
+    const bool has_listed = kind_ == 's' && listed_.count > 0;
+    const bool refused =
+        has_listed || (kind_ == 'a' && !(n_ == 0 || sig(w_.description) == "summed over" ||
+                                         (shocked_ && ctx().part<SH0X>().word1)));
+    if (!refused) return true;
+    if (!show_place()) return false;
+    QXTO2(R"(\n No components of '%t' are %t.)", R"(\x)", vname_, type_, 0, 0, st_);
+    if (trace_failed(st_, kMe)) return false;
+    QXTO1(R"( Hence none can be chosen to be %t.)", desc_, 0, st_);
+    if (trace_failed(st_, kMe)) return false;
+    return refuse(true, vname_);
+  }
+
+  // The components listed: within the list, within the variable, each a
+  // candidate.
+  bool listed_valid() {
+    if (kind_ != 's') return true;
+    if (listed_.offset < 0 || listed_.count < 0 ||
+        int64_t{listed_.offset} + listed_.count > static_cast<int64_t>(listed_.list.size())) {
+      fail_internal("E-Listed components beyond the list", kMe, st_);
+      return false;
+    }
+    if (listed_.count > n_) {
+      if (!show_place()) return false;
+      QXTOG('t', 0, R"(\n The number of components nominated (%i) %s)", R"(\x)", R"(\x)",
+            "is out of range.", "", "", listed_.count, 0, 0.0f, 0.0f, st_);
+      if (trace_failed(st_, kMe)) return false;
+      QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname_, "", n_, 0, st_);
+      if (trace_failed(st_, kMe)) return false;
+      return refuse(true, vname_);
+    }
+    for (int32_t i = 1; i <= listed_.count; ++i)
+      if (!listed_component_valid(listed(i))) return false;
+    return true;
+  }
+
+  // Marking.  A component listed twice in one item is taken once.
+  bool mark_all() {
+    if (kind_ == 'a') {
+      for (int32_t c = 1; c <= n_; ++c) {
+        if (w_.cand_check && !candidate(c)) continue;
+        if (!mark(c)) return false;
+      }
+    } else {
+      for (int32_t i = 1; i <= listed_.count; ++i)
+        if (!mark(listed(i))) return false;
+    }
+    w_.result_counts[vi_] += shocked_ ? fresh_ : m_ - notnew_;
+    if (kind_ == 'a' && w_.cand_check && m_ != candidates_) {
+      fail_internal("E-BGCOMP,BIGSET,BIGVAL problem", kMe, st_);
+      return false;
+    }
+    return true;
+  }
+
+  // The report of the components marked, which take their final marks.
+  bool report_and_finish() {
+    if (m_ == n_) {
+      QXTO2(R"( (All components of '%t' chosen to be\b %t.))", R"(\x)", vname_, desc_, 0, 0, st_);
+      if (trace_failed(st_, kMe)) return false;
+      for (int32_t c = 1; c <= n_; ++c)
+        if (marked_now(flags_[c - 1]) && !finish(flags_[c - 1])) return false;
+    } else if (!report_some()) {
+      return false;
+    }
+    if (notnew_ >= 1) {
+      QXTO2(R"(\n (%i of these components were already %t.))", R"(\x)", desc_, "", notnew_, 0,
+            st_);
+      if (trace_failed(st_, kMe)) return false;
+    }
+    return true;
+  }
+
+  int32_t notnew() const { return notnew_; }
+  int32_t newly() const { return shocked_ ? fresh_ : m_ - notnew_; }
+
+ private:
+  int32_t listed(int32_t i) const {
+    return listed_.list[static_cast<std::size_t>(listed_.offset + i - 1)];
+  }
+
+  // A refused item: nothing marked, then recovery or the end of the run.
+  bool refuse(bool no_change_line, std::string_view shown) {
+    if (no_change_line) {
+      QXTO1(R"( (No change made to components of '%t'.))", shown, 0, st_);
+      if (trace_failed(st_, kMe)) return false;
+    }
+    bool recovery = false;
+    QXREC(recovery, st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (!recovery) fail_traced("E-Unexpected input in non-recovery mode", kMe, st_);
+    return false;
+  }
+
+  // The statement of a refused item, when read from a Command file.
+  bool show_place() {
+    if (!command_file_ || place_.cm == nullptr || place_.number <= 0) return true;
+    CMSEP("sm", *place_.cm, place_.number,
+          store_position(*place_.cm, place_.number, place_.offset), st_);
+    return !trace_failed(st_, kMe);
+  }
+
+  bool candidate(int32_t c) const {
+    const int64_t p = int64_t{w_.cand_base} + w_.offsets[vi_] + c;
+    return p >= 1 && p <= static_cast<int64_t>(w_.cand_flags.size()) &&
+           w_.cand_flags[static_cast<std::size_t>(p - 1)] == w_.cand_mark;
+  }
+
+  // Listed component c: within the variable and a candidate.
+  bool listed_component_valid(int32_t c) {
+    if (c < 1 || c > n_) {
+      if (!show_place()) return false;
+      QXTO1(R"(\n Component number %i chosen is out of range.)", "", c, st_);
+      if (trace_failed(st_, kMe)) return false;
+      QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname_, "", n_, 0, st_);
+      if (trace_failed(st_, kMe)) return false;
+      return refuse(true, vname_);
+    }
+    if (!w_.cand_check || candidate(c)) return true;
+    if (!show_place()) return false;
+    if (arg_texts_ != nullptr) {
+      std::string text(120, ' ');
+      int32_t len = 0;
+      QXCTA2(var_, c, w_.nvar, w_.names, arg_texts_->vcnind, arg_texts_->vcstn, arg_texts_->sets,
+             ",", false, text, len, st_);
+      if (trace_failed(st_, kMe)) return false;
+      QXTOG('t', 0, R"(\n %t [this is component number %i] is not\b %t)", R"(\x)", R"(\x)",
+            sig(text), type_, "", c, 0, 0.0f, 0.0f, st_);
+    } else {
+      QXTOG('t', 0, R"(\n Component number %i of variable '%t')", R"( is not\b %t)", R"(\x)",
+            vname_, type_, "", c, 0, 0.0f, 0.0f, st_);
+    }
+    if (trace_failed(st_, kMe)) return false;
+    QXTO1(R"(  and so it cannot be chosen to be %t.)", desc_, 0, st_);
+    if (trace_failed(st_, kMe)) return false;
+    return refuse(true, vname_);
+  }
+
+  // The temporary mark on component c ("+" on one already shocked).
+  bool mark(int32_t c) {
+    char& f = flags_[c - 1];
+    if (!shocked_) {
+      if (f == temp_mark_) return true;
+      if (f == final_mark_) ++notnew_;
+      f = temp_mark_;
+      ++m_;
+      return true;
+    }
+    if (f == temp_mark_ || f == '+') return true;
+    if (f == 'n') {
+      f = temp_mark_;
+      ++fresh_;
+    } else if (f == 'y' || f == 'a' || f == 't') {
+      if (final_mark_ == 't' && f == 'a') ++notnew_;
+      f = '+';
+    } else {
+      fail_internal("E-Unexpected SUBSET case 0", kMe, st_);
+      return false;
+    }
+    ++m_;
+    return true;
+  }
+
+  bool marked_now(char f) const { return f == temp_mark_ || (shocked_ && f == '+'); }
+
+  // The final mark in place of the temporary one.
+  bool finish(char& f) {
+    if (!shocked_) {
+      f = final_mark_;
+      return true;
+    }
+    if (f == temp_mark_) {
+      f = 'N';
+    } else if (f == '+') {
+      f = final_mark_ == 'a' ? 'A' : 'T';
+    } else {
+      fail_internal("E-Unexpected SUBSET case 1", kMe, st_);
+      return false;
+    }
+    return true;
+  }
+
+  // Some components chosen: listed (or none said), each finished.
+  bool report_some() {
+    std::string line(static_cast<std::size_t>(std::max(w_.width, 1)), ' ');
+    bool open = false;
+    int32_t last = 0, first = 0, position = 0, printed = 0;
+    for (int32_t c = 1; c <= n_; ++c) {
+      if (!marked_now(flags_[c - 1])) continue;
+      if (printed == 0) {
+        QXTO2(R"( (The following components of '%t')", R"( have been chosen to be\b %t :)", vname_,
+              desc_, 0, 0, st_);
+        if (trace_failed(st_, kMe)) return false;
+      }
+      QXLSTC(0, w_.width, line, true, c, open, last, first, position, st_);
+      if (trace_failed(st_, kMe)) return false;
+      if (!finish(flags_[c - 1])) return false;
+      ++printed;
+    }
+    TSTEQI(printed, m_, "E 1 320", st_);
+    if (trace_failed(st_, kMe)) return false;
+    if (m_ > 0) {
+      QXLSTC(0, w_.width, line, false, 0, open, last, first, position, st_);
+    } else {
+      QXTO2(R"( (Zero components of '%t')", R"( have been chosen to be\b %t.))", vname_, desc_, 0,
+            0, st_);
+    }
+    return !trace_failed(st_, kMe);
+  }
+
+  const ChoiceWork& w_;
+  const char kind_, final_mark_, temp_mark_;
+  const Listed listed_;
+  const ArgumentTables* const arg_texts_;
+  const StatementPlace& place_;
+  Status& st_;
+  const bool shocked_;
+  const std::string_view type_;
+  std::string desc_;  // what the chosen become, as reported
+  bool command_file_ = false;
+  int32_t var_ = 0;
+  std::size_t vi_ = 0;  // the variable, 0-based
+  std::string_view vname_;
+  int32_t n_ = 0;           // its components
+  int32_t candidates_ = 0;  // of them candidates
+  char* flags_ = nullptr;   // its chosen flags
+  int32_t m_ = 0;           // components marked
+  int32_t fresh_ = 0;       // of them newly shocked
+  int32_t notnew_ = 0;      // of them chosen before
+};
+
 }  // namespace
 
 void record_order(OrderList& order, int32_t var, std::string_view routine, Status& st) {
@@ -48,214 +342,13 @@ void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_ma
   if (w.width > 80) return fail_internal("E-LINE not long enough", kMe, st);
   if (KRSLL(w.description) > 80) return fail_internal("E-SSDSC2 not long enough", kMe, st);
   ok = false;
-  bool command_file = false;
-  QXCMDF(command_file, st);
-  if (trace_failed(st, kMe)) return;
-  const bool report_place = command_file && place.cm != nullptr && place.number > 0;
-  const bool shocked = sig(w.description) == "shocked";
-  std::string desc(sig(w.description));
-  if (shocked) desc = final_mark == 'a' ? R"("ashocked")" : R"("tshocked")";
-  const std::string_view type = sig(w.type);
-
-  // A refused item: nothing marked, then recovery or the end of the run.
-  auto refuse = [&](bool no_change_line, std::string_view shown) {
-    if (no_change_line) {
-      QXTO1(R"( (No change made to components of '%t'.))", shown, 0, st);
-      if (trace_failed(st, kMe)) return;
-    }
-    bool recovery = false;
-    QXREC(recovery, st);
-    if (trace_failed(st, kMe)) return;
-    if (!recovery) fail_traced("E-Unexpected input in non-recovery mode", kMe, st);
-  };
-  auto report = [&]() {
-    if (!report_place) return true;
-    CMSEP("sm", *place.cm, place.number, store_position(*place.cm, place.number, place.offset), st);
-    return !trace_failed(st, kMe);
-  };
-
-  const std::string_view given = sig(name);
-  bool found = false;
-  var = 0;
-  GICFD(given, w.nvar, w.names, 1, w.nvar, found, var, st);
-  if (trace_failed(st, kMe)) return;
-  if (!found && second_table) {
-    GICFD(given, w.nvar, second_names, 1, w.nvar, found, var, st);
-    if (trace_failed(st, kMe)) return;
-  }
-  if (!found) {
-    if (!report()) return;
-    QXTO1(R"( '%t' is not one of the variables.)", given, 0, st);
-    if (trace_failed(st, kMe)) return;
-    return refuse(false, given);
-  }
-  const std::size_t vi = static_cast<std::size_t>(var - 1);
-  const std::string_view vname = sig(w.names[vi]);
-  const int32_t n = w.vncp[vi];
-  const int64_t o = w.offsets[vi];
-  const int32_t candidates = w.cand_counts[vi];
-  const bool has_listed = kind == 's' && nlisted > 0;
-  auto candidate = [&](int32_t c) {
-    const int64_t p = int64_t{w.cand_base} + o + c;
-    return p >= 1 && p <= static_cast<int64_t>(w.cand_flags.size()) &&
-           w.cand_flags[static_cast<std::size_t>(p - 1)] == w.cand_mark;
-  };
-  std::string& chosen = *w.chosen_flags;
-  const int64_t chosen_first = int64_t{w.chosen_base} + o + 1;
-  if (chosen_first < 1 || chosen_first + n - 1 > static_cast<int64_t>(chosen.size()))
-    return fail_internal("E-Chosen flags shorter than the components", kMe, st);
-  char* flags = chosen.data() + (chosen_first - 1);
-
-  if (w.cand_check && candidates == 0) {
-    const bool refused =
-        has_listed || (kind == 'a' && !(n == 0 || sig(w.description) == "summed over" ||
-                                        (shocked && ctx().part<SH0X>().word1)));
-    if (refused) {
-      if (!report()) return;
-      QXTO2(R"(\n No components of '%t' are %t.)", R"(\x)", vname, type, 0, 0, st);
-      if (trace_failed(st, kMe)) return;
-      QXTO1(R"( Hence none can be chosen to be %t.)", desc, 0, st);
-      if (trace_failed(st, kMe)) return;
-      return refuse(true, vname);
-    }
-  }
-  if (kind == 's' && (list_offset < 0 || nlisted < 0 ||
-                      int64_t{list_offset} + nlisted > static_cast<int64_t>(comp_list.size())))
-    return fail_internal("E-Listed components beyond the list", kMe, st);
-  if (kind == 's') {
-    if (nlisted > n) {
-      if (!report()) return;
-      QXTOG('t', 0, R"(\n The number of components nominated (%i) %s)", R"(\x)", R"(\x)",
-            "is out of range.", "", "", nlisted, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, kMe)) return;
-      QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname, "", n, 0, st);
-      if (trace_failed(st, kMe)) return;
-      return refuse(true, vname);
-    }
-    for (int32_t i = 1; i <= nlisted; ++i) {
-      const int32_t c = comp_list[static_cast<std::size_t>(list_offset + i - 1)];
-      if (c < 1 || c > n) {
-        if (!report()) return;
-        QXTO1(R"(\n Component number %i chosen is out of range.)", "", c, st);
-        if (trace_failed(st, kMe)) return;
-        QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname, "", n, 0, st);
-        if (trace_failed(st, kMe)) return;
-        return refuse(true, vname);
-      }
-      if (w.cand_check && !candidate(c)) {
-        if (!report()) return;
-        if (arg_texts != nullptr) {
-          std::string text(120, ' ');
-          int32_t len = 0;
-          QXCTA2(var, c, w.nvar, w.names, arg_texts->vcnind, arg_texts->vcstn, arg_texts->sets,
-                 ",", false, text, len, st);
-          if (trace_failed(st, kMe)) return;
-          QXTOG('t', 0, R"(\n %t [this is component number %i] is not\b %t)", R"(\x)", R"(\x)",
-                sig(text), type, "", c, 0, 0.0f, 0.0f, st);
-        } else {
-          QXTOG('t', 0, R"(\n Component number %i of variable '%t')", R"( is not\b %t)", R"(\x)",
-                vname, type, "", c, 0, 0.0f, 0.0f, st);
-        }
-        if (trace_failed(st, kMe)) return;
-        QXTO1(R"(  and so it cannot be chosen to be %t.)", desc, 0, st);
-        if (trace_failed(st, kMe)) return;
-        return refuse(true, vname);
-      }
-    }
-  }
-
-  // Marking.  A component listed twice in one item is taken once.
-  int32_t m = 0, fresh = 0;
-  auto mark = [&](int32_t c) {
-    char& f = flags[c - 1];
-    if (!shocked) {
-      if (f == temp_mark) return true;
-      if (f == final_mark) ++notnew;
-      f = temp_mark;
-      ++m;
-      return true;
-    }
-    if (f == temp_mark || f == '+') return true;
-    if (f == 'n') {
-      f = temp_mark;
-      ++fresh;
-    } else if (f == 'y' || f == 'a' || f == 't') {
-      if (final_mark == 't' && f == 'a') ++notnew;
-      f = '+';
-    } else {
-      fail_internal("E-Unexpected SUBSET case 0", kMe, st);
-      return false;
-    }
-    ++m;
-    return true;
-  };
-  if (kind == 'a') {
-    for (int32_t c = 1; c <= n; ++c) {
-      if (w.cand_check && !candidate(c)) continue;
-      if (!mark(c)) return;
-    }
-  } else {
-    for (int32_t i = 1; i <= nlisted; ++i)
-      if (!mark(comp_list[static_cast<std::size_t>(list_offset + i - 1)])) return;
-  }
-  w.result_counts[vi] += shocked ? fresh : m - notnew;
-  if (kind == 'a' && w.cand_check && m != candidates)
-    return fail_internal("E-BGCOMP,BIGSET,BIGVAL problem", kMe, st);
-
-  // Report, and the final marks.
-  auto finish = [&](char& f) {
-    if (!shocked) {
-      f = final_mark;
-      return true;
-    }
-    if (f == temp_mark) {
-      f = 'N';
-    } else if (f == '+') {
-      f = final_mark == 'a' ? 'A' : 'T';
-    } else {
-      fail_internal("E-Unexpected SUBSET case 1", kMe, st);
-      return false;
-    }
-    return true;
-  };
-  auto marked_now = [&](char f) { return f == temp_mark || (shocked && f == '+'); };
-  if (m == n) {
-    QXTO2(R"( (All components of '%t' chosen to be\b %t.))", R"(\x)", vname, desc, 0, 0, st);
-    if (trace_failed(st, kMe)) return;
-    for (int32_t c = 1; c <= n; ++c)
-      if (marked_now(flags[c - 1]) && !finish(flags[c - 1])) return;
-  } else {
-    std::string line(static_cast<std::size_t>(std::max(w.width, 1)), ' ');
-    bool open = false;
-    int32_t last = 0, first = 0, position = 0, printed = 0;
-    for (int32_t c = 1; c <= n; ++c) {
-      if (!marked_now(flags[c - 1])) continue;
-      if (printed == 0) {
-        QXTO2(R"( (The following components of '%t')", R"( have been chosen to be\b %t :)", vname,
-              desc, 0, 0, st);
-        if (trace_failed(st, kMe)) return;
-      }
-      QXLSTC(0, w.width, line, true, c, open, last, first, position, st);
-      if (trace_failed(st, kMe)) return;
-      if (!finish(flags[c - 1])) return;
-      ++printed;
-    }
-    TSTEQI(printed, m, "E 1 320", st);
-    if (trace_failed(st, kMe)) return;
-    if (m > 0) {
-      QXLSTC(0, w.width, line, false, 0, open, last, first, position, st);
-      if (trace_failed(st, kMe)) return;
-    } else {
-      QXTO2(R"( (Zero components of '%t')", R"( have been chosen to be\b %t.))", vname, desc, 0, 0,
-            st);
-      if (trace_failed(st, kMe)) return;
-    }
-  }
-  if (notnew >= 1) {
-    QXTO2(R"(\n (%i of these components were already %t.))", R"(\x)", desc, "", notnew, 0, st);
-    if (trace_failed(st, kMe)) return;
-  }
-  newly = shocked ? fresh : m - notnew;
+  OneVariableChoice choice(w, kind, final_mark, temp_mark, {list_offset, nlisted, comp_list},
+                           arg_texts, place, st);
+  const bool marked = choice.find(name, second_table, second_names, var) &&
+                      choice.has_candidates() && choice.listed_valid() && choice.mark_all();
+  notnew = choice.notnew();
+  if (!marked || !choice.report_and_finish()) return;
+  newly = choice.newly();
   ok = true;
 }
 

@@ -399,14 +399,28 @@ bool read_shocks(int32_t unit, std::string_view marker, int32_t mmshk, std::span
   return !st.failed();
 }
 
-}  // namespace
+constexpr std::string_view kKvprs = "KVPRS";
 
-void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) {
-  constexpr std::string_view kMe = "KVPRS";
-  const char mode = w.newton.letter;
-  if (mode != 'u' && mode != 'c' && mode != 'n') {
-    return fail_internal(std::string("E-Unexpected Newton mode:") + mode, kMe, st);
-  }
+// What the phases of KVPRS share: the pass, its work record, the Newton
+// mode, the marker of the shocks on the work file and the sizes.
+struct PassShockRun {
+  const PassPlace& place;
+  int32_t which;
+  PassShockWork& w;
+  char mode;
+  std::string_view marker;
+  std::size_t nv, ncomp;
+  std::span<const int32_t> ncp;
+  bool first_of_calc1;            // the first pass of calculation 1
+  std::span<const float> shares;  // this pass's shares of the shocks
+};
+
+bool storage_too_small(Status& st) {
+  fail_internal("E-Storage smaller than its declared size", kKvprs, st);
+  return false;
+}
+
+bool work_fits(const PassShockWork& w, Status& st) {
   const auto nv = static_cast<std::size_t>(std::max(w.numcvc, 0));
   if (w.numcvc < 0 || w.ncomp < 0 || w.nrows < 0 || w.nsubtotals < 0 || nv > w.cvcncp.size() ||
       nv > w.cvctp.size() || nv > w.cvcnam.size() || nv > w.excmp.size() ||
@@ -414,137 +428,197 @@ void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) 
       w.shenv.size() < static_cast<std::size_t>(w.nsubtotals) + 1 || w.mmshk < 0 ||
       static_cast<std::size_t>(w.mmshk) > w.shock.size() || w.mmlist < 0 ||
       static_cast<std::size_t>(w.mmlist) > w.sblist.size() || w.sbdesc.size() != 77)
-    return fail_internal("E-Storage smaller than its declared size", kMe, st);
-  const std::string_view marker = cplog1(1) ? "SHCI" : "SHOC";
-  HeaderEchoOff echo(st);
-  if (trace_failed(st, kMe)) return;
+    return storage_too_small(st);
+  return true;
+}
 
-  TSTLEI(w.ncomp, static_cast<int32_t>(w.shenv[0].size()), "E 1 123", st);
-  if (st.failed()) return PERETM(kMe, st);
-  TSTLEI(w.nrows, w.cumcol_rows, "E 1 134", st);
-  if (st.failed()) return PERETM(kMe, st);
+// A coded check that failed ends the call with its trace.
+bool holds(bool failed, Status& st) {
+  if (!failed) return true;
+  PERETM(kKvprs, st);
+  return false;
+}
 
-  const std::span<const int32_t> ncp = w.cvcncp.first(nv);
+// The exogenous components marked in the flags of every subtotal; the
+// shock vectors cleared.
+bool mark_exogenous(const PassShockRun& r, Status& st) {
+  PassShockWork& w = r.w;
   for (int32_t k = 0; k <= w.nsubtotals; ++k) {
-    SSLTC('x', 'n', w.excmp.first(nv), w.exlst, ncp, w.ncomp, w.numcvc, 1,
-          w.shenv[static_cast<std::size_t>(k)], st);
-    if (trace_failed(st, kMe)) return;
+    SSLTC(/*mark=*/'x', /*clear=*/'n', w.excmp.first(r.nv), w.exlst, r.ncp, w.ncomp, w.numcvc,
+          /*start=*/1, w.shenv[static_cast<std::size_t>(k)], st);
+    if (trace_failed(st, kKvprs)) return false;
   }
-  const bool first_of_calc1 = place.pass_counter == 1 && which == 1;
-  const auto ncomp = static_cast<std::size_t>(w.ncomp);
-  if (w.full_vectors) {
-    if (w.xshock.size() < ncomp || w.lhsmap.size() < ncomp ||
-        (first_of_calc1 && (w.xshoc2.size() < ncomp || w.xshoc3.size() < ncomp)))
-      return fail_internal("E-Storage smaller than its declared size", kMe, st);
-    std::fill_n(w.xshock.begin(), ncomp, 0.0f);
-    if (first_of_calc1) {
-      std::fill_n(w.xshoc2.begin(), ncomp, 0.0f);
-      std::fill_n(w.xshoc3.begin(), ncomp, 0.0f);
-    }
+  if (!w.full_vectors) return true;
+  if (w.xshock.size() < r.ncomp || w.lhsmap.size() < r.ncomp ||
+      (r.first_of_calc1 && (w.xshoc2.size() < r.ncomp || w.xshoc3.size() < r.ncomp)))
+    return storage_too_small(st);
+  std::fill_n(w.xshock.begin(), r.ncomp, 0.0f);
+  if (r.first_of_calc1) {
+    std::fill_n(w.xshoc2.begin(), r.ncomp, 0.0f);
+    std::fill_n(w.xshoc3.begin(), r.ncomp, 0.0f);
   }
+  return true;
+}
 
-  read_shocks(w.swk_unit, marker, w.mmshk, w.shock, st);
-  if (trace_failed(st, kMe)) return;
-  if (mode == 'u' || mode == 'c') {
-    KVPSHK(place, which, w.numcvc, w.shcomp, w.cvctp, w.cvcnam, w.tshock, w.shock, st);
-    if (trace_failed(st, kMe)) return;
+// The shocks of this pass: read, their shares taken, the Newton shocks
+// added; the shocked components marked.
+bool pass_shocks(PassShockRun& r, Status& st) {
+  PassShockWork& w = r.w;
+  read_shocks(w.swk_unit, r.marker, w.mmshk, w.shock, st);
+  if (trace_failed(st, kKvprs)) return false;
+  if (r.mode == 'u' || r.mode == 'c') {
+    KVPSHK(r.place, r.which, w.numcvc, w.shcomp, w.cvctp, w.cvcnam, w.tshock, w.shock, st);
+    if (trace_failed(st, kKvprs)) return false;
   }
-  if (mode != 'u') {
-    KVNWSH(mode == 'c' ? "add" : "only", w.numcvc, w.cvcnam, w.shcomp, w.tshock, w.shock, st);
-    if (trace_failed(st, kMe)) return;
+  if (r.mode != 'u') {
+    KVNWSH(r.mode == 'c' ? "add" : "only", w.numcvc, w.cvcnam, w.shcomp, w.tshock, w.shock, st);
+    if (trace_failed(st, kKvprs)) return false;
   }
-
-  const std::span<const float> shares = w.shock.first(static_cast<std::size_t>(std::max(w.tshock, 0)));
-  int64_t m = mark_shocked(ncp, w.shcomp.first(nv), w.shlst, &w.shenv[0], shares,
-                           w.full_vectors ? w.xshock.first(ncomp) : std::span<float>());
+  r.shares = w.shock.first(static_cast<std::size_t>(std::max(w.tshock, 0)));
+  const int64_t m =
+      mark_shocked(r.ncp, w.shcomp.first(r.nv), w.shlst, &w.shenv[0], r.shares,
+                   w.full_vectors ? w.xshock.first(r.ncomp) : std::span<float>());
   TSTEQI(static_cast<int32_t>(m), w.ncomp, "E 1 345", st);
-  if (st.failed()) return PERETM(kMe, st);
+  return holds(st.failed(), st);
+}
 
-  if (w.nsubtotals > 0) {
-    QXREW(w.sbt_unit, st);
-    if (trace_failed(st, kMe)) return;
-    std::string work(4, ' ');
-    for (int32_t k = 1; k <= w.nsubtotals; ++k) {
-      int32_t number = 0;
-      if (!read_integer_record(w.sbt_unit, number, st)) return PERET(kMe);
-      TSTEQI(number, k, "E 2 310", st);
-      if (st.failed()) return PERETM(kMe, st);
-      const int32_t r = io::read_record(w.sbt_unit, {io::bytes_into(w.sbdesc)});
-      if (r == io::kEndOfFile) QXEOFE(w.sbt_unit, st);
-      else if (r != 0) QXRERR(w.sbt_unit, r, st);
-      if (trace_failed(st, kMe)) return;
-      if (!read_integer_record(w.sbt_unit, w.sblen, st)) return PERET(kMe);
-      int32_t count = 0;
-      RD1I1B(w.sbt_unit, w.numcvc, w.sbcomp, 1, count, "    ", work, st);
-      if (trace_failed(st, kMe)) return;
-      TSTEQI(count, w.numcvc, "E 2 460", st);
-      if (st.failed()) return PERETM(kMe, st);
-      RD1I1B(w.sbt_unit, w.mmlist, w.sblist, 1, count, "    ", work, st);
-      if (trace_failed(st, kMe)) return;
-      TSTEQI(count, w.sblen, "E 2 470", st);
-      if (st.failed()) return PERETM(kMe, st);
-      m = mark_shocked(ncp, w.sbcomp.first(nv), w.sblist.first(static_cast<std::size_t>(count)),
-                       &w.shenv[static_cast<std::size_t>(k)], {}, {});
-      TSTEQI(static_cast<int32_t>(m), w.ncomp, "E 1 345", st);
-      if (st.failed()) return PERETM(kMe, st);
-    }
+// Subtotal k from the SBT file: its description and the components it
+// shocks, marked in its flags.
+bool subtotal_shocks(const PassShockRun& r, int32_t k, std::string& work, Status& st) {
+  PassShockWork& w = r.w;
+  int32_t number = 0;
+  if (!read_integer_record(w.sbt_unit, number, st)) return (PERET(kKvprs), false);
+  TSTEQI(number, k, "E 2 310", st);
+  if (!holds(st.failed(), st)) return false;
+  const int32_t rc = io::read_record(w.sbt_unit, {io::bytes_into(w.sbdesc)});
+  if (rc == io::kEndOfFile) QXEOFE(w.sbt_unit, st);
+  else if (rc != 0) QXRERR(w.sbt_unit, rc, st);
+  if (trace_failed(st, kKvprs)) return false;
+  if (!read_integer_record(w.sbt_unit, w.sblen, st)) return (PERET(kKvprs), false);
+  int32_t count = 0;
+  RD1I1B(w.sbt_unit, w.numcvc, w.sbcomp, 1, count, "    ", work, st);
+  if (trace_failed(st, kKvprs)) return false;
+  TSTEQI(count, w.numcvc, "E 2 460", st);
+  if (!holds(st.failed(), st)) return false;
+  RD1I1B(w.sbt_unit, w.mmlist, w.sblist, 1, count, "    ", work, st);
+  if (trace_failed(st, kKvprs)) return false;
+  TSTEQI(count, w.sblen, "E 2 470", st);
+  if (!holds(st.failed(), st)) return false;
+  const int64_t m =
+      mark_shocked(r.ncp, w.sbcomp.first(r.nv), w.sblist.first(static_cast<std::size_t>(count)),
+                   &w.shenv[static_cast<std::size_t>(k)], {}, {});
+  TSTEQI(static_cast<int32_t>(m), w.ncomp, "E 1 345", st);
+  return holds(st.failed(), st);
+}
+
+// The shocks of calculation c (2 or 3) at the first pass of calculation
+// 1, partitioned in a copy so that SHOCK keeps the shares of this pass;
+// the calculation's solutions cleared.
+bool later_calculation(const PassShockRun& r, int32_t c, std::vector<float>& scratch,
+                       Status& st) {
+  PassShockWork& w = r.w;
+  read_shocks(w.swk_unit, r.marker, w.mmshk, scratch, st);
+  if (trace_failed(st, kKvprs)) return false;
+  if (r.mode == 'u' || r.mode == 'c') {
+    PassPlace other = r.place;
+    other.steps = r.place.calc_steps[static_cast<std::size_t>(c - 1)];
+    KVPSHK(other, c, w.numcvc, w.shcomp, w.cvctp, w.cvcnam, w.tshock, scratch, st);
+    if (trace_failed(st, kKvprs)) return false;
   }
-  if (!w.full_vectors) return;
-
+  std::span<float> target = c == 2 ? w.xshoc2 : w.xshoc3;
+  const int64_t m =
+      mark_shocked(r.ncp, w.shcomp.first(r.nv), w.shlst, nullptr,
+                   std::span<const float>(scratch).first(r.shares.size()), target.first(r.ncomp));
+  TSTEQI(static_cast<int32_t>(m), w.ncomp, c == 2 ? "E 1 355" : "E 1 365", st);
+  if (!holds(st.failed(), st)) return false;
   const auto nrows = static_cast<std::size_t>(w.nrows);
   const auto ncols = static_cast<std::size_t>(w.nsubtotals) + 1;
-  if (first_of_calc1 && place.ncalc >= 2) {
-    // The partitions of calculations 2 and 3 are made in a copy, so that
-    // SHOCK keeps the shares of this pass.
-    std::vector<float> scratch(static_cast<std::size_t>(w.mmshk));
-    for (int32_t c = 2; c <= std::min(place.ncalc, 3); ++c) {
-      read_shocks(w.swk_unit, marker, w.mmshk, scratch, st);
-      if (trace_failed(st, kMe)) return;
-      if (mode == 'u' || mode == 'c') {
-        PassPlace other = place;
-        other.steps = place.calc_steps[static_cast<std::size_t>(c - 1)];
-        KVPSHK(other, c, w.numcvc, w.shcomp, w.cvctp, w.cvcnam, w.tshock, scratch, st);
-        if (trace_failed(st, kMe)) return;
-      }
-      std::span<float> target = c == 2 ? w.xshoc2 : w.xshoc3;
-      m = mark_shocked(ncp, w.shcomp.first(nv), w.shlst, nullptr,
-                       std::span<const float>(scratch).first(shares.size()), target.first(ncomp));
-      TSTEQI(static_cast<int32_t>(m), w.ncomp, c == 2 ? "E 1 355" : "E 1 365", st);
-      if (st.failed()) return PERETM(kMe, st);
-      if (w.mstsol_rows < w.nrows || static_cast<std::size_t>(w.mstsol_cols) < ncols ||
-          w.mstsol.size() < static_cast<std::size_t>(w.mstsol_rows) * w.mstsol_cols * 3)
-        return fail_internal("E-Storage smaller than its declared size", kMe, st);
-      const std::size_t plane = static_cast<std::size_t>(w.mstsol_rows) * w.mstsol_cols;
-      for (std::size_t j = 0; j < ncols; ++j)
-        std::fill_n(w.mstsol.begin() +
-                        static_cast<std::ptrdiff_t>(plane * static_cast<std::size_t>(c - 1) +
-                                                    j * static_cast<std::size_t>(w.mstsol_rows)),
-                    nrows, 0.0f);
-    }
-  }
-
-  int32_t next = 0;
-  for (std::size_t i = 0; i < ncomp; ++i) w.lhsmap[i] = w.shenv[0][i] == 'n' ? ++next : 0;
-
-  if (w.cumcol.size() < static_cast<std::size_t>(w.cumcol_rows) * ncols)
-    return fail_internal("E-Storage smaller than its declared size", kMe, st);
+  if (w.mstsol_rows < w.nrows || static_cast<std::size_t>(w.mstsol_cols) < ncols ||
+      w.mstsol.size() < static_cast<std::size_t>(w.mstsol_rows) * w.mstsol_cols * 3)
+    return storage_too_small(st);
+  const std::size_t plane = static_cast<std::size_t>(w.mstsol_rows) * w.mstsol_cols;
   for (std::size_t j = 0; j < ncols; ++j)
-    std::fill_n(w.cumcol.begin() + static_cast<std::ptrdiff_t>(j * static_cast<std::size_t>(w.cumcol_rows)),
+    std::fill_n(w.mstsol.begin() +
+                    static_cast<std::ptrdiff_t>(plane * static_cast<std::size_t>(c - 1) +
+                                                j * static_cast<std::size_t>(w.mstsol_rows)),
                 nrows, 0.0f);
+  return true;
+}
 
-  if (first_of_calc1 && place.subinterval == 1) {
-    if (static_cast<std::size_t>(w.numvc) > std::min(w.vcstat.size(), w.smnd.size()))
-      return fail_internal("E-Storage smaller than its declared size", kMe, st);
-    std::size_t cv = 0;
-    for (std::size_t v = 0; v < static_cast<std::size_t>(w.numvc); ++v) {
-      bool moves = false;
-      if (w.vcstat[v] == 'c') {
-        if (cv < nv) moves = w.endcmp[cv] > 0 || w.shcomp[cv] > 0;
-        ++cv;
-      }
-      w.smnd[v] = moves ? 'y' : 'n';
-    }
+// The full vectors of the pass: the later calculations' shocks (at the
+// first pass), the rows of the left-hand side, the cumulated columns
+// cleared, and (at the very first pass) which variables move.
+void full_vectors(const PassShockRun& r, Status& st) {
+  PassShockWork& w = r.w;
+  const auto nrows = static_cast<std::size_t>(w.nrows);
+  const auto ncols = static_cast<std::size_t>(w.nsubtotals) + 1;
+  if (r.first_of_calc1 && r.place.ncalc >= 2) {
+    std::vector<float> scratch(static_cast<std::size_t>(w.mmshk));
+    for (int32_t c = 2; c <= std::min(r.place.ncalc, 3); ++c)
+      if (!later_calculation(r, c, scratch, st)) return;
   }
+  int32_t next = 0;
+  for (std::size_t i = 0; i < r.ncomp; ++i) w.lhsmap[i] = w.shenv[0][i] == 'n' ? ++next : 0;
+  if (w.cumcol.size() < static_cast<std::size_t>(w.cumcol_rows) * ncols) {
+    storage_too_small(st);
+    return;
+  }
+  for (std::size_t j = 0; j < ncols; ++j)
+    std::fill_n(w.cumcol.begin() +
+                    static_cast<std::ptrdiff_t>(j * static_cast<std::size_t>(w.cumcol_rows)),
+                nrows, 0.0f);
+  if (!r.first_of_calc1 || r.place.subinterval != 1) return;
+  if (static_cast<std::size_t>(w.numvc) > std::min(w.vcstat.size(), w.smnd.size())) {
+    storage_too_small(st);
+    return;
+  }
+  std::size_t cv = 0;
+  for (std::size_t v = 0; v < static_cast<std::size_t>(w.numvc); ++v) {
+    bool moves = false;
+    if (w.vcstat[v] == 'c') {
+      if (cv < r.nv) moves = w.endcmp[cv] > 0 || w.shcomp[cv] > 0;
+      ++cv;
+    }
+    w.smnd[v] = moves ? 'y' : 'n';
+  }
+}
+
+}  // namespace
+
+void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) {
+  const char mode = w.newton.letter;
+  if (mode != 'u' && mode != 'c' && mode != 'n') {
+    return fail_internal(std::string("E-Unexpected Newton mode:") + mode, kKvprs, st);
+  }
+  if (!work_fits(w, st)) return;
+  const std::string_view marker = cplog1(1) ? "SHCI" : "SHOC";
+  HeaderEchoOff echo(st);
+  if (trace_failed(st, kKvprs)) return;
+  TSTLEI(w.ncomp, static_cast<int32_t>(w.shenv[0].size()), "E 1 123", st);
+  if (!holds(st.failed(), st)) return;
+  TSTLEI(w.nrows, w.cumcol_rows, "E 1 134", st);
+  if (!holds(st.failed(), st)) return;
+
+  const auto nv = static_cast<std::size_t>(std::max(w.numcvc, 0));
+  PassShockRun r{place,
+                 which,
+                 w,
+                 mode,
+                 marker,
+                 nv,
+                 static_cast<std::size_t>(w.ncomp),
+                 w.cvcncp.first(nv),
+                 place.pass_counter == 1 && which == 1,
+                 {}};
+  if (!mark_exogenous(r, st) || !pass_shocks(r, st)) return;
+  if (w.nsubtotals > 0) {
+    QXREW(w.sbt_unit, st);
+    if (trace_failed(st, kKvprs)) return;
+    std::string work(4, ' ');
+    for (int32_t k = 1; k <= w.nsubtotals; ++k)
+      if (!subtotal_shocks(r, k, work, st)) return;
+  }
+  if (w.full_vectors) full_vectors(r, st);
 }
 
 }  // namespace morvick

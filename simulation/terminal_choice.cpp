@@ -68,188 +68,265 @@ ChoiceWork choice_work(const TerminalChoice& c) {
 
 // ---------------------------------------------------------------- CHSS
 
+namespace {
+
+constexpr std::string_view kChss = "CHSS";
+
+// The choice of CHSS: the menu of the letters offered, the answer, and
+// what it chooses, turn after turn until a valid choice is made.  Each
+// step returns false once the call must end (the status set).
+class MenuChoice {
+ public:
+  MenuChoice(const TerminalChoice& c, std::string_view letters, int32_t& total, Status& st)
+      : c_(c),
+        letters_(letters),
+        total_(total),
+        st_(st),
+        single_(letters.size() == 1),
+        heading_(!single_ || letters == "1" || letters == "f" || letters == "s"),
+        offers_l_(letters.find('L') != std::string_view::npos),
+        offers_n_(letters.find('n') != std::string_view::npos),
+        type_(sig(c.type)),
+        desc_(sig(c.description)),
+        result_(*c.result),
+        mmlist_(static_cast<int32_t>(std::min<std::size_t>(c.result->list.size(), INT32_MAX))),
+        order_(c.order != nullptr ? *c.order : none_) {}
+
+  void run() {
+    for (;;) {
+      if (order_.record) order_.length = 0;
+      if (heading_) {
+        QXTO2(R"(\n   CHOICE OF WHICH %t VARIABLES YOU WANT)", R"(\n                TO BE %t.)",
+              type_, desc_, 0, 0, st_);
+        if (failed()) return;
+      }
+      char answer = letters_[0];
+      if (!single_ && !ask(answer)) return;
+      if (answer == 'w') {
+        if (!show_which()) return;
+        continue;
+      }
+      bool again = false;  // "Please make your choice again."
+      if (!choose(answer, again)) return;
+      if (again) {
+        if (!choose_again(answer)) return;
+        continue;
+      }
+      bool valid = false;
+      if (!count_chosen(answer, valid) || valid) return;
+      QXTO(R"(This is not a valid choice since there must be at least one.)", st_);
+      if (failed()) return;
+      QXTO(R"(   Please choose again. )", st_);
+      if (failed()) return;
+      if (single_ && (answer == 'a' || answer == 'm')) return no_progress();
+    }
+  }
+
+ private:
+  bool failed() { return trace_failed(st_, kChss); }
+
+  // A turn that cannot succeed where nothing is read would repeat for ever.
+  void no_progress() { fail_traced("E-Unexpected input in non-recovery mode", kChss, st_); }
+
+  // The menu, in full or brief, and the answer.
+  bool ask(char& answer) {
+    QXTO(R"( Make ONE of the following choices:)", st_);
+    if (failed()) return false;
+    bool full = true;
+    QXFPRT(full, st_);
+    if (failed()) return false;
+    std::string shown;
+    if (offers_l_) shown += 'L';
+    for (char l : letters_)
+      if (l != 'L') shown += l;
+    if (!(full ? full_menu(shown) : brief_menu(shown))) return false;
+    std::string allowed(letters_);
+    if (offers_l_) allowed += ' ';
+    TSTLEI(static_cast<int32_t>(allowed.size()), 20, "E 1 133", st_);
+    if (failed()) return false;
+    std::string got(1, ' ');
+    ANSCK(got, allowed, st_);
+    if (failed()) return false;
+    answer = got[0];
+    if (answer == ' ' && offers_l_) answer = 'L';
+    return true;
+  }
+
+  bool full_menu(std::string_view shown) {
+    for (char l : shown) {
+      const MenuLine& m = menu_line(l);
+      if (l == 'L') {
+        QXTO2(m.piece1, m.piece2, "variables, all or some of whose", desc_, 0, 0, st_);
+      } else if (l == 'w') {
+        QXTO2(m.piece1, m.piece2, type_, "", 0, 0, st_);
+      } else {
+        QXTO2(m.piece1, m.piece2, type_, desc_, 0, 0, st_);
+      }
+      if (failed()) return false;
+    }
+    QXTO(offers_l_ ? R"( Enter your choice now. ('L' is the default.))"
+                   : R"( Enter your choice now.)",
+         st_);
+    return !failed();
+  }
+
+  bool brief_menu(std::string_view shown) {
+    std::string brief = "  ";
+    for (char l : shown) {
+      brief += menu_line(l).brief;
+      brief += ' ';
+    }
+    const int32_t used = static_cast<int32_t>(brief.size());
+    INCPAR(used, c_.width, "LLINEW in CHSS", st_);
+    if (failed()) return false;
+    INCPAR(used, 79, "LLTMPL in CHSS", st_);
+    if (failed()) return false;
+    QXTO1("%t", brief, 0, st_);
+    return !failed();
+  }
+
+  // "w": which the variables are; then the menu again.
+  bool show_which() {
+    WHICHC(0, c_.nvar, c_.names, c_.vncp, c_.candidates, type_, c_.width, st_);
+    if (failed()) return false;
+    QXTO2(R"(\n You will now be asked again to choose the)", R"(\n      %t variables.)", desc_, "",
+          0, 0, st_);
+    return !failed();
+  }
+
+  // What the answer chooses; again when it chose nothing usable.
+  bool choose(char answer, bool& again) {
+    if (answer == 'a') {
+      EQPTR(c_.nvar, c_.candidates.counts, c_.candidates.nlist, c_.candidates.list,
+            result_.counts, result_.nlist, result_.list);
+    } else if (answer == 'n') {
+      ZROPTR(c_.nvar, result_.counts, result_.nlist);
+    } else if (answer == 'm') {
+      int32_t nchosen = 0;
+      MCPTR(c_.nvar, c_.vncp, c_.candidates.counts, result_.counts, result_.nlist, nchosen);
+      if (nchosen == 0) {
+        QXTO1(R"(\n  None of the %t variables are macros.)", type_, 0, st_);
+        if (failed()) return false;
+        again = true;
+      }
+    } else {
+      return dialogue(answer, again);
+    }
+    return true;
+  }
+
+  // The dialogues: flag strings, counts and offsets made afresh.
+  bool dialogue(char answer, bool& again) {
+    int32_t npos = 0;
+    INTTOT(c_.nvar, c_.nvar, c_.vncp, npos, st_);
+    if (failed()) return false;
+    SSLTC(/*mark=*/'y', /*clear=*/'n', c_.candidates.counts, c_.candidates.list, c_.vncp, npos,
+          c_.nvar, /*start=*/1, *c_.cand_flags, st_);
+    if (failed()) return false;
+    if (static_cast<std::size_t>(npos) > c_.chosen_flags->size()) {
+      fail_internal("E-Chosen flags shorter than the components", kChss, st_);
+      return false;
+    }
+    std::fill_n(c_.chosen_flags->begin(), npos, 'n');
+    std::fill_n(result_.counts.begin(), c_.nvar, 0);
+    INCPAR(c_.nvar, mmlist_, c_.mmlist_name, st_);
+    if (failed()) return false;
+    int64_t o = 0;
+    for (int32_t v = 0; v < c_.nvar; ++v) {
+      result_.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
+      o += c_.vncp[static_cast<std::size_t>(v)];
+    }
+    const ChoiceWork w = choice_work(c_);
+    bool ok = false, quit = false;
+    int32_t chosen_total = 0;
+    if (answer == '1' || answer == 'f') {
+      CHFEW(w, answer == '1' ? 1 : 0, order_, ok, st_);
+    } else if (answer == 's') {
+      CHSOME(w, c_.candidates, result_.list, c_.mmlist_name, ok, st_);
+    } else {
+      CHSSL(c_, quit, chosen_total, st_);
+      ok = !quit;
+    }
+    if (failed()) return false;
+    if (!ok) {
+      again = true;
+      return true;
+    }
+    if (answer == 'L') return true;
+    int32_t added = 0;
+    SSCTL(/*mark=*/'y', /*start=*/1, *c_.chosen_flags, c_.nvar, c_.vncp, /*count_offset=*/0,
+          result_.counts, mmlist_, c_.mmlist_name, /*list_base=*/0, result_.list, added, st_);
+    if (failed()) return false;
+    result_.nlist = added;
+    return true;
+  }
+
+  // After a choice that chose nothing usable: again, in recovery mode.
+  bool choose_again(char answer) {
+    QXTO(R"(\n Please make your choice again.)", st_);
+    if (failed()) return false;
+    if (single_ && (answer == 'a' || answer == 'm')) return (no_progress(), false);
+    if (recovery_mode(st_)) return true;
+    if (failed()) return false;
+    fail_traced("E-Unexpected input in non-recovery mode", kChss, st_);
+    return false;
+  }
+
+  // The total chosen, reported; valid when there may be none or there is
+  // at least one, the order of the variables then recorded.
+  bool count_chosen(char answer, bool& valid) {
+    INTTOT(c_.nvar, c_.nvar, result_.counts, total_, st_);
+    if (failed()) return false;
+    if (heading_) {
+      QXTOG('t', 0, R"(\n  Total number (of components) chosen to)", R"(\n   be %t is %i.)",
+            R"(\x)", desc_, "", "", total_, 0, 0.0f, 0.0f, st_);
+      if (failed()) return false;
+    }
+    if (!offers_n_ && total_ <= 0) return true;
+    valid = true;
+    QXTO(" ", st_);
+    if (failed()) return false;
+    if (order_.record && (answer == 'a' || answer == 'm' || answer == 's')) {
+      order_.length = 0;
+      for (int32_t v = 1; v <= c_.nvar; ++v) {
+        if (result_.counts[static_cast<std::size_t>(v - 1)] <= 0) continue;
+        if (static_cast<std::size_t>(order_.length) >= order_.dvord.size()) {
+          fail_internal("E-DVORD is too small", kChss, st_);
+          return false;
+        }
+        order_.dvord[static_cast<std::size_t>(order_.length++)] = v;
+      }
+    } else if (order_.record && answer == 'n') {
+      order_.length = 0;
+    }
+    return true;
+  }
+
+  const TerminalChoice& c_;
+  std::string_view letters_;
+  int32_t& total_;
+  Status& st_;
+  const bool single_;    // one letter: no menu
+  const bool heading_;   // the heading and the total are shown
+  const bool offers_l_;  // "L" is offered (and the default)
+  const bool offers_n_;  // "n" is offered: none may be chosen
+  const std::string_view type_, desc_;
+  PointerList& result_;
+  const int32_t mmlist_;
+  OrderList none_;
+  OrderList& order_;
+};
+
+}  // namespace
+
 void CHSS(const TerminalChoice& c, std::string_view letters, int32_t& total, Status& st) {
-  constexpr std::string_view me = "CHSS";
   // An empty text and the single letter "w" could never end a choice.
   const bool letters_ok =
       !letters.empty() && letters != "w" && std::all_of(letters.begin(), letters.end(), [](char l) {
         return std::string_view("amn1fsLw").find(l) != std::string_view::npos;
       });
-  if (!letters_ok) return fail_traced("E--UNEXPECTED CHOICE IN GLOBANSCHOICE", me, st);
-  const bool single = letters.size() == 1;
-  const bool heading = !single || letters == "1" || letters == "f" || letters == "s";
-  const bool offers_l = letters.find('L') != std::string_view::npos;
-  const bool offers_n = letters.find('n') != std::string_view::npos;
-  const std::string_view type = sig(c.type);
-  const std::string_view desc = sig(c.description);
-  PointerList& result = *c.result;
-  const int32_t mmlist = static_cast<int32_t>(std::min<std::size_t>(result.list.size(), INT32_MAX));
-  OrderList none;
-  OrderList& order = c.order != nullptr ? *c.order : none;
-
-  // A turn that cannot succeed where nothing is read would repeat for ever.
-  auto no_progress = [&]() {
-    return fail_traced("E-Unexpected input in non-recovery mode", me, st);
-  };
-  for (;;) {
-    if (order.record) order.length = 0;
-    if (heading) {
-      QXTO2(R"(\n   CHOICE OF WHICH %t VARIABLES YOU WANT)", R"(\n                TO BE %t.)", type,
-            desc, 0, 0, st);
-      if (trace_failed(st, me)) return;
-    }
-    char answer = letters[0];
-    if (!single) {
-      QXTO(R"( Make ONE of the following choices:)", st);
-      if (trace_failed(st, me)) return;
-      bool full = true;
-      QXFPRT(full, st);
-      if (trace_failed(st, me)) return;
-      std::string shown;
-      if (offers_l) shown += 'L';
-      for (char l : letters)
-        if (l != 'L') shown += l;
-      if (full) {
-        for (char l : shown) {
-          const MenuLine& m = menu_line(l);
-          if (l == 'L') {
-            QXTO2(m.piece1, m.piece2, "variables, all or some of whose", desc, 0, 0, st);
-          } else if (l == 'w') {
-            QXTO2(m.piece1, m.piece2, type, "", 0, 0, st);
-          } else {
-            QXTO2(m.piece1, m.piece2, type, desc, 0, 0, st);
-          }
-          if (trace_failed(st, me)) return;
-        }
-        QXTO(offers_l ? R"( Enter your choice now. ('L' is the default.))"
-                      : R"( Enter your choice now.)",
-             st);
-        if (trace_failed(st, me)) return;
-      } else {
-        std::string brief = "  ";
-        for (char l : shown) {
-          brief += menu_line(l).brief;
-          brief += ' ';
-        }
-        const int32_t used = static_cast<int32_t>(brief.size());
-        INCPAR(used, c.width, "LLINEW in CHSS", st);
-        if (trace_failed(st, me)) return;
-        INCPAR(used, 79, "LLTMPL in CHSS", st);
-        if (trace_failed(st, me)) return;
-        QXTO1("%t", brief, 0, st);
-        if (trace_failed(st, me)) return;
-      }
-      std::string allowed(letters);
-      if (offers_l) allowed += ' ';
-      TSTLEI(static_cast<int32_t>(allowed.size()), 20, "E 1 133", st);
-      if (trace_failed(st, me)) return;
-      std::string got(1, ' ');
-      ANSCK(got, allowed, st);
-      if (trace_failed(st, me)) return;
-      answer = got[0];
-      if (answer == ' ' && offers_l) answer = 'L';
-    }
-
-    bool again = false;  // "Please make your choice again."
-    if (answer == 'w') {
-      WHICHC(0, c.nvar, c.names, c.vncp, c.candidates, type, c.width, st);
-      if (trace_failed(st, me)) return;
-      QXTO2(R"(\n You will now be asked again to choose the)", R"(\n      %t variables.)", desc, "",
-            0, 0, st);
-      if (trace_failed(st, me)) return;
-      continue;
-    }
-    if (answer == 'a') {
-      EQPTR(c.nvar, c.candidates.counts, c.candidates.nlist, c.candidates.list, result.counts,
-            result.nlist, result.list);
-    } else if (answer == 'n') {
-      ZROPTR(c.nvar, result.counts, result.nlist);
-    } else if (answer == 'm') {
-      int32_t nchosen = 0;
-      MCPTR(c.nvar, c.vncp, c.candidates.counts, result.counts, result.nlist, nchosen);
-      if (nchosen == 0) {
-        QXTO1(R"(\n  None of the %t variables are macros.)", type, 0, st);
-        if (trace_failed(st, me)) return;
-        again = true;
-      }
-    } else {
-      // The dialogues: flag strings, counts and offsets made afresh.
-      int32_t npos = 0;
-      INTTOT(c.nvar, c.nvar, c.vncp, npos, st);
-      if (trace_failed(st, me)) return;
-      SSLTC('y', 'n', c.candidates.counts, c.candidates.list, c.vncp, npos, c.nvar, 1,
-            *c.cand_flags, st);
-      if (trace_failed(st, me)) return;
-      if (static_cast<std::size_t>(npos) > c.chosen_flags->size())
-        return fail_internal("E-Chosen flags shorter than the components", me, st);
-      std::fill_n(c.chosen_flags->begin(), npos, 'n');
-      std::fill_n(result.counts.begin(), c.nvar, 0);
-      INCPAR(c.nvar, mmlist, c.mmlist_name, st);
-      if (trace_failed(st, me)) return;
-      int64_t o = 0;
-      for (int32_t v = 0; v < c.nvar; ++v) {
-        result.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
-        o += c.vncp[static_cast<std::size_t>(v)];
-      }
-      const ChoiceWork w = choice_work(c);
-      bool ok = false, quit = false;
-      int32_t chosen_total = 0;
-      if (answer == '1' || answer == 'f') {
-        CHFEW(w, answer == '1' ? 1 : 0, order, ok, st);
-      } else if (answer == 's') {
-        CHSOME(w, c.candidates, result.list, c.mmlist_name, ok, st);
-      } else {
-        CHSSL(c, quit, chosen_total, st);
-        ok = !quit;
-      }
-      if (trace_failed(st, me)) return;
-      if (!ok) {
-        again = true;
-      } else if (answer != 'L') {
-        int32_t added = 0;
-        SSCTL('y', 1, *c.chosen_flags, c.nvar, c.vncp, 0, result.counts, mmlist, c.mmlist_name, 0,
-              result.list, added, st);
-        if (trace_failed(st, me)) return;
-        result.nlist = added;
-      }
-    }
-    if (again) {
-      QXTO(R"(\n Please make your choice again.)", st);
-      if (trace_failed(st, me)) return;
-      if (single && (answer == 'a' || answer == 'm')) return no_progress();
-      if (recovery_mode(st)) continue;
-      if (trace_failed(st, me)) return;
-      return fail_traced("E-Unexpected input in non-recovery mode", me, st);
-    }
-    INTTOT(c.nvar, c.nvar, result.counts, total, st);
-    if (trace_failed(st, me)) return;
-    if (heading) {
-      QXTOG('t', 0, R"(\n  Total number (of components) chosen to)", R"(\n   be %t is %i.)",
-            R"(\x)", desc, "", "", total, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, me)) return;
-    }
-    if (offers_n || total > 0) {
-      QXTO(" ", st);
-      if (trace_failed(st, me)) return;
-      if (order.record && (answer == 'a' || answer == 'm' || answer == 's')) {
-        order.length = 0;
-        for (int32_t v = 1; v <= c.nvar; ++v) {
-          if (result.counts[static_cast<std::size_t>(v - 1)] <= 0) continue;
-          if (static_cast<std::size_t>(order.length) >= order.dvord.size())
-            return fail_internal("E-DVORD is too small", me, st);
-          order.dvord[static_cast<std::size_t>(order.length++)] = v;
-        }
-      } else if (order.record && answer == 'n') {
-        order.length = 0;
-      }
-      return;
-    }
-    QXTO(R"(This is not a valid choice since there must be at least one.)", st);
-    if (trace_failed(st, me)) return;
-    QXTO(R"(   Please choose again. )", st);
-    if (trace_failed(st, me)) return;
-    if (single && (answer == 'a' || answer == 'm')) return no_progress();
-  }
+  if (!letters_ok) return fail_traced("E--UNEXPECTED CHOICE IN GLOBANSCHOICE", kChss, st);
+  MenuChoice(c, letters, total, st).run();
 }
 
 // ---------------------------------------------------------------- CHFEW

@@ -362,97 +362,110 @@ bool open_companion(const Opening& o, std::string_view description, std::string_
   return failed(st);
 }
 
-bool companion_files(Opening& o, Status& st) {
+// A servant writes into the SLC file its master made.
+bool open_servant_slc(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  s.DOSLC = s.doing_simulation;
   KVSLC1& slc = kvslc1();
-  if (o.servant()) {
-    if (new_unit("SLCUN ", slc.unit, st)) return true;
-    bool opened = false;
-    OPFLPN(slc.unit, sig(mslave().slc_file), "old", "header", opened, st);
-    if (failed(st)) return true;
-    if (!opened) return fail_inside("E-Could not open existing SlaveSLCFile", st);
-    slc.open = true;
-    fassign(s.slc_name, mslave().slc_file);
-    return false;
-  }
+  if (new_unit("SLCUN ", slc.unit, st)) return true;
+  bool opened = false;
+  OPFLPN(slc.unit, sig(mslave().slc_file), "old", "header", opened, st);
+  if (failed(st)) return true;
+  if (!opened) return fail_inside("E-Could not open existing SlaveSLCFile", st);
+  slc.open = true;
+  fassign(s.slc_name, mslave().slc_file);
+  return false;
+}
+
+// Which of the SLC, UDC and AVC files the Command file asks for.
+bool companion_choices(Opening& o, Status& st) {
+  RunSetup& s = o.s;
   if (o.command_file && s.DOSLC) {
     bool wanted = true;
     CMPYN("slc file", wanted, "Will produce SLC file", "Will not produce SLC file", o.cm, st);
     if (failed(st)) return true;
     kvslc2().discard = !wanted;
   }
-  if (s.doing_simulation && o.command_file) {
-    if (o.w.udc) {
-      if (say(R"([Will produce UDC file (command line).])", st)) return true;
-      s.udc = true;
-    } else {
-      CMPYN("udc file", s.udc, "Will produce UDC file", "Will not produce UDC file", o.cm, st);
-      if (failed(st)) return true;
-    }
-    CMPYN("avc file", s.avc, "Will produce AVC file", "Will not produce AVC file", o.cm, st);
-    if (failed(st)) return true;
-    if (s.avc && !(s.DOSLC && s.udc)) {
-      if (say1(R"(\n \%\% Can only write AVC file if producing both %t.\n)", "SLC and UDC files",
-               0, st))
-        return true;
-      return fail("E-AVC/SLC/UDC problem", st);
-    }
-  }
-  std::string cvl;
-  if (o.command_file) {
-    bool found = false;
-    if (value_word(o, "CVL file =", 4, found, cvl, st)) return true;
-    if (found) {
-      s.WRCVL = true;
-      if (lower_word(cvl) == "yes") fassign(cvl, "<cmf>");
-      if (s.doing_simulation) {
-        if (say1(R"(\n Ignoring request to write CVL file since %t.\n)", "are doing simulation",
-                 0, st))
-          return true;
-        s.WRCVL = false;
-      }
-    }
-  }
-  if (s.DOSLC && s.WRCVL) return fail_inside("E-DOSLC/WRCVL problem", st);
-  if (!s.DOSLC && !s.WRCVL) return false;
-  if (new_unit(s.DOSLC ? "SLCUN " : "CVLUN ", slc.unit, st)) return true;
-
-  if (s.WRCVL) {
-    if (say(R"(\n (Will write CVL file))", st)) return true;
-    if (derive_name(o, cvl, ".cvl", st)) return true;
-    bool opened = false;
-    if (name_fits(cvl, ".cvl", st)) {
-      fassign(s.cvl_name, std::string(sig(cvl)) + ".cvl");
-      if (!run_file_is_free("CVL file", s.cvl_name, FileUse::output, 'w', "KVONDF", st))
-        return true;
-      if (open_full(slc.unit, s.cvl_name, "new", "header", opened, st)) return true;
-    } else if (failed(st)) {
-      return true;
-    }
-    if (!opened) return fail("E-Unable to open CVL file", st);
-    slc.open = true;
-    std::string stamp(40, ' ');
-    QXTDC(stamp, st);
-    if (failed(st)) return true;
-    if (stamp_and_form(slc.unit, stamp, "when CVL file created", st)) return true;
+  if (!s.doing_simulation || !o.command_file) return false;
+  if (o.w.udc) {
+    if (say(R"([Will produce UDC file (command line).])", st)) return true;
+    s.udc = true;
   } else {
-    fassign(s.slc_name, o.stem_with(".slc"));
-    if (kvpf1(17) != 0) {
-      bool same = false;
-      ICCHEQ(s.slc_name, s.existing_slc.name, same, st);
-      if (failed(st)) return true;
-      if (same) {
-        QXTOG('t', 0, R"(\n \%\% You are using an old SLC file which has the same name)",
-              R"(\n   as the one you are about to create. Please change \n%t)", R"(\x)",
-              "          one of these names.", " ", " ", 0, 0, 0.0f, 0.0f, st);
-        if (failed(st)) return true;
-        return fail("E-Old/new SLC name clash", st);
-      }
-    }
-    if (open_full(slc.unit, s.slc_name, "new", "unformatted", slc.open, st)) return true;
-    if (!slc.open) return fail("E-Unable to open new SLC file", st);
+    CMPYN("udc file", s.udc, "Will produce UDC file", "Will not produce UDC file", o.cm, st);
+    if (failed(st)) return true;
   }
+  CMPYN("avc file", s.avc, "Will produce AVC file", "Will not produce AVC file", o.cm, st);
+  if (failed(st)) return true;
+  if (!s.avc || (s.DOSLC && s.udc)) return false;
+  if (say1(R"(\n \%\% Can only write AVC file if producing both %t.\n)", "SLC and UDC files", 0,
+           st))
+    return true;
+  return fail("E-AVC/SLC/UDC problem", st);
+}
+
+// The "CVL file =" statement (not in a simulation): cvl receives its name.
+bool cvl_request(Opening& o, std::string& cvl, Status& st) {
+  RunSetup& s = o.s;
+  if (!o.command_file) return false;
+  bool found = false;
+  if (value_word(o, "CVL file =", 4, found, cvl, st)) return true;
+  if (!found) return false;
+  s.WRCVL = true;
+  if (lower_word(cvl) == "yes") fassign(cvl, "<cmf>");
+  if (!s.doing_simulation) return false;
+  if (say1(R"(\n Ignoring request to write CVL file since %t.\n)", "are doing simulation", 0, st))
+    return true;
+  s.WRCVL = false;
+  return false;
+}
+
+bool open_cvl(Opening& o, std::string& cvl, Status& st) {
+  RunSetup& s = o.s;
+  KVSLC1& slc = kvslc1();
+  if (say(R"(\n (Will write CVL file))", st)) return true;
+  if (derive_name(o, cvl, ".cvl", st)) return true;
+  bool opened = false;
+  if (name_fits(cvl, ".cvl", st)) {
+    fassign(s.cvl_name, std::string(sig(cvl)) + ".cvl");
+    if (!run_file_is_free("CVL file", s.cvl_name, FileUse::output, 'w', "KVONDF", st))
+      return true;
+    if (open_full(slc.unit, s.cvl_name, "new", "header", opened, st)) return true;
+  } else if (failed(st)) {
+    return true;
+  }
+  if (!opened) return fail("E-Unable to open CVL file", st);
+  slc.open = true;
+  std::string stamp(40, ' ');
+  QXTDC(stamp, st);
+  if (failed(st)) return true;
+  return stamp_and_form(slc.unit, stamp, "when CVL file created", st);
+}
+
+// A new SLC file, refused when it has the name of the old one read.
+bool open_slc(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  KVSLC1& slc = kvslc1();
+  fassign(s.slc_name, o.stem_with(".slc"));
+  if (kvpf1(17) != 0) {
+    bool same = false;
+    ICCHEQ(s.slc_name, s.existing_slc.name, same, st);
+    if (failed(st)) return true;
+    if (same) {
+      QXTOG('t', 0, R"(\n \%\% You are using an old SLC file which has the same name)",
+            R"(\n   as the one you are about to create. Please change \n%t)", R"(\x)",
+            "          one of these names.", " ", " ", 0, 0, 0.0f, 0.0f, st);
+      if (failed(st)) return true;
+      return fail("E-Old/new SLC name clash", st);
+    }
+  }
+  if (open_full(slc.unit, s.slc_name, "new", "unformatted", slc.open, st)) return true;
+  if (!slc.open) return fail("E-Unable to open new SLC file", st);
+  return false;
+}
+
+// The heads of the SLC (or CVL) file and of the UDC and AVC files.
+bool start_companions(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  KVSLC1& slc = kvslc1();
   WRCREF(slc.unit, s.program, "header", st);
   if (failed(st)) return true;
   KVWHS(slc.unit, "slc", s.program, kvpf1(7), s.steps, s.method, st);
@@ -470,6 +483,20 @@ bool companion_files(Opening& o, Status& st) {
   if (s.avc && stamp_and_form(s.avc_unit, o.solution_stamp, "when SL4 and AVC files created", st))
     return true;
   return false;
+}
+
+bool companion_files(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  s.DOSLC = s.doing_simulation;
+  if (o.servant()) return open_servant_slc(o, st);
+  if (companion_choices(o, st)) return true;
+  std::string cvl;
+  if (cvl_request(o, cvl, st)) return true;
+  if (s.DOSLC && s.WRCVL) return fail_inside("E-DOSLC/WRCVL problem", st);
+  if (!s.DOSLC && !s.WRCVL) return false;
+  if (new_unit(s.DOSLC ? "SLCUN " : "CVLUN ", kvslc1().unit, st)) return true;
+  if (s.WRCVL ? open_cvl(o, cvl, st) : open_slc(o, st)) return true;
+  return start_companions(o, st);
 }
 
 // ---- 6: the companion headers ----------------------------------------------------------

@@ -73,11 +73,20 @@ struct Closing {
   }
 };
 
+// The solution settings of the run, as the report file shows them.
+struct SolutionSettings {
+  int32_t subtotals;
+  bool levels_results;
+  int32_t subintervals;
+  int32_t calculations;
+  std::span<const int32_t> steps;
+  std::string_view method;
+  bool automatic_accuracy;
+  int32_t complementarities;
+};
+
 // The solution settings on the report file, when there is one.
-void report_settings(Closing& c, int32_t subtotals, bool levels_results, int32_t subintervals,
-                     int32_t calculations, std::span<const int32_t> steps,
-                     std::string_view method, bool automatic_accuracy,
-                     int32_t complementarities) {
+void report_settings(Closing& c, const SolutionSettings& s) {
   bool open = false;
   int32_t unit = 0;
   Status asked;
@@ -98,22 +107,22 @@ void report_settings(Closing& c, int32_t subtotals, bool levels_results, int32_t
   const auto line = [&](std::string_view text) { QXTOWE('f', unit, 'a', text); };
   line("Cumulative solutions = yes");
   line("Individual solutions = no");
-  line(subtotals > 0 ? "Subtotal solutions = yes" : "Subtotal solutions = no");
-  line(levels_results ? "Levels solutions = yes" : "Levels solutions = no");
+  line(s.subtotals > 0 ? "Subtotal solutions = yes" : "Subtotal solutions = no");
+  line(s.levels_results ? "Levels solutions = yes" : "Levels solutions = no");
   line("Levels STLV = yes");
-  line("Number multistep solutions = " + number(calculations));
-  for (int32_t i = 1; i <= calculations && static_cast<std::size_t>(i) <= steps.size(); ++i) {
+  line("Number multistep solutions = " + number(s.calculations));
+  for (int32_t i = 1; i <= s.calculations && static_cast<std::size_t>(i) <= s.steps.size(); ++i) {
     std::string text = "Solution steps " + number(i) + " = " +
-                       number(steps[static_cast<std::size_t>(i - 1)]);
+                       number(s.steps[static_cast<std::size_t>(i - 1)]);
     if (text.size() > 80) text.resize(80);
     line(text);
   }
-  line("Number subintervals = " + number(subintervals));
-  std::string m(method.substr(0, 6));
+  line("Number subintervals = " + number(s.subintervals));
+  std::string m(s.method.substr(0, 6));
   m.resize(6, ' ');
   line("Solution method = " + m);
-  line(automatic_accuracy ? "Automatic accuracy = yes" : "Automatic accuracy = no");
-  line("Number complementarities = " + number(complementarities));
+  line(s.automatic_accuracy ? "Automatic accuracy = yes" : "Automatic accuracy = no");
+  line("Number complementarities = " + number(s.complementarities));
 }
 
 // The line that names the Command file.
@@ -138,140 +147,133 @@ void command_file_line(Closing& c) {
   QXTOWE('t', 0, 'x', sig(b.cmf_name));
 }
 
-}  // namespace
-
-void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
-           bool discard_solution, bool command_file, std::string_view method, int32_t rdt_unit,
-           bool rdt_open, bool levels_results, int32_t subtotals, int32_t subintervals,
-           int32_t calculations, std::span<const int32_t> steps, int32_t complementarities,
-           bool automatic_accuracy, Status& st) {
-  Closing c{st, st.failed(), debg(124) != 0 ? "keep" : "delete"};
-
-  // 1 to 5: the auxiliary files, CWK, RDT, the assertion failures, DWK.
+// 1 to 5: the auxiliary files, CWK, RDT, the assertion failures, DWK.
+void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
   c.close(kvlg1(1), kvun1(8), "keep");
   c.close(kvlg1(2), kvun1(9), "keep");
   c.close_direct(kvlg1(4), kvun1(10), "delete");
   if (rdt_open) {
-    CLSEQ(rdt_unit, "delete", st);
+    CLSEQ(rdt_unit, "delete", c.st);
     c.after();
     rdti().open = false;
   }
   KVBAS1& b = kvbas1();
   c.close(b.assert_open, b.assert_unit, b.assert_failures > 0 ? "keep" : "delete");
   c.close_direct(kvlg1(6), kvun1(17), "delete");
+}
 
-  // 6: the Equations file.
-  if (kvlg1(7)) {
-    const int32_t unit = kvun1(1);
-    if (reuses_equations) {
+// 6: the Equations file.
+void close_equations(Closing& c, bool reuses_equations) {
+  if (!kvlg1(7)) return;
+  const int32_t unit = kvun1(1);
+  if (reuses_equations) {
+    c.close(kvlg1(7), unit, "keep");
+  } else if (kvlg1(20)) {
+    if (debg(9) == 0) {
+      c.echo(unit, "New Equations file is");
       c.close(kvlg1(7), unit, "keep");
-    } else if (kvlg1(20)) {
-      if (debg(9) == 0) {
-        c.echo(unit, "New Equations file is");
-        c.close(kvlg1(7), unit, "keep");
-      } else if (debg(9) > 0) {
-        c.echo(unit, "Deleted new Equations file");
-        c.close(kvlg1(7), unit, "delete");
-      } else {
-        kvlg1(7) = false;
-      }
-    } else {
-      c.inconsistent("E-EQS should be kept");
+    } else if (debg(9) > 0) {
+      c.echo(unit, "Deleted new Equations file");
       c.close(kvlg1(7), unit, "delete");
-      QXTOWE('t', 0, 'x', "(Incomplete new Equations file has been deleted.)");
-    }
-  }
-
-  // 7: the existing SLC file read as base coefficient values.
-  if (kvlg1(3)) {
-    if (reuses_equations) {
-      c.close(kvlg1(3), kvun1(5), "keep");
     } else {
-      kvlg1(3) = false;
-      c.inconsistent("E-BCVOP should not be true if USOEBC is false");
+      kvlg1(7) = false;
     }
+  } else {
+    c.inconsistent("E-EQS should be kept");
+    c.close(kvlg1(7), unit, "delete");
+    QXTOWE('t', 0, 'x', "(Incomplete new Equations file has been deleted.)");
   }
+}
 
-  // 8: the Solution file.
-  if (kvlg1(10) && (doing_simulation || doing_updates)) {
-    const int32_t unit = kvun1(12);
-    if (discard_solution) {
-      c.close(kvlg1(10), unit, "delete");
-    } else if (kvlg1(21)) {
-      c.echo(unit, "Solution file is");
-      c.report("Solution file", unit);
-      report_settings(c, subtotals, levels_results, subintervals, calculations, steps, method,
-                      automatic_accuracy, complementarities);
-      if (fequal(qxbas1().solution_write_type, "ha")) {
-        // The header listing of a kept file needs a status of its own
-        // once an error has been seen.
-        Status mine;
-        CLNWHF(unit, "keep", st.failed() ? mine : st);
-        kvlg1(10) = false;
-        c.after();
-      } else {
-        c.close(kvlg1(10), unit, "keep");
-      }
-    } else if (c.error_seen) {
-      c.close(kvlg1(10), unit, "delete");
+// 7: the existing SLC file read as base coefficient values.
+void close_base_values(Closing& c, bool reuses_equations) {
+  if (!kvlg1(3)) return;
+  if (reuses_equations) {
+    c.close(kvlg1(3), kvun1(5), "keep");
+  } else {
+    kvlg1(3) = false;
+    c.inconsistent("E-BCVOP should not be true if USOEBC is false");
+  }
+}
+
+// 8: the Solution file, kept with its settings on the report file.
+void close_solution(Closing& c, bool discard_solution, const SolutionSettings& settings) {
+  const int32_t unit = kvun1(12);
+  if (discard_solution) {
+    c.close(kvlg1(10), unit, "delete");
+  } else if (kvlg1(21)) {
+    c.echo(unit, "Solution file is");
+    c.report("Solution file", unit);
+    report_settings(c, settings);
+    if (fequal(qxbas1().solution_write_type, "ha")) {
+      // The header listing of a kept file needs a status of its own once
+      // an error has been seen.
+      Status mine;
+      CLNWHF(unit, "keep", c.st.failed() ? mine : c.st);
+      kvlg1(10) = false;
+      c.after();
     } else {
-      c.inconsistent("E-SLN should be kept");
+      c.close(kvlg1(10), unit, "keep");
     }
+  } else if (c.error_seen) {
+    c.close(kvlg1(10), unit, "delete");
+  } else {
+    c.inconsistent("E-SLN should be kept");
   }
+}
 
-  // 9: SWK, PWK, EXS.
-  c.close(kvlg1(14), kvun1(11), c.work_action);
-  c.close(kvlg1(25), kvun1(25), c.work_action);
-  c.close(kvlg1(26), kvun1(26), "delete");
-
-  // 10: the extrapolation accuracy file.
-  if (kvlg1(11)) {
-    const int32_t unit = kvun1(18);
-    if (kvlg1(22)) {
-      c.echo(unit, "Extrapolation accuracy file is");
-      c.report("XAC file", unit);
-      c.close(kvlg1(11), unit, "keep");
-    } else {
-      if (!discard_solution) c.inconsistent("E-SLX should be kept");
-      c.close(kvlg1(11), unit, "delete");
-    }
+// 10: the extrapolation accuracy file.
+void close_extrapolation_accuracy(Closing& c, bool discard_solution) {
+  if (!kvlg1(11)) return;
+  const int32_t unit = kvun1(18);
+  if (kvlg1(22)) {
+    c.echo(unit, "Extrapolation accuracy file is");
+    c.report("XAC file", unit);
+    c.close(kvlg1(11), unit, "keep");
+  } else {
+    if (!discard_solution) c.inconsistent("E-SLX should be kept");
+    c.close(kvlg1(11), unit, "delete");
   }
+}
 
-  // 11: the SLC (or CVL) file.
+// 11: the SLC (or CVL) file.
+void close_slc(Closing& c) {
   KVSLC1& slc = kvslc1();
-  if (slc.open) {
-    if (slc.complete && !kvslc2().discard) {
-      c.echo(slc.unit, "SLC file is");
-      c.report("SLC file", slc.unit);
-      c.close(slc.open, slc.unit, "keep");
-    } else {
-      c.close(slc.open, slc.unit, c.work_action);
-    }
+  if (!slc.open) return;
+  if (slc.complete && !kvslc2().discard) {
+    c.echo(slc.unit, "SLC file is");
+    c.report("SLC file", slc.unit);
+    c.close(slc.open, slc.unit, "keep");
+  } else {
+    c.close(slc.open, slc.unit, c.work_action);
   }
+}
 
-  // 12: the Display file (word 19 stays: one has been opened in this run).
-  // A Display file whose writing failed (a full disk shows at the latest
-  // here, when the last lines go out), or one of a run that failed, is
-  // kept but said to be possibly incomplete, as the data files are.
-  if (kvlg1(5)) {
-    const int32_t unit = kvun1(3);
-    c.echo(unit, "Display file is");
-    std::string name;
-    const bool known = io::full_name(unit, name);
-    const bool write_failed = known && io::flush(unit) != 0;
-    const bool cut = known && (write_failed || c.error_seen);
-    c.close(kvlg1(5), unit, "keep");
-    if (write_failed) {
-      if (!st.failed()) st.set("E-Cannot write Display file");
-      c.error_seen = true;
-    }
-    if (cut) {
-      QXTOWE('t', 0, 'x', "(%%Information. Retained (possibly incomplete) file");
-      QXTOWE('t', 0, 'x', "'" + name + "'.)");
-    }
+// 12: the Display file (word 19 stays: one has been opened in this run).
+// A Display file whose writing failed (a full disk shows at the latest
+// here, when the last lines go out), or one of a run that failed, is kept
+// but said to be possibly incomplete, as the data files are.
+void close_display(Closing& c) {
+  if (!kvlg1(5)) return;
+  const int32_t unit = kvun1(3);
+  c.echo(unit, "Display file is");
+  std::string name;
+  const bool known = io::full_name(unit, name);
+  const bool write_failed = known && io::flush(unit) != 0;
+  const bool cut = known && (write_failed || c.error_seen);
+  c.close(kvlg1(5), unit, "keep");
+  if (write_failed) {
+    if (!c.st.failed()) c.st.set("E-Cannot write Display file");
+    c.error_seen = true;
   }
+  if (cut) {
+    QXTOWE('t', 0, 'x', "(%%Information. Retained (possibly incomplete) file");
+    QXTOWE('t', 0, 'x', "'" + name + "'.)");
+  }
+}
 
-  // 13: IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.
+// 13: IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.
+void close_work_files(Closing& c) {
   c.close(kvlg1(9), kvun1(23), c.work_action);
   c.close(kvlg1(8), kvun1(13), "delete");
   c.close(kvlg1(15), kvun1(16), c.work_action);
@@ -280,61 +282,93 @@ void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
   c.close(kvlg1(28), kvun1(28), "delete");
   c.close(kvlg1(29), kvun1(29), c.work_action);
   c.close(kvlg1(16), kvun1(14), "keep");
+}
 
-  // 14: a saved LU file is complete only when the run ended well.
-  if (kvlg1(17)) {
-    if (c.error_seen) {
-      c.close(kvlg1(17), kvun1(24), "delete");
-      QXTOWE('t', 0, 'x', "(Incomplete new LU file has been deleted.)");
-    } else {
-      c.inconsistent("E-SAVELU should be false");
-    }
+// 14: a saved LU file is complete only when the run ended well.
+void close_saved_lu(Closing& c) {
+  if (!kvlg1(17)) return;
+  if (c.error_seen) {
+    c.close(kvlg1(17), kvun1(24), "delete");
+    QXTOWE('t', 0, 'x', "(Incomplete new LU file has been deleted.)");
+  } else {
+    c.inconsistent("E-SAVELU should be false");
   }
+}
 
-  // 15 to 17: the memory-sharing files and the CDK work file.
+// 16: the CDK work file removed.  Only a file that is there is opened, so
+// that a CDK file never written leaves no explanation of a failed open.
+void remove_cdk(Closing& c, KVMEMWF& m) {
+  bool exists = false;
+  QXFLEXST(sig(m.CDK_name), exists, c.st);
+  c.after();
+  if (!exists || c.error_seen) return;
+  int32_t unit = 0;
+  std::string desc = "CNDWKU";
+  QXUNI2("new", unit, desc, c.st);
+  c.after();
+  if (c.error_seen) return;
+  bool opened = false;
+  OPFLPN(unit, sig(m.CDK_name), "old", "unformatted", opened, c.st);
+  c.after();
+  if (opened) {
+    c.close(opened, unit, "delete");
+    m.CDK_on = false;
+  }
+  QXUNIT("end", unit, c.st);
+  c.after();
+}
+
+// 15 to 17: the memory-sharing files and the CDK work file.
+void close_memory_files(Closing& c) {
   KVMEMWF& m = kvmemwf();
   for (WorkFileRecord* r : {&m.FGA, &m.MV, &m.SOL1, &m.MSTSOL}) {
     if (r->on) c.close(r->open, r->unit, c.work_action);
   }
-  if (m.CDK_on && !c.error_seen && c.work_action == "delete") {
-    // Only a file that is there is opened, so that a CDK file never
-    // written leaves no explanation of a failed open.
-    bool exists = false;
-    QXFLEXST(sig(m.CDK_name), exists, st);
-    c.after();
-    if (exists && !c.error_seen) {
-      int32_t unit = 0;
-      std::string desc = "CNDWKU";
-      QXUNI2("new", unit, desc, st);
-      c.after();
-      if (!c.error_seen) {
-        bool opened = false;
-        OPFLPN(unit, sig(m.CDK_name), "old", "unformatted", opened, st);
-        c.after();
-        if (opened) {
-          c.close(opened, unit, "delete");
-          m.CDK_on = false;
-        }
-        QXUNIT("end", unit, st);
-        c.after();
-      }
-    }
-  }
+  if (m.CDK_on && !c.error_seen && c.work_action == "delete") remove_cdk(c, m);
   if (m.SIMWK.on) c.close(m.SIMWK.open, m.SIMWK.unit, c.work_action);
+}
 
-  // 18: a master removes the folders of its servants.
+// 18: a master removes the folders of its servants.
+void remove_servant_folders(Closing& c) {
   const MSLAVE& servants = mslave();
-  if (servants.master && !c.error_seen && debg(124) == 0) {
-    for (int32_t k = 1; k <= 3; ++k) {
-      if (!servants.calculation_given[static_cast<std::size_t>(k - 1)]) continue;
-      Status mine;
-      MSLAVE_MASTERDELETESLAVEWORKFILES(k, mine);
-      if (!mine.failed()) continue;
-      if (!st.failed()) st = mine;
-      c.error_seen = true;
-    }
+  if (!servants.master || c.error_seen || debg(124) != 0) return;
+  for (int32_t k = 1; k <= 3; ++k) {
+    if (!servants.calculation_given[static_cast<std::size_t>(k - 1)]) continue;
+    Status mine;
+    MSLAVE_MASTERDELETESLAVEWORKFILES(k, mine);
+    if (!mine.failed()) continue;
+    if (!c.st.failed()) c.st = mine;
+    c.error_seen = true;
   }
+}
 
+}  // namespace
+
+void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
+           bool discard_solution, bool command_file, std::string_view method, int32_t rdt_unit,
+           bool rdt_open, bool levels_results, int32_t subtotals, int32_t subintervals,
+           int32_t calculations, std::span<const int32_t> steps, int32_t complementarities,
+           bool automatic_accuracy, Status& st) {
+  Closing c{st, st.failed(), debg(124) != 0 ? "keep" : "delete"};
+  close_first_files(c, rdt_unit, rdt_open);
+  close_equations(c, reuses_equations);
+  close_base_values(c, reuses_equations);
+  if (kvlg1(10) && (doing_simulation || doing_updates)) {
+    close_solution(c, discard_solution,
+                   {subtotals, levels_results, subintervals, calculations, steps, method,
+                    automatic_accuracy, complementarities});
+  }
+  // 9: SWK, PWK, EXS.
+  c.close(kvlg1(14), kvun1(11), c.work_action);
+  c.close(kvlg1(25), kvun1(25), c.work_action);
+  c.close(kvlg1(26), kvun1(26), "delete");
+  close_extrapolation_accuracy(c, discard_solution);
+  close_slc(c);
+  close_display(c);
+  close_work_files(c);
+  close_saved_lu(c);
+  close_memory_files(c);
+  remove_servant_folders(c);
   // 19: the Command file.
   if (command_file) command_file_line(c);
 }

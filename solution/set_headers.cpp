@@ -21,6 +21,29 @@ std::size_t count_of(int32_t n) { return static_cast<std::size_t>(std::max(n, 0)
 int32_t declared(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
 std::string_view letters(std::span<const char> column) { return {column.data(), column.size()}; }
 
+// The number of the n letters "n" (ordinary) and whether any is "y"
+// (post-simulation); false after a failure (another letter: the fault
+// names the array, as in "STPostsim").
+bool count_postsim(std::string_view letters, int32_t n, std::string_view array, int32_t& ordinary,
+                   bool& any_postsim, std::string_view routine, Status& st) {
+  if (letters.size() < count_of(n)) {
+    fail_internal(kStorage, routine, st);
+    return false;
+  }
+  for (std::size_t i = 0; i < count_of(n); ++i) {
+    const char c = letters[i];
+    if (c == 'n') {
+      ++ordinary;
+    } else if (c == 'y') {
+      any_postsim = true;
+    } else {
+      fail_internal("E-Unexpected " + std::string(array) + " value:" + c, routine, st);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Under both flags: the number of sets whose letter is "n" and whether any
 // is "y".  False after a failure.
 bool ordinary_sets(int32_t numst, int32_t dim_postsim, std::string_view stpostsim,
@@ -31,22 +54,7 @@ bool ordinary_sets(int32_t numst, int32_t dim_postsim, std::string_view stpostsi
     fail_internal("E-DimSTPostsim error", routine, st);
     return false;
   }
-  if (stpostsim.size() < count_of(numst)) {
-    fail_internal(kStorage, routine, st);
-    return false;
-  }
-  for (std::size_t i = 0; i < count_of(numst); ++i) {
-    const char c = stpostsim[i];
-    if (c == 'n') {
-      ++ordinary;
-    } else if (c == 'y') {
-      any_postsim = true;
-    } else {
-      fail_internal(std::string("E-Unexpected STPostsim value:") + c, routine, st);
-      return false;
-    }
-  }
-  return true;
+  return count_postsim(stpostsim, numst, "STPostsim", ordinary, any_postsim, routine, st);
 }
 
 // A list of integers: "ha" an n x 1 header, "4b" a chunk-record list.
@@ -149,94 +157,88 @@ void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets,
          letters(sets.postsim_flags), st);
 }
 
-void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& sub, int32_t mmnst,
-            int32_t numst, std::string_view sttp, std::span<const int32_t> ssz, bool know_postsim,
-            bool ignore_postsim, int32_t dim_postsim, std::string_view stpostsim, Status& st) {
-  constexpr std::string_view kName = "WRSSMP";
-  if (!known_write_type(write_type, kName, st)) return;
-  const std::size_t ns = count_of(numst), nu = count_of(sub.numss), np = count_of(sub.nssmp);
-  if (numst > mmnst || sttp.size() < ns || ssz.size() < ns || sub.numss > sub.mmnss ||
-      sub.ssltsn.size() < nu || sub.ssbgsn.size() < nu || sub.ssios.size() < nu ||
-      sub.ssmpst.size() < nu || sub.nssmp > sub.dim_ssmp || sub.ssmp.size() < np)
-    return fail_internal(kStorage, kName, st);
+namespace {
 
-  int32_t ordinary = 0, ordinary_subsets = 0;
-  bool set_postsim = false, subset_postsim = false;
-  if (know_postsim && ignore_postsim) {
-    if (!ordinary_sets(numst, dim_postsim, stpostsim, ordinary, set_postsim, kName, st)) return;
-    if (sub.sspostsim.size() < nu) return fail_internal(kStorage, kName, st);
-    for (std::size_t i = 0; i < nu; ++i) {
-      const char c = sub.sspostsim[i];
-      if (c == 'n') {
-        ++ordinary_subsets;
-      } else if (c == 'y') {
-        subset_postsim = true;
-      } else {
-        return fail_internal(std::string("E-Unexpected SSPostsim value:") + c, kName, st);
-      }
-    }
-  }
-  const bool b4 = write_type == "4b";
+constexpr std::string_view kWrssmp = "WRSSMP";
+constexpr std::string_view kSmall = "SSLTSN(NUMSS) - Subsets. Small set numbers";
+constexpr std::string_view kBig = "SSBGSN(NUMSS) - Subsets. Big set numbers";
+constexpr std::string_view kOffsets = "SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal";
+constexpr std::string_view kStarts = "SSMPST(NUMSS) - Start position in SSMP of subset mappings";
+constexpr std::string_view kMaps =
+    "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS";
 
-  // Set types.
+// The number of subsets whose letter is "n" and whether any is "y".  False
+// after a failure.
+bool ordinary_subsets(const SubsetTables& sub, int32_t& ordinary, bool& any_postsim,
+                      Status& st) {
+  return count_postsim(sub.sspostsim, sub.numss, "SSPostsim", ordinary, any_postsim, kWrssmp, st);
+}
+
+// STTP: the types of the numst sets, or of the ordinary ones (ordinary of
+// them, letter "n" in stpostsim) when some are left out.
+bool write_set_types(int32_t unit, std::string_view write_type, std::string_view sttp,
+                     int32_t numst, bool leaving, std::string_view stpostsim, int32_t ordinary,
+                     Status& st) {
+  const std::size_t ns = count_of(numst);
   std::string types;
   std::string_view w_types = sttp.substr(0, ns);
-  if (set_postsim) {
+  if (leaving) {
     for (std::size_t i = 0; i < ns; ++i)
       if (stpostsim[i] == 'n') types.push_back(sttp[i]);
     if (types.empty()) types.assign(1, ' ');
     w_types = std::string_view(types).substr(0, count_of(ordinary));
   }
-  const int32_t s = set_postsim ? ordinary : numst;
+  const int32_t s = leaving ? ordinary : numst;
   const std::string type_store = w_types.empty() ? std::string(" ") : std::string(w_types);
-  if (!text_header(unit, write_type, "STTP", TextArrayView(type_store.data(), count_of(s), 1), s,
-                   1, "STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal)", kName, st))
+  return text_header(unit, write_type, "STTP", TextArrayView(type_store.data(), count_of(s), 1),
+                     s, 1, "STTP(NUMST) - set types (n=nonintertemporal, i=intertemporal)",
+                     kWrssmp, st);
+}
+
+// Every subset and subset mapping as held.
+void write_all_subsets(int32_t unit, std::string_view write_type, const SubsetTables& sub,
+                       Status& st) {
+  const bool b4 = write_type == "4b";
+  const std::size_t nu = count_of(sub.numss), np = count_of(sub.nssmp);
+  const int32_t u = sub.numss, p = sub.nssmp;
+  if (b4 && !write_header_record4(unit, "SSI1", kWrssmp, st)) return;
+  if (!int_header(unit, write_type, "SSLS", sub.ssltsn.first(nu), u, kSmall, kWrssmp, st) ||
+      !int_header(unit, write_type, "SSBS", sub.ssbgsn.first(nu), u, kBig, kWrssmp, st) ||
+      !int_header(unit, write_type, "SSIO", sub.ssios.first(nu), u, kOffsets, kWrssmp, st) ||
+      !int_header(unit, write_type, "SSMS", sub.ssmpst.first(nu), u, kStarts, kWrssmp, st))
     return;
+  if (b4 && !write_header_record4(unit, "SSMP", kWrssmp, st)) return;
+  int_header(unit, write_type, "SSMP", sub.ssmp.first(np), p, kMaps, kWrssmp, st);
+}
 
-  constexpr std::string_view kSmall = "SSLTSN(NUMSS) - Subsets. Small set numbers";
-  constexpr std::string_view kBig = "SSBGSN(NUMSS) - Subsets. Big set numbers";
-  constexpr std::string_view kOffsets = "SSIOS(NUMSS) - Subsets. Offsets when sets are intertemporal";
-  constexpr std::string_view kStarts = "SSMPST(NUMSS) - Start position in SSMP of subset mappings";
-  constexpr std::string_view kMaps =
-      "SSMP(NSSMP) - Values of subset mappings - starts at header SSMS";
-
-  if (!set_postsim && !subset_postsim) {
-    const int32_t u = sub.numss, p = sub.nssmp;
-    if (b4 && !write_header_record4(unit, "SSI1", kName, st)) return;
-    if (!int_header(unit, write_type, "SSLS", sub.ssltsn.first(nu), u, kSmall, kName, st) ||
-        !int_header(unit, write_type, "SSBS", sub.ssbgsn.first(nu), u, kBig, kName, st) ||
-        !int_header(unit, write_type, "SSIO", sub.ssios.first(nu), u, kOffsets, kName, st) ||
-        !int_header(unit, write_type, "SSMS", sub.ssmpst.first(nu), u, kStarts, kName, st))
-      return;
-    if (b4 && !write_header_record4(unit, "SSMP", kName, st)) return;
-    int_header(unit, write_type, "SSMP", sub.ssmp.first(np), p, kMaps, kName, st);
-    return;
-  }
-
-  // Filtered subsets: the ordinary ones, their sets renumbered.
-  std::vector<int32_t> ord(at_least_1(std::max(mmnst, numst)), 0);
-  KVORDS(numst, stpostsim, ord, st);
-  if (trace_failed(st, kName)) return;
+// The ordinary subsets (ordinary of them), their sets renumbered among the
+// ordinary sets (ord), and their mappings gathered.
+void write_ordinary_subsets(int32_t unit, std::string_view write_type, const SubsetTables& sub,
+                            std::span<const int32_t> ord, int32_t numst,
+                            std::span<const int32_t> ssz, int32_t ordinary, Status& st) {
+  const bool b4 = write_type == "4b";
+  const std::size_t nu = count_of(sub.numss), np = count_of(sub.nssmp);
   std::vector<int32_t> small, big, offsets, starts;
   int64_t p64 = 0;
   for (std::size_t i = 0; i < nu; ++i) {
     if (sub.sspostsim[i] != 'n') continue;
     const int32_t a = sub.ssltsn[i], b = sub.ssbgsn[i];
     if (a < 1 || a > numst || b < 1 || b > numst)
-      return fail_internal("E-Unexpected subset set number", kName, st);
+      return fail_internal("E-Unexpected subset set number", kWrssmp, st);
     small.push_back(ord[static_cast<std::size_t>(a - 1)]);
     big.push_back(ord[static_cast<std::size_t>(b - 1)]);
     offsets.push_back(sub.ssios[i]);
     p64 += std::max(ssz[static_cast<std::size_t>(a - 1)], 0);
   }
-  if (static_cast<int32_t>(small.size()) != ordinary_subsets)
-    return fail_internal("E-NumOrdSubsets2 problem", kName, st);
-  if (p64 > static_cast<int64_t>(np)) return fail_internal("E-Subset mappings beyond SSMP", kName, st);
-  const int32_t u = ordinary_subsets;
-  if (b4 && !write_header_record4(unit, "SSI1", kName, st)) return;
-  if (!int_header(unit, write_type, "SSLS", small, u, kSmall, kName, st) ||
-      !int_header(unit, write_type, "SSBS", big, u, kBig, kName, st) ||
-      !int_header(unit, write_type, "SSIO", offsets, u, kOffsets, kName, st))
+  if (static_cast<int32_t>(small.size()) != ordinary)
+    return fail_internal("E-NumOrdSubsets2 problem", kWrssmp, st);
+  if (p64 > static_cast<int64_t>(np))
+    return fail_internal("E-Subset mappings beyond SSMP", kWrssmp, st);
+  const int32_t u = ordinary;
+  if (b4 && !write_header_record4(unit, "SSI1", kWrssmp, st)) return;
+  if (!int_header(unit, write_type, "SSLS", small, u, kSmall, kWrssmp, st) ||
+      !int_header(unit, write_type, "SSBS", big, u, kBig, kWrssmp, st) ||
+      !int_header(unit, write_type, "SSIO", offsets, u, kOffsets, kWrssmp, st))
     return;
   std::vector<int32_t> maps(at_least_1(p64), 0);
   std::size_t r = 0;
@@ -245,16 +247,46 @@ void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& sub, 
     const std::size_t size = count_of(ssz[static_cast<std::size_t>(sub.ssltsn[i] - 1)]);
     const int64_t from = int64_t{sub.ssmpst[i]} - 1;
     if (from < 0 || from + static_cast<int64_t>(size) > static_cast<int64_t>(np))
-      return fail_internal("E-Subset mappings beyond SSMP", kName, st);
+      return fail_internal("E-Subset mappings beyond SSMP", kWrssmp, st);
     starts.push_back(static_cast<int32_t>(r + 1));
     std::copy_n(sub.ssmp.begin() + from, size, maps.begin() + static_cast<std::ptrdiff_t>(r));
     r += size;
   }
   const int32_t p = static_cast<int32_t>(p64);
-  if (!int_header(unit, write_type, "SSMS", starts, u, kStarts, kName, st)) return;
-  if (b4 && !write_header_record4(unit, "SSMP", kName, st)) return;
-  int_header(unit, write_type, "SSMP", std::span<const int32_t>(maps).first(r), p, kMaps, kName,
-             st);
+  if (!int_header(unit, write_type, "SSMS", starts, u, kStarts, kWrssmp, st)) return;
+  if (b4 && !write_header_record4(unit, "SSMP", kWrssmp, st)) return;
+  int_header(unit, write_type, "SSMP", std::span<const int32_t>(maps).first(r), p, kMaps,
+             kWrssmp, st);
+}
+
+}  // namespace
+
+void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& sub, int32_t mmnst,
+            int32_t numst, std::string_view sttp, std::span<const int32_t> ssz, bool know_postsim,
+            bool ignore_postsim, int32_t dim_postsim, std::string_view stpostsim, Status& st) {
+  constexpr std::string_view kName = kWrssmp;
+  if (!known_write_type(write_type, kName, st)) return;
+  const std::size_t ns = count_of(numst), nu = count_of(sub.numss), np = count_of(sub.nssmp);
+  if (numst > mmnst || sttp.size() < ns || ssz.size() < ns || sub.numss > sub.mmnss ||
+      sub.ssltsn.size() < nu || sub.ssbgsn.size() < nu || sub.ssios.size() < nu ||
+      sub.ssmpst.size() < nu || sub.nssmp > sub.dim_ssmp || sub.ssmp.size() < np)
+    return fail_internal(kStorage, kName, st);
+
+  int32_t ordinary = 0, ordinary_subs = 0;
+  bool set_postsim = false, subset_postsim = false;
+  if (know_postsim && ignore_postsim &&
+      (!ordinary_sets(numst, dim_postsim, stpostsim, ordinary, set_postsim, kName, st) ||
+       !ordinary_subsets(sub, ordinary_subs, subset_postsim, st)))
+    return;
+  if (!write_set_types(unit, write_type, sttp, numst, set_postsim, stpostsim, ordinary, st))
+    return;
+  if (!set_postsim && !subset_postsim) return write_all_subsets(unit, write_type, sub, st);
+
+  // Filtered subsets: the ordinary ones, their sets renumbered.
+  std::vector<int32_t> ord(at_least_1(std::max(mmnst, numst)), 0);
+  KVORDS(numst, stpostsim, ord, st);
+  if (trace_failed(st, kName)) return;
+  write_ordinary_subsets(unit, write_type, sub, ord, numst, ssz, ordinary_subs, st);
 }
 
 }  // namespace morvick

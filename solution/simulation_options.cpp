@@ -154,24 +154,9 @@ bool report_steps_statement(const Opening& o, Status& st) {
 
 // ---- 2 and 3: scaling, automatic accuracy and its settings ------------------
 
-bool read_accuracy(Opening& o, Status& st) {
+// The figures of automatic accuracy.
+bool read_accuracy_figures(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  CMPYN("scale equations", s.scale_equations, "The equations will be scaled before solving",
-        "The equations will not be scaled before solving", o.cm, st);
-  if (failed(st)) return true;
-  bool aa = false;
-  if (o.w.automatic_accuracy) {
-    if (say(R"([Doing automatic accuracy (command line)])", st)) return true;
-    aa = true;
-  } else {
-    CMPYN("automatic accuracy", aa, "Automatic accuracy testing will be done",
-          "Automatic accuracy testing will not be done", o.cm, st);
-    if (failed(st)) return true;
-  }
-  kvrcw1(1) = aa ? 1 : 0;
-  if (!aa) return false;
-
-  // Figures.
   bool given = false;
   int32_t figures = 0;
   if (o.w.figures_given) {
@@ -197,10 +182,14 @@ bool read_accuracy(Opening& o, Status& st) {
     s.accuracy_figures = 4;
     if (say1(R"((Using default accuracy figures value of %i.))", "", 4, st)) return true;
   }
+  return false;
+}
 
-  // Percent.
+// The percent of automatic accuracy.
+bool read_accuracy_percent(Opening& o, Status& st) {
+  RunSetup& s = o.s;
   float percent = 0.0f;
-  given = false;
+  bool given = false;
   if (o.w.percent_given) {
     percent = o.w.percent;
     given = true;
@@ -222,10 +211,14 @@ bool read_accuracy(Opening& o, Status& st) {
     s.accuracy_percent = 80.0f;
     if (say_real(R"((Using default accuracy percent value of %r.))", 80.0f, st)) return true;
   }
+  return false;
+}
 
-  // Criterion.
+// The criterion of automatic accuracy.
+bool read_accuracy_criterion(Opening& o, Status& st) {
+  RunSetup& s = o.s;
   std::string word;
-  given = false;
+  bool given = false;
   if (o.w.criterion_given) {
     word.assign(o.w.criterion);
     given = true;
@@ -252,8 +245,13 @@ bool read_accuracy(Opening& o, Status& st) {
     s.accuracy_criterion = 'd';
     if (say(R"((Using default accuracy criterion DATA.))", st)) return true;
   }
+  return false;
+}
 
-  // Minimum subinterval length.
+// The minimum subinterval length.
+bool read_minimum_subinterval(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  bool given = false;
   float length = 0.0f;
   if (value_real(o, "minimum subinterval length =", 5, given, length, st)) return true;
   if (given) {
@@ -268,8 +266,14 @@ bool read_accuracy(Opening& o, Status& st) {
     if (say_real(R"((Using default minimum subinterval length of %r.))", 1.0e-6f, st))
       return true;
   }
+  return false;
+}
 
-  // What to do when it fails.
+// What to do when the minimum subinterval length fails.
+bool read_minimum_subinterval_fails(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  bool given = false;
+  std::string word;
   if (value_word(o, "minimum subinterval fails =", 5, given, word, st)) return true;
   if (given) {
     static constexpr WordChoice kFails[] = {
@@ -290,6 +294,27 @@ bool read_accuracy(Opening& o, Status& st) {
       return true;
   }
   return false;
+}
+
+bool read_accuracy(Opening& o, Status& st) {
+  RunSetup& s = o.s;
+  CMPYN("scale equations", s.scale_equations, "The equations will be scaled before solving",
+        "The equations will not be scaled before solving", o.cm, st);
+  if (failed(st)) return true;
+  bool aa = false;
+  if (o.w.automatic_accuracy) {
+    if (say(R"([Doing automatic accuracy (command line)])", st)) return true;
+    aa = true;
+  } else {
+    CMPYN("automatic accuracy", aa, "Automatic accuracy testing will be done",
+          "Automatic accuracy testing will not be done", o.cm, st);
+    if (failed(st)) return true;
+  }
+  kvrcw1(1) = aa ? 1 : 0;
+  if (!aa) return false;
+  return read_accuracy_figures(o, st) || read_accuracy_percent(o, st) ||
+         read_accuracy_criterion(o, st) || read_minimum_subinterval(o, st) ||
+         read_minimum_subinterval_fails(o, st);
 }
 
 // ---- 4: range test of updated values -----------------------------------------

@@ -463,6 +463,134 @@ bool closure_letters(std::span<const int32_t> ncp, int32_t nvar, std::span<const
   return true;
 }
 
+// The base analyse-closure file over the run's condensed variables: its
+// closure (exogenous counts and lists) and its shocked components with
+// their shocks.
+struct BaseClosure {
+  std::vector<int32_t> exo, exo_list;
+  int32_t nexo = 0;
+  std::vector<int32_t> shocked, shocked_list;
+  int32_t nshocked_list = 0;
+  std::vector<float> shocks;
+};
+
+// The base closure over its condensed variables, which must be those of
+// the run (ncvc of them, ncp components each).
+bool read_base_closure(int32_t unit, std::span<const int32_t> ncp, int32_t ncvc, int32_t mmlist,
+                       BaseClosure& b, Status& st) {
+  const std::size_t nc = ncp.size();
+  int32_t mmcomp = 1;
+  for (int32_t c : ncp) mmcomp = std::max(mmcomp, c);
+  std::vector<int32_t> work(at(mmcomp));
+  std::string model_name(8, ' '), identifier(60, ' ');
+  int32_t version = 0, kcvc = 0;
+  TextArray names(std::max<std::size_t>(nc, 1), 15);
+  std::vector<int32_t> vncp(std::max<std::size_t>(nc, 1)), endo(vncp.size());
+  b.exo.assign(vncp.size(), 0);
+  b.exo_list.assign(at(std::max(mmlist, 1)), 0);
+  std::vector<int32_t> endo_list(b.exo_list.size());
+  int32_t nendo = 0;
+  for (const bool first : {true, false}) {
+    RDENSL(unit, first, kcvc, mmcomp, work, model_name, version, identifier,
+           TextArraySpan(names.entry(0), names.size(), 15), vncp, b.exo, endo, mmlist, "MMLIST",
+           b.nexo, b.exo_list, nendo, endo_list, false, st);
+    if (trace_failed(st, kTop)) return false;
+    if (first && kcvc != ncvc) {
+      fail_internal("E-KCVC/NUMCVC problem", kTop, st);
+      return false;
+    }
+  }
+  if (std::equal(ncp.begin(), ncp.end(), vncp.begin())) return true;
+  st.set("E-Base analyse-closure file is not for this closure's variables");
+  PERET(kTop);
+  return false;
+}
+
+// The base file's shocked components over its condensed and backsolved
+// variables (kinds: their letters, in order), kept for the nc condensed
+// ones (only they are shocked), and their shocks.
+bool read_base_shocks(int32_t unit, std::string_view kinds, std::size_t nc, int32_t mmlist,
+                      int32_t mmshk, BaseClosure& b, Status& st) {
+  const auto nbvc = dim_of(kinds.size());
+  TextArray bnames(at(std::max(nbvc, 1)), 15);
+  std::vector<int32_t> bncp(at(std::max(nbvc, 1))), bshocked(bncp.size());
+  b.shocked_list.assign(at(std::max(mmlist, 1)), 0);
+  int32_t largest = 0, kbvc = 0;
+  RDVARS(unit, true, "ha", std::max(nbvc, 1), "NUMBVC", largest, kbvc,
+         TextArraySpan(bnames.entry(0), bnames.size(), 15), bncp, st);
+  if (trace_failed(st, kTop)) return false;
+  if (kbvc != nbvc) {
+    fail_internal("E-KBVC/NUMBVC problem", kTop, st);
+    return false;
+  }
+  RPTRD(unit, "SHCK", true, "ha", nbvc, bncp, bshocked, b.nshocked_list, mmlist, "MMLIST",
+        b.shocked_list, st);
+  if (trace_failed(st, kTop)) return false;
+  b.shocked.assign(std::max<std::size_t>(nc, 1), 0);
+  int64_t nbase = 0;
+  for (std::size_t v = 0, k = 0; v < kinds.size(); ++v) {
+    if (kinds[v] != 'c') continue;
+    if (k < nc) b.shocked[k++] = bshocked[v];
+    nbase += std::max(bshocked[v], 0);
+  }
+  INCPAR(static_cast<int32_t>(std::min<int64_t>(nbase, INT32_MAX)), mmshk, "MMSHK", st);
+  if (trace_failed(st, kTop)) return false;
+  b.shocks.assign(at(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
+  if (nbase > 0) {
+    std::string long_name;
+    GETRMC(unit, "SHOC", b.shocks, static_cast<int32_t>(nbase), 1, static_cast<int32_t>(nbase),
+           1, long_name, st);
+    if (trace_failed(st, kTop)) return false;
+  }
+  return true;
+}
+
+// The new shocks of the policy closure: per condensed variable the count
+// of its shocked components, the list of those of partly shocked ones, and
+// the shocks in order.
+struct PolicyShocks {
+  std::vector<int32_t> counts, list;
+  std::vector<float> values;
+};
+
+// Component by component from the letters of the current and the base
+// closure ("y" exogenous, "n" endogenous, "s" shocked): a component shocked
+// now keeps its shock, or takes 222 (endogenous in the base) or 333
+// (shocked in the base); one exogenous now and not in the base takes the
+// base's shock, or 111 (endogenous in the base).
+PolicyShocks policy_shocks(std::span<const int32_t> ncp, std::string_view current,
+                           std::string_view base, std::span<const float> shocks,
+                           std::span<const float> base_shocks) {
+  PolicyShocks out;
+  out.counts.assign(ncp.size(), 0);
+  std::vector<int32_t> comps;
+  std::size_t p = 0, cs = 0, bs = 0;
+  for (std::size_t v = 0; v < ncp.size(); ++v) {
+    comps.clear();
+    for (int32_t j = 1; j <= ncp[v]; ++j, ++p) {
+      const char c = current[p], b = base[p];
+      bool shocked = false;
+      float value = 0.0f;
+      if (c == 's') {
+        shocked = true;
+        value = b == 'n' ? 222.0f : b == 's' ? 333.0f : shocks[std::min(cs, shocks.size() - 1)];
+      } else if (c == 'y' && b != 'y') {
+        shocked = true;
+        value = b == 'n' ? 111.0f : base_shocks[std::min(bs, base_shocks.size() - 1)];
+      }
+      if (c == 's') ++cs;
+      if (b == 's') ++bs;
+      if (!shocked) continue;
+      comps.push_back(j);
+      out.values.push_back(value);
+    }
+    out.counts[v] = dim_of(comps.size());
+    if (out.counts[v] > 0 && out.counts[v] < ncp[v])
+      out.list.insert(out.list.end(), comps.begin(), comps.end());
+  }
+  return out;
+}
+
 }  // namespace
 
 void policy_closure_shocks(int32_t base_unit, Status& st) {
@@ -487,102 +615,26 @@ void policy_closure_shocks(int32_t base_unit, Status& st) {
   std::string kinds;
   for (std::size_t v = 0; v < at(z1.NUMVC) && v < z1.VCSTAT.size(); ++v)
     if (z1.VCSTAT[v] == 'c' || z1.VCSTAT[v] == 'b') kinds += z1.VCSTAT[v];
-  const auto nbvc = dim_of(kinds.size());
 
-  // The base closure over its condensed variables.
-  int32_t mmcomp = 1;
-  for (int32_t c : ncp) mmcomp = std::max(mmcomp, c);
-  std::vector<int32_t> work(at(mmcomp));
-  std::string model_name(8, ' '), identifier(60, ' ');
-  int32_t version = 0, kcvc = 0;
-  TextArray names(std::max<std::size_t>(nc, 1), 15);
-  std::vector<int32_t> vncp(std::max<std::size_t>(nc, 1)), exo(vncp.size()), endo(vncp.size());
-  std::vector<int32_t> exo_list(at(std::max(mmlist, 1))), endo_list(exo_list.size());
-  int32_t nexo = 0, nendo = 0;
-  RDENSL(base_unit, true, kcvc, mmcomp, work, model_name, version, identifier,
-         TextArraySpan(names.entry(0), names.size(), 15), vncp, exo, endo, mmlist, "MMLIST", nexo,
-         exo_list, nendo, endo_list, false, st);
-  if (trace_failed(st, kTop)) return;
-  if (kcvc != ncvc) return fail_internal("E-KCVC/NUMCVC problem", kTop, st);
-  RDENSL(base_unit, false, kcvc, mmcomp, work, model_name, version, identifier,
-         TextArraySpan(names.entry(0), names.size(), 15), vncp, exo, endo, mmlist, "MMLIST", nexo,
-         exo_list, nendo, endo_list, false, st);
-  if (trace_failed(st, kTop)) return;
-  if (!std::equal(ncp.begin(), ncp.end(), vncp.begin())) {
-    st.set("E-Base analyse-closure file is not for this closure's variables");
-    PERET(kTop);
+  BaseClosure b;
+  if (!read_base_closure(base_unit, ncp, ncvc, mmlist, b, st) ||
+      !read_base_shocks(base_unit, kinds, nc, mmlist, mmshk, b, st))
     return;
-  }
-  // Its shocked components over its condensed and backsolved variables.
-  TextArray bnames(at(std::max(nbvc, 1)), 15);
-  std::vector<int32_t> bncp(at(std::max(nbvc, 1))), bshocked(bncp.size());
-  std::vector<int32_t> bshocked_list(at(std::max(mmlist, 1)));
-  int32_t largest = 0, kbvc = 0, nbsh = 0;
-  RDVARS(base_unit, true, "ha", std::max(nbvc, 1), "NUMBVC", largest, kbvc,
-         TextArraySpan(bnames.entry(0), bnames.size(), 15), bncp, st);
-  if (trace_failed(st, kTop)) return;
-  if (kbvc != nbvc) return fail_internal("E-KBVC/NUMBVC problem", kTop, st);
-  RPTRD(base_unit, "SHCK", true, "ha", nbvc, bncp, bshocked, nbsh, mmlist, "MMLIST",
-        bshocked_list, st);
-  if (trace_failed(st, kTop)) return;
-  // Only condensed variables are shocked; their counts and lists in order.
-  std::vector<int32_t> base_shocked(std::max<std::size_t>(nc, 1), 0);
-  int64_t nbase = 0;
-  for (std::size_t v = 0, k = 0; v < kinds.size(); ++v) {
-    if (kinds[v] != 'c') continue;
-    if (k < nc) base_shocked[k++] = bshocked[v];
-    nbase += std::max(bshocked[v], 0);
-  }
-  INCPAR(static_cast<int32_t>(std::min<int64_t>(nbase, INT32_MAX)), mmshk, "MMSHK", st);
-  if (trace_failed(st, kTop)) return;
-  std::vector<float> base_shock(at(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
-  if (nbase > 0) {
-    std::string long_name;
-    GETRMC(base_unit, "SHOC", base_shock, static_cast<int32_t>(nbase), 1,
-           static_cast<int32_t>(nbase), 1, long_name, st);
-    if (trace_failed(st, kTop)) return;
-  }
   std::string base;
-  if (!closure_letters(ncp, ncvc, exo, {exo_list.data(), at(nexo)}, base_shocked,
-                       {bshocked_list.data(), at(nbsh)}, base, st))
+  if (!closure_letters(ncp, ncvc, b.exo, {b.exo_list.data(), at(b.nexo)}, b.shocked,
+                       {b.shocked_list.data(), at(b.nshocked_list)}, base, st))
     return;
 
-  // The new shocks, component by component.
-  std::vector<int32_t> counts(nc, 0), list;
-  std::vector<float> values;
-  std::vector<int32_t> comps;
-  std::size_t p = 0, cs = 0, bs = 0;
-  for (std::size_t v = 0; v < nc; ++v) {
-    comps.clear();
-    for (int32_t j = 1; j <= ncp[v]; ++j, ++p) {
-      const char c = current[p], b = base[p];
-      bool shocked = false;
-      float value = 0.0f;
-      if (c == 's') {
-        shocked = true;
-        value = b == 'n' ? 222.0f : b == 's' ? 333.0f : z5.SHOCK[std::min(cs, z5.SHOCK.size() - 1)];
-      } else if (c == 'y' && b != 'y') {
-        shocked = true;
-        value = b == 'n' ? 111.0f : base_shock[std::min(bs, base_shock.size() - 1)];
-      }
-      if (c == 's') ++cs;
-      if (b == 's') ++bs;
-      if (!shocked) continue;
-      comps.push_back(j);
-      values.push_back(value);
-    }
-    counts[v] = dim_of(comps.size());
-    if (counts[v] > 0 && counts[v] < ncp[v]) list.insert(list.end(), comps.begin(), comps.end());
-  }
-  INCPAR(dim_of(values.size()), mmshk, "MMSHK", st);
+  const PolicyShocks shocks = policy_shocks(ncp, current, base, z5.SHOCK, b.shocks);
+  INCPAR(dim_of(shocks.values.size()), mmshk, "MMSHK", st);
   if (trace_failed(st, kTop)) return;
-  INCPAR(dim_of(list.size()), mmlist, "MMLIST", st);
+  INCPAR(dim_of(shocks.list.size()), mmlist, "MMLIST", st);
   if (trace_failed(st, kTop)) return;
-  std::copy(counts.begin(), counts.end(), z1.SHCOMP.begin());
-  std::copy(list.begin(), list.end(), z5.SHLST.begin());
-  std::copy(values.begin(), values.end(), z5.SHOCK.begin());
-  n.nshlst = dim_of(list.size());
-  n.TSHOCK = dim_of(values.size());
+  std::copy(shocks.counts.begin(), shocks.counts.end(), z1.SHCOMP.begin());
+  std::copy(shocks.list.begin(), shocks.list.end(), z5.SHLST.begin());
+  std::copy(shocks.values.begin(), shocks.values.end(), z5.SHOCK.begin());
+  n.nshlst = dim_of(shocks.list.size());
+  n.TSHOCK = dim_of(shocks.values.size());
 }
 
 namespace {
@@ -634,6 +686,72 @@ bool open_base_file(bool command_file, int32_t& unit, Status& st) {
   return !trace_failed(st, kTop);
 }
 
+// The shocks held on the shock work file (group "SHOC") read back.
+bool shocks_from_work_file(Status& st) {
+  ZXINC5& z5 = zxinc5();
+  const int32_t swk = kvun1(11);
+  QXREW(swk, st);
+  if (trace_failed(st, kTop)) return false;
+  std::string work(4, ' ');
+  POSFIL(swk, "SHOC", work, st);
+  if (trace_failed(st, kTop)) return false;
+  int32_t nread = 0;
+  const int32_t mmshk = std::min(z5.MMNSH, dim_of(z5.SHOCK.size()));
+  R1R1BD(swk, mmshk, "MMSHK", z5.SHOCK, 1, nread, "    ", work, st);
+  if (trace_failed(st, kTop)) return false;
+  closure_counts().TSHOCK = nread;
+  return true;
+}
+
+// The shocks of the policy closure against the base analyse-closure file,
+// which is closed (and its unit given back) whatever happened.
+bool shocks_from_base_file(bool command_file, Status& st) {
+  int32_t base = 0;
+  const bool opened = open_base_file(command_file, base, st);
+  if (opened) policy_closure_shocks(base, st);
+  Status closing;
+  if (opened) CLSEQ(base, "keep", closing);
+  if (base != 0) QXUNIT("end", base, closing);
+  return !st.failed();
+}
+
+// The XAC-retained components, when more than one multi-step calculation
+// is made: chosen, or the cumulatively-retained endogenous ones.
+bool choose_xac_retained(StartWork& w, bool command_file, bool recovery,
+                         const PointerList& endogenous, Status& st) {
+  if (cpin1(1) <= 1 && debg(1) == 0) return true;
+  w.xac = true;
+  if (command_file || kvpf1(12) != 0) {
+    std::vector<int32_t> none{0};
+    PointerList every{.counts = w.ncp, .list = none, .nlist = 0};
+    return choose(w, command_file, recovery, "all", "XAC-retained", 'd', every, endogenous,
+                  w.slx, w.slx_list, st);
+  }
+  w.slx = w.endo;
+  w.slx_list = w.endo_list;
+  int32_t total = 0;
+  for (int32_t c : w.slx) total += std::max(c, 0);
+  QXTO2I(R"(\n  Total number (of components) chosen to)", R"(\n   be XAC-retained is %i.\n)",
+         total, 0, st);
+  return !trace_failed(st, kTop);
+}
+
+// SMND: "y" for a condensed variable with an endogenous or shocked
+// component.
+void mark_moving_variables() {
+  ZXINC1& z = zxinc1();
+  int32_t k = 0;
+  for (std::size_t v = 0; v < at(z.NUMVC) && v < z.SMND.size(); ++v) {
+    const bool condensed = z.VCSTAT[v] == 'c';
+    bool moves = false;
+    if (condensed) {
+      moves = z.ENDCMP[at(k)] > 0 || z.SHCOMP[at(k)] > 0;
+      ++k;
+    }
+    z.SMND[v] = moves ? 'y' : 'n';
+  }
+}
+
 // Steps of "all" and "notstss" once the entry checks passed.
 void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationStartInputs& in,
                Status& st) {
@@ -645,28 +763,8 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
   if (trace_failed(st, kTop)) return;
   ZXINC5& z5 = zxinc5();
   ClosureCounts& counts = closure_counts();
-  if (shocks_on_file) {
-    const int32_t swk = kvun1(11);
-    QXREW(swk, st);
-    if (trace_failed(st, kTop)) return;
-    std::string work(4, ' ');
-    POSFIL(swk, "SHOC", work, st);
-    if (trace_failed(st, kTop)) return;
-    int32_t nread = 0;
-    const int32_t mmshk = std::min(z5.MMNSH, dim_of(z5.SHOCK.size()));
-    R1R1BD(swk, mmshk, "MMSHK", z5.SHOCK, 1, nread, "    ", work, st);
-    if (trace_failed(st, kTop)) return;
-    counts.TSHOCK = nread;
-  }
-  if (ctx().part<KVANALPOLCLOSURE>().word1) {
-    int32_t base = 0;
-    const bool opened = open_base_file(command_file, base, st);
-    if (opened) policy_closure_shocks(base, st);
-    Status closing;
-    if (opened) CLSEQ(base, "keep", closing);
-    if (base != 0) QXUNIT("end", base, closing);
-    if (st.failed()) return;
-  }
+  if (shocks_on_file && !shocks_from_work_file(st)) return;
+  if (ctx().part<KVANALPOLCLOSURE>().word1 && !shocks_from_base_file(command_file, st)) return;
 
   KVBVC1(st);
   if (trace_failed(st, kTop)) return;
@@ -692,26 +790,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
   }
   if (trace_failed(st, kTop)) return;
 
-  // The XAC-retained components, when more than one multi-step
-  // calculation is made.
-  if (cpin1(1) > 1 || debg(1) != 0) {
-    w.xac = true;
-    if (command_file || kvpf1(12) != 0) {
-      std::vector<int32_t> none{0};
-      PointerList every{.counts = w.ncp, .list = none, .nlist = 0};
-      if (!choose(w, command_file, recovery, "all", "XAC-retained", 'd', every, endogenous,
-                  w.slx, w.slx_list, st))
-        return;
-    } else {
-      w.slx = w.endo;
-      w.slx_list = w.endo_list;
-      int32_t total = 0;
-      for (int32_t c : w.slx) total += std::max(c, 0);
-      QXTO2I(R"(\n  Total number (of components) chosen to)", R"(\n   be XAC-retained is %i.\n)",
-             total, 0, st);
-      if (trace_failed(st, kTop)) return;
-    }
-  }
+  if (!choose_xac_retained(w, command_file, recovery, endogenous, st)) return;
 
   const bool analysis =
       ctx().part<KVCLOSPLUSZEROS>().word1 || ctx().part<KVANALPOLCLOSURE>().word1;
@@ -738,18 +817,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
   KVWCVA('b', unit, type, z.NUMVC, letters_of(z.VCSTAT), z.VCNIND, z.VCSTN, z.VCLB,
          ignore_postsim, model_set_view(), st);
   if (trace_failed(st, kTop)) return;
-  // SMND: "y" for a condensed variable with an endogenous or shocked
-  // component.
-  int32_t k = 0;
-  for (std::size_t v = 0; v < at(z.NUMVC) && v < z.SMND.size(); ++v) {
-    const bool condensed = z.VCSTAT[v] == 'c';
-    bool moves = false;
-    if (condensed) {
-      moves = z.ENDCMP[at(k)] > 0 || z.SHCOMP[at(k)] > 0;
-      ++k;
-    }
-    z.SMND[v] = moves ? 'y' : 'n';
-  }
+  mark_moving_variables();
   if (analysis) return end_closure_analysis(unit, type, st);
   write_cnd_file(w, st);
 }

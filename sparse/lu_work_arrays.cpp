@@ -350,210 +350,291 @@ void KVMNZ_ALLMNZ(char action, int32_t N1, int32_t N2, Status& st) {
   trace_failed(st, "ALLMNZ");
 }
 
-void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool margin,
-                     int32_t new_minimum, bool& compressed, Status& st) {
-  compressed = false;
-  const std::string_view which = sig(dowhich);
-  if (which != "3" && which != "fr")
-    return fail_internal("E-Unexpected DOWHICH: " + std::string(dowhich), kEnlarge, st);
-  const bool three = which == "3";
-  KVMNZ& k = kvmnz();
-  if (new_minimum <= 0) {
-    QXTO1(" NewMinValue=%i", "", new_minimum, st);
-    return fail_internal("E-Negative NewMinValue", kEnlarge, st);
-  }
-  const int32_t test = three ? std::min({k.MMNZ, k.MMNZ1, k.MMNZ2}) : k.MMNZMIN;
-  if (new_minimum <= test) {
-    QXTOG('t', 0, " NewMinValue=%i, TestVal=%i", R"(\x)", R"(\x)", "", "", "", new_minimum, test,
-          0.0f, 0.0f, st);
-    return fail_internal("E-NewMinValue not bigger than TESTVAL", kEnlarge, st);
-  }
-  QXBAS1& bas = qxbas1();
-  const bool ma48ag = sig(caller) == "ma48ag";
+namespace {
 
-  // Step 4: compression instead of yet another enlargement.
-  if (debg(138) == 0 && ma48ag && sig(bas.CompressMA48) != "yes") {
-    std::string_view reason;
-    if (k.NTRYFAIL[0] + k.NTRYFAIL[1] >= 3)
-      reason = "Looks like cannot increase MMNZ etc much more";
-    else if (k.NMNZINC > 3)
-      reason = "Have increased MMNZ etc a few times before";
-    if (!reason.empty()) {
-      fassign(bas.CompressMA48, "yes");
-      QXTOG('t', 0, R"(\n \%\%INFORMATION. %t. So, \n%t,)",
-            R"(\n    are turning on compression within MA48AG and\n%t.)", R"(\x)", reason,
-            "     instead of increasing MMNZ etc", "     continuing with the same MMNZ etc values",
-            0, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, kEnlarge)) return;
-      compressed = true;
-      return;
+// KVSVRAMNZ: the enlargement of the LU work arrays to at least a new
+// minimum length, or compression within the factorization instead.  The
+// changing arrays are saved on a work file and freed, tried at lengths
+// from the largest margin down, and their contents read back.  Each step
+// returns false once the call must end (the status set where it failed).
+class Enlargement {
+ public:
+  Enlargement(std::string_view caller, bool margin, int32_t new_minimum, bool& compressed,
+              Status& st)
+      : ma48ag_(sig(caller) == "ma48ag"),
+        margin_(margin),
+        new_minimum_(new_minimum),
+        compressed_(compressed),
+        st_(st) {}
+
+  void run(std::string_view dowhich) {
+    compressed_ = false;
+    if (!arguments_valid(dowhich)) return;
+    if (compress_instead()) return;
+    slow_down_near_limit(new_minimum_, st_);
+    if (st_.failed()) return;
+    if (!choose_factors()) return;
+    choose_changing();
+    if (!save_changing()) return;
+    switch (tries()) {
+      case Outcome::stop: return;
+      case Outcome::refused:
+        if (!compress_after_failure()) return;
+        break;
+      case Outcome::worked: break;
     }
+    restore_contents();
   }
-  slow_down_near_limit(new_minimum, st);
-  if (st.failed()) return;
+
+ private:
+  enum class Outcome { worked, refused, stop };
+
+  bool arguments_valid(std::string_view dowhich) {
+    const std::string_view which = sig(dowhich);
+    if (which != "3" && which != "fr")
+      return fail("E-Unexpected DOWHICH: " + std::string(dowhich));
+    three_ = which == "3";
+    if (new_minimum_ <= 0) {
+      QXTO1(" NewMinValue=%i", "", new_minimum_, st_);
+      return fail("E-Negative NewMinValue");
+    }
+    const int32_t test = three_ ? std::min({k_.MMNZ, k_.MMNZ1, k_.MMNZ2}) : k_.MMNZMIN;
+    if (new_minimum_ > test) return true;
+    QXTOG('t', 0, " NewMinValue=%i, TestVal=%i", R"(\x)", R"(\x)", "", "", "", new_minimum_, test,
+          0.0f, 0.0f, st_);
+    return fail("E-NewMinValue not bigger than TESTVAL");
+  }
+
+  bool fail(const std::string& text) {
+    fail_internal(text, kEnlarge, st_);
+    return false;
+  }
+
+  // Step 4: compression instead of yet another enlargement.  True when
+  // the call ends here.
+  bool compress_instead() {
+    if (debg(138) != 0 || !ma48ag_ || sig(bas_.CompressMA48) == "yes") return false;
+    std::string_view reason;
+    if (k_.NTRYFAIL[0] + k_.NTRYFAIL[1] >= 3)
+      reason = "Looks like cannot increase MMNZ etc much more";
+    else if (k_.NMNZINC > 3)
+      reason = "Have increased MMNZ etc a few times before";
+    if (reason.empty()) return false;
+    fassign(bas_.CompressMA48, "yes");
+    QXTOG('t', 0, R"(\n \%\%INFORMATION. %t. So, \n%t,)",
+          R"(\n    are turning on compression within MA48AG and\n%t.)", R"(\x)", reason,
+          "     instead of increasing MMNZ etc", "     continuing with the same MMNZ etc values", 0,
+          0, 0.0f, 0.0f, st_);
+    if (trace_failed(st_, kEnlarge)) return true;
+    compressed_ = true;
+    return true;
+  }
 
   // Step 6: the factors of the tries.
-  const std::string_view rate = sig(bas.IncreaseMMNZRateMA48);
-  std::vector<float> factors;
-  if (!margin || rate == "slow")
-    factors = {1.0f};
-  else if (rate == "medium")
-    factors = {1.2f, 1.1f, 1.05f, 1.0f};
-  else if (rate == "fast")
-    factors = {1.3f, 1.2f, 1.1f, 1.0f};
-  else if (rate == "veryfast")
-    factors = {1.5f, 1.35f, 1.15f, 1.0f};
-  else
-    return fail_internal(
-        "E-Unexpected value of IncreaseMMNZRateMA48: " + std::string(bas.IncreaseMMNZRateMA48),
-        kEnlarge, st);
+  bool choose_factors() {
+    rate_ = sig(bas_.IncreaseMMNZRateMA48);
+    if (!margin_ || rate_ == "slow")
+      factors_ = {1.0f};
+    else if (rate_ == "medium")
+      factors_ = {1.2f, 1.1f, 1.05f, 1.0f};
+    else if (rate_ == "fast")
+      factors_ = {1.3f, 1.2f, 1.1f, 1.0f};
+    else if (rate_ == "veryfast")
+      factors_ = {1.5f, 1.35f, 1.15f, 1.0f};
+    else
+      return fail("E-Unexpected value of IncreaseMMNZRateMA48: " +
+                  std::string(bas_.IncreaseMMNZRateMA48));
+    return true;
+  }
 
   // Step 7: which arrays change.
-  float top = 1.0f;
-  for (std::size_t i = 0; i + 1 < factors.size(); ++i) top = std::max(top, factors[i]);
-  const int32_t need = times(top, new_minimum);
-  Changing c;
-  c.coef = k.MMNZ1 < need;
-  c.row = k.MMNZ < need;
-  c.col = three && k.MMNZ2 < need;
-  c.saved_coef = k.MMNZ1;
-  c.saved_row = k.MMNZ;
-  c.saved_col = k.MMNZ2;
+  void choose_changing() {
+    float top = 1.0f;
+    for (std::size_t i = 0; i + 1 < factors_.size(); ++i) top = std::max(top, factors_[i]);
+    const int32_t need = times(top, new_minimum_);
+    c_.coef = k_.MMNZ1 < need;
+    c_.row = k_.MMNZ < need;
+    c_.col = three_ && k_.MMNZ2 < need;
+    c_.saved_coef = k_.MMNZ1;
+    c_.saved_row = k_.MMNZ;
+    c_.saved_col = k_.MMNZ2;
+  }
 
   // Step 8: save the changing arrays and free them.
-  WorkFile file;
-  if (!file.open(kEnlarge, st)) return;
-  const int32_t limit_r = record_limit("mmrlr", st), limit_i = record_limit("mmrli", st);
-  if (trace_failed(st, kEnlarge)) return;
-  if (c.coef) save(file.unit(), k.EQCOEF, c.saved_coef, limit_r, st);
-  if (!st.failed() && c.row) save(file.unit(), k.EQROW, c.saved_row, limit_i, st);
-  if (!st.failed() && c.col) save(file.unit(), k.EQCOL, c.saved_col, limit_i, st);
-  if (trace_failed(st, kEnlarge)) return;
-  if (c.coef) free_array(k.EQCOEF);
-  if (c.row) free_array(k.EQROW);
-  if (c.col) free_array(k.EQCOL);
+  bool save_changing() {
+    if (!file_.open(kEnlarge, st_)) return false;
+    const int32_t limit_r = record_limit("mmrlr", st_), limit_i = record_limit("mmrli", st_);
+    if (trace_failed(st_, kEnlarge)) return false;
+    if (c_.coef) save(file_.unit(), k_.EQCOEF, c_.saved_coef, limit_r, st_);
+    if (!st_.failed() && c_.row) save(file_.unit(), k_.EQROW, c_.saved_row, limit_i, st_);
+    if (!st_.failed() && c_.col) save(file_.unit(), k_.EQCOL, c_.saved_col, limit_i, st_);
+    if (trace_failed(st_, kEnlarge)) return false;
+    free_changing();
+    return true;
+  }
 
-  // Step 9: the tries.
-  const auto restore_saved = [&] {
-    return allocate_changing(k, c, c.saved_coef, c.saved_row, c.saved_col);
-  };
+  void free_changing() {
+    if (c_.coef) free_array(k_.EQCOEF);
+    if (c_.row) free_array(k_.EQROW);
+    if (c_.col) free_array(k_.EQCOL);
+  }
+
+  bool restore_saved() {
+    return allocate_changing(k_, c_, c_.saved_coef, c_.saved_row, c_.saved_col);
+  }
+
   // Reads the saved arrays back into the leading positions.
-  const auto read_back = [&](Status& s) {
-    file.rewind(kEnlarge, s);
+  void read_back(Status& s) {
+    file_.rewind(kEnlarge, s);
     if (s.failed()) return;
-    if (c.coef)
-      restore(file.unit(), k.EQCOEF, c.saved_coef, "E-NHERE1,CoefDimOrig problem", kEnlarge, s);
-    if (!s.failed() && c.row)
-      restore(file.unit(), k.EQROW, c.saved_row, "E-NHERE2,RowDimOrig problem", kEnlarge, s);
-    if (!s.failed() && c.col)
-      restore(file.unit(), k.EQCOL, c.saved_col, "E-NHERE3,ColDimOrig problem", kEnlarge, s);
-  };
-  const auto fail_memory = [&] {
-    // Whatever was freed comes back, with its contents, at its saved
-    // length when it can, so the arrays are never left half-made.
+    if (c_.coef)
+      restore(file_.unit(), k_.EQCOEF, c_.saved_coef, "E-NHERE1,CoefDimOrig problem", kEnlarge, s);
+    if (!s.failed() && c_.row)
+      restore(file_.unit(), k_.EQROW, c_.saved_row, "E-NHERE2,RowDimOrig problem", kEnlarge, s);
+    if (!s.failed() && c_.col)
+      restore(file_.unit(), k_.EQCOL, c_.saved_col, "E-NHERE3,ColDimOrig problem", kEnlarge, s);
+  }
+
+  // Whatever was freed comes back, with its contents, at its saved length
+  // when it can, so the arrays are never left half-made.
+  Outcome fail_memory() {
     if (restore_saved()) {
       Status own;
       read_back(own);
     }
-    set_sizes(k);
-    report_no_memory(kEnlarge, st);
-  };
-  int32_t failed_bound = 0;
-  bool replaced = false, succeeded = false;
-  std::size_t attempt = 1;
-  while (attempt <= factors.size()) {
-    const bool last = attempt == factors.size();
-    const float f = factors[attempt - 1];
-    const int32_t try_value = last ? new_minimum : times(f, new_minimum);
-    if (try_value <= 0 || try_value < new_minimum) {
-      QXTOG('t', 0, "NewMinValue=%i but TryValue=%i.", R"(\x)", R"(\x)", "", "", "", new_minimum,
-            try_value, 0.0f, 0.0f, st);
-      restore_saved();
-      set_sizes(k);
-      return fail_internal("E-Bad TryValue", kEnlarge, st);
-    }
-    if (attempt == 1 && !replaced) failed_bound = try_value + 1;
-    if (try_value >= failed_bound) {
-      ++attempt;
-      continue;
-    }
-    // The last try takes at least the saved lengths, so the saved
-    // contents always fit.
-    const int32_t coef_len = last ? std::max(try_value, c.saved_coef) : try_value;
-    const int32_t row_len = last ? std::max(try_value, c.saved_row) : try_value;
-    const int32_t col_len = last ? std::max(try_value, c.saved_col) : try_value;
-    trying_line(three, "", c.row ? row_len : k.MMNZ, c.coef ? coef_len : k.MMNZ1,
-                c.col ? col_len : k.MMNZ2, st);
-    if (trace_failed(st, kEnlarge)) return fail_memory();
-    if (allocate_changing(k, c, coef_len, row_len, col_len)) {
-      if (!last) {
-        // Keep part of the margin that worked.
-        if (c.coef) free_array(k.EQCOEF);
-        if (c.row) free_array(k.EQROW);
-        if (c.col) free_array(k.EQCOL);
-        float g = f;
-        if (rate == "medium") g = (f + 1.0f) / 2.0f;
-        if (rate == "fast") g = (5.0f * f + 1.0f) / 6.0f;
-        const int32_t use = times(g, new_minimum);
-        const int32_t coef_use = std::max(use, c.saved_coef), row_use = std::max(use, c.saved_row),
-                      col_use = std::max(use, c.saved_col);
-        trying_line(three, "(to be used) ", c.row ? row_use : k.MMNZ, c.coef ? coef_use : k.MMNZ1,
-                    c.col ? col_use : k.MMNZ2, st);
-        if (trace_failed(st, kEnlarge)) return fail_memory();
-        if (!allocate_changing(k, c, coef_use, row_use, col_use)) {
-          QXTO(R"(\n ** Reallocation failed.)", st);
-          return fail_memory();
-        }
+    set_sizes(k_);
+    report_no_memory(kEnlarge, st_);
+    return Outcome::stop;
+  }
+
+  // Step 9: the tries, from the largest factor down; after a refusal just
+  // before the last try, three smaller factors between the refused one
+  // and 1 replace the rest.
+  Outcome tries() {
+    int32_t failed_bound = 0;
+    bool replaced = false;
+    std::size_t attempt = 1;
+    while (attempt <= factors_.size()) {
+      const bool last = attempt == factors_.size();
+      const float f = factors_[attempt - 1];
+      const int32_t try_value = last ? new_minimum_ : times(f, new_minimum_);
+      if (try_value <= 0 || try_value < new_minimum_) return bad_try(try_value);
+      if (attempt == 1 && !replaced) failed_bound = try_value + 1;
+      if (try_value >= failed_bound) {
+        ++attempt;
+        continue;
       }
-      ++k.NMNZINC;
-      succeeded = true;
-      break;
-    }
-    if (!last) {
+      const Outcome o = one_try(try_value, f, last);
+      if (o == Outcome::worked) ++k_.NMNZINC;
+      if (o != Outcome::refused || last) return o;
       failed_bound = try_value;
-      if (attempt + 1 == factors.size() && try_value > new_minimum) {
-        QXTO1(" [Trying %i failed. Trying smaller values.]", "", try_value, st);
-        if (trace_failed(st, kEnlarge)) return fail_memory();
-        factors = {(2.0f * f + 1.0f) / 3.0f, (f + 2.0f) / 3.0f, 1.0f};
+      if (attempt + 1 == factors_.size() && try_value > new_minimum_) {
+        QXTO1(" [Trying %i failed. Trying smaller values.]", "", try_value, st_);
+        if (trace_failed(st_, kEnlarge)) return fail_memory();
+        factors_ = {(2.0f * f + 1.0f) / 3.0f, (f + 2.0f) / 3.0f, 1.0f};
         replaced = true;
         attempt = 1;
         continue;
       }
       QXTOG('t', 0, "(%t - TRY %i did not work)", R"(\x)", R"(\x)", kEnlarge, "", "",
-            static_cast<int32_t>(attempt), 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, kEnlarge)) return fail_memory();
-      if (attempt <= 3) ++k.NTRYFAIL[attempt - 1];
+            static_cast<int32_t>(attempt), 0, 0.0f, 0.0f, st_);
+      if (trace_failed(st_, kEnlarge)) return fail_memory();
+      if (attempt <= 3) ++k_.NTRYFAIL[attempt - 1];
       ++attempt;
-      continue;
     }
-    break;  // the last try failed
+    return Outcome::refused;
   }
-  if (!succeeded) {
-    // The last try failed, or every try left was at or above a size that
-    // had already failed: compression instead, when it may be used.
-    if (debg(134) != 0 || !ma48ag || sig(bas.CompressMA48) == "yes") return fail_memory();
-    if (!restore_saved()) return fail_memory();
-    fassign(bas.CompressMA48, "yes");
+
+  Outcome bad_try(int32_t try_value) {
+    QXTOG('t', 0, "NewMinValue=%i but TryValue=%i.", R"(\x)", R"(\x)", "", "", "", new_minimum_,
+          try_value, 0.0f, 0.0f, st_);
+    restore_saved();
+    set_sizes(k_);
+    fail("E-Bad TryValue");
+    return Outcome::stop;
+  }
+
+  // One try at try_value (factor f).  The last try takes at least the
+  // saved lengths, so the saved contents always fit.
+  Outcome one_try(int32_t try_value, float f, bool last) {
+    const int32_t coef_len = last ? std::max(try_value, c_.saved_coef) : try_value;
+    const int32_t row_len = last ? std::max(try_value, c_.saved_row) : try_value;
+    const int32_t col_len = last ? std::max(try_value, c_.saved_col) : try_value;
+    trying_line(three_, "", c_.row ? row_len : k_.MMNZ, c_.coef ? coef_len : k_.MMNZ1,
+                c_.col ? col_len : k_.MMNZ2, st_);
+    if (trace_failed(st_, kEnlarge)) return fail_memory();
+    if (!allocate_changing(k_, c_, coef_len, row_len, col_len)) return Outcome::refused;
+    return last ? Outcome::worked : keep_part_of_margin(f);
+  }
+
+  // Keep part of the margin that worked.
+  Outcome keep_part_of_margin(float f) {
+    free_changing();
+    float g = f;
+    if (rate_ == "medium") g = (f + 1.0f) / 2.0f;
+    if (rate_ == "fast") g = (5.0f * f + 1.0f) / 6.0f;
+    const int32_t use = times(g, new_minimum_);
+    const int32_t coef_use = std::max(use, c_.saved_coef), row_use = std::max(use, c_.saved_row),
+                  col_use = std::max(use, c_.saved_col);
+    trying_line(three_, "(to be used) ", c_.row ? row_use : k_.MMNZ,
+                c_.coef ? coef_use : k_.MMNZ1, c_.col ? col_use : k_.MMNZ2, st_);
+    if (trace_failed(st_, kEnlarge)) return fail_memory();
+    if (allocate_changing(k_, c_, coef_use, row_use, col_use)) return Outcome::worked;
+    QXTO(R"(\n ** Reallocation failed.)", st_);
+    return fail_memory();
+  }
+
+  // The last try failed, or every try left was at or above a size that
+  // had already failed: compression instead, when it may be used.
+  bool compress_after_failure() {
+    if (debg(134) != 0 || !ma48ag_ || sig(bas_.CompressMA48) == "yes")
+      return (fail_memory(), false);
+    if (!restore_saved()) return (fail_memory(), false);
+    fassign(bas_.CompressMA48, "yes");
     QXTO2(R"(\n \%\%INFORMATION. Could not increase MMNZ etc because\n%t.)",
           R"(\n  Instead turning on compression within MA48AG and\n%t.)",
-          "     of insufficient memory", "     continuing with the same MMNZ etc values", 0, 0, st);
-    if (trace_failed(st, kEnlarge)) return;
-    compressed = true;
+          "     of insufficient memory", "     continuing with the same MMNZ etc values", 0, 0,
+          st_);
+    if (trace_failed(st_, kEnlarge)) return false;
+    compressed_ = true;
+    return true;
   }
 
   // Step 10: restore the contents.
-  debg(208) = 1;
-  set_sizes(k);
-  if (three)
-    sizes_line("  [%t. Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t.]", kEnlarge, k.MMNZ, k.MMNZ1,
-               k.MMNZ2, st);
-  else
-    QXTOG('t', 0, "  [%t. Reallocated MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "",
-          k.MMNZ, k.MMNZ1, 0.0f, 0.0f, st);
-  if (trace_failed(st, kEnlarge)) return;
-  read_back(st);
-  if (st.failed()) return;
-  file.close(kEnlarge, st);
+  void restore_contents() {
+    debg(208) = 1;
+    set_sizes(k_);
+    if (three_)
+      sizes_line("  [%t. Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t.]", kEnlarge, k_.MMNZ, k_.MMNZ1,
+                 k_.MMNZ2, st_);
+    else
+      QXTOG('t', 0, "  [%t. Reallocated MMNZ=%i, MMNZ1=%i.]", R"(\x)", R"(\x)", kEnlarge, "", "",
+            k_.MMNZ, k_.MMNZ1, 0.0f, 0.0f, st_);
+    if (trace_failed(st_, kEnlarge)) return;
+    read_back(st_);
+    if (st_.failed()) return;
+    file_.close(kEnlarge, st_);
+  }
+
+  KVMNZ& k_ = kvmnz();
+  QXBAS1& bas_ = qxbas1();
+  const bool ma48ag_;  // called from the factorization, which may compress
+  const bool margin_;
+  const int32_t new_minimum_;
+  bool& compressed_;
+  Status& st_;
+  bool three_ = false;  // MMNZ2 is enlarged too
+  std::string_view rate_;
+  std::vector<float> factors_;
+  Changing c_;
+  WorkFile file_;
+};
+
+}  // namespace
+
+void KVMNZ_KVSVRAMNZ(std::string_view caller, std::string_view dowhich, bool margin,
+                     int32_t new_minimum, bool& compressed, Status& st) {
+  Enlargement(caller, margin, new_minimum, compressed, st).run(dowhich);
 }
 
 void KVMNZ_KVSVRAMNZXX(int32_t increase1, int32_t increase, int32_t increase2, Status& st) {

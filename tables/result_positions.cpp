@@ -40,6 +40,163 @@ void check_equal(int64_t a, int64_t b, std::string_view code, Status& st) {
 
 bool counted_in_results(char status) { return status == 'c' || status == 'b' || status == 'B'; }
 
+// KVAPR3's arguments, as given.
+struct ResultPositionArgs {
+  bool zx;  // called by the model compiler's side ("zx"), not the run ("kv")
+  bool didpre;
+  bool counts_sizes;
+  int32_t numcs;
+  std::span<const int32_t> csnind, csstnp;
+  std::span<const char> cstp, csiufm;
+  std::span<int64_t> ucwkst;
+  std::span<int32_t> dwkpos;
+  std::span<const int64_t> cswkst;
+  std::span<const char> cspostsim;
+  std::span<const int32_t> csstn;
+  int32_t numvc;
+  std::span<int64_t> vcwkst;
+  std::span<const int32_t> vcnind, vcstnp;
+  std::span<const char> vcstat;
+  std::span<const int32_t> vcstn, ssz;
+  bool ucshm;
+  int64_t e;
+  int64_t& updated_length;
+  int64_t& results_length;
+  int64_t& solution_length;
+  int64_t& backsolve_count;
+  int64_t& largest_updated;
+};
+
+// The size of object number of the kind ("cs" or "vc").
+bool size_of(const char* kind, int32_t number, int64_t& size, Status& st) {
+  int32_t s = 0;
+  object_size_services().cvsiz(kind, number, s, st);
+  size = s;
+  return !trace_failed(st, "KVAPR3");
+}
+
+// The tables must hold the objects in use (and the entry after the last).
+bool result_tables_fit(const ResultPositionArgs& a, Status& st) {
+  const std::size_t coefficient_rows =
+      std::min({a.csnind.size(), a.csstnp.size(), a.cstp.size(), a.csiufm.size(), a.dwkpos.size(),
+                a.cswkst.size(), a.cspostsim.size(), a.ucwkst.empty() ? 0 : a.ucwkst.size() - 1});
+  INCPAR(std::max(a.numcs, 0), static_cast<int32_t>(coefficient_rows), "MMNCS", st);
+  if (trace_failed(st, "KVAPR3")) return false;
+  const std::size_t variable_rows =
+      std::min({a.vcnind.size(), a.vcstnp.size(), a.vcstat.size(),
+                a.vcwkst.empty() ? 0 : a.vcwkst.size() - 1});
+  INCPAR(std::max(a.numvc, 0), static_cast<int32_t>(variable_rows), "MMNVC", st);
+  return !trace_failed(st, "KVAPR3");
+}
+
+// The lengths of the updated values and of the results store.
+bool store_lengths(const ResultPositionArgs& a, Status& st) {
+  for (int32_t c = 1; c <= a.numcs; ++c) {
+    if (a.cspostsim[c - 1] == 'y') continue;
+    int64_t size = 0;
+    if (!size_of("cs", c, size, st)) return false;
+    if (a.cswkst[c - 1] > 0 && a.cstp[c - 1] != 'r' && a.cstp[c - 1] != 'i')
+      return (internal_error("E-Unexpected CSTP", st), false);
+    if (a.csiufm[c - 1] == 'y') {
+      if (a.ucshm) return (internal_error("E-Expect UCSHM to be false", st), false);
+      a.updated_length += size;
+    }
+  }
+  for (int32_t v = 1; v <= a.numvc; ++v) {
+    if (!counted_in_results(a.vcstat[v - 1])) continue;
+    int64_t size = 0;
+    if (!size_of("vc", v, size, st)) return false;
+    a.results_length += size;
+  }
+  return true;
+}
+
+// The start of each updated coefficient among the updated values.
+bool updated_positions(const ResultPositionArgs& a, Status& st) {
+  int64_t u = 1;
+  for (int32_t c = 1; c <= a.numcs; ++c) {
+    if (a.csiufm[c - 1] == 'y') {
+      int64_t size = 0;
+      if (!size_of("cs", c, size, st)) return false;
+      a.ucwkst[c - 1] = u;
+      u += size;
+    } else {
+      a.ucwkst[c - 1] = 0;
+    }
+  }
+  a.ucwkst[a.numcs] = u - 1;
+  return true;
+}
+
+// The start of each variable's results in the results store.
+bool variable_positions(const ResultPositionArgs& a, Status& st) {
+  int64_t at = 0;
+  for (int32_t v = 1; v <= a.numvc; ++v) {
+    if (counted_in_results(a.vcstat[v - 1])) {
+      int64_t size = 0;
+      if (!size_of("vc", v, size, st)) return false;
+      a.vcwkst[v - 1] = at + 1;
+      at += size;
+    } else {
+      a.vcwkst[v - 1] = 0;
+    }
+  }
+  check_equal(at, a.results_length, "E 1 100", st);
+  if (trace_failed(st, "KVAPR3")) return false;
+  a.vcwkst[a.numvc] = at + 1;
+  return true;
+}
+
+// The first record of each updated coefficient on its work file, and the
+// largest one.
+bool record_positions(const ResultPositionArgs& a, Status& st) {
+  int64_t r = 1;
+  int64_t z = 0;
+  for (int32_t c = 1; c <= a.numcs; ++c) {
+    if (a.csiufm[c - 1] != 'y') {
+      a.dwkpos[c - 1] = 0;
+      continue;
+    }
+    int64_t size = 0;
+    if (!size_of("cs", c, size, st)) return false;
+    a.dwkpos[c - 1] = static_cast<int32_t>(r);
+    const int32_t records =
+        object_size_services().csmr(c, a.csnind, a.csstnp, a.csstn, a.ssz, st);
+    if (trace_failed(st, "KVAPR3")) return false;
+    r += records;
+    z += size;
+    a.largest_updated = std::max(a.largest_updated, size);
+  }
+  check_equal(z, a.updated_length, "E 1 110", st);
+  return !trace_failed(st, "KVAPR3");
+}
+
+// Solution counts, from the set sizes directly.
+void solution_counts(const ResultPositionArgs& a, Status& st) {
+  a.solution_length = 0;
+  const int64_t remembered = a.results_length;
+  a.results_length = 0;
+  a.backsolve_count = a.e;
+  for (int32_t v = 1; v <= a.numvc; ++v) {
+    const char status = a.vcstat[v - 1];
+    if (!counted_in_results(status)) continue;
+    int64_t components = 1;
+    for (int32_t k = 0; k < a.vcnind[v - 1]; ++k) {
+      const int64_t at = int64_t{a.vcstnp[v - 1]} + k;
+      const int32_t set =
+          (at >= 1 && static_cast<uint64_t>(at) <= a.vcstn.size()) ? a.vcstn[at - 1] : 0;
+      if (set < 1 || static_cast<std::size_t>(set) > a.ssz.size())
+        return internal_error("E-Argument set out of range", st);
+      if (__builtin_mul_overflow(components, int64_t{a.ssz[set - 1]}, &components))
+        components = std::numeric_limits<int64_t>::max();
+    }
+    a.results_length += components;
+    if (status == 'c' || status == 'b') a.solution_length += components;
+    if (status == 'b') a.backsolve_count += components;
+  }
+  if (a.zx && a.results_length != remembered) internal_error("E-XXSMRS problem", st);
+}
+
 }  // namespace
 
 void KVAPR3(std::string_view caller, bool didpre, bool counts_sizes, int32_t numcs,
@@ -60,136 +217,18 @@ void KVAPR3(std::string_view caller, bool didpre, bool counts_sizes, int32_t num
   largest_updated = 0;
   if (!planning) return;
   const bool zx = caller == "zx";
-  if (!zx && caller != "kv") {
-    internal_error("E-Unexpected CALLER", st);
-    return;
-  }
-  // The tables must hold the objects in use (and the entry after the last).
-  const std::size_t coefficient_rows =
-      std::min({csnind.size(), csstnp.size(), cstp.size(), csiufm.size(), dwkpos.size(),
-                cswkst.size(), cspostsim.size(), ucwkst.empty() ? 0 : ucwkst.size() - 1});
-  INCPAR(std::max(numcs, 0), static_cast<int32_t>(coefficient_rows), "MMNCS", st);
-  if (trace_failed(st, "KVAPR3")) return;
-  const std::size_t variable_rows = std::min(
-      {vcnind.size(), vcstnp.size(), vcstat.size(), vcwkst.empty() ? 0 : vcwkst.size() - 1});
-  INCPAR(std::max(numvc, 0), static_cast<int32_t>(variable_rows), "MMNVC", st);
-  if (trace_failed(st, "KVAPR3")) return;
-
-  const ObjectSizeServices& sizes = object_size_services();
-  auto size_of = [&](const char* kind, int32_t number, int64_t& size) {
-    int32_t s = 0;
-    sizes.cvsiz(kind, number, s, st);
-    size = s;
-    return !trace_failed(st, "KVAPR3");
-  };
-
-  // Updated-values length.
-  for (int32_t c = 1; c <= numcs; ++c) {
-    if (cspostsim[c - 1] == 'y') continue;
-    int64_t size = 0;
-    if (!size_of("cs", c, size)) return;
-    if (cswkst[c - 1] > 0 && cstp[c - 1] != 'r' && cstp[c - 1] != 'i') {
-      internal_error("E-Unexpected CSTP", st);
-      return;
-    }
-    if (csiufm[c - 1] == 'y') {
-      if (ucshm) {
-        internal_error("E-Expect UCSHM to be false", st);
-        return;
-      }
-      updated_length += size;
-    }
-  }
-  // Results-store length.
-  for (int32_t v = 1; v <= numvc; ++v) {
-    if (!counted_in_results(vcstat[v - 1])) continue;
-    int64_t size = 0;
-    if (!size_of("vc", v, size)) return;
-    results_length += size;
-  }
+  if (!zx && caller != "kv") return internal_error("E-Unexpected CALLER", st);
+  const ResultPositionArgs a{zx, didpre, counts_sizes, numcs, csnind, csstnp, cstp, csiufm,
+                             ucwkst, dwkpos, cswkst, cspostsim, csstn, numvc, vcwkst, vcnind,
+                             vcstnp, vcstat, vcstn, ssz, ucshm, e, updated_length,
+                             results_length, solution_length, backsolve_count, largest_updated};
+  if (!result_tables_fit(a, st) || !store_lengths(a, st)) return;
   if (!zx && !counts_sizes) return;
-  if (!didpre) {
-    internal_error("E-Expect DIDPRE to be true here", st);
-    return;
-  }
-
-  if (counts_sizes) {
-    if (zx) {
-      int64_t u = 1;
-      for (int32_t c = 1; c <= numcs; ++c) {
-        if (csiufm[c - 1] == 'y') {
-          int64_t size = 0;
-          if (!size_of("cs", c, size)) return;
-          ucwkst[c - 1] = u;
-          u += size;
-        } else {
-          ucwkst[c - 1] = 0;
-        }
-      }
-      ucwkst[numcs] = u - 1;
-    }
-
-    int64_t a = 0;
-    for (int32_t v = 1; v <= numvc; ++v) {
-      if (counted_in_results(vcstat[v - 1])) {
-        int64_t size = 0;
-        if (!size_of("vc", v, size)) return;
-        vcwkst[v - 1] = a + 1;
-        a += size;
-      } else {
-        vcwkst[v - 1] = 0;
-      }
-    }
-    check_equal(a, results_length, "E 1 100", st);
-    if (trace_failed(st, "KVAPR3")) return;
-    vcwkst[numvc] = a + 1;
-
-    int64_t r = 1;
-    int64_t z = 0;
-    for (int32_t c = 1; c <= numcs; ++c) {
-      if (csiufm[c - 1] != 'y') {
-        dwkpos[c - 1] = 0;
-        continue;
-      }
-      int64_t size = 0;
-      if (!size_of("cs", c, size)) return;
-      dwkpos[c - 1] = static_cast<int32_t>(r);
-      const int32_t records = sizes.csmr(c, csnind, csstnp, csstn, ssz, st);
-      if (trace_failed(st, "KVAPR3")) return;
-      r += records;
-      z += size;
-      largest_updated = std::max(largest_updated, size);
-    }
-    check_equal(z, updated_length, "E 1 110", st);
-    if (trace_failed(st, "KVAPR3")) return;
-  }
+  if (!didpre) return internal_error("E-Expect DIDPRE to be true here", st);
   if (!counts_sizes) return;
-
-  // Solution counts, from the set sizes directly.
-  solution_length = 0;
-  const int64_t remembered = results_length;
-  results_length = 0;
-  backsolve_count = e;
-  for (int32_t v = 1; v <= numvc; ++v) {
-    const char status = vcstat[v - 1];
-    if (!counted_in_results(status)) continue;
-    int64_t components = 1;
-    for (int32_t k = 0; k < vcnind[v - 1]; ++k) {
-      const int64_t at = int64_t{vcstnp[v - 1]} + k;
-      const int32_t set =
-          (at >= 1 && static_cast<uint64_t>(at) <= vcstn.size()) ? vcstn[at - 1] : 0;
-      if (set < 1 || static_cast<std::size_t>(set) > ssz.size()) {
-        internal_error("E-Argument set out of range", st);
-        return;
-      }
-      if (__builtin_mul_overflow(components, int64_t{ssz[set - 1]}, &components))
-        components = std::numeric_limits<int64_t>::max();
-    }
-    results_length += components;
-    if (status == 'c' || status == 'b') solution_length += components;
-    if (status == 'b') backsolve_count += components;
-  }
-  if (zx && results_length != remembered) internal_error("E-XXSMRS problem", st);
+  if (zx && !updated_positions(a, st)) return;
+  if (!variable_positions(a, st) || !record_positions(a, st)) return;
+  solution_counts(a, st);
 }
 
 }  // namespace morvick

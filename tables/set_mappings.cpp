@@ -177,6 +177,143 @@ class AnswerSource final : public NameSource {
   }
 };
 
+// What the phases of KVRMPE read: the mapping, the values wanted (N of
+// them, or the single one of an element) and where the names come from.
+struct MappingRead {
+  int32_t file;  // -1: the terminal
+  std::string_view header;
+  int32_t N;
+  bool single;
+  std::string_view mapping, domain, codomain, element;
+  int32_t RDUN;
+  bool text;  // a text file (blank header) rather than a Header Array file
+};
+
+// The title: the mapping, with the element or the subset read.
+bool show_title(const MappingRead& m, std::string_view subset, int32_t M, Status& st) {
+  std::string title(sig(m.mapping));
+  if (m.single) {
+    title += "(\"";
+    title += sig(m.element);
+    title += "\")";
+  } else if (M >= 1) {
+    title += "(";
+    title += sig(subset);
+    title += ")";
+  }
+  if (title.size() > 80) title.resize(80);
+  QXTO1(R"(\n Reading the values of set mapping '%t')", title, 0, st);
+  return !trace_failed(st, kRmpe);
+}
+
+// The names come from the terminal.
+std::unique_ptr<NameSource> terminal_source(const MappingRead& m, Status& st) {
+  QXTO1(R"(\n Reading the set mapping '%t' which maps)", m.mapping, 0, st);
+  if (trace_failed(st, kRmpe)) return nullptr;
+  QXTO2(R"(  the set '%t' into the set '%t'.)", R"(\x)", m.domain, m.codomain, 0, 0, st);
+  if (trace_failed(st, kRmpe)) return nullptr;
+  if (m.single) {
+    QXTO2(R"(Just reading %s "%t".)", R"(\x)", "where the mapping maps the element", m.element, 0,
+          0, st);
+    if (trace_failed(st, kRmpe)) return nullptr;
+  }
+  QXTO1(R"(\n Expecting %i character strings, all elements of)", "", m.N, st);
+  if (trace_failed(st, kRmpe)) return nullptr;
+  QXTO1(R"(\n  the set '%t'. Please input them one per line.)", m.codomain, 0, st);
+  if (trace_failed(st, kRmpe)) return nullptr;
+  return std::make_unique<AnswerSource>();
+}
+
+// The names come from a text file, one per line after its how-much-data
+// line.
+std::unique_ptr<NameSource> text_source(const MappingRead& m, Status& st) {
+  std::array<int32_t, 7> sizes{};
+  std::array<int32_t, 7> arg_sets{};
+  TextArray arg_elements(7, W);
+  int32_t nsizes = 0;
+  char type = 'c';
+  std::string order(3, ' '), found_header(4, ' '), long_name(70, ' '), coefficient(W, ' ');
+  bool nothing = false, ok = false, header_found = false, long_name_found = false,
+       coefficient_found = false;
+  TXHMDF(m.RDUN, sizes, nsizes, /*type_test=*/true, type, order, nothing, ok, header_found,
+         found_header, long_name_found, long_name, /*set_check=*/false, coefficient_found,
+         /*set_table_size=*/0, /*nsets=*/0, TextArrayView(), coefficient, arg_sets, arg_elements,
+         st);
+  if (trace_failed(st, kRmpe)) return nullptr;
+  if (nothing) return (report_record_read_failure(m.RDUN, io::kEndOfFile, kRmpe, st), nullptr);
+  if (!ok) return (report_record_read_failure(m.RDUN, 0, kRmpe, st), nullptr);
+  if (sizes[0] != m.N) return (report_strings(m.mapping, 1, m.N, m.header, sizes[0], m.RDUN, st), nullptr);
+  if (sizes[1] > static_cast<int32_t>(W))
+    return (report_strings(m.mapping, 2, m.N, m.header, sizes[1], m.RDUN, st), nullptr);
+  return std::make_unique<LineSource>(m.RDUN);
+}
+
+// The names come from a Header Array file, read whole into from_file.
+std::unique_ptr<NameSource> array_source(const MappingRead& m, TextArray& from_file, Status& st) {
+  char letter = ' ';
+  int32_t ndim = 0;
+  std::array<int32_t, 7> sizes{};
+  int64_t amount = 0;
+  HAHMD7(m.RDUN, m.header, true, true, false, 'c', letter, ndim, sizes, amount, st);
+  if (trace_failed(st, kRmpe)) return nullptr;
+  if (letter == 'r' || letter == 'i') {
+    const bool real = letter == 'r';
+    QXTO(real ? R"(\n Expected character data, found real data)"
+              : R"(\n Expected character data, found integer data)",
+         st);
+    if (trace_failed(st, kRmpe)) return nullptr;
+    QXTO1(R"(at header '%s'.)", m.header, 0, st);
+    if (trace_failed(st, kRmpe)) return nullptr;
+    fail_traced(real ? "E-Expected character data, found real data"
+                     : "E-Expected character data, found integer data",
+                kRmpe, st);
+    return nullptr;
+  }
+  if (letter != 'c') {
+    QXTO1(R"(\n Unexpected data type at header '%s'.)", m.header, 0, st);
+    if (trace_failed(st, kRmpe)) return nullptr;
+    fail_internal("E-Unexpected data type: " + std::string(1, letter), kRmpe, st);
+    return nullptr;
+  }
+  if (amount != m.N)
+    return (report_strings(m.mapping, 1, m.N, m.header, sat32(amount), m.RDUN, st), nullptr);
+  try {
+    from_file = make_texts(std::max(m.N, 1), W);
+  } catch (const std::bad_alloc&) {
+    QXAERR(iostat_no_memory(), st);
+    PERETM(kRmpe, st);
+    return nullptr;
+  }
+  int32_t count = 0, length = 0;
+  std::string long_name(70, ' ');
+  if (m.N > 0) {
+    GETCVN(m.RDUN, m.header, from_file, m.N, 1, count, length, long_name, st);
+    if (trace_failed(st, kRmpe)) return nullptr;
+  }
+  return std::make_unique<ArraySource>(from_file);
+}
+
+// Each name becomes its position in the codomain (names first.. of the
+// element store): value k of the N goes to place `at` + k - 1.
+void read_values(const MappingRead& m, NameSource& source, TextArrayView codomain_names,
+                 std::span<int32_t> values, int64_t at, Status& st) {
+  FoldedNameIndex& index = ctx().part<MappingScratch>().index;
+  index.build(codomain_names);
+  std::string name(W, ' ');
+  for (int32_t k = 1; k <= m.N; ++k) {
+    if (!source.next(name, st)) return;
+    const int32_t p = index.find(name);
+    if (p == 0) {
+      QXTO2(R"(\n \%\% The element '%t' is not in the codomain of)",
+            R"(\n     the set mapping '%t'.)", name, m.mapping, 0, 0, st);
+      if (trace_failed(st, kRmpe)) return;
+      if (m.file != -1) name_failed_read(m.RDUN, m.text ? std::string_view() : m.header);
+      return fail_traced("E-Element not in codomain", kRmpe, st);
+    }
+    values[static_cast<std::size_t>(at - 2 + k)] = p;
+  }
+}
+
 }  // namespace
 
 void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_codomain,
@@ -190,23 +327,12 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
             int32_t& LFNORD, int32_t RDFSNO, int32_t MMNFL, TextArrayView AFN,
             std::span<char> AFS, Status& st) {
   const bool single = kind == 'e';
-  const int32_t N = single ? 1 : n_domain;
+  const bool terminal = file == -1;
+  const bool text = !terminal && KRSLL(header) == 1 && header[0] == ' ';
+  const MappingRead m{file,     header, single ? 1 : n_domain, single, mapping, domain,
+                      codomain, element, RDUN, text};
   const int32_t M = single ? 0 : nmaps;
-
-  // The title: the mapping, with the element or the subset read.
-  std::string title(sig(mapping));
-  if (single) {
-    title += "(\"";
-    title += sig(element);
-    title += "\")";
-  } else if (M >= 1) {
-    title += "(";
-    title += sig(subset);
-    title += ")";
-  }
-  if (title.size() > 80) title.resize(80);
-  QXTO1(R"(\n Reading the values of set mapping '%t')", title, 0, st);
-  if (trace_failed(st, kRmpe)) return;
+  if (!show_title(m, subset, M, st)) return;
   // Values read over subsets of the domain are not read here.
   if (M >= 1) return fail_internal("E-Unexpected SSTP0", kRmpe, st);
 
@@ -233,119 +359,26 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
     }
     single_entry = index;
   }
-  {
-    const int64_t room = std::min<int64_t>(dim, static_cast<int64_t>(values.size()));
-    const bool fits = single ? single_entry <= room
-                             : N <= 0 || (start >= 1 && int64_t{start} + N - 1 <= room);
-    if (!fits) return fail_internal("E-Storage smaller than its declared size", kRmpe, st);
-  }
+  const int64_t room = std::min<int64_t>(dim, static_cast<int64_t>(values.size()));
+  const bool fits = single ? single_entry <= room
+                           : m.N <= 0 || (start >= 1 && int64_t{start} + m.N - 1 <= room);
+  if (!fits) return fail_internal("E-Storage smaller than its declared size", kRmpe, st);
 
   // The source of the names.
-  const bool terminal = file == -1;
-  const bool text = !terminal && KRSLL(header) == 1 && header[0] == ' ';
   if (!terminal &&
       !open_logical_file(file, text ? 't' : 'h', RDUN, LFNORD, RDFSNO, MMNFL, AFN, AFS, kRmpe,
                          st))
     return;
-
   TextArray from_file;
-  std::unique_ptr<NameSource> source;
-  if (terminal) {
-    QXTO1(R"(\n Reading the set mapping '%t' which maps)", mapping, 0, st);
-    if (trace_failed(st, kRmpe)) return;
-    QXTO2(R"(  the set '%t' into the set '%t'.)", R"(\x)", domain, codomain, 0, 0, st);
-    if (trace_failed(st, kRmpe)) return;
-    if (single) {
-      QXTO2(R"(Just reading %s "%t".)", R"(\x)", "where the mapping maps the element", element,
-            0, 0, st);
-      if (trace_failed(st, kRmpe)) return;
-    }
-    QXTO1(R"(\n Expecting %i character strings, all elements of)", "", N, st);
-    if (trace_failed(st, kRmpe)) return;
-    QXTO1(R"(\n  the set '%t'. Please input them one per line.)", codomain, 0, st);
-    if (trace_failed(st, kRmpe)) return;
-    source = std::make_unique<AnswerSource>();
-  } else if (text) {
-    std::array<int32_t, 7> sizes{};
-    std::array<int32_t, 7> arg_sets{};
-    TextArray arg_elements(7, W);
-    int32_t nsizes = 0;
-    char type = 'c';
-    std::string order(3, ' '), found_header(4, ' '), long_name(70, ' '), coefficient(W, ' ');
-    bool nothing = false, ok = false, header_found = false, long_name_found = false,
-         coefficient_found = false;
-    TXHMDF(RDUN, sizes, nsizes, true, type, order, nothing, ok, header_found, found_header,
-           long_name_found, long_name, false, coefficient_found, 0, 0, TextArrayView(),
-           coefficient, arg_sets, arg_elements, st);
-    if (trace_failed(st, kRmpe)) return;
-    if (nothing) return report_record_read_failure(RDUN, io::kEndOfFile, kRmpe, st);
-    if (!ok) return report_record_read_failure(RDUN, 0, kRmpe, st);
-    if (sizes[0] != N) return report_strings(mapping, 1, N, header, sizes[0], RDUN, st);
-    if (sizes[1] > static_cast<int32_t>(W)) return report_strings(mapping, 2, N, header, sizes[1], RDUN, st);
-    source = std::make_unique<LineSource>(RDUN);
-  } else {
-    char letter = ' ';
-    int32_t ndim = 0;
-    std::array<int32_t, 7> sizes{};
-    int64_t amount = 0;
-    HAHMD7(RDUN, header, true, true, false, 'c', letter, ndim, sizes, amount, st);
-    if (trace_failed(st, kRmpe)) return;
-    if (letter == 'r' || letter == 'i') {
-      const bool real = letter == 'r';
-      QXTO(real ? R"(\n Expected character data, found real data)"
-                : R"(\n Expected character data, found integer data)",
-           st);
-      if (trace_failed(st, kRmpe)) return;
-      QXTO1(R"(at header '%s'.)", header, 0, st);
-      if (trace_failed(st, kRmpe)) return;
-      return fail_traced(real ? "E-Expected character data, found real data"
-                              : "E-Expected character data, found integer data",
-                         kRmpe, st);
-    }
-    if (letter != 'c') {
-      QXTO1(R"(\n Unexpected data type at header '%s'.)", header, 0, st);
-      if (trace_failed(st, kRmpe)) return;
-      return fail_internal("E-Unexpected data type: " + std::string(1, letter), kRmpe, st);
-    }
-    if (amount != N) return report_strings(mapping, 1, N, header, sat32(amount), RDUN, st);
-    try {
-      from_file = make_texts(std::max(N, 1), W);
-    } catch (const std::bad_alloc&) {
-      QXAERR(iostat_no_memory(), st);
-      PERETM(kRmpe, st);
-      return;
-    }
-    int32_t count = 0, length = 0;
-    std::string long_name(70, ' ');
-    if (N > 0) {
-      GETCVN(RDUN, header, from_file, N, 1, count, length, long_name, st);
-      if (trace_failed(st, kRmpe)) return;
-    }
-    source = std::make_unique<ArraySource>(from_file);
-  }
-
-  // Each name becomes its position in the codomain.
-  FoldedNameIndex& index = ctx().part<MappingScratch>().index;
-  index.build(n_codomain > 0 ? STEL.slice(static_cast<std::size_t>(ELAD_codomain - 1),
-                                          static_cast<std::size_t>(n_codomain))
-                             : TextArrayView());
-  std::string name(W, ' ');
-  for (int32_t k = 1; k <= N; ++k) {
-    if (!source->next(name, st)) return;
-    const int32_t p = index.find(name);
-    if (p == 0) {
-      QXTO2(R"(\n \%\% The element '%t' is not in the codomain of)",
-            R"(\n     the set mapping '%t'.)", name, mapping, 0, 0, st);
-      if (trace_failed(st, kRmpe)) return;
-      if (!terminal) name_failed_read(RDUN, text ? std::string_view() : header);
-      return fail_traced("E-Element not in codomain", kRmpe, st);
-    }
-    if (single) {
-      values[static_cast<std::size_t>(single_entry - 1)] = p;
-    } else {
-      values[static_cast<std::size_t>(start - 2 + k)] = p;
-    }
-  }
+  const std::unique_ptr<NameSource> source = terminal ? terminal_source(m, st)
+                                             : text   ? text_source(m, st)
+                                                      : array_source(m, from_file, st);
+  if (source == nullptr) return;
+  const TextArrayView codomain_names =
+      n_codomain > 0 ? STEL.slice(static_cast<std::size_t>(ELAD_codomain - 1),
+                                  static_cast<std::size_t>(n_codomain))
+                     : TextArrayView();
+  read_values(m, *source, codomain_names, values, single ? single_entry : start, st);
 }
 
 // ---------------------------------------------------------------- KVCHMR

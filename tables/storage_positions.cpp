@@ -160,6 +160,208 @@ bool report_line(std::string_view piece1, std::string_view piece2, float compone
   return !trace_failed(st, "KVAPR2");
 }
 
+
+// KVAPR2's arguments, as given.
+struct SystemSizeArgs {
+  int32_t mmnvc;
+  int32_t numvc;
+  std::span<const int32_t> vcnind, vcstnp;
+  std::span<int32_t> vcdim;
+  std::span<const char> vcstat;
+  std::span<const int32_t> vcstn, ssz;
+  int32_t numeq;
+  std::span<const int32_t> eqnind, eqstnp;
+  std::span<const char> eqstat;
+  std::span<const int32_t> eqstn;
+  bool doing_simulation;
+};
+
+// The component totals by status and the rows of the condensed model.
+struct SystemTotals {
+  int64_t condensed = 0, backsolved = 0, substituted_b = 0;
+  int32_t largest_size = 1;
+  int32_t n_condensed = 0, n_backsolved = 0, n_substituted = 0, n_omitted = 0;
+  float condensed_f = 0, backsolved_f = 0, substituted_f = 0, omitted_f = 0;
+  int64_t row_total = 0;
+  double row_total_d = 0.0;
+  float rows_f = 0;
+  int32_t n_condensed_blocks = 0;
+};
+
+bool system_tables_fit(const SystemSizeArgs& a, Status& st) {
+  INCPAR(std::max(a.numvc, 0),
+         rows_of({a.vcnind.size(), a.vcstnp.size(), a.vcstat.size(),
+                  static_cast<std::size_t>(std::max(a.mmnvc, 0))}),
+         "MMNVC", st);
+  if (!st.failed())
+    INCPAR(std::max(a.mmnvc, 0),
+           static_cast<int32_t>(std::min<std::size_t>(a.vcdim.size() / kSlots, kLargestSize)),
+           "MMNVC", st);
+  if (!st.failed())
+    INCPAR(std::max(a.numeq, 0), rows_of({a.eqnind.size(), a.eqstnp.size(), a.eqstat.size()}),
+           "MMNEQ", st);
+  return !trace_failed(st, "KVAPR2");
+}
+
+// Adds a variable of the size and status to the totals.
+void count_variable(char status, int64_t size, SystemTotals& t) {
+  const float size_f = static_cast<float>(size);
+  switch (status) {
+    case 'c':
+      ++t.n_condensed;
+      t.condensed += size;
+      t.condensed_f += size_f;
+      t.largest_size = std::max<int32_t>(t.largest_size, static_cast<int32_t>(size));
+      break;
+    case 'b':
+      ++t.n_backsolved;
+      t.backsolved += size;
+      t.backsolved_f += size_f;
+      t.largest_size = std::max<int32_t>(t.largest_size, static_cast<int32_t>(size));
+      break;
+    case 'B':
+      t.substituted_b += size;
+      [[fallthrough]];
+    case 's':
+      ++t.n_substituted;
+      t.substituted_f += size_f;
+      break;
+    case 'o':
+      ++t.n_omitted;
+      t.omitted_f += size_f;
+      break;
+    default:
+      break;
+  }
+}
+
+// Dimension slots of the variables, the limit test of the simulation
+// variables, and the component totals by status.
+bool variable_totals(const SystemSizeArgs& a, SystemTotals& t, Status& st) {
+  for (int32_t v = 1; v <= a.numvc; ++v) {
+    const std::size_t i = static_cast<std::size_t>(v - 1);
+    std::array<int32_t, kSlots> sizes{};
+    if (!argument_sizes(a.vcnind[i], a.vcstnp[i], a.vcstn, a.ssz, sizes, "KVAPR2", st))
+      return false;
+    const std::span<const int32_t> used(sizes.data(), static_cast<std::size_t>(a.vcnind[i]));
+    for (std::size_t k = 0; k < used.size(); ++k)
+      a.vcdim[i + static_cast<std::size_t>(a.mmnvc) * k] = used[k];
+    const char status = a.vcstat[i];
+    int64_t size = 1;
+    if (status == 'c' || status == 'b' || status == 'B') {
+      int32_t s = 0;
+      KVCVSIZ("vc", v, s, st);
+      if (trace_failed(st, "KVAPR2")) return false;
+      size = s;
+    } else {
+      for (const int32_t s : used) size = capped_product(size, s);
+    }
+    fill_slots(a.vcdim, a.mmnvc, v, used);
+    count_variable(status, size, t);
+  }
+  return true;
+}
+
+// Rows: the equations of the condensed model.
+bool row_totals(const SystemSizeArgs& a, SystemTotals& t, Status& st) {
+  for (int32_t j = 1; j <= a.numeq; ++j) {
+    const std::size_t i = static_cast<std::size_t>(j - 1);
+    if (a.eqstat[i] != 'c') continue;
+    std::array<int32_t, kSlots> sizes{};
+    if (!argument_sizes(a.eqnind[i], a.eqstnp[i], a.eqstn, a.ssz, sizes, "KVAPR2", st))
+      return false;
+    int64_t product = 1;
+    for (int32_t k = 0; k < a.eqnind[i]; ++k)
+      product = capped_product(product, sizes[static_cast<std::size_t>(k)]);
+    ++t.n_condensed_blocks;
+    t.row_total = capped_sum(t.row_total, product);
+    t.row_total_d += static_cast<double>(product);
+    t.rows_f += static_cast<float>(product);
+  }
+  return true;
+}
+
+// The totals against the largest integer.
+bool totals_within_limits(const SystemSizeArgs& a, const SystemTotals& t, int32_t max_int,
+                          Status& st) {
+  if (t.row_total > max_int) {
+    if (!report_total_too_large(R"(\n \%\% It seems that there are more than %i rows \n%t)",
+                                "     in the Equations Matrix.", max_int, st))
+      return false;
+    return (fail_traced("E-Too many rows", "KVAPR2", st), false);
+  }
+  if (t.condensed > max_int) {
+    if (!report_total_too_large(R"(\n \%\% It seems that there are more than %i columns \n%t)",
+                                "     in the Equations Matrix.", max_int, st))
+      return false;
+    return (fail_traced("E-Too many columns", "KVAPR2", st), false);
+  }
+  if (!a.doing_simulation) return true;
+  // Each total is tested; an earlier one over the limit does not stop the
+  // later tests.  The status is the last one found.
+  struct Check {
+    int64_t total;
+    const char* piece1;
+    const char* text;
+    const char* status;
+  };
+  const Check checks[] = {
+      {t.condensed + t.backsolved, R"(\n \%\% It seems that there are more than %i total\n%t)",
+       "     components in all condensed+backsolved variables.",
+       "E-Too many condensed+backsolved components"},
+      {t.condensed + t.backsolved + t.substituted_b,
+       R"(\n \%\% It seems that there are more than %i total\n%t)",
+       "     components in all variables in the simulation.",
+       "E-Too many components of simulation variables"},
+      {t.row_total + t.backsolved,
+       R"(\n \%\% It seems that there are more than %i components \n%t)",
+       "     of endogenous (including backsolved) variables.",
+       "E-Too many endog+backsolved components"},
+  };
+  const char* failure = nullptr;
+  for (const Check& check : checks) {
+    if (check.total <= max_int) continue;
+    if (!report_total_too_large(check.piece1, check.text, max_int, st)) return false;
+    failure = check.status;
+  }
+  if (failure != nullptr) return (fail_traced(failure, "KVAPR2", st), false);
+  return true;
+}
+
+// The MODEL REPORT.
+void model_report(const SystemSizeArgs& a, const SystemTotals& t, Status& st) {
+  QXTO(R"(\n ------- MODEL REPORT ------)", st);
+  if (trace_failed(st, "KVAPR2")) return;
+  QXTO(R"( The un-condensed model contains:)", st);
+  if (trace_failed(st, "KVAPR2")) return;
+  constexpr const char* kModelLine1 = R"(     %i variables comprising %t components)";
+  constexpr const char* kModelLine2 =
+      R"(\n and %i equation blocks comprising %t separate equations.)";
+  if (!report_line(kModelLine1, kModelLine2,
+                   t.backsolved_f + t.condensed_f + t.substituted_f + t.omitted_f,
+                   t.backsolved_f + t.rows_f + t.substituted_f, "", a.numvc, a.numeq, st))
+    return;
+  if (!report_line(R"(\n     %i variables (comprising %t components) will be %t.)", R"(\x)",
+                   t.backsolved_f, 0, "backsolved for", t.n_backsolved, 0, st))
+    return;
+  if (!report_line(R"(     %i variables (comprising %t components) were %t.)", R"(\x)",
+                   t.substituted_f, 0, "substituted out", t.n_substituted, 0, st))
+    return;
+  std::string omitted_text(20, ' ');
+  QXRPSIZE(t.omitted_f, omitted_text, st);
+  if (trace_failed(st, "KVAPR2")) return;
+  QXTO2(R"(     %i variables (comprising %t components) were omitted.)", R"(\x)", omitted_text, "",
+        t.n_omitted, 0, st);
+  if (trace_failed(st, "KVAPR2")) return;
+  QXTO(R"(\n So the condensed model contains:)", st);
+  if (trace_failed(st, "KVAPR2")) return;
+  if (!report_line(kModelLine1, kModelLine2, t.condensed_f, t.rows_f, "", t.n_condensed,
+                   t.n_condensed_blocks, st))
+    return;
+  QXTO(R"( ------- END OF MODEL REPORT ------\n)", st);
+  trace_failed(st, "KVAPR2");
+}
+
 }  // namespace
 
 void KVAPR2(std::string_view, int32_t mmnvc, int32_t numvc, std::span<const int32_t> vcnind,
@@ -175,172 +377,19 @@ void KVAPR2(std::string_view, int32_t mmnvc, int32_t numvc, std::span<const int3
   rows = columns = largest = 0;
   rows_d = columns_d = largest_d = 0.0;
   if (!eq_system) return;
-
-  INCPAR(std::max(numvc, 0),
-         rows_of({vcnind.size(), vcstnp.size(), vcstat.size(),
-                  static_cast<std::size_t>(std::max(mmnvc, 0))}),
-         "MMNVC", st);
-  if (!st.failed())
-    INCPAR(std::max(mmnvc, 0),
-           static_cast<int32_t>(std::min<std::size_t>(vcdim.size() / kSlots, kLargestSize)),
-           "MMNVC", st);
-  if (!st.failed())
-    INCPAR(std::max(numeq, 0), rows_of({eqnind.size(), eqstnp.size(), eqstat.size()}), "MMNEQ",
-           st);
-  if (trace_failed(st, "KVAPR2")) return;
-
-  // Dimension slots of the variables, the limit test of the simulation
-  // variables, and the component totals by status.
-  int64_t condensed = 0, backsolved = 0, substituted_b = 0;
-  int32_t largest_size = 1;
-  int32_t n_condensed = 0, n_backsolved = 0, n_substituted = 0, n_omitted = 0;
-  float condensed_f = 0, backsolved_f = 0, substituted_f = 0, omitted_f = 0;
-  for (int32_t v = 1; v <= numvc; ++v) {
-    const std::size_t i = static_cast<std::size_t>(v - 1);
-    std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(vcnind[i], vcstnp[i], vcstn, ssz, sizes, "KVAPR2", st)) return;
-    const std::span<const int32_t> used(sizes.data(), static_cast<std::size_t>(vcnind[i]));
-    for (std::size_t k = 0; k < used.size(); ++k)
-      vcdim[i + static_cast<std::size_t>(mmnvc) * k] = used[k];
-    const char status = vcstat[i];
-    int64_t size = 1;
-    if (status == 'c' || status == 'b' || status == 'B') {
-      int32_t s = 0;
-      KVCVSIZ("vc", v, s, st);
-      if (trace_failed(st, "KVAPR2")) return;
-      size = s;
-    } else {
-      for (const int32_t s : used) size = capped_product(size, s);
-    }
-    fill_slots(vcdim, mmnvc, v, used);
-    const float size_f = static_cast<float>(size);
-    switch (status) {
-      case 'c':
-        ++n_condensed;
-        condensed += size;
-        condensed_f += size_f;
-        largest_size = std::max<int32_t>(largest_size, static_cast<int32_t>(size));
-        break;
-      case 'b':
-        ++n_backsolved;
-        backsolved += size;
-        backsolved_f += size_f;
-        largest_size = std::max<int32_t>(largest_size, static_cast<int32_t>(size));
-        break;
-      case 'B':
-        substituted_b += size;
-        [[fallthrough]];
-      case 's':
-        ++n_substituted;
-        substituted_f += size_f;
-        break;
-      case 'o':
-        ++n_omitted;
-        omitted_f += size_f;
-        break;
-      default:
-        break;
-    }
-  }
-
-  // Rows: the equations of the condensed model.
-  int64_t row_total = 0;
-  double row_total_d = 0.0;
-  float rows_f = 0;
-  int32_t n_condensed_blocks = 0;
-  for (int32_t j = 1; j <= numeq; ++j) {
-    const std::size_t i = static_cast<std::size_t>(j - 1);
-    if (eqstat[i] != 'c') continue;
-    std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(eqnind[i], eqstnp[i], eqstn, ssz, sizes, "KVAPR2", st)) return;
-    int64_t product = 1;
-    for (int32_t k = 0; k < eqnind[i]; ++k)
-      product = capped_product(product, sizes[static_cast<std::size_t>(k)]);
-    ++n_condensed_blocks;
-    row_total = capped_sum(row_total, product);
-    row_total_d += static_cast<double>(product);
-    rows_f += static_cast<float>(product);
-  }
-  if (row_total > max_int) {
-    if (!report_total_too_large(R"(\n \%\% It seems that there are more than %i rows \n%t)",
-                                "     in the Equations Matrix.", max_int, st))
-      return;
-    return fail_traced("E-Too many rows", "KVAPR2", st);
-  }
-  if (condensed > max_int) {
-    if (!report_total_too_large(R"(\n \%\% It seems that there are more than %i columns \n%t)",
-                                "     in the Equations Matrix.", max_int, st))
-      return;
-    return fail_traced("E-Too many columns", "KVAPR2", st);
-  }
-  if (doing_simulation) {
-    // Each total is tested; an earlier one over the limit does not stop the
-    // later tests.  The status is the last one found.
-    struct Check {
-      int64_t total;
-      const char* piece1;
-      const char* text;
-      const char* status;
-    };
-    const Check checks[] = {
-        {condensed + backsolved, R"(\n \%\% It seems that there are more than %i total\n%t)",
-         "     components in all condensed+backsolved variables.",
-         "E-Too many condensed+backsolved components"},
-        {condensed + backsolved + substituted_b,
-         R"(\n \%\% It seems that there are more than %i total\n%t)",
-         "     components in all variables in the simulation.",
-         "E-Too many components of simulation variables"},
-        {row_total + backsolved, R"(\n \%\% It seems that there are more than %i components \n%t)",
-         "     of endogenous (including backsolved) variables.",
-         "E-Too many endog+backsolved components"},
-    };
-    const char* failure = nullptr;
-    for (const Check& check : checks) {
-      if (check.total <= max_int) continue;
-      if (!report_total_too_large(check.piece1, check.text, max_int, st)) return;
-      failure = check.status;
-    }
-    if (failure != nullptr) return fail_traced(failure, "KVAPR2", st);
-  }
-
-  rows = static_cast<int32_t>(row_total);
-  columns = static_cast<int32_t>(condensed);
-  largest = largest_size;
-  rows_d = row_total_d;
-  columns_d = static_cast<double>(condensed);
-  largest_d = static_cast<double>(largest_size);
-
-  // The MODEL REPORT.
-  QXTO(R"(\n ------- MODEL REPORT ------)", st);
-  if (trace_failed(st, "KVAPR2")) return;
-  QXTO(R"( The un-condensed model contains:)", st);
-  if (trace_failed(st, "KVAPR2")) return;
-  constexpr const char* kModelLine1 = R"(     %i variables comprising %t components)";
-  constexpr const char* kModelLine2 =
-      R"(\n and %i equation blocks comprising %t separate equations.)";
-  if (!report_line(kModelLine1, kModelLine2,
-                   backsolved_f + condensed_f + substituted_f + omitted_f,
-                   backsolved_f + rows_f + substituted_f, "", numvc, numeq, st))
+  const SystemSizeArgs a{mmnvc, numvc, vcnind, vcstnp, vcdim, vcstat, vcstn, ssz, numeq,
+                         eqnind, eqstnp, eqstat, eqstn, doing_simulation};
+  SystemTotals t;
+  if (!system_tables_fit(a, st) || !variable_totals(a, t, st) || !row_totals(a, t, st) ||
+      !totals_within_limits(a, t, max_int, st))
     return;
-  if (!report_line(R"(\n     %i variables (comprising %t components) will be %t.)", R"(\x)",
-                   backsolved_f, 0, "backsolved for", n_backsolved, 0, st))
-    return;
-  if (!report_line(R"(     %i variables (comprising %t components) were %t.)", R"(\x)",
-                   substituted_f, 0, "substituted out", n_substituted, 0, st))
-    return;
-  std::string omitted_text(20, ' ');
-  QXRPSIZE(omitted_f, omitted_text, st);
-  if (trace_failed(st, "KVAPR2")) return;
-  QXTO2(R"(     %i variables (comprising %t components) were omitted.)", R"(\x)", omitted_text, "",
-        n_omitted, 0, st);
-  if (trace_failed(st, "KVAPR2")) return;
-  QXTO(R"(\n So the condensed model contains:)", st);
-  if (trace_failed(st, "KVAPR2")) return;
-  if (!report_line(kModelLine1, kModelLine2, condensed_f, rows_f, "", n_condensed,
-                   n_condensed_blocks, st))
-    return;
-  QXTO(R"( ------- END OF MODEL REPORT ------\n)", st);
-  trace_failed(st, "KVAPR2");
+  rows = static_cast<int32_t>(t.row_total);
+  columns = static_cast<int32_t>(t.condensed);
+  largest = t.largest_size;
+  rows_d = t.row_total_d;
+  columns_d = static_cast<double>(t.condensed);
+  largest_d = static_cast<double>(t.largest_size);
+  model_report(a, t, st);
 }
 
 // ---------------------------------------------------------------- QXRPSIZE

@@ -94,74 +94,77 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
   fail_internal(std::string("E-Unexpected ELST:") + kind, kName, st);
 }
 
-void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
-           std::span<const int32_t> SSMPST, int32_t small, std::span<const int32_t> SSZ,
-           int64_t DSSMP, std::string_view dssmp_name, std::span<int32_t> SSMP, Status& st) {
-  constexpr std::string_view kName = "KVSSC";
-  const auto problem = [&] { fail_internal("E-NSSMAP problem", kName, st); };
-  if (!read_statement_marker(caller, unit, "ss", kName, st)) return;
+namespace {
 
-  // The head tells how long the chain is; the record must hold it and the
-  // names after it before the work array is sized from it.
-  char tag[4];
+constexpr std::string_view kKvssc = "KVSSC";
+
+bool chain_problem(Status& st) {
+  fail_internal("E-NSSMAP problem", kKvssc, st);
+  return false;
+}
+
+// The record of a subset declaration's chain: the sets I1 and I2, the
+// declarations of the chain (in the integer work array) and the names.
+struct SubsetChain {
   int32_t i1 = 0, i2 = 0, nssmap = 0;
+  std::string small_name = std::string(12, ' '), big_name = std::string(12, ' ');
+};
+
+// The head tells how long the chain is; the record must hold it and the
+// names after it before the work array is sized from it.
+bool read_chain_head(std::string_view caller, int32_t unit, SubsetChain& c, Status& st) {
+  if (!read_statement_marker(caller, unit, "ss", kKvssc, st)) return false;
+  char tag[4];
   int64_t length = 0;
   if (!read_statement_record(unit,
-                             {io::bytes_into(tag), io::bytes_into(i1), io::bytes_into(i2),
-                              io::bytes_into(nssmap)},
-                             &length, kName, st))
-    return;
-  if (nssmap < 0 || length < 16 + 4 * int64_t{nssmap} + 24) return problem();
-  IntegerWorkArray work(nssmap, st);
-  if (trace_failed(st, kName)) return;
+                             {io::bytes_into(tag), io::bytes_into(c.i1), io::bytes_into(c.i2),
+                              io::bytes_into(c.nssmap)},
+                             &length, kKvssc, st))
+    return false;
+  if (c.nssmap < 0 || length < 16 + 4 * int64_t{c.nssmap} + 24) return chain_problem(st);
+  return true;
+}
+
+// The whole record again, the chain into the work array (sized for it).
+bool read_chain(int32_t unit, SubsetChain& c, Status& st) {
   auto& iwork = qxiwk().IWORK;
   QXBSP(unit, 1, st);
-  if (trace_failed(st, kName)) return;
-  std::string small_name(12, ' '), big_name(12, ' ');
-  const std::size_t chained = std::min(static_cast<std::size_t>(nssmap), iwork.size());
+  if (trace_failed(st, kKvssc)) return false;
+  char tag[4];
+  const std::size_t chained = std::min(static_cast<std::size_t>(c.nssmap), iwork.size());
   if (!read_statement_record(unit,
-                             {io::bytes_into(tag), io::bytes_into(i1), io::bytes_into(i2),
-                              io::bytes_into(nssmap),
+                             {io::bytes_into(tag), io::bytes_into(c.i1), io::bytes_into(c.i2),
+                              io::bytes_into(c.nssmap),
                               io::bytes_into(std::span<int32_t>(iwork).first(chained)),
-                              io::bytes_into(small_name), io::bytes_into(big_name)},
-                             nullptr, kName, st))
-    return;
-  if (static_cast<std::size_t>(nssmap) != iwork.size()) return problem();
-  if (!subset_declaration_acts('n', FSTPAS)) return;
-  if (!announce(small_name, big_name, kName, st)) return;
+                              io::bytes_into(c.small_name), io::bytes_into(c.big_name)},
+                             nullptr, kKvssc, st))
+    return false;
+  if (static_cast<std::size_t>(c.nssmap) != iwork.size()) return chain_problem(st);
+  return true;
+}
 
-  INCPAR(nssmap, static_cast<int32_t>(iwork.size()), "DSSMAP", st);
-  if (trace_failed(st, kName)) return;
-  if (!set_in(SSNO, SSMPST.size()) || !set_in(small, SSZ.size())) return problem();
-  const int32_t start = SSMPST[static_cast<std::size_t>(SSNO - 1)];
-  const int32_t nsmall = SSZ[static_cast<std::size_t>(small - 1)];
-  if (start <= 0) return problem();
-  INCPAR(sat32(int64_t{start} + nsmall - 1), sat32(DSSMP), dssmp_name, st);
-  if (trace_failed(st, kName)) return;
-  if (!storage_holds(DSSMP, SSMP.size(), kName, st)) return;
-  const int64_t held = DSSMP;
-
-  // Every element of I2 carried up the chain marks its image in I1.
-  if (!set_in(i1, SSZ.size()) || !set_in(i2, SSZ.size())) return problem();
-  const int32_t n1 = SSZ[static_cast<std::size_t>(i1 - 1)];
-  const int32_t n2 = SSZ[static_cast<std::size_t>(i2 - 1)];
-  if (n1 < 0 || n2 < 0) return problem();
+// Every element of I2 carried up the chain marks its image in I1 (image
+// has n1 + 1 entries); images counts the distinct ones.
+bool mark_images(const SubsetChain& c, std::span<const int32_t> SSMPST,
+                 std::span<const int32_t> SSZ, std::span<const int32_t> SSMP, int64_t held,
+                 std::vector<uint8_t>& image, int64_t& images, Status& st) {
+  const auto& iwork = qxiwk().IWORK;
+  const int32_t n1 = SSZ[static_cast<std::size_t>(c.i1 - 1)];
+  const int32_t n2 = SSZ[static_cast<std::size_t>(c.i2 - 1)];
   const std::size_t declarations =
       std::min(static_cast<std::size_t>(std::max(zxinc5().NUMSS, 0)), SSMPST.size());
   std::vector<int64_t> starts;
-  std::vector<uint8_t> image;
-  if (!allocate_or_report(kName, st, [&] {
-        make_array(starts, nssmap);
+  if (!allocate_or_report(kKvssc, st, [&] {
+        make_array(starts, c.nssmap);
         make_array(image, int64_t{n1} + 1, 0);
       }))
-    return;
+    return false;
   for (std::size_t m = 0; m < starts.size(); ++m) {
     const int32_t d = iwork[m];
-    if (!set_in(d, declarations)) return problem();
+    if (!set_in(d, declarations)) return chain_problem(st);
     starts[m] = SSMPST[static_cast<std::size_t>(d - 1)];
-    if (starts[m] <= 0) return problem();
+    if (starts[m] <= 0) return chain_problem(st);
   }
-  int64_t images = 0;  // distinct images marked
   const auto mark = [&](int64_t p) {
     if (p < 1 || p > n1) return false;
     uint8_t& m = image[static_cast<std::size_t>(p)];
@@ -172,25 +175,66 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
   if (starts.size() == 1) {
     // One declaration: the images are its map's n2 entries in a row.
     const int64_t first = starts[0];
-    if (n2 > 0 && first + n2 - 1 > held) return problem();
+    if (n2 > 0 && first + n2 - 1 > held) return chain_problem(st);
     for (int32_t k = 0; k < n2; ++k)
-      if (!mark(SSMP[static_cast<std::size_t>(first - 1 + k)])) return problem();
-  } else {
-    for (int32_t k = 1; k <= n2; ++k) {
-      int64_t p = k;
-      for (const int64_t first : starts) {
-        const int64_t at = first + p - 1;
-        if (at < 1 || at > held) return problem();
-        p = SSMP[static_cast<std::size_t>(at - 1)];
-      }
-      if (!mark(p)) return problem();
-    }
+      if (!mark(SSMP[static_cast<std::size_t>(first - 1 + k)])) return chain_problem(st);
+    return true;
   }
+  for (int32_t k = 1; k <= n2; ++k) {
+    int64_t p = k;
+    for (const int64_t first : starts) {
+      const int64_t at = first + p - 1;
+      if (at < 1 || at > held) return chain_problem(st);
+      p = SSMP[static_cast<std::size_t>(at - 1)];
+    }
+    if (!mark(p)) return chain_problem(st);
+  }
+  return true;
+}
+
+}  // namespace
+
+void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
+           std::span<const int32_t> SSMPST, int32_t small, std::span<const int32_t> SSZ,
+           int64_t DSSMP, std::string_view dssmp_name, std::span<int32_t> SSMP, Status& st) {
+  SubsetChain c;
+  if (!read_chain_head(caller, unit, c, st)) return;
+  IntegerWorkArray work(c.nssmap, st);
+  if (trace_failed(st, kKvssc)) return;
+  if (!read_chain(unit, c, st)) return;
+  if (!subset_declaration_acts('n', FSTPAS)) return;
+  if (!announce(c.small_name, c.big_name, kKvssc, st)) return;
+
+  INCPAR(c.nssmap, static_cast<int32_t>(qxiwk().IWORK.size()), "DSSMAP", st);
+  if (trace_failed(st, kKvssc)) return;
+  if (!set_in(SSNO, SSMPST.size()) || !set_in(small, SSZ.size())) {
+    chain_problem(st);
+    return;
+  }
+  const int32_t start = SSMPST[static_cast<std::size_t>(SSNO - 1)];
+  const int32_t nsmall = SSZ[static_cast<std::size_t>(small - 1)];
+  if (start <= 0) {
+    chain_problem(st);
+    return;
+  }
+  INCPAR(sat32(int64_t{start} + nsmall - 1), sat32(DSSMP), dssmp_name, st);
+  if (trace_failed(st, kKvssc)) return;
+  if (!storage_holds(DSSMP, SSMP.size(), kKvssc, st)) return;
+  if (!set_in(c.i1, SSZ.size()) || !set_in(c.i2, SSZ.size()) ||
+      SSZ[static_cast<std::size_t>(c.i1 - 1)] < 0 || SSZ[static_cast<std::size_t>(c.i2 - 1)] < 0) {
+    chain_problem(st);
+    return;
+  }
+  std::vector<uint8_t> image;
+  int64_t images = 0;  // distinct images marked
+  if (!mark_images(c, SSMPST, SSZ, SSMP, DSSMP, image, images, st)) return;
+
   // The positions of I1 that are no image, in increasing order; no more
   // than the subset's map holds (when there are more, the check below
   // fails).
-  const auto c = static_cast<int32_t>(n1 - images);
-  const int32_t listed = std::min(c, nsmall);
+  const int32_t n1 = SSZ[static_cast<std::size_t>(c.i1 - 1)];
+  const auto count = static_cast<int32_t>(n1 - images);
+  const int32_t listed = std::min(count, nsmall);
   // Each position is written to the next place and kept when it is no
   // image (no branch on the marks); nothing is written past `listed`.
   int32_t* const out = SSMP.data() + (start - 1);
@@ -200,8 +244,8 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
     out[next] = i;
     next += marks[i] == 0 ? 1 : 0;
   }
-  TSTEQI(c, nsmall, "E 1 100", st);
-  trace_failed(st, kName);
+  TSTEQI(count, nsmall, "E 1 100", st);
+  trace_failed(st, kKvssc);
 }
 
 }  // namespace morvick
