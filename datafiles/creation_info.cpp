@@ -76,8 +76,9 @@ bool back_to_header(int32_t unit, std::string_view name, Status& st) {
   return !trace_failed(st, name);
 }
 
-// The report of a creation record that could not be read.
-void creation_read_failure(std::string_view kind, int32_t iostat, Status& st) {
+// The report of a creation record that could not be read from the file on
+// unit: the file and the run-time text of the IOSTAT value as well.
+void creation_read_failure(int32_t unit, std::string_view kind, int32_t iostat, Status& st) {
   constexpr std::string_view kName = "RCREPW";
   QXTO(R"(\n **ERROR reading Creation Information from this file.)", st);
   if (trace_failed(st, kName)) return;
@@ -85,6 +86,8 @@ void creation_read_failure(std::string_view kind, int32_t iostat, Status& st) {
   if (trace_failed(st, kName)) return;
   QXTO1(R"( (IOSTAT value is %i.))", "", iostat, st);
   if (trace_failed(st, kName)) return;
+  QXTUN(unit);
+  QXTIOS(iostat);
   fail_traced("E--ERROR READING CREATION INFORMATION", kName, st);
 }
 
@@ -196,7 +199,7 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
       int32_t r = io::read_record(
           unit, {io::bytes_into(blanks),
                  io::InBytes(reinterpret_cast<std::byte*>(lines.data()), 3 * kCreationLine)});
-      if (r == io::kEndOfFile) return creation_read_failure(kind, r, st);
+      if (r == io::kEndOfFile) return creation_read_failure(unit, kind, r, st);
       if (r == 0) {
         nlines = 3;
       } else {
@@ -210,7 +213,7 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
         r = io::read_record(
             unit, {io::bytes_into(blanks),
                    io::InBytes(reinterpret_cast<std::byte*>(lines.data()), 2 * kCreationLine)});
-        if (r != 0) return creation_read_failure(kind, r, st);
+        if (r != 0) return creation_read_failure(unit, kind, r, st);
         nlines = 2;
       }
       if (!file_value_holds(blanks == "    ", unit, "CREI", "E 3 210", kName, st)) return;
@@ -223,7 +226,7 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
     if (std::string_view(first, 4) != "CREI") break;
     for (std::size_t k = 0; k < 2; ++k) {
       if (int32_t r = io::read_line(unit, {lines.entry(k), kCreationLine}))
-        return creation_read_failure(kind, r, st);
+        return creation_read_failure(unit, kind, r, st);
     }
     nlines = 2;
     found = true;

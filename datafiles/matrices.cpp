@@ -347,9 +347,10 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
                                  : R"(\n Expected integer data, found character data)",
                             header, name, st))
       return;
-    return fail_traced(real ? "E-Expected integer data, found real data"
-                            : "E-Expected integer data, found character data",
-                       name, st);
+    return fail_naming_file(unit,
+                            real ? "E-Expected integer data, found real data"
+                                 : "E-Expected integer data, found character data",
+                            name, st);
   }
   if (type != "2I") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, name, st)) return;
@@ -358,7 +359,7 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
   if (storage != "FULL") {
     if (storage_internal)
       return fail_damaged(unit, header, "E-UNEXPECTED STORAGE METHOD", name, st);
-    return fail_traced("E-UNEXPECTED STORAGE METHOD", name, st);
+    return fail_naming_file(unit, "E-UNEXPECTED STORAGE METHOD", name, st);
   }
   frows = sizes[0];
   fcols = sizes[1];
@@ -500,7 +501,7 @@ void GETISC(int32_t unit, std::string_view header, std::span<int32_t> array, int
     QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
            nrows, ncols, st);
     if (trace_failed(st, kName)) return;
-    return fail_traced("E-SIZES DO NOT MATCH", kName, st);
+    return fail_naming_file(unit, "E-SIZES DO NOT MATCH", kName, st);
   }
   if (int64_t{row0} + nrows - 1 > dim1 || int64_t{col0} + ncols - 1 > dim2) {
     if (!explain_insufficient_start(header, frows, fcols, kName, st)) return;

@@ -80,7 +80,7 @@ bool find_real_array(int32_t unit, std::string_view header, std::span<const int3
     if (!explain_type(header, f, R"(\n Unexpected data type and storage method)", routine, st))
       return false;
     if (f.is("2I") || f.is("1C")) {
-      fail_traced("E-Unexpected data type", routine, st);
+      fail_naming_file(unit, "E-Unexpected data type", routine, st);
     } else {
       fail_damaged(unit, header, "E-Unexpected data type and/or storage method", routine, st);
     }
@@ -100,7 +100,7 @@ bool find_real_array(int32_t unit, std::string_view header, std::span<const int3
   if (!match) {
     QXTO1(R"( Amount of data at header '%s' is not as expected.)", header, 0, st);
     if (trace_failed(st, routine)) return false;
-    fail_traced("E-Unexpected amount of data", routine, st);
+    fail_naming_file(unit, "E-Unexpected amount of data", routine, st);
     return false;
   }
   return true;
@@ -456,8 +456,9 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
   if (!find_and_describe(unit, header, header.size() > 39, long_name, f, me, st)) return;
   if (!f.is("2R")) {
     if (!explain_type(header, f, R"(\n Unexpected data type)", me, st)) return;
-    if (f.is("2I")) return fail_traced("E-Expected real data, found integer data", me, st);
-    if (f.is("1C")) return fail_traced("E-Expected real data, found character data", me, st);
+    if (f.is("2I")) return fail_naming_file(unit, "E-Expected real data, found integer data", me, st);
+    if (f.is("1C"))
+      return fail_naming_file(unit, "E-Expected real data, found character data", me, st);
     return fail_damaged(unit, header, "E-Unexpected data type: " + f.type, me, st);
   }
   if (!f.stored("FULL")) return fail_damaged(unit, header, "E-UNEXPECTED STORAGE METHOD", me, st);
@@ -472,7 +473,7 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
     QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
            nrows, ncols, st);
     if (trace_failed(st, me)) return;
-    return fail_traced("E-SIZES DO NOT MATCH", me, st);
+    return fail_naming_file(unit, "E-SIZES DO NOT MATCH", me, st);
   }
   const int64_t need_rows = static_cast<int64_t>(totrow) + rowstart - 1;
   const int64_t need_cols = static_cast<int64_t>(totcol) + colstart - 1;

@@ -133,6 +133,12 @@ void name_failed_read(int32_t unit, std::string_view header) {
   QXTUN(unit);
 }
 
+void fail_naming_file(int32_t unit, std::string_view status_text, std::string_view routine,
+                      Status& st) {
+  QXTUN(unit);
+  fail_traced(status_text, routine, st);
+}
+
 void report_record_read_failure(int32_t unit, int32_t iostat, std::string_view routine,
                                 Status& st) {
   if (iostat == io::kEndOfFile) {

@@ -91,6 +91,12 @@ bool file_value_holds(bool holds, int32_t unit, std::string_view code, std::stri
 // (QXTUN: "File is: <name>").  Cannot fail.
 void name_failed_read(int32_t unit, std::string_view header);
 
+// A read refused because the file on unit does not hold what the caller
+// asked for (another type, storage, number or size of values): the file
+// is named (QXTUN), then status_text is stored with the trace of routine.
+void fail_naming_file(int32_t unit, std::string_view status_text, std::string_view routine,
+                      Status& st);
+
 // The explained failure of a data-record read: for the end of the file
 // "\n  **STOP since end of file reached during" / "a read statement from
 // unit number <unit>." and "E--END OF FILE DURING READ"; for any other

@@ -145,8 +145,10 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedTableFileEndsWithExit1NamingFileHeaderAndEn
 }
 
 // A read that fails names the file, the header being read and the text of
-// the error; a header that is not there, and an element a set mapping
-// maps to that is not in its codomain, name the file too.
+// the error; a header that is not there, an element a set mapping maps to
+// that is not in its codomain, a check-on-read mismatch and an array the
+// file holds with another size or number of values than asked for name
+// the file too.
 TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
   struct Case {
     const char* what;
@@ -180,14 +182,32 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
        },
        {"is 'dcomX1' but expected 'dcom01'.",
         "(Element information mismatch reading from header 'DTRD')"}},
+      {"an array of another size than the model's", "detail.har",
+       [](std::string& b) {
+         // The first size of DTRD in its description: 4 blanks, type,
+         // storage, long name, the number of sizes, then the sizes.
+         const int32_t eleven = 11;
+         std::memcpy(&b[record_after(b, "DTRD", 1) + 4 + 84], &eleven, 4);
+       },
+       {"data of size 11x12x12x1x1x1x1 on the file.",
+        "Amount of data at header 'DTRD' is not as expected."}},
+      {"a count of the table file that another header does not hold", "morvick.axt",
+       [](std::string& b) {
+         // TPCR, the number of letters of CSRT (none in the example).
+         const int32_t one = 1;
+         std::memcpy(&b[record_after(b, "TPCR", 2) + 4 + 32], &one, 4);
+       },
+       {"Unable to read character data with header 'CSRT'.",
+        "number of strings specified is 1."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    generate({"data", "--out", dir_.string()});  // undamaged data again
-    std::string b = bytes_of(c.file);
+    const std::string intact = bytes_of(c.file);
+    std::string b = intact;
     c.damage(b);
     put(c.file, b);
     const Outcome o = run();
+    put(c.file, intact);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_EQ(containing(o, "File is: " + (dir_ / c.file).string()), 1) << o.out;
