@@ -1,8 +1,20 @@
-// The benchmarks of the model's formula routines: each routine, its
-// protocol included, against a plain loop written here over raw pointers
-// (the formula table's loops, with std::fmaf where the product is formed
-// exactly), on arrays filled from a fixed seed.  The plain loop is checked
-// once to give the routine's bits before anything is timed.
+// The benchmarks of the model's formula routines, on arrays filled from a
+// fixed seed:
+//
+//   - BM_S0000k: routine k, its protocol included;
+//   - BM_StreamingLoopk: the baseline, a plain loop that reads each of the
+//     formula's operand arrays once in storage order and does the
+//     formula's arithmetic on every element (an addition, a fused
+//     multiply-add with the processor's own instruction where it has one,
+//     or a product, quotient and addition), each term into a partial sum of
+//     a small row; the mappings are not looked at;
+//   - BM_LiteralLoopk: the formula's literal loop order
+//     (tests/model/formula_literal_loops.h), the slow reference, shown so
+//     that the gain stays visible.
+//
+// The routine must take at most 2 times the streaming loop.  The literal
+// loop is checked once to give the routine's bits before anything is
+// timed.
 //
 //   int main(int argc, char** argv) { return bench::formula_main(argc, argv, 4); }
 #ifndef MORVICK_BENCH_FORMULA_BENCH_H
@@ -29,6 +41,7 @@
 #include "runenv/units.h"
 #include "tables/model_tables.h"
 #include "tables/stores.h"
+#include "tests/model/formula_literal_loops.h"
 
 namespace bench {
 
@@ -36,7 +49,7 @@ using namespace morvick;
 
 // Sizes of sets 5 to 8 for formulas 1-4 and 5-8.
 inline constexpr std::array<int32_t, 8> kTradeSizes{3, 8, 4, 4, 200, 100, 20, 25};
-inline constexpr std::array<int32_t, 8> kShareSizes{3, 8, 4, 4, 5000, 2, 50, 2};
+inline constexpr std::array<int32_t, 8> kShareSizes{3, 8, 4, 4, 20000, 2, 50, 2};
 
 inline uint64_t next_random(uint64_t& state) {
   uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
@@ -140,89 +153,112 @@ struct FormulaSetup {
   }
 };
 
-// ---- The plain loops ----------------------------------------------------
-
-inline int64_t n(int s) { return zxinc5().SSZ[static_cast<std::size_t>(s - 1)]; }
-
-// Formula k into out, straight over the arrays.
-inline void plain(int k, std::vector<float>& out) {
-  const int32_t* com = integer_coefficient(1).data();
-  const int32_t* regd = integer_coefficient(2).data();
-  const float* c3 = real_coefficient(3).data();
-  const float* c4 = real_coefficient(4).data();
-  const float* c9 = real_coefficient(9).data();
-  const int64_t n1 = n(1), n5 = n(5), n6 = n(6), n7 = n(7), n8 = n(8);
-  out.clear();
-  if (k == 1 || k == 2) {
-    for (int64_t x = 0; x < n5; ++x) {
-      float outer = 0.0f;
-      for (int64_t y = 0; y < n5; ++y) {
-        float inner = 0.0f;
-        const int64_t r = k == 1 ? x : y, s = k == 1 ? y : x;
-        for (int64_t c = 0; c < n6; ++c) inner += c3[c + n6 * (r + n5 * s)];
-        outer += inner;
-      }
-      out.push_back(outer);
-    }
-    return;
-  }
-  if (k == 3 || k == 4) {
-    for (int64_t nn = 1; nn <= n7; ++nn)
-      for (int64_t q = 1; q <= n7; ++q)
-        for (int64_t c = 1; c <= n8; ++c)
-          for (int64_t t = 1; t <= (k == 3 ? 1 : n1); ++t) {
-            float over_k = 0.0f;
-            for (int64_t kk = 0; kk < n6; ++kk) {
-              if (com[kk] != c) continue;
-              float over_r = 0.0f;
-              for (int64_t r = 0; r < n5; ++r) {
-                if (regd[r] != q) continue;
-                float over_s = 0.0f;
-                for (int64_t s = 0; s < n5; ++s) {
-                  if (regd[s] != nn) continue;
-                  const int64_t krs = kk + n6 * (r + n5 * s);
-                  over_s = k == 3 ? over_s + c3[krs] : std::fmaf(c4[(t - 1) + n1 * krs], c3[krs], over_s);
-                }
-                over_r += over_s;
-              }
-              over_k += over_r;
-            }
-            if (k == 3) {
-              out.push_back(over_k);
-            } else {
-              const float den = c9[(c - 1) + n8 * ((q - 1) + n7 * (nn - 1))];
-              out.push_back(den != 0.0f ? over_k / den : (over_k == 0.0f ? 0.0f : 1.0f));
-            }
-          }
-    return;
-  }
-  const float* share = real_coefficient(k == 5 || k == 7 ? 5 : 6).data();
-  const float* flows = real_coefficient(k <= 6 ? 7 : 8).data();
-  const int32_t* map = zxinc6().SSMP.data() + (k <= 6 ? 4 : 0);
-  const int64_t np = 4;
-  for (int64_t p = 0; p < np; ++p)
-    for (int64_t a = 1; a <= n7; ++a) {
-      float over_i = 0.0f;
-      float den = 0.0f;
-      bool have = false;
-      for (int64_t i = 0; i < n5; ++i) {
-        if (regd[i] != a) continue;
-        const float num = share[i + n5 * (map[p] - 1)] * flows[i];
-        if (!have) {
-          for (int64_t i2 = 0; i2 < n5; ++i2)
-            if (regd[i2] == a) den += flows[i2];
-          have = true;
-        }
-        over_i += den != 0.0f ? num / den : (num == 0.0f ? 0.0f : 1.0f);
-      }
-      out.push_back(over_i);
-    }
-}
+// ---- The baselines -------------------------------------------------------
 
 // The coefficient formula k computes.
 inline int32_t result_of(int k) { return k + 6; }
 
-// Registers routine k and its plain loop; checks their bits once.
+inline int64_t n(int s) { return zxinc5().SSZ[static_cast<std::size_t>(s - 1)]; }
+
+// Formula k into out in its literal loop order.
+inline void literal(int k, std::vector<float>& out) {
+  const int32_t* com = integer_coefficient(1).data();
+  const int32_t* regd = integer_coefficient(2).data();
+  const float* c3 = real_coefficient(3).data();
+  const formula_kernels::TradeSizes z{n(1), n(5), n(6), n(7), n(8)};
+  formula_kernels::Divisions d;
+  out.assign(static_cast<std::size_t>(real_coefficient(result_of(k)).size()), 0.0f);
+  switch (k) {
+    case 1:
+    case 2: return test::literal::flow_sums(c3, z.n6, z.n5, k == 2, out.data());
+    case 3: return test::literal::regional_sums(com, regd, c3, z, out.data());
+    case 4:
+      return test::literal::regional_shares(com, regd, c3, real_coefficient(4).data(),
+                                            real_coefficient(9).data(), z, 0.0f, out.data(), d);
+    default: break;
+  }
+  const float* share = real_coefficient(k == 5 || k == 7 ? 5 : 6).data();
+  const float* flows = real_coefficient(k <= 6 ? 7 : 8).data();
+  const int32_t* map = zxinc6().SSMP.data() + (k <= 6 ? 4 : 0);
+  test::literal::destination_shares(regd, share, flows, map, {n(5), n(7), 4, n(2)}, 0.0f,
+                                    out.data(), d);
+}
+
+// row(t, k) = fma(a(t, k), b(k), row(t, k)) for every (r, s) in storage
+// order: the fused multiply-adds of formula 4, once per element of its two
+// arrays.
+template <int Dummy>
+inline void fused_stream(const float* c4, const float* c3, int64_t n1, int64_t n6, int64_t slabs,
+                         float* row) {
+  for (int64_t rs = 0; rs < slabs; ++rs) {
+    const float* a = c4 + n1 * n6 * rs;
+    const float* b = c3 + n6 * rs;
+    for (int64_t k = 0; k < n6; ++k)
+      for (int64_t t = 0; t < n1; ++t)
+        row[t + n1 * k] = std::fmaf(a[t + n1 * k], b[k], row[t + n1 * k]);
+  }
+}
+__attribute__((target("avx2,fma"))) inline void fused_stream_fma(const float* c4, const float* c3,
+                                                                 int64_t n6, int64_t slabs,
+                                                                 float* row) {
+  fused_stream<3>(c4, c3, 3, n6, slabs, row);
+}
+
+// Formula k's arithmetic over its operand arrays, read once in storage order.
+inline void streaming(int k, std::vector<float>& out) {
+  const int32_t* regd = integer_coefficient(2).data();
+  const float* c3 = real_coefficient(3).data();
+  const int64_t n1 = n(1), n5 = n(5), n6 = n(6), n7 = n(7);
+  if (k == 1 || k == 2) {
+    // The sums over c of each (r, s), added to r's total or over r to s's.
+    out.assign(static_cast<std::size_t>(n5), 0.0f);
+    for (int64_t s = 0; s < n5; ++s) {
+      float over_r = 0.0f;
+      for (int64_t r = 0; r < n5; ++r) {
+        float over_c = 0.0f;
+        for (int64_t c = 0; c < n6; ++c) over_c += c3[c + n6 * (r + n5 * s)];
+        if (k == 1) out[static_cast<std::size_t>(r)] += over_c;
+        over_r += over_c;
+      }
+      if (k == 2) out[static_cast<std::size_t>(s)] = over_r;
+    }
+    return;
+  }
+  if (k == 3) {
+    out.assign(static_cast<std::size_t>(n6), 0.0f);
+    for (int64_t rs = 0; rs < n5 * n5; ++rs)
+      for (int64_t c = 0; c < n6; ++c) out[static_cast<std::size_t>(c)] += c3[c + n6 * rs];
+    return;
+  }
+  if (k == 4) {
+    out.assign(static_cast<std::size_t>(n1 * n6), 0.0f);
+    const float* c4 = real_coefficient(4).data();
+    if (n1 == 3 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+      fused_stream_fma(c4, c3, n6, n5 * n5, out.data());
+    else
+      fused_stream<0>(c4, c3, n1, n6, n5 * n5, out.data());
+    return;
+  }
+  // The totals of the aggregates, then every term of the subset's columns
+  // divided by its total and added to its (a, p).
+  const float* share = real_coefficient(k == 5 || k == 7 ? 5 : 6).data();
+  const float* flows = real_coefficient(k <= 6 ? 7 : 8).data();
+  const int32_t* map = zxinc6().SSMP.data() + (k <= 6 ? 4 : 0);
+  std::vector<float> totals(static_cast<std::size_t>(n7), 0.0f);
+  for (int64_t i = 0; i < n5; ++i) totals[static_cast<std::size_t>(regd[i] - 1)] += flows[i];
+  out.assign(static_cast<std::size_t>(n7 * 4), 0.0f);
+  for (int64_t p = 0; p < 4; ++p) {
+    const float* column = share + n5 * (map[p] - 1);
+    float* to = out.data() + n7 * p;
+    for (int64_t i = 0; i < n5; ++i) {
+      const auto a = static_cast<std::size_t>(regd[i] - 1);
+      to[a] += column[i] * flows[i] / totals[a];
+    }
+  }
+}
+
+// Registers routine k and its two baselines; checks the routine's bits
+// against the literal loop once.
 inline int formula_main(int argc, char** argv, int k) {
   // Formulas 1 to 4 run in order (each gives the next its inputs); the
   // share formulas take random flows.
@@ -230,28 +266,36 @@ inline int formula_main(int argc, char** argv, int k) {
                                      : FormulaSetup(kShareSizes, {2, 5, 6, 7, 8, 11, 12, 13, 14});
   for (int j = 1; j <= k; ++j)
     if (k <= 4 || j == k) setup.run(j);
-  std::vector<float> plain_out;
-  plain(k, plain_out);
+  std::vector<float> literal_out;
+  literal(k, literal_out);
   const auto got = real_coefficient(result_of(k)).flat();
-  if (got.size() != plain_out.size() ||
-      std::memcmp(got.data(), plain_out.data(), got.size() * sizeof(float)) != 0) {
-    std::printf("formula %d: the plain loop does not give the routine's values\n", k);
+  if (got.size() != literal_out.size() ||
+      std::memcmp(got.data(), literal_out.data(), got.size() * sizeof(float)) != 0) {
+    std::printf("formula %d: the literal loop does not give the routine's values\n", k);
     return 1;
   }
   const std::string ours = "BM_S0000" + std::to_string(k);
-  const std::string base = "BM_PlainLoop" + std::to_string(k);
+  const std::string base = "BM_StreamingLoop" + std::to_string(k);
+  const std::string slow = "BM_LiteralLoop" + std::to_string(k);
   benchmark::RegisterBenchmark(ours.c_str(), [k](benchmark::State& state) {
     for (auto _ : state) setup.run(k);
-  })->Unit(benchmark::kMillisecond)->Repetitions(3);
+  })->Unit(benchmark::kMillisecond)->Repetitions(5);
   benchmark::RegisterBenchmark(base.c_str(), [k](benchmark::State& state) {
     std::vector<float> out;
     for (auto _ : state) {
-      plain(k, out);
+      streaming(k, out);
       benchmark::DoNotOptimize(out.data());
     }
-  })->Unit(benchmark::kMillisecond)->Repetitions(3);
-  // Within 1.2 times the plain loop's time.
-  return run_with_ratio_checks(argc, argv, {{ours, base, 1.0 / 1.2}});
+  })->Unit(benchmark::kMillisecond)->Repetitions(5);
+  benchmark::RegisterBenchmark(slow.c_str(), [k](benchmark::State& state) {
+    std::vector<float> out;
+    for (auto _ : state) {
+      literal(k, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  })->Unit(benchmark::kMillisecond)->Repetitions(1);
+  // Within 2 times the streaming loop's time.
+  return run_with_ratio_checks(argc, argv, {{ours, base, 1.0 / 2.0}});
 }
 
 }  // namespace bench

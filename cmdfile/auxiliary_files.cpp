@@ -9,6 +9,7 @@
 #include "datafiles/char_arrays.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
@@ -49,7 +50,14 @@ bool open_named(int32_t unit, std::string_view stem, std::string_view suffix, bo
   std::string full(512, ' ');
   OPSFL(unit, true, stem, "old", "unformatted", true, suffix, false, "", 0, width_used, full,
         length, essential, opened, st);
-  return !trace_failed(st, kName);
+  if (trace_failed(st, kName)) return false;
+  // An input of the run: no output may be made on it.
+  if (opened) {
+    const bool statements = !suffix.empty() && suffix.back() == 's';
+    return run_file_is_free(statements ? "Auxiliary Statement file" : "Auxiliary Table file",
+                            sig(full), FileUse::input, 'a', kName, st);
+  }
+  return true;
 }
 
 // The stem from the program's path: on "unix" the whole path; on

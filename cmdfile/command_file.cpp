@@ -9,13 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "cmdfile/run_file_names.h"
 #include "cmdfile/statement_prototypes.h"
 #include "runenv/command_line.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/answers.h"
+#include "runenv/measured_lines.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
@@ -83,6 +86,7 @@ class Reader {
   bool end_statement();
   bool statement_error(std::string_view message, std::string_view w);
   bool control_z_report(int32_t position, int64_t line_number);
+  bool too_long(std::string_view text);
 
   int32_t unit_;
   const PrototypeTable& protos_;
@@ -102,6 +106,7 @@ class Reader {
   bool skipping_ = false;
   bool verbal_ = false;
   bool control_z_ = false;
+  bool cut_ = false;  // the line read goes on past the buffer, outside a comment
   int32_t control_z_position_ = 0;
   int64_t control_z_line_ = 0;
   std::string last_word_;  // the last word found, as typed (filling pass)
@@ -181,6 +186,7 @@ bool Reader::run(bool& all_correct) {
 bool Reader::next_line(std::string_view& raw, bool& end) {
   end = false;
   if (from_kept_) {
+    cut_ = false;  // the sizing pass kept only whole lines
     if (kept_next_ >= kept_.starts.size()) {
       end = true;
       return true;
@@ -190,8 +196,15 @@ bool Reader::next_line(std::string_view& raw, bool& end) {
     ++kept_next_;
     return true;
   }
+  // A line is read no further than the buffer: one that goes on past it
+  // is whole only when its comment began inside (the rest is comment and
+  // skipped); otherwise it is refused as too long, so that a file without
+  // line ends is never waited on.
   std::size_t n = 0;
-  const int32_t r = io::read_line(unit_, std::span<char>(buffer_, sizeof buffer_), &n);
+  bool cut = false;
+  int32_t r = io::read_line_within(unit_, std::span<char>(buffer_, sizeof buffer_), &n, cut);
+  cut_ = r == 0 && cut && !comment_begins(std::string_view(buffer_, n));
+  if (r == 0 && cut && !cut_) r = io::read_line(unit_, std::span<char>(), nullptr);
   if (r == io::kEndOfFile) {
     end = true;
     return true;
@@ -222,6 +235,18 @@ bool Reader::control_z_report(int32_t position, int64_t line_number) {
         R"(  confuse some compilers and editors.]\n)", "", "", 0, 0, st_);
   if (failed()) return false;
   fail_traced("E-Control character in Command file", "CMRDF", st_);
+  return false;
+}
+
+// The line-too-long report, quoting the last 41 characters of the line as
+// far as it was read, before its comment.
+bool Reader::too_long(std::string_view text) {
+  QXTOG('t', 0, R"(\n \%\% This line of the Command file is too long.)",
+        R"(\n  At most %i characters are allowed in each line.)",
+        R"(\n The line in question ends with \n  '%t'.)", text.substr(text.size() - 41), "", "",
+        kCommandLineAllowed, 0, 0.0f, 0.0f, st_);
+  if (failed()) return false;
+  fail_traced("E-Line too long", "CMRDF", st_);
   return false;
 }
 
@@ -265,6 +290,7 @@ bool Reader::line(std::string_view raw) {
       return false;
     }
   }
+  if (cut_) return too_long(std::string_view(work_).substr(0, raw.size()));
   int32_t length = static_cast<int32_t>(trimmed_length(std::string_view(work_).substr(0, raw.size())));
   if (filling_) {
     QXTO1("%t", std::string_view(work_).substr(0, static_cast<std::size_t>(length)), 0, st_);
@@ -274,15 +300,7 @@ bool Reader::line(std::string_view raw) {
   if (failed()) return false;
   if (length == 0) return true;
   const std::string_view text = std::string_view(work_).substr(0, static_cast<std::size_t>(length));
-  if (filling_ && length > kCommandLineAllowed) {
-    QXTOG('t', 0, R"(\n \%\% This line of the Command file is too long.)",
-          R"(\n  At most %i characters are allowed in each line.)",
-          R"(\n The line in question ends with \n  '%t'.)", text.substr(text.size() - 41), "",
-          "", kCommandLineAllowed, 0, 0.0f, 0.0f, st_);
-    if (failed()) return false;
-    fail_traced("E-Line too long", "CMRDF", st_);
-    return false;
-  }
+  if (filling_ && length > kCommandLineAllowed) return too_long(text);
   if (verbal_ && !at_start_ && !skipping_) {
     const PrototypeWord* w = protos_.word(prototype_, next_word_);
     if (w != nullptr && w->kind == PrototypeWord::Kind::rest) return verbal_line(text);
@@ -419,7 +437,16 @@ void KVRCMF(int32_t unit, QXCM& cm, int32_t pass, std::span<const int32_t> debg,
   bool all_correct = false;
   CMRDF(unit, kPrototypeCount, table.view(), pass, cm, all_correct, st);
   if (trace_failed(st, "KVRCMF")) return;
-  if (pass != 0 || all_correct) return;
+  if (pass != 0) return;
+  if (all_correct) {
+    // The data files named, a LOG from the command line that waited for
+    // them takes its own name (or the run ends here, nothing replaced).  A
+    // Command file with errors may lack a statement that names a file, so
+    // its LOG goes on waiting.
+    note_command_file_names(cm);
+    settle_log_file("KVRCMF", st);
+    return;
+  }
   QXTO(R"(\n There is at least one error in your Command file.)", st);
   if (trace_failed(st, "KVRCMF")) return;
   char state = 'n';

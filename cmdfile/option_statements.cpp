@@ -13,6 +13,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
+#include "runenv/file_roles.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
@@ -76,7 +77,7 @@ bool log_file(OptionPass& p) {
                      : R"(\n (Writing output to log file only.))",
        st);
   if (!option_ok(p)) return false;
-  QXREPS("cmf", true, p.stem, name, st);
+  QXREPS("cmf", p.cmf_suffix, p.stem, name, st);
   if (!option_ok(p)) return false;
   if (KRSLL(name) == 3 && !servant.servant && equal_ignoring_case(name, "yes")) {
     if (!p.cmf_suffix) {
@@ -89,6 +90,12 @@ bool log_file(OptionPass& p) {
     std::string stem_log(p.stem);
     stem_log += ".log";
     fassign(name, stem_log);
+  }
+  // The LOG may replace no file the run reads or writes otherwise.
+  if (!run_file_is_free("LOG file", name, FileUse::output, 'l', "KVOPCF", st)) {
+    Status mine;
+    QXUNIT("end", unit, mine);
+    return false;
   }
   bool opened = false;
   OPFLPN(unit, sig(name), "nwk", "formatted", opened, st);
@@ -184,10 +191,8 @@ bool simulation_and_switches(OptionPass& p) {
   CMPSC("nse =", 'c', 3, nse, word, ival, rval, p.cm, st);
   if (!option_ok(p)) return false;
   if (nsc || nse) {
-    if (!option_say(p, R"(\n \%\% The statements "NSC = yes|no ;" and %t)",
-                    "\"NSE = yes|no ;\""))
-      return false;
-    QXTO(R"(\n  are no longer available.)", st);
+    QXTO2(R"(\n \%\% The statements "NSC = yes|no ;" and %t)", R"(\n  are no longer available.)",
+          "\"NSE = yes|no ;\"", "", 0, 0, st);
     if (!st.failed()) QXMANREF_MANREFTT("qxd3.14.4", "[See section 14.4 of QXD-3.]", st);
     if (!option_ok(p)) return false;
     return option_fail(p, "E-NSC/NSE statements no longer available");
@@ -357,7 +362,7 @@ bool layout_newton_and_files(OptionPass& p) {
   for (const FileStatement& f : kFiles) {
     NamedFile& named = o.*f.file;
     CMPSC(f.keyword, 'c', f.nw, named.found, named.name, ival, limit, p.cm, st);
-    if (!st.failed()) QXREPS("cmf", true, p.stem, named.name, st);
+    if (!st.failed()) QXREPS("cmf", p.cmf_suffix, p.stem, named.name, st);
     if (!option_ok(p)) return false;
   }
   return true;

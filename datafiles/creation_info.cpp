@@ -221,9 +221,13 @@ void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit
       break;
     }
     // A text file.
+    // Its first four characters decide; a file without line ends (a
+    // device) is not read on to find the end of its first line.
     char first[4];
-    if (io::read_line(unit, first) != 0) break;
+    bool cut = false;
+    if (io::read_line_within(unit, first, nullptr, cut) != 0) break;
     if (std::string_view(first, 4) != "CREI") break;
+    if (cut && io::read_line(unit, std::span<char>()) != 0) break;
     for (std::size_t k = 0; k < 2; ++k) {
       if (int32_t r = io::read_line(unit, {lines.entry(k), kCreationLine}))
         return creation_read_failure(unit, kind, r, st);

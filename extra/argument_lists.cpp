@@ -89,7 +89,6 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
     if (s.failed()) return;
     KRSRRP(s);
   };
-  std::array<int32_t, kMaxArguments> element_sets{};
   Read r;
   int64_t last_position = 0;
   KRSSRP(st);
@@ -156,7 +155,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
           if (recorded) {
             list.kinds[at(n)] = r.cls == 'n' ? 'i' : 'e';
             list.numbers[at(n)] = 0;
-            element_sets[at(n)] = 0;
+            list.sets[at(n)] = 0;
           } else if (n == kMaxArguments + 1) {
             refuse(false, r.position, " Number of arguments must not exceed %i.", "",
                    kMaxArguments, st);
@@ -233,7 +232,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
               KRSCEN(name, expected, element, set, x.STMPOSTSIM, ahead.position, st);
               if (trace_failed(st, "KRSGA")) return;
               list.numbers[at(n)] = element;
-              element_sets[at(n)] = set;
+              list.sets[at(n)] = set;
             }
           }
           state = 3;
@@ -253,8 +252,8 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
             } else {
               write_token("el", list.numbers[at(n)], st);
               if (trace_failed(st, "KRSGA")) return;
-              if (expected_set(CVNO, WHICH, n) >= 1 && element_sets[at(n)] >= 1) {
-                write_token("st", element_sets[at(n)], st);
+              if (expected_set(CVNO, WHICH, n) >= 1 && list.sets[at(n)] >= 1) {
+                write_token("st", list.sets[at(n)], st);
                 if (trace_failed(st, "KRSGA")) return;
               }
             }

@@ -26,9 +26,11 @@ struct ArgumentList {
   bool bad = false;  // a syntax error or a bad token: abandon the statement
   int32_t count = 0;  // arguments read (0 without a list; may exceed 7)
   // Arguments 1..min(count, 7): 'i' an index (its index number, 0 when not
-  // active) or 'e' an element (its position in the set that stands for it).
+  // active) or 'e' an element (its position in the set that stands for it,
+  // that set in sets; 0 when the element was refused).
   std::array<char, kMaxArguments> kinds{};
   std::array<int32_t, kMaxArguments> numbers{};
+  std::array<int32_t, kMaxArguments> sets{};
   char coverage = 's';  // 'a' the whole object, 's' a part
 };
 

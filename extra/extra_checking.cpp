@@ -15,6 +15,7 @@
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
@@ -55,27 +56,33 @@ void refuse() {
   x.NOERRX = false;
 }
 
-// Opens one scratch file named after the Command file (or a temporary name).
-bool open_scratch(int32_t unit, std::string_view codeword, std::string_view form, Status& st) {
+// Opens one scratch file named after the Command file (or a temporary name),
+// once it is known to replace no file of the run.  A failure is traced as
+// KVPEBG's.
+bool open_scratch(int32_t unit, std::string_view codeword, std::string_view role,
+                  std::string_view form, Status& st) {
+  constexpr std::string_view kName = "KVPEBG";
   std::string suffix(4, ' ');
   int32_t length = 0;
   QXSUF(codeword, suffix, length, st);
-  if (st.failed()) return false;
+  if (trace_failed(st, kName)) return false;
   bool cmf = false;
   std::string root(512, ' ');
   int32_t root_length = 0;
   KVCMRT(cmf, root, root_length, st);
-  if (st.failed()) return false;
+  if (trace_failed(st, kName)) return false;
   std::string name(512, ' ');
   if (cmf) {
     fassign(name, std::string(sig(root)) + std::string(sig(suffix)));
   } else {
     QXTMPN(sig(suffix), name, st);
-    if (st.failed()) return false;
+    if (trace_failed(st, kName)) return false;
   }
+  if (!run_file_is_free(role, name, FileUse::output, 'w', kName, st)) return false;
   int32_t used = 0;
   bool opened = false;
   OPSEQ2(unit, sig(name), "new", form, 0, used, opened, st);
+  trace_failed(st, kName);
   return opened;
 }
 
@@ -86,15 +93,15 @@ void KVPEBG(int32_t& exs_unit, bool& exs_open, int32_t inf_unit, bool& inf_open,
   std::string description = "EXSUN ";
   QXUNI2("new", exs_unit, description, st);
   if (trace_failed(st, "KVPEBG")) return;
-  exs_open = open_scratch(exs_unit, "exs", "unformatted", st);
-  if (trace_failed(st, "KVPEBG")) return;
-  if (!exs_open) {
+  exs_open = open_scratch(exs_unit, "exs", "EXS scratch file", "unformatted", st);
+  if (st.failed() || !exs_open) {
     QXSEFO(true);
+    if (st.failed()) return;
     return fail_traced("E-Unable to open EXS file", "KVPEBG", st);
   }
-  inf_open = open_scratch(inf_unit, "inx", "formatted", st);
-  if (trace_failed(st, "KVPEBG")) return;
+  inf_open = open_scratch(inf_unit, "inx", "INF scratch file", "formatted", st);
   QXSEFO(true);
+  if (st.failed()) return;
   if (!inf_open) return fail_traced("E-Unable to open INF file", "KVPEBG", st);
   ExtraChecking& x = extra_checking();
   x.SEMCHK = true;
@@ -236,7 +243,9 @@ void KVPEST(int32_t exs_unit, bool& actions, Status& st) {
   }
   if (trace_failed(st, "KVPEST")) return;
   for (int32_t ig = own; ig <= z.NUMIG; ++ig) z.IGPOSTSIM[at(ig)] = x.CURPOSTSIM;
-  KRCDST(exs_unit, s, x.CURPOSTSIM, set.SZST, set.coefficients[0], st);
+  // Only a size given by a coefficient has a size coefficient.
+  const int32_t SZCN = set.SZST == 'c' ? set.coefficients[0] : 0;
+  KRCDST(exs_unit, s, x.CURPOSTSIM, set.SZST, SZCN, st);
   if (trace_failed(st, "KVPEST")) return;
   const auto subset_action = [&](int32_t ss, Status& status) {
     const int32_t own_set = z.SSLTSN[at(ss)];

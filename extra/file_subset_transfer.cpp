@@ -456,6 +456,16 @@ void check_pair(int32_t s, int32_t b, char kind, int64_t position, Status& st) {
              R"(\n  intertemporal, the other is not.)", sname, bname, st);
     if (st.failed()) return;
   }
+  // The run checks an intertemporal subset only between sets whose
+  // elements are given alike: both listed, or both stem[start] - stem[end].
+  if (ts == 'i' && tb == 'i' && es != eb) {
+    error_at(true, position, st);
+    if (st.failed()) return;
+    explain2(" Intertemporal sets '%t' and '%t' must give their elements in",
+             R"(\n  the same way: both as a list or both as stem[start] - stem[end].)", sname,
+             bname, st);
+    if (st.failed()) return;
+  }
   if (kind == 'n' && es != 'u' && eb != 'u') {
     semantic(position, " Cannot be 'BY_NUMBERS' as both sets have elements ", "specified.", "", 0,
              st);
@@ -720,6 +730,12 @@ void KRSTR(bool& eof, int32_t& trno, Status& st) {
           const std::string_view header = z.TRHD[e];
           if (header == "    ") {
             semantic(t.position, " Headers must contain an nonblank character.", "", "", 0, st);
+            if (trace_failed(st, kName)) return;
+          } else if (t.length >= 2 && same_text(header.substr(0, 2), "XX")) {
+            // The creation and history headers of a file belong to it: a
+            // copy would stand twice on the destination.
+            semantic(t.position, " Headers beginning with XX are reserved for system use.", "", "",
+                     0, st);
             if (trace_failed(st, kName)) return;
           } else if (t.length <= 4 && (same_text(header, kTransferUnread) ||
                                        same_text(header, kTransferUnwritten))) {

@@ -18,6 +18,7 @@
 #include "formulas/token_records.h"
 #include "runenv/file_io.h"
 #include "statements/data_statement_records.h"
+#include "statements/postsim_flags.h"
 #include "tables/subsets.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
@@ -59,8 +60,8 @@ bool word(std::string_view token, char cls, std::string_view keyword, Status& st
 // The checker's state for one statement.
 class Checker {
  public:
-  Checker(std::string_view kind, bool& eof, CheckedWrite& out)
-      : kind_(kind), eof_(eof), out_(out), x_(extra_checking()) {}
+  Checker(std::string_view kind, const StatementInputs& in, bool& eof, CheckedWrite& out)
+      : kind_(kind), in_(in), eof_(eof), out_(out), x_(extra_checking()) {}
   void run(Status& st);
 
  private:
@@ -71,22 +72,27 @@ class Checker {
     x_.NREC += used;
   }
   bool read(Status& st) {
-    KRSNT2(1, r_.cls, r_.position, r_.text, r_.length, st);
+    KRSNT2(lexer_flag_, r_.cls, r_.position, r_.text, r_.length, st);
     return !st.failed();
   }
   // The quantifiers ahead; false when the statement is abandoned.
   bool quantifiers(Status& st);
   void object(Status& st);
   void location_complete(Status& st);
+  void element_of_read(const ArgumentList& list, Status& st);
+  void text_file_reads(int64_t position, Status& st);
   void end_of_statement(Status& st);
   void wrong_token(Status& st);
 
   std::string_view kind_;
+  const StatementInputs& in_;
   bool& eof_;
   CheckedWrite& out_;
   ExtraChecking& x_;
   Read r_;
   bool write_ = false, display_ = false, read_ = false;
+  bool initialize_ = false;  // a READ that initializes
+  int32_t lexer_flag_ = 1;
   int32_t state_ = 1;
   char WRTYPE_ = 'c';
   char WRMAPC_ = 'i';
@@ -123,7 +129,9 @@ bool Checker::quantifiers(Status& st) {
     KRSGQ(kind_, q, false, st);
     if (st.failed()) return false;
     if (q.end_of_statement) eof_ = true;
-    if (q.end_of_statement || q.bad) return false;
+    // A condition is refused in these statements: the refusal ends the
+    // statement as any other error of the quantifier does.
+    if (q.end_of_statement || q.bad || q.condition_follows) return false;
     ++quantifiers_;
   }
 }
@@ -163,7 +171,11 @@ void Checker::object(Status& st) {
           if (st.failed()) return;
         }
         if (c.CSTP[at(number)] == 'i' && c.CSNIND[at(number)] > 2) {
-          if (read_) {
+          if (initialize_) {
+            refuse(false, position,
+                   " Formula(Initial) only allowed into integer coefficients of at",
+                   " most 2 dimensions.", "", "", "", st);
+          } else if (read_) {
             refuse(false, position, " Reads only allowed into integer coefficients of at",
                    " most 2 dimensions.", "", "", "", st);
           } else if (write_ && quantifiers_ > 0) {
@@ -216,8 +228,8 @@ void Checker::object(Status& st) {
     return fail_checking("E-Unexpected WRTYPE", "KRSRWD", st);
   }
   out_.coefficient = variable_displayed_ ? -object_ : object_;
-  // The values of a coefficient written or displayed.
-  if (which_ == 'c' && object_ > 0) {
+  // The values of a coefficient written or displayed by an extra statement.
+  if (in_.extras && which_ == 'c' && object_ > 0) {
     const std::string_view cname = sig(c.CSNAM[at(object_)]);
     const char assigned = c.CSAS[at(object_)];
     if (assigned == 'n') {
@@ -275,6 +287,7 @@ void Checker::object(Status& st) {
       return;
     }
     out_.argument_kind = quantifiers_ == 0 && list.count == 0 ? 'a' : list.coverage;
+    if (initialize_ && out_.argument_kind == 's') out_.argument_kind = 'S';
   }
   if (read_ && keeps_tokens() && which_ == 'c' && object_ > 0) {
     if (list.count > 0) {
@@ -323,13 +336,20 @@ void Checker::object(Status& st) {
       QXTO2I("NREC=%i, NSAVE=%i", R"(\x)", used, ar_records_, st);
       return fail_checking("E-NREC mismatch", "KRSRWD", st);
     }
+    if (read_ && out_.by_elements == 'e') {
+      element_of_read(list, st);
+      if (st.failed()) return;
+    }
   }
   if (x_.QXOK && object_ > 0) {
     const int32_t n = which_ == 'v' ? c.VCNIND[at(object_)] : c.CSNIND[at(object_)];
     if (n > kMaxArguments) {
       error_at(true, x_.read.RDCPOS, st);
       if (st.failed()) return;
-      const std::string_view word_text = write_ ? " write" : display_ ? " display" : " read";
+      const std::string_view word_text = write_     ? " write"
+                                         : display_ ? " display"
+                                         : initialize_ ? " initialize"
+                                                       : " read";
       say(" Cannot %t coefficients with more than 7 arguments.", "", "", word_text, "", st);
       if (st.failed()) return;
     }
@@ -343,6 +363,25 @@ void Checker::object(Status& st) {
     }
   }
   state_ = display_ ? 7 : 2;
+  if (initialize_) {
+    // No location: the file and header are the ones given.
+    where_.file = in_.from_file ? in_.file : -1;
+    where_.header = in_.from_file ? fixed(in_.header, 4) : std::string(4, ' ');
+    location_complete(st);
+  }
+}
+
+// A read of a set mapping by element names with an argument list: the
+// name of its element argument, from the element scratch file, follows the
+// argument tokens.
+void Checker::element_of_read(const ArgumentList& list, Status& st) {
+  if (x_.ELTUN == 0) return fail_checking("E-Unexpected ELTUN", "KRSRWD", st);
+  const int32_t set = list.sets[0];
+  if (list.kinds[0] != 'e' || set < 1 || list.numbers[0] < 1) return;
+  std::string name(12, ' ');
+  KRGTRC(x_.ELTUN, zxinc5().ELAD[at(set)] + list.numbers[0] - 1, name, st);
+  if (st.failed()) return;
+  token("lg", 0, sig(name), st);
 }
 
 void Checker::location_complete(Status& st) {
@@ -413,15 +452,72 @@ void Checker::location_complete(Status& st) {
       break;
     }
   }
+  if (read_ && form == 't' && keeps_tokens()) {
+    text_file_reads(position, st);
+    if (st.failed()) return;
+  }
   if (keeps_tokens() && !display_) {
     token("ln", file, " ", st);
     if (st.failed()) return;
     if (form == 'h') {
       token("hd", 0, sig(out_.header), st);
       if (st.failed()) return;
+      if (initialize_) {
+        token("lg", 0, sig(in_.text), st);
+        if (st.failed()) return;
+      }
     }
   }
   state_ = 7;
+}
+
+// The order of the reads from one text file, which are read one after the
+// other: the last earlier read of the file must come just before this one
+// among the reads, and the reads of the file are all post-simulation reads
+// or none is.
+void Checker::text_file_reads(int64_t position, Status& st) {
+  const ZXINC1& c = zxinc1();
+  const ZXINC5& z = zxinc5();
+  const int32_t file = out_.file;
+  const int32_t reads = std::min(c.NUMRD, static_cast<int32_t>(c.RDFLN.size()));
+  // The statement of read r.
+  const auto statement_of = [&z](int32_t r) {
+    for (int32_t g = 1; g <= std::min(z.NUMIG, z.MMNIG); ++g)
+      if (z.IGTP[at(g)] == std::string_view("rd") && z.IGTBN[at(g)] == r) return g;
+    return 0;
+  };
+  const auto line_of = [&](int32_t r) {
+    const int32_t g = statement_of(r);
+    return g > 0 ? z.IGLNO[at(g)] : 0;
+  };
+  int32_t last = 0, first = 0;
+  for (int32_t r = 1; r <= reads; ++r) {
+    if (c.RDFLN[at(r)] != file) continue;
+    if (first == 0) first = r;
+    last = r;
+  }
+  if (last == 0) return;
+  if (last < reads) {
+    const int32_t other = last + 1;  // a read of another file
+    const int32_t other_file = c.RDFLN[at(other)];
+    const std::string_view name =
+        other_file >= 1 && other_file <= z.MMNFL ? sig(z.FLLNAM[at(other_file)]) : "?";
+    error_at(true, position, st);
+    if (st.failed()) return;
+    const int32_t inf = x_.inf_unit;
+    QXTOG(inf != 0 ? 'b' : 't', inf,
+          R"( Two READs from the same text file must not be separated\n%s)",
+          R"(\n This READ is separated from the one at line number %i)",
+          R"(\n  by the READ from logical file '%t' at line number %i.)",
+          "  by a READ from another file.", name, "", line_of(last), line_of(other), 0.0f, 0.0f,
+          st);
+    if (st.failed()) return;
+  }
+  const int32_t g = statement_of(first);
+  if (g > 0 && z.IGPOSTSIM[at(g)] != x_.CURPOSTSIM) {
+    refuse(false, position, " Cannot have both postsim and normal reads from %t.", "", "",
+           "the same file", "", st);
+  }
 }
 
 void Checker::end_of_statement(Status& st) {
@@ -508,7 +604,9 @@ void Checker::run(Status& st) {
   if (!write_ && !display_ && !read_)
     return fail_checking("E-Unexpected statement type", "KRSRWD", st);
   x_.active.TPINSK = 0;
-  if (read_) out_.read_kind = 'y';
+  initialize_ = read_ && in_.initialize;
+  if (read_) out_.read_kind = initialize_ ? (in_.from_file ? 'f' : 'n') : 'y';
+  if (initialize_) lexer_flag_ = 0;
   if (keeps_tokens()) {
     out_.first_record = x_.NREC + 1;
     token("op", 0, write_ ? "BWRIT" : display_ ? "BDISP" : "BREAD", st);
@@ -524,6 +622,12 @@ void Checker::run(Status& st) {
     }
     take_next = true;
     if (r_.cls == 'e') return;
+    if (state_ == 7 && initialize_) {
+      // The statement ends at the first token after the object.
+      end_of_statement(st);
+      if (trace_failed(st, "KRSRWD")) return;
+      continue;
+    }
     const std::string_view t = r_.view();
     bool fits = r_.cls != 'f';
     if (fits) {
@@ -567,7 +671,7 @@ void Checker::run(Status& st) {
           break;
         case 21:
           if (word(t, r_.cls, "BY_ELEMENTS", st)) {
-            out_.by_elements = 'e';
+            if (!initialize_) out_.by_elements = 'e';
           } else if (word(t, r_.cls, "IfHeaderExists", st)) {
             out_.if_header_exists = 'y';
           } else {
@@ -656,9 +760,14 @@ void Checker::run(Status& st) {
 
 }  // namespace
 
-void KRSRWD(std::string_view kind, bool& eof, CheckedWrite& write, Status& st) {
+void KRSRWD(std::string_view kind, const StatementInputs& in, bool& eof, CheckedWrite& write,
+            Status& st) {
   eof = false;
-  Checker(kind, eof, write).run(st);
+  Checker(kind, in, eof, write).run(st);
+}
+
+void KRSRWD(std::string_view kind, bool& eof, CheckedWrite& write, Status& st) {
+  KRSRWD(kind, StatementInputs{}, eof, write, st);
 }
 
 namespace {
@@ -675,13 +784,33 @@ struct ActiveIndex {
   int32_t set = 0;
 };
 
+// The long name of the updated values a READ in update mode writes.
+constexpr std::string_view kUpdatedValue = "Updated value";
+
 }  // namespace
 
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
             char postsim, Status& st) {
-  const bool is_read = kind == "rd", is_write = kind == "wr", is_display = kind == "ds";
-  if (!is_read && !is_write && !is_display) return fail3t("E-Unexpected type", st);
+  std::array<int32_t, 7> descriptors{};
+  KRCD3T(exs_unit, entry, kind, write, postsim, ActionSwitches{}, descriptors, st);
+}
+
+void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
+            char postsim, const ActionSwitches& switches, std::array<int32_t, 7>& descriptors,
+            Status& st) {
+  descriptors.fill(0);
+  const bool update = switches.update_mode;
+  if (update && kind != "rd") return fail3t("E-Expected read in update mode", st);
+  // The tokens are those of the statement's kind; in update mode a READ is
+  // compiled by the rules of a WRITE.
+  const bool read_tokens = kind == "rd", write_tokens = kind == "wr";
+  const bool is_read = read_tokens && !update, is_write = write_tokens || (read_tokens && update);
+  const bool is_display = kind == "ds";
+  if (!read_tokens && !write_tokens && !is_display) return fail3t("E-Unexpected type", st);
+  const std::string_view begin_op = read_tokens ? "BREAD" : write_tokens ? "BWRIT" : "BDISP";
+  const std::string_view end_op = read_tokens ? "EREAD" : write_tokens ? "EWRIT" : "EDISP";
   ExtraChecking& x = extra_checking();
+  if (update) x.NSSBFI = zxinc5().NUMSS;
   const ZXINC1& c = zxinc1();
   const ZXINC5& z = zxinc5();
   bool type_read = false, mapping_read = false, variable_written = false;
@@ -702,7 +831,11 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   std::array<char, 7> INEL{};
   std::array<int32_t, 7> A{};
   std::array<int32_t, 7> element_sets{};
-  const TokenTables tables = model_token_tables();
+  // The statement is compiled before the first pass: an element is checked
+  // against the size bound of its set, the only size known by then.
+  TokenTables tables = model_token_tables();
+  tables.set_sizes =
+      std::span(z.SZUB.data(), std::min(tables.set_sizes.size(), z.SZUB.size()));
   Token tk(6, 80);
   ResolvedToken resolved(1, "DSTMAP declared locally in KRCD3T");
   const auto type_or_mapping = [&](Status& s) {
@@ -743,8 +876,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
     const std::string_view op = tp == "op" ? sig(tk.tkcha) : std::string_view();
     switch (state) {
       case 0:
-        if (op != (is_read ? "BREAD" : is_write ? "BWRIT" : "BDISP"))
-          return fail3t("E-Expected begin operator", st);
+        if (op != begin_op) return fail3t("E-Expected begin operator", st);
         state = 1;
         break;
       case 1:
@@ -797,7 +929,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
           if (st.failed()) return;
         } else if (tp == "rv" || (tp == "vv" && (variable_written || is_display))) {
           if (tp == "vv" && is_display) variable_displayed = true;
-          if (is_write && !(type_read && mapping_read))
+          if (write_tokens && !(type_read && mapping_read))
             return fail3t("E-Expect WRTYPEREC and WRMPACREC true for complicated write", st);
           CSNO = tk.tkint;
           if (CSNO <= 0) return fail3t("E-Expect CSNO > 0", st);
@@ -809,7 +941,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
             element_sets[at(k)] = a.set;
           }
           state = operators > 0 ? 4 : is_display ? 8 : 5;
-          if (is_read && write.by_elements == 'e' && operators == 0 && NIE == 1 &&
+          if (read_tokens && write.by_elements == 'e' && operators == 0 && NIE == 1 &&
               INEL[0] == 'e') {
             read_by_element = true;
             state = 7;
@@ -848,7 +980,15 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
       case 6:
         if (tp != "hd") return fail3t("E-Expecting a header", st);
         header = fixed(sig(tk.tkcha2), 4);
-        state = is_write ? 7 : 8;
+        if (read_tokens && write.read_kind == 'f') {
+          state = 7;  // the initializing read's text
+        } else if (update) {
+          long_name = fixed(kUpdatedValue, 70);
+          long_name_length = static_cast<int32_t>(kUpdatedValue.size());
+          state = 8;
+        } else {
+          state = is_write ? 7 : 8;
+        }
         break;
       case 7:
         if (tp != "lg") return fail3t("E-Expecting long name", st);
@@ -859,11 +999,14 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
         }
         long_name = fixed(tk.tkcha2, 70);
         long_name_length = KRSLL(long_name);
+        if (update) {
+          long_name = fixed(kUpdatedValue, 70);
+          long_name_length = static_cast<int32_t>(kUpdatedValue.size());
+        }
         state = 8;
         break;
       case 8:
-        if (op != (is_read ? "EREAD" : is_write ? "EWRIT" : "EDISP"))
-          return fail3t("E-Expected end operator", st);
+        if (op != end_op) return fail3t("E-Expected end operator", st);
         state = -1;
         break;
       default: return fail3t("E-UNEXPECTED STATE", st);
@@ -897,7 +1040,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
         return fail3t("E - KRSCEN check failed", st);
       bool found = false;
       int32_t level = 0;
-      KRSMIS(es, declared(l), honour, z.NUMSS, z.SSLTSN, z.SSBGSN, found, level, chain_size,
+      KRSMIS(es, declared(l), honour, x.NSSBFI, z.SSLTSN, z.SSBGSN, found, level, chain_size,
              "MSSDE2 decared locally in KRCD3T", 0, chain, st);
       if (trace_failed(st, "KRCD3T")) return;
       if (!found) return fail3t("E - KRSCEN check - not a subset", st);
@@ -932,7 +1075,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
         B[at(l)] = set;
         bool found = false;
         int32_t level = 0;
-        KRSMIS(set, declared(l), honour, z.NUMSS, z.SSLTSN, z.SSBGSN, found, level, chain_size,
+        KRSMIS(set, declared(l), honour, x.NSSBFI, z.SSLTSN, z.SSBGSN, found, level, chain_size,
                "MSSDE2 decared locally in KRCD3T", 0, chain, st);
         if (trace_failed(st, "KRCD3T")) return;
         if (!found) return fail3t("E-Expect subset", st);
@@ -998,6 +1141,16 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
     } else {
       return fail3t(std::string("E-Unexpected ACTP for reading mapping: ") + complexity, st);
     }
+    if (!switches.actions_file) {
+      // The read would become program lines of the model compiler, guarded
+      // by the coefficient's post-simulation letter; their sink refuses.
+      char letter_of_coefficient = ' ';
+      KRSCSP(CSNO, letter_of_coefficient, st);
+      if (trace_failed(st, "KRCD3T")) return;
+      KRCDSC(st);
+      trace_failed(st, "KRCD3T");
+      return;
+    }
     const int32_t m = static_cast<int32_t>(maps.size());
     const int32_t codomain = c.CSMPCD[at(CSNO)];
     const int32_t read_file = write.file;
@@ -1020,7 +1173,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   DataStatementRecords d;
   d.updated_header = header;
   int32_t file_used = file;
-  if (is_read && format != 'h') {
+  if (read_tokens && format != 'h') {
     // The read's number stands for the header of a text file.
     const std::string number = std::to_string(write.read_number);
     d.updated_header = number.size() >= 4 ? number.substr(number.size() - 4)
@@ -1031,17 +1184,26 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
     KRCDFA(st);
     if (trace_failed(st, "KRCD3T")) return;
   }
-  const bool mapping = is_write && CSNO > 0 && !variable && c.CSMPDM[at(CSNO)] > 0;
+  // A set mapping written; in update mode only a mapping read BY_ELEMENTS,
+  // whose updated values are written by element names.
+  const bool mapping = is_write && CSNO > 0 && !variable && c.CSMPDM[at(CSNO)] > 0 &&
+                       (!update || write.by_elements == 'e');
+  if (mapping && update) WRMAPC = 'c';
   const bool all_sets = is_write && header == "xXaS";
-  if (is_write && !all_sets && !(type_read && mapping_read))
+  if (write_tokens && !all_sets && !(type_read && mapping_read))
     return fail3t("E-Expect WRTYPEREC,WRMAPCREC for write", st);
-  d.IGTYPE = mapping ? "wm" : std::string(kind);
+  d.IGTYPE = mapping ? "wm" : is_write ? "wr" : std::string(kind);
   d.number = entry;
   if (is_display) file = 0;
-  // The header and statement records stand before the refusals below.
-  const auto head_records = [&](Status& s) {
+  const auto action_header = [&](Status& s) {
+    if (!switches.actions_file) return;
     if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("3t")}))
       return QXWERR(exs_unit, r, s), PERETM("KRCD3T", s);
+  };
+  // The header and statement records stand before the refusals below.
+  const auto head_records = [&](Status& s) {
+    action_header(s);
+    if (s.failed()) return;
     if (const int32_t r = write_data_statement_head(exs_unit, d.IGTYPE, entry))
       return QXWERR(exs_unit, r, s), PERETM("KRCD3T", s);
   };
@@ -1089,13 +1251,23 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
     d.CVNAME = fixed(variable ? c.VCNAM[at(CSNO)] : c.CSNAM[at(CSNO)], 15);
     d.TXOO = file > 0 ? std::string(z.FLTOO[at(file)]) : std::string("???");
     d.separator = file > 0 ? z.FLSPSP[at(file)] : ' ';
-    d.CSIUFM = ' ';
-    d.label = is_read ? std::string(80, ' ') : write.labelling;
+    d.CSIUFM = switches.extras || variable ? ' ' : c.CSIUFM[at(CSNO)];
+    if (is_write && !update) {
+      d.label = write.labelling;
+    } else if (is_display) {
+      // A display without its own labelling takes the object's, except in
+      // an extra statement.
+      const bool own = write.labelling.find_first_not_of(' ') != std::string::npos;
+      d.label = own || switches.extras ? write.labelling
+                                       : fixed(variable ? c.VCLB[at(CSNO)] : c.CSLB[at(CSNO)], 80);
+    } else {
+      d.label = std::string(80, ' ');
+    }
     d.variable = variable_written && is_write;
   }
-  d.UPDMOD = false;
-  d.first_read = is_read ? write.read_kind : 'y';
-  d.READNO = is_read ? write.read_number : 0;
+  d.UPDMOD = update;
+  d.first_read = read_tokens ? write.read_kind : 'y';
+  d.READNO = read_tokens ? write.read_number : 0;
   d.postsim = postsim;
   d.if_header_exists = write.if_header_exists;
   if (is_write) d.long_name = fixed(long_name, 70);
@@ -1106,10 +1278,22 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   }
   d.entries_read = D;
   d.file_flag = false;
-  if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("3t")}))
-    return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
+  action_header(st);
+  if (st.failed()) return;
   if (const int32_t r = write_data_statement(exs_unit, d))
     return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
+  if (!read_tokens) return;
+  // How the read's arguments are addressed.
+  for (int32_t l = 1; l <= d.NARG; ++l) {
+    int32_t& out = descriptors[at(l)];
+    if (complexity == 's') {
+      out = d.sets[at(l)];
+    } else if (complexity == 'c') {
+      out = INEL[at(l)] == 'i' ? d.sets[at(l)] : -A[at(l)];
+    } else {
+      out = INEL[at(l)] == 'i' ? B[at(l)] : A[at(l)];
+    }
+  }
 }
 
 }  // namespace morvick

@@ -49,15 +49,61 @@ struct CheckedWrite {
   std::array<int32_t, 7> descriptors{};
 };
 
+// What the model compiler gives the checker beside the statement; the
+// extra statements of the Command file take the defaults.  A READ that
+// initializes a coefficient (a FORMULA(INITIAL) turned into a read) has no
+// location: it reads from `file` at `header`, with `text` as its long
+// name, when from_file, and from nowhere (file -1) otherwise; its
+// statement ends at the first token after the object.  extras: the
+// statement is an extra statement (a coefficient written or displayed must
+// have values assigned and be in memory).
+struct StatementInputs {
+  bool extras = true;
+  bool initialize = false;
+  bool from_file = false;
+  int32_t file = 0;
+  std::string header = std::string(4, ' ');
+  std::string text = std::string(80, ' ');
+};
+
 // Checks an xwrite ("wr"), xdisplay ("ds") or READ ("rd") statement.  A
 // write that reaches its ";" raises NUMWR (a display the checking run's
-// display count); eof comes back true when the statement ended too early.
+// display count, a read the checked reads); eof comes back true when the
+// statement ended too early.  Two reads from one text file must not have a
+// read from another file between them, nor differ in being post-simulation
+// reads: the earlier reads are those of the read table (RDFLN), placed by
+// the statement table (kind "rd", IGTBN the read's number, IGLNO its line,
+// IGPOSTSIM its letter).
+void KRSRWD(std::string_view kind, const StatementInputs& in, bool& eof, CheckedWrite& write,
+            Status& st);
+// An extra statement of the Command file.
 void KRSRWD(std::string_view kind, bool& eof, CheckedWrite& write, Status& st);
+
+// How the model compiler has the action written; the extra statements of
+// the Command file take the defaults.  actions_file: the action's header
+// record ("3t" or "me") is written (off, a read of a set mapping by
+// element names would become program lines, which no routine of this
+// program takes).  update_mode: a READ ("rd") is compiled as the WRITE of
+// its coefficient's updated values ("wr", or "wm" for a set mapping read
+// BY_ELEMENTS): long name "Updated value", no labelling.
+struct ActionSwitches {
+  bool extras = true;
+  bool actions_file = true;
+  bool update_mode = false;
+};
 
 // Writes the action of the statement checked last (its token records) on
 // the EXS unit: the "3t" header, the statement record with entry `entry`,
 // the main record and the records that follow it.  postsim is the
-// statement's resolved letter, "y" or "n".
+// statement's resolved letter, "y" or "n".  A READ also gives back how its
+// arguments are addressed, per argument (0 beyond the last): a whole
+// object its argument sets; otherwise an index its declared set and an
+// element minus its number, or, through subset maps, an index its
+// quantifier's set and an element its number.
+void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
+            char postsim, const ActionSwitches& switches, std::array<int32_t, 7>& descriptors,
+            Status& st);
+// An extra statement of the Command file.
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
             char postsim, Status& st);
 

@@ -874,6 +874,9 @@ class SetChecker {
     out_.STISCN = out_.STIECN = kRanked;
     out_.STISIN = a;
     out_.STIEIN = by;
+    // The values ranked by must exist when the set is made: the driver
+    // checks the coefficient's assignments and lists it for the pass plan.
+    out_.coefficients[0] = std::max(by, 0);
     return false;
   }
   // The set of the one argument of entry k, its arguments found after
@@ -1384,14 +1387,15 @@ class SetChecker {
     return false;
   }
 
-  // The location clause of READ ELEMENTS: FROM FILE <file> HEADER "<h>"
-  // or FROM TERMINAL.  The clause reports its own errors; once complete,
+  // The location clause of READ ELEMENTS: FROM FILE <file> HEADER "<h>".
+  // The names are read from a Header Array file only: the clause refuses
+  // TERMINAL and a text file.  It reports its own errors; once complete,
   // a token it did not use is the ";" that ends the statement.
   bool state_location(bool& read_next) {
     char kind = 'r';
     bool complete = false, wrong = false, used = true;
-    KRSLOC(kind, location_state_, t_.view(), t_.cls, t_.position, false, location_, complete,
-           wrong, used, st_);
+    KRSLOC(kind, location_state_, t_.view(), t_.cls, t_.position, /*header_array=*/true,
+           location_, complete, wrong, used, st_);
     if (trace_failed(st_, kName)) return true;
     if (wrong) {
       if (t_.cls == 'f') eof_ = true;
@@ -1737,7 +1741,7 @@ void KRCDST(int32_t exs_unit, int32_t setno, char postsim, char SZST, int32_t SZ
 }
 
 void KRCDST(int32_t exs_unit, int32_t setno, Status& st) {
-  KRCDST(exs_unit, setno, extra_checking().CURPOSTSIM, 'u', 0, st);
+  KRCDST(exs_unit, setno, extra_checking().CURPOSTSIM, 'f', 0, st);
 }
 
 }  // namespace morvick

@@ -4,7 +4,7 @@
 //   CheckedSet set;
 //   KRSST(eof, set, st);          // the read position is after "xset"
 //   if (!st.failed() && extra_checking().QXOK) ... set.new_set == NUMST
-//   KRCDST(exs_unit, set_number, CURPOSTSIM, set.SZST, set.coefficients[0], st);
+//   KRCDST(exs_unit, set_number, CURPOSTSIM, set.SZST, size_coefficient, st);
 #ifndef MORVICK_EXTRA_SET_STATEMENT_CHECKER_H
 #define MORVICK_EXTRA_SET_STATEMENT_CHECKER_H
 
@@ -25,8 +25,9 @@ inline constexpr int32_t kMaxRangeDigits = 9;
 
 // What the checker of an xset statement gives back for the new set.
 struct CheckedSet {
-  // The coefficients the definition uses (0: none): the size coefficient,
-  // then the start and end codes when they are coefficient numbers.
+  // The coefficients the definition uses (0: none): the size coefficient
+  // (for a ranked set the coefficient ranked by), then the start and end
+  // codes when they are coefficient numbers.
   std::array<int32_t, 3> coefficients{};
   int32_t STISCN = -1;  // start code
   int32_t STIECN = -1;  // end code
@@ -60,8 +61,9 @@ void KRSST(bool& eof, CheckedSet& set, bool COUNTO, Status& st);
 // blanks, "st") and the set record that KVST reads, from the set tables
 // and the given post-simulation letter, size status and size coefficient.
 void KRCDST(int32_t exs_unit, int32_t setno, char postsim, char SZST, int32_t SZCN, Status& st);
-// The same for a set that another checker added: the block's letter, an
-// unknown size status and no size coefficient.
+// The same for a set that the checking of a write or display added, the
+// one-element set of a quoted element: the block's letter, a fixed size
+// and no size coefficient.
 void KRCDST(int32_t exs_unit, int32_t setno, Status& st);
 
 }  // namespace morvick

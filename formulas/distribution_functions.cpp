@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "runenv/extended_precision.h"
+
 namespace morvick {
 
 namespace {

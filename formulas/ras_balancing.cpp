@@ -6,6 +6,7 @@
 
 #include "help/manual_refs.h"
 #include "runenv/error_reports.h"
+#include "runenv/extended_precision.h"
 #include "runenv/messages.h"
 #include "statements/display_numbers.h"
 

@@ -40,6 +40,9 @@ void fill_run(DataStatementRun& run) {
   const LoopRecord& L = loop_record();
   const DataFileUnits& u = setup_record().units;
   run.first_pass = L.first_switch;
+  // Writes of all sets go to new files: they run only when the run
+  // produces its new files (their own rule picks the pass).
+  run.write_switch = setup_record().data.WRNEW;
   run.later_pass = L.not_first_pass;
   run.read_unit = u.RDUN;
   run.write_unit = u.WRUN;

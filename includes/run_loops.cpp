@@ -14,9 +14,9 @@
 #include "runenv/file_io.h"
 #include "runenv/answers.h"
 #include "runenv/clocks.h"
+#include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
-#include "runenv/placeholder.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -30,6 +30,7 @@
 #include "simulation/step_results.h"
 #include "solution/coefficient_files.h"
 #include "sparse/sparse_records.h"
+#include "tables/bcv_sets.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
 #include "tables/pass_records.h"
@@ -106,6 +107,12 @@ Step internal(Next& way, std::string_view text) {
   return Step::failed;
 }
 
+// The run has complementarities and makes their approximate run.
+bool complementarity_runs() {
+  const SetupRecord& r = setup_record();
+  return r.approx_run_copy && r.approx_run && r.complementarities;
+}
+
 bool equations_and_simulation() {
   const SetupRecord& r = setup_record();
   return r.head.flag(2) && r.doing_simulation;
@@ -178,6 +185,8 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
   o.no_displays = !s.displays;
 }
 
+}  // namespace
+
 // A.1 to A.12: the head of the subinterval block.
 Step subinterval_head(Next& way) {
   Status& st = errmes();
@@ -230,7 +239,7 @@ Step subinterval_head(Next& way) {
   // The complementarity runs: only a simulation of a model with
   // complementarities has them (the switch is cleared without a
   // simulation, and the model's flag without complementarities).
-  if (r.approx_run_copy && r.approx_run && r.complementarities) {
+  if (complementarity_runs()) {
     if (cplog1(2)) {
       cplog1(2) = false;
       cplog1(1) = true;
@@ -248,9 +257,13 @@ Step subinterval_head(Next& way) {
     }
   }
   if ((cplog8() && cplog1(2)) || (!cplog8() && cplog1(1))) {
-    // The subtotals of the run are restored (A.10).
-    kvlg1(28) = zxinc5().NSUBTO > 0 && r.kvlg1_28;
-    kvlg1(29) = zxinc5().NSUBTO > 0 && r.kvlg1_29;
+    // The run that does the subtotals gets them back, with the subtotal
+    // work files of the set-up.
+    zxinc5().NSUBTO = kvsubt1();
+    if (zxinc5().NSUBTO > 0) {
+      kvlg1(28) = r.kvlg1_28;
+      kvlg1(29) = r.kvlg1_29;
+    }
   } else if (cplog1(1) || cplog1(2)) {
     zxinc5().NSUBTO = 0;
     kvlg1(28) = kvlg1(29) = false;
@@ -266,6 +279,8 @@ Step subinterval_head(Next& way) {
   }
   return Step::go_on;
 }
+
+namespace {
 
 // D.11: the sets, their elements and the subset maps, listed with debug
 // option 141 on the first pass of the run.
@@ -315,8 +330,9 @@ bool list_sets(Next& way) {
 // D.14: a servant's closure and the shocks of its first pass.  The
 // condensed system is sized against the rows and columns the storage
 // planning allowed, the closure and shocks are read from the shock work
-// file, and the pass's shares are made without the full vectors.  The
-// Newton mode is "u": the Newton dialogue only answers from pass 2 on.
+// file, and the pass's shares are made without the full vectors, with the
+// multi-step solutions in memory.  The Newton mode is "u": the Newton
+// dialogue only answers from pass 2 on.
 bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -333,6 +349,12 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
     KVCVC('c', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMCVC, z1.CVCNAM, z1.CVCNCP, st);
   if (!st.failed()) KVBVC1(st);
   if (!st.failed()) KVRESL(kvun1(11), kvpf1(18), st);
+  if (failed(way)) return false;
+  // The solutions of the calculations are in memory while the shares are
+  // made (they come back from their work file when memory is shared) and
+  // go back to it after them; the count is the solution's length.
+  int32_t solutions = z5.MBNCOL;
+  ZXINC5_KVARMSTSOL(false, solutions, debg(123) != 0, st);
   if (failed(way)) return false;
 
   PassPlace place;
@@ -385,6 +407,102 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   KVPRS(place, kmstsl, w, st);
   for (std::size_t k = 0; k < ncolumns; ++k)
     std::copy_n(shenv[k].data(), rows, z5.SHENV.data() + k * rows);
+  if (failed(way)) return false;
+  ZXINC5_KVWDMSTSOL(solutions, debg(123) != 0, st);
+  return !failed(way);
+}
+
+// D.17: a model with the variable "$del_Newton".  Outside the preliminary
+// pass its error array starts empty; whether this pass reports the Newton
+// errors follows the report switches, and the variable's letter SMND says
+// whether its results are wanted.
+bool newton_errors_of_pass(bool preliminary, Next& way) {
+  Status& st = errmes();
+  const LoopRecord& L = loop_record();
+  DELNEWTL& newton = ctx().part<DELNEWTL>();
+  const std::array<bool, 5>& report = ctx().part<NEWTRPTLOG>().word;
+  ZXINC1& z1 = zxinc1();
+  if (!preliminary) {
+    NewtonErrors& errors = zxinc5();
+    std::fill(errors.NewtErr.begin(), errors.NewtErr.end(), 0.0f);
+  }
+  const bool first_of_subinterval = L.pass == 1 && kvpf1(6) == 1;
+  newton.word[1] = (report[0] && first_of_subinterval && kvpf1(1) == 1) ||
+                   (report[1] && first_of_subinterval && kvpf1(1) > 1) ||
+                   (report[2] && report[4]) || report[3];
+  bool found = false;
+  int32_t v = 0;
+  GICFD("$del_Newton", static_cast<int32_t>(z1.VCNAM.size()), z1.VCNAM, 1, z1.NUMVC, found, v,
+        st);
+  if (failed(way)) return false;
+  if (!found || static_cast<std::size_t>(v) > z1.SMND.size()) {
+    internal(way, "E-Newton variable not found");
+    return false;
+  }
+  z1.SMND[static_cast<std::size_t>(v - 1)] =
+      newton.word[1] || setup_record().sim.newton ? 'y' : 'n';
+  return true;
+}
+
+// D.20: the letters SMND on the first pass of calculation 1 of a
+// complementarity run: "y" for a condensed variable with endogenous or
+// shocked components, "n" for every other variable.
+bool complementarity_letters(Next& way) {
+  ZXINC1& z1 = zxinc1();
+  const auto variables = static_cast<std::size_t>(std::max(z1.NUMVC, 0));
+  const auto too_small = [&way] {
+    internal(way, "E-Storage smaller than its declared size");
+    return false;
+  };
+  if (variables > std::min(z1.VCSTAT.size(), z1.SMND.size())) return too_small();
+  std::size_t k = 0;  // condensed variables so far
+  for (std::size_t v = 0; v < variables; ++v) {
+    if (z1.VCSTAT[v] != 'c') {
+      z1.SMND[v] = 'n';
+      continue;
+    }
+    if (k >= std::min(z1.ENDCMP.size(), z1.SHCOMP.size())) return too_small();
+    z1.SMND[v] = z1.ENDCMP[k] > 0 || z1.SHCOMP[k] > 0 ? 'y' : 'n';
+    ++k;
+  }
+  return true;
+}
+
+// D.25: a run that starts from existing Equations and BCV files takes its
+// sets, subsets, subset maps and element names from the BCV file (KVUN1
+// word 5); the tables grow to what the file holds.  echo: the header echo
+// of the pass.
+bool sets_from_bcv(bool echo, Next& way) {
+  Status& st = errmes();
+  ZXINC5& z = zxinc5();
+  ZXINC6& maps = zxinc6();
+  ZXINC3& elements = zxinc3();
+  const int32_t unit = kvun1(5);
+  int32_t numstf = 0, numssf = 0, nssmpf = 0;
+  KVNTB1(unit, z.NUMST, z.NUMSS, numstf, numssf, nssmpf, st);
+  if (failed(way)) return false;
+  if (numstf > z.MMNST) ZXINC5_ALLST('d', numstf, st);
+  if (!st.failed()) INCPAR(numstf, z.MMNST, "MMNST", st);
+  if (failed(way)) return false;
+  if (numssf > z.MMNSS) ZXINC5_ALLSS('d', numssf, st);
+  if (!st.failed()) INCPAR(numssf, z.MMNSS, "MMNSS", st);
+  if (failed(way)) return false;
+  kvtpsi().NSSMP = nssmpf;
+  if (nssmpf > maps.DSSMP) ZXINC6_ALLSSM('d', nssmpf, st);
+  if (!st.failed())
+    INCPAR(nssmpf, static_cast<int32_t>(std::min<int64_t>(maps.DSSMP, INT32_MAX)), "DSSMP", st);
+  if (failed(way)) return false;
+  // The file's size bounds come into ELAD, which KVRTB2 fills with the
+  // element positions afterwards.
+  int32_t known = 0;
+  KVRTB1(unit, z.MMNST, numstf, z.SSZ, z.ELAD, z.STELST, z.STIST, z.STNM, z.STTP, z.MMNSS,
+         z.NUMSS, z.SSIOS, z.SSMPST, z.SSLTSN, z.SSBGSN, maps.DSSMP, nssmpf,
+         std::span<int32_t>(maps.SSMP.data(), maps.SSMP.size()), echo, known, st);
+  if (!st.failed()) KVSZUB('e', z.MMNST, z.NUMST, numstf, z.SSZ, z.SZUB, z.ELAD, st);
+  if (!st.failed() && known > elements.MMEL) ZXINC3_ALLEL('d', known, st);
+  if (!st.failed())
+    KVRTB2(unit, z.MMNST, z.NUMST, z.SSZ, z.ELAD, z.STELST, elements.MMEL, elements.STEL, echo,
+           st);
   return !failed(way);
 }
 
@@ -536,6 +654,11 @@ Step pass_preparations(Next& way) {
     L.first_switch = false;
     return Step::pass_test;
   }
+  if (L.pass >= 2) {
+    // The complementarity state change of the last step.
+    cplog9(2) = cplog9(1);
+    cplog9(1) = false;
+  }
   if (L.pass >= 2 && r.head.flag(2)) {
     // The Newton switches: the run's flag from the options, active when
     // "method = newton" chose it (NEWTL word 4); neither the no-Newton
@@ -560,6 +683,9 @@ Step pass_preparations(Next& way) {
     }
   }
 
+  if (ctx().part<DELNEWTL>().word[0] && !newton_errors_of_pass(preliminary, way))
+    return Step::failed;
+
   // D.18: the per-pass report switch and what follows from it.
   const bool report = pass_report(preliminary, r.doing_simulation, servant, r.subinterval_entries,
                                   L.pass, kmstsl, r.decisions.echo_all_activity);
@@ -569,8 +695,18 @@ Step pass_preparations(Next& way) {
     if (kvpf1(17) != 0) return own(way, "E-Subtotals and reusing old Eq file not compatible");
     if (r.sim.newton) return own(way, "E-Subtotals and Newton's method not compatible");
   }
+  if (complementarity_runs() && (!L.FSTPAS || (cplog1(1) && !cplog7())) && L.pass == 1 &&
+      kmstsl == 1 && !complementarity_letters(way))
+    return Step::failed;
   QXSEFO(report);
-  L.copy_solutions = !preliminary && ((kvpf1(7) == 1 && kmstsl == 2) || L.extra_calculation);
+  L.copy_solutions = (kvpf1(7) == 1 && kmstsl == 2) || L.extra_calculation;
+  if (complementarity_runs() && cplog8() && kvsubt1() >= 1) {
+    // The approximate run does the subtotals: its solutions are copied.
+    L.copy_solutions = cplog1(2);
+    if (L.copy_solutions && zxinc5().NSUBTO != kvsubt1())
+      return internal(way, "E-Expect NSUBTO=NSUBTOAC here");
+  }
+  if (preliminary) L.copy_solutions = false;
   if (L.copy_solutions && r.kvlg1_28) {
     // The end-of-subinterval solutions (KVUN1 word 29) to the
     // previous-solution work file (word 28), one solution length each.
@@ -597,10 +733,7 @@ Step pass_preparations(Next& way) {
   if (L.pass == 1 && kmstsl > 1) return Step::pass_test;
 
   if (kvpf1(17) != 0 && ((r.subinterval_entries == 1 && L.pass == 1) || preliminary)) {
-    if (!kvprei(3)) {
-      not_yet_built("KVPROG_BCV_SETS", st);
-      if (failed(way)) return Step::failed;
-    }
+    if (!kvprei(3) && !sets_from_bcv(report, way)) return Step::failed;
     if (preliminary) return Step::planning;
     // The coefficient values from the BCV file (the existing SLC file on
     // its own unit), which is then closed.

@@ -143,6 +143,8 @@ bool pass_report(bool preliminary, bool doing_simulation, bool servant, int32_t 
 
 // ---- The steps, for tests -------------------------------------------------
 
+// The head of the subinterval block (go_on, new_subinterval, failed).
+Step subinterval_head(Next& way);
 // The preparations of a pass, from the head's count to the model's
 // statements (statements) or to the step they lead to.
 Step pass_preparations(Next& way);

@@ -11,6 +11,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_records.h"
+#include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
@@ -88,6 +89,9 @@ void approximate_subtotal() {
   cpch2() = letter;
   if (letter != ' ') ++z.NSUBTO;
   if (mslave().servant && r.complementarities) z.NSUBTO = 0;
+  // Kept aside: the complementarity runs set NSUBTO to 0 in the run that
+  // does no subtotals and take it back from here.
+  kvsubt1() = z.NSUBTO;
 }
 
 Next capability_report() {

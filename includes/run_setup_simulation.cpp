@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "cmdfile/display_options.h"
 #include "cmdfile/run_options.h"
 #include "includes/run_setup_calls.h"
 #include "runenv/error_reports.h"
@@ -327,10 +328,16 @@ Next run_setup_simulation() {
   s.program = r.name_version;
   s.subtotals = zxinc5().NSUBTO;
   s.WRSVI = o.svi.found;
+  KVDSPI& display = kvdspi();
+  s.display_width = display.DSPWID;
   r.words = option_words(m.settings);
   call.KVONDF(s, r.words, qxcm(), st);
   share_decisions();
   if (st.failed()) return Next::failed_callee;
+  // The Display file's heading and creation lines fill the top of its
+  // first page: the displays go on from there.
+  display.page = 1;
+  display.lines_used = 15;
 
   // Steps 46 to 50.
   if (const Next next = settle_postsim(); next != Next::go_on) return next;

@@ -13,7 +13,6 @@
 #include "includes/run_setup.h"
 #include "runenv/clocks.h"
 #include "runenv/messages.h"
-#include "runenv/placeholder.h"
 #include "runenv/run_records.h"
 #include "simulation/closure_shocks.h"
 #include "simulation/run_driver.h"
@@ -24,6 +23,7 @@
 #include "tables/main_records.h"
 #include "tables/memory_estimates.h"
 #include "tables/model_tables.h"
+#include "tables/object_sizes.h"
 #include "tables/result_positions.h"
 #include "tables/run_file_records.h"
 #include "tables/run_sizes.h"
@@ -181,7 +181,8 @@ Step storage_planning(Next& way) {
 
   // Steps 9 to 12.
   if (equations) {
-    not_yet_built("KVPROG_VARIABLE_SIZES", st);
+    // The components of every variable whose sizes are counted ("y").
+    KVOBSZ(z1.NUMVC, z1.VCNIND, z1.VCSTN, z1.VCPGCH, z5.SSZ, z1.NCP, st);
     if (failed(way)) return Step::failed;
   }
   if (sim) {
@@ -190,7 +191,9 @@ Step storage_planning(Next& way) {
   }
   z5.TLVAL = 0;
   if (sim && ctx().part<DOLEVL>().word1) {
-    not_yet_built("KVPROG_LEVELS_COUNT", st);
+    // The levels values kept: the components of the condensed and
+    // backsolved variables whose levels are stored.
+    KVLEVC(z1.NUMVC, z1.VCSTAT, z1.NCP, z1.VCLEV, z1.NUMBVC, z1.VCLVC1, z5.TLVAL, st);
     if (failed(way)) return Step::failed;
   }
   const bool newton_errors = ctx().part<DELNEWTL>().word[0];

@@ -1,15 +1,18 @@
 #include "model/formulas.h"
 
-#include <array>
-#include <cmath>
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "datafiles/skip_arrays.h"
 #include "formulas/arithmetic_error_record.h"
 #include "formulas/zero_division_report.h"
+#include "model/formula_kernels.h"
+#include "runenv/allocation.h"
 #include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
@@ -19,167 +22,12 @@ namespace morvick {
 
 namespace {
 
-// ---- The loops ----------------------------------------------------------
-//
-// Pure kernels over raw arrays, first index fastest, 0-based here.  The
-// loops run in the model compiler's order and every accumulator is a float
-// stored after each addition; nothing is reordered.
+using formula_kernels::Divisions;
+using formula_kernels::ShareSizes;
+using formula_kernels::TradeSizes;
 
-// The first division of a nonzero number (or NaN) by zero, and the count
-// of zeros divided by zero.
-struct Divisions {
-  int64_t zero_by_zero = 0;
-  bool error = false;
-  float numerator = 0.0f;
-  float denominator = 0.0f;
-  std::array<int32_t, 4> at{};  // the active indices, 1-based
-};
-
-// a / b by the formulas' rule.  Compared only with == and !=, which raise
-// no flag for a NaN.  `where` captures the loop indices by value, so that
-// their addresses never escape the loops.
-template <class Where>
-inline float divide(float a, float b, float zero_default, Divisions& d, Where&& where) {
-  if (b != 0.0f) return a / b;
-  if (a == 0.0f) {
-    ++d.zero_by_zero;
-    return zero_default;
-  }
-  if (!d.error) {
-    d.error = true;
-    d.numerator = a;
-    d.denominator = b;
-    where(d.at);
-  }
-  return 1.0f;
-}
-
-// The sum over c of C00003(c, r, s), 0-based r and s.
-inline float sum_over_commodities(const float* c3, int64_t n6, int64_t n5, int64_t r, int64_t s) {
-  const float* col = c3 + n6 * (r + n5 * s);
-  float over_c = 0.0f;
-  for (int64_t c = 0; c < n6; ++c) over_c += col[c];
-  return over_c;
-}
-
-// S00001 (r, s, c) and S00002 (s, r, c): the outer index is the element
-// written, the middle one is summed.
-void flow_sums(const float* c3, int64_t n6, int64_t n5, bool by_source, float* out) {
-  for (int64_t outer = 0; outer < n5; ++outer) {
-    float over_middle = 0.0f;
-    for (int64_t middle = 0; middle < n5; ++middle)
-      over_middle += by_source ? sum_over_commodities(c3, n6, n5, middle, outer)
-                               : sum_over_commodities(c3, n6, n5, outer, middle);
-    out[outer] = over_middle;
-  }
-}
-
-// The sizes S00003 and S00004 loop over.
-struct TradeSizes {
-  int64_t n1, n5, n6, n7, n8;
-};
-
-// S00003: n, q, c, then k, r, s with the conditions tested before each
-// inner sum is entered.
-void regional_sums(const int32_t* com, const int32_t* regd, const float* c3, TradeSizes z,
-                   float* c9) {
-  for (int64_t n = 1; n <= z.n7; ++n)
-    for (int64_t q = 1; q <= z.n7; ++q)
-      for (int64_t c = 1; c <= z.n8; ++c) {
-        float over_k = 0.0f;
-        for (int64_t k = 0; k < z.n6; ++k) {
-          if (com[k] != c) continue;
-          float over_r = 0.0f;
-          for (int64_t r = 0; r < z.n5; ++r) {
-            if (regd[r] != q) continue;
-            float over_s = 0.0f;
-            const float* row = c3 + k + z.n6 * r;
-            for (int64_t s = 0; s < z.n5; ++s)
-              if (regd[s] == n) over_s += row[z.n6 * z.n5 * s];
-            over_r += over_s;
-          }
-          over_k += over_r;
-        }
-        c9[(c - 1) + z.n8 * ((q - 1) + z.n7 * (n - 1))] = over_k;
-      }
-}
-
-// The sum over s with REGD(s) = n of C00004(t, k, r, s) x C00003(k, r, s),
-// each product formed exactly and rounded with its addition; c4 and c3
-// point at s = 1, their elements step4 and step3 apart.
-float fused_sum_over_s(const int32_t* regd, int64_t n5, int64_t n, const float* c4, int64_t step4,
-                       const float* c3, int64_t step3) {
-  float over_s = 0.0f;
-  for (int64_t s = 0; s < n5; ++s)
-    if (regd[s] == n) over_s = std::fmaf(c4[step4 * s], c3[step3 * s], over_s);
-  return over_s;
-}
-
-// S00004: n, q, c, t, then k, r, s; the product formed exactly and rounded
-// with the addition; the quotient by CVIWS(c, q, n).
-void regional_shares(const int32_t* com, const int32_t* regd, const float* c3, const float* c4,
-                     const float* c9, TradeSizes z, float zero_default, float* c10,
-                     Divisions& d) {
-  const int64_t n65 = z.n6 * z.n5;
-  for (int64_t n = 1; n <= z.n7; ++n)
-    for (int64_t q = 1; q <= z.n7; ++q)
-      for (int64_t c = 1; c <= z.n8; ++c) {
-        const int64_t cqn = (c - 1) + z.n8 * ((q - 1) + z.n7 * (n - 1));
-        for (int64_t t = 1; t <= z.n1; ++t) {
-          float over_k = 0.0f;
-          for (int64_t k = 0; k < z.n6; ++k) {
-            if (com[k] != c) continue;
-            float over_r = 0.0f;
-            for (int64_t r = 0; r < z.n5; ++r) {
-              if (regd[r] != q) continue;
-              const int64_t kr = k + z.n6 * r;
-              over_r += fused_sum_over_s(regd, z.n5, n, c4 + (t - 1) + z.n1 * kr, z.n1 * n65,
-                                         c3 + kr, n65);
-            }
-            over_k += over_r;
-          }
-          c10[(t - 1) + z.n1 * cqn] =
-              divide(over_k, c9[cqn], zero_default, d, [t, c, q, n](std::array<int32_t, 4>& at) {
-                at = {static_cast<int32_t>(t), static_cast<int32_t>(c), static_cast<int32_t>(q),
-                      static_cast<int32_t>(n)};
-              });
-        }
-      }
-}
-
-// S00005 .. S00008: p, a, then i; the denominator is the same sum for every
-// i of one (a, p), formed once at the first i that maps to a.  superset
-// holds p' for each p (1-based positions in set 2).
-struct ShareSizes {
-  int64_t n5, n7, np, n2;
-};
-void destination_shares(const int32_t* regd, const float* share, const float* flows,
-                        const int32_t* superset, ShareSizes z, float zero_default, float* out,
-                        Divisions& d) {
-  for (int64_t p = 1; p <= z.np; ++p) {
-    const float* column = share + z.n5 * (superset[p - 1] - 1);
-    for (int64_t a = 1; a <= z.n7; ++a) {
-      float over_i = 0.0f;
-      float total = 0.0f;
-      bool have_total = false;
-      for (int64_t i = 0; i < z.n5; ++i) {
-        if (regd[i] != a) continue;
-        const float numerator = column[i] * flows[i];
-        if (!have_total) {
-          for (int64_t i2 = 0; i2 < z.n5; ++i2)
-            if (regd[i2] == a) total += flows[i2];
-          have_total = true;
-        }
-        over_i += divide(numerator, total, zero_default, d, [a, p, i](std::array<int32_t, 4>& at) {
-          at = {static_cast<int32_t>(a), static_cast<int32_t>(p), static_cast<int32_t>(i + 1), 0};
-        });
-      }
-      out[(a - 1) + z.n7 * (p - 1)] = over_i;
-    }
-  }
-}
-
-// ---- The protocol -------------------------------------------------------
+// The loops are the pure kernels of model/formula_kernels.h; around them
+// each routine keeps the protocol below.
 
 // The compile-time texts of one formula.
 struct Formula {
@@ -189,7 +37,14 @@ struct Formula {
   int32_t IG;                // statement number
 };
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+  // Appended piece by piece: "\"" + std::string(name) draws a false
+  // -Wrestrict warning from g++ 12 at -O3.
+  std::string q = "\"";
+  q += name;
+  q += '"';
+  return q;
+}
 std::string where_text(const Formula& fm) { return "at line " + std::to_string(fm.line) + " in the WEP file"; }
 
 int32_t size_of(const FormulaCall& f, int32_t set) {
@@ -302,6 +157,20 @@ constexpr Formula kS00006{"S00006", "AEXPDB12", 146, 41};
 constexpr Formula kS00007{"S00007", "AIMPDB07", 153, 43};
 constexpr Formula kS00008{"S00008", "AIMPDB12", 159, 45};
 
+// Step 5's loops, run by `kernel`: false, with the report of memory run
+// out and the trace, when the kernel's work arrays cannot be had.
+template <class Kernel>
+bool computed(const Formula& fm, Status& st, Kernel&& kernel) {
+  try {
+    kernel();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  report_no_memory(fm.routine, st);
+  return false;
+}
+
 // S00001 and S00002.
 void flow_totals(const Formula& fm, bool by_source, const FormulaCall& f, const RealArray& c3,
                  const RealArray& out, Status& st) {
@@ -309,7 +178,9 @@ void flow_totals(const Formula& fm, bool by_source, const FormulaCall& f, const 
   if (f.DOIG != 'n') {
     const int64_t n6 = size_of(f, 6);
     const int64_t n5 = size_of(f, 5);
-    flow_sums(c3.data(), n6, n5, by_source, out.data());
+    if (!computed(fm, st,
+                  [&] { formula_kernels::flow_sums(c3.data(), n6, n5, by_source, out.data()); }))
+      return;
     leave(fm, f, nullptr, 0.0f, 0.0f, st);
     return;
   }
@@ -330,7 +201,11 @@ void shares(const Formula& fm, int32_t small, int32_t ssno, const FormulaCall& f
   const int32_t* map = nullptr;
   if (!superset_positions(fm, f, ssno, z.np, z.n2, map, st)) return;
   Divisions d;
-  destination_shares(c2.data(), share.data(), flows.data(), map, z, zero_default, out.data(), d);
+  if (!computed(fm, st, [&] {
+        formula_kernels::destination_shares(c2.data(), share.data(), flows.data(), map, z,
+                                            zero_default, out.data(), d);
+      }))
+    return;
   if (d.error)
     return report_division(fm, f, d, {{"a", 7}, {"p", small}, {"i", 5}}, st);
   leave(fm, f, &d, zero_default, nonzero_default, st);
@@ -357,7 +232,11 @@ void S00003(const FormulaCall& f, const IntegerArray& C00001, const IntegerArray
     return;
   if (f.DOIG == 'n') return skip_records(kS00003, f, ERRMES);
   const TradeSizes z{1, size_of(f, 5), size_of(f, 6), size_of(f, 7), size_of(f, 8)};
-  regional_sums(C00001.data(), C00002.data(), C00003.data(), z, C00009.data());
+  if (!computed(kS00003, ERRMES, [&] {
+        formula_kernels::regional_sums(C00001.data(), C00002.data(), C00003.data(), z,
+                                       C00009.data());
+      }))
+    return;
   leave(kS00003, f, nullptr, 0.0f, 0.0f, ERRMES);
 }
 
@@ -373,8 +252,12 @@ void S00004(const FormulaCall& f, const IntegerArray& C00001, const IntegerArray
   if (f.DOIG == 'n') return skip_records(kS00004, f, ERRMES);
   const TradeSizes z{size_of(f, 1), size_of(f, 5), size_of(f, 6), size_of(f, 7), size_of(f, 8)};
   Divisions d;
-  regional_shares(C00001.data(), C00002.data(), C00003.data(), C00004.data(), C00009.data(), z,
-                  zero_default, C00010.data(), d);
+  if (!computed(kS00004, ERRMES, [&] {
+        formula_kernels::regional_shares(C00001.data(), C00002.data(), C00003.data(),
+                                         C00004.data(), C00009.data(), z, zero_default,
+                                         C00010.data(), d);
+      }))
+    return;
   if (d.error)
     return report_division(kS00004, f, d, {{"t", 1}, {"c", 8}, {"q", 7}, {"n", 7}}, ERRMES);
   leave(kS00004, f, &d, zero_default, nonzero_default, ERRMES);

@@ -1,11 +1,13 @@
 // The eight formula routines of morvick, S00001 .. S00008, one per FORMULA
 // of the model in model order.
 //
-// Each computes its coefficient with nested loops over the set elements in
-// single precision: every partial sum, numerator and quotient is a float,
-// a nested sum is finished and rounded before it is added to the sum
-// around it, and the product of S00004's sum is formed exactly and rounded
-// only as part of the addition (std::fmaf).  Around the loops each routine
+// Each computes its coefficient over the set elements in single precision:
+// every partial sum, numerator and quotient is a float, a nested sum is
+// finished and rounded before it is added to the sum around it, the terms
+// of each element are added in the order of the formula's loops, and the
+// product of S00004's sum is formed exactly and rounded only as part of the
+// addition (std::fmaf).  The loops are pure kernels
+// (model/formula_kernels.h) that read the big arrays in storage order.  Around the loops each routine
 // keeps the same protocol: it records what it is doing (ARITHERROR), checks
 // the floating-point exception flags before and after (QXAPRW, QXAPRW2),
 // counts divisions of zero by zero (reported by KREDZ when the pass's

@@ -9,6 +9,10 @@ int main(int argc, char** argv) {
   // A closed standard output is a write error of the program, not a signal;
   // lines go out as they are written, so that it is met at the first one.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a write past the file-size limit: it fails with EFBIG and the
+  // writer names the file, instead of the process dying unannounced with
+  // its scratch files left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   morvick::set_program_arguments(argc, argv);
   morvick::enter_main_program();

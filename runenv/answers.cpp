@@ -158,6 +158,7 @@ void QXINC2(int32_t unit, std::string& line, bool& got, bool& cut, Status& st) {
 
     std::size_t n = 0;
     int32_t r = 0;
+    bool overlong = false;  // a Stored-input line goes on past the buffer, outside a comment
     if (state == 'n') {
       r = io::read_line(0, buffer, &n);
       if (r == io::kEndOfFile) {
@@ -167,7 +168,14 @@ void QXINC2(int32_t unit, std::string& line, bool& got, bool& cut, Status& st) {
         return fail_traced("E--END OF FILE DURING READ", "QXINC2", st);
       }
     } else if (state == 'u' || state == 'a') {
-      r = io::read_line(sti_unit, buffer, &n);
+      // Read no further than the buffer, so that a file without line ends
+      // is refused rather than read without end; the rest of a line whose
+      // comment began inside is skipped.
+      r = io::read_line_within(sti_unit, buffer, &n, overlong);
+      if (r == 0 && overlong && comment_begins(std::string_view(s.line, n))) {
+        overlong = false;
+        r = io::read_line(sti_unit, std::span<char>(), nullptr);
+      }
       if (r == io::kEndOfFile && state == 'u') {
         QXTO2(R"(\n  ** END OF FILE reached during a read from)",
               R"(\n    the Stored-input file on unit number %i.)", "", "", sti_unit, 0, st);
@@ -293,11 +301,11 @@ void QXINC2(int32_t unit, std::string& line, bool& got, bool& cut, Status& st) {
       continue;
     }
     copy_to(line, s.line, buffer.size());
-    if (kept > kLongestAnswer) {
+    if (kept > kLongestAnswer || overlong) {
       QXTOG('t', 0, R"(\n \%\% Problem reading input from terminal (or STI file).)",
             R"(\n  Maximum number of characters accepted is %i but)",
             R"(\n   input line has at least %i non-comment characters.\n)", "", "", "",
-            kLongestAnswer, kept, 0.0f, 0.0f, st);
+            kLongestAnswer, overlong ? static_cast<int32_t>(n) : kept, 0.0f, 0.0f, st);
       if (trace_failed(st, "QXINC2")) return;
       return fail_traced("E-Terminal input too long", "QXINC2", st);
     }

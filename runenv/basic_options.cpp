@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "runenv/answers.h"
 #include "runenv/clocks.h"
@@ -12,6 +14,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
@@ -220,6 +223,22 @@ void select_store_inputs(bool& batch, char sti_mode, bool& store_inputs, std::st
   trace_failed(st, kApply);
 }
 
+// The LOG named on the command line, whose name the command line has
+// checked against the files the run reads that were known then.  The
+// Command file names the data files only later, so a LOG whose name is an
+// existing file is written under a staging name beside it and takes its
+// own name once it is known to replace no file of the run
+// (settle_log_file).  What is not a regular file is opened under its own
+// name, and the opener refuses what it cannot replace.
+void open_log_by_key(int32_t unit, std::string_view name, bool& opened, Status& st) {
+  std::error_code ec;
+  const bool existing = std::filesystem::is_regular_file(std::string(name), ec);
+  const std::string staging = existing ? log_staging_name(name) : std::string();
+  OPFLPN(unit, staging.empty() ? name : staging, "nwk", "formatted", opened, st);
+  if (opened && !staging.empty())
+    run_file_roles().log = PendingLog{true, unit, std::string(name)};
+}
+
 // log.
 void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::string& outcome,
                 std::string_view program, bool& temporary_log, Status& st) {
@@ -254,7 +273,7 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
   bool opened = false;
   if (b.log_given || b.lon_given) {
     QXTO1(R"(\n (Opening log file '%t'))", b.log_name, 0, st);
-    if (!st.failed()) OPFLPN(unit, sig(b.log_name), "nwk", "formatted", opened, st);
+    if (!st.failed()) open_log_by_key(unit, sig(b.log_name), opened, st);
   } else {
     QXTO(R"(\n FILE TO WRITE OUTPUT TO)", st);
     std::string name(512, ' ');

@@ -8,6 +8,8 @@
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
+#include "runenv/file_roles.h"
+#include "runenv/os_services.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
@@ -82,6 +84,7 @@ class CommandLineReader {
   bool file_key(std::string_view key, std::string_view lower_word, int32_t& pos);
   bool derive_log_name(std::string_view typed);
   bool log_is_not_an_input();
+  void note_program_files();
 
   std::string_view kind_;
   Status& st_;
@@ -157,16 +160,44 @@ bool CommandLineReader::derive_log_name(std::string_view typed) {
   return !trace_failed(st_, "QXPCML");
 }
 
+// The program's own file and, for a generated program, the auxiliary
+// files its start-up will look for beside it (the path with the suffixes
+// of "axs" and "axt").
+void CommandLineReader::note_program_files() {
+  std::string path(512, ' ');
+  bool found = false, relative = false;
+  QXJOBS_QXGETPROGRAMPATHNAME(path, found, relative);
+  if (!found) return;
+  note_run_file("program's own file", path, FileUse::input, 'p');
+  if (!fequal(kind_, "KVPROG")) return;
+  for (const auto& [code, role] : {std::pair{"axs", "Auxiliary Statement file"},
+                                   std::pair{"axt", "Auxiliary Table file"}}) {
+    Status mine;
+    std::string suffix(20, ' ');
+    int32_t length = 0;
+    QXSUF(code, suffix, length, mine);
+    if (mine.failed()) continue;
+    const std::string name =
+        std::string(sig(path)) + suffix.substr(0, static_cast<std::size_t>(length));
+    note_run_file(role, name, FileUse::input, 'a');
+  }
+}
+
 // The LOG is opened as a new file, which deletes what is there: it may not
-// be the Command file or the Stored-input file the run is about to read.
+// be a file the run reads that is known now (the Command file, the
+// Stored-input file, the program's own file, its auxiliary files).  The
+// LOG is noted among the run's files, so that the files named later are
+// checked against it.
 bool CommandLineReader::log_is_not_an_input() {
   if (!b_.log_given && !b_.lon_given) return true;
   const std::string log_name(sig(b_.log_name));
-  const bool is_cmf = b_.cmf_given && same_file(log_name, sig(b_.cmf_name));
-  const bool is_sti = b_.sti_given && same_file(log_name, sig(b_.sti_name));
-  if (!is_cmf && !is_sti) return true;
+  const RunFile* input = clashing_run_file(log_name, FileUse::output, 'l');
+  if (input == nullptr) {
+    note_run_file("LOG file", log_name, FileUse::output, 'l');
+    return true;
+  }
   QXTO2(R"(\n \%\% The LOG file '%t' is the )", "%t the run reads; it would replace it.",
-        log_name, is_cmf ? "Command file" : "Stored-input file", 0, 0, st_);
+        log_name, input->role, 0, 0, st_);
   if (wrote_ok()) fail("E-LOG file is an input file");
   return false;
 }
@@ -324,6 +355,10 @@ void CommandLineReader::run() {
     }
   }
 
+  // The inputs known now, against which every output of the run is checked.
+  if (b_.cmf_given) note_run_file("Command file", b_.cmf_name, FileUse::input, 'c');
+  if (b_.sti_given) note_run_file("Stored-input file", b_.sti_name, FileUse::input, 's');
+  note_program_files();
   if (!log_is_not_an_input()) return;
   if (los_) {
     char state = 'n';

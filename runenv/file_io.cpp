@@ -171,6 +171,7 @@ class FileUnit {
   ~FileUnit() { (void)finish(); }
 
   const std::string& full_name() const { return full_name_; }
+  void renamed(std::string full) { full_name_ = std::move(full); }
   bool device() const { return device_; }
 
   // Writes what is pending and closes the descriptor.
@@ -243,6 +244,51 @@ class FileUnit {
       store(s, keep);
       pos_ += nl != nullptr ? seg + 1 : seg;
       if (nl != nullptr) break;
+    }
+    if (stored < out.size()) std::memset(out.data() + stored, ' ', out.size() - stored);
+    if (length != nullptr) *length = stored;
+    return 0;
+  }
+
+  // At most out.size() characters of one line; cut when more of the line
+  // follows them, which is left unread.  The end of a line that holds
+  // exactly out.size() characters is taken with it.
+  int32_t read_line_within(std::span<char> out, std::size_t* length, bool& cut) {
+    cut = false;
+    if (int32_t r = check(Form::formatted, Access::sequential, false)) return r;
+    if (at_eof_) return kEndOfFile;
+    if (int32_t r = begin_read()) return r;
+    std::size_t stored = 0;
+    bool any = false;
+    for (;;) {
+      std::size_t avail = len_ - pos_;
+      if (avail < 2) {
+        // Two bytes in view: a CR counts as a line end only before an LF.
+        if (int32_t r = fill(2, avail)) return r;
+      }
+      if (avail == 0) {
+        if (!any) {
+          at_eof_ = true;
+          return kEndOfFile;
+        }
+        break;
+      }
+      any = true;
+      const char c = static_cast<char>(buf_[pos_]);
+      if (c == '\n') {
+        ++pos_;
+        break;
+      }
+      if (c == '\r' && avail >= 2 && static_cast<char>(buf_[pos_ + 1]) == '\n') {
+        pos_ += 2;
+        break;
+      }
+      if (stored == out.size()) {
+        cut = true;
+        break;
+      }
+      out[stored++] = c;
+      ++pos_;
     }
     if (stored < out.size()) std::memset(out.data() + stored, ' ', out.size() - stored);
     if (length != nullptr) *length = stored;
@@ -1103,6 +1149,18 @@ bool full_name(int32_t unit, std::string& name) {
   return true;
 }
 
+int32_t rename_connected(int32_t unit, std::string_view new_name) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  if (new_name.empty() || new_name.find('\0') != std::string_view::npos) return kBadFileName;
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::absolute(std::string(new_name), ec);
+  if (ec) return ec.value();
+  if (::rename(f->full_name().c_str(), target.c_str()) != 0) return os_error();
+  f->renamed(target.string());
+  return 0;
+}
+
 int32_t exists(std::string_view path, bool& found) {
   found = false;
   if (path.empty()) return 0;
@@ -1145,6 +1203,13 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRe
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return r;
   return f->read_line(out, length, rest, context);
+}
+
+int32_t read_line_within(int32_t unit, std::span<char> out, std::size_t* length, bool& cut) {
+  cut = false;
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
+  return f->read_line_within(out, length, cut);
 }
 
 int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records) {

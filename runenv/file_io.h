@@ -138,6 +138,9 @@ bool connected(int32_t unit);
 bool full_name(int32_t unit, std::string& name);
 // Whether a file of that name exists.
 int32_t exists(std::string_view path, bool& found);
+// Renames the file connected to unit, replacing any file of the new name,
+// and keeps it connected under that name.
+int32_t rename_connected(int32_t unit, std::string_view new_name);
 
 // ---- Formatted sequential (lines) --------------------------------------
 int32_t write_line(int32_t unit, std::string_view text);
@@ -151,6 +154,12 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length = nullp
 using LineRest = bool (*)(void* context, std::string_view piece);
 int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRest rest,
                   void* context);
+
+// At most out.size() characters of one line, blank padded, and no further:
+// when the line goes on past them, cut is set and the rest is left unread
+// (read_line skips it), so a file without line ends is never read whole.
+// Not for the console.
+int32_t read_line_within(int32_t unit, std::span<char> out, std::size_t* length, bool& cut);
 
 // ---- Unformatted sequential (records) ----------------------------------
 using OutBytes = std::span<const std::byte>;

@@ -11,6 +11,7 @@
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
@@ -372,8 +373,12 @@ void OPSFL(int32_t unit, bool name_given, std::string_view name, std::string_vie
         return fail_internal("E-Unexpected NLFNAM value", "OPSFL", st);
       fassign(full_name, chosen);
       full_length = length;
-      // 5. Open.
-      OPSFPN(unit, chosen, status_word, type_word, width_request, width_used, opened, st);
+      // 5. Open: a new file only where it replaces no file of the run,
+      // which counts as a failed open.
+      const bool replaces = equal_ignoring_case(status_word, "new") ||
+                            equal_ignoring_case(status_word, "nwk");
+      if (!replaces || new_file_is_free(chosen, st))
+        OPSFPN(unit, chosen, status_word, type_word, width_request, width_used, opened, st);
       if (trace_failed(st, "OPSFL")) return;
       if (opened) return;
     }

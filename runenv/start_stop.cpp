@@ -13,6 +13,7 @@
 #include "runenv/duplicate_headers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
+#include "runenv/file_roles.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
@@ -178,7 +179,9 @@ bool log_written_out(char state, int32_t log_unit, bool late, StopWriter& out, S
   if (!io::full_name(log_unit, name)) name = "(unknown)";
   if (!st.failed()) st.set("E-Cannot write LOG file");
   QXSLOG(false, log_unit, 'n', st);
-  out.format(R"(\n \%\% The LOG file '%t' could not be written:)", name);
+  // Possible breaks around the quoted name: a long name starts a line of
+  // its own and its closing quote stays with it.
+  out.format(R"(\n \%\% The LOG file \b'%t'\b could not be written:)", name);
   out.line(" " + io::iostat_text(r));
   (void)io::close(log_unit);
   if (late) out.format(R"(\n (The program terminated with an error.))");
@@ -418,6 +421,10 @@ void QXSTOP(Status& st) {
 
   registered_deletion(true, out, st);
   registered_deletion(false, out, st);
+
+  // A LOG still under its staging name takes its own now, unless the run
+  // failed before every file it names was checked against it.
+  settle_log_file_at_stop(st.failed());
 
   // The closing lines reach the terminal unless LOG-only output was asked
   // for on the command line.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runenv/extended_precision.h"
 #include "runenv/status.h"
 
 namespace morvick {

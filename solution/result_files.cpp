@@ -17,6 +17,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
@@ -416,6 +417,8 @@ bool companion_files(Opening& o, Status& st) {
     bool opened = false;
     if (name_fits(cvl, ".cvl", st)) {
       fassign(s.cvl_name, std::string(sig(cvl)) + ".cvl");
+      if (!run_file_is_free("CVL file", s.cvl_name, FileUse::output, 'w', "KVONDF", st))
+        return true;
       if (open_full(slc.unit, s.cvl_name, "new", "header", opened, st)) return true;
     } else if (failed(st)) {
       return true;

@@ -12,6 +12,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
@@ -191,6 +192,9 @@ bool display_file(Opening& o, Status& st) {
     }
     fassign(s.display.name, name);
     s.display.length = KRSLL(s.display.name);
+    // Made new, the Display file may replace no file of the run.
+    if (!run_file_is_free("Display file", s.display.name, FileUse::output, 'v', "KVONDF", st))
+      return true;
     int32_t width_used = 0;
     OPSFPN(unit, sig(s.display.name), "new", "formatted", s.display_width, width_used, opened, st);
     if (failed(st)) return true;
@@ -252,6 +256,8 @@ bool rdt_file(Opening& o, Status& st) {
   }
   bool opened = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (!run_file_is_free("RDT scratch file", name, FileUse::output, 'w', "KVONDF", st))
+      return true;
     OPFLPN(rdti().unit, sig(name), "new", "header", opened, st);
     if (failed(st)) return true;
     if (opened || fixed_name) break;
@@ -286,6 +292,8 @@ bool assertion_file(Opening& o, Status& st) {
     name.resize(b.assert_name.size() - tail.size());
   name += tail;
   fassign(b.assert_name, name);
+  if (!run_file_is_free("Assert Fail file", name, FileUse::output, 'w', "KVONDF", st))
+    return true;
   if (open_or_fail(b.assert_unit, name, "new", "header", b.assert_open,
                    "E-Unable to open Assert Fail file", false, st))
     return true;

@@ -97,7 +97,7 @@ void KVCUVTV(std::string_view caller, std::string_view kind, int32_t number, boo
     if (number < 1 || number > z.NUMVC) return fail_internal("E - vcno out of range", me, st);
     const char stat = z.VCSTAT[static_cast<std::size_t>(number - 1)];
     if (stat != 'b' && stat != 'c' && stat != 'B') {
-      QXTO1(R"(\n Variable "%t" number %i is not in condensed model)",
+      QXTO1(R"( Variable "%t" number %i is not in condensed model)",
             z.VCNAM[static_cast<std::size_t>(number - 1)], number, st);
       if (trace_failed(st, me)) return;
       return fail_internal("E-Variable not in condensed model", me, st);
@@ -112,7 +112,7 @@ void KVCUVTV(std::string_view caller, std::string_view kind, int32_t number, boo
   if (updated) {
     if (!cs) return fail_internal("E-Expect CS when are copying updated values", me, st);
     if (z.CSTP[o] != 'r' || z.CSPOSTSIM[o] != 'n' || z.CSIUFM[o] != 'y') {
-      QXTO1(R"(\nCoefficient is "%t" - not updated)", z.CSNAM[o], 0, st);
+      QXTO1(R"(Coefficient is "%t" - not updated)", z.CSNAM[o], 0, st);
       if (trace_failed(st, me)) return;
       return fail_internal("E-Invalid CSNO", me, st);
     }

@@ -11,6 +11,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
+#include "runenv/file_roles.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
@@ -84,7 +85,7 @@ int32_t known_logical_file(Opening& o, int64_t num, int32_t n, Status& st) {
 }
 
 bool replace_cmf(Opening& o, std::string& name, Status& st) {
-  QXREPS("cmf", true, o.cmroot, name, st);
+  QXREPS("cmf", o.cmf_suffix, o.cmroot, name, st);
   return !failed(st);
 }
 
@@ -170,6 +171,14 @@ bool file_statements(Opening& o, Status& st) {
     std::string file_name;
     int64_t place = 0;
     if (!statement_word(o, num, 4, file_name, place, st)) return false;
+    if (sig(file_name) == ";") {
+      // "file <name> = ;": the statement's end stands where the name should.
+      CMSEP("sm", o.cm, num, place, st);
+      if (failed(st)) return false;
+      QXTO1(R"(\n \%\% No file name is given for logical file '%t'.)", logical, 0, st);
+      if (failed(st)) return false;
+      return !fail("E-File name missing", st);
+    }
     if (!replace_cmf(o, file_name, st)) return false;
     o.set_name(row, 1, file_name);
     if (o.type(row) == "wuv") {
@@ -219,6 +228,19 @@ bool conflict(Opening& o, int32_t row, int32_t other, Status& st) {
   if (failed(st)) return true;
   fail("E-File name conflict", st);
   return true;
+}
+
+// A data file against the run's other files: an original may be no output
+// of the run, a new file no file the run reads or writes otherwise.  The
+// file is noted among them.
+bool run_clash(Opening& o, int32_t row, Status& st) {
+  const std::string_view name = o.name(row, 1);
+  if (blank(name)) return false;  // the terminal
+  const bool old = o.type(row) == "old";
+  const std::string role = std::string(old ? "original" : "new") +
+                           " data file with logical name '" + std::string(o.logical_name(row)) +
+                           "'";
+  return !run_file_is_free(role, name, old ? FileUse::input : FileUse::output, 'd', kName, st);
 }
 
 // A new file against every original; an original against earlier new files.
@@ -304,6 +326,7 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
     }
     if (!old && conflicts(o, row, o.s.NUMFL + 1, st)) return false;
     if (!blank(answer)) {
+      if (!old && run_clash(o, row, st)) return false;
       if (!old && !may_destroy(answer, o.t, o.s.NUMFL, kName, st)) return false;
       if (form == 't' && FLRLS(o, row) > 0)
         OPSFPN(unit, answer, o.type(row), "formatted", FLRLS(o, row), granted, opened, st);
@@ -418,6 +441,8 @@ bool originals_and_new_files(Opening& o, Status& st) {
     for (int32_t row = 1; row <= rows; ++row)
       if (taken(o, row) && conflicts(o, row, row, st)) return false;
     for (int32_t row = 1; row <= rows; ++row)
+      if (taken(o, row) && run_clash(o, row, st)) return false;
+    for (int32_t row = 1; row <= rows; ++row)
       if (taken(o, row) && o.type(row) == "old") record_original(row, o.name(row, 1), "");
     for (int32_t row = 1; row <= rows; ++row)
       if (taken(o, row) && !open_row(o, row, st)) return false;
@@ -429,6 +454,8 @@ bool originals_and_new_files(Opening& o, Status& st) {
         if (!name_row(o, row, st)) return false;
         if (!originals && o.t.FLSTAT[static_cast<std::size_t>(row - 1)] == 'a' &&
             conflicts(o, row, rows + 1, st))
+          return false;
+        if (o.t.FLSTAT[static_cast<std::size_t>(row - 1)] == 'a' && run_clash(o, row, st))
           return false;
         if (!open_row(o, row, st)) return false;
       }
@@ -496,6 +523,7 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
     KVCMRT2(cmf, flag, root, length, st);
     if (failed(st)) return;
     o.cmroot = root.substr(0, static_cast<std::size_t>(std::max(length, 0)));
+    o.cmf_suffix = flag;
   }
   // 7.
   u.LFNORD = 0;

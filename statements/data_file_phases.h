@@ -30,6 +30,7 @@ struct Opening {
   bool report = false;  // a report file is open
   int32_t report_unit = 0;
   std::string cmroot{};                 // the Command file's stem (may be empty)
+  bool cmf_suffix = false;              // its name ends ".cmf": "<cmf>" may be used
   std::array<std::string, 7> suffix{};  // of "ud3" ... "ud9"
   int32_t suffix_length = 0;
   std::vector<std::string> as_named{};  // AFNOrig1: each original's name as named

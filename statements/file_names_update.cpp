@@ -8,6 +8,7 @@
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
+#include "runenv/file_roles.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -243,6 +244,10 @@ bool open_updated(Opening& o, int32_t row, UpdatedRow what, Status& st) {
     if (failed(st)) return false;
   }
   if (clashes_with_data_files(o, row, name, st)) return false;
+  if (!blank(name) && !run_file_is_free("updated data file with logical name '" +
+                                            std::string(logical_of(o, row)) + "'",
+                                        name, FileUse::output, 'd', kName, st))
+    return false;
   if (o.servant) return true;
   const char form = what == UpdatedRow::data ? o.form(row) : (fi ? 'h' : 't');
   bool opened = false;

@@ -353,7 +353,7 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
     afs(t, row, kind) = 'n';
     bool echo = false;
     QXEFO(echo, st);
-    if (echo) QXTO(R"(\n      ... and has now been deleted.)", st);
+    if (echo) QXTO(R"(      ... and has now been deleted.)", st);
     if (trace_failed(st, kName)) return;
   }
 }
@@ -389,6 +389,11 @@ void settle_written(EndOfRun& e, int32_t unit, int32_t row, int32_t kind, char f
   const std::string_view name = afn(e.t, row, kind);
   if (is_blank(name)) return;
   Status mine;
+  // A file that the failure itself removed (a new file deleted for its
+  // duplicate headers) is passed over without a word.
+  bool exists = false;
+  QXFLEXST(sig(name), exists, mine);
+  if (!exists) return;
   bool opened = false;
   OPFLPN(unit, name, "wro", form == 't' ? "formatted" : "unformatted", opened, mine);
   if (!opened) return;
@@ -435,9 +440,9 @@ bool delete_temporary_copies(EndOfRun& e, int32_t read_unit, int32_t& read_file,
           t.FLTEMPCOPY[i] = 'n';
           run.copy_names[i].clear();
           if (debg(201) != 0) {
-            QXTO1(R"(\n Deleted following file - it is a temporary copy of an original file:)", "",
+            QXTO1(R"( Deleted following file - it is a temporary copy of an original file:)", "",
                   0, step);
-            QXTO1(R"(\n %t)", sig(name), 0, step);
+            QXTO1(R"( %t)", sig(name), 0, step);
           }
         }
       }

@@ -68,9 +68,9 @@ struct WriteCall {
 
 void unable_to_write(const WriteCall& c, Status& st) {
   if (c.coefficient) {
-    QXTO1(R"(\n Unable to write coefficient "%t". CSNO=%i in KVWCVV)", c.name12, c.number, st);
+    QXTO1(R"( Unable to write coefficient "%t". CSNO=%i in KVWCVV)", c.name12, c.number, st);
   } else {
-    QXTO1(R"(\n Unable to write variable "%t". CSVCNO=%i in KVWCVV)", c.name15, c.number, st);
+    QXTO1(R"( Unable to write variable "%t". CSVCNO=%i in KVWCVV)", c.name15, c.number, st);
   }
   if (trace_failed(st, kMe)) return;
   fail_internal("E-Unable to write in KVWCVVA", kMe, st);
@@ -101,7 +101,7 @@ bool check_object_and_destination(std::string_view caller, std::string_view csvc
     const char stat = z.VCSTAT[c.o];
     if (stat != 'b' && stat != 'c') {
       c.name12 = c.name15.substr(0, 12);
-      QXTO1(R"(\n Variable %t number %i is not in condensed model)", c.name15, number, st);
+      QXTO1(R"( Variable %t number %i is not in condensed model)", c.name15, number, st);
       if (trace_failed(st, kMe)) return false;
       unable_to_write(c, st);
       return false;
@@ -194,7 +194,7 @@ bool derive_arguments(bool use_arg_info, std::span<const int32_t, 7> arg_sets,
            s.SSLTSN, s.SSBGSN, found, level, kStepListSize, kStepListName, used, c.list, st);
     if (trace_failed(st, kMe)) return false;
     if (!found) {
-      QXTO2I(R"(\nLocalArgSetNo(i)=%i,)", R"( FullArgSetNo(i)=%i )", c.local_set[k],
+      QXTO2I(R"(LocalArgSetNo(i)=%i,)", R"( FullArgSetNo(i)=%i )", c.local_set[k],
              c.full_set[k], st);
       if (trace_failed(st, kMe)) return false;
       fail_internal("E-Not a subset", kMe, st);
@@ -451,7 +451,7 @@ void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
   const ZXINC3& e = zxinc3();
   const bool dsp = fequal(c.write_to, "dsp");
   if (c.n > 2 && !dsp) {
-    QXTO2(R"(\n Can only write integer coefficients)",
+    QXTO2(R"( Can only write integer coefficients)",
           R"( upto 2 dimensions - this coefficient has %i.)", " ", " ", c.n, 0, st);
     if (trace_failed(st, kMe)) return;
     return unable_to_write(c, st);
@@ -535,7 +535,7 @@ void KVWCVVA(std::string_view caller, std::string_view csvctp, int32_t CSVCNO,
   const bool kv = fequal(caller, "kv");
   if (c.coefficient && !kv) {
     if (z.CSWKST[c.o] <= 0) {
-      QXTO(R"(\n CSWKST not set up)", st);
+      QXTO(R"( CSWKST not set up)", st);
       if (trace_failed(st, kMe)) return;
       return unable_to_write(c, st);
     }
@@ -543,7 +543,7 @@ void KVWCVVA(std::string_view caller, std::string_view csvctp, int32_t CSVCNO,
   }
   if (!c.coefficient) {
     if (z.VCWKST[c.o] <= 0) {
-      QXTO(R"(\n VCWKST not set up)", st);
+      QXTO(R"( VCWKST not set up)", st);
       if (trace_failed(st, kMe)) return;
       return unable_to_write(c, st);
     }
@@ -584,7 +584,7 @@ void KVUTCA(std::string_view caller, int32_t CSNO, bool UseArgInfo,
   if (CSNO < 1 || CSNO > z.NUMCS) return fail_internal("E - csno out of range", me, st);
   const std::size_t o = static_cast<std::size_t>(CSNO - 1);
   if (z.CSPOSTSIM[o] != 'n' || z.CSIUFM[o] != 'y' || z.CSTP[o] != 'r') {
-    QXTO1(R"(\nCoefficient is "%t" - not updated)", z.CSNAM[o], 0, st);
+    QXTO1(R"(Coefficient is "%t" - not updated)", z.CSNAM[o], 0, st);
     if (trace_failed(st, me)) return;
     return fail_internal("E-Invalid CSNO", me, st);
   }

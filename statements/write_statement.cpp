@@ -132,6 +132,14 @@ void display(StatementContext& c, char type, std::span<const float> reals,
   r.display_set = s.data_sets;
   r.fixed = s.fixed;
   r.sets = {z.STNM, stelst(), z.ELAD, zxinc3().STEL};
+  // A part of the memory (a single element of an argument) is printed
+  // through the statement's work vectors, which hold the whole object; a
+  // subset selection already stands alone in them.
+  r.use_work = s.ACTP != 'S';
+  r.real_work = qxrwk().RWORK;
+  r.real_work_name = "DRWALOC";
+  r.integer_work = qxiwk().IWORK;
+  r.integer_work_name = "DIWA";
   const std::string label = s.label;
   r.description = std::span<const std::string>(&label, 1);
   KVDSP(r, kvdspl(), kvdspi(), st);
@@ -197,9 +205,10 @@ void write_real(StatementContext& c, Status& st) {
   bool ok = false;
   // The writer reads only; its array arguments are writable for reading.
   std::span<float> array(const_cast<float*>(values.data()), values.size());
+  // The writer copies the selected values through the work vector, which
+  // the executor sized to the coefficient for every text write.
   RWR7TX('w', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, array, s.begin,
-         vector ? w.DimRWORK : 1, "DRWALOC", vector ? std::span<float>(w.RWORK) : std::span<float>(none),
-         1, sizes, s.TXOO, s.separator, false, s.write_record_length, c.run.plain_rows, true,
+         w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, s.write_record_length, c.run.plain_rows, true,
          s.CVNAME, s.data_sets, s.fixed, z.STNM, stelst(), z.ELAD, zxinc3().STEL,
          zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
   if (trace_failed(st, kName)) return;

@@ -10,7 +10,12 @@
 # most tests take; a suite's tests share the fixture, which resets the
 # process context before and after every test.  Every test still runs and
 # is reported by name in the output of a failing suite.
+#
+# Each suite writes its results as GoogleTest XML to
+# ${MORVICK_TEST_RESULTS_DIR}/<label>.<Suite>.xml, from which scripts/test
+# lists every skipped case with its reason (tests/skipped_cases.py).
 set(MORVICK_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/gtest_suites_add.cmake")
+set(MORVICK_TEST_RESULTS_DIR "${CMAKE_BINARY_DIR}/test-results")
 
 function(morvick_test_suites target label)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
@@ -18,6 +23,7 @@ function(morvick_test_suites target label)
 "set(MORVICK_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(MORVICK_LABEL [==[${label}]==])
 set(MORVICK_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(MORVICK_RESULTS_DIR [==[${MORVICK_TEST_RESULTS_DIR}]==])
 set(MORVICK_TESTS_FILE [==[${base}_tests.cmake]==])
 include([==[${MORVICK_TEST_SUITES_SCRIPT}]==])
 ")

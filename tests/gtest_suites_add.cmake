@@ -4,7 +4,8 @@
 # script and the file that includes it.
 #
 # A program that cannot list its tests becomes one failing test that shows
-# why; a suite whose filter selects no test fails.
+# why; a suite whose filter selects no test fails.  Each suite writes its
+# results as XML to MORVICK_RESULTS_DIR/<label>.<Suite>.xml.
 
 set(program "${MORVICK_PROGRAM}")
 set(label "${MORVICK_LABEL}")
@@ -54,7 +55,8 @@ if(NOT EXISTS "${tests_file}" OR
     foreach(suite IN LISTS suites)
       set(name "${label}.${suite}")
       string(APPEND content
-             "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==])\n")
+             "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==] "
+             "[==[--gtest_output=xml:${MORVICK_RESULTS_DIR}/${name}.xml]==])\n")
       string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES "
                             "LABELS [==[${label}]==] WORKING_DIRECTORY [==[${MORVICK_WORKING_DIR}]==]")
       if(enabled_${suite} GREATER 0)

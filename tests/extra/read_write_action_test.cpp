@@ -32,6 +32,7 @@ class ActionTest : public test::ClauseTest {
     DataStatementRecords d;
     int32_t read = -1;
     Status read_status;
+    std::array<int32_t, 7> descriptors{};  // of a READ
   };
   Compiled compile(const std::string& text, const std::function<void()>& between = {},
                    char postsim = 'n') {
@@ -50,10 +51,13 @@ class ActionTest : public test::ClauseTest {
     compile_tokens(kind, c, postsim);
     return c;
   }
-  void compile_tokens(const std::string& kind, Compiled& c, char postsim) {
+  void compile_tokens(const std::string& kind, Compiled& c, char postsim,
+                      const ActionSwitches& switches = {}) {
     const int32_t unit = open_exs();
     exs = unit;
-    KRCD3T(unit, entry, kind, c.w, postsim, c.st);
+    // The subsets to search, as the statement's driver leaves them.
+    extra_checking().NSSBFI = zxinc5().NUMSS;
+    KRCD3T(unit, entry, kind, c.w, postsim, switches, c.descriptors, c.st);
     Status st;
     QXREW(unit, st);
     char tag[4], code[2];
@@ -471,14 +475,45 @@ namespace {
 // compiled lightly.
 class ReadTest : public ActionTest {
  protected:
-  Compiled read(const std::string& text, const std::function<void()>& before = {}) {
+  Compiled read(const std::string& text, const std::function<void()>& before = {},
+                const StatementInputs& in = {}) {
     statement(text, 2);
     richer_model();
     if (before) before();
     Compiled c;
     bool eof = false;
-    KRSRWD("rd", eof, c.w, c.st);
+    KRSRWD("rd", in, eof, c.w, c.st);
     return c;
+  }
+  // Z becomes a set mapping from COM to REG.
+  static void mapping_z() {
+    ZXINC1& k = zxinc1();
+    k.CSSTN[at(k.CSSTNP[2])] = 1;
+    k.CSMPDM[2] = 1;
+    k.CSMPCD[2] = 4;
+    k.CSTP[2] = 'i';
+  }
+  static std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
+  // The records of the "me" action after its header.
+  struct ByElements {
+    int32_t file = 0, domain = 0, codomain = 0, object = 0, m = -1, b1 = 0;
+    char header[4]{}, letter = '?', set_name[12]{}, element[12]{};
+  };
+  ByElements by_elements_record(int32_t unit) {
+    Status st;
+    QXREW(unit, st);
+    char tag[4], code[2];
+    ByElements r;
+    EXPECT_EQ(io::read_record(unit, {io::bytes_into(tag), io::bytes_into(code)}), 0);
+    EXPECT_EQ(std::string(code, 2), "me");
+    EXPECT_EQ(io::read_record(unit, {io::bytes_into(tag), io::bytes_into(r.file),
+                                     io::bytes_into(r.header), io::bytes_into(r.domain),
+                                     io::bytes_into(r.codomain), io::bytes_into(r.object),
+                                     io::bytes_into(r.m), io::bytes_into(r.b1),
+                                     io::bytes_into(r.letter), io::bytes_into(r.set_name),
+                                     io::bytes_into(r.element)}),
+              0);
+    return r;
   }
 };
 
@@ -515,6 +550,142 @@ TEST_F(ReadTest, RefusedReads) {
   EXPECT_TRUE(says(" Expecting READ qualifier BY_ELEMENTS or IFHeaderExists."));
 }
 
+TEST_F(ReadTest, InitializingReadsHaveNoLocation) {
+  // The statement ends at the first token after the object.
+  struct Case {
+    bool from_file;
+    int32_t file;
+    char read_kind;
+    int32_t file_out;
+    std::vector<std::string> tokens;
+  };
+  const Case cases[] = {
+      {true, 3, 'f', 3, {"op BREAD", "ar 1", "ln 3", "hd ab", "lg Initial X", "op EREAD"}},
+      {true, 2, 'f', 2, {"op BREAD", "ar 1", "ln 2", "op EREAD"}},  // a text file
+      {false, 3, 'n', -1, {"op BREAD", "ar 1", "ln -1", "op EREAD"}},
+  };
+  for (const Case& k : cases) {
+    StatementInputs in;
+    in.initialize = true;
+    in.from_file = k.from_file;
+    in.file = k.file;
+    in.header = "ab";
+    in.text = fixed("Initial X", 80);
+    const Compiled c = read("xinit X = 1 + 2 ;", {}, in);
+    EXPECT_EQ(reports(), 0) << terminal_text();
+    EXPECT_EQ(tokens(), k.tokens) << k.from_file << k.file;
+    EXPECT_EQ(c.w.read_kind, k.read_kind);
+    EXPECT_EQ(c.w.file, k.file_out);
+    EXPECT_EQ(c.w.header, k.from_file ? "ab  " : "    ");
+    EXPECT_EQ(c.w.argument_kind, 'a');
+    EXPECT_EQ(c.w.ordinal, 1);
+  }
+}
+
+TEST_F(ReadTest, InitializingReadsHaveTheirOwnWordsAndLetters) {
+  StatementInputs in;
+  in.initialize = true;
+  // A part of the coefficient is kind "S"; BY_ELEMENTS is not taken.
+  Compiled c = read(R"(xinit (by_elements) X("c1",r) = 0 ;)", {}, in);
+  EXPECT_EQ(c.w.argument_kind, 'S');
+  EXPECT_EQ(c.w.by_elements, ' ');
+  // The integer coefficients and the argument limit name the statement.
+  read("xinit X = 0 ;", [] {
+    zxinc1().CSTP[0] = 'i';
+    zxinc1().CSNIND[0] = 3;
+  }, in);
+  EXPECT_TRUE(says(" Formula(Initial) only allowed into integer coefficients of at"))
+      << terminal_text();
+  EXPECT_TRUE(says(" most 2 dimensions."));
+  read("xinit X = 0 ;", [] { zxinc1().CSNIND[0] = 8; }, in);
+  EXPECT_TRUE(says(" Cannot  initialize coefficients with more than 7 arguments."))
+      << terminal_text();
+}
+
+TEST_F(ReadTest, ReadsOfATextFileFollowOneAnother) {
+  // Earlier reads 1 and 2 of the read table, at lines 10 and 12 of the
+  // model file; TXT is file 2, OLD file 3.
+  struct Case {
+    std::vector<int32_t> files;
+    char first_letter;
+    std::vector<std::string> lines;
+  };
+  const std::vector<std::string> separated = {
+      " Two READs from the same text file must not be separated",
+      "  by a READ from another file.",
+      " This READ is separated from the one at line number 10",
+      "  by the READ from logical file 'OLD' at line number 12."};
+  const std::vector<std::string> mixed = {
+      " Cannot have both postsim and normal reads from the same file."};
+  const Case cases[] = {
+      {{2, 3}, 'n', separated},
+      {{3, 2}, 'n', {}},
+      {{1, 3}, 'n', {}},  // no earlier read of the file
+      {{3, 2}, 'y', mixed},
+  };
+  for (const Case& k : cases) {
+    const Compiled c = read("xread X from file TXT ;", [&k] {
+      zxinc5().FLTYP.assign(1, "old");
+      Status st;
+      ZXINC1_ALLRD(4, st);
+      ZXINC1& z1 = zxinc1();
+      z1.NUMRD = 2;
+      z1.RDFLN[0] = k.files[0];
+      z1.RDFLN[1] = k.files[1];
+      ZXINC5& z = zxinc5();
+      for (int32_t g = 1; g <= 2; ++g) {
+        z.IGTP.assign(at(g), "rd");
+        z.IGTBN[at(g)] = g;
+        z.IGLNO[at(g)] = 8 + 2 * g;
+      }
+      z.IGPOSTSIM[at(k.files[0] == 2 ? 1 : 2)] = k.first_letter;
+    });
+    EXPECT_EQ(reports(), k.lines.empty() ? 0 : 1) << terminal_text();
+    for (const std::string& line : k.lines) EXPECT_TRUE(says(line)) << line << terminal_text();
+    EXPECT_EQ(c.w.file, 2);
+  }
+}
+
+TEST_F(ReadTest, AnElementOfAMappingReadByElementsFollowsItsArguments) {
+  Compiled c = read(R"(xread (by_elements) Z("c2") from file OLD header "mp" ;)", mapping_z);
+  EXPECT_EQ(reports(), 0) << terminal_text();
+  EXPECT_EQ(tokens(), (std::vector<std::string>{"op BREAD", "rv 3", "el 2", "st 1", "lg c2",
+                                                "ln 3", "hd mp", "op EREAD"}));
+  const int32_t unit = open_exs();
+  extra_checking().NSSBFI = zxinc5().NUMSS;
+  KRCD3T(unit, 9, "rd", c.w, 'n', c.st);
+  ASSERT_TRUE(c.st.blank()) << c.st;
+  const ByElements r = by_elements_record(unit);
+  EXPECT_EQ(r.file, 3);
+  EXPECT_EQ(r.domain, 1);
+  EXPECT_EQ(r.codomain, 4);
+  EXPECT_EQ(r.m, 0);
+  EXPECT_EQ(r.b1, 1);
+  EXPECT_EQ(r.letter, 'e');
+  EXPECT_EQ(std::string(r.element, 12), fixed("c2", 12));
+}
+
+TEST_F(ReadTest, ExtraStatementsOnlyCheckTheValuesOfWhatTheyShow) {
+  // Statements of the model file (EXTRAS false): no assigned values are
+  // needed; a display takes the coefficient's labelling and its letter.
+  StatementInputs in;
+  in.extras = false;
+  statement("xdisplay X ;", 2);
+  richer_model();
+  ZXINC1& k = zxinc1();
+  k.CSAS[0] = 'n';
+  k.CSLB.assign(0, "Sales");
+  k.CSIUFM[0] = 'y';
+  Compiled c;
+  bool eof = false;
+  KRSRWD("ds", in, eof, c.w, c.st);
+  EXPECT_EQ(reports(), 0) << terminal_text();
+  compile_tokens("ds", c, 'n', ActionSwitches{.extras = false});
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.label, fixed("Sales", 80));
+  EXPECT_EQ(c.d.CSIUFM, 'y');
+}
+
 TEST_F(ReadTest, ReadOfAMappingByElements) {
   const auto mapping = [] {
     ZXINC1& k = zxinc1();
@@ -547,6 +718,126 @@ TEST_F(ReadTest, ReadOfAMappingByElements) {
   EXPECT_EQ(m, 0);
   EXPECT_EQ(b1, 5);
   EXPECT_EQ(letter, ' ');
+}
+
+TEST_F(ReadTest, TheDescriptorsOfARead) {
+  struct Case {
+    const char* text;
+    char complexity;
+    std::array<int32_t, 7> descriptors;
+  };
+  const Case cases[] = {
+      {R"(xread X from file OLD header "abcd" ;)", 's', {1, 4}},
+      {R"(xread (all,c,COM) X(c,"r2") from file OLD header "abcd" ;)", 'c', {1, -2}},
+      {R"(xread (all,i,IND) X(i,"r2") from file OLD header "abcd" ;)", 'S', {2, 2}},
+  };
+  for (const Case& k : cases) {
+    Compiled c = read(k.text);
+    ASSERT_EQ(reports(), 0) << terminal_text();
+    c.descriptors.fill(-99);
+    compile_tokens("rd", c, 'n');
+    ASSERT_EQ(c.read, 0) << c.st;
+    EXPECT_EQ(c.d.ACTP, k.complexity) << k.text;
+    EXPECT_EQ(c.descriptors, k.descriptors) << k.text;
+  }
+}
+
+// The model compiler's update mode: a READ compiled as the WRITE of its
+// coefficient's updated values.
+TEST_F(ReadTest, UpdateModeWritesTheUpdatedValues) {
+  const ActionSwitches update{.update_mode = true};
+  Compiled c = read(R"(xread X from file OLD header "abcd" ;)");
+  c.w.labelling = fixed("a write's labelling", 80);
+  compile_tokens("rd", c, 'n', update);
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.action, "3t");
+  EXPECT_EQ(c.d.IGTYPE, "wr");
+  EXPECT_TRUE(c.d.UPDMOD);
+  EXPECT_EQ(c.d.FLNO, 3);
+  EXPECT_EQ(c.d.NWFLNO, 3);
+  EXPECT_EQ(c.d.HEADER, "abcd");
+  EXPECT_EQ(c.d.updated_header, "abcd");
+  EXPECT_EQ(c.d.long_name_length, 13);
+  EXPECT_EQ(c.d.long_name, fixed("Updated value", 70));
+  EXPECT_EQ(c.d.label, std::string(80, ' '));
+  EXPECT_EQ(c.d.first_read, 'y');
+  EXPECT_EQ(c.d.READNO, 1);
+  EXPECT_EQ(c.descriptors[0], 1);
+  // From a text file: the read's number for the header, no file used.
+  c = read("xread X from file TXT ;", [] { zxinc5().FLTYP.assign(1, "old"); });
+  compile_tokens("rd", c, 'n', update);
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.IGTYPE, "wr");
+  EXPECT_EQ(c.d.NWFLNO, 0);
+  EXPECT_EQ(c.d.updated_header, "   1");
+  EXPECT_EQ(c.d.long_name_length, 1);
+  // An initializing read gives its text, which the long name replaces.
+  StatementInputs in;
+  in.initialize = true;
+  in.from_file = true;
+  in.file = 3;
+  in.header = "ab";
+  in.text = fixed("Initial X", 80);
+  c = read("xinit X = 0 ;", {}, in);
+  compile_tokens("rd", c, 'n', update);
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.long_name, fixed("Updated value", 70));
+  EXPECT_EQ(c.d.first_read, 'f');
+  // Only a READ is compiled so.
+  c = compile("xwrite X to terminal ;");
+  compile_tokens("wr", c, 'n', update);
+  EXPECT_EQ(c.st.significant(), "E-Expected read in update mode");
+}
+
+TEST_F(ReadTest, UpdateModeSearchesEverySubset) {
+  // The subsets to search are all the model's, whatever the driver left.
+  Compiled c = read(R"(xread (all,i,IND) X(i,"r2") from file OLD header "abcd" ;)");
+  const int32_t unit = open_exs();
+  extra_checking().NSSBFI = 0;
+  KRCD3T(unit, 9, "rd", c.w, 'n', ActionSwitches{.update_mode = true}, c.descriptors, c.st);
+  ASSERT_TRUE(c.st.blank()) << c.st;
+  EXPECT_EQ(c.descriptors[0], 2);
+  extra_checking().NSSBFI = 0;
+  KRCD3T(unit, 9, "rd", c.w, 'n', c.st);
+  EXPECT_EQ(c.st.significant(), "E-Expect subset");
+}
+
+TEST_F(ReadTest, UpdateModeWritesAMappingReadByElementsByElements) {
+  const ActionSwitches update{.update_mode = true};
+  Compiled c = read(R"(xread (by_elements) Z from file OLD header "mp" ;)", mapping_z);
+  compile_tokens("rd", c, 'n', update);
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.IGTYPE, "wm");
+  EXPECT_EQ(c.d.mapping_form, 'c');
+  EXPECT_EQ(c.d.mapping_long_name_length, 13);
+  // Read by its positions, the mapping's updated values are written as a
+  // coefficient's.
+  c = read(R"(xread Z from file OLD header "mp" ;)", mapping_z);
+  compile_tokens("rd", c, 'n', update);
+  ASSERT_EQ(c.read, 0) << c.st;
+  EXPECT_EQ(c.d.IGTYPE, "wr");
+}
+
+TEST_F(ReadTest, WithoutTheActionsFileNoHeaderIsWritten) {
+  const ActionSwitches bare{.actions_file = false};
+  Compiled c = read(R"(xread X from file OLD header "abcd" ;)");
+  const int32_t unit = open_exs();
+  extra_checking().NSSBFI = zxinc5().NUMSS;
+  KRCD3T(unit, 9, "rd", c.w, 'n', bare, c.descriptors, c.st);
+  ASSERT_TRUE(c.st.blank()) << c.st;
+  Status st;
+  QXREW(unit, st);
+  DataStatementRecords d;
+  ASSERT_TRUE(read_data_statement(unit, d, st)) << st;
+  EXPECT_EQ(d.IGTYPE, "rd");
+  EXPECT_EQ(d.number, 9);
+  // A mapping read by element names would become program lines, which
+  // this program does not take.
+  c = read(R"(xread (by_elements) Z from file OLD header "mp" ;)", mapping_z);
+  KRCD3T(open_exs(), 9, "rd", c.w, 'n', bare, c.descriptors, c.st);
+  EXPECT_EQ(c.st.significant(), "E-Routine should not be called");
+  EXPECT_TRUE(shown("Subroutine 'KRCDSC' should not be called in this setting."))
+      << terminal_text();
 }
 
 }  // namespace

@@ -165,11 +165,7 @@ class SetTest : public test::ExtraTest {
     return std::string(st.significant()) == R"(E-Errors found in "extra" statements on Command file)";
   }
 
-  // The checking stops at the placeholder of the subset actions (the
-  // FILE, SUBSET and TRANSFER issue) once implied subsets are written.
-  static bool passed(const Status& st) {
-    return st.blank() || std::string(st.significant()).starts_with("E-Not yet built: KRCDSS");
-  }
+  static bool passed(const Status& st) { return st.blank(); }
   // The subsets after the model's, as (small, big) names.
   std::vector<std::pair<std::string, std::string>> new_subsets(int32_t from) const {
     const ZXINC5& z = zxinc5();
@@ -532,7 +528,7 @@ TEST_F(SetTest, SetsFromOtherSets) {
       EXPECT_TRUE(shown(" Set 'UNK' is not a subset of set 'COM'.")) << terminal_text();
       continue;
     }
-    ASSERT_TRUE(passed(st2)) << c.line << ": " << st2 << terminal_text();
+    ASSERT_TRUE(st2.blank()) << c.line << ": " << st2 << terminal_text();
     EXPECT_FALSE(shown("error in Command file")) << c.line << terminal_text();
     ASSERT_EQ(z.NUMST, 7) << c.line;
     EXPECT_EQ(z.STELST[6], c.elst) << c.line;
@@ -568,7 +564,7 @@ TEST_F(SetTest, AComplementOfUnknownElementsWithItsDeclaredSubset) {
   clear_terminal();
   Status st;
   KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, el2_, st);
-  ASSERT_TRUE(passed(st)) << st << terminal_text();
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
   ASSERT_EQ(z.NUMST, 7);
   EXPECT_EQ(z.STELST[6], 'u');
   EXPECT_EQ(z.STISCN[6], -100);
@@ -809,15 +805,15 @@ TEST_F(SetTest, ThreeImpliedSubsetsFitWithoutTheSpareEntries) {
   // DEBG(165): the tables hold exactly the counted entries.
   no_spare_ = true;
   const Status st = run({"xset u = COM union IND + \"z\" union IND ;"});
-  ASSERT_TRUE(passed(st)) << st << terminal_text();
-  EXPECT_EQ(internal_error(), !st.blank());  // only the placeholder's
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_FALSE(internal_error());
   EXPECT_EQ(new_subsets(1), (std::vector<std::pair<std::string, std::string>>{
                                 {"COM", "u"}, {"IND", "u"}, {"IND", "u"}}));
 }
 
 TEST_F(SetTest, PostSimulationLetterOfEveryEntry) {
   const Status st = run({"xpostsim (begin) ;", "xset s = COM ;", "xpostsim (end) ;", "xset t = COM ;"});
-  ASSERT_TRUE(passed(st)) << st << terminal_text();
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
   const ZXINC5& z = zxinc5();
   // The set, its statement entry and both implied subsets take the block's
   // letter.

@@ -11,6 +11,7 @@
 #include "formulas/ras_balancing.h"
 #include "runenv/error_reports.h"
 #include "runenv/run_records.h"
+#include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick::test {
@@ -131,6 +132,44 @@ TEST_F(RasBalancingTest, WarningsAndTheirCounts) {
   EXPECT_EQ(added, 1 + 2 + 2 + 1 + 1 + 1 + 1);
   EXPECT_FALSE(r.st.failed()) << r.st;
   EXPECT_EQ(r.out[0], 5.0F);  // row 1 scaled to 5 / (5 - 1 + 1)
+}
+
+// Of five negative elements three are large: each reaches 5% of both its
+// row and its column total.  [[10,-5,10],[-5,12,-0.1],[-0.1,-5,10]]: row
+// totals 15, 6.9, 4.9 and column totals 4.9, 2, 19.9; the -0.1s fall
+// below 5% of their row totals (0.345 and 0.245).
+TEST_F(RasBalancingTest, ThreeLargeNegativesAmongFive) {
+  const std::vector<float> m{10, -5, -0.1F, -5, 12, -5, 10, -0.1F, 10};
+  const Run r = ras(3, 3, m, {15, 7, 5}, {5, 2, 20}, 1);
+  EXPECT_FALSE(r.st.failed()) << r.st;
+  const std::vector<std::string> block = {
+      "%%WARNING 6: large negative elements in original matrix:",
+      " Row    1  Col    2 Value       -5.0000",
+      " Row    2  Col    1 Value       -5.0000",
+      " Row    3  Col    2 Value       -5.0000",
+      "%%WARNING 7: matrix to be RASsed contained 5 negative numbers"};
+  EXPECT_TRUE(has_block(r.lines, block)) << terminal_text();
+  EXPECT_EQ(count(r, "%%WARNING 6:"), 1);
+}
+
+// A 1 x 1 matrix is always a singleton when its element is not zero: 4 is
+// more than half of its row total and of its column total, both 4.
+TEST_F(RasBalancingTest, AOneByOneMatrixIsASingleton) {
+  const int32_t before = QXWRN("hm", 0);
+  Run r = ras(1, 1, {4}, {4}, {4}, 2);
+  EXPECT_EQ(r.st, "W-possible singleton problems");
+  EXPECT_EQ(QXWRN("hm", 0), before + 1);
+  const std::vector<std::string> block = {
+      "",
+      "%%WARNING 8: possible singleton problems at:",
+      "   Row  Col         Value      RowTotal      ColTotal",
+      "     1    1        4.0000        4.0000        4.0000",
+      "",
+      " BEFORE RAS:"};
+  EXPECT_TRUE(has_block(r.lines, block)) << terminal_text();
+  // A zero element is none.
+  r = ras(1, 1, {0}, {0}, {0}, 0);
+  EXPECT_EQ(count(r, "%%WARNING 8:"), 0) << terminal_text();
 }
 
 TEST_F(RasBalancingTest, ZeroDenominatorsAndZeroSize) {

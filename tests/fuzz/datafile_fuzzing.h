@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "includes/hooks.h"
 #include "runenv/context.h"
+#include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -39,6 +42,20 @@ inline InputOutcome& input_outcome() {
   static InputOutcome o;
   return o;
 }
+
+// Ends an input of a target that resets the context itself: the
+// internal-error flag is noted first, so the corpus replay still sees it.
+inline void reset_after_input() {
+  if (qxbas1().internal_error != 0) input_outcome().internal = true;
+  reset_context();
+}
+
+// In a target whose input may legitimately end as an internal error (the
+// input stands for a file the program writes itself), with the reason its
+// header gives: the corpus replay then fails on crashes and sanitizer
+// reports only, not on the internal-error flag (tests/fuzz/replay_main.cpp).
+#define MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED(why) \
+  extern "C" const char* MorvickFuzzInternalErrorsAllowed() { return why; }
 
 // Notes a reader's status (a failure, and the internal-error flag) and,
 // for a reader answering ok, whether it did.
@@ -80,8 +97,11 @@ struct ScratchFile {
 };
 
 // A fresh run: hooks installed as start-up installs them, context reset,
-// output to a silent terminal, echoes off, this build's compiler code, no
-// Command file.
+// the run-control positions as start-up leaves them (terminal only,
+// recovery mode, full prompts, no Command, Stored-input, store-inputs or
+// report file), but output to a silent terminal, echoes off, and files
+// opened tested for the other record layout but not converted (a
+// conversion writes a copy beside the file); this build's compiler code.
 inline void fresh_run() {
   static NullTerminal null_terminal;
   install_hooks();
@@ -91,10 +111,51 @@ inline void fresh_run() {
   set_terminal(&null_terminal);
   Status st;
   int32_t unit = 0;
+  QXSSTP(false);
+  QXWRN("st", 0);
   QXUNIT("begin", unit, st);
-  QXSEHA("off", st);
+  QXSLOG(false, 0, 'n', st);
+  QXSREC(true);
+  QXSSCC(false);
+  QXSFPR(true);
   QXSCMF(false);
+  QXSSTI('n', 0, st);
+  QXSSIF(false, 0);
+  QXSEHA("off", st);
+  QXSEFO(false);
+  QXSECI(false);
+  QXSRPT(false, 0);
+  QXSWER(false);
+  QXSTLF(true);
+  QXSCLF(false, false);
   QXSCMP(st);
+}
+
+// A record of a binary file as the record layer frames it: a 4-byte
+// little-endian length, the payload, the length again, within the file.
+struct FramedRecord {
+  std::size_t offset;  // of its leading length
+  std::string_view payload;
+};
+
+// The sound records of a file's bytes from their start, up to the first
+// byte that does not begin one; so a reader's view of the bytes can be
+// checked against the bytes themselves.
+inline std::vector<FramedRecord> framed_records(std::string_view file) {
+  const auto length_at = [&file](std::size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  std::vector<FramedRecord> out;
+  std::size_t p = 0;
+  while (file.size() - p >= 8) {
+    const uint32_t n = length_at(p);
+    if (n > 0x7FFFFFFFu || file.size() - p - 8 < n || length_at(p + 4 + n) != n) break;
+    out.push_back({p, file.substr(p + 4, n)});
+    p += 8 + n;
+  }
+  return out;
 }
 
 inline void put_bytes(const std::string& path, std::string_view bytes) {

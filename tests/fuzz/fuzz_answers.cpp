@@ -252,8 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The program would have ended here (with 4 after an internal error).
     if (e.code == 4) fuzzing::input_outcome().internal = true;
   }
-  fuzzing::note(Status());  // the internal-error flag, before the reset clears it
   io::close_all();
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

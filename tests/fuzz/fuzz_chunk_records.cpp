@@ -91,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(st.blank() || st.failed() || st.first() == 'W');
   fuzzing::close_input(unit);
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

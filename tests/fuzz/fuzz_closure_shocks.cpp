@@ -150,6 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       subtotals(shock_work.path, scratch.path);
       break;
   }
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

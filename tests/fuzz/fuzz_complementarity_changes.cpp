@@ -7,9 +7,11 @@
 // constant bound texts) and two bytes choosing the bound coefficients
 // (0 to 11, so also none and numbers of coefficients that do not hold a
 // bound); the bytes left are the levels and extrapolated values, four
-// bytes per real.  The descriptions are what the auxiliary table file
-// gives, so an inconsistent one may end as an internal error; whatever the
-// input nothing crashes, and a call that succeeds leaves every component's
+// bytes per real.  The descriptions are put straight into the tables,
+// past the reader of the auxiliary table file that checks them, so an
+// inconsistent one may end as an internal error (the corpus replay allows
+// it); whatever the input nothing crashes, and a call that
+// succeeds raises no internal-error flag and leaves every component's
 // three components counted once in the table of state changes.
 #include <algorithm>
 #include <cstdint>
@@ -69,6 +71,7 @@ void run(std::string_view in) {
   call.states_may_change = (n % 2) == 0;
   KVCPSC(call, st);
   if (st.failed()) return;
+  check(qxbas1().internal_error == 0);
   // Each of the three components of the last complementarity was counted
   // once, by its states before and after.
   const auto& counts = complementarity_states().counts;
@@ -81,6 +84,9 @@ void run(std::string_view in) {
 
 }  // namespace
 
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED(
+    "the complementarity descriptions go into the tables past the reader that checks them")
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     set_exit_hook(&throw_exit);
@@ -91,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const Exited&) {
   }
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(qxbas1().internal_error == 0);
   }
   io::close_all();
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

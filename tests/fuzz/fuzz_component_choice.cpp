@@ -152,6 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     terminal_choice(data[1], scratch.path);
   }
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

@@ -140,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       argument_list(data[1], rest.substr(1));
       break;
   }
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

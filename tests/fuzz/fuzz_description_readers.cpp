@@ -93,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t unit = fuzzing::open_input(scratch.path, true, (data[1] & 1) != 0);
   read(data[0] % 5, (data[0] / 5) % 3, (data[0] / 15) % 2 != 0, unit);
   fuzzing::close_input(unit);
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

@@ -6,6 +6,9 @@
 // matrix of arbitrary bits (NaN, infinities, huge values), whose lines
 // must never pass 200 characters; 2 the number fields, which must keep
 // their widths.
+// The sizes, begins, steps and maps of the copies and the printer's settings
+// stand for the caller's, which the program forms itself: an impossible one
+// is an internal error (the corpus replay allows it).
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +23,9 @@
 
 using namespace morvick;
 using fuzzing::check;
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED(
+    "the copies' sizes and the printer's settings stand for the caller's")
 
 namespace {
 

@@ -12,6 +12,9 @@
 // stay within a small multiple of the input; a walk that ends well leaves
 // consistent tops.  Then the input, and a successful walk's output, are
 // printed in mode "TER" to a silent terminal.
+// The records stand for those the program builds itself (the arithmetic-
+// error report checks stored ones first): records the walker refuses are
+// internal errors (the corpus replay allows them).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +31,8 @@
 
 using namespace morvick;
 using morvick::fuzzing::check;
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the token records stand for those the program builds itself")
 
 namespace {
 

@@ -167,6 +167,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: text_lines(path, bytes); break;
     default: messages(path, bytes); break;
   }
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

@@ -9,6 +9,9 @@
 // component; names with a component that ends in a blank are left out).
 // QXCFE keeps the part of the name before its suffix.  QXOMQ,
 // QXOMSF and QXSHFN keep their texts' declared lengths.
+// The folder names stand for those the program forms itself (the current
+// folder, a file's folder): an impossible combination is an internal error
+// (the corpus replay allows it).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +22,9 @@
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "runenv/terminal.h"
+#include "tests/fuzz/datafile_fuzzing.h"
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the folder names stand for those the program forms itself")
 
 namespace {
 

@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   fuzzing::close_input(unit);
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "runenv/context.h"
 #include "runenv/run_records.h"
 #include "runenv/terminal.h"
+#include "tests/fuzz/datafile_fuzzing.h"
 
 namespace {
 
@@ -61,9 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Status st;
   QXMANREF_QXIMANREFS(st);
-  // While a file service the loader needs is still a placeholder there is
-  // nothing to fuzz.
-  if (st.text().substr(0, 17) == "E-Not yet built: ") return 0;
   require(true, st);
   QXMANREF& m = qxmanref();
   std::string section(12, ' '), title(70, ' ');
@@ -84,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       require(len1 <= s.max_length && len2 <= s.max_length, st);
     }
   }
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

@@ -5,6 +5,8 @@
 // the array's extents, the section's first row and column and the size
 // asked for; the rest is the file.  No value may land outside the place of
 // the matrix read.
+// The matrix's extents stand for the caller's: one too small for the data is
+// the parameter problem, an internal error (the corpus replay allows it).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 
 using namespace morvick;
 using fuzzing::check;
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the matrix extents stand for the caller's")
 
 namespace {
 

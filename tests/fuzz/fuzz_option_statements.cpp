@@ -145,9 +145,15 @@ void run(uint8_t flags, const std::string& sti, const std::string& cmf) {
   // Without a temporary LOG (the menu's LOG took its place) the option
   // statements see the switch as the menu left it.
   KVOPCF(solver ? "zx" : "kv", in, options, cm, st);
-  // Only the interpreting solver's own inconsistency may raise the flag.
+  // Only the interpreting solver's own inconsistency may raise the flag:
+  // the flags asked for it (its caller code without memory sharing
+  // offered, which the solver never does), so it is this input's expected
+  // end and not an internal error to report.
   check(qxbas1().internal_error == 0 || st == "E-OFFER_CSSHM problem in ZANTEX");
-  if (qxbas1().internal_error != 0) return;
+  if (qxbas1().internal_error != 0) {
+    reset_context();
+    return;
+  }
 
   // Closure, shocks and subtotals leave the store as they found it.
   const std::vector<int64_t> before = cm.CMST;
@@ -188,6 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(qxbas1().internal_error == 0);
   }
   io::close_all();
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

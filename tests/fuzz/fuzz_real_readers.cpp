@@ -5,6 +5,8 @@
 // even this small window is read with helper threads; the rest is the
 // file.  Whatever the records hold, no value may land outside the
 // part of the caller's storage that the reader was given to fill.
+// The array and window stand for the caller's: a window outside the array
+// fails the coded checks, an internal error (the corpus replay allows it).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,6 +19,8 @@
 
 using namespace morvick;
 using fuzzing::check;
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the array and window stand for the caller's")
 
 namespace {
 

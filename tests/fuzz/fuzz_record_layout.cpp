@@ -132,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(copies == (converted ? 1u : 0u));
   if (converted) fs::remove(std::string(convnm.substr(0, convnm.find_last_not_of(' ') + 1)));
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

@@ -3,6 +3,8 @@
 // accuracy): the master's look at the stop files ends with a blank status
 // and the jump to "8260" after "outrange", or with a failure, never with a
 // crash, and never leaves a servant it has seen stop marked active.
+// The stop files are the servants' own, written by the program: an
+// unexpected word is an internal error (the corpus replay allows it).
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +19,9 @@
 using namespace morvick;
 using fuzzing::check;
 namespace fs = std::filesystem;
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED(
+    "the stop files are written by the servants, the program itself")
 
 namespace {
 

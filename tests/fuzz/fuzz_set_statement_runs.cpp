@@ -9,6 +9,8 @@
 // crash; a statement that succeeds leaves a size within its declared
 // maximum (unless waived) and a consistent element store; mapping values
 // lie in the codomain.
+// The statement records are the model compiler's: an inconsistent one is an
+// internal error (the corpus replay allows it).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,6 +29,8 @@
 
 using namespace morvick;
 using fuzzing::check;
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the statement records are the model compiler's")
 
 namespace {
 

@@ -9,6 +9,8 @@
 // KVSTEXP, with names and sizes only.  Nothing may crash, the work array
 // is freed on every way out, a map is written only in its place, and a
 // loaded expression lies inside the arrays.
+// The statement records and tables are the model compiler's: an inconsistent
+// one is an internal error (the corpus replay allows it).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@
 
 using namespace morvick;
 using fuzzing::check;
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the statement records and tables are the model compiler's")
 
 namespace {
 

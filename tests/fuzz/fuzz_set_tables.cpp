@@ -4,6 +4,9 @@
 // the next three the declared sizes MMNST and MMEL and the caller's NUMST,
 // the next 24 the caller's set sizes and codes; the rest is the file.
 // Nothing may crash, and the number of sets read fits the tables.
+// The declared sizes stand for the caller's tables: tables too small for the
+// file's sets are the parameter problem, an internal error (the corpus
+// replay allows it).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,6 +17,8 @@
 
 using namespace morvick;
 using fuzzing::check;
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the declared sizes stand for the caller's tables")
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzzing::ScratchFile scratch;

@@ -3,6 +3,8 @@
 // "SHCK") and shock values ("SHOC") and makes the new shocks of the run.
 // Only statuses result: nothing is written beyond the declared sizes of
 // SHCOMP, SHLST and SHOCK, and the counts stay within them.
+// The base file is a Solution file an earlier run wrote: a file of another
+// form is an internal error of its readers (the corpus replay allows it).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@
 #include "solution/simulation_start.h"
 #include "tables/model_tables.h"
 #include "tests/fuzz/datafile_fuzzing.h"
+
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the base file is a Solution file an earlier run wrote")
 
 namespace {
 
@@ -75,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(n.TSHOCK >= 0 && n.TSHOCK <= static_cast<int32_t>(kShocks));
   check(n.nshlst >= 0 && n.nshlst <= static_cast<int32_t>(kLists));
   fuzzing::close_input(unit);
-  reset_context();
+  fuzzing::reset_after_input();
   return 0;
 }

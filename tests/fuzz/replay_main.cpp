@@ -14,8 +14,15 @@
 // past the end is caught.  A finding ends the process through the
 // sanitizer or the target's own trap or abort, after the line naming the
 // input; under AddressSanitizer memory leaked by an input is a finding too.
-// Exits 0 when every input ran clean; 1 on a leak, when there was nothing
-// to run or when an input could not be read.
+// So is an input that leaves the internal-error flag raised (or noted by
+// the target before it reset the context, fuzzing::reset_after_input):
+// outside input never ends in an internal error.  A target whose input may
+// legitimately end as one (it stands for a file the program writes itself)
+// says why in its header and in MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED
+// (tests/fuzz/datafile_fuzzing.h); its replay then checks for crashes and
+// sanitizer reports only.
+// Exits 0 when every input ran clean; 1 on a leak, on an internal error,
+// when there was nothing to run or when an input could not be read.
 //
 // As under libFuzzer, a single allocation or a resident size of 2 GiB or
 // more is a finding: no size read off an input may allocate without bound.
@@ -45,9 +52,15 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "runenv/run_records.h"
+#include "tests/fuzz/datafile_fuzzing.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // Optional in a target, as with libFuzzer.
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// Defined by MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED in a target whose input
+// may end as an internal error.
+extern "C" __attribute__((weak)) const char* MorvickFuzzInternalErrorsAllowed();
 
 // Read by AddressSanitizer at start-up (unused in a build without it).
 extern "C" const char* __asan_default_options() {
@@ -66,27 +79,32 @@ bool read_input(const fs::path& path, std::vector<char>& bytes) {
   return !in.bad();
 }
 
-// Runs one input from a heap buffer of exactly its size; false when it
-// leaked memory (LeakSanitizer has written the report).
-bool run_input(const std::vector<char>& bytes) {
+// Ends the replay with a finding of the input last named, at once: the
+// leak check at the process exit would report a leak again.
+[[noreturn]] void found(const char* what) {
+  std::fprintf(stderr, "replay: the input above %s\n", what);
+  std::_Exit(1);
+}
+
+// Runs one input from a heap buffer of exactly its size; ends the replay
+// when the input raised the internal-error flag (unless the target allows
+// it) or leaked memory (LeakSanitizer has written the report).
+void run_input(const std::vector<char>& bytes) {
   const std::size_t size = bytes.size();
+  morvick::fuzzing::input_outcome() = morvick::fuzzing::InputOutcome();
   {
     std::unique_ptr<uint8_t[]> data(new uint8_t[size]);
     std::copy(bytes.begin(), bytes.end(), data.get());
     LLVMFuzzerTestOneInput(data.get(), size);
   }
+  const bool internal =
+      morvick::qxbas1().internal_error != 0 || morvick::fuzzing::input_outcome().internal;
+  if (internal && MorvickFuzzInternalErrorsAllowed == nullptr)
+    found("raised the internal-error flag");
 #ifdef MORVICK_REPLAY_LEAK_CHECK
   // After each input, as libFuzzer does, so a leak is laid to its input.
-  if (__lsan_do_recoverable_leak_check() != 0) return false;
+  if (__lsan_do_recoverable_leak_check() != 0) found("leaked memory");
 #endif
-  return true;
-}
-
-// Ends the replay on a leak found after the input last named, at once:
-// the check at the process exit would report the same leak again.
-[[noreturn]] void leaked() {
-  std::fprintf(stderr, "replay: the input above leaked memory\n");
-  std::_Exit(1);
 }
 
 }  // namespace
@@ -125,8 +143,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (MorvickFuzzInternalErrorsAllowed != nullptr)
+    std::fprintf(stderr, "replay: internal errors allowed: %s\n", MorvickFuzzInternalErrorsAllowed());
   std::fprintf(stderr, "replay: running the empty input\n");
-  if (!run_input({})) leaked();
+  run_input({});
   std::vector<char> bytes;
   for (const fs::path& path : inputs) {
     // Named before it runs, so a finding's report follows its input's name.
@@ -135,7 +155,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
       return 1;
     }
-    if (!run_input(bytes)) leaked();
+    run_input(bytes);
   }
   std::fprintf(stderr, "replay: %zu inputs ran clean\n", inputs.size() + 1);
   return 0;

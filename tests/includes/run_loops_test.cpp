@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmdfile/run_options.h"
+#include "datafiles/chunk_records.h"
 #include "extra/stored_actions.h"
 #include "includes/main_program.h"
 #include "includes/model_routines.h"
@@ -20,6 +21,7 @@
 #include "runenv/units.h"
 #include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
+#include "tables/pass_records.h"
 #include "solution/shock_work_file.h"
 #include "sparse/lu_work_arrays.h"
 #include "sparse/sparse_records.h"
@@ -30,26 +32,28 @@
 #include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
 #include "tables/stores.h"
+#include "tests/datafiles/array_files.h"
 #include "tests/datafiles/record_files.h"
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/tables/bcv_files.h"
 
 namespace morvick {
 namespace {
 
 class RunLoopsTest : public test::MorvickTest {
  protected:
-  // The model's tables at one entry each (the coefficients' at
-  // coefficients), none in use.
-  static void one_entry_tables(int32_t coefficients = 1) {
+  // The model's tables at one entry each (the coefficients' and the
+  // variables' at their counts), none in use.
+  static void one_entry_tables(int32_t coefficients = 1, int32_t variables = 1) {
     Status st;
     ZXINC5_ALLST('p', 1, st);
     ZXINC5_ALLSS('p', 1, st);
     ZXINC1_ALLCS(coefficients, st);
     ZXINC1_ALLCSS(1, st);
-    ZXINC1_ALLVC(1, st);
-    ZXINC1_ALLVCS(1, st);
+    ZXINC1_ALLVC(variables, st);
+    ZXINC1_ALLVCS(variables, st);
     ZXINC1_ALLEQ(1, st);
     ZXINC1_ALLEQS(1, st);
     ASSERT_FALSE(st.failed()) << st;
@@ -379,6 +383,323 @@ TEST_F(ServantClosureTest, RowsAndColumnsBeyondThePlannedOnesStopTheServant) {
   EXPECT_NE(text.find("(Parameter problem with 'MMNCOL'.)"), std::string::npos) << text;
 }
 
+TEST_F(ServantClosureTest, TheMultiStepSolutionsAreInMemoryWhileTheSharesAreMade) {
+  // MSTSOL kept on its work file: brought in at the solution length before
+  // the shares and written back (and released to one entry) after them.
+  KVMEMWF& share = kvmemwf();
+  share.MSTSOL.on = true;
+  share.MSTSOL.unit = create("run.mst");
+  ZXINC5& z5 = zxinc5();
+  z5.MBNCOL = 5;
+  z5.NMSTSL = 1;
+  Status st;
+  ZXINC5_ALL_MSTSOL(1, st);
+  ASSERT_FALSE(st.failed()) << st;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::pass_test) << errmes();
+  EXPECT_TRUE(share.MSTSOL.written);
+  EXPECT_EQ(z5.DimMSTSOL, 1);
+  // The file holds one slice of the solution's five values.
+  QXREW(share.MSTSOL.unit, st);
+  std::vector<float> back(5, -1.0f);
+  int32_t count = 0;
+  RD1R1(share.MSTSOL.unit, 5, back, 1, count, st);
+  ASSERT_FALSE(st.failed()) << st;
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(back, std::vector<float>(5, 0.0f));
+}
+
+// A pass of a simulation up to the copy of the solutions; the pass stops
+// there as the extra calculation's does.
+class PassStepsTest : public RunLoopsTest {
+ protected:
+  void SetUp() override {
+    RunLoopsTest::SetUp();
+    at_pass(1, 1, 1);
+  }
+  // Pass counter `pass` of calculation kmstsl in subinterval ksint.
+  static void at_pass(int32_t pass, int32_t kmstsl, int32_t ksint) {
+    kvpf1(1) = ksint;
+    kvpf1(3) = pass;
+    kvpf1(6) = kmstsl;
+    loop_record().pass = pass - 1;
+    loop_record().extra_calculation = true;
+  }
+  static Step prepare() {
+    Next way = Next::go_on;
+    const Step s = pass_preparations(way);
+    EXPECT_EQ(s, Step::pass_test) << errmes();
+    return s;
+  }
+  // A model with complementarities in its approximate-run set-up.
+  static void complementarities() {
+    SetupRecord& r = setup_record();
+    r.approx_run = r.approx_run_copy = r.complementarities = true;
+  }
+};
+
+TEST_F(PassStepsTest, ALaterPassTakesTheLastStepsStateChange) {
+  struct Case {
+    int32_t pass;
+    bool changed, last_changed;
+  };
+  for (const Case c : {Case{1, true, false}, Case{2, false, true}, Case{3, false, true}}) {
+    at_pass(c.pass, 1, 1);
+    cplog9(1) = true;
+    cplog9(2) = false;
+    prepare();
+    EXPECT_EQ(cplog9(1), c.changed) << c.pass;
+    EXPECT_EQ(cplog9(2), c.last_changed) << c.pass;
+  }
+}
+
+TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
+  Status st;
+  ZXINC1_ALLVC(3, st);
+  ZXINC5_ALL_NEWTERR(4, st);
+  ASSERT_FALSE(st.failed()) << st;
+  ZXINC1& z1 = zxinc1();
+  z1.NUMVC = 3;
+  z1.VCNAM.assign(0, "x");
+  z1.VCNAM.assign(1, "$del_Newton");
+  z1.VCNAM.assign(2, "y");
+  struct Case {
+    std::array<bool, 5> report;
+    int32_t pass, kmstsl, ksint;
+    bool newton, reported;
+    char letter;
+  };
+  const Case cases[] = {
+      {{true, false, false, false, false}, 1, 1, 1, false, true, 'y'},   // at the start
+      {{true, false, false, false, false}, 1, 1, 2, false, false, 'n'},  // not a later start
+      {{false, true, false, false, false}, 1, 1, 2, false, true, 'y'},   // each subinterval
+      {{false, true, false, false, false}, 1, 1, 1, false, false, 'n'},
+      {{true, true, false, false, false}, 2, 1, 1, false, false, 'n'},   // not a later pass
+      {{false, false, true, false, true}, 2, 1, 1, false, true, 'y'},    // after the simulation
+      {{false, false, true, false, false}, 2, 1, 1, false, false, 'n'},
+      {{false, false, false, true, false}, 3, 2, 1, false, true, 'y'},   // at all stages
+      {{false, false, false, false, false}, 2, 1, 1, true, false, 'y'},  // Newton's method
+  };
+  for (const Case& c : cases) {
+    at_pass(c.pass, c.kmstsl, c.ksint);
+    ctx().part<DELNEWTL>().word = {true, !c.reported};
+    ctx().part<NEWTRPTLOG>().word = c.report;
+    setup_record().sim.newton = c.newton;
+    z1.SMND.assign(3, '?');
+    std::fill(zxinc5().NewtErr.begin(), zxinc5().NewtErr.end(), 7.0f);
+    prepare();
+    EXPECT_EQ(ctx().part<DELNEWTL>().word[1], c.reported) << c.pass << " " << c.ksint;
+    EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), std::string("?") + c.letter + "?")
+        << c.pass << " " << c.ksint;
+    EXPECT_EQ(std::vector<float>(zxinc5().NewtErr.begin(), zxinc5().NewtErr.end()),
+              std::vector<float>(4, 0.0f));
+  }
+  // Without the variable the letters stay as they are.
+  at_pass(1, 1, 1);
+  ctx().part<DELNEWTL>().word = {false, false};
+  z1.SMND.assign(3, '?');
+  prepare();
+  EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), "???");
+}
+
+TEST_F(PassStepsTest, TheFirstPassOfAComplementarityRunMarksTheVariablesItMoves) {
+  Status st;
+  ZXINC1_ALLVC(4, st);
+  ZXINC1_ALLCVC(3, st);
+  ASSERT_FALSE(st.failed()) << st;
+  ZXINC1& z1 = zxinc1();
+  z1.NUMVC = 4;
+  z1.VCSTAT = {'c', 'b', 'c', 'c'};
+  z1.ENDCMP = {0, 3, 0};  // of the condensed variables 1, 3 and 4
+  z1.SHCOMP = {2, 0, 0};
+  complementarities();
+  struct Case {
+    int32_t pass, kmstsl, ksint;
+    bool accurate, no_accurate_run;
+    const char* letters;
+  };
+  const Case cases[] = {
+      {1, 1, 2, false, false, "ynyn"},  // a later subinterval
+      {1, 1, 1, true, false, "ynyn"},   // the accurate run
+      {1, 1, 1, true, true, "????"},
+      {1, 1, 1, false, false, "????"},  // the approximate run's first pass of the run
+      {2, 1, 2, false, false, "????"},
+      {1, 2, 2, false, false, "????"},
+  };
+  for (const Case& c : cases) {
+    at_pass(c.pass, c.kmstsl, c.ksint);
+    cplog1(1) = c.accurate;
+    cplog7() = c.no_accurate_run;
+    z1.SMND.assign(4, '?');
+    prepare();
+    EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), c.letters)
+        << c.pass << " " << c.kmstsl << " " << c.ksint << " " << c.accurate;
+  }
+}
+
+TEST_F(PassStepsTest, AComplementarityRunWithSubtotalsCopiesTheApproximateSolutions) {
+  // NMSTSL 1, calculation 2: the copy is due and the pass ends after it.
+  struct Case {
+    bool complementarities, cplog8;
+    int32_t kvsubt1, nsubto;
+    bool approximate, copy;
+    const char* status;
+  };
+  const Case cases[] = {
+      {false, true, 2, 2, false, true, ""},  // no complementarities: the copy of NMSTSL 1
+      {true, false, 2, 2, false, true, ""},  // the subtotals on the accurate run
+      {true, true, 0, 0, false, true, ""},   // no subtotals
+      {true, true, 2, 2, true, true, ""},    // the approximate run copies
+      {true, true, 2, 0, false, false, ""},  // the accurate run does not
+      {true, true, 2, 1, true, false, "E-Expect NSUBTO=NSUBTOAC here"},
+  };
+  for (const Case& c : cases) {
+    reset_context();
+    qxrcon(19) = 'n';
+    at_pass(1, 2, 1);
+    loop_record().extra_calculation = false;
+    kvpf1(7) = 1;
+    SetupRecord& r = setup_record();
+    r.approx_run = r.approx_run_copy = r.complementarities = c.complementarities;
+    cplog8() = c.cplog8;
+    kvsubt1() = c.kvsubt1;
+    zxinc5().NSUBTO = c.nsubto;
+    cplog1(2) = c.approximate;
+    cplog1(1) = !c.approximate;
+    Next way = Next::go_on;
+    const Step s = pass_preparations(way);
+    if (*c.status != 0) {
+      EXPECT_EQ(s, Step::failed);
+      EXPECT_EQ(way, Next::internal_error);
+      EXPECT_EQ(errmes().significant(), c.status);
+      continue;
+    }
+    EXPECT_EQ(s, Step::pass_test) << errmes();
+    EXPECT_EQ(loop_record().copy_solutions, c.copy) << c.complementarities << c.cplog8 << c.kvsubt1;
+  }
+}
+
+TEST_F(RunLoopsTest, TheRunThatDoesTheSubtotalsGetsThemBackAtTheSubintervalHead) {
+  struct Case {
+    bool cplog8, approximate, accurate;
+    int32_t nsubto;
+    bool files;
+  };
+  const Case cases[] = {
+      {false, false, true, 2, true},   // subtotals on the accurate run, which is under way
+      {true, true, false, 2, true},    // on the approximate run, under way
+      {true, false, true, 0, false},   // on the approximate run, the accurate one under way
+      {false, true, false, 0, false},  // on the accurate run, the approximate one under way
+      {false, false, false, 5, false}, // no complementarity run: left alone
+  };
+  for (const Case& c : cases) {
+    reset_context();
+    qxrcon(19) = 'n';
+    kvpf1(2) = 1;
+    cplog8() = c.cplog8;
+    cplog1(1) = c.accurate;
+    cplog1(2) = c.approximate;
+    kvsubt1() = 2;
+    zxinc5().NSUBTO = 5;
+    setup_record().kvlg1_28 = setup_record().kvlg1_29 = true;
+    Next way = Next::go_on;
+    EXPECT_EQ(subinterval_head(way), Step::go_on) << errmes();
+    EXPECT_EQ(zxinc5().NSUBTO, c.nsubto) << c.cplog8 << c.approximate << c.accurate;
+    EXPECT_EQ(kvlg1(28), c.files) << c.cplog8 << c.approximate << c.accurate;
+    EXPECT_EQ(kvlg1(29), c.files) << c.cplog8 << c.approximate << c.accurate;
+  }
+}
+
+// A run that starts from existing Equations and BCV files: the preliminary
+// pass takes the sets, subsets and element names from the BCV file.
+class BcvStartTest : public test::ArrayFileTest {
+ protected:
+  void SetUp() override {
+    ArrayFileTest::SetUp();
+    // The model's tables: two sets and one subset, an element store of one
+    // name (a model whose sets the BCV file outgrew).
+    Status st;
+    ZXINC5_ALLST('p', 2, st);
+    ZXINC5_ALLSS('p', 1, st);
+    ZXINC3_ALLEL('p', 1, st);
+    ZXINC1_ALLCS(1, st);
+    ZXINC1_ALLVC(1, st);
+    ASSERT_FALSE(st.failed()) << st;
+    zxinc5().NUMST = 2;
+    zxinc5().NUMSS = 1;
+    kvpf1(1) = 1;
+    kvpf1(3) = 0;  // the preliminary pass
+    kvpf1(6) = 1;
+    kvpf1(17) = 1;
+    setup_record().subinterval_entries = 1;
+    loop_record().pass = -1;
+  }
+  void write(const test::BcvFile& f) {
+    const int32_t unit = create("model.bcv");
+    Status st;
+    test::write_bcv_file(unit, f, st);
+    ASSERT_FALSE(st.failed()) << st;
+    close(unit);
+    kvun1(5) = open_old("model.bcv");
+  }
+};
+
+TEST_F(BcvStartTest, ThePreliminaryPassReadsTheSetsAndGoesOnToThePlanning) {
+  write(test::typical_bcv());
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::planning) << errmes() << terminal_text();
+  const ZXINC5& z = zxinc5();
+  EXPECT_EQ(z.MMNST, 3);
+  EXPECT_EQ(z.NUMST, 3);
+  EXPECT_EQ(z.SSZ, (std::vector<int32_t>{3, 2, 2}));
+  EXPECT_EQ(z.SZUB, (std::vector<int32_t>{3, 2, 2}));  // the bounds became the sizes
+  EXPECT_EQ(z.STIST, (std::vector<int32_t>{0, 4, 0}));
+  EXPECT_EQ(std::string(z.STTP.begin(), z.STTP.end()), "nin");
+  EXPECT_EQ(std::string(z.STELST.begin(), z.STELST.end()), "kku");
+  EXPECT_EQ(std::string(z.STNM[1]), test::pad("T", 12));
+  EXPECT_EQ(z.MMNSS, 2);
+  EXPECT_EQ(z.NUMSS, 2);
+  EXPECT_EQ(z.SSLTSN, (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(z.SSBGSN, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(z.SSMPST, (std::vector<int32_t>{1, 3, 5}));
+  EXPECT_EQ(kvtpsi().NSSMP, 4);
+  const ZXINC6& maps = zxinc6();
+  EXPECT_EQ(maps.DSSMP, 4);
+  EXPECT_EQ(std::vector<int32_t>(maps.SSMP.begin(), maps.SSMP.end()),
+            (std::vector<int32_t>{1, 3, 2, 2}));
+  const ZXINC3& e = zxinc3();
+  EXPECT_EQ(e.MMEL, 5);
+  EXPECT_EQ(z.ELAD[0], 1);
+  EXPECT_EQ(z.ELAD[1], 4);
+  EXPECT_EQ(std::string(e.STEL[2]), test::pad("a3", 12));
+  EXPECT_EQ(std::string(e.STEL[4]), test::pad("t[5]", 12));
+  EXPECT_EQ(qxrcon(13), 'y');  // the preliminary pass echoes its headers
+}
+
+TEST_F(BcvStartTest, AFileWithFewerSetsThanTheModelStopsTheRun) {
+  write(test::typical_bcv());
+  zxinc5().NUMST = 4;
+  ZXINC5_ALLST('d', 4, errmes());
+  zxinc5().NUMST = 4;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::failed);
+  EXPECT_EQ(way, Next::failed_callee);
+  EXPECT_EQ(errmes().significant(), "E-Incompatible BCV file");
+  EXPECT_TRUE(
+      test::has_line(terminal_lines(), "  The BCV file has 3 sets but the model has 4."))
+      << terminal_text();
+}
+
+TEST_F(BcvStartTest, SetsAlreadyMadeByAPreliminaryPassAreNotReadAgain) {
+  write(test::typical_bcv());
+  kvprei(3) = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(pass_preparations(way), Step::planning) << errmes();
+  EXPECT_EQ(zxinc5().NUMST, 2);
+  EXPECT_EQ(zxinc5().MMNST, 2);
+  EXPECT_EQ(kvtpsi().NSSMP, 0);
+}
+
 // A pass body whose statement routine does nothing: the checks after it.
 class PassBodyTest : public RunLoopsTest {
  protected:
@@ -529,6 +850,27 @@ TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
   EXPECT_FALSE(loop_record().lu_planned);
 }
 
+// A closure and a simulation without a single row: the row stores still
+// get one entry, CUMCOL max(1, 0 + 1) and the residual work array
+// max(1, 5 x 0), and no row count reaches them below one.
+TEST_F(RunLoopsTest, NoRowsStillAllocateOneEntryOfEachRowStore) {
+  one_entry_tables();
+  Status st;
+  QXSCMP(st);
+  ZXINC7_ALLUCM('p', 1, st);  // the updated values' store, released here
+  ASSERT_FALSE(st.failed()) << st;
+  setup_record().doing_simulation = true;
+  setup_record().decisions.closure = true;
+  kvprei(2) = true;
+  kvtpri().counted = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
+  EXPECT_EQ(loop_record().MMNROW, 0);
+  const ZXINC5& z = zxinc5();
+  EXPECT_EQ(z.DimMNR, 1);
+  EXPECT_EQ(z.DimSRW, 1);
+}
+
 TEST_F(RunLoopsTest, MemorySharingReleasesTheCoefficientsThenAllocatesThemAgain) {
   static std::vector<std::string>* calls = nullptr;
   std::vector<std::string> log;
@@ -543,6 +885,52 @@ TEST_F(RunLoopsTest, MemorySharingReleasesTheCoefficientsThenAllocatesThemAgain)
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(log, (std::vector<std::string>{"SSDAAC", "SSALAC"}));
+}
+
+TEST_F(RunLoopsTest, AModelWithEquationsCountsTheComponentsOfItsVariables) {
+  // Sets of 3 and 4 elements; v1(s1,s2), v2 a scalar, v3(s2) not counted.
+  one_entry_tables(1, 3);
+  Status st;
+  ZXINC5_ALLST('d', 2, st);
+  ASSERT_FALSE(st.failed()) << st;
+  ZXINC5& z5 = zxinc5();
+  z5.NUMST = 2;
+  z5.SSZ = {3, 4};
+  ZXINC1& z1 = zxinc1();
+  z1.NUMVC = 3;
+  z1.VCNIND = {2, 0, 1, 0};
+  z1.VCSTNP = {1, 3, 3, 0};
+  z1.VCSTN = {1, 2, 2};
+  z1.VCPGCH = {'y', 'y', 'n'};
+  z1.VCSTAT = {'o', 'o', 'o'};
+  setup_record().head.flags[1] = true;  // flag 2: the model has equations
+  kvprei(2) = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
+  EXPECT_EQ(z1.NCP, (std::vector<int32_t>{12, 1, 0}));
+}
+
+TEST_F(RunLoopsTest, ASimulationWithLevelsCountsTheLevelsValuesKept) {
+  // Condensed v1 (12 components, levels kept), backsolved v2 (5, levels
+  // kept), condensed v3 (7, no levels), omitted v4 (9, levels).
+  one_entry_tables(1, 4);
+  Status st;
+  ZXINC1_ALLBVC(3, st);
+  ASSERT_FALSE(st.failed()) << st;
+  ZXINC1& z1 = zxinc1();
+  z1.NUMVC = 4;
+  z1.NCP = {12, 5, 7, 9};
+  z1.VCSTAT = {'c', 'b', 'c', 'o'};
+  z1.VCLEV = {1, 1, 0, 1};
+  z1.NUMBVC = 3;
+  z1.VCLVC1.assign(3, '?');
+  setup_record().doing_simulation = true;
+  ctx().part<DOLEVL>().word1 = true;
+  kvprei(2) = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
+  EXPECT_EQ(zxinc5().TLVAL, 17);
+  EXPECT_EQ(std::string(z1.VCLVC1.begin(), z1.VCLVC1.end()), "yyn");
 }
 
 TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFile) {

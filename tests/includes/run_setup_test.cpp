@@ -21,6 +21,7 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
 #include "tables/main_records.h"
 #include "tables/model_tables.h"
@@ -100,17 +101,6 @@ class RunSetupTest : public test::MorvickTest {
 
   // The terminal's lines without trailing blanks.
   std::vector<std::string> lines() const { return trimmed(terminal_lines()); }
-
-  // The lines the formatter writes for these two pieces and texts.
-  std::vector<std::string> written(std::string_view piece1, std::string_view piece2,
-                                   std::string_view text1 = " ", std::string_view text2 = " ") {
-    const std::vector<std::string> before = terminal_lines();
-    Status st;
-    QXTO2(piece1, piece2, text1, text2, 0, 0, st);
-    std::vector<std::string> after = terminal_lines();
-    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before.size()));
-    return trimmed(after);
-  }
 
   // The exit code of the fatal path taken the given way.
   int exit_code_after(Next way) {
@@ -620,22 +610,22 @@ TEST_F(RunSetupTest, AMasterGivesCalculationsToServantsAndMakesOnlyTheirFolders)
     bool alternative;  // DEBG(145)
     bool master;
     std::array<int32_t, 3> numbers;
-    std::vector<std::string> message;  // the two pieces and their text, or none
+    std::vector<std::string> message;  // the terminal's lines, trailing blanks cut
   };
-  const char* ignoring = R"(\n \%\% INFORMATION. Ignoring servants statement in Command     )";
+  // The message's first piece fills 61 of the 79 columns, so its second
+  // piece starts a line of its own.
+  const std::string ignoring = "  %% INFORMATION. Ignoring servants statement in Command";
   const std::vector<Case> cases = {
       {"no simulation", false, 3, 1, false, false, false, {0, 0, 0},
-       {ignoring, R"( file since are not doing a simulation. %t      \n)",
-        " [Will not be a master.]"}},
+       {"", ignoring, "  file since are not doing a simulation.  [Will not be a master.]", ""}},
       {"one calculation", true, 1, 1, false, false, false, {0, 0, 0},
-       {ignoring, R"( file since only doing 1 multi-step calculation.)", " "}},
+       {"", ignoring, "  file since only doing 1 multi-step calculation."}},
       {"sharing memory", true, 3, 1, true, false, false, {0, 0, 0},
-       {ignoring, R"( file since are sharing memory. [Will not be a master.])", " "}},
+       {"", ignoring, "  file since are sharing memory. [Will not be a master.]"}},
       {"3 calculations, 1 servant", true, 3, 1, false, false, true, {0, 0, 3}, {}},
       {"3 calculations, 2 servants", true, 3, 2, false, false, true, {0, 2, 3}, {}},
       {"2 calculations, 2 servants", true, 2, 2, false, false, true, {0, 2, 0},
-       {R"( [Will only use one servant since only doing 2 %t.])", R"(\x)",
-        "multi-step calculations"}},
+       {"  [Will only use one servant since only doing 2 multi-step calculations.]"}},
       {"2 calculations, 1 servant, DEBG(145)", true, 2, 1, false, true, true, {1, 0, 0}, {}},
       {"3 calculations, 1 servant, DEBG(145)", true, 3, 1, false, true, true, {0, 2, 0}, {}},
       {"3 calculations, 2 servants, DEBG(145)", true, 3, 2, false, true, true, {1, 2, 0}, {}},
@@ -663,12 +653,7 @@ TEST_F(RunSetupTest, AMasterGivesCalculationsToServantsAndMakesOnlyTheirFolders)
     debg(145) = c.alternative ? 1 : 0;
     clear_terminal();
     EXPECT_EQ(decide_master(), Next::go_on) << c.what << ": " << errmes();
-    const std::vector<std::string> shown = lines();
-    clear_terminal();
-    const std::vector<std::string> message =
-        c.message.empty() ? std::vector<std::string>{}
-                          : written(c.message[0], c.message[1], c.message[2]);
-    EXPECT_EQ(shown, message) << c.what;
+    EXPECT_EQ(lines(), c.message) << c.what;
     EXPECT_EQ(mslave().master, c.master) << c.what;
     if (!c.master) continue;
     EXPECT_EQ(mslave().calculation_numbers, c.numbers) << c.what;
@@ -722,6 +707,7 @@ TEST_F(RunSetupTest, TheApproximateRunBecomesASubtotalAsTheOptionsSay) {
                              std::to_string(c.subtotals) + " subtotals";
     EXPECT_EQ(cpch2(), c.letter) << what;
     EXPECT_EQ(zxinc5().NSUBTO, c.NSUBTO) << what;
+    EXPECT_EQ(kvsubt1(), c.NSUBTO) << what;  // kept for the complementarity runs
     EXPECT_EQ(has_line(terminal_lines(), "  (Approximate solution will be first subtotal.)"),
               c.line)
         << what;
@@ -751,9 +737,9 @@ TEST_F(RunSetupTest, NewtonsMethodNeedsItsVariable) {
     clear_terminal();
     EXPECT_EQ(levels_and_newton(), c.next) << c.variable;
     if (c.next == Next::own_error) {
-      std::vector<std::string> expected =
-          written(R"(\n \%\% The Newton variable "$del_Newton" is not %s.    )",
-                  R"(\n   Did you use option NWT when you ran KOVRA? )", "in the model");
+      const std::vector<std::string> expected = {
+          "", R"(  %% The Newton variable "$del_Newton" is not in the model.)",
+          "    Did you use option NWT when you ran KOVRA?"};
       std::vector<std::string> shown = lines();
       ASSERT_GT(shown.size(), expected.size());
       EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3), expected);
@@ -819,10 +805,10 @@ TEST_F(RunSetupTest, SslOrSupWithTwoSubintervalsStopsBeforeAnyDataFileIsOpened) 
   EXPECT_EQ(log, std::vector<std::string>{"KVONDF"}) << "no data file named or opened";
   const std::vector<std::string> shown = lines();
   const std::string text = terminal_text();
-  clear_terminal();
-  const std::vector<std::string> message =
-      written(R"(\n \%\% Options SSL and SUP %t)",
-              R"(   allowed when you have more than one subinterval.)", "are not");
+  // The second piece does not fit after the first's 31 columns.
+  const std::vector<std::string> message = {
+      "", "  %% Options SSL and SUP are not",
+      "    allowed when you have more than one subinterval."};
   ASSERT_GT(shown.size(), message.size());
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3), message);
   EXPECT_NE(text.find("7.7.1"), std::string::npos) << text;

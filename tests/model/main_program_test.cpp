@@ -54,8 +54,7 @@ class MainProgramTest : public test::MorvickTest {
     EXPECT_TRUE(code.has_value());
     return code.value_or(-1);
   }
-  // The lines from the first trace line of KVPROG (or of the placeholder)
-  // to the end.
+  // The lines from the first trace line of KVPROG to the end.
   std::vector<std::string> tail_from(const std::string& first) const {
     const std::vector<std::string> lines = trimmed(terminal_lines());
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -195,7 +194,6 @@ TEST_F(MainProgramTest, AServantWordWithoutAFolder) {
   EXPECT_TRUE(mslave().servant);
   for (const std::string& line : terminal_lines()) {
     EXPECT_EQ(line.find("Unable to write"), std::string::npos) << line;
-    EXPECT_EQ(line.find("Not yet built"), std::string::npos) << line;
   }
   for (const fs::directory_entry& e : fs::directory_iterator(temp_dir()))
     EXPECT_FALSE(e.path().filename().string().starts_with("servant")) << e.path();

@@ -2,8 +2,7 @@
 // of the program in a fresh folder, morvick-gen's auxiliary files and
 // example data beside it, "morvick -cmf run.cmf" run there.  The run set-up
 // opens, checks and loads the files after the options menu and the Command
-// file's options, which are not built yet: these tests are written and
-// skipped until they are.
+// file's options.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,9 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using morvick::test::file_text;
 using morvick::test::Outcome;
-
-constexpr const char* kWaitsForOptions =
-    "the options (KVCOP), which the run set-up calls before the auxiliary files, are not built yet";
 
 class AuxiliaryRuns : public morvick::test::GeneratedFolderTest {
  protected:
@@ -39,7 +35,6 @@ class AuxiliaryRuns : public morvick::test::GeneratedFolderTest {
 };
 
 TEST_F(AuxiliaryRuns, ATypicalRunOpensChecksAndLoadsTheAuxiliaryFiles) {
-  GTEST_SKIP() << kWaitsForOptions;
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
   const std::size_t xs = index_of(o, "  Auxiliary Statement File");
@@ -67,7 +62,6 @@ TEST_F(AuxiliaryRuns, ATypicalRunOpensChecksAndLoadsTheAuxiliaryFiles) {
 }
 
 TEST_F(AuxiliaryRuns, WithoutTheTableFileTheRunStops) {
-  GTEST_SKIP() << kWaitsForOptions;
   fs::remove(dir_ / "morvick.axt");
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
@@ -77,7 +71,6 @@ TEST_F(AuxiliaryRuns, WithoutTheTableFileTheRunStops) {
 }
 
 TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
-  GTEST_SKIP() << kWaitsForOptions;
   generate({"tables", "--out", dir_.string(), "--version", "61"});
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
@@ -90,7 +83,6 @@ TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
 }
 
 TEST_F(AuxiliaryRuns, AFailureAmongTheExtraStatementsLeavesNoScratchFile) {
-  GTEST_SKIP() << kWaitsForOptions;
   // The extra statements are checked between KVRFE and KVTEM.
   std::ofstream(dir_ / "run.cmf", std::ios::app) << "xset faulty # no closing\n";
   const Outcome o = run();

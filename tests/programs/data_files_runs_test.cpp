@@ -1,9 +1,7 @@
 // The logical data files of a run, tried as a new user would: a copy of
 // the program in a fresh folder with morvick-gen's auxiliary files and
-// example data, "morvick -cmf run.cmf" run there.  Until the main program's
-// set-up opens the data files (the run writes no "(Data file with logical
-// name ...)" line), each test skips; the same checks run at library level
-// in tests/tools/example_data_files_test.cpp.
+// example data, "morvick -cmf run.cmf" run there.  The same checks run at
+// library level in tests/tools/example_data_files_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,14 +11,12 @@
 #include <vector>
 
 #include "tests/programs/program_runs.h"
+#include "tests/runenv/terminal_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
-
-constexpr const char* kNotYet =
-    "the main program's set-up does not open the logical data files yet";
 
 class DataFileRuns : public ::testing::Test {
  protected:
@@ -55,12 +51,10 @@ class DataFileRuns : public ::testing::Test {
 
 TEST_F(DataFileRuns, EveryFileIsAnnouncedAndASecondRunReplacesTheOutputs) {
   const Outcome first = run();
-  if (!opens_data_files(first)) GTEST_SKIP() << kNotYet;
+  ASSERT_TRUE(opens_data_files(first)) << first.out;
   for (const char* logical : {"DETAIL", "INDICATORS", "AGGMAP", "AGGDATA", "WEIGHTS"})
     EXPECT_TRUE(has(first, std::string("(Data file with logical name '") + logical + "')"))
         << logical;
-  if (first.out.find("(E-Not yet built: ") != std::string::npos)
-    GTEST_SKIP() << "the run stops at a routine not built yet: the files are announced";
   ASSERT_EQ(first.code, 0) << first.out;
   const Outcome second = run();
   ASSERT_EQ(second.code, 0) << second.out;
@@ -71,7 +65,7 @@ TEST_F(DataFileRuns, EveryFileIsAnnouncedAndASecondRunReplacesTheOutputs) {
 TEST_F(DataFileRuns, AMissingInputEndsTheRun) {
   fs::remove(dir_ / "aggmap.har");
   const Outcome o = run();
-  if (!opens_data_files(o)) GTEST_SKIP() << kNotYet;
+  ASSERT_TRUE(opens_data_files(o)) << o.out;
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_TRUE(has(o, "UNABLE TO OPEN EXISTING FILE")) << o.out;
   EXPECT_TRUE(has(o, "(ERROR RETURN FROM ROUTINE: KVOADF)")) << o.out;
@@ -85,8 +79,15 @@ TEST_F(DataFileRuns, AnOutputNamedLikeAnInputLeavesTheInput) {
   std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
   const std::string detail = bytes("detail.har");
   const Outcome o = run();
-  if (!opens_data_files(o)) GTEST_SKIP() << kNotYet;
   EXPECT_EQ(o.code, 1) << o.out;
+  // The new file AGGDATA (file 4) against the original DETAIL (file 1).
+  const std::vector<std::string> message = {
+      "",
+      "  %% The same name has been given for files with",
+      "   logical names 'AGGDATA' and 'DETAIL'.",
+      "  You must change one of these since one is for",
+      "   an existing file and the other for a new file."};
+  EXPECT_TRUE(morvick::test::has_block(o.lines, message)) << o.out;
   EXPECT_TRUE(has(o, "E-File name conflict")) << o.out;
   EXPECT_EQ(bytes("detail.har"), detail);
 }

@@ -1,8 +1,7 @@
 // The extra statements of a Command file in a typical run: a copy of the
 // program in a fresh folder beside morvick-gen's auxiliary files and
-// example data, "morvick -cmf run.cmf" run there.  While the run set-up
-// does not check the extra statements yet (no "[Starting to check" line)
-// the tests skip, so they start running by themselves once it does.
+// example data, "morvick -cmf run.cmf" run there.  Every run reaches the
+// checking of the extra statements (its "[Starting to check" line).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,18 +54,16 @@ class ExtraStatementRuns : public ::testing::Test {
 
 TEST_F(ExtraStatementRuns, WithoutExtraStatementsBothLinesAndNoScratchFiles) {
   const Outcome o = run_with("");
-  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  ASSERT_TRUE(checks_extras(o)) << o.out;
   EXPECT_TRUE(has(o, R"(  [Starting to check "extra" statements on the Command file.])")) << o.out;
   EXPECT_TRUE(has(o, R"(  [Finished checking "extra" statements on the Command file.])"));
   EXPECT_FALSE(scratch_files_left());
-  if (o.out.find("(E-Not yet built: ") != std::string::npos)
-    GTEST_SKIP() << "the run stops at a routine not built yet: the checking is done";
   EXPECT_EQ(o.code, 0) << o.out;
 }
 
 TEST_F(ExtraStatementRuns, AnErrorIsReportedAndStopsTheRun) {
   const Outcome o = run_with("xpostsim (start) ;");
-  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  ASSERT_TRUE(checks_extras(o)) << o.out;
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_TRUE(has(o, R"(  Expected "BEGIN" or "END".)")) << o.out;
   EXPECT_TRUE(has(o, R"(  %% Stopping because errors have been found in)"));
@@ -75,7 +72,7 @@ TEST_F(ExtraStatementRuns, AnErrorIsReportedAndStopsTheRun) {
 
 TEST_F(ExtraStatementRuns, SubsetsOfTheListedSets) {
   Outcome o = run_with("xsubset impind is subset of impind ;");
-  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  ASSERT_TRUE(checks_extras(o)) << o.out;
   EXPECT_TRUE(has(o, " Declaration of 'IMPIND' as a SUBSET of 'IMPIND'.")) << o.out;
   EXPECT_FALSE(has(o, R"(  %% Stopping because errors have been found in)"));
   o = run_with("xsubset rate is subset of bpind ;");
@@ -85,15 +82,13 @@ TEST_F(ExtraStatementRuns, SubsetsOfTheListedSets) {
 
 TEST_F(ExtraStatementRuns, TransfersToANewFileAndTheRefusedUpdatedOne) {
   Outcome o = run_with("xtransfer unread from file detail to updated file ;");
-  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  ASSERT_TRUE(checks_extras(o)) << o.out;
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_TRUE(has(o, " %% Semantic problem. Nothing on file 'DETAIL' is being")) << o.out;
   EXPECT_FALSE(scratch_files_left());
   for (const char* what : {"\"DTRD\"", "unread"}) {
     o = run_with(std::string("xfile (new) XOUT \"xout.har\" ;\nxtransfer ") + what +
                  " from file detail to file XOUT ;");
-    if (o.out.find("(E-Not yet built: KVPROG_LOOPS)") != std::string::npos)
-      GTEST_SKIP() << "the run's loops are not built yet";
     EXPECT_EQ(o.code, 0) << o.out;
     // The named header is there; the unread ones are those the run leaves.
     if (std::string(what) == "\"DTRD\"") {
@@ -107,11 +102,7 @@ TEST_F(ExtraStatementRuns, TransfersToANewFileAndTheRefusedUpdatedOne) {
 // Sets of xset statements among the run's sets, with their sizes.
 TEST_F(ExtraStatementRuns, ExtraSetsAreBuiltWithTheirSizes) {
   const Outcome o = run_with("xset NEWS (n1 - n3) ;\nxset COPY = DREG ;\nxset P = RATE x IMPIND ;");
-  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
-  if (const std::size_t at = o.out.find("(E-Not yet built: "); at != std::string::npos)
-    GTEST_SKIP() << "the run stops at a routine not built yet (the subset actions, the run's "
-                    "loops): "
-                 << o.out.substr(at, o.out.find(')', at) - at + 1);
+  ASSERT_TRUE(checks_extras(o)) << o.out;
   EXPECT_EQ(o.code, 0) << o.out;
   const auto set_line = [&](const std::string& name, int size) {
     for (std::size_t k = 0; k + 1 < o.lines.size(); ++k)
@@ -127,7 +118,7 @@ TEST_F(ExtraStatementRuns, ExtraSetsAreBuiltWithTheirSizes) {
 
 TEST_F(ExtraStatementRuns, ARepeatedElementStopsTheRun) {
   const Outcome o = run_with("xset D (a, b, A) ;");
-  if (!checks_extras(o)) GTEST_SKIP() << "the run set-up does not check extra statements yet";
+  ASSERT_TRUE(checks_extras(o)) << o.out;
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_NE(o.out.find("element numbers 1 and 3 in this set."), std::string::npos) << o.out;
   EXPECT_FALSE(scratch_files_left());

@@ -1,8 +1,7 @@
 // The built program, run as a user runs it: in a fresh folder, with its
 // words on the command line, its standard output read back.  A run that
 // passes its start-up enters the run set-up and stops there, in this empty
-// folder: at the first routine the set-up calls that is not built yet, or
-// where the folder lacks the run's files.
+// folder, where the folder lacks the run's files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,7 +88,6 @@ TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndEntersTheRunSetUp) {
   ASSERT_LT(at + 2, o.lines.size());
   EXPECT_EQ(o.lines[at + 1], "  Pelmar compiler = MORVIK");
   EXPECT_EQ(o.lines[at + 2], "  Operating system is Unix");
-  EXPECT_FALSE(has(o, "   (E-Not yet built: KVPROG_SETUP)")) << "the set-up is entered";
   EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
   EXPECT_TRUE(has(o, "  (The program terminated with an error.)"));
   EXPECT_TRUE(ends_naming(o, dir() / "qxxx1.log")) << o.out;
@@ -202,9 +200,9 @@ TEST_F(MorvickRuns, AClosedStandardOutputIsAnErrorNotASignal) {
 
 TEST_F(MorvickRuns, AServantInAnEmptyFolder) {
   // Started as a servant in an empty folder: the running marker is made
-  // at once; the run ends on its fatal path (no Command file there, or a
-  // part of the run not built yet), which writes the stop file with the
-  // run's status and the finished marker, each whole.
+  // at once; the run ends on its fatal path (no Command file there), which
+  // writes the stop file with the run's status and the finished marker,
+  // each whole.
   const fs::path folder = dir() / "servant one";
   fs::create_directory(folder);
   const Outcome o = run({"-servant1=" + folder.string()});

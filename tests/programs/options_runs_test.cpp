@@ -2,9 +2,7 @@
 // program in a fresh folder with morvick-gen's auxiliary files and example
 // data beside it, "morvick -cmf run.cmf" with the example's Command file
 // or a variant of it, or the options menu answered from a Stored-input
-// file.  A run that still stops at a part of the program that is not built
-// yet skips the test, so the checks start running by themselves once the
-// run reaches them.
+// file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvick::test::Outcome;
-
-constexpr const char* kNotYet = "the run still stops at a part of the program that is not built yet";
 
 class OptionRuns : public ::testing::Test {
  protected:
@@ -48,9 +44,6 @@ class OptionRuns : public ::testing::Test {
     std::ofstream(dir_ / "run.cmf", std::ios::binary) << text << more;
     return morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
   }
-  static bool unfinished(const Outcome& o) {
-    return o.out.find("is not yet built in this program.") != std::string::npos;
-  }
   static bool has(const Outcome& o, const std::string& line) {
     return std::find(o.lines.begin(), o.lines.end(), line) != o.lines.end();
   }
@@ -72,7 +65,6 @@ class OptionRuns : public ::testing::Test {
 
 TEST_F(OptionRuns, TheTypicalRunTakesItsOptionsFromTheCommandFile) {
   const Outcome o = run_with("log file = run.log ;\n", "");
-  if (unfinished(o)) GTEST_SKIP() << kNotYet;
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 0) << o.out;
   // The menu once, IZ1 the only option in effect, no prompt.
@@ -114,7 +106,6 @@ TEST_F(OptionRuns, VariantsOfTheCommandFile) {
     SCOPED_TRACE(c.more + c.log);
     fs::remove(dir_ / "run.log");
     const Outcome o = run_with(c.log, c.more);
-    if (unfinished(o)) GTEST_SKIP() << kNotYet;
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, c.code) << o.out;
     for (const std::string& l : c.lines) {
@@ -131,7 +122,6 @@ TEST_F(OptionRuns, VariantsOfTheCommandFile) {
 
 TEST_F(OptionRuns, CommandLinesTheOptionsRefuse) {
   Outcome o = run_with("log file = run.log ;\n", "", {"-cmf", "missing.cmf"});
-  if (unfinished(o)) GTEST_SKIP() << kNotYet;
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_EQ(containing(o, "KOVRA-GENERATED PROGRAM OPTIONS"), 1) << o.out;
@@ -147,7 +137,6 @@ TEST_F(OptionRuns, CommandLinesTheOptionsRefuse) {
 TEST_F(OptionRuns, TheMenuAnsweredFromAStoredInputFile) {
   std::ofstream(dir_ / "menu.sti") << "nds\ncmf\nrun.cmf\n";
   const Outcome o = run_with("log file = run.log ;\n", "", {"-sti", "menu.sti"});
-  if (unfinished(o)) GTEST_SKIP() << kNotYet;
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 0) << o.out;
   EXPECT_TRUE(has(o, " Not doing displays")) << o.out;

@@ -1,9 +1,7 @@
 // The simulation options and the run's files of a typical run, tried as a
 // new user would: a copy of the program in a fresh folder, morvick-gen's
 // auxiliary files and example data beside it, "morvick -cmf run.cmf" run
-// there, with a few option statements added to the Command file.  A run
-// that still stops at a part of the program that is not built yet skips
-// the test, so the checks start running by themselves once the run is whole.
+// there, with a few option statements added to the Command file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,11 +43,6 @@ class RunFileRuns : public ::testing::Test {
   Outcome run(const std::string& cmf = "run.cmf") {
     return morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", cmf}, dir_);
   }
-  // True when the run stopped at a part of the program not built yet.
-  static bool unfinished(const Outcome& o) {
-    return o.out.find("is not yet built in this program.") != std::string::npos;
-  }
-
   static std::size_t index_of(const Outcome& o, const std::string& line) {
     for (std::size_t k = 0; k < o.lines.size(); ++k)
       if (o.lines[k] == line) return k;
@@ -87,15 +80,12 @@ class RunFileRuns : public ::testing::Test {
   std::string command_file_;
 };
 
-constexpr const char* kWaitsForTheRun = "the run still stops at a part of the program that is not built yet";
-
 TEST_F(RunFileRuns, ATypicalRunClosesItsFilesAndNamesTheCommandFile) {
   // A stale RDT file of an earlier run is replaced and gone afterwards.
   std::ofstream(dir_ / "run.rdt") << "stale";
   for (const char* cmf : {"run.cmf", "./run.cmf"}) {
     SCOPED_TRACE(cmf);
     const Outcome o = run(cmf);
-    if (unfinished(o)) GTEST_SKIP() << kWaitsForTheRun;
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, 0) << o.out;
     // The options are read once, and the Command file is named once.
@@ -128,7 +118,6 @@ TEST_F(RunFileRuns, TheRangeTestOfInitialValuesFollowsItsStatement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
     const Outcome o = run_with(c.statement);
-    if (unfinished(o)) GTEST_SKIP() << kWaitsForTheRun;
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, 0) << o.out;
     EXPECT_TRUE(has(o, c.echo)) << o.out;
@@ -153,7 +142,6 @@ TEST_F(RunFileRuns, RefusedOptionsEndTheRunWithTheErrorFormOfTheCommandFileLines
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);
     const Outcome o = run_with(c.statement);
-    if (unfinished(o)) GTEST_SKIP() << kWaitsForTheRun;
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     const std::size_t at = index_of(o, c.message[0]);

@@ -2,8 +2,8 @@
 // program in a fresh folder, morvick-gen's auxiliary files and example data
 // beside it, "morvick -cmf run.cmf" run there.  The set-up goes through to
 // the loops, whose first line is "KVZXEI1. Reset NWENSStartThisSubint to 0".
-// While a routine the set-up calls is not built yet, the run stops there:
-// each test then says where and is skipped.
+// No run stops in the set-up at a routine that is not built: each test
+// asserts so and names the routine where one did.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,16 +25,6 @@ class SetupRuns : public morvick::test::GeneratedFolderTest {
     std::ofstream(dir_ / "run.cmf", std::ios::app) << line << "\n";
   }
 
-  // The routine not yet built where the run stopped before the loops;
-  // empty when it did not stop at such a routine.
-  static std::string stopped_early(const Outcome& o) {
-    const std::string prefix = "   (E-Not yet built: ";
-    for (const std::string& l : o.lines) {
-      if (l == kLoops) return "";
-      if (l.starts_with(prefix)) return l.substr(prefix.size(), l.size() - prefix.size() - 1);
-    }
-    return "";
-  }
   static constexpr const char* kLoops = " KVZXEI1. Reset NWENSStartThisSubint to 0";
   static std::size_t index_of(const Outcome& o, const std::string& line, std::size_t from = 0) {
     for (std::size_t k = from; k < o.lines.size(); ++k)
@@ -45,13 +35,8 @@ class SetupRuns : public morvick::test::GeneratedFolderTest {
   static bool reached_the_loops(const Outcome& o) { return o.exited && has(o, kLoops); }
 };
 
-#define SKIP_WHILE_SET_UP_STOPS_EARLY(o)                                              \
-  if (const std::string where = stopped_early(o); !where.empty())                     \
-  GTEST_SKIP() << "the run stops in the set-up at " << where << ", not built yet"
-
 TEST_F(SetupRuns, TheTypicalRunIsSetUpAndReachesTheLoops) {
   const Outcome o = run();
-  SKIP_WHILE_SET_UP_STOPS_EARLY(o);
   ASSERT_TRUE(reached_the_loops(o)) << o.out;
   // In order: the auxiliary-file checks, the capability report, the data
   // files opened, the loops.
@@ -74,7 +59,6 @@ TEST_F(SetupRuns, TheTypicalRunIsSetUpAndReachesTheLoops) {
 
 TEST_F(SetupRuns, DebugOption81ReportsTheTableSizes) {
   const Outcome o = run({"-deb=81"});
-  SKIP_WHILE_SET_UP_STOPS_EARLY(o);
   ASSERT_TRUE(reached_the_loops(o)) << o.out;
   std::size_t at = index_of(o, "  [NUMST=8, MMNST=58]");
   ASSERT_LT(at, o.lines.size()) << o.out;
@@ -89,7 +73,6 @@ TEST_F(SetupRuns, DebugOption81ReportsTheTableSizes) {
 TEST_F(SetupRuns, AServantsStatementIsIgnoredWithoutASimulation) {
   add_to_command_file("servants = 1 ;");
   const Outcome o = run();
-  SKIP_WHILE_SET_UP_STOPS_EARLY(o);
   ASSERT_TRUE(reached_the_loops(o)) << o.out;
   const std::size_t master = index_of(o, "  (Will be a master program with 1 servants.)");
   ASSERT_LT(master, o.lines.size()) << o.out;
@@ -106,21 +89,18 @@ TEST_F(SetupRuns, AnotherCreationStampStopsTheRunUnlessDebugOption26) {
   generate({"tables", "--out", dir_.string(), "--axs-stamp", "at 09:00:00 on 01-JAN-2014",
             "--axt-stamp", "at 09:00:00 on 01-JAN-2014"});
   const Outcome o = run();
-  SKIP_WHILE_SET_UP_STOPS_EARLY(o);
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_TRUE(has(o, "   (E-PG date problem)")) << o.out;
   EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
 
   const Outcome passed = run({"-deb=26"});
-  SKIP_WHILE_SET_UP_STOPS_EARLY(passed);
   EXPECT_TRUE(reached_the_loops(passed)) << passed.out;
 }
 
 TEST_F(SetupRuns, AMissingInputFileStopsTheRun) {
   fs::remove(dir_ / "detail.har");
   const Outcome o = run();
-  SKIP_WHILE_SET_UP_STOPS_EARLY(o);
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVOADF)")) << o.out;

@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "tests/programs/program_runs.h"
+#include "tests/runenv/terminal_lines.h"
 #include "tests/tools/generated_files.h"
 
 namespace morvick {
 namespace {
-
-using test::dims;
 
 float bits(uint32_t b) { return std::bit_cast<float>(b); }
 
@@ -46,13 +45,37 @@ class TypicalRun : public test::GeneratedFilesTest {
                                           [&](const std::string& l) { return l.starts_with(part); }));
   }
 
-  void expect_array(const std::string& file, const std::string& header, const test::I7& n,
+  // A set of the model with its elements in order.
+  struct Set {
+    std::string name;
+    std::vector<std::string> elements;
+  };
+  // The result array at header: the coefficient it holds, its long name
+  // (the coefficient's label), the set of each argument with its
+  // elements, and the values bit for bit.
+  void expect_array(const std::string& file, const std::string& header, const std::string& name,
+                    const std::string& label, const std::vector<Set>& sets,
                     const std::vector<float>& expected) {
     SCOPED_TRACE(header);
+    test::I7 n{1, 1, 1, 1, 1, 1, 1};
+    for (std::size_t k = 0; k < sets.size(); ++k)
+      n[k] = static_cast<int32_t>(sets[k].elements.size());
     test::SetInformation s;
     Status st;
-    const std::vector<float> got = array_at(file, header, n, s, st);
+    std::string long_name;
+    const std::vector<float> got = array_at(file, header, n, s, st, &long_name);
     ASSERT_FALSE(st.failed()) << st;
+    EXPECT_EQ(sig(s.coefficient), name);
+    EXPECT_EQ(sig(long_name), label);
+    ASSERT_TRUE(s.set_info);
+    ASSERT_EQ(s.acdim, static_cast<int32_t>(sets.size()));
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+      EXPECT_EQ(sig(s.set_names[k]), sets[k].name) << "argument " << k + 1;
+      std::vector<std::string> elements;
+      for (std::size_t e = 0; e < sets[k].elements.size(); ++e)
+        elements.emplace_back(sig(s.stel[static_cast<std::size_t>(s.elad[k] - 1) + e]));
+      EXPECT_EQ(elements, sets[k].elements) << "argument " << k + 1;
+    }
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t k = 0; k < got.size(); ++k)
       EXPECT_TRUE(test::same_bits(got[k], expected[k]))
@@ -85,8 +108,16 @@ TEST_F(TypicalRun, TheTinySetGivesTheResultsWorkedOutByHand) {
   EXPECT_EQ(names_at("aggdata.har", "ACOM", st), (std::vector<std::string>{"food", "fuel"}));
   EXPECT_EQ(names_at("weights.har", "DRGN", st), (std::vector<std::string>{"ra", "rb", "rc"}));
 
-  expect_array("weights.har", "EXPT", dims({3}), {12, 6, 13});
-  expect_array("weights.har", "IMPT", dims({3}), {11, 9, 11});
+  const Set dreg{"DREG", {"ra", "rb", "rc"}};
+  const Set reg{"REG", {"east", "west", "far"}};
+  const Set trad_comm{"TRAD_COMM", {"food", "fuel"}};
+  const Set rate{"RATE", {"tariff", "exptax", "freight"}};
+  const Set expind{"EXPIND", {"xproc", "xdelay", "xcharge", "xcheck"}};
+  const Set impind{"IMPIND", {"mproc", "mdelay", "mcharge", "mcheck"}};
+  expect_array("weights.har", "EXPT", "EXPTS",
+               "Total exports of each detailed region (export weights)", {dreg}, {12, 6, 13});
+  expect_array("weights.har", "IMPT", "IMPTS",
+               "Total imports of each detailed region (import weights)", {dreg}, {11, 9, 11});
 
   // CVIWS(c, q, n) and ATAU(t, c, q, n) are nonzero only at (east, east),
   // (east, west) and (west, east).
@@ -107,8 +138,11 @@ TEST_F(TypicalRun, TheTinySetGivesTheResultsWorkedOutByHand) {
       atau[at + 1] = exptax[c][p];
       atau[at + 2] = 5;
     }
-  expect_array("aggdata.har", "CVWS", dims({2, 3, 3}), cviws);
-  expect_array("aggdata.har", "ATAU", dims({3, 2, 3, 3}), atau);
+  expect_array("aggdata.har", "CVWS", "CVIWS",
+               "Trade flows by commodity, source and destination, aggregated",
+               {trad_comm, reg, reg}, cviws);
+  expect_array("aggdata.har", "ATAU", "ATAU", "Trade-weighted rates on trade flows, aggregated (%)",
+               {rate, trad_comm, reg, reg}, atau);
 
   // Indicators by region (east, west, far) over the four of each side;
   // each term divided by its own rounded total: 14.333334, not 14.333333.
@@ -120,15 +154,19 @@ TEST_F(TypicalRun, TheTinySetGivesTheResultsWorkedOutByHand) {
     }
     return v;
   };
-  expect_array("aggdata.har", "XD07", dims({3, 4}),
+  expect_array("aggdata.har", "XD07", "AEXPDB07",
+               "Export-side indicators, export-weighted by region, 2007 edition", {reg, expind},
                by_region({bits(0x41655556), bits(0x4182AAAB), bits(0x4192AAAA), bits(0x41A2AAAA)},
                          {31, 33, 35, 37}));
-  expect_array("aggdata.har", "XD12", dims({3, 4}),
+  expect_array("aggdata.har", "XD12", "AEXPDB12",
+               "Export-side indicators, export-weighted by region, 2012 edition", {reg, expind},
                by_region({bits(0x4280AAAB), bits(0x4284AAAB), bits(0x4288AAAA), bits(0x428CAAAB)},
                          {81, 83, 85, 87}));
-  expect_array("aggdata.har", "MD07", dims({3, 4}),
+  expect_array("aggdata.har", "MD07", "AIMPDB07",
+               "Import-side indicators, import-weighted by region, 2007 edition", {reg, impind},
                by_region({16.5f, 18.5f, 20.5f, 22.5f}, {32, 34, 36, 38}));
-  expect_array("aggdata.har", "MD12", dims({3, 4}),
+  expect_array("aggdata.har", "MD12", "AIMPDB12",
+               "Import-side indicators, import-weighted by region, 2012 edition", {reg, impind},
                by_region({66.5f, 68.5f, 70.5f, 72.5f}, {82, 84, 86, 88}));
 }
 
@@ -136,22 +174,28 @@ TEST_F(TypicalRun, ANonzeroOverZeroStopsTheRunInTheFormulaForATAU) {
   const test::Outcome o = run_tiny(true);
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1) << o.out;
-  auto has = [&](const std::string& line) {
-    for (const std::string& l : o.lines)
-      if (l == line) return true;
-    return false;
-  };
-  EXPECT_TRUE(has("   (E-Unexpected division of nonzero by zero)")) << o.out;
-  EXPECT_TRUE(has("  %% Error doing formula for coefficient \"ATAU\",")) << o.out;
-  EXPECT_TRUE(has("     (There are 4 active indices)")) << o.out;
-  EXPECT_TRUE(has("     index \"t\" from set \"RATE\", value \"exptax\" (element 2)")) << o.out;
-  EXPECT_TRUE(has("     index \"c\" from set \"TRAD_COMM\", value \"food\" (element 1)")) << o.out;
-  EXPECT_TRUE(has("     index \"q\" from set \"REG\", value \"east\" (element 1)")) << o.out;
-  EXPECT_TRUE(has("     index \"n\" from set \"REG\", value \"west\" (element 2)")) << o.out;
-  bool numerator = false;
-  for (const std::string& l : o.lines)
-    numerator = numerator || (l.starts_with("     nonzero numerator=") && l.find('2') != std::string::npos);
-  EXPECT_TRUE(numerator) << o.out;
+  EXPECT_EQ(count(o, "   (E-Unexpected division of nonzero by zero)"), 1) << o.out;
+  // The report's head, the error with its numerator (1 x 2 + 0 x -2, the
+  // export taxes of ra and rb on their flows to rc) and the active indices
+  // (ATAU's formula is at line 130 of the model file).
+  const std::vector<std::string> report = {
+      "",
+      "     Arithmetic error report",
+      "     -----------------------",
+      "",
+      "  %% Error doing formula for coefficient \"ATAU\",",
+      "     at line 130 in the WEP file.",
+      "",
+      "     Division of a nonzero by zero when this is not allowed.",
+      "     This occurred first when:",
+      "",
+      "     nonzero numerator=2.00000000E+00",
+      "     (There are 4 active indices)",
+      "     index \"t\" from set \"RATE\", value \"exptax\" (element 2)",
+      "     index \"c\" from set \"TRAD_COMM\", value \"food\" (element 1)",
+      "     index \"q\" from set \"REG\", value \"east\" (element 1)",
+      "     index \"n\" from set \"REG\", value \"west\" (element 2)"};
+  EXPECT_TRUE(test::has_block(o.lines, report)) << o.out;
 }
 
 TEST_F(TypicalRun, TheRunGoesThroughItsPassesInOrderAndEndsWithoutError) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -445,7 +446,11 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
       return std::any_of(lines.begin(), lines.end(),
                          [&](const std::string& l) { return l.find(part) != l.npos; });
     };
-    EXPECT_TRUE(said(full)) << terminal_text();
+    // A long name wraps over lines: the lines joined without the
+    // terminal's leading blank hold it whole.
+    std::string joined;
+    for (const std::string& l : lines) joined += l.empty() ? l : l.substr(1);
+    EXPECT_NE(joined.find(full), std::string::npos) << terminal_text();
     EXPECT_TRUE(said("Input/output error")) << terminal_text();
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
       return l.find("(The program ") != l.npos;
@@ -453,6 +458,35 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
     ASSERT_NE(last, lines.rend()) << terminal_text();
     EXPECT_EQ(*last, "  (The program terminated with an error.)") << terminal_text();
   }
+}
+
+// A LOG whose name does not fit on the report's first line is named on a
+// line of its own, with both its quotes.
+TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
+  // A folder of its own, so that the name is 70 characters long whatever
+  // the test's folder is called.
+  char made[] = "/tmp/morvick-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const fs::path top = made;
+  const fs::path folder = top / std::string(70 - top.string().size() - 9, 'f');
+  fs::create_directory(folder);
+  const std::string full = (folder / "run.log").string();
+  ASSERT_EQ(full.size(), 70u);
+  const int32_t unit = open_text(full);
+  Status st;
+  QXSLOG(true, unit, 'b', st);
+  io::write_failure() = {0, full, EIO};
+  const int code = stop(st);
+  io::write_failure() = {};
+  EXPECT_EQ(code, 1);
+  const std::vector<std::string> lines = trimmed(terminal_lines());
+  const auto at = std::find(lines.begin(), lines.end(), "  %% The LOG file");
+  ASSERT_NE(at, lines.end()) << terminal_text();
+  ASSERT_LT(at + 2, lines.end()) << terminal_text();
+  EXPECT_EQ(*(at + 1), " '" + full + "'") << terminal_text();
+  EXPECT_EQ(*(at + 2), "  could not be written:") << terminal_text();
+  io::close_all();
+  fs::remove_all(top);
 }
 
 TEST_F(StopTest, AFailedWriteOfTheClosingLinesIsNotASuccess) {

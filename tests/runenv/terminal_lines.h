@@ -2,6 +2,7 @@
 #ifndef MORVICK_TESTS_RUNENV_TERMINAL_LINES_H
 #define MORVICK_TESTS_RUNENV_TERMINAL_LINES_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,22 @@ inline bool has_line(const std::vector<std::string>& lines, const std::string& t
   for (const std::string& l : trimmed(lines))
     if (l == text) return true;
   return false;
+}
+
+// True when the lines, trailing blanks removed, hold block as consecutive
+// lines: a message compared whole, so an extra or missing line fails.
+inline bool has_block(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
+  const std::vector<std::string> all = trimmed(lines);
+  return std::search(all.begin(), all.end(), block.begin(), block.end()) != all.end();
+}
+
+// The first count lines, trailing blanks removed (fewer when there are
+// fewer).
+inline std::vector<std::string> first_lines(const std::vector<std::string>& lines,
+                                            std::size_t count) {
+  std::vector<std::string> all = trimmed(lines);
+  all.resize(std::min(count, all.size()));
+  return all;
 }
 
 }  // namespace morvick::test

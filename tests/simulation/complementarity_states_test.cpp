@@ -778,7 +778,9 @@ TEST_F(ComponentStates, InternalErrors) {
 
 // ---- Copies ----------------------------------------------------------------------------
 
-TEST(LevelsCopy, PicksOneVariableOutOfTheLevelsVector) {
+class LevelsCopy : public MorvickTest {};
+
+TEST_F(LevelsCopy, PicksOneVariableOutOfTheLevelsVector) {
   // Variables: v1 "c" with levels (coefficient 4, 2 components), v2 "o"
   // with levels (takes no room), v3 "b" with levels (5, 3 components), v4
   // "c" without levels, v5 "c" with levels (6, 2 components).

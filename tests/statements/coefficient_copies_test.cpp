@@ -2,6 +2,7 @@
 // flat memories of the interpreting solver) and flat vectors.
 #include "runenv/run_records.h"
 #include "statements/coefficient_copies.h"
+#include "tests/runenv/terminal_lines.h"
 #include "tests/statements/value_fixture.h"
 
 namespace morvick {
@@ -70,19 +71,21 @@ TEST_F(CoefficientCopies, RefusalsOfKVCUVTV) {
     bool updated;
     int64_t length, first;
     const char* status;
-    const char* message;
+    // The lines written first, trailing blanks cut; the internal-error
+    // banner starts with a blank line.
+    std::vector<std::string> first_lines;
   } cases[] = {
-      {"kv", "cs", 11, false, 12, 1, "E - csno out of range", ""},
-      {"kv", "vc", 3, false, 12, 1, "E - vcno out of range", ""},
+      {"kv", "cs", 11, false, 12, 1, "E - csno out of range", {}},
+      {"kv", "vc", 3, false, 12, 1, "E - vcno out of range", {}},
       {"kv", "vc", 2, false, 12, 1, "E-Variable not in condensed model",
-       " Variable \"om\" number 2 is not in condensed model"},
-      {"kv", "xx", 1, false, 12, 1, "E - bad csvctp (cs/vc)", ""},
-      {"ab", "cs", 1, false, 12, 1, "E - caller should be kv or zx", ""},
-      {"kv", "vc", 1, true, 12, 1, "E-Expect CS when are copying updated values", ""},
-      {"kv", "cs", 1, true, 12, 1, "E-Invalid CSNO", " Coefficient is \"EXPTS\" - not updated"},
-      {"kv", "cs", 9, true, 12, 1, "E-Invalid CSNO", ""},
+       {"  Variable \"om\" number 2 is not in condensed model", ""}},
+      {"kv", "xx", 1, false, 12, 1, "E - bad csvctp (cs/vc)", {}},
+      {"ab", "cs", 1, false, 12, 1, "E - caller should be kv or zx", {}},
+      {"kv", "vc", 1, true, 12, 1, "E-Expect CS when are copying updated values", {}},
+      {"kv", "cs", 1, true, 12, 1, "E-Invalid CSNO", {" Coefficient is \"EXPTS\" - not updated", ""}},
+      {"kv", "cs", 9, true, 12, 1, "E-Invalid CSNO", {}},
       {"kv", "cs", 1, false, 10, 5, "E-DimOutArray is too small",
-       " So not enough room for array of size 12."},
+       {" DimOutArray=10 and OutArrayStartPos=5", "  So not enough room for array of size 12.", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -91,8 +94,9 @@ TEST_F(CoefficientCopies, RefusalsOfKVCUVTV) {
     const std::vector<float> v = reals(c.caller, c.kind, c.number, c.updated, c.length, c.first, st);
     EXPECT_EQ(st, c.status);
     EXPECT_EQ(v, std::vector<float>(static_cast<std::size_t>(c.length), -1.0f));
-    if (*c.message != '\0') {
-      EXPECT_NE(terminal_text().find(c.message), std::string::npos);
+    if (!c.first_lines.empty()) {
+      EXPECT_EQ(test::first_lines(terminal_lines(), c.first_lines.size()), c.first_lines)
+          << terminal_text();
     }
     EXPECT_EQ(qxbas1().internal_error, 1);
   }

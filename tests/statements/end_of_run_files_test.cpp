@@ -59,15 +59,23 @@ TEST_F(EndOfRunTest, TemporaryCopiesAreDeletedAndTheOriginalKept) {
   debg(201) = 1;
   DataFileUnits u = units();
   ASSERT_FALSE(open(u, 'r', 1, 1).failed());
+  clear_terminal();
   EXPECT_EQ(text(end(u, "")), "");
   EXPECT_FALSE(exists("copy.tmg"));
   EXPECT_FALSE(io::connected(u.RDUN));
   EXPECT_EQ(files().FLTEMPCOPY[0], 'n');
   EXPECT_EQ(file_bytes(path("in.har")), before);
-  EXPECT_TRUE(has_line(terminal_lines(),
-                       "  Deleted following file - it is a temporary copy of an original file:"))
+  // The copy is opened to be deleted (its echo ends with a blank line),
+  // then two lines, each with one blank before the text, end the output.
+  const std::vector<std::string> shown = trimmed(terminal_lines());
+  const std::vector<std::string> tail = {
+      "  !  (There is no CREATION information on this file.)", "",
+      "  Deleted following file - it is a temporary copy of an original file:",
+      "  " + path("copy.tmg").string()};
+  ASSERT_GE(shown.size(), tail.size()) << terminal_text();
+  EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<std::ptrdiff_t>(tail.size()), shown.end()),
+            tail)
       << terminal_text();
-  EXPECT_TRUE(has_line(terminal_lines(), "  " + path("copy.tmg").string()));
   // Called again (the fatal path after a failing end): nothing left to do.
   clear_terminal();
   EXPECT_EQ(text(end(u, "E-Something failed")), "E-Something failed");

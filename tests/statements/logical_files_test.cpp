@@ -228,8 +228,14 @@ TEST_F(ClosePassTest, IntermediateFilesThatHaveServedAreDeleted) {
     EXPECT_EQ(text(close_pass(c.phase, u, false, c.IFK34)), "");
     EXPECT_EQ(!exists("upd.kind"), c.deleted);
     EXPECT_TRUE(exists("other.kind"));  // its data is not updated
-    EXPECT_EQ(has_line(terminal_lines(), "       ... and has now been deleted."), c.deleted)
-        << terminal_text();
+    // The line follows the echo of the file's name at its opening.
+    const std::vector<std::string> shown = trimmed(terminal_lines());
+    const auto deleted = std::find(shown.begin(), shown.end(), "       ... and has now been deleted.");
+    EXPECT_EQ(deleted != shown.end(), c.deleted) << terminal_text();
+    if (deleted != shown.end()) {
+      ASSERT_NE(deleted, shown.begin());
+      EXPECT_NE(deleted[-1].find("upd.kind"), std::string::npos) << terminal_text();
+    }
     if (c.deleted) {
       EXPECT_EQ(state(1, c.read_kind), 'n');
     }

@@ -10,6 +10,7 @@
 #include "runenv/run_records.h"
 #include "statements/value_writers.h"
 #include "tests/datafiles/real_array_files.h"
+#include "tests/runenv/terminal_lines.h"
 #include "tests/statements/value_fixture.h"
 
 namespace morvick {
@@ -218,7 +219,8 @@ TEST_F(ValueWriters, TextTerminalAndDisplay) {
 }
 
 // The refusals: each with its class, an internal error (the banner and
-// exit code 4) or a trace only.
+// exit code 4) or a trace only, and the lines it writes first (the
+// internal-error banner starts with a blank line).
 TEST_F(ValueWriters, RefusalsWithTheirClass) {
   struct Case {
     const char* caller;
@@ -231,43 +233,47 @@ TEST_F(ValueWriters, RefusalsWithTheirClass) {
     bool as_real;
     const char* status;
     bool internal;
-    const char* message;
+    std::vector<std::string> first_lines;  // trailing blanks cut
   } cases[] = {
-      {"kv", "cs", 0, false, "har", false, {}, {}, false, "E - csno out of range", true, ""},
-      {"kv", "vc", 5, false, "har", false, {}, {}, false, "E - vcno out of range", true, ""},
+      {"kv", "cs", 0, false, "har", false, {}, {}, false, "E - csno out of range", true, {}},
+      {"kv", "vc", 5, false, "har", false, {}, {}, false, "E - vcno out of range", true, {}},
       {"kv", "vc", 2, false, "har", false, {}, {}, false, "E-Unable to write in KVWCVVA", true,
-       " Unable to write variable \"om\". CSVCNO=2 in KVWCVV"},
-      {"kv", "xx", 1, false, "har", false, {}, {}, false, "E - bad csvctp (cs/vc)", true, ""},
+       {"  Variable om number 2 is not in condensed model",
+        "  Unable to write variable \"om\". CSVCNO=2 in KVWCVV", ""}},
+      {"kv", "xx", 1, false, "har", false, {}, {}, false, "E - bad csvctp (cs/vc)", true, {}},
       {"ab", "cs", 1, false, "har", false, {}, {}, false, "E - caller should be kv or zx", true,
-       ""},
+       {}},
       {"kv", "cs", 1, false, "arr-nogaps", false, {}, {}, false,
-       "E-Expect UseArgInfo true in arr-nogaps case", true, ""},
-      {"kv", "cs", 1, false, "xyz", false, {}, {}, false, "E-Invalid WriteTo value:xyz", false, ""},
+       "E-Expect UseArgInfo true in arr-nogaps case", true, {}},
+      {"kv", "cs", 1, false, "xyz", false, {}, {}, false, "E-Invalid WriteTo value:xyz", false, {}},
       {"kv", "cs", 1, true, "har", false, {}, {}, false,
-       "E-Invalid call with WriteUpdatedValues true", true, ""},
+       "E-Invalid call with WriteUpdatedValues true", true, {}},
       {"kv", "vc", 1, true, "har", false, {}, {}, false,
-       "E-Invalid call with WriteUpdatedValues true", true, ""},
+       "E-Invalid call with WriteUpdatedValues true", true, {}},
       {"kv", "cs", 1, false, "txt", true, {1, 2}, {}, false,
-       "E-Set/Elt arguments not allowed when WriteTo=txt", true, ""},
+       "E-Set/Elt arguments not allowed when WriteTo=txt", true, {}},
       {"kv", "cs", 1, false, "har", true, {1, 0}, {0, 2}, false,
-       "E-Invalid input ArgSet/EltNo information", true, ""},
+       "E-Invalid input ArgSet/EltNo information", true, {}},
       {"kv", "cs", 1, false, "har", true, {1, 2}, {0, -1}, false,
-       "E-Invalid input ArgSet/EltNo information", true, ""},
+       "E-Invalid input ArgSet/EltNo information", true, {}},
       {"kv", "cs", 1, false, "har", true, {1, 0}, {}, false, "E-Invalid input ArgSetNo information",
-       true, ""},
+       true, {}},
       {"kv", "cs", 1, false, "har", true, {2, 2}, {}, false, "E-Not a subset", true,
-       "LocalArgSetNo(i)=2, FullArgSetNo(i)=1"},
+       {" LocalArgSetNo(i)=2, FullArgSetNo(i)=1", ""}},
       {"zx", "vc", 1, false, "har", false, {}, {}, false, "E-Unable to write in KVWCVVA", true,
-       " VCWKST not set up"},
+       {"  VCWKST not set up", "  Unable to write variable \"xv\". CSVCNO=1 in KVWCVV", ""}},
+      // The message fills the 79 columns up to its number: the "." that
+      // follows goes to a line of its own.
       {"kv", "cs", 8, false, "har", false, {}, {}, false, "E-Unable to write in KVWCVVA", true,
-       " Can only write integer coefficients upto 2 dimensions"},
+       {"  Can only write integer coefficients upto 2 dimensions - this coefficient has 3", " .",
+        "  Unable to write coefficient \"INT3\". CSNO=8 in KVWCVV", ""}},
       // Integers as integers: no array form, and only the leading block.
       {"kv", "cs", 4, false, "arr-gaps", false, {}, {}, false, "E-Unable to write in KVWCVVA",
-       true, " Unable to write coefficient \"INT2\". CSNO=4 in KVWCVV"},
+       true, {"  Unable to write coefficient \"INT2\". CSNO=4 in KVWCVV", ""}},
       {"kv", "cs", 4, false, "har", true, {1, 2}, {2, 0}, false, "E-Unable to write in KVWCVVA",
-       true, ""},
+       true, {}},
       {"kv", "cs", 4, false, "har", true, {3, 2}, {}, false, "E-Unable to write in KVWCVVA", true,
-       ""},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.status) + " " + c.to);
@@ -281,8 +287,9 @@ TEST_F(ValueWriters, RefusalsWithTheirClass) {
             out, 1, c.use, c.sets, c.elts, false, 3, st);
     EXPECT_EQ(st, c.status);
     EXPECT_EQ(qxbas1().internal_error, c.internal ? 1 : 0);
-    if (*c.message != '\0') {
-      EXPECT_NE(terminal_text().find(c.message), std::string::npos) << terminal_text();
+    if (!c.first_lines.empty()) {
+      EXPECT_EQ(test::first_lines(terminal_lines(), c.first_lines.size()), c.first_lines)
+          << terminal_text();
     }
     EXPECT_EQ(out, std::vector<float>(12, -1.0f));
     zxinc1().VCWKST[0] = 1;

@@ -35,7 +35,10 @@ void MorvickTest::SetUp() {
   install_program_hooks();
   // Messages go to the terminal only, as after start-up.
   qxrcon(19) = 'n';
-  saved_terminal_ = set_terminal(&term_);
+  // A test may call SetUp again to start afresh: the terminal to restore
+  // stays the one before the first call, never this test's own.
+  Terminal* const previous = set_terminal(&term_);
+  if (previous != &term_) saved_terminal_ = previous;
   set_exit_hook(&throw_exit);
 }
 

@@ -211,12 +211,8 @@ TEST_F(ExampleResults, EveryResultIsAnREArrayWithItsSetsAndLongName) {
 }
 
 // The same check on the files the built program writes from the tiny
-// data set: written, and skipped until the run reaches its WRITE
-// statements.
+// data set.
 TEST_F(ExampleResults, ProgramWritesEveryResultAsAnREArray) {
-  GTEST_SKIP() << "morvick -cmf run.cmf does not run the model's statements yet: the pass "
-                  "body, the data-statement executor and the storage of the model's "
-                  "coefficients are later work";
   const test::Outcome made =
       test::run_program(MORVICK_GEN_EXE, {"tiny", "--out", temp_dir().string()}, temp_dir());
   ASSERT_EQ(made.code, 0) << made.out;

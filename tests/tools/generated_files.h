@@ -86,13 +86,16 @@ class GeneratedFilesTest : public BinaryFileTest {
     return out;
   }
 
-  // The RE array at header, of sizes n, with its set information.
+  // The RE array at header, of sizes n, with its set information and, when
+  // asked for, its long name (70 characters).
   std::vector<float> array_at(const std::string& file, const std::string& header, const I7& n,
-                              SetInformation& s, Status& st) {
+                              SetInformation& s, Status& st, std::string* long_name_out = nullptr) {
     std::size_t count = 1;
     for (int32_t x : n) count *= static_cast<std::size_t>(x);
     std::vector<float> a(count, -9.0f);
-    std::string long_name(70, ' ');
+    std::string own_long_name(70, ' ');
+    std::string& long_name = long_name_out != nullptr ? *long_name_out : own_long_name;
+    long_name.assign(70, ' ');
     const int32_t unit = open_old(file);
     FGR7CESS(unit, header, a, n, kOnes, n, kNoMaps, {}, {}, {}, {}, false, long_name, true,
              s.dim_check, s.acdim, s.coefficient, s.set_info, 7, s.set_names, s.first_arg,

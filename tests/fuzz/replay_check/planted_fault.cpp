@@ -13,11 +13,23 @@
 //              (UndefinedBehaviorSanitizer, signed overflow)
 //   "K" check  the target's own check of a result fails (trap)
 //   "L" leak   a buffer is dropped without being freed (LeakSanitizer)
+//   "I" internal  the reader ends in an internal error that the target
+//              does not check (the replay's own check of the flag); built
+//              with MORVICK_PLANTED_ALLOWS_INTERNAL_ERRORS the target says
+//              its input may end so, and the replay lets it pass
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "runenv/error_reports.h"
+#include "runenv/status.h"
+#include "tests/fuzz/datafile_fuzzing.h"
+
+#ifdef MORVICK_PLANTED_ALLOWS_INTERNAL_ERRORS
+MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the planted reader's records stand for a work file")
+#endif
 
 namespace {
 
@@ -74,6 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Planted fault: a work buffer is not freed.
       leak_buffer(static_cast<std::size_t>(length) * 16);
       return 0;
+    case 'I': {
+      // Planted fault: the record is refused as an internal error, and
+      // nothing here looks at the flag.
+      morvick::fuzzing::fresh_run();
+      morvick::Status st;
+      morvick::fail_internal("E-Planted record refused", "PLANTED", st);
+      return 0;
+    }
     default:
       return 0;
   }

@@ -1,0 +1,495 @@
+// Runs of the program, on morvick-gen's files beside a copy of it, in which
+// an output of the run names a file the run reads or another of its
+// outputs: every such run ends with exit code 1 before any input changes,
+// and before any data is read, so each run is short.  The table is split
+// into suites of their own (CTest runs each suite as one test), so that
+// they run side by side.  Also the runs that once ended by a signal or
+// never ended: a file-size limit with SIGXFSZ at its default action, a
+// Command file or Stored-input file without line ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/programs/generated_folder.h"
+
+namespace fs = std::filesystem;
+using morvick::test::file_text;
+using morvick::test::lines_of;
+using morvick::test::Outcome;
+
+namespace {
+
+// The program run in dir by fork and exec: SIGXFSZ at its default action
+// in the child whatever the test process does with it, an optional
+// file-size limit, and a time bound after which the child is killed (so a
+// hang fails the test instead of stopping it).
+struct Bounded {
+  Outcome o;
+  bool killed = false;  // did not end within the bound
+};
+
+Bounded run_bounded(const std::string& program, const fs::path& dir,
+                    const std::vector<std::string>& args, rlim_t file_limit = RLIM_INFINITY,
+                    int seconds = 60) {
+  Bounded b;
+  int fds[2];
+  if (::pipe(fds) != 0) return b;
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::dup2(fds[1], 1);
+    ::close(fds[1]);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (file_limit != RLIM_INFINITY) {
+      rlimit r{};
+      ::getrlimit(RLIMIT_FSIZE, &r);
+      r.rlim_cur = file_limit;
+      ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      b.killed = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    b.o.out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  b.o.exited = WIFEXITED(status);
+  b.o.code = b.o.exited ? WEXITSTATUS(status) : -1;
+  b.o.lines = lines_of(b.o.out);
+  return b;
+}
+
+// A hash of a file's bytes, taken block by block: the program's own file
+// is large, and is hashed before and after every run that names it.
+std::size_t content_hash(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::vector<char> block(std::size_t{1} << 20);
+  std::size_t h = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    const std::string_view read(block.data(), static_cast<std::size_t>(in.gcount()));
+    h = h * 1000003u ^ std::hash<std::string_view>{}(read);
+  }
+  return h;
+}
+
+bool has_part(const Outcome& o, const std::string& part) {
+  for (const std::string& l : o.lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// ---- Outputs against inputs ---------------------------------------------------
+
+// The output of the run made to name a file of the run.
+enum class Output { data_file, log_statement, log_key, display_file };
+// The file it is made to name.
+enum class Target { command_file, stored_input, statements, tables, program, old_data, output };
+// How it is named.
+enum class Form { same, dot, full, symbolic, hard };
+
+// The inputs read at start-up, and the files named later.
+constexpr Target kReadAtStart[] = {Target::command_file, Target::stored_input,
+                                   Target::statements, Target::tables};
+constexpr Target kNamedLater[] = {Target::program, Target::old_data, Target::output};
+constexpr Form kForms[] = {Form::same, Form::dot, Form::full, Form::symbolic, Form::hard};
+
+const char* target_text(Target t) {
+  switch (t) {
+    case Target::command_file: return "the Command file";
+    case Target::stored_input: return "the Stored-input file";
+    case Target::statements: return "the Auxiliary Statement file";
+    case Target::tables: return "the Auxiliary Table file";
+    case Target::program: return "the program";
+    case Target::old_data: return "an original data file";
+    case Target::output: return "another output";
+  }
+  return "";
+}
+const char* form_text(Form f) {
+  switch (f) {
+    case Form::same: return "same name";
+    case Form::dot: return "./name";
+    case Form::full: return "full path";
+    case Form::symbolic: return "symbolic link";
+    case Form::hard: return "hard link";
+  }
+  return "";
+}
+
+class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
+ protected:
+  void SetUp() override {
+    GeneratedFolderTest::SetUp();
+    command_file_ = file_text(dir_ / "run.cmf");
+    // A Stored-input run takes the Command file from the options menu.
+    std::ofstream(dir_ / "run.sti") << "cmf\nrun.cmf\n";
+  }
+
+  // The file of the target before any link is made to it; for another
+  // output one that exists already, as after an earlier run.
+  std::string target_file(Output out, Target t) {
+    switch (t) {
+      case Target::command_file: return "run.cmf";
+      case Target::stored_input: return "run.sti";
+      case Target::statements: return "morvick.axs";
+      case Target::tables: return "morvick.axt";
+      case Target::program: return "morvick";
+      case Target::old_data: return "detail.har";
+      case Target::output: {
+        // The data file clashes with the LOG, the others with a new data file.
+        const std::string other = out == Output::data_file ? "run.log" : "weights.har";
+        std::ofstream(dir_ / other) << "an earlier run's " << other << "\n";
+        return other;
+      }
+    }
+    return "";
+  }
+
+  std::string name_for(const std::string& file, Form f) {
+    switch (f) {
+      case Form::same: return file;
+      case Form::dot: return "./" + file;
+      case Form::full: return (dir_ / file).string();
+      case Form::symbolic:
+        fs::create_symlink(file, dir_ / "link.out");
+        return "link.out";
+      case Form::hard:
+        fs::create_hard_link(dir_ / file, dir_ / "hard.out");
+        return "hard.out";
+    }
+    return file;
+  }
+
+  // Sets the Command file and the words of a run whose output names name.
+  std::vector<std::string> prepare(Output out, const std::string& name, bool stored_input) {
+    std::string cmf = command_file_;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+      const std::size_t at = cmf.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      cmf.replace(at, from.size(), to);
+    };
+    std::vector<std::string> words;
+    switch (out) {
+      case Output::data_file: replace("aggdata.har", name); break;
+      case Output::log_statement: replace("log file = run.log", "log file = " + name); break;
+      case Output::log_key:
+        replace("log file = run.log ;", "");
+        words = {"-log", name};
+        break;
+      case Output::display_file:
+        cmf += "xdisplay DTRADE ;\ndisplay file = " + name + " ;\n";
+        break;
+    }
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+    std::vector<std::string> args =
+        stored_input ? std::vector<std::string>{"-sti", "run.sti"}
+                     : std::vector<std::string>{"-cmf", "run.cmf"};
+    args.insert(args.end(), words.begin(), words.end());
+    return args;
+  }
+
+  // Every file of the folder with a hash of its contents; the program's
+  // own (large) file only when a run names it.
+  std::map<std::string, std::size_t> hashes(bool program = false) {
+    std::map<std::string, std::size_t> h;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      if (e.is_regular_file() && (program || e.path().filename() != "morvick"))
+        h[e.path().filename().string()] = content_hash(e.path());
+    return h;
+  }
+
+  // Leaves the folder as morvick-gen made it.
+  void clean() {
+    for (const char* f : {"run.log", "aggdata.har", "weights.har", "link.out", "hard.out",
+                          "run.log.qxnew", "weights.har.qxnew"})
+      fs::remove(dir_ / f);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      if (e.path().extension() == ".qxnew" || e.path().filename().string().starts_with("qxx"))
+        fs::remove(e.path());
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << command_file_;
+  }
+
+  void every_clash(Output out, std::span<const Target> targets) {
+    for (const Target t : targets)
+      for (const Form f : kForms) {
+        clean();
+        SCOPED_TRACE(std::string(target_text(t)) + ", " + form_text(f));
+        const std::string file = target_file(out, t);
+        const std::string name = name_for(file, f);
+        const std::vector<std::string> args = prepare(out, name, t == Target::stored_input);
+        // Inputs are every file there now but the target of another output.
+        const bool program = t == Target::program;
+        std::map<std::string, std::size_t> before = hashes(program);
+        if (t == Target::output) before.erase(file);
+        const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+        ASSERT_TRUE(o.exited) << o.out;
+        EXPECT_EQ(o.code, 1) << o.out;
+        EXPECT_TRUE(has_part(o, "%% ")) << o.out;
+        const std::map<std::string, std::size_t> after = hashes(program);
+        for (const auto& [input, hash] : before) {
+          if (input == "run.log") continue;  // the LOG of the run itself
+          const auto it = after.find(input);
+          ASSERT_NE(it, after.end()) << input << " is gone\n" << o.out;
+          EXPECT_EQ(it->second, hash) << input << " changed\n" << o.out;
+        }
+        // Nothing of the refused output was made on the input.
+        EXPECT_FALSE(fs::exists(dir_ / "aggdata.har")) << o.out;
+      }
+  }
+
+  std::string command_file_;
+};
+
+// Each output against the inputs read at start-up, and against the program,
+// an original data file and another output: eight suites of the one test.
+struct TableShare {
+  Output output;
+  std::span<const Target> targets;
+};
+
+class OutputOnARunFile : public OutputsAndInputs,
+                         public ::testing::WithParamInterface<TableShare> {};
+
+TEST_P(OutputOnARunFile, EndsTheRunAndChangesNoInput) {
+  every_clash(GetParam().output, GetParam().targets);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFileOnAStartInput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::data_file, kReadAtStart}));
+INSTANTIATE_TEST_SUITE_P(DataFileOnTheProgramDataOrAnOutput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::data_file, kNamedLater}));
+INSTANTIATE_TEST_SUITE_P(LogStatementOnAStartInput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::log_statement, kReadAtStart}));
+INSTANTIATE_TEST_SUITE_P(LogStatementOnTheProgramDataOrAnOutput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::log_statement, kNamedLater}));
+INSTANTIATE_TEST_SUITE_P(LogKeyOnAStartInput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::log_key, kReadAtStart}));
+INSTANTIATE_TEST_SUITE_P(LogKeyOnTheProgramDataOrAnOutput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::log_key, kNamedLater}));
+INSTANTIATE_TEST_SUITE_P(DisplayFileOnAStartInput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::display_file, kReadAtStart}));
+INSTANTIATE_TEST_SUITE_P(DisplayFileOnTheProgramDataOrAnOutput, OutputOnARunFile,
+                         ::testing::Values(TableShare{Output::display_file, kNamedLater}));
+
+// The run's scratch and result files (named after the Command file) and an
+// extra data file, each on an input or on an output made before it: the
+// run ends before the file is made, and no input changes.
+TEST_F(OutputsAndInputs, ScratchAndResultFilesAreCheckedBeforeTheyAreMade) {
+  const struct {
+    std::string input;     // an input made beside the others, as a copy of detail.har
+    std::string from, to;  // a change to the Command file
+    std::string added;     // statements added to it
+    std::string report;    // a piece of the report
+  } cases[] = {
+      {"run.el2", "= detail.har", "= run.el2", "", "%% The EL2 scratch file 'run.el2'"},
+      {"run.exs", "= detail.har", "= run.exs", "", "%% The EXS scratch file 'run.exs'"},
+      {"run.inx", "= detail.har", "= run.inx", "", "%% The INF scratch file 'run.inx'"},
+      {"run.rdt", "= detail.har", "= run.rdt", "", "%% The RDT scratch file 'run.rdt'"},
+      {"run-assert-arith-fail.har", "= detail.har", "= run-assert-arith-fail.har", "",
+       "%% The Assert Fail file 'run-assert-arith-fail.har'"},
+      {"run.cvl", "= detail.har", "= run.cvl", "CVL file = yes ;\n", "%% The CVL file 'run.cvl'"},
+      {"", "log file = run.log", "log file = run.rdt", "",
+       "is the same file as the LOG file of this run."},
+      {"extra.har", "", "",
+       "xfile XIN \"extra.har\" ;\ndisplay file = extra.har ;\nxdisplay DTRADE ;\n",
+       "is the same file as the extra data file with logical name 'XIN' of this run."},
+  };
+  for (const auto& c : cases) {
+    clean();
+    SCOPED_TRACE(c.report);
+    for (const char* f : {"run.el2", "run.exs", "run.inx", "run.rdt", "run.cvl",
+                          "run-assert-arith-fail.har", "extra.har"})
+      fs::remove(dir_ / f);
+    if (!c.input.empty()) fs::copy_file(dir_ / "detail.har", dir_ / c.input);
+    std::string cmf = command_file_ + c.added;
+    if (!c.from.empty()) {
+      const std::size_t at = cmf.find(c.from);
+      ASSERT_NE(at, std::string::npos) << c.from;
+      cmf.replace(at, c.from.size(), c.to);
+    }
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+    const std::map<std::string, std::size_t> before = hashes();
+    const std::vector<std::string> args = {"-cmf", "run.cmf"};
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+    ASSERT_TRUE(o.exited) << o.out;
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has_part(o, c.report)) << o.out;
+    EXPECT_TRUE(has_part(o, "(E-One file in two roles)")) << o.out;
+    const std::map<std::string, std::size_t> after = hashes();
+    for (const auto& [input, hash] : before) {
+      const auto it = after.find(input);
+      ASSERT_NE(it, after.end()) << input << " is gone\n" << o.out;
+      EXPECT_EQ(it->second, hash) << input << " changed\n" << o.out;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "aggdata.har")) << o.out;
+  }
+}
+
+// The message names both roles and the file; a LOG named on the command
+// line over an existing file takes that name only when it clashes with
+// nothing, and the run's LOG is then whole.
+TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) {
+  const std::vector<std::string> args = prepare(Output::log_key, "detail.har", false);
+  const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has_part(o, "  %% The LOG file 'detail.har'")) << o.out;
+  EXPECT_TRUE(has_part(o, "is the same file as the data file with logical name 'DETAIL'"))
+      << o.out;
+  EXPECT_TRUE(has_part(o, "(E-One file in two roles)")) << o.out;
+
+  clean();
+  std::ofstream(dir_ / "run.log") << "an earlier run's LOG\n";
+  const Outcome ok = morvick::test::run_program(
+      (dir_ / "morvick").string(), prepare(Output::log_key, "run.log", false), dir_);
+  EXPECT_EQ(ok.code, 0) << ok.out;
+  EXPECT_FALSE(fs::exists(dir_ / "run.log.qxnew"));
+  const std::string log = file_text(dir_ / "run.log");
+  EXPECT_EQ(log.find("an earlier run"), std::string::npos);
+  EXPECT_NE(log.find("(Opening log file 'run.log')"), std::string::npos);
+  EXPECT_NE(log.find(" This run ended "), std::string::npos);
+}
+
+// A name given at a prompt for a new file (the file that stores the
+// inputs, a LOG chosen from the options) that is a file the run reads: the
+// file is not made, the run ends, the input is kept.
+TEST_F(OutputsAndInputs, ANameTypedForANewFileIsCheckedBeforeItIsMade) {
+  const struct {
+    std::string answers;  // of the Stored-input file run.sti
+    std::string input;
+    std::string role;
+  } cases[] = {
+      {"sif\nrun.sti\n\ncmf\nrun.cmf\n", "run.sti", "the Stored-input file"},
+      {"log\nb\nmorvick.axt\n\ncmf\nrun.cmf\n", "morvick.axt", "the Auxiliary Table file"},
+  };
+  for (const auto& c : cases) {
+    clean();
+    SCOPED_TRACE(c.answers);
+    std::ofstream(dir_ / "run.sti") << c.answers;
+    const std::size_t before = content_hash(dir_ / c.input);
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), {"-sti", "run.sti"}, dir_);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has_part(o, "  %% The new file '" + c.input + "'")) << o.out;
+    EXPECT_TRUE(has_part(o, "is the same file as " + c.role + " of this run.")) << o.out;
+    EXPECT_EQ(content_hash(dir_ / c.input), before) << o.out;
+  }
+}
+
+// A LOG named on the command line over a data file, in a run whose Command
+// file has an error (so that the files it names are not all known): the
+// LOG stays under its staging name and the data file as it was.
+TEST_F(OutputsAndInputs, ALogKeyOverAFileWaitsWhileTheCommandFileHasAnError) {
+  std::vector<std::string> args = prepare(Output::log_key, "detail.har", false);
+  std::ofstream(dir_ / "run.cmf", std::ios::app) << "no such statement ;\n";
+  const std::size_t before = content_hash(dir_ / "detail.har");
+  const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(has_part(o, "(E-Error in command file input)")) << o.out;
+  EXPECT_EQ(content_hash(dir_ / "detail.har"), before) << o.out;
+  EXPECT_TRUE(has_part(o, "detail.har.qxnew")) << o.out;
+  EXPECT_NE(file_text(dir_ / "detail.har.qxnew").find("There is at least one error"),
+            std::string::npos);
+}
+
+// ---- No signal death, no hang -------------------------------------------------
+
+using RunsThatOnceDidNotEnd = morvick::test::GeneratedFolderTest;
+
+// With SIGXFSZ at its default action a write past the file-size limit is a
+// failed write: exit code 1, the file named, no scratch file left.
+TEST_F(RunsThatOnceDidNotEnd, AFileSizeLimitIsAWriteFailureNotASignal) {
+  std::ofstream(dir_ / "run.cmf", std::ios::app) << "xdisplay DTRADE ;\ndisplay file = run.dis ;\n";
+  std::vector<std::string> before;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+    before.push_back(e.path().filename().string());
+  const Bounded b =
+      run_bounded((dir_ / "morvick").string(), dir_, {"-cmf", "run.cmf"}, /*file_limit=*/4096);
+  ASSERT_FALSE(b.killed) << b.o.out;
+  ASSERT_TRUE(b.o.exited) << "ended by a signal\n" << b.o.out;
+  EXPECT_EQ(b.o.code, 1) << b.o.out;
+  EXPECT_TRUE(has_part(b.o, "File too large")) << b.o.out;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+    const std::string f = e.path().filename().string();
+    const bool output = f == "run.log" || f == "run.dis" || f == "aggdata.har" ||
+                        f == "weights.har";
+    EXPECT_TRUE(output || std::find(before.begin(), before.end(), f) != before.end())
+        << f << " left behind\n"
+        << b.o.out;
+  }
+}
+
+// A Command file or Stored-input file without line ends, and a line of
+// blanks past the limit, are refused at once.  The program is refused
+// before it looks for its auxiliary files, so it runs from where it was
+// built, in an empty folder.
+class LinesWithoutEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/morvick-lines-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(LinesWithoutEnd, AreRefusedAtOnce) {
+  std::ofstream(dir_ / "blank.cmf") << "log file = run.log ;\n"
+                                    << std::string(100000, ' ') << "\n";
+  std::ofstream(dir_ / "blank.sti") << std::string(100000, ' ') << "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string report;
+  } cases[] = {
+      {{"-cmf", "/dev/zero"}, "%% Found a Control Character in the Command file"},
+      {{"-sti", "/dev/zero"}, "%% Found a Control Character in the Stored-input file"},
+      {{"-cmf", "blank.cmf"}, "%% This line of the Command file is too long."},
+      {{"-sti", "blank.sti"}, "Maximum number of characters accepted is 500 but"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const Bounded b = run_bounded(MORVICK_EXE, dir_, c.args, RLIM_INFINITY, /*seconds=*/30);
+    ASSERT_FALSE(b.killed) << "still running\n" << b.o.out;
+    EXPECT_TRUE(b.o.exited);
+    EXPECT_EQ(b.o.code, 1) << b.o.out;
+    EXPECT_TRUE(has_part(b.o, c.report)) << b.o.out;
+  }
+}
+
+}  // namespace
