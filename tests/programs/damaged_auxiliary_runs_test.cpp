@@ -127,6 +127,15 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedTableFileEndsWithExit1NamingFileHeaderAndEn
        "WRVL entry 3 is \"x\", expected \"c\" or \"v\" for the write of statement 48 (\"wr\")."},
       {"a file the model writes marked as not used", letter("FLSM", 5, 'n'),
        "FLSM entry 5 says the model does not use file 5, but WRFN entry 9 names it."},
+      // Names with a byte no name holds: once taken for another element
+      // or file, so that the run blamed an intact data file or the
+      // Command file.
+      {"an element name the model lists with a byte beyond 7 bits", letter("STEL", 2, '\xff'),
+       "STEL entry 2 holds the character code 255, which no name holds."},
+      {"a logical file name with a NUL", letter("FLLN", 2, '\0'),
+       "FLLN entry 2 holds the character code 0, which no name holds."},
+      {"a set name with a control character", letter("STNM", 1, '\x01'),
+       "STNM entry 1 holds the character code 1, which no name holds."},
   };
   const std::string table = (dir_ / "morvick.axt").string();
   const std::string intact = bytes_of("morvick.axt");
