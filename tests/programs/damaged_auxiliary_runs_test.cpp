@@ -225,4 +225,60 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
   }
 }
 
+// Numbers of the Auxiliary Statement file that later code takes as a file
+// or a subset: refused where the statement is read, naming the file, never
+// the internal-error banner.  In the example, the set statement of REG reads
+// its names from file 3; READ statement 27 reads DB07 over a subset, one map
+// entry (subset 2) for its second argument.
+TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFile) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* report;
+  };
+  const auto put_word = [](std::string& b, std::size_t at, int32_t v) {
+    std::memcpy(&b[at], &v, 4);
+  };
+  const std::vector<Case> cases = {
+      {"a set's names from a file number no file has",
+       [&](std::string& b) {
+         // The set record: name, size, the letters TYPE, SZST, ELST, then
+         // the file of the names.
+         const std::string set_record = std::string("REG         ") + std::string(4, '\0') + "ner";
+         const std::size_t at = b.find(set_record);
+         ASSERT_NE(at, std::string::npos);
+         put_word(b, at + set_record.size(), -253);
+       },
+       "%% A statement on the Auxiliary Statement file is damaged."},
+      {"a map entry taken as an intertemporal step",
+       [&](std::string& b) {
+         // The marker record of statement 27, its main record, then the
+         // subset record: 4 blanks, IEINT and the data sets (2 each), then
+         // NSSMAP of arguments 1 and 2.
+         const std::string marker = std::string("    rd") + std::string("\x1b\0\0\0", 4);
+         const std::vector<std::size_t> starts = record_starts(b);
+         const auto k = std::find_if(starts.begin(), starts.end(), [&](std::size_t at) {
+           return b.compare(at + 4, marker.size(), marker) == 0;
+         });
+         ASSERT_LT(k + 2, starts.end());
+         put_word(b, *(k + 2) + 4 + 4 + 4 * 5, -1);
+       },
+       "%% Statement 27 on the Auxiliary Statement file is damaged."},
+  };
+  const std::string intact = bytes_of("morvick.axs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = intact;
+    c.damage(b);
+    put("morvick.axs", b);
+    const Outcome o = run();
+    put("morvick.axs", intact);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(containing(o, c.report), 1) << o.out;
+    EXPECT_EQ(containing(o, "File is: " + (dir_ / "morvick.axs").string()), 1) << o.out;
+    EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
+  }
+}
+
 }  // namespace
