@@ -334,7 +334,10 @@ void BM_KVDSP(benchmark::State& state) {
     r.acdim = 2;
     r.size = r.set_size = r.real_extents;
     r.declared_set = r.display_set = {1, 2, 0, 0, 0, 0, 0};
-    r.sets = DisplaySets{names, "uu", first, stel};
+    r.sets = SetTableView{.names = names,
+                          .first_positions = first,
+                          .element_status = std::string_view("uu"),
+                          .elements = stel};
     KVDSPI settings{132, 58, 6, 1, 15};
     const KVDSPL switches{};
     Status st;

@@ -747,6 +747,19 @@ void TXSMHD(bool heading, int32_t unit, int32_t ndim, bool labels, std::string_v
             TextArrayView set_names, std::string_view set_flags,
             std::span<const int32_t> set_first, TextArrayView element_names,
             std::string& expression, int32_t& length, Status& st) {
+  TXSMHD(heading, unit, ndim, labels, name, separator, sets, indexes, row_dim, col_dim, size1,
+         size2,
+         SetTableView{.names = set_names,
+                      .first_positions = set_first,
+                      .element_status = set_flags,
+                      .elements = element_names},
+         expression, length, st);
+}
+
+void TXSMHD(bool heading, int32_t unit, int32_t ndim, bool labels, std::string_view name,
+            char separator, std::span<const int32_t, 7> sets, std::span<int32_t, 7> indexes,
+            int32_t row_dim, int32_t col_dim, int32_t size1, int32_t size2,
+            const SetTableView& tables, std::string& expression, int32_t& length, Status& st) {
   constexpr std::string_view me = "TXSMHD";
   if (row_dim < 1 || row_dim > 7 || col_dim < 1 || col_dim > 7)
     return fail_internal("E-Unexpected matrix dimension", me, st);
@@ -766,17 +779,14 @@ void TXSMHD(bool heading, int32_t unit, int32_t ndim, bool labels, std::string_v
     return !trace_failed(st, me);
   };
   auto set_name = [&](std::size_t dim) -> std::string_view {
-    const int32_t s = sets[dim];
-    if (s < 1 || static_cast<std::size_t>(s) > set_names.size()) return "";
-    return sig(set_names[static_cast<std::size_t>(s - 1)]);
+    return sig(tables.name(sets[dim]));
   };
 
   if (heading) {
     indexes[row] = -1;
     indexes[col] = -1;
     if (labels) {
-      QXSES2(ndim, separator, sets, indexes, set_names, set_flags, set_first, element_names, text,
-             used, st);
+      QXSES2(ndim, separator, sets, indexes, tables, text, used, st);
       if (trace_failed(st, me)) return;
       std::string line = " ! The matrix ";
       line += array_name.substr(0, std::min<std::size_t>(array_name.size(), 64));
@@ -807,8 +817,7 @@ void TXSMHD(bool heading, int32_t unit, int32_t ndim, bool labels, std::string_v
   if (!labels) return;
   indexes[row] = 0;
   indexes[col] = 0;
-  QXSES2(ndim, separator, sets, indexes, set_names, set_flags, set_first, element_names, text, used,
-         st);
+  QXSES2(ndim, separator, sets, indexes, tables, text, used, st);
   if (trace_failed(st, me)) return;
   const std::string result =
       std::string(array_name) + std::string(std::string_view(text).substr(0, static_cast<std::size_t>(used)));

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "runenv/hooks.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -97,6 +98,10 @@ void TXSMHD(bool heading, int32_t unit, int32_t ndim, bool labels, std::string_v
             TextArrayView set_names, std::string_view set_flags,
             std::span<const int32_t> set_first, TextArrayView element_names,
             std::string& expression, int32_t& length, Status& st);
+void TXSMHD(bool heading, int32_t unit, int32_t ndim, bool labels, std::string_view name,
+            char separator, std::span<const int32_t, 7> sets, std::span<int32_t, 7> indexes,
+            int32_t row_dim, int32_t col_dim, int32_t size1, int32_t size2,
+            const SetTableView& tables, std::string& expression, int32_t& length, Status& st);
 
 }  // namespace morvick
 

@@ -222,6 +222,19 @@ void WRSTEL(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t nu
   trace_failed(st, kName);
 }
 
+void WRSTEL(int32_t unit, std::string_view write_type, const SetTableView& sets,
+            bool postsim_known, bool leave_out, bool write_elad, Status& st) {
+  const auto declared = [](std::size_t n) {
+    return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX));
+  };
+  WRSTEL(unit, write_type, declared(sets.element_status.size()), sets.count, sets.sizes,
+         std::string_view(sets.element_status.data(), sets.element_status.size()),
+         declared(sets.elements.size()), sets.elements, postsim_known, leave_out,
+         declared(sets.postsim_flags.size()),
+         std::string_view(sets.postsim_flags.data(), sets.postsim_flags.size()), write_elad,
+         sets.first_positions, st);
+}
+
 void RDSTE2(int32_t unit, bool wt_given, std::string_view write_type, int32_t mmnst,
             std::string_view mmnst_name, int32_t& numst, std::span<const int32_t> ssz,
             std::span<int32_t> elad, bool& elad_found, bool& names_read, std::span<char> stelst,

@@ -19,6 +19,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -31,6 +32,10 @@ void WRSTEL(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t nu
             std::span<const int32_t> ssz, std::string_view stelst, int32_t mmel, TextArrayView stel,
             bool postsim_known, bool leave_out, int32_t dim_postsim, std::string_view stpostsim,
             bool write_elad, std::span<const int32_t> elad, Status& st);
+// WRSTEL of sets 1..sets.count, every column declared with the entries it
+// holds.
+void WRSTEL(int32_t unit, std::string_view write_type, const SetTableView& sets,
+            bool postsim_known, bool leave_out, bool write_elad, Status& st);
 
 // Reads the element tables back.  Without wt_given the write type comes
 // from QXFLWT "rd"; given, its first two characters are used.  On an "ha"

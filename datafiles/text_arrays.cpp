@@ -27,31 +27,6 @@ namespace {
 
 using Sizes7 = std::array<int32_t, 7>;
 
-// The model's set tables as the labels need them.
-struct SetTables {
-  TextArrayView names;
-  std::string_view flags;
-  std::span<const int32_t> first;
-  TextArrayView elements;
-
-  bool known(int32_t set) const {
-    return set >= 1 && static_cast<std::size_t>(set) <= flags.size() &&
-           static_cast<std::size_t>(set) <= first.size() &&
-           flags[static_cast<std::size_t>(set - 1)] == 'k';
-  }
-  // Element k (1-based) of a set with known elements; blank when outside
-  // the list.
-  std::string_view element(int32_t set, int64_t k) const {
-    const int64_t p = int64_t{first[static_cast<std::size_t>(set - 1)]} + k - 1;
-    if (p < 1 || p > static_cast<int64_t>(elements.size())) return {};
-    return elements[static_cast<std::size_t>(p - 1)];
-  }
-  std::string_view name(int32_t set) const {
-    if (set < 1 || static_cast<std::size_t>(set) > names.size()) return {};
-    return sig(names[static_cast<std::size_t>(set - 1)]);
-  }
-};
-
 // The product of the sizes (negative ones as 0), saturating: sizes read
 // off a file may multiply beyond 64 bits.
 int64_t product_of(std::span<const int32_t> s) {
@@ -130,6 +105,25 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
             std::span<const int32_t, 7> fixed, TextArrayView set_names, std::string_view set_flags,
             std::span<const int32_t> set_first, TextArrayView element_names, bool echo, bool& ok,
             bool header_flag, std::string_view header, std::string_view long_name, Status& st) {
+  RWR7TX(action, unit, array_or_vector, sizes_given, keep_all, nargs, d, array, start,
+         vector_length, length_name, vector, vector_start, sizes, order, separator,
+         solution_style, record_length, plain_rows, labelled, name, dim_sets, fixed,
+         SetTableView{.names = set_names,
+                      .first_positions = set_first,
+                      .element_status = set_flags,
+                      .elements = element_names},
+         echo, ok, header_flag, header, long_name, st);
+}
+
+void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, bool keep_all,
+            int32_t nargs, std::span<const int32_t, 7> d, std::span<float> array,
+            std::span<const int32_t, 7> start, int64_t vector_length,
+            std::string_view length_name, std::span<float> vector, int64_t vector_start,
+            std::span<int32_t, 7> sizes, std::string_view order, char separator,
+            bool solution_style, int32_t record_length, bool plain_rows, bool labelled,
+            std::string_view name, std::span<const int32_t, 7> dim_sets,
+            std::span<const int32_t, 7> fixed, const SetTableView& sets, bool echo, bool& ok,
+            bool header_flag, std::string_view header, std::string_view long_name, Status& st) {
   constexpr std::string_view me = "RWR7TX";
   ok = true;
   if (unit < 0) unit = 0;
@@ -160,7 +154,6 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
     for (int32_t s : start)
       if (s < 1) return fail_internal("E-Start pos error", me, st);
   }
-  const SetTables tables{set_names, set_flags, set_first, element_names};
   const int32_t args = std::clamp(nargs, 0, 7);
   if (action == 'w' && labelled) {
     for (int32_t k = 0; k < args; ++k) {
@@ -287,8 +280,8 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
       const bool form = !plain_rows && args > 0;
       const char heading_separator = (sso || sse) && separator == ',' ? ':' : ',';
       const bool rows_labelled =
-          sse && labelled && (nshown >= 2 || a >= 2 || tables.known(set_of(row_dim)));
-      const bool column_labels = sse && labelled && col_dim >= 1 && tables.known(set_of(col_dim));
+          sse && labelled && (nshown >= 2 || a >= 2 || sets.known(set_of(row_dim)));
+      const bool column_labels = sse && labelled && col_dim >= 1 && sets.known(set_of(col_dim));
       int64_t per_line = b;
       if (record_length > 0) per_line = rows_labelled ? (record_length - 52) / 16 : (record_length - 1) / 16;
       per_line = std::max<int64_t>(per_line, 1);
@@ -310,8 +303,8 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
         if (heading) {
           Sizes7 idx = index;
           TXSMHD(!sse || nshown > 2, unit, ndim, labelled, name, heading_separator, dim_sets, idx,
-                 row_dim, col_dim, static_cast<int32_t>(a), static_cast<int32_t>(b), set_names,
-                 set_flags, set_first, element_names, expression, used, st);
+                 row_dim, col_dim, static_cast<int32_t>(a), static_cast<int32_t>(b), sets,
+                 expression, used, st);
           if (trace_failed(st, me)) return;
         }
         if (!sso && !sse) {
@@ -319,11 +312,11 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
           for (int64_t j = 1; j <= calls; ++j) {
             const int64_t first = col ? base + a * (j - 1) : base + (j - 1);
             const int32_t row_set = set_of(col ? col_dim : row_dim);
-            QXOARE('u', unit, 0, vector, static_cast<int32_t>(first + 1),
+            QXOARE('u', unit, vector, static_cast<int32_t>(first + 1),
                    static_cast<int32_t>(col ? a : b), static_cast<int32_t>(col ? 1 : a), form,
                    labelled, j == 1, col ? '2' : '1', nshown >= 2 ? (col ? '1' : '2') : ' ',
                    row_set, index_in_set(col ? col_dim : row_dim, j), set_of(col ? row_dim : col_dim),
-                   0, set_flags, set_first, 0, element_names, st);
+                   sets, st);
             if (trace_failed(st, me)) return;
           }
           if (!blank_line(unit, me, st)) return;
@@ -352,7 +345,8 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
           for (int64_t j0 = 1; j0 <= b; j0 += per_line) {
             line = " " + cell;
             for (int64_t j = j0; j < std::min(b + 1, j0 + per_line); ++j) {
-              line += label12(tables.element(set_of(col_dim), index_in_set(col_dim, j)));
+              const int32_t set = set_of(col_dim);
+              line += label12(sets.element_at(sets.position(set, index_in_set(col_dim, j))));
               line += "   ";
               line += sep;
             }
@@ -364,8 +358,9 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
           if (rows_labelled) {
             const int32_t set = set_of(row_dim);
             MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
-            label = tables.known(set) ? label12(tables.element(set, index_in_set(row_dim, i)))
-                                      : label12("#" + std::to_string(i));
+            label = sets.known(set)
+                        ? label12(sets.element_at(sets.position(set, index_in_set(row_dim, i))))
+                        : label12("#" + std::to_string(i));
             MORVICK_FALSE_RESTRICT_END
           }
           for (int64_t j0 = 1; j0 <= b; j0 += per_line) {
@@ -400,6 +395,23 @@ void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
             std::string_view name, std::span<const int32_t, 2> arg_sets, TextArrayView set_names,
             std::string_view set_flags, std::span<const int32_t> set_first,
             TextArrayView element_names, bool echo, bool& ok, bool header_flag,
+            std::string_view header, std::string_view long_name, Status& st) {
+  RWI2TX(action, unit, order, nargs, matrix, separator, record_length, declared_rows,
+         declared_columns, start_row, start_column, rows, columns, plain_rows, labelled, name,
+         arg_sets,
+         SetTableView{.names = set_names,
+                      .first_positions = set_first,
+                      .element_status = set_flags,
+                      .elements = element_names},
+         echo, ok, header_flag, header, long_name, st);
+}
+
+void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
+            std::span<int32_t> matrix, char separator, int32_t record_length,
+            int32_t declared_rows, int32_t declared_columns, int32_t start_row,
+            int32_t start_column, int32_t rows, int32_t columns, bool plain_rows, bool labelled,
+            std::string_view name, std::span<const int32_t, 2> arg_sets,
+            const SetTableView& sets, bool echo, bool& ok, bool header_flag,
             std::string_view header, std::string_view long_name, Status& st) {
   constexpr std::string_view me = "RWI2TX";
   ok = true;
@@ -476,9 +488,9 @@ void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
     auto row_of_values = [&](int64_t first, int32_t count, int64_t stride, char row_name,
                              char column_name, int32_t row_set, int32_t row_index,
                              int32_t column_set, bool always) {
-      QXOAIE('u', unit, 0, matrix, static_cast<int32_t>(first), count, static_cast<int32_t>(stride),
-             form, labelled, always, row_name, column_name, row_set, row_index, column_set, 0,
-             set_flags, set_first, 0, element_names, st);
+      QXOAIE('u', unit, matrix, static_cast<int32_t>(first), count, static_cast<int32_t>(stride),
+             form, labelled, always, row_name, column_name, row_set, row_index, column_set, sets,
+             st);
       return !trace_failed(st, me);
     };
     if (rows == 1) {
@@ -487,12 +499,12 @@ void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
     } else if (columns == 1) {
       if (!row_of_values(place(1, 1), rows, 1, ' ', ' ', 0, 1, set1, true)) return;
     } else {
-      const Sizes7 sets{set1, set2, 0, 0, 0, 0, 0};
+      const Sizes7 pair{set1, set2, 0, 0, 0, 0, 0};
       Sizes7 idx{1, 1, 1, 1, 1, 1, 1};
       std::string expression(512, ' ');
       int32_t used = 0;
-      TXSMHD(true, unit, 2, labelled, name, ',', sets, idx, 1, 2, rows, columns, set_names,
-             set_flags, set_first, element_names, expression, used, st);
+      TXSMHD(true, unit, 2, labelled, name, ',', pair, idx, 1, 2, rows, columns, sets, expression,
+             used, st);
       if (trace_failed(st, me)) return;
       const bool col = fequal(the_order, "col");
       const int32_t calls = col ? columns : rows;
@@ -514,20 +526,31 @@ void WRMPTX(char type, int32_t unit, std::string_view mapping, std::span<const i
             int32_t first, int32_t domain, int32_t codomain, std::span<const int32_t> set_sizes,
             TextArrayView set_names, std::span<const int32_t> set_first,
             TextArrayView element_names, Status& st) {
+  WRMPTX(type, unit, mapping, values, first, domain, codomain,
+         SetTableView{.names = set_names,
+                      .sizes = set_sizes,
+                      .first_positions = set_first,
+                      .elements = element_names},
+         st);
+}
+
+void WRMPTX(char type, int32_t unit, std::string_view mapping, std::span<const int32_t> values,
+            int32_t first, int32_t domain, int32_t codomain, const SetTableView& sets,
+            Status& st) {
   constexpr std::string_view me = "WRMPTX";
   const auto in_table = [&](int32_t s) {
-    return s >= 1 && static_cast<std::size_t>(s) <= set_sizes.size() &&
-           static_cast<std::size_t>(s) <= set_names.size() &&
-           static_cast<std::size_t>(s) <= set_first.size();
+    return s >= 1 && static_cast<std::size_t>(s) <= sets.sizes.size() &&
+           static_cast<std::size_t>(s) <= sets.names.size() &&
+           static_cast<std::size_t>(s) <= sets.first_positions.size();
   };
   if (!in_table(domain) || !in_table(codomain))
     return fail_internal("E-Unexpected set number", me, st);
-  const int32_t a = set_sizes[static_cast<std::size_t>(domain - 1)];
-  const int32_t b = set_sizes[static_cast<std::size_t>(codomain - 1)];
-  const std::string_view name_a = sig(set_names[static_cast<std::size_t>(domain - 1)]);
-  const std::string_view name_b = sig(set_names[static_cast<std::size_t>(codomain - 1)]);
-  const int32_t first_a = set_first[static_cast<std::size_t>(domain - 1)];
-  const int32_t first_b = set_first[static_cast<std::size_t>(codomain - 1)];
+  const int32_t a = sets.size(domain);
+  const int32_t b = sets.size(codomain);
+  const std::string_view name_a = sig(sets.name(domain));
+  const std::string_view name_b = sig(sets.name(codomain));
+  const int32_t first_a = sets.first(domain);
+  const int32_t first_b = sets.first(codomain);
   const bool known_a = first_a >= 1;
   const bool known_b = first_b >= 1;
   if (type != 'i' && type != 'c') return fail_internal("E-Unexpected WRTP", me, st);
@@ -535,9 +558,7 @@ void WRMPTX(char type, int32_t unit, std::string_view mapping, std::span<const i
   if (a > 0 && (first < 1 || int64_t{first} + a - 1 > static_cast<int64_t>(values.size())))
     return fail_internal("E-Values outside the array", me, st);
   auto element = [&](int32_t set_first_position, int64_t k) -> std::string {
-    const int64_t p = int64_t{set_first_position} + k - 1;
-    if (p < 1 || p > static_cast<int64_t>(element_names.size())) return std::string(12, ' ');
-    return label12(element_names[static_cast<std::size_t>(p - 1)]);
+    return label12(sets.element_at(int64_t{set_first_position} + k - 1));
   };
 
   MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h

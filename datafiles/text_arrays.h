@@ -21,6 +21,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -47,6 +48,16 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
             std::span<const int32_t, 7> fixed, TextArrayView set_names, std::string_view set_flags,
             std::span<const int32_t> set_first, TextArrayView element_names, bool echo, bool& ok,
             bool header_flag, std::string_view header, std::string_view long_name, Status& st);
+// RWR7TX over the set tables.
+void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, bool keep_all,
+            int32_t nargs, std::span<const int32_t, 7> d, std::span<float> array,
+            std::span<const int32_t, 7> start, int64_t vector_length,
+            std::string_view length_name, std::span<float> vector, int64_t vector_start,
+            std::span<int32_t, 7> sizes, std::string_view order, char separator,
+            bool solution_style, int32_t record_length, bool plain_rows, bool labelled,
+            std::string_view name, std::span<const int32_t, 7> dim_sets,
+            std::span<const int32_t, 7> fixed, const SetTableView& sets, bool echo, bool& ok,
+            bool header_flag, std::string_view header, std::string_view long_name, Status& st);
 
 // An integer matrix of rows x columns in the block from (start_row,
 // start_column) of matrix (declared_rows x declared_columns, first index
@@ -59,6 +70,13 @@ void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
             std::string_view set_flags, std::span<const int32_t> set_first,
             TextArrayView element_names, bool echo, bool& ok, bool header_flag,
             std::string_view header, std::string_view long_name, Status& st);
+void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
+            std::span<int32_t> matrix, char separator, int32_t record_length,
+            int32_t declared_rows, int32_t declared_columns, int32_t start_row,
+            int32_t start_column, int32_t rows, int32_t columns, bool plain_rows, bool labelled,
+            std::string_view name, std::span<const int32_t, 2> arg_sets,
+            const SetTableView& sets, bool echo, bool& ok, bool header_flag,
+            std::string_view header, std::string_view long_name, Status& st);
 
 // The mapping `mapping` from set domain to set codomain: values[first-1 ..]
 // (one per element of the domain); type 'i' writes element numbers, 'c'
@@ -67,6 +85,9 @@ void WRMPTX(char type, int32_t unit, std::string_view mapping, std::span<const i
             int32_t first, int32_t domain, int32_t codomain, std::span<const int32_t> set_sizes,
             TextArrayView set_names, std::span<const int32_t> set_first,
             TextArrayView element_names, Status& st);
+void WRMPTX(char type, int32_t unit, std::string_view mapping, std::span<const int32_t> values,
+            int32_t first, int32_t domain, int32_t codomain, const SetTableView& sets,
+            Status& st);
 
 }  // namespace morvick
 

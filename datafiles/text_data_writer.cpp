@@ -129,19 +129,15 @@ bool element_name(TextArrayView names, int64_t p, std::string_view routine, std:
   return true;
 }
 
-bool has_names(bool names_ok, int32_t set, std::string_view set_flags,
-               std::span<const int32_t> set_first) {
-  return names_ok && set > 0 && static_cast<std::size_t>(set) <= set_flags.size() &&
-         static_cast<std::size_t>(set) <= set_first.size() &&
-         set_flags[static_cast<std::size_t>(set - 1)] == 'k';
+bool has_names(bool names_ok, int32_t set, const SetTableView& sets) {
+  return names_ok && set > 0 && sets.known(set);
 }
 
 template <class Layout, class T>
 void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> values,
                int32_t first, int32_t count, int32_t stride, bool labelled, bool names_ok,
                bool always_label, char row_name, char column_name, int32_t row_set,
-               int32_t row_index, int32_t column_set, std::string_view set_flags,
-               std::span<const int32_t> set_first, TextArrayView element_names, Status& st) {
+               int32_t row_index, int32_t column_set, const SetTableView& sets, Status& st) {
   Destinations d;
   if (!destinations(dest, unit, d)) return fail_internal("E-Unexpected DEST", me, st);
   const int32_t per = Layout::per_line(labelled);
@@ -153,8 +149,8 @@ void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> 
     if (first < 1 || first > size || last < 1 || last > size)
       return fail_internal("E-Values outside the array", me, st);
   }
-  const bool row_names = has_names(names_ok, row_set, set_flags, set_first);
-  const bool column_names = has_names(names_ok, column_set, set_flags, set_first);
+  const bool row_names = has_names(names_ok, row_set, sets);
+  const bool column_names = has_names(names_ok, column_set, sets);
   const int32_t lines = std::max<int32_t>((count + per - 1) / per, 1);
   const bool label_lines = labelled && column_set > 0 && (count > per || always_label);
 
@@ -177,8 +173,8 @@ void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> 
         const int32_t column = from + m + 1;
         std::string_view label;
         if (column_names) {
-          const int64_t p = int64_t{set_first[static_cast<std::size_t>(column_set - 1)]} + column - 1;
-          if (!element_name(element_names, p, me, label, st)) return;
+          if (!element_name(sets.elements, sets.position(column_set, column), me, label, st))
+            return;
         } else {
           label = decimal(column, number);
         }
@@ -199,8 +195,8 @@ void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> 
       text[s + 4] = '=';
       std::string_view label;
       if (row_names) {
-        const int64_t p = int64_t{set_first[static_cast<std::size_t>(row_set - 1)]} + row_index - 1;
-        if (!element_name(element_names, p, me, label, st)) return;
+        if (!element_name(sets.elements, sets.position(row_set, row_index), me, label, st))
+          return;
       } else {
         label = decimal(row_index, number);
       }
@@ -214,6 +210,12 @@ void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> 
   }
 }
 
+// The set tables of the fixed argument lists of QXOARE and QXOAIE.
+SetTableView label_sets(std::string_view set_flags, std::span<const int32_t> set_first,
+                        TextArrayView element_names) {
+  return {.first_positions = set_first, .element_status = set_flags, .elements = element_names};
+}
+
 }  // namespace
 
 void QXOARE(char dest, int32_t unit, int32_t, std::span<const float> values, int32_t first,
@@ -221,16 +223,25 @@ void QXOARE(char dest, int32_t unit, int32_t, std::span<const float> values, int
             char row_name, char column_name, int32_t row_set, int32_t row_index,
             int32_t column_set, int32_t, std::string_view set_flags,
             std::span<const int32_t> set_first, int32_t, TextArrayView element_names, Status& st) {
+  QXOARE(dest, unit, values, first, count, stride, labelled, element_names_ok, always_label,
+         row_name, column_name, row_set, row_index, column_set,
+         label_sets(set_flags, set_first, element_names), st);
+}
+
+void QXOARE(char dest, int32_t unit, std::span<const float> values, int32_t first, int32_t count,
+            int32_t stride, bool labelled, bool element_names_ok, bool always_label,
+            char row_name, char column_name, int32_t row_set, int32_t row_index,
+            int32_t column_set, const SetTableView& sets, Status& st) {
   write_row<RealLayout>("QXOARE", dest, unit, values, first, count, stride, labelled,
                         element_names_ok, always_label, row_name, column_name, row_set, row_index,
-                        column_set, set_flags, set_first, element_names, st);
+                        column_set, sets, st);
 }
 
 void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st) {
-  QXOARE(dest, unit, /*unused1=*/0, reals, /*first=*/1, count, /*stride=*/1, /*labelled=*/false,
+  QXOARE(dest, unit, reals, /*first=*/1, count, /*stride=*/1, /*labelled=*/false,
          /*element_names_ok=*/false, /*always_label=*/false, /*row_name=*/' ',
-         /*column_name=*/' ', /*row_set=*/0, /*row_index=*/0, /*column_set=*/0, /*unused2=*/0,
-         /*set_flags=*/" ", /*set_first=*/{}, /*unused3=*/0, TextArrayView(), st);
+         /*column_name=*/' ', /*row_set=*/0, /*row_index=*/0, /*column_set=*/0,
+         /*sets=*/SetTableView{}, st);
   if (trace_failed(st, "QXTOAR")) return;
 }
 
@@ -239,9 +250,18 @@ void QXOAIE(char dest, int32_t unit, int32_t, std::span<const int32_t> values, i
             char row_name, char column_name, int32_t row_set, int32_t row_index,
             int32_t column_set, int32_t, std::string_view set_flags,
             std::span<const int32_t> set_first, int32_t, TextArrayView element_names, Status& st) {
+  QXOAIE(dest, unit, values, first, count, stride, labelled, element_names_ok, always_label,
+         row_name, column_name, row_set, row_index, column_set,
+         label_sets(set_flags, set_first, element_names), st);
+}
+
+void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, int32_t first,
+            int32_t count, int32_t stride, bool labelled, bool element_names_ok,
+            bool always_label, char row_name, char column_name, int32_t row_set,
+            int32_t row_index, int32_t column_set, const SetTableView& sets, Status& st) {
   write_row<IntegerLayout>("QXOAIE", dest, unit, values, first, count, stride, labelled,
                            element_names_ok, always_label, row_name, column_name, row_set,
-                           row_index, column_set, set_flags, set_first, element_names, st);
+                           row_index, column_set, sets, st);
 }
 
 void TXWISS(int32_t unit, int32_t, std::span<const int32_t> values, int32_t first, int32_t count,
@@ -367,6 +387,17 @@ void QXSES2(int32_t nargs, char separator, std::span<const int32_t, 7> sets,
             std::span<const int32_t, 7> indexes, TextArrayView set_names,
             std::string_view set_flags, std::span<const int32_t> set_first,
             TextArrayView element_names, std::string& text, int32_t& length, Status& st) {
+  QXSES2(nargs, separator, sets, indexes,
+         SetTableView{.names = set_names,
+                      .first_positions = set_first,
+                      .element_status = set_flags,
+                      .elements = element_names},
+         text, length, st);
+}
+
+void QXSES2(int32_t nargs, char separator, std::span<const int32_t, 7> sets,
+            std::span<const int32_t, 7> indexes, const SetTableView& tables, std::string& text,
+            int32_t& length, Status& st) {
   constexpr std::string_view me = "QXSES2";
   fassign(text, "(");
   const std::size_t size = text.size();
@@ -379,18 +410,15 @@ void QXSES2(int32_t nargs, char separator, std::span<const int32_t, 7> sets,
     const int32_t index = indexes[static_cast<std::size_t>(k)];
     std::string item;
     if (index == 0) {
-      if (set < 1 || static_cast<std::size_t>(set) > set_names.size())
-        return fail_internal("E-Unexpected set number", me, st);
-      item = sig(set_names[static_cast<std::size_t>(set - 1)]);
+      const std::string_view set_name = tables.name(set);
+      if (set_name.empty()) return fail_internal("E-Unexpected set number", me, st);
+      item = sig(set_name);
     } else if (index < 0) {
       item = "%";
       item += decimal(++free, number);
-    } else if (set >= 1 && static_cast<std::size_t>(set) <= set_flags.size() &&
-               static_cast<std::size_t>(set) <= set_first.size() &&
-               set_flags[static_cast<std::size_t>(set - 1)] == 'k') {
+    } else if (tables.known(set)) {
       std::string_view name;
-      const int64_t at = int64_t{set_first[static_cast<std::size_t>(set - 1)]} + index - 1;
-      if (!element_name(element_names, at, me, name, st)) return;
+      if (!element_name(tables.elements, tables.position(set, index), me, name, st)) return;
       item = '"';
       item += sig(name.substr(0, std::min<std::size_t>(name.size(), 50)));
       item += '"';

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -45,6 +46,13 @@ void QXOARE(char dest, int32_t unit, int32_t unused1, std::span<const float> val
             std::span<const int32_t> set_first, int32_t unused3, TextArrayView element_names,
             Status& st);
 
+// QXOARE over the set tables: the sets' element status, first positions
+// and element names come from `sets`.
+void QXOARE(char dest, int32_t unit, std::span<const float> values, int32_t first, int32_t count,
+            int32_t stride, bool labelled, bool element_names_ok, bool always_label,
+            char row_name, char column_name, int32_t row_set, int32_t row_index,
+            int32_t column_set, const SetTableView& sets, Status& st);
+
 // count reals, 5 to a line, as a plain row of QXOARE.
 void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st);
 
@@ -55,6 +63,11 @@ void QXOAIE(char dest, int32_t unit, int32_t unused1, std::span<const int32_t> v
             int32_t row_index, int32_t column_set, int32_t unused2, std::string_view set_flags,
             std::span<const int32_t> set_first, int32_t unused3, TextArrayView element_names,
             Status& st);
+
+void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, int32_t first,
+            int32_t count, int32_t stride, bool labelled, bool element_names_ok,
+            bool always_label, char row_name, char column_name, int32_t row_set,
+            int32_t row_index, int32_t column_set, const SetTableView& sets, Status& st);
 
 // One row of an integer matrix in spreadsheet form: lines of one blank and
 // n values, each right-justified in 10 columns and followed by separator
@@ -86,6 +99,9 @@ void QXSES2(int32_t nargs, char separator, std::span<const int32_t, 7> sets,
             std::span<const int32_t, 7> indexes, TextArrayView set_names,
             std::string_view set_flags, std::span<const int32_t> set_first,
             TextArrayView element_names, std::string& text, int32_t& length, Status& st);
+void QXSES2(int32_t nargs, char separator, std::span<const int32_t, 7> sets,
+            std::span<const int32_t, 7> indexes, const SetTableView& tables, std::string& text,
+            int32_t& length, Status& st);
 
 // One line of a unit (unit 0: the terminal), trailing blanks dropped (at
 // least one character), as the template "%t" writes it; a line wider than

@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/subsets.h"
 
@@ -86,8 +87,8 @@ class ArgumentReader {
 
   void is_subset(int32_t small, int32_t big, bool& found, Status& st) {
     int32_t level = 0;
-    KRSMIS(small, big, /*honour_postsim=*/x_.STMPOSTSIM == 'n', z_.NUMSS, z_.SSLTSN, z_.SSBGSN,
-           found, level, static_cast<int32_t>(chain_.size()), "DSSDEC declared locally in KRSGA",
+    KRSMIS(small, big, /*honour_postsim=*/x_.STMPOSTSIM == 'n', model_set_view(), found, level,
+           static_cast<int32_t>(chain_.size()), "DSSDEC declared locally in KRSGA",
            /*offset=*/0, chain_, st);
   }
   void write_token(std::string_view type, int32_t value, Status& st) {

@@ -12,6 +12,7 @@
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
 #include "statements/postsim_flags.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_records.h"
 #include "tables/subsets.h"
@@ -160,8 +161,8 @@ int32_t subset_holding(const std::vector<int32_t>& candidates, int32_t s,
   for (int32_t c : candidates) {
     bool found = false;
     int32_t level = 0;
-    KRSMIS(c, s, /*honour_postsim=*/current_postsim == 'n', z.NUMSS, z.SSLTSN, z.SSBGSN, found,
-           level, static_cast<int32_t>(chain.size()), "MSSDEC declared locally in KRSCEN",
+    KRSMIS(c, s, /*honour_postsim=*/current_postsim == 'n', model_set_view(), found, level,
+           static_cast<int32_t>(chain.size()), "MSSDEC declared locally in KRSCEN",
            /*offset=*/0, chain, st);
     if (trace_failed(st, kName)) return 0;
     if (!found) continue;

@@ -21,6 +21,7 @@
 #include "runenv/file_names.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/stores.h"
 #include "tables/subsets.h"
@@ -602,8 +603,8 @@ bool SubsetChecker::step(Status& st) {
 
 // A set name, looked up and checked for the subset's kind.
 void SubsetChecker::set_named(int32_t& setno, Status& st) {
-  KRSMST(t_.view(), t_.position, z_.MMNST, z_.NUMST, z_.STNM, /*record=*/false,
-         /*list_index=*/0, {}, x_.STMPOSTSIM, setno, st);
+  KRSMST(t_.view(), t_.position, model_set_view(), /*record=*/false, /*list_index=*/0, {},
+         x_.STMPOSTSIM, setno, st);
   if (st.failed() || setno <= 0) return;
   if (kind_ == 'e' && z_.STELST[at(setno)] == 'u') {
     semantic(t_.position, " Cannot be a subset (BY_ELEMENTS) as no elements ",
@@ -680,8 +681,8 @@ bool SubsetChecker::enter_subset(Status& st) {
   std::vector<int32_t> chain(static_cast<std::size_t>(std::max(z_.NUMSS, 1)), 0);
   bool implied = false;
   int32_t level = 0;
-  KRSMIS(s, b, /*honour_postsim=*/x_.STMPOSTSIM == 'n', z_.NUMSS, z_.SSLTSN, z_.SSBGSN, implied,
-         level, static_cast<int32_t>(chain.size()), "MXSBCH", /*offset=*/0, chain, st);
+  KRSMIS(s, b, /*honour_postsim=*/x_.STMPOSTSIM == 'n', model_set_view(), implied, level,
+         static_cast<int32_t>(chain.size()), "MXSBCH", /*offset=*/0, chain, st);
   if (failed(st)) return false;
   if (implied) {
     explain3("Declaration of '%t' as a SUBSET of '%t'.",
@@ -1058,7 +1059,7 @@ void KRCDSS(int32_t exs_unit, int32_t ssno, char postsim, char form, int32_t isc
     std::vector<int32_t> chain(static_cast<std::size_t>(std::max(z.NUMSS, 33)), 0);
     bool found = false;
     int32_t level = 0;
-    KRSMIS(iein, b, postsim == 'n', z.NUMSS, z.SSLTSN, z.SSBGSN, found, level,
+    KRSMIS(iein, b, postsim == 'n', model_set_view(), found, level,
            static_cast<int32_t>(chain.size()), "MXSBCH", 0, chain, st);
     if (trace_failed(st, kName)) return;
     if (!found) return fail_checking("E-Not subset", kName, st);

@@ -9,6 +9,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/subsets.h"
 
@@ -62,8 +63,8 @@ void KRSITCH(int32_t ranging, int32_t required, char kind, std::string_view inde
       std::array<int32_t, 200> chain{};
       bool found = false;
       int32_t level = 0;
-      KRSMIS(ranging, required, current_postsim == 'n', z.NUMSS, z.SSLTSN, z.SSBGSN, found,
-             level, 200, "DSSDEC declared locally in KRSGA", 0, chain, st);
+      KRSMIS(ranging, required, current_postsim == 'n', model_set_view(), found, level, 200,
+             "DSSDEC declared locally in KRSGA", 0, chain, st);
       if (trace_failed(st, "KRSITCH")) return;
       if (!found) which = 'E';
     }

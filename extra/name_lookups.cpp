@@ -1,5 +1,6 @@
 #include "extra/name_lookups.h"
 
+#include <algorithm>
 #include <string>
 
 #include "extra/checking_context.h"
@@ -24,13 +25,21 @@ void semantic_error(int64_t position, Status& st) {
 void KRSMST(std::string_view name, int64_t position, int32_t MMNST, int32_t NUMST,
             TextArrayView STNM, bool record, int32_t list_index, std::span<int32_t> list,
             char current_postsim, int32_t& setno, Status& st) {
+  const std::size_t declared = std::min(STNM.size(), static_cast<std::size_t>(std::max(MMNST, 0)));
+  KRSMST(name, position, SetTableView{.count = NUMST, .names = STNM.slice(0, declared)}, record,
+         list_index, list, current_postsim, setno, st);
+}
+
+void KRSMST(std::string_view name, int64_t position, const SetTableView& sets, bool record,
+            int32_t list_index, std::span<int32_t> list, char current_postsim, int32_t& setno,
+            Status& st) {
   const auto remember = [&](int32_t value) {
     if (record && list_index >= 1 && static_cast<std::size_t>(list_index) <= list.size())
       list[static_cast<std::size_t>(list_index - 1)] = value;
   };
   bool found = false;
   int32_t k = 0;
-  GICFD(name, MMNST, STNM, 1, NUMST, found, k, st);
+  GICFD(name, static_cast<int32_t>(sets.names.size()), sets.names, 1, sets.count, found, k, st);
   if (trace_failed(st, "KRSMST")) return;
   if (!found) {
     semantic_error(position, st);
@@ -55,7 +64,7 @@ void KRSMST(std::string_view name, int64_t position, int32_t MMNST, int32_t NUMS
   if (letter != 'y') return;
   semantic_error(position, st);
   if (trace_failed(st, "KRSMST")) return;
-  const std::string_view set_name = STNM[static_cast<std::size_t>(k - 1)];
+  const std::string_view set_name = sets.name(k);
   explain(R"( This set "%t" is a Postsim one, so is)", R"(  only allowed in Postsim statements.)",
           set_name, 0, st);
   if (trace_failed(st, "KRSMST")) return;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -23,6 +24,10 @@ namespace morvick {
 void KRSMST(std::string_view name, int64_t position, int32_t MMNST, int32_t NUMST,
             TextArrayView STNM, bool record, int32_t list_index, std::span<int32_t> list,
             char current_postsim, int32_t& setno, Status& st);
+// KRSMST among the names of sets 1..sets.count.
+void KRSMST(std::string_view name, int64_t position, const SetTableView& sets, bool record,
+            int32_t list_index, std::span<int32_t> list, char current_postsim, int32_t& setno,
+            Status& st);
 
 // The coefficient, else the variable, named `name`: kind 'c' or 'v' (' '
 // when neither, number 0, found false, nothing reported); postsim the

@@ -10,6 +10,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/text_helpers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
@@ -121,9 +122,8 @@ void KRSGQ(std::string_view IGTYPE, QuantifierRead& q, bool quiet, Status& st) {
         if (!fits) break;
         q.set_name = std::string(token);
         if (x.SEMCHK) {
-          const ZXINC5& z = zxinc5();
           // The set goes into the entry this quantifier pushed, and only there.
-          KRSMST(token, position, z.MMNST, z.NUMST, z.STNM, q.pushed, x.active.TPINSK,
+          KRSMST(token, position, model_set_view(), q.pushed, x.active.TPINSK,
                  x.active.sets, x.STMPOSTSIM, q.set_number, st);
           if (trace_failed(st, "KRSGQ")) return;
         }

@@ -19,6 +19,7 @@
 #include "runenv/file_io.h"
 #include "statements/data_statement_records.h"
 #include "statements/postsim_flags.h"
+#include "tables/model_set_view.h"
 #include "tables/subsets.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
@@ -1077,8 +1078,7 @@ bool ActionCompiler::run(Status& st) {
   // The statement is compiled before the first pass: an element is checked
   // against the size bound of its set, the only size known by then.
   tables_ = model_token_tables();
-  tables_.set_sizes =
-      std::span(z_.SZUB.data(), std::min(tables_.set_sizes.size(), z_.SZUB.size()));
+  tables_.sets.sizes = tables_.sets.size_bounds;
   if (!read_statement(st)) return false;
   variable_ = variable_written_ || variable_displayed_;
   n_ = object_arguments();
@@ -1293,8 +1293,10 @@ bool ActionCompiler::subset_chain(int32_t set, int32_t l, bool& found, int32_t& 
                                   Status& st) {
   found = false;
   level = 0;
-  KRSMIS(set, declared(l), /*honour_postsim=*/postsim_ == 'n', x_.NSSBFI, z_.SSLTSN, z_.SSBGSN,
-         found, level, static_cast<int32_t>(chain_.size()), "MSSDE2 decared locally in KRCD3T",
+  SetTableView subsets = model_set_view();  // the declarations read before the statement
+  subsets.subset_count = x_.NSSBFI;
+  KRSMIS(set, declared(l), /*honour_postsim=*/postsim_ == 'n', subsets, found, level,
+         static_cast<int32_t>(chain_.size()), "MSSDE2 decared locally in KRCD3T",
          /*offset=*/0, chain_, st);
   return !trace_failed(st, "KRCD3T");
 }

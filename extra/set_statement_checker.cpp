@@ -24,6 +24,7 @@
 #include "runenv/run_records.h"
 #include "runenv/text_array.h"
 #include "runenv/text_helpers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/pass_records.h"
@@ -538,7 +539,7 @@ class SetChecker {
   // The set named by the current token (0 when unknown: reported).
   int32_t lookup() {
     int32_t set = 0;
-    KRSMST(t_.view(), t_.position, z_.MMNST, z_.NUMST, z_.STNM, false, 0, {}, x_.STMPOSTSIM, set,
+    KRSMST(t_.view(), t_.position, model_set_view(), false, 0, {}, x_.STMPOSTSIM, set,
            st_);
     failed();
     return set;
@@ -1011,8 +1012,11 @@ class SetChecker {
       bool ok = false;
       std::string error_type(10, ' ');
       int32_t size = 0;
-      KVSTEXP("kr", s_, z_.MMNST, z_.NUMST, z_.SZUB, z_.ELAD, z_.STNM, x_.ELTUN, true, false,
-              x_.inf_unit, where, ok, error_type, size, st_);
+      // Only the size bounds are known while the statements are checked.
+      SetTableView bounds = model_set_view();
+      bounds.sizes = bounds.size_bounds;
+      KVSTEXP("kr", s_, bounds, x_.ELTUN, true, false, x_.inf_unit, where, ok, error_type, size,
+              st_);
       if (failed()) return true;
       if (ok) z_.SZUB[at(s_)] = size;
     }
@@ -1051,7 +1055,7 @@ class SetChecker {
         bool found = false;
         int32_t level = 0;
         std::vector<int32_t> chain(static_cast<std::size_t>(z_.NUMSS) + 1);
-        KRSMIS(third, f, x_.STMPOSTSIM == 'n', z_.NUMSS, z_.SSLTSN, z_.SSBGSN, found, level,
+        KRSMIS(third, f, x_.STMPOSTSIM == 'n', model_set_view(), found, level,
                static_cast<int32_t>(chain.size()), "chain", 0, chain, st_);
         if (failed()) return true;
         if (!found) {

@@ -25,6 +25,7 @@
 #include "runenv/text_helpers.h"
 #include "statements/value_writers.h"
 #include "tables/components.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/set_expressions.h"
 #include "tables/statement_file.h"
@@ -224,7 +225,7 @@ bool Report::active_indices() {
     int32_t len = 0;
     const std::array<int32_t, 1> positions{element};
     const std::array<int32_t, 1> sets{set};
-    QXATC2(1, 1, positions, sets, z5.STELST, z5.ELAD, zxinc3().STEL, ",", false, name, len, st_);
+    QXATC2(1, 1, positions, sets, model_set_view(), ",", false, name, len, st_);
     if (!ok()) return false;
     if (set < 1 || static_cast<std::size_t>(set) > z5.STNM.size())
       return internal("E-Unexpected set number");

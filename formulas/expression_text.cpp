@@ -405,8 +405,8 @@ bool TextWriter::index_name(int32_t index, std::string& name) {
 }
 
 bool TextWriter::set_name(int32_t set, std::string& name) {
-  if (set < 1 || set > names_.tokens.sets()) return fail("E-Set number out of range");
-  name = sig(names_.tokens.set_names[at(set)]);
+  if (!names_.tokens.sets.valid(set)) return fail("E-Set number out of range");
+  name = sig(names_.tokens.sets.name(set));
   return true;
 }
 
@@ -420,9 +420,9 @@ bool TextWriter::coefficient_name(int32_t number, std::string& name) {
 // The name of element `element` of the set: from the element-name scratch
 // unit for "kovra", from the element table for "kvzx".
 bool TextWriter::element_name(int32_t set, int32_t element, std::string& name) {
-  if (set < 1 || static_cast<std::size_t>(set) > names_.set_first_element.size())
-    return fail("E-Set number out of range");
-  const int64_t position = int64_t{names_.set_first_element[at(set)]} + element - 1;
+  const SetTableView& sets = names_.tokens.sets;
+  if (!sets.valid(set)) return fail("E-Set number out of range");
+  const int64_t position = sets.position(set, element);
   if (kovra_) {
     std::string record(12, ' ');
     if (position < 1 || position > INT32_MAX) return fail("E-Unexpected eltpos");
@@ -431,9 +431,9 @@ bool TextWriter::element_name(int32_t set, int32_t element, std::string& name) {
     name = sig(record);
     return true;
   }
-  if (position < 1 || position > static_cast<int64_t>(names_.element_names.size()))
+  if (position < 1 || position > static_cast<int64_t>(sets.elements.size()))
     return fail("E-Unexpected eltpos");
-  name = sig(names_.element_names[static_cast<std::size_t>(position - 1)]);
+  name = sig(sets.element_at(position));
   return true;
 }
 
@@ -450,9 +450,6 @@ ExpressionNames model_expression_names() {
   names.tokens = model_token_tables();
   names.coefficient_names = texts(z1.CSNAM, z1.NUMCS);
   names.variable_names = texts(z1.VCNAM, z1.NUMVC);
-  names.set_first_element = std::span(
-      z5.ELAD.data(), std::min(z5.ELAD.size(), static_cast<std::size_t>(std::max(z5.NUMST, 0))));
-  names.element_names = zxinc3().STEL.view();
   names.index_names = z5.INNAM.view();
   return names;
 }

@@ -33,11 +33,9 @@ namespace morvick {
 // The names the writer prints, and the tables the token reader checks
 // against.  Each table holds the entries of the objects in use.
 struct ExpressionNames {
-  TokenTables tokens;
+  TokenTables tokens;  // its sets also give each set's first element and the element names
   TextArrayView coefficient_names;              // CSNAM (12), one per coefficient
   TextArrayView variable_names;                 // VCNAM (15), one per variable
-  std::span<const int32_t> set_first_element;   // ELAD: each set's first element name
-  TextArrayView element_names;                  // STEL (12): all sets' elements
   TextArrayView index_names;                    // INNAM (12)
 };
 

@@ -9,6 +9,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
@@ -48,14 +49,13 @@ void read_next(int32_t unit, TextArrayView rec, int32_t maxpos, int32_t& nextpos
 // caller needs, and the element within its size.
 void check_element(bool kovra, int32_t k, int32_t element, int32_t set,
                    const TokenTables& tables, Status& st) {
-  if (!in_range(set, tables.sets())) {
+  if (!tables.sets.valid(set)) {
     QXTO2I(R"(\n ELSTN(%i)=%i is out of range.)", R"(\x)", k, set, st);
     if (trace_failed(st, kName)) return;
     return fail_internal("E-ELSTN out of range", kName, st);
   }
-  const std::size_t s = static_cast<std::size_t>(set - 1);
-  const std::string_view name = sig(tables.set_names[s]);
-  const char status = tables.set_status[s];
+  const std::string_view name = sig(tables.sets.name(set));
+  const char status = tables.sets.status(set);
   if (status != (kovra ? 'f' : 'k')) {
     QXTO1(R"(tkint1=%i, stelst(tkint1)=%t)", std::string_view(&status, 1), set, st);
     if (trace_failed(st, kName)) return;
@@ -65,7 +65,7 @@ void check_element(bool kovra, int32_t k, int32_t element, int32_t set,
     if (trace_failed(st, kName)) return;
     return fail_internal(kovra ? "E-STELST not fixed" : "E-STELST not known", kName, st);
   }
-  if (!in_range(element, tables.set_sizes[s])) {
+  if (!in_range(element, tables.sets.size(set))) {
     QXTO1(R"(\n Element number %i is out of range for set '%t'.)", name, element, st);
     if (trace_failed(st, kName)) return;
     return fail_internal("E-IEINT(INDREC) out of range", kName, st);
@@ -122,14 +122,8 @@ void read_arguments(bool kovra, int32_t unit, TextArrayView rec, int32_t maxpos,
 
 }  // namespace
 
-int32_t TokenTables::sets() const {
-  return static_cast<int32_t>(
-      std::min({set_status.size(), set_sizes.size(), set_names.size()}));
-}
-
 TokenTables model_token_tables() {
   const ZXINC1& z1 = zxinc1();
-  const ZXINC5& z5 = zxinc5();
   const auto first = [](auto& array, int32_t n) {
     const std::size_t count = std::min(array.size(), static_cast<std::size_t>(std::max(n, 0)));
     return std::span(array.data(), count);
@@ -137,10 +131,7 @@ TokenTables model_token_tables() {
   TokenTables t;
   t.coefficient_arguments = first(z1.CSNIND, z1.NUMCS);
   t.variable_arguments = first(z1.VCNIND, z1.NUMVC);
-  t.set_status = first(z5.STELST, z5.NUMST);
-  t.set_sizes = first(z5.SSZ, z5.NUMST);
-  t.set_names = z5.STNM.view().slice(
-      0, std::min(z5.STNM.size(), static_cast<std::size_t>(std::max(z5.NUMST, 0))));
+  t.sets = model_set_view();
   return t;
 }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "formulas/token_reader.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -78,20 +79,18 @@ struct ResolvedToken {
 
 // The model tables the resolving reader checks against.  Each span holds
 // the entries of the objects in use: coefficients 1..NUMCS, variables
-// 1..NUMVC, sets 1..NUMST.
+// 1..NUMVC; the sets are 1..sets.count, of which the names, sizes and
+// element status ("f" fixed, "k" known) are read.
 struct TokenTables {
   std::span<const int32_t> coefficient_arguments;  // CSNIND
   std::span<const int32_t> variable_arguments;     // VCNIND
-  std::span<const char> set_status;                // STELST: "f" fixed, "k" known
-  std::span<const int32_t> set_sizes;              // SSZ
-  TextArrayView set_names;                         // STNM (12)
+  SetTableView sets;
 
   int32_t coefficients() const { return static_cast<int32_t>(coefficient_arguments.size()); }
   int32_t variables() const { return static_cast<int32_t>(variable_arguments.size()); }
-  int32_t sets() const;
 };
 
-// The tables of the model loaded in this run (ZXINC1, ZXINC5).
+// The tables of the model loaded in this run (ZXINC1, ZXINC5, ZXINC3).
 TokenTables model_token_tables();
 
 // Caller "kovra" (elements of sets with fixed elements; stand-alone index

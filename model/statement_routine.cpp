@@ -11,6 +11,7 @@
 #include "model/formulas.h"
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/run_sizes.h"
@@ -107,9 +108,9 @@ class Statements {
     if (!first()) return true;
     if (!sets_known({domain, codomain})) return failed("E-Unexpected set number");
     const View7<int32_t> values = integer_coefficient(csno);
-    KVCHMR(true, padded(mapping), domain, codomain, z5_.MMNST, z5_.SSZ, values.flat(), 1, '?',
-           padded(sig(z5_.STNM[domain - 1])), padded(sig(z5_.STNM[codomain - 1])), z3_.MMEL,
-           z3_.STEL, elad(codomain) - 1, st_);
+    KVCHMR(true, padded(mapping), domain, codomain, model_set_view(), values.flat(), 1, '?',
+           padded(sig(z5_.STNM[domain - 1])), padded(sig(z5_.STNM[codomain - 1])),
+           elad(codomain) - 1, st_);
     if (!ok()) return false;
     KVRSMV(csno, domain, z5_.MMNST, z5_.SSZ, z1_.MMNCS, smvlst0().SMVLST, st_);
     return ok();

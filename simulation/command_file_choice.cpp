@@ -319,7 +319,7 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
                                  R"(\n Set name and/or variable argument info is not available.)",
                                  word, "E-Set or variable info not available", kMe, st);
         int32_t narg = 0;
-        CMGAS(cm, num, at, pos, t.nsets, t.set_names, false, 7, narg, arg_sets, arg_texts, st);
+        CMGAS(cm, num, at, pos, t.sets.count, t.sets.names, false, 7, narg, arg_sets, arg_texts, st);
         if (trace_failed(st, kMe)) return;
         int32_t nchosen = 0;
         CHSVS(w, t, narg, arg_sets, nchosen, no_order, 'y', st);
@@ -338,7 +338,7 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
                                  word, "E-Set or variable info not available", kMe, st);
         fassign(vname, word.substr(0, word.find('(')));
         int32_t narg = 0;
-        CMGAS(cm, num, at, pos, t.nsets, t.set_names, true, 7, narg, arg_sets, arg_texts, st);
+        CMGAS(cm, num, at, pos, t.sets.count, t.sets.names, true, 7, narg, arg_sets, arg_texts, st);
         if (trace_failed(st, kMe)) return;
         bool increasing = false;
         CLCMPA(vname, narg, arg_sets, arg_texts, nvar, names, t, mmcomp, comp_name, 0, comp, count,

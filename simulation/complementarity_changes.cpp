@@ -60,7 +60,7 @@ class Values {
     int64_t n = 1;
     for (int32_t a = 0; a < t.vcnind[static_cast<std::size_t>(cs - 1)]; ++a) {
       const int32_t set = t.vcstn[static_cast<std::size_t>(before + a)];
-      n *= std::max(t.ssz[static_cast<std::size_t>(set - 1)], 0);
+      n *= std::max(t.sets.size(set), 0);
     }
     return n;
   }
@@ -296,18 +296,17 @@ bool write_cpinfo(const ComplementarityCall& k, int32_t i, const Description& d,
   std::array<int32_t, 7> elad{}, dims{1, 1, 1, 1, 1, 1, 1};
   const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1}, none{};
   int64_t total = static_cast<int64_t>(elements.size());
-  for (const int32_t s : sets) total += std::max(t.ssz[static_cast<std::size_t>(s - 1)], 0);
+  for (const int32_t s : sets) total += std::max(t.sets.size(s), 0);
   TextArray xstel(static_cast<std::size_t>(std::max<int64_t>(total, 1)), 12);
   int32_t next = 1;
   for (std::size_t j = 0; j < nd; ++j) {
     const bool extra = j + 1 == nd;
     const int32_t set = extra ? 0 : sets[j];
     const int32_t size = extra ? static_cast<int32_t>(elements.size())
-                               : t.ssz[static_cast<std::size_t>(set - 1)];
-    set_names.assign(j, extra ? std::string_view("$CPINFO")
-                              : sig(t.set_names[static_cast<std::size_t>(set - 1)]));
-    if (!extra && static_cast<std::size_t>(set) <= t.stelst.size())
-      stelst[j] = t.stelst[static_cast<std::size_t>(set - 1)];
+                               : t.sets.size(set);
+    set_names.assign(j, extra ? std::string_view("$CPINFO") : sig(t.sets.name(set)));
+    if (!extra && static_cast<std::size_t>(set) <= t.sets.element_status.size())
+      stelst[j] = t.sets.status(set);
     dims[j] = size;
     elad[j] = next;
     for (int32_t e = 0; e < size; ++e) {
@@ -315,9 +314,7 @@ bool write_cpinfo(const ComplementarityCall& k, int32_t i, const Description& d,
       if (extra) {
         name = elements[static_cast<std::size_t>(e)];
       } else {
-        const int64_t at = int64_t{t.elad[static_cast<std::size_t>(set - 1)]} + e - 1;
-        if (at >= 0 && static_cast<std::size_t>(at) < t.stel.size())
-          name = t.stel[static_cast<std::size_t>(at)];
+        name = t.sets.element_at(t.sets.position(set, e + 1));
       }
       xstel.assign(static_cast<std::size_t>(next - 1 + e), name);
     }
@@ -440,8 +437,7 @@ void KVCPSC(const ComplementarityCall& k, Status& st) {
     }
     if (args > t.vcstn.size()) return fail_internal("E-Model tables shorter than their counts", kName, st);
     for (std::size_t j = 0; j < args; ++j)
-      if (t.vcstn[j] < 1 || static_cast<std::size_t>(t.vcstn[j]) > t.ssz.size() ||
-          t.vcstn[j] > t.nsets)
+      if (!t.sets.valid(t.vcstn[j]) || static_cast<std::size_t>(t.vcstn[j]) > t.sets.sizes.size())
         return fail_internal("E-Unexpected argument set", kName, st);
   }
 
@@ -552,7 +548,7 @@ void KVCPSC(const ComplementarityCall& k, Status& st) {
     ComplementarityStep c;
     int64_t esize = 1;
     for (int32_t a = 0; a < narg && a < 7; ++a) {
-      c.sizes[static_cast<std::size_t>(a)] = t.ssz[static_cast<std::size_t>(sets[static_cast<std::size_t>(a)] - 1)];
+      c.sizes[static_cast<std::size_t>(a)] = t.sets.size(sets[static_cast<std::size_t>(a)]);
       esize *= std::max(c.sizes[static_cast<std::size_t>(a)], 0);
     }
     const auto n = static_cast<std::size_t>(esize);
@@ -687,7 +683,7 @@ void KVCPSC(const ComplementarityCall& k, Status& st) {
     cl.cpcst = std::span<char>(cp.CPCST.data(), cp.CPCST.size());
     cl.cpcst_offset = cpcst_offset;
     cl.starr = starr;
-    const ElementTextTables et{k.numvc, k.vcnam, k.vcnind, k.vcstn, t.stelst, t.ssz, t.elad, t.stel};
+    const ElementTextTables et{k.numvc, k.vcnam, k.vcnind, k.vcstn, t.sets};
     KVCPS1(c, cl, et, st);
     *k.nshock = cl.nshock;
     if (trace_failed(st, kName)) return;

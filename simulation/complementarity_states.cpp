@@ -105,8 +105,7 @@ std::string element_text(const ElementTextTables& et, int32_t vcno, int64_t cmp,
   if (et.vcnam.size() == 0 || vcno < 1) return {};
   std::string text(200, ' ');
   int32_t len = 0;
-  QXCTA2(vcno, cmp, et.nvc, et.vcnam, et.vcnind, et.vcstn, et.stelst, et.ssz, et.elad, et.stel,
-         ",", false, text, len, st);
+  QXCTA2(vcno, cmp, et.nvc, et.vcnam, et.vcnind, et.vcstn, et.sets, ",", false, text, len, st);
   if (trace_failed(st, kName)) return {};
   const std::size_t name = sig(et.vcnam[static_cast<std::size_t>(vcno - 1)]).size();
   const std::string_view all = sig(text);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "runenv/context.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "simulation/component_lists.h"
@@ -99,17 +100,15 @@ struct ComplementarityClosure {
   std::span<float> starr;                 // components x CPINFO elements
 };
 
-// The variable tables that give a component's element text.  Empty vcnam:
-// no element texts.
+// The variable tables that give a component's element text, and the set
+// tables of their arguments (sizes, first positions, element names and
+// status).  Empty vcnam: no element texts.
 struct ElementTextTables {
   int32_t nvc = 0;
-  TextArrayView vcnam;
-  std::span<const int32_t> vcnind;
-  std::span<const int32_t> vcstn;
-  std::span<const char> stelst;
-  std::span<const int32_t> ssz;
-  std::span<const int32_t> elad;
-  TextArrayView stel;
+  TextArrayView vcnam{};
+  std::span<const int32_t> vcnind{};
+  std::span<const int32_t> vcstn{};
+  SetTableView sets{};
 };
 
 void KVCPS1(const ComplementarityStep& c, ComplementarityClosure& cl, const ElementTextTables& et,

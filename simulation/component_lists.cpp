@@ -376,37 +376,37 @@ void CLCMPA(std::string_view name, int32_t narg, std::span<const int32_t> arg_se
   // Per argument: the positions in the required set it ranges over.
   std::array<std::vector<int32_t>, 7> positions;
   std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};
-  std::vector<int32_t> chain(static_cast<std::size_t>(std::max(t.numss, 1)));
+  std::vector<int32_t> chain(static_cast<std::size_t>(std::max(t.sets.subset_count, 1)));
   int64_t before = 0;  // argument sets of the variables before v
   for (int32_t u = 0; u + 1 < v; ++u) before += t.vcnind[static_cast<std::size_t>(u)];
   if (before + narg > static_cast<int64_t>(t.vcstn.size()))
     return fail_internal("E-Unexpected argument set", me, st);
   for (int32_t k = 1; k <= narg; ++k) {
     const int32_t required = t.vcstn[static_cast<std::size_t>(before + k - 1)];
-    if (required < 1 || required > t.nsets || static_cast<std::size_t>(required) > t.ssz.size())
+    if (!t.sets.valid(required) || static_cast<std::size_t>(required) > t.sets.sizes.size())
       return fail_internal("E-Unexpected argument set", me, st);
-    const int32_t size = t.ssz[static_cast<std::size_t>(required - 1)];
+    const int32_t size = t.sets.size(required);
     sizes[static_cast<std::size_t>(k - 1)] = size;
-    const std::string_view required_name = sig(t.set_names[static_cast<std::size_t>(required - 1)]);
+    const std::string_view required_name = sig(t.sets.name(required));
     std::vector<int32_t>& pos = positions[static_cast<std::size_t>(k - 1)];
     const int32_t a = arg_sets[static_cast<std::size_t>(k - 1)];
     if (a > 0) {
       bool subset = false;
       int32_t level = 0;
-      if (a <= t.nsets) {
-        KRSMIS(a, required, false, t.numss, t.ssltsn, t.ssbgsn, subset, level,
-               static_cast<int32_t>(chain.size()), "chain in CLCMPA", 0, chain, st);
+      if (a <= t.sets.count) {
+        KRSMIS(a, required, false, t.sets, subset, level, static_cast<int32_t>(chain.size()),
+               "chain in CLCMPA", 0, chain, st);
         if (trace_failed(st, me)) return;
       }
       if (!subset) {
         QXTOG('t', 0, R"(\n Argument number %i of variable '%t' is '%t'.)",
               R"(\n  This is not a subset of the required set '%t'.)", R"(\x)", vname,
-              a <= t.nsets ? sig(t.set_names[static_cast<std::size_t>(a - 1)]) : "?", required_name,
+              a <= t.sets.count ? sig(t.sets.name(a)) : "?", required_name,
               k, 0, 0.0f, 0.0f, st);
         if (trace_failed(st, me)) return;
         return user_error();
       }
-      const int32_t own = t.ssz[static_cast<std::size_t>(a - 1)];
+      const int32_t own = t.sets.size(a);
       pos.resize(static_cast<std::size_t>(std::max(own, 0)));
       const std::array<int32_t, 1> argset{a};
       const std::array<int32_t, 1> fixed{0};
@@ -414,8 +414,7 @@ void CLCMPA(std::string_view name, int32_t narg, std::span<const int32_t> arg_se
       for (int32_t i = 1; i <= own; ++i) {
         int32_t r = i;
         if (level > 0) {
-          CLCMA1(i, 1, t.ssmpst, t.sttp, t.numss, t.ssios, 1, argset, fixed, t.ssmp, chain_start,
-                 level, chain, r, st);
+          CLCMA1(i, 1, t.sets, 1, argset, fixed, chain_start, level, chain, r, st);
           if (trace_failed(st, me)) return;
           if (r < 1 || r > size) return fail_internal("E-Bad SSMP POS", me, st);
         }
@@ -423,11 +422,10 @@ void CLCMPA(std::string_view name, int32_t narg, std::span<const int32_t> arg_se
       }
     } else if (a == 0) {
       const std::string_view element = sig(arg_texts[static_cast<std::size_t>(k - 1)]);
-      const int32_t first = t.elad[static_cast<std::size_t>(required - 1)];
       int32_t at = 0;
       for (int32_t i = 1; i <= size && at == 0; ++i) {
         bool equal = false;
-        ICCEQ2(element, t.stel[static_cast<std::size_t>(first + i - 2)], equal, st);
+        ICCEQ2(element, t.sets.element_at(t.sets.position(required, i)), equal, st);
         if (trace_failed(st, me)) return;
         if (equal) at = i;
       }

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -28,28 +29,17 @@ namespace morvick {
 
 // The model's tables that argument lists are checked and resolved against,
 // for the variables of one choice (in its order): vcnind(v) arguments,
-// their sets one after another in vcstn (variable after variable); the sets (names, sizes,
-// first element in stel, element-name kinds stelst, types sttp with 'i'
-// intertemporal) and the subset declarations.  A choice whose caller has
-// no such tables leaves var_info or set_info false.
+// their sets one after another in vcstn (variable after variable); the set
+// tables (the count and names always; with set_info also the sizes, first
+// positions, element names and status, types and the subset declarations
+// with their maps).  A choice whose caller has no such tables leaves
+// var_info or set_info false.
 struct ArgumentTables {
   bool var_info = false;
-  std::span<const int32_t> vcnind;
-  std::span<const int32_t> vcstn;
-  int32_t nsets = 0;
-  TextArrayView set_names;
+  std::span<const int32_t> vcnind{};
+  std::span<const int32_t> vcstn{};
   bool set_info = false;
-  std::span<const int32_t> ssz;
-  std::span<const int32_t> elad;
-  TextArrayView stel;
-  std::span<const char> stelst;
-  std::span<const char> sttp;
-  int32_t numss = 0;
-  std::span<const int32_t> ssltsn;
-  std::span<const int32_t> ssbgsn;
-  std::span<const int32_t> ssios;
-  std::span<const int32_t> ssmpst;
-  std::span<const int32_t> ssmp;
+  SetTableView sets{};
 };
 
 // A pointer list held by its owner: counts per variable, the list (its

@@ -8,6 +8,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
 #include "tables/components.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
@@ -118,8 +119,7 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
     }
   }
   if (!all_components && d.narg > 0) {
-    QXATC2(d.narg, 7, pos, d.sets, z5.STELST, z5.ELAD, zxinc3().STEL.view(), separator, quote,
-           args, tlen, st);
+    QXATC2(d.narg, 7, pos, d.sets, model_set_view(), separator, quote, args, tlen, st);
     if (trace_failed(st, kMe)) return;
   }
 

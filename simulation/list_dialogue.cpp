@@ -203,7 +203,7 @@ void CHASL(std::string_view line, int32_t cursor, const TerminalChoice& c, const
       const std::string_view rest = line.substr(static_cast<std::size_t>(from - 1));
       int32_t narg = 0, end_pos = 0;
       bool ok = false, valid = false, ended = false;
-      CLAS('w', rest, t.nsets, t.nsets, t.set_names, !sets_only, 7, narg, arg_sets, arg_texts, ok,
+      CLAS('w', rest, t.sets.count, t.sets.count, t.sets.names, !sets_only, 7, narg, arg_sets, arg_texts, ok,
            valid, ended, end_pos, false, st);
       if (trace_failed(st, me)) return;
       if (!ok) {

@@ -147,8 +147,8 @@ void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_ma
         if (arg_texts != nullptr) {
           std::string text(120, ' ');
           int32_t len = 0;
-          QXCTA2(var, c, w.nvar, w.names, arg_texts->vcnind, arg_texts->vcstn, arg_texts->stelst,
-                 arg_texts->ssz, arg_texts->elad, arg_texts->stel, ",", false, text, len, st);
+          QXCTA2(var, c, w.nvar, w.names, arg_texts->vcnind, arg_texts->vcstn, arg_texts->sets,
+                 ",", false, text, len, st);
           if (trace_failed(st, kMe)) return;
           QXTOG('t', 0, R"(\n %t [this is component number %i] is not\b %t)", R"(\x)", R"(\x)",
                 sig(text), type, "", c, 0, 0.0f, 0.0f, st);
@@ -304,7 +304,7 @@ void CHSVS(const ChoiceWork& w, const ArgumentTables& t, int32_t nlist_sets,
   for (int32_t k = 0; k < nlist_sets; ++k) {
     if (k > 0) sets += ",";
     const int32_t s = set_list[static_cast<std::size_t>(k)];
-    if (s >= 1 && s <= t.nsets) sets += sig(t.set_names[static_cast<std::size_t>(s - 1)]);
+    if (t.sets.valid(s)) sets += sig(t.sets.name(s));
   }
   sets += ")'";
   if (sets.size() > 80) return fail_internal("E-LINE not long enough", me, st);

@@ -209,6 +209,15 @@ void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numv
   }
 }
 
+void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numvc,
+            std::string_view vcstat, std::span<const int32_t> vcnind,
+            std::span<const int32_t> vcstn, TextArrayView vclb, bool ignore_postsim,
+            const SetTableView& sets, Status& st) {
+  KVWCVA(action, unit, write_type, numvc, vcstat, vcnind, vcstn, vclb, ignore_postsim,
+         dim_of(sets.postsim_flags.size()), sets.count,
+         std::string_view(sets.postsim_flags.data(), sets.postsim_flags.size()), st);
+}
+
 void WRVCAL(int32_t unit, std::string_view write_type, char which, int32_t n,
             std::span<const int32_t> vcnind, int32_t dim_args, std::span<const int32_t> vcstn,
             TextArrayView labels, Status& st) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -51,6 +52,12 @@ void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numv
             std::string_view vcstat, std::span<const int32_t> vcnind,
             std::span<const int32_t> vcstn, TextArrayView vclb, bool ignore_postsim,
             int32_t mmnst, int32_t numst, std::string_view stpostsim, Status& st);
+// KVWCVA with the sets' count and post-simulation letters from the set
+// tables.
+void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numvc,
+            std::string_view vcstat, std::span<const int32_t> vcnind,
+            std::span<const int32_t> vcstn, TextArrayView vclb, bool ignore_postsim,
+            const SetTableView& sets, Status& st);
 
 // VCNA (argument counts), VCAR (argument set numbers, declared length
 // dim_args) and VCLB (labels) of n variables.

@@ -18,6 +18,8 @@ constexpr std::string_view kStorage = "E-Storage smaller than its declared size"
 
 std::size_t at_least_1(int64_t n) { return static_cast<std::size_t>(std::max<int64_t>(n, 1)); }
 std::size_t count_of(int32_t n) { return static_cast<std::size_t>(std::max(n, 0)); }
+int32_t declared(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
+std::string_view letters(std::span<const char> column) { return {column.data(), column.size()}; }
 
 // Under both flags: the number of sets whose letter is "n" and whether any
 // is "y".  False after a failure.
@@ -121,6 +123,30 @@ void WRSTS(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t num
     return;
   text_header(unit, write_type, "STLB", w_labels, s, 80,
               "STLB(NUMST) - labelling information for the sets", kName, st);
+}
+
+void WRSTS(int32_t unit, std::string_view write_type, const SetTableView& sets,
+           bool know_postsim, bool ignore_postsim, Status& st) {
+  WRSTS(unit, write_type, declared(sets.names.size()), sets.count, sets.names, sets.sizes,
+        sets.labels, know_postsim, ignore_postsim, declared(sets.postsim_flags.size()),
+        letters(sets.postsim_flags), st);
+}
+
+void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
+            std::string_view sspostsim, bool know_postsim, bool ignore_postsim, Status& st) {
+  const SubsetTables sub{.mmnss = declared(sets.small_sets.size()),
+                         .numss = sets.subset_count,
+                         .ssltsn = sets.small_sets,
+                         .ssbgsn = sets.big_sets,
+                         .ssios = sets.offsets,
+                         .ssmpst = sets.map_starts,
+                         .dim_ssmp = declared(sets.maps.size()),
+                         .nssmp = nssmp,
+                         .ssmp = sets.maps,
+                         .sspostsim = sspostsim};
+  WRSSMP(unit, write_type, sub, declared(sets.types.size()), sets.count, letters(sets.types),
+         sets.sizes, know_postsim, ignore_postsim, declared(sets.postsim_flags.size()),
+         letters(sets.postsim_flags), st);
 }
 
 void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& sub, int32_t mmnst,

@@ -18,6 +18,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -27,6 +28,10 @@ void WRSTS(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t num
            TextArrayView stnm, std::span<const int32_t> ssz, TextArrayView stlb,
            bool know_postsim, bool ignore_postsim, int32_t dim_postsim,
            std::string_view stpostsim, Status& st);
+// WRSTS of sets 1..sets.count, declared with as many entries as the names
+// column holds.
+void WRSTS(int32_t unit, std::string_view write_type, const SetTableView& sets,
+           bool know_postsim, bool ignore_postsim, Status& st);
 
 // The subset tables are declared for mmnss entries, the set tables for
 // mmnst, SSMP for dim_ssmp.
@@ -44,6 +49,11 @@ void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& subse
             int32_t mmnst, int32_t numst, std::string_view sttp, std::span<const int32_t> ssz,
             bool know_postsim, bool ignore_postsim, int32_t dim_postsim,
             std::string_view stpostsim, Status& st);
+// WRSSMP of the set tables and their subset declarations: nssmp entries of
+// the maps in use, sspostsim the post-simulation letter of each
+// declaration; every column declared with the entries it holds.
+void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
+            std::string_view sspostsim, bool know_postsim, bool ignore_postsim, Status& st);
 
 }  // namespace morvick
 

@@ -28,6 +28,7 @@
 #include "simulation/command_file_choice.h"
 #include "simulation/terminal_choice.h"
 #include "tables/main_records.h"
+#include "tables/model_set_view.h"
 #include "tables/solution_arrays.h"
 #include "datafiles/header_records.h"
 #include "runenv/run_control.h"
@@ -221,12 +222,10 @@ void write_solution_sets(int32_t unit, std::string_view write_type, bool ignore_
   HeaderEchoOff echo(st);
   if (trace_failed(st, kTop)) return;
   const ZXINC5& s = zxinc5();
-  const ZXINC3& e = zxinc3();
-  const ZXINC6& m = zxinc6();
+  const SetTableView sets = model_set_view();
   const int32_t nst = s.NUMST;
   const std::string_view postsim = letters_of(s.STPOSTSIM);
-  WRSTS(unit, write_type, s.MMNST, nst, s.STNM, s.SSZ, s.STLB, true, ignore_postsim, s.MMNST,
-        postsim, st);
+  WRSTS(unit, write_type, sets, true, ignore_postsim, st);
   if (trace_failed(st, kTop)) return;
   // Start positions and stems of the sets kept.
   std::vector<int32_t> start;
@@ -242,17 +241,10 @@ void write_solution_sets(int32_t unit, std::string_view write_type, bool ignore_
       !w.strings("STIM", TextArrayView(stems.data(), start.size(), 6), kept, 6,
                  "STISTM - intertemporal set element stems"))
     return;
-  WRSTEL(unit, write_type, s.MMNST, nst, s.SSZ, letters_of(s.STELST),
-         static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)), e.STEL, true, ignore_postsim,
-         s.MMNST, postsim, true, s.ELAD, st);
+  WRSTEL(unit, write_type, sets, true, ignore_postsim, true, st);
   if (trace_failed(st, kTop)) return;
-  const SubsetTables sub{.mmnss = s.MMNSS, .numss = s.NUMSS, .ssltsn = s.SSLTSN,
-                         .ssbgsn = s.SSBGSN, .ssios = s.SSIOS, .ssmpst = s.SSMPST,
-                         .dim_ssmp = static_cast<int32_t>(std::min<int64_t>(m.DSSMP, INT32_MAX)),
-                         .nssmp = kvtpsi().NSSMP, .ssmp = {m.SSMP.data(), m.SSMP.size()},
-                         .sspostsim = letters_of(s.SSPOSTSIM)};
-  WRSSMP(unit, write_type, sub, s.MMNST, nst, letters_of(s.STTP), s.SSZ, true, ignore_postsim,
-         s.MMNST, postsim, st);
+  WRSSMP(unit, write_type, sets, kvtpsi().NSSMP, letters_of(s.SSPOSTSIM), true, ignore_postsim,
+         st);
   trace_failed(st, kTop);
 }
 
@@ -332,27 +324,12 @@ bool extend_closure(StartWork& w, Status& st) {
 // The argument and set tables the choices read.
 ArgumentTables argument_tables() {
   const ZXINC1& z = zxinc1();
-  const ZXINC5& s = zxinc5();
-  const ZXINC3& e = zxinc3();
-  const ZXINC6& m = zxinc6();
   ArgumentTables t;
   t.var_info = true;
   t.vcnind = z.BVCNIN;
   t.vcstn = z.BVCSTN;
-  t.nsets = s.NUMST;
-  t.set_names = s.STNM;
   t.set_info = true;
-  t.ssz = s.SSZ;
-  t.elad = s.ELAD;
-  t.stel = e.STEL;
-  t.stelst = s.STELST;
-  t.sttp = s.STTP;
-  t.numss = s.NUMSS;
-  t.ssltsn = s.SSLTSN;
-  t.ssbgsn = s.SSBGSN;
-  t.ssios = s.SSIOS;
-  t.ssmpst = s.SSMPST;
-  t.ssmp = {m.SSMP.data(), m.SSMP.size()};
+  t.sets = model_set_view();
   return t;
 }
 
@@ -761,7 +738,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
   }
   ZXINC1& z = zxinc1();
   KVWCVA('b', unit, type, z.NUMVC, letters_of(z.VCSTAT), z.VCNIND, z.VCSTN, z.VCLB,
-         ignore_postsim, z5.MMNST, z5.NUMST, letters_of(z5.STPOSTSIM), st);
+         ignore_postsim, model_set_view(), st);
   if (trace_failed(st, kTop)) return;
   // SMND: "y" for a condensed variable with an endogenous or shocked
   // component.

@@ -51,8 +51,8 @@ void EQDVLH(int32_t COLNO, const ColumnTables& t, bool switch1, bool switch2, bo
 
   if (switch1 && switch2 && switch3) {
     int32_t len = 0;
-    QXCTA2(vcno, cmpno, t.NVAR, t.VCNAM, t.VCNIND, t.VCSTN, t.STELST, t.SSZ, t.ELAD, t.STEL, ",",
-           /*quote=*/false, COLDESC, len, st);
+    QXCTA2(vcno, cmpno, t.NVAR, t.VCNAM, t.VCNIND, t.VCSTN, t.sets, ",", /*quote=*/false, COLDESC,
+           len, st);
     if (trace_failed(st, kTrace)) return;
     COLDESCLEN = std::min(len, trimmed_length(COLDESC));
     return;

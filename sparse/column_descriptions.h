@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -36,10 +37,7 @@ struct ColumnTables {
   std::span<const char> CVCTP;
   std::span<const int32_t> VCNIND;
   std::span<const int32_t> VCSTN;
-  std::span<const char> STELST;
-  std::span<const int32_t> SSZ;
-  std::span<const int32_t> ELAD;
-  TextArrayView STEL;
+  SetTableView sets{};  // sizes, first positions, element status and names
 };
 
 // The element form when the three switches are all true, else the plain

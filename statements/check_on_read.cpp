@@ -31,7 +31,7 @@ struct Argument {
 class Check {
  public:
   Check(std::string_view letters, std::string_view header, const ExpectedArray& e,
-        const ModelSets& m, const FileSetInfo& f, std::span<const int32_t, 7> extents)
+        const SetTableView& m, const FileSetInfo& f, std::span<const int32_t, 7> extents)
       : header_(header), e_(e), m_(m), f_(f), extents_(extents) {
     for (int k = 0; k < 4; ++k) {
       const char c = k < static_cast<int>(letters.size()) ? letters[static_cast<std::size_t>(k)] : 'n';
@@ -63,22 +63,15 @@ class Check {
   bool severe(int pass, char letter) const { return pass == 1 ? letter == 'f' : letter != 'n'; }
 
   std::string_view model_set_name(int32_t set) const {
-    return set >= 1 && static_cast<std::size_t>(set) <= m_.STNM.size() ? m_.STNM[at(set)]
-                                                                       : kBlankName;
+    const std::string_view name = m_.name(set);
+    return name.empty() ? kBlankName : name;
   }
-  char model_code(int32_t set) const {
-    return set >= 1 && static_cast<std::size_t>(set) <= m_.STELST.size() ? m_.STELST[at(set)] : ' ';
-  }
-  int32_t model_size(int32_t set) const {
-    return set >= 1 && static_cast<std::size_t>(set) <= m_.SSZ.size() ? m_.SSZ[at(set)] : 0;
-  }
+  char model_code(int32_t set) const { return m_.status(set); }
+  int32_t model_size(int32_t set) const { return m_.size(set); }
   // Element j of a model set; blank where the table has no such name.
   std::string_view model_element(int32_t set, int32_t j) const {
-    if (set < 1 || static_cast<std::size_t>(set) > m_.ELAD.size()) return kBlankName;
-    const int64_t p = static_cast<int64_t>(m_.ELAD[at(set)]) + j - 1;
-    return p >= 1 && static_cast<std::size_t>(p) <= m_.STEL.size()
-               ? m_.STEL[static_cast<std::size_t>(p - 1)]
-               : kBlankName;
+    const std::string_view name = m_.element_at(m_.position(set, j));
+    return name.empty() ? kBlankName : name;
   }
   // The set-list entry's fields; an entry outside the list is blank.
   bool entry_ok(int32_t e) const {
@@ -103,16 +96,17 @@ class Check {
   // same characters, all of them held on both sides: one comparison of
   // the two runs of names (a set's names are stored one after another).
   bool same_names(int32_t set, int32_t e, int32_t size) const {
-    if (size <= 0 || !entry_ok(e) || set < 1 || static_cast<std::size_t>(set) > m_.ELAD.size())
+    if (size <= 0 || !entry_ok(e) || set < 1 ||
+        static_cast<std::size_t>(set) > m_.first_positions.size())
       return false;
-    const int64_t m = m_.ELAD[at(set)];
+    const int64_t m = m_.first(set);
     const int64_t f = f_.first[at(e)];
     const int64_t held = std::min<int64_t>(f_.names_read, static_cast<int64_t>(f_.names.size()));
-    if (m < 1 || m + size - 1 > static_cast<int64_t>(m_.STEL.size()) || f < 1 ||
-        f + size - 1 > held || m_.STEL.width() != f_.names.width())
+    if (m < 1 || m + size - 1 > static_cast<int64_t>(m_.elements.size()) || f < 1 ||
+        f + size - 1 > held || m_.elements.width() != f_.names.width())
       return false;
-    const std::size_t width = m_.STEL.width();
-    return std::memcmp(m_.STEL.data() + static_cast<std::size_t>(m - 1) * width,
+    const std::size_t width = m_.elements.width();
+    return std::memcmp(m_.elements.data() + static_cast<std::size_t>(m - 1) * width,
                        f_.names.data() + static_cast<std::size_t>(f - 1) * width,
                        static_cast<std::size_t>(size) * width) == 0;
   }
@@ -142,8 +136,8 @@ class Check {
       if (!exact_ && element == 0 && f_.sets) {
         bool found = false;
         int32_t index = 0;
-        GICFD(sig(file_set_name(entry)), static_cast<int32_t>(m_.STNM.size()), m_.STNM, 1,
-              std::min<int32_t>(m_.NUMST, static_cast<int32_t>(m_.STNM.size())), found, index, st);
+        GICFD(sig(file_set_name(entry)), static_cast<int32_t>(m_.names.size()), m_.names, 1,
+              std::min<int32_t>(m_.count, static_cast<int32_t>(m_.names.size())), found, index, st);
         if (trace_failed(st, "KVCSE")) return false;
         if (!found && L_[0] == 'f') {
           QXTOG('t', 0, R"(\n \%\% Unexpected set "%t" on the file.)",
@@ -280,7 +274,7 @@ class Check {
 
   std::string_view header_;
   const ExpectedArray& e_;
-  const ModelSets& m_;
+  const SetTableView& m_;
   const FileSetInfo& f_;
   std::span<const int32_t, 7> extents_;
   std::array<char, 4> L_{};
@@ -294,13 +288,13 @@ class Check {
 }  // namespace
 
 void KVCSE(std::string_view letters, std::string_view header, const ExpectedArray& expected,
-           const ModelSets& model, const FileSetInfo& file, std::span<const int32_t, 7> extents,
+           const SetTableView& model, const FileSetInfo& file, std::span<const int32_t, 7> extents,
            int32_t& result, Status& st) {
   Check(letters, header, expected, model, file, extents).run(result, st);
 }
 
 void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
-            std::string_view letters, const ExpectedArray& expected, const ModelSets& model,
+            std::string_view letters, const ExpectedArray& expected, const SetTableView& model,
             TextArraySpan RDSTEL, std::string& long_name, Status& st) {
   const bool check = !fequal(letters, "nnnn");
   bool stored = false, sets = false;

@@ -9,7 +9,7 @@
 // argument count; otherwise arguments that are single elements or sets of
 // size 1 are left out first).  "nnnn" reads no information at all.
 //
-//   KVGR7C(unit, "EXPT", read, {"nnnn"...}, expected, model_sets, RDSTEL, long_name, st);
+//   KVGR7C(unit, "EXPT", read, {"nnnn"...}, expected, model_set_view(), RDSTEL, long_name, st);
 //   // st: blank, "W-Check-on-read warning" or "E:Check-on-read fatal error"
 #ifndef MORVICK_STATEMENTS_CHECK_ON_READ_H
 #define MORVICK_STATEMENTS_CHECK_ON_READ_H
@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -31,16 +32,6 @@ struct ExpectedArray {
   int32_t nargs = 0;                    // 0 to 7
   std::array<int32_t, 7> sets{};        // set of each argument
   std::array<int32_t, 7> elements{};    // 0 a whole set, else the element's position
-};
-
-// The model's set table.
-struct ModelSets {
-  int32_t NUMST = 0;
-  TextArrayView STNM;
-  std::span<const int32_t> SSZ;
-  std::string_view STELST;
-  std::span<const int32_t> ELAD;
-  TextArrayView STEL;
 };
 
 // The information stored with the header, as FGR7CESS returns it.  Per
@@ -81,14 +72,14 @@ struct ArrayRead {
 // Compares the file's information with the model's.  extents: the array's
 // extent along each of its seven dimensions.  result 1 when all matched.
 void KVCSE(std::string_view letters, std::string_view header, const ExpectedArray& expected,
-           const ModelSets& model, const FileSetInfo& file, std::span<const int32_t, 7> extents,
+           const SetTableView& model, const FileSetInfo& file, std::span<const int32_t, 7> extents,
            int32_t& result, Status& st);
 
 // Reads the array at header (FGR7CESS) and, unless the letters are
 // "nnnn", checks it (KVCSE).  RDSTEL receives the file's element names;
 // long_name the header's long name (its declared length kept).
 void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
-            std::string_view letters, const ExpectedArray& expected, const ModelSets& model,
+            std::string_view letters, const ExpectedArray& expected, const SetTableView& model,
             TextArraySpan RDSTEL, std::string& long_name, Status& st);
 
 // Reads a real array stored full from a direct-access file from record

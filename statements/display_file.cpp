@@ -31,8 +31,7 @@ void argument_text(const DisplayRequest& r, int32_t nargs, const Extents7& sets,
                    const Extents7& elements, std::string& text, Status& st) {
   std::string buf(kArgText, ' ');
   int32_t used = 0;
-  QXSESZ(nargs, sets, elements, r.sets.set_names, r.sets.set_flags, r.sets.set_first,
-         r.sets.element_names, buf, used, st);
+  QXSESZ(nargs, sets, elements, r.sets, buf, used, st);
   text = buf.substr(0, static_cast<std::size_t>(std::max(used, 0)));
 }
 
@@ -513,9 +512,7 @@ MatrixLabels SubmatrixDisplay::labels() const {
   labels.row_fixed = rdim >= 0 ? r_.fixed[static_cast<std::size_t>(rdim)] : 0;
   labels.column_set = cdim >= 0 ? r_.display_set[static_cast<std::size_t>(cdim)] : 0;
   labels.column_fixed = cdim >= 0 ? r_.fixed[static_cast<std::size_t>(cdim)] : 0;
-  labels.set_flags = r_.sets.set_flags;
-  labels.set_first = r_.sets.set_first;
-  labels.element_names = r_.sets.element_names;
+  labels.sets = r_.sets;
   return labels;
 }
 

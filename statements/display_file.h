@@ -27,14 +27,6 @@
 
 namespace morvick {
 
-// The set tables the argument texts and labels come from.
-struct DisplaySets {
-  TextArrayView set_names;             // STNM
-  std::string_view set_flags;          // STELST
-  std::span<const int32_t> set_first;  // ELAD
-  TextArrayView element_names;         // STEL
-};
-
 // One display.  The real and integer values are 7-dimensional arrays of the
 // given extents, first index fastest (only the one of `type` is read).
 // Per argument position: start of the displayed part (>= 1), its size
@@ -57,7 +49,7 @@ struct DisplayRequest {
   Extents7 declared_set{0, 0, 0, 0, 0, 0, 0};
   Extents7 display_set{0, 0, 0, 0, 0, 0, 0};
   Extents7 fixed{0, 0, 0, 0, 0, 0, 0};
-  DisplaySets sets;
+  SetTableView sets;  // the set tables of the argument texts and labels
   // Description lines (80 characters; blank ones are skipped).
   std::span<const std::string> description;
   // Each submatrix is copied into the work vector of its type first.

@@ -74,11 +74,11 @@ struct Table {
 
   bool row_names() const {
     return labels.set_labels && labels.row_set > 0 && labels.row_fixed == 0 &&
-           labels.set_flags[static_cast<std::size_t>(labels.row_set - 1)] == 'k';
+           labels.sets.known(labels.row_set);
   }
   bool column_names() const {
     return labels.set_labels && labels.column_set > 0 && labels.column_fixed == 0 &&
-           labels.set_flags[static_cast<std::size_t>(labels.column_set - 1)] == 'k';
+           labels.sets.known(labels.column_set);
   }
 
   void line(std::string_view text, Status& st) const { display_line(out.unit, text, st); }
@@ -137,9 +137,8 @@ struct Table {
     std::string cell(static_cast<std::size_t>(w + 1), ' ');
     const int32_t last = std::min(c2, m.columns);
     for (int32_t j = c1; j <= last; ++j) {
-      const int64_t e = labels.set_first[static_cast<std::size_t>(labels.column_set - 1)] +
-                        shown_column(j) - 1;
-      QXPTCS('c', sig(labels.element_names[static_cast<std::size_t>(e - 1)]), cell, st);
+      const int64_t e = labels.sets.position(labels.column_set, shown_column(j));
+      QXPTCS('c', sig(labels.sets.element_at(e)), cell, st);
       if (trace_failed(st, "WR2DMT")) return;
       names_line += cell;
     }
@@ -293,10 +292,18 @@ void WR2D1R(char type, int32_t unit, int32_t decimals, int32_t valwid, std::stri
 void WR2DRS(std::string& label, int32_t row, int32_t row_set, int32_t row_fixed, bool set_labels,
             std::string_view set_flags, std::span<const int32_t> set_first,
             TextArrayView element_names, Status& st) {
+  WR2DRS(label, row, row_set, row_fixed, set_labels,
+         SetTableView{.first_positions = set_first,
+                      .element_status = set_flags,
+                      .elements = element_names},
+         st);
+}
+
+void WR2DRS(std::string& label, int32_t row, int32_t row_set, int32_t row_fixed, bool set_labels,
+            const SetTableView& sets, Status& st) {
   if (row < 1) return fail_internal("E-ROWINT problem", "WR2DRS", st);
   label.assign(kLabelWidth, ' ');
-  const bool names = set_labels && row_set > 0 && row_fixed == 0 &&
-                     set_flags[static_cast<std::size_t>(row_set - 1)] == 'k';
+  const bool names = set_labels && row_set > 0 && row_fixed == 0 && sets.known(row_set);
   if (!names) {
     put_number_ending_at(label, row, 10);
     label.resize(std::max<std::size_t>(label.size(), kLabelWidth), ' ');
@@ -307,9 +314,8 @@ void WR2DRS(std::string& label, int32_t row, int32_t row_set, int32_t row_fixed,
   label = " " + number + " ";
   const std::size_t room = label.size() < kLabelWidth ? kLabelWidth - label.size() : 0;
   std::string name(room, ' ');
-  const int64_t e = set_first[static_cast<std::size_t>(row_set - 1)] + row - 1;
   if (room > 0) {
-    QXPTCS('l', sig(element_names[static_cast<std::size_t>(e - 1)]), name, st);
+    QXPTCS('l', sig(sets.element_at(sets.position(row_set, row))), name, st);
     if (trace_failed(st, "WR2DRS")) return;
   }
   label += name;
@@ -535,7 +541,7 @@ struct MatrixPrinter : Table {
 
   void print_row(int32_t i, Status& st) {
     WR2DRS(label, shown_row(i), labels.row_set, labels.row_fixed, labels.set_labels,
-           labels.set_flags, labels.set_first, labels.element_names, st);
+           labels.sets, st);
     if (st.failed()) return;
     const int32_t n = gather(i);
     WR2D1R(m.type, out.unit, numbers.decimals, w, label, rvals, ivals, n, st);

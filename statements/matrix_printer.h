@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -94,16 +95,15 @@ struct MatrixSource {
 };
 
 // Row and column labels: with set_labels, the row and column sets (0 for
-// none) and their fixed elements (0 when none); the set tables.
+// none) and their fixed elements (0 when none); the set tables (element
+// status, first positions and element names are read).
 struct MatrixLabels {
   bool set_labels = false;
   int32_t row_set = 0;
   int32_t column_set = 0;
   int32_t row_fixed = 0;
   int32_t column_fixed = 0;
-  std::string_view set_flags;          // STELST
-  std::span<const int32_t> set_first;  // ELAD
-  TextArrayView element_names;         // STEL
+  SetTableView sets;
 };
 
 // Where the table goes and how it talks back: the Display unit (0 the
@@ -136,6 +136,8 @@ void WR2D1R(char type, int32_t unit, int32_t decimals, int32_t valwid, std::stri
 void WR2DRS(std::string& label, int32_t row, int32_t row_set, int32_t row_fixed, bool set_labels,
             std::string_view set_flags, std::span<const int32_t> set_first,
             TextArrayView element_names, Status& st);
+void WR2DRS(std::string& label, int32_t row, int32_t row_set, int32_t row_fixed, bool set_labels,
+            const SetTableView& sets, Status& st);
 
 // One answer line from the terminal or the Stored-input file; no prompt.
 void QXPAUS(std::string& answer, Status& st);

@@ -186,8 +186,17 @@ void WRPARL(int32_t unit, int32_t, std::span<const std::string> templates, int32
 void QXSESZ(int32_t nargs, std::span<const int32_t, 7> sets, std::span<const int32_t, 7> elements,
             TextArrayView set_names, std::string_view set_flags, std::span<const int32_t> set_first,
             TextArrayView element_names, std::string& buffer, int32_t& used, Status& st) {
-  QXSES2(nargs, ',', sets, elements, set_names, set_flags, set_first, element_names, buffer, used,
-         st);
+  QXSESZ(nargs, sets, elements,
+         SetTableView{.names = set_names,
+                      .first_positions = set_first,
+                      .element_status = set_flags,
+                      .elements = element_names},
+         buffer, used, st);
+}
+
+void QXSESZ(int32_t nargs, std::span<const int32_t, 7> sets, std::span<const int32_t, 7> elements,
+            const SetTableView& tables, std::string& buffer, int32_t& used, Status& st) {
+  QXSES2(nargs, ',', sets, elements, tables, buffer, used, st);
   trace_failed(st, "QXSESZ");
 }
 

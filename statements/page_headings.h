@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -40,6 +41,8 @@ void WRPARL(int32_t unit, int32_t kind, std::span<const std::string> templates, 
 void QXSESZ(int32_t nargs, std::span<const int32_t, 7> sets, std::span<const int32_t, 7> elements,
             TextArrayView set_names, std::string_view set_flags, std::span<const int32_t> set_first,
             TextArrayView element_names, std::string& buffer, int32_t& used, Status& st);
+void QXSESZ(int32_t nargs, std::span<const int32_t, 7> sets, std::span<const int32_t, 7> elements,
+            const SetTableView& tables, std::string& buffer, int32_t& used, Status& st);
 
 // Every character of text becomes fill, which must be one character.
 void INITCH(std::string& text, std::string_view fill, Status& st);

@@ -16,6 +16,7 @@
 #include "statements/data_statement.h"
 #include "statements/model_storage.h"
 #include "statements/subarray_copies.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/run_file_records.h"
@@ -28,16 +29,6 @@ namespace {
 constexpr std::string_view kName = "KVSCRS";
 
 std::span<const int32_t, 2> first_two(const Slots7& s) { return std::span<const int32_t, 2>(s.data(), 2); }
-
-ModelSets model_sets() {
-  const ZXINC5& z = zxinc5();
-  return {.NUMST = z.NUMST,
-          .STNM = z.STNM,
-          .SSZ = z.SSZ,
-          .STELST = std::string_view(z.STELST.data(), z.STELST.size()),
-          .ELAD = z.ELAD,
-          .STEL = zxinc3().STEL};
-}
 
 // Real values from a Header Array file straight into the coefficient's
 // storage, checked against the model on the way.
@@ -75,7 +66,7 @@ void read_real_array(StatementContext& c, Status& st) {
   ExpectedArray expected{.name = std::string_view(s.CVNAME).substr(0, 12), .nargs = s.NARG};
   expected.sets = s.data_sets;
   expected.elements = s.fixed;
-  KVGR7C(s.unit, s.HEADER, read, c.letters, expected, model_sets(), rdstel, s.found_long_name,
+  KVGR7C(s.unit, s.HEADER, read, c.letters, expected, model_set_view(), rdstel, s.found_long_name,
          st);
   trace_failed(st, kName);
 }
@@ -90,8 +81,7 @@ void read_real_text(StatementContext& c, Status& st) {
   const bool vector = s.ACTP == 'S';
   RWR7TX('r', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, s.rmem, s.begin,
          w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, 0,
-         c.run.plain_rows, true, s.CVNAME, s.data_sets, s.fixed, z.STNM,
-         std::string_view(z.STELST.data(), z.STELST.size()), z.ELAD, zxinc3().STEL,
+         c.run.plain_rows, true, s.CVNAME, s.data_sets, s.fixed, model_set_view(),
          zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
   if (trace_failed(st, kName)) return;
   if (!ok) return fail_traced("E-Stop because of RWR7TX error", kName, st);
@@ -140,9 +130,8 @@ void read_integers(StatementContext& c, Status& st) {
     const Slots7 ones{1, 1, 1, 1, 1, 1, 1};
     const Slots7& b = mapped ? ones : s.begin;
     RWI2TX('r', s.unit, s.TXOO, s.NARG, into, s.separator, 0, d[0], d[1], b[0], b[1], s.count[0],
-           s.count[1], c.run.plain_rows, true, s.CVNAME, first_two(s.data_sets), z.STNM,
-           std::string_view(z.STELST.data(), z.STELST.size()), z.ELAD, zxinc3().STEL,
-           zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
+           s.count[1], c.run.plain_rows, true, s.CVNAME, first_two(s.data_sets),
+           model_set_view(), zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
     if (trace_failed(st, kName)) return;
     if (!ok) return fail_traced("E-Stop because of RWI2TX error", kName, st);
   }

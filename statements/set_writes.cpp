@@ -17,18 +17,18 @@ namespace {
 
 std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
 
-bool valid_set(int32_t setno, const SetWriteTables& t) {
-  return setno >= 1 && setno <= t.NUMST && static_cast<std::size_t>(setno) <= t.STNM.size() &&
-         static_cast<std::size_t>(setno) <= t.SSZ.size() &&
-         static_cast<std::size_t>(setno) <= t.STELST.size() &&
-         static_cast<std::size_t>(setno) <= t.ELAD.size();
+bool valid_set(int32_t setno, const SetTableView& t) {
+  return t.valid(setno) && static_cast<std::size_t>(setno) <= t.names.size() &&
+         static_cast<std::size_t>(setno) <= t.sizes.size() &&
+         static_cast<std::size_t>(setno) <= t.element_status.size() &&
+         static_cast<std::size_t>(setno) <= t.first_positions.size();
 }
 
 // The set's element names lie within STEL.
-bool names_in_store(int32_t setno, const SetWriteTables& t) {
-  const int64_t first = t.ELAD[at(setno)];
-  const int64_t size = t.SSZ[at(setno)];
-  return size >= 0 && (size == 0 || (first >= 1 && first + size - 1 <= static_cast<int64_t>(t.STEL.size())));
+bool names_in_store(int32_t setno, const SetTableView& t) {
+  const int64_t first = t.first(setno);
+  const int64_t size = t.size(setno);
+  return size >= 0 && (size == 0 || (first >= 1 && first + size - 1 <= static_cast<int64_t>(t.elements.size())));
 }
 
 // One line of a unit through the message writer: tmpl with one text.
@@ -37,12 +37,12 @@ void line(int32_t unit, std::string_view tmpl, std::string_view text, Status& st
 }
 
 // STELST of the set must be "k".
-bool elements_known(int32_t setno, const SetWriteTables& t, std::string_view routine, Status& st) {
+bool elements_known(int32_t setno, const SetTableView& t, std::string_view routine, Status& st) {
   if (!valid_set(setno, t)) {
     fail_internal("E-SETNO problem", routine, st);
     return false;
   }
-  const char code = t.STELST[at(setno)];
+  const char code = t.status(setno);
   if (code != 'k') {
     fail_internal("E-Unexpected STELST " + std::string(1, code), routine, st);
     return false;
@@ -55,10 +55,10 @@ bool elements_known(int32_t setno, const SetWriteTables& t, std::string_view rou
 }
 
 // The set's element names as one character array at header.
-void put_names(int32_t unit, int32_t setno, const SetWriteTables& t, std::string_view header,
+void put_names(int32_t unit, int32_t setno, const SetTableView& t, std::string_view header,
                std::string_view long_name, Status& st) {
-  PUTCV(unit, header, t.STEL, static_cast<int32_t>(t.STEL.size()), t.ELAD[at(setno)],
-        t.SSZ[at(setno)], 12, long_name, st);
+  PUTCV(unit, header, t.elements, static_cast<int32_t>(t.elements.size()), t.first(setno),
+        t.size(setno), 12, long_name, st);
 }
 
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
@@ -69,20 +69,6 @@ std::string right_justified(int64_t n, std::size_t width) {
 }
 
 }  // namespace
-
-SetWriteTables model_set_tables() {
-  const ZXINC5& z = zxinc5();
-  const ZXINC3& e = zxinc3();
-  return {.NUMST = z.NUMST,
-          .STNM = z.STNM,
-          .STLB = z.STLB,
-          .SSZ = z.SSZ,
-          .STELST = std::string_view(z.STELST.data(), z.STELST.size()),
-          .STPOSTSIM = std::string_view(z.STPOSTSIM.data(), z.STPOSTSIM.size()),
-          .ELAD = z.ELAD,
-          .STELHD = z.STELHD,
-          .STEL = e.STEL};
-}
 
 std::string gams_number(double value) {
   std::string field;
@@ -116,14 +102,14 @@ std::string& gams_sets_done_of(int32_t file, int32_t numst) {
   return files.back().second;
 }
 
-void KVWSE(char form, int32_t unit, int32_t setno, const SetWriteTables& t,
+void KVWSE(char form, int32_t unit, int32_t setno, const SetTableView& t,
            std::string_view header, std::string_view long_name, Status& st) {
   if (!elements_known(setno, t, "KVWSE", st)) return;
   if (form == 'h') {
     put_names(unit, setno, t, header, long_name, st);
   } else if (form == 't') {
-    TXWCAR(unit, t.STEL, static_cast<int32_t>(t.STEL.size()), t.ELAD[at(setno)],
-           t.SSZ[at(setno)], 12, true, header, long_name, st);
+    TXWCAR(unit, t.elements, static_cast<int32_t>(t.elements.size()), t.first(setno),
+           t.size(setno), 12, true, header, long_name, st);
   } else if (form == 'g') {
     KVWSEG(unit, setno, t, st);
   } else {
@@ -132,14 +118,13 @@ void KVWSE(char form, int32_t unit, int32_t setno, const SetWriteTables& t,
   trace_failed(st, "KVWSE");
 }
 
-void KVWSEG(int32_t unit, int32_t setno, const SetWriteTables& t, Status& st) {
+void KVWSEG(int32_t unit, int32_t setno, const SetTableView& t, Status& st) {
   if (!elements_known(setno, t, "KVWSEG", st)) return;
-  const std::string head = "SET " + std::string(sig(t.STNM[at(setno)])) + " /";
+  const std::string head = "SET " + std::string(sig(t.name(setno))) + " /";
   line(unit, R"(\n%t\n)", head, st);
   if (trace_failed(st, "KVWSEG")) return;
-  const int64_t first = t.ELAD[at(setno)];
-  for (int64_t k = 0; k < t.SSZ[at(setno)]; ++k) {
-    line(unit, "%t", t.STEL[at(first + k)], st);
+  for (int64_t k = 1; k <= t.size(setno); ++k) {
+    line(unit, "%t", t.element(setno, k), st);
     if (trace_failed(st, "KVWSEG")) return;
   }
   line(unit, R"(\n%t)", "/;", st);
@@ -147,19 +132,21 @@ void KVWSEG(int32_t unit, int32_t setno, const SetWriteTables& t, Status& st) {
 }
 
 void KVWASE(char form, int32_t unit, bool first_pass, bool postsim_pass3,
-            const SetWriteTables& t, Status& st) {
+            const SetTableView& t, Status& st) {
   if (!first_pass && !postsim_pass3)
     return fail_internal("E-Expect FSTPAS or PostsimPass3 to be true here", "KVWASE", st);
   QXTO(R"(\n (Writing all sets with known elements.))", st);
   if (trace_failed(st, "KVWASE")) return;
   if (form != 'h') return fail_internal("E-Unexpected FLFORM", "KVWASE", st);
-  const int32_t numst = std::min<int32_t>(t.NUMST, static_cast<int32_t>(t.STNM.size()));
+  const int32_t numst = std::min<int32_t>(t.count, static_cast<int32_t>(t.names.size()));
   auto stelhd = [&](int32_t j) {
-    return static_cast<std::size_t>(j) <= t.STELHD.size() ? t.STELHD[at(j)] : std::string_view("    ");
+    const std::string_view h = t.header(j);
+    return h.empty() ? std::string_view("    ") : h;
   };
   for (int32_t i = 1; i <= numst; ++i) {
-    if (!valid_set(i, t) || t.STELST[at(i)] != 'k') continue;
-    const char post = static_cast<std::size_t>(i) <= t.STPOSTSIM.size() ? t.STPOSTSIM[at(i)] : 'n';
+    if (!valid_set(i, t) || !t.known(i)) continue;
+    const char post =
+        static_cast<std::size_t>(i) <= t.postsim_flags.size() ? t.postsim_flags[at(i)] : 'n';
     if (first_pass ? post != 'n' : post != 'y') continue;
     bool excluded = !blank(stelhd(i));
     int64_t number = i;
@@ -177,12 +164,11 @@ void KVWASE(char form, int32_t unit, bool first_pass, bool postsim_pass3,
       candidate = right_justified(number, 4);
       excluded = false;
     }
-    std::string long_name = "Set " + std::string(t.STNM[at(i)]) + " ";
-    const std::string_view label =
-        static_cast<std::size_t>(i) <= t.STLB.size() ? t.STLB[at(i)] : std::string_view();
+    std::string long_name = "Set " + std::string(t.name(i)) + " ";
+    const std::string_view label = t.label(i);
     long_name += label.substr(0, std::min<std::size_t>(53, label.size()));
     long_name.resize(70, ' ');
-    QXTO1(R"( (Set '%t'))", t.STNM[at(i)], 0, st);
+    QXTO1(R"( (Set '%t'))", t.name(i), 0, st);
     if (trace_failed(st, "KVWASE")) return;
     if (!names_in_store(i, t)) return fail_internal("E-Unexpected ELAD", "KVWASE", st);
     put_names(unit, i, t, candidate, long_name, st);
@@ -190,7 +176,7 @@ void KVWASE(char form, int32_t unit, bool first_pass, bool postsim_pass3,
   }
 }
 
-void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetWriteTables& t,
+void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetTableView& t,
             bool echo, bool sets_first, std::string& SETDN, bool parentheses,
             std::string_view text, Status& st) {
   if (v.type != 'r' && v.type != 'i') return fail_internal("E-Unexpected DATTP", "KVWRIG", st);
@@ -198,7 +184,7 @@ void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetW
   for (int32_t k = 1; k <= nargs; ++k)
     if (!valid_set(v.sets[at(k)], t)) return fail_internal("E-SETNO problem", "KVWRIG", st);
   if (sets_first) {
-    if (static_cast<int32_t>(SETDN.size()) != t.NUMST)
+    if (static_cast<int32_t>(SETDN.size()) != t.count)
       return fail_internal("E-MMNST2 problem", "KVWRIG", st);
     for (int32_t k = 1; k <= nargs; ++k) {
       char& done = SETDN[at(v.sets[at(k)])];
@@ -217,16 +203,16 @@ void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetW
   std::array<int64_t, 7> count{1, 1, 1, 1, 1, 1, 1};
   for (int32_t k = 1; k <= nargs; ++k) {
     const int32_t s = v.sets[at(k)];
-    if (t.STELST[at(s)] != 'k' || !names_in_store(s, t))
+    if (!t.known(s) || !names_in_store(s, t))
       return fail_internal("E-The elements of one of the sets have not been specified", "KVWRIG",
                            st);
-    count[at(k)] = t.SSZ[at(s)];
+    count[at(k)] = t.size(s);
   }
   if (nargs > 0 && parentheses) {
     head += "(";
     for (int32_t k = 1; k <= nargs; ++k) {
       head += " ";
-      head += sig(t.STNM[at(v.sets[at(k)])]);
+      head += sig(t.name(v.sets[at(k)]));
       head += k < nargs ? "," : ")";
     }
   }
@@ -253,9 +239,8 @@ void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetW
       text_line.clear();
       if (nargs == 0) text_line.assign(1, ' ');
       for (int32_t k = 1; k <= nargs; ++k) {
-        const int64_t first = t.ELAD[at(v.sets[at(k)])];
         text_line += '"';
-        text_line += sig(t.STEL[at(first + index[at(k)] - 1)]);
+        text_line += sig(t.element(v.sets[at(k)], index[at(k)]));
         text_line += '"';
         if (k < nargs) text_line += '.';
       }

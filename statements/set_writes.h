@@ -26,34 +26,23 @@
 #include <vector>
 
 #include "runenv/context.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
 namespace morvick {
 
-// The set table the writers read.
-struct SetWriteTables {
-  int32_t NUMST = 0;
-  TextArrayView STNM;                // names (12)
-  TextArrayView STLB;                // labels (80)
-  std::span<const int32_t> SSZ;
-  std::string_view STELST;           // 'k' elements known
-  std::string_view STPOSTSIM;        // 'y' post-simulation set
-  std::span<const int32_t> ELAD;     // first element in STEL
-  TextArrayView STELHD;              // header the elements are read from (4)
-  TextArrayView STEL;                // element names (12)
-};
-// The tables of the model (ZXINC5, ZXINC3).
-SetWriteTables model_set_tables();
-
+// The writers read the set tables' names, labels, sizes, element status,
+// post-simulation flags, element headers, first positions and element
+// names (model_set_view() for the loaded model).
 // form 'h', 't' or 'g'.
-void KVWSE(char form, int32_t unit, int32_t setno, const SetWriteTables& t,
+void KVWSE(char form, int32_t unit, int32_t setno, const SetTableView& t,
            std::string_view header, std::string_view long_name, Status& st);
 
 void KVWASE(char form, int32_t unit, bool first_pass, bool postsim_pass3,
-            const SetWriteTables& t, Status& st);
+            const SetTableView& t, Status& st);
 
-void KVWSEG(int32_t unit, int32_t setno, const SetWriteTables& t, Status& st);
+void KVWSEG(int32_t unit, int32_t setno, const SetTableView& t, Status& st);
 
 // The values of a GAMS write: type 'r' reads reals, 'i' integers; both
 // flat with the first argument fastest, of the counts SSZ of the
@@ -68,7 +57,7 @@ struct GamsValues {
 
 // SETDN: one letter per set, 'n' until the set's SET statement is on the
 // file, then 'w'.  text: placed before the opening "/".
-void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetWriteTables& t,
+void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetTableView& t,
             bool echo, bool sets_first, std::string& SETDN, bool parentheses,
             std::string_view text, Status& st);
 

@@ -209,6 +209,17 @@ void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const 
             std::span<const int32_t, 7> sets, std::span<const int32_t, 7> elements, int32_t,
             TextArrayView STNM, std::string_view STELST, std::span<const int32_t> ELAD, int64_t,
             TextArrayView STEL, Status& st) {
+  KVHWCT(unit, name, nargs, sizes, separator, long_name, sets, elements,
+         SetTableView{.names = STNM,
+                      .first_positions = ELAD,
+                      .element_status = STELST,
+                      .elements = STEL},
+         st);
+}
+
+void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const int32_t, 7> sizes,
+            char separator, std::string_view long_name, std::span<const int32_t, 7> sets,
+            std::span<const int32_t, 7> elements, const SetTableView& tables, Status& st) {
   constexpr std::string_view me = "KVHWCT";
   std::string underline(kBlockLine, ' ');
   INITCH(underline, "-", st);
@@ -226,7 +237,7 @@ void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const 
   } else {
     std::string args(kBlockLine > L ? kBlockLine - L : 0, ' ');
     int32_t used = 0;
-    QXSES2(nargs, separator, sets, elements, STNM, STELST, ELAD, STEL, args, used, st);
+    QXSES2(nargs, separator, sets, elements, tables, args, used, st);
     if (trace_failed(st, me)) return;
     title += args.substr(0, static_cast<std::size_t>(used));
     L = title.size();

@@ -23,6 +23,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -37,6 +38,9 @@ void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const 
             std::span<const int32_t, 7> sets, std::span<const int32_t, 7> elements, int32_t MMNST,
             TextArrayView STNM, std::string_view STELST, std::span<const int32_t> ELAD,
             int64_t MMEL, TextArrayView STEL, Status& st);
+void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const int32_t, 7> sizes,
+            char separator, std::string_view long_name, std::span<const int32_t, 7> sets,
+            std::span<const int32_t, 7> elements, const SetTableView& tables, Status& st);
 
 // act 't' vector to array, 'f' array to vector.  dsvect: the vector's
 // declared length, vect_name its parameter name ("?" for none).  The

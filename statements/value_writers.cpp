@@ -17,6 +17,7 @@
 #include "statements/display_file.h"
 #include "statements/model_storage.h"
 #include "statements/subarray_copies.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/object_sizes.h"
 #include "tables/stores.h"
@@ -185,13 +186,15 @@ bool derive_arguments(bool use_arg_info, std::span<const int32_t, 7> arg_sets,
   // Subset steps, argument after argument into one list.
   int32_t used = 0;
   const int32_t search = use_arg_info ? num_to_search : s.NUMSS;
+  SetTableView searched = model_set_view();
+  searched.subset_count = std::clamp(search, 0, s.MMNSS);
   for (int32_t i = 0; i < c.n; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     if (c.local_elt[k] != 0 || c.local_set[k] == c.full_set[k]) continue;
     bool found = false;
     int32_t level = 0;
-    KRSMIS(c.local_set[k], c.full_set[k], honour_postsim, std::clamp(search, 0, s.MMNSS),
-           s.SSLTSN, s.SSBGSN, found, level, kStepListSize, kStepListName, used, c.list, st);
+    KRSMIS(c.local_set[k], c.full_set[k], honour_postsim, searched, found, level, kStepListSize,
+           kStepListName, used, c.list, st);
     if (trace_failed(st, kMe)) return false;
     if (!found) {
       QXTO2I(R"(LocalArgSetNo(i)=%i,)", R"( FullArgSetNo(i)=%i )", c.local_set[k],
@@ -353,8 +356,6 @@ bool real_values(bool kv, bool updated, const WriteCall& c, std::vector<float>& 
 
 // The request of a display of the object.
 DisplayRequest display_request(const WriteCall& c) {
-  const ZXINC5& s = zxinc5();
-  const ZXINC3& e = zxinc3();
   DisplayRequest r;
   r.caller = "kv";
   r.unit = c.unit;
@@ -369,8 +370,7 @@ DisplayRequest display_request(const WriteCall& c) {
     r.display_set[k] = c.local_set[k];
     r.fixed[k] = c.local_elt[k];
   }
-  r.sets = DisplaySets{s.STNM, std::string_view(s.STELST.data(), s.STELST.size()), s.ELAD,
-                       e.STEL};
+  r.sets = model_set_view();
   r.use_work = true;
   r.real_work_name = "DRWALOC";
   r.integer_work_name = "DIWALOC";
@@ -409,7 +409,6 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   std::vector<float> temp;
   std::span<float> values;
   if (!real_values(kv, updated, c, temp, values, st)) return;
-  const std::string_view stelst(s.STELST.data(), s.STELST.size());
   if (har || c.array_mode) {
     const std::array<int32_t, 7> g = fequal(c.copy_style, "nogaps") ? kOnes : c.full_size;
     PUT7RESS(c.unit, header, c.array_mode, dim_out, out, out_start, c.copy_style, g, values,
@@ -429,8 +428,8 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   }
   // "ter" and "txt".
   if (comments) {
-    KVHWCT(c.unit, c.name15, c.n, kOnes, c.local_size, ',', " ", c.local_set, c.local_elt,
-           s.MMNST, s.STNM, stelst, s.ELAD, e.MMEL, e.STEL, st);
+    KVHWCT(c.unit, c.name15, c.n, c.local_size, ',', " ", c.local_set, c.local_elt,
+           model_set_view(), st);
     if (trace_failed(st, kMe)) return;
   }
   bool ok = false;
@@ -438,7 +437,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   RWR7TX('w', c.unit, 'a', /*sizes_given=*/true, /*keep_all=*/false, c.n, c.full_size, values,
          kOnes, static_cast<int64_t>(rwaloc.size()), "DRWALOC", rwaloc, 1, sizes, "row", ',',
          /*solution_style=*/false, c.mxrecl, /*plain_rows=*/false, /*labelled=*/true, c.name12,
-         c.local_set, c.local_elt, s.STNM, stelst, s.ELAD, e.STEL, /*echo=*/true, ok,
+         c.local_set, c.local_elt, model_set_view(), /*echo=*/true, ok,
          /*header_flag=*/false, " ", " ", st);
   if (trace_failed(st, kMe)) return;
   if (!ok) fail_traced("E-Stop because of RWR7TX error", kMe, st);
@@ -447,8 +446,6 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
 // Step 15: integer coefficients written as integers.
 void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
   const ZXINC1& z = zxinc1();
-  const ZXINC5& s = zxinc5();
-  const ZXINC3& e = zxinc3();
   const bool dsp = fequal(c.write_to, "dsp");
   if (c.n > 2 && !dsp) {
     QXTO2(R"( Can only write integer coefficients)",
@@ -506,8 +503,7 @@ void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
   const std::array<int32_t, 2> sets{c.local_set[0], c.local_set[1]};
   RWI2TX('w', c.unit, "row", c.n, ints, ',', c.mxrecl, c.full_size[0], c.full_size[1], 1, 1,
          c.local_size[0], c.local_size[1], /*plain_rows=*/false, /*labelled=*/true, c.name12,
-         sets, s.STNM, std::string_view(s.STELST.data(), s.STELST.size()), s.ELAD, e.STEL,
-         /*echo=*/true, ok, /*header_flag=*/false, " ", " ", st);
+         sets, model_set_view(), /*echo=*/true, ok, /*header_flag=*/false, " ", " ", st);
   trace_failed(st, kMe);
 }
 

@@ -19,6 +19,7 @@
 #include "statements/set_writes.h"
 #include "statements/subarray_copies.h"
 #include "statements/value_writers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/stores.h"
@@ -42,11 +43,6 @@ bool set_number_ok(const DataStatement& s, int32_t set, std::string_view field, 
   const ZXINC5& z = zxinc5();
   const bool ok = set >= 1 && set <= z.NUMST && static_cast<std::size_t>(set) <= z.SSZ.size();
   return field_ok(s, ok, field, set, st);
-}
-
-std::string_view stelst() {
-  const ZXINC5& z = zxinc5();
-  return {z.STELST.data(), z.STELST.size()};
 }
 
 // The long name the first matching READ of this coefficient found.
@@ -115,7 +111,6 @@ void display(StatementContext& c, char type, std::span<const float> reals,
              std::span<const int32_t> integers, const Slots7& extents, const Slots7& begin,
              Status& st) {
   const DataStatement& s = c.s;
-  const ZXINC5& z = zxinc5();
   DisplayRequest r;
   r.unit = c.run.display_unit;
   r.type = type;
@@ -131,7 +126,7 @@ void display(StatementContext& c, char type, std::span<const float> reals,
   r.declared_set = s.sets;
   r.display_set = s.data_sets;
   r.fixed = s.fixed;
-  r.sets = {z.STNM, stelst(), z.ELAD, zxinc3().STEL};
+  r.sets = model_set_view();
   // A part of the memory (a single element of an argument) is printed
   // through the statement's work vectors, which hold the whole object; a
   // subset selection already stands alone in them.
@@ -149,10 +144,8 @@ void display(StatementContext& c, char type, std::span<const float> reals,
 // The text units get the comment lines of KVHWCT first.
 void heading_lines(StatementContext& c, Status& st) {
   const DataStatement& s = c.s;
-  const ZXINC5& z = zxinc5();
-  KVHWCT(s.unit, s.CVNAME, s.NARG, s.begin, s.count, s.comment_separator, s.label, s.data_sets,
-         s.fixed, static_cast<int32_t>(z.STNM.size()), z.STNM, stelst(), z.ELAD,
-         static_cast<int64_t>(zxinc3().STEL.size()), zxinc3().STEL, st);
+  KVHWCT(s.unit, s.CVNAME, s.NARG, s.count, s.comment_separator, s.label, s.data_sets, s.fixed,
+         model_set_view(), st);
   trace_failed(st, kName);
 }
 
@@ -190,7 +183,7 @@ void write_real(StatementContext& c, Status& st) {
   }
   if (s.record_form == 'g') {
     const GamsValues v{.type = 'r', .nargs = s.NARG, .sets = s.data_sets, .reals = s.rmem, .integers = {}};
-    KVWRIG(s.unit, v, s.CVNAME, model_set_tables(), zxinc1().pass_echo, true,
+    KVWRIG(s.unit, v, s.CVNAME, model_set_view(), zxinc1().pass_echo, true,
            gams_sets_done_of(s.FLNO, zxinc5().NUMST), true, "", st);
     trace_failed(st, kName);
     return;
@@ -199,7 +192,6 @@ void write_real(StatementContext& c, Status& st) {
   if (st.failed()) return;
   const bool vector = s.ACTP == 'S';
   if (!selected_reals(s, values, extents, begin, st)) return;
-  ZXINC5& z = zxinc5();
   QXRWK& w = qxrwk();
   Slots7 sizes = s.count;
   bool ok = false;
@@ -209,8 +201,8 @@ void write_real(StatementContext& c, Status& st) {
   // the executor sized to the coefficient for every text write.
   RWR7TX('w', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, array, s.begin,
          w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, s.write_record_length, c.run.plain_rows, true,
-         s.CVNAME, s.data_sets, s.fixed, z.STNM, stelst(), z.ELAD, zxinc3().STEL,
-         zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
+         s.CVNAME, s.data_sets, s.fixed, model_set_view(), zxinc1().pass_echo, ok, false,
+         s.HEADER, s.long_name, st);
   if (trace_failed(st, kName)) return;
   if (!ok) fail_traced("E-Stop because of RWR7TX error", kName, st);
 }
@@ -261,7 +253,7 @@ void write_integer(StatementContext& c, Status& st) {
     return;
   if (s.is_write && s.mapping_write && s.ACTP == 's' && s.form == 't' && !gams) {
     WRMPTX(as_names ? 'c' : 'i', s.unit, s.mapping_name, s.imem, 1, s.domain, s.codomain,
-           z.SSZ, z.STNM, z.ELAD, zxinc3().STEL, st);
+           model_set_view(), st);
     trace_failed(st, kName);
     return;
   }
@@ -273,7 +265,7 @@ void write_integer(StatementContext& c, Status& st) {
   }
   if (gams) {
     const GamsValues v{.type = 'i', .nargs = s.NARG, .sets = s.data_sets, .reals = {}, .integers = s.imem};
-    KVWRIG(s.unit, v, s.CVNAME, model_set_tables(), zxinc1().pass_echo, true,
+    KVWRIG(s.unit, v, s.CVNAME, model_set_view(), zxinc1().pass_echo, true,
            gams_sets_done_of(s.FLNO, z.NUMST), true, "", st);
     trace_failed(st, kName);
     return;
@@ -309,8 +301,8 @@ void write_integer(StatementContext& c, Status& st) {
   bool ok = false;
   RWI2TX('w', s.unit, s.TXOO, s.NARG, values, s.separator, s.write_record_length, extents[0],
          extents[1], begin[0], begin[1], s.count[0], s.count[1], c.run.plain_rows, true, s.CVNAME,
-         std::span<const int32_t, 2>(s.data_sets.data(), 2), z.STNM, stelst(), z.ELAD,
-         zxinc3().STEL, zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
+         std::span<const int32_t, 2>(s.data_sets.data(), 2), model_set_view(),
+         zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
   if (trace_failed(st, kName)) return;
   if (!ok) fail_traced("E-Stop because of RWI2TX error", kName, st);
 }
@@ -384,8 +376,7 @@ bool default_long_name(StatementContext& c, Status& st) {
   if (s.NARG > 0) {
     std::string text(200, ' ');
     int32_t length = 0;
-    QXSES2(s.NARG, ':', s.data_sets, s.fixed, z.STNM, stelst(), z.ELAD, zxinc3().STEL, text,
-           length, st);
+    QXSES2(s.NARG, ':', s.data_sets, s.fixed, model_set_view(), text, length, st);
     if (trace_failed(st, kName)) return false;
     name += text.substr(0, static_cast<std::size_t>(std::max(length, 0)));
   }
@@ -401,7 +392,7 @@ void execute_write(StatementContext& c, Status& st) {
       return fail_statement_damaged(s.record_unit, s.number, "E-Problem when CSTP=S", st);
     s.object = 0;
     KVWASE('h', s.unit, c.run.first_pass && c.run.iteration == 1, kvpostsim1(4),
-           model_set_tables(), st);
+           model_set_view(), st);
     trace_failed(st, kName);
     return;
   }
@@ -416,7 +407,7 @@ void execute_write(StatementContext& c, Status& st) {
             R"(\x)", s.short_name, "", "", 0, 0, 0.0f, 0.0f, st);
       if (trace_failed(st, kName)) return;
     }
-    KVWSE(letter, s.unit, set, model_set_tables(), s.HEADER, s.long_name, st);
+    KVWSE(letter, s.unit, set, model_set_view(), s.HEADER, s.long_name, st);
     trace_failed(st, kName);
     return;
   }

@@ -105,9 +105,17 @@ void QXATC2(int32_t narg, int32_t mxarg, std::span<const int32_t> positions,
             std::span<const int32_t> argsets, std::span<const char> stelst,
             std::span<const int32_t> elad, TextArrayView stel, std::string_view separator,
             bool quote, std::string& text, int32_t& len, Status& st) {
+  QXATC2(narg, mxarg, positions, argsets,
+         SetTableView{.first_positions = elad, .element_status = stelst, .elements = stel},
+         separator, quote, text, len, st);
+}
+
+void QXATC2(int32_t narg, int32_t mxarg, std::span<const int32_t> positions,
+            std::span<const int32_t> argsets, const SetTableView& sets,
+            std::string_view separator, bool quote, std::string& text, int32_t& len, Status& st) {
   TSTLEI(narg, mxarg, "E 1 110", st);
   if (trace_failed(st, "QXATC2")) return;
-  TSTLEI(12, static_cast<int32_t>(stel.width()), "E 1 120", st);
+  TSTLEI(12, static_cast<int32_t>(sets.elements.width()), "E 1 120", st);
   if (trace_failed(st, "QXATC2")) return;
 
   const std::size_t capacity = text.size();
@@ -131,12 +139,12 @@ void QXATC2(int32_t narg, int32_t mxarg, std::span<const int32_t> positions,
       if (i > 0 && !append(separator)) return;
       const int32_t set = argsets[i];
       const int32_t p = positions[i];
-      if (set < 1 || static_cast<std::size_t>(set) > stelst.size() ||
-          static_cast<std::size_t>(set) > elad.size()) {
+      if (set < 1 || static_cast<std::size_t>(set) > sets.element_status.size() ||
+          static_cast<std::size_t>(set) > sets.first_positions.size()) {
         internal_error("E-Argument out of range", "QXATC2", st);
         return;
       }
-      if (stelst[set - 1] != 'k') {
+      if (!sets.known(set)) {
         std::string digits(capacity - out.size(), ' ');
         int32_t used = 0;
         QXPITC(p, digits, used, st);
@@ -144,12 +152,12 @@ void QXATC2(int32_t narg, int32_t mxarg, std::span<const int32_t> positions,
         out.append(digits, 0, static_cast<std::size_t>(used));
         continue;
       }
-      const int64_t at = int64_t{elad[set - 1]} + p - 1;
-      if (at < 1 || static_cast<uint64_t>(at) > stel.size()) {
+      const int64_t at = sets.position(set, p);
+      if (at < 1 || static_cast<uint64_t>(at) > sets.elements.size()) {
         internal_error("E-Argument out of range", "QXATC2", st);
         return;
       }
-      const std::string_view name = sig(stel[static_cast<std::size_t>(at - 1)]);
+      const std::string_view name = sig(sets.element_at(at));
       if (quote) {
         std::string quoted = "\"";
         quoted += name;
@@ -202,6 +210,18 @@ void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
             std::span<const char> stelst, std::span<const int32_t> ssz,
             std::span<const int32_t> elad, TextArrayView stel, std::string_view separator,
             bool quote, std::string& text, int32_t& len, Status& st) {
+  QXCTA2(vcno, cmpno, nvc, vcnam, vcnind, vcstn,
+         SetTableView{.sizes = ssz,
+                      .first_positions = elad,
+                      .element_status = stelst,
+                      .elements = stel},
+         separator, quote, text, len, st);
+}
+
+void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
+            std::span<const int32_t> vcnind, std::span<const int32_t> vcstn,
+            const SetTableView& sets, std::string_view separator, bool quote, std::string& text,
+            int32_t& len, Status& st) {
   if (vcno < 1 || vcno > nvc || static_cast<std::size_t>(vcno) > vcnind.size() ||
       static_cast<std::size_t>(vcno) > vcnam.size()) {
     internal_error("E-VCNO out of range", "QXCTA2", st);
@@ -212,7 +232,7 @@ void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
   INTTOT(static_cast<int32_t>(vcnind.size()), vcno - 1, vcnind, before, st);
   if (trace_failed(st, "QXCTA2")) return;
 
-  std::array<int32_t, kMaxNarg> sets{};
+  std::array<int32_t, kMaxNarg> argsets{};
   std::array<int32_t, kMaxNarg> setsz{};
   std::array<int32_t, kMaxNarg> positions{};
   // More than 7 arguments are refused by QXCNTA before it reads a size.
@@ -221,12 +241,12 @@ void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
     const int64_t at = int64_t{before} + k;
     const int32_t set =
         (at >= 0 && static_cast<uint64_t>(at) < vcstn.size()) ? vcstn[static_cast<std::size_t>(at)] : 0;
-    if (set < 1 || static_cast<std::size_t>(set) > ssz.size()) {
+    if (set < 1 || static_cast<std::size_t>(set) > sets.sizes.size()) {
       internal_error("E-Argument out of range", "QXCTA2", st);
       return;
     }
-    sets[k] = set;
-    setsz[k] = ssz[set - 1];
+    argsets[k] = set;
+    setsz[k] = sets.size(set);
   }
   const std::span<const int32_t> sizes(setsz.data(), static_cast<std::size_t>(known));
   QXCNTA(cmpno, narg, sizes, std::span<int32_t>(positions.data(), sizes.size()), st);
@@ -235,8 +255,8 @@ void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
   std::string args(100, ' ');
   int32_t alen = 0;
   QXATC2(narg, kMaxNarg, std::span<const int32_t>(positions.data(), sizes.size()),
-         std::span<const int32_t>(sets.data(), sizes.size()), stelst, elad, stel, separator,
-         quote, args, alen, st);
+         std::span<const int32_t>(argsets.data(), sizes.size()), sets, separator, quote, args,
+         alen, st);
   if (trace_failed(st, "QXCTA2")) return;
 
   std::string out(sig(vcnam[static_cast<std::size_t>(vcno - 1)]));
@@ -312,6 +332,19 @@ void CLCMA1(int32_t pos, int32_t k, std::span<const int32_t> ssmpst,
             int32_t narg, std::span<const int32_t> argsets, std::span<const int32_t> fixed,
             std::span<const int32_t> ssmp, std::span<const int32_t> chain_start,
             int32_t chain_end, std::span<const int32_t> chain, int32_t& result, Status& st) {
+  CLCMA1(pos, k,
+         SetTableView{.types = sttp,
+                      .subset_count = numss,
+                      .offsets = ssios,
+                      .map_starts = ssmpst,
+                      .maps = ssmp},
+         narg, argsets, fixed, chain_start, chain_end, chain, result, st);
+}
+
+void CLCMA1(int32_t pos, int32_t k, const SetTableView& sets, int32_t narg,
+            std::span<const int32_t> argsets, std::span<const int32_t> fixed,
+            std::span<const int32_t> chain_start, int32_t chain_end,
+            std::span<const int32_t> chain, int32_t& result, Status& st) {
   if (k > narg) {
     result = 1;
     return;
@@ -332,10 +365,9 @@ void CLCMA1(int32_t pos, int32_t k, std::span<const int32_t> ssmpst,
     result = pos;
     return;
   }
-  const bool intertemporal =
-      set >= 1 && static_cast<std::size_t>(set) <= sttp.size() && sttp[set - 1] == 'i';
-  const int64_t subsets =
-      std::min<int64_t>(numss, static_cast<int64_t>(std::min(ssmpst.size(), ssios.size())));
+  const bool intertemporal = sets.intertemporal(set);
+  const int64_t subsets = std::min<int64_t>(
+      sets.subset_count, static_cast<int64_t>(std::min(sets.map_starts.size(), sets.offsets.size())));
   for (int64_t j = begin + 1; j <= end; ++j) {
     const int32_t d = chain[static_cast<std::size_t>(j - 1)];
     if (intertemporal) {
@@ -343,18 +375,18 @@ void CLCMA1(int32_t pos, int32_t k, std::span<const int32_t> ssmpst,
         internal_error("E-Bad SSIOS POS", "CLCMA1", st);
         return;
       }
-      p += ssios[static_cast<std::size_t>(d - 1)];
+      p += sets.offset(d);
     } else {
       if (d < 1 || d > subsets) {
         internal_error("E-Bad POS1", "CLCMA1", st);
         return;
       }
-      const int64_t at = int64_t{ssmpst[static_cast<std::size_t>(d - 1)]} + p - 1;
-      if (at < 1 || static_cast<uint64_t>(at) > ssmp.size()) {
+      const int64_t at = int64_t{sets.map_start(d)} + p - 1;
+      if (at < 1 || static_cast<uint64_t>(at) > sets.maps.size()) {
         internal_error("E-Bad SSMP POS", "CLCMA1", st);
         return;
       }
-      p = ssmp[static_cast<std::size_t>(at - 1)];
+      p = sets.map(d, p);
     }
   }
   result = clamp32(p);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "tables/array_view.h"
@@ -38,6 +39,9 @@ void QXATC2(int32_t narg, int32_t mxarg, std::span<const int32_t> positions,
             std::span<const int32_t> argsets, std::span<const char> stelst,
             std::span<const int32_t> elad, TextArrayView stel, std::string_view separator,
             bool quote, std::string& text, int32_t& len, Status& st);
+void QXATC2(int32_t narg, int32_t mxarg, std::span<const int32_t> positions,
+            std::span<const int32_t> argsets, const SetTableView& sets,
+            std::string_view separator, bool quote, std::string& text, int32_t& len, Status& st);
 
 // "(" e1 sep e2 ... ")" from the names STEL(pos(offset + i - 1)),
 // i = 1..narg (offset 1-based).  text's size is its capacity.
@@ -51,6 +55,10 @@ void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
             std::span<const char> stelst, std::span<const int32_t> ssz,
             std::span<const int32_t> elad, TextArrayView stel, std::string_view separator,
             bool quote, std::string& text, int32_t& len, Status& st);
+void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
+            std::span<const int32_t> vcnind, std::span<const int32_t> vcstn,
+            const SetTableView& sets, std::string_view separator, bool quote, std::string& text,
+            int32_t& len, Status& st);
 
 // Marks the selected components in flags(start .. start + n - 1): groups
 // of the given sizes, counts[g] selected in group g (all of it when the
@@ -66,6 +74,10 @@ void CLCMA1(int32_t pos, int32_t k, std::span<const int32_t> ssmpst,
             int32_t narg, std::span<const int32_t> argsets, std::span<const int32_t> fixed,
             std::span<const int32_t> ssmp, std::span<const int32_t> chain_start,
             int32_t chain_end, std::span<const int32_t> chain, int32_t& result, Status& st);
+void CLCMA1(int32_t pos, int32_t k, const SetTableView& sets, int32_t narg,
+            std::span<const int32_t> argsets, std::span<const int32_t> fixed,
+            std::span<const int32_t> chain_start, int32_t chain_end,
+            std::span<const int32_t> chain, int32_t& result, Status& st);
 
 // Copies the block first[k] .. first[k] + count[k] - 1 of source into the
 // same places of target, both declared with extents d.

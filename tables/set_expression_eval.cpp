@@ -50,15 +50,11 @@ inline int32_t wrap_sub(int32_t a, int32_t b) {
 
 class Evaluator {
  public:
-  Evaluator(bool kv, int32_t setno, int32_t numst, std::span<const int32_t> ssz,
-            std::span<const int32_t> elad, TextArrayView stnm, int32_t eltun, bool just_size,
+  Evaluator(bool kv, int32_t setno, const SetTableView& sets, int32_t eltun, bool just_size,
             int32_t report_unit, const CheckedStatement& statement, Status& st)
       : kv_(kv),
         setno_(setno),
-        numst_(numst),
-        ssz_(ssz),
-        elad_(elad),
-        stnm_(stnm),
+        sets_(sets),
         eltun_(eltun),
         just_size_(just_size),
         report_unit_(report_unit),
@@ -96,10 +92,7 @@ class Evaluator {
 
   const bool kv_;
   const int32_t setno_;
-  const int32_t numst_;
-  std::span<const int32_t> ssz_;
-  std::span<const int32_t> elad_;
-  TextArrayView stnm_;
+  const SetTableView& sets_;
   const int32_t eltun_;
   const bool just_size_;
   const int32_t report_unit_;
@@ -175,7 +168,7 @@ bool Evaluator::append_names(int32_t set, int32_t size) {
   const int32_t top = b_.TopSetExpEltStack;
   if (size > INT32_MAX - top) return internal("E-Unexpected value in state 1");
   if (!room_for_names(top + size)) return false;
-  const int32_t first = elad_[static_cast<std::size_t>(set - 1)];
+  const int32_t first = sets_.first(set);
   if (kv_) {
     if (size > 0) {
       const TextArray& stel = zxinc3().STEL;
@@ -203,9 +196,10 @@ bool Evaluator::append_names(int32_t set, int32_t size) {
 }
 
 bool Evaluator::push_set(int32_t set, int32_t pos) {
-  if (set > numst_ || static_cast<std::size_t>(set) > std::min(ssz_.size(), elad_.size()))
+  if (set > sets_.count ||
+      static_cast<std::size_t>(set) > std::min(sets_.sizes.size(), sets_.first_positions.size()))
     return internal("E-Unexpected value in state 1");
-  const int32_t size = ssz_[static_cast<std::size_t>(set - 1)];
+  const int32_t size = sets_.size(set);
   if (!just_size_ && size < 0) return internal("E-Unexpected value in state 1");
   if (!push_operand(size, pos)) return false;
   return just_size_ || append_names(set, size);
@@ -369,10 +363,10 @@ bool Evaluator::refuse(std::string_view type, std::string_view element, std::str
   bool left_single = false, right_single = false;
   int32_t length = 0;
   KVSTEXP1(first_term(), static_cast<int32_t>(y_), b_.SetExpStPosStack[li], b_.SetExpEndPosStack[li],
-           setno_, 0, numst_, stnm_, left_single, left, length, st_);
+           sets_, left_single, left, length, st_);
   if (!traced()) return false;
   KVSTEXP1(first_term(), static_cast<int32_t>(y_), b_.SetExpStPosStack[ri], b_.SetExpEndPosStack[ri],
-           setno_, 0, numst_, stnm_, right_single, right, length, st_);
+           sets_, right_single, right, length, st_);
   if (!traced()) return false;
 
   const char dest = kv_ ? 't' : 'b';
@@ -381,9 +375,7 @@ bool Evaluator::refuse(std::string_view type, std::string_view element, std::str
     set_expression_services().report_semantic_error(statement_, st_);
     if (!traced()) return false;
   } else {
-    const std::string_view set_name =
-        static_cast<std::size_t>(setno_) <= stnm_.size() ? stnm_[static_cast<std::size_t>(setno_ - 1)]
-                                                         : std::string_view();
+    const std::string_view set_name = sets_.name(setno_);
     QXTO2(R"(\n \%\% Sorry, there was an error while working out the)",
           R"(\n     expression for set "%t".)", set_name, "", 0, 0, st_);
     if (!traced()) return false;
@@ -505,6 +497,16 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, int32_t /*MMNST*/, int32_t 
              int32_t ELTUN, bool DoElements, bool JustDoSize, int32_t report_unit,
              const CheckedStatement& statement, bool& DoneOK, std::string& ErrorType,
              int32_t& ThisSetSize, Status& st) {
+  KVSTEXP(caller, SETNO,
+          SetTableView{.count = NUMST, .names = STNM, .sizes = SSZ, .first_positions = ELAD},
+          ELTUN, DoElements, JustDoSize, report_unit, statement, DoneOK, ErrorType, ThisSetSize,
+          st);
+}
+
+void KVSTEXP(std::string_view caller, int32_t SETNO, const SetTableView& sets, int32_t ELTUN,
+             bool DoElements, bool JustDoSize, int32_t report_unit,
+             const CheckedStatement& statement, bool& DoneOK, std::string& ErrorType,
+             int32_t& ThisSetSize, Status& st) {
   fassign(ErrorType, "");
   DoneOK = false;
   const bool kv = caller == "kv";
@@ -514,7 +516,7 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, int32_t /*MMNST*/, int32_t 
     return fail_internal("E-Do not allow both JustDoSize and DoElements true", kName, st);
   ThisSetSize = 0;
 
-  Evaluator eval(kv, SETNO, NUMST, SSZ, ELAD, STNM, ELTUN, JustDoSize, report_unit, statement, st);
+  Evaluator eval(kv, SETNO, sets, ELTUN, JustDoSize, report_unit, statement, st);
   bool refused = false;
   bool ran = false;
   if (!allocate_or_report(kName, st, [&] { ran = eval.run(ErrorType, refused); })) return;
@@ -535,9 +537,9 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, int32_t /*MMNST*/, int32_t 
   if (DoElements && size > 0) {
     const TextArray& stack = b.SetExpEltStack;
     const auto from = static_cast<std::size_t>(eval.result_start() - 1);
-    if (static_cast<std::size_t>(SETNO) > ELAD.size())
+    if (static_cast<std::size_t>(SETNO) > sets.first_positions.size())
       return fail_internal("E-Unexpected SETNO", kName, st);
-    const int32_t first = ELAD[static_cast<std::size_t>(SETNO - 1)];
+    const int32_t first = sets.first(SETNO);
     if (kv) {
       TextArray& stel = zxinc3().STEL;
       const int64_t held = std::min<int64_t>(zxinc3().MMEL, static_cast<int64_t>(stel.size()));
@@ -565,6 +567,13 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, int32_t /*MMNST*/, int32_t 
 void KVSTEXP1(int32_t first_term, int32_t singletons_before, int32_t sub_first, int32_t sub_last,
               int32_t /*SETNO*/, int32_t /*MMNST*/, int32_t NUMST, TextArrayView STNM,
               bool& single_set, std::string& text, int32_t& length, Status& st) {
+  KVSTEXP1(first_term, singletons_before, sub_first, sub_last,
+           SetTableView{.count = NUMST, .names = STNM}, single_set, text, length, st);
+}
+
+void KVSTEXP1(int32_t first_term, int32_t singletons_before, int32_t sub_first, int32_t sub_last,
+              const SetTableView& sets, bool& single_set, std::string& text, int32_t& length,
+              Status& st) {
   constexpr std::string_view kName1 = "KVSTEXP1";
   text.assign(text.size(), ' ');
   length = 0;
@@ -589,9 +598,9 @@ void KVSTEXP1(int32_t first_term, int32_t singletons_before, int32_t sub_first, 
   for (int32_t pos = sub_first; pos <= sub_last; ++pos) {
     const int32_t t = term_at(pos);
     if (t > 0) {
-      if (t > NUMST || static_cast<std::size_t>(t) > STNM.size())
+      if (t > sets.count || static_cast<std::size_t>(t) > sets.names.size())
         return fail_internal("E-Unexpected term position", kName1, st);
-      put(sig(STNM[static_cast<std::size_t>(t - 1)]));
+      put(sig(sets.name(t)));
     } else if (is_operator_code(t)) {
       const char op = KVBAS1_KVSETOPASCHAR(t, st);
       if (trace_failed(st, kName1)) return;

@@ -32,6 +32,7 @@
 
 #include "runenv/context.h"
 #include "runenv/hooks.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "tables/checked_statements.h"
@@ -175,6 +176,10 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, int32_t MMNST, int32_t NUMS
              int32_t ELTUN, bool DoElements, bool JustDoSize, int32_t report_unit,
              const CheckedStatement& statement, bool& DoneOK, std::string& ErrorType,
              int32_t& ThisSetSize, Status& st);
+void KVSTEXP(std::string_view caller, int32_t SETNO, const SetTableView& sets, int32_t ELTUN,
+             bool DoElements, bool JustDoSize, int32_t report_unit,
+             const CheckedStatement& statement, bool& DoneOK, std::string& ErrorType,
+             int32_t& ThisSetSize, Status& st);
 
 // The text of terms sub_first..sub_last of an expression whose first term
 // is at first_term and whose singletons start after singletons_before names
@@ -186,6 +191,9 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, int32_t MMNST, int32_t NUMS
 void KVSTEXP1(int32_t first_term, int32_t singletons_before, int32_t sub_first, int32_t sub_last,
               int32_t SETNO, int32_t MMNST, int32_t NUMST, TextArrayView STNM, bool& single_set,
               std::string& text, int32_t& length, Status& st);
+void KVSTEXP1(int32_t first_term, int32_t singletons_before, int32_t sub_first, int32_t sub_last,
+              const SetTableView& sets, bool& single_set, std::string& text, int32_t& length,
+              Status& st);
 
 // The semantic-error report KVSTEXP calls for caller "kr": KRSME2
 // (extra/semantic_errors.h), installed at start-up.  Tests put a double

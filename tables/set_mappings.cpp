@@ -354,14 +354,25 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
             int32_t MMNST, std::span<const int32_t> SSZ, std::span<const int32_t> values,
             int32_t start, char onto, std::string_view domain, std::string_view codomain,
             int64_t MMEL, TextArrayView STEL, int32_t offset, Status& st) {
+  const std::size_t nsets = std::min(static_cast<std::size_t>(std::max(MMNST, 0)), SSZ.size());
+  const std::size_t held = static_cast<std::size_t>(
+      std::clamp<int64_t>(MMEL, 0, static_cast<int64_t>(STEL.size())));
+  KVCHMR(check, mapping, domain_set, codomain_set,
+         SetTableView{.sizes = SSZ.first(nsets), .elements = STEL.slice(0, held)}, values, start,
+         onto, domain, codomain, offset, st);
+}
+
+void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t codomain_set,
+            const SetTableView& sets, std::span<const int32_t> values, int32_t start, char onto,
+            std::string_view domain, std::string_view codomain, int32_t offset, Status& st) {
   constexpr std::string_view kName = "KVCHMR";
   if (!check) return;
-  const std::size_t nsets = std::min(static_cast<std::size_t>(std::max(MMNST, 0)), SSZ.size());
+  const std::size_t nsets = sets.sizes.size();
   if (domain_set < 1 || codomain_set < 1 ||
       static_cast<std::size_t>(std::max(domain_set, codomain_set)) > nsets)
     return fail_internal("E-Unexpected set number", kName, st);
-  const int32_t C = SSZ[static_cast<std::size_t>(codomain_set - 1)];
-  const int32_t D = std::max(SSZ[static_cast<std::size_t>(domain_set - 1)], 0);
+  const int32_t C = sets.size(codomain_set);
+  const int32_t D = std::max(sets.size(domain_set), 0);
   if (D > 0 && (start < 1 || int64_t{start} + D - 1 > static_cast<int64_t>(values.size())))
     return fail_internal("E-Storage smaller than its declared size", kName, st);
   const std::span<const int32_t> v =
@@ -395,7 +406,7 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
   if (onto != 'o') return fail_internal("E-Unexpected ONTOCH: " + std::string(1, onto), kName, st);
 
   // Report the codomain elements missed in increasing order.
-  const int64_t held = std::min<int64_t>(MMEL, static_cast<int64_t>(STEL.size()));
+  const int64_t held = static_cast<int64_t>(sets.elements.size());
   bool missed = false;
   for (int32_t j = 1; j <= C; ++j) {
     if (hit[static_cast<std::size_t>(j)] != 0) continue;
@@ -416,7 +427,7 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
     QXTO1(R"( \%\% Set mapping "%t" is not onto since nothing from)", mapping, 0, st);
     if (trace_failed(st, kName)) return;
     QXTOG('t', 0, R"(  set "%t" maps onto element "%t" of set "%t".)", R"(\x)", R"(\x)", domain,
-          STEL[static_cast<std::size_t>(offset + j - 1)], codomain, 0, 0, 0.0f, 0.0f, st);
+          sets.element_at(int64_t{offset} + j), codomain, 0, 0, 0.0f, 0.0f, st);
     if (trace_failed(st, kName)) return;
   }
   if (missed) fail_traced("E-Mapping " + std::string(sig(mapping)) + " is not onto", kName, st);

@@ -20,6 +20,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -69,6 +70,11 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
             int32_t MMNST, std::span<const int32_t> SSZ, std::span<const int32_t> values,
             int32_t start, char onto, std::string_view domain, std::string_view codomain,
             int64_t MMEL, TextArrayView STEL, int32_t offset, Status& st);
+// KVCHMR over the set tables: sets 1..sets.sizes.size(), the element names
+// of elements.
+void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t codomain_set,
+            const SetTableView& sets, std::span<const int32_t> values, int32_t start, char onto,
+            std::string_view domain, std::string_view codomain, int32_t offset, Status& st);
 
 // Appends the values of mapping coefficient CSNO (max(1, SSZ(domain_set))
 // entries) to KVSMVL.STMVAL and sets SMVLST(CSNO) to their first entry.

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -76,6 +77,10 @@ struct Statement {
   int64_t NFOUND = 0;      // names at the header (ELST "r")
 
   bool valid_set(int32_t s) const { return s >= 1 && s <= nsets; }
+  // The set tables as the set expressions read them.
+  SetTableView sets() const {
+    return {.count = NUMST, .names = STNM, .sizes = SSZ, .first_positions = ELAD};
+  }
   int32_t& ssz(int32_t s) const { return SSZ[static_cast<std::size_t>(s - 1)]; }
   int32_t& elad(int32_t s) const { return ELAD[static_cast<std::size_t>(s - 1)]; }
 };

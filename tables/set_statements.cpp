@@ -339,8 +339,8 @@ bool expression_size(Statement& s, Status& st) {
   bool done = false;
   std::string error_type(10, ' ');
   int32_t size = 0;
-  KVSTEXP("kv", s.SETNO, s.MMNST, s.NUMST, s.SSZ, s.ELAD, s.STNM, 0, false, false, 0,
-          CheckedStatement{}, done, error_type, size, st);
+  KVSTEXP("kv", s.SETNO, s.sets(), 0, false, false, 0, CheckedStatement{}, done, error_type, size,
+          st);
   if (trace_failed(st, kName)) return false;
   if (!done) {
     fail_internal("E-Expect DoneOK true [1]", kName, st);

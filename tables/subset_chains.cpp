@@ -11,13 +11,11 @@ namespace {
 
 class ChainWalk {
  public:
-  ChainWalk(int32_t a, bool honour, int32_t numss, std::span<const int32_t> ssltsn,
-            std::span<const int32_t> ssbgsn, int32_t offset, std::span<int32_t> chain, Status& st)
+  ChainWalk(int32_t a, bool honour, const SetTableView& sets, int32_t offset,
+            std::span<int32_t> chain, Status& st)
       : a_(a),
         honour_(honour),
-        numss_(numss),
-        ssltsn_(ssltsn),
-        ssbgsn_(ssbgsn),
+        sets_(sets),
         offset_(offset),
         chain_(chain),
         st_(st) {}
@@ -25,14 +23,14 @@ class ChainWalk {
   // The declaration at chain level l (1-based).
   int32_t at(int32_t l) const { return chain_[static_cast<std::size_t>(offset_ + l - 1)]; }
   void set(int32_t l, int32_t h) { chain_[static_cast<std::size_t>(offset_ + l - 1)] = h; }
-  int32_t small(int32_t d) const { return ssltsn_[static_cast<std::size_t>(d - 1)]; }
-  int32_t big(int32_t d) const { return ssbgsn_[static_cast<std::size_t>(d - 1)]; }
+  int32_t small(int32_t d) const { return sets_.small_set(d); }
+  int32_t big(int32_t d) const { return sets_.big_set(d); }
 
   // Whether the chain's entries at levels 1..level are declarations.
   bool chain_ok(int32_t level) const {
     if (offset_ < 0 || int64_t{offset_} + level > static_cast<int64_t>(chain_.size())) return false;
     for (int32_t l = 1; l <= level; ++l)
-      if (at(l) < 1 || at(l) > numss_) return false;
+      if (!sets_.valid_subset(at(l))) return false;
     return true;
   }
 
@@ -58,9 +56,7 @@ class ChainWalk {
  private:
   const int32_t a_;
   const bool honour_;
-  const int32_t numss_;
-  std::span<const int32_t> ssltsn_;
-  std::span<const int32_t> ssbgsn_;
+  const SetTableView& sets_;
   const int32_t offset_;
   std::span<int32_t> chain_;
   Status& st_;
@@ -72,14 +68,24 @@ void KRSMNS(int32_t A, int32_t& level, bool honour_postsim, int32_t NUMSS,
             std::span<const int32_t> SSLTSN, std::span<const int32_t> SSBGSN,
             int32_t chain_size, std::string_view chain_name, int32_t offset,
             std::span<int32_t> chain, bool& found, Status& st) {
+  KRSMNS(A, level, honour_postsim,
+         SetTableView{.subset_count = NUMSS, .small_sets = SSLTSN, .big_sets = SSBGSN},
+         chain_size, chain_name, offset, chain, found, st);
+}
+
+void KRSMNS(int32_t A, int32_t& level, bool honour_postsim, const SetTableView& sets,
+            int32_t chain_size, std::string_view chain_name, int32_t offset,
+            std::span<int32_t> chain, bool& found, Status& st) {
   constexpr std::string_view kName = "KRSMNS";
+  const int32_t NUMSS = sets.subset_count;
   found = false;
   if (NUMSS == 0) return;
   if (level < 0) return fail_traced("E-CURLEV must not be negative", kName, st);
-  INCPAR(NUMSS, static_cast<int32_t>(std::min(SSLTSN.size(), SSBGSN.size())), "MMNSS", st);
+  INCPAR(NUMSS, static_cast<int32_t>(std::min(sets.small_sets.size(), sets.big_sets.size())),
+         "MMNSS", st);
   if (trace_failed(st, kName)) return;
   if (!storage_holds(chain_size, chain.size(), kName, st)) return;
-  ChainWalk walk(A, honour_postsim, NUMSS, SSLTSN, SSBGSN, offset, chain, st);
+  ChainWalk walk(A, honour_postsim, sets, offset, chain, st);
   if (!walk.chain_ok(level)) return fail_internal("E-Bad LEVEL", kName, st);
 
   // Forward: the first declaration that extends the chain.
@@ -116,6 +122,14 @@ void KRSMIS(int32_t A, int32_t B, bool honour_postsim, int32_t NUMSS,
             std::span<const int32_t> SSLTSN, std::span<const int32_t> SSBGSN, bool& found,
             int32_t& level, int32_t chain_size, std::string_view chain_name, int32_t offset,
             std::span<int32_t> chain, Status& st) {
+  KRSMIS(A, B, honour_postsim,
+         SetTableView{.subset_count = NUMSS, .small_sets = SSLTSN, .big_sets = SSBGSN}, found,
+         level, chain_size, chain_name, offset, chain, st);
+}
+
+void KRSMIS(int32_t A, int32_t B, bool honour_postsim, const SetTableView& sets, bool& found,
+            int32_t& level, int32_t chain_size, std::string_view chain_name, int32_t offset,
+            std::span<int32_t> chain, Status& st) {
   found = false;
   level = 0;
   if (A == B) {
@@ -124,12 +138,11 @@ void KRSMIS(int32_t A, int32_t B, bool honour_postsim, int32_t NUMSS,
   }
   for (;;) {
     bool more = false;
-    KRSMNS(A, level, honour_postsim, NUMSS, SSLTSN, SSBGSN, chain_size, chain_name, offset, chain,
-           more, st);
+    KRSMNS(A, level, honour_postsim, sets, chain_size, chain_name, offset, chain, more, st);
     if (trace_failed(st, "KRSMIS")) return;
     if (!more) return;
     const int32_t newest = chain[static_cast<std::size_t>(offset + level - 1)];
-    if (SSBGSN[static_cast<std::size_t>(newest - 1)] == B) {
+    if (sets.big_set(newest) == B) {
       found = true;
       return;
     }

@@ -72,19 +72,33 @@ void explain_not_subset(std::string_view small_set, std::string_view big_set,
 void KVSSEL(int32_t small, int32_t big, int32_t DIMMAP, std::span<int32_t> map, int64_t MMEL,
             TextArrayView STEL, TextArrayView STNM, std::span<const int32_t> SSZ,
             std::span<const int32_t> ELAD, Status& st) {
+  const std::size_t held = static_cast<std::size_t>(
+      std::clamp<int64_t>(MMEL, 0, static_cast<int64_t>(STEL.size())));
+  KVSSEL(small, big, DIMMAP, map,
+         SetTableView{.names = STNM,
+                      .sizes = SSZ,
+                      .first_positions = ELAD,
+                      .elements = STEL.slice(0, held)},
+         st);
+}
+
+void KVSSEL(int32_t small, int32_t big, int32_t DIMMAP, std::span<int32_t> map,
+            const SetTableView& sets, Status& st) {
   constexpr std::string_view kName = "KVSSEL";
-  const std::size_t sets = std::min({SSZ.size(), ELAD.size(), STNM.size()});
-  if (small < 1 || big < 1 || static_cast<std::size_t>(std::max(small, big)) > sets)
+  const std::size_t nsets =
+      std::min({sets.sizes.size(), sets.first_positions.size(), sets.names.size()});
+  if (small < 1 || big < 1 || static_cast<std::size_t>(std::max(small, big)) > nsets)
     return fail_internal("E-Unexpected set number", kName, st);
-  const int32_t nsmall = SSZ[static_cast<std::size_t>(small - 1)];
+  const int32_t nsmall = sets.size(small);
   if (nsmall > DIMMAP) return fail_traced("E-DIMMAP is too small", kName, st);
   if (!storage_holds(DIMMAP, map.size(), kName, st)) return;
   if (nsmall < 1) return;
 
-  const int64_t held = std::min<int64_t>(MMEL, static_cast<int64_t>(STEL.size()));
-  const int32_t first_small = ELAD[static_cast<std::size_t>(small - 1)];
-  const int32_t first_big = ELAD[static_cast<std::size_t>(big - 1)];
-  const int32_t nbig = std::max(SSZ[static_cast<std::size_t>(big - 1)], 0);
+  const TextArrayView STEL = sets.elements;
+  const int64_t held = static_cast<int64_t>(STEL.size());
+  const int32_t first_small = sets.first(small);
+  const int32_t first_big = sets.first(big);
+  const int32_t nbig = std::max(sets.size(big), 0);
   if (!list_range_ok(first_small, nsmall, held, kName, st)) return;
   if (!list_range_ok(first_big, nbig, held, kName, st)) return;
 
@@ -98,8 +112,7 @@ void KVSSEL(int32_t small, int32_t big, int32_t DIMMAP, std::span<int32_t> map, 
     const std::string_view element = STEL[static_cast<std::size_t>(first_small - 1 + k)];
     const int32_t p = index.find(element);
     if (p == 0) {
-      explain_not_subset(STNM[static_cast<std::size_t>(small - 1)],
-                         STNM[static_cast<std::size_t>(big - 1)], element, nsmall == 1, st);
+      explain_not_subset(sets.name(small), sets.name(big), element, nsmall == 1, st);
       if (trace_failed(st, kName)) return;
       return fail_traced("E-Subset declaration not satisfied", kName, st);
     }

@@ -29,6 +29,7 @@
 
 #include "runenv/context.h"
 #include "runenv/hooks.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -47,12 +48,19 @@ void KRSMIS(int32_t A, int32_t B, bool honour_postsim, int32_t NUMSS,
             std::span<const int32_t> SSLTSN, std::span<const int32_t> SSBGSN, bool& found,
             int32_t& level, int32_t chain_size, std::string_view chain_name, int32_t offset,
             std::span<int32_t> chain, Status& st);
+// KRSMIS over the first sets.subset_count declarations of the set tables.
+void KRSMIS(int32_t A, int32_t B, bool honour_postsim, const SetTableView& sets, bool& found,
+            int32_t& level, int32_t chain_size, std::string_view chain_name, int32_t offset,
+            std::span<int32_t> chain, Status& st);
 
 // One step of the depth-first walk over the cycle-free chains of
 // declarations upward from A: repeated calls give every such chain, in
 // declaration order, each ending at the newest superset.
 void KRSMNS(int32_t A, int32_t& level, bool honour_postsim, int32_t NUMSS,
             std::span<const int32_t> SSLTSN, std::span<const int32_t> SSBGSN,
+            int32_t chain_size, std::string_view chain_name, int32_t offset,
+            std::span<int32_t> chain, bool& found, Status& st);
+void KRSMNS(int32_t A, int32_t& level, bool honour_postsim, const SetTableView& sets,
             int32_t chain_size, std::string_view chain_name, int32_t offset,
             std::span<int32_t> chain, bool& found, Status& st);
 
@@ -91,6 +99,8 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
 void KVSSEL(int32_t small, int32_t big, int32_t DIMMAP, std::span<int32_t> map, int64_t MMEL,
             TextArrayView STEL, TextArrayView STNM, std::span<const int32_t> SSZ,
             std::span<const int32_t> ELAD, Status& st);
+void KVSSEL(int32_t small, int32_t big, int32_t DIMMAP, std::span<int32_t> map,
+            const SetTableView& sets, Status& st);
 
 // Reads N element numbers, each in 1..U and all distinct, at header of the
 // logical file `file` (version slot `kind`) into numbers[0..N-1] (DIM

@@ -338,7 +338,7 @@ TEST_F(ExpressionTextTest, NamesOfTheLoadedModel) {
   zxinc3().STEL.assign(3, "BUILD");
   const ExpressionNames names = model_expression_names();
   EXPECT_EQ(names.coefficient_names.size(), 2u);
-  EXPECT_EQ(names.set_first_element.size(), 1u);
+  EXPECT_EQ(names.tokens.sets.count, 1);
   EXPECT_EQ(model_walk_tables().coefficient_types.size(), 2u);
 
   const int32_t n = load_vesk({rv(1), el(2), st(1), op("R+"), rv(2), op("*"), rv(1), in(1),

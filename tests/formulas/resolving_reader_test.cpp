@@ -35,7 +35,11 @@ struct Tables {
     set_names.assign(2, "MAR");
   }
   TokenTables view() const {
-    return {coefficient_arguments, variable_arguments, set_status, set_sizes, set_names};
+    return {coefficient_arguments, variable_arguments,
+            SetTableView{.count = 3,
+                         .names = set_names,
+                         .sizes = set_sizes,
+                         .element_status = set_status}};
   }
 };
 
@@ -276,8 +280,8 @@ TEST_F(ResolvingReaderTest, TablesOfTheLoadedModel) {
   const TokenTables t = model_token_tables();
   EXPECT_EQ(t.coefficients(), 3);
   EXPECT_EQ(t.variables(), 2);
-  EXPECT_EQ(t.sets(), 2);
-  EXPECT_EQ(t.set_names[1].substr(0, 3), "IND");
+  EXPECT_EQ(t.sets.count, 2);
+  EXPECT_EQ(t.sets.name(2).substr(0, 3), "IND");
 
   // Coefficient 4 is beyond NUMCS; variable 3 is Zero.
   const TextArray rec = write_tokens({{"rv", 4}, {"vv", 3}, {"el", 2}, {"st", 2}});

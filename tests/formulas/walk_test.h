@@ -71,12 +71,17 @@ struct SmallModel {
     for (std::size_t k = 0; k < 4; ++k) index_names.assign(k, indices[k]);
   }
   TokenTables tokens() const {
-    return {coefficient_arguments, variable_arguments, set_status, set_sizes, set_names};
+    return {coefficient_arguments, variable_arguments,
+            SetTableView{.count = 3,
+                         .names = set_names,
+                         .sizes = set_sizes,
+                         .first_positions = set_first_element,
+                         .element_status = set_status,
+                         .elements = element_names}};
   }
   WalkTables walk() const { return {tokens(), coefficient_types}; }
   ExpressionNames names() const {
-    return {tokens(), coefficient_names, variable_names, set_first_element, element_names,
-            index_names};
+    return {tokens(), coefficient_names, variable_names, index_names};
   }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "statements/check_on_read.h"
+#include "tables/model_set_view.h"
 #include "tests/fuzz/data_statement_fuzzing.h"
 
 using namespace morvick;
@@ -28,13 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   read.array = values;
   read.d = {3, 3, 1, 1, 1, 1, 1};
   read.n = read.d;
-  const ZXINC5& z = zxinc5();
-  const ModelSets model{.NUMST = z.NUMST,
-                        .STNM = z.STNM,
-                        .SSZ = z.SSZ,
-                        .STELST = std::string_view(z.STELST.data(), z.STELST.size()),
-                        .ELAD = z.ELAD,
-                        .STEL = zxinc3().STEL};
+  const SetTableView model = model_set_view();
   ExpectedArray expected{.name = "EXPTS       ", .nargs = 2};
   expected.sets = {1, 2, 0, 0, 0, 0, 0};
   TextArray rdstel(6, 12);

@@ -66,7 +66,13 @@ struct SmallModel {
     index_names.assign(1, "j");
   }
   TokenTables tokens() const {
-    return {coefficient_arguments, variable_arguments, set_status, set_sizes, set_names};
+    return {coefficient_arguments, variable_arguments,
+            SetTableView{.count = 2,
+                         .names = set_names,
+                         .sizes = set_sizes,
+                         .first_positions = set_first_element,
+                         .element_status = set_status,
+                         .elements = element_names}};
   }
 };
 
@@ -108,9 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (count > kMostRecords) return 0;
   fuzzing::fresh_run();
   static const SmallModel model;
-  const ExpressionNames names{model.tokens(),      model.coefficient_names,
-                              model.variable_names, model.set_first_element,
-                              model.element_names,  model.index_names};
+  const ExpressionNames names{model.tokens(), model.coefficient_names, model.variable_names,
+                              model.index_names};
   const WalkTables tables{model.tokens(), model.coefficient_types};
 
   const int32_t n = static_cast<int32_t>(count);

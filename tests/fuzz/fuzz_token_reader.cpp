@@ -43,7 +43,11 @@ struct SmallTables {
     set_names.assign(2, "MAR");
   }
   TokenTables view() const {
-    return {coefficient_arguments, variable_arguments, set_status, set_sizes, set_names};
+    return {coefficient_arguments, variable_arguments,
+            SetTableView{.count = 3,
+                         .names = set_names,
+                         .sizes = set_sizes,
+                         .element_status = set_status}};
   }
 };
 
@@ -85,10 +89,9 @@ void resolve_all(std::string_view caller, TextArrayView rec, int32_t last,
         const TokenArgument& a = r.arg(k);
         check(a.kind == 'i' || a.kind == 'e' || a.kind == '*');
         if (a.kind == 'e') {
-          check(a.set >= 1 && a.set <= tables.sets());
-          check(a.number >= 1 && a.number <= tables.set_sizes[static_cast<std::size_t>(a.set - 1)]);
-          check(tables.set_status[static_cast<std::size_t>(a.set - 1)] ==
-                (caller == "kovra" ? 'f' : 'k'));
+          check(tables.sets.valid(a.set));
+          check(a.number >= 1 && a.number <= tables.sets.size(a.set));
+          check(tables.sets.status(a.set) == (caller == "kovra" ? 'f' : 'k'));
         }
       }
       for (int32_t m = 1; m <= r.nmap; ++m)

@@ -41,20 +41,20 @@ struct ChoiceTables {
     tables = ArgumentTables{.var_info = true,
                             .vcnind = vcnind,
                             .vcstn = vcstn,
-                            .nsets = 3,
-                            .set_names = set_names,
                             .set_info = true,
-                            .ssz = ssz,
-                            .elad = elad,
-                            .stel = stel,
-                            .stelst = stelst,
-                            .sttp = sttp,
-                            .numss = 1,
-                            .ssltsn = ssltsn,
-                            .ssbgsn = ssbgsn,
-                            .ssios = ssios,
-                            .ssmpst = ssmpst,
-                            .ssmp = ssmp};
+                            .sets = {.count = 3,
+                                     .names = set_names,
+                                     .sizes = ssz,
+                                     .first_positions = elad,
+                                     .element_status = stelst,
+                                     .types = sttp,
+                                     .elements = stel,
+                                     .subset_count = 1,
+                                     .small_sets = ssltsn,
+                                     .big_sets = ssbgsn,
+                                     .offsets = ssios,
+                                     .map_starts = ssmpst,
+                                     .maps = ssmp}};
   }
   int32_t nvar() const { return 4; }
 };

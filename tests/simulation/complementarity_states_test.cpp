@@ -123,7 +123,10 @@ class ComponentStates : public MorvickTest {
     cl.cpcst = cpcst;
     cl.cpcst_offset = 1;
     cl.starr = starr;
-    const ElementTextTables et{1, var_names, one, one, stelst, ssz, one, elements};
+    const ElementTextTables et{
+        1, var_names, one, one,
+        SetTableView{
+            .sizes = ssz, .first_positions = one, .element_status = stelst, .elements = elements}};
     KVCPS1(c, cl, et, st);
     nshock = cl.nshock;
   }

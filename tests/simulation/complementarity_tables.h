@@ -166,20 +166,20 @@ struct ComplementarityTablesFixture {
     k.coefficients = ArgumentTables{.var_info = true,
                                     .vcnind = csnind,
                                     .vcstn = csstn,
-                                    .nsets = 5,
-                                    .set_names = set_names,
                                     .set_info = true,
-                                    .ssz = ssz,
-                                    .elad = elad,
-                                    .stel = stel,
-                                    .stelst = stelst,
-                                    .sttp = sttp,
-                                    .numss = 2,
-                                    .ssltsn = ssltsn,
-                                    .ssbgsn = ssbgsn,
-                                    .ssios = ssios,
-                                    .ssmpst = ssmpst,
-                                    .ssmp = ssmp};
+                                    .sets = {.count = 5,
+                                             .names = set_names,
+                                             .sizes = ssz,
+                                             .first_positions = elad,
+                                             .element_status = stelst,
+                                             .types = sttp,
+                                             .elements = stel,
+                                             .subset_count = 2,
+                                             .small_sets = ssltsn,
+                                             .big_sets = ssbgsn,
+                                             .offsets = ssios,
+                                             .map_starts = ssmpst,
+                                             .maps = ssmp}};
     k.cswkst = cswkst;
     k.csdif = csdif;
     k.ucwkst = cswkst;

@@ -32,10 +32,7 @@ class ColumnDescriptions : public MorvickTest {
     t.CVCTP = types;
     t.VCNIND = nind;
     t.VCSTN = argsets;
-    t.STELST = stelst;
-    t.SSZ = ssz;
-    t.ELAD = elad;
-    t.STEL = stel;
+    t.sets = {.sizes = ssz, .first_positions = elad, .element_status = stelst, .elements = stel};
     return t;
   }
   TextArray vcnam{4, 15};

@@ -200,7 +200,6 @@ struct SimpleColumns {
   std::vector<int32_t> ncp, ncol, nind;
   std::vector<char> types;
   std::vector<int32_t> none;
-  std::vector<char> no_chars;
   TextArray no_texts{0, 12};
   ColumnTables tables() const {
     ColumnTables t;
@@ -211,10 +210,7 @@ struct SimpleColumns {
     t.CVCTP = types;
     t.VCNIND = nind;
     t.VCSTN = none;
-    t.STELST = no_chars;
-    t.SSZ = none;
-    t.ELAD = none;
-    t.STEL = no_texts;
+    t.sets.elements = no_texts;
     return t;
   }
 };

@@ -6,6 +6,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "statements/check_on_read.h"
+#include "tables/model_set_view.h"
 #include "tests/statements/statement_fixture.h"
 
 namespace morvick {
@@ -65,13 +66,7 @@ class CheckOnReadTest : public test::DataStatementTest {
       e.sets[k] = sets[k];
       e.elements[k] = elements[k];
     }
-    const ZXINC5& z = zxinc5();
-    const ModelSets m{.NUMST = z.NUMST,
-                      .STNM = z.STNM,
-                      .SSZ = z.SSZ,
-                      .STELST = std::string_view(z.STELST.data(), z.STELST.size()),
-                      .ELAD = z.ELAD,
-                      .STEL = zxinc3().STEL};
+    const SetTableView m = model_set_view();
     std::array<int32_t, 7> extents{1, 1, 1, 1, 1, 1, 1};
     for (std::size_t k = 0; k < file.elements.size(); ++k)
       extents[k] = file.positions[k] > 0 ? 1 : static_cast<int32_t>(file.elements[k].size());

@@ -23,7 +23,9 @@ struct DisplayTables {
     const char* e[] = {"agr", "man", "ser", "usa", "eu", "jpn", "row", "all", "p1", "p2"};
     for (std::size_t i = 0; i < 10; ++i) elements.assign(i, e[i]);
   }
-  DisplaySets sets() const { return {names, flags, first, elements}; }
+  SetTableView sets() const {
+    return {.names = names, .first_positions = first, .element_status = flags, .elements = elements};
+  }
 };
 
 class DisplayFile : public test::DisplayTest {

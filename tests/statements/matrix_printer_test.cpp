@@ -133,9 +133,9 @@ TEST_F(MatrixPrinter, RowAndColumnNamesFromTheSets) {
   labels.set_labels = true;
   labels.row_set = 1;
   labels.column_set = 2;
-  labels.set_flags = sets.flags;
-  labels.set_first = sets.first;
-  labels.element_names = sets.elements;
+  labels.sets = SetTableView{.first_positions = sets.first,
+                             .element_status = std::string_view(sets.flags),
+                             .elements = sets.elements};
   expect_lines(golden("wr2dmt_labels.txt"), print(counting(2, 3), 2, 3, 80, 3, 2));
 }
 

@@ -7,6 +7,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/run_records.h"
 #include "statements/set_writes.h"
+#include "tables/model_set_view.h"
 #include "tests/statements/statement_fixture.h"
 
 namespace morvick {
@@ -60,14 +61,14 @@ TEST_F(SetWritesTest, CoefficientsBecomeParameterAndScalarStatements) {
   flows[5] = -2.0f;  // (svcs, eu)
   Status st;
   const GamsValues expts{.type = 'r', .nargs = 2, .sets = {1, 2}, .reals = flows, .integers = {}};
-  KVWRIG(unit, expts, "EXPTS", model_set_tables(), false, true, done, true, "", st);
+  KVWRIG(unit, expts, "EXPTS", model_set_view(), false, true, done, true, "", st);
   // A second coefficient over COM: its set is not written again.
   const std::vector<int32_t> zeros(3, 0);
   const GamsValues counts{.type = 'i', .nargs = 1, .sets = {1}, .reals = {}, .integers = zeros};
-  KVWRIG(unit, counts, "TWELVECHARSX", model_set_tables(), false, true, done, true, "", st);
+  KVWRIG(unit, counts, "TWELVECHARSX", model_set_view(), false, true, done, true, "", st);
   const std::vector<float> one{0.25f};
   const GamsValues scalar{.type = 'r', .nargs = 0, .sets = {}, .reals = one, .integers = {}};
-  KVWRIG(unit, scalar, "SCALAR", model_set_tables(), false, true, done, true, "", st);
+  KVWRIG(unit, scalar, "SCALAR", model_set_view(), false, true, done, true, "", st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   EXPECT_EQ(done.substr(0, 2), "ww");
   EXPECT_EQ(done.substr(2), "nn");
@@ -95,25 +96,25 @@ TEST_F(SetWritesTest, GamsWritesRefuseBrokenTables) {
   std::string done = "nnnn";
   Status st;
   KVWRIG(0, {.type = 'x', .nargs = 0, .sets = {}, .reals = v, .integers = {}}, "A",
-         model_set_tables(), false, true, done, true, "", st);
+         model_set_view(), false, true, done, true, "", st);
   EXPECT_EQ(text(st), "E-Unexpected DATTP");
   st.clear();
   std::string wrong = "nn";
   KVWRIG(0, {.type = 'r', .nargs = 1, .sets = {1}, .reals = v, .integers = {}}, "A",
-         model_set_tables(), false, true, wrong, true, "", st);
+         model_set_view(), false, true, wrong, true, "", st);
   EXPECT_EQ(text(st), "E-MMNST2 problem");
   st.clear();
   done = "xnnn";
   KVWRIG(0, {.type = 'r', .nargs = 1, .sets = {1}, .reals = v, .integers = {}}, "A",
-         model_set_tables(), false, true, done, true, "", st);
+         model_set_view(), false, true, done, true, "", st);
   EXPECT_EQ(text(st), "E-SETDN problem");
   st.clear();
   zxinc5().STELST[1] = 'u';
   KVWRIG(0, {.type = 'r', .nargs = 1, .sets = {2}, .reals = v, .integers = {}}, "A",
-         model_set_tables(), false, false, done, true, "", st);
+         model_set_view(), false, false, done, true, "", st);
   EXPECT_EQ(text(st), "E-The elements of one of the sets have not been specified");
   st.clear();
-  KVWSE('h', 0, 2, model_set_tables(), "SET2", "", st);
+  KVWSE('h', 0, 2, model_set_view(), "SET2", "", st);
   EXPECT_EQ(text(st), "E-Unexpected STELST u");
   EXPECT_NE(qxbas1().internal_error, 0);
 }
@@ -124,7 +125,7 @@ TEST_F(SetWritesTest, AllSetsGoToHeadersThatDoNotClash) {
   z.STPOSTSIM[2] = 'y';          // DREG is written only on post-simulation pass 3
   attach_write();
   Status st;
-  KVWASE('h', run.write_unit, true, false, model_set_tables(), st);
+  KVWASE('h', run.write_unit, true, false, model_set_view(), st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   EXPECT_TRUE(terminal_has("(Writing all sets with known elements.)"));
   EXPECT_TRUE(terminal_has("(Set 'COM')"));
@@ -140,7 +141,7 @@ TEST_F(SetWritesTest, AllSetsGoToHeadersThatDoNotClash) {
   EXPECT_FALSE(terminal_has("(Set 'DREG')"));
 
   st.clear();
-  KVWASE('h', run.write_unit, false, false, model_set_tables(), st);
+  KVWASE('h', run.write_unit, false, false, model_set_view(), st);
   EXPECT_EQ(text(st), "E-Expect FSTPAS or PostsimPass3 to be true here");
 }
 
@@ -160,19 +161,19 @@ TEST_F(SetWritesTest, AHeaderOfMoreThanFourDigitsIsRefused) {
   z.STELST[4999] = 'k';
   z.STELHD.assign(0, "5000");
   attach_write();
-  KVWASE('h', run.write_unit, true, false, model_set_tables(), st);
+  KVWASE('h', run.write_unit, true, false, model_set_view(), st);
   EXPECT_EQ(text(st), "E-No free header for set");
 }
 
 TEST_F(SetWritesTest, OneSetToEachKindOfFile) {
   const int32_t unit = open_text("com.gms");
   Status st;
-  KVWSE('g', unit, 1, model_set_tables(), "SET1", "", st);
+  KVWSE('g', unit, 1, model_set_view(), "SET1", "", st);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(lines_of(unit, "com.gms"),
             (std::vector<std::string>{" ", "SET COM /", " ", "food", "mfg", "svcs", " ", "/;"}));
   attach_write();
-  KVWSE('h', run.write_unit, 2, model_set_tables(), "REGS", test::pad("Regions", 70), st);
+  KVWSE('h', run.write_unit, 2, model_set_view(), "REGS", test::pad("Regions", 70), st);
   ASSERT_TRUE(st.blank()) << st;
   written();
   std::string long_name;

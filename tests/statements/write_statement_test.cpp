@@ -67,7 +67,7 @@ class WriteStatementTest : public test::DataStatementTest {
     TextArray rdstel(6, 12);
     long_name.assign(70, ' ');
     Status st;
-    KVGR7C(unit, header, read, "nnnn", ExpectedArray{}, ModelSets{}, rdstel, long_name, st);
+    KVGR7C(unit, header, read, "nnnn", ExpectedArray{}, SetTableView{}, rdstel, long_name, st);
     EXPECT_TRUE(st.blank()) << st;
     close(unit);
     return values;
@@ -189,7 +189,7 @@ TEST_F(WriteStatementTest, TerminalAnswersOfThePreliminaryPassAreKept) {
   TextArray rdstel(1, 12);
   std::string long_name(70, ' ');
   Status back;
-  KVGR7C(unit, "0001", read, "nnnn", ExpectedArray{}, ModelSets{}, rdstel, long_name, back);
+  KVGR7C(unit, "0001", read, "nnnn", ExpectedArray{}, SetTableView{}, rdstel, long_name, back);
   close(unit);
   ASSERT_TRUE(back.blank()) << back;
   EXPECT_EQ(value[0], 2.5f);

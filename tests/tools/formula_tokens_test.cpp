@@ -106,7 +106,9 @@ TEST_F(FormulaTokens, EveryFormulaResolvesTokenByToken) {
   const char* names[] = {"RATE", "BPIND", "IMPIND", "EXPIND", "DREG", "DTRAD_COMM", "REG",
                          "TRAD_COMM"};
   for (std::size_t k = 0; k < 8; ++k) set_names.assign(k, names[k]);
-  const TokenTables tables{arguments, {}, status, sizes, set_names};
+  const TokenTables tables{
+      arguments, {},
+      SetTableView{.count = 8, .names = set_names, .sizes = sizes, .element_status = status}};
 
   const std::vector<TextArray> stored = formulas();
   ASSERT_EQ(stored.size(), expected.size());
