@@ -75,6 +75,7 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
     QXTO2I(R"( [RQVNO=%i but version number on AXS/ZXS file is %i.])", R"(\x)", RQVNO, h.version,
            st);
     if (trace_failed(st, kName)) return;
+    QXTUN(AXSUN);  // which file it is
     QXTO2(R"(\n \%\% This AXS/ZXS file must have been written by %s.)",
           R"(\n   It is not compatible with the program you are %s.)",
           "a different version of KOVRA", "running", 0, 0, st);

@@ -44,6 +44,12 @@ class HeaderReader {
            st_);
     return !trace_failed(st_, routine_);
   }
+  // Names of the model (of sets, files, coefficients ...): as texts, each
+  // of characters a name can hold (table_names_readable).
+  bool names(std::string_view header, TextArray& array, int32_t dim, int32_t count) {
+    return texts(header, array, dim, count) &&
+           table_names_readable(unit_, header, array, count, routine_, st_);
+  }
   // One letter per entry.
   bool letters(std::string_view header, std::vector<char>& array, int32_t dim, int32_t count) {
     GETCVC(unit_, header, TextArraySpan(array.data(), array.size(), 1), dim, 1, count, 1,
@@ -183,13 +189,13 @@ bool read_statements(HeaderReader& r, const AuxiliaryHead& h) {
   if (!r.letters("IGPS", z.IGPOSTSIM, z.MMNIG, h.NUMIG)) return false;
   if (!r.integers("IGTN", z.IGTBN, z.MMNIG, h.NUMIG)) return false;
   if (!r.letters("FMHR", z.FMHasRAS, z.MMNFM, h.NUMFM)) return false;
-  return r.texts("INNM", z.INNAM, z.MMNIN, h.NUMIN);
+  return r.names("INNM", z.INNAM, z.MMNIN, h.NUMIN);
 }
 
 bool read_coefficients(HeaderReader& r, const AuxiliaryHead& h, int32_t& NUCS) {
   ZXINC1& c = zxinc1();
   const int32_t n = h.NUMCS;
-  if (!r.texts("CSNM", c.CSNAM, c.MMNCS, n)) return false;
+  if (!r.names("CSNM", c.CSNAM, c.MMNCS, n)) return false;
   if (!r.integers("CNIN", c.CSNIND, c.MMNCS, n)) return false;
   if (!r.argument_counts("CNIN", c.CSNIND, n, h.DCSSTN, "CSTN")) return false;
   if (!r.integers("CSTN", c.CSSTN, c.DCSSTN, h.DCSSTN)) return false;
@@ -254,7 +260,7 @@ bool read_sets(HeaderReader& r, const AuxiliaryHead& h) {
   ZXINC5& z = zxinc5();
   const int32_t n = h.NUMST;
   if (n > 0) {
-    if (!r.texts("STNM", z.STNM, z.MMNST, n)) return false;
+    if (!r.names("STNM", z.STNM, z.MMNST, n)) return false;
     if (!r.integers("SZUB", z.SZUB, z.MMNST, n)) return false;
     if (!r.entries_within("SZUB", z.SZUB, n, 0, kNoHigh)) return false;
     if (!r.integers("ELAD", z.ELAD, z.MMNST, n)) return false;
@@ -311,7 +317,7 @@ bool read_files(HeaderReader& r, const AuxiliaryHead& h) {
     if (!r.letters("FLST", z.FLSTAT, z.MMNFL, n)) return false;
     if (!r.letters("FLFM", z.FLFM, z.MMNFL, n)) return false;
     if (!r.letters_among("FLFM", z.FLFM, n, "htg")) return false;
-    if (!r.texts("FLLN", z.FLLNAM, z.MMNFL, n)) return false;
+    if (!r.names("FLLN", z.FLLNAM, z.MMNFL, n)) return false;
     if (!r.texts("FLAN", z.FLANAM, z.MMNFL, n)) return false;
     if (!r.texts("FLTO", z.FLTOO, z.MMNFL, n)) return false;
     if (!r.letters("FLSP", z.FLSPSP, z.MMNFL, n)) return false;
@@ -487,7 +493,7 @@ class StatementLists {
 bool read_variables(HeaderReader& r, const AuxiliaryHead& h) {
   ZXINC1& c = zxinc1();
   const int32_t n = h.NUMVC;
-  if (!r.texts("VCNM", c.VCNAM, c.MMNVC, n)) return false;
+  if (!r.names("VCNM", c.VCNAM, c.MMNVC, n)) return false;
   if (!r.letters("VCST", c.VCSTAT, c.MMNVC, n)) return false;
   if (!r.integers("VNIN", c.VCNIND, c.MMNVC, n)) return false;
   if (!r.argument_counts("VNIN", c.VCNIND, n, h.NVCSTN, "VSTN")) return false;
@@ -512,7 +518,7 @@ bool read_variables(HeaderReader& r, const AuxiliaryHead& h) {
 bool read_equations(HeaderReader& r, const AuxiliaryHead& h) {
   ZXINC1& c = zxinc1();
   const int32_t n = h.NUMEQ;
-  if (!r.texts("EQNM", c.EQNAM, c.MMNEQ, n)) return false;
+  if (!r.names("EQNM", c.EQNAM, c.MMNEQ, n)) return false;
   if (!r.texts("EQLB", c.EQLB, c.MMNEQ, n)) return false;
   if (!r.letters("EQST", c.EQSTAT, c.MMNEQ, n)) return false;
   if (!r.integers("ENIN", c.EQNIND, c.MMNEQ, n)) return false;
@@ -529,6 +535,22 @@ bool read_equations(HeaderReader& r, const AuxiliaryHead& h) {
 }
 
 }  // namespace
+
+bool table_names_readable(int32_t unit, std::string_view header, TextArrayView names,
+                          int32_t count, std::string_view routine, Status& st) {
+  for (int32_t k = 0; k < count; ++k) {
+    for (const char c : names[static_cast<std::size_t>(k)]) {
+      const auto code = static_cast<unsigned char>(c);
+      if (code >= 0x20 && code < 0x7f) continue;
+      fail_table_damaged(unit, header,
+                         "entry " + std::to_string(k + 1) + " holds the character code " +
+                             std::to_string(code) + ", which no name holds",
+                         kTableDamaged, routine, st);
+      return false;
+    }
+  }
+  return true;
+}
 
 void KVIAFS(int32_t MMNFL, std::span<char> AFS, std::span<char> FLTEMPCOPY, Status& st) {
   const auto files = static_cast<std::size_t>(std::max(MMNFL, 0));

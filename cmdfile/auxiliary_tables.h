@@ -34,11 +34,21 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cmdfile/auxiliary_files.h"
 #include "runenv/status.h"
+#include "runenv/text_array.h"
 
 namespace morvick {
+
+// Names read from header of the table file on unit (the first count of
+// names): each only of printable 7-bit characters, as every model compiler
+// writes them.  A control character or a byte beyond 7 bits is a damaged
+// table file (fail_table_damaged: "<header> entry <k> holds the character
+// code <c>, which no name holds"); false then.
+bool table_names_readable(int32_t unit, std::string_view header, TextArrayView names,
+                          int32_t count, std::string_view routine, Status& st);
 
 // Sets the state letters of every allocated logical file, AFS (MMNFL x 9)
 // and FLTEMPCOPY (MMNFL), to "n".

@@ -145,6 +145,7 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
   GETCVC(AXTUN, "STEL", work, std::max(names, 1), 1, names, static_cast<int32_t>(kNameWidth),
          long_name, st);
   if (trace_failed(st, kName)) return;
+  if (!table_names_readable(AXTUN, "STEL", work, names, kName, st)) return;
 
   // 5. Record n holds the name at position n, for each "f" set (its
   // positions lie within the names, step 3).

@@ -271,13 +271,14 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
   std::array<int32_t, 7> sizes{};
   if (!find_described(unit, header, long_name, type, storage, sizes, kName, st)) return;
   if (type == "2R" || type == "RL" || type == "RE" || type == "2I") {
-    return expected_other_data(header, "character", type != "2I" ? "real" : "integer", kName, st);
+    return expected_other_data(unit, header, "character", type != "2I" ? "real" : "integer", kName,
+                               st);
   }
   if (type != "1C") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, kName, st)) return;
     return fail_damaged(unit, header, "E-Unexpected data type: " + type, kName, st);
   }
-  if (storage != "FULL") return fail_traced("E-UNEXPECTED STORAGE METHOD", kName, st);
+  if (storage != "FULL") return fail_naming_file(unit, "E-UNEXPECTED STORAGE METHOD", kName, st);
   const int32_t nstr = sizes[0];
   const int32_t lstr = sizes[1];
   if (!file_value_holds(0 <= nstr, unit, header, "E 3 340", kName, st)) return;
@@ -291,7 +292,7 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
     QXTO2I(R"(  Array on file contains %i strings but)",
            R"(\n   number of strings specified is %i.)", nstr, count, st);
     if (trace_failed(st, kName)) return;
-    return fail_traced("E-UNEXPECTED NUMBER OF STRINGS", kName, st);
+    return fail_naming_file(unit, "E-UNEXPECTED NUMBER OF STRINGS", kName, st);
   }
   if (length != lstr) {
     QXTO1(kUnable, header, 0, st);
@@ -299,7 +300,7 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
     QXTO2I(R"(  The strings on the file have length %i but)",
            R"(\n   the length of the strings was specified as %i.)", lstr, length, st);
     if (trace_failed(st, kName)) return;
-    return fail_traced("E-UNEXPECTED LENGTH OF STRINGS", kName, st);
+    return fail_naming_file(unit, "E-UNEXPECTED LENGTH OF STRINGS", kName, st);
   }
   if (int64_t{first} + nstr - 1 > dim) {
     QXTO1(kUnable, header, 0, st);

@@ -76,8 +76,9 @@ bool back_to_header(int32_t unit, std::string_view name, Status& st) {
   return !trace_failed(st, name);
 }
 
-// The report of a creation record that could not be read.
-void creation_read_failure(std::string_view kind, int32_t iostat, Status& st) {
+// The report of a creation record that could not be read from the file on
+// unit: the file and the run-time text of the IOSTAT value as well.
+void creation_read_failure(int32_t unit, std::string_view kind, int32_t iostat, Status& st) {
   constexpr std::string_view kName = "RCREPW";
   QXTO(R"(\n **ERROR reading Creation Information from this file.)", st);
   if (trace_failed(st, kName)) return;
@@ -85,6 +86,8 @@ void creation_read_failure(std::string_view kind, int32_t iostat, Status& st) {
   if (trace_failed(st, kName)) return;
   QXTO1(R"( (IOSTAT value is %i.))", "", iostat, st);
   if (trace_failed(st, kName)) return;
+  QXTUN(unit);
+  QXTIOS(iostat);
   fail_traced("E--ERROR READING CREATION INFORMATION", kName, st);
 }
 
@@ -192,7 +195,7 @@ CreationRead unformatted_creation(int32_t unit, std::string_view kind, CreationL
   int32_t r = io::read_record(
       unit, {io::bytes_into(blanks),
              io::InBytes(reinterpret_cast<std::byte*>(c.lines.data()), 3 * kCreationLine)});
-  if (r == io::kEndOfFile) return (creation_read_failure(kind, r, st), CreationRead::failed);
+  if (r == io::kEndOfFile) return (creation_read_failure(unit, kind, r, st), CreationRead::failed);
   if (r == 0) {
     c.nlines = 3;
   } else {
@@ -208,7 +211,7 @@ CreationRead unformatted_creation(int32_t unit, std::string_view kind, CreationL
     r = io::read_record(
         unit, {io::bytes_into(blanks),
                io::InBytes(reinterpret_cast<std::byte*>(c.lines.data()), 2 * kCreationLine)});
-    if (r != 0) return (creation_read_failure(kind, r, st), CreationRead::failed);
+    if (r != 0) return (creation_read_failure(unit, kind, r, st), CreationRead::failed);
     c.nlines = 2;
   }
   if (!file_value_holds(blanks == "    ", unit, "CREI", "E 3 210", kName, st))
@@ -227,7 +230,7 @@ CreationRead text_creation(int32_t unit, std::string_view kind, CreationLines& c
   if (cut && io::read_line(unit, std::span<char>()) != 0) return CreationRead::done;
   for (std::size_t k = 0; k < 2; ++k) {
     if (int32_t r = io::read_line(unit, {c.lines.entry(k), kCreationLine}))
-      return (creation_read_failure(kind, r, st), CreationRead::failed);
+      return (creation_read_failure(unit, kind, r, st), CreationRead::failed);
   }
   c.nlines = 2;
   c.found = true;

@@ -300,7 +300,8 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
     QXTO2(R"(\n \%\% while searching unit number %i,)", R"( unable to find header "%s".\n)", header,
           "", source, 0, st);
     if (trace_failed(st, kMe)) return;
-    return fail_traced(R"(E-header ")" + std::string(header) + R"(" not found)", kMe, st);
+    return fail_naming_file(source, R"(E-header ")" + std::string(header) + R"(" not found)", kMe,
+                            st);
   }
   std::string type(2, ' ');
   std::string storage(4, ' ');

@@ -394,7 +394,7 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
   if (!find_described(unit, header, long_name, type, storage, sizes, name, st)) return;
   const bool real = type == "2R" || type == "RL" || type == "RE";
   if (real || type == "1C") {
-    return expected_other_data(header, "integer", real ? "real" : "character", name, st);
+    return expected_other_data(unit, header, "integer", real ? "real" : "character", name, st);
   }
   if (type != "2I") {
     if (!explain_type_found(R"(\n Unexpected data type)", header, name, st)) return;
@@ -403,7 +403,7 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
   if (storage != "FULL") {
     if (storage_internal)
       return fail_damaged(unit, header, "E-UNEXPECTED STORAGE METHOD", name, st);
-    return fail_traced("E-UNEXPECTED STORAGE METHOD", name, st);
+    return fail_naming_file(unit, "E-UNEXPECTED STORAGE METHOD", name, st);
   }
   frows = sizes[0];
   fcols = sizes[1];
@@ -524,7 +524,7 @@ void GETISC(int32_t unit, std::string_view header, std::span<int32_t> array, int
   if (st.failed()) return;
 
   if (frows != nrows || fcols != ncols) {
-    return matrix_sizes_differ(header, R"(  The integer matrix on the file has )", frows, fcols,
+    return matrix_sizes_differ(unit, header, R"(  The integer matrix on the file has )", frows, fcols,
                                nrows, ncols, kName, st);
   }
   if (int64_t{row0} + nrows - 1 > dim1 || int64_t{col0} + ncols - 1 > dim2) {

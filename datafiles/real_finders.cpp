@@ -80,7 +80,7 @@ bool find_real_array(int32_t unit, std::string_view header, std::span<const int3
     if (!explain_type(header, f, R"(\n Unexpected data type and storage method)", routine, st))
       return false;
     if (f.is("2I") || f.is("1C")) {
-      fail_traced("E-Unexpected data type", routine, st);
+      fail_naming_file(unit, "E-Unexpected data type", routine, st);
     } else {
       fail_damaged(unit, header, "E-Unexpected data type and/or storage method", routine, st);
     }
@@ -100,7 +100,7 @@ bool find_real_array(int32_t unit, std::string_view header, std::span<const int3
   if (!match) {
     QXTO1(R"( Amount of data at header '%s' is not as expected.)", header, 0, st);
     if (trace_failed(st, routine)) return false;
-    fail_traced("E-Unexpected amount of data", routine, st);
+    fail_naming_file(unit, "E-Unexpected amount of data", routine, st);
     return false;
   }
   return true;
@@ -470,15 +470,16 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
   if (!find_and_describe(unit, header, header.size() > 39, long_name, f, me, st)) return;
   if (!f.is("2R")) {
     if (!explain_type(header, f, R"(\n Unexpected data type)", me, st)) return;
-    if (f.is("2I")) return fail_traced("E-Expected real data, found integer data", me, st);
-    if (f.is("1C")) return fail_traced("E-Expected real data, found character data", me, st);
+    if (f.is("2I")) return fail_naming_file(unit, "E-Expected real data, found integer data", me, st);
+    if (f.is("1C"))
+      return fail_naming_file(unit, "E-Expected real data, found character data", me, st);
     return fail_damaged(unit, header, "E-Unexpected data type: " + f.type, me, st);
   }
   if (!f.stored("FULL")) return fail_damaged(unit, header, "E-UNEXPECTED STORAGE METHOD", me, st);
   const int32_t totrow = f.sizes[0];
   const int32_t totcol = f.sizes[1];
   if (nrows != totrow || ncols != totcol) {
-    return matrix_sizes_differ(header, R"(  The real matrix on the file has)", totrow, totcol,
+    return matrix_sizes_differ(unit, header, R"(  The real matrix on the file has)", totrow, totcol,
                                nrows, ncols, me, st);
   }
   const int64_t need_rows = static_cast<int64_t>(totrow) + rowstart - 1;

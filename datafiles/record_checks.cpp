@@ -125,7 +125,7 @@ bool explain_parameters(std::string_view routine, Status& st) {
   return !trace_failed(st, routine);
 }
 
-void matrix_sizes_differ(std::string_view header, std::string_view on_file, int32_t file_rows,
+void matrix_sizes_differ(int32_t unit, std::string_view header, std::string_view on_file, int32_t file_rows,
                          int32_t file_cols, int32_t nrows, int32_t ncols,
                          std::string_view routine, Status& st) {
   QXTO1(R"(\n  ** Unable to read matrix with header '%s'.)", header, 0, st);
@@ -135,7 +135,7 @@ void matrix_sizes_differ(std::string_view header, std::string_view on_file, int3
   QXTO2I(R"(  This does not match the specified size of)", R"(\n    %i rows and %i columns.)",
          nrows, ncols, st);
   if (trace_failed(st, routine)) return;
-  fail_traced("E-SIZES DO NOT MATCH", routine, st);
+  fail_naming_file(unit, "E-SIZES DO NOT MATCH", routine, st);
 }
 
 bool arguments_hold(std::initializer_list<ArgumentCheck> checks, std::string_view routine,
@@ -159,6 +159,12 @@ void name_failed_read(int32_t unit, std::string_view header) {
     QXTO1(R"(\n Error when header is: %t)", header, 0, mine);
   }
   QXTUN(unit);
+}
+
+void fail_naming_file(int32_t unit, std::string_view status_text, std::string_view routine,
+                      Status& st) {
+  QXTUN(unit);
+  fail_traced(status_text, routine, st);
 }
 
 void report_record_read_failure(int32_t unit, int32_t iostat, std::string_view routine,
@@ -238,12 +244,12 @@ bool explain_type_found(std::string_view line, std::string_view header, std::str
   return !trace_failed(st, routine);
 }
 
-void expected_other_data(std::string_view header, std::string_view wanted, std::string_view found,
-                         std::string_view routine, Status& st) {
+void expected_other_data(int32_t unit, std::string_view header, std::string_view wanted,
+                         std::string_view found, std::string_view routine, Status& st) {
   const std::string what =
       "Expected " + std::string(wanted) + " data, found " + std::string(found) + " data";
   if (!explain_type_found(R"(\n )" + what, header, routine, st)) return;
-  fail_traced("E-" + what, routine, st);
+  fail_naming_file(unit, "E-" + what, routine, st);
 }
 
 }  // namespace morvick

@@ -43,11 +43,11 @@ void check_equal(int64_t a, int64_t b, std::string_view code, Status& st);
 // failed (traced under routine).
 bool explain_parameters(std::string_view routine, Status& st);
 
-// A matrix on file whose rows and columns differ from those the caller
-// asked for (nrows, ncols): the report, its first line naming the header,
-// on_file the text before the file's sizes, and the failure
-// "E-SIZES DO NOT MATCH".
-void matrix_sizes_differ(std::string_view header, std::string_view on_file, int32_t file_rows,
+// A matrix on the file on unit whose rows and columns differ from those the
+// caller asked for (nrows, ncols): the report, its first line naming the
+// header, on_file the text before the file's sizes, and the failure
+// "E-SIZES DO NOT MATCH" naming the file (fail_naming_file).
+void matrix_sizes_differ(int32_t unit, std::string_view header, std::string_view on_file, int32_t file_rows,
                          int32_t file_cols, int32_t nrows, int32_t ncols,
                          std::string_view routine, Status& st);
 
@@ -117,6 +117,12 @@ bool file_value_holds(bool holds, int32_t unit, std::string_view code, std::stri
 // (QXTUN: "File is: <name>").  Cannot fail.
 void name_failed_read(int32_t unit, std::string_view header);
 
+// A read refused because the file on unit does not hold what the caller
+// asked for (another type, storage, number or size of values): the file
+// is named (QXTUN), then status_text is stored with the trace of routine.
+void fail_naming_file(int32_t unit, std::string_view status_text, std::string_view routine,
+                      Status& st);
+
 // The explained failure of a data-record read: for the end of the file
 // "\n  **STOP since end of file reached during" / "a read statement from
 // unit number <unit>." and "E--END OF FILE DURING READ"; for any other
@@ -160,9 +166,10 @@ bool explain_type_found(std::string_view line, std::string_view header, std::str
                         Status& st);
 // A header holding `found` data ("real", "integer", "character") where the
 // reader expects `wanted` data: the lines of explain_type_found, then the
-// failure "E-Expected <wanted> data, found <found> data".
-void expected_other_data(std::string_view header, std::string_view wanted, std::string_view found,
-                         std::string_view routine, Status& st);
+// failure "E-Expected <wanted> data, found <found> data" naming the file on
+// unit (fail_naming_file).
+void expected_other_data(int32_t unit, std::string_view header, std::string_view wanted,
+                         std::string_view found, std::string_view routine, Status& st);
 
 }  // namespace morvick
 

@@ -83,6 +83,9 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
   return true;
 }
 
+// The offset of a subset in its superset before its declaration places it.
+constexpr int32_t kOffsetNotSet = -9653;
+
 // The subset record check: every mapped argument's entries become the
 // offsets of their maps in SSMP.
 bool check_subset_record(DataStatement& s, Status& st) {
@@ -112,6 +115,15 @@ bool check_subset_record(DataStatement& s, Status& st) {
         const bool ok = e >= 1 && e <= z.NUMSS && static_cast<std::size_t>(e) <= z.SSMPST.size();
         if (!field_ok(s, ok, "subset map entry", e, st)) return false;
         s.entries[at(pos + j)] = z.SSMPST[at(e)] - 1;
+      }
+    } else if (s.IEINT[at(k)] == 0 && m < 0) {
+      // Steps through intertemporal offsets: each entry a subset whose
+      // offset in its superset its declaration, read before, has placed.
+      for (int32_t j = 1; j <= -m; ++j) {  // |m| <= n: the sum is checked above
+        const int32_t e = s.entries[at(pos + j)];
+        const bool ok = e >= 1 && e <= z.NUMSS && static_cast<std::size_t>(e) <= z.SSIOS.size() &&
+                        z.SSIOS[at(e)] != kOffsetNotSet;
+        if (!field_ok(s, ok, "intertemporal step entry", e, st)) return false;
       }
     }
     pos += std::abs(m);

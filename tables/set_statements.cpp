@@ -255,6 +255,12 @@ bool size_phase(Statement& s, Status& st) {
 bool header_names(Statement& s, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
                   int32_t& LFNORD, int32_t RDFSNO, Status& st) {
   const SetRecord& r = s.r;
+  // The record names the file by its number among the model's files (the
+  // file open now has one).
+  if (r.ELFN != LFNORD && (r.ELFN < 1 || r.ELFN > MMNFL)) {
+    fail_statement_damaged(s.unit, 0, "E-Unexpected ELFN", kName, st);
+    return false;
+  }
   if (!open_logical_file(r.ELFN, 'h', s.RDUN, LFNORD, RDFSNO, MMNFL, AFN, AFS, kName, st))
     return false;
   int64_t amount = 0;

@@ -53,11 +53,12 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
     return;
   if (!subset_declaration_acts(postsim, FSTPAS)) return;
   if (!announce(small_name, big_name, kName, st)) return;
-  if (ssno != SSNO || !set_in(SSNO, SSIOS.size()))
-    return fail_internal("E-N1 unexpected value", kName, st);
+  if (!set_in(SSNO, SSIOS.size())) return fail_internal("E-N1 unexpected value", kName, st);
+  // The numbers of the record come off the statement file.
+  if (ssno != SSNO) return fail_statement_damaged(unit, 0, "E-N1 unexpected value", kName, st);
   const std::size_t sets = std::min({SSZ.size(), STIST.size(), ELAD.size()});
   if (!set_in(small, sets) || !set_in(big, sets))
-    return fail_internal("E-Unexpected set number", kName, st);
+    return fail_statement_damaged(unit, 0, "E-Unexpected set number", kName, st);
   int32_t& offset = SSIOS[static_cast<std::size_t>(SSNO - 1)];
   const auto s = static_cast<std::size_t>(small - 1);
   const auto b = static_cast<std::size_t>(big - 1);

@@ -126,10 +126,15 @@ TEST_F(AuxiliaryHeadTest, AnotherVersionIsRefusedBeforeAnyCount) {
         "    It is not compatible with the program you are running.",
         "  ",
         "  You need to rerun the current version of KOVRA first."};
-    ASSERT_GE(terminal_lines().size(), want.size());
-    EXPECT_EQ(std::vector<std::string>(terminal_lines().begin(),
-                                       terminal_lines().begin() + static_cast<long>(want.size())),
-              want);
+    // The version line, the unit and the file it is, then the report.
+    const std::vector<std::string>& lines = terminal_lines();
+    ASSERT_GE(lines.size(), want.size() + 3);
+    EXPECT_EQ(lines[0], want[0]);
+    EXPECT_EQ(lines[1].substr(0, 12), "   [Unit is ");
+    EXPECT_EQ(lines[2], "   File is: " + std::filesystem::absolute(axs_path()).string());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4,
+                                       lines.begin() + 3 + static_cast<long>(want.size())),
+              std::vector<std::string>(want.begin() + 1, want.end()));
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRAXS)"), 1);
     EXPECT_EQ(qxbas1().internal_error, 0);
   }

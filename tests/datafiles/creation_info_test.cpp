@@ -154,7 +154,8 @@ TEST_F(ReadCreation, BinaryFiles) {
                           "", "  !  (There is no CREATION information on this file.)", ""}));
   EXPECT_FALSE(st.failed());
 
-  // A creation record that is not there: the failure report.
+  // A creation record that is not there: the failure report, naming the
+  // file and the run-time text of the value.
   clear_terminal();
   read_binary(framed("CREI"), st);
   EXPECT_EQ(text(st), "E--ERROR READING CREATION INFORMATION");
@@ -163,6 +164,8 @@ TEST_F(ReadCreation, BinaryFiles) {
       nonblank(terminal_lines()),
       (std::vector<std::string>{"  **ERROR reading Creation Information from this file.",
                                 "     (FILE TYPE IS 'unformatted'.)", "  (IOSTAT value is -1.)",
+                                "   [Unit is TESTER]", "   File is: " + path("c.bin").string(),
+                                " %% Tarnu error message is:", " End of file",
                                 "   (ERROR RETURN FROM ROUTINE: RCREPW)",
                                 "   (E--ERROR READING CREATION INFORMATION)"}));
 

@@ -76,6 +76,7 @@ TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1);
   EXPECT_TRUE(has(o, "  [RQVNO=62 but version number on AXS/ZXS file is 61.]")) << o.out;
+  EXPECT_TRUE(has(o, "   File is: " + (dir_ / "morvick.axs").string())) << o.out;
   EXPECT_TRUE(has(o, "  %% This AXS/ZXS file must have been written by a different version of KOVRA."));
   EXPECT_TRUE(has(o, "    It is not compatible with the program you are running."));
   EXPECT_TRUE(has(o, "  You need to rerun the current version of KOVRA first."));

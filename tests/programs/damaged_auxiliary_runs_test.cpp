@@ -118,6 +118,15 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedTableFileEndsWithExit1NamingFileHeaderAndEn
        "WRVL entry 3 is \"x\", expected \"c\" or \"v\" for the write of statement 48 (\"wr\")."},
       {"a file the model writes marked as not used", letter("FLSM", 5, 'n'),
        "FLSM entry 5 says the model does not use file 5, but WRFN entry 9 names it."},
+      // Names with a byte no name holds: once taken for another element
+      // or file, so that the run blamed an intact data file or the
+      // Command file.
+      {"an element name the model lists with a byte beyond 7 bits", letter("STEL", 2, '\xff'),
+       "STEL entry 2 holds the character code 255, which no name holds."},
+      {"a logical file name with a NUL", letter("FLLN", 2, '\0'),
+       "FLLN entry 2 holds the character code 0, which no name holds."},
+      {"a set name with a control character", letter("STNM", 1, '\x01'),
+       "STNM entry 1 holds the character code 1, which no name holds."},
   };
   const std::string table = (dir_ / "morvick.axt").string();
   const std::string intact = bytes_of("morvick.axt");
@@ -136,8 +145,10 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedTableFileEndsWithExit1NamingFileHeaderAndEn
 }
 
 // A read that fails names the file, the header being read and the text of
-// the error; a header that is not there, and an element a set mapping
-// maps to that is not in its codomain, name the file too.
+// the error; a header that is not there, an element a set mapping maps to
+// that is not in its codomain, a check-on-read mismatch and an array the
+// file holds with another size or number of values than asked for name
+// the file too.
 TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
   struct Case {
     const char* what;
@@ -171,18 +182,92 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
        },
        {"is 'dcomX1' but expected 'dcom01'.",
         "(Element information mismatch reading from header 'DTRD')"}},
+      {"an array of another size than the model's", "detail.har",
+       [](std::string& b) {
+         // The first size of DTRD in its description: 4 blanks, type,
+         // storage, long name, the number of sizes, then the sizes.
+         const int32_t eleven = 11;
+         std::memcpy(&b[record_after(b, "DTRD", 1) + 4 + 84], &eleven, 4);
+       },
+       {"data of size 11x12x12x1x1x1x1 on the file.",
+        "Amount of data at header 'DTRD' is not as expected."}},
+      {"a count of the table file that another header does not hold", "morvick.axt",
+       [](std::string& b) {
+         // TPCR, the number of letters of CSRT (none in the example).
+         const int32_t one = 1;
+         std::memcpy(&b[record_after(b, "TPCR", 2) + 4 + 32], &one, 4);
+       },
+       {"Unable to read character data with header 'CSRT'.",
+        "number of strings specified is 1."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    generate({"data", "--out", dir_.string()});  // undamaged data again
-    std::string b = bytes_of(c.file);
+    const std::string intact = bytes_of(c.file);
+    std::string b = intact;
     c.damage(b);
     put(c.file, b);
     const Outcome o = run();
+    put(c.file, intact);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_EQ(containing(o, "File is: " + (dir_ / c.file).string()), 1) << o.out;
     for (const std::string& line : c.lines) EXPECT_EQ(containing(o, line), 1) << line << o.out;
+    EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
+  }
+}
+
+// Numbers of the Auxiliary Statement file that later code takes as a file
+// or a subset: refused where the statement is read, naming the file, never
+// the internal-error banner.  In the example, the set statement of REG reads
+// its names from file 3; READ statement 27 reads DB07 over a subset, one map
+// entry (subset 2) for its second argument.
+TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFile) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* report;
+  };
+  const auto put_word = [](std::string& b, std::size_t at, int32_t v) {
+    std::memcpy(&b[at], &v, 4);
+  };
+  const std::vector<Case> cases = {
+      {"a set's names from a file number no file has",
+       [&](std::string& b) {
+         // The set record: name, size, the letters TYPE, SZST, ELST, then
+         // the file of the names.
+         const std::string set_record = std::string("REG         ") + std::string(4, '\0') + "ner";
+         const std::size_t at = b.find(set_record);
+         ASSERT_NE(at, std::string::npos);
+         put_word(b, at + set_record.size(), -253);
+       },
+       "%% A statement on the Auxiliary Statement file is damaged."},
+      {"a map entry taken as an intertemporal step",
+       [&](std::string& b) {
+         // The marker record of statement 27, its main record, then the
+         // subset record: 4 blanks, IEINT and the data sets (2 each), then
+         // NSSMAP of arguments 1 and 2.
+         const std::string marker = std::string("    rd") + std::string("\x1b\0\0\0", 4);
+         const std::vector<std::size_t> starts = record_starts(b);
+         const auto k = std::find_if(starts.begin(), starts.end(), [&](std::size_t at) {
+           return b.compare(at + 4, marker.size(), marker) == 0;
+         });
+         ASSERT_LT(k + 2, starts.end());
+         put_word(b, *(k + 2) + 4 + 4 + 4 * 5, -1);
+       },
+       "%% Statement 27 on the Auxiliary Statement file is damaged."},
+  };
+  const std::string intact = bytes_of("morvick.axs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = intact;
+    c.damage(b);
+    put("morvick.axs", b);
+    const Outcome o = run();
+    put("morvick.axs", intact);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(containing(o, c.report), 1) << o.out;
+    EXPECT_EQ(containing(o, "File is: " + (dir_ / "morvick.axs").string()), 1) << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
   }
 }

@@ -275,8 +275,9 @@ TEST_F(SubsetDeclarationTest, RecordsAndCallers) {
        "E-Expected SS", false},
       {"another caller", test::RecordFile().marker("SS02", "ss").intertemporal(ok), "ab", 2,
        "E-Unexpected CALLER", true},
+      // A number off the statement file: the file is damaged, not the program.
       {"another declaration", test::RecordFile().marker("SS02", "ss").intertemporal(other), "kv",
-       2, "E-N1 unexpected value", true},
+       2, "E-N1 unexpected value", false},
       {"end of file", test::RecordFile().marker("SS02", "ss"), "kv", 2,
        "E--END OF FILE DURING READ", false},
       {"record too short", test::RecordFile().marker("SS02", "ss").record("SS02abcd"), "kv", 2,

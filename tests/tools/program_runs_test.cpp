@@ -83,6 +83,11 @@ TEST(ProgramRuns, AFailureNamesTheDamagedFileOnlyInItsReport) {
       {"the Command file's reader", " %% Found a Control Character in the Command file", true,
        true},
       {"a statement the Command file lacks", "  in your Command file.)", true, true},
+      {"a file the Command file names that is not there",
+       "  %% UNABLE TO OPEN EXISTING FILE 'detail.hXr'.\n   It seems that the file does not exist.",
+       true, true},
+      {"a file that is not there in a data file's run",
+       "  %% UNABLE TO OPEN EXISTING FILE 'detail.hXr'.", false, false},
       {"only the closing lines", "Inputs have been taken from the Command file\n run.cmf", true,
        false},
       {"the Command file's words in a data file's run", "  in your Command file.)", false, false},
@@ -91,6 +96,37 @@ TEST(ProgramRuns, AFailureNamesTheDamagedFileOnlyInItsReport) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(failure_names_file(c.output, path, c.command_file), c.named);
   }
+}
+
+// With names required, an own error is a fault unless it names the
+// damaged file or is an arithmetic error on the numbers read.
+TEST(ProgramRuns, AnOwnErrorNotNamingTheFileIsAFault) {
+  struct Case {
+    std::string what;
+    CaseResult result;
+    bool fault;
+  };
+  const std::vector<Case> cases = {
+      {"named", {Outcome::own_error, "GETCVC: (E-x)", true, false}, false},
+      {"an arithmetic error", {Outcome::own_error, "KVIER: (E-Arithmetic error)", false, true},
+       false},
+      {"not named", {Outcome::own_error, "KVOADF: (E-File not opened)", false, false}, true},
+      {"exit 4", {Outcome::internal_error, "TSTLEI: (E--TYPE: 8)", false, false}, true},
+      {"a success", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tally tally;
+    tally.names_required = true;
+    tally.add(c.result, "example");
+    EXPECT_EQ(tally.faults_found(), c.fault);
+    EXPECT_EQ(tally.faults.size(), c.fault ? 1U : 0U);
+    EXPECT_EQ(tally.own_arithmetic, c.result.arithmetic ? 1 : 0);
+  }
+  // Without names required only what ends the program badly is a fault.
+  Tally plain;
+  plain.add({Outcome::own_error, "KVOADF: (E-File not opened)", false, false}, "example");
+  EXPECT_FALSE(plain.faults_found());
 }
 
 }  // namespace

@@ -567,7 +567,9 @@ CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& pla
 void Tally::add(const CaseResult& result, std::string_view example) {
   ++outcomes[result.outcome];
   if (result.outcome == Outcome::own_error && result.named) ++own_named;
-  const bool unnamed = names_required && result.outcome == Outcome::own_error && !result.named;
+  if (result.outcome == Outcome::own_error && result.arithmetic) ++own_arithmetic;
+  const bool unnamed = names_required && result.outcome == Outcome::own_error && !result.named &&
+                       !result.arithmetic;
   if (unnamed) ++own_unnamed;
   if (result.outcome == Outcome::internal_error || result.outcome == Outcome::crash ||
       result.outcome == Outcome::hang || unnamed) {
@@ -599,9 +601,12 @@ void print_tally(const Tally& tally) {
   }
   std::printf("  own errors naming the file and header as damaged: %lld\n",
               static_cast<long long>(tally.own_named));
-  if (tally.names_required)
+  if (tally.names_required) {
     std::printf("  own errors not naming the damaged file: %lld\n",
                 static_cast<long long>(tally.own_unnamed));
+    std::printf("  arithmetic errors on the numbers read: %lld\n",
+                static_cast<long long>(tally.own_arithmetic));
+  }
   for (const auto& [what, seen] : tally.faults)
     std::printf("%6lld  %s\n        e.g. %s\n", static_cast<long long>(seen.first), what.c_str(),
                 seen.second.c_str());

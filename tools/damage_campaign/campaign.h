@@ -100,6 +100,10 @@ struct CaseResult {
   std::string detail;
   // An own error whose message names the file and header as damaged.
   bool named = false;
+  // An own error on numbers a file may well hold (an arithmetic error in a
+  // formula): no reader can tell them from data, and the report names the
+  // formula and writes the values it used instead of naming the file.
+  bool arithmetic = false;
 };
 
 // Reads the file at path as the plan says, in this process (a crash ends
@@ -127,6 +131,7 @@ struct Tally {
   // is a fault as well (counted in own_unnamed).
   bool names_required = false;
   int64_t own_unnamed = 0;
+  int64_t own_arithmetic = 0;  // own errors that are arithmetic errors (not faults)
   // Internal errors, crashes and hangs (and, with names_required, own
   // errors that do not name the file) by reader and status, with one
   // example.

@@ -153,6 +153,9 @@ bool failure_names_file(std::string_view output, std::string_view path, bool com
     // The Command file of a run is one: its reader's reports name it so.
     if (command_file && has("Command file") && (report_line || has("your Command file")))
       return true;
+    // A file the Command file names that cannot be opened is reported by
+    // the name the Command file gave.
+    if (command_file && has("UNABLE TO OPEN")) return true;
   }
   return false;
 }
@@ -341,7 +344,7 @@ class Campaign {
       std::fprintf(stderr, "damage-campaign: %lld runs\n", static_cast<long long>(tally_.total()));
     }
     // Faults as they come, so that a long campaign shows them early.
-    const bool unnamed = result.outcome == Outcome::own_error && !result.named;
+    const bool unnamed = result.outcome == Outcome::own_error && !result.named && !result.arithmetic;
     if (result.outcome != Outcome::success && (result.outcome != Outcome::own_error || unnamed)) {
       std::printf("  [%s] %s: %s\n", unnamed ? "not named" : std::string(outcome_name(result.outcome)).c_str(),
                   r.label.c_str(), result.detail.c_str());
@@ -376,7 +379,8 @@ class Campaign {
     if (code == 4) return {Outcome::internal_error, detail, false};
     if (code == 1 || code == 2) {
       const std::string path = (r.folder / r.damaged).string();
-      return {Outcome::own_error, detail, failure_names_file(output, path, r.damaged == "run.cmf")};
+      return {Outcome::own_error, detail, failure_names_file(output, path, r.damaged == "run.cmf"),
+              output.find("(E-Arithmetic error)") != std::string::npos};
     }
     return {Outcome::crash, "exit " + std::to_string(code), false};
   }

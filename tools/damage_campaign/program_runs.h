@@ -16,7 +16,9 @@
 //   success         exit status 0 (the damage went unnoticed or touched
 //                   nothing the run uses);
 //   own error       exit status 1 or 2; counted as naming the damaged file
-//                   when its failure report does (failure_names_file);
+//                   when its failure report does (failure_names_file), or
+//                   as an arithmetic error in a formula (a damaged number
+//                   is still a number: the report names the formula);
 //   internal error  exit status 4;
 //   crash           a signal, a sanitizer report on standard error, any
 //                   other exit status, or an input of the run changed;
@@ -53,7 +55,8 @@ std::vector<Damage> damaged_values(std::string_view bytes, std::size_t most = 0)
 // report (" %% ..." other than information and warnings, "File is: ...",
 // "... is damaged ...", an error or a stop).  The Command file of a run is
 // one, so a report line about "the Command file" or "your Command file"
-// names it too (command_file).
+// names it too, and so does the report of a file it names that cannot be
+// opened ("UNABLE TO OPEN ... '<name>'", the name it gave) (command_file).
 bool failure_names_file(std::string_view output, std::string_view path, bool command_file);
 
 struct RunSettings {
