@@ -16,6 +16,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 
@@ -26,10 +27,6 @@ namespace {
 constexpr std::string_view kBlanks4 = "    ";
 constexpr int32_t kMaxHeader = 40;
 constexpr int32_t kMaxLongName = 1024;
-
-bool all_blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
 
 // The first n characters of text, blank padded to n.
 std::string field(std::string_view text, std::size_t n) { return fixed(text, n); }
@@ -181,7 +178,7 @@ void WRITER2HA7(int32_t unit, std::string_view header, std::string_view type,
 void WRITER2HAM(int32_t unit, std::string_view header, std::string_view type,
                 std::string_view storage, std::string_view long_name, int32_t rows,
                 int32_t columns, int32_t& version, Status& st) {
-  const std::array<int32_t, 7> sizes{rows, columns, 1, 1, 1, 1, 1};
+  const Extents7 sizes{rows, columns, 1, 1, 1, 1, 1};
   WRITER2HA7(unit, header, type, storage, long_name, 2, sizes, 0, 0, 12, 12, 12, version, st);
   if (trace_failed(st, "WriteR2HAM")) return;
 }
@@ -483,7 +480,7 @@ void HAHMD7(int32_t unit, std::string_view header, bool search, bool backspace, 
 void HAHMD1(int32_t unit, std::string_view header, int64_t& amount, Status& st) {
   char letter = ' ';
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   HAHMD7(unit, header, true, true, false, 'r', letter, ndim, sizes, amount, st);
   if (trace_failed(st, "HAHMD1")) return;
 }
@@ -491,7 +488,7 @@ void HAHMD1(int32_t unit, std::string_view header, int64_t& amount, Status& st) 
 void HAHMD0(int32_t unit, int64_t& amount, Status& st) {
   char letter = ' ';
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   // The header was found by a search that allows long headers; so does the
   // description read here.
   const std::string blank(40, ' ');
@@ -512,7 +509,7 @@ void FNDARR(int32_t unit, std::string_view header, std::string& type, int32_t& s
   if (trace_failed(st, kName)) return;
   if (!found) return;
   std::string read_type(2, ' '), storage(4, ' ');
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   int32_t ndim = 0;
   bool version2 = false;
   HaExtraInfo info;
@@ -641,7 +638,7 @@ void QXCHMD2(std::span<const int32_t, 7> expected, int32_t ndim, std::span<int32
   exact = std::equal(expected.begin(), expected.end(), found.begin());
   match = exact;
   if (exact) return;
-  std::array<int32_t, 7> want{}, got{};
+  Extents7 want{}, got{};
   int32_t nwant = 0, ngot = 0;
   for (int32_t i = 0; i < 7; ++i)
     if (expected[static_cast<std::size_t>(i)] > 1) want[nwant++] = expected[static_cast<std::size_t>(i)];
@@ -655,7 +652,7 @@ void QXCHMD2(std::span<const int32_t, 7> expected, int32_t ndim, std::span<int32
   for (int32_t i = nwant; i < 7; ++i) want[static_cast<std::size_t>(i)] = 1;
   QXCXSZ(nwant, want, want_text, want_used, st);
   if (trace_failed(st, kName)) return;
-  std::array<int32_t, 7> found_copy{};
+  Extents7 found_copy{};
   std::copy(found.begin(), found.end(), found_copy.begin());
   QXCXSZ(n, found_copy, got_text, got_used, st);
   if (trace_failed(st, kName)) return;

@@ -12,6 +12,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 
 namespace morvick {
@@ -272,7 +273,7 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
   }
 
   std::string type, storage;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   if (!find_described(unit, header, long_name, type, storage, sizes, kName, st)) return;
   if (type == "2R" || type == "RL" || type == "RE" || type == "2I") {
     const bool real = type != "2I";

@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/measured_lines.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 
@@ -450,13 +451,13 @@ void TXPHMD(char action, int32_t unit, char type, bool sizes_given, bool keep_al
   }
 
   if (reading) {
-    std::array<int32_t, 7> found{};
+    Extents7 found{};
     int32_t nfound = 0;
     char file_type = type;
     bool nothing = false, read_ok = false, header_found = false, long_name_found = false;
     bool coefficient_found = false;
     std::string file_header(4, ' '), file_long_name(70, ' '), coefficient(12, ' ');
-    std::array<int32_t, 7> arg_sets{};
+    Extents7 arg_sets{};
     TextArray arg_elements(7, 12);
     TXHMDF(unit, found, nfound, true, file_type, order, nothing, read_ok, header_found,
            file_header, long_name_found, file_long_name, false, coefficient_found, 0, 0, {},
@@ -634,7 +635,7 @@ void TXSMHD(bool heading, int32_t unit, int32_t ndim, bool labels, std::string_v
       line += '.';
       if (!write(line, true)) return;
     } else {
-      const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+      const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
       QXCPSZ(ndim, indexes, ones, text, used, st);
       if (trace_failed(st, me)) return;
       std::string line = " ! The ";

@@ -12,6 +12,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 
 namespace morvick {
@@ -339,7 +340,7 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
                          bool storage_internal, int32_t& frows, int32_t& fcols,
                          std::string_view name, Status& st) {
   std::string type, storage;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   if (!find_described(unit, header, long_name, type, storage, sizes, name, st)) return;
   const bool real = type == "2R" || type == "RL" || type == "RE";
   if (real || type == "1C") {

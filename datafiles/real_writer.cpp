@@ -32,6 +32,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 
@@ -172,9 +173,9 @@ std::span<const float> next_values(ReadCursor& src, std::vector<float>& temp, in
 // WR7RBSS1; with a batch the chunk's records join it instead of going out
 // at once.
 void run_step(ChunkBatch* batch, std::string_view action, int32_t unit, int32_t split_level,
-              int64_t nsplit, int64_t& run_first, int64_t& run_last, int64_t& krec,
-              int64_t& left, int64_t& in_run, int64_t capacity, std::span<const float> temp,
-              int64_t& temp_pos, Ints7 n, Ints7 current, Ints7 start, Status& st) {
+              int64_t nsplit, int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left,
+              int64_t& in_run, int64_t capacity, std::span<const float> temp, int64_t& temp_pos,
+              Extents7View n, Extents7View current, Extents7View start, Status& st) {
   constexpr std::string_view me = "WR7RBSS1";
   const bool level_ok = split_level >= 0 && split_level <= 6;
   const std::size_t s = level_ok ? static_cast<std::size_t>(split_level) : 0;
@@ -240,7 +241,7 @@ void run_step(ChunkBatch* batch, std::string_view action, int32_t unit, int32_t 
 }
 
 // FULL storage: size record, then chunks through WR7RBSS1.
-void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, ReadCursor& src,
+void write_full(int32_t unit, Extents7View start, Extents7View n, int64_t c, ReadCursor& src,
                 Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   const ChunkPlan plan = plan_chunks(n, c, forced_split_dimension());
@@ -299,7 +300,7 @@ void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, ReadCursor& src,
     inner *= n[d] > 0 ? n[d] : 1;
     inner_empty = inner_empty || n[d] <= 0;
   }
-  std::array<int32_t, 7> current{1, 1, 1, 1, 1, 1, 1};
+  Extents7 current{1, 1, 1, 1, 1, 1, 1};
   bool outer_empty = false;
   for (std::size_t d = si + 1; d < 7; ++d) outer_empty = outer_empty || n[d] <= 0;
   const int64_t en = static_cast<int64_t>(start[si]) + n[si] - 1;
@@ -663,7 +664,7 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
 // The largest count of nonzero values with which an array of sizes n is
 // written SPSE: count / P at most the density threshold (P, the product of
 // the sizes, in floating point) and P below 2^31; -1 when none is.
-int64_t sparse_limit(Ints7 n, float density) {
+int64_t sparse_limit(Extents7View n, float density) {
   double size = 1.0;
   for (int32_t x : n) size *= static_cast<double>(x);
   const double limit = static_cast<double>(density);
@@ -695,10 +696,11 @@ bool count_modes_ok(bool count, bool sparse, bool copy, bool copy7) {
 
 // The walk of WR7RBSS.  In counting mode the count may stop as soon as
 // it exceeds count_limit (the caller then only knows it is larger).
-void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
-          Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
-          int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
-          std::span<float> target, Ints7 t, Ints7 map_count, std::span<const int32_t> map_subsets,
+void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
+          Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
+          std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+          Extents7View g, bool copy7, std::span<float> target, Extents7View t,
+          Extents7View map_count, std::span<const int32_t> map_subsets,
           std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
           std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
           int64_t count_limit, Status& st) {
@@ -797,23 +799,23 @@ void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float>
 
 }  // namespace
 
-void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
-             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
-             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
-             std::span<float> target, Ints7 t, Ints7 map_count,
-             std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-             std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
-             bool count, bool sparse, int64_t& num_nz, Status& st) {
+void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
+             Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
+             std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+             Extents7View g, bool copy7, std::span<float> target, Extents7View t,
+             Extents7View map_count, std::span<const int32_t> map_subsets,
+             std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
+             std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
+             Status& st) {
   walk(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style, g,
        copy7, target, t, map_count, map_subsets, ssmp, ssmpst, subset_offsets, count, sparse,
        num_nz, std::numeric_limits<int64_t>::max(), st);
 }
 
-
 void WR7RBSS1(std::string_view action, int32_t unit, int32_t split_level, int64_t nsplit,
-              int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left,
-              int64_t& in_run, int64_t capacity, std::span<const float> temp, int64_t& temp_pos,
-              Ints7 n, Ints7 current, Ints7 start, Status& st) {
+              int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left, int64_t& in_run,
+              int64_t capacity, std::span<const float> temp, int64_t& temp_pos, Extents7View n,
+              Extents7View current, Extents7View start, Status& st) {
   run_step(nullptr, action, unit, split_level, nsplit, run_first, run_last, krec, left, in_run,
            capacity, temp, temp_pos, n, current, start, st);
 }
@@ -852,17 +854,16 @@ void WR1IRB(int32_t unit, int64_t dim, std::span<const int32_t> ipos,
 
 void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
               std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
-              Ints7 map_count, std::span<const int32_t> map_subsets,
+              Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
+              Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
               std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
-              std::span<const int32_t> subset_offsets, bool re, bool dimension_check,
-              int32_t acdim, std::string_view coefficient_name, bool set_info,
-              TextArrayView set_names, std::string_view stelst,
-              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
-              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
-              Status& st) {
+              std::span<const int32_t> subset_offsets, bool re, bool dimension_check, int32_t acdim,
+              std::string_view coefficient_name, bool set_info, TextArrayView set_names,
+              std::string_view stelst, std::span<const int32_t> element_positions,
+              std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
+              std::string_view long_name, bool echo, Status& st) {
   constexpr std::string_view me = "PUT7RESS";
-  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+  const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
   int64_t nnz = 0;
   if (copy) {
     WR7RBSS(unit, "seq", d, array, start, n, true, dim_out_array, out_array, out_start,
@@ -917,22 +918,22 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
   }
 }
 
-void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
-            Ints7 start, Ints7 n, bool re, bool dimension_check, int32_t acdim,
+void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Extents7View d,
+            Extents7View start, Extents7View n, bool re, bool dimension_check, int32_t acdim,
             std::string_view coefficient_name, bool set_info, TextArrayView set_names,
             std::string_view stelst, std::span<const int32_t> element_positions,
             std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
             std::string_view long_name, bool echo, Status& st) {
-  const std::array<int32_t, 7> none{0, 0, 0, 0, 0, 0, 0};
-  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+  const Extents7 none{0, 0, 0, 0, 0, 0, 0};
+  const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
   PUT7RESS(unit, header, false, 1, {}, 1, " ", ones, array, d, start, n, none, {}, {}, {}, {}, re,
            dimension_check, acdim, coefficient_name, set_info, set_names, stelst,
            element_positions, elad, mmel, stel, long_name, echo, st);
   trace_failed(st, "PUT7RE");
 }
 
-void PUT7R(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
-           Ints7 start, Ints7 n, std::string_view long_name, bool echo, Status& st) {
+void PUT7R(int32_t unit, std::string_view header, std::span<const float> array, Extents7View d,
+           Extents7View start, Extents7View n, std::string_view long_name, bool echo, Status& st) {
   const std::string blank_name(12, ' ');
   PUT7RE(unit, header, array, d, start, n, false, false, 0, blank_name, false, {}, "", {}, {}, 0,
          {}, long_name, echo, st);

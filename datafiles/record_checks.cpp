@@ -10,6 +10,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -135,7 +136,7 @@ bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st)
 }
 
 bool find_described(int32_t unit, std::string_view header, std::string& long_name,
-                    std::string& type, std::string& storage, std::array<int32_t, 7>& sizes,
+                    std::string& type, std::string& storage, Extents7& sizes,
                     std::string_view routine, Status& st) {
   int32_t ndim = 0;
   HaExtraInfo info;
@@ -144,9 +145,8 @@ bool find_described(int32_t unit, std::string_view header, std::string& long_nam
 }
 
 bool find_described(int32_t unit, std::string_view header, bool long_allowed,
-                    std::string& long_name, std::string& type, std::string& storage,
-                    int32_t& ndim, std::array<int32_t, 7>& sizes, HaExtraInfo& info,
-                    std::string_view routine, Status& st) {
+                    std::string& long_name, std::string& type, std::string& storage, int32_t& ndim,
+                    Extents7& sizes, HaExtraInfo& info, std::string_view routine, Status& st) {
   bool found = false;
   PS4BFS(unit, header, found, st);
   if (trace_failed(st, routine)) return false;

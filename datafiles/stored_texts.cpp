@@ -15,6 +15,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 
@@ -216,7 +217,7 @@ void restore_from_header_array(bool direct, int32_t text_unit, int32_t storage_u
   if (trace_failed(st, kMe) || !found) return;
   char letter = ' ';
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   int64_t amount = 0;
   HAHMD7(storage_unit, header, true, true, false, ' ', letter, ndim, sizes, amount, st);
   if (trace_failed(st, kMe)) return;

@@ -15,6 +15,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 #include "tables/subsets.h"
@@ -22,8 +23,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 using Read = LexedToken;
 

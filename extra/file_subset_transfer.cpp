@@ -19,6 +19,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
@@ -28,8 +29,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 using Token = LexedToken;
 

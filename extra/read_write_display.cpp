@@ -17,6 +17,7 @@
 #include "formulas/resolving_reader.h"
 #include "formulas/token_records.h"
 #include "runenv/file_io.h"
+#include "runenv/positions.h"
 #include "statements/data_statement_records.h"
 #include "statements/postsim_flags.h"
 #include "tables/subsets.h"
@@ -29,8 +30,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 using Read = LexedToken;
 
@@ -791,13 +790,12 @@ constexpr std::string_view kUpdatedValue = "Updated value";
 
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
             char postsim, Status& st) {
-  std::array<int32_t, 7> descriptors{};
+  Extents7 descriptors{};
   KRCD3T(exs_unit, entry, kind, write, postsim, ActionSwitches{}, descriptors, st);
 }
 
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
-            char postsim, const ActionSwitches& switches, std::array<int32_t, 7>& descriptors,
-            Status& st) {
+            char postsim, const ActionSwitches& switches, Extents7& descriptors, Status& st) {
   descriptors.fill(0);
   const bool update = switches.update_mode;
   if (update && kind != "rd") return fail3t("E-Expected read in update mode", st);
@@ -829,8 +827,8 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   std::string element_name(12, ' ');
   int32_t NIE = 0;
   std::array<char, 7> INEL{};
-  std::array<int32_t, 7> A{};
-  std::array<int32_t, 7> element_sets{};
+  Extents7 A{};
+  Extents7 element_sets{};
   // The statement is compiled before the first pass: an element is checked
   // against the size bound of its set, the only size known by then.
   TokenTables tables = model_token_tables();
@@ -1022,7 +1020,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
   const bool honour = postsim == 'n';
   std::vector<int32_t> chain(static_cast<std::size_t>(std::max(200, z.NUMSS)));
   const int32_t chain_size = static_cast<int32_t>(chain.size());
-  std::array<int32_t, 7> B{}, C{};
+  Extents7 B{}, C{};
   std::vector<int32_t> D;
   const auto active_set = [&](int32_t index, int32_t& set) {
     for (const ActiveIndex& a : active)

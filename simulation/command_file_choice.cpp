@@ -9,6 +9,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "simulation/argument_lists.h"
 #include "simulation/component_numbers.h"
@@ -202,7 +203,7 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
                      .chosen_flags = &chosen_flags,
                      .result_counts = result.counts,
                      .width = 80};
-  std::array<int32_t, 7> arg_sets{};
+  Extents7 arg_sets{};
   TextArray arg_texts(7, 12);
   OrderList no_order;
   bool any = false;

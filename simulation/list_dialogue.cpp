@@ -8,6 +8,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "simulation/argument_lists.h"
@@ -166,7 +167,7 @@ void CHASL(std::string_view line, int32_t cursor, const TerminalChoice& c, const
   std::span<int32_t> list = c.result->list;
   const int32_t mmlist = static_cast<int32_t>(std::min<std::size_t>(list.size(), INT32_MAX));
   auto batch_end = [&]() { fail_traced("E-Unexpected input in non-recovery mode", me, st); };
-  std::array<int32_t, 7> arg_sets{};
+  Extents7 arg_sets{};
   TextArray arg_texts(7, 12);
   int32_t pos = cursor;
   bool any = false;

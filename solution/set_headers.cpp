@@ -8,6 +8,7 @@
 #include "datafiles/matrices.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 #include "solution/description_writers.h"
 
 namespace morvick {
@@ -17,7 +18,6 @@ namespace {
 constexpr std::string_view kStorage = "E-Storage smaller than its declared size";
 
 std::size_t at_least_1(int64_t n) { return static_cast<std::size_t>(std::max<int64_t>(n, 1)); }
-std::size_t count_of(int32_t n) { return static_cast<std::size_t>(std::max(n, 0)); }
 
 // Under both flags: the number of sets whose letter is "n" and whether any
 // is "y".  False after a failure.

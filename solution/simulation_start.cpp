@@ -17,6 +17,7 @@
 #include "cmdfile/derived_names.h"
 #include "cmdfile/statement_lookups.h"
 #include "datafiles/real_finders.h"
+#include "runenv/positions.h"
 #include "simulation/component_lists.h"
 #include "simulation/solution_closure.h"
 #include "solution/description_readers.h"
@@ -50,8 +51,6 @@ namespace {
 
 constexpr std::string_view kTop = "KVSSIM";
 
-std::size_t at(int32_t i) { return static_cast<std::size_t>(std::max(i, 0)); }
-int32_t dim_of(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
 int32_t entries(std::span<const int32_t> v) { return dim_of(v.size()); }
 
 TextArrayView letters(std::string_view s) { return {s.data(), s.size(), 1}; }
@@ -110,7 +109,7 @@ class TopWriter {
 
  private:
   bool fits(std::size_t size, int32_t n) {
-    if (n >= 0 && size >= at(n)) return true;
+    if (n >= 0 && size >= count_of(n)) return true;
     fail_internal("E-Storage smaller than its declared size", kTop, st_);
     return false;
   }
@@ -127,7 +126,7 @@ class TopWriter {
 // Start positions in a list of values (1 + the counts of the earlier
 // variables), 0 for a variable with none.
 std::vector<int32_t> start_positions(std::span<const int32_t> counts, int32_t n) {
-  std::vector<int32_t> pos(at(n), 0);
+  std::vector<int32_t> pos(count_of(n), 0);
   int32_t next = 1;
   for (std::size_t v = 0; v < pos.size() && v < counts.size(); ++v) {
     if (counts[v] <= 0) continue;
@@ -145,9 +144,9 @@ void write_solution_top(int32_t unit, std::string_view write_type, const Solutio
   const ZXINC1& z = zxinc1();
   const VERBAL_DESCRIPTION& d = verbal_description();
   const int32_t numvc = z.NUMVC;
-  const std::size_t nv = at(numvc);
+  const std::size_t nv = count_of(numvc);
   if (numvc < 0 || z.VCSTAT.size() < nv || z.VCTP.size() < nv || top.nvar < 0 ||
-      top.ncp.size() < at(top.nvar) || top.names.size() < at(top.nvar))
+      top.ncp.size() < count_of(top.nvar) || top.names.size() < count_of(top.nvar))
     return fail_internal("E-Storage smaller than its declared size", kTop, st);
   int64_t nargs = 0;
   for (std::size_t v = 0; v < nv && v < z.VCNIND.size(); ++v) nargs += std::max(z.VCNIND[v], 0);
@@ -157,14 +156,16 @@ void write_solution_top(int32_t unit, std::string_view write_type, const Solutio
   TopWriter w(unit, write_type, st);
   const std::string_view wt = w.ha() ? "ha" : "4b";
   if (!w.strings("VCNM", z.VCNAM, numvc, 15, "VCNAM(NUMVC) - names of all the variables") ||
-      !w.integers("VCNI", z.VCNIND, numvc, "VCNIND(NUMVC) - how many arguments each variable has") ||
+      !w.integers("VCNI", z.VCNIND, numvc,
+                  "VCNIND(NUMVC) - how many arguments each variable has") ||
       !w.integers("VCSP", z.VCSTNP, numvc,
                   "VCSTNP(NUMVC) - pointers into VCSTN array for each variable") ||
-      !w.integers("VCSN", z.VCSTN, dim_of(at(static_cast<int32_t>(std::min<int64_t>(nargs, INT32_MAX)))),
+      !w.integers("VCSN", z.VCSTN, dim_of(count_of(nargs)),
                   "VCSTN(NVCSTN) - set numbers arguments range over var1,var2 etc") ||
       !w.strings("VCS0", letters(status), numvc, 1,
                  "VCSTAT(NUMVC) - c=condensed b=backsolved o=omitted s=subbed out") ||
-      !w.strings("VCT0", letters(letters_of(z.VCTP)), numvc, 1, "VCTP(NUMVC) p=%-change, c=change") ||
+      !w.strings("VCT0", letters(letters_of(z.VCTP)), numvc, 1,
+                 "VCTP(NUMVC) p=%-change, c=change") ||
       !w.strings("VCL0", z.VCLB, numvc, 80, "VCLB(NUMVC) - Labelling information for variables"))
     return;
   WMODEL(unit, wt, top.model_name, top.version, top.model_id, st);
@@ -207,7 +208,7 @@ void write_solution_top(int32_t unit, std::string_view write_type, const Solutio
     return;
   if (top.closure_analysis) {
     int64_t ncum = 0;
-    for (std::size_t v = 0; v < at(top.nvar) && v < top.cumulative.counts.size(); ++v)
+    for (std::size_t v = 0; v < count_of(top.nvar) && v < top.cumulative.counts.size(); ++v)
       ncum += std::max(top.cumulative.counts[v], 0);
     const std::vector<float> zeros(static_cast<std::size_t>(std::min<int64_t>(ncum, INT32_MAX)), 0.0f);
     w.reals("CUMS", zeros, dim_of(zeros.size()),
@@ -231,7 +232,7 @@ void write_solution_sets(int32_t unit, std::string_view write_type, bool ignore_
   // Start positions and stems of the sets kept.
   std::vector<int32_t> start;
   std::string stems;
-  for (std::size_t i = 0; i < at(nst) && i < s.STIST.size() && i < s.STISTM.size(); ++i) {
+  for (std::size_t i = 0; i < count_of(nst) && i < s.STIST.size() && i < s.STISTM.size(); ++i) {
     if (ignore_postsim && i < postsim.size() && postsim[i] == 'y') continue;
     start.push_back(s.STIST[i]);
     stems += fixed(s.STISTM[i], 6);
@@ -282,22 +283,22 @@ bool extend_closure(StartWork& w, Status& st) {
   int32_t k = 0;  // condensed variables met
   int64_t total = 0;
   for (int32_t v = 0; v < z.NUMVC; ++v) {
-    const char s = at(v) < z.VCSTAT.size() ? z.VCSTAT[at(v)] : ' ';
+    const char s = count_of(v) < z.VCSTAT.size() ? z.VCSTAT[count_of(v)] : ' ';
     if (s != 'c' && s != 'b') continue;
-    if (at(v) >= z.NCP.size() || at(v) >= z.VCNAM.size()) break;
-    const int32_t ncp = z.NCP[at(v)];
+    if (count_of(v) >= z.NCP.size() || count_of(v) >= z.VCNAM.size()) break;
+    const int32_t ncp = z.NCP[count_of(v)];
     w.vars.push_back(v);
     w.ncp.push_back(ncp);
     total += std::max(ncp, 0);
     if (s == 'c') {
-      if (k >= z.NUMCVC || at(k) >= z.EXCMP.size() || at(k) >= z.ENDCMP.size() ||
-          at(k) >= z.SHCOMP.size()) {
+      if (k >= z.NUMCVC || count_of(k) >= z.EXCMP.size() || count_of(k) >= z.ENDCMP.size() ||
+          count_of(k) >= z.SHCOMP.size()) {
         fail_internal("E-Storage smaller than its declared size", kTop, st);
         return false;
       }
-      w.exo.push_back(z.EXCMP[at(k)]);
-      w.endo.push_back(z.ENDCMP[at(k)]);
-      w.shocked.push_back(z.SHCOMP[at(k)]);
+      w.exo.push_back(z.EXCMP[count_of(k)]);
+      w.endo.push_back(z.ENDCMP[count_of(k)]);
+      w.shocked.push_back(z.SHCOMP[count_of(k)]);
       ++k;
     } else {
       w.exo.push_back(0);
@@ -305,13 +306,14 @@ bool extend_closure(StartWork& w, Status& st) {
       w.shocked.push_back(0);
     }
   }
-  if (z.NUMVC > 0 && w.vars.size() < at(z.NUMVC) &&
-      (at(z.NUMVC) > z.VCSTAT.size() || at(z.NUMVC) > z.NCP.size() || at(z.NUMVC) > z.VCNAM.size())) {
+  if (z.NUMVC > 0 && w.vars.size() < count_of(z.NUMVC) &&
+      (count_of(z.NUMVC) > z.VCSTAT.size() || count_of(z.NUMVC) > z.NCP.size() ||
+       count_of(z.NUMVC) > z.VCNAM.size())) {
     fail_internal("E-Storage smaller than its declared size", kTop, st);
     return false;
   }
-  if (at(n.nexlst) > z5.EXLST.size() || at(n.nendlst) > z5.ENDLST.size() ||
-      at(n.nshlst) > z5.SHLST.size()) {
+  if (count_of(n.nexlst) > z5.EXLST.size() || count_of(n.nendlst) > z5.ENDLST.size() ||
+      count_of(n.nshlst) > z5.SHLST.size()) {
     fail_internal("E-Storage smaller than its declared size", kTop, st);
     return false;
   }
@@ -323,7 +325,7 @@ bool extend_closure(StartWork& w, Status& st) {
   w.total_components = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
   w.names = TextArray(std::max<std::size_t>(w.vars.size(), 1), 15);
   w.levels = TextArray(std::max<std::size_t>(w.vars.size(), 1), 12);
-  for (std::size_t i = 0; i < w.vars.size(); ++i) w.names.assign(i, z.VCNAM[at(w.vars[i])]);
+  for (std::size_t i = 0; i < w.vars.size(); ++i) w.names.assign(i, z.VCNAM[count_of(w.vars[i])]);
   const std::size_t nlev = std::min(w.vars.size(), z.BVCLVN.size());
   for (std::size_t i = 0; i < nlev; ++i) w.levels.assign(i, z.BVCLVN[i]);
   return true;
@@ -364,12 +366,12 @@ bool choose(StartWork& w, bool command_file, bool recovery, std::string_view typ
             const PointerList& dflt, std::vector<int32_t>& counts, std::vector<int32_t>& list,
             Status& st) {
   int32_t mmlist = std::max(zxinc5().MMNLI, w.nvar);
-  counts.assign(at(std::max(w.nvar, 1)), 0);
-  list.assign(at(std::max(mmlist, 1)), 0);
+  counts.assign(count_of(std::max(w.nvar, 1)), 0);
+  list.assign(count_of(std::max(mmlist, 1)), 0);
   PointerList result{.counts = counts, .list = list, .nlist = 0};
-  const std::size_t flags = at(std::max(w.total_components, 1));
+  const std::size_t flags = count_of(std::max(w.total_components, 1));
   std::string cand(flags, ' '), chosen(flags, ' ');
-  std::vector<int32_t> comp(at(std::max(w.total_components, 1)) + 1, 0);
+  std::vector<int32_t> comp(count_of(std::max(w.total_components, 1)) + 1, 0);
   const ArgumentTables t = argument_tables();
   int32_t total = 0;
   if (command_file) {
@@ -399,7 +401,7 @@ bool choose(StartWork& w, bool command_file, bool recovery, std::string_view typ
       if (trace_failed(st, kTop)) return false;
     }
   }
-  list.resize(at(result.nlist));
+  list.resize(count_of(result.nlist));
   return true;
 }
 
@@ -473,10 +475,10 @@ bool closure_letters(std::span<const int32_t> ncp, int32_t nvar, std::span<const
                      std::span<const int32_t> exo_list, std::span<const int32_t> shocked,
                      std::span<const int32_t> shocked_list, std::string& letters, Status& st) {
   int64_t total = 0;
-  for (std::size_t v = 0; v < at(nvar); ++v) total += std::max(ncp[v], 0);
+  for (std::size_t v = 0; v < count_of(nvar); ++v) total += std::max(ncp[v], 0);
   const auto npos = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
-  letters.assign(at(npos), ' ');
-  std::string marks(at(npos), ' ');
+  letters.assign(count_of(npos), ' ');
+  std::string marks(count_of(npos), ' ');
   SSLTC('y', 'n', exo, exo_list, ncp, npos, nvar, 1, letters, st);
   if (trace_failed(st, kTop)) return false;
   SSLTC('s', ' ', shocked, shocked_list, ncp, npos, nvar, 1, marks, st);
@@ -493,34 +495,34 @@ void policy_closure_shocks(int32_t base_unit, Status& st) {
   ZXINC5& z5 = zxinc5();
   ClosureCounts& n = closure_counts();
   const int32_t ncvc = z1.NUMCVC;
-  const std::size_t nc = at(ncvc);
+  const std::size_t nc = count_of(ncvc);
   const int32_t mmlist = std::min(z5.MMNLI, dim_of(z5.SHLST.size()));
   const int32_t mmshk = std::min(z5.MMNSH, dim_of(z5.SHOCK.size()));
   if (ncvc < 0 || z1.CVCNCP.size() < nc || z1.EXCMP.size() < nc || z1.SHCOMP.size() < nc ||
-      at(n.nexlst) > z5.EXLST.size() || at(n.nshlst) > z5.SHLST.size() ||
-      at(n.TSHOCK) > z5.SHOCK.size())
+      count_of(n.nexlst) > z5.EXLST.size() || count_of(n.nshlst) > z5.SHLST.size() ||
+      count_of(n.TSHOCK) > z5.SHOCK.size())
     return fail_internal("E-Storage smaller than its declared size", kTop, st);
   const std::span<const int32_t> ncp(z1.CVCNCP.data(), nc);
   std::string current;
-  if (!closure_letters(ncp, ncvc, z1.EXCMP, {z5.EXLST.data(), at(n.nexlst)}, z1.SHCOMP,
-                       {z5.SHLST.data(), at(n.nshlst)}, current, st))
+  if (!closure_letters(ncp, ncvc, z1.EXCMP, {z5.EXLST.data(), count_of(n.nexlst)}, z1.SHCOMP,
+                       {z5.SHLST.data(), count_of(n.nshlst)}, current, st))
     return;
 
   // The condensed and backsolved variables of the run, in order.
   std::string kinds;
-  for (std::size_t v = 0; v < at(z1.NUMVC) && v < z1.VCSTAT.size(); ++v)
+  for (std::size_t v = 0; v < count_of(z1.NUMVC) && v < z1.VCSTAT.size(); ++v)
     if (z1.VCSTAT[v] == 'c' || z1.VCSTAT[v] == 'b') kinds += z1.VCSTAT[v];
   const auto nbvc = dim_of(kinds.size());
 
   // The base closure over its condensed variables.
   int32_t mmcomp = 1;
   for (int32_t c : ncp) mmcomp = std::max(mmcomp, c);
-  std::vector<int32_t> work(at(mmcomp));
+  std::vector<int32_t> work(count_of(mmcomp));
   std::string model_name(8, ' '), identifier(60, ' ');
   int32_t version = 0, kcvc = 0;
   TextArray names(std::max<std::size_t>(nc, 1), 15);
   std::vector<int32_t> vncp(std::max<std::size_t>(nc, 1)), exo(vncp.size()), endo(vncp.size());
-  std::vector<int32_t> exo_list(at(std::max(mmlist, 1))), endo_list(exo_list.size());
+  std::vector<int32_t> exo_list(count_of(std::max(mmlist, 1))), endo_list(exo_list.size());
   int32_t nexo = 0, nendo = 0;
   RDENSL(base_unit, true, kcvc, mmcomp, work, model_name, version, identifier,
          TextArraySpan(names.entry(0), names.size(), 15), vncp, exo, endo, mmlist, "MMLIST", nexo,
@@ -537,9 +539,9 @@ void policy_closure_shocks(int32_t base_unit, Status& st) {
     return;
   }
   // Its shocked components over its condensed and backsolved variables.
-  TextArray bnames(at(std::max(nbvc, 1)), 15);
-  std::vector<int32_t> bncp(at(std::max(nbvc, 1))), bshocked(bncp.size());
-  std::vector<int32_t> bshocked_list(at(std::max(mmlist, 1)));
+  TextArray bnames(count_of(std::max(nbvc, 1)), 15);
+  std::vector<int32_t> bncp(count_of(std::max(nbvc, 1))), bshocked(bncp.size());
+  std::vector<int32_t> bshocked_list(count_of(std::max(mmlist, 1)));
   int32_t largest = 0, kbvc = 0, nbsh = 0;
   RDVARS(base_unit, true, "ha", std::max(nbvc, 1), "NUMBVC", largest, kbvc,
          TextArraySpan(bnames.entry(0), bnames.size(), 15), bncp, st);
@@ -558,7 +560,7 @@ void policy_closure_shocks(int32_t base_unit, Status& st) {
   }
   INCPAR(static_cast<int32_t>(std::min<int64_t>(nbase, INT32_MAX)), mmshk, "MMSHK", st);
   if (trace_failed(st, kTop)) return;
-  std::vector<float> base_shock(at(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
+  std::vector<float> base_shock(count_of(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
   if (nbase > 0) {
     std::string long_name;
     GETRMC(base_unit, "SHOC", base_shock, static_cast<int32_t>(nbase), 1,
@@ -566,8 +568,8 @@ void policy_closure_shocks(int32_t base_unit, Status& st) {
     if (trace_failed(st, kTop)) return;
   }
   std::string base;
-  if (!closure_letters(ncp, ncvc, exo, {exo_list.data(), at(nexo)}, base_shocked,
-                       {bshocked_list.data(), at(nbsh)}, base, st))
+  if (!closure_letters(ncp, ncvc, exo, {exo_list.data(), count_of(nexo)}, base_shocked,
+                       {bshocked_list.data(), count_of(nbsh)}, base, st))
     return;
 
   // The new shocks, component by component.
@@ -641,13 +643,14 @@ bool open_base_file(bool command_file, int32_t& unit, Status& st) {
     }
     KVECMF(name, st);
     if (trace_failed(st, kTop)) return false;
-    QXOMSF(name, suffix.substr(0, at(length)), st);
+    QXOMSF(name, suffix.substr(0, count_of(length)), st);
     if (trace_failed(st, kTop)) return false;
-    OPFLPS(unit, "old", "unformatted", sig(name), suffix.substr(0, at(length)), full, opened, st);
+    OPFLPS(unit, "old", "unformatted", sig(name), suffix.substr(0, count_of(length)), full, opened,
+           st);
   } else {
     int32_t width = 0, full_length = 0;
-    OPSFL(unit, false, "", "old", "unformatted", true, suffix.substr(0, at(length)), false, "", 0,
-          width, full, full_length, false, opened, st);
+    OPSFL(unit, false, "", "old", "unformatted", true, suffix.substr(0, count_of(length)), false,
+          "", 0, width, full, full_length, false, opened, st);
   }
   if (trace_failed(st, kTop)) return false;
   if (!opened) {
@@ -740,15 +743,21 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
 
   const bool analysis =
       ctx().part<KVCLOSPLUSZEROS>().word1 || ctx().part<KVANALPOLCLOSURE>().word1;
-  const SolutionTop top{.model_name = in.model_name, .version = in.version,
-                        .model_id = in.model_id, .nvar = w.nvar, .names = w.names,
-                        .ncp = w.ncp, .exogenous = {w.exo, w.exo_list},
+  const SolutionTop top{.model_name = in.model_name,
+                        .version = in.version,
+                        .model_id = in.model_id,
+                        .nvar = w.nvar,
+                        .names = w.names,
+                        .ncp = w.ncp,
+                        .exogenous = {w.exo, w.exo_list},
                         .endogenous = {w.endo, w.endo_list},
-                        .shocked = {w.shocked, w.shocked_list}, .cumulative = {w.cnd, w.cnd_list},
+                        .shocked = {w.shocked, w.shocked_list},
+                        .cumulative = {w.cnd, w.cnd_list},
                         .u_parameter = std::bit_cast<float>(kvpf1(18)),
                         .shocks = std::span<const float>(z5.SHOCK).first(
-                            std::min(at(counts.TSHOCK), z5.SHOCK.size())),
-                        .cum_answer = cum_answer, .subtotals = kvsubt1(),
+                            std::min(count_of(counts.TSHOCK), z5.SHOCK.size())),
+                        .cum_answer = cum_answer,
+                        .subtotals = kvsubt1(),
                         .closure_analysis = analysis};
   write_solution_top(unit, type, top, st);
   if (trace_failed(st, kTop)) return;
@@ -766,11 +775,11 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
   // SMND: "y" for a condensed variable with an endogenous or shocked
   // component.
   int32_t k = 0;
-  for (std::size_t v = 0; v < at(z.NUMVC) && v < z.SMND.size(); ++v) {
+  for (std::size_t v = 0; v < count_of(z.NUMVC) && v < z.SMND.size(); ++v) {
     const bool condensed = z.VCSTAT[v] == 'c';
     bool moves = false;
     if (condensed) {
-      moves = z.ENDCMP[at(k)] > 0 || z.SHCOMP[at(k)] > 0;
+      moves = z.ENDCMP[count_of(k)] > 0 || z.SHCOMP[count_of(k)] > 0;
       ++k;
     }
     z.SMND[v] = moves ? 'y' : 'n';

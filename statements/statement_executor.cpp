@@ -13,6 +13,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/work_arrays.h"
@@ -34,8 +35,6 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kName = "KVSCRS";
-
-std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
 
 // Steps 4 to 12: the records of one statement, read and checked as far as
 // reading them needs, then what is derived from them.  False (status set)

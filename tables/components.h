@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/positions.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "tables/array_view.h"

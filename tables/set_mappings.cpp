@@ -21,6 +21,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
@@ -263,8 +264,8 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
     if (trace_failed(st, kRmpe)) return;
     source = std::make_unique<AnswerSource>();
   } else if (text) {
-    std::array<int32_t, 7> sizes{};
-    std::array<int32_t, 7> arg_sets{};
+    Extents7 sizes{};
+    Extents7 arg_sets{};
     TextArray arg_elements(7, W);
     int32_t nsizes = 0;
     char type = 'c';
@@ -283,7 +284,7 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
   } else {
     char letter = ' ';
     int32_t ndim = 0;
-    std::array<int32_t, 7> sizes{};
+    Extents7 sizes{};
     int64_t amount = 0;
     HAHMD7(RDUN, header, true, true, false, 'c', letter, ndim, sizes, amount, st);
     if (trace_failed(st, kRmpe)) return;
