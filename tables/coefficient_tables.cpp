@@ -15,9 +15,7 @@ constexpr std::size_t kVariableNameWidth = 15;
 template <class Group>
 void allocate_integers(Group& g, int32_t n, std::string_view trace,
                        std::vector<int32_t> Group::*array, int32_t Group::*dim, Status& st) {
-  if (!group_action(g, 'p', "p", trace, st)) return;
-  n = std::max(n, 0);
-  build_group(g, trace, st, [&](Group& t) {
+  allocate_group(g, n, trace, st, [&](Group& t, int32_t n) {
     make_array(t.*array, n);
     t.*dim = n;
   });
@@ -26,9 +24,7 @@ void allocate_integers(Group& g, int32_t n, std::string_view trace,
 
 void ZXINC1_ALLCS(int32_t n, Status& st) {
   CoefficientTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLCS", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLCS", st, [n](CoefficientTable& t) {
+  allocate_group(g, n, "ALLCS", st, [](auto& t, int32_t n) {
     t.CSNAM = make_texts(n, kNameWidth);
     t.CSLB = make_texts(n, kLabelWidth);
     make_array(t.CSTP, n, ' ');
@@ -62,9 +58,7 @@ void ZXINC1_ALLCSS(int32_t n, Status& st) {
 
 void ZXINC1_ALCSVR(int32_t n, Status& st) {
   CoefficientLetters& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALCSVR", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALCSVR", st, [n](CoefficientLetters& t) {
+  allocate_group(g, n, "ALCSVR", st, [](auto& t, int32_t n) {
     make_array(t.CSVRST, n, ' ');
     t.DCSVRST = n;
   });
@@ -72,9 +66,7 @@ void ZXINC1_ALCSVR(int32_t n, Status& st) {
 
 void ZXINC1_ALLRD(int32_t n, Status& st) {
   ReadTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLRD", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLRD", st, [n](ReadTable& t) {
+  allocate_group(g, n, "ALLRD", st, [](auto& t, int32_t n) {
     make_array(t.RDFLN, n);
     make_array(t.RDDRLS, n, 0);
     make_array(t.RDCSN, n);
@@ -89,9 +81,7 @@ void ZXINC1_ALLRD(int32_t n, Status& st) {
 
 void ZXINC1_ALLVC(int32_t n, Status& st) {
   VariableTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLVC", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLVC", st, [n](VariableTable& t) {
+  allocate_group(g, n, "ALLVC", st, [](auto& t, int32_t n) {
     make_array(t.VCNIND, int64_t{n} + 1);
     make_array(t.VCSTNP, n);
     make_array(t.NCP, n);
@@ -118,9 +108,7 @@ void ZXINC1_ALLVCS(int32_t n, Status& st) {
 
 void ZXINC1_ALLEQ(int32_t n, Status& st) {
   EquationTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLEQ", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLEQ", st, [n](EquationTable& t) {
+  allocate_group(g, n, "ALLEQ", st, [](auto& t, int32_t n) {
     make_array(t.EQNIND, n);
     make_array(t.EQSTNP, n);
     make_array(t.NEQ, n);
@@ -160,9 +148,7 @@ void ZXINC1_ALLCMV(int32_t n, Status& st) {
 
 void ZXINC1_ALLUD(int32_t n, Status& st) {
   UpdateTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLUD", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLUD", st, [n](UpdateTable& t) {
+  allocate_group(g, n, "ALLUD", st, [](auto& t, int32_t n) {
     make_array(t.UDLSCN, n);
     make_array(t.UDNCVI, n);
     make_array(t.UDCVIP, n);
@@ -178,9 +164,7 @@ void ZXINC1_ALLUDCVI(int32_t n, Status& st) {
 
 void ZXINC1_ALLCVC(int32_t n, Status& st) {
   CondensedVariables& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLCVC", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLCVC", st, [n](CondensedVariables& t) {
+  allocate_group(g, n, "ALLCVC", st, [](auto& t, int32_t n) {
     make_array(t.CVCNCP, n);
     make_array(t.CVCNIN, n);
     make_array(t.EXCMP, n);
@@ -204,9 +188,7 @@ void ZXINC1_ALLCVS(int32_t n, Status& st) {
 
 void ZXINC1_ALLBVC(int32_t n, Status& st) {
   BacksolvedVariables& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLBVC", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLBVC", st, [n](BacksolvedVariables& t) {
+  allocate_group(g, n, "ALLBVC", st, [](auto& t, int32_t n) {
     make_array(t.BVCNCP, n);
     make_array(t.BVCNIN, n);
     t.BVCNAM = make_texts(n, kVariableNameWidth);
