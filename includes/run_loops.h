@@ -143,6 +143,10 @@ bool pass_report(bool preliminary, bool doing_simulation, bool servant, int32_t 
 
 // ---- The steps, for tests -------------------------------------------------
 
+// Whether the run's status (errmes()) has failed; way is then
+// failed_callee.  Every step checks its callees with it.
+bool failed(Next& way);
+
 // The head of the subinterval block (go_on, new_subinterval, failed).
 Step subinterval_head(Next& way);
 // The preparations of a pass, from the head's count to the model's
