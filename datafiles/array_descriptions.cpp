@@ -31,13 +31,6 @@ constexpr int32_t kMaxLongName = 1024;
 // The first n characters of text, blank padded to n.
 std::string field(std::string_view text, std::size_t n) { return fixed(text, n); }
 
-void report_read(int32_t unit, int32_t iostat, Status& st) {
-  if (iostat == io::kEndOfFile)
-    QXEOFE(unit, st);
-  else
-    QXRERR(unit, iostat, st);
-}
-
 // The message of a long header met where only 4 characters are supported.
 void refuse_long_header(std::string_view header, int32_t version, Status& st) {
   std::string quoted = "\"";

@@ -37,13 +37,6 @@ bool storage_holds(int32_t dim, const ByteArray& a, std::string_view routine, St
   return false;
 }
 
-void report_read(int32_t unit, int32_t iostat, Status& st) {
-  if (iostat == io::kEndOfFile)
-    QXEOFE(unit, st);
-  else
-    QXRERR(unit, iostat, st);
-}
-
 // Writes array(start..start+count-1) as chunk records of `capacity`
 // values; lead is null for the form without leading text.
 void write_chunks(std::string_view routine, int32_t unit, int32_t dim, const ByteArray& a,

@@ -16,11 +16,7 @@
 namespace morvick::real_read {
 
 void report_read(int32_t unit, int32_t iostat, std::string_view routine, Status& st) {
-  if (iostat == io::kEndOfFile) {
-    QXEOFE(unit, st);
-  } else {
-    QXRERR(unit, iostat, st);
-  }
+  morvick::report_read(unit, iostat, st);
   PERET(routine);
 }
 

@@ -126,11 +126,7 @@ void report_record_read_failure(int32_t unit, int32_t iostat, std::string_view r
 
 bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st) {
   if (iostat == 0) return true;
-  if (iostat == io::kEndOfFile) {
-    QXEOFE(unit, st);
-  } else {
-    QXRERR(unit, iostat, st);
-  }
+  report_read(unit, iostat, st);
   PERET(routine);
   return false;
 }

@@ -22,15 +22,6 @@ namespace morvick {
 
 namespace {
 
-// A read's failure: the end of the file or another error.
-void read_failed(int32_t unit, int32_t iostat, Status& st) {
-  if (iostat == -1) {
-    QXEOFE(unit, st);
-  } else {
-    QXRERR(unit, iostat, st);
-  }
-}
-
 void real_set_action(std::string_view caller, int32_t unit, ExtraActionRun& run, int32_t& setno,
                      Status& st) {
   ZXINC5& z = zxinc5();
@@ -135,7 +126,7 @@ void KVRSSI(int32_t exs_unit, bool step_back, int32_t& ssno, char& type, int32_t
   if (const int32_t r = io::read_record(
           exs_unit, {io::bytes_into(tag), io::bytes_into(ssno), io::bytes_into(type),
                      io::bytes_into(setno), io::bytes_into(form)})) {
-    read_failed(exs_unit, r, st);
+    report_read(exs_unit, r, st);
     return PERET("KVRSSI");
   }
   if (!step_back) return;
@@ -184,7 +175,7 @@ void run_extra_actions(int32_t exs_unit, ExtraActionRun& run, Status& st) {
     char code[2];
     if (const int32_t r =
             io::read_record(exs_unit, {io::bytes_into(tag), io::bytes_into(code)})) {
-      read_failed(exs_unit, r, st);
+      report_read(exs_unit, r, st);
       return PERET(kName);
     }
     const std::string_view ACTP(code, 2);

@@ -470,8 +470,7 @@ void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) 
       TSTEQI(number, k, "E 2 310", st);
       if (st.failed()) return PERETM(kMe, st);
       const int32_t r = io::read_record(w.sbt_unit, {io::bytes_into(w.sbdesc)});
-      if (r == io::kEndOfFile) QXEOFE(w.sbt_unit, st);
-      else if (r != 0) QXRERR(w.sbt_unit, r, st);
+      if (r != 0) report_read(w.sbt_unit, r, st);
       if (trace_failed(st, kMe)) return;
       if (!read_integer_record(w.sbt_unit, w.sblen, st)) return PERET(kMe);
       int32_t count = 0;

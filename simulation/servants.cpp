@@ -414,11 +414,7 @@ void read_stop_line(std::string_view name, std::string& line, Status& st) {
   }
   line.assign(70, ' ');
   const int32_t iostat = io::read_line(unit, std::span<char>(line.data(), line.size()));
-  if (iostat == -1) {
-    QXEOFE(unit, st);
-  } else if (iostat != 0) {
-    QXRERR(unit, iostat, st);
-  }
+  if (iostat != 0) report_read(unit, iostat, st);
   Status mine;
   CLSEQ(unit, "keep", mine);
   QXUNIT("end", unit, mine);
