@@ -509,12 +509,8 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
   if (trace_failed(st, me)) return;
   if (!file_value_holds(got_rows == totrow, unit, header, "E 3 510", me, st)) return;
   if (!file_value_holds(got_cols == totcol, unit, header, "E 3 520", me, st)) return;
-  bool echo = false;
-  header_echo_wanted(header, echo, st);
-  if (trace_failed(st, me) || !echo) return;
-  QXTO2(R"(  (Real matrix with %i rows and %i columns)", R"( read. Header '%s'))", header, "",
-        totrow, totcol, st);
-  trace_failed(st, me);
+  echo_array(header, R"(  (Real matrix with %i rows and %i columns)", R"( read. Header '%s'))",
+             totrow, totcol, me, st);
 }
 
 void GETRMC(int32_t unit, std::string_view header, std::span<float> matrix, int32_t mrows,

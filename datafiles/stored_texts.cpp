@@ -46,11 +46,7 @@ std::string_view long_name_of(std::string_view header) {
 // read error (reported, with the trace).
 bool read_fine(int32_t unit, int32_t r, Status& st) {
   if (r == 0) return true;
-  if (r == io::kEndOfFile) {
-    QXEOFE(unit, st);
-  } else {
-    QXRERR(unit, r, st);
-  }
+  report_read(unit, r, st);
   PERETM(kMe, st);
   return false;
 }
@@ -297,12 +293,8 @@ void put_strings_as_declared(int32_t unit, std::string_view header, TextArrayVie
   XMPWCB(unit, static_cast<int32_t>(strings.size()), strings, 1, count, length,
          sat32(width_limit), kBlanks4, st);
   if (trace_failed(st, me)) return;
-  bool echo = false;
-  header_echo_wanted(header, echo, st);
-  if (trace_failed(st, me) || !echo) return;
-  QXTO2(R"(  (%i character strings, each of length %i)", R"( written. Header '%s'))", header, "",
-        count, length, st);
-  trace_failed(st, me);
+  echo_array(header, R"(  (%i character strings, each of length %i)", R"( written. Header '%s'))",
+             count, length, me, st);
 }
 
 void QXDT4B(std::string_view action, int32_t text_unit, int32_t storage_unit,
