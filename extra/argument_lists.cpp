@@ -210,7 +210,7 @@ void KRSGA(std::string_view IGTYPE, int32_t CVNO, char WHICH, bool coverage_swit
             }
           } else if (r.cls == 'q') {
             const std::string name(token);
-            if (name.find_first_not_of(' ') == std::string::npos) {
+            if (all_blank(name)) {
               refuse(false, r.position, R"( Expected an element name between the quotes "".)",
                      "", 0, st);
               if (trace_failed(st, "KRSGA")) return;

@@ -19,6 +19,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
+#include "runenv/fixed_text.h"
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
@@ -185,7 +186,7 @@ void KRSFL(bool& eof, Status& st) {
             if (trace_failed(st, kName)) return;
           }
           const std::string_view name = t.view().substr(0, 40);
-          if (name.find_first_not_of(' ') == std::string_view::npos) {
+          if (all_blank(name)) {
             semantic(t.position, " First character cannot be part of a legal file name.", "", "",
                      0, st);
             if (trace_failed(st, kName)) return;

@@ -535,7 +535,7 @@ void Checker::end_of_statement(Status& st) {
     } else {
       out_.ordinal = ++x_.reads;
       out_.read_number = out_.ordinal;
-      if (out_.if_header_exists == 'y' && out_.header.find_first_not_of(' ') == std::string::npos) {
+      if (out_.if_header_exists == 'y' && all_blank(out_.header)) {
         refuse(false, r_.position, " Qualifier IfHeaderExists only allowed",
                " when a header to read from is specified.", "", "", "", st);
         if (st.failed()) return;

@@ -339,7 +339,7 @@ void OPSFL(int32_t unit, bool name_given, std::string_view name, std::string_vie
       std::string answer(kMaxName, ' ');
       QXINCS(answer, st);
       if (trace_failed(st, "OPSFL")) return;
-      const bool blank = answer.find_first_not_of(' ') == std::string::npos;
+      const bool blank = all_blank(answer);
       if (offer_default && blank) {
         chosen.assign(default_text);
         took_default = true;

@@ -49,7 +49,7 @@ void QXRMCC(std::string_view text, std::string_view to_blank, std::string_view a
 
 void QXTIOS(int32_t iostat) {
   const std::string text = io::iostat_text(iostat);
-  if (text.find_first_not_of(' ') == std::string::npos) return;
+  if (all_blank(text)) return;
   QXTOWE('t', 0, 'x', " ");
   QXTOWE('t', 0, 'x', "%% Tarnu error message is:");
   QXTOWE('t', 0, 'x', text.substr(0, 1024));

@@ -73,7 +73,7 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
 
   // Step 11.
   if (s.is_write) {
-    s.long_name_flag = s.long_name.find_first_not_of(' ') == std::string::npos;
+    s.long_name_flag = all_blank(s.long_name);
     if (fequal(s.long_name, " % Blank long name %")) {
       s.long_name_flag = false;
       fassign(s.long_name, "");
