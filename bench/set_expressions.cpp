@@ -43,11 +43,11 @@ namespace {
 
 inline char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// Name i: 12 characters, the case of its letters by `upper`.
+// Name i: 12 characters (the first 12 of "nm" and ten digits or more),
+// the case of its letters by `upper`.
 std::string name_of(std::size_t i, bool upper) {
-  char name[13];
-  std::snprintf(name, sizeof name, "nm%010zu", i * 7919 % 100000000000ULL);
-  name[12] = '\0';
+  char name[24];
+  std::snprintf(name, sizeof name, "nm%010zu", static_cast<std::size_t>(i * 7919 % 100000000000ULL));
   std::string s(name, 12);
   if (upper) s[0] = 'N', s[1] = 'M';
   return s;

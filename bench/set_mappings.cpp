@@ -57,7 +57,7 @@ inline char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 3
 
 // Codomain name i (12 characters); the mapping's names in capitals.
 std::string element(std::size_t i, bool upper) {
-  char name[16];
+  char name[24];
   std::snprintf(name, sizeof name, "%s%010zu", upper ? "EL" : "el", i);
   return std::string(name, 12);
 }

@@ -39,7 +39,7 @@ const std::filesystem::path& work_dir() {
 // Element k of the big set; the small set holds every second one, in
 // another case.
 std::string element_name(int32_t k) {
-  return "e" + std::to_string(bench::mix(static_cast<uint64_t>(k)) % 10000000000ull);
+  return 'e' + std::to_string(bench::mix(static_cast<uint64_t>(k)) % 10000000000ull);
 }
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -21,6 +21,7 @@
 #include "runenv/run_records.h"
 #include "runenv/text_array.h"
 #include "runenv/text_helpers.h"
+#include "tables/run_file_records.h"
 #include "tables/set_expressions.h"
 
 namespace morvick {
@@ -256,6 +257,9 @@ void KVCAXD(std::string_view caller, std::string_view statement_creation,
             R"(\x)", statement_creation, table_creation, 0, 0, st);
       if (trace_failed(st, kName)) return;
     }
+    // Which files these are.
+    QXTUN(kvun1(kAXSUN));
+    QXTUN(AXTUN);
     return fail_traced("E-AX date problem", kName, st);
   }
   if (!kv) return;
@@ -267,6 +271,7 @@ void KVCAXD(std::string_view caller, std::string_view statement_creation,
           R"(different times.\n Program was created %t )", R"(while\n AXS,AXT files were created %t.)",
           program_creation, statement_creation, " ", 0, 0, 0.0f, 0.0f, st);
     if (trace_failed(st, kName)) return;
+    QXTUN(kvun1(kAXSUN));
     return fail_traced("E-PG date problem", kName, st);
   }
 
@@ -283,9 +288,11 @@ void KVCAXD(std::string_view caller, std::string_view statement_creation,
     QXTO1(R"(\n \%\% This is a KOVRA-generated program of the older generation of the\n programming-language standard, but %s)",
           "it has been linked to QUORLAX libraries of the newer generation.", 0, st);
     if (trace_failed(st, kName)) return;
+    QXTUN(AXTUN);
     return fail_traced("E-Older KOVRA program with newer QUORLAX libraries", kName, st);
   }
-  fail_damaged(AXTUN, "90CD", "E-Unexpected CH90CD", kName, st);
+  fail_table_damaged(AXTUN, "90CD", "entry 1 is \"" + generation + "\", expected \"y\" or \"n\"",
+                     "E-Unexpected CH90CD", kName, st);
 }
 
 // ---- Release and compiler ----------------------------------------------------
@@ -345,6 +352,7 @@ void KVCGRN(int32_t AXTUN, std::string_view source_name, Status& st) {
               R"(\n  you use the same release of QUORLAX %t.\n)", kSteps, "", 0, 0, st);
     }
     if (trace_failed(st, kName)) return;
+    QXTUN(AXTUN);
     return fail_traced("E-KOVRA and libraries from different QUORLAX releases", kName, st);
   }
 
@@ -377,6 +385,7 @@ void KVCGRN(int32_t AXTUN, std::string_view source_name, Status& st) {
             R"(\n  that you use the same compiler %t.\n)", kSteps, "", 0, 0, st);
   }
   if (trace_failed(st, kName)) return;
+  QXTUN(AXTUN);
   fail_traced("E-KOVRA and EXE built with different compilers", kName, st);
 }
 

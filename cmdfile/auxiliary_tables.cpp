@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,10 @@
 namespace morvick {
 
 namespace {
+
+// The ends of a range that is open on one side.
+constexpr int64_t kNoLow = std::numeric_limits<int64_t>::min();
+constexpr int64_t kNoHigh = std::numeric_limits<int64_t>::max();
 
 // Reads whole headers into tables, adding the routine's name to the trace
 // of a failure.  Every read names the table's allocated size (dim) and the
@@ -59,32 +65,80 @@ class HeaderReader {
     return matrix(header, std::span<int32_t>(&value, 1), 1, 1, 1, 1);
   }
 
-  // Coded checks on values read: a failure is a damaged file (an own
-  // error naming the file and the header read last).
-  bool not_greater(int64_t a, int64_t b, std::string_view code) {
-    return file_value_holds(a <= b, unit_, code, routine_, st_);
+  // A value of the file that the program cannot use: the table file is
+  // damaged (an own error naming the file and the header).
+  bool damaged(std::string_view header, const std::string& what,
+               std::string_view status_text = kTableDamaged) {
+    fail_table_damaged(unit_, header, what, status_text, routine_, st_);
+    return false;
   }
-  bool equal(int64_t a, int64_t b, std::string_view code) {
-    return file_value_holds(a == b, unit_, code, routine_, st_);
+  // Entry k (1-based) of header, value v, within low..high.
+  bool within(std::string_view header, int64_t k, int64_t v, int64_t low, int64_t high) {
+    if (v >= low && v <= high) return true;
+    return damaged(header, "entry " + std::to_string(k) + " is " + std::to_string(v) +
+                               ", expected " + range_text(low, high));
   }
-  // Entries 1..n of a list all within low..high.
-  bool entries_within(std::span<const int32_t> list, int32_t n, int32_t low, int32_t high,
-                      std::string_view low_code, std::string_view high_code) {
+  // Entries 1..n of header all within low..high.
+  bool entries_within(std::string_view header, std::span<const int32_t> list, int32_t n,
+                      int64_t low, int64_t high) {
+    for (int32_t k = 0; k < n; ++k)
+      if (!within(header, k + 1, list[static_cast<std::size_t>(k)], low, high)) return false;
+    return true;
+  }
+  // Numbers of arguments: 0..7 each, together the size of the list of
+  // argument sets (list_header).
+  bool argument_counts(std::string_view header, std::span<const int32_t> counts, int32_t n,
+                       int64_t list_size, std::string_view list_header) {
+    if (!entries_within(header, counts, n, 0, kMaxArguments)) return false;
+    return adds_up(header, counts, n, list_size, list_header);
+  }
+
+  // Entries 1..n of header, one letter each, among `allowed`.
+  bool letters_among(std::string_view header, std::span<const char> list, int32_t n,
+                     std::string_view allowed) {
     for (int32_t k = 0; k < n; ++k) {
-      const int32_t v = list[static_cast<std::size_t>(k)];
-      if (!not_greater(low, v, low_code) || !not_greater(v, high, high_code)) return false;
+      const char c = list[static_cast<std::size_t>(k)];
+      if (allowed.find(c) == std::string_view::npos)
+        return damaged(header, "entry " + std::to_string(k + 1) + " is \"" + std::string(1, c) +
+                                   "\", expected one of \"" + std::string(allowed) + "\"");
     }
     return true;
   }
-  // Numbers of arguments: 0..7 each, their total at most the size of the
-  // list of argument sets.
-  bool argument_counts(std::span<const int32_t> counts, int32_t n, int64_t list_size,
-                       std::string_view low_code, std::string_view high_code,
-                       std::string_view total_code) {
-    if (!entries_within(counts, n, 0, kMaxArguments, low_code, high_code)) return false;
+  // Entries 1..n of header, texts, among `allowed`.
+  bool texts_among(std::string_view header, const TextArray& list, int32_t n,
+                   std::initializer_list<std::string_view> allowed) {
+    for (int32_t k = 0; k < n; ++k) {
+      const std::string_view t = list[static_cast<std::size_t>(k)];
+      if (std::find(allowed.begin(), allowed.end(), t) != allowed.end()) continue;
+      std::string expected;
+      for (std::string_view a : allowed) expected += (expected.empty() ? "\"" : ", \"") + std::string(a) + "\"";
+      return damaged(header, "entry " + std::to_string(k + 1) + " is \"" + std::string(t) +
+                                 "\", expected " + expected);
+    }
+    return true;
+  }
+
+  // Lengths of lists that lie one after another and together fill the list
+  // of list_header (list_size entries).
+  bool list_lengths(std::string_view header, std::span<const int32_t> lengths, int32_t n,
+                    int64_t list_size, std::string_view list_header) {
+    if (!entries_within(header, lengths, n, 0, kNoHigh)) return false;
+    return adds_up(header, lengths, n, list_size, list_header);
+  }
+  bool adds_up(std::string_view header, std::span<const int32_t> counts, int32_t n,
+               int64_t list_size, std::string_view list_header) {
     int64_t total = 0;
     for (int32_t k = 0; k < n; ++k) total += counts[static_cast<std::size_t>(k)];
-    return not_greater(total, list_size, total_code);
+    if (total == list_size) return true;
+    return damaged(header, "entries add up to " + std::to_string(total) + " but " +
+                               std::string(list_header) + " holds " + std::to_string(list_size));
+  }
+
+  static std::string range_text(int64_t low, int64_t high) {
+    if (high < low) return "nothing (the model has none)";
+    if (low == kNoLow) return "at most " + std::to_string(high);
+    if (high == kNoHigh) return std::to_string(low) + " or more";
+    return low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high);
   }
 
   Status& status() { return st_; }
@@ -123,13 +177,8 @@ bool read_statements(HeaderReader& r, const AuxiliaryHead& h) {
   if (!r.texts("IGTP", z.IGTP, z.MMNIG, h.NUMIG)) return false;
   if (!r.integers("IGLN", z.IGLNO, z.MMNIG, h.NUMIG)) return false;
   if (!r.integers("NCSR", z.NCSRIG, z.MMNIG, h.NUMIG)) return false;
-  int64_t listed = 0;
-  for (int32_t i = 0; i < h.NUMIG; ++i) {
-    const int32_t n = z.NCSRIG[static_cast<std::size_t>(i)];
-    if (!r.not_greater(0, n, "E 5 110")) return false;
-    listed += n;
-  }
-  if (!r.not_greater(listed, h.DCSRIG, "E 5 120")) return false;
+  // The lists lie one after another and fill CSRI.
+  if (!r.list_lengths("NCSR", z.NCSRIG, h.NUMIG, h.DCSRIG, "CSRI")) return false;
   if (!r.integers("CSRI", z.CSRIG, z.DCSRIG, h.DCSRIG)) return false;
   if (!r.letters("IGPS", z.IGPOSTSIM, z.MMNIG, h.NUMIG)) return false;
   if (!r.integers("IGTN", z.IGTBN, z.MMNIG, h.NUMIG)) return false;
@@ -142,38 +191,62 @@ bool read_coefficients(HeaderReader& r, const AuxiliaryHead& h, int32_t& NUCS) {
   const int32_t n = h.NUMCS;
   if (!r.texts("CSNM", c.CSNAM, c.MMNCS, n)) return false;
   if (!r.integers("CNIN", c.CSNIND, c.MMNCS, n)) return false;
-  if (!r.argument_counts(c.CSNIND, n, h.DCSSTN, "E 5 130", "E 5 140", "E 5 150")) return false;
+  if (!r.argument_counts("CNIN", c.CSNIND, n, h.DCSSTN, "CSTN")) return false;
   if (!r.integers("CSTN", c.CSSTN, c.DCSSTN, h.DCSSTN)) return false;
-  if (!r.entries_within(c.CSSTN, h.DCSSTN, 1, h.NUMST, "E 5 160", "E 5 170")) return false;
+  if (!r.entries_within("CSTN", c.CSSTN, h.DCSSTN, 1, h.NUMST)) return false;
   // CSOW through a buffer of its own: "y" and "n" only.
   std::vector<char> owned(static_cast<std::size_t>(std::max(n, 1)), ' ');
   if (!r.letters("CSOW", owned, n, n)) return false;
   for (int32_t i = 0; i < n; ++i) {
     const char letter = owned[static_cast<std::size_t>(i)];
-    if (letter != 'y' && letter != 'n') {
-      fail_damaged(r.unit(), "CSOW", "E-Unexpected CSOW", "KVRXT1", r.status());
-      return false;
-    }
+    if (letter != 'y' && letter != 'n')
+      return r.damaged("CSOW",
+                       "entry " + std::to_string(i + 1) + " is \"" + std::string(1, letter) +
+                           "\", expected \"y\" or \"n\"",
+                       "E-Unexpected CSOW");
     c.CSOW[static_cast<std::size_t>(i)] = letter == 'y' ? 1 : 0;
   }
   if (!r.letters("CSSM", c.CSSMCH, c.MMNCS, n)) return false;
   if (!r.letters("CSTP", c.CSTP, c.MMNCS, n)) return false;
   if (!r.letters("CSAS", c.CSAS, c.MMNCS, n)) return false;
   if (!r.letters("CSNU", c.CSNUD, c.MMNCS, n)) return false;
+  // The domain and codomain of a set mapping (none when not positive).
   if (!r.integers("CSMD", c.CSMPDM, c.MMNCS, n)) return false;
+  if (!r.entries_within("CSMD", c.CSMPDM, n, kNoLow, h.NUMST)) return false;
   if (!r.integers("CSMC", c.CSMPCD, c.MMNCS, n)) return false;
+  if (!r.entries_within("CSMC", c.CSMPCD, n, kNoLow, h.NUMST)) return false;
   if (!r.letters("CSIU", c.CSIUFM, c.MMNCS, n)) return false;
   if (!r.integers("CSDI", c.CSDIF, c.MMNCS, n)) return false;
   if (!r.texts("CSLB", c.CSLB, c.MMNCS, n)) return false;
   if (!r.integers("CSRP", c.CSVRP, c.MMNCS, n)) return false;
   int32_t letters = 0;
   if (!r.integer("TPCR", letters)) return false;
-  if (!r.not_greater(0, letters, "E 5 260")) return false;
+  if (!r.within("TPCR", 1, letters, 0, kNoHigh)) return false;
   if (!r.letters("CSRT", c.CSVRST, c.DCSVRST, letters)) return false;
   if (!r.integer("NUCS", NUCS)) return false;
+  if (!r.within("NUCS", 1, NUCS, 0, n)) return false;
   if (!r.letters("CSPI", c.CSPOSTSIM, c.MMNCS, n)) return false;
   if (!r.texts("CSMT", c.CSMPTP, c.MMNCS, n)) return false;
   argument_starts(c.CSNIND, c.CSSTNP, n);
+  return true;
+}
+
+// The element names the model lists (sets whose ELST is "f") fill the
+// element store from position 1, set after set in set order, as the SET
+// statements and the EL2 file take them; the other sets have no place
+// there (ELAD not positive) until their names are read in the run.
+bool element_blocks(HeaderReader& r, int32_t n) {
+  const ZXINC5& z = zxinc5();
+  int64_t next = 1;
+  for (int32_t s = 1; s <= n; ++s) {
+    const auto k = static_cast<std::size_t>(s - 1);
+    if (z.STELST[k] == 'f') {
+      if (!r.within("ELAD", s, z.ELAD[k], next, next)) return false;
+      next += z.SZUB[k];
+    } else if (!r.within("ELAD", s, z.ELAD[k], kNoLow, 0)) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -183,11 +256,13 @@ bool read_sets(HeaderReader& r, const AuxiliaryHead& h) {
   if (n > 0) {
     if (!r.texts("STNM", z.STNM, z.MMNST, n)) return false;
     if (!r.integers("SZUB", z.SZUB, z.MMNST, n)) return false;
+    if (!r.entries_within("SZUB", z.SZUB, n, 0, kNoHigh)) return false;
     if (!r.integers("ELAD", z.ELAD, z.MMNST, n)) return false;
     if (!r.texts("STLB", z.STLB, z.MMNST, n)) return false;
     if (!r.texts("STEH", z.STELHD, z.MMNST, n)) return false;
     if (!r.integers("STEF", z.STELFN, z.MMNST, n)) return false;
     if (!r.letters("ELST", z.STELST, z.MMNST, n)) return false;
+    if (!element_blocks(r, n)) return false;
     if (!r.letters("STTP", z.STTP, z.MMNST, n)) return false;
     if (!r.integers("STIS", z.STISCN, z.MMNST, n)) return false;
     if (!r.integers("STIE", z.STIECN, z.MMNST, n)) return false;
@@ -195,6 +270,7 @@ bool read_sets(HeaderReader& r, const AuxiliaryHead& h) {
     if (!r.integers("STEI", z.STIEIN, z.MMNST, n)) return false;
     if (!r.texts("STTM", z.STISTM, z.MMNST, n)) return false;
     if (!r.letters("STPS", z.STPOSTSIM, z.MMNST, n)) return false;
+    if (!r.letters_among("STPS", z.STPOSTSIM, n, "yn")) return false;
   }
   for (std::size_t s = static_cast<std::size_t>(std::max(n, 0)); s < z.STPOSTSIM.size(); ++s)
     z.STPOSTSIM[s] = '?';
@@ -205,12 +281,13 @@ bool read_subsets(HeaderReader& r, const AuxiliaryHead& h) {
   ZXINC5& z = zxinc5();
   const int32_t n = h.NUMSS;
   if (!r.integers("SSLS", z.SSLTSN, z.MMNSS, n)) return false;
-  if (!r.entries_within(z.SSLTSN, n, 1, h.NUMST, "E 5 180", "E 5 190")) return false;
+  if (!r.entries_within("SSLS", z.SSLTSN, n, 1, h.NUMST)) return false;
   if (!r.integers("SSBS", z.SSBGSN, z.MMNSS, n)) return false;
-  if (!r.entries_within(z.SSBGSN, n, 1, h.NUMST, "E 5 200", "E 5 210")) return false;
+  if (!r.entries_within("SSBS", z.SSBGSN, n, 1, h.NUMST)) return false;
   if (!r.integers("SSEF", z.SSENFN, z.MMNSS, n)) return false;
   if (!r.texts("SSEH", z.SSENHD, z.MMNSS, n)) return false;
   if (!r.letters("SSPS", z.SSPOSTSIM, z.MMNSS, n)) return false;
+  if (!r.letters_among("SSPS", z.SSPOSTSIM, n, "yn")) return false;
   for (int32_t s = std::max(n, 0); s < z.MMNSS; ++s) {
     const auto k = static_cast<std::size_t>(s);
     z.SSPOSTSIM[k] = '?';
@@ -230,8 +307,10 @@ bool read_files(HeaderReader& r, const AuxiliaryHead& h) {
     for (int32_t i = 0; i < n; ++i)
       z.FLSM[static_cast<std::size_t>(i)] = marks[static_cast<std::size_t>(i)] == 'y' ? 1 : 0;
     if (!r.texts("FLTP", z.FLTYP, z.MMNFL, n)) return false;
+    if (!r.texts_among("FLTP", z.FLTYP, n, {"old", "new", "wuv"})) return false;
     if (!r.letters("FLST", z.FLSTAT, z.MMNFL, n)) return false;
     if (!r.letters("FLFM", z.FLFM, z.MMNFL, n)) return false;
+    if (!r.letters_among("FLFM", z.FLFM, n, "htg")) return false;
     if (!r.texts("FLLN", z.FLLNAM, z.MMNFL, n)) return false;
     if (!r.texts("FLAN", z.FLANAM, z.MMNFL, n)) return false;
     if (!r.texts("FLTO", z.FLTOO, z.MMNFL, n)) return false;
@@ -269,31 +348,139 @@ bool read_transfers_and_writes(HeaderReader& r, const AuxiliaryHead& h) {
   return true;
 }
 
-// The coefficient of each READ: the first coefficient listed for the k-th
-// statement of kind "rd".
-bool reads_coefficients(HeaderReader& r, const AuxiliaryHead& h) {
+// The logical files the model's reads, writes and sets name: a file
+// number (-1 for the terminal where a read or write may use it, 0 for none
+// where a set or subset may have none) of a file the model's statements
+// use (FLSM), as the files opened for the run are those.
+bool files_used(HeaderReader& r, const AuxiliaryHead& h) {
   const ZXINC5& z = zxinc5();
-  ZXINC1& c = zxinc1();
-  int32_t reads = 0;
-  for (int32_t i = 0; i < h.NUMIG; ++i)
-    if (z.IGTP[static_cast<std::size_t>(i)] == "rd") ++reads;
-  if (!r.equal(reads, h.NUMRD, "E 5 220")) return false;
-  if (h.NUMRD <= 0) return true;
-  int64_t p = 0;
-  int32_t k = 0;
-  for (int32_t i = 0; i < h.NUMIG; ++i) {
-    const auto s = static_cast<std::size_t>(i);
-    if (z.IGTP[s] == "rd") {
-      if (!r.not_greater(1, z.NCSRIG[s], "E 5 230")) return false;
-      const int32_t coefficient = z.CSRIG[static_cast<std::size_t>(p)];
-      if (!r.not_greater(1, coefficient, "E 5 240")) return false;
-      if (!r.not_greater(coefficient, h.NUMCS, "E 5 250")) return false;
-      c.RDCSN[static_cast<std::size_t>(k++)] = coefficient;
+  const ZXINC1& c = zxinc1();
+  const auto used = [&](std::string_view header, std::span<const int32_t> list, int32_t n,
+                        int32_t none) {
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t f = list[static_cast<std::size_t>(k)];
+      if (f == none) continue;
+      if (!r.within(header, k + 1, f, 1, h.NUMFL)) return false;
+      if (z.FLSM[static_cast<std::size_t>(f - 1)] == 0)
+        return r.damaged("FLSM", "entry " + std::to_string(f) + " says the model does not use file " +
+                                     std::to_string(f) + ", but " + std::string(header) + " entry " +
+                                     std::to_string(k + 1) + " names it");
     }
-    p += z.NCSRIG[s];
-  }
-  return true;
+    return true;
+  };
+  return (h.NUMRD <= 0 || used("RDFN", c.RDFLN, h.NUMRD, -1)) &&
+         (h.NUMWR <= 0 || used("WRFN", z.WRFLN, h.NUMWR, -1)) &&
+         (h.NUMST <= 0 || used("STEF", z.STELFN, h.NUMST, 0)) && used("SSEF", z.SSENFN, h.NUMSS, 0);
 }
+
+// The lists of the statements (NCSR, CSRI) as the pass plan takes them, by
+// the kind of each statement (IGTP): a READ lists the coefficient it reads;
+// a formula the coefficient it assigns (or -1 for none, -100 for an
+// assertion), its formula number (IGTN) within the formulas, 7 or 8 entries
+// when it uses RAS balancing, and the coefficients it uses (not positive
+// only in the post-simulation part); a WRITE or DISPLAY one entry, a write
+// of a coefficient or variable (positive entry) saying which in WRVL; a
+// zero-divide default at most one coefficient; a SET statement
+// coefficients.  The statements of each kind "rd" and "wr" are the model's
+// reads and writes, in order: RDCSN(k) is the coefficient of the k-th read.
+class StatementLists {
+ public:
+  StatementLists(HeaderReader& r, const AuxiliaryHead& h) : r_(r), h_(h) {}
+
+  bool check() {
+    const ZXINC5& z = zxinc5();
+    ZXINC1& c = zxinc1();
+    if (!counted("rd", h_.NUMRD) || !counted("wr", h_.NUMWR)) return false;
+    int64_t start = 0;
+    int32_t reads = 0, writes = 0;
+    for (int32_t i = 1; i <= h_.NUMIG; ++i) {
+      const auto s = static_cast<std::size_t>(i - 1);
+      i_ = i;
+      n_ = z.NCSRIG[s];
+      start_ = start;
+      start += n_;
+      const std::string_view kind = z.IGTP[s].substr(0, 2);
+      bool ok = true;
+      if (kind == "rd") {
+        ok = length_within(1, kNoHigh) && entry(1, 1, h_.NUMCS);
+        if (ok) c.RDCSN[static_cast<std::size_t>(reads++)] = e(1);
+      } else if (kind == "fm") {
+        ok = formula(z.IGPOSTSIM[s] == 'y', z.IGTBN[s]);
+      } else if (kind == "wr" || kind == "ds") {
+        ok = length_within(1, 1) && entry(1, kNoLow, h_.NUMCS);
+        if (ok && kind == "wr") ok = write(++writes);
+      } else if (kind == "zd") {
+        ok = length_within(0, 1) && (n_ == 0 || entry(1, 1, h_.NUMCS));
+      } else if (kind == "st") {
+        for (int32_t k = 1; k <= n_ && ok; ++k) ok = entry(k, 1, h_.NUMCS);
+      }
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+ private:
+  int32_t e(int32_t k) const { return zxinc5().CSRIG[static_cast<std::size_t>(start_ + k - 1)]; }
+  std::string statement() const {
+    return "statement " + std::to_string(i_) + " (\"" +
+           std::string(zxinc5().IGTP[static_cast<std::size_t>(i_ - 1)].substr(0, 2)) + "\")";
+  }
+
+  // The statements of kind `kind` are `count`.
+  bool counted(std::string_view kind, int32_t count) {
+    const ZXINC5& z = zxinc5();
+    int32_t found = 0;
+    for (int32_t i = 0; i < h_.NUMIG; ++i)
+      if (z.IGTP[static_cast<std::size_t>(i)].substr(0, 2) == kind) ++found;
+    if (found == count) return true;
+    return r_.damaged("IGTP", "holds " + std::to_string(found) + " statements \"" +
+                                  std::string(kind) + "\" but the model has " +
+                                  std::to_string(count));
+  }
+  bool length_within(int64_t low, int64_t high) {
+    if (n_ >= low && n_ <= high) return true;
+    return r_.damaged("NCSR", "entry " + std::to_string(i_) + " is " + std::to_string(n_) +
+                                  ", expected " + HeaderReader::range_text(low, high) + " for " +
+                                  statement());
+  }
+  bool entry(int32_t k, int64_t low, int64_t high) {
+    const int32_t v = e(k);
+    if (v >= low && v <= high) return true;
+    return r_.damaged("CSRI", "entry " + std::to_string(start_ + k) + " is " + std::to_string(v) +
+                                  ", expected " + HeaderReader::range_text(low, high) +
+                                  " in the list of " + statement());
+  }
+  bool formula(bool postsim, int32_t number) {
+    if (!length_within(1, kNoHigh)) return false;
+    const int32_t c = e(1);
+    if (c != kNoCoefficient && c != kAssertion && !entry(1, 1, h_.NUMCS)) return false;
+    if (number < 1 || number > h_.NUMFM)
+      return r_.damaged("IGTN", "entry " + std::to_string(i_) + " is " + std::to_string(number) +
+                                    ", expected the number of a formula, " +
+                                    HeaderReader::range_text(1, h_.NUMFM));
+    const char ras = zxinc5().FMHasRAS[static_cast<std::size_t>(number - 1)];
+    if ((ras == 'y' || ras == 'Y') && !length_within(7, 8)) return false;
+    for (int32_t k = 2; k <= n_; ++k)
+      if (!entry(k, postsim ? kNoLow : 1, h_.NUMCS)) return false;
+    return true;
+  }
+  bool write(int32_t w) {
+    if (e(1) <= 0) return true;
+    const char what = zxinc5().WRVLTP[static_cast<std::size_t>(w - 1)];
+    if (what == 'c' || what == 'v') return true;
+    return r_.damaged("WRVL", "entry " + std::to_string(w) + " is \"" + std::string(1, what) +
+                                  "\", expected \"c\" or \"v\" for the write of " + statement());
+  }
+
+  static constexpr int32_t kNoCoefficient = -1;  // a formula that assigns none
+  static constexpr int32_t kAssertion = -100;    // an assertion
+
+  HeaderReader& r_;
+  const AuxiliaryHead& h_;
+  int32_t i_ = 0;
+  int32_t n_ = 0;
+  int64_t start_ = 0;
+};
 
 // ---- KVRXT2 -----------------------------------------------------------------
 
@@ -303,9 +490,9 @@ bool read_variables(HeaderReader& r, const AuxiliaryHead& h) {
   if (!r.texts("VCNM", c.VCNAM, c.MMNVC, n)) return false;
   if (!r.letters("VCST", c.VCSTAT, c.MMNVC, n)) return false;
   if (!r.integers("VNIN", c.VCNIND, c.MMNVC, n)) return false;
-  if (!r.argument_counts(c.VCNIND, n, h.NVCSTN, "E 5 310", "E 5 320", "E 5 330")) return false;
+  if (!r.argument_counts("VNIN", c.VCNIND, n, h.NVCSTN, "VSTN")) return false;
   if (!r.integers("VSTN", c.VCSTN, c.DVCSTN, h.NVCSTN)) return false;
-  if (!r.entries_within(c.VCSTN, h.NVCSTN, 1, h.NUMST, "E 5 340", "E 5 350")) return false;
+  if (!r.entries_within("VSTN", c.VCSTN, h.NVCSTN, 1, h.NUMST)) return false;
   if (!r.letters("VCPG", c.VCPGCH, c.MMNVC, n)) return false;
   if (!r.texts("VCLB", c.VCLB, c.MMNVC, n)) return false;
   if (!r.integers("NCSV", c.NCSMVC, c.MMNVC, n)) return false;
@@ -329,9 +516,9 @@ bool read_equations(HeaderReader& r, const AuxiliaryHead& h) {
   if (!r.texts("EQLB", c.EQLB, c.MMNEQ, n)) return false;
   if (!r.letters("EQST", c.EQSTAT, c.MMNEQ, n)) return false;
   if (!r.integers("ENIN", c.EQNIND, c.MMNEQ, n)) return false;
-  if (!r.argument_counts(c.EQNIND, n, h.DEQSTN, "E 5 360", "E 5 370", "E 5 380")) return false;
+  if (!r.argument_counts("ENIN", c.EQNIND, n, h.DEQSTN, "ESTN")) return false;
   if (!r.integers("ESTN", c.EQSTN, c.DEQSTN, h.DEQSTN)) return false;
-  if (!r.entries_within(c.EQSTN, h.DEQSTN, 1, h.NUMST, "E 5 390", "E 5 400")) return false;
+  if (!r.entries_within("ESTN", c.EQSTN, h.DEQSTN, 1, h.NUMST)) return false;
   if (!r.letters("EQPG", c.EQPGCH, c.MMNEQ, n)) return false;
   if (!r.integers("ENSB", c.EqNSubmat, c.MMNEQ, n)) return false;
   if (!r.integers("EOIN", c.EqOccInfo, c.DEqOccInfo, h.DEqOccInfo)) return false;
@@ -386,7 +573,8 @@ void KVRXT1(int32_t AXTUN, const AuxiliaryHead& head, std::string& creation, int
   if (!read_files(r, head)) return;
   if (!read_reads(r, head)) return;
   if (!read_transfers_and_writes(r, head)) return;
-  if (!reads_coefficients(r, head)) return;
+  if (!files_used(r, head)) return;
+  if (!StatementLists(r, head).check()) return;
   QXSEHA(sig(echo), st);
   trace_failed(st, kName);
 }

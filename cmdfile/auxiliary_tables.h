@@ -16,26 +16,18 @@
 // The readers take every header whole (GETCVC, GETIMC: the number of
 // entries on the file must be the count of the head) into the tables of
 // ZXINC5, ZXINC1, ZXCOMP and KVBAS1 at their allocated sizes, with the
-// echo of headers off, and set the tables' counts in use.  Values that
-// later code uses as positions are checked once, here; a value the model
-// compiler never writes fails a coded check (an internal error):
-//
-//   E 5 110  NCSR entry >= 0            E 5 310  VNIN entry >= 0
-//   E 5 120  NCSR total <= CSRIG size   E 5 320  VNIN entry <= 7
-//   E 5 130  CNIN entry >= 0            E 5 330  VNIN total <= NVCSTN
-//   E 5 140  CNIN entry <= 7            E 5 340  VSTN entry >= 1
-//   E 5 150  CNIN total <= CSSTN size   E 5 350  VSTN entry <= NUMST
-//   E 5 160  CSTN entry >= 1            E 5 360  ENIN entry >= 0
-//   E 5 170  CSTN entry <= NUMST        E 5 370  ENIN entry <= 7
-//   E 5 180  SSLS entry >= 1            E 5 380  ENIN total <= EQSTN size
-//   E 5 190  SSLS entry <= NUMST        E 5 390  ESTN entry >= 1
-//   E 5 200  SSBS entry >= 1            E 5 400  ESTN entry <= NUMST
-//   E 5 210  SSBS entry <= NUMST
-//   E 5 220  "rd" statements = reads    E 5 510  an "f" set's SZUB >= 0
-//   E 5 230  a read lists a coefficient E 5 520  listed names fit the table file
-//   E 5 240  RDCSN >= 1                 E 5 530  an "f" set's ELAD >= 1
-//   E 5 250  RDCSN <= coefficients
-//   E 5 260  TPCR >= 0
+// echo of headers off, and set the tables' counts in use.  Every value
+// that later code takes as a count, position, size or index is checked
+// here, once: the numbers of arguments (0 to 7, together the size of their
+// list), argument sets, mapping sets, the lists of the statements as the
+// pass plan takes them (by kind: READs, formulas and their formula numbers,
+// RAS formulas, writes and displays, zero-divide defaults, SET
+// statements), the count of "rd" and "wr" statements, NUCS, the subsets'
+// sets, the blocks of the listed element names (ELAD, SZUB).  A value no
+// model compiler writes is a damaged table file (datafiles/record_checks.h
+// fail_table_damaged): " %% The Auxiliary Table file '<name>' is damaged:
+// <header> entry <k> is <v>, expected ...", status "E-Damaged Auxiliary
+// Table file" ("E-Unexpected CSOW" for a CSOW letter), an own error.
 #ifndef MORVICK_CMDFILE_AUXILIARY_TABLES_H
 #define MORVICK_CMDFILE_AUXILIARY_TABLES_H
 

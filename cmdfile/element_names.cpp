@@ -67,6 +67,11 @@ bool listed_positions(int32_t elad, int32_t szub, int64_t names, int64_t& last,
   return !trace_failed(st, routine);
 }
 
+// "entry <k> is <v>, expected <expected>".
+std::string entry_text(int32_t k, int32_t v, const std::string& expected) {
+  return "entry " + std::to_string(k) + " is " + std::to_string(v) + ", expected " + expected;
+}
+
 bool storage_for_sets(int32_t MMNST, int32_t NUMST, std::span<const char> STELST,
                       std::span<const int32_t> ELAD, std::span<const int32_t> SZUB,
                       std::string_view routine, Status& st) {
@@ -107,20 +112,29 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
   GETIMC(AXTUN, "ELAD", ELAD, MMNST, 1, NUMST, 1, long_name, st);
   if (trace_failed(st, kName)) return;
 
-  // 3. The listed names: those of the "f" sets, each set's size not
-  // negative, and no more than the table file can hold.
+  // 3. The listed names: those of the "f" sets, one block after another
+  // from position 1, and no more than the table file can hold.
   int64_t K = 0;
   for (int32_t s = 0; s < NUMST; ++s) {
     const auto k = static_cast<std::size_t>(s);
     if (STELST[k] != 'f') continue;
-    TSTLEI(0, SZUB[k], "E 5 510", st);
-    if (trace_failed(st, kName)) return;
+    if (SZUB[k] < 0)
+      return fail_table_damaged(AXTUN, "SZUB", entry_text(s + 1, SZUB[k], "0 or more"),
+                                kTableDamaged, kName, st);
+    if (ELAD[k] != K + 1)
+      return fail_table_damaged(AXTUN, "ELAD",
+                                entry_text(s + 1, ELAD[k], std::to_string(K + 1) +
+                                                               " (after the names of the sets "
+                                                               "before it)"),
+                                kTableDamaged, kName, st);
     K += SZUB[k];
   }
   int64_t bytes = 0;
   if (!table_file_bytes(AXTUN, bytes, kName, st)) return;
-  check_not_greater(K, bytes / kRecordLength, "E 5 520", st);
-  if (trace_failed(st, kName)) return;
+  if (K > bytes / kRecordLength)
+    return fail_table_damaged(AXTUN, "SZUB",
+                              "lists " + std::to_string(K) + " names, more than the file holds",
+                              kTableDamaged, kName, st);
   const auto names = static_cast<int32_t>(K);
   kvtpei().NEL = names;
   TextArray work;
@@ -132,12 +146,12 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
          long_name, st);
   if (trace_failed(st, kName)) return;
 
-  // 5. Record n holds the name at position n, for each "f" set.
+  // 5. Record n holds the name at position n, for each "f" set (its
+  // positions lie within the names, step 3).
   for (int32_t s = 0; s < NUMST; ++s) {
     const auto k = static_cast<std::size_t>(s);
     if (STELST[k] != 'f' || SZUB[k] <= 0) continue;
-    int64_t last = 0;
-    if (!listed_positions(ELAD[k], SZUB[k], names, last, kName, st)) return;
+    const int64_t last = int64_t{ELAD[k]} + SZUB[k] - 1;
     for (int32_t n = ELAD[k]; n <= last; ++n) {
       KRPTRC(EL2UN, n, work[static_cast<std::size_t>(n - 1)], st);
       if (trace_failed(st, kName)) return;

@@ -154,34 +154,31 @@ bool display_settings(OptionPass& p) {
   return true;
 }
 
-// Steps 4 to 10.
-bool simulation_and_switches(OptionPass& p) {
-  Status& st = p.st;
-  RunOptions& o = p.o;
+// Step 4: whether the run simulates, or makes the files of a closure or
+// policy-closure analysis.
+bool simulation_kind(OptionPass& p) {
   bool found = false;
   char ch = ' ';
   if (!option_letter(p, "simulation =", 3, "ynap", found, ch)) return false;
-  if (found) {
-    std::string_view echo;
-    if (ch == 'a') {
-      ctx().part<KVCLOSPLUSZEROS>().word1 = true;
-      echo = R"(\n (Creating SLC and SL4 files for closure analysis.))";
-    } else if (ch == 'p') {
-      ctx().part<KVANALPOLCLOSURE>().word1 = true;
-      echo = R"(\n (Creating SLC and SL4 files for analysis of Policy closure.))";
-    } else {
-      o.not_doing_simulation = ch == 'n';
-      echo = ch == 'y' ? R"(\n (Doing a simulation.))" : R"(\n (Not doing a simulation.))";
-    }
-    QXTO(echo, st);
-    if (!option_ok(p)) return false;
+  if (!found) return true;
+  std::string_view echo;
+  if (ch == 'a') {
+    ctx().part<KVCLOSPLUSZEROS>().word1 = true;
+    echo = R"(\n (Creating SLC and SL4 files for closure analysis.))";
+  } else if (ch == 'p') {
+    ctx().part<KVANALPOLCLOSURE>().word1 = true;
+    echo = R"(\n (Creating SLC and SL4 files for analysis of Policy closure.))";
+  } else {
+    p.o.not_doing_simulation = ch == 'n';
+    echo = ch == 'y' ? R"(\n (Doing a simulation.))" : R"(\n (Not doing a simulation.))";
   }
-  if (!option_yes_no_word(p, "nir", 15, true, "Not doing iterative refinement of solutions",
-                          "Doing iterative refinement of solutions") ||
-      !option_yes_no_word(p, "cpu", 11, false, "Reporting CPU times", "Not reporting CPU times"))
-    return false;
+  QXTO(echo, p.st);
+  return option_ok(p);
+}
 
-  // NSC and NSE are gone.
+// NSC and NSE are gone: either statement is refused.
+bool retired_statements(OptionPass& p) {
+  Status& st = p.st;
   bool nsc = false, nse = false;
   std::string word(80, ' ');
   int32_t ival = 0;
@@ -190,21 +187,25 @@ bool simulation_and_switches(OptionPass& p) {
   if (!option_ok(p)) return false;
   CMPSC("nse =", 'c', 3, nse, word, ival, rval, p.cm, st);
   if (!option_ok(p)) return false;
-  if (nsc || nse) {
-    QXTO2(R"(\n \%\% The statements "NSC = yes|no ;" and %t)", R"(\n  are no longer available.)",
-          "\"NSE = yes|no ;\"", "", 0, 0, st);
-    if (!st.failed()) QXMANREF_MANREFTT("qxd3.14.4", "[See section 14.4 of QXD-3.]", st);
-    if (!option_ok(p)) return false;
-    return option_fail(p, "E-NSC/NSE statements no longer available");
-  }
+  if (!nsc && !nse) return true;
+  QXTO2(R"(\n \%\% The statements "NSC = yes|no ;" and %t)", R"(\n  are no longer available.)",
+        "\"NSE = yes|no ;\"", "", /*int1=*/0, /*int2=*/0, st);
+  if (!st.failed()) QXMANREF_MANREFTT("qxd3.14.4", "[See section 14.4 of QXD-3.]", st);
+  if (!option_ok(p)) return false;
+  return option_fail(p, "E-NSC/NSE statements no longer available");
+}
 
+// The echo of all activity, the solver's switches and the terminal's.
+bool echo_and_solver_switches(OptionPass& p) {
+  RunOptions& o = p.o;
+  bool found = false;
+  char ch = ' ';
   if (!option_letter(p, "eaa =", 3, "yn", found, ch)) return false;
   if (found) {
     o.eaa = ch;
-    QXTO(ch == 'y' ? R"(\n (Echoing all activity.))" : R"(\n (Not echoing all activity.))", st);
+    QXTO(ch == 'y' ? R"(\n (Echoing all activity.))" : R"(\n (Not echoing all activity.))", p.st);
     if (!option_ok(p)) return false;
   }
-
   if (!option_yes_no_word(p, "nrp", 14, true, "Not reusing pivots", "Reusing pivots") ||
       !option_yes_no_word(p, "nwe", 16, true, "Not warning how well equations are solved",
                           "Warning how well equations are solved") ||
@@ -223,6 +224,13 @@ bool simulation_and_switches(OptionPass& p) {
                      "Writes to the terminal will be in row order"))
     return false;
   o.terminal_order = column ? "col" : "row";
+  return true;
+}
+
+// The kinds of statement the run leaves out, and how assertion failures
+// count.
+bool statements_done(OptionPass& p) {
+  RunOptions& o = p.o;
   if (!option_yes_no(p, "neq", o.no_equations, false, "Doing no equations", "Doing equations") ||
       !option_yes_no(p, "nds", o.no_displays, false, "Doing no displays", "Doing displays") ||
       !option_yes_no(p, "nwr", o.no_writes, false, "Doing no writes", "Doing writes") ||
@@ -231,39 +239,53 @@ bool simulation_and_switches(OptionPass& p) {
       !option_yes_no(p, "nas", o.no_assertions, false, "Doing no assertions",
                      "Doing assertions"))
     return false;
-
+  bool found = false;
+  char ch = ' ';
   if (!option_letter(p, "assertions =", 3, "ywn", found, ch)) return false;
-  if (found) {
-    kvbas1().assertion_mode = ch;
-    o.no_assertions = ch == 'n';
-    QXTO(ch == 'y'   ? "(Assertion failures will be treated as fatal.)"
-         : ch == 'w' ? "(Will only warn about assertion failures.)"
-                     : "(Will ignore any assertion failures.)",
-         st);
-    if (!option_ok(p)) return false;
-  } else {
+  if (!found) {
     kvbas1().assertion_mode = o.no_assertions ? 'n' : 'y';
+    return true;
   }
-
-  bool rqf = false;
-  int32_t figures = 0;
-  CMPSC("rqf =", 'i', 3, rqf, word, figures, rval, p.cm, st);
-  if (!option_ok(p)) return false;
-  if (rqf) {
-    o.required_figures = figures;
-    QXTO1(R"(\n (Requiring %i figures accuracy.))", " ", figures, st);
-    if (!option_ok(p)) return false;
-  }
-  return true;
+  kvbas1().assertion_mode = ch;
+  o.no_assertions = ch == 'n';
+  QXTO(ch == 'y'   ? "(Assertion failures will be treated as fatal.)"
+       : ch == 'w' ? "(Will only warn about assertion failures.)"
+                   : "(Will ignore any assertion failures.)",
+       p.st);
+  return option_ok(p);
 }
 
-// Steps 12 to 17.
-bool layout_newton_and_files(OptionPass& p) {
-  Status& st = p.st;
+// The figures of accuracy required.
+bool required_figures(OptionPass& p) {
+  bool rqf = false;
+  std::string word(80, ' ');
+  int32_t figures = 0;
+  float rval = 0.0f;
+  CMPSC("rqf =", 'i', 3, rqf, word, figures, rval, p.cm, p.st);
+  if (!option_ok(p)) return false;
+  if (!rqf) return true;
+  p.o.required_figures = figures;
+  QXTO1(R"(\n (Requiring %i figures accuracy.))", " ", figures, p.st);
+  return option_ok(p);
+}
+
+// Steps 4 to 10.
+bool simulation_and_switches(OptionPass& p) {
+  if (!simulation_kind(p)) return false;
+  if (!option_yes_no_word(p, "nir", 15, true, "Not doing iterative refinement of solutions",
+                          "Doing iterative refinement of solutions") ||
+      !option_yes_no_word(p, "cpu", 11, false, "Reporting CPU times", "Not reporting CPU times"))
+    return false;
+  return retired_statements(p) && echo_and_solver_switches(p) && statements_done(p) &&
+         required_figures(p);
+}
+
+// Steps 12 and 13: the display layout, the element labels, the solver
+// routines, Newton's method and the updated initial data.
+bool layout_switches(OptionPass& p) {
   RunOptions& o = p.o;
   KVDSPL& l = kvdspl();
   NEWTL& newton = ctx().part<NEWTL>();
-  NEWTRPTLOG& report = ctx().part<NEWTRPTLOG>();
   bool newton_on = newton.word[2];
   if (!option_yes_no(p, "dpn", l.new_page, true,
                      "New page will be started on display file only when needed",
@@ -289,9 +311,16 @@ bool layout_newton_and_files(OptionPass& p) {
   if (newton_on) {
     o.newton = true;
     newton.word[0] = true;
-    report.word[0] = true;
+    ctx().part<NEWTRPTLOG>().word[0] = true;
   }
+  return true;
+}
 
+// Step 14: the reports of Newton errors, their least error and their
+// stages.
+bool newton_reports(OptionPass& p) {
+  Status& st = p.st;
+  NEWTRPTLOG& report = ctx().part<NEWTRPTLOG>();
   bool found = false;
   std::string word(80, ' ');
   int32_t ival = 0;
@@ -301,40 +330,47 @@ bool layout_newton_and_files(OptionPass& p) {
   if (found) {
     ctx().part<NEWTR>().word1 = limit;
     report.word[0] = true;
-    QXTOG('t', 0, "(Will only report equations where %t exceeds %r.)", R"(\x)", R"(\x)",
-          "Newton residual", " ", " ", 0, 0, limit, 0.0f, st);
+    QXTOG(/*dest=*/'t', /*unit=*/0, "(Will only report equations where %t exceeds %r.)", R"(\x)",
+          R"(\x)", "Newton residual", " ", " ", /*int1=*/0, /*int2=*/0, limit, /*real2=*/0.0f,
+          st);
     if (!option_ok(p)) return false;
   }
   char ch = ' ';
   if (!option_letter(p, "report newton errors =", 5, "ifsan", found, ch)) return false;
-  if (found) {
-    std::string_view echo;
-    switch (ch) {
-      case 'i':
-        report.word[0] = true;
-        echo = "(Report Newton errors at the start)";
-        break;
-      case 'f':
-        report.word[0] = report.word[2] = true;
-        echo = "(Report Newton errors after the simulation)";
-        break;
-      case 's':
-        report.word[0] = report.word[1] = report.word[2] = true;
-        echo = "(Report Newton errors after each subinterval)";
-        break;
-      case 'a':
-        report.word[0] = report.word[1] = report.word[2] = report.word[3] = true;
-        echo = "(Report Newton errors at all stages)";
-        break;
-      default:
-        report.word[0] = report.word[1] = report.word[2] = report.word[3] = false;
-        echo = "(Do not report Newton errors)";
-        break;
-    }
-    QXTO(echo, st);
-    if (!option_ok(p)) return false;
+  if (!found) return true;
+  std::string_view echo;
+  switch (ch) {
+    case 'i':
+      report.word[0] = true;
+      echo = "(Report Newton errors at the start)";
+      break;
+    case 'f':
+      report.word[0] = report.word[2] = true;
+      echo = "(Report Newton errors after the simulation)";
+      break;
+    case 's':
+      report.word[0] = report.word[1] = report.word[2] = true;
+      echo = "(Report Newton errors after each subinterval)";
+      break;
+    case 'a':
+      report.word[0] = report.word[1] = report.word[2] = report.word[3] = true;
+      echo = "(Report Newton errors at all stages)";
+      break;
+    default:
+      report.word[0] = report.word[1] = report.word[2] = report.word[3] = false;
+      echo = "(Do not report Newton errors)";
+      break;
   }
+  QXTO(echo, st);
+  return option_ok(p);
+}
 
+// Steps 15 to 17: SSL and SUP, the shocks of variables with no exogenous
+// components, levels results, and the closure, SVI and condensation files.
+bool closure_and_files(OptionPass& p) {
+  RunOptions& o = p.o;
+  bool found = false;
+  char ch = ' ';
   if (!option_letter(p, "ssl =", 3, "aln", found, ch)) return false;
   if (found) o.ssl = ch;
   if (!option_letter(p, "sup =", 3, "aln", found, ch)) return false;
@@ -359,13 +395,20 @@ bool layout_newton_and_files(OptionPass& p) {
       {"svi file =", 4, &RunOptions::svi},
       {"condensation information file =", 5, &RunOptions::condensation_information},
   };
+  int32_t ival = 0;
+  float limit = 0.0f;
   for (const FileStatement& f : kFiles) {
     NamedFile& named = o.*f.file;
-    CMPSC(f.keyword, 'c', f.nw, named.found, named.name, ival, limit, p.cm, st);
-    if (!st.failed()) QXREPS("cmf", p.cmf_suffix, p.stem, named.name, st);
+    CMPSC(f.keyword, 'c', f.nw, named.found, named.name, ival, limit, p.cm, p.st);
+    if (!p.st.failed()) QXREPS("cmf", p.cmf_suffix, p.stem, named.name, p.st);
     if (!option_ok(p)) return false;
   }
   return true;
+}
+
+// Steps 12 to 17.
+bool layout_newton_and_files(OptionPass& p) {
+  return layout_switches(p) && newton_reports(p) && closure_and_files(p);
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ void RDR2HAV2(int32_t unit, std::string_view header_read, std::string& type, std
     };
     const int32_t r = io::read_record_then(unit, head, more);
     if (r == 0) return true;
-    report_read(unit, r, st);
+    report_read_failure(unit, r, st);
     trace();
     return false;
   };
@@ -309,7 +309,7 @@ void RDR2HAV2(int32_t unit, std::string_view header_read, std::string& type, std
       const int32_t r =
           io::read_record_then(unit, {io::bytes_into(lead), io::bytes_into(nint)}, more);
       if (r != 0) {
-        report_read(unit, r, st);
+        report_read_failure(unit, r, st);
         return trace();
       }
     }
@@ -329,7 +329,7 @@ void RDR2HAV2(int32_t unit, std::string_view header_read, std::string& type, std
       const int32_t r = io::read_record_then(
           unit, {io::bytes_into(lead), io::bytes_into(known), io::bytes_into(nint2)}, more);
       if (r != 0) {
-        report_read(unit, r, st);
+        report_read_failure(unit, r, st);
         return trace();
       }
     }
@@ -429,6 +429,7 @@ void HAHMD7(int32_t unit, std::string_view header, bool search, bool backspace, 
     if (!found) {
       QXTO1(R"(\n There is no header '%s' on the file.)", header, 0, st);
       if (trace_failed(st, kName)) return;
+      QXTUN(unit);
       st.set("E-HEADER NOT FOUND");
       PERET(kName);
       return;
@@ -569,7 +570,7 @@ void RHMD1V2(int32_t unit, bool blanks, bool backspace, int32_t& amount, Status&
                                       io::bytes_into(amount)})
              : io::read_record(unit, {io::bytes_into(nsum), io::bytes_into(amount)});
   if (r != 0) {
-    report_read(unit, r, st);
+    report_read_failure(unit, r, st);
     PERET(kName);
     return;
   }

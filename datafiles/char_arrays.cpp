@@ -360,6 +360,7 @@ void GETCVN(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
   if (!found) {
     QXTO1(R"(\n There is no header '%s' on the file.)", header, 0, st);
     if (trace_failed(st, kName)) return;
+    QXTUN(unit);
     return fail_traced("E-HEADER NOT FOUND", kName, st);
   }
   count = size1;

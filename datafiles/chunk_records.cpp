@@ -130,7 +130,7 @@ void read_chunks(std::string_view routine, int32_t unit, int32_t dim, const Byte
           unit, {io::bytes_into(krec), io::bytes_into(total), io::bytes_into(n)}, more);
     }
     if (r != 0) {
-      report_read(unit, r, st);
+      report_read_failure(unit, r, st);
       PERET(routine);
       return;
     }
@@ -139,7 +139,7 @@ void read_chunks(std::string_view routine, int32_t unit, int32_t dim, const Byte
     if (!file_value_holds(n <= total, unit, "E 1 220", routine, st)) return;
     if (expected != nullptr && !file_value_holds(*work == *expected, unit, "E 2 225", routine, st))
       return;
-    if (record > 1 && !file_value_holds(krec == previous - 1, unit, "E 2 230", routine, st)) return;
+    if (record > 1 && !file_value_holds(counts_down(krec, previous), unit, "E 2 230", routine, st)) return;
     if (record == 1) {
       count = total;
       const int32_t last = clamp32(int64_t{start} + total - 1);
@@ -283,7 +283,7 @@ void SKAR(int32_t unit, int32_t n, Status& st) {
   auto next_krec = [&](int32_t& krec) {
     const int32_t r = io::read_record(unit, {io::bytes_into(krec)});
     if (r == 0) return true;
-    report_read(unit, r, st);
+    report_read_failure(unit, r, st);
     PERET("SKAR");
     return false;
   };
@@ -296,12 +296,12 @@ void SKAR(int32_t unit, int32_t n, Status& st) {
     for (int32_t k = 0; k < krec - 2; ++k) {
       int32_t now = 0;
       if (!next_krec(now)) return;
-      if (!file_value_holds(now == previous - 1, unit, "E 2 130", "SKAR", st)) return;
+      if (!file_value_holds(counts_down(now, previous), unit, "E 2 130", "SKAR", st)) return;
       previous = now;
     }
     int32_t last = 0;
     if (!next_krec(last)) return;
-    if (!file_value_holds(last == previous - 1, unit, "E 2 140", "SKAR", st)) return;
+    if (!file_value_holds(counts_down(last, previous), unit, "E 2 140", "SKAR", st)) return;
     if (!file_value_holds(last == 1, unit, "E 2 150", "SKAR", st)) return;
   }
 }

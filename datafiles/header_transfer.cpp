@@ -44,12 +44,12 @@ constexpr std::size_t kNameSlot = 40;  // element, set and coefficient names
 bool promised_bytes_there(int32_t unit, int64_t count, int64_t width, Status& st) {
   int64_t left = 0;
   if (const int32_t r = io::bytes_left(unit, left)) {
-    QXRERR(unit, r, st);
+    report_read_failure(unit, r, st);
     PERET(kMe);
     return false;
   }
   if (count < 0 || count > left / width) {
-    QXEOFE(unit, st);
+    report_read_failure(unit, io::kEndOfFile, st);
     PERET(kMe);
     return false;
   }

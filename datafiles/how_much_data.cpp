@@ -93,6 +93,383 @@ struct ParseState {
   bool want_string_length = false;  // after "length": the string length
 };
 
+// TXHMDF's arguments, as given.
+struct HowMuchDataArgs {
+  int32_t unit;
+  std::span<int32_t, 7> sizes;
+  int32_t& nsizes;
+  bool type_test;
+  char& type;
+  std::string& order;
+  bool& nothing_found;
+  bool& ok;
+  bool& header_found;
+  std::string& header;
+  bool& long_name_found;
+  std::string& long_name;
+  bool set_check;
+  bool& coefficient_found;
+  int32_t set_table_size;
+  int32_t nsets;
+  TextArrayView set_names;
+  std::string& coefficient_name;
+  std::span<int32_t, 7> arg_sets;
+  TextArraySpan arg_elements;
+};
+
+constexpr std::string_view kTxhmdf = "TXHMDF";
+
+// The parse of one how-much-data statement: lines are read until its ";",
+// each word handled by the method for what it is.  Every method that
+// handles a word returns true to go on to the next word and false once the
+// parse is over (the statement ended, a fault was reported, or the status
+// failed).
+class HowMuchDataParser {
+ public:
+  HowMuchDataParser(const HowMuchDataArgs& a, Status& st) : a_(a), st_(st) {}
+
+  void run() {
+    clear_outputs();
+    if (a_.type_test) ps_.type = a_.type;
+    raw_.fill(' ');
+    for (;;) {
+      switch (next_line()) {
+        case Line::stop: return;
+        case Line::blank: continue;
+        case Line::words: break;
+      }
+      if (!words()) return;
+    }
+  }
+
+ private:
+  enum class Line { words, blank, stop };
+
+  void clear_outputs() {
+    std::fill(a_.sizes.begin(), a_.sizes.end(), 1);
+    a_.nsizes = 0;
+    a_.nothing_found = true;
+    a_.ok = true;
+    fassign(a_.header, "");
+    fassign(a_.long_name, "");
+    a_.header_found = a_.long_name_found = a_.coefficient_found = false;
+    std::fill(a_.arg_sets.begin(), a_.arg_sets.end(), 0);
+    for (std::size_t i = 0; i < a_.arg_elements.size(); ++i) a_.arg_elements.assign(i, "");
+  }
+
+  // Every fault ends here: the help (unless explained), the line, then
+  // recovery or the fatal status.  Always false (the parse is over).
+  bool failure_exit() {
+    if (!explained_) {
+      explain_format(ps_.type, fault_, st_);
+      if (trace_failed(st_, kTxhmdf)) return false;
+    }
+    QXTO1(R"(Line: %t \n)", std::string_view(raw_.data(), raw_.size()), 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    a_.ok = false;
+    if (!a_.type_test) a_.type = 'x';
+    fassign(a_.order, "xxx");
+    bool recovery = false;
+    QXREC(recovery, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (!recovery) fail_traced("E-Unexpected input in non-recovery mode", kTxhmdf, st_);
+    return false;
+  }
+  bool fail(std::string text) {
+    fault_ = std::move(text);
+    if (fault_.size() > 128) fault_.resize(128);
+    return failure_exit();
+  }
+  bool fail_explained() {
+    explained_ = true;
+    return failure_exit();
+  }
+  // A message line, then the fault it explains.
+  bool fail_with(std::string_view message) {
+    QXTO(message, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    return fail_explained();
+  }
+
+  // Compares a type with the one expected (QXCDT explains a difference).
+  // False when the parse is over.
+  bool type_matches(char found_type) {
+    if (!a_.type_test) return true;
+    bool same = true;
+    QXCDT(a_.type, found_type, same, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (!same) return fail_explained();
+    return true;
+  }
+
+  // Reads the next line and checks it: its end, its control characters and
+  // its length.
+  Line next_line() {
+    std::size_t stored = 0;
+    bool longer = false;
+    int64_t usable_end = 0;
+    const int32_t r = read_measured_line(a_.unit, raw_, stored, longer, usable_end);
+    if (r == io::kEndOfFile) {
+      if (a_.nothing_found) return Line::stop;
+      QXTO1(R"(\n  End of file reached unexpectedly while reading %s)", "data from a text file.",
+            0, st_);
+      if (!trace_failed(st_, kTxhmdf)) fail_explained();
+      return Line::stop;
+    }
+    if (r != 0) {
+      QXTO1(R"(\n  There was an error reading %s)", "data from a text file.", 0, st_);
+      if (!trace_failed(st_, kTxhmdf)) fail_explained();
+      return Line::stop;
+    }
+    line_ = raw_;
+    int32_t usable = static_cast<int32_t>(kLineBuffer);
+    QXISEX(line_, usable, st_);
+    if (trace_failed(st_, kTxhmdf)) return Line::stop;
+    text_ = std::string_view(line_.data(), static_cast<std::size_t>(usable));
+    if (!warn_of_controls()) return Line::stop;
+    if (too_long(longer, usable_end)) {
+      report_too_long();
+      return Line::stop;
+    }
+    return usable == 0 ? Line::blank : Line::words;
+  }
+
+  // The warning for control characters in the line.  False when the
+  // status failed.
+  bool warn_of_controls() {
+    std::string unused(1, ' ');
+    bool any = false;
+    int32_t first_control = 0;
+    int32_t controls = 0;
+    QXRMCC2(text_, "", "", ' ', false, unused, any, first_control, controls, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (controls == 0) return true;
+    QXTOG('t', 0, R"(\n ?? The "how much data" line contains %i control characters.)",
+          R"(\n %t Is this really a text file (or perhaps a binary file)?\n)", R"(\x)",
+          "%%WARNING.", " ", " ", controls, 0, 0.0f, 0.0f, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    QXWRN("in", 1);
+    st_.set("W-Is this really a text file?");
+    return true;
+  }
+
+  bool too_long(bool longer, int64_t usable_end) const {
+    if (longer) return usable_end > kLongestLine;
+    return static_cast<int64_t>(text_.size()) > kLongestLine &&
+           text_.substr(static_cast<std::size_t>(kLongestLine)).find_first_not_of(' ') !=
+               std::string_view::npos;
+  }
+
+  void report_too_long() {
+    QXTO1(R"(\n %s)", std::string_view(raw_.data(), raw_.size()), 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return;
+    QXTO1(R"(\n \%\% Unable to read the file since the \n%s)",
+          " above line from the file has more than 500 characters.", 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return;
+    QXTO1(R"(\n  Please modify the file to break this line %s)", "into shorter lines.", 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return;
+    fail_explained();
+  }
+
+  // The words of the line, one by one.  False when the parse is over.
+  bool words() {
+    pos_ = 1;
+    for (;;) {
+      const std::string_view delimiters =
+          ps_.coefficient_next ? "(;" : (ps_.coefficient_read ? "();" : ";,");
+      bool found = false;
+      int32_t l = 0;
+      QXGNW2(text_, pos_, true, delimiters, found, f_, l, st_);
+      if (trace_failed(st_, kTxhmdf)) return false;
+      if (!found) return true;
+      pos_ = l + 1;
+      a_.nothing_found = false;
+      const std::string_view word = text_.substr(static_cast<std::size_t>(f_ - 1),
+                                                 static_cast<std::size_t>(l - f_ + 1));
+      if (!one_word(word)) return false;
+    }
+  }
+
+  bool one_word(std::string_view word) {
+    if (word == ",") return true;
+    if (ps_.header_text || ps_.long_name_text) return quoted_name(word);
+    if (ps_.want_length) return length_word(word);
+    if (ps_.want_string_length) return string_length(word);
+    if (word == ";") return statement_end();
+    if (is_word(word, "strings") || is_word(word, "string")) return strings_word();
+    bool integer = false;
+    int32_t value = 0;
+    QXCTIP(word, integer, value, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (integer) return size(value);
+    if (is_word(word, "real") || is_word(word, "integer")) return type_word(word);
+    if (is_word(word, "col_order") || is_word(word, "row_order") || is_word(word, "spreadsheet"))
+      return order_word(word);
+    if (is_word(word, "header") || is_word(word, "longname")) {
+      (is_word(word, "header") ? ps_.header_text : ps_.long_name_text) = true;
+      ps_.named = true;
+      return true;
+    }
+    if (is_word(word, "coefficient")) {
+      ps_.coefficient_next = true;
+      return true;
+    }
+    if (ps_.coefficient_next) {
+      fassign(a_.coefficient_name, word);
+      a_.coefficient_found = true;
+      ps_.coefficient_next = false;
+      ps_.coefficient_read = true;
+      return true;
+    }
+    if (ps_.coefficient_read) {
+      if (word != "(") return true;  // anything else after the name is passed over
+      return coefficient_arguments();
+    }
+    return fail("encoutered unexpected word '" +
+                std::string(word.substr(0, std::min<std::size_t>(word.size(), 100))) + "'");
+  }
+
+  // The quoted text after "header" or "longname".
+  bool quoted_name(std::string_view word) {
+    if (word[0] != '"') return fail(R"(was expecting ")");
+    const std::size_t close = text_.find('"', static_cast<std::size_t>(f_));
+    if (close == std::string_view::npos) return fail(R"(was expecting closing ")");
+    if (close == static_cast<std::size_t>(f_)) return fail(R"(did not expect two adjacent ")");
+    const std::string_view quoted =
+        text_.substr(static_cast<std::size_t>(f_), close - static_cast<std::size_t>(f_));
+    std::string& into = ps_.header_text ? a_.header : a_.long_name;
+    if (quoted.size() > into.size()) {
+      return fail(ps_.header_text ? "found header name with more than " +
+                                        decimal(static_cast<int64_t>(into.size())) +
+                                        " characters"
+                                  : "found a long name with more than " +
+                                        decimal(static_cast<int64_t>(into.size())) +
+                                        " characters");
+    }
+    fassign(into, quoted);
+    (ps_.header_text ? a_.header_found : a_.long_name_found) = true;
+    ps_.header_text = ps_.long_name_text = false;
+    pos_ = static_cast<int32_t>(close) + 2;
+    return true;
+  }
+
+  bool length_word(std::string_view word) {
+    if (!is_word(word, "length")) return fail("expecting 'length'");
+    ps_.want_length = false;
+    ps_.want_string_length = true;
+    return true;
+  }
+
+  bool string_length(std::string_view word) {
+    bool valid = false;
+    int32_t v = 0;
+    QXCTIP(word, valid, v, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (!valid) return fail("expecting integer to indicate length of each string");
+    a_.sizes[1] = v;
+    a_.nsizes = 2;
+    ps_.want_string_length = false;
+    return true;
+  }
+
+  // The ";": the statement is whole (always false).
+  bool statement_end() {
+    if (!ps_.type_seen) {
+      if (!type_matches('r')) return false;
+      ps_.type = 'r';
+    }
+    if (!ps_.order_seen) fassign(a_.order, "row");
+    if (a_.nsizes == 0) return fail("no sizes were specified");
+    if (ps_.type == 'r' && a_.nsizes > 7) return fail("too many sizes were specified");
+    if (ps_.type == 'i' && a_.nsizes > 2)
+      return fail("more than 2 sizes were specified for integer data");
+    if (ps_.coefficient_next) return fail("no coefficient name was specified");
+    if (!a_.type_test) a_.type = ps_.type;
+    return false;
+  }
+
+  bool strings_word() {
+    if (ps_.type_seen) return fail("Type already specified in character case");
+    if (!type_matches('c')) return false;
+    ps_.type = 'c';
+    ps_.type_seen = true;
+    if (a_.nsizes == 0) return fail("no sizes were specified");
+    if (a_.nsizes > 1) return fail("more than one size was given before the word 'strings'");
+    ps_.want_length = true;
+    return true;
+  }
+
+  bool size(int32_t value) {
+    if (ps_.type_seen || ps_.order_seen || ps_.named)
+      return fail("found an integer after one of order, type etc was specified");
+    if (a_.nsizes >= 7) return fail("found more than 7 sizes");
+    a_.sizes[static_cast<std::size_t>(a_.nsizes++)] = value;
+    return true;
+  }
+
+  bool type_word(std::string_view word) {
+    if (ps_.type_seen) return fail("type was specified twice");
+    const char found_type = is_word(word, "real") ? 'r' : 'i';
+    if (!type_matches(found_type)) return false;
+    ps_.type = found_type;
+    ps_.type_seen = true;
+    return true;
+  }
+
+  bool order_word(std::string_view word) {
+    if (ps_.order_seen) return fail("order found specified twice");
+    fassign(a_.order, is_word(word, "col_order")   ? "col"
+                      : is_word(word, "row_order") ? "row"
+                                                   : "sso");
+    ps_.order_seen = true;
+    return true;
+  }
+
+  // The bracketed set list after the coefficient's name, checked against
+  // the model's sets with set_check.
+  bool coefficient_arguments() {
+    const std::size_t close = text_.find(')', static_cast<std::size_t>(f_));
+    if (close == std::string_view::npos) return fail_with(R"( Expecting closing ))");
+    if (close == static_cast<std::size_t>(f_))
+      return fail_with(R"( Did not expect adjacent brackets ())");
+    std::string list(100, ' ');
+    fassign(list, text_.substr(static_cast<std::size_t>(f_ - 1),
+                               close - static_cast<std::size_t>(f_) + 2));
+    pos_ = static_cast<int32_t>(close) + 2;
+    QXTO2(R"(\n Coefficient = %t %t.)", R"(\x)", a_.coefficient_name, list, 0, 0, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (!a_.set_check) return true;
+    if (a_.nsets == 0) {
+      QXTO(R"( No sets defined for coefficients.)", st_);
+      if (trace_failed(st_, kTxhmdf)) return false;
+      a_.coefficient_found = false;
+      return true;
+    }
+    int32_t nargs = 0, end_pos = 0;
+    bool syntax_ok = false, names_ok = false, ended = false;
+    argument_list_services().parse('w', list, a_.nsets, a_.set_table_size, a_.set_names,
+                                   /*elements_allowed=*/true, /*max_args=*/7, nargs, a_.arg_sets,
+                                   a_.arg_elements, syntax_ok, names_ok, ended, end_pos,
+                                   /*qualifiers=*/true, st_);
+    if (trace_failed(st_, kTxhmdf)) return false;
+    if (syntax_ok && names_ok && ended) return true;
+    return fail_with(!syntax_ok  ? R"( Error in syntax for coefficient information)"
+                     : !names_ok ? R"( Error in set names for coefficient information)"
+                                 : R"( Error in finding closing bracket)");
+  }
+
+  HowMuchDataArgs a_;
+  Status& st_;
+  ParseState ps_;
+  std::array<char, kLineBuffer> raw_;   // the line as read
+  std::array<char, kLineBuffer> line_;  // its usable part
+  std::string_view text_;               // the usable part, its length
+  int32_t pos_ = 1;                     // where the next word is looked for
+  int32_t f_ = 0;                       // where the current word starts
+  std::string fault_;                   // the fault found (with the format help)
+  bool explained_ = false;              // a fault reported without the format help
+};
+
 }  // namespace
 
 void TXHMDF(int32_t unit, std::span<int32_t, 7> sizes, int32_t& nsizes, bool type_test, char& type,
@@ -101,296 +478,241 @@ void TXHMDF(int32_t unit, std::span<int32_t, 7> sizes, int32_t& nsizes, bool typ
             bool& coefficient_found, int32_t set_table_size, int32_t nsets,
             TextArrayView set_names, std::string& coefficient_name,
             std::span<int32_t, 7> arg_sets, TextArraySpan arg_elements, Status& st) {
-  constexpr std::string_view me = "TXHMDF";
-  if (unit == 0) return fail_internal("E-Unexpected ACTUN", me, st);
-  std::fill(sizes.begin(), sizes.end(), 1);
-  nsizes = 0;
-  nothing_found = true;
-  ok = true;
-  fassign(header, "");
-  fassign(long_name, "");
-  header_found = long_name_found = coefficient_found = false;
-  std::fill(arg_sets.begin(), arg_sets.end(), 0);
-  for (std::size_t i = 0; i < arg_elements.size(); ++i) arg_elements.assign(i, "");
+  if (unit == 0) return fail_internal("E-Unexpected ACTUN", kTxhmdf, st);
+  HowMuchDataParser(
+      {unit, sizes, nsizes, type_test, type, order, nothing_found, ok, header_found, header,
+       long_name_found, long_name, set_check, coefficient_found, set_table_size, nsets, set_names,
+       coefficient_name, arg_sets, arg_elements},
+      st)
+      .run();
+}
 
-  ParseState ps;
-  if (type_test) ps.type = type;
-  std::array<char, kLineBuffer> raw;  // the line as read
-  std::array<char, kLineBuffer> line;  // its usable part
-  raw.fill(' ');
-  std::string fault;       // the fault found (with the format help)
-  bool explained = false;  // a fault reported without the format help
+namespace {
 
-  // Every fault ends here: the help (unless explained), the line, then
-  // recovery or the fatal status.
-  auto failure_exit = [&]() {
-    if (!explained) {
-      explain_format(ps.type, fault, st);
-      if (trace_failed(st, me)) return;
+constexpr std::string_view kTxphmd = "TXPHMD";
+
+// TXPHMD's arguments, as given.
+struct DataLineArgs {
+  char action;
+  int32_t unit;
+  char type;
+  bool sizes_given;
+  bool keep_all;
+  std::string& order;
+  char separator;
+  bool solution_style;
+  bool show_size;
+  std::span<const int32_t, 7> expected;
+  bool& reading;
+  bool& writing;
+  bool& terminal;
+  std::span<int32_t, 7> sizes;
+  int32_t& nsizes;
+  std::span<int32_t, 7> dimnum;
+  bool labelled;
+  bool& match;
+  bool& ok;
+  bool header_flag;
+  std::string_view header;
+  std::string_view long_name;
+};
+
+// One line to unit through the message writer: tmpl with one text.
+void unit_line(int32_t unit, std::string_view tmpl, std::string_view text, Status& st) {
+  QXTOG('u', unit, tmpl, /*piece2=*/R"(\x)", /*piece3=*/R"(\x)", text, /*text2=*/" ",
+        /*text3=*/" ", /*int1=*/0, /*int2=*/0, /*real1=*/0.0f, /*real2=*/0.0f, st);
+}
+
+// The sizes shown: the expected sizes, those of 1 dropped unless keep_all,
+// and each one's place among them.
+void shown_sizes(const DataLineArgs& a) {
+  std::fill(a.sizes.begin(), a.sizes.end(), 1);
+  std::fill(a.dimnum.begin(), a.dimnum.end(), 0);
+  if (a.keep_all) {
+    a.nsizes = 1;
+    for (int32_t k = 0; k < 7; ++k) {
+      a.sizes[static_cast<std::size_t>(k)] = a.expected[static_cast<std::size_t>(k)];
+      a.dimnum[static_cast<std::size_t>(k)] = k + 1;
+      if (a.expected[static_cast<std::size_t>(k)] != 1) a.nsizes = k + 1;
     }
-    QXTO1(R"(Line: %t \n)", std::string_view(raw.data(), raw.size()), 0, st);
-    if (trace_failed(st, me)) return;
-    ok = false;
-    if (!type_test) type = 'x';
-    fassign(order, "xxx");
-    bool recovery = false;
-    QXREC(recovery, st);
-    if (trace_failed(st, me)) return;
-    if (!recovery) fail_traced("E-Unexpected input in non-recovery mode", me, st);
-  };
-  auto fail = [&](std::string text) {
-    fault = std::move(text);
-    if (fault.size() > 128) fault.resize(128);
-    failure_exit();
-  };
-  auto fail_explained = [&]() {
-    explained = true;
-    failure_exit();
-  };
-  // Compares a type with the one expected (QXCDT explains a difference).
-  auto type_is_expected = [&](char found_type, bool& same) {
-    same = true;
-    if (!type_test) return true;
-    QXCDT(type, found_type, same, st);
-    return !trace_failed(st, me);
-  };
+    return;
+  }
+  a.nsizes = 0;
+  for (int32_t k = 0; k < 7; ++k) {
+    if (a.expected[static_cast<std::size_t>(k)] == 1) continue;
+    a.sizes[static_cast<std::size_t>(a.nsizes)] = a.expected[static_cast<std::size_t>(k)];
+    a.dimnum[static_cast<std::size_t>(a.nsizes)] = k + 1;
+    ++a.nsizes;
+  }
+  a.nsizes = std::max(a.nsizes, 1);
+}
 
-  for (;;) {
-    std::size_t stored = 0;
-    bool longer = false;
-    int64_t usable_end = 0;
-    const int32_t r = read_measured_line(unit, raw, stored, longer, usable_end);
-    if (r == io::kEndOfFile) {
-      if (nothing_found) return;
-      QXTO1(R"(\n  End of file reached unexpectedly while reading %s)", "data from a text file.", 0,
-            st);
-      if (trace_failed(st, me)) return;
-      return fail_explained();
-    }
-    if (r != 0) {
-      QXTO1(R"(\n  There was an error reading %s)", "data from a text file.", 0, st);
-      if (trace_failed(st, me)) return;
-      return fail_explained();
-    }
-    line = raw;
-    int32_t usable = static_cast<int32_t>(kLineBuffer);
-    QXISEX(line, usable, st);
-    if (trace_failed(st, me)) return;
-    const std::string_view text(line.data(), static_cast<std::size_t>(usable));
+// text followed by the sizes.  False when the status failed.
+bool add_size_text(const DataLineArgs& a, std::string& text, Status& st) {
+  std::string buffer(100, ' ');
+  int32_t used = 0;
+  QXCXSZ(a.nsizes, a.sizes, buffer, used, st);
+  text += buffer.substr(0, static_cast<std::size_t>(std::max(used, 0)));
+  return !trace_failed(st, kTxphmd);
+}
 
-    std::string unused(1, ' ');
-    bool any = false;
-    int32_t first_control = 0;
-    int32_t controls = 0;
-    QXRMCC2(text, "", "", ' ', false, unused, any, first_control, controls, st);
-    if (trace_failed(st, me)) return;
-    if (controls > 0) {
-      QXTOG('t', 0, R"(\n ?? The "how much data" line contains %i control characters.)",
-            R"(\n %t Is this really a text file (or perhaps a binary file)?\n)", R"(\x)",
-            "%%WARNING.", " ", " ", controls, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, me)) return;
-      QXWRN("in", 1);
-      st.set("W-Is this really a text file?");
-    }
+// Reading from a file: the file's line, compared with the expected sizes
+// when they are given.
+void read_data_line(const DataLineArgs& a, Status& st) {
+  Extents7 found{};
+  int32_t nfound = 0;
+  char file_type = a.type;
+  bool nothing = false, read_ok = false, header_found = false, long_name_found = false;
+  bool coefficient_found = false;
+  std::string file_header(4, ' '), file_long_name(70, ' '), coefficient(12, ' ');
+  Extents7 arg_sets{};
+  TextArray arg_elements(7, 12);
+  TXHMDF(a.unit, found, nfound, /*type_test=*/true, file_type, a.order, nothing, read_ok,
+         header_found, file_header, long_name_found, file_long_name, /*set_check=*/false,
+         coefficient_found, /*set_table_size=*/0, /*nsets=*/0, /*set_names=*/{}, coefficient,
+         arg_sets, arg_elements, st);
+  if (trace_failed(st, kTxphmd)) return;
+  if (nothing) {
+    QXTO(R"(\n There is no "how much data" information on the file.)", st);
+    if (trace_failed(st, kTxphmd)) return;
+  }
+  if (nothing || !read_ok) {
+    a.ok = false;
+    return;
+  }
+  std::copy(found.begin(), found.end(), a.sizes.begin());
+  a.nsizes = nfound;
+  if (!a.sizes_given) return;
+  bool exact = false;
+  QXCHMD(a.expected, nfound, found, a.match, exact, st);
+  if (trace_failed(st, kTxphmd)) return;
+  if (!a.match) a.ok = false;
+}
 
-    const bool too_long =
-        longer ? usable_end > kLongestLine
-               : usable > kLongestLine &&
-                     text.substr(static_cast<std::size_t>(kLongestLine)).find_first_not_of(' ') !=
-                         std::string_view::npos;
-    if (too_long) {
-      QXTO1(R"(\n %s)", std::string_view(raw.data(), raw.size()), 0, st);
-      if (trace_failed(st, me)) return;
-      QXTO1(R"(\n \%\% Unable to read the file since the \n%s)",
-            " above line from the file has more than 500 characters.", 0, st);
-      if (trace_failed(st, me)) return;
-      QXTO1(R"(\n  Please modify the file to break this line %s)", "into shorter lines.", 0, st);
-      if (trace_failed(st, me)) return;
-      return fail_explained();
-    }
-    if (usable == 0) continue;
+// The comment line that describes the layout of an array of more than one
+// size; empty when none is written.
+std::string layout_comment(const DataLineArgs& a) {
+  const std::string d = a.labelled && a.type == 'r' ? "4" : "5";
+  if (fequal(a.order, "col")) {
+    return a.solution_style
+               ? " ! Solutions in rows, each column is a different component (max of " + d +
+                     "/line),"
+               : R"( ! (Entries are written one "column" at a time - maximum of )" + d +
+                     " per line.)";
+  }
+  if (fequal(a.order, "row")) {
+    return a.solution_style ? " ! Solutions in columns (max of " + d +
+                                  "/line) - each row is a different component"
+                            : R"( ! (Entries are written one "row" at a time - maximum of )" + d +
+                                  " per line.)";
+  }
+  if (fequal(a.order, "sso") || fequal(a.order, "sse")) {
+    if (!(fequal(a.order, "sso") && a.solution_style)) return "";
+    return " ! Solutions in columns - each row is a different component";
+  }
+  if (fequal(a.order, "sho")) return " ! (A maximum of " + d + " entries are written per line.)";
+  return "";
+}
 
-    int32_t pos = 1;
-    for (;;) {
-      const std::string_view delimiters =
-          ps.coefficient_next ? "(;" : (ps.coefficient_read ? "();" : ";,");
-      bool found = false;
-      int32_t f = 0;
-      int32_t l = 0;
-      QXGNW2(text, pos, true, delimiters, found, f, l, st);
-      if (trace_failed(st, me)) return;
-      if (!found) break;
-      pos = l + 1;
-      nothing_found = false;
-      const std::string_view word = text.substr(static_cast<std::size_t>(f - 1),
-                                                static_cast<std::size_t>(l - f + 1));
-
-      if (word == ",") continue;
-
-      if (ps.header_text || ps.long_name_text) {
-        if (word[0] != '"') return fail(R"(was expecting ")");
-        const std::size_t close = text.find('"', static_cast<std::size_t>(f));
-        if (close == std::string_view::npos) return fail(R"(was expecting closing ")");
-        if (close == static_cast<std::size_t>(f)) return fail(R"(did not expect two adjacent ")");
-        const std::string_view quoted =
-            text.substr(static_cast<std::size_t>(f), close - static_cast<std::size_t>(f));
-        std::string& into = ps.header_text ? header : long_name;
-        if (quoted.size() > into.size()) {
-          return fail(ps.header_text ? "found header name with more than " +
-                                           decimal(static_cast<int64_t>(into.size())) +
-                                           " characters"
-                                     : "found a long name with more than " +
-                                           decimal(static_cast<int64_t>(into.size())) +
-                                           " characters");
-        }
-        fassign(into, quoted);
-        (ps.header_text ? header_found : long_name_found) = true;
-        ps.header_text = ps.long_name_text = false;
-        pos = static_cast<int32_t>(close) + 2;
-        continue;
-      }
-
-      if (ps.want_length) {
-        if (!is_word(word, "length")) return fail("expecting 'length'");
-        ps.want_length = false;
-        ps.want_string_length = true;
-        continue;
-      }
-      if (ps.want_string_length) {
-        bool valid = false;
-        int32_t v = 0;
-        QXCTIP(word, valid, v, st);
-        if (trace_failed(st, me)) return;
-        if (!valid) return fail("expecting integer to indicate length of each string");
-        sizes[1] = v;
-        nsizes = 2;
-        ps.want_string_length = false;
-        continue;
-      }
-
-      if (word == ";") {
-        if (!ps.type_seen) {
-          bool same = true;
-          if (!type_is_expected('r', same)) return;
-          if (!same) return fail_explained();
-          ps.type = 'r';
-        }
-        if (!ps.order_seen) fassign(order, "row");
-        if (nsizes == 0) return fail("no sizes were specified");
-        if (ps.type == 'r' && nsizes > 7) return fail("too many sizes were specified");
-        if (ps.type == 'i' && nsizes > 2)
-          return fail("more than 2 sizes were specified for integer data");
-        if (ps.coefficient_next) return fail("no coefficient name was specified");
-        if (!type_test) type = ps.type;
-        return;
-      }
-
-      if (is_word(word, "strings") || is_word(word, "string")) {
-        if (ps.type_seen) return fail("Type already specified in character case");
-        bool same = true;
-        if (!type_is_expected('c', same)) return;
-        if (!same) return fail_explained();
-        ps.type = 'c';
-        ps.type_seen = true;
-        if (nsizes == 0) return fail("no sizes were specified");
-        if (nsizes > 1) return fail("more than one size was given before the word 'strings'");
-        ps.want_length = true;
-        continue;
-      }
-
-      bool integer = false;
-      int32_t value = 0;
-      QXCTIP(word, integer, value, st);
-      if (trace_failed(st, me)) return;
-      if (integer) {
-        if (ps.type_seen || ps.order_seen || ps.named)
-          return fail("found an integer after one of order, type etc was specified");
-        if (nsizes >= 7) return fail("found more than 7 sizes");
-        sizes[static_cast<std::size_t>(nsizes++)] = value;
-        continue;
-      }
-
-      if (is_word(word, "real") || is_word(word, "integer")) {
-        if (ps.type_seen) return fail("type was specified twice");
-        const char found_type = is_word(word, "real") ? 'r' : 'i';
-        bool same = true;
-        if (!type_is_expected(found_type, same)) return;
-        if (!same) return fail_explained();
-        ps.type = found_type;
-        ps.type_seen = true;
-        continue;
-      }
-      if (is_word(word, "col_order") || is_word(word, "row_order") ||
-          is_word(word, "spreadsheet")) {
-        if (ps.order_seen) return fail("order found specified twice");
-        fassign(order, is_word(word, "col_order") ? "col"
-                       : is_word(word, "row_order") ? "row"
-                                                    : "sso");
-        ps.order_seen = true;
-        continue;
-      }
-      if (is_word(word, "header") || is_word(word, "longname")) {
-        (is_word(word, "header") ? ps.header_text : ps.long_name_text) = true;
-        ps.named = true;
-        continue;
-      }
-      if (is_word(word, "coefficient")) {
-        ps.coefficient_next = true;
-        continue;
-      }
-      if (ps.coefficient_next) {
-        fassign(coefficient_name, word);
-        coefficient_found = true;
-        ps.coefficient_next = false;
-        ps.coefficient_read = true;
-        continue;
-      }
-      if (ps.coefficient_read) {
-        if (word != "(") continue;  // anything else after the name is passed over
-        const std::size_t close = text.find(')', static_cast<std::size_t>(f));
-        if (close == std::string_view::npos) {
-          QXTO(R"( Expecting closing ))", st);
-          if (trace_failed(st, me)) return;
-          return fail_explained();
-        }
-        if (close == static_cast<std::size_t>(f)) {
-          QXTO(R"( Did not expect adjacent brackets ())", st);
-          if (trace_failed(st, me)) return;
-          return fail_explained();
-        }
-        std::string list(100, ' ');
-        fassign(list, text.substr(static_cast<std::size_t>(f - 1),
-                                  close - static_cast<std::size_t>(f) + 2));
-        pos = static_cast<int32_t>(close) + 2;
-        QXTO2(R"(\n Coefficient = %t %t.)", R"(\x)", coefficient_name, list, 0, 0, st);
-        if (trace_failed(st, me)) return;
-        if (!set_check) continue;
-        if (nsets == 0) {
-          QXTO(R"( No sets defined for coefficients.)", st);
-          if (trace_failed(st, me)) return;
-          coefficient_found = false;
-          continue;
-        }
-        int32_t nargs = 0, end_pos = 0;
-        bool syntax_ok = false, names_ok = false, ended = false;
-        argument_list_services().parse('w', list, nsets, set_table_size, set_names,
-                                       /*elements_allowed=*/true, /*max_args=*/7, nargs,
-                                       arg_sets, arg_elements, syntax_ok, names_ok, ended,
-                                       end_pos, /*qualifiers=*/true, st);
-        if (trace_failed(st, me)) return;
-        if (syntax_ok && names_ok && ended) continue;
-        QXTO(!syntax_ok  ? R"( Error in syntax for coefficient information)"
-             : !names_ok ? R"( Error in set names for coefficient information)"
-                         : R"( Error in finding closing bracket)",
-             st);
-        if (trace_failed(st, me)) return;
-        return fail_explained();
-      }
-      return fail("encoutered unexpected word '" +
-                  std::string(word.substr(0, std::min<std::size_t>(word.size(), 100))) + "'");
+// Writing: the comment lines before the how-much-data line.  False when
+// the status failed.
+bool write_comments(const DataLineArgs& a, Status& st) {
+  if (a.nsizes > 1) {
+    const std::string comment = layout_comment(a);
+    if (!comment.empty()) {
+      unit_line(a.unit, R"(\n%t)", comment, st);
+      if (trace_failed(st, kTxphmd)) return false;
     }
   }
+  const bool sso = fequal(a.order, "sso");
+  const bool sse = fequal(a.order, "sse");
+  if ((sso || (sse && !a.labelled)) && a.nsizes >= 3 && !a.solution_style) {
+    int64_t matrices = 1;
+    for (int32_t k = 2; k < a.nsizes; ++k) matrices *= a.sizes[static_cast<std::size_t>(k)];
+    const std::string text = " ! (The next array is shown as " + decimal(matrices) +
+                             " matrices - each of size " + decimal(a.sizes[0]) + "x" +
+                             decimal(a.sizes[1]) + ".)";
+    unit_line(a.unit, R"(\n%t)", text, st);
+    if (trace_failed(st, kTxphmd)) return false;
+  }
+  return true;
 }
+
+// Writing: the how-much-data line itself.
+void write_data_line(const DataLineArgs& a, Status& st) {
+  const bool sso = fequal(a.order, "sso");
+  std::string text = " ";
+  for (int32_t k = 0; k < a.nsizes; ++k) {
+    text += decimal(a.sizes[static_cast<std::size_t>(k)]);
+    text += sso ? a.separator : ' ';
+  }
+  text += ' ';
+  if (a.type == 'r') text += "real ";
+  if (a.type == 'i') text += "integer ";
+  if (sso) {
+    text += "spreadsheet";
+  } else if (a.nsizes > 1) {
+    if (fequal(a.order, "col")) {
+      text += "col_order";
+    } else if (fequal(a.order, "row")) {
+      text += "row_order";
+    } else {
+      return fail_internal("E-Unexpected DFTOPT", kTxphmd, st);
+    }
+  }
+  if (a.header_flag) {
+    text += R"( header ")";
+    text += a.header;
+    text += R"(" longname)";
+    unit_line(a.unit, R"(\n%t)", text, st);
+    if (trace_failed(st, kTxphmd)) return;
+    const std::string_view name = sig(a.long_name);
+    std::string second = R"( ")";
+    second += name.substr(0, std::min<std::size_t>(name.size(), 126));
+    second += R"(" ;)";
+    unit_line(a.unit, R"(%t\n)", second, st);
+    trace_failed(st, kTxphmd);
+    return;
+  }
+  unit_line(a.unit, R"(\n)", " ", st);
+  if (trace_failed(st, kTxphmd)) return;
+  text += ';';
+  unit_line(a.unit, R"(%t\n)", text, st);
+  trace_failed(st, kTxphmd);
+}
+
+// TXPHMD over its arguments.
+void data_line(const DataLineArgs& a, Status& st) {
+  a.ok = true;
+  if (a.action != 'r' && a.action != 'w') return fail_internal("E-Unexpected ACTTP", kTxphmd, st);
+  a.reading = a.action == 'r';
+  a.writing = !a.reading;
+  a.terminal = a.unit == 0;
+  if (a.type != 'r' && a.type != 'i' && a.type != 'c')
+    return fail_internal("E-Unexpected RQDTP", kTxphmd, st);
+  if (!a.sizes_given && (a.writing || a.terminal))
+    return fail_internal("E-Unexpected KNOWSZ", kTxphmd, st);
+  if (a.sizes_given) shown_sizes(a);
+  if (a.writing && a.show_size) {
+    std::string text = " ! Showing this as an array of size ";
+    if (!add_size_text(a, text, st)) return;
+    unit_line(a.unit, R"(\n%s)", text, st);
+    if (trace_failed(st, kTxphmd)) return;
+  }
+  if (a.reading && a.terminal) {
+    std::string text = " Expecting input of an array of size ";
+    if (!add_size_text(a, text, st)) return;
+    QXTO1(R"(\n%s)", text, 0, st);
+    trace_failed(st, kTxphmd);
+    return;
+  }
+  if (a.reading) return read_data_line(a, st);
+  if (!write_comments(a, st)) return;
+  if (fequal(a.order, "sse")) return;
+  write_data_line(a, st);
+}
+
+}  // namespace
 
 void TXPHMD(char action, int32_t unit, char type, bool sizes_given, bool keep_all,
             std::string& order, char separator, bool solution_style, bool show_size,
@@ -398,172 +720,10 @@ void TXPHMD(char action, int32_t unit, char type, bool sizes_given, bool keep_al
             std::span<int32_t, 7> sizes, int32_t& nsizes, std::span<int32_t, 7> dimnum,
             bool labelled, bool& match, bool& ok, bool header_flag, std::string_view header,
             std::string_view long_name, Status& st) {
-  constexpr std::string_view me = "TXPHMD";
-  ok = true;
-  if (action != 'r' && action != 'w') return fail_internal("E-Unexpected ACTTP", me, st);
-  reading = action == 'r';
-  writing = !reading;
-  terminal = unit == 0;
-  if (type != 'r' && type != 'i' && type != 'c') return fail_internal("E-Unexpected RQDTP", me, st);
-  if (!sizes_given && (writing || terminal)) return fail_internal("E-Unexpected KNOWSZ", me, st);
-
-  if (sizes_given) {
-    std::fill(sizes.begin(), sizes.end(), 1);
-    std::fill(dimnum.begin(), dimnum.end(), 0);
-    if (keep_all) {
-      nsizes = 1;
-      for (int32_t k = 0; k < 7; ++k) {
-        sizes[static_cast<std::size_t>(k)] = expected[static_cast<std::size_t>(k)];
-        dimnum[static_cast<std::size_t>(k)] = k + 1;
-        if (expected[static_cast<std::size_t>(k)] != 1) nsizes = k + 1;
-      }
-    } else {
-      nsizes = 0;
-      for (int32_t k = 0; k < 7; ++k) {
-        if (expected[static_cast<std::size_t>(k)] == 1) continue;
-        sizes[static_cast<std::size_t>(nsizes)] = expected[static_cast<std::size_t>(k)];
-        dimnum[static_cast<std::size_t>(nsizes)] = k + 1;
-        ++nsizes;
-      }
-      nsizes = std::max(nsizes, 1);
-    }
-  }
-
-  auto size_text = [&](std::string& text) {
-    std::string buffer(100, ' ');
-    int32_t used = 0;
-    QXCXSZ(nsizes, sizes, buffer, used, st);
-    text += buffer.substr(0, static_cast<std::size_t>(std::max(used, 0)));
-    return !trace_failed(st, me);
-  };
-  if (writing && show_size) {
-    std::string text = " ! Showing this as an array of size ";
-    if (!size_text(text)) return;
-    QXTOG('u', unit, R"(\n%s)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-    if (trace_failed(st, me)) return;
-  }
-  if (reading && terminal) {
-    std::string text = " Expecting input of an array of size ";
-    if (!size_text(text)) return;
-    QXTO1(R"(\n%s)", text, 0, st);
-    trace_failed(st, me);
-    return;
-  }
-
-  if (reading) {
-    Extents7 found{};
-    int32_t nfound = 0;
-    char file_type = type;
-    bool nothing = false, read_ok = false, header_found = false, long_name_found = false;
-    bool coefficient_found = false;
-    std::string file_header(4, ' '), file_long_name(70, ' '), coefficient(12, ' ');
-    Extents7 arg_sets{};
-    TextArray arg_elements(7, 12);
-    TXHMDF(unit, found, nfound, true, file_type, order, nothing, read_ok, header_found,
-           file_header, long_name_found, file_long_name, false, coefficient_found, 0, 0, {},
-           coefficient, arg_sets, arg_elements, st);
-    if (trace_failed(st, me)) return;
-    if (nothing) {
-      QXTO(R"(\n There is no "how much data" information on the file.)", st);
-      if (trace_failed(st, me)) return;
-    }
-    if (nothing || !read_ok) {
-      ok = false;
-      return;
-    }
-    std::copy(found.begin(), found.end(), sizes.begin());
-    nsizes = nfound;
-    if (sizes_given) {
-      bool exact = false;
-      QXCHMD(expected, nfound, found, match, exact, st);
-      if (trace_failed(st, me)) return;
-      if (!match) ok = false;
-    }
-    return;
-  }
-
-  // Writing: the comment line that describes the layout.
-  const bool sso = fequal(order, "sso");
-  const bool sse = fequal(order, "sse");
-  if (nsizes > 1) {
-    const std::string d = labelled && type == 'r' ? "4" : "5";
-    std::string comment;
-    bool write_it = true;
-    if (fequal(order, "col")) {
-      comment = solution_style
-                    ? " ! Solutions in rows, each column is a different component (max of " + d +
-                          "/line),"
-                    : R"( ! (Entries are written one "column" at a time - maximum of )" + d +
-                          " per line.)";
-    } else if (fequal(order, "row")) {
-      comment = solution_style ? " ! Solutions in columns (max of " + d +
-                                     "/line) - each row is a different component"
-                               : R"( ! (Entries are written one "row" at a time - maximum of )" +
-                                     d + " per line.)";
-    } else if (sso || sse) {
-      comment = solution_style
-                    ? " ! Solutions in columns - each row is a different component"
-                    : R"( ! (Entries are written one "row" at a time - to the maximum record length.))";
-      write_it = sso && solution_style;
-    } else if (fequal(order, "sho")) {
-      comment = " ! (A maximum of " + d + " entries are written per line.)";
-    } else {
-      write_it = false;
-    }
-    if (write_it) {
-      QXTOG('u', unit, R"(\n%t)", R"(\x)", R"(\x)", comment, " ", " ", 0, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, me)) return;
-    }
-  }
-  if ((sso || (sse && !labelled)) && nsizes >= 3 && !solution_style) {
-    int64_t matrices = 1;
-    for (int32_t k = 2; k < nsizes; ++k) matrices *= sizes[static_cast<std::size_t>(k)];
-    const std::string text = " ! (The next array is shown as " + decimal(matrices) +
-                             " matrices - each of size " + decimal(sizes[0]) + "x" +
-                             decimal(sizes[1]) + ".)";
-    QXTOG('u', unit, R"(\n%t)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-    if (trace_failed(st, me)) return;
-  }
-  if (sse) return;
-
-  std::string text = " ";
-  for (int32_t k = 0; k < nsizes; ++k) {
-    text += decimal(sizes[static_cast<std::size_t>(k)]);
-    text += sso ? separator : ' ';
-  }
-  text += ' ';
-  if (type == 'r') text += "real ";
-  if (type == 'i') text += "integer ";
-  if (sso) {
-    text += "spreadsheet";
-  } else if (nsizes > 1) {
-    if (fequal(order, "col")) {
-      text += "col_order";
-    } else if (fequal(order, "row")) {
-      text += "row_order";
-    } else {
-      return fail_internal("E-Unexpected DFTOPT", me, st);
-    }
-  }
-  if (header_flag) {
-    text += R"( header ")";
-    text += header;
-    text += R"(" longname)";
-    QXTOG('u', unit, R"(\n%t)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-    if (trace_failed(st, me)) return;
-    const std::string_view name = sig(long_name);
-    std::string second = R"( ")";
-    second += name.substr(0, std::min<std::size_t>(name.size(), 126));
-    second += R"(" ;)";
-    QXTOG('u', unit, R"(%t\n)", R"(\x)", R"(\x)", second, " ", " ", 0, 0, 0.0f, 0.0f, st);
-    trace_failed(st, me);
-    return;
-  }
-  QXTOG('u', unit, R"(\n)", R"(\x)", R"(\x)", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
-  if (trace_failed(st, me)) return;
-  text += ';';
-  QXTOG('u', unit, R"(%t\n)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-  trace_failed(st, me);
+  data_line({action, unit, type, sizes_given, keep_all, order, separator, solution_style,
+             show_size, expected, reading, writing, terminal, sizes, nsizes, dimnum, labelled,
+             match, ok, header_flag, header, long_name},
+            st);
 }
 
 void TXORTR(int32_t nsizes, std::string& order, Status& st) {

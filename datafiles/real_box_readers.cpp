@@ -132,7 +132,7 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
     if (direct) {
       Status mine;
       QXTO1(R"(\n \%\% Error reading record number %i.)", "", recno, mine);
-      QXRERR(unit, r, st);
+      report_read_failure(unit, r, st);
       PERET(me);
     } else {
       real_read::report_read(unit, r, me, st);
@@ -178,7 +178,7 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
       if (!read_head(std::array<io::InBytes, 3>{io::bytes_into(got), io::bytes_into(kpos),
                                                 io::bytes_into(std::span(pairs))}))
         return;
-      if (kpos != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
+      if (!counts_down(kpos, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
       prev = kpos;
       if (!blanks_match(got, blanks))
         return fail_damaged(unit, "E-Expected blanks not found", me, st);
@@ -191,7 +191,7 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
                                              io::bytes_into(std::span(values))})) {
         return real_read::report_read(unit, r, me, st);
       }
-      if (kval != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
+      if (!counts_down(kval, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
       prev = kval;
       if (!blanks_match(got, blanks))
         return fail_damaged(unit, "E-Expected blanks not found", me, st);
@@ -199,7 +199,7 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
       const int32_t rec = recno;
       if (!read_head(std::array<io::InBytes, 2>{io::bytes_into(kpos), io::bytes_into(std::span(pairs))}))
         return;
-      if (kpos != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
+      if (!counts_down(kpos, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
       prev = kpos;
       if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
       count = box_values(pairs);
@@ -211,7 +211,7 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
       } else if (r != 0) {
         Status mine;
         QXTO1(R"(\n \%\% Error reading record number %i.)", "", rec, mine);
-        QXRERR(unit, r, st);
+        report_read_failure(unit, r, st);
         return PERET(me);
       }
       values.resize(static_cast<std::size_t>(count));
@@ -258,7 +258,7 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
                                            io::bytes_into(std::span(pairs))})) {
       return failed_read(r);
     }
-    if (kpos != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
+    if (!counts_down(kpos, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
     prev = kpos;
     if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
     if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
@@ -269,7 +269,7 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
                                            io::bytes_into(std::span(values))})) {
       return failed_read(r);
     }
-    if (kval != prev - 1) return fail_damaged(unit, "E-NREC not as expected", me, st);
+    if (!counts_down(kval, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
     prev = kval;
     if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
     place_box(pairs, values.data(), vector.data() + (start - 1), strides);

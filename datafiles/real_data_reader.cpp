@@ -603,7 +603,7 @@ class RecordReader {
     if (chunks_ > 0 && start != add_sat(last_end_, 1)) return damaged("E-Start/end pos problem");
     ++chunks_;
     last_end_ = end;
-    if (krec != prev_krec - 1) return damaged("E-NREC not as expected");
+    if (!counts_down(krec, prev_krec)) return damaged("E-NREC not as expected");
     prev_krec = krec;
     if (!blanks_ok(blanks)) return false;
     last_box_ = pairs;
@@ -685,7 +685,7 @@ class RecordReader {
       if (trace_failed(st_, kMe)) return false;
       return damaged("E-DimRealTempArray is too small");
     }
-    if (test_krec && krec != prev_krec - 1) {
+    if (test_krec && !counts_down(krec, prev_krec)) {
       QXTO2I(R"(NREC=%i,)", R"( KREC=%i)", krec, prev_krec, st_);
       if (trace_failed(st_, kMe)) return false;
       return damaged("E-NREC not as expected");

@@ -61,7 +61,7 @@ void read_matrix_records(int32_t unit, std::string_view routine, std::string_vie
     // file.
     if (!file_value_holds(buffer == blanks, unit, "E 2 205", routine, st)) return;
     if (!first) {
-      if (!file_value_holds(krec == prev - 1, unit, "E 2 210", routine, st)) return;
+      if (!file_value_holds(counts_down(krec, prev), unit, "E 2 210", routine, st)) return;
     }
     if (!file_value_holds(1 <= b.row1, unit, "E 2 220", routine, st)) return;
     if (!file_value_holds(1 <= b.col1, unit, "E 2 230", routine, st)) return;

@@ -16,7 +16,7 @@
 namespace morvick::real_read {
 
 void report_read(int32_t unit, int32_t iostat, std::string_view routine, Status& st) {
-  morvick::report_read(unit, iostat, st);
+  report_read_failure(unit, iostat, st);
   PERET(routine);
 }
 
@@ -101,7 +101,7 @@ bool allocate_lists(int32_t unit, int64_t nnz, std::vector<int32_t>& ipos,
   }
   // Each entry takes 8 bytes of some chunk record.
   if (nnz > left / 8) {
-    QXEOFE(unit, st);
+    report_read_failure(unit, io::kEndOfFile, st);
     PERET(routine);
     return false;
   }
@@ -161,7 +161,7 @@ void read_sparse_lists(int32_t unit, int64_t dim, std::span<int32_t> ipos,
     if (!file_value_holds(k <= rec_ntot, unit, "E 1 220", me, st)) return;
     if (!file_value_holds(std::string_view(blanks, 4) == kBlanks4, unit, "E 2 225", me, st)) return;
     if (!first_record) {
-      if (!file_value_holds(krec == prev - 1, unit, "E 2 230", me, st)) return;
+      if (!file_value_holds(counts_down(krec, prev), unit, "E 2 230", me, st)) return;
     } else {
       if (!file_value_holds(first + int64_t{rec_ntot} - 1 <= dim, unit, "E 3 240", me, st)) return;
       ntot = rec_ntot;

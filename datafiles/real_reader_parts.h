@@ -126,14 +126,25 @@ inline int64_t placeable(const int32_t* pos, int64_t count, int64_t total, int64
 }
 
 // Places the entries pos[0..j) (placeable from element next on) into the
-// run out: zeros from next up to the last of them, values at theirs.
+// run out: zeros from next up to the last of them, values at theirs.  The
+// run is done a piece at a time, each piece zeroed and given its values
+// while it is in the first-level cache, so that each element's memory is
+// written out once.
 inline void fill_entries(float* out, const int32_t* pos, const float* val, int64_t j,
                          int64_t next) {
   if (j <= 0) return;
+  constexpr int64_t kPiece = 4096;  // elements: 16 KiB
   const int64_t last = pos[j - 1];
-  std::memset(out + (next - 1), 0, static_cast<std::size_t>(last - next + 1) * 4);
   float* o = out - 1;
-  for (int64_t i = 0; i < j; ++i) o[pos[i]] = val[i];
+  int64_t i = 0;
+  for (int64_t from = next; from <= last; from += kPiece) {
+    const int64_t end = std::min(last + 1, from + kPiece);
+    std::memset(o + from, 0, static_cast<std::size_t>(end - from) * 4);
+    int64_t k = i;  // the entries of this piece: i..k-1
+    while (k + 8 <= j && pos[k + 7] < end) k += 8;
+    while (k < j && pos[k] < end) ++k;
+    for (; i < k; ++i) o[pos[i]] = val[i];
+  }
 }
 
 // The same into one contiguous run: the entries that can be placed are

@@ -13,8 +13,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -163,7 +163,8 @@ class ChunkBatch {
 
 // The next k values of the walk: in place when they lie back to back in
 // the array, otherwise copied into temp.
-std::span<const float> next_values(ReadCursor& src, std::vector<float>& temp, int64_t k) {
+template <class Source>
+std::span<const float> next_values(Source& src, std::vector<float>& temp, int64_t k) {
   k = std::clamp<int64_t>(k, 0, src.total_left());
   if (const float* p = src.next_block(k)) return {p, static_cast<std::size_t>(k)};
   src.take(temp.data(), k);
@@ -240,8 +241,15 @@ void run_step(ChunkBatch* batch, std::string_view action, int32_t unit, int32_t 
   temp_pos = 0;
 }
 
-// FULL storage: size record, then chunks through WR7RBSS1.
-void write_full(int32_t unit, Extents7View start, Extents7View n, int64_t c, ReadCursor& src,
+// After a batch of FULL chunks has gone out: a source that makes its
+// values may reuse their room (an array's window has nothing to do).
+void released(ReadCursor&) {}
+
+// FULL storage: size record, then chunks through WR7RBSS1.  src walks the
+// values (a ReadCursor over the caller's array, or the pieces of an array
+// made on demand).
+template <class Source>
+void write_full(int32_t unit, Extents7View start, Extents7View n, int64_t c, Source& src,
                 Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   const ChunkPlan plan = plan_chunks(n, c, forced_split_dimension());
@@ -318,6 +326,7 @@ void write_full(int32_t unit, Extents7View start, Extents7View n, int64_t c, Rea
       PERET(me);
       return false;
     }
+    released(src);
     return true;
   };
   while (!outer_empty) {
@@ -365,6 +374,46 @@ void write_full(int32_t unit, Extents7View start, Extents7View n, int64_t c, Rea
     if (trace_failed(st, me)) return;
     fail_internal("E-Unexpected KREC", me, st);
   }
+}
+
+// The start of SPSE storage: the count record, and K0, the entries of a
+// chunk record; false after a failure (traced).
+bool start_sparse(int32_t unit, int32_t nnz, int32_t& k0, Status& st) {
+  constexpr std::string_view me = "WR7RBSS";
+  if (int32_t r = write_count_record(unit, nnz)) {
+    QXWERR(unit, r, st);
+    PERET(me);
+    return false;
+  }
+  if (!sparse_capacity("WR1IRB", k0, st)) {
+    PERET(me);
+    return false;
+  }
+  return true;
+}
+
+// The nonzero values met must be those counted.
+bool sparse_count_ok(int64_t found, int64_t nnz, Status& st) {
+  constexpr std::string_view me = "WR7RBSS";
+  if (found == nnz) return true;
+  QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)", i32(found),
+         i32(nnz), st);
+  if (!trace_failed(st, me)) fail_internal("E-Bad NUMNZThisHA count", me, st);
+  return false;
+}
+
+// The end of SPSE storage: the I/O status of the chunk records' writes
+// reported, every record written (KREC run down to 0).
+void end_sparse(int32_t unit, int32_t failure, int64_t krec, Status& st) {
+  constexpr std::string_view me = "WR7RBSS";
+  if (failure != 0) {
+    QXWERR(unit, failure, st);
+    PERET("WR1IRB");
+    PERET(me);
+    return;
+  }
+  TSTEQI(i32(krec), 0, "E 4 210", st);
+  if (trace_failed(st, "WR1IRB")) PERET(me);
 }
 
 // The lists of the SPSE writer, kept between calls (so that large arrays
@@ -500,15 +549,9 @@ struct SegmentRing {
 // from a copy of its start.
 void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
                   Status& st) {
-  constexpr std::string_view me = "WR7RBSS";
   const int32_t nnz32 = i32(nnz);
-  if (int32_t r = write_count_record(unit, nnz32)) {
-    QXWERR(unit, r, st);
-    PERET(me);
-    return;
-  }
   int32_t k0 = 0;
-  if (!sparse_capacity("WR1IRB", k0, st)) return PERET(me);
+  if (!start_sparse(unit, nnz32, k0, st)) return;
   const int64_t total = layout.total();
   const int64_t segment_size = std::max<int64_t>(real_walk_tuning().write_segment, 1);
   const int64_t segments = (total + segment_size - 1) / segment_size;
@@ -640,25 +683,13 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
   flush(segments);
   helpers.wait();
   int32_t failure = batch.failure();
-  if (found != nnz) {
-    QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)", i32(found),
-           nnz32, st);
-    if (trace_failed(st, me)) return;
-    return fail_internal("E-Bad NUMNZThisHA count", me, st);
-  }
+  if (!sparse_count_ok(found, nnz, st)) return;
   // The rest, or the one empty record.
   if ((batch.open() > 0 || nnz == 0) && failure == 0) {
     batch.close();
     failure = batch.flush();
   }
-  if (failure != 0) {
-    QXWERR(unit, failure, st);
-    PERET("WR1IRB");
-    PERET(me);
-    return;
-  }
-  TSTEQI(i32(krec), 0, "E 4 210", st);
-  if (trace_failed(st, "WR1IRB")) return PERET(me);
+  end_sparse(unit, failure, krec, st);
 }
 
 // The largest count of nonzero values with which an array of sizes n is
@@ -797,6 +828,287 @@ void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const
   copy_walk(src, dst);
 }
 
+// ---- Arrays made on demand ----------------------------------------------------
+
+// The room of PieceReader's two buffers, kept between arrays (so that
+// each array does not take fresh pages).
+struct PieceBuffers {
+  std::array<std::vector<float>, 2> values;
+};
+
+// The values of an array made by pieces, walked as a ReadCursor walks an
+// array held whole.  They are made into one of two buffers of two
+// megabytes and handed out in place.  The FULL writer's batches point into
+// the buffers, so the walk moves on to the other buffer (made from the
+// position reached) when the next values are not in this one, and a
+// buffer is made anew only once the batches that point into it have gone
+// out (released): a buffer holds more values than a batch takes.
+class PieceReader {
+ public:
+  PieceReader(const ArrayPieces& fill, int64_t total) : fill_(fill), total_(total) {
+    const auto size = static_cast<std::size_t>(std::clamp<int64_t>(total, 1, kBufferValues));
+    PieceBuffers& room = ctx().part<PieceBuffers>();
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (room.values[k].size() < size) room.values[k].resize(size);
+      buffers_[k].values = std::span(room.values[k]).first(size);
+    }
+  }
+
+  int64_t total_left() const { return total_ - done_; }
+  // From the start again (what the buffers hold is kept).
+  void rewind() {
+    done_ = 0;
+    release();
+  }
+
+  // The nonzero values, or a count above limit once it exceeds it (the
+  // rest is not made).
+  int64_t count_nonzero_values(int64_t limit) {
+    int64_t count = 0;
+    for (int64_t at = 0; at < total_ && count <= limit;) {
+      const std::span<const float> v = made_from(at);
+      count += count_nonzero(v.data(), static_cast<int64_t>(v.size()));
+      at += static_cast<int64_t>(v.size());
+    }
+    return count;
+  }
+
+  // Every value in order, a buffer at a time: f(values, position of the
+  // first from 1).
+  template <class F>
+  void visit_all(F&& f) {
+    for (int64_t at = 0; at < total_;) {
+      const std::span<const float> v = made_from(at);
+      f(v, at + 1);
+      at += static_cast<int64_t>(v.size());
+    }
+  }
+
+  // As ReadCursor: the next k values in place; nullptr when neither buffer
+  // holds them and neither may be made anew yet.
+  const float* next_block(int64_t k) {
+    if (k <= 0 || k > total_left()) return nullptr;
+    if (!holds(buffers_[current_], k)) {
+      Buffer& other = buffers_[1 - current_];
+      if (!holds(other, k)) {
+        if (other.pinned) return nullptr;
+        make(other, done_);
+      }
+      current_ = 1 - current_;
+    }
+    Buffer& b = buffers_[current_];
+    const float* p = b.values.data() + (done_ - b.first);
+    done_ += k;
+    b.pinned = true;
+    return p;
+  }
+  // The next count values into out (made straight into it).
+  void take(float* out, int64_t count) {
+    count = std::min(count, total_left());
+    if (count > 0) fill_(done_, std::span<float>(out, static_cast<std::size_t>(count)));
+    done_ += count;
+  }
+  // Nothing points into the buffers any more.
+  void release() {
+    for (Buffer& b : buffers_) b.pinned = false;
+  }
+
+ private:
+  static constexpr int64_t kBufferValues = int64_t{1} << 19;
+  struct Buffer {
+    std::span<float> values;
+    int64_t first = 0;  // it holds positions first .. first + held - 1
+    int64_t held = 0;
+    bool pinned = false;
+  };
+  bool holds(const Buffer& b, int64_t k) const {
+    return done_ >= b.first && done_ + k <= b.first + b.held;
+  }
+  void make(Buffer& b, int64_t at) {
+    b.first = at;
+    b.held = std::min(static_cast<int64_t>(b.values.size()), total_ - at);
+    fill_(at, std::span<float>(b.values.data(), static_cast<std::size_t>(b.held)));
+  }
+  // The current buffer made from position at on (kept when it holds
+  // them); its values from there.
+  std::span<const float> made_from(int64_t at) {
+    Buffer& b = buffers_[current_];
+    if (at != b.first || b.held < std::min(static_cast<int64_t>(b.values.size()), total_ - at))
+      make(b, at);
+    return {b.values.data(), static_cast<std::size_t>(b.held)};
+  }
+
+  const ArrayPieces& fill_;
+  int64_t total_;
+  std::array<Buffer, 2> buffers_;
+  int current_ = 0;
+  int64_t done_ = 0;
+};
+
+void released(PieceReader& src) { src.release(); }
+
+// SPSE storage of an array made by pieces: the count record, then chunk
+// records of K0 entries written as soon as enough are gathered (KREC is
+// known from the count), the last one with the rest.
+void write_sparse_pieces(int32_t unit, int64_t nnz, PieceReader& src, Status& st) {
+  const int32_t nnz32 = i32(nnz);
+  int32_t k0 = 0;
+  if (!start_sparse(unit, nnz32, k0, st)) return;
+  int64_t krec = (nnz - 1) / k0 + 1;
+  // Whole records go out a batch at a time; the lists keep a batch and
+  // the nonzeros of one piece beyond it.
+  const int64_t batch = int64_t{k0} * 64;
+  std::vector<int32_t> pos;
+  std::vector<float> val;
+  int64_t held = 0;   // entries in the lists
+  int64_t found = 0;  // nonzero values met
+  int32_t failure = 0;
+  src.visit_all([&](std::span<const float> v, int64_t first) {
+    const auto m = static_cast<int64_t>(v.size());
+    if (static_cast<int64_t>(pos.size()) < held + m + 16) {
+      pos.resize(static_cast<std::size_t>(held + m + 16));
+      val.resize(pos.size());
+    }
+    const int64_t here = gather_nonzero(v.data(), m, first, pos.data() + held, val.data() + held);
+    // Entries beyond the count announced are not stored.
+    held += std::clamp<int64_t>(nnz - found, 0, here);
+    found += here;
+    if (held < batch || failure != 0) return;
+    const int64_t whole = held / k0 * k0;
+    failure = write_sparse_records(unit, krec, nnz32, pos.data(), val.data(), whole, k0);
+    std::copy(pos.begin() + whole, pos.begin() + held, pos.begin());
+    std::copy(val.begin() + whole, val.begin() + held, val.begin());
+    held -= whole;
+  });
+  if (!sparse_count_ok(found, nnz, st)) return;
+  // The rest, or the one empty record.
+  if (failure == 0 && (held > 0 || nnz == 0))
+    failure = write_sparse_records(unit, krec, nnz32, pos.data(), val.data(), held, k0);
+  end_sparse(unit, failure, krec, st);
+}
+
+// ---- The records of one array ------------------------------------------------
+
+// The walks of PUT7RESS over a window of the caller's array.
+struct WindowValues {
+  int32_t unit;
+  Extents7View d;
+  std::span<const float> array;
+  Extents7View start;
+  Extents7View n;
+  Extents7View map_count;
+  std::span<const int32_t> map_subsets;
+  std::span<const int32_t> ssmp;
+  std::span<const int32_t> ssmpst;
+  std::span<const int32_t> subset_offsets;
+
+  void count(int64_t limit, int64_t& nnz, Status& st) {
+    const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
+    walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
+         map_subsets, ssmp, ssmpst, subset_offsets, true, false, nnz, limit, st);
+  }
+  void write(bool spse, int64_t nnz, Status& st) {
+    const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
+    WR7RBSS(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones,
+            map_count, map_subsets, ssmp, ssmpst, subset_offsets, false, spse, nnz, st);
+  }
+};
+
+// The walks of put_array_in_pieces: the whole array, made by pieces (an
+// array small enough for the buffer only once), with the checks and the
+// trace of WR7RBSS.
+class PieceValues {
+ public:
+  PieceValues(int32_t unit, Extents7View n, const ArrayPieces& fill)
+      : unit_(unit), n_(n), reader_(fill, total(n)) {}
+
+  void count(int64_t limit, int64_t& nnz, Status&) { nnz = reader_.count_nonzero_values(limit); }
+  void write(bool spse, int64_t nnz, Status& st) {
+    int64_t c = 0;
+    if (!capacity(c, st)) return;
+    reader_.rewind();
+    if (spse) return write_sparse_pieces(unit_, nnz, reader_, st);
+    const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
+    write_full(unit_, ones, n_, c, reader_, st);
+  }
+
+ private:
+  static int64_t total(Extents7View n) {
+    for (int32_t x : n)
+      if (x <= 0) return 0;
+    return product_sat(n);
+  }
+  // The chunk capacity C; false after a failure.
+  bool capacity(int64_t& c, Status& st) const {
+    constexpr std::string_view me = "WR7RBSS";
+    int32_t mmrecl = 0;
+    QXBNF1("mmrlr", mmrecl, st);
+    if (trace_failed(st, me)) return false;
+    const int64_t p = product_sat(n_);
+    c = p == 0 ? 1 : std::min<int64_t>(p, static_cast<int64_t>(mmrecl) - 4);
+    if (c >= 1) return true;
+    QXTO2I(R"(SizeToWrite=%i,)", R"( MMRECL=%i)", i32(p), mmrecl, st);
+    if (trace_failed(st, me)) return false;
+    fail_internal("E-MMRECL too small", me, st);
+    return false;
+  }
+
+  int32_t unit_;
+  Extents7View n_;
+  PieceReader reader_;
+};
+
+// PUT7RESS from the choice of storage on: the count of the nonzero values
+// (when sparse writing is on), the header record and description, the set
+// and element information of an "RE" array (info), the data records from
+// values, the echo.
+template <class Values>
+void write_array(int32_t unit, std::string_view header, Extents7View n, bool re,
+                 const WrittenSetInfo& info, std::string_view long_name, bool echo, Values& values,
+                 Status& st) {
+  constexpr std::string_view me = "PUT7RESS";
+  const std::string_view type = re ? "RE" : "RL";
+  int64_t nnz = 0;
+  bool spse = false;
+  const QXBAS1& bas = qxbas1();
+  if (bas.sparse_write) {
+    // The count stops once it rules SPSE out.
+    const int64_t limit = sparse_limit(n, bas.sparse_density);
+    values.count(limit, nnz, st);
+    if (trace_failed(st, me)) return;
+    spse = nnz <= limit;
+  }
+  const std::string_view storage = spse ? "SPSE" : "FULL";
+  int32_t n_blocks = 0;
+  int32_t total_names = 0;
+  int32_t longest_set = 1;
+  int32_t longest_elt = 1;
+  const auto set_element_records = [&](int32_t version, bool write) {
+    WRITESETELTINFO(unit, header, version, n, info.dimension_check, info.acdim,
+                    info.coefficient_name, info.set_info, info.set_names, info.stelst,
+                    info.element_positions, info.elad, info.mmel, info.stel, write, n_blocks,
+                    total_names, longest_set, longest_elt, st);
+    return !trace_failed(st, me);
+  };
+  if (re && !set_element_records(1, false)) return;
+  const int32_t lc = KRSLL(info.coefficient_name);
+  int32_t version = 1;
+  WRITER2HA7(unit, header, type, storage, long_name, 7, n, n_blocks, total_names, longest_set,
+             longest_elt, lc, version, st);
+  if (trace_failed(st, me)) return;
+  if (re && !set_element_records(version, true)) return;
+  if (spse && bas.sparse_echo) {
+    QXTO1(R"( [Writing sparse header "%t".])", header, 0, st);
+    if (trace_failed(st, me)) return;
+  }
+  values.write(spse, nnz, st);
+  if (trace_failed(st, me)) return;
+  if (echo) {
+    RPRWHS("w", "r", 7, n, true, header, 78, st);
+    if (trace_failed(st, me)) return;
+  }
+}
+
 }  // namespace
 
 void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
@@ -872,50 +1184,20 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
     trace_failed(st, me);
     return;
   }
-  const std::string_view type = re ? "RE" : "RL";
-  bool spse = false;
-  const QXBAS1& bas = qxbas1();
-  if (bas.sparse_write) {
-    // The counting walk stops once the count rules SPSE out.
-    const int64_t limit = sparse_limit(n, bas.sparse_density);
-    walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
-         map_subsets, ssmp, ssmpst, subset_offsets, true, false, nnz, limit, st);
-    if (trace_failed(st, me)) return;
-    spse = nnz <= limit;
-  }
-  const std::string_view storage = spse ? "SPSE" : "FULL";
-  int32_t n_blocks = 0;
-  int32_t total_names = 0;
-  int32_t longest_set = 1;
-  int32_t longest_elt = 1;
-  if (re) {
-    WRITESETELTINFO(unit, header, 1, n, dimension_check, acdim, coefficient_name, set_info,
-                    set_names, stelst, element_positions, elad, mmel, stel, false, n_blocks,
-                    total_names, longest_set, longest_elt, st);
-    if (trace_failed(st, me)) return;
-  }
-  const int32_t lc = KRSLL(coefficient_name);
-  int32_t version = 1;
-  WRITER2HA7(unit, header, type, storage, long_name, 7, n, n_blocks, total_names, longest_set,
-             longest_elt, lc, version, st);
-  if (trace_failed(st, me)) return;
-  if (re) {
-    WRITESETELTINFO(unit, header, version, n, dimension_check, acdim, coefficient_name, set_info,
-                    set_names, stelst, element_positions, elad, mmel, stel, true, n_blocks,
-                    total_names, longest_set, longest_elt, st);
-    if (trace_failed(st, me)) return;
-  }
-  if (spse && bas.sparse_echo) {
-    QXTO1(R"( [Writing sparse header "%t".])", header, 0, st);
-    if (trace_failed(st, me)) return;
-  }
-  WR7RBSS(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
-          map_subsets, ssmp, ssmpst, subset_offsets, false, spse, nnz, st);
-  if (trace_failed(st, me)) return;
-  if (echo) {
-    RPRWHS("w", "r", 7, n, true, header, 78, st);
-    if (trace_failed(st, me)) return;
-  }
+  const WrittenSetInfo info{dimension_check, acdim,   coefficient_name, set_info, set_names,
+                            stelst,          element_positions, elad,     mmel,     stel};
+  WindowValues values{unit,        d,    array,  start,  n, map_count, map_subsets,
+                      ssmp,        ssmpst, subset_offsets};
+  write_array(unit, header, n, re, info, long_name, echo, values, st);
+}
+
+void put_array_in_pieces(int32_t unit, std::string_view header, Extents7View n,
+                         const ArrayPieces& fill, const WrittenSetInfo* info,
+                         std::string_view long_name, bool echo, Status& st) {
+  PieceValues values(unit, n, fill);
+  write_array(unit, header, n, info != nullptr, info != nullptr ? *info : WrittenSetInfo{}, long_name,
+              echo, values, st);
+  trace_failed(st, "PUT7RE");
 }
 
 void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Extents7View d,

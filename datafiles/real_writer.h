@@ -25,6 +25,14 @@
 // ssmp[ssmpst[S-1] + J - 2] of the dimension's m subsets in turn; -m: the
 // subset offsets of its m subsets are added.  Mapped dimensions start at 1.
 //
+// An array that is made rather than held (a generated data set) is written
+// by put_array_in_pieces, which asks for its values a few megabytes at a
+// time and writes the same bytes as PUT7RE:
+//
+//   put_array_in_pieces(unit, "DTAU", n, [&](int64_t first, std::span<float> out) {
+//     make(first, out);
+//   }, &info, long_name, false, st);
+//
 // Declared lengths that the C++ spans carry (the record-length limit, the
 // lengths of the map tables and of the set and element lists) are not
 // passed.  Sizes, extents and starts are 7 integers each.
@@ -35,6 +43,7 @@
 #define MORVICK_DATAFILES_REAL_WRITER_H
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -57,6 +66,38 @@ void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array,
             std::string_view stelst, std::span<const int32_t> element_positions,
             std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
             std::string_view long_name, bool echo, Status& st);
+
+// The set and element information of an "RE" array: the eleven
+// arguments that PUT7RE hands to WRITESETELTINFO, from dimension_check to
+// stel.
+struct WrittenSetInfo {
+  bool dimension_check = false;
+  int32_t acdim = 0;
+  std::string_view coefficient_name;
+  bool set_info = false;
+  TextArrayView set_names;
+  std::string_view stelst;
+  std::span<const int32_t> element_positions;
+  std::span<const int32_t> elad;
+  int32_t mmel = 0;
+  TextArrayView stel;
+};
+
+// The values of an array made on demand: fill(first, out) puts the values
+// at positions first .. first + out.size() - 1 of the array (from 0, first
+// index fastest) into out.  A position may be asked for more than once
+// and must give the same value each time.
+using ArrayPieces = std::function<void(int64_t first, std::span<float> out)>;
+
+// PUT7RE of a whole array of sizes n (the extents n, starting at 1) whose
+// values are made a bounded piece at a time rather than held: the same
+// records, byte for byte, and the same failures.  Pieces of at most a few
+// megabytes are asked for, some twice (the count of the nonzero values,
+// which decides the storage, comes before the header); with info the
+// header is "RE", else "RL".
+void put_array_in_pieces(int32_t unit, std::string_view header, Extents7View n,
+                         const ArrayPieces& fill, const WrittenSetInfo* info,
+                         std::string_view long_name, bool echo, Status& st);
 
 // The central writer.  With copy nothing is written: the values go into
 // out_array from position out_start (1-based; dim_out_array its declared

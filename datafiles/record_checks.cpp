@@ -24,6 +24,23 @@ void write_damaged_line(int32_t unit, std::string_view header) {
   QXTOWE('t', 0, 'x', line + " is damaged or not a file of this kind.");
 }
 
+void fail_table_damaged(int32_t unit, std::string_view header, std::string_view what,
+                        std::string_view status_text, std::string_view routine, Status& st) {
+  write_table_damaged_line(unit, header, what);
+  fail_traced(status_text, routine, st);
+}
+
+void write_table_damaged_line(int32_t unit, std::string_view header, std::string_view what) {
+  std::string name;
+  if (!io::full_name(unit, name)) name = "unit " + std::to_string(unit);
+  std::string line = " %% The Auxiliary Table file '" + name + "' is damaged: ";
+  line += header;
+  line += ' ';
+  line += what;
+  line += '.';
+  QXTOWE('t', 0, 'x', line);
+}
+
 namespace {
 
 // The header record read last on each unit, with the file it was read from.
@@ -109,24 +126,44 @@ bool storage_holds(int64_t declared, std::size_t held, std::string_view routine,
   return false;
 }
 
+void name_failed_read(int32_t unit, std::string_view header) {
+  if (header.find_first_not_of(' ') != std::string_view::npos) {
+    Status mine;
+    QXTO1(R"(\n Error when header is: %t)", header, 0, mine);
+  }
+  QXTUN(unit);
+}
+
 void report_record_read_failure(int32_t unit, int32_t iostat, std::string_view routine,
                                 Status& st) {
   if (iostat == io::kEndOfFile) {
     QXTO2I(R"(\n  **STOP since end of file reached during)",
            R"(\n    a read statement from unit number %i.)", unit, 0, st);
     if (trace_failed(st, routine)) return;
+    name_failed_read(unit, header_read_on(unit));
     fail_traced("E--END OF FILE DURING READ", routine, st);
   } else {
     QXTO2I(R"(\n  **STOP since error during read from unit number %i.)",
            R"(\n     (IOSTAT value is %i.))", unit, iostat, st);
     if (trace_failed(st, routine)) return;
+    name_failed_read(unit, header_read_on(unit));
+    QXTIOS(iostat);
     fail_traced("E--READ ERROR", routine, st);
+  }
+}
+
+void report_read_failure(int32_t unit, int32_t iostat, Status& st) {
+  report_read(unit, iostat, st);
+  const std::string header = header_read_on(unit);
+  if (!header.empty()) {
+    Status mine;
+    QXTO1(R"(\n Error when header is: %t)", header, 0, mine);
   }
 }
 
 bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st) {
   if (iostat == 0) return true;
-  report_read(unit, iostat, st);
+  report_read_failure(unit, iostat, st);
   PERET(routine);
   return false;
 }
@@ -149,6 +186,7 @@ bool find_described(int32_t unit, std::string_view header, bool long_allowed,
   if (!found) {
     QXTO1(R"(\n There is no header '%s' on the file.)", header, 0, st);
     if (trace_failed(st, routine)) return false;
+    QXTUN(unit);
     fail_traced("E-HEADER NOT FOUND", routine, st);
     return false;
   }

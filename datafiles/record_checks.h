@@ -24,6 +24,14 @@ inline int32_t sat32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
+// Whether a record's count krec is one less than previous, the count of the
+// record before it: the records of an array count down to 1.  Taken in 64
+// bits, as both are read off a file and may lie anywhere in the 32-bit
+// range.
+inline bool counts_down(int32_t krec, int32_t previous) {
+  return int64_t{krec} == int64_t{previous} - 1;
+}
+
 // TSTLEI for 64-bit values: a <= b, else the coded check fails with code.
 void check_not_greater(int64_t a, int64_t b, std::string_view code, Status& st);
 
@@ -52,6 +60,19 @@ void fail_damaged(int32_t unit, std::string_view header, std::string_view status
 bool file_value_holds(bool holds, int32_t unit, std::string_view header, std::string_view code,
                       std::string_view routine, Status& st);
 
+// A value of the Auxiliary Table file on unit that the program cannot use
+// (a count, position, size or index that no model compiler writes): the
+// file is damaged.  Writes " %% The Auxiliary Table file '<name>' is
+// damaged: <header> <what>." on the terminal, then stores status_text and
+// writes the trace of routine, without the internal-error flag (the run
+// ends as an own error).
+void fail_table_damaged(int32_t unit, std::string_view header, std::string_view what,
+                        std::string_view status_text, std::string_view routine, Status& st);
+// The line of fail_table_damaged alone.
+void write_table_damaged_line(int32_t unit, std::string_view header, std::string_view what);
+// The status the table checks store: "E-Damaged Auxiliary Table file".
+inline constexpr std::string_view kTableDamaged = "E-Damaged Auxiliary Table file";
+
 // The header whose records are being read on unit: the header record read
 // last on it (GETNEXTHEADERON4BFILE notes each one it reads, so after a
 // search it is the header found).  The readers of data records, which are
@@ -66,15 +87,28 @@ void fail_damaged(int32_t unit, std::string_view status_text, std::string_view r
 bool file_value_holds(bool holds, int32_t unit, std::string_view code, std::string_view routine,
                       Status& st);
 
+// Names what a failed read on unit was reading: the line "Error when
+// header is: <header>" when header is not blank, then the unit and its file
+// (QXTUN: "File is: <name>").  Cannot fail.
+void name_failed_read(int32_t unit, std::string_view header);
+
 // The explained failure of a data-record read: for the end of the file
 // "\n  **STOP since end of file reached during" / "a read statement from
 // unit number <unit>." and "E--END OF FILE DURING READ"; for any other
-// IOSTAT the unit and IOSTAT lines and "E--READ ERROR".  Writes the trace
-// of routine.
+// IOSTAT the unit and IOSTAT lines and "E--READ ERROR".  Either way, as
+// QXRERR and QXEOFE do, the header being read (the one noted for unit) and
+// the file (name_failed_read), and for an error the text of the IOSTAT
+// value (QXTIOS).  Writes the trace of routine.
 void report_record_read_failure(int32_t unit, int32_t iostat, std::string_view routine, Status& st);
 
-// The outcome of a read: true for success; otherwise QXEOFE (end of file)
-// or QXRERR (any other IOSTAT) and the trace of routine, and false.
+// A failed read on unit reported as the run-time library reports it:
+// QXEOFE for the end of the file, QXRERR for any other IOSTAT (both name
+// the file, QXRERR with the text of the value), then the header being read
+// (the one noted for unit) as "Error when header is: <header>".
+void report_read_failure(int32_t unit, int32_t iostat, Status& st);
+
+// The outcome of a read: true for success; otherwise report_read_failure
+// and the trace of routine, and false.
 bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st);
 
 // Finds header (PS4BFS) and reads the description after it: type (2

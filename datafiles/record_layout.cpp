@@ -195,265 +195,318 @@ void QXVMKCVB(std::string_view name, bool report, bool& converted, std::string& 
 
 // ---- Reading, checking and copying ------------------------------------
 
-void QXTCLF(std::string_view rdfltp, std::string_view oldname, std::string_view wrfltp,
-            std::string_view newname, bool quiet, bool& done, bool& answer, Status& st) {
-  constexpr std::string_view kName = "QXTCLF";
-  done = false;
-  answer = false;
-  const std::string_view rd = sig(rdfltp);
-  const std::string_view wr = sig(wrfltp);
-  if (rd != "vmq" && rd != "vmk" && rd != "fmq" && rd != "fmk")
-    return fail_internal("E-Unexpected RDFLTP", kName, st);
-  const bool writing = wr != " ";
-  if (writing && wr != "vmk" && wr != "fmk") return fail_internal("E-Unexpected WRFLTP", kName, st);
-  const Layout read_layout = rd[0] == 'v' ? Layout::variable_marker : Layout::fixed_marker;
-  const bool query = rd[2] == 'q';
-  const Layout write_layout = wr == "vmk" ? Layout::variable_marker : Layout::fixed_marker;
+namespace {
 
-  int32_t in_unit = 0, out_unit = 0;
-  std::string description = "QXTCLF";
-  QXUNI2("new", in_unit, description, st);
-  if (trace_failed(st, kName)) return;
-  QXUNI2("new", out_unit, description, st);
-  if (st.failed()) {
-    Status mine;
-    QXUNIT("end", in_unit, mine);
-    PERET(kName);
-    return;
-  }
-  bool in_open = false, out_open = false;
-  std::string reason;  // why the file is not in the layout asked about
-  std::string first_byte_note;
+constexpr std::string_view kQxtclf = "QXTCLF";
 
-  // Everything below ends here: report, close, give the units back.
-  const auto finish = [&] {
-    if (!st.failed()) done = true;
-    if (done && !answer && !quiet && !reason.empty()) {
-      QXTO1(R"(\n %t.\n)", reason, 0, st);
+// What QXTCLF is asked: the layout read, whether it only asks about the
+// file, and the layout written when a new file is made.
+struct LayoutRequest {
+  Layout read = Layout::fixed_marker;
+  bool query = false;
+  bool writing = false;
+  Layout write = Layout::fixed_marker;
+  bool quiet = false;
+};
+
+// QXTCLF over one file: reads it record by record in the layout asked
+// about, copying each record in the other layout when a new file is made.
+// Each step returns false once the run is over (the answer known, a fault
+// found or the status failed); finish() then reports, closes and gives the
+// units back.
+class LayoutCheck {
+ public:
+  LayoutCheck(const LayoutRequest& ask, bool& done, bool& answer, Status& st)
+      : ask_(ask), done_(done), answer_(answer), st_(st) {}
+
+  void run(std::string_view oldname, std::string_view newname) {
+    if (!take_units()) return;
+    if (open_old(oldname) && (!ask_.writing || open_new(newname)) && first_byte()) {
+      while (record()) {
+      }
     }
-    if (in_open) (void)io::close(in_unit, io::Disposition::keep);
-    if (out_open) (void)io::close(out_unit, io::Disposition::keep);
-    Status mine;
-    QXUNIT("end", in_unit, mine);
-    QXUNIT("end", out_unit, mine);
-    if (st.failed()) PERET(kName);
-  };
-  // A read that failed: the end of the file within a record, or an error.
-  const auto read_failed = [&](int32_t iostat) {
-    if (iostat == io::kEndOfFile)
-      QXEOFE(in_unit, st);
-    else
-      QXRERR(in_unit, iostat, st);
     finish();
-  };
-  const auto not_layout = [&](Layout l) {
-    reason = "This is not a ";
-    reason += word_of(l);
-    reason += " file";
-  };
-
-  io::OpenRequest in_how;
-  in_how.status = io::OpenStatus::old_file;
-  in_how.access = io::Access::stream;
-  in_how.form = io::Form::unformatted;
-  in_how.action = io::Action::read;
-  const std::string old_path(sig(oldname));
-  // Buffers no larger than the file needs: small files are the rule when
-  // files are merely tested.
-  std::error_code size_error;
-  const int64_t file_size =
-      static_cast<int64_t>(std::filesystem::file_size(old_path, size_error));
-  const std::size_t buffer = static_cast<std::size_t>(
-      std::clamp<int64_t>(size_error ? 0 : file_size + 8, 16, io::kBufferBytes));
-  in_how.buffer_bytes = buffer;
-  if (io::open(in_unit, old_path, in_how) != 0) {
-    if (!quiet) {
-      QXTO1(R"(Unable to open old file \b%t)", sig(oldname), 0, st);
-    }
-    return finish();
   }
-  in_open = true;
-  int64_t position = 0;  // bytes read so far
 
-  if (writing) {
+ private:
+  bool take_units() {
+    std::string description = "QXTCLF";
+    QXUNI2("new", in_unit_, description, st_);
+    if (trace_failed(st_, kQxtclf)) return false;
+    QXUNI2("new", out_unit_, description, st_);
+    if (!st_.failed()) return true;
+    Status mine;
+    QXUNIT("end", in_unit_, mine);
+    PERET(kQxtclf);
+    return false;
+  }
+
+  // The report, the closes and the units given back.
+  void finish() {
+    if (!st_.failed()) done_ = true;
+    if (done_ && !answer_ && !ask_.quiet && !reason_.empty()) {
+      QXTO1(R"(\n %t.\n)", reason_, 0, st_);
+    }
+    if (in_open_) (void)io::close(in_unit_, io::Disposition::keep);
+    if (out_open_) (void)io::close(out_unit_, io::Disposition::keep);
+    Status mine;
+    QXUNIT("end", in_unit_, mine);
+    QXUNIT("end", out_unit_, mine);
+    if (st_.failed()) PERET(kQxtclf);
+  }
+
+  // A read that failed: the end of the file within a record, or an error.
+  bool read_failed(int32_t iostat) {
+    if (iostat == io::kEndOfFile)
+      QXEOFE(in_unit_, st_);
+    else
+      QXRERR(in_unit_, iostat, st_);
+    return false;
+  }
+  // The file is not in the layout read.
+  bool not_layout() {
+    reason_ = "This is not a ";
+    reason_ += word_of(ask_.read);
+    reason_ += " file";
+    return false;
+  }
+  // The answer is known: the file is in the layout read.
+  bool in_layout() {
+    answer_ = true;
+    return false;
+  }
+
+  bool open_old(std::string_view oldname) {
+    const std::string old_path(sig(oldname));
+    // Buffers no larger than the file needs: small files are the rule when
+    // files are merely tested.
+    file_size_ = static_cast<int64_t>(std::filesystem::file_size(old_path, size_error_));
+    buffer_ = static_cast<std::size_t>(
+        std::clamp<int64_t>(size_error_ ? 0 : file_size_ + 8, 16, io::kBufferBytes));
+    io::OpenRequest in_how;
+    in_how.status = io::OpenStatus::old_file;
+    in_how.access = io::Access::stream;
+    in_how.form = io::Form::unformatted;
+    in_how.action = io::Action::read;
+    in_how.buffer_bytes = buffer_;
+    if (io::open(in_unit_, old_path, in_how) != 0) {
+      if (!ask_.quiet) QXTO1(R"(Unable to open old file \b%t)", sig(oldname), 0, st_);
+      return false;
+    }
+    in_open_ = true;
+    return true;
+  }
+
+  bool open_new(std::string_view newname) {
     io::OpenRequest out_how;
     out_how.status = io::OpenStatus::replace_file;
     out_how.access = io::Access::stream;
     out_how.form = io::Form::unformatted;
     out_how.no_follow = true;
     out_how.owner_only = true;
-    out_how.buffer_bytes = buffer;
-    if (io::open(out_unit, std::string(sig(newname)), out_how) != 0) {
-      if (!quiet) {
-        QXTO1(R"(Unable to open new file \b%t)", sig(newname), 0, st);
-      }
-      return finish();
+    out_how.buffer_bytes = buffer_;
+    if (io::open(out_unit_, std::string(sig(newname)), out_how) != 0) {
+      if (!ask_.quiet) QXTO1(R"(Unable to open new file \b%t)", sig(newname), 0, st_);
+      return false;
     }
-    out_open = true;
-    if (write_layout == Layout::variable_marker &&
-        !put_bytes(out_unit, &kFileMark, 1, kName, st))
-      return finish();
+    out_open_ = true;
+    return ask_.write != Layout::variable_marker ||
+           put_bytes(out_unit_, &kFileMark, 1, kQxtclf, st_);
   }
 
   // The first byte: the file mark of the variable-marker layout.
-  unsigned char first = 0;
-  std::size_t got = 0;
-  const int32_t first_read =
-      io::read_bytes(in_unit, io::InBytes(reinterpret_cast<std::byte*>(&first), 1), &got);
-  if (first_read > 0) {
-    QXRERR(in_unit, first_read, st);
-    return finish();
-  }
-  const bool marked = got == 1 && first == kFileMark;
-  if (read_layout == Layout::variable_marker) {
-    if (!marked) {
-      not_layout(read_layout);
-      return finish();
+  bool first_byte() {
+    unsigned char first = 0;
+    const int32_t first_read =
+        io::read_bytes(in_unit_, io::InBytes(reinterpret_cast<std::byte*>(&first), 1), &got_);
+    if (first_read > 0) {
+      QXRERR(in_unit_, first_read, st_);
+      return false;
     }
-    position = 1;
-  } else {
-    if (const int32_t r = io::rewind(in_unit)) {
-      QXTO2I(R"(\n Error rewinding unit %i. IOSTAT=%i.)", R"(\x)", in_unit, r, st);
-      if (!st.failed()) st.set("E-Rewind error");
-      return finish();
+    marked_ = got_ == 1 && first == kFileMark;
+    if (ask_.read == Layout::variable_marker) {
+      if (!marked_) return not_layout();
+      position_ = 1;
+      return true;
     }
+    if (const int32_t r = io::rewind(in_unit_)) {
+      QXTO2I(R"(\n Error rewinding unit %i. IOSTAT=%i.)", R"(\x)", in_unit_, r, st_);
+      if (!st_.failed()) st_.set("E-Rewind error");
+      return false;
+    }
+    return true;
   }
 
-  std::unique_ptr<std::byte[]> piece;
-  std::size_t piece_size = 0;
-  for (;;) {
-    // The leading marker.
+  // One record: its markers checked, its bytes copied or passed over.
+  bool record() {
     int64_t length = 0;
     int32_t extra = 0;
-    if (read_layout == Layout::variable_marker) {
-      int32_t iostat = 0;
-      const Marker m = read_leading(in_unit, length, extra, iostat);
-      if (m == Marker::end) {
-        answer = true;
-        return finish();
-      }
-      if (m == Marker::failed) {
-        QXRERR(in_unit, iostat, st);
-        return finish();
-      }
-      if (m == Marker::cut) {
-        not_layout(read_layout);
-        return finish();
-      }
-      position += extra + 1;
-    } else {
-      int32_t n = 0;
-      const int32_t r =
-          io::read_bytes(in_unit, io::InBytes(reinterpret_cast<std::byte*>(&n), 4), &got);
-      if (r != 0 || got != 4) {
-        // The end of the file; a length cut short ends a copy as damage.
-        if (got == 0 || query) {
-          answer = true;
-        } else {
-          not_layout(read_layout);
-        }
-        return finish();
-      }
-      position += 4;
-      if (n < 0) {
-        not_layout(read_layout);
-        return finish();
-      }
-      length = n;
+    const bool leading = ask_.read == Layout::variable_marker ? variable_leading(length, extra)
+                                                              : fixed_leading(length);
+    if (!leading) return false;
+    if (ask_.query) {
+      answer_ = length == 4;
+      return answer_ ? false : not_layout();
     }
-
-    if (query) {
-      answer = length == 4;
-      if (!answer) not_layout(read_layout);
-      return finish();
-    }
-
-    // The record's bytes must all be there before anything is copied.
-    if (size_error || length > file_size - position) {
-      QXEOFE(in_unit, st);
-      if (read_layout == Layout::fixed_marker && marked && !quiet) {
-        Status mine;
-        QXTO(R"(\n?? Is the file being read in fact a variable-marker file)", mine);
-        QXTO(R"( rather than a fixed-marker file ??\n)", mine);
-      }
-      return finish();
-    }
-
+    if (!whole_record_there(length)) return false;
     int32_t written_extra = 0;
-    if (writing) {
-      if (write_layout == Layout::variable_marker) {
-        WR_LSE(out_unit, "s", static_cast<int32_t>(length), written_extra, st);
-        if (st.failed()) return finish();
-      } else {
-        const int32_t n = static_cast<int32_t>(length);
-        if (!put_bytes(out_unit, &n, 4, kName, st)) return finish();
-      }
-    }
-    if (writing) {
-      bool write_failed = false;
-      const int32_t r = io::copy_bytes(in_unit, out_unit, length, nullptr, &write_failed);
-      if (r != 0 && write_failed) {
-        QXWERR(out_unit, r, st);
-        return finish();
-      }
-      if (r != 0) return read_failed(r);
-    } else {
-      // Only checking: the bytes are read in pieces and dropped; the piece
-      // buffer grows to the longest record met, at most kPiece.
-      const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(length, kPiece));
-      if (want > piece_size) {
-        piece = std::make_unique_for_overwrite<std::byte[]>(want);
-        piece_size = want;
-      }
-      for (int64_t left = length; left > 0;) {
-        const std::size_t k = static_cast<std::size_t>(std::min<int64_t>(left, kPiece));
-        const int32_t r = io::read_bytes(in_unit, io::InBytes(piece.get(), k), &got);
-        if (r != 0) return read_failed(r);
-        left -= static_cast<int64_t>(k);
-      }
-    }
-    position += length;
-
-    // The trailing marker.
-    if (read_layout == Layout::variable_marker) {
-      const int64_t t = length + extra + 1;
-      const int32_t count = variable_marker_extra(t) + 1;
-      unsigned char b[4] = {};
-      const int32_t r = io::read_bytes(
-          in_unit, io::InBytes(reinterpret_cast<std::byte*>(b), static_cast<std::size_t>(count)),
-          &got);
-      if (r != 0) return read_failed(r);
-      position += count;
-      uint32_t value = 0;
-      for (int32_t i = 0; i < count; ++i) value = (value << 8) | b[i];
-      const int32_t recorded_extra = (b[count - 1] & 3) + 1;
-      if (recorded_extra != count ||
-          static_cast<int64_t>(value >> 2) - extra - 1 != length) {
-        not_layout(read_layout);
-        return finish();
-      }
-    } else {
-      int32_t n = 0;
-      const int32_t r =
-          io::read_bytes(in_unit, io::InBytes(reinterpret_cast<std::byte*>(&n), 4), &got);
-      if (r != 0) return read_failed(r);
-      position += 4;
-      if (n != length) {
-        not_layout(read_layout);
-        return finish();
-      }
-    }
-    if (writing) {
-      if (write_layout == Layout::variable_marker) {
-        int32_t unused = 0;
-        WR_LSE(out_unit, "e", static_cast<int32_t>(length + 1 + written_extra), unused, st);
-        if (st.failed()) return finish();
-      } else {
-        const int32_t n = static_cast<int32_t>(length);
-        if (!put_bytes(out_unit, &n, 4, kName, st)) return finish();
-      }
-    }
+    if (ask_.writing && !write_leading(length, written_extra)) return false;
+    if (!(ask_.writing ? copy_bytes(length) : pass_bytes(length))) return false;
+    position_ += length;
+    const bool trailing = ask_.read == Layout::variable_marker ? variable_trailing(length, extra)
+                                                               : fixed_trailing(length);
+    if (!trailing) return false;
+    return !ask_.writing || write_trailing(length, written_extra);
   }
+
+  bool variable_leading(int64_t& length, int32_t& extra) {
+    int32_t iostat = 0;
+    switch (read_leading(in_unit_, length, extra, iostat)) {
+      case Marker::end: return in_layout();
+      case Marker::failed: QXRERR(in_unit_, iostat, st_); return false;
+      case Marker::cut: return not_layout();
+      case Marker::ok: break;
+    }
+    position_ += extra + 1;
+    return true;
+  }
+
+  bool fixed_leading(int64_t& length) {
+    int32_t n = 0;
+    const int32_t r =
+        io::read_bytes(in_unit_, io::InBytes(reinterpret_cast<std::byte*>(&n), 4), &got_);
+    if (r != 0 || got_ != 4) {
+      // The end of the file; a length cut short ends a copy as damage.
+      return got_ == 0 || ask_.query ? in_layout() : not_layout();
+    }
+    position_ += 4;
+    if (n < 0) return not_layout();
+    length = n;
+    return true;
+  }
+
+  // The record's bytes must all be there before anything is copied.
+  bool whole_record_there(int64_t length) {
+    if (!size_error_ && length <= file_size_ - position_) return true;
+    QXEOFE(in_unit_, st_);
+    if (ask_.read == Layout::fixed_marker && marked_ && !ask_.quiet) {
+      Status mine;
+      QXTO(R"(\n?? Is the file being read in fact a variable-marker file)", mine);
+      QXTO(R"( rather than a fixed-marker file ??\n)", mine);
+    }
+    return false;
+  }
+
+  bool write_leading(int64_t length, int32_t& written_extra) {
+    if (ask_.write == Layout::variable_marker) {
+      WR_LSE(out_unit_, "s", static_cast<int32_t>(length), written_extra, st_);
+      return !st_.failed();
+    }
+    const int32_t n = static_cast<int32_t>(length);
+    return put_bytes(out_unit_, &n, 4, kQxtclf, st_);
+  }
+
+  bool copy_bytes(int64_t length) {
+    bool write_failed = false;
+    const int32_t r = io::copy_bytes(in_unit_, out_unit_, length, nullptr, &write_failed);
+    if (r != 0 && write_failed) {
+      QXWERR(out_unit_, r, st_);
+      return false;
+    }
+    return r == 0 || read_failed(r);
+  }
+
+  // Only checking: the bytes are read in pieces and dropped; the piece
+  // buffer grows to the longest record met, at most kPiece.
+  bool pass_bytes(int64_t length) {
+    const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(length, kPiece));
+    if (want > piece_size_) {
+      piece_ = std::make_unique_for_overwrite<std::byte[]>(want);
+      piece_size_ = want;
+    }
+    for (int64_t left = length; left > 0;) {
+      const std::size_t k = static_cast<std::size_t>(std::min<int64_t>(left, kPiece));
+      const int32_t r = io::read_bytes(in_unit_, io::InBytes(piece_.get(), k), &got_);
+      if (r != 0) return read_failed(r);
+      left -= static_cast<int64_t>(k);
+    }
+    return true;
+  }
+
+  bool variable_trailing(int64_t length, int32_t extra) {
+    const int64_t t = length + extra + 1;
+    const int32_t count = variable_marker_extra(t) + 1;
+    unsigned char b[4] = {};
+    const int32_t r = io::read_bytes(
+        in_unit_, io::InBytes(reinterpret_cast<std::byte*>(b), static_cast<std::size_t>(count)),
+        &got_);
+    if (r != 0) return read_failed(r);
+    position_ += count;
+    uint32_t value = 0;
+    for (int32_t i = 0; i < count; ++i) value = (value << 8) | b[i];
+    const int32_t recorded_extra = (b[count - 1] & 3) + 1;
+    if (recorded_extra != count || static_cast<int64_t>(value >> 2) - extra - 1 != length)
+      return not_layout();
+    return true;
+  }
+
+  bool fixed_trailing(int64_t length) {
+    int32_t n = 0;
+    const int32_t r =
+        io::read_bytes(in_unit_, io::InBytes(reinterpret_cast<std::byte*>(&n), 4), &got_);
+    if (r != 0) return read_failed(r);
+    position_ += 4;
+    return n == length || not_layout();
+  }
+
+  bool write_trailing(int64_t length, int32_t written_extra) {
+    if (ask_.write == Layout::variable_marker) {
+      int32_t unused = 0;
+      WR_LSE(out_unit_, "e", static_cast<int32_t>(length + 1 + written_extra), unused, st_);
+      return !st_.failed();
+    }
+    const int32_t n = static_cast<int32_t>(length);
+    return put_bytes(out_unit_, &n, 4, kQxtclf, st_);
+  }
+
+  const LayoutRequest ask_;
+  bool& done_;
+  bool& answer_;
+  Status& st_;
+  int32_t in_unit_ = 0, out_unit_ = 0;
+  bool in_open_ = false, out_open_ = false;
+  std::string reason_;  // why the file is not in the layout asked about
+  std::error_code size_error_;
+  int64_t file_size_ = 0;
+  std::size_t buffer_ = 0;  // the bytes of each file's buffer
+  bool marked_ = false;     // the first byte is the variable-marker file mark
+  int64_t position_ = 0;    // bytes read so far
+  std::unique_ptr<std::byte[]> piece_;
+  std::size_t piece_size_ = 0;
+  std::size_t got_ = 0;  // the bytes of the last read
+};
+
+}  // namespace
+
+void QXTCLF(std::string_view rdfltp, std::string_view oldname, std::string_view wrfltp,
+            std::string_view newname, bool quiet, bool& done, bool& answer, Status& st) {
+  done = false;
+  answer = false;
+  const std::string_view rd = sig(rdfltp);
+  const std::string_view wr = sig(wrfltp);
+  if (rd != "vmq" && rd != "vmk" && rd != "fmq" && rd != "fmk")
+    return fail_internal("E-Unexpected RDFLTP", kQxtclf, st);
+  const bool writing = wr != " ";
+  if (writing && wr != "vmk" && wr != "fmk")
+    return fail_internal("E-Unexpected WRFLTP", kQxtclf, st);
+  const LayoutRequest ask{
+      .read = rd[0] == 'v' ? Layout::variable_marker : Layout::fixed_marker,
+      .query = rd[2] == 'q',
+      .writing = writing,
+      .write = wr == "vmk" ? Layout::variable_marker : Layout::fixed_marker,
+      .quiet = quiet,
+  };
+  LayoutCheck(ask, done, answer, st).run(oldname, newname);
 }
 
 void GET_RL(int32_t unit, int32_t& length, int32_t& extra, bool& eof, Status& st) {

@@ -100,6 +100,230 @@ class RecordCursor {
 
 // ---- Writer -----------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view kWriter = "WriteSetEltInfo";
+
+// WRITESETELTINFO's arguments, as given.
+struct SetEltWrite {
+  int32_t unit;
+  std::string_view header;
+  int32_t version;
+  std::span<const int32_t, 7> ardim;
+  bool dim_check;
+  int32_t acdim;
+  std::string_view coef_name;
+  bool set_info;
+  TextArrayView set_names;
+  std::string_view stelst;
+  std::span<const int32_t> elt_positions;
+  std::span<const int32_t> elad;
+  int32_t mmel;
+  TextArrayView stel;
+  bool write;
+  int32_t& n_blocks;
+  int32_t& total_names;
+  int32_t& longest_set;
+  int32_t& longest_elt;
+};
+
+// The writer of an array's set and element information: the arguments
+// surveyed (a set met again must be the same set; the blocks of element
+// names, the single elements, the longest names), then the set-element
+// record and a block of names for each first argument over a set with
+// known elements.  Each step returns false once the call must end.
+class SetEltWriter {
+ public:
+  SetEltWriter(const SetEltWrite& a, Status& st) : a_(a), st_(st) {}
+
+  void run() {
+    if (!arguments_fit()) return;
+    a_.n_blocks = 0;
+    a_.total_names = 0;
+    a_.longest_set = 1;
+    a_.longest_elt = 1;
+    if (a_.set_info) {
+      for (int32_t i = 1; i <= a_.acdim; ++i)
+        if (!survey(i)) return;
+    }
+    for (int32_t i = 1; i <= a_.acdim; ++i)
+      a_.longest_set = std::max(a_.longest_set, length40(a_.set_names[arg(i)]));
+    if (!a_.write) return;
+    if (!write_description()) return;
+    write_blocks();
+  }
+
+ private:
+  static std::size_t arg(int32_t i) { return static_cast<std::size_t>(i - 1); }
+
+  bool arguments_fit() {
+    if (a_.acdim < 0 || a_.acdim > kMaxArguments)
+      return (fail_internal("E-Unexpected ACDIM", kWriter, st_), false);
+    if (a_.dim_check)
+      for (int32_t k = a_.acdim; k < kMaxArguments; ++k)
+        if (a_.ardim[static_cast<std::size_t>(k)] > 1)
+          return (fail_internal("E-ACDIM,ARDIM problem", kWriter, st_), false);
+    return storage_holds(a_.acdim, a_.set_names.size(), kWriter, st_) &&
+           storage_holds(a_.acdim, a_.stelst.size(), kWriter, st_) &&
+           storage_holds(a_.acdim, a_.elt_positions.size(), kWriter, st_) &&
+           storage_holds(a_.acdim, a_.elad.size(), kWriter, st_) &&
+           storage_holds(a_.mmel, a_.stel.size(), kWriter, st_);
+  }
+
+  bool elad_fault(int32_t i) {
+    bad_elad(i, a_.elad[arg(i)], a_.header, a_.set_names[arg(i)], a_.mmel, kWriter, st_);
+    return false;
+  }
+
+  // Argument i: a set met at an earlier argument adds nothing; otherwise
+  // its block, its element or nothing (unknown elements) is counted.
+  bool survey(int32_t i) {
+    block_[arg(i)] = false;
+    const char code = a_.stelst[arg(i)];
+    bool repeat = false;
+    if ((code == 'k' || code == 'u') && !met_before(i, repeat)) return false;
+    if (repeat) return true;
+    const int32_t size_i = a_.ardim[arg(i)];
+    if (code == 'k') {
+      // The names of a known set must lie inside the element store.
+      if (size_i > 0 && (a_.elad[arg(i)] < 1 || int64_t{a_.elad[arg(i)]} + size_i - 1 > a_.mmel))
+        return elad_fault(i);
+      block_[arg(i)] = true;
+      ++a_.n_blocks;
+      a_.longest_set = std::max(a_.longest_set, length40(a_.set_names[arg(i)]));
+      a_.total_names = sat32(int64_t{a_.total_names} + size_i);
+      for (int32_t m = 0; m < size_i; ++m)
+        a_.longest_elt = std::max(
+            a_.longest_elt, length40(a_.stel[static_cast<std::size_t>(a_.elad[arg(i)] - 1 + m)]));
+    } else if (code == 'u') {
+      // only its name and size are stored
+    } else if (code == 'e') {
+      ++neltrd_;
+      a_.total_names = sat32(int64_t{a_.total_names} + 1);
+      if (a_.elad[arg(i)] < 1 || a_.elad[arg(i)] > a_.mmel) return elad_fault(i);
+      const std::string_view element = a_.stel[static_cast<std::size_t>(a_.elad[arg(i)] - 1)];
+      elt_names_.assign(static_cast<std::size_t>(neltrd_ - 1), element);
+      a_.longest_elt = std::max(a_.longest_elt, length40(element));
+    } else {
+      fail_internal("E-Unexpected STELST " + std::string(1, code), kWriter, st_);
+      return false;
+    }
+    return true;
+  }
+
+  // Whether argument i's set (known or unknown elements) is the set of an
+  // earlier argument: the two must have the same size, and it is a repeat
+  // when both have known elements, which must then be the same.
+  bool met_before(int32_t i, bool& repeat) {
+    const char code = a_.stelst[arg(i)];
+    const int32_t size_i = a_.ardim[arg(i)];
+    for (int32_t j = 1; j < i && !repeat; ++j) {
+      const char other = a_.stelst[arg(j)];
+      if (other != 'k' && other != 'u') continue;
+      bool same = false;
+      ICCHEQ(a_.set_names[arg(j)], a_.set_names[arg(i)], same, st_);
+      if (!same) continue;
+      const int32_t size_j = a_.ardim[arg(j)];
+      if (size_j != size_i) {
+        QXTO2(R"(\n \%\% Two arguments corresponding to set "%t" have)",
+              R"(\n    different sizes, namely %i and %i.\n%t)", a_.set_names[arg(i)],
+              "    That is not allowed.", size_j, size_i, st_);
+        if (trace_failed(st_, kWriter)) return false;
+        fail_traced("E-Size mismatch for arguments over same set", kWriter, st_);
+        return false;
+      }
+      if (code != 'k' || other != 'k') continue;
+      if (!same_elements(j, i)) return false;
+      repeat = true;
+    }
+    return true;
+  }
+
+  bool same_elements(int32_t j, int32_t i) {
+    for (int32_t m = 1; m <= a_.ardim[arg(i)]; ++m) {
+      // Both ranges were checked against the store when their arguments
+      // were first met.
+      const int64_t pj = int64_t{a_.elad[arg(j)]} + m - 2, pi = int64_t{a_.elad[arg(i)]} + m - 2;
+      if (pi < 0 || pi >= a_.mmel || pj < 0 || pj >= a_.mmel) return elad_fault(i);
+      if (same_name40(a_.stel[static_cast<std::size_t>(pj)], a_.stel[static_cast<std::size_t>(pi)]))
+        continue;
+      QXTO2(R"(\n \%\% Sets corresponding to arguments number %i and %i)",
+            R"(\n   are both called "%t". But the sets over which these\n%t)",
+            a_.set_names[arg(i)], "   arguments range have different elements.", j, i, st_);
+      if (trace_failed(st_, kWriter)) return false;
+      fail_traced("E-Set has different elements in 2 places", kWriter, st_);
+      return false;
+    }
+    return true;
+  }
+
+  // The set-element record.
+  bool write_description() {
+    const bool v1 = a_.version == 1;
+    const std::size_t ls = v1 ? kShort : static_cast<std::size_t>(a_.longest_set);
+    const std::size_t le = v1 ? kShort : static_cast<std::size_t>(a_.longest_elt);
+    const std::size_t lc = v1 ? kShort : static_cast<std::size_t>(length40(a_.coef_name));
+    std::string record;
+    record.reserve(64 + static_cast<std::size_t>(a_.acdim) * (ls + 5) +
+                   static_cast<std::size_t>(neltrd_) * le);
+    record.append(kBlanks4);
+    append_int(record, a_.n_blocks);
+    append_int(record, a_.dim_check ? 1 : 0);
+    append_int(record, a_.acdim);
+    append_fixed(record, a_.coef_name, lc);
+    append_int(record, a_.set_info ? 1 : 0);
+    for (int32_t i = 1; i <= a_.acdim; ++i) append_fixed(record, a_.set_names[arg(i)], ls);
+    for (int32_t i = 1; i <= a_.acdim; ++i) record.push_back(a_.stelst[arg(i)]);
+    for (int32_t i = 1; i <= a_.acdim; ++i) append_int(record, a_.elt_positions[arg(i)]);
+    append_int(record, neltrd_);
+    for (int32_t k = 0; k < neltrd_; ++k)
+      append_fixed(record, elt_names_[static_cast<std::size_t>(k)], le);
+    if (int32_t r = io::write_record(a_.unit, {io::bytes_of(std::string_view(record))})) {
+      QXWERR(a_.unit, r, st_);
+      PERET(kWriter);
+      return false;
+    }
+    return true;
+  }
+
+  // Each block goes out from a working copy of its names at the working
+  // width (12 or 40), which sets the number of names a record holds.
+  void write_blocks() {
+    int32_t limit = 0;
+    QXBNF1("mmrlch", limit, st_);
+    if (trace_failed(st_, kWriter)) return;
+    int32_t written = 0;
+    if (a_.set_info && a_.acdim > 0) {
+      const bool v1 = a_.version == 1;
+      const std::size_t width = v1 ? kShort : kSlot;
+      const int32_t le = v1 ? static_cast<int32_t>(kShort) : a_.longest_elt;
+      TextArray work;
+      for (int32_t i = 1; i <= a_.acdim; ++i) {
+        if (!block_[arg(i)]) continue;
+        const int32_t size = a_.ardim[arg(i)];
+        work.reset(static_cast<std::size_t>(std::max(size, 1)), width);
+        for (int32_t m = 0; m < size; ++m)
+          work.assign(static_cast<std::size_t>(m),
+                      a_.stel[static_cast<std::size_t>(a_.elad[arg(i)] - 1 + m)]);
+        XMPWCB(a_.unit, std::max(size, 1), work, /*first=*/1, /*count=*/size, le, limit, kBlanks4,
+               st_);
+        if (trace_failed(st_, kWriter)) return;
+        ++written;
+      }
+    }
+    TSTEQI(written, a_.n_blocks, "E 1 160", st_);
+    trace_failed(st_, kWriter);
+  }
+
+  SetEltWrite a_;
+  Status& st_;
+  int32_t neltrd_ = 0;  // single elements among the arguments
+  std::array<bool, kMaxArguments> block_{};  // the arguments whose names are written
+  TextArray elt_names_ = TextArray(kMaxArguments, kSlot);
+};
+
+}  // namespace
+
 void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
                      std::span<const int32_t, 7> ardim, bool dim_check, int32_t acdim,
                      std::string_view coef_name, bool set_info, TextArrayView set_names,
@@ -107,150 +331,356 @@ void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
                      std::span<const int32_t> elad, int32_t mmel, TextArrayView stel, bool write,
                      int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
                      int32_t& longest_elt, Status& st) {
-  constexpr std::string_view kName = "WriteSetEltInfo";
-  if (acdim < 0 || acdim > kMaxArguments) return fail_internal("E-Unexpected ACDIM", kName, st);
-  if (dim_check)
-    for (int32_t k = acdim; k < kMaxArguments; ++k)
-      if (ardim[static_cast<std::size_t>(k)] > 1)
-        return fail_internal("E-ACDIM,ARDIM problem", kName, st);
-  if (!storage_holds(acdim, set_names.size(), kName, st) ||
-      !storage_holds(acdim, stelst.size(), kName, st) ||
-      !storage_holds(acdim, elt_positions.size(), kName, st) ||
-      !storage_holds(acdim, elad.size(), kName, st) || !storage_holds(mmel, stel.size(), kName, st))
-    return;
-
-  n_blocks = 0;
-  total_names = 0;
-  longest_set = 1;
-  longest_elt = 1;
-  int32_t neltrd = 0;
-  std::array<bool, kMaxArguments> block{};
-  TextArray elt_names(kMaxArguments, kSlot);
-  auto arg = [](int32_t i) { return static_cast<std::size_t>(i - 1); };
-
-  if (set_info) {
-    for (int32_t i = 1; i <= acdim; ++i) {
-      block[arg(i)] = false;
-      const char code = stelst[arg(i)];
-      const int32_t size_i = ardim[arg(i)];
-      bool repeat = false;
-      if (code == 'k' || code == 'u') {
-        for (int32_t j = 1; j < i && !repeat; ++j) {
-          const char other = stelst[arg(j)];
-          if (other != 'k' && other != 'u') continue;
-          bool same = false;
-          ICCHEQ(set_names[arg(j)], set_names[arg(i)], same, st);
-          if (!same) continue;
-          const int32_t size_j = ardim[arg(j)];
-          if (size_j != size_i) {
-            QXTO2(R"(\n \%\% Two arguments corresponding to set "%t" have)",
-                  R"(\n    different sizes, namely %i and %i.\n%t)", set_names[arg(i)],
-                  "    That is not allowed.", size_j, size_i, st);
-            if (trace_failed(st, kName)) return;
-            return fail_traced("E-Size mismatch for arguments over same set", kName, st);
-          }
-          if (code != 'k' || other != 'k') continue;
-          for (int32_t m = 1; m <= size_i; ++m) {
-            // Both ranges were checked against the store when their
-            // arguments were first met.
-            const int64_t pj = int64_t{elad[arg(j)]} + m - 2, pi = int64_t{elad[arg(i)]} + m - 2;
-            if (pi < 0 || pi >= mmel || pj < 0 || pj >= mmel)
-              return bad_elad(i, elad[arg(i)], header, set_names[arg(i)], mmel, kName, st);
-            if (!same_name40(stel[static_cast<std::size_t>(pj)],
-                             stel[static_cast<std::size_t>(pi)])) {
-              QXTO2(R"(\n \%\% Sets corresponding to arguments number %i and %i)",
-                    R"(\n   are both called "%t". But the sets over which these\n%t)",
-                    set_names[arg(i)], "   arguments range have different elements.", j, i, st);
-              if (trace_failed(st, kName)) return;
-              return fail_traced("E-Set has different elements in 2 places", kName, st);
-            }
-          }
-          repeat = true;
-        }
-      }
-      if (repeat) continue;
-      if (code == 'k') {
-        // The names of a known set must lie inside the element store.
-        if (size_i > 0 && (elad[arg(i)] < 1 || int64_t{elad[arg(i)]} + size_i - 1 > mmel))
-          return bad_elad(i, elad[arg(i)], header, set_names[arg(i)], mmel, kName, st);
-        block[arg(i)] = true;
-        ++n_blocks;
-        longest_set = std::max(longest_set, length40(set_names[arg(i)]));
-        total_names = sat32(int64_t{total_names} + size_i);
-        for (int32_t m = 0; m < size_i; ++m)
-          longest_elt =
-              std::max(longest_elt, length40(stel[static_cast<std::size_t>(elad[arg(i)] - 1 + m)]));
-      } else if (code == 'u') {
-        // only its name and size are stored
-      } else if (code == 'e') {
-        ++neltrd;
-        total_names = sat32(int64_t{total_names} + 1);
-        if (elad[arg(i)] < 1 || elad[arg(i)] > mmel)
-          return bad_elad(i, elad[arg(i)], header, set_names[arg(i)], mmel, kName, st);
-        const std::string_view element = stel[static_cast<std::size_t>(elad[arg(i)] - 1)];
-        elt_names.assign(static_cast<std::size_t>(neltrd - 1), element);
-        longest_elt = std::max(longest_elt, length40(element));
-      } else {
-        return fail_internal("E-Unexpected STELST " + std::string(1, code), kName, st);
-      }
-    }
-  }
-  for (int32_t i = 1; i <= acdim; ++i)
-    longest_set = std::max(longest_set, length40(set_names[arg(i)]));
-  if (!write) return;
-
-  // The set-element record.
-  const bool v1 = version == 1;
-  const std::size_t ls = v1 ? kShort : static_cast<std::size_t>(longest_set);
-  const std::size_t le = v1 ? kShort : static_cast<std::size_t>(longest_elt);
-  const std::size_t lc = v1 ? kShort : static_cast<std::size_t>(length40(coef_name));
-  std::string record;
-  record.reserve(64 + static_cast<std::size_t>(acdim) * (ls + 5) +
-                 static_cast<std::size_t>(neltrd) * le);
-  record.append(kBlanks4);
-  append_int(record, n_blocks);
-  append_int(record, dim_check ? 1 : 0);
-  append_int(record, acdim);
-  append_fixed(record, coef_name, lc);
-  append_int(record, set_info ? 1 : 0);
-  for (int32_t i = 1; i <= acdim; ++i) append_fixed(record, set_names[arg(i)], ls);
-  for (int32_t i = 1; i <= acdim; ++i) record.push_back(stelst[arg(i)]);
-  for (int32_t i = 1; i <= acdim; ++i) append_int(record, elt_positions[arg(i)]);
-  append_int(record, neltrd);
-  for (int32_t k = 0; k < neltrd; ++k)
-    append_fixed(record, elt_names[static_cast<std::size_t>(k)], le);
-  if (int32_t r = io::write_record(unit, {io::bytes_of(std::string_view(record))})) {
-    QXWERR(unit, r, st);
-    PERET(kName);
-    return;
-  }
-
-  int32_t limit = 0;
-  QXBNF1("mmrlch", limit, st);
-  if (trace_failed(st, kName)) return;
-  int32_t written = 0;
-  if (set_info && acdim > 0) {
-    // Each block goes out from a working copy of its names at the working
-    // width (12 or 40), which sets the number of names a record holds.
-    const std::size_t width = v1 ? kShort : kSlot;
-    TextArray work;
-    for (int32_t i = 1; i <= acdim; ++i) {
-      if (!block[arg(i)]) continue;
-      const int32_t size = ardim[arg(i)];
-      work.reset(static_cast<std::size_t>(std::max(size, 1)), width);
-      for (int32_t m = 0; m < size; ++m)
-        work.assign(static_cast<std::size_t>(m),
-                    stel[static_cast<std::size_t>(elad[arg(i)] - 1 + m)]);
-      XMPWCB(unit, std::max(size, 1), work, 1, size, static_cast<int32_t>(le), limit, kBlanks4, st);
-      if (trace_failed(st, kName)) return;
-      ++written;
-    }
-  }
-  TSTEQI(written, n_blocks, "E 1 160", st);
-  trace_failed(st, kName);
+  SetEltWriter({unit, header, version, ardim, dim_check, acdim, coef_name, set_info, set_names,
+                stelst, elt_positions, elad, mmel, stel, write, n_blocks, total_names,
+                longest_set, longest_elt},
+               st)
+      .run();
 }
 
 // ---- Reader -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kReader = "RDHSE";
+
+// RDHSE's arguments, as given.
+struct SetEltRead {
+  int32_t unit;
+  std::span<const int32_t, 7> ardim;
+  const HaExtraInfo& info;
+  char hmtord;
+  bool& dim_check;
+  int32_t& acdim;
+  std::string& coef_name;
+  int32_t& n_blocks;
+  int32_t& neltrd;
+  TextArraySpan elt_names;
+  bool& set_info;
+  int32_t ddset;
+  TextArraySpan set_names;
+  std::span<int32_t> first_arg;
+  std::span<char> stelst;
+  std::span<int32_t> elt_positions;
+  std::span<int32_t> elad;
+  int32_t& blocks_read;
+  std::span<int32_t> block_sizes;
+  int32_t mmel;
+  std::string_view mmel_name;
+  TextArraySpan stel;
+  int32_t& tpstel;
+};
+
+// The set-element record as read, before it is handed out.
+struct SetEltRecord {
+  int32_t blocks = 0;
+  int32_t check_flag = 0;
+  int32_t args = 0;
+  std::string coef;
+  int32_t info_flag = 0;
+  std::array<std::string, kMaxArguments> names;
+  std::array<char, kMaxArguments> codes{};
+  std::array<int32_t, kMaxArguments> positions{};
+  int32_t elements = 0;
+  std::array<std::string, kMaxArguments> element_names;
+};
+
+// The reader of an array's set and element information: 'T' reads the
+// set-element record, 'B' the blocks of element names after it (each
+// known set once, its names into the element store), 't' and 'b' pass
+// over them.  Each step returns false once the call must end.
+class SetEltReader {
+ public:
+  SetEltReader(const SetEltRead& a, Status& st) : a_(a), st_(st) {}
+
+  void run() {
+    const char h = a_.hmtord;
+    if (h != 'T' && h != 't' && h != 'B' && h != 'b')
+      return fail_internal("E-Unexpected HMTORD", kReader, st_);
+    if (h == 't') return read_block_count();
+    if (h == 'b') return skip_blocks();
+    if (!storage_fits()) return;
+    const bool v1 = a_.info.version == 1;
+    ls_ = v1 ? 12 : a_.info.set_name_length;
+    lc_ = v1 ? 12 : a_.info.coefficient_name_length;
+    le_ = v1 ? 12 : a_.info.element_name_length;
+    most_ = std::min(a_.ddset, kMaxArguments);
+    reading_ = h == 'B';
+    if (!(reading_ ? blocks_fit() : read_description())) return;
+    if (a_.set_info && !walk_arguments()) return;
+    if (reading_) {
+      if (!file_value_holds(a_.blocks_read == a_.n_blocks, a_.unit, "E 1 160", kReader, st_))
+        return;
+      if (!file_value_holds(a_.neltrd == count_e_, a_.unit, "E 1 170", kReader, st_)) return;
+    }
+  }
+
+ private:
+  static std::size_t arg(int32_t i) { return static_cast<std::size_t>(i - 1); }
+
+  void read_block_count() {
+    char blanks[4];
+    read_ok(a_.unit,
+            io::read_record(a_.unit, {io::bytes_into(blanks), io::bytes_into(a_.n_blocks)}),
+            kReader, st_);
+  }
+
+  void skip_blocks() {
+    if (a_.n_blocks <= 0) return;
+    std::string work(4, ' ');
+    SKARB(a_.unit, a_.n_blocks, kBlanks4, work, st_);
+    trace_failed(st_, kReader);
+  }
+
+  bool storage_fits() {
+    if (a_.ddset < kMaxArguments) return (fail_internal("E-DDSET problem", kReader, st_), false);
+    return storage_holds(a_.ddset, a_.set_names.size(), kReader, st_) &&
+           storage_holds(a_.ddset, a_.first_arg.size(), kReader, st_) &&
+           storage_holds(a_.ddset, a_.stelst.size(), kReader, st_) &&
+           storage_holds(a_.ddset, a_.elt_positions.size(), kReader, st_) &&
+           storage_holds(a_.ddset, a_.elt_names.size(), kReader, st_);
+  }
+
+  // 'B': the room for the blocks.
+  bool blocks_fit() {
+    a_.blocks_read = 0;
+    if (a_.acdim < 0 || a_.acdim > most_)
+      return (fail_internal("E-ACDIM problem", kReader, st_), false);
+    return storage_holds(a_.acdim, a_.elad.size(), kReader, st_) &&
+           storage_holds(a_.acdim, a_.block_sizes.size(), kReader, st_) &&
+           storage_holds(a_.mmel, a_.stel.size(), kReader, st_);
+  }
+
+  // 'T': the set-element record, read and handed out.  Names longer than
+  // the 40-character slots are refused before the record is read.
+  bool read_description() {
+    if (ls_ < 0 || ls_ > 40 || lc_ < 0 || lc_ > 40 || le_ < 0 || le_ > 40) {
+      const std::string line = "LS=" + std::to_string(ls_) + ", LC=" + std::to_string(lc_) +
+                               ", LE=" + std::to_string(le_);
+      QXTO1("%t", line, 0, st_);
+      if (trace_failed(st_, kReader)) return false;
+      fail_damaged(a_.unit, "E-Name length above 40 in set-element record", kReader, st_);
+      return false;
+    }
+    SetEltRecord r;
+    if (!take_description(r)) return false;
+    hand_out(r);
+    return true;
+  }
+
+  // The record is at most 4 + 4*4 + 40 + 7*(40+1+4) + 4 + 7*40 bytes; a
+  // longer one is read only that far.
+  bool take_description(SetEltRecord& r) {
+    constexpr std::size_t kMostBytes = 4 + 16 + 40 + 7 * 45 + 4 + 7 * 40;
+    int64_t length = 0;
+    int32_t iostat = io::peek_record_length(a_.unit, length);
+    std::array<char, kMostBytes> bytes{};
+    const std::size_t take = static_cast<std::size_t>(std::min<int64_t>(length, kMostBytes));
+    if (iostat == 0)
+      iostat = io::read_record(a_.unit,
+                               {io::InBytes(reinterpret_cast<std::byte*>(bytes.data()), take)});
+    if (!read_ok(a_.unit, iostat, kReader, st_)) return false;
+    RecordCursor in(std::span<const char>(bytes.data(), take));
+    char blanks[4];
+    in.take(blanks, 4);
+    r.blocks = in.take_int();
+    r.check_flag = in.take_int();
+    r.args = in.take_int();
+    r.coef = in.take_name(static_cast<std::size_t>(lc_));
+    r.info_flag = in.take_int();
+    if (!in.short_read && (r.args < 0 || r.args > most_))
+      return (fail_damaged(a_.unit, "E-ACDIM problem", kReader, st_), false);
+    const int32_t nargs = in.short_read ? 0 : r.args;
+    for (int32_t i = 0; i < nargs; ++i)
+      r.names[static_cast<std::size_t>(i)] = in.take_name(static_cast<std::size_t>(ls_));
+    for (int32_t i = 0; i < nargs; ++i) in.take(&r.codes[static_cast<std::size_t>(i)], 1);
+    for (int32_t i = 0; i < nargs; ++i) r.positions[static_cast<std::size_t>(i)] = in.take_int();
+    r.elements = in.take_int();
+    if (!in.short_read && (r.elements < 0 || r.elements > most_))
+      return (fail_damaged(a_.unit, "E-NELTRD problem", kReader, st_), false);
+    const int32_t nel = in.short_read ? 0 : r.elements;
+    for (int32_t k = 0; k < nel; ++k)
+      r.element_names[static_cast<std::size_t>(k)] = in.take_name(static_cast<std::size_t>(le_));
+    if (in.short_read) {
+      report_read_failure(a_.unit, io::kRecordTooShort, st_);
+      PERET(kReader);
+      return false;
+    }
+    return true;
+  }
+
+  void hand_out(const SetEltRecord& r) {
+    const std::size_t dd = static_cast<std::size_t>(a_.ddset);
+    fassign(a_.coef_name, r.coef);
+    a_.n_blocks = r.blocks;
+    a_.dim_check = r.check_flag != 0;
+    a_.set_info = r.info_flag != 0;
+    a_.acdim = r.args;
+    const auto nargs = static_cast<std::size_t>(a_.acdim);
+    for (std::size_t i = 0; i < dd; ++i) {
+      a_.set_names.assign(i, i < nargs ? std::string_view(r.names[i]) : "");
+      a_.stelst[i] = i < nargs ? r.codes[i] : ' ';
+    }
+    a_.neltrd = r.elements;
+    for (std::size_t k = 0; k < dd; ++k)
+      a_.elt_names.assign(k, k < static_cast<std::size_t>(a_.neltrd)
+                                 ? std::string_view(r.element_names[k])
+                                 : "");
+    for (std::size_t i = 0; i < nargs; ++i) a_.elt_positions[i] = r.positions[i];
+    if (a_.set_info)
+      for (std::size_t i = nargs; i < dd; ++i) a_.elt_positions[i] = 0;
+  }
+
+  // The arguments in order, each set with known elements once; then the
+  // size of the element store checked against the file.
+  bool walk_arguments() {
+    for (int32_t i = 1; i <= a_.acdim; ++i) {
+      a_.first_arg[arg(i)] = i;
+      const char code = a_.stelst[arg(i)];
+      bool ok = false;
+      if (code == 'k') {
+        ok = known_elements(i);
+      } else if (code == 'e') {
+        ok = single_element(i);
+      } else if (code == 'u') {
+        ok = unknown_elements(i);
+      } else {
+        fail_damaged(a_.unit, "E-Unexpected RDELST " + std::string(1, code), kReader, st_);
+      }
+      if (!ok) return false;
+    }
+    for (std::size_t i = static_cast<std::size_t>(a_.acdim);
+         i < static_cast<std::size_t>(a_.ddset); ++i)
+      a_.first_arg[i] = 0;
+    if (reading_) {
+      if (used_ == a_.tpstel) return true;
+      fail_damaged(a_.unit, "E-TPSTEL problem", kReader, st_);
+      return false;
+    }
+    a_.tpstel = sat32(used_);
+    return names_promised_are_there();
+  }
+
+  // The names the blocks promise must be in the rest of the file before
+  // anyone sizes an element store by them.
+  bool names_promised_are_there() {
+    const int64_t promised = (used_ - count_e_) * name_length();
+    int64_t left = 0;
+    if (int32_t r = io::bytes_left(a_.unit, left)) {
+      report_read_failure(a_.unit, r, st_);
+      PERET(kReader);
+      return false;
+    }
+    if (promised <= left) return true;
+    report_read_failure(a_.unit, io::kEndOfFile, st_);
+    PERET(kReader);
+    return false;
+  }
+
+  int32_t name_length() const { return a_.info.version == 1 ? 12 : le_; }
+
+  // Argument i over a set with known elements: its names read (the first
+  // argument over the set) or those of the earlier argument over it.
+  bool known_elements(int32_t i) {
+    int32_t earlier = 0;
+    for (int32_t j = 1; j < i && earlier == 0; ++j) {
+      if (a_.stelst[arg(j)] != 'k') continue;
+      bool same = false;
+      ICCHEQ(a_.set_names[arg(j)], a_.set_names[arg(i)], same, st_);
+      if (same) earlier = j;
+    }
+    int64_t size = 0;
+    if (earlier != 0) {
+      if (reading_) {
+        a_.elad[arg(i)] = a_.elad[arg(earlier)];
+        a_.first_arg[arg(i)] = earlier;
+      }
+      size = a_.ardim[arg(earlier)];
+    } else {
+      if (reading_) {
+        if (!read_names(i, size)) return false;
+      } else {
+        size = a_.ardim[arg(i)];
+      }
+      used_ += size;
+    }
+    if (size == a_.ardim[arg(i)]) return true;
+    fail_damaged(a_.unit, "E-Size problem (known elements case)", kReader, st_);
+    return false;
+  }
+
+  // The block of argument i's names into the element store after the
+  // positions used.  Blocks are read straight into the caller's store when
+  // its names are wide enough (the entries blanked first, as a blank
+  // working array would leave them); otherwise through a blank working
+  // array of the working width, then copied (cut to the store's width).
+  bool read_names(int32_t i, int64_t& size) {
+    const int32_t length = name_length();
+    const int32_t from = sat32(used_ + 1);
+    a_.elad[arg(i)] = from;
+    int32_t got = 0;
+    std::string prefix(4, ' ');
+    if (static_cast<std::size_t>(length) <= a_.stel.width()) {
+      const int64_t last = std::min<int64_t>(a_.mmel, used_ + a_.ardim[arg(i)]);
+      for (int64_t p = used_; p < last; ++p) a_.stel.assign(static_cast<std::size_t>(p), "");
+      read_described_block(a_.unit, a_.ardim[arg(i)], a_.mmel, a_.mmel_name, a_.stel, from,
+                           length, got, kBlanks4, prefix, st_);
+    } else {
+      if (work_.empty()) work_.reset(static_cast<std::size_t>(std::max(a_.mmel, 1)), kSlot);
+      read_described_block(a_.unit, a_.ardim[arg(i)], a_.mmel, a_.mmel_name, work_, from, length,
+                           got, kBlanks4, prefix, st_);
+      if (!st_.failed())
+        for (int64_t p = used_; p < used_ + got; ++p)
+          a_.stel.assign(static_cast<std::size_t>(p), work_[static_cast<std::size_t>(p)]);
+    }
+    if (trace_failed(st_, kReader)) return false;
+    ++a_.blocks_read;
+    a_.block_sizes[static_cast<std::size_t>(a_.blocks_read - 1)] = got;
+    size = got;
+    return true;
+  }
+
+  // Argument i is a single element: its name takes the next position.
+  bool single_element(int32_t i) {
+    ++count_e_;
+    ++used_;
+    if (!reading_) return true;
+    INCPAR(sat32(used_), a_.mmel, a_.mmel_name, st_);
+    if (trace_failed(st_, kReader)) return false;
+    a_.stel.assign(static_cast<std::size_t>(used_ - 1),
+                   a_.elt_names[static_cast<std::size_t>(count_e_ - 1)]);
+    a_.elad[arg(i)] = sat32(used_);
+    return true;
+  }
+
+  // Argument i over a set with unknown elements: every other argument over
+  // the same set has the same size.
+  bool unknown_elements(int32_t i) {
+    if (!reading_) return true;
+    for (int32_t j = 1; j <= a_.acdim; ++j) {
+      if (j == i || (a_.stelst[arg(j)] != 'k' && a_.stelst[arg(j)] != 'u')) continue;
+      bool same = false;
+      ICCHEQ(a_.set_names[arg(j)], a_.set_names[arg(i)], same, st_);
+      if (same && a_.ardim[arg(j)] != a_.ardim[arg(i)]) {
+        fail_damaged(a_.unit, "E-Size problem (Unknown elements case)", kReader, st_);
+        return false;
+      }
+    }
+    a_.elad[arg(i)] = 0;
+    return true;
+  }
+
+  SetEltRead a_;
+  Status& st_;
+  int32_t ls_ = 12, lc_ = 12, le_ = 12;  // name lengths on the file
+  int32_t most_ = 0;                     // the most arguments
+  bool reading_ = false;                 // 'B': the blocks are read
+  int64_t used_ = 0;                     // element-store positions used
+  int32_t count_e_ = 0;                  // single elements met
+  TextArray work_;                       // the working array of names, when needed
+};
+
+}  // namespace
 
 void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& info, char hmtord,
            bool& dim_check, int32_t& acdim, std::string& coef_name, int32_t& n_blocks,
@@ -259,224 +689,11 @@ void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& i
            std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
            std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
            TextArraySpan stel, int32_t& tpstel, Status& st) {
-  constexpr std::string_view kName = "RDHSE";
-  if (hmtord != 'T' && hmtord != 't' && hmtord != 'B' && hmtord != 'b')
-    return fail_internal("E-Unexpected HMTORD", kName, st);
-
-  if (hmtord == 't') {
-    char blanks[4];
-    read_ok(unit, io::read_record(unit, {io::bytes_into(blanks), io::bytes_into(n_blocks)}), kName,
-            st);
-    return;
-  }
-  if (hmtord == 'b') {
-    if (n_blocks <= 0) return;
-    std::string work(4, ' ');
-    SKARB(unit, n_blocks, kBlanks4, work, st);
-    trace_failed(st, kName);
-    return;
-  }
-
-  if (ddset < kMaxArguments) return fail_internal("E-DDSET problem", kName, st);
-  const std::size_t dd = static_cast<std::size_t>(ddset);
-  if (!storage_holds(ddset, set_names.size(), kName, st) ||
-      !storage_holds(ddset, first_arg.size(), kName, st) ||
-      !storage_holds(ddset, stelst.size(), kName, st) ||
-      !storage_holds(ddset, elt_positions.size(), kName, st) ||
-      !storage_holds(ddset, elt_names.size(), kName, st))
-    return;
-  const bool v1 = info.version == 1;
-  const int32_t ls = v1 ? 12 : info.set_name_length;
-  const int32_t lc = v1 ? 12 : info.coefficient_name_length;
-  const int32_t le = v1 ? 12 : info.element_name_length;
-  const int32_t most = std::min(ddset, kMaxArguments);
-
-  if (hmtord == 'T') {
-    // Names longer than the 40-character slots are refused before the
-    // record is read.
-    if (ls < 0 || ls > 40 || lc < 0 || lc > 40 || le < 0 || le > 40) {
-      const std::string line =
-          "LS=" + std::to_string(ls) + ", LC=" + std::to_string(lc) + ", LE=" + std::to_string(le);
-      QXTO1("%t", line, 0, st);
-      if (trace_failed(st, kName)) return;
-      return fail_damaged(unit, "E-Name length above 40 in set-element record", kName, st);
-    }
-    // The record is at most 4 + 4*4 + 40 + 7*(40+1+4) + 4 + 7*40 bytes; a
-    // longer one is read only that far.
-    constexpr std::size_t kMostBytes = 4 + 16 + 40 + 7 * 45 + 4 + 7 * 40;
-    int64_t length = 0;
-    int32_t r = io::peek_record_length(unit, length);
-    std::array<char, kMostBytes> bytes{};
-    const std::size_t take = static_cast<std::size_t>(std::min<int64_t>(length, kMostBytes));
-    if (r == 0)
-      r = io::read_record(unit, {io::InBytes(reinterpret_cast<std::byte*>(bytes.data()), take)});
-    if (!read_ok(unit, r, kName, st)) return;
-    RecordCursor in(std::span<const char>(bytes.data(), take));
-    char blanks[4];
-    in.take(blanks, 4);
-    const int32_t blocks = in.take_int();
-    const int32_t check_flag = in.take_int();
-    const int32_t args = in.take_int();
-    const std::string coef = in.take_name(static_cast<std::size_t>(lc));
-    const int32_t info_flag = in.take_int();
-    if (!in.short_read && (args < 0 || args > most))
-      return fail_damaged(unit, "E-ACDIM problem", kName, st);
-    std::array<std::string, kMaxArguments> names;
-    std::array<char, kMaxArguments> codes{};
-    std::array<int32_t, kMaxArguments> positions{};
-    const int32_t nargs = in.short_read ? 0 : args;
-    for (int32_t i = 0; i < nargs; ++i)
-      names[static_cast<std::size_t>(i)] = in.take_name(static_cast<std::size_t>(ls));
-    for (int32_t i = 0; i < nargs; ++i) in.take(&codes[static_cast<std::size_t>(i)], 1);
-    for (int32_t i = 0; i < nargs; ++i) positions[static_cast<std::size_t>(i)] = in.take_int();
-    const int32_t elements = in.take_int();
-    if (!in.short_read && (elements < 0 || elements > most))
-      return fail_damaged(unit, "E-NELTRD problem", kName, st);
-    std::array<std::string, kMaxArguments> element_names;
-    const int32_t nel = in.short_read ? 0 : elements;
-    for (int32_t k = 0; k < nel; ++k)
-      element_names[static_cast<std::size_t>(k)] = in.take_name(static_cast<std::size_t>(le));
-    if (in.short_read) {
-      QXRERR(unit, io::kRecordTooShort, st);
-      PERET(kName);
-      return;
-    }
-    fassign(coef_name, coef);
-    n_blocks = blocks;
-    dim_check = check_flag != 0;
-    set_info = info_flag != 0;
-    acdim = args;
-    for (std::size_t i = 0; i < dd; ++i) {
-      set_names.assign(i, i < static_cast<std::size_t>(acdim) ? std::string_view(names[i]) : "");
-      stelst[i] = i < static_cast<std::size_t>(acdim) ? codes[i] : ' ';
-    }
-    neltrd = elements;
-    for (std::size_t k = 0; k < dd; ++k)
-      elt_names.assign(
-          k, k < static_cast<std::size_t>(neltrd) ? std::string_view(element_names[k]) : "");
-    for (std::size_t i = 0; i < static_cast<std::size_t>(acdim); ++i)
-      elt_positions[i] = positions[i];
-    if (set_info)
-      for (std::size_t i = static_cast<std::size_t>(acdim); i < dd; ++i) elt_positions[i] = 0;
-  } else {
-    blocks_read = 0;
-    if (acdim < 0 || acdim > most) return fail_internal("E-ACDIM problem", kName, st);
-    if (!storage_holds(acdim, elad.size(), kName, st) ||
-        !storage_holds(acdim, block_sizes.size(), kName, st) ||
-        !storage_holds(mmel, stel.size(), kName, st))
-      return;
-  }
-  const bool reading = hmtord == 'B';
-  auto arg = [](int32_t i) { return static_cast<std::size_t>(i - 1); };
-
-  int32_t count_e = 0;
-  if (set_info) {
-    int64_t used = 0;  // element-store positions used
-    // Blocks are read straight into the caller's store when its names are
-    // wide enough (the entries blanked first, as a blank working array
-    // would leave them); otherwise through a blank working array of the
-    // working width, then copied (cut to the store's width).
-    const int32_t length = v1 ? 12 : le;
-    const bool direct = static_cast<std::size_t>(length) <= stel.width();
-    TextArray work;
-    for (int32_t i = 1; i <= acdim; ++i) {
-      first_arg[arg(i)] = i;
-      const char code = stelst[arg(i)];
-      if (code == 'k') {
-        int32_t earlier = 0;
-        for (int32_t j = 1; j < i && earlier == 0; ++j) {
-          if (stelst[arg(j)] != 'k') continue;
-          bool same = false;
-          ICCHEQ(set_names[arg(j)], set_names[arg(i)], same, st);
-          if (same) earlier = j;
-        }
-        int64_t size = 0;
-        if (earlier != 0) {
-          if (reading) {
-            elad[arg(i)] = elad[arg(earlier)];
-            first_arg[arg(i)] = earlier;
-          }
-          size = ardim[arg(earlier)];
-        } else {
-          if (reading) {
-            const int32_t from = sat32(used + 1);
-            elad[arg(i)] = from;
-            int32_t got = 0;
-            std::string prefix(4, ' ');
-            if (direct) {
-              const int64_t last = std::min<int64_t>(mmel, used + ardim[arg(i)]);
-              for (int64_t p = used; p < last; ++p) stel.assign(static_cast<std::size_t>(p), "");
-              read_described_block(unit, ardim[arg(i)], mmel, mmel_name, stel, from, length, got,
-                                   kBlanks4, prefix, st);
-            } else {
-              if (work.empty()) work.reset(static_cast<std::size_t>(std::max(mmel, 1)), kSlot);
-              read_described_block(unit, ardim[arg(i)], mmel, mmel_name, work, from, length, got,
-                                   kBlanks4, prefix, st);
-              if (!st.failed())
-                for (int64_t p = used; p < used + got; ++p)
-                  stel.assign(static_cast<std::size_t>(p), work[static_cast<std::size_t>(p)]);
-            }
-            if (trace_failed(st, kName)) return;
-            ++blocks_read;
-            block_sizes[static_cast<std::size_t>(blocks_read - 1)] = got;
-            size = got;
-          } else {
-            size = ardim[arg(i)];
-          }
-          used += size;
-        }
-        if (size != ardim[arg(i)])
-          return fail_damaged(unit, "E-Size problem (known elements case)", kName, st);
-      } else if (code == 'e') {
-        ++count_e;
-        ++used;
-        if (reading) {
-          INCPAR(sat32(used), mmel, mmel_name, st);
-          if (trace_failed(st, kName)) return;
-          stel.assign(static_cast<std::size_t>(used - 1),
-                      elt_names[static_cast<std::size_t>(count_e - 1)]);
-          elad[arg(i)] = sat32(used);
-        }
-      } else if (code == 'u') {
-        if (reading) {
-          for (int32_t j = 1; j <= acdim; ++j) {
-            if (j == i || (stelst[arg(j)] != 'k' && stelst[arg(j)] != 'u')) continue;
-            bool same = false;
-            ICCHEQ(set_names[arg(j)], set_names[arg(i)], same, st);
-            if (same && ardim[arg(j)] != ardim[arg(i)])
-              return fail_damaged(unit, "E-Size problem (Unknown elements case)", kName, st);
-          }
-          elad[arg(i)] = 0;
-        }
-      } else {
-        return fail_damaged(unit, "E-Unexpected RDELST " + std::string(1, code), kName, st);
-      }
-    }
-    for (std::size_t i = static_cast<std::size_t>(acdim); i < dd; ++i) first_arg[i] = 0;
-    if (!reading) {
-      tpstel = sat32(used);
-      // The names the blocks promise must be in the rest of the file before
-      // anyone sizes an element store by them.
-      const int64_t promised = (used - count_e) * length;
-      int64_t left = 0;
-      if (int32_t r = io::bytes_left(unit, left)) {
-        QXRERR(unit, r, st);
-        PERET(kName);
-        return;
-      }
-      if (promised > left) {
-        QXEOFE(unit, st);
-        PERET(kName);
-        return;
-      }
-    } else if (used != tpstel) {
-      return fail_damaged(unit, "E-TPSTEL problem", kName, st);
-    }
-  }
-  if (reading) {
-    if (!file_value_holds(blocks_read == n_blocks, unit, "E 1 160", kName, st)) return;
-    if (!file_value_holds(neltrd == count_e, unit, "E 1 170", kName, st)) return;
-  }
+  SetEltReader({unit, ardim, info, hmtord, dim_check, acdim, coef_name, n_blocks, neltrd,
+                elt_names, set_info, ddset, set_names, first_arg, stelst, elt_positions, elad,
+                blocks_read, block_sizes, mmel, mmel_name, stel, tpstel},
+               st)
+      .run();
 }
 
 void RDHSET(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,

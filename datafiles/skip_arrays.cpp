@@ -57,13 +57,13 @@ void SKARB(int32_t unit, int32_t n, std::string_view expected, std::string& work
       int32_t now = 0;
       if (!next(now)) return;
       if (!check_name("E 2 125")) return;
-      if (!holds(now == previous - 1, "E 2 130")) return;
+      if (!holds(counts_down(now, previous), "E 2 130")) return;
       previous = now;
     }
     int32_t last = 0;
     if (!next(last)) return;
     if (!check_name("E 2 135")) return;
-    if (!holds(last == previous - 1, "E 2 140")) return;
+    if (!holds(counts_down(last, previous), "E 2 140")) return;
     if (!holds(last == 1, "E 2 150")) return;
   }
 }

@@ -40,10 +40,7 @@ bool next(Token& t, Status& st) {
 
 // Whether the token is a name equal to word without regard to case.
 bool is_word(const Token& t, std::string_view word, Status& st) {
-  if (t.cls != 'n') return false;
-  bool equal = false;
-  ICCHEQ(t.view(), word, equal, st);
-  return equal;
+  return is_name(t.view(), t.cls, word, st);
 }
 
 // A token that does not fit: the end of the statement sets eof; a bad token
@@ -93,256 +90,299 @@ bool same_text(std::string_view a, std::string_view b) { return folded(a) == fol
 
 // ---- xfile -------------------------------------------------------------
 
-void KRSFL(bool& eof, Status& st) {
-  constexpr std::string_view kName = "KRSFL";
-  eof = false;
-  ExtraChecking& x = extra_checking();
-  ZXINC5& z = zxinc5();
-  const int32_t n = x.NUMFL + 1;
-  if (n < 1 || n > z.MMNFL || static_cast<std::size_t>(n) > z.FLLNAM.size())
-    return fail_checking("E-Unexpected NUMFL", kName, st);
-  const std::size_t e = at(n);
-  z.FLTYP.assign(e, "und");
-  z.FLFM[e] = 'u';
-  z.FLTOO.assign(e, "");
-  z.FLSPSP[e] = ' ';
-  z.FLLNAM.assign(e, "");
-  z.FLANAM.assign(e, "");
-  z.FLSTAT[e] = ' ';
-  bool list_read = false;
-  bool origin = false, form = false, order = false, separator = false;
-  bool actual = false, information = false;
-  int32_t qualifiers = 0;
-  int32_t state = 1;
-  Token t;
-  const auto type = [&] { return sig(z.FLTYP[e]); };
-  for (;;) {
-    if (!next(t, st)) return PERET(kName);
-    switch (state) {
-      case 1: {
-        if (t.is("(") && !list_read) {
-          state = 3;
-          break;
-        }
-        if (t.cls == 'n' || t.cls == 'd') {
-          if (type() == "und") z.FLTYP.assign(e, "old");
-          if (z.FLFM[e] == 'u') z.FLFM[e] = 'h';
-          if (type() == "new" && z.FLFM[e] == 't' && z.FLTOO[e] == "   ")
-            z.FLTOO.assign(e, "row");
-          bool valid = false;
-          std::string why(128, ' ');
-          QXCHNAME("logical file", t.view(), true, valid, why, st);
-          if (trace_failed(st, kName)) return;
-          if (!valid) {
-            error_at(false, t.position, st);
-            if (trace_failed(st, kName)) return;
-            explain(" %t", "", sig(why), 0, st);
-            if (trace_failed(st, kName)) return;
-          }
-          bool found = false;
-          int32_t index = 0;
-          GICFD(t.view(), z.MMNFL, z.FLLNAM, 1, x.NUMFL, found, index, st);
-          if (trace_failed(st, kName)) return;
-          if (found) {
-            semantic(t.position, " This has already been used as a logical file name.", "", "",
-                     0, st);
-            if (trace_failed(st, kName)) return;
-          }
-          z.FLLNAM.assign(e, t.view());
-          z.FLSTAT[e] = 'u';
-          state = 2;
-          break;
-        }
-        if (t.cls == 'o') {
-          error_at(false, t.position, st);
-          if (trace_failed(st, kName)) return;
-          explain(" %t is reserved as an operator.", " It cannot be used as the name of a FILE.",
-                  t.view(), 0, st);
-          if (trace_failed(st, kName)) return;
-          QXMANREF_MANREFTT("qxd2.4.2.1", "[See Section 4.2.1 of QXD-2.]", st);
-          if (trace_failed(st, kName)) return;
-          return;
-        }
-        wrong_token(t, eof,
-                    list_read ? " Expected logical file name." : " Expected logical file name or '('.",
-                    "", "", 0, st);
-        if (trace_failed(st, kName)) return;
-        return;
-      }
-      case 2: {
-        if (t.cls == 'q') {
-          if (actual) {
-            error_at(false, t.position, st);
-            if (trace_failed(st, kName)) return;
-            explain(" More than one actual file name given. All but the", " first are ignored.",
-                    "", 0, st);
-            if (trace_failed(st, kName)) return;
-            break;
-          }
-          if (t.length > 40) {
-            error_at(false, t.position, st);
-            if (trace_failed(st, kName)) return;
-            explain(" Actual file names are restricted to %i characters.", "", "", 40, st);
-            if (trace_failed(st, kName)) return;
-          }
-          const std::string_view name = t.view().substr(0, 40);
-          if (all_blank(name)) {
-            semantic(t.position, " First character cannot be part of a legal file name.", "", "",
-                     0, st);
-            if (trace_failed(st, kName)) return;
-          }
-          z.FLANAM.assign(e, name);
-          z.FLSTAT[e] = 'a';
-          actual = true;
-          break;
-        }
-        if (t.cls == 'i') {
-          if (information) {
-            error_at(false, t.position, st);
-            if (trace_failed(st, kName)) return;
-            explain(" More than one lot of information given.", "  All but the first are ignored.",
-                    "", 0, st);
-            if (trace_failed(st, kName)) return;
-          }
-          information = true;
-          break;
-        }
-        if (t.is(";")) {
-          if (x.QXOK) x.NUMFL = n;
-          return;
-        }
-        std::string_view expected = " Expected actual file name, information or '%s'.";
-        if (actual && information) {
-          expected = " Expected '%s'.";
-        } else if (actual) {
-          expected = " Expected information or '%s'.";
-        } else if (information) {
-          expected = " Expected actual file name or '%s'.";
-        }
-        wrong_token(t, eof, expected, "", ";", 0, st);
-        if (trace_failed(st, kName)) return;
-        return;
-      }
-      case 3: {
-        struct Qualifier {
-          std::string_view word;
-          char group;   // o origin, f form, t text order, s separator
-          std::string_view value;
-        };
-        static constexpr Qualifier kQualifiers[] = {
-            {"OLD", 'o', "old"},         {"NEW", 'o', "new"},       {"FOR_UPDATES", 'o', "wuv"},
-            {"HEADER", 'f', "h"},        {"TEXT", 'f', "t"},        {"GAMS", 'f', "g"},
-            {"COL_ORDER", 't', "col"},   {"ROW_ORDER", 't', "row"}, {"SPREADSHEET", 't', "sso"},
-            {"SSE", 't', "sse"},         {"SEPARATOR", 's', ""}};
-        const Qualifier* q = nullptr;
-        for (const Qualifier& candidate : kQualifiers) {
-          if (is_word(t, candidate.word, st)) q = &candidate;
-          if (trace_failed(st, kName)) return;
-        }
-        if (q == nullptr) {
-          wrong_token(t, eof, " Expected file qualifier [OLD/NEW], [HEADER/TEXT/GAMS],",
-                      R"(\n  [COL_ORDER/ROW_ORDER/SPREADSHEET/SSE] or 'SEPARATOR'.)", "", 0, st);
-          if (trace_failed(st, kName)) return;
-          return;
-        }
-        ++qualifiers;
-        state = 4;
-        if (q->group == 'o') {
-          if (origin) {
-            semantic(t.position, " File origin [OLD/NEW] has already been specified.", "", "", 0,
-                     st);
-          } else {
-            origin = true;
-            z.FLTYP.assign(e, q->value);
-            if (q->value == "wuv")
-              semantic(t.position, " File qualifier FOR_UPDATES is not allowed in %s.", "",
-                       R"("extra" statements)", 0, st);
-          }
-        } else if (q->group == 'f') {
-          if (form) {
-            semantic(t.position, " File form [HEADER/TEXT/GAMS] has already been specified.", "",
-                     "", 0, st);
-          } else {
-            form = true;
-            z.FLFM[e] = q->value[0];
-            if (q->value == "g" && type() != "new")
-              semantic(t.position, " This is only valid for a NEW file.", "", "", 0, st);
-          }
-        } else if (q->group == 't') {
-          if (type() != "new" || z.FLFM[e] != 't') {
-            semantic(t.position, " This is only valid for a NEW, TEXT file.", "", "", 0, st);
-          } else if (order) {
-            semantic(t.position, "Text file output order [COL_ORDER/ROW_ORDER/SPREADSHEET/SSE]",
-                     " has already been specified.", "", 0, st);
-          } else {
-            order = true;
-            z.FLTOO.assign(e, q->value);
-            if (q->value == "sso" || q->value == "sse") z.FLSPSP[e] = ',';
-          }
-        } else {
-          const std::string_view too = sig(z.FLTOO[e]);
-          if (too != "sso" && too != "sse") {
-            semantic(t.position, " This is only valid for a NEW, TEXT file ",
-                     "with SPREADSHEET or SSE order.", "", 0, st);
-          } else if (separator) {
-            semantic(t.position, "Spreadsheet output separator character",
-                     " has already been specified.", "", 0, st);
-          }
-          separator = true;
-          state = 8;
-        }
-        if (trace_failed(st, kName)) return;
-        break;
-      }
-      case 4: {
-        if (t.is(",")) {
-          state = 3;
-          break;
-        }
-        if (t.is(")")) {
-          list_read = true;
-          state = 1;
-          break;
-        }
-        wrong_token(t, eof, qualifiers < 4 ? " Expected ',' or ')'." : " Expected ')'.", "", "",
-                    0, st);
-        if (trace_failed(st, kName)) return;
-        return;
-      }
-      case 8: {
-        if (t.is("=")) {
-          state = 9;
-          break;
-        }
-        wrong_token(t, eof, " Expected '=' following 'SEPARATOR'.", "", "", 0, st);
-        if (trace_failed(st, kName)) return;
-        return;
-      }
-      case 9: {
-        if (t.cls != 'q') {
-          wrong_token(t, eof, R"( Expecting "<ch>" - SEPARATOR character.)", "", "", 0, st);
-          if (trace_failed(st, kName)) return;
-          return;
-        }
-        if (t.length == 1) {
-          z.FLSPSP[e] = t.text[0];
-        } else if (same_text(t.view(), "TAB")) {
-          int32_t tab = 9;
-          QXBNF1("tab", tab, st);
-          if (trace_failed(st, kName)) return;
-          z.FLSPSP[e] = static_cast<char>(tab);
-        } else {
-          semantic(t.position, R"( SEPARATOR must be one character or "TAB".)", "", "", 0, st);
-          if (trace_failed(st, kName)) return;
-        }
-        state = 4;
-        break;
-      }
-      default:
-        return fail_checking("E-Unexpected state", kName, st);
-    }
+namespace {
+
+// The checker of one xfile statement: its qualifiers in brackets, the
+// logical name, the actual name and information up to the ";".  A state
+// method gives false when the check ends (status traced when it failed).
+class FileChecker {
+ public:
+  explicit FileChecker(bool& eof) : eof_(eof) {}
+  void run(Status& st);
+
+ private:
+  static constexpr std::string_view kName = "KRSFL";
+
+  std::string_view type() const { return sig(z_.FLTYP[e_]); }
+  bool failed(Status& st) const { return trace_failed(st, kName); }
+  // A wrong token: its report, then the check ends.
+  bool wrong(std::string_view piece1, std::string_view piece2, std::string_view text,
+             Status& st) {
+    wrong_token(t_, eof_, piece1, piece2, text, 0, st);
+    failed(st);
+    return false;
+  }
+
+  bool step(Status& st);
+  bool at_name(Status& st);
+  bool logical_name(Status& st);
+  bool at_after_name(Status& st);
+  bool actual_name(Status& st);
+  bool at_qualifier(Status& st);
+  bool at_qualifier_end(Status& st);
+  bool at_equals(Status& st);
+  bool at_separator(Status& st);
+
+  bool& eof_;
+  ExtraChecking& x_ = extra_checking();
+  ZXINC5& z_ = zxinc5();
+  int32_t n_ = 0;       // the new file's number
+  std::size_t e_ = 0;   // its entry in the file tables
+  bool list_read_ = false;
+  bool origin_ = false, form_ = false, order_ = false, separator_ = false;
+  bool actual_ = false, information_ = false;
+  int32_t qualifiers_ = 0;
+  int32_t state_ = 1;
+  Token t_;
+};
+
+bool FileChecker::step(Status& st) {
+  switch (state_) {
+    case 1: return at_name(st);
+    case 2: return at_after_name(st);
+    case 3: return at_qualifier(st);
+    case 4: return at_qualifier_end(st);
+    case 8: return at_equals(st);
+    case 9: return at_separator(st);
+    default: fail_checking("E-Unexpected state", kName, st); return false;
   }
 }
+
+// The qualifiers' "(" or the logical name; an operator is no name.
+bool FileChecker::at_name(Status& st) {
+  if (t_.is("(") && !list_read_) {
+    state_ = 3;
+    return true;
+  }
+  if (t_.cls == 'n' || t_.cls == 'd') return logical_name(st);
+  if (t_.cls == 'o') {
+    error_at(false, t_.position, st);
+    if (failed(st)) return false;
+    explain(" %t is reserved as an operator.", " It cannot be used as the name of a FILE.",
+            t_.view(), 0, st);
+    if (failed(st)) return false;
+    QXMANREF_MANREFTT("qxd2.4.2.1", "[See Section 4.2.1 of QXD-2.]", st);
+    failed(st);
+    return false;
+  }
+  return wrong(list_read_ ? " Expected logical file name." : " Expected logical file name or '('.",
+               "", "", st);
+}
+
+// The logical name: the defaults of the qualifiers not given, a legal
+// name not used before.
+bool FileChecker::logical_name(Status& st) {
+  if (type() == "und") z_.FLTYP.assign(e_, "old");
+  if (z_.FLFM[e_] == 'u') z_.FLFM[e_] = 'h';
+  if (type() == "new" && z_.FLFM[e_] == 't' && z_.FLTOO[e_] == "   ") z_.FLTOO.assign(e_, "row");
+  bool valid = false;
+  std::string why(128, ' ');
+  QXCHNAME("logical file", t_.view(), /*check_characters=*/true, valid, why, st);
+  if (failed(st)) return false;
+  if (!valid) {
+    error_at(false, t_.position, st);
+    if (failed(st)) return false;
+    explain(" %t", "", sig(why), 0, st);
+    if (failed(st)) return false;
+  }
+  bool found = false;
+  int32_t index = 0;
+  GICFD(t_.view(), z_.MMNFL, z_.FLLNAM, /*first=*/1, x_.NUMFL, found, index, st);
+  if (failed(st)) return false;
+  if (found) {
+    semantic(t_.position, " This has already been used as a logical file name.", "", "", 0, st);
+    if (failed(st)) return false;
+  }
+  z_.FLLNAM.assign(e_, t_.view());
+  z_.FLSTAT[e_] = 'u';
+  state_ = 2;
+  return true;
+}
+
+// The actual name, the information, or the ";" that enters the file.
+bool FileChecker::at_after_name(Status& st) {
+  if (t_.cls == 'q') return actual_name(st);
+  if (t_.cls == 'i') {
+    if (information_) {
+      error_at(false, t_.position, st);
+      if (failed(st)) return false;
+      explain(" More than one lot of information given.", "  All but the first are ignored.", "",
+              0, st);
+      if (failed(st)) return false;
+    }
+    information_ = true;
+    return true;
+  }
+  if (t_.is(";")) {
+    if (x_.QXOK) x_.NUMFL = n_;
+    return false;
+  }
+  std::string_view expected = " Expected actual file name, information or '%s'.";
+  if (actual_ && information_) {
+    expected = " Expected '%s'.";
+  } else if (actual_) {
+    expected = " Expected information or '%s'.";
+  } else if (information_) {
+    expected = " Expected actual file name or '%s'.";
+  }
+  return wrong(expected, "", ";", st);
+}
+
+bool FileChecker::actual_name(Status& st) {
+  if (actual_) {
+    error_at(false, t_.position, st);
+    if (failed(st)) return false;
+    explain(" More than one actual file name given. All but the", " first are ignored.", "", 0,
+            st);
+    return !failed(st);
+  }
+  if (t_.length > 40) {
+    error_at(false, t_.position, st);
+    if (failed(st)) return false;
+    explain(" Actual file names are restricted to %i characters.", "", "", 40, st);
+    if (failed(st)) return false;
+  }
+  const std::string_view name = t_.view().substr(0, 40);
+  if (all_blank(name)) {
+    semantic(t_.position, " First character cannot be part of a legal file name.", "", "", 0,
+             st);
+    if (failed(st)) return false;
+  }
+  z_.FLANAM.assign(e_, name);
+  z_.FLSTAT[e_] = 'a';
+  actual_ = true;
+  return true;
+}
+
+// One qualifier in the brackets: each group given once, each valid only
+// for the files it describes.
+bool FileChecker::at_qualifier(Status& st) {
+  struct Qualifier {
+    std::string_view word;
+    char group;  // o origin, f form, t text order, s separator
+    std::string_view value;
+  };
+  static constexpr Qualifier kQualifiers[] = {
+      {"OLD", 'o', "old"},       {"NEW", 'o', "new"},       {"FOR_UPDATES", 'o', "wuv"},
+      {"HEADER", 'f', "h"},      {"TEXT", 'f', "t"},        {"GAMS", 'f', "g"},
+      {"COL_ORDER", 't', "col"}, {"ROW_ORDER", 't', "row"}, {"SPREADSHEET", 't', "sso"},
+      {"SSE", 't', "sse"},       {"SEPARATOR", 's', ""}};
+  const Qualifier* q = nullptr;
+  for (const Qualifier& candidate : kQualifiers) {
+    if (is_word(t_, candidate.word, st)) q = &candidate;
+    if (failed(st)) return false;
+  }
+  if (q == nullptr) {
+    return wrong(" Expected file qualifier [OLD/NEW], [HEADER/TEXT/GAMS],",
+                 R"(\n  [COL_ORDER/ROW_ORDER/SPREADSHEET/SSE] or 'SEPARATOR'.)", "", st);
+  }
+  ++qualifiers_;
+  state_ = 4;
+  if (q->group == 'o') {
+    if (origin_) {
+      semantic(t_.position, " File origin [OLD/NEW] has already been specified.", "", "", 0, st);
+    } else {
+      origin_ = true;
+      z_.FLTYP.assign(e_, q->value);
+      if (q->value == "wuv")
+        semantic(t_.position, " File qualifier FOR_UPDATES is not allowed in %s.", "",
+                 R"("extra" statements)", 0, st);
+    }
+  } else if (q->group == 'f') {
+    if (form_) {
+      semantic(t_.position, " File form [HEADER/TEXT/GAMS] has already been specified.", "", "",
+               0, st);
+    } else {
+      form_ = true;
+      z_.FLFM[e_] = q->value[0];
+      if (q->value == "g" && type() != "new")
+        semantic(t_.position, " This is only valid for a NEW file.", "", "", 0, st);
+    }
+  } else if (q->group == 't') {
+    if (type() != "new" || z_.FLFM[e_] != 't') {
+      semantic(t_.position, " This is only valid for a NEW, TEXT file.", "", "", 0, st);
+    } else if (order_) {
+      semantic(t_.position, "Text file output order [COL_ORDER/ROW_ORDER/SPREADSHEET/SSE]",
+               " has already been specified.", "", 0, st);
+    } else {
+      order_ = true;
+      z_.FLTOO.assign(e_, q->value);
+      if (q->value == "sso" || q->value == "sse") z_.FLSPSP[e_] = ',';
+    }
+  } else {
+    const std::string_view too = sig(z_.FLTOO[e_]);
+    if (too != "sso" && too != "sse") {
+      semantic(t_.position, " This is only valid for a NEW, TEXT file ",
+               "with SPREADSHEET or SSE order.", "", 0, st);
+    } else if (separator_) {
+      semantic(t_.position, "Spreadsheet output separator character",
+               " has already been specified.", "", 0, st);
+    }
+    separator_ = true;
+    state_ = 8;
+  }
+  return !failed(st);
+}
+
+bool FileChecker::at_qualifier_end(Status& st) {
+  if (t_.is(",")) {
+    state_ = 3;
+    return true;
+  }
+  if (t_.is(")")) {
+    list_read_ = true;
+    state_ = 1;
+    return true;
+  }
+  return wrong(qualifiers_ < 4 ? " Expected ',' or ')'." : " Expected ')'.", "", "", st);
+}
+
+bool FileChecker::at_equals(Status& st) {
+  if (!t_.is("=")) return wrong(" Expected '=' following 'SEPARATOR'.", "", "", st);
+  state_ = 9;
+  return true;
+}
+
+// The separator: one character or "TAB".
+bool FileChecker::at_separator(Status& st) {
+  if (t_.cls != 'q') return wrong(R"( Expecting "<ch>" - SEPARATOR character.)", "", "", st);
+  if (t_.length == 1) {
+    z_.FLSPSP[e_] = t_.text[0];
+  } else if (same_text(t_.view(), "TAB")) {
+    int32_t tab = 9;
+    QXBNF1("tab", tab, st);
+    if (failed(st)) return false;
+    z_.FLSPSP[e_] = static_cast<char>(tab);
+  } else {
+    semantic(t_.position, R"( SEPARATOR must be one character or "TAB".)", "", "", 0, st);
+    if (failed(st)) return false;
+  }
+  state_ = 4;
+  return true;
+}
+
+void FileChecker::run(Status& st) {
+  eof_ = false;
+  n_ = x_.NUMFL + 1;
+  if (n_ < 1 || n_ > z_.MMNFL || static_cast<std::size_t>(n_) > z_.FLLNAM.size())
+    return fail_checking("E-Unexpected NUMFL", kName, st);
+  e_ = at(n_);
+  z_.FLTYP.assign(e_, "und");
+  z_.FLFM[e_] = 'u';
+  z_.FLTOO.assign(e_, "");
+  z_.FLSPSP[e_] = ' ';
+  z_.FLLNAM.assign(e_, "");
+  z_.FLANAM.assign(e_, "");
+  z_.FLSTAT[e_] = ' ';
+  for (;;) {
+    if (!next(t_, st)) return PERET(kName);
+    if (!step(st)) return;
+  }
+}
+
+}  // namespace
+
+void KRSFL(bool& eof, Status& st) { FileChecker(eof).run(st); }
 
 // ---- xsubset -----------------------------------------------------------
 
@@ -492,379 +532,489 @@ void check_pair(int32_t s, int32_t b, char kind, int64_t position, Status& st) {
   }
 }
 
+// The checker of one xsubset statement: an optional qualifier, the small
+// set, "IS SUBSET OF", the big set, for BY_NUMBERS where the element
+// numbers are read, and the ";".  A state method gives false when the
+// check ends (status traced when it failed).
+class SubsetChecker {
+ public:
+  SubsetChecker(bool& eof, char& kind, int32_t& enfn, std::string& enhd)
+      : eof_(eof), kind_(kind), enfn_(enfn), enhd_(enhd) {}
+  void run(Status& st);
+
+ private:
+  static constexpr std::string_view kName = "KRSSS";
+
+  bool failed(Status& st) const { return trace_failed(st, kName); }
+  // A wrong token: its report, then the check ends.
+  bool wrong(std::string_view piece1, std::string_view text, Status& st) {
+    wrong_token(t_, eof_, piece1, "", text, 0, st);
+    failed(st);
+    return false;
+  }
+
+  bool step(Status& st);
+  void set_named(int32_t& setno, Status& st);
+  bool at_small_set(Status& st);
+  bool at_keyword(Status& st);
+  bool at_big_set(Status& st);
+  bool at_end(Status& st);
+  bool enter_subset(Status& st);
+  bool at_location(Status& st);
+  bool at_qualifier(Status& st);
+  bool at_qualifier_close(Status& st);
+
+  bool& eof_;
+  char& kind_;
+  int32_t& enfn_;
+  std::string& enhd_;
+  ExtraChecking& x_ = extra_checking();
+  ZXINC5& z_ = zxinc5();
+  int32_t n_ = 0;  // the new subset declaration's number
+  bool qualifier_read_ = false;
+  bool keep_ = false;  // the location clause asked for the same token again
+  int32_t location_state_ = 1;
+  Location location_;
+  int32_t state_ = 1;
+  Token t_;
+};
+
+bool SubsetChecker::step(Status& st) {
+  switch (state_) {
+    case 1: return at_small_set(st);
+    case 2:
+    case 3:
+    case 4:
+    case 11:
+    case 12:
+    case 13: return at_keyword(st);
+    case 5: return at_big_set(st);
+    case 6: return at_end(st);
+    case 14: return at_location(st);
+    case 21: return at_qualifier(st);
+    case 22: return at_qualifier_close(st);
+    default: fail_checking("E-Unexpected state", kName, st); return false;
+  }
+}
+
+// A set name, looked up and checked for the subset's kind.
+void SubsetChecker::set_named(int32_t& setno, Status& st) {
+  KRSMST(t_.view(), t_.position, z_.MMNST, z_.NUMST, z_.STNM, /*record=*/false,
+         /*list_index=*/0, {}, x_.STMPOSTSIM, setno, st);
+  if (st.failed() || setno <= 0) return;
+  if (kind_ == 'e' && z_.STELST[at(setno)] == 'u') {
+    semantic(t_.position, " Cannot be a subset (BY_ELEMENTS) as no elements ",
+             "of it have been specified.", "", 0, st);
+  } else if (kind_ == 'n' && z_.STTP[at(setno)] == 'i') {
+    semantic(t_.position, " Intertemporal sets are not allowed in SUBSET (BY_NUMBERS).", "", "",
+             0, st);
+  }
+}
+
+// The qualifier's "(" or the small set.
+bool SubsetChecker::at_small_set(Status& st) {
+  if (t_.is("(") && !qualifier_read_) {
+    state_ = 21;
+    return true;
+  }
+  if (t_.cls != 'n') return wrong(" Expecting name of the small set.", "", st);
+  int32_t setno = 0;
+  set_named(setno, st);
+  if (failed(st)) return false;
+  if (setno > 0) z_.SSLTSN[at(n_)] = setno;
+  state_ = 2;
+  return true;
+}
+
+// "IS", "SUBSET", "OF"; after the big set of BY_NUMBERS "READ",
+// "ELEMENT", "NUMBERS".
+bool SubsetChecker::at_keyword(Status& st) {
+  static constexpr std::string_view kWords[] = {"", "", "IS", "SUBSET", "OF", "", "", "", "", "",
+                                                "", "READ", "ELEMENT", "NUMBERS"};
+  if (!keyword(t_, kWords[state_], eof_, st)) {
+    failed(st);
+    return false;
+  }
+  state_ = state_ == 4 ? 5 : state_ == 13 ? 14 : state_ + 1;
+  return true;
+}
+
+// The big set, and the pair's checks once both are named.
+bool SubsetChecker::at_big_set(Status& st) {
+  if (t_.cls != 'n') return wrong(" Expecting name of the big set.", "", st);
+  int32_t setno = 0;
+  set_named(setno, st);
+  if (failed(st)) return false;
+  if (setno > 0) z_.SSBGSN[at(n_)] = setno;
+  const int32_t s = z_.SSLTSN[at(n_)];
+  if (x_.QXOK && s > 0 && setno > 0) {
+    check_pair(s, setno, kind_, t_.position, st);
+    if (failed(st)) return false;
+  }
+  state_ = kind_ == 'n' ? 11 : 6;
+  return true;
+}
+
+bool SubsetChecker::at_end(Status& st) {
+  if (!t_.is(";")) return wrong(" Expecting '%s'.", ";", st);
+  if (x_.QXOK) enter_subset(st);
+  return false;
+}
+
+// A subset declaration not made before enters the table; one that earlier
+// declarations imply is told as information.
+bool SubsetChecker::enter_subset(Status& st) {
+  const int32_t s = z_.SSLTSN[at(n_)];
+  const int32_t b = z_.SSBGSN[at(n_)];
+  for (int32_t d = 1; d <= z_.NUMSS; ++d) {
+    if (z_.SSLTSN[at(d)] != s || z_.SSBGSN[at(d)] != b) continue;
+    semantic(t_.position, " This subset declaration has been made before.", "", "", 0, st);
+    if (failed(st)) return false;
+    break;
+  }
+  if (!x_.QXOK) return false;
+  // A chain uses each declaration at most once.
+  std::vector<int32_t> chain(static_cast<std::size_t>(std::max(z_.NUMSS, 1)), 0);
+  bool implied = false;
+  int32_t level = 0;
+  KRSMIS(s, b, /*honour_postsim=*/x_.STMPOSTSIM == 'n', z_.NUMSS, z_.SSLTSN, z_.SSBGSN, implied,
+         level, static_cast<int32_t>(chain.size()), "MXSBCH", /*offset=*/0, chain, st);
+  if (failed(st)) return false;
+  if (implied) {
+    explain3("Declaration of '%t' as a SUBSET of '%t'.",
+             R"(\n%s Information only. \n    This subset relation is a)",
+             " consequence of earlier subset declarations.", sig(z_.STNM[at(s)]),
+             sig(z_.STNM[at(b)]), "%%", st);
+    if (failed(st)) return false;
+  }
+  z_.NUMSS = n_;
+  return true;
+}
+
+// Where BY_NUMBERS reads the element numbers.  The clause reports its own
+// errors; a token it did not use is the ";" that state 6 expects.
+bool SubsetChecker::at_location(Status& st) {
+  char read_kind = 'r';
+  bool complete = false, wrong = false, used = true;
+  KRSLOC(read_kind, location_state_, t_.view(), t_.cls, t_.position, /*ha_required=*/true,
+         location_, complete, wrong, used, st);
+  if (failed(st)) return false;
+  if (wrong) {
+    if (t_.cls == 'f') eof_ = true;
+    return false;
+  }
+  if (complete) {
+    enfn_ = location_.file;
+    enhd_ = location_.header;
+    keep_ = !used;
+    state_ = 6;
+  }
+  return true;
+}
+
+bool SubsetChecker::at_qualifier(Status& st) {
+  const bool elements = is_word(t_, "BY_ELEMENTS", st);
+  if (failed(st)) return false;
+  const bool numbers = !elements && is_word(t_, "BY_NUMBERS", st);
+  if (failed(st)) return false;
+  if (!elements && !numbers)
+    return wrong(" Expecting a SUBSET qualifier (BY_ELEMENTS or BY_NUMBERS).", "", st);
+  kind_ = elements ? 'e' : 'n';
+  state_ = 22;
+  return true;
+}
+
+bool SubsetChecker::at_qualifier_close(Status& st) {
+  if (!t_.is(")")) return wrong(" Expecting '%s'.", ")", st);
+  qualifier_read_ = true;
+  state_ = 1;
+  return true;
+}
+
+void SubsetChecker::run(Status& st) {
+  eof_ = false;
+  kind_ = 'e';
+  enfn_ = 0;
+  enhd_.assign(4, ' ');
+  n_ = z_.NUMSS + 1;
+  if (n_ < 1 || n_ > z_.MMNSS || static_cast<std::size_t>(n_) > z_.SSLTSN.size())
+    return fail_checking("E-Unexpected NUMSS", kName, st);
+  z_.SSLTSN[at(n_)] = 0;
+  z_.SSBGSN[at(n_)] = 0;
+  for (;;) {
+    if (!keep_ && !next(t_, st)) return PERET(kName);
+    keep_ = false;
+    if (!step(st)) return;
+  }
+}
+
 }  // namespace
 
 void KRSSS(bool& eof, char& kind, int32_t& enfn, std::string& enhd, Status& st) {
-  constexpr std::string_view kName = "KRSSS";
-  eof = false;
-  kind = 'e';
-  enfn = 0;
-  enhd.assign(4, ' ');
-  ExtraChecking& x = extra_checking();
-  ZXINC5& z = zxinc5();
-  const int32_t n = z.NUMSS + 1;
-  if (n < 1 || n > z.MMNSS || static_cast<std::size_t>(n) > z.SSLTSN.size())
-    return fail_checking("E-Unexpected NUMSS", kName, st);
-  z.SSLTSN[at(n)] = 0;
-  z.SSBGSN[at(n)] = 0;
-  bool qualifier_read = false;
-  bool keep = false;  // the location clause asked for the same token again
-  int32_t location_state = 1;
-  Location location;
-  int32_t state = 1;
-  Token t;
-  // A set name, looked up and checked for the subset's kind.
-  const auto set_named = [&](int32_t& setno) {
-    KRSMST(t.view(), t.position, z.MMNST, z.NUMST, z.STNM, false, 0, {}, x.STMPOSTSIM, setno,
-           st);
-    if (st.failed() || setno <= 0) return;
-    if (kind == 'e' && z.STELST[at(setno)] == 'u') {
-      semantic(t.position, " Cannot be a subset (BY_ELEMENTS) as no elements ",
-               "of it have been specified.", "", 0, st);
-    } else if (kind == 'n' && z.STTP[at(setno)] == 'i') {
-      semantic(t.position, " Intertemporal sets are not allowed in SUBSET (BY_NUMBERS).", "", "",
-               0, st);
-    }
-  };
-  static constexpr std::string_view kWords[] = {"", "", "IS", "SUBSET", "OF", "", "", "", "", "",
-                                                "", "READ", "ELEMENT", "NUMBERS"};
-  for (;;) {
-    if (!keep && !next(t, st)) return PERET(kName);
-    keep = false;
-    switch (state) {
-      case 1: {
-        if (t.is("(") && !qualifier_read) {
-          state = 21;
-          break;
-        }
-        if (t.cls == 'n') {
-          int32_t setno = 0;
-          set_named(setno);
-          if (trace_failed(st, kName)) return;
-          if (setno > 0) z.SSLTSN[at(n)] = setno;
-          state = 2;
-          break;
-        }
-        wrong_token(t, eof, " Expecting name of the small set.", "", "", 0, st);
-        if (trace_failed(st, kName)) return;
-        return;
-      }
-      case 2:
-      case 3:
-      case 4:
-      case 11:
-      case 12:
-      case 13: {
-        if (!keyword(t, kWords[state], eof, st)) {
-          if (trace_failed(st, kName)) return;
-          return;
-        }
-        state = state == 4 ? 5 : state == 13 ? 14 : state + 1;
-        break;
-      }
-      case 5: {
-        if (t.cls != 'n') {
-          wrong_token(t, eof, " Expecting name of the big set.", "", "", 0, st);
-          if (trace_failed(st, kName)) return;
-          return;
-        }
-        int32_t setno = 0;
-        set_named(setno);
-        if (trace_failed(st, kName)) return;
-        if (setno > 0) z.SSBGSN[at(n)] = setno;
-        const int32_t s = z.SSLTSN[at(n)];
-        if (x.QXOK && s > 0 && setno > 0) {
-          check_pair(s, setno, kind, t.position, st);
-          if (trace_failed(st, kName)) return;
-        }
-        state = kind == 'n' ? 11 : 6;
-        break;
-      }
-      case 6: {
-        if (!t.is(";")) {
-          wrong_token(t, eof, " Expecting '%s'.", "", ";", 0, st);
-          if (trace_failed(st, kName)) return;
-          return;
-        }
-        if (!x.QXOK) return;
-        const int32_t s = z.SSLTSN[at(n)];
-        const int32_t b = z.SSBGSN[at(n)];
-        for (int32_t d = 1; d <= z.NUMSS; ++d) {
-          if (z.SSLTSN[at(d)] != s || z.SSBGSN[at(d)] != b) continue;
-          semantic(t.position, " This subset declaration has been made before.", "", "", 0, st);
-          if (trace_failed(st, kName)) return;
-          break;
-        }
-        if (!x.QXOK) return;
-        // A chain uses each declaration at most once.
-        std::vector<int32_t> chain(static_cast<std::size_t>(std::max(z.NUMSS, 1)), 0);
-        bool implied = false;
-        int32_t level = 0;
-        KRSMIS(s, b, x.STMPOSTSIM == 'n', z.NUMSS, z.SSLTSN, z.SSBGSN, implied, level,
-               static_cast<int32_t>(chain.size()), "MXSBCH", 0, chain, st);
-        if (trace_failed(st, kName)) return;
-        if (implied) {
-          explain3("Declaration of '%t' as a SUBSET of '%t'.",
-                   R"(\n%s Information only. \n    This subset relation is a)",
-                   " consequence of earlier subset declarations.", sig(z.STNM[at(s)]),
-                   sig(z.STNM[at(b)]), "%%", st);
-          if (trace_failed(st, kName)) return;
-        }
-        z.NUMSS = n;
-        return;
-      }
-      case 14: {
-        // The clause reports its own errors; a token it did not use is the
-        // ";" that state 6 expects.
-        char read_kind = 'r';
-        bool complete = false, wrong = false, used = true;
-        KRSLOC(read_kind, location_state, t.view(), t.cls, t.position, true, location, complete,
-               wrong, used, st);
-        if (trace_failed(st, kName)) return;
-        if (wrong) {
-          if (t.cls == 'f') eof = true;
-          return;
-        }
-        if (complete) {
-          enfn = location.file;
-          enhd = location.header;
-          keep = !used;
-          state = 6;
-        }
-        break;
-      }
-      case 21: {
-        const bool elements = is_word(t, "BY_ELEMENTS", st);
-        if (trace_failed(st, kName)) return;
-        const bool numbers = !elements && is_word(t, "BY_NUMBERS", st);
-        if (trace_failed(st, kName)) return;
-        if (!elements && !numbers) {
-          wrong_token(t, eof, " Expecting a SUBSET qualifier (BY_ELEMENTS or BY_NUMBERS).", "",
-                      "", 0, st);
-          if (trace_failed(st, kName)) return;
-          return;
-        }
-        kind = elements ? 'e' : 'n';
-        state = 22;
-        break;
-      }
-      case 22: {
-        if (!t.is(")")) {
-          wrong_token(t, eof, " Expecting '%s'.", "", ")", 0, st);
-          if (trace_failed(st, kName)) return;
-          return;
-        }
-        qualifier_read = true;
-        state = 1;
-        break;
-      }
-      default:
-        return fail_checking("E-Unexpected state", kName, st);
-    }
-  }
+  SubsetChecker(eof, kind, enfn, enhd).run(st);
 }
 
 // ---- xtransfer ---------------------------------------------------------
 
-void KRSTR(bool& eof, int32_t& trno, Status& st) {
-  constexpr std::string_view kName = "KRSTR";
-  eof = false;
-  trno = 0;
-  ExtraChecking& x = extra_checking();
-  ZXINC5& z = zxinc5();
-  const int32_t n = z.NUMTR + 1;
-  if (n < 1 || n > z.MMNTR || static_cast<std::size_t>(n) > z.TRFLN1.size())
-    return fail_checking("E-Unexpected NUMTR", kName, st);
-  const std::size_t e = at(n);
-  z.TRHD.assign(e, "");
-  z.TRFLN1[e] = 0;
-  z.TRFLN2[e] = 0;
-  z.TRIfHeaderExists[e] = 'n';
-  bool qualifier = false;
-  bool to_updated = false;
+namespace {
+
+// The checker of one xtransfer statement: an optional IFHEADEREXISTS, the
+// header (or UNREAD, UNWRITTEN), FROM FILE and the source, TO FILE and the
+// destination or TO UPDATED FILE, and the ";".
+class TransferChecker {
+ public:
+  TransferChecker(bool& eof, int32_t& trno) : eof_(eof), trno_(trno) {}
+  void run(Status& st);
+
+ private:
+  static constexpr std::string_view kName = "KRSTR";
   enum State { kHeader, kQualifier, kClose, kFrom, kFromFile, kSource, kTo, kToKind,
                kDestination, kUpdatedFile, kEnd };
-  State state = kHeader;
-  Token t;
-  // The logical file named by the token: its number into file, then the
-  // form and type tests.
-  const auto logical_file = [&](int32_t& file, std::string_view required_type,
-                                std::string_view shown_type) {
-    bool found = false;
-    int32_t k = 0;
-    GICFD(t.view(), z.MMNFL, z.FLLNAM, 1, x.NUMFL, found, k, st);
+  // What a state makes of the token: it fits, it does not (the
+  // expectation, when any, follows the syntax error), or the check ends.
+  enum class Take { fits, wrong, stop };
+
+  bool failed(Status& st) const { return trace_failed(st, kName); }
+  Take expecting(std::string_view expected, std::string_view text = "") {
+    expected_ = expected;
+    text_ = text;
+    return Take::wrong;
+  }
+
+  Take step(Status& st);
+  Take at_header(Status& st);
+  bool quoted_header(Status& st);
+  Take at_qualifier(Status& st);
+  Take at_close();
+  Take at_word(Status& st);
+  Take at_source(Status& st);
+  Take at_to_kind(Status& st);
+  Take at_destination(Status& st);
+  Take at_end(Status& st);
+  void logical_file(int32_t& file, std::string_view required_type, std::string_view shown_type,
+                    Status& st);
+
+  bool& eof_;
+  int32_t& trno_;
+  ExtraChecking& x_ = extra_checking();
+  ZXINC5& z_ = zxinc5();
+  int32_t n_ = 0;      // the new transfer's number
+  std::size_t e_ = 0;  // its entry in the transfer tables
+  bool qualifier_ = false;
+  bool to_updated_ = false;
+  State state_ = kHeader;
+  Token t_;
+  std::string_view expected_, text_;
+};
+
+TransferChecker::Take TransferChecker::step(Status& st) {
+  switch (state_) {
+    case kHeader: return at_header(st);
+    case kQualifier: return at_qualifier(st);
+    case kClose: return at_close();
+    case kFrom:
+    case kFromFile:
+    case kTo:
+    case kUpdatedFile: return at_word(st);
+    case kSource: return at_source(st);
+    case kToKind: return at_to_kind(st);
+    case kDestination: return at_destination(st);
+    case kEnd: return at_end(st);
+  }
+  fail_checking("E-Unexpected state", kName, st);
+  return Take::stop;
+}
+
+// The logical file named by the token: its number into file, then the
+// form and type tests.
+void TransferChecker::logical_file(int32_t& file, std::string_view required_type,
+                                   std::string_view shown_type, Status& st) {
+  bool found = false;
+  int32_t k = 0;
+  GICFD(t_.view(), z_.MMNFL, z_.FLLNAM, /*first=*/1, x_.NUMFL, found, k, st);
+  if (st.failed()) return;
+  if (!found) return semantic(t_.position, " Unknown logical file.", "", "", 0, st);
+  file = k;
+  if (z_.FLFM[at(k)] != 'h') {
+    error_at(true, t_.position, st);
     if (st.failed()) return;
-    if (!found) return semantic(t.position, " Unknown logical file.", "", "", 0, st);
-    file = k;
-    if (z.FLFM[at(k)] != 'h') {
-      error_at(true, t.position, st);
-      if (st.failed()) return;
-      explain(" Transfer statements only apply to Header Array files.",
-              R"(\n  Logical file "%t" is not a Header Array file.)", sig(z.FLLNAM[at(k)]), 0, st);
-      if (st.failed()) return;
+    explain(" Transfer statements only apply to Header Array files.",
+            R"(\n  Logical file "%t" is not a Header Array file.)", sig(z_.FLLNAM[at(k)]), 0, st);
+    if (st.failed()) return;
+  }
+  if (sig(z_.FLTYP[at(k)]) != required_type)
+    semantic(t_.position, " %s file required here.", "", shown_type, 0, st);
+}
+
+// The header in quotes, UNREAD or UNWRITTEN, or the qualifier's "(".
+TransferChecker::Take TransferChecker::at_header(Status& st) {
+  if (qualifier_ && t_.cls != 'q' && t_.cls != 'e' && t_.cls != 'f') {
+    semantic(t_.position, " Expecting header after qualifier (IFHEADEREXISTS).", "", "", 0, st);
+    if (failed(st)) return Take::stop;
+  }
+  if (t_.cls == 'q') {
+    if (!quoted_header(st)) return Take::stop;
+    state_ = kFrom;
+    return Take::fits;
+  }
+  if (t_.cls == 'n') {
+    const bool unread = is_word(t_, "UNREAD", st);
+    if (failed(st)) return Take::stop;
+    const bool unwritten = !unread && is_word(t_, "UNWRITTEN", st);
+    if (failed(st)) return Take::stop;
+    if (unread || unwritten) {
+      z_.TRHD.assign(e_, unread ? kTransferUnread : kTransferUnwritten);
+      state_ = kFrom;
+      return Take::fits;
     }
-    if (sig(z.FLTYP[at(k)]) != required_type)
-      semantic(t.position, " %s file required here.", "", shown_type, 0, st);
-  };
+  } else if (t_.is("(") && !qualifier_) {
+    state_ = kQualifier;
+    return Take::fits;
+  }
+  if (qualifier_) return expecting(" Expecting header.");
+  return expecting(R"( Expecting header or "UNREAD" or "UNWRITTEN" or %t.)",
+                   R"("IFHEADEREXISTS")");
+}
+
+// A header of at most four characters, not blank, not one the system
+// keeps for itself.
+bool TransferChecker::quoted_header(Status& st) {
+  if (t_.length > 4) {
+    semantic(t_.position, " Headers are limited to %i characters.", "", "", 4, st);
+    if (failed(st)) return false;
+  }
+  z_.TRHD.assign(e_, t_.view().substr(0, 4));
+  const std::string_view header = z_.TRHD[e_];
+  if (header == "    ") {
+    semantic(t_.position, " Headers must contain an nonblank character.", "", "", 0, st);
+  } else if (t_.length >= 2 && same_text(header.substr(0, 2), "XX")) {
+    // The creation and history headers of a file belong to it: a copy
+    // would stand twice on the destination.
+    semantic(t_.position, " Headers beginning with XX are reserved for system use.", "", "", 0,
+             st);
+  } else if (t_.length <= 4 && (same_text(header, kTransferUnread) ||
+                                same_text(header, kTransferUnwritten))) {
+    semantic(t_.position, R"( Header "%s" is reserved for UNREAD and UNWRITTEN transfers.)", "",
+             header, 0, st);
+  }
+  return !failed(st);
+}
+
+TransferChecker::Take TransferChecker::at_qualifier(Status& st) {
+  if (t_.cls == 'n') {
+    int32_t not_found = 0;
+    KRSXW(t_.view(), t_.cls, t_.position, "IFHEADEREXISTS", not_found, st);
+    if (failed(st) || not_found != 0) return Take::stop;
+    z_.TRIfHeaderExists[e_] = 'y';
+    qualifier_ = true;
+    state_ = kClose;
+    return Take::fits;
+  }
+  return expecting(R"( Expecting qualifier "IFHEADEREXISTS".)");
+}
+
+TransferChecker::Take TransferChecker::at_close() {
+  if (!t_.is(")")) return expecting(" Expecting ')'.");
+  state_ = kHeader;
+  return Take::fits;
+}
+
+// The keywords FROM, FILE, TO, and FILE after UPDATED.
+TransferChecker::Take TransferChecker::at_word(Status& st) {
+  const std::string_view word = state_ == kFrom ? "FROM" : state_ == kTo ? "TO" : "FILE";
+  if (t_.cls == 'e' || t_.cls == 'f') return expecting("");
+  int32_t not_found = 0;
+  KRSXW(t_.view(), t_.cls, t_.position, word, not_found, st);
+  if (failed(st) || not_found != 0) return Take::stop;
+  state_ = state_ == kFrom       ? kFromFile
+           : state_ == kFromFile ? kSource
+           : state_ == kTo       ? kToKind
+                                 : kEnd;
+  return Take::fits;
+}
+
+TransferChecker::Take TransferChecker::at_source(Status& st) {
+  if (t_.cls != 'n') return expecting(" Expecting logical name of file original data is on.");
+  logical_file(z_.TRFLN1[e_], "old", "Old", st);
+  if (failed(st)) return Take::stop;
+  state_ = kTo;
+  return Take::fits;
+}
+
+// FILE, or UPDATED: the source's updated values (not for UNWRITTEN).
+TransferChecker::Take TransferChecker::at_to_kind(Status& st) {
+  const bool file = is_word(t_, "FILE", st);
+  if (failed(st)) return Take::stop;
+  const bool updated = !file && is_word(t_, "UPDATED", st);
+  if (failed(st)) return Take::stop;
+  if (file) {
+    state_ = kDestination;
+    return Take::fits;
+  }
+  if (!updated) return expecting("");
+  to_updated_ = true;
+  z_.TRFLN2[e_] = -z_.TRFLN1[e_];
+  if (z_.TRHD[e_] == kTransferUnwritten) {
+    error_at(true, t_.position, st);
+    if (failed(st)) return Take::stop;
+    explain(R"( "Transfer Unwritten from File xx to Updated File" %s.)",
+            R"m(\n  Use "Transfer Unread (etc)" instead.)m", "is not allowed", 0, st);
+    if (failed(st)) return Take::stop;
+  }
+  state_ = kUpdatedFile;
+  return Take::fits;
+}
+
+TransferChecker::Take TransferChecker::at_destination(Status& st) {
+  if (t_.cls != 'n') {
+    return expecting(" Expecting logical name of file data is to be %s.", "transferred to");
+  }
+  logical_file(z_.TRFLN2[e_], "new", "New", st);
+  if (failed(st)) return Take::stop;
+  state_ = kEnd;
+  return Take::fits;
+}
+
+// The ";": a header not put on the destination before, then the transfer
+// enters the table.
+TransferChecker::Take TransferChecker::at_end(Status& st) {
+  if (!t_.is(";")) return expecting(" Expecting '%s'.", ";");
+  if (!x_.QXOK) return Take::stop;
+  const int32_t file = to_updated_ ? z_.TRFLN1[e_] : z_.TRFLN2[e_];
+  int32_t clash = 0;
+  KRSWTR(file, z_.TRHD[e_], to_updated_ ? 'u' : 'w', t_.position, clash, st);
+  if (failed(st) || !x_.QXOK) return Take::stop;
+  z_.NUMTR = n_;
+  trno_ = n_;
+  return Take::stop;
+}
+
+void TransferChecker::run(Status& st) {
+  eof_ = false;
+  trno_ = 0;
+  n_ = z_.NUMTR + 1;
+  if (n_ < 1 || n_ > z_.MMNTR || static_cast<std::size_t>(n_) > z_.TRFLN1.size())
+    return fail_checking("E-Unexpected NUMTR", kName, st);
+  e_ = at(n_);
+  z_.TRHD.assign(e_, "");
+  z_.TRFLN1[e_] = 0;
+  z_.TRFLN2[e_] = 0;
+  z_.TRIfHeaderExists[e_] = 'n';
   for (;;) {
-    if (!next(t, st)) return PERET(kName);
-    // The expectation of the state when the token does not fit (empty:
-    // the syntax error alone).
-    std::string_view expected;
-    std::string_view text;
-    bool fits = false;
-    switch (state) {
-      case kHeader: {
-        if (qualifier && t.cls != 'q' && t.cls != 'e' && t.cls != 'f') {
-          semantic(t.position, " Expecting header after qualifier (IFHEADEREXISTS).", "", "", 0,
-                   st);
-          if (trace_failed(st, kName)) return;
-        }
-        if (t.cls == 'q') {
-          fits = true;
-          if (t.length > 4) {
-            semantic(t.position, " Headers are limited to %i characters.", "", "", 4, st);
-            if (trace_failed(st, kName)) return;
-          }
-          z.TRHD.assign(e, t.view().substr(0, 4));
-          const std::string_view header = z.TRHD[e];
-          if (header == "    ") {
-            semantic(t.position, " Headers must contain an nonblank character.", "", "", 0, st);
-            if (trace_failed(st, kName)) return;
-          } else if (t.length >= 2 && same_text(header.substr(0, 2), "XX")) {
-            // The creation and history headers of a file belong to it: a
-            // copy would stand twice on the destination.
-            semantic(t.position, " Headers beginning with XX are reserved for system use.", "", "",
-                     0, st);
-            if (trace_failed(st, kName)) return;
-          } else if (t.length <= 4 && (same_text(header, kTransferUnread) ||
-                                       same_text(header, kTransferUnwritten))) {
-            semantic(t.position, R"( Header "%s" is reserved for UNREAD and UNWRITTEN transfers.)",
-                     "", header, 0, st);
-            if (trace_failed(st, kName)) return;
-          }
-          state = kFrom;
-        } else if (t.cls == 'n') {
-          const bool unread = is_word(t, "UNREAD", st);
-          if (trace_failed(st, kName)) return;
-          const bool unwritten = !unread && is_word(t, "UNWRITTEN", st);
-          if (trace_failed(st, kName)) return;
-          if (unread || unwritten) {
-            fits = true;
-            z.TRHD.assign(e, unread ? kTransferUnread : kTransferUnwritten);
-            state = kFrom;
-          }
-        } else if (t.is("(") && !qualifier) {
-          fits = true;
-          state = kQualifier;
-        }
-        if (qualifier) {
-          expected = " Expecting header.";
-        } else {
-          expected = R"( Expecting header or "UNREAD" or "UNWRITTEN" or %t.)";
-          text = R"("IFHEADEREXISTS")";
-        }
-        break;
-      }
-      case kQualifier: {
-        if (t.cls == 'n') {
-          int32_t not_found = 0;
-          KRSXW(t.view(), t.cls, t.position, "IFHEADEREXISTS", not_found, st);
-          if (trace_failed(st, kName)) return;
-          if (not_found != 0) return;
-          z.TRIfHeaderExists[e] = 'y';
-          qualifier = true;
-          fits = true;
-          state = kClose;
-        }
-        expected = R"( Expecting qualifier "IFHEADEREXISTS".)";
-        break;
-      }
-      case kClose:
-        fits = t.is(")");
-        if (fits) state = kHeader;
-        expected = " Expecting ')'.";
-        break;
-      case kFrom:
-      case kFromFile:
-      case kTo:
-      case kUpdatedFile: {
-        const std::string_view word =
-            state == kFrom ? "FROM" : state == kTo ? "TO" : "FILE";
-        if (t.cls == 'e' || t.cls == 'f') break;
-        int32_t not_found = 0;
-        KRSXW(t.view(), t.cls, t.position, word, not_found, st);
-        if (trace_failed(st, kName)) return;
-        if (not_found != 0) return;
-        fits = true;
-        state = state == kFrom ? kFromFile : state == kFromFile ? kSource : state == kTo ? kToKind : kEnd;
-        break;
-      }
-      case kSource:
-        if (t.cls == 'n') {
-          fits = true;
-          logical_file(z.TRFLN1[e], "old", "Old");
-          if (trace_failed(st, kName)) return;
-          state = kTo;
-        }
-        expected = " Expecting logical name of file original data is on.";
-        break;
-      case kToKind: {
-        const bool file = is_word(t, "FILE", st);
-        if (trace_failed(st, kName)) return;
-        const bool updated = !file && is_word(t, "UPDATED", st);
-        if (trace_failed(st, kName)) return;
-        if (file) {
-          fits = true;
-          state = kDestination;
-        } else if (updated) {
-          fits = true;
-          to_updated = true;
-          z.TRFLN2[e] = -z.TRFLN1[e];
-          if (z.TRHD[e] == kTransferUnwritten) {
-            error_at(true, t.position, st);
-            if (trace_failed(st, kName)) return;
-            explain(R"( "Transfer Unwritten from File xx to Updated File" %s.)",
-                    R"m(\n  Use "Transfer Unread (etc)" instead.)m", "is not allowed", 0, st);
-            if (trace_failed(st, kName)) return;
-          }
-          state = kUpdatedFile;
-        }
-        break;
-      }
-      case kDestination:
-        if (t.cls == 'n') {
-          fits = true;
-          logical_file(z.TRFLN2[e], "new", "New");
-          if (trace_failed(st, kName)) return;
-          state = kEnd;
-        }
-        expected = " Expecting logical name of file data is to be %s.";
-        text = "transferred to";
-        break;
-      case kEnd: {
-        expected = " Expecting '%s'.";
-        text = ";";
-        if (!t.is(";")) break;
-        if (!x.QXOK) return;
-        const int32_t file = to_updated ? z.TRFLN1[e] : z.TRFLN2[e];
-        int32_t clash = 0;
-        KRSWTR(file, z.TRHD[e], to_updated ? 'u' : 'w', t.position, clash, st);
-        if (trace_failed(st, kName)) return;
-        if (!x.QXOK) return;
-        z.NUMTR = n;
-        trno = n;
-        return;
-      }
-      default:
-        return fail_checking("E-Unexpected state", kName, st);
+    if (!next(t_, st)) return PERET(kName);
+    const Take take = step(st);
+    if (take == Take::fits) continue;
+    if (take == Take::wrong) {
+      wrong_token(t_, eof_, expected_, "", text_, 0, st);
+      failed(st);
     }
-    if (fits) continue;
-    wrong_token(t, eof, expected, "", text, 0, st);
-    if (trace_failed(st, kName)) return;
     return;
   }
 }
+
+}  // namespace
+
+void KRSTR(bool& eof, int32_t& trno, Status& st) { TransferChecker(eof, trno).run(st); }
 
 // ---- Actions -----------------------------------------------------------
 

@@ -16,16 +16,16 @@
 #include "extra/statement_reading.h"
 #include "formulas/resolving_reader.h"
 #include "formulas/token_records.h"
-#include "runenv/file_io.h"
-#include "runenv/positions.h"
-#include "statements/data_statement_records.h"
-#include "statements/postsim_flags.h"
-#include "tables/subsets.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
+#include "statements/data_statement_records.h"
+#include "statements/postsim_flags.h"
 #include "tables/model_tables.h"
+#include "tables/subsets.h"
 
 namespace morvick {
 
@@ -49,11 +49,10 @@ void refuse(bool syntax, int64_t position, std::string_view p1, std::string_view
   say(p1, p2, p3, t1, t2, st);
 }
 
-bool word(std::string_view token, char cls, std::string_view keyword, Status& st) {
-  if (cls != 'n') return false;
-  bool equal = false;
-  ICCHEQ(token, keyword, equal, st);
-  return equal;
+// An internal failure of the checker; false, to end the step.
+bool internal_failure(std::string_view text, Status& st) {
+  fail_checking(text, "KRSRWD", st);
+  return false;
 }
 
 // The checker's state for one statement.
@@ -74,9 +73,35 @@ class Checker {
     KRSNT2(lexer_flag_, r_.cls, r_.position, r_.text, r_.length, st);
     return !st.failed();
   }
+  // What a state makes of the token: it fits, it does not (the state's
+  // line is reported), or the check ends here (status set, or the location
+  // clause has reported).
+  enum class Take { fits, wrong, stop };
+
+  bool start(Status& st);
+  Take step(Status& st);
+  Take at_object(std::string_view t, Status& st);
+  Take at_location(std::string_view t, Status& st);
+  Take at_information(std::string_view t, Status& st);
+  Take at_read_qualifier(std::string_view t, Status& st);
+  Take at_qualifier_end(std::string_view t, Status& st);
+  Take at_write_qualifier(std::string_view t, Status& st);
+  Take at_display_qualifier(std::string_view t, Status& st);
   // The quantifiers ahead; false when the statement is abandoned.
   bool quantifiers(Status& st);
+  // The object and what follows it up to the location; each part false
+  // when the object's check ends there.
   void object(Status& st);
+  bool coefficient_or_variable(std::string_view name, int64_t position, Status& st);
+  bool coefficient(int64_t position, Status& st);
+  bool set_object(std::string_view name, int64_t position, Status& st);
+  bool extra_values(int64_t position, Status& st);
+  bool object_tokens(Status& st);
+  bool arguments(ArgumentList& list, int64_t position, Status& st);
+  bool read_descriptors(const ArgumentList& list, Status& st);
+  bool object_of_argument_list(const ArgumentList& list, Status& st);
+  bool argument_count(Status& st);
+  bool closing_tokens(Status& st);
   void location_complete(Status& st);
   void element_of_read(const ArgumentList& list, Status& st);
   void text_file_reads(int64_t position, Status& st);
@@ -107,6 +132,7 @@ class Checker {
   Location where_;
   bool warn_some_values_ = false;
   bool done_ = false;
+  bool take_next_ = true;  // false: the token read last starts the next state
 };
 
 bool Checker::quantifiers(Status& st) {
@@ -135,232 +161,283 @@ bool Checker::quantifiers(Status& st) {
   }
 }
 
-void Checker::object(Status& st) {
+// A coefficient or variable named as the object.
+bool Checker::coefficient_or_variable(std::string_view name, int64_t position, Status& st) {
+  const ZXINC1& c = zxinc1();
+  bool found = false;
+  char which = ' ', postsim = ' ';
+  int32_t number = 0;
+  KRSMCV(name, found, which, number, c.MMNCS, c.NUMCS, c.CSNAM, c.MMNVC, c.NUMVC, c.VCNAM,
+         postsim, st);
+  if (st.failed()) return false;
+  if (found && which == 'c') {
+    which_ = 'c';
+    if (postsim == 'y' && x_.STMPOSTSIM == 'n') {
+      refuse(/*syntax=*/false, position, R"( This coefficient "%t" is a Postsim one, so is)",
+             "  only allowed in Postsim statements.", "", sig(c.CSNAM[at(number)]), "", st);
+      return !st.failed();
+    }
+    object_ = number;
+    return coefficient(position, st);
+  }
+  if (found && which == 'v') {
+    which_ = 'v';
+    if (!read_ && (x_.CURPOSTSIM == 'y' || letter_ == 'y')) {
+      object_ = number;
+      variable_written_ = write_;
+      variable_displayed_ = display_;
+      if (write_ && WRMAPC_ == 'c') {
+        refuse(/*syntax=*/false, position, " Only set mappings can be read/written BY_ELEMENTS.",
+               "", "", "", "", st);
+      }
+    } else {
+      refuse(/*syntax=*/false, position, " A variable must not occur here.", "", "", "", "", st);
+    }
+    return !st.failed();
+  }
+  refuse(/*syntax=*/false, position, " Unknown coefficient.", "", "", "", "", st);
+  return !st.failed();
+}
+
+// The coefficient object_: a set mapping with known codomain elements where
+// one is read or written by elements; an integer coefficient of more than
+// two dimensions only written whole.
+bool Checker::coefficient(int64_t position, Status& st) {
   const ZXINC1& c = zxinc1();
   const ZXINC5& z = zxinc5();
+  const int32_t number = object_;
+  if ((read_ && out_.by_elements == 'e') || (write_ && WRMAPC_ == 'c')) {
+    const int32_t domain = c.CSMPDM[at(number)], codomain = c.CSMPCD[at(number)];
+    if (domain < 1 || codomain < 1) {
+      refuse(/*syntax=*/false, position, " Only set mappings can be read/written BY_ELEMENTS.",
+             "", "", "", "", st);
+    } else if (z.STELST[at(codomain)] == 'u') {
+      refuse(/*syntax=*/false, position, R"( Elements of codomain set "%t" are not known.)",
+             R"(\n  Hence cannot read/write values of mapping BY_ELEMENTS.)", "",
+             sig(z.STNM[at(codomain)]), "", st);
+    }
+    if (st.failed()) return false;
+  }
+  if (c.CSTP[at(number)] == 'i' && c.CSNIND[at(number)] > 2) {
+    if (initialize_) {
+      refuse(/*syntax=*/false, position,
+             " Formula(Initial) only allowed into integer coefficients of at",
+             " most 2 dimensions.", "", "", "", st);
+    } else if (read_) {
+      refuse(/*syntax=*/false, position, " Reads only allowed into integer coefficients of at",
+             " most 2 dimensions.", "", "", "", st);
+    } else if (write_ && quantifiers_ > 0) {
+      refuse(/*syntax=*/false, position, " Only simple writes are allowed from integer",
+             R"(\n    coefficients of dimension 3 or more.)", "", "", "", st);
+    }
+  }
+  return !st.failed();
+}
+
+// A set named as the object of a WRITE(SET).
+bool Checker::set_object(std::string_view name, int64_t position, Status& st) {
+  const ZXINC5& z = zxinc5();
+  if (!write_) return internal_failure("E-Expect write here", st);
+  bool found = false;
+  int32_t setno = 0;
+  if (name.size() <= 12) {
+    GICFD(name, z.MMNST, z.STNM, /*first=*/1, z.NUMST, found, setno, st);
+    if (st.failed()) return false;
+  }
+  if (!found) {
+    refuse(/*syntax=*/false, position, " Unknown set.", "", "", "", "", st);
+  } else if (z.STELST[at(setno)] == 'u') {
+    refuse(/*syntax=*/false, position, " The elements of this set have not been specified.", "",
+           "", "", "", st);
+  } else if (z.STPOSTSIM[at(setno)] == 'y' && x_.STMPOSTSIM == 'n') {
+    refuse(/*syntax=*/false, position, R"( This set "%t" is a Postsim one, so is)",
+           "  only allowed in Postsim statements.", "", sig(z.STNM[at(setno)]), "", st);
+  } else {
+    object_ = -setno;
+  }
+  return !st.failed();
+}
+
+// The values of a coefficient written or displayed by an extra statement.
+bool Checker::extra_values(int64_t position, Status& st) {
+  if (!in_.extras || which_ != 'c' || object_ <= 0) return true;
+  const ZXINC1& c = zxinc1();
+  const std::string_view cname = sig(c.CSNAM[at(object_)]);
+  const char assigned = c.CSAS[at(object_)];
+  if (assigned == 'n') {
+    refuse(/*syntax=*/false, position, R"( Coefficient '%t' cannot be written %s in an "extra")",
+           R"(\n  statement since no values have been assigned to it.)", "", cname,
+           "or displayed", st);
+    if (st.failed()) return false;
+  } else if (assigned == 's') {
+    const int32_t inf = x_.inf_unit;
+    QXTOG(inf != 0 ? 'b' : 't', inf, R"(\n %sOnly some values have been assigned %s)",
+          R"(\n '%t' which is being written or displayed in )", R"(an "extra" statement.\n)",
+          "%%WARNING.  ", "to coefficient", cname, /*int1=*/0, /*int2=*/0, /*real1=*/0.0f,
+          /*real2=*/0.0f, st);
+    if (st.failed()) return false;
+    QXWRN("in", 1);
+    warn_some_values_ = true;
+  }
+  if (c.CSOW[at(object_)] != 0 && assigned != 'n') {
+    refuse(/*syntax=*/false, position, R"( Coefficient '%t' cannot be written %s in an "extra")",
+           R"(\n  statement since it is not in memory.)", "", cname, "or displayed", st);
+  }
+  return !st.failed();
+}
+
+// The tokens of a write's value type and mapping form, then the object's.
+bool Checker::object_tokens(Status& st) {
+  if (!keeps_tokens()) return true;
+  if (write_) {
+    token("op", 0, WRTYPE_ == 's' ? "st" : variable_written_ ? "vv" : "rv", st);
+    if (st.failed()) return false;
+    if (WRMAPC_ != 'i' && WRMAPC_ != 'c')
+      return internal_failure(std::string("E-Unexpected WRMAPC:") + WRMAPC_, st);
+    token("op", 0, WRMAPC_ == 'i' ? "in" : "el", st);
+    if (st.failed()) return false;
+  }
+  if (quantifiers_ > 0) {
+    token(variable_written_ || variable_displayed_ ? "vv" : "rv", object_, " ", st);
+  } else {
+    ar_record_ = x_.NREC + 1;
+    const int32_t before = x_.NREC;
+    token("ar", variable_displayed_ ? -object_ : object_, " ", st);
+    ar_records_ = x_.NREC - before;
+  }
+  return !st.failed();
+}
+
+// The object's argument list and how much of the object it covers; false
+// when the statement ends here.
+bool Checker::arguments(ArgumentList& list, int64_t position, Status& st) {
+  if (write_ && WRTYPE_ == 's' && quantifiers_ > 0) {
+    refuse(/*syntax=*/true, position, " No quantifiers are allowed when writing a set.", "", "",
+           "", "", st);
+    if (st.failed()) return false;
+    out_.argument_kind = 'a';
+    return true;
+  }
+  if (WRTYPE_ == 's') {
+    out_.argument_kind = 'a';
+    return true;
+  }
+  KRSGA(kind_, object_ > 0 ? object_ : 0, object_ > 0 ? which_ : ' ', /*coverage_switch=*/true,
+        /*quantifier_use_switch=*/true, list, st);
+  if (st.failed()) return false;
+  if (list.end_of_statement) eof_ = true;
+  if (list.end_of_statement || list.bad) {
+    done_ = true;
+    return false;
+  }
+  out_.argument_kind = quantifiers_ == 0 && list.count == 0 ? 'a' : list.coverage;
+  if (initialize_ && out_.argument_kind == 's') out_.argument_kind = 'S';
+  return true;
+}
+
+// How a READ's arguments are addressed: an index by its quantifier's set,
+// an element by minus its number; without a list the coefficient's sets.
+bool Checker::read_descriptors(const ArgumentList& list, Status& st) {
+  if (!read_ || !keeps_tokens() || which_ != 'c' || object_ <= 0) return true;
+  const ZXINC1& c = zxinc1();
+  if (list.count <= 0) {
+    for (int32_t l = 1; l <= std::min(c.CSNIND[at(object_)], kMaxArguments); ++l)
+      out_.descriptors[at(l)] = c.CSSTN[at(c.CSSTNP[at(object_)] + l - 1)];
+    return true;
+  }
+  for (int32_t l = 1; l <= std::min(list.count, kMaxArguments); ++l) {
+    int32_t& d = out_.descriptors[at(l)];
+    if (list.kinds[at(l)] == 'i') {
+      bool found = false;
+      int32_t k = 0;
+      IARFD(list.numbers[at(l)], kMaxActiveIndices, x_.active.numbers, /*first=*/1,
+            x_.active.TPINSK, found, k, st);
+      if (st.failed()) return false;
+      d = found ? x_.active.sets[at(k)] : 0;
+    } else if (list.kinds[at(l)] == 'e') {
+      d = -list.numbers[at(l)];
+    } else {
+      return internal_failure("E-Unexpected ISINEL value", st);
+    }
+  }
+  return true;
+}
+
+// The whole object becomes the object of the argument list: the token is
+// written again in place, the argument tokens moved when it takes a
+// different number of records.
+bool Checker::object_of_argument_list(const ArgumentList& list, Status& st) {
+  if (quantifiers_ != 0 || list.count <= 0 || !keeps_tokens() || ar_record_ <= 0) return true;
+  TextArray saved(static_cast<std::size_t>(x_.NREC - ar_record_ - ar_records_ + 1), 4);
+  for (int32_t k = ar_record_ + ar_records_; k <= x_.NREC; ++k)
+    saved.assign(at(k - ar_record_ - ar_records_ + 1), x_.records[at(k)]);
+  const int32_t tail = x_.NREC - ar_record_ - ar_records_ + 1;
+  int32_t used = 0;
+  KRTTK0(/*unit=*/0, TokenArray(x_.records, "MMREC"), ar_record_,
+         variable_displayed_ ? "vv" : "rv", object_, " ", used, /*count_only=*/true, st);
+  if (st.failed()) return false;
+  INCPAR(ar_record_ + used + tail - 1, kTokenRecords, "MMREC", st);
+  if (st.failed()) return false;
+  KRTTK1(/*unit=*/0, TokenArray(x_.records, "MMREC"), ar_record_,
+         variable_displayed_ ? "vv" : "rv", object_, " ", used, st);
+  if (st.failed()) return false;
+  for (int32_t k = 1; k <= tail; ++k)
+    x_.records.assign(at(ar_record_ + used + k - 1), saved[at(k)]);
+  const int32_t expected = x_.NREC + used - ar_records_;
+  x_.NREC = ar_record_ + used + tail - 1;
+  if (x_.NREC != expected) {
+    QXTO2I("NREC=%i, NSAVE=%i", R"(\x)", used, ar_records_, st);
+    return internal_failure("E-NREC mismatch", st);
+  }
+  if (read_ && out_.by_elements == 'e') element_of_read(list, st);
+  return !st.failed();
+}
+
+// At most seven arguments in the object.
+bool Checker::argument_count(Status& st) {
+  if (!x_.QXOK || object_ <= 0) return true;
+  const ZXINC1& c = zxinc1();
+  const int32_t n = which_ == 'v' ? c.VCNIND[at(object_)] : c.CSNIND[at(object_)];
+  if (n <= kMaxArguments) return true;
+  error_at(true, x_.read.RDCPOS, st);
+  if (st.failed()) return false;
+  const std::string_view word_text = write_        ? " write"
+                                     : display_    ? " display"
+                                     : initialize_ ? " initialize"
+                                                   : " read";
+  say(" Cannot %t coefficients with more than 7 arguments.", "", "", word_text, "", st);
+  return !st.failed();
+}
+
+// The closing operators of the quantifiers.
+bool Checker::closing_tokens(Status& st) {
+  if (!keeps_tokens()) return true;
+  if (quantifiers_ != x_.active.TPINSK) return internal_failure("E-Unexpected value of TPINSK", st);
+  for (int32_t k = 0; k < quantifiers_; ++k) {
+    token("op", 0, "EALL", st);
+    if (st.failed()) return false;
+  }
+  return true;
+}
+
+void Checker::object(Status& st) {
   const std::string_view name = r_.view();
   const int64_t position = r_.position;
   object_ = 0;
   which_ = ' ';
   if (WRTYPE_ == 'c') {
-    bool found = false;
-    char which = ' ', postsim = ' ';
-    int32_t number = 0;
-    KRSMCV(name, found, which, number, c.MMNCS, c.NUMCS, c.CSNAM, c.MMNVC, c.NUMVC, c.VCNAM,
-           postsim, st);
-    if (st.failed()) return;
-    if (found && which == 'c') {
-      which_ = 'c';
-      if (postsim == 'y' && x_.STMPOSTSIM == 'n') {
-        refuse(false, position, R"( This coefficient "%t" is a Postsim one, so is)",
-               "  only allowed in Postsim statements.", "", sig(c.CSNAM[at(number)]), "", st);
-        if (st.failed()) return;
-      } else {
-        object_ = number;
-        if ((read_ && out_.by_elements == 'e') || (write_ && WRMAPC_ == 'c')) {
-          const int32_t domain = c.CSMPDM[at(number)], codomain = c.CSMPCD[at(number)];
-          if (domain < 1 || codomain < 1) {
-            refuse(false, position, " Only set mappings can be read/written BY_ELEMENTS.", "", "",
-                   "", "", st);
-          } else if (z.STELST[at(codomain)] == 'u') {
-            refuse(false, position, R"( Elements of codomain set "%t" are not known.)",
-                   R"(\n  Hence cannot read/write values of mapping BY_ELEMENTS.)", "",
-                   sig(z.STNM[at(codomain)]), "", st);
-          }
-          if (st.failed()) return;
-        }
-        if (c.CSTP[at(number)] == 'i' && c.CSNIND[at(number)] > 2) {
-          if (initialize_) {
-            refuse(false, position,
-                   " Formula(Initial) only allowed into integer coefficients of at",
-                   " most 2 dimensions.", "", "", "", st);
-          } else if (read_) {
-            refuse(false, position, " Reads only allowed into integer coefficients of at",
-                   " most 2 dimensions.", "", "", "", st);
-          } else if (write_ && quantifiers_ > 0) {
-            refuse(false, position, " Only simple writes are allowed from integer",
-                   R"(\n    coefficients of dimension 3 or more.)", "", "", "", st);
-          }
-          if (st.failed()) return;
-        }
-      }
-    } else if (found && which == 'v') {
-      which_ = 'v';
-      if (!read_ && (x_.CURPOSTSIM == 'y' || letter_ == 'y')) {
-        object_ = number;
-        variable_written_ = write_;
-        variable_displayed_ = display_;
-        if (write_ && WRMAPC_ == 'c') {
-          refuse(false, position, " Only set mappings can be read/written BY_ELEMENTS.", "", "",
-                 "", "", st);
-          if (st.failed()) return;
-        }
-      } else {
-        refuse(false, position, " A variable must not occur here.", "", "", "", "", st);
-        if (st.failed()) return;
-      }
-    } else {
-      refuse(false, position, " Unknown coefficient.", "", "", "", "", st);
-      if (st.failed()) return;
-    }
+    if (!coefficient_or_variable(name, position, st)) return;
   } else if (WRTYPE_ == 's') {
-    if (!write_) return fail_checking("E-Expect write here", "KRSRWD", st);
-    bool found = false;
-    int32_t setno = 0;
-    if (name.size() <= 12) {
-      GICFD(name, z.MMNST, z.STNM, 1, z.NUMST, found, setno, st);
-      if (st.failed()) return;
-    }
-    if (!found) {
-      refuse(false, position, " Unknown set.", "", "", "", "", st);
-    } else if (z.STELST[at(setno)] == 'u') {
-      refuse(false, position, " The elements of this set have not been specified.", "", "", "",
-             "", st);
-    } else if (z.STPOSTSIM[at(setno)] == 'y' && x_.STMPOSTSIM == 'n') {
-      refuse(false, position, R"( This set "%t" is a Postsim one, so is)",
-             "  only allowed in Postsim statements.", "", sig(z.STNM[at(setno)]), "", st);
-    } else {
-      object_ = -setno;
-    }
-    if (st.failed()) return;
+    if (!set_object(name, position, st)) return;
   } else {
     return fail_checking("E-Unexpected WRTYPE", "KRSRWD", st);
   }
   out_.coefficient = variable_displayed_ ? -object_ : object_;
-  // The values of a coefficient written or displayed by an extra statement.
-  if (in_.extras && which_ == 'c' && object_ > 0) {
-    const std::string_view cname = sig(c.CSNAM[at(object_)]);
-    const char assigned = c.CSAS[at(object_)];
-    if (assigned == 'n') {
-      refuse(false, position, R"( Coefficient '%t' cannot be written %s in an "extra")",
-             R"(\n  statement since no values have been assigned to it.)", "", cname,
-             "or displayed", st);
-      if (st.failed()) return;
-    } else if (assigned == 's') {
-      const int32_t inf = x_.inf_unit;
-      QXTOG(inf != 0 ? 'b' : 't', inf, R"(\n %sOnly some values have been assigned %s)",
-            R"(\n '%t' which is being written or displayed in )", R"(an "extra" statement.\n)",
-            "%%WARNING.  ", "to coefficient", cname, 0, 0, 0.0f, 0.0f, st);
-      if (st.failed()) return;
-      QXWRN("in", 1);
-      warn_some_values_ = true;
-    }
-    if (c.CSOW[at(object_)] != 0 && assigned != 'n') {
-      refuse(false, position, R"( Coefficient '%t' cannot be written %s in an "extra")",
-             R"(\n  statement since it is not in memory.)", "", cname, "or displayed", st);
-      if (st.failed()) return;
-    }
-  }
-  if (keeps_tokens()) {
-    if (write_) {
-      token("op", 0, WRTYPE_ == 's' ? "st" : variable_written_ ? "vv" : "rv", st);
-      if (st.failed()) return;
-      if (WRMAPC_ != 'i' && WRMAPC_ != 'c')
-        return fail_checking(std::string("E-Unexpected WRMAPC:") + WRMAPC_, "KRSRWD", st);
-      token("op", 0, WRMAPC_ == 'i' ? "in" : "el", st);
-      if (st.failed()) return;
-    }
-    if (quantifiers_ > 0) {
-      token(variable_written_ || variable_displayed_ ? "vv" : "rv", object_, " ", st);
-    } else {
-      ar_record_ = x_.NREC + 1;
-      const int32_t before = x_.NREC;
-      token("ar", variable_displayed_ ? -object_ : object_, " ", st);
-      ar_records_ = x_.NREC - before;
-    }
-    if (st.failed()) return;
-  }
   ArgumentList list;
-  if (write_ && WRTYPE_ == 's' && quantifiers_ > 0) {
-    refuse(true, position, " No quantifiers are allowed when writing a set.", "", "", "", "", st);
-    if (st.failed()) return;
-    out_.argument_kind = 'a';
-  } else if (WRTYPE_ == 's') {
-    out_.argument_kind = 'a';
-  } else {
-    KRSGA(kind_, object_ > 0 ? object_ : 0, object_ > 0 ? which_ : ' ', true, true, list, st);
-    if (st.failed()) return;
-    if (list.end_of_statement) eof_ = true;
-    if (list.end_of_statement || list.bad) {
-      done_ = true;
-      return;
-    }
-    out_.argument_kind = quantifiers_ == 0 && list.count == 0 ? 'a' : list.coverage;
-    if (initialize_ && out_.argument_kind == 's') out_.argument_kind = 'S';
-  }
-  if (read_ && keeps_tokens() && which_ == 'c' && object_ > 0) {
-    if (list.count > 0) {
-      for (int32_t l = 1; l <= std::min(list.count, kMaxArguments); ++l) {
-        int32_t& d = out_.descriptors[at(l)];
-        if (list.kinds[at(l)] == 'i') {
-          bool found = false;
-          int32_t k = 0;
-          IARFD(list.numbers[at(l)], kMaxActiveIndices, x_.active.numbers, 1, x_.active.TPINSK,
-                found, k, st);
-          if (st.failed()) return;
-          d = found ? x_.active.sets[at(k)] : 0;
-        } else if (list.kinds[at(l)] == 'e') {
-          d = -list.numbers[at(l)];
-        } else {
-          return fail_checking("E-Unexpected ISINEL value", "KRSRWD", st);
-        }
-      }
-    } else {
-      for (int32_t l = 1; l <= std::min(c.CSNIND[at(object_)], kMaxArguments); ++l)
-        out_.descriptors[at(l)] = c.CSSTN[at(c.CSSTNP[at(object_)] + l - 1)];
-    }
-  }
-  if (quantifiers_ == 0 && list.count > 0 && keeps_tokens() && ar_record_ > 0) {
-    // The whole object becomes the object of the argument list: the token
-    // is written again in place, the argument tokens moved when it takes a
-    // different number of records.
-    TextArray saved(static_cast<std::size_t>(x_.NREC - ar_record_ - ar_records_ + 1), 4);
-    for (int32_t k = ar_record_ + ar_records_; k <= x_.NREC; ++k)
-      saved.assign(at(k - ar_record_ - ar_records_ + 1), x_.records[at(k)]);
-    const int32_t tail = x_.NREC - ar_record_ - ar_records_ + 1;
-    int32_t used = 0;
-    KRTTK0(0, TokenArray(x_.records, "MMREC"), ar_record_,
-           variable_displayed_ ? "vv" : "rv", object_, " ", used, true, st);
-    if (st.failed()) return;
-    INCPAR(ar_record_ + used + tail - 1, kTokenRecords, "MMREC", st);
-    if (st.failed()) return;
-    KRTTK1(0, TokenArray(x_.records, "MMREC"), ar_record_, variable_displayed_ ? "vv" : "rv",
-           object_, " ", used, st);
-    if (st.failed()) return;
-    for (int32_t k = 1; k <= tail; ++k)
-      x_.records.assign(at(ar_record_ + used + k - 1), saved[at(k)]);
-    const int32_t expected = x_.NREC + used - ar_records_;
-    x_.NREC = ar_record_ + used + tail - 1;
-    if (x_.NREC != expected) {
-      QXTO2I("NREC=%i, NSAVE=%i", R"(\x)", used, ar_records_, st);
-      return fail_checking("E-NREC mismatch", "KRSRWD", st);
-    }
-    if (read_ && out_.by_elements == 'e') {
-      element_of_read(list, st);
-      if (st.failed()) return;
-    }
-  }
-  if (x_.QXOK && object_ > 0) {
-    const int32_t n = which_ == 'v' ? c.VCNIND[at(object_)] : c.CSNIND[at(object_)];
-    if (n > kMaxArguments) {
-      error_at(true, x_.read.RDCPOS, st);
-      if (st.failed()) return;
-      const std::string_view word_text = write_     ? " write"
-                                         : display_ ? " display"
-                                         : initialize_ ? " initialize"
-                                                       : " read";
-      say(" Cannot %t coefficients with more than 7 arguments.", "", "", word_text, "", st);
-      if (st.failed()) return;
-    }
-  }
-  if (keeps_tokens()) {
-    if (quantifiers_ != x_.active.TPINSK)
-      return fail_checking("E-Unexpected value of TPINSK", "KRSRWD", st);
-    for (int32_t k = 0; k < quantifiers_; ++k) {
-      token("op", 0, "EALL", st);
-      if (st.failed()) return;
-    }
-  }
+  if (!extra_values(position, st) || !object_tokens(st) || !arguments(list, position, st) ||
+      !read_descriptors(list, st) || !object_of_argument_list(list, st) ||
+      !argument_count(st) || !closing_tokens(st))
+    return;
   state_ = display_ ? 7 : 2;
   if (initialize_) {
     // No location: the file and header are the ones given.
@@ -594,14 +671,14 @@ void Checker::wrong_token(Status& st) {
   done_ = true;
 }
 
-void Checker::run(Status& st) {
+// The statement's kind and its opening token.
+bool Checker::start(Status& st) {
   write_ = kind_ == "wr";
   display_ = kind_ == "ds";
   read_ = kind_ == "rd";
   out_ = CheckedWrite{};
   x_.STMPOSTSIM = x_.CURPOSTSIM;
-  if (!write_ && !display_ && !read_)
-    return fail_checking("E-Unexpected statement type", "KRSRWD", st);
+  if (!write_ && !display_ && !read_) return internal_failure("E-Unexpected statement type", st);
   x_.active.TPINSK = 0;
   initialize_ = read_ && in_.initialize;
   if (read_) out_.read_kind = initialize_ ? (in_.from_file ? 'f' : 'n') : 'y';
@@ -609,17 +686,163 @@ void Checker::run(Status& st) {
   if (keeps_tokens()) {
     out_.first_record = x_.NREC + 1;
     token("op", 0, write_ ? "BWRIT" : display_ ? "BDISP" : "BREAD", st);
-    if (trace_failed(st, "KRSRWD")) return;
+    if (trace_failed(st, "KRSRWD")) return false;
   }
-  bool take_next = true;
+  return true;
+}
+
+Checker::Take Checker::step(Status& st) {
+  const std::string_view t = r_.view();
+  switch (state_) {
+    case 1: return at_object(t, st);
+    case 2: return at_location(t, st);
+    case 7: return at_information(t, st);
+    case 21: return at_read_qualifier(t, st);
+    case 22:
+    case 31:
+    case 42: return at_qualifier_end(t, st);
+    case 30: return at_write_qualifier(t, st);
+    case 41: return at_display_qualifier(t, st);
+    default: fail_checking("E-Unexpected state", "KRSRWD", st); return Take::stop;
+  }
+}
+
+// A qualifier group or the object.
+Checker::Take Checker::at_object(std::string_view t, Status& st) {
+  if (r_.cls == 'o' && t == "(" && !group_closed_) {
+    state_ = read_ ? 21 : write_ ? 30 : 41;
+  } else if (r_.cls == 'n') {
+    object(st);
+  } else {
+    return Take::wrong;
+  }
+  return Take::fits;
+}
+
+// The location clause (file, header, long name).
+Checker::Take Checker::at_location(std::string_view t, Status& st) {
+  char kind = read_ ? 'r' : WRTYPE_ == 'S' ? 'S' : 'w';
+  bool complete = false, wrong = false, used = true;
+  KRSLOC(kind, location_state_, t, r_.cls, r_.position, WRTYPE_ == 'S', where_, complete,
+         wrong, used, st);
+  if (st.failed()) return Take::fits;
+  if (wrong) return Take::stop;
+  if (complete) {
+    location_complete(st);
+    if (!used) take_next_ = false;
+  }
+  return Take::fits;
+}
+
+// The labelling information, then the ";".
+Checker::Take Checker::at_information(std::string_view t, Status& st) {
+  if (r_.cls == 'i') {
+    if (!labelled_) {
+      labelled_ = true;
+      if (!read_) out_.labelling = fixed(t, 80);
+    } else {
+      refuse(/*syntax=*/true, r_.position, " More than one lot of information given.",
+             "  All but the first are ignored.", "", "", "", st);
+    }
+  } else if (r_.cls == 'o' && t == ";") {
+    end_of_statement(st);
+  } else {
+    return Take::wrong;
+  }
+  return Take::fits;
+}
+
+Checker::Take Checker::at_read_qualifier(std::string_view t, Status& st) {
+  if (is_name(t, r_.cls, "BY_ELEMENTS", st)) {
+    if (!initialize_) out_.by_elements = 'e';
+  } else if (is_name(t, r_.cls, "IfHeaderExists", st)) {
+    out_.if_header_exists = 'y';
+  } else {
+    return Take::wrong;
+  }
+  state_ = 22;
+  return Take::fits;
+}
+
+// The "," before another qualifier (not in a display) or the ")" closing
+// the group; a WRITE(ALLSETS) has no object to name.
+Checker::Take Checker::at_qualifier_end(std::string_view t, Status& st) {
+  if (r_.cls == 'o' && t == "," && state_ != 42) {
+    state_ = state_ == 22 ? 21 : 30;
+    return Take::fits;
+  }
+  if (r_.cls != 'o' || t != ")") return Take::wrong;
+  group_closed_ = true;
+  if (state_ == 31 && WRTYPE_ == 'S') {
+    if (quantifiers_ > 0) {
+      refuse(/*syntax=*/true, r_.position, " No quantifiers are allowed when writing all sets.",
+             "", "", "", "", st);
+      if (st.failed()) return Take::fits;
+    }
+    object_ = -1;
+    out_.coefficient = -1;
+    out_.argument_kind = 'a';
+    if (keeps_tokens()) token("ar", -1, " ", st);
+    state_ = 2;
+    return Take::fits;
+  }
+  if (state_ == 31 && WRTYPE_ != 's' && WRTYPE_ != 'c') {
+    fail_checking("E-Unexpected WRTYPE in qualifier", "KRSRWD", st);
+    return Take::stop;
+  }
+  state_ = 1;
+  return Take::fits;
+}
+
+Checker::Take Checker::at_write_qualifier(std::string_view t, Status& st) {
+  const bool set = is_name(t, r_.cls, "SET", st);
+  const bool all_sets = is_name(t, r_.cls, "ALLSETS", st);
+  const bool by_elements = is_name(t, r_.cls, "BY_ELEMENTS", st);
+  const bool postsim = is_name(t, r_.cls, "PostSim", st);
+  if (set || all_sets || by_elements) {
+    if (type_given_) {
+      refuse(/*syntax=*/false, r_.position, " WRITE type [SET or ALLSETS or BY_ELEMENTS] has %s.",
+             "", "", "already been specified", "", st);
+    } else {
+      type_given_ = true;
+      if (set) WRTYPE_ = 's';
+      if (all_sets) WRTYPE_ = 'S';
+      if (by_elements) WRMAPC_ = 'c';
+    }
+  } else if (postsim) {
+    if (postsim_given_) {
+      refuse(/*syntax=*/false, r_.position, R"(Qualifier "PostSim" has already been specified.)",
+             "", "", "", "", st);
+    } else {
+      postsim_given_ = true;
+      x_.STMPOSTSIM = 'y';
+      letter_ = 'y';
+    }
+  } else {
+    return Take::wrong;
+  }
+  state_ = 31;
+  return Take::fits;
+}
+
+Checker::Take Checker::at_display_qualifier(std::string_view t, Status& st) {
+  if (!is_name(t, r_.cls, "POSTSIM", st)) return Take::wrong;
+  x_.STMPOSTSIM = 'y';
+  letter_ = 'y';
+  state_ = 42;
+  return Take::fits;
+}
+
+void Checker::run(Status& st) {
+  if (!start(st)) return;
   while (!done_) {
     if (state_ == 1) {
       if (!quantifiers(st)) return void(trace_failed(st, "KRSRWD"));
     }
-    if (take_next) {
+    if (take_next_) {
       if (!read(st)) return void(trace_failed(st, "KRSRWD"));
     }
-    take_next = true;
+    take_next_ = true;
     if (r_.cls == 'e') return;
     if (state_ == 7 && initialize_) {
       // The statement ends at the first token after the object.
@@ -627,128 +850,10 @@ void Checker::run(Status& st) {
       if (trace_failed(st, "KRSRWD")) return;
       continue;
     }
-    const std::string_view t = r_.view();
-    bool fits = r_.cls != 'f';
-    if (fits) {
-      switch (state_) {
-        case 1:
-          if (r_.cls == 'o' && t == "(" && !group_closed_) {
-            state_ = read_ ? 21 : write_ ? 30 : 41;
-          } else if (r_.cls == 'n') {
-            object(st);
-          } else {
-            fits = false;
-          }
-          break;
-        case 2: {
-          char kind = read_ ? 'r' : WRTYPE_ == 'S' ? 'S' : 'w';
-          bool complete = false, wrong = false, used = true;
-          KRSLOC(kind, location_state_, t, r_.cls, r_.position, WRTYPE_ == 'S', where_, complete,
-                 wrong, used, st);
-          if (st.failed()) break;
-          if (wrong) return;
-          if (complete) {
-            location_complete(st);
-            if (!used) take_next = false;
-          }
-          break;
-        }
-        case 7:
-          if (r_.cls == 'i') {
-            if (!labelled_) {
-              labelled_ = true;
-              if (!read_) out_.labelling = fixed(t, 80);
-            } else {
-              refuse(true, r_.position, " More than one lot of information given.",
-                     "  All but the first are ignored.", "", "", "", st);
-            }
-          } else if (r_.cls == 'o' && t == ";") {
-            end_of_statement(st);
-          } else {
-            fits = false;
-          }
-          break;
-        case 21:
-          if (word(t, r_.cls, "BY_ELEMENTS", st)) {
-            if (!initialize_) out_.by_elements = 'e';
-          } else if (word(t, r_.cls, "IfHeaderExists", st)) {
-            out_.if_header_exists = 'y';
-          } else {
-            fits = false;
-          }
-          if (fits) state_ = 22;
-          break;
-        case 22:
-        case 31:
-        case 42:
-          if (r_.cls == 'o' && t == "," && state_ != 42) {
-            state_ = state_ == 22 ? 21 : 30;
-          } else if (r_.cls == 'o' && t == ")") {
-            group_closed_ = true;
-            if (state_ == 31 && WRTYPE_ == 'S') {
-              if (quantifiers_ > 0) {
-                refuse(true, r_.position, " No quantifiers are allowed when writing all sets.",
-                       "", "", "", "", st);
-                if (st.failed()) break;
-              }
-              object_ = -1;
-              out_.coefficient = -1;
-              out_.argument_kind = 'a';
-              if (keeps_tokens()) token("ar", -1, " ", st);
-              state_ = 2;
-            } else {
-              if (state_ == 31 && WRTYPE_ != 's' && WRTYPE_ != 'c')
-                return fail_checking("E-Unexpected WRTYPE in qualifier", "KRSRWD", st);
-              state_ = 1;
-            }
-          } else {
-            fits = false;
-          }
-          break;
-        case 30: {
-          const bool set = word(t, r_.cls, "SET", st);
-          const bool all_sets = word(t, r_.cls, "ALLSETS", st);
-          const bool by_elements = word(t, r_.cls, "BY_ELEMENTS", st);
-          const bool postsim = word(t, r_.cls, "PostSim", st);
-          if (set || all_sets || by_elements) {
-            if (type_given_) {
-              refuse(false, r_.position, " WRITE type [SET or ALLSETS or BY_ELEMENTS] has %s.",
-                     "", "", "already been specified", "", st);
-            } else {
-              type_given_ = true;
-              if (set) WRTYPE_ = 's';
-              if (all_sets) WRTYPE_ = 'S';
-              if (by_elements) WRMAPC_ = 'c';
-            }
-          } else if (postsim) {
-            if (postsim_given_) {
-              refuse(false, r_.position, R"(Qualifier "PostSim" has already been specified.)", "",
-                     "", "", "", st);
-            } else {
-              postsim_given_ = true;
-              x_.STMPOSTSIM = 'y';
-              letter_ = 'y';
-            }
-          } else {
-            fits = false;
-          }
-          if (fits) state_ = 31;
-          break;
-        }
-        case 41:
-          if (word(t, r_.cls, "POSTSIM", st)) {
-            x_.STMPOSTSIM = 'y';
-            letter_ = 'y';
-            state_ = 42;
-          } else {
-            fits = false;
-          }
-          break;
-        default: return fail_checking("E-Unexpected state", "KRSRWD", st);
-      }
-    }
+    const Take take = r_.cls != 'f' ? step(st) : Take::wrong;
+    if (take == Take::stop) return;
     if (trace_failed(st, "KRSRWD")) return;
-    if (!fits && !done_) {
+    if (take == Take::wrong && !done_) {
       wrong_token(st);
       if (trace_failed(st, "KRSRWD")) return;
     }
@@ -771,11 +876,15 @@ void KRSRWD(std::string_view kind, bool& eof, CheckedWrite& write, Status& st) {
 
 namespace {
 
-// The failures of the compiler of the action.
-void fail3t(std::string_view text, Status& st) { fail_internal(text, "KRCD3T", st); }
-void fail3t_quietly(std::string_view text, Status& st) {
+// The failures of the compiler of the action; false, to end the step.
+bool fail3t(std::string_view text, Status& st) {
+  fail_internal(text, "KRCD3T", st);
+  return false;
+}
+bool fail3t_quietly(std::string_view text, Status& st) {
   st.set(text);
   PERETM("KRCD3T", st);
+  return false;
 }
 
 struct ActiveIndex {
@@ -785,6 +894,719 @@ struct ActiveIndex {
 
 // The long name of the updated values a READ in update mode writes.
 constexpr std::string_view kUpdatedValue = "Updated value";
+
+// What a read of a set mapping by element names reads into: the set of its
+// argument, that set's letter and name, and the subset maps that lead from
+// it to the mapping's domain.
+struct MappingTarget {
+  int32_t set = 0;
+  char letter = ' ';
+  std::string set_name = std::string(12, ' ');
+  std::vector<int32_t> maps;
+};
+
+// The compiler of one statement's action.  It reads the statement's token
+// records with one state per expected token, settles how the arguments
+// reach the object (directly or through subset maps), then writes the "me"
+// action of a mapping read by element names or the "3t" action.
+class ActionCompiler {
+ public:
+  ActionCompiler(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
+                 char postsim, const ActionSwitches& switches, Extents7& descriptors)
+      : exs_unit_(exs_unit),
+        entry_(entry),
+        kind_(kind),
+        write_(write),
+        postsim_(postsim),
+        switches_(switches),
+        descriptors_(descriptors) {}
+  bool run(Status& st);
+
+ private:
+  enum class State {
+    begin,
+    object,
+    simple,
+    complicated,
+    closing,
+    file,
+    header,
+    long_name,
+    end,
+    done
+  };
+
+  // The token phase.
+  bool read_statement(Status& st);
+  bool step(Status& st);
+  bool at_begin(Status& st);
+  bool at_object(Status& st);
+  bool at_simple_object(Status& st);
+  bool at_complicated(Status& st);
+  bool quantifier(Status& st);
+  bool complicated_object(Status& st);
+  bool at_closing(Status& st);
+  bool at_file(Status& st);
+  bool at_header(Status& st);
+  bool at_long_name(Status& st);
+  bool at_end(Status& st);
+  bool type_or_mapping(Status& st);
+  // The arguments of a complicated statement.
+  bool settle_subsets(Status& st);
+  bool elements_as_indices(Status& st);
+  bool index_sets(Status& st);
+  bool subset_maps(Status& st);
+  bool subset_chain(int32_t set, int32_t l, bool& found, int32_t& level, Status& st);
+  // The actions.
+  bool write_mapping_by_elements(Status& st);
+  bool mapping_target(MappingTarget& t, Status& st);
+  bool subset_mapping_target(MappingTarget& t, Status& st);
+  bool write_action(Status& st);
+  bool integer_coefficient_allowed(Status& st);
+  bool prepare(DataStatementRecords& d, Status& st);
+  bool refusals_after_head(const DataStatementRecords& d, Status& st);
+  void describe(DataStatementRecords& d) const;
+  void describe_coefficient_or_variable(DataStatementRecords& d) const;
+  void address_arguments(const DataStatementRecords& d);
+  bool action_header(Status& st);
+  bool head_records(const DataStatementRecords& d, Status& st);
+  bool record_failed(int32_t iostat, Status& st);
+
+  bool again(State next) {
+    state_ = next;
+    again_ = true;
+    return true;
+  }
+  bool go(State next) {
+    state_ = next;
+    return true;
+  }
+  void clear_names() {
+    header_.assign(4, ' ');
+    long_name_.assign(70, ' ');
+    long_name_length_ = 1;
+  }
+  void name_updated_values() {
+    long_name_ = fixed(kUpdatedValue, 70);
+    long_name_length_ = static_cast<int32_t>(kUpdatedValue.size());
+  }
+  int32_t object_arguments() const {
+    if (CSNO_ <= 0) return 0;
+    return variable_written_ || variable_displayed_ ? c_.VCNIND[at(CSNO_)] : c_.CSNIND[at(CSNO_)];
+  }
+  // The declared set of argument l of the object.
+  int32_t declared(int32_t l) const {
+    return variable_ ? c_.VCSTN[at(c_.VCSTNP[at(CSNO_)] + l - 1)]
+                     : c_.CSSTN[at(c_.CSSTNP[at(CSNO_)] + l - 1)];
+  }
+  bool active_set(int32_t index, int32_t& set) const {
+    for (const ActiveIndex& a : active_)
+      if (a.index == index) {
+        set = a.set;
+        return true;
+      }
+    return false;
+  }
+
+  const int32_t exs_unit_;
+  const int32_t entry_;
+  const std::string_view kind_;
+  const CheckedWrite& write_;
+  const char postsim_;
+  const ActionSwitches& switches_;
+  Extents7& descriptors_;
+  // The tokens are those of the statement's kind; in update mode a READ is
+  // compiled by the rules of a WRITE.
+  const bool update_ = switches_.update_mode;
+  const bool read_tokens_ = kind_ == "rd", write_tokens_ = kind_ == "wr";
+  const bool is_read_ = read_tokens_ && !update_;
+  const bool is_write_ = write_tokens_ || (read_tokens_ && update_);
+  const bool is_display_ = kind_ == "ds";
+  const std::string_view begin_op_ = read_tokens_ ? "BREAD" : write_tokens_ ? "BWRIT" : "BDISP";
+  const std::string_view end_op_ = read_tokens_ ? "EREAD" : write_tokens_ ? "EWRIT" : "EDISP";
+  ExtraChecking& x_ = extra_checking();
+  const ZXINC1& c_ = zxinc1();
+  const ZXINC5& z_ = zxinc5();
+
+  // The token phase's reading.
+  TokenTables tables_;
+  Token tk_{6, 80};
+  ResolvedToken resolved_{1, "DSTMAP declared locally in KRCD3T"};
+  State state_ = State::begin;
+  bool again_ = false;  // the token read last is the next state's too
+  std::string_view tp_, op_;
+  // What the tokens say.
+  bool type_read_ = false, mapping_read_ = false, variable_written_ = false;
+  bool variable_displayed_ = false;
+  char complexity_ = ' ';
+  int32_t CSNO_ = 0;
+  std::vector<ActiveIndex> active_;
+  int32_t operators_ = 0;
+  int32_t file_ = -2456;
+  char format_ = '?';
+  std::string header_ = std::string(4, ' ');
+  std::string long_name_ = std::string(70, ' ');
+  int32_t long_name_length_ = 1;
+  char WRMAPC_ = 'i';
+  bool read_by_element_ = false;
+  std::string element_name_ = std::string(12, ' ');
+  int32_t NIE_ = 0;
+  std::array<char, 7> INEL_{};
+  Extents7 A_{};
+  Extents7 element_sets_{};
+  // The arguments, settled after the tokens.
+  bool variable_ = false;
+  int32_t n_ = 0;
+  std::vector<int32_t> chain_;
+  Extents7 B_{}, C_{};
+  std::vector<int32_t> D_;
+  // The "3t" action.
+  int32_t file_used_ = 0;
+  bool mapping_ = false, all_sets_ = false;
+};
+
+bool ActionCompiler::run(Status& st) {
+  descriptors_.fill(0);
+  if (update_ && kind_ != "rd") return fail3t("E-Expected read in update mode", st);
+  if (!read_tokens_ && !write_tokens_ && !is_display_) return fail3t("E-Unexpected type", st);
+  if (update_) x_.NSSBFI = z_.NUMSS;
+  // The statement is compiled before the first pass: an element is checked
+  // against the size bound of its set, the only size known by then.
+  tables_ = model_token_tables();
+  tables_.set_sizes =
+      std::span(z_.SZUB.data(), std::min(tables_.set_sizes.size(), z_.SZUB.size()));
+  if (!read_statement(st)) return false;
+  variable_ = variable_written_ || variable_displayed_;
+  n_ = object_arguments();
+  if (CSNO_ > 0 && n_ > 7) return fail3t("E-Cannot handle more than 7 arguments", st);
+  if (complexity_ == 'c' && CSNO_ > 0 && n_ > 0 && !settle_subsets(st)) return false;
+  if (is_read_ && write_.by_elements == 'e') return write_mapping_by_elements(st);
+  return write_action(st);
+}
+
+// The token records from the begin operator to the end operator.
+bool ActionCompiler::read_statement(Status& st) {
+  for (int32_t pos = write_.first_record; state_ != State::done;) {
+    if (!again_) {
+      if (pos > write_.last_record) return fail3t("E-Expected end operator", st);
+      int32_t next = 0;
+      KRNXT2(/*unit=*/0, x_.records, pos, write_.last_record, next, tk_, resolved_, tables_, st);
+      if (trace_failed(st, "KRCD3T")) return false;
+      pos = next;
+    }
+    again_ = false;
+    tp_ = tk_.tktp;
+    op_ = tp_ == "op" ? sig(tk_.tkcha) : std::string_view();
+    if (!step(st)) return false;
+  }
+  return true;
+}
+
+bool ActionCompiler::step(Status& st) {
+  switch (state_) {
+    case State::begin: return at_begin(st);
+    case State::object: return at_object(st);
+    case State::simple: return at_simple_object(st);
+    case State::complicated: return at_complicated(st);
+    case State::closing: return at_closing(st);
+    case State::file: return at_file(st);
+    case State::header: return at_header(st);
+    case State::long_name: return at_long_name(st);
+    case State::end: return at_end(st);
+    case State::done: break;
+  }
+  return fail3t("E-UNEXPECTED STATE", st);
+}
+
+bool ActionCompiler::at_begin(Status& st) {
+  if (op_ != begin_op_) return fail3t("E-Expected begin operator", st);
+  return go(State::object);
+}
+
+// The object, a write's type and mapping, or the first quantifier.
+bool ActionCompiler::at_object(Status& st) {
+  if (tp_ == "ar") {
+    complexity_ = 's';
+    return again(State::simple);
+  }
+  if (op_ == "ALL" || tp_ == "rv" || tp_ == "vv") {
+    if (tp_ == "vv" && !((is_write_ && type_read_) || is_display_))
+      return fail3t("E-Unexpected XIGTP/WRTYPEREC", st);
+    complexity_ = 'c';
+    return again(State::complicated);
+  }
+  if (is_write_ && tp_ == "op" && !mapping_read_) return type_or_mapping(st);
+  QXTO1("TKTP=\"%t\"", tp_, 0, st);
+  if (trace_failed(st, "KRCD3T")) return false;
+  return fail3t_quietly("E-Expected AR, CS or ALL", st);
+}
+
+// The whole object: every argument an index over its declared set.
+bool ActionCompiler::at_simple_object(Status& st) {
+  if (tp_ != "ar") return fail3t_quietly("E-Expecting an array name", st);
+  CSNO_ = tk_.tkint;
+  if (CSNO_ < 0) {
+    if (is_read_) return fail3t("E-Unexpected CSNO", st);
+    if (is_display_) {
+      CSNO_ = -CSNO_;
+      variable_displayed_ = true;
+    }
+  }
+  NIE_ = object_arguments();
+  for (int32_t k = 0; k < std::min(NIE_, 7); ++k) {
+    INEL_[static_cast<std::size_t>(k)] = 'i';
+    A_[static_cast<std::size_t>(k)] = 0;
+  }
+  return go(is_display_ ? State::end : State::file);
+}
+
+// A part of the object: quantifiers, a write's type and mapping, then the
+// object with its argument list.
+bool ActionCompiler::at_complicated(Status& st) {
+  if (op_ == "ALL") return quantifier(st);
+  if (is_write_ && tp_ == "op" && (!type_read_ || !mapping_read_)) return type_or_mapping(st);
+  if (tp_ == "rv" || (tp_ == "vv" && (variable_written_ || is_display_)))
+    return complicated_object(st);
+  return true;
+}
+
+bool ActionCompiler::quantifier(Status& st) {
+  ++operators_;
+  for (const ActiveIndex& a : active_)
+    if (a.index == resolved_.qindex) return fail3t_quietly("E-Index is already active", st);
+  if (active_.size() >= 7) return fail3t("E-TPINSK too large", st);
+  active_.push_back({resolved_.qindex, resolved_.qset});
+  return true;
+}
+
+bool ActionCompiler::complicated_object(Status& st) {
+  if (tp_ == "vv" && is_display_) variable_displayed_ = true;
+  if (write_tokens_ && !(type_read_ && mapping_read_))
+    return fail3t("E-Expect WRTYPEREC and WRMPACREC true for complicated write", st);
+  CSNO_ = tk_.tkint;
+  if (CSNO_ <= 0) return fail3t("E-Expect CSNO > 0", st);
+  NIE_ = resolved_.narg;
+  for (int32_t k = 1; k <= std::min(NIE_, 7); ++k) {
+    const TokenArgument& a = resolved_.arg(k);
+    INEL_[at(k)] = a.kind;
+    A_[at(k)] = a.number;
+    element_sets_[at(k)] = a.set;
+  }
+  state_ = operators_ > 0 ? State::closing : is_display_ ? State::end : State::file;
+  if (read_tokens_ && write_.by_elements == 'e' && operators_ == 0 && NIE_ == 1 &&
+      INEL_[0] == 'e') {
+    read_by_element_ = true;
+    state_ = State::long_name;
+  }
+  return true;
+}
+
+// The closing operators of the quantifiers.
+bool ActionCompiler::at_closing(Status& st) {
+  if (operators_ <= 0) return fail3t_quietly("E-No operators on the stack", st);
+  if (--operators_ != 0) return true;
+  if (!is_display_) return go(State::file);
+  clear_names();
+  file_ = 0;
+  format_ = ' ';
+  return go(State::end);
+}
+
+bool ActionCompiler::at_file(Status& st) {
+  if (tp_ != "ln") return fail3t("E-Expecting a logical file name", st);
+  file_ = tk_.tkint;
+  if (file_ > 0 && z_.FLFM[at(file_)] == 'h') {
+    format_ = 'h';
+    return go(State::header);
+  }
+  clear_names();
+  format_ = file_ > 0 ? z_.FLFM[at(file_)] : 't';
+  return go(State::end);
+}
+
+bool ActionCompiler::at_header(Status& st) {
+  if (tp_ != "hd") return fail3t("E-Expecting a header", st);
+  header_ = fixed(sig(tk_.tkcha2), 4);
+  // The initializing read's text.
+  if (read_tokens_ && write_.read_kind == 'f') return go(State::long_name);
+  if (update_) {
+    name_updated_values();
+    return go(State::end);
+  }
+  return go(is_write_ ? State::long_name : State::end);
+}
+
+// The long name, or the element a mapping is read by.
+bool ActionCompiler::at_long_name(Status& st) {
+  if (tp_ != "lg") return fail3t("E-Expecting long name", st);
+  if (read_by_element_) {
+    element_name_ = fixed(tk_.tkcha2, 12);
+    return go(State::file);
+  }
+  long_name_ = fixed(tk_.tkcha2, 70);
+  long_name_length_ = KRSLL(long_name_);
+  if (update_) name_updated_values();
+  return go(State::end);
+}
+
+bool ActionCompiler::at_end(Status& st) {
+  if (op_ != end_op_) return fail3t("E-Expected end operator", st);
+  return go(State::done);
+}
+
+// The write's value type first, then its mapping form.
+bool ActionCompiler::type_or_mapping(Status& st) {
+  if (!type_read_) {
+    if (op_ == "vv") {
+      variable_written_ = true;
+    } else if (op_ != "rv" && op_ != "st" && op_ != "as") {
+      return fail3t("E-Unexpected TKOP for type of write: " + std::string(tk_.tkcha), st);
+    }
+    type_read_ = true;
+    return true;
+  }
+  if (op_ == "el") {
+    WRMAPC_ = 'c';
+  } else if (op_ != "in") {
+    return fail3t("E-Unexpected TKOP for WRMAPC: " + std::string(tk_.tkcha), st);
+  }
+  mapping_read_ = true;
+  return true;
+}
+
+// The arguments of a part of the object: an element of a one-element subset
+// of its declared set becomes an index over that subset; an index over a
+// set other than the declared one makes the statement's complexity "S",
+// reaching the object through subset maps.
+bool ActionCompiler::settle_subsets(Status& st) {
+  chain_.assign(static_cast<std::size_t>(std::max(200, z_.NUMSS)), 0);
+  if (!elements_as_indices(st) || !index_sets(st)) return false;
+  return complexity_ != 'S' || subset_maps(st);
+}
+
+// The subset chain from set up to the declared set of argument l.
+bool ActionCompiler::subset_chain(int32_t set, int32_t l, bool& found, int32_t& level,
+                                  Status& st) {
+  found = false;
+  level = 0;
+  KRSMIS(set, declared(l), /*honour_postsim=*/postsim_ == 'n', x_.NSSBFI, z_.SSLTSN, z_.SSBGSN,
+         found, level, static_cast<int32_t>(chain_.size()), "MSSDE2 decared locally in KRCD3T",
+         /*offset=*/0, chain_, st);
+  return !trace_failed(st, "KRCD3T");
+}
+
+bool ActionCompiler::elements_as_indices(Status& st) {
+  for (int32_t l = 1; l <= n_; ++l) {
+    const int32_t es = element_sets_[at(l)];
+    if (INEL_[at(l)] != 'e' || es == declared(l)) continue;
+    if (es < 1 || z_.STELST[at(es)] != 'f' || z_.SZUB[at(es)] != 1 || A_[at(l)] != 1)
+      return fail3t("E - KRSCEN check failed", st);
+    bool found = false;
+    int32_t level = 0;
+    if (!subset_chain(es, l, found, level, st)) return false;
+    if (!found) return fail3t("E - KRSCEN check - not a subset", st);
+    int32_t largest = 0;
+    for (const ActiveIndex& a : active_) largest = std::max(largest, a.index);
+    if (active_.size() >= 7) return fail3t("E-TPINSK too large", st);
+    active_.push_back({largest + 1, es});
+    INEL_[at(l)] = 'i';
+    A_[at(l)] = largest + 1;
+  }
+  return true;
+}
+
+// Complexity "S" when an index runs over a set other than its declared one.
+bool ActionCompiler::index_sets(Status& st) {
+  for (int32_t l = 1; l <= n_; ++l) {
+    if (INEL_[at(l)] == 'i') {
+      int32_t set = 0;
+      if (!active_set(A_[at(l)], set)) return fail3t("E-Index not active", st);
+      if (set != declared(l)) {
+        complexity_ = 'S';
+        return true;
+      }
+    } else if (INEL_[at(l)] != 'e') {
+      return fail3t("E-Unexpected value of INEL(I)", st);
+    }
+  }
+  return true;
+}
+
+// Per argument its data set (B), the signed level of its subset chain (C),
+// and the chains one after another (D).
+bool ActionCompiler::subset_maps(Status& st) {
+  for (int32_t l = 1; l <= n_; ++l) {
+    if (INEL_[at(l)] != 'i') {
+      B_[at(l)] = declared(l);
+      C_[at(l)] = 0;
+      continue;
+    }
+    int32_t set = 0;
+    if (!active_set(A_[at(l)], set)) return fail3t("E-Index not active", st);
+    B_[at(l)] = set;
+    bool found = false;
+    int32_t level = 0;
+    if (!subset_chain(set, l, found, level, st)) return false;
+    if (!found) return fail3t("E-Expect subset", st);
+    if (z_.STTP[at(set)] == 'n') {
+      C_[at(l)] = level;
+    } else if (z_.STTP[at(set)] == 'i') {
+      C_[at(l)] = -level;
+    } else {
+      return fail3t("E-Unexpected STTP", st);
+    }
+    D_.insert(D_.end(), chain_.begin(), chain_.begin() + level);
+  }
+  if (static_cast<int32_t>(D_.size()) <= kMaxSubsetMaps) return true;
+  const std::string_view name = variable_ ? sig(c_.VCNAM[at(CSNO_)]) : sig(c_.CSNAM[at(CSNO_)]);
+  QXTO2(R"(\n \%\% Cannot write or display '%t': its arguments need %i subset maps;)",
+        " at most %i are allowed.", name, /*text2=*/"", static_cast<int32_t>(D_.size()),
+        kMaxSubsetMaps, st);
+  if (trace_failed(st, "KRCD3T")) return false;
+  return fail3t_quietly("E-Too many subset maps", st);
+}
+
+// A read of a set mapping by element names: the "me" action.
+bool ActionCompiler::write_mapping_by_elements(Status& st) {
+  if (CSNO_ <= 0) return fail3t("E-Unexpected CSNO", st);
+  MappingTarget t;
+  if (!mapping_target(t, st)) return false;
+  if (!switches_.actions_file) {
+    // The read would become program lines of the model compiler, guarded
+    // by the coefficient's post-simulation letter; their sink refuses.
+    char letter_of_coefficient = ' ';
+    KRSCSP(CSNO_, letter_of_coefficient, st);
+    if (trace_failed(st, "KRCD3T")) return false;
+    KRCDSC(st);
+    return !trace_failed(st, "KRCD3T");
+  }
+  const int32_t m = static_cast<int32_t>(t.maps.size());
+  const int32_t domain = c_.CSMPDM[at(CSNO_)];
+  const int32_t codomain = c_.CSMPCD[at(CSNO_)];
+  const int32_t read_file = write_.file;
+  if (const int32_t r = io::write_record(exs_unit_, {io::bytes_of("    "), io::bytes_of("me")}))
+    return record_failed(r, st);
+  if (const int32_t r = io::write_record(
+          exs_unit_, {io::bytes_of("    "), io::bytes_of(read_file), io::bytes_of(write_.header),
+                      io::bytes_of(domain), io::bytes_of(codomain), io::bytes_of(CSNO_),
+                      io::bytes_of(m), io::bytes_of(std::span<const int32_t>(t.maps)),
+                      io::bytes_of(t.set), io::bytes_of(t.letter), io::bytes_of(t.set_name),
+                      io::bytes_of(element_name_)}))
+    return record_failed(r, st);
+  return true;
+}
+
+bool ActionCompiler::mapping_target(MappingTarget& t, Status& st) {
+  const int32_t domain = c_.CSMPDM[at(CSNO_)];
+  if (complexity_ == 's') {
+    t.set = domain;
+    return true;
+  }
+  if (complexity_ == 'S') return subset_mapping_target(t, st);
+  if (complexity_ != 'c')
+    return fail3t(std::string("E-Unexpected ACTP for reading mapping: ") + complexity_, st);
+  if (NIE_ != 1) return fail3t("E-Unexpected NIE for read mapping by elements", st);
+  if (INEL_[0] == 'i') {
+    int32_t set = 0;
+    if (!active_set(A_[0], set) || set != domain)
+      return fail3t("E-Unexpected STNISK(1) map by elements", st);
+    t.set = domain;
+  } else if (INEL_[0] == 'e') {
+    t.letter = 'e';
+    t.set = domain;
+  } else {
+    return fail3t(std::string("E-Unexpected INEL(1) map by elements: ") + INEL_[0], st);
+  }
+  return true;
+}
+
+// A mapping read over a subset of its domain, through at most six maps.
+bool ActionCompiler::subset_mapping_target(MappingTarget& t, Status& st) {
+  t.set = B_[0];
+  t.maps = D_;
+  t.set_name = fixed(z_.STNM[at(t.set)], 12);
+  t.letter = z_.STTP[at(t.set)];
+  if (static_cast<int32_t>(t.maps.size()) <= 6) return true;
+  QXTO2(R"(\n At present subset nesting level when reading a mapping)",
+        R"(\n  BY_ELEMENTS is at most %i. Read of values of %t for)", sig(c_.CSNAM[at(CSNO_)]),
+        /*text2=*/"", /*int1=*/6, /*int2=*/0, st);
+  if (trace_failed(st, "KRCD3T")) return false;
+  QXTO2("   argument values in the set %t requires %i subset maps.",
+        R"(\n  Cannot read this - suggest adding subset statements \n%s)", sig(t.set_name),
+        "to reduce number of subset maps.", static_cast<int32_t>(t.maps.size()), /*int2=*/0, st);
+  if (trace_failed(st, "KRCD3T")) return false;
+  return fail3t_quietly("E-Too many set mappings", st);
+}
+
+// The "3t" action: its header, the statement record and the records of
+// the data statement; a READ then gives back how its arguments are
+// addressed.
+bool ActionCompiler::write_action(Status& st) {
+  if (!integer_coefficient_allowed(st)) return false;
+  DataStatementRecords d;
+  if (!prepare(d, st) || !refusals_after_head(d, st)) return false;
+  describe(d);
+  if (!action_header(st)) return false;
+  if (const int32_t r = write_data_statement(exs_unit_, d)) return record_failed(r, st);
+  if (read_tokens_) address_arguments(d);
+  return true;
+}
+
+bool ActionCompiler::integer_coefficient_allowed(Status& st) {
+  if (CSNO_ > 0 && !variable_ && c_.CSTP[at(CSNO_)] == 'i' && c_.CSNIND[at(CSNO_)] > 2) {
+    if (is_read_) return fail3t("E-Reads of int coeff of at most 2 dim only", st);
+    if (is_write_ && complexity_ != 's')
+      return fail3t("E-Only simple write of int coeff of dim 3 plus allowed", st);
+  }
+  return true;
+}
+
+// The file and header the statement uses, whether it writes a set mapping
+// or every set, and its statement record.
+bool ActionCompiler::prepare(DataStatementRecords& d, Status& st) {
+  d.updated_header = header_;
+  file_used_ = file_;
+  if (read_tokens_ && format_ != 'h') {
+    // The read's number stands for the header of a text file.
+    const std::string number = std::to_string(write_.read_number);
+    d.updated_header = number.size() >= 4 ? number.substr(number.size() - 4)
+                                          : std::string(4 - number.size(), ' ') + number;
+    file_used_ = 0;
+  }
+  if (is_read_ && CSNO_ > 0 && !variable_ && c_.CSOW[at(CSNO_)] != 0) {
+    KRCDFA(st);
+    if (trace_failed(st, "KRCD3T")) return false;
+  }
+  // A set mapping written; in update mode only a mapping read BY_ELEMENTS,
+  // whose updated values are written by element names.
+  mapping_ = is_write_ && CSNO_ > 0 && !variable_ && c_.CSMPDM[at(CSNO_)] > 0 &&
+             (!update_ || write_.by_elements == 'e');
+  if (mapping_ && update_) WRMAPC_ = 'c';
+  all_sets_ = is_write_ && header_ == "xXaS";
+  if (write_tokens_ && !all_sets_ && !(type_read_ && mapping_read_))
+    return fail3t("E-Expect WRTYPEREC,WRMAPCREC for write", st);
+  d.IGTYPE = mapping_ ? "wm" : is_write_ ? "wr" : std::string(kind_);
+  d.number = entry_;
+  if (is_display_) file_ = 0;
+  return true;
+}
+
+// The refusals that follow the header and statement records.
+bool ActionCompiler::refusals_after_head(const DataStatementRecords& d, Status& st) {
+  if (WRMAPC_ == 'c' && !mapping_) {
+    if (!head_records(d, st)) return false;
+    return fail3t("E-WRMAP problem", st);
+  }
+  if (variable_ && c_.VCSTAT[at(CSNO_)] != 'c' && c_.VCSTAT[at(CSNO_)] != 'b') {
+    if (!head_records(d, st)) return false;
+    QXTO2C(R"(\n \%\% Sorry, cannot write or display values of variable "%t")",
+           R"(\n  since it has been substituted out of the model.\n)", sig(c_.VCNAM[at(CSNO_)]),
+           "", st);
+    if (trace_failed(st, "KRCD3T")) return false;
+    return fail3t_quietly("E-Cannot write subbed out variable", st);
+  }
+  return true;
+}
+
+void ActionCompiler::describe(DataStatementRecords& d) const {
+  if (mapping_) {
+    d.mapping_form = WRMAPC_;
+    d.mapping_object = CSNO_;
+    d.mapping_name = fixed(c_.CSNAM[at(CSNO_)], 12);
+    d.domain = c_.CSMPDM[at(CSNO_)];
+    d.codomain = c_.CSMPCD[at(CSNO_)];
+    d.mapping_long_name_length = long_name_length_;
+  }
+  const bool is_set = CSNO_ < 0;
+  d.ACTP = complexity_;
+  d.object = is_set ? CSNO_ : variable_displayed_ ? -CSNO_ : CSNO_;
+  d.NARG = is_set ? 0 : n_;
+  for (int32_t l = 1; l <= d.NARG; ++l) d.sets[at(l)] = declared(l);
+  d.FLNO = file_;
+  d.NWFLNO = file_used_;
+  d.record_form = format_;
+  d.HEADER = header_;
+  d.long_name_length = long_name_length_;
+  if (is_set) {
+    d.CSTP = CSNO_ == -1 && all_sets_ ? 'S' : 's';
+    d.CVNAME = all_sets_ ? std::string(15, ' ') : fixed(z_.STNM[at(-CSNO_)], 15);
+    d.TXOO = "???";
+    d.separator = ' ';
+    d.CSIUFM = 'n';
+  } else {
+    describe_coefficient_or_variable(d);
+  }
+  d.UPDMOD = update_;
+  d.first_read = read_tokens_ ? write_.read_kind : 'y';
+  d.READNO = read_tokens_ ? write_.read_number : 0;
+  d.postsim = postsim_;
+  d.if_header_exists = write_.if_header_exists;
+  if (is_write_) d.long_name = fixed(long_name_, 70);
+  for (int32_t l = 1; l <= d.NARG; ++l) {
+    d.IEINT[at(l)] = INEL_[at(l)] == 'i' ? 0 : A_[at(l)];
+    d.data_sets[at(l)] = complexity_ == 'S' ? B_[at(l)] : d.sets[at(l)];
+    d.NSSMAP[at(l)] = complexity_ == 'S' ? C_[at(l)] : 0;
+  }
+  d.entries_read = D_;
+  d.file_flag = false;
+}
+
+void ActionCompiler::describe_coefficient_or_variable(DataStatementRecords& d) const {
+  d.CSTP = variable_ ? 'r' : c_.CSTP[at(CSNO_)];
+  d.CSOW = !variable_ && c_.CSOW[at(CSNO_)] != 0;
+  d.CVNAME = fixed(variable_ ? c_.VCNAM[at(CSNO_)] : c_.CSNAM[at(CSNO_)], 15);
+  d.TXOO = file_ > 0 ? std::string(z_.FLTOO[at(file_)]) : std::string("???");
+  d.separator = file_ > 0 ? z_.FLSPSP[at(file_)] : ' ';
+  d.CSIUFM = switches_.extras || variable_ ? ' ' : c_.CSIUFM[at(CSNO_)];
+  if (is_write_ && !update_) {
+    d.label = write_.labelling;
+  } else if (is_display_) {
+    // A display without its own labelling takes the object's, except in
+    // an extra statement.
+    const bool own = write_.labelling.find_first_not_of(' ') != std::string::npos;
+    d.label = own || switches_.extras
+                  ? write_.labelling
+                  : fixed(variable_ ? c_.VCLB[at(CSNO_)] : c_.CSLB[at(CSNO_)], 80);
+  } else {
+    d.label = std::string(80, ' ');
+  }
+  d.variable = variable_written_ && is_write_;
+}
+
+// How the read's arguments are addressed.
+void ActionCompiler::address_arguments(const DataStatementRecords& d) {
+  for (int32_t l = 1; l <= d.NARG; ++l) {
+    int32_t& out = descriptors_[at(l)];
+    if (complexity_ == 's') {
+      out = d.sets[at(l)];
+    } else if (complexity_ == 'c') {
+      out = INEL_[at(l)] == 'i' ? d.sets[at(l)] : -A_[at(l)];
+    } else {
+      out = INEL_[at(l)] == 'i' ? B_[at(l)] : A_[at(l)];
+    }
+  }
+}
+
+bool ActionCompiler::action_header(Status& st) {
+  if (!switches_.actions_file) return true;
+  if (const int32_t r = io::write_record(exs_unit_, {io::bytes_of("    "), io::bytes_of("3t")}))
+    return record_failed(r, st);
+  return true;
+}
+
+// The header and statement records stand before the refusals after them.
+bool ActionCompiler::head_records(const DataStatementRecords& d, Status& st) {
+  if (!action_header(st)) return false;
+  if (const int32_t r = write_data_statement_head(exs_unit_, d.IGTYPE, entry_))
+    return record_failed(r, st);
+  return true;
+}
+
+bool ActionCompiler::record_failed(int32_t iostat, Status& st) {
+  QXWERR(exs_unit_, iostat, st);
+  PERETM("KRCD3T", st);
+  return false;
+}
 
 }  // namespace
 
@@ -796,502 +1618,7 @@ void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const Checke
 
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
             char postsim, const ActionSwitches& switches, Extents7& descriptors, Status& st) {
-  descriptors.fill(0);
-  const bool update = switches.update_mode;
-  if (update && kind != "rd") return fail3t("E-Expected read in update mode", st);
-  // The tokens are those of the statement's kind; in update mode a READ is
-  // compiled by the rules of a WRITE.
-  const bool read_tokens = kind == "rd", write_tokens = kind == "wr";
-  const bool is_read = read_tokens && !update, is_write = write_tokens || (read_tokens && update);
-  const bool is_display = kind == "ds";
-  if (!read_tokens && !write_tokens && !is_display) return fail3t("E-Unexpected type", st);
-  const std::string_view begin_op = read_tokens ? "BREAD" : write_tokens ? "BWRIT" : "BDISP";
-  const std::string_view end_op = read_tokens ? "EREAD" : write_tokens ? "EWRIT" : "EDISP";
-  ExtraChecking& x = extra_checking();
-  if (update) x.NSSBFI = zxinc5().NUMSS;
-  const ZXINC1& c = zxinc1();
-  const ZXINC5& z = zxinc5();
-  bool type_read = false, mapping_read = false, variable_written = false;
-  bool variable_displayed = false;
-  char complexity = ' ';
-  int32_t CSNO = 0;
-  std::vector<ActiveIndex> active;
-  int32_t operators = 0;
-  int32_t file = -2456;
-  char format = '?';
-  std::string header(4, ' ');
-  std::string long_name(70, ' ');
-  int32_t long_name_length = 1;
-  char WRMAPC = 'i';
-  bool read_by_element = false;
-  std::string element_name(12, ' ');
-  int32_t NIE = 0;
-  std::array<char, 7> INEL{};
-  Extents7 A{};
-  Extents7 element_sets{};
-  // The statement is compiled before the first pass: an element is checked
-  // against the size bound of its set, the only size known by then.
-  TokenTables tables = model_token_tables();
-  tables.set_sizes =
-      std::span(z.SZUB.data(), std::min(tables.set_sizes.size(), z.SZUB.size()));
-  Token tk(6, 80);
-  ResolvedToken resolved(1, "DSTMAP declared locally in KRCD3T");
-  const auto type_or_mapping = [&](Status& s) {
-    const std::string_view op = sig(tk.tkcha);
-    if (!type_read) {
-      if (op == "vv") {
-        variable_written = true;
-      } else if (op != "rv" && op != "st" && op != "as") {
-        return fail3t("E-Unexpected TKOP for type of write: " + std::string(tk.tkcha), s);
-      }
-      type_read = true;
-    } else {
-      if (op == "el") {
-        WRMAPC = 'c';
-      } else if (op != "in") {
-        return fail3t("E-Unexpected TKOP for WRMAPC: " + std::string(tk.tkcha), s);
-      }
-      mapping_read = true;
-    }
-  };
-  const auto object_arguments = [&]() {
-    return CSNO > 0 ? (variable_written || variable_displayed ? c.VCNIND[at(CSNO)]
-                                                              : c.CSNIND[at(CSNO)])
-                    : 0;
-  };
-  int32_t state = 0;
-  bool again = false;
-  for (int32_t pos = write.first_record; state >= 0;) {
-    if (!again) {
-      if (pos > write.last_record) return fail3t("E-Expected end operator", st);
-      int32_t next = 0;
-      KRNXT2(0, x.records, pos, write.last_record, next, tk, resolved, tables, st);
-      if (trace_failed(st, "KRCD3T")) return;
-      pos = next;
-    }
-    again = false;
-    const std::string_view tp = tk.tktp;
-    const std::string_view op = tp == "op" ? sig(tk.tkcha) : std::string_view();
-    switch (state) {
-      case 0:
-        if (op != begin_op) return fail3t("E-Expected begin operator", st);
-        state = 1;
-        break;
-      case 1:
-        if (tp == "ar") {
-          complexity = 's';
-          state = 2;
-          again = true;
-        } else if (op == "ALL" || tp == "rv" || tp == "vv") {
-          if (tp == "vv" && !((is_write && type_read) || is_display))
-            return fail3t("E-Unexpected XIGTP/WRTYPEREC", st);
-          complexity = 'c';
-          state = 3;
-          again = true;
-        } else if (is_write && tp == "op" && !mapping_read) {
-          type_or_mapping(st);
-          if (st.failed()) return;
-        } else {
-          QXTO1("TKTP=\"%t\"", tp, 0, st);
-          if (trace_failed(st, "KRCD3T")) return;
-          return fail3t_quietly("E-Expected AR, CS or ALL", st);
-        }
-        break;
-      case 2: {
-        if (tp != "ar") return fail3t_quietly("E-Expecting an array name", st);
-        CSNO = tk.tkint;
-        if (CSNO < 0) {
-          if (is_read) return fail3t("E-Unexpected CSNO", st);
-          if (is_display) {
-            CSNO = -CSNO;
-            variable_displayed = true;
-          }
-        }
-        NIE = object_arguments();
-        for (int32_t k = 0; k < std::min(NIE, 7); ++k) {
-          INEL[static_cast<std::size_t>(k)] = 'i';
-          A[static_cast<std::size_t>(k)] = 0;
-        }
-        state = is_display ? 8 : 5;
-        break;
-      }
-      case 3:
-        if (op == "ALL") {
-          ++operators;
-          for (const ActiveIndex& a : active)
-            if (a.index == resolved.qindex) return fail3t_quietly("E-Index is already active", st);
-          if (active.size() >= 7) return fail3t("E-TPINSK too large", st);
-          active.push_back({resolved.qindex, resolved.qset});
-        } else if (is_write && tp == "op" && (!type_read || !mapping_read)) {
-          type_or_mapping(st);
-          if (st.failed()) return;
-        } else if (tp == "rv" || (tp == "vv" && (variable_written || is_display))) {
-          if (tp == "vv" && is_display) variable_displayed = true;
-          if (write_tokens && !(type_read && mapping_read))
-            return fail3t("E-Expect WRTYPEREC and WRMPACREC true for complicated write", st);
-          CSNO = tk.tkint;
-          if (CSNO <= 0) return fail3t("E-Expect CSNO > 0", st);
-          NIE = resolved.narg;
-          for (int32_t k = 1; k <= std::min(NIE, 7); ++k) {
-            const TokenArgument& a = resolved.arg(k);
-            INEL[at(k)] = a.kind;
-            A[at(k)] = a.number;
-            element_sets[at(k)] = a.set;
-          }
-          state = operators > 0 ? 4 : is_display ? 8 : 5;
-          if (read_tokens && write.by_elements == 'e' && operators == 0 && NIE == 1 &&
-              INEL[0] == 'e') {
-            read_by_element = true;
-            state = 7;
-          }
-        }
-        break;
-      case 4:
-        if (operators <= 0) return fail3t_quietly("E-No operators on the stack", st);
-        if (--operators == 0) {
-          if (is_display) {
-            header.assign(4, ' ');
-            long_name.assign(70, ' ');
-            long_name_length = 1;
-            file = 0;
-            format = ' ';
-            state = 8;
-          } else {
-            state = 5;
-          }
-        }
-        break;
-      case 5:
-        if (tp != "ln") return fail3t("E-Expecting a logical file name", st);
-        file = tk.tkint;
-        if (file > 0 && z.FLFM[at(file)] == 'h') {
-          format = 'h';
-          state = 6;
-        } else {
-          header.assign(4, ' ');
-          long_name.assign(70, ' ');
-          long_name_length = 1;
-          format = file > 0 ? z.FLFM[at(file)] : 't';
-          state = 8;
-        }
-        break;
-      case 6:
-        if (tp != "hd") return fail3t("E-Expecting a header", st);
-        header = fixed(sig(tk.tkcha2), 4);
-        if (read_tokens && write.read_kind == 'f') {
-          state = 7;  // the initializing read's text
-        } else if (update) {
-          long_name = fixed(kUpdatedValue, 70);
-          long_name_length = static_cast<int32_t>(kUpdatedValue.size());
-          state = 8;
-        } else {
-          state = is_write ? 7 : 8;
-        }
-        break;
-      case 7:
-        if (tp != "lg") return fail3t("E-Expecting long name", st);
-        if (read_by_element) {
-          element_name = fixed(tk.tkcha2, 12);
-          state = 5;
-          break;
-        }
-        long_name = fixed(tk.tkcha2, 70);
-        long_name_length = KRSLL(long_name);
-        if (update) {
-          long_name = fixed(kUpdatedValue, 70);
-          long_name_length = static_cast<int32_t>(kUpdatedValue.size());
-        }
-        state = 8;
-        break;
-      case 8:
-        if (op != end_op) return fail3t("E-Expected end operator", st);
-        state = -1;
-        break;
-      default: return fail3t("E-UNEXPECTED STATE", st);
-    }
-  }
-  const bool variable = variable_written || variable_displayed;
-  const int32_t n = object_arguments();
-  if (CSNO > 0 && n > 7) return fail3t("E-Cannot handle more than 7 arguments", st);
-  const auto declared = [&](int32_t l) {
-    return variable ? c.VCSTN[at(c.VCSTNP[at(CSNO)] + l - 1)]
-                    : c.CSSTN[at(c.CSSTNP[at(CSNO)] + l - 1)];
-  };
-  const bool honour = postsim == 'n';
-  std::vector<int32_t> chain(static_cast<std::size_t>(std::max(200, z.NUMSS)));
-  const int32_t chain_size = static_cast<int32_t>(chain.size());
-  Extents7 B{}, C{};
-  std::vector<int32_t> D;
-  const auto active_set = [&](int32_t index, int32_t& set) {
-    for (const ActiveIndex& a : active)
-      if (a.index == index) {
-        set = a.set;
-        return true;
-      }
-    return false;
-  };
-  if (complexity == 'c' && CSNO > 0 && n > 0) {
-    for (int32_t l = 1; l <= n; ++l) {
-      const int32_t es = element_sets[at(l)];
-      if (INEL[at(l)] != 'e' || es == declared(l)) continue;
-      if (es < 1 || z.STELST[at(es)] != 'f' || z.SZUB[at(es)] != 1 || A[at(l)] != 1)
-        return fail3t("E - KRSCEN check failed", st);
-      bool found = false;
-      int32_t level = 0;
-      KRSMIS(es, declared(l), honour, x.NSSBFI, z.SSLTSN, z.SSBGSN, found, level, chain_size,
-             "MSSDE2 decared locally in KRCD3T", 0, chain, st);
-      if (trace_failed(st, "KRCD3T")) return;
-      if (!found) return fail3t("E - KRSCEN check - not a subset", st);
-      int32_t largest = 0;
-      for (const ActiveIndex& a : active) largest = std::max(largest, a.index);
-      if (active.size() >= 7) return fail3t("E-TPINSK too large", st);
-      active.push_back({largest + 1, es});
-      INEL[at(l)] = 'i';
-      A[at(l)] = largest + 1;
-    }
-    for (int32_t l = 1; l <= n; ++l) {
-      if (INEL[at(l)] == 'i') {
-        int32_t set = 0;
-        if (!active_set(A[at(l)], set)) return fail3t("E-Index not active", st);
-        if (set != declared(l)) {
-          complexity = 'S';
-          break;
-        }
-      } else if (INEL[at(l)] != 'e') {
-        return fail3t("E-Unexpected value of INEL(I)", st);
-      }
-    }
-    if (complexity == 'S') {
-      for (int32_t l = 1; l <= n; ++l) {
-        if (INEL[at(l)] != 'i') {
-          B[at(l)] = declared(l);
-          C[at(l)] = 0;
-          continue;
-        }
-        int32_t set = 0;
-        if (!active_set(A[at(l)], set)) return fail3t("E-Index not active", st);
-        B[at(l)] = set;
-        bool found = false;
-        int32_t level = 0;
-        KRSMIS(set, declared(l), honour, x.NSSBFI, z.SSLTSN, z.SSBGSN, found, level, chain_size,
-               "MSSDE2 decared locally in KRCD3T", 0, chain, st);
-        if (trace_failed(st, "KRCD3T")) return;
-        if (!found) return fail3t("E-Expect subset", st);
-        if (z.STTP[at(set)] == 'n') {
-          C[at(l)] = level;
-        } else if (z.STTP[at(set)] == 'i') {
-          C[at(l)] = -level;
-        } else {
-          return fail3t("E-Unexpected STTP", st);
-        }
-        D.insert(D.end(), chain.begin(), chain.begin() + level);
-      }
-      if (static_cast<int32_t>(D.size()) > kMaxSubsetMaps) {
-        const std::string_view name =
-            variable ? sig(c.VCNAM[at(CSNO)]) : sig(c.CSNAM[at(CSNO)]);
-        QXTO2(R"(\n \%\% Cannot write or display '%t': its arguments need %i subset maps;)",
-              " at most %i are allowed.", name, "", static_cast<int32_t>(D.size()),
-              kMaxSubsetMaps, st);
-        if (trace_failed(st, "KRCD3T")) return;
-        return fail3t_quietly("E-Too many subset maps", st);
-      }
-    }
-  }
-  if (is_read && write.by_elements == 'e') {
-    // A read of a set mapping by element names: the "me" action.
-    if (CSNO <= 0) return fail3t("E-Unexpected CSNO", st);
-    const int32_t domain = c.CSMPDM[at(CSNO)];
-    int32_t B1 = 0;
-    char letter = ' ';
-    std::string set_name(12, ' ');
-    std::vector<int32_t> maps;
-    if (complexity == 's') {
-      B1 = domain;
-    } else if (complexity == 'S') {
-      B1 = B[0];
-      maps = D;
-      set_name = fixed(z.STNM[at(B1)], 12);
-      letter = z.STTP[at(B1)];
-      if (static_cast<int32_t>(maps.size()) > 6) {
-        QXTO2(R"(\n At present subset nesting level when reading a mapping)",
-              R"(\n  BY_ELEMENTS is at most %i. Read of values of %t for)", sig(c.CSNAM[at(CSNO)]),
-              "", 6, 0, st);
-        if (trace_failed(st, "KRCD3T")) return;
-        QXTO2("   argument values in the set %t requires %i subset maps.",
-              R"(\n  Cannot read this - suggest adding subset statements \n%s)", sig(set_name),
-              "to reduce number of subset maps.", static_cast<int32_t>(maps.size()), 0, st);
-        if (trace_failed(st, "KRCD3T")) return;
-        return fail3t_quietly("E-Too many set mappings", st);
-      }
-    } else if (complexity == 'c') {
-      if (NIE != 1) return fail3t("E-Unexpected NIE for read mapping by elements", st);
-      if (INEL[0] == 'i') {
-        int32_t set = 0;
-        if (!active_set(A[0], set) || set != domain)
-          return fail3t("E-Unexpected STNISK(1) map by elements", st);
-        B1 = domain;
-      } else if (INEL[0] == 'e') {
-        letter = 'e';
-        B1 = domain;
-      } else {
-        return fail3t(std::string("E-Unexpected INEL(1) map by elements: ") + INEL[0], st);
-      }
-    } else {
-      return fail3t(std::string("E-Unexpected ACTP for reading mapping: ") + complexity, st);
-    }
-    if (!switches.actions_file) {
-      // The read would become program lines of the model compiler, guarded
-      // by the coefficient's post-simulation letter; their sink refuses.
-      char letter_of_coefficient = ' ';
-      KRSCSP(CSNO, letter_of_coefficient, st);
-      if (trace_failed(st, "KRCD3T")) return;
-      KRCDSC(st);
-      trace_failed(st, "KRCD3T");
-      return;
-    }
-    const int32_t m = static_cast<int32_t>(maps.size());
-    const int32_t codomain = c.CSMPCD[at(CSNO)];
-    const int32_t read_file = write.file;
-    if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("me")}))
-      return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
-    if (const int32_t r = io::write_record(
-            exs_unit, {io::bytes_of("    "), io::bytes_of(read_file), io::bytes_of(write.header),
-                       io::bytes_of(domain), io::bytes_of(codomain), io::bytes_of(CSNO),
-                       io::bytes_of(m), io::bytes_of(std::span<const int32_t>(maps)),
-                       io::bytes_of(B1), io::bytes_of(letter), io::bytes_of(set_name),
-                       io::bytes_of(element_name)}))
-      return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
-    return;
-  }
-  if (CSNO > 0 && !variable && c.CSTP[at(CSNO)] == 'i' && c.CSNIND[at(CSNO)] > 2) {
-    if (is_read) return fail3t("E-Reads of int coeff of at most 2 dim only", st);
-    if (is_write && complexity != 's')
-      return fail3t("E-Only simple write of int coeff of dim 3 plus allowed", st);
-  }
-  DataStatementRecords d;
-  d.updated_header = header;
-  int32_t file_used = file;
-  if (read_tokens && format != 'h') {
-    // The read's number stands for the header of a text file.
-    const std::string number = std::to_string(write.read_number);
-    d.updated_header = number.size() >= 4 ? number.substr(number.size() - 4)
-                                   : std::string(4 - number.size(), ' ') + number;
-    file_used = 0;
-  }
-  if (is_read && CSNO > 0 && !variable && c.CSOW[at(CSNO)] != 0) {
-    KRCDFA(st);
-    if (trace_failed(st, "KRCD3T")) return;
-  }
-  // A set mapping written; in update mode only a mapping read BY_ELEMENTS,
-  // whose updated values are written by element names.
-  const bool mapping = is_write && CSNO > 0 && !variable && c.CSMPDM[at(CSNO)] > 0 &&
-                       (!update || write.by_elements == 'e');
-  if (mapping && update) WRMAPC = 'c';
-  const bool all_sets = is_write && header == "xXaS";
-  if (write_tokens && !all_sets && !(type_read && mapping_read))
-    return fail3t("E-Expect WRTYPEREC,WRMAPCREC for write", st);
-  d.IGTYPE = mapping ? "wm" : is_write ? "wr" : std::string(kind);
-  d.number = entry;
-  if (is_display) file = 0;
-  const auto action_header = [&](Status& s) {
-    if (!switches.actions_file) return;
-    if (const int32_t r = io::write_record(exs_unit, {io::bytes_of("    "), io::bytes_of("3t")}))
-      return QXWERR(exs_unit, r, s), PERETM("KRCD3T", s);
-  };
-  // The header and statement records stand before the refusals below.
-  const auto head_records = [&](Status& s) {
-    action_header(s);
-    if (s.failed()) return;
-    if (const int32_t r = write_data_statement_head(exs_unit, d.IGTYPE, entry))
-      return QXWERR(exs_unit, r, s), PERETM("KRCD3T", s);
-  };
-  if (WRMAPC == 'c' && !mapping) {
-    head_records(st);
-    if (st.failed()) return;
-    return fail3t("E-WRMAP problem", st);
-  }
-  if (variable && c.VCSTAT[at(CSNO)] != 'c' && c.VCSTAT[at(CSNO)] != 'b') {
-    head_records(st);
-    if (st.failed()) return;
-    QXTO2C(R"(\n \%\% Sorry, cannot write or display values of variable "%t")",
-           R"(\n  since it has been substituted out of the model.\n)", sig(c.VCNAM[at(CSNO)]), "",
-           st);
-    if (trace_failed(st, "KRCD3T")) return;
-    return fail3t_quietly("E-Cannot write subbed out variable", st);
-  }
-  if (mapping) {
-    d.mapping_form = WRMAPC;
-    d.mapping_object = CSNO;
-    d.mapping_name = fixed(c.CSNAM[at(CSNO)], 12);
-    d.domain = c.CSMPDM[at(CSNO)];
-    d.codomain = c.CSMPCD[at(CSNO)];
-    d.mapping_long_name_length = long_name_length;
-  }
-  const bool is_set = CSNO < 0;
-  d.ACTP = complexity;
-  d.object = is_set ? CSNO : variable_displayed ? -CSNO : CSNO;
-  d.NARG = is_set ? 0 : n;
-  for (int32_t l = 1; l <= d.NARG; ++l) d.sets[at(l)] = declared(l);
-  d.FLNO = file;
-  d.NWFLNO = file_used;
-  d.record_form = format;
-  d.HEADER = header;
-  d.long_name_length = long_name_length;
-  if (is_set) {
-    d.CSTP = CSNO == -1 && all_sets ? 'S' : 's';
-    d.CVNAME = all_sets ? std::string(15, ' ') : fixed(z.STNM[at(-CSNO)], 15);
-    d.TXOO = "???";
-    d.separator = ' ';
-    d.CSIUFM = 'n';
-  } else {
-    d.CSTP = variable ? 'r' : c.CSTP[at(CSNO)];
-    d.CSOW = !variable && c.CSOW[at(CSNO)] != 0;
-    d.CVNAME = fixed(variable ? c.VCNAM[at(CSNO)] : c.CSNAM[at(CSNO)], 15);
-    d.TXOO = file > 0 ? std::string(z.FLTOO[at(file)]) : std::string("???");
-    d.separator = file > 0 ? z.FLSPSP[at(file)] : ' ';
-    d.CSIUFM = switches.extras || variable ? ' ' : c.CSIUFM[at(CSNO)];
-    if (is_write && !update) {
-      d.label = write.labelling;
-    } else if (is_display) {
-      // A display without its own labelling takes the object's, except in
-      // an extra statement.
-      const bool own = write.labelling.find_first_not_of(' ') != std::string::npos;
-      d.label = own || switches.extras ? write.labelling
-                                       : fixed(variable ? c.VCLB[at(CSNO)] : c.CSLB[at(CSNO)], 80);
-    } else {
-      d.label = std::string(80, ' ');
-    }
-    d.variable = variable_written && is_write;
-  }
-  d.UPDMOD = update;
-  d.first_read = read_tokens ? write.read_kind : 'y';
-  d.READNO = read_tokens ? write.read_number : 0;
-  d.postsim = postsim;
-  d.if_header_exists = write.if_header_exists;
-  if (is_write) d.long_name = fixed(long_name, 70);
-  for (int32_t l = 1; l <= d.NARG; ++l) {
-    d.IEINT[at(l)] = INEL[at(l)] == 'i' ? 0 : A[at(l)];
-    d.data_sets[at(l)] = complexity == 'S' ? B[at(l)] : d.sets[at(l)];
-    d.NSSMAP[at(l)] = complexity == 'S' ? C[at(l)] : 0;
-  }
-  d.entries_read = D;
-  d.file_flag = false;
-  action_header(st);
-  if (st.failed()) return;
-  if (const int32_t r = write_data_statement(exs_unit, d))
-    return QXWERR(exs_unit, r, st), PERETM("KRCD3T", st);
-  if (!read_tokens) return;
-  // How the read's arguments are addressed.
-  for (int32_t l = 1; l <= d.NARG; ++l) {
-    int32_t& out = descriptors[at(l)];
-    if (complexity == 's') {
-      out = d.sets[at(l)];
-    } else if (complexity == 'c') {
-      out = INEL[at(l)] == 'i' ? d.sets[at(l)] : -A[at(l)];
-    } else {
-      out = INEL[at(l)] == 'i' ? B[at(l)] : A[at(l)];
-    }
-  }
+  ActionCompiler(exs_unit, entry, kind, write, postsim, switches, descriptors).run(st);
 }
 
 }  // namespace morvick

@@ -461,7 +461,8 @@ bool Report::write_values() {
       continue;
     }
     ++b.assert_failures;
-    char header[8];
+    // Room for any int, though the count stops at kLastHeader (4 digits).
+    char header[12];
     std::snprintf(header, sizeof header, "%04d", static_cast<int>(b.assert_failures));
     if (first == 0) first = b.assert_failures;
     last = b.assert_failures;

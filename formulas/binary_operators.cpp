@@ -203,25 +203,47 @@ char rebuilt_kind(const BinaryReduction& r) {
   return 'w';
 }
 
-}  // namespace
-
-void KRRWOB(std::string_view op_in, int32_t zero_division, int32_t& stop, int32_t eiflag,
-            int32_t intflag, Status& st) {
-  BinaryReduction r;
-  r.op = std::string(sig(op_in));
-  stop = 0;
-
-  const bool allowed = eiflag != 0 ? listed(r.op, kAllowedWithMarks) : listed(r.op, kAllowed);
-  if (!allowed) {
-    return fail_internal(std::string(eiflag != 0 ? "E-UNEXPECTED OPERATION [1]:"
-                                                 : "E-UNEXPECTED OPERATION [2]:") +
-                             r.op,
-                         kName, st);
+// The "*" records on OESK become those of "SM" (a real times a variable,
+// while fixing).
+bool convert_to_sm(const BinaryReduction& r, Status& st) {
+  const int32_t times = walk::token_records("op", "*", st);
+  const int32_t sm = st.failed() ? 0 : walk::token_records("op", "SM", st);
+  if (trace_failed(st, kName)) return false;
+  if (times != sm || r.n1 != times) {
+    fail_internal("E-ConvertMultToSM problem", kName, st);
+    return false;
   }
-  KRSTACK& s = krstack();
-  if (s.TPVTSK < 2 || s.TPOPSK < 1) return fail_internal("E-TOO FEW VALUES ON STACK", kName, st);
-  if (!walk::tops_hold(2, 1)) return fail_internal("E-Stacks do not hold the values", kName, st);
+  int32_t n = 0;
+  KRTTK(/*unit=*/0, TokenArray::oesk(), krstack().TPOESK - r.n1 + 1, "op", /*tkint=*/0, "SM", n,
+        st);
+  return !trace_failed(st, kName);
+}
 
+// The operator and its two operands from the stacks, checked: an operator
+// the handler knows, value types it takes (a real times a variable while
+// fixing becomes "SM", `converted`), complexity kinds and record counts
+// that agree.  False on failure (status set).
+bool operands(BinaryReduction& r, int32_t eiflag, int32_t intflag, bool& converted,
+              Status& st) {
+  const bool allowed = eiflag != 0 ? listed(r.op, kAllowedWithMarks) : listed(r.op, kAllowed);
+  std::string_view fault;
+  const KRSTACK& s = krstack();
+  if (!allowed) {
+    fail_internal(std::string(eiflag != 0 ? "E-UNEXPECTED OPERATION [1]:"
+                                          : "E-UNEXPECTED OPERATION [2]:") +
+                      r.op,
+                  kName, st);
+    return false;
+  }
+  if (s.TPVTSK < 2 || s.TPOPSK < 1) {
+    fault = "E-TOO FEW VALUES ON STACK";
+  } else if (!walk::tops_hold(2, 1)) {
+    fault = "E-Stacks do not hold the values";
+  }
+  if (!fault.empty()) {
+    fail_internal(fault, kName, st);
+    return false;
+  }
   const int32_t left = s.TPVTSK - 1;
   const int32_t right = s.TPVTSK;
   r.vt1 = walk::vt(left);
@@ -231,111 +253,139 @@ void KRRWOB(std::string_view op_in, int32_t zero_division, int32_t& stop, int32_
   r.ec1 = walk::ecsk(left);
   r.ec2 = walk::ecsk(right);
   r.n1 = walk::oelsk(s.TPOPSK);
-
-  bool converted = false;
   if (!types_suit(r.op, r.vt1, r.vt2, intflag)) {
-    if (krrw().AreFixing == 1 && r.op == "*" && r.vt1 == 'r' && r.vt2 == 'v') {
-      r.vt2 = 'r';
-      converted = true;
-    } else {
-      return report_value_types(r.op, r.vt1, r.vt2, r.lv1, r.lv2, st);
+    if (krrw().AreFixing != 1 || r.op != "*" || r.vt1 != 'r' || r.vt2 != 'v') {
+      report_value_types(r.op, r.vt1, r.vt2, r.lv1, r.lv2, st);
+      return false;
     }
+    r.vt2 = 'r';
+    converted = true;
   }
-
-  if (converted) {
-    // The "*" records on OESK become those of "SM".
-    const int32_t times = walk::token_records("op", "*", st);
-    const int32_t sm = st.failed() ? 0 : walk::token_records("op", "SM", st);
-    if (trace_failed(st, kName)) return;
-    if (times != sm || r.n1 != times)
-      return fail_internal("E-ConvertMultToSM problem", kName, st);
-    int32_t n = 0;
-    KRTTK(0, TokenArray::oesk(), s.TPOESK - r.n1 + 1, "op", 0, "SM", n, st);
-    if (trace_failed(st, kName)) return;
+  if (converted && !convert_to_sm(r, st)) return false;
+  if (!walk::one_of(r.ec1, "tsw") || !walk::one_of(r.ec2, "tsw")) {
+    fault = "E-unexpected expression complexity";
+  } else if (r.op == "AND" && (r.ec1 == 'w' || r.ec2 == 'w')) {
+    fault = "E-Unexpected EC for AND";
+  } else if ((walk::one_of(r.vt1, "z0") && r.lv1 != 0) ||
+             (walk::one_of(r.vt2, "z0") && r.lv2 != 0)) {
+    fault = "E-length error";
+  } else if (r.lv1 < 0 || r.lv2 < 0) {
+    fault = "E-LV error";
   }
+  if (fault.empty()) return true;
+  fail_internal(fault, kName, st);
+  return false;
+}
 
-  if (!walk::one_of(r.ec1, "tsw") || !walk::one_of(r.ec2, "tsw"))
-    return fail_internal("E-unexpected expression complexity", kName, st);
-  if (r.op == "AND" && (r.ec1 == 'w' || r.ec2 == 'w'))
-    return fail_internal("E-Unexpected EC for AND", kName, st);
-  if ((walk::one_of(r.vt1, "z0") && r.lv1 != 0) || (walk::one_of(r.vt2, "z0") && r.lv2 != 0))
-    return fail_internal("E-length error", kName, st);
-  if (r.lv1 < 0 || r.lv2 < 0) return fail_internal("E-LV error", kName, st);
-
-  if (eiflag != 0) {
-    mark_binary_operands(r, intflag, st);
-    if (trace_failed(st, kName)) return;
-    if (r.done) return;
-  }
-
-  const std::string_view op = r.op;
-  const int32_t start_l = krstack().TPVESK - r.lv1 - r.lv2 + 1;
+// The value that takes the operands' place: its type, records and
+// complexity kind.
+struct Reduced {
   char type = ' ';
   int32_t records = 0;
   char kind = 't';
+};
+
+// x := 0: the left-hand side, the assignment and the constant 0.0.
+bool assign_zero(const BinaryReduction& r, Reduced& out, Status& st) {
+  const int32_t start_l = krstack().TPVESK - r.lv1 - r.lv2 + 1;
+  int32_t zero = 0;
+  const int32_t lhs_end = start_l + r.lv1 - 1;
+  if (!walk::vesk_room(int64_t{lhs_end} + r.n1, st)) {
+    trace_failed(st, kName);
+    return false;
+  }
+  walk::copy_oesk_to_vesk(krstack().TPOESK - r.n1 + 1, lhs_end + 1, r.n1);
+  krstack().TPVESK = lhs_end + r.n1;
+  walk::write_vesk_token(krstack().TPVESK + 1, "rc", "0.0", zero, st);
+  if (trace_failed(st, kName)) return false;
+  krstack().TPVESK += zero;
+  out = {r.vt1, r.n1 + r.lv1 + zero, r.ec1};
+  return true;
+}
+
+// The operation in full: the operands rebuilt around the operator.
+bool rebuilt(const BinaryReduction& r, int32_t intflag, Reduced& out, Status& st) {
+  out.kind = rebuilt_kind(r);
+  if (out.kind == ' ') {
+    fail_internal(
+        "E-Unexpected value for DivisionECSKChar:" + std::string(1, krstack().DivisionECSKChar),
+        kName, st);
+    return false;
+  }
+  const int32_t added = rebuild(r, st);
+  if (st.failed()) return false;
+  out.type = rebuilt_type(r, intflag);
+  out.records = added + r.lv1 + r.lv2;
+  return true;
+}
+
+// The operation on its operands: a zero, one or empty operand decides the
+// result or drops out, else the operation is written in full.  False when
+// KRRWOB ends here (status set; or stop set for an allowed division by
+// zero).
+bool reduce(const BinaryReduction& r, int32_t zero_division, int32_t& stop, int32_t intflag,
+            Reduced& out, Status& st) {
+  const std::string_view op = r.op;
+  const int32_t start_l = krstack().TPVESK - r.lv1 - r.lv2 + 1;
   if ((op == "SM" && r.vt2 == 'z') || (op == "*" && r.vt2 == '0')) {
     krstack().TPVESK -= r.lv1;
-    type = r.vt2;
+    out.type = r.vt2;
   } else if (op == "/" && r.vt2 == '0') {
     stop = 1;
-    if (zero_division != 0) return;
-    return fail_internal("E-Division by zero", kName, st);
+    if (zero_division == 0) fail_internal("E-Division by zero", kName, st);
+    return false;
   } else if (op == "^" && r.vt1 == '0' && r.vt2 == '0') {
-    return fail_traced("E-Zero raised to the power zero is undefined", kName, st);
+    fail_traced("E-Zero raised to the power zero is undefined", kName, st);
+    return false;
   } else if (op == "^" && r.vt2 == '0') {
     krstack().TPVESK = start_l - 1;
-    walk::write_vesk_token(start_l, "rc", "1.0", records, st);
-    if (trace_failed(st, kName)) return;
-    krstack().TPVESK += records;
-    type = '1';
+    walk::write_vesk_token(start_l, "rc", "1.0", out.records, st);
+    if (trace_failed(st, kName)) return false;
+    krstack().TPVESK += out.records;
+    out.type = '1';
   } else if (r.vt1 == '0' && (op == "*" || op == "/")) {
     krstack().TPVESK -= r.lv2;
-    type = '0';
+    out.type = '0';
   } else if ((r.vt2 == '0' && (op == "R+" || op == "R-")) ||
              (r.vt2 == '1' && (op == "*" || op == "/")) ||
              (r.vt2 == 'z' && (op == "V+" || op == "V-")) ||
              (op == "^" && (r.vt1 == '1' || r.vt2 == '1'))) {
     krstack().TPVESK -= r.lv2;
-    type = r.vt1;
-    records = r.lv1;
-    kind = r.ec1;
+    out = {r.vt1, r.lv1, r.ec1};
   } else if ((r.vt1 == '0' && op == "R+") || (r.vt1 == '1' && op == "*") ||
              (r.vt1 == 'z' && op == "V+")) {
     walk::move_vesk(start_l + r.lv1, start_l, r.lv2);
     krstack().TPVESK -= r.lv1;
-    type = r.vt2;
-    records = r.lv2;
-    kind = r.ec2;
+    out = {r.vt2, r.lv2, r.ec2};
   } else if (op == ":=" && (r.vt2 == '0' || r.vt2 == 'z')) {
-    // The left-hand side, the assignment and the constant 0.0.
-    int32_t zero = 0;
-    const int32_t lhs_end = start_l + r.lv1 - 1;
-    if (!walk::vesk_room(int64_t{lhs_end} + r.n1, st)) return (void)trace_failed(st, kName);
-    walk::copy_oesk_to_vesk(krstack().TPOESK - r.n1 + 1, lhs_end + 1, r.n1);
-    krstack().TPVESK = lhs_end + r.n1;
-    walk::write_vesk_token(krstack().TPVESK + 1, "rc", "0.0", zero, st);
-    if (trace_failed(st, kName)) return;
-    krstack().TPVESK += zero;
-    type = r.vt1;
-    records = r.n1 + r.lv1 + zero;
-    kind = r.ec1;
+    return assign_zero(r, out, st);
   } else {
-    kind = rebuilt_kind(r);
-    if (kind == ' ') {
-      return fail_internal(
-          "E-Unexpected value for DivisionECSKChar:" + std::string(1, krstack().DivisionECSKChar),
-          kName, st);
-    }
-    const int32_t added = rebuild(r, st);
-    if (st.failed()) return;
-    type = rebuilt_type(r, intflag);
-    records = added + r.lv1 + r.lv2;
+    return rebuilt(r, intflag, out, st);
   }
+  return true;
+}
 
+}  // namespace
+
+void KRRWOB(std::string_view op_in, int32_t zero_division, int32_t& stop, int32_t eiflag,
+            int32_t intflag, Status& st) {
+  BinaryReduction r;
+  r.op = std::string(sig(op_in));
+  stop = 0;
+  bool converted = false;
+  if (!operands(r, eiflag, intflag, converted, st)) return;
+  const int32_t left = krstack().TPVTSK - 1;
+  if (eiflag != 0) {
+    mark_binary_operands(r, intflag, st);
+    if (trace_failed(st, kName)) return;
+    if (r.done) return;
+  }
+  Reduced out;
+  if (!reduce(r, zero_division, stop, intflag, out, st)) return;
   KRSTACK& t = krstack();
-  walk::vt(left) = type;
-  walk::velsk(left) = records;
-  walk::ecsk(left) = kind;
+  walk::vt(left) = out.type;
+  walk::velsk(left) = out.records;
+  walk::ecsk(left) = out.kind;
   t.TPVTSK -= 1;
   t.TPOESK -= r.n1;
   t.TPOPSK -= 1;
@@ -343,7 +393,7 @@ void KRRWOB(std::string_view op_in, int32_t zero_division, int32_t& stop, int32_
     mark_binary_result(r, st);
     if (trace_failed(st, kName)) return;
   }
-  if (records < 0) return fail_internal("E-New LV error", kName, st);
+  if (out.records < 0) return fail_internal("E-New LV error", kName, st);
   if (converted) walk::vt(left) = 'v';
 }
 

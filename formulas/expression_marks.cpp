@@ -229,167 +229,209 @@ bool drop_leading_negation(int32_t first, int32_t lv, Status& st) {
   return true;
 }
 
-}  // namespace
+// The two values of a binary operation as the marks see them: their
+// places on VTSK and VESK, their marks, and whether each is conditional.
+struct Operands {
+  int32_t left = 0, right = 0;  // on VTSK
+  std::string ml, mr;           // their marks
+  int32_t start_l = 0, start_r = 0;  // their first records on VESK
+  bool cl = false, cr = false;  // conditional values
+};
 
-void mark_binary_operands(BinaryReduction& r, int32_t intflag, Status& st) {
-  KRSTACK& s = krstack();
-  pending() = PendingMark{};
-  const int32_t left = s.TPVTSK - 1;
-  const int32_t right = s.TPVTSK;
-  const std::string ml(walk::eisk_text(left));
-  const std::string mr(walk::eisk_text(right));
-  if (!mark_suits(ml, r.ec1) || !mark_suits(mr, r.ec2))
-    return marks_internal("E-EC,EI mismatch", st);
-  if (r.op == "/" && mr[0] == 'C') return marks_internal("E-Not / IF2", st);
-  const int32_t start_l = s.TPVESK - r.lv1 - r.lv2 + 1;
-  const int32_t start_r = s.TPVESK - r.lv2 + 1;
-  const bool cl = ml[0] == 'C';
-  const bool cr = mr[0] == 'C';
+// x + (-y) is x - y, x - (-y) is x + y: the negation dropped, the operator
+// turned.
+void flip_negated_term(BinaryReduction& r, const Operands& o, Status& st) {
+  if (!drop_leading_negation(o.start_r, r.lv2, st)) return;
+  r.lv2 -= 1;
+  walk::velsk(o.right) = r.lv2;
+  krstack().EISK.assign(walk::at(o.right), "    ");
+  r.op = r.op == "R+" ? "R-" : "R+";
+  KRSTACK& t = krstack();
+  t.TPOESK -= r.n1;
+  int32_t n = 0;
+  KRTTK(/*unit=*/0, TokenArray::oesk(), t.TPOESK + 1, "op", /*tkint=*/0, fixed(r.op, 6), n, st);
+  if (st.failed()) return;
+  krstack().TPOESK += n;
+  r.n1 = n;
+  walk::oelsk(krstack().TPOPSK) = n;
+  krstack().OPSK.assign(walk::at(krstack().TPOPSK), fixed(r.op, 6));
+}
 
-  if (r.op == "R+" || r.op == "R-") {
-    if (r.op == "R-" && r.vt1 == '0') {
-      // 0 - x is -x.
-      shift_value_down(left);
-      return negate_instead(r, intflag, st);
-    }
-    if (mr == "N   ") {
-      // x + (-y) is x - y, x - (-y) is x + y.
-      if (!drop_leading_negation(start_r, r.lv2, st)) return;
-      r.lv2 -= 1;
-      walk::velsk(right) = r.lv2;
-      krstack().EISK.assign(walk::at(right), "    ");
-      r.op = r.op == "R+" ? "R-" : "R+";
-      KRSTACK& t = krstack();
-      t.TPOESK -= r.n1;
-      int32_t n = 0;
-      KRTTK(0, TokenArray::oesk(), t.TPOESK + 1, "op", 0, fixed(r.op, 6), n, st);
-      if (st.failed()) return;
-      krstack().TPOESK += n;
-      r.n1 = n;
-      walk::oelsk(krstack().TPOPSK) = n;
-      krstack().OPSK.assign(walk::at(krstack().TPOPSK), fixed(r.op, 6));
-      return;
-    }
-    if (cl && cr) {
-      int32_t same = 0, length = 0, ls = 0, le = 0, rs = 0, re = 0;
-      KRRWSC(0, krstack().VESK, krstack().TPVESK, r.lv1, r.lv2, same, length, ls, le, rs, re, st);
-      if (st.failed()) return;
-      if (same == 1) {
-        ConditionalParts pl, pr;
-        if (!conditional_parts(start_l, start_r - 1, pl) ||
-            !conditional_parts(start_r, krstack().TPVESK, pr))
-          return marks_internal("E-ECO not found", st);
-        std::vector<std::string> out = records(start_l, pl.body_first - 1);
-        append(out, records(pl.body_first, pl.body_last));
-        append(out, operator_records(r.n1));
-        append(out, bracketed(records(pr.body_first, pr.body_last), r.op == "R-"));
-        out.push_back(lengths().end_ce);
-        if (!replace_with(r, out, std::string{'C', 'w', ' ', ml[3]}, st)) return;
-        r.done = true;
-        return;
-      }
-    }
-    if ((cl && r.vt2 == '0') || (cr && r.vt1 == '0' && r.op == "R+"))
-      pending().mark = cl ? ml : mr;
-    return;
-  }
+// The operands' conditions compared (KRRWSC); false on failure.
+bool same_conditions(const BinaryReduction& r, int32_t& same, Status& st) {
+  int32_t length = 0, ls = 0, le = 0, rs = 0, re = 0;
+  KRRWSC(/*unit=*/0, krstack().VESK, krstack().TPVESK, r.lv1, r.lv2, same, length, ls, le, rs, re,
+         st);
+  return !st.failed();
+}
 
-  if (r.op != "*" && r.op != "/") return;  // comparisons and logical operators: unmarked
-  if (cl && cr) {
-    int32_t same = 0, length = 0, ls = 0, le = 0, rs = 0, re = 0;
-    KRRWSC(0, krstack().VESK, krstack().TPVESK, r.lv1, r.lv2, same, length, ls, le, rs, re, st);
-    if (st.failed()) return;
-    ConditionalParts pl, pr;
-    if (!conditional_parts(start_l, start_r - 1, pl) ||
-        !conditional_parts(start_r, krstack().TPVESK, pr))
-      return marks_internal("E-ECO not found", st);
-    std::vector<std::string> out;
-    char information = pl.information;
-    if (same == 1) {
-      out = records(start_l, pl.body_first - 1);
-    } else {
-      int32_t in_left = 0, in_right = 0;
-      KRRWIS(0, krstack().VESK, pl.bcond + 1, pl.econd - 1, in_left, st);
-      if (!st.failed()) KRRWIS(0, krstack().VESK, pr.bcond + 1, pr.econd - 1, in_right, st);
-      if (st.failed()) return;
-      if (in_left == 1 || in_right == 1) return;  // multiplied as ordinary values
-      out = records(start_l, pl.bcond);
-      append(out, bracketed(records(pl.bcond + 1, pl.econd - 1), true));
-      out.push_back(lengths().and_operator);
-      append(out, bracketed(records(pr.bcond + 1, pr.econd - 1), true));
-      out.push_back(lengths().end_condition);
-      information = 's';
-      out.push_back(std::string(1, information) + "   ");
-    }
-    append(out, bracketed(records(pl.body_first, pl.body_last), true));
-    append(out, operator_records(r.n1));
-    append(out, bracketed(records(pr.body_first, pr.body_last), true));
-    out.push_back(lengths().end_ce);
-    if (!replace_with(r, out, std::string{'C', 't', ' ', information}, st)) return;
-    r.done = true;
-    return;
-  }
-  if (cl || cr) {
-    const char other = cl ? r.vt2 : r.vt1;
-    if (other == '0') return;  // a zero product: unmarked
-    if (other == '1') {
-      pending().mark = cl ? ml : mr;
-      return;
-    }
-    // The condition moves in front of the product.
-    const int32_t cfirst = cl ? start_l : start_r;
-    const int32_t clast = cl ? start_r - 1 : krstack().TPVESK;
-    ConditionalParts p;
-    if (!conditional_parts(cfirst, clast, p)) return marks_internal("E-ECO not found", st);
-    const std::vector<std::string> body = bracketed(records(p.body_first, p.body_last), true);
-    const std::vector<std::string> plain =
-        cl ? bracketed(records(start_r, krstack().TPVESK), r.ec2 != 't')
-           : bracketed(records(start_l, start_r - 1), r.ec1 == 'w');
-    std::vector<std::string> out = records(cfirst, p.body_first - 1);
-    if (static_cast<int32_t>(out.size()) > p.body_first - cfirst)
-      return marks_internal("E-NEWST GT OLDST", st);
-    append(out, cl ? body : plain);
-    append(out, operator_records(r.n1));
-    append(out, cl ? plain : body);
-    out.push_back(lengths().end_ce);
-    const std::string& m = cl ? ml : mr;
-    if (!replace_with(r, out, std::string{'C', 't', m[2], m[3]}, st)) return;
-    r.done = true;
-    return;
-  }
-  if (r.op == "*" && ml == "N1  ") {
-    // (-1) * x is -x.
-    walk::move_vesk(start_r, start_l, r.lv2);
-    krstack().TPVESK -= r.lv1;
-    shift_value_down(left);
+// The parts of both conditional operands; false (internal error) when one
+// is not laid out as a conditional value.
+bool both_parts(const Operands& o, ConditionalParts& pl, ConditionalParts& pr, Status& st) {
+  if (conditional_parts(o.start_l, o.start_r - 1, pl) &&
+      conditional_parts(o.start_r, krstack().TPVESK, pr))
+    return true;
+  marks_internal("E-ECO not found", st);
+  return false;
+}
+
+// A sum or difference: 0 - x is -x, a negated right term turns the
+// operator, two values under the same condition add under it once.
+void mark_sum_operands(BinaryReduction& r, const Operands& o, int32_t intflag, Status& st) {
+  if (r.op == "R-" && r.vt1 == '0') {
+    // 0 - x is -x.
+    shift_value_down(o.left);
     return negate_instead(r, intflag, st);
   }
-  if (mr == "N1  ") {
+  if (o.mr == "N   ") return flip_negated_term(r, o, st);
+  if (o.cl && o.cr) {
+    int32_t same = 0;
+    if (!same_conditions(r, same, st)) return;
+    if (same == 1) {
+      ConditionalParts pl, pr;
+      if (!both_parts(o, pl, pr, st)) return;
+      std::vector<std::string> out = records(o.start_l, pl.body_first - 1);
+      append(out, records(pl.body_first, pl.body_last));
+      append(out, operator_records(r.n1));
+      append(out, bracketed(records(pr.body_first, pr.body_last), r.op == "R-"));
+      out.push_back(lengths().end_ce);
+      if (!replace_with(r, out, std::string{'C', 'w', ' ', o.ml[3]}, st)) return;
+      r.done = true;
+      return;
+    }
+  }
+  if ((o.cl && r.vt2 == '0') || (o.cr && r.vt1 == '0' && r.op == "R+"))
+    pending().mark = o.cl ? o.ml : o.mr;
+}
+
+// A product or quotient of two conditional values: under one condition
+// when they share it, else under the two conditions joined by AND (not
+// when either condition tests membership with IN).
+void merge_conditional_factors(BinaryReduction& r, const Operands& o, Status& st) {
+  int32_t same = 0;
+  if (!same_conditions(r, same, st)) return;
+  ConditionalParts pl, pr;
+  if (!both_parts(o, pl, pr, st)) return;
+  std::vector<std::string> out;
+  char information = pl.information;
+  if (same == 1) {
+    out = records(o.start_l, pl.body_first - 1);
+  } else {
+    int32_t in_left = 0, in_right = 0;
+    KRRWIS(/*unit=*/0, krstack().VESK, pl.bcond + 1, pl.econd - 1, in_left, st);
+    if (!st.failed()) KRRWIS(/*unit=*/0, krstack().VESK, pr.bcond + 1, pr.econd - 1, in_right, st);
+    if (st.failed()) return;
+    if (in_left == 1 || in_right == 1) return;  // multiplied as ordinary values
+    out = records(o.start_l, pl.bcond);
+    append(out, bracketed(records(pl.bcond + 1, pl.econd - 1), true));
+    out.push_back(lengths().and_operator);
+    append(out, bracketed(records(pr.bcond + 1, pr.econd - 1), true));
+    out.push_back(lengths().end_condition);
+    information = 's';
+    out.push_back(std::string(1, information) + "   ");
+  }
+  append(out, bracketed(records(pl.body_first, pl.body_last), true));
+  append(out, operator_records(r.n1));
+  append(out, bracketed(records(pr.body_first, pr.body_last), true));
+  out.push_back(lengths().end_ce);
+  if (!replace_with(r, out, std::string{'C', 't', ' ', information}, st)) return;
+  r.done = true;
+}
+
+// A product or quotient with one conditional factor: zero is unmarked, one
+// keeps the condition's mark, any other factor has the condition moved in
+// front of the product.
+void move_condition_out(BinaryReduction& r, const Operands& o, Status& st) {
+  const bool cl = o.cl;
+  const char other = cl ? r.vt2 : r.vt1;
+  if (other == '0') return;  // a zero product: unmarked
+  if (other == '1') {
+    pending().mark = cl ? o.ml : o.mr;
+    return;
+  }
+  const int32_t cfirst = cl ? o.start_l : o.start_r;
+  const int32_t clast = cl ? o.start_r - 1 : krstack().TPVESK;
+  ConditionalParts p;
+  if (!conditional_parts(cfirst, clast, p)) return marks_internal("E-ECO not found", st);
+  const std::vector<std::string> body = bracketed(records(p.body_first, p.body_last), true);
+  const std::vector<std::string> plain =
+      cl ? bracketed(records(o.start_r, krstack().TPVESK), r.ec2 != 't')
+         : bracketed(records(o.start_l, o.start_r - 1), r.ec1 == 'w');
+  std::vector<std::string> out = records(cfirst, p.body_first - 1);
+  if (static_cast<int32_t>(out.size()) > p.body_first - cfirst)
+    return marks_internal("E-NEWST GT OLDST", st);
+  append(out, cl ? body : plain);
+  append(out, operator_records(r.n1));
+  append(out, cl ? plain : body);
+  out.push_back(lengths().end_ce);
+  const std::string& m = cl ? o.ml : o.mr;
+  if (!replace_with(r, out, std::string{'C', 't', m[2], m[3]}, st)) return;
+  r.done = true;
+}
+
+// Signs of negated factors come out: both cancel, one negates the product
+// as a whole.
+void negated_factors(BinaryReduction& r, const Operands& o, Status& st) {
+  const bool nl = o.ml == "N   ";
+  const bool nr = o.mr == "N   ";
+  if (!nl && !nr) return;
+  if (nr) {
+    if (!drop_leading_negation(o.start_r, r.lv2, st)) return;
+    r.lv2 -= 1;
+    walk::velsk(o.right) = r.lv2;
+    krstack().EISK.assign(walk::at(o.right), "    ");
+  }
+  if (nl) {
+    if (!drop_leading_negation(o.start_l, r.lv1, st)) return;
+    r.lv1 -= 1;
+    walk::velsk(o.left) = r.lv1;
+    krstack().EISK.assign(walk::at(o.left), "    ");
+  }
+  const bool zero = r.vt1 == '0' || r.vt2 == '0';
+  pending().negate_whole = (nl != nr) && !zero;
+}
+
+// A product or quotient: conditions merged or moved out, a factor -1 made
+// a negation, negated factors' signs taken out.
+void mark_product_operands(BinaryReduction& r, const Operands& o, int32_t intflag, Status& st) {
+  if (o.cl && o.cr) return merge_conditional_factors(r, o, st);
+  if (o.cl || o.cr) return move_condition_out(r, o, st);
+  if (r.op == "*" && o.ml == "N1  ") {
+    // (-1) * x is -x.
+    walk::move_vesk(o.start_r, o.start_l, r.lv2);
+    krstack().TPVESK -= r.lv1;
+    shift_value_down(o.left);
+    return negate_instead(r, intflag, st);
+  }
+  if (o.mr == "N1  ") {
     // x * (-1) and x / (-1) are -x.
     krstack().TPVESK -= r.lv2;
     krstack().TPVTSK -= 1;
     return negate_instead(r, intflag, st);
   }
-  const bool nl = ml == "N   ";
-  const bool nr = mr == "N   ";
-  if (nl || nr) {
-    // Signs of negated factors come out: both cancel, one negates the
-    // product as a whole.
-    if (nr) {
-      if (!drop_leading_negation(start_r, r.lv2, st)) return;
-      r.lv2 -= 1;
-      walk::velsk(right) = r.lv2;
-      krstack().EISK.assign(walk::at(right), "    ");
-    }
-    if (nl) {
-      if (!drop_leading_negation(start_l, r.lv1, st)) return;
-      r.lv1 -= 1;
-      walk::velsk(left) = r.lv1;
-      krstack().EISK.assign(walk::at(left), "    ");
-    }
-    const bool zero = r.vt1 == '0' || r.vt2 == '0';
-    pending().negate_whole = (nl != nr) && !zero;
-  }
+  negated_factors(r, o, st);
+}
+
+}  // namespace
+
+void mark_binary_operands(BinaryReduction& r, int32_t intflag, Status& st) {
+  KRSTACK& s = krstack();
+  pending() = PendingMark{};
+  Operands o;
+  o.left = s.TPVTSK - 1;
+  o.right = s.TPVTSK;
+  o.ml = walk::eisk_text(o.left);
+  o.mr = walk::eisk_text(o.right);
+  if (!mark_suits(o.ml, r.ec1) || !mark_suits(o.mr, r.ec2))
+    return marks_internal("E-EC,EI mismatch", st);
+  if (r.op == "/" && o.mr[0] == 'C') return marks_internal("E-Not / IF2", st);
+  o.start_l = s.TPVESK - r.lv1 - r.lv2 + 1;
+  o.start_r = s.TPVESK - r.lv2 + 1;
+  o.cl = o.ml[0] == 'C';
+  o.cr = o.mr[0] == 'C';
+  if (r.op == "R+" || r.op == "R-") return mark_sum_operands(r, o, intflag, st);
+  // Comparisons and logical operators are unmarked.
+  if (r.op == "*" || r.op == "/") mark_product_operands(r, o, intflag, st);
 }
 
 void mark_binary_result(const BinaryReduction& r, Status& st) {

@@ -32,7 +32,7 @@ constexpr std::size_t kLongArgument = 37;
 // digits from 100 on.
 std::string pointer_digits(int32_t number) {
   std::string digits = std::to_string(number < 0 ? -static_cast<int64_t>(number) : number);
-  if (digits.size() < 2) digits.insert(0, "0");
+  if (digits.size() < 2) digits.insert(0, 1, '0');
   return digits;
 }
 
@@ -394,7 +394,7 @@ bool TextWriter::push_mark(char mark) {
 
 bool TextWriter::index_name(int32_t index, std::string& name) {
   if (index < 0) {
-    name = "*" + pointer_digits(index);
+    name = '*' + pointer_digits(index);
     return true;
   }
   if (index < 1 || static_cast<std::size_t>(index) > names_.index_names.size())

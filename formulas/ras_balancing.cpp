@@ -90,329 +90,436 @@ void RASREPA(std::span<const float> t, std::span<const float> g, int32_t n,
   if (last.write(st)) return PERET(kName);
 }
 
-void RASSIT(std::span<const float> m, int32_t nr, int32_t nc, std::span<const float> rt,
-            int32_t nrt, std::span<const float> ct, int32_t nct, bool scale,
-            std::span<float> out, std::span<float> rm, std::span<float> cm, int32_t nit,
-            float& result, Status& st) {
-  constexpr std::string_view kName = "RASSIT";
-  const auto NR = static_cast<std::size_t>(std::max(nr, 0));
-  const auto NC = static_cast<std::size_t>(std::max(nc, 0));
-  if (nr < 0 || nc < 0 || m.size() < NR * NC || out.size() < NR * NC || rm.size() < NR ||
-      cm.size() < NC || rt.size() < NR || ct.size() < NC)
-    return fail_internal("E-RAS arrays smaller than their dimensions", kName, st);
+namespace {
+
+// One balancing and its report, phase by phase over the arrays they share.
+// Each phase gives false when the report ends there (the status tells
+// whether it failed).
+class RasBalancing {
+ public:
+  RasBalancing(std::span<const float> m, int32_t nr, int32_t nc, std::span<const float> rt,
+               int32_t nrt, std::span<const float> ct, int32_t nct, bool scale,
+               std::span<float> out, std::span<float> rm, std::span<float> cm, int32_t nit,
+               float& result, Status& st)
+      : m_(m), nr_(nr), nc_(nc), NR_(static_cast<std::size_t>(std::max(nr, 0))),
+        NC_(static_cast<std::size_t>(std::max(nc, 0))), rt_(rt), nrt_(nrt), ct_(ct), nct_(nct),
+        scale_(scale), out_(out), rm_(rm), cm_(cm), nit_(nit), result_(result), st_(st) {}
+  void run();
+
+ private:
+  static constexpr std::string_view kName = "RASSIT";
+
+  bool fail() { return failed_message(st_, kName); }
+  bool msg(std::string_view t) {
+    QXTO(t, st_);
+    return fail();
+  }
+  void warn(std::string_view status) {
+    QXWRN("in", 1);
+    st_.set(status);
+  }
+  float element(std::size_t i, std::size_t j) const { return m_[j * NR_ + i]; }
+  bool large_negative(std::size_t i, std::size_t j, float v) const {
+    return v < 0.0F && std::fabs(v) >= std::fabs(kLarge * row_tot_[i]) &&
+           std::fabs(v) >= std::fabs(kLarge * col_tot_[j]);
+  }
+  bool singleton(std::size_t i, std::size_t j, float v) const {
+    const float a = std::fabs(v);
+    return a > 0.5F * std::fabs(row_tot_[i]) && a > 0.5F * std::fabs(col_tot_[j]);
+  }
+
+  bool heading();
+  bool zero_size();
+  bool tiny_threshold_and_targets();
+  bool target_totals();
+  bool matrix_sums();
+  void scan_elements();
+  bool negative_elements();
+  bool singletons();
+  bool tables(bool show);
+  bool iterations();
+  bool row_scaling(long double& change, double& err);
+  bool col_scaling(long double& change, double& err);
+  void balanced_matrix();
+
+  const std::span<const float> m_;
+  const int32_t nr_, nc_;
+  const std::size_t NR_, NC_;
+  const std::span<const float> rt_;
+  const int32_t nrt_;
+  const std::span<const float> ct_;
+  const int32_t nct_;
+  const bool scale_;
+  const std::span<float> out_, rm_, cm_;
+  const int32_t nit_;
+  float& result_;
+  Status& st_;
   // Work arrays: the sums of the matrix (later of OUT) and the targets'
   // working copies.
-  std::vector<float> row_tot(NR), col_tot(NC), row_tgt(NR), col_tgt(NC);
-  std::vector<long double> sums(NR);  // row sums of one iteration, filled column by column
-  for (std::size_t i = 0; i < NR; ++i) rm[i] = 1.0F;
-  for (std::size_t j = 0; j < NC; ++j) cm[j] = 1.0F;
-  bool performed = true;
-  const auto at = [&](std::size_t i, std::size_t j) { return m[j * NR + i]; };
-  const auto fail = [&]() { return failed_message(st, kName); };
-  const auto msg = [&](std::string_view t) {
-    QXTO(t, st);
-    return fail();
-  };
-  const auto warn = [&](std::string_view status) {
-    QXWRN("in", 1);
-    st.set(status);
-  };
+  std::vector<float> row_tot_, col_tot_, row_tgt_, col_tgt_;
+  std::vector<long double> sums_;  // row sums of one pass, filled column by column
+  long double h_ = 0.0L;           // the threshold of "tiny"
+  double sum_r_ = 0.0, sum_c_ = 0.0;
+  bool performed_ = true;
+  int32_t negatives_ = 0;
+  bool any_large_ = false, any_singleton_ = false;
+};
 
-  if (msg(R"(\n ****  RAS REPORT   ****)")) return;
-  QXMANREF_MANREFTT("qxd9.7.10.5", "[See section 7.10.5 of QXD-9.]", st);
-  if (fail()) return;
-  if (Line().x(1).a("Matrix has").i(nr, 5).a(" rows and").i(nc, 5).a(" columns.").write(st))
-    return void(fail());
-  if ((nrt != nr || nct != nc) &&
-      Line().x(1).a("With ").i(nrt, 5).a(" row targets and").i(nct, 5).a(" column targets.")
-          .write(st))
-    return void(fail());
-
-  if (nr == 0 || nc == 0) {
-    if (msg("Since matrix has zero size, NO RAS WILL BE PERFORMED.")) return;
-    result = 0.0F;
-    msg(R"(\n****  End of RAS REPORT   ****\n)");
-    return;
+// The report's head: the matrix's and the targets' sizes and the
+// iterations asked for.
+bool RasBalancing::heading() {
+  if (msg(R"(\n ****  RAS REPORT   ****)")) return false;
+  QXMANREF_MANREFTT("qxd9.7.10.5", "[See section 7.10.5 of QXD-9.]", st_);
+  if (fail()) return false;
+  if (Line().x(1).a("Matrix has").i(nr_, 5).a(" rows and").i(nc_, 5).a(" columns.").write(st_))
+    return !fail();
+  if ((nrt_ != nr_ || nct_ != nc_) &&
+      Line().x(1).a("With ").i(nrt_, 5).a(" row targets and").i(nct_, 5).a(" column targets.")
+          .write(st_))
+    return !fail();
+  if (nr_ == 0 || nc_ == 0) return zero_size();
+  if (BQXTO1("Requested number of iterations = %i", " ", nit_, st_)) return !fail();
+  if (nit_ >= 1) {
+    return !msg(nit_ % 2 == 0
+                    ? "Even number of iterations, so last iteration will be a column scaling"
+                    : "Odd number of iterations, so last iteration will be a row scaling");
   }
-  if (BQXTO1("Requested number of iterations = %i", " ", nit, st)) return void(fail());
-  if (nit >= 1) {
-    if (msg(nit % 2 == 0 ? "Even number of iterations, so last iteration will be a column scaling"
-                         : "Odd number of iterations, so last iteration will be a row scaling"))
-      return;
-  } else {
-    if (msg("Since number of iterations < 1, NO RAS WILL BE PERFORMED.")) return;
-    performed = false;
-  }
+  if (msg("Since number of iterations < 1, NO RAS WILL BE PERFORMED.")) return false;
+  performed_ = false;
+  return true;
+}
 
-  // The threshold of "tiny".
-  for (std::size_t i = 0; i < NR; ++i) row_tgt[i] = rt[i];
-  for (std::size_t j = 0; j < NC; ++j) col_tgt[j] = ct[j];
+bool RasBalancing::zero_size() {
+  if (msg("Since matrix has zero size, NO RAS WILL BE PERFORMED.")) return false;
+  result_ = 0.0F;
+  msg(R"(\n****  End of RAS REPORT   ****\n)");
+  return false;
+}
+
+// The threshold of "tiny" from the targets, and the zero or tiny targets.
+bool RasBalancing::tiny_threshold_and_targets() {
+  for (std::size_t i = 0; i < NR_; ++i) row_tgt_[i] = rt_[i];
+  for (std::size_t j = 0; j < NC_; ++j) col_tgt_[j] = ct_[j];
   long double total = 0.0L;
-  for (std::size_t i = 0; i < NR; ++i) total += std::fabs(static_cast<long double>(rt[i]));
-  for (std::size_t j = 0; j < NC; ++j) total += std::fabs(static_cast<long double>(ct[j]));
-  const long double h = total * static_cast<long double>(kTiny) /
-                        static_cast<long double>(static_cast<int64_t>(nrt) + nct + 1);
+  for (std::size_t i = 0; i < NR_; ++i) total += std::fabs(static_cast<long double>(rt_[i]));
+  for (std::size_t j = 0; j < NC_; ++j) total += std::fabs(static_cast<long double>(ct_[j]));
+  h_ = total * static_cast<long double>(kTiny) /
+       static_cast<long double>(static_cast<int64_t>(nrt_) + nct_ + 1);
 
   bool first = true;
   long double sum = 0.0L;
-  for (std::size_t i = 0; i < NR; ++i) {
-    sum += row_tgt[i];
-    if (std::fabs(static_cast<long double>(row_tgt[i])) >= h) continue;
+  for (std::size_t i = 0; i < NR_; ++i) {
+    sum += row_tgt_[i];
+    if (std::fabs(static_cast<long double>(row_tgt_[i])) >= h_) continue;
     if (first) {
       first = false;
-      if (msg(R"(\%\%WARNING 1: These row targets were zero or tiny:)")) return;
+      if (msg(R"(\%\%WARNING 1: These row targets were zero or tiny:)")) return false;
       warn("W-Row targets were zero or tiny");
     }
-    if (Line().x(1).a("Row ").i(static_cast<int64_t>(i + 1), 5).f(row_tgt[i], 16, 6).write(st))
-      return void(fail());
+    if (Line().x(1).a("Row ").i(static_cast<int64_t>(i + 1), 5).f(row_tgt_[i], 16, 6).write(st_))
+      return !fail();
   }
-  const auto sum_r = static_cast<double>(sum);
+  sum_r_ = static_cast<double>(sum);
   first = true;
   sum = 0.0L;
-  for (std::size_t j = 0; j < NC; ++j) {
-    sum += col_tgt[j];
-    if (std::fabs(static_cast<long double>(col_tgt[j])) >= h) continue;
+  for (std::size_t j = 0; j < NC_; ++j) {
+    sum += col_tgt_[j];
+    if (std::fabs(static_cast<long double>(col_tgt_[j])) >= h_) continue;
     if (first) {
       first = false;
-      if (msg(R"(\%\%WARNING 2: These col targets were zero or tiny:)")) return;
+      if (msg(R"(\%\%WARNING 2: These col targets were zero or tiny:)")) return false;
     }
-    if (Line().x(1).a("Col ").i(static_cast<int64_t>(j + 1), 5).f(col_tgt[j], 16, 6).write(st))
-      return void(fail());
+    if (Line().x(1).a("Col ").i(static_cast<int64_t>(j + 1), 5).f(col_tgt_[j], 16, 6).write(st_))
+      return !fail();
     warn("W-Col targets were zero or tiny");
   }
-  const auto sum_c = static_cast<double>(sum);
-  if (msg(" ")) return;
-  if (Line().a("       Sum of original Row targets was ").f(sum_r, 14, 4).write(st) ||
-      Line().a("       Sum of original Col targets was ").f(sum_c, 14, 4).write(st))
-    return void(fail());
-  if ((sum_r == 0.0 || sum_c == 0.0) && msg("Error - Row/Col targets must not have zero sum"))
-    return;
-  if (scale && std::fabs(static_cast<long double>(sum_r) - sum_c) > h) {
-    if (msg(R"(\%\%WARNING 3: Row and Col targets had different totals)")) return;
-    warn("W-Row and Col targets had different totals");
-    if (nit % 2 == 0) {
-      if (msg("Row targets will be scaled to sum to Col targets.")) return;
-      // A zero divisor sum was reported just above: the targets then stay.
-      if (sum_r != 0.0) {
-        const double ratio = sum_c / sum_r;
-        for (float& v : row_tgt) v = static_cast<float>(static_cast<double>(v) * ratio);
-      }
-    } else {
-      if (msg("Col targets will be scaled to sum to Row targets.")) return;
-      if (sum_c != 0.0) {
-        const double ratio = sum_r / sum_c;
-        for (float& v : col_tgt) v = static_cast<float>(static_cast<double>(v) * ratio);
-      }
+  sum_c_ = static_cast<double>(sum);
+  return true;
+}
+
+// The targets' totals; unequal totals, when scaling is asked for, bring
+// the targets scaled last to the other ones' total.
+bool RasBalancing::target_totals() {
+  if (msg(" ")) return false;
+  if (Line().a("       Sum of original Row targets was ").f(sum_r_, 14, 4).write(st_) ||
+      Line().a("       Sum of original Col targets was ").f(sum_c_, 14, 4).write(st_))
+    return !fail();
+  if ((sum_r_ == 0.0 || sum_c_ == 0.0) && msg("Error - Row/Col targets must not have zero sum"))
+    return false;
+  if (!scale_ || std::fabs(static_cast<long double>(sum_r_) - sum_c_) <= h_) return true;
+  if (msg(R"(\%\%WARNING 3: Row and Col targets had different totals)")) return false;
+  warn("W-Row and Col targets had different totals");
+  if (nit_ % 2 == 0) {
+    if (msg("Row targets will be scaled to sum to Col targets.")) return false;
+    // A zero divisor sum was reported just above: the targets then stay.
+    if (sum_r_ != 0.0) {
+      const double ratio = sum_c_ / sum_r_;
+      for (float& v : row_tgt_) v = static_cast<float>(static_cast<double>(v) * ratio);
+    }
+  } else {
+    if (msg("Col targets will be scaled to sum to Row targets.")) return false;
+    if (sum_c_ != 0.0) {
+      const double ratio = sum_r_ / sum_c_;
+      for (float& v : col_tgt_) v = static_cast<float>(static_cast<double>(v) * ratio);
     }
   }
+  return true;
+}
 
-  // Row and column sums of the matrix, in one pass over its columns (each
-  // row's terms still summed in column order).
-  std::vector<long double> col_sums(NC);
-  std::fill(sums.begin(), sums.end(), 0.0L);
-  for (std::size_t j = 0; j < NC; ++j) {
-    const float* col = m.data() + j * NR;
+// Row and column sums of the matrix, in one pass over its columns (each
+// row's terms still summed in column order), and the zero or tiny ones.
+bool RasBalancing::matrix_sums() {
+  std::vector<long double> col_sums(NC_);
+  std::fill(sums_.begin(), sums_.end(), 0.0L);
+  for (std::size_t j = 0; j < NC_; ++j) {
+    const float* col = m_.data() + j * NR_;
     long double s = 0.0L;
-    for (std::size_t i = 0; i < NR; ++i) {
-      sums[i] += col[i];
+    for (std::size_t i = 0; i < NR_; ++i) {
+      sums_[i] += col[i];
       s += col[i];
     }
     col_sums[j] = s;
-    col_tot[j] = static_cast<float>(s);
+    col_tot_[j] = static_cast<float>(s);
   }
-  first = true;
-  for (std::size_t i = 0; i < NR; ++i) {
-    row_tot[i] = static_cast<float>(sums[i]);
-    if (std::fabs(sums[i]) >= h) continue;
+  bool first = true;
+  for (std::size_t i = 0; i < NR_; ++i) {
+    row_tot_[i] = static_cast<float>(sums_[i]);
+    if (std::fabs(sums_[i]) >= h_) continue;
     if (first) {
       first = false;
-      if (msg(R"(\%\%WARNING 4: these matrix rows had zero or tiny sum:)")) return;
+      if (msg(R"(\%\%WARNING 4: these matrix rows had zero or tiny sum:)")) return false;
     }
     warn("W-matrix rows had zero or tiny sum");
     if (Line().x(1).a("Row ").i(static_cast<int64_t>(i + 1), 5)
-            .f(static_cast<double>(sums[i]), 16, 6).write(st))
-      return void(fail());
+            .f(static_cast<double>(sums_[i]), 16, 6).write(st_))
+      return !fail();
   }
   first = true;
-  for (std::size_t j = 0; j < NC; ++j) {
-    if (std::fabs(col_sums[j]) >= h) continue;
+  for (std::size_t j = 0; j < NC_; ++j) {
+    if (std::fabs(col_sums[j]) >= h_) continue;
     if (first) {
       first = false;
-      if (msg(R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)")) return;
+      if (msg(R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)")) return false;
       warn("W-matrix cols had zero or tiny sum");
     }
     if (Line().x(1).a("Col ").i(static_cast<int64_t>(j + 1), 5)
-            .f(static_cast<double>(col_sums[j]), 16, 6).write(st))
-      return void(fail());
+            .f(static_cast<double>(col_sums[j]), 16, 6).write(st_))
+      return !fail();
   }
+  return true;
+}
 
-  // Negative elements and singletons: counted and detected in one pass over
-  // the columns; listed row by row only when there is something to list.
-  const auto large_negative = [&](std::size_t i, std::size_t j, float v) {
-    return v < 0.0F && std::fabs(v) >= std::fabs(kLarge * row_tot[i]) &&
-           std::fabs(v) >= std::fabs(kLarge * col_tot[j]);
-  };
-  const auto singleton = [&](std::size_t i, std::size_t j, float v) {
-    const float a = std::fabs(v);
-    return a > 0.5F * std::fabs(row_tot[i]) && a > 0.5F * std::fabs(col_tot[j]);
-  };
-  int32_t negatives = 0;
-  bool any_large = false, any_singleton = false;
-  for (std::size_t j = 0; j < NC; ++j) {
-    const float* col = m.data() + j * NR;
-    for (std::size_t i = 0; i < NR; ++i) {
-      negatives += col[i] < 0.0F ? 1 : 0;
-      any_large = any_large || large_negative(i, j, col[i]);
-      any_singleton = any_singleton || singleton(i, j, col[i]);
+// Negative elements counted, large negative ones and possible singletons
+// detected, in one pass over the columns.
+void RasBalancing::scan_elements() {
+  for (std::size_t j = 0; j < NC_; ++j) {
+    const float* col = m_.data() + j * NR_;
+    for (std::size_t i = 0; i < NR_; ++i) {
+      negatives_ += col[i] < 0.0F ? 1 : 0;
+      any_large_ = any_large_ || large_negative(i, j, col[i]);
+      any_singleton_ = any_singleton_ || singleton(i, j, col[i]);
     }
   }
-  first = true;
-  for (std::size_t i = 0; any_large && i < NR; ++i) {
-    for (std::size_t j = 0; j < NC; ++j) {
-      const float v = at(i, j);
+}
+
+// The large negative elements, listed row by row when there is one, and
+// the count of negative ones.
+bool RasBalancing::negative_elements() {
+  bool first = true;
+  for (std::size_t i = 0; any_large_ && i < NR_; ++i) {
+    for (std::size_t j = 0; j < NC_; ++j) {
+      const float v = element(i, j);
       if (!large_negative(i, j, v)) continue;
       if (first) {
         first = false;
-        if (msg(R"(\%\%WARNING 6: large negative elements in original matrix:)")) return;
+        if (msg(R"(\%\%WARNING 6: large negative elements in original matrix:)")) return false;
         warn("W-large negative elements in original matrix");
       }
       if (Line().x(1).a("Row").i(static_cast<int64_t>(i + 1), 5).a("  Col")
-              .i(static_cast<int64_t>(j + 1), 5).a(" Value").f(v, 14, 4).write(st))
-        return void(fail());
+              .i(static_cast<int64_t>(j + 1), 5).a(" Value").f(v, 14, 4).write(st_))
+        return !fail();
     }
   }
-  if (negatives > 0) {
-    QXTOG('t', 0, R"(\%\%WARNING 7: matrix to be RASsed contained %i%s)", R"(\x)", R"(\x)",
-          " negative numbers ", " ", " ", negatives, 0, 0.0F, 0.0F, st);
-    if (fail()) return;
+  if (negatives_ > 0) {
+    QXTOG(/*dest=*/'t', /*unit=*/0, R"(\%\%WARNING 7: matrix to be RASsed contained %i%s)",
+          R"(\x)", R"(\x)", " negative numbers ", " ", " ", negatives_, /*int2=*/0,
+          /*real1=*/0.0F, /*real2=*/0.0F, st_);
+    if (fail()) return false;
     warn("W-matrix to be RASsed contained negative numbers");
   }
-  first = true;
-  for (std::size_t i = 0; any_singleton && i < NR; ++i) {
-    for (std::size_t j = 0; j < NC; ++j) {
-      if (!singleton(i, j, at(i, j))) continue;
+  return true;
+}
+
+// Elements larger than half their row's and their column's sums, listed
+// row by row when there is one.
+bool RasBalancing::singletons() {
+  bool first = true;
+  for (std::size_t i = 0; any_singleton_ && i < NR_; ++i) {
+    for (std::size_t j = 0; j < NC_; ++j) {
+      if (!singleton(i, j, element(i, j))) continue;
       if (first) {
         first = false;
         if (msg(R"(\n\%\%WARNING 8: possible singleton problems at:)") ||
             msg("   Row  Col         Value      RowTotal      ColTotal"))
-          return;
+          return false;
         warn("W-possible singleton problems");
       }
       if (Line().x(1).i(static_cast<int64_t>(i + 1), 5).i(static_cast<int64_t>(j + 1), 5)
-              .f(at(i, j), 14, 4).f(row_tot[i], 14, 4).f(col_tot[j], 14, 4).write(st))
-        return void(fail());
+              .f(element(i, j), 14, 4).f(row_tot_[i], 14, 4).f(col_tot_[j], 14, 4).write(st_))
+        return !fail();
     }
   }
+  return true;
+}
 
-  // The tables before balancing.
-  const auto tables = [&](bool show) {
-    double row_err = 0.0, col_err = 0.0;
-    RASREPA(row_tot, row_tgt, nr, rm, "Row", show, row_err, st);
-    if (fail() || msg(" ")) return false;
-    RASREPA(col_tot, col_tgt, nc, cm, "Col", show, col_err, st);
-    if (fail()) return false;
-    result = static_cast<float>(row_err + col_err);
-    if (Line().x(1).a("Total RAS Error (ie, Row Error + Col Error) = ").f(result, 14, 4)
-            .write(st))
-      return !fail();
-    return true;
-  };
-  if (msg(R"(\n BEFORE RAS:)") || !tables(false)) return;
+// The tables of totals against targets, and the total error.
+bool RasBalancing::tables(bool show) {
+  double row_err = 0.0, col_err = 0.0;
+  RASREPA(row_tot_, row_tgt_, nr_, rm_, "Row", show, row_err, st_);
+  if (fail() || msg(" ")) return false;
+  RASREPA(col_tot_, col_tgt_, nc_, cm_, "Col", show, col_err, st_);
+  if (fail()) return false;
+  result_ = static_cast<float>(row_err + col_err);
+  if (Line().x(1).a("Total RAS Error (ie, Row Error + Col Error) = ").f(result_, 14, 4)
+          .write(st_))
+    return !fail();
+  return true;
+}
 
-  if (nit < 1) {
-    if (BQXTO1(" Requested number of iterations = %i", " ", nit, st)) return void(fail());
+// Row multipliers that bring the scaled rows to their targets.
+bool RasBalancing::row_scaling(long double& change, double& err) {
+  std::fill(sums_.begin(), sums_.end(), 0.0L);
+  for (std::size_t j = 0; j < NC_; ++j) {
+    const long double c = cm_[j];
+    const float* col = m_.data() + j * NR_;
+    for (std::size_t i = 0; i < NR_; ++i) sums_[i] += c * col[i];
+  }
+  for (std::size_t i = 0; i < NR_; ++i) {
+    const float old = rm_[i];
+    const long double tot = sums_[i];
+    err = static_cast<double>(err + std::fabs(row_tgt_[i] - old * tot));
+    if (row_tgt_[i] == 0.0F) {
+      rm_[i] = 0.0F;
+    } else if (tot == 0.0L) {
+      msg("Error - zero denominator in RAS row scaling");
+      Status mine;
+      QXTO1("   at row %i", " ", static_cast<int32_t>(i + 1), mine);
+      st_.set("E- zero denominator in RAS row scaling");
+      PERETM(kName, st_);
+      return false;
+    } else {
+      rm_[i] = static_cast<float>(row_tgt_[i] / tot);
+    }
+    change += std::fabs(static_cast<long double>(rm_[i]) - old);
+  }
+  return true;
+}
+
+// Column multipliers that bring the scaled columns to their targets.
+bool RasBalancing::col_scaling(long double& change, double& err) {
+  for (std::size_t j = 0; j < NC_; ++j) {
+    const float old = cm_[j];
+    const float* col = m_.data() + j * NR_;
+    long double tot = 0.0L;
+    for (std::size_t i = 0; i < NR_; ++i) tot += static_cast<long double>(rm_[i]) * col[i];
+    err = static_cast<double>(err + std::fabs(col_tgt_[j] - old * tot));
+    if (col_tgt_[j] == 0.0F) {
+      cm_[j] = 0.0F;
+    } else if (tot == 0.0L) {
+      msg("Error - zero denominator in RAS col scaling");
+      Status mine;
+      QXTO1("   at col %i", " ", static_cast<int32_t>(j + 1), mine);
+      st_.set("E- zero denominator in RAS col scaling");
+      PERETM(kName, st_);
+      return false;
+    } else {
+      cm_[j] = static_cast<float>(col_tgt_[j] / tot);
+    }
+    change += std::fabs(static_cast<long double>(cm_[j]) - old);
+  }
+  return true;
+}
+
+// The iterations, rows first, until the count or until the multipliers
+// stop changing.
+bool RasBalancing::iterations() {
+  if (nit_ < 1) {
+    if (BQXTO1(" Requested number of iterations = %i", " ", nit_, st_)) return !fail();
     if (msg(R"(\n\%\%WARNING 9: Requested number of iterations < 1)") ||
         msg("   NO RAS WILL BE PERFORMED"))
-      return;
+      return false;
     warn("W-NO RAS WILL BE PERFORMED");
-  } else {
-    if (msg(R"(\n****  REPORT OF RAS ITERATIONS   ****)") ||
-        msg("Iter   Type       Error     total multiplier change"))
-      return;
-    long double change = kNoChange;
-    bool early = false;
-    for (int32_t it = 1; it <= nit; ++it) {
-      const long double prev = change;
-      change = 0.0L;
-      double err = 0.0;
-      const bool rows = it % 2 == 1;
-      if (rows) {
-        std::fill(sums.begin(), sums.end(), 0.0L);
-        for (std::size_t j = 0; j < NC; ++j) {
-          const long double c = cm[j];
-          const float* col = m.data() + j * NR;
-          for (std::size_t i = 0; i < NR; ++i) sums[i] += c * col[i];
-        }
-        for (std::size_t i = 0; i < NR; ++i) {
-          const float old = rm[i];
-          const long double tot = sums[i];
-          err = static_cast<double>(err + std::fabs(row_tgt[i] - old * tot));
-          if (row_tgt[i] == 0.0F) {
-            rm[i] = 0.0F;
-          } else if (tot == 0.0L) {
-            msg("Error - zero denominator in RAS row scaling");
-            Status mine;
-            QXTO1("   at row %i", " ", static_cast<int32_t>(i + 1), mine);
-            st.set("E- zero denominator in RAS row scaling");
-            return PERETM(kName, st);
-          } else {
-            rm[i] = static_cast<float>(row_tgt[i] / tot);
-          }
-          change += std::fabs(static_cast<long double>(rm[i]) - old);
-        }
-      } else {
-        for (std::size_t j = 0; j < NC; ++j) {
-          const float old = cm[j];
-          const float* col = m.data() + j * NR;
-          long double tot = 0.0L;
-          for (std::size_t i = 0; i < NR; ++i) tot += static_cast<long double>(rm[i]) * col[i];
-          err = static_cast<double>(err + std::fabs(col_tgt[j] - old * tot));
-          if (col_tgt[j] == 0.0F) {
-            cm[j] = 0.0F;
-          } else if (tot == 0.0L) {
-            msg("Error - zero denominator in RAS col scaling");
-            Status mine;
-            QXTO1("   at col %i", " ", static_cast<int32_t>(j + 1), mine);
-            st.set("E- zero denominator in RAS col scaling");
-            return PERETM(kName, st);
-          } else {
-            cm[j] = static_cast<float>(col_tgt[j] / tot);
-          }
-          change += std::fabs(static_cast<long double>(cm[j]) - old);
-        }
-      }
-      if (Line().x(1).i(it, 3).x(2).a(rows ? " Row " : " Col ").f(err, 14, 4)
-              .f(static_cast<float>(change), 18, 8).write(st))
-        return void(fail());
-      if (it % 2 == nit % 2 && prev == 0.0L && change == 0.0L) {
-        if (msg("RAS finished early; multipliers stopped changing.")) return;
-        early = true;
-        break;
-      }
-    }
-    if (!early && msg("RAS completed all requested iterations.")) return;
+    return true;
   }
+  if (msg(R"(\n****  REPORT OF RAS ITERATIONS   ****)") ||
+      msg("Iter   Type       Error     total multiplier change"))
+    return false;
+  long double change = kNoChange;
+  for (int32_t it = 1; it <= nit_; ++it) {
+    const long double prev = change;
+    change = 0.0L;
+    double err = 0.0;
+    const bool rows = it % 2 == 1;
+    if (!(rows ? row_scaling(change, err) : col_scaling(change, err))) return false;
+    if (Line().x(1).i(it, 3).x(2).a(rows ? " Row " : " Col ").f(err, 14, 4)
+            .f(static_cast<float>(change), 18, 8).write(st_))
+      return !fail();
+    if (it % 2 == nit_ % 2 && prev == 0.0L && change == 0.0L)
+      return !msg("RAS finished early; multipliers stopped changing.");
+  }
+  return !msg("RAS completed all requested iterations.");
+}
 
-  // The balanced matrix, always; with balancing performed, its sums in the
-  // same pass.
-  std::fill(sums.begin(), sums.end(), 0.0L);
-  for (std::size_t j = 0; j < NC; ++j) {
-    const long double c = cm[j];
-    const float* col = m.data() + j * NR;
-    float* o = out.data() + j * NR;
+// The balanced matrix, always; with balancing performed, its sums in the
+// same pass.
+void RasBalancing::balanced_matrix() {
+  std::fill(sums_.begin(), sums_.end(), 0.0L);
+  for (std::size_t j = 0; j < NC_; ++j) {
+    const long double c = cm_[j];
+    const float* col = m_.data() + j * NR_;
+    float* o = out_.data() + j * NR_;
     long double s = 0.0L;
-    for (std::size_t i = 0; i < NR; ++i) {
-      o[i] = static_cast<float>(static_cast<long double>(rm[i]) * col[i] * c);
-      sums[i] += o[i];
+    for (std::size_t i = 0; i < NR_; ++i) {
+      o[i] = static_cast<float>(static_cast<long double>(rm_[i]) * col[i] * c);
+      sums_[i] += o[i];
       s += o[i];
     }
-    col_tot[j] = static_cast<float>(s);
+    col_tot_[j] = static_cast<float>(s);
   }
-  if (performed) {
-    for (std::size_t i = 0; i < NR; ++i) row_tot[i] = static_cast<float>(sums[i]);
+}
+
+void RasBalancing::run() {
+  if (nr_ < 0 || nc_ < 0 || m_.size() < NR_ * NC_ || out_.size() < NR_ * NC_ ||
+      rm_.size() < NR_ || cm_.size() < NC_ || rt_.size() < NR_ || ct_.size() < NC_)
+    return fail_internal("E-RAS arrays smaller than their dimensions", kName, st_);
+  row_tot_.resize(NR_);
+  col_tot_.resize(NC_);
+  row_tgt_.resize(NR_);
+  col_tgt_.resize(NC_);
+  sums_.resize(NR_);
+  for (std::size_t i = 0; i < NR_; ++i) rm_[i] = 1.0F;
+  for (std::size_t j = 0; j < NC_; ++j) cm_[j] = 1.0F;
+  if (!heading() || !tiny_threshold_and_targets() || !target_totals() || !matrix_sums())
+    return;
+  scan_elements();
+  if (!negative_elements() || !singletons()) return;
+  if (msg(R"(\n BEFORE RAS:)") || !tables(false)) return;
+  if (!iterations()) return;
+  balanced_matrix();
+  if (performed_) {
+    for (std::size_t i = 0; i < NR_; ++i) row_tot_[i] = static_cast<float>(sums_[i]);
     if (msg(R"(\n AFTER RAS:)") || !tables(true)) return;
   }
   msg(R"(\n****  End of RAS REPORT   ****\n)");
+}
+
+}  // namespace
+
+void RASSIT(std::span<const float> m, int32_t nr, int32_t nc, std::span<const float> rt,
+            int32_t nrt, std::span<const float> ct, int32_t nct, bool scale,
+            std::span<float> out, std::span<float> rm, std::span<float> cm, int32_t nit,
+            float& result, Status& st) {
+  RasBalancing(m, nr, nc, rt, nrt, ct, nct, scale, out, rm, cm, nit, result, st).run();
 }
 
 float KVFRAS(int32_t nr, int32_t nc, std::span<const float> m, std::span<const float> rt,
@@ -430,7 +537,7 @@ float KVFRAS(int32_t nr, int32_t nc, std::span<const float> m, std::span<const f
     return -1.0F;
   }
   float total = 0.0F;
-  RASSIT(m, nr, nc, rt, nr, ct, nc, true, out, rm, cm, nit, total, st);
+  RASSIT(m, nr, nc, rt, nr, ct, nc, /*scale=*/true, out, rm, cm, nit, total, st);
   if (st.failed()) {
     PERETM("KVFRAS", st);
     return keep.last_result;

@@ -37,37 +37,43 @@ void fail_listing(std::string_view text, Status& st) {
   fail_internal(text, kName, st);
 }
 
-}  // namespace
-
-void KRRWOU(std::string_view op_in, int32_t eiflag, int32_t intflag, Status& st) {
-  UnaryReduction r;
-  r.op = std::string(sig(op_in));
+// The operator and its operand from the stacks: an operator the handler
+// knows, with the values it needs on the stacks.
+bool unary_operand(UnaryReduction& r, int32_t eiflag, Status& st) {
   const std::string_view op = r.op;
   const bool real_op = op == "RP" || op == "RN";
   const bool variable_op = op == "VP" || op == "VN";
   const bool allowed = eiflag != 0 ? real_op || op == "NOT" : real_op || variable_op || op == "NOT";
   if (!allowed) {
-    return fail_listing(std::string(eiflag != 0 ? "E-UNEXPECTED OPERATION [1]:"
-                                                : "E-UNEXPECTED OPERATION [2]:") +
-                            r.op,
-                        st);
+    fail_listing(std::string(eiflag != 0 ? "E-UNEXPECTED OPERATION [1]:"
+                                         : "E-UNEXPECTED OPERATION [2]:") +
+                     r.op,
+                 st);
+    return false;
   }
-  KRSTACK& s = krstack();
-  if (s.TPVTSK < 1 || s.TPOPSK < 1) return fail_listing("E-TOO FEW VALUES ON STACK", st);
-  if (!walk::tops_hold(1, 1)) return fail_internal("E-Stacks do not hold the values", kName, st);
-
+  const KRSTACK& s = krstack();
+  if (s.TPVTSK < 1 || s.TPOPSK < 1) {
+    fail_listing("E-TOO FEW VALUES ON STACK", st);
+    return false;
+  }
+  if (!walk::tops_hold(1, 1)) {
+    fail_internal("E-Stacks do not hold the values", kName, st);
+    return false;
+  }
   const int32_t top = s.TPVTSK;
   r.vt = walk::vt(top);
   r.ec = walk::ecsk(top);
   r.lv = walk::velsk(top);
   r.n1 = walk::oelsk(s.TPOPSK);
+  return true;
+}
 
-  // Fix mode: a real plus or minus of a variable term is its
-  // variable-term form.
-  const char came_with = r.vt;
-  const bool converted = real_op && krrw().AreFixing == 1 && walk::one_of(r.vt, "vz");
-  if (converted) r.vt = r.vt == 'v' ? 'r' : '0';
-
+// The value type the operator takes: real (or integer), variable, or
+// logical for NOT.
+bool type_suits(const UnaryReduction& r, int32_t intflag, Status& st) {
+  const std::string_view op = r.op;
+  const bool real_op = op == "RP" || op == "RN";
+  const bool variable_op = op == "VP" || op == "VN";
   bool suits = false;
   if (real_op) {
     suits = walk::one_of(r.vt, intflag != 0 ? "r01i" : "r01");
@@ -76,40 +82,109 @@ void KRRWOU(std::string_view op_in, int32_t eiflag, int32_t intflag, Status& st)
   } else {
     suits = r.vt == 'l';
   }
-  if (!suits) {
-    const std::string vt(1, r.vt);
-    if (real_op) {
-      QXTOL("AreFixing", krrw().AreFixing != 0, st);
-      if (trace_failed(st, kName)) return;
-      QXTO2(R"(VT="%t", OP="%t")", R"(\x)", vt, op, 0, 0, st);
-      if (trace_failed(st, kName)) return;
-      return fail_listing((intflag != 0 ? "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [1]:"
-                                        : "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:") +
-                              vt,
-                          st);
-    }
-    if (variable_op)
-      return fail_listing("E-UNEXPECTED VALUE TYPE FOR VECTOR OPERATION:" + vt, st);
-    return fail_listing("E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:" + vt, st);
+  if (suits) return true;
+  const std::string vt(1, r.vt);
+  if (real_op) {
+    QXTOL("AreFixing", krrw().AreFixing != 0, st);
+    if (trace_failed(st, kName)) return false;
+    QXTO2(R"(VT="%t", OP="%t")", R"(\x)", vt, op, /*int1=*/0, /*int2=*/0, st);
+    if (trace_failed(st, kName)) return false;
+    fail_listing((intflag != 0 ? "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [1]:"
+                               : "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:") +
+                     vt,
+                 st);
+  } else if (variable_op) {
+    fail_listing("E-UNEXPECTED VALUE TYPE FOR VECTOR OPERATION:" + vt, st);
+  } else {
+    fail_listing("E-UNEXPECTED VALUE TYPE FOR LOGICAL OPERATION:" + vt, st);
   }
+  return false;
+}
 
-  if (converted) {
-    const int32_t rp = walk::token_records("op", "RP", st);
-    const int32_t vp = st.failed() ? 0 : walk::token_records("op", "VP", st);
-    const int32_t rn = st.failed() ? 0 : walk::token_records("op", "RN", st);
-    const int32_t vn = st.failed() ? 0 : walk::token_records("op", "VN", st);
-    if (trace_failed(st, kName)) return;
-    // The operator's own records must take as many as those written over
-    // them.
-    if (rp != vp || (op == "RP" && r.n1 != vp))
-      return fail_listing("E-ConvertROPtoVOP problem [1]", st);
-    if (rn != vn || (op == "RN" && r.n1 != vn))
-      return fail_listing("E-ConvertROPtoVOP problem [2]", st);
-    int32_t n = 0;
-    KRTTK(0, TokenArray::oesk(), s.TPOESK - r.n1 + 1, "op", 0, op == "RN" ? "VN" : "VP", n, st);
-    if (trace_failed(st, kName)) return;
+// The real operator's records on OESK become those of its variable form.
+bool convert_to_variable_op(const UnaryReduction& r, Status& st) {
+  const std::string_view op = r.op;
+  const int32_t rp = walk::token_records("op", "RP", st);
+  const int32_t vp = st.failed() ? 0 : walk::token_records("op", "VP", st);
+  const int32_t rn = st.failed() ? 0 : walk::token_records("op", "RN", st);
+  const int32_t vn = st.failed() ? 0 : walk::token_records("op", "VN", st);
+  if (trace_failed(st, kName)) return false;
+  // The operator's own records must take as many as those written over
+  // them.
+  if (rp != vp || (op == "RP" && r.n1 != vp)) {
+    fail_listing("E-ConvertROPtoVOP problem [1]", st);
+    return false;
   }
+  if (rn != vn || (op == "RN" && r.n1 != vn)) {
+    fail_listing("E-ConvertROPtoVOP problem [2]", st);
+    return false;
+  }
+  int32_t n = 0;
+  KRTTK(/*unit=*/0, TokenArray::oesk(), krstack().TPOESK - r.n1 + 1, "op", /*tkint=*/0,
+        op == "RN" ? "VN" : "VP", n, st);
+  return !trace_failed(st, kName);
+}
 
+// The operator written in front of its operand (in parentheses when the
+// operand needs them); the value's records, kind and type follow.
+bool write_operation(const UnaryReduction& r, int32_t top, int32_t intflag, Status& st) {
+  const std::string_view op = r.op;
+  if (op == "NOT" && r.ec != 't') {
+    fail_listing("E-NOT only applies to t", st);
+    return false;
+  }
+  const bool as_rn = op == "VN" && r.ec == 's';
+  const bool parentheses = r.ec == 'w' && op != "NOT";
+  const int32_t operator_records = as_rn ? walk::token_records("op", "RN", st) : r.n1;
+  const int32_t open = parentheses && !st.failed() ? walk::token_records("op", "(", st) : 0;
+  const int32_t close = parentheses && !st.failed() ? walk::token_records("op", ")", st) : 0;
+  if (trace_failed(st, kName)) return false;
+  const int32_t added = operator_records + open + close;
+  if (!walk::vesk_room(int64_t{krstack().TPVESK} + added, st)) {
+    trace_failed(st, kName);
+    return false;
+  }
+  const int32_t start = krstack().TPVESK - r.lv + 1;
+  walk::move_vesk(start, start + operator_records + open, r.lv);
+  int32_t n = 0;
+  if (as_rn) {
+    walk::write_vesk_token(start, "op", "RN", n, st);
+  } else {
+    walk::copy_oesk_to_vesk(krstack().TPOESK - r.n1 + 1, start, r.n1);
+  }
+  if (!st.failed() && parentheses) {
+    walk::write_vesk_token(start + operator_records, "op", "(", n, st);
+    if (!st.failed())
+      walk::write_vesk_token(start + operator_records + open + r.lv, "op", ")", n, st);
+  }
+  if (trace_failed(st, kName)) return false;
+  krstack().TPVESK += added;
+  walk::velsk(top) = added + r.lv;
+  if (parentheses) walk::ecsk(top) = 't';
+  if (op == "RN") {
+    walk::vt(top) = intflag != 0 && r.vt == 'i' ? 'i' : 'r';
+  } else if (op == "VN") {
+    walk::vt(top) = 'v';
+  }
+  return true;
+}
+
+}  // namespace
+
+void KRRWOU(std::string_view op_in, int32_t eiflag, int32_t intflag, Status& st) {
+  UnaryReduction r;
+  r.op = std::string(sig(op_in));
+  if (!unary_operand(r, eiflag, st)) return;
+  const std::string_view op = r.op;
+  const int32_t top = krstack().TPVTSK;
+  // Fix mode: a real plus or minus of a variable term is its
+  // variable-term form.
+  const char came_with = r.vt;
+  const bool real_op = op == "RP" || op == "RN";
+  const bool converted = real_op && krrw().AreFixing == 1 && walk::one_of(r.vt, "vz");
+  if (converted) r.vt = r.vt == 'v' ? 'r' : '0';
+  if (!type_suits(r, intflag, st)) return;
+  if (converted && !convert_to_variable_op(r, st)) return;
   if (!walk::one_of(r.ec, "tsw")) return fail_listing("E-Unexpected expression complexity", st);
   if (walk::one_of(r.vt, "z0") && r.lv != 0) return fail_listing("E-length error", st);
   if (r.lv < 0) return fail_listing("E-length error", st);
@@ -117,46 +192,12 @@ void KRRWOU(std::string_view op_in, int32_t eiflag, int32_t intflag, Status& st)
     check_unary_mark(r, st);
     if (trace_failed(st, kName)) return;
   }
-
   const bool unchanged = r.vt == 'z' || op == "RP" || op == "VP" || (op == "RN" && r.vt == '0');
   if (!unchanged && eiflag != 0) {
     negate_marked_operand(r, intflag, st);
     if (trace_failed(st, kName)) return;
   }
-  if (!unchanged && !r.done) {
-    if (op == "NOT" && r.ec != 't') return fail_listing("E-NOT only applies to t", st);
-    const bool as_rn = op == "VN" && r.ec == 's';
-    const bool parentheses = r.ec == 'w' && op != "NOT";
-    const int32_t operator_records = as_rn ? walk::token_records("op", "RN", st) : r.n1;
-    const int32_t open = parentheses && !st.failed() ? walk::token_records("op", "(", st) : 0;
-    const int32_t close = parentheses && !st.failed() ? walk::token_records("op", ")", st) : 0;
-    if (trace_failed(st, kName)) return;
-    const int32_t added = operator_records + open + close;
-    if (!walk::vesk_room(int64_t{krstack().TPVESK} + added, st))
-      return (void)trace_failed(st, kName);
-    const int32_t start = krstack().TPVESK - r.lv + 1;
-    walk::move_vesk(start, start + operator_records + open, r.lv);
-    int32_t n = 0;
-    if (as_rn) {
-      walk::write_vesk_token(start, "op", "RN", n, st);
-    } else {
-      walk::copy_oesk_to_vesk(krstack().TPOESK - r.n1 + 1, start, r.n1);
-    }
-    if (!st.failed() && parentheses) {
-      walk::write_vesk_token(start + operator_records, "op", "(", n, st);
-      if (!st.failed())
-        walk::write_vesk_token(start + operator_records + open + r.lv, "op", ")", n, st);
-    }
-    if (trace_failed(st, kName)) return;
-    krstack().TPVESK += added;
-    walk::velsk(top) = added + r.lv;
-    if (parentheses) walk::ecsk(top) = 't';
-    if (op == "RN") {
-      walk::vt(top) = intflag != 0 && r.vt == 'i' ? 'i' : 'r';
-    } else if (op == "VN") {
-      walk::vt(top) = 'v';
-    }
-  }
+  if (!unchanged && !r.done && !write_operation(r, top, intflag, st)) return;
   krstack().TPOESK -= r.n1;
   krstack().TPOPSK -= 1;
   if (converted) walk::vt(top) = came_with;

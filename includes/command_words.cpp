@@ -64,9 +64,83 @@ bool integer_of(const CommandWord& w, std::string_view what, int32_t& value, Nex
 
 Next servant_mode(const CommandWord& w);
 
+// "-ap=": the accuracy percent, a real number.
+Next accuracy_percent(const CommandWord& w, CommandLineSettings& s) {
+  Status& st = errmes();
+  const int32_t length = KRSLL(w.value);
+  bool valid = false;
+  float value = 0.0f;
+  QXCHTR(std::string_view(w.value).substr(0, static_cast<std::size_t>(length)), valid, value, st);
+  if (st.failed()) return Next::failed_callee;
+  if (!valid) return own_error("E-ap string not a positive integer");
+  s.ap = true;
+  s.accuracy_percent = value;
+  return Next::go_on;
+}
+
+// "-aaflsi=" and "-aaflsia=": the first subinterval of the automatic
+// accuracy.
+Next first_subinterval(const CommandWord& w, CommandLineSettings& s) {
+  const std::string_view key = w.key;
+  Next next = Next::go_on;
+  int32_t value = 0;
+  if (!integer_of(w, "aaflsi", value, next)) return next;
+  if (fequal(key, "aaflsi")) {
+    s.aaflsi = true;
+    s.aaflsi_value = value;
+  } else if (fequal(key, "aaflsia")) {
+    s.aaflsia = true;
+    s.aaflsia_value = value;
+  } else {
+    return own_error("E-Unexpected AAFLSI word:" + std::string(key.substr(0, 45)));
+  }
+  return Next::go_on;
+}
+
+// "-csifludexsi=": the subinterval told, with its line.
+Next csifludexsi(const CommandWord& w, CommandLineSettings& s) {
+  Next next = Next::go_on;
+  if (!integer_of(w, "csifludexsi", s.csifludexsi_value, next)) return next;
+  s.csifludexsi = true;
+  QXTO1(" [CSIFLUDEXSI set to %i (command line)]", " ", s.csifludexsi_value, errmes());
+  return after_call();
+}
+
+// "-csiflud=": a subinterval and a calculation, two integers one comma
+// apart; a longer list is refused here, not taken for an internal error
+// of the list reader.
+Next csiflud(const CommandWord& w, CommandLineSettings& s) {
+  Status& st = errmes();
+  const std::string_view list = sig(w.value);
+  if (std::count(list.begin(), list.end(), ',') != 1 || list.size() > 128)
+    return own_error(R"(E-Expect two integers after "-csiflud=")");
+  std::array<int32_t, 20> values{};
+  int32_t count = 0;
+  bool all_read = false;
+  QXPLI(list, 20, count, values, all_read, st);
+  if (st.failed()) return Next::failed_callee;
+  if (!all_read || count != 2) return own_error(R"(E-Expect two integers after "-csiflud=")");
+  s.csiflud = true;
+  s.csiflud_ksint = values[0];
+  s.csiflud_kmstsl = values[1];
+  QXTO2I(" [CSIFLUD set to KSINT=%i, KMSTSL=%i (command line)]", R"(\x)", values[0], values[1],
+         st);
+  return after_call();
+}
+
+// "-deb=": one debug switch from 1 to 400, with its line.
+Next debug_switch(const CommandWord& w) {
+  Next next = Next::go_on;
+  int32_t n = 0;
+  if (!integer_of(w, "deb", n, next)) return next;
+  if (n < 1 || n > 400) return own_error(R"(E-"-deb=" value out of range)");
+  debg(n) = 1;
+  QXTO1("[DEBG(%i) set (from command line)]", " ", n, errmes());
+  return after_call();
+}
+
 // Step 5: the meaning of one option word.  The first match decides.
 Next apply(const CommandWord& w) {
-  Status& st = errmes();
   CommandLineSettings& s = main_program().settings;
   const std::string_view key = w.key;
   const auto is = [&](std::string_view name) { return fequal(key, name); };
@@ -84,57 +158,20 @@ Next apply(const CommandWord& w) {
   } else if (is("aa")) {
     s.aa = true;
   } else if (is("ap")) {
-    const int32_t length = KRSLL(w.value);
-    bool valid = false;
-    float value = 0.0f;
-    QXCHTR(std::string_view(w.value).substr(0, static_cast<std::size_t>(length)), valid, value,
-           st);
-    if (st.failed()) return Next::failed_callee;
-    if (!valid) return own_error("E-ap string not a positive integer");
-    s.ap = true;
-    s.accuracy_percent = value;
+    return accuracy_percent(w, s);
   } else if (is("af")) {
     if (integer_of(w, "af", s.accuracy_figures, next)) s.af = true;
   } else if (is("ac")) {
     s.ac = true;
     fassign(s.accuracy_criterion, w.value);
   } else if (key.starts_with("aaflsi")) {
-    int32_t value = 0;
-    if (!integer_of(w, "aaflsi", value, next)) return next;
-    if (is("aaflsi")) {
-      s.aaflsi = true;
-      s.aaflsi_value = value;
-    } else if (is("aaflsia")) {
-      s.aaflsia = true;
-      s.aaflsia_value = value;
-    } else {
-      return own_error("E-Unexpected AAFLSI word:" + std::string(key.substr(0, 45)));
-    }
+    return first_subinterval(w, s);
   } else if (is("aafllast")) {
     s.aafllast = true;
   } else if (is("csifludexsi")) {
-    if (!integer_of(w, "csifludexsi", s.csifludexsi_value, next)) return next;
-    s.csifludexsi = true;
-    QXTO1(" [CSIFLUDEXSI set to %i (command line)]", " ", s.csifludexsi_value, st);
-    return after_call();
+    return csifludexsi(w, s);
   } else if (is("csiflud")) {
-    // Two integers are one comma apart; a longer list is refused here, not
-    // taken for an internal error of the list reader.
-    const std::string_view list = sig(w.value);
-    if (std::count(list.begin(), list.end(), ',') != 1 || list.size() > 128)
-      return own_error(R"(E-Expect two integers after "-csiflud=")");
-    std::array<int32_t, 20> values{};
-    int32_t count = 0;
-    bool all_read = false;
-    QXPLI(list, 20, count, values, all_read, st);
-    if (st.failed()) return Next::failed_callee;
-    if (!all_read || count != 2) return own_error(R"(E-Expect two integers after "-csiflud=")");
-    s.csiflud = true;
-    s.csiflud_ksint = values[0];
-    s.csiflud_kmstsl = values[1];
-    QXTO2I(" [CSIFLUD set to KSINT=%i, KMSTSL=%i (command line)]", R"(\x)", values[0], values[1],
-           st);
-    return after_call();
+    return csiflud(w, s);
   } else if (is("tr")) {
     s.tr = true;
   } else if (is("m28")) {
@@ -152,12 +189,7 @@ Next apply(const CommandWord& w) {
     s.msc = true;
     fassign(s.msc_text, w.value);
   } else if (is("deb")) {
-    int32_t n = 0;
-    if (!integer_of(w, "deb", n, next)) return next;
-    if (n < 1 || n > 400) return own_error(R"(E-"-deb=" value out of range)");
-    debg(n) = 1;
-    QXTO1("[DEBG(%i) set (from command line)]", " ", n, st);
-    return after_call();
+    return debug_switch(w);
   } else if (is("serv1") || is("serv2")) {
     s.servants_from_command_line = true;
     s.servants = is("serv1") ? 1 : 2;

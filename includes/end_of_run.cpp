@@ -195,7 +195,7 @@ Next main_program_end_of_run() {
     scratch.clear();
     const QXBAS1& start = qxbas1();
     QXRELAPS("Elapsed time for servant to do this",
-             " " + digits.substr(0, count) + "-pass calculation is:", " ", " ", start.start_year,
+             ' ' + digits.substr(0, count) + "-pass calculation is:", " ", " ", start.start_year,
              start.start_day, start.start_seconds, scratch);
   }
   // E16.

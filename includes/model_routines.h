@@ -28,6 +28,10 @@ struct ModelRoutines {
       allocate_all;
   // MORVICK_C5.SSAL1C: one coefficient.
   Hook<"MORVICK_C5_SSAL1C", void(int32_t, int32_t, std::span<const int32_t>, Status&)> allocate_one;
+  // Whether the tables loaded from the Auxiliary Table file describe the
+  // model's own coefficients and statements (a damaged table file
+  // otherwise).
+  Hook<"check_model_tables", void(int32_t, Status&)> check_model_tables;
   // Whether a coefficient is allocated now.
   Hook<"coefficient_allocated", bool(int32_t, Status&)> allocated;
   // MORVICK_C6.SSDAAC: releases every coefficient.

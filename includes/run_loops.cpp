@@ -506,48 +506,52 @@ bool sets_from_bcv(bool echo, Next& way) {
   return !failed(way);
 }
 
-}  // namespace
+// What the phases of a pass's preparations share: who runs the pass and
+// where it stands, and the per-pass report switch once it is settled.
+struct PassStart {
+  bool servant = false;
+  bool master = false;
+  int32_t ksint = 0;
+  int32_t kmstsl = 0;
+  bool preliminary = false;
+  bool report = false;
+};
 
-// D.1 to D.31: the preparations of a pass, up to the model's statements.
-Step pass_preparations(Next& way) {
+// A servant does its own subinterval and calculation only, and stops when
+// its master says so.
+Step servant_gate(PassStart& p, Next& way) {
   Status& st = errmes();
-  SetupRecord& r = setup_record();
-  LoopRecord& L = loop_record();
-  ZXINC1& z1 = zxinc1();
-  const bool servant = mslave().servant;
-  const bool master = mslave().master;
-  const int32_t ksint = kvpf1(1);
-  const int32_t kmstsl = kvpf1(6);
-  const bool preliminary = kvpf1(3) == 0;
-
-  kvsin1().word1 = 0;
-  kvprei(2) = preliminary;
-  ++L.pass;
-  if (servant && !preliminary) {
+  if (p.servant && !p.preliminary) {
     const int32_t own = ctx().part<ServantSubinterval>().number;
-    if (ksint != own) {
+    if (p.ksint != own) {
       QXTO2I("Is a servant, only doing subinterval number %i.",
-             R"(\n So are skipping rest of subinterval number %i.)", own, ksint, st);
+             R"(\n So are skipping rest of subinterval number %i.)", own, p.ksint, st);
       if (failed(way)) return Step::failed;
       return Step::new_subinterval;
     }
-    if (kmstsl < mslave().ThisSlaveKMSTSL) return Step::next_calculation;
-    if (kmstsl > mslave().ThisSlaveKMSTSL)
+    if (p.kmstsl < mslave().ThisSlaveKMSTSL) return Step::next_calculation;
+    if (p.kmstsl > mslave().ThisSlaveKMSTSL)
       return internal(way, "E-Should not get here with servant program");
   }
-  if (servant) {
-    if (debg(142) != 0) {
-      QXTO1("Is servant doing KMSTSL=%i. C/R to continue", "", kmstsl, st);
-      std::string line;
-      if (!failed(way)) QXINCS(line, st);
-      if (failed(way)) return Step::failed;
-    }
-    bool stop = false;
-    loop_calls().KVSLST(stop, st);
+  if (!p.servant) return Step::go_on;
+  if (debg(142) != 0) {
+    QXTO1("Is servant doing KMSTSL=%i. C/R to continue", "", p.kmstsl, st);
+    std::string line;
+    if (!failed(way)) QXINCS(line, st);
     if (failed(way)) return Step::failed;
-    if (stop) return Step::servant_stop;
   }
-  if (master) {
+  bool stop = false;
+  loop_calls().KVSLST(stop, st);
+  if (failed(way)) return Step::failed;
+  return stop ? Step::servant_stop : Step::go_on;
+}
+
+// A master answers its servants' stop files and skips the calculations
+// they do; the clock of its first pass starts here.
+Step master_gate(PassStart& p, Next& way) {
+  Status& st = errmes();
+  LoopRecord& L = loop_record();
+  if (p.master) {
     if (debg(142) != 0) {
       QXTO("Is master. C/R to continue", st);
       std::string line;
@@ -577,45 +581,60 @@ Step pass_preparations(Next& way) {
         loop_calls().KVRSLO(k, setup_record().head.NUMCP, st);
         if (failed(way)) return Step::failed;
       }
-    } else if (kmstsl >= 1 && kmstsl <= 3 &&
-               mslave().calculation_given[static_cast<std::size_t>(kmstsl - 1)] &&
-               !(kmstsl == 1 && L.pass <= 1)) {
+    } else if (p.kmstsl >= 1 && p.kmstsl <= 3 &&
+               mslave().calculation_given[static_cast<std::size_t>(p.kmstsl - 1)] &&
+               !(p.kmstsl == 1 && L.pass <= 1)) {
       return Step::next_calculation;
     }
   }
-  if (!servant && L.pass == 1 && master) {
+  if (!p.servant && L.pass == 1 && p.master) {
     start_clock(L.cpu_pass, L.elapsed_after_lu, st);
     if (failed(way)) return Step::failed;
   }
-  if (preliminary) {
-    if (kvpf1(17) == 0) {
-      // Every coefficient's size is counted in the preliminary pass.
-      const std::string counted(static_cast<std::size_t>(std::max(z1.NUMCS, 0)), 'y');
-      ZXINC5& z5 = zxinc5();
-      KVBPRE(z1.NUMCS, counted, z1.CSWKST, z1.CSNIND, z1.MMNCS, z1.CSDIM, z5.NUMSS, z5.SSMPST,
-             st);
-      if (failed(way)) return Step::failed;
-    }
-    ZXINC4_ALLRCM('p', 1, st);
-    if (!st.failed()) ZXINC4_ALLICM('p', 1, st);
-    if (!st.failed()) PSIMMOD2_ALLRCMPS('p', 1, st);
-    if (!st.failed()) PSIMMOD2_ALLICMPS('p', 1, st);
-    if (!st.failed()) ZXINC7_ALLUCM('p', 1, st);
-    if (!st.failed()) ZXINC8_ALLCOW('p', 1, st);
-    if (!st.failed()) ZXINC6_ALLSSM('p', 1, st);
-    if (failed(way)) return Step::failed;
-  } else {
-    L.rewind_equations = L.rewind_equations && L.pass == 1 && kmstsl == 1;
+  return Step::go_on;
+}
+
+// The preliminary pass sizes every coefficient and starts its storage
+// small; a later pass may rewind the Equations file.
+Step pass_storage(PassStart& p, Next& way) {
+  Status& st = errmes();
+  LoopRecord& L = loop_record();
+  ZXINC1& z1 = zxinc1();
+  if (!p.preliminary) {
+    L.rewind_equations = L.rewind_equations && L.pass == 1 && p.kmstsl == 1;
     if (L.rewind_equations) {
       QXREW(kvun1(13), st);
       if (failed(way)) return Step::failed;
     }
+    return Step::go_on;
   }
+  if (kvpf1(17) == 0) {
+    // Every coefficient's size is counted in the preliminary pass.
+    const std::string counted(static_cast<std::size_t>(std::max(z1.NUMCS, 0)), 'y');
+    ZXINC5& z5 = zxinc5();
+    KVBPRE(z1.NUMCS, counted, z1.CSWKST, z1.CSNIND, z1.MMNCS, z1.CSDIM, z5.NUMSS, z5.SSMPST,
+           st);
+    if (failed(way)) return Step::failed;
+  }
+  ZXINC4_ALLRCM('p', 1, st);
+  if (!st.failed()) ZXINC4_ALLICM('p', 1, st);
+  if (!st.failed()) PSIMMOD2_ALLRCMPS('p', 1, st);
+  if (!st.failed()) PSIMMOD2_ALLICMPS('p', 1, st);
+  if (!st.failed()) ZXINC7_ALLUCM('p', 1, st);
+  if (!st.failed()) ZXINC8_ALLCOW('p', 1, st);
+  if (!st.failed()) ZXINC6_ALLSSM('p', 1, st);
+  if (failed(way)) return Step::failed;
+  return Step::go_on;
+}
 
-  // D.9: the announcement.
-  if (preliminary) {
+// D.9: the announcement.
+Step announce_pass(PassStart& p, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  const LoopRecord& L = loop_record();
+  if (p.preliminary) {
     QXTO1(R"(\n --->  Beginning the preliminary %s)", "pass (aimed at sets and subsets).", 0, st);
-  } else if (!(kmstsl > kvpf1(7) || L.extra_calculation)) {
+  } else if (!(p.kmstsl > kvpf1(7) || L.extra_calculation)) {
     if (!r.doing_simulation) {
       QXTO(R"(\n --->  Beginning the reads, formulas (etc).)", st);
     } else if (kvpf1(2) == 1) {
@@ -626,34 +645,51 @@ Step pass_preparations(Next& way) {
     } else {
       std::string digits(12, ' ');
       int32_t count = 0;
-      QXPITC(ksint, digits, count, st);
+      QXPITC(p.ksint, digits, count, st);
       if (!st.failed())
-        QXTOG('t', 0, R"(\n --->  Beginning pass number %i       )",
+        QXTOG(/*dest=*/'t', /*unit=*/0, R"(\n --->  Beginning pass number %i       )",
               " of %i-pass calculation, %s %t.", R"(\x)", "subinterval", digits.substr(0, count),
-              " ", L.pass, L.planned_passes, 0.0f, 0.0f, st);
+              " ", L.pass, L.planned_passes, /*real1=*/0.0f, /*real2=*/0.0f, st);
     }
   }
   if (failed(way)) return Step::failed;
+  return Step::go_on;
+}
 
+// The pass's clock and first-pass flags, the stored values cleared; a
+// servant's first pass takes its closure and shocks and goes to the test.
+Step pass_flags(PassStart& p, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  ZXINC1& z1 = zxinc1();
   start_clock(L.cpu_pass, L.elapsed_pass, st);
   if (failed(way)) return Step::failed;
-  L.not_first_pass = ksint > 1 || L.pass > 1;
-  L.FSTPAS = L.pass == 1 && kmstsl == 1 && ksint == 1;
+  L.not_first_pass = p.ksint > 1 || L.pass > 1;
+  L.FSTPAS = L.pass == 1 && p.kmstsl == 1 && p.ksint == 1;
   if (debg(141) != 0 && L.FSTPAS && !list_sets(way)) return Step::failed;
 
-  if (preliminary || L.FSTPAS) kvsmvl().NSTMVAL = 0;
-  if (preliminary) {
+  if (p.preliminary || L.FSTPAS) kvsmvl().NSTMVAL = 0;
+  if (p.preliminary) {
     SMVLST0_ALL_SMVLST(z1.MMNCS, st);
     if (failed(way)) return Step::failed;
   }
-  if (servant && preliminary) return Step::planning;
-  if (servant && L.pass == 1) {
-    if (kmstsl != mslave().ThisSlaveKMSTSL) return internal(way, "E-Expect KMSTSL=ThisSlaveKMSTSL");
-    if (!servant_closure_and_shocks(kmstsl, way)) return Step::failed;
-    z1.pass_echo = (r.subinterval_entries == 1 && L.pass == 1) || r.decisions.echo_all_activity;
-    L.first_switch = false;
-    return Step::pass_test;
-  }
+  if (p.servant && p.preliminary) return Step::planning;
+  if (!p.servant || L.pass != 1) return Step::go_on;
+  if (p.kmstsl != mslave().ThisSlaveKMSTSL)
+    return internal(way, "E-Expect KMSTSL=ThisSlaveKMSTSL");
+  if (!servant_closure_and_shocks(p.kmstsl, way)) return Step::failed;
+  z1.pass_echo = (r.subinterval_entries == 1 && L.pass == 1) || r.decisions.echo_all_activity;
+  L.first_switch = false;
+  return Step::pass_test;
+}
+
+// From the second pass: the complementarity state change of the last step,
+// the Newton decision, the approximate run's progress.
+Step newton_and_progress(PassStart& p, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
   if (L.pass >= 2) {
     // The complementarity state change of the last step.
     cplog9(2) = cplog9(1);
@@ -664,15 +700,16 @@ Step pass_preparations(Next& way) {
     // "method = newton" chose it (NEWTL word 4); neither the no-Newton
     // switch nor a refusal exists in this program's options.
     NewtonDecision newton;
-    KVNEWT(false, true, ctx().part<NEWTL>().word[3], L.pass, L.planned_passes, r.sim.method,
-           kmstsl, kvpf1(7), preliminary, r.sim.newton, newton, st);
+    KVNEWT(/*no_newton=*/false, /*wanted=*/true, ctx().part<NEWTL>().word[3], L.pass,
+           L.planned_passes, r.sim.method, p.kmstsl, kvpf1(7), p.preliminary, r.sim.newton,
+           newton, st);
     if (failed(way)) return Step::failed;
     L.newton_mode = shock_mode_of(newton.answer);
   }
   if (cplog2(2) && L.pass >= 2) {
-    QXTOG('t', 0, R"(\n Have completed %r of the approximate run so far)",
+    QXTOG(/*dest=*/'t', /*unit=*/0, R"(\n Have completed %r of the approximate run so far)",
           R"(\n If do not redo this next step, will have done)",
-          R"(\n  %r by the end of this next step.)", " ", " ", " ", 0, 0,
+          R"(\n  %r by the end of this next step.)", " ", " ", " ", /*int1=*/0, /*int2=*/0,
           static_cast<float>(cpdbl2(2)), static_cast<float>(cpdbl2(3)), st);
     if (failed(way)) return Step::failed;
     if (cplog1(2) && cpdbl2(3) == 1.0 && L.pass < L.planned_passes) {
@@ -682,31 +719,46 @@ Step pass_preparations(Next& way) {
       L.planned_passes = L.pass;
     }
   }
-
-  if (ctx().part<DELNEWTL>().word[0] && !newton_errors_of_pass(preliminary, way))
+  if (ctx().part<DELNEWTL>().word[0] && !newton_errors_of_pass(p.preliminary, way))
     return Step::failed;
+  return Step::go_on;
+}
 
-  // D.18: the per-pass report switch and what follows from it.
-  const bool report = pass_report(preliminary, r.doing_simulation, servant, r.subinterval_entries,
-                                  L.pass, kmstsl, r.decisions.echo_all_activity);
-  z1.pass_report = report;
-  z1.pass_echo = report;
+// D.18: the per-pass report switch and what follows from it.
+Step pass_report_switch(PassStart& p, Next& way) {
+  const SetupRecord& r = setup_record();
+  const LoopRecord& L = loop_record();
+  ZXINC1& z1 = zxinc1();
+  p.report = pass_report(p.preliminary, r.doing_simulation, p.servant, r.subinterval_entries,
+                         L.pass, p.kmstsl, r.decisions.echo_all_activity);
+  z1.pass_report = p.report;
+  z1.pass_echo = p.report;
   if (zxinc5().NSUBTO > 0) {
     if (kvpf1(17) != 0) return own(way, "E-Subtotals and reusing old Eq file not compatible");
     if (r.sim.newton) return own(way, "E-Subtotals and Newton's method not compatible");
   }
   if (complementarity_runs() && (!L.FSTPAS || (cplog1(1) && !cplog7())) && L.pass == 1 &&
-      kmstsl == 1 && !complementarity_letters(way))
+      p.kmstsl == 1 && !complementarity_letters(way))
     return Step::failed;
-  QXSEFO(report);
-  L.copy_solutions = (kvpf1(7) == 1 && kmstsl == 2) || L.extra_calculation;
+  QXSEFO(p.report);
+  return Step::go_on;
+}
+
+// The solutions of the last subinterval copied for the next calculation;
+// the extrapolation and the second calculation of a one-step run go to the
+// test.
+Step copied_solutions(PassStart& p, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  L.copy_solutions = (kvpf1(7) == 1 && p.kmstsl == 2) || L.extra_calculation;
   if (complementarity_runs() && cplog8() && kvsubt1() >= 1) {
     // The approximate run does the subtotals: its solutions are copied.
     L.copy_solutions = cplog1(2);
     if (L.copy_solutions && zxinc5().NSUBTO != kvsubt1())
       return internal(way, "E-Expect NSUBTO=NSUBTOAC here");
   }
-  if (preliminary) L.copy_solutions = false;
+  if (p.preliminary) L.copy_solutions = false;
   if (L.copy_solutions && r.kvlg1_28) {
     // The end-of-subinterval solutions (KVUN1 word 29) to the
     // previous-solution work file (word 28), one solution length each.
@@ -715,7 +767,7 @@ Step pass_preparations(Next& way) {
     const int32_t ensun = kvun1(29);
     const int32_t pnsun = kvun1(28);
     KVCEPS(values, ensun, pnsun, io::connected(ensun), io::connected(pnsun), z5s.MBNCOL,
-           z5s.NSUBTO, cplog4(), false, kvpf1(1), st);
+           z5s.NSUBTO, cplog4(), /*copy_always=*/false, kvpf1(1), st);
     if (failed(way)) return Step::failed;
   }
   if (L.extra_calculation) {
@@ -723,63 +775,85 @@ Step pass_preparations(Next& way) {
     if (failed(way)) return Step::failed;
     return Step::pass_test;
   }
-  if (kvpf1(7) == 1 && kmstsl == 2) return Step::pass_test;
+  if (kvpf1(7) == 1 && p.kmstsl == 2) return Step::pass_test;
+  return Step::go_on;
+}
 
-  L.first_switch = L.pass == 1 && kmstsl == 1;
+// The read kind of the pass; a run from an existing BCV file takes its sets
+// and coefficient values from it and goes to the extra statements.
+Step reads_of_pass(PassStart& p, Next& way) {
+  Status& st = errmes();
+  SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  L.first_switch = L.pass == 1 && p.kmstsl == 1;
   L.first_switch_bcv = L.first_switch && kvpf1(17) == 0;
-  L.RDFSNO = read_kind_of_pass(preliminary, L.pass, ksint);
-  QXSEHA(report ? "on" : "off", st);
+  L.RDFSNO = read_kind_of_pass(p.preliminary, L.pass, p.ksint);
+  QXSEHA(p.report ? "on" : "off", st);
   if (failed(way)) return Step::failed;
-  if (L.pass == 1 && kmstsl > 1) return Step::pass_test;
-
-  if (kvpf1(17) != 0 && ((r.subinterval_entries == 1 && L.pass == 1) || preliminary)) {
-    if (!kvprei(3) && !sets_from_bcv(report, way)) return Step::failed;
-    if (preliminary) return Step::planning;
-    // The coefficient values from the BCV file (the existing SLC file on
-    // its own unit), which is then closed.
-    KVRWCV({.caller = "kv",
-            .action = 'r',
-            .kind = 'b',
-            .unit = kvun1(5),
-            .name = r.sim.existing_slc.name,
-            .subinterval = ksint,
-            .interval_unit = kvun1(23),
-            .report_pass = report},
-           st);
-    if (!st.failed()) CLSEQ(kvun1(5), "keep", st);
-    if (failed(way)) return Step::failed;
-    kvlg1(3) = false;
-    return Step::extra_loop;
-  }
-
-  QXSEHA(report ? "on" : "off", st);
+  if (L.pass == 1 && p.kmstsl > 1) return Step::pass_test;
+  if (kvpf1(17) == 0 || !((r.subinterval_entries == 1 && L.pass == 1) || p.preliminary))
+    return Step::go_on;
+  if (!kvprei(3) && !sets_from_bcv(p.report, way)) return Step::failed;
+  if (p.preliminary) return Step::planning;
+  // The coefficient values from the BCV file (the existing SLC file on
+  // its own unit), which is then closed.
+  KVRWCV({.caller = "kv",
+          .action = 'r',
+          .kind = 'b',
+          .unit = kvun1(5),
+          .name = r.sim.existing_slc.name,
+          .subinterval = p.ksint,
+          .interval_unit = kvun1(23),
+          .report_pass = p.report},
+         st);
+  if (!st.failed()) CLSEQ(kvun1(5), "keep", st);
   if (failed(way)) return Step::failed;
-  L.FSTPAS = L.pass == 1 && kmstsl == 1 && ksint == 1;
-  if (!L.extra_calculation && !(L.FSTPAS && kvpf1(17) != 0 && !preliminary && !L.extra_pass)) {
-    PassPlanInput plan;
-    plan.do_all_reads = debg(14) != 0;
-    plan.table_unit = kvun1(9);
-    plan.range_check = kvrcw2(1);
-    plan.pass = kvpf1(3);
-    plan.calculation = kmstsl;
-    plan.subinterval = ksint;
-    const RunOptions& o = run_options();
-    plan.writes_wanted = !o.no_writes;
-    plan.displays_wanted = !o.no_displays;
-    plan.assertions_wanted = !o.no_assertions;
-    plan.terminal_writes_all_steps = o.terminal_writes_all_steps;
-    plan.displays_all_steps = o.displays_all_steps;
-    plan.simulating = r.doing_simulation;
-    plan.equations_done = r.head.flag(2);
-    plan.model_statements = r.head.model_statements;
-    plan.model_displays_wanted = !o.no_displays;
-    plan.model_writes_wanted = !o.no_writes;
-    plan.declared_before_postsim = r.NUCS;
-    plan.levels_wanted = ctx().part<DOLEVL>().word1;
-    KVRFTD(plan, st);
-    if (failed(way)) return Step::failed;
-  }
+  kvlg1(3) = false;
+  return Step::extra_loop;
+}
 
+// The pass's plan of statements.
+Step plan_of_pass(PassStart& p, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  QXSEHA(p.report ? "on" : "off", st);
+  if (failed(way)) return Step::failed;
+  L.FSTPAS = L.pass == 1 && p.kmstsl == 1 && p.ksint == 1;
+  if (L.extra_calculation || (L.FSTPAS && kvpf1(17) != 0 && !p.preliminary && !L.extra_pass))
+    return Step::go_on;
+  PassPlanInput plan;
+  plan.do_all_reads = debg(14) != 0;
+  plan.table_unit = kvun1(9);
+  plan.range_check = kvrcw2(1);
+  plan.pass = kvpf1(3);
+  plan.calculation = p.kmstsl;
+  plan.subinterval = p.ksint;
+  const RunOptions& o = run_options();
+  plan.writes_wanted = !o.no_writes;
+  plan.displays_wanted = !o.no_displays;
+  plan.assertions_wanted = !o.no_assertions;
+  plan.terminal_writes_all_steps = o.terminal_writes_all_steps;
+  plan.displays_all_steps = o.displays_all_steps;
+  plan.simulating = r.doing_simulation;
+  plan.equations_done = r.head.flag(2);
+  plan.model_statements = r.head.model_statements;
+  plan.model_displays_wanted = !o.no_displays;
+  plan.model_writes_wanted = !o.no_writes;
+  plan.declared_before_postsim = r.NUCS;
+  plan.levels_wanted = ctx().part<DOLEVL>().word1;
+  KVRFTD(plan, st);
+  if (failed(way)) return Step::failed;
+  return Step::go_on;
+}
+
+// The Equations file's place, the pass's clock and counts, and on the
+// first pass the last writes of the model's statements.
+Step statements_start(PassStart&, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  LoopRecord& L = loop_record();
+  ZXINC1& z1 = zxinc1();
   std::string work(4, ' ');
   POSFIL(kvun1(8), "BCBC", work, st);
   if (failed(way)) return Step::failed;
@@ -799,6 +873,30 @@ Step pass_preparations(Next& way) {
   }
   L.action_kind = "1 ";
   L.action_number = 0;
+  return Step::go_on;
+}
+
+}  // namespace
+
+// D.1 to D.31: the preparations of a pass, up to the model's statements,
+// phase by phase; a phase that ends them gives the step that follows.
+Step pass_preparations(Next& way) {
+  LoopRecord& L = loop_record();
+  PassStart p{.servant = mslave().servant,
+              .master = mslave().master,
+              .ksint = kvpf1(1),
+              .kmstsl = kvpf1(6),
+              .preliminary = kvpf1(3) == 0};
+  kvsin1().word1 = 0;
+  kvprei(2) = p.preliminary;
+  ++L.pass;
+  using Phase = Step (*)(PassStart&, Next&);
+  for (const Phase phase :
+       {servant_gate, master_gate, pass_storage, announce_pass, pass_flags, newton_and_progress,
+        pass_report_switch, copied_solutions, reads_of_pass, plan_of_pass, statements_start}) {
+    const Step s = phase(p, way);
+    if (s != Step::go_on) return s;
+  }
   return Step::statements;
 }
 

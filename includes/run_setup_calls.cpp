@@ -10,6 +10,7 @@
 #include "extra/extra_checking.h"
 #include "extra/extra_counts.h"
 #include "help/manual_refs.h"
+#include "includes/model_routines.h"
 #include "runenv/clocks.h"
 #include "runenv/log_file.h"
 #include "runenv/os_services.h"
@@ -80,6 +81,8 @@ SetupCalls::SetupCalls()
       ZXINC1_ALLUDCVI(&morvick::ZXINC1_ALLUDCVI),
       KVRXT1(&morvick::KVRXT1),
       KVRXT2(&morvick::KVRXT2),
+      check_model_tables(
+          [](int32_t unit, Status& st) { model_routines().check_model_tables(unit, st); }),
       ZXINC3_KVAIINSVSK(&morvick::ZXINC3_KVAIINSVSK),
       KVCPBT(&morvick::KVCPBT),
       KVRFE(&morvick::KVRFE),

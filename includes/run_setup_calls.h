@@ -90,6 +90,8 @@ struct SetupCalls {
   Call<Allocator> ZXINC1_ALCSVR, ZXINC1_ALLUD, ZXINC1_ALLUDCVI;
   Call<void(int32_t, const AuxiliaryHead&, std::string&, int32_t&, Status&)> KVRXT1;
   Call<void(int32_t, const AuxiliaryHead&, Status&)> KVRXT2;
+  // The model's check of the tables it relies on (model_routines()).
+  Call<void(int32_t, Status&)> check_model_tables;
   Call<void(char, int64_t, int64_t, Status&)> ZXINC3_KVAIINSVSK;
   Call<void(bool, QXCM&, Status&)> KVCPBT;
   Call<void(int32_t, int32_t, int32_t, std::span<const char>, std::span<int32_t>,

@@ -311,16 +311,16 @@ void settle_subintervals() {
   r.subinterval_end = r.subinterval_length;
 }
 
-Next run_setup_simulation() {
+namespace {
+
+// Step 45: the simulation options and the run's non-data files.
+Next simulation_options() {
   Status& st = errmes();
   MainProgram& m = main_program();
   SetupRecord& r = setup_record();
-  SetupCalls& call = setup_calls();
   const RunOptions& o = run_options();
   const AuxiliaryHead& h = r.head;
   RunSetup& s = r.sim;
-
-  // Step 45: the simulation options and the run's non-data files.
   s.forms_equations = h.flag(2);
   s.display_wanted = h.flag(1);
   s.doing_simulation = r.doing_simulation;
@@ -331,22 +331,22 @@ Next run_setup_simulation() {
   KVDSPI& display = kvdspi();
   s.display_width = display.DSPWID;
   r.words = option_words(m.settings);
-  call.KVONDF(s, r.words, qxcm(), st);
+  setup_calls().KVONDF(s, r.words, qxcm(), st);
   share_decisions();
   if (st.failed()) return Next::failed_callee;
   // The Display file's heading and creation lines fill the top of its
   // first page: the displays go on from there.
   display.page = 1;
   display.lines_used = 15;
+  return Next::go_on;
+}
 
-  // Steps 46 to 50.
-  if (const Next next = settle_postsim(); next != Next::go_on) return next;
-  if (const Next next = decide_master(); next != Next::go_on) return next;
-
-  // Step 51: the shape of the run for post-simulation and complementarity
-  // processing.
-  PSIMMOD1& p = ctx().part<PSIMMOD1>();
-  if (s.udc) p.DoPostsim[0] = true;
+// Step 51: the shape of the run for post-simulation and complementarity
+// processing.
+void run_shape() {
+  SetupRecord& r = setup_record();
+  const RunSetup& s = r.sim;
+  if (s.udc) ctx().part<PSIMMOD1>().DoPostsim[0] = true;
   zxinc5().NMSTSL = kvpf1(7);
   cpch1() = fixed(s.method, 6);
   cpin1(1) = kvpf1(7);
@@ -356,9 +356,15 @@ Next run_setup_simulation() {
   r.automatic_accuracy_copy = cplog4();
   r.kvlg1_29 = kvlg1(29);
   r.kvlg1_28 = kvlg1(28);
+}
 
-  // Steps 52 and 53: accuracy summaries, a reused BCV file, automatic
-  // accuracy.
+// Steps 52 and 53: accuracy summaries, a reused BCV file, automatic
+// accuracy.
+Next accuracy_and_bcv() {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  const AuxiliaryHead& h = r.head;
+  SetupCalls& call = setup_calls();
   if (r.doing_simulation) {
     call.QXWIACS("i", 0, 0, st);
     if (st.failed()) return Next::failed_callee;
@@ -370,27 +376,20 @@ Next run_setup_simulation() {
     return own_error("E-BCV and extra statements not compatible");
   }
   if (kvrcw1(1) != 0) {
-    call.KVCAA(s.newton, h.flag(7), h.flag(9), h.flag(13), false, r.decisions.do_final_updates, o.sup, o.ssl,
-               st);
+    const RunOptions& o = run_options();
+    call.KVCAA(r.sim.newton, h.flag(7), h.flag(9), h.flag(13), /*ucs=*/false,
+               r.decisions.do_final_updates, o.sup, o.ssl, st);
     if (st.failed()) return Next::failed_callee;
   }
+  return Next::go_on;
+}
 
-  // Steps 54 to 56.
-  if (const Next next = levels_and_newton(); next != Next::go_on) return next;
-  share_decisions();
-  if (mslave().servant) {
-    // The job file answers "y" when the master does post-simulation pass 1.
-    std::string answer(512, ' ');
-    call.KVRJSL("psp1    ", answer, st);
-    if (st.failed()) return Next::failed_callee;
-    p.DoPostsim[0] = answer[0] == 'y';
-  }
-
-  // Step 61, checked before any data file is opened.
-  if (const Next next = check_ssl_sup(); next != Next::go_on) return next;
-
-  // Step 57: the logical data files, the Display file's name, the sparse
-  // arrays' starting sizes, the warning counters.
+// Step 57: the logical data files, the Display file's name, the sparse
+// arrays' starting sizes, the warning counters.
+Next data_files() {
+  Status& st = errmes();
+  SetupRecord& r = setup_record();
+  SetupCalls& call = setup_calls();
   data_file_switches();
   call.KVOADF(r.data, r.units, st);
   kvun1(kRDUN) = r.units.RDUN;
@@ -398,30 +397,67 @@ Next run_setup_simulation() {
   share_decisions();
   if (st.failed()) return Next::failed_callee;
   ZXINC5& z = zxinc5();
-  call.KVNTDS(z.MMNFL, r.data.NUMFL, z.AFN, z.FLLNAM, z.FLTYP, kvlg1(5), s.display.name,
-              s.display.length, st);
+  call.KVNTDS(z.MMNFL, r.data.NUMFL, z.AFN, z.FLLNAM, z.FLTYP, kvlg1(5), r.sim.display.name,
+              r.sim.display.length, st);
   if (st.failed()) return Next::failed_callee;
   KVSTMNZ& nz = kvstmnz();
-  call.KVSNZ(m.caller, o.use_ma48, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, qxcm(), st);
+  call.KVSNZ(main_program().caller, run_options().use_ma48, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, qxcm(),
+             st);
   if (st.failed()) return Next::failed_callee;
   call.KVIRWA(st);
   if (st.failed()) return Next::failed_callee;
+  return Next::go_on;
+}
 
-  // Step 58: variables described with their results; reading orders.
-  ZXINC1& t = zxinc1();
-  if (h.flag(2))
-    std::fill_n(t.SMND.begin(), std::clamp<std::ptrdiff_t>(t.NUMVC, 0, std::ssize(t.SMND)), 'y');
-  std::fill_n(t.RDTXOR.begin(), std::clamp<std::ptrdiff_t>(t.NUMRD, 0, std::ssize(t.RDTXOR)), ' ');
-
-  // Step 59: the LOG as chosen.
+// Step 59: the LOG as chosen.
+Next chosen_log() {
+  Status& st = errmes();
+  SetupCalls& call = setup_calls();
   call.QXSEHA("off", st);
   if (st.failed()) return Next::failed_callee;
   RunOptions& log = run_options();
   call.QXTLG(log.temporary_log, log.keep_temporary_log, st);
   if (st.failed()) return Next::failed_callee;
-  m.log_name_reported = true;
+  main_program().log_name_reported = true;
   call.QXSEHA("on", st);
   if (st.failed()) return Next::failed_callee;
+  return Next::go_on;
+}
+
+}  // namespace
+
+Next run_setup_simulation() {
+  Status& st = errmes();
+  SetupRecord& r = setup_record();
+  if (const Next next = simulation_options(); next != Next::go_on) return next;
+  // Steps 46 to 50.
+  if (const Next next = settle_postsim(); next != Next::go_on) return next;
+  if (const Next next = decide_master(); next != Next::go_on) return next;
+  run_shape();
+  if (const Next next = accuracy_and_bcv(); next != Next::go_on) return next;
+
+  // Steps 54 to 56.
+  if (const Next next = levels_and_newton(); next != Next::go_on) return next;
+  share_decisions();
+  if (mslave().servant) {
+    // The job file answers "y" when the master does post-simulation pass 1.
+    std::string answer(512, ' ');
+    setup_calls().KVRJSL("psp1    ", answer, st);
+    if (st.failed()) return Next::failed_callee;
+    ctx().part<PSIMMOD1>().DoPostsim[0] = answer[0] == 'y';
+  }
+
+  // Step 61, checked before any data file is opened.
+  if (const Next next = check_ssl_sup(); next != Next::go_on) return next;
+  if (const Next next = data_files(); next != Next::go_on) return next;
+
+  // Step 58: variables described with their results; reading orders.
+  ZXINC1& t = zxinc1();
+  if (r.head.flag(2))
+    std::fill_n(t.SMND.begin(), std::clamp<std::ptrdiff_t>(t.NUMVC, 0, std::ssize(t.SMND)), 'y');
+  std::fill_n(t.RDTXOR.begin(), std::clamp<std::ptrdiff_t>(t.NUMRD, 0, std::ssize(t.RDTXOR)), ' ');
+
+  if (const Next next = chosen_log(); next != Next::go_on) return next;
 
   // Steps 60 and 62.
   settle_calculations();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cmdfile/auxiliary_files.h"
+#include "datafiles/record_checks.h"
 #include "includes/run_setup_calls.h"
 #include "runenv/allocation.h"
 #include "runenv/error_reports.h"
@@ -202,8 +203,18 @@ namespace {
 // least one byte there).
 bool plausible_count(int64_t count, int64_t bytes) { return count >= 0 && count <= bytes; }
 
-// A count no model compiler writes: the table file is damaged.
-Next impossible_count() { return own_error("E-Impossible count on Auxiliary Table file"); }
+// A count no model compiler writes: the table file is damaged, named with
+// the header and what is wrong.
+Next impossible_count(int32_t unit, std::string_view header, const std::string& what) {
+  write_table_damaged_line(unit, header, what);
+  return own_error("E-Impossible count on Auxiliary Table file");
+}
+
+// "entry <k> is <count>, expected 0 to <bytes> ...".
+std::string count_text(int64_t entry, int64_t count, int64_t bytes) {
+  return "entry " + std::to_string(entry) + " is " + std::to_string(count) + ", expected 0 to " +
+         std::to_string(bytes) + " (no more than the bytes of the file)";
+}
 
 // Step 30: the range-test texts and the update tables.
 Next read_update_tables() {
@@ -218,7 +229,7 @@ Next read_update_tables() {
   int32_t letters = 0;
   call.GETIMC(unit, "TPCR", std::span<int32_t>(&letters, 1), 1, 1, 1, 1, long_name, st);
   if (st.failed()) return Next::failed_callee;
-  if (!plausible_count(letters, bytes)) return impossible_count();
+  if (!plausible_count(letters, bytes)) return impossible_count(unit, "TPCR", count_text(1, letters, bytes));
   call.ZXINC1_ALCSVR(std::max(letters, 1), st);
   if (st.failed()) return Next::failed_callee;
 
@@ -226,7 +237,7 @@ Next read_update_tables() {
   call.GETIMC(unit, "PGCN", counts, 20, 1, 13, 1, long_name, st);
   if (st.failed()) return Next::failed_callee;
   const int32_t updates = counts[10];
-  if (!plausible_count(updates, bytes)) return impossible_count();
+  if (!plausible_count(updates, bytes)) return impossible_count(unit, "PGCN", count_text(11, updates, bytes));
   r.updates = updates;
   call.ZXINC1_ALLUD(updates, st);
   if (st.failed()) return Next::failed_callee;
@@ -243,10 +254,13 @@ Next read_update_tables() {
     int64_t total = 0;
     for (int32_t k = 0; k < updates; ++k) {
       const int32_t n = u.UDNCVI[static_cast<std::size_t>(k)];
-      if (!plausible_count(n, bytes)) return impossible_count();
+      if (!plausible_count(n, bytes)) return impossible_count(unit, "UDNC", count_text(k + 1, n, bytes));
       total += n;
     }
-    if (!plausible_count(total, bytes)) return impossible_count();
+    if (!plausible_count(total, bytes))
+      return impossible_count(unit, "UDNC",
+                              "entries add up to " + std::to_string(total) +
+                                  ", more than the bytes of the file");
     items = static_cast<int32_t>(total);
     call.GETIMC(unit, "UDCP", u.UDCVIP, dim, 1, updates, 1, long_name, st);
     if (st.failed()) return Next::failed_callee;
@@ -272,6 +286,8 @@ Next run_setup_model_tables() {
   // Steps 31 to 35: the tables of the model, the index-value stack, the
   // complementarity tolerances, the element names to their scratch file.
   call.KVRXT1(unit, h, r.table_creation, r.NUCS, st);
+  if (st.failed()) return Next::failed_callee;
+  call.check_model_tables(unit, st);
   if (st.failed()) return Next::failed_callee;
   if (h.flag(2) || h.flag(6)) {
     call.KVRXT2(unit, h, st);

@@ -114,91 +114,97 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   return Step::pass_test;
 }
 
-}  // namespace
+// What the steps of the storage planning hand on: the run's switches, the
+// storage lengths and position counts, and the system's sizes.
+struct StoragePlan {
+  bool prelim = false;
+  bool servant = false;
+  bool sim = false;
+  bool equations = false;
+  bool closure = false;
+  bool shocks = false;
+  bool eq_system = false;
+  double rl = 0, il = 0, prl = 0, pil = 0;
+  int32_t rows = 0, columns = 0, largest = 0;
+  double rows_d = 0, columns_d = 0, largest_d = 0;
+  int64_t updated = 0, results = 0, solution = 0, backsolve = 0, rcow = 0;
+  int64_t newton_length = 1;
+};
 
-Step storage_planning(Next& way) {
+// Steps 3 to 8: storage positions.
+bool storage_positions(StoragePlan& p, Next& way) {
   Status& st = errmes();
-  SetupRecord& r = setup_record();
+  const AuxiliaryHead& h = setup_record().head;
   ZXINC5& z5 = zxinc5();
   ZXINC1& z1 = zxinc1();
-  const AuxiliaryHead& h = r.head;
-  const bool prelim = kvprei(2);
-  const bool servant = mslave().servant;
-  const bool sim = r.doing_simulation;
-  const bool equations = h.flag(2);
-  const bool closure = r.decisions.closure;
-  const bool shocks = r.decisions.shock;
-  const bool eq_system = equations || closure || r.sim.WRSVI;
-  const KVMEMWF& share = kvmemwf();
-  ModelRoutines& model = model_routines();
-
-  // Steps 1 and 2.
-  if (prelim && servant) {
-    KVRSSL(st);
-    if (failed(way)) return Step::failed;
-  }
-  if (share.CSSHM && prelim) {
-    model.release_all(st);
-    if (failed(way)) return Step::failed;
-  }
-
-  // Steps 3 to 8: storage positions.
   KVTPRI& totals = kvtpri();
   PostSimRealMemory& psr = psimmod2();
   PostSimIntegerMemory& psi = psimmod2();
-  double rl = 0, il = 0, prl = 0, pil = 0;
   bool done = false;
-  KVAPR1("kv", prelim, done, totals.real_length, totals.integer_length, psr.DRCMEMPS, psi.DICMEMPS,
-         rl, il, prl, pil, kvtpsi().NSSMP, z5.NUMSS, z5.SSMPST, z1.MMNCS, z1.NUMCS, z1.CSWKST,
-         z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSNAM, z1.CSDIM, z1.CSPOSTSIM, z1.CSSTN, z5.SSZ, st);
-  if (failed(way)) return Step::failed;
+  KVAPR1("kv", p.prelim, done, totals.real_length, totals.integer_length, psr.DRCMEMPS,
+         psi.DICMEMPS, p.rl, p.il, p.prl, p.pil, kvtpsi().NSSMP, z5.NUMSS, z5.SSMPST, z1.MMNCS,
+         z1.NUMCS, z1.CSWKST, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSNAM, z1.CSDIM, z1.CSPOSTSIM,
+         z1.CSSTN, z5.SSZ, st);
+  if (failed(way)) return false;
   kvprei(3) = kvprei(3) || done;
-  int32_t rows = 0, columns = 0, largest = 0;
-  double rows_d = 0, columns_d = 0, largest_d = 0;
   KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN, z5.SSZ,
-         h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, eq_system, sim, rows, columns, largest,
-         rows_d, columns_d, largest_d, st);
-  if (failed(way)) return Step::failed;
-  loop_record().MMNROW = rows;
-  loop_record().MMNCOL = columns;
-  int64_t updated = 0, results = 0, solution = 0, backsolve = 0, rcow = 0;
-  KVAPR3("kv", prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSIUFM, z1.UCWKST,
-         z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST, z1.VCNIND, z1.VCSTNP,
-         z1.VCSTAT, z1.VCSTN, z5.SSZ, totals.counted, share.UCSHM, rows, updated, results, solution,
-         backsolve, rcow, st);
-  if (failed(way)) return Step::failed;
+         h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, p.eq_system, p.sim, p.rows,
+         p.columns, p.largest, p.rows_d, p.columns_d, p.largest_d, st);
+  if (failed(way)) return false;
+  loop_record().MMNROW = p.rows;
+  loop_record().MMNCOL = p.columns;
+  KVAPR3("kv", p.prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSIUFM,
+         z1.UCWKST, z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST, z1.VCNIND,
+         z1.VCSTNP, z1.VCSTAT, z1.VCSTN, z5.SSZ, totals.counted, kvmemwf().UCSHM, p.rows,
+         p.updated, p.results, p.solution, p.backsolve, p.rcow, st);
+  if (failed(way)) return false;
   KVUCWKST(st);
-  if (failed(way)) return Step::failed;
-  zxinc7().DUCMEMExtrap = at_least_one(updated) + 1;
+  if (failed(way)) return false;
+  zxinc7().DUCMEMExtrap = at_least_one(p.updated) + 1;
   z5.MBNCOL =
-      static_cast<int32_t>(std::min<int64_t>(solution, std::numeric_limits<int32_t>::max()));
+      static_cast<int32_t>(std::min<int64_t>(p.solution, std::numeric_limits<int32_t>::max()));
+  return true;
+}
 
-  // Steps 9 to 12.
-  if (equations) {
+// Steps 9 to 12: the components of the variables, the backsolved ones and
+// the levels kept.
+bool variable_components(StoragePlan& p, Next& way) {
+  Status& st = errmes();
+  ZXINC5& z5 = zxinc5();
+  ZXINC1& z1 = zxinc1();
+  if (p.equations) {
     // The components of every variable whose sizes are counted ("y").
     KVOBSZ(z1.NUMVC, z1.VCNIND, z1.VCSTN, z1.VCPGCH, z5.SSZ, z1.NCP, st);
-    if (failed(way)) return Step::failed;
+    if (failed(way)) return false;
   }
-  if (sim) {
+  if (p.sim) {
     KVCVC('b', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMBVC, z1.BVCNAM, z1.BVCNCP, st);
-    if (failed(way)) return Step::failed;
+    if (failed(way)) return false;
   }
   z5.TLVAL = 0;
-  if (sim && ctx().part<DOLEVL>().word1) {
+  if (p.sim && ctx().part<DOLEVL>().word1) {
     // The levels values kept: the components of the condensed and
     // backsolved variables whose levels are stored.
     KVLEVC(z1.NUMVC, z1.VCSTAT, z1.NCP, z1.VCLEV, z1.NUMBVC, z1.VCLVC1, z5.TLVAL, st);
-    if (failed(way)) return Step::failed;
+    if (failed(way)) return false;
   }
   const bool newton_errors = ctx().part<DELNEWTL>().word[0];
-  const int64_t newton_length = newton_errors ? at_least_one(rows + 2) : 1;
+  p.newton_length = newton_errors ? at_least_one(p.rows + 2) : 1;
+  return true;
+}
 
-  // Steps 13 and 14: memory estimates.
-  KVMEM1("kv", sim, shocks, r.sim.method, equations, eq_system, r.sim.scale_equations, z5.TLVAL, rl,
-         il, columns, rows, largest, static_cast<int32_t>(newton_length), rows_d, columns_d,
-         largest_d, updated, results, solution, rcow, z5.NSUBTO, kvpf1(2), kvrcw1(1) != 0, kvpf1(7),
-         st);
-  if (failed(way)) return Step::failed;
+// Steps 13 and 14: memory estimates.
+bool memory_estimates(const StoragePlan& p, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  const AuxiliaryHead& h = r.head;
+  ZXINC5& z5 = zxinc5();
+  ZXINC1& z1 = zxinc1();
+  KVMEM1("kv", p.sim, p.shocks, r.sim.method, p.equations, p.eq_system, r.sim.scale_equations,
+         z5.TLVAL, p.rl, p.il, p.columns, p.rows, p.largest,
+         static_cast<int32_t>(p.newton_length), p.rows_d, p.columns_d, p.largest_d, p.updated,
+         p.results, p.solution, p.rcow, z5.NSUBTO, kvpf1(2), kvrcw1(1) != 0, kvpf1(7), st);
+  if (failed(way)) return false;
   const ExtraCounts& x = r.extra;
   const std::array<int64_t, kMem2Counts> counts{
       h.DCSMVC,
@@ -219,67 +225,111 @@ Step storage_planning(Next& way) {
       int64_t{h.NCVC} + h.NBVC,
       h.DCVCSTN,
       h.DBVCSTN};
-  KVMEM2("kv", equations, sim, counts, std::array<int64_t, kMem2SolverCounts>{}, st);
-  if (failed(way)) return Step::failed;
-  KVTMEM(kvrcw1(1) != 0, kvpf1(2), sim, r.decisions.equations_without_simulation, 1, 1, 1, 1, 1, 1,
-         run_options().use_ma48, 1, st);
-  if (failed(way)) return Step::failed;
+  KVMEM2("kv", p.equations, p.sim, counts, std::array<int64_t, kMem2SolverCounts>{}, st);
+  if (failed(way)) return false;
+  KVTMEM(kvrcw1(1) != 0, kvpf1(2), p.sim, r.decisions.equations_without_simulation,
+         /*mmnz=*/1, /*mmnz1=*/1, /*mmnz2=*/1, /*mmnzuse=*/1, /*mmnz1use=*/1, /*mmnz2use=*/1,
+         run_options().use_ma48, /*lhsnzbig=*/1, st);
+  return !failed(way);
+}
 
-  // Steps 15 to 22: the stores at their lengths.
-  if (eq_system) {
-    loop_record().component_length = static_cast<int32_t>(at_least_one(largest));
-    ZXINC5_ALLMNR(at_least_one(int64_t{rows} + 1), st);
-    if (!st.failed()) ZXINC5_ALL_NEWTERR(newton_length, st);
-    if (!st.failed()) ZXINC5_ALLMNC(at_least_one(int64_t{columns} + 1), st);
-    if (failed(way)) return Step::failed;
+// Steps 15 to 17: the stores of the equation system, the closure lists and
+// the shocks.
+bool system_stores(const StoragePlan& p, Next& way) {
+  Status& st = errmes();
+  if (p.eq_system) {
+    loop_record().component_length = static_cast<int32_t>(at_least_one(p.largest));
+    ZXINC5_ALLMNR(at_least_one(int64_t{p.rows} + 1), st);
+    if (!st.failed()) ZXINC5_ALL_NEWTERR(p.newton_length, st);
+    if (!st.failed()) ZXINC5_ALLMNC(at_least_one(int64_t{p.columns} + 1), st);
+    if (failed(way)) return false;
   }
-  if (sim || shocks || closure) {
-    ZXINC5_ALLMLI(static_cast<int32_t>(at_least_one(int64_t{columns} + 1)), st);
-    if (failed(way)) return Step::failed;
+  if (p.sim || p.shocks || p.closure) {
+    ZXINC5_ALLMLI(static_cast<int32_t>(at_least_one(int64_t{p.columns} + 1)), st);
+    if (failed(way)) return false;
   }
-  ZXINC5_ALLSH(sim || shocks
-                   ? static_cast<int32_t>(at_least_one(2 * int64_t{largest} + columns - rows + 1))
-                   : 1,
-               st);
-  if (failed(way)) return Step::failed;
+  const int64_t shock_length = at_least_one(2 * int64_t{p.largest} + p.columns - p.rows + 1);
+  ZXINC5_ALLSH(p.sim || p.shocks ? static_cast<int32_t>(shock_length) : 1, st);
+  return !failed(way);
+}
+
+// Steps 18 to 22: the stores of the solutions, at their lengths where the
+// run needs them (one entry otherwise).
+bool solution_stores(const StoragePlan& p, Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  ZXINC5& z5 = zxinc5();
+  const KVMEMWF& share = kvmemwf();
+  const bool sim = p.sim;
   const bool keeps_last = r.sim.method == "gragg " || r.sim.method == "midpt " ||
                           cpch1() == "gragg " || cpch1() == "midpt ";
-  if (totals.counted) {
+  if (kvtpri().counted) {
     if (sim && !share.UCSHM) ZXINC7_ALLUCM('d', 1, st);
     if (!st.failed()) SIMRES0_ALLSMR(1, st);
-    if (!st.failed()) ZXINC5_ALLBNC(sim || shocks ? at_least_one(solution + 1) : 1, st);
-    if (failed(way)) return Step::failed;
+    if (!st.failed()) ZXINC5_ALLBNC(sim || p.shocks ? at_least_one(p.solution + 1) : 1, st);
+    if (failed(way)) return false;
     const int64_t end = z5.DimBNC;
     ZXINC5_ALL_SOL1(sim && !share.SOL1.on ? end : 1, st);
     if (!st.failed()) ZXINC5_ALL_LSTSOL(sim && !share.SOL1.on && keeps_last ? end : 1, st);
     if (!st.failed()) ZXINC5_ALL_MSTSOL(sim && !share.MSTSOL.on ? end : 1, st);
     if (!st.failed()) ZXINC5_ALL_LEVRES(sim ? end : 1, st);
     if (!st.failed())
-      ZXINC5_ALLSRW(sim && !share.SHAREMEM ? at_least_one(5 * int64_t{rows}) : 1, st);
+      ZXINC5_ALLSRW(sim && !share.SHAREMEM ? at_least_one(5 * int64_t{p.rows}) : 1, st);
     if (!st.failed() && sim && (r.sim.method == "gragg " || r.sim.method == "midpt " || cplog1(2)))
-      ZXINC8_ALLCOW('d', at_least_one(rcow), st);
-    if (failed(way)) return Step::failed;
+      ZXINC8_ALLCOW('d', at_least_one(p.rcow), st);
+    if (failed(way)) return false;
   }
   const bool subintervals = kvpf1(2) > 1 || cplog4();
   const int64_t end = z5.DimBNC;
   ZXINC5_ALLFGA(subintervals && sim && !share.FGA.on ? end : 1, st);
   if (!st.failed()) ZXINC5_ALLMV(subintervals && sim ? end : 1, st);
-  if (failed(way)) return Step::failed;
+  if (failed(way)) return false;
   const int64_t row_length = z5.DimMNR;
   ZXINC5_ALL_SIM1(sim && !share.SHAREMEM ? at_least_one(row_length) : 1, st);
   if (!st.failed())
     ZXINC5_ALL_SCAL(sim && r.sim.scale_equations && !share.SHAREMEM ? at_least_one(row_length) : 1,
                     st);
-  if (failed(way)) return Step::failed;
+  return !failed(way);
+}
 
+}  // namespace
+
+Step storage_planning(Next& way) {
+  Status& st = errmes();
+  const SetupRecord& r = setup_record();
+  ZXINC5& z5 = zxinc5();
+  ZXINC1& z1 = zxinc1();
+  const KVMEMWF& share = kvmemwf();
+  ModelRoutines& model = model_routines();
+  StoragePlan p;
+  p.prelim = kvprei(2);
+  p.servant = mslave().servant;
+  p.sim = r.doing_simulation;
+  p.equations = r.head.flag(2);
+  p.closure = r.decisions.closure;
+  p.shocks = r.decisions.shock;
+  p.eq_system = p.equations || p.closure || r.sim.WRSVI;
+
+  // Steps 1 and 2.
+  if (p.prelim && p.servant) {
+    KVRSSL(st);
+    if (failed(way)) return Step::failed;
+  }
+  if (share.CSSHM && p.prelim) {
+    model.release_all(st);
+    if (failed(way)) return Step::failed;
+  }
+  if (!storage_positions(p, way) || !variable_components(p, way) || !memory_estimates(p, way) ||
+      !system_stores(p, way) || !solution_stores(p, way))
+    return Step::failed;
   // Step 23.
-  if (share.CSSHM || servant) {
+  if (share.CSSHM || p.servant) {
     model.allocate_all(z1.NUMCS, z1.CSPOSTSIM, z5.MMNST, z5.SSZ, st);
     if (failed(way)) return Step::failed;
   }
   // Steps 24 and 25.
   if (kvpf1(17) == 0) return Step::pass_test;
-  return from_existing_files(rows, columns, way);
+  return from_existing_files(p.rows, p.columns, way);
 }
 
 }  // namespace morvick

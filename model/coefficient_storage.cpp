@@ -4,8 +4,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
 #include "tables/object_sizes.h"
+#include "tables/model_tables.h"
 #include "tables/stores.h"
 
 namespace morvick {
@@ -145,6 +147,49 @@ void MORVICK_C6_SSDAAC(Status&) {
   for (CoefficientArray& a : morvick_c1().C) {
     if (!a.allocated) continue;
     a = CoefficientArray{};
+  }
+}
+
+void check_coefficient_table(int32_t AXTUN, Status& ERRMES) {
+  constexpr std::string_view kName = "check_coefficient_table";
+  const ZXINC1& c = zxinc1();
+  const ZXINC5& z = zxinc5();
+  const auto damaged = [&](std::string_view header, const std::string& what) {
+    fail_table_damaged(AXTUN, header, what, kTableDamaged, kName, ERRMES);
+  };
+  if (c.NUMCS != kModelCoefficients)
+    return damaged("CSNM", "describes " + std::to_string(c.NUMCS) + " coefficients; this program has " +
+                               std::to_string(kModelCoefficients));
+  for (int32_t csno = 1; csno <= kModelCoefficients; ++csno) {
+    const auto i = static_cast<std::size_t>(csno - 1);
+    const Shape& s = shape(csno);
+    const std::string which = "coefficient " + std::to_string(csno);
+    if (c.CSNIND[i] != s.rank)
+      return damaged("CNIN", "entry " + std::to_string(csno) + " is " + std::to_string(c.CSNIND[i]) +
+                                 "; " + which + " of this program has " + std::to_string(s.rank) +
+                                 " arguments");
+    for (int k = 0; k < s.rank; ++k) {
+      const int64_t at = int64_t{c.CSSTNP[i]} + k;
+      const int32_t set = c.CSSTN[static_cast<std::size_t>(at - 1)];
+      if (set != s.sets[static_cast<std::size_t>(k)])
+        return damaged("CSTN", "entry " + std::to_string(at) + " is " + std::to_string(set) +
+                                   "; argument " + std::to_string(k + 1) + " of " + which +
+                                   " ranges over set " +
+                                   std::to_string(s.sets[static_cast<std::size_t>(k)]));
+    }
+    if (c.CSTP[i] != s.type)
+      return damaged("CSTP", "entry " + std::to_string(csno) + " is \"" + std::string(1, c.CSTP[i]) +
+                                 "\"; " + which + " of this program is of type \"" +
+                                 std::string(1, s.type) + "\"");
+  }
+  for (int32_t set = 1; set <= static_cast<int32_t>(kFixedSizes.size()); ++set) {
+    const auto i = static_cast<std::size_t>(set - 1);
+    if (static_cast<int32_t>(i) >= z.NUMST || z.SZUB[i] != kFixedSizes[i])
+      return damaged("SZUB", "entry " + std::to_string(set) + " is " +
+                                 (static_cast<int32_t>(i) < z.NUMST ? std::to_string(z.SZUB[i])
+                                                                    : std::string("missing")) +
+                                 "; set " + std::to_string(set) + " of this program has " +
+                                 std::to_string(kFixedSizes[i]) + " elements");
   }
 }
 

@@ -87,6 +87,14 @@ void MORVICK_C0_SSALAC(int32_t count, std::span<const char> CSPOSTSIM, int32_t M
 // MORVICK_C6.SSDAAC: frees every allocated coefficient.
 void MORVICK_C6_SSDAAC(Status& ERRMES);
 
+// Whether the coefficient table loaded from the Auxiliary Table file on
+// unit AXTUN describes the coefficients this code is built for: as many
+// coefficients (CSNM), each with its number of arguments (CNIN), argument
+// sets (CSTN) and type (CSTP), and sets 1 to 4 of the sizes the model fixes
+// (SZUB).  Any other value is a damaged table file (fail_table_damaged,
+// datafiles/record_checks.h), refused before the storage is sized from it.
+void check_coefficient_table(int32_t AXTUN, Status& ERRMES);
+
 // The storage of updated coefficients and variables: the model has none;
 // nothing is done.  (Its equation descriptions, none either, are
 // model/equation_descriptions.h.)

@@ -22,6 +22,12 @@ void statement_routine(int32_t axsun, bool serwep, DataStatementRun& run, Status
 
 bool allocated(int32_t csno, Status&) { return coefficient_allocated(csno); }
 
+// The tables describe this program's coefficients and statements.
+void check_model_tables(int32_t axtun, Status& st) {
+  check_coefficient_table(axtun, st);
+  if (!st.failed()) check_statement_table(axtun, st);
+}
+
 }  // namespace
 
 void install_model_hooks() {
@@ -32,6 +38,7 @@ void install_model_hooks() {
   model_routines() = {.statement_routine = &statement_routine,
                       .allocate_all = &MORVICK_C0_SSALAC,
                       .allocate_one = &MORVICK_C5_SSAL1C,
+                      .check_model_tables = &check_model_tables,
                       .allocated = &allocated,
                       .release_all = &MORVICK_C6_SSDAAC,
                       .release_updated = &SSDAUC};

@@ -1,9 +1,11 @@
 #include "model/statement_routine.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "datafiles/record_checks.h"
 #include "datafiles/skip_arrays.h"
 #include "model/coefficient_storage.h"
 #include "model/formulas.h"
@@ -190,6 +192,52 @@ StatementRoutineCalls::StatementRoutineCalls()
         KVSCRS("kv", 1, unit, run, wrote, number, st);
       }) {}
 
+void check_statement_table(int32_t AXTUN, Status& ERRMES) {
+  constexpr std::string_view kCheck = "check_statement_table";
+  const ZXINC5& z = zxinc5();
+  const ZXINC1& c = zxinc1();
+  // No post-simulation part.
+  const auto none_postsim = [&](std::string_view header, std::span<const char> letters,
+                                int32_t n) {
+    for (int32_t k = 1; k <= n; ++k) {
+      const char letter = letters[static_cast<std::size_t>(k - 1)];
+      if (letter == 'n') continue;
+      fail_table_damaged(AXTUN, header,
+                         "entry " + std::to_string(k) + " is \"" + std::string(1, letter) +
+                             "\"; this program has no post-simulation part (\"n\")",
+                         kTableDamaged, kCheck, ERRMES);
+      return false;
+    }
+    return true;
+  };
+  if (!none_postsim("IGPS", z.IGPOSTSIM, z.NUMIG) || !none_postsim("CSPI", c.CSPOSTSIM, c.NUMCS) ||
+      !none_postsim("STPS", z.STPOSTSIM, z.NUMST) || !none_postsim("SSPS", z.SSPOSTSIM, z.NUMSS))
+    return;
+  for (std::size_t k = 0; k < kFormulaStatements.size(); ++k) {
+    const int32_t ig = kFormulaStatements[k];
+    const auto formula = static_cast<int32_t>(k + 1);
+    if (ig > z.NUMIG)
+      return fail_table_damaged(AXTUN, "IGTP",
+                                "holds " + std::to_string(z.NUMIG) + " statements; formula " +
+                                    std::to_string(formula) + " of this program is statement " +
+                                    std::to_string(ig),
+                                kTableDamaged, kCheck, ERRMES);
+    const auto i = static_cast<std::size_t>(ig - 1);
+    if (z.IGTP[i] != "fm")
+      return fail_table_damaged(AXTUN, "IGTP",
+                                "entry " + std::to_string(ig) + " is \"" + std::string(z.IGTP[i]) +
+                                    "\"; statement " + std::to_string(ig) +
+                                    " of this program is a formula (\"fm\")",
+                                kTableDamaged, kCheck, ERRMES);
+    if (z.IGTBN[i] != formula)
+      return fail_table_damaged(AXTUN, "IGTN",
+                                "entry " + std::to_string(ig) + " is " + std::to_string(z.IGTBN[i]) +
+                                    "; statement " + std::to_string(ig) +
+                                    " of this program is formula " + std::to_string(formula),
+                                kTableDamaged, kCheck, ERRMES);
+  }
+}
+
 void M00001(StatementRoutineArgs& args, Status& ERRMES) {
   Statements s(args, ERRMES);
   auto real = [](int32_t n) { return real_coefficient(n); };
@@ -204,37 +252,37 @@ void M00001(StatementRoutineArgs& args, Status& ERRMES) {
   if (!s.read_mapping(1, "COM", 3, "DCOM", 6, 8)) return;
   if (!s.read_mapping(2, "REGD", 3, "DREG", 5, 7)) return;
   if (!s.data_statements(6)) return;
-  if (!s.formula(31, "EXPTS", [&](const FormulaCall& f, float, float, Status& st) {
+  if (!s.formula(kFormulaStatements[0], "EXPTS", [&](const FormulaCall& f, float, float, Status& st) {
         S00001(f, real(3), real(7), st);
       }))
     return;
-  if (!s.formula(33, "IMPTS", [&](const FormulaCall& f, float, float, Status& st) {
+  if (!s.formula(kFormulaStatements[1], "IMPTS", [&](const FormulaCall& f, float, float, Status& st) {
         S00002(f, real(3), real(8), st);
       }))
     return;
   if (!s.check_and_keep(1, "COM", 6, 8)) return;
   if (!s.check_and_keep(2, "REGD", 5, 7)) return;
-  if (!s.formula(35, "CVIWS", [&](const FormulaCall& f, float, float, Status& st) {
+  if (!s.formula(kFormulaStatements[2], "CVIWS", [&](const FormulaCall& f, float, float, Status& st) {
         S00003(f, integer(1), integer(2), real(3), real(9), st);
       }))
     return;
-  if (!s.formula(37, "ATAU", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+  if (!s.formula(kFormulaStatements[3], "ATAU", [&](const FormulaCall& f, float zd, float nd, Status& st) {
         S00004(f, integer(1), integer(2), real(3), real(4), real(9), real(10), zd, nd, st);
       }))
     return;
-  if (!s.formula(39, "AEXPDB07", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+  if (!s.formula(kFormulaStatements[4], "AEXPDB07", [&](const FormulaCall& f, float zd, float nd, Status& st) {
         S00005(f, integer(2), real(5), real(7), real(11), zd, nd, st);
       }))
     return;
-  if (!s.formula(41, "AEXPDB12", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+  if (!s.formula(kFormulaStatements[5], "AEXPDB12", [&](const FormulaCall& f, float zd, float nd, Status& st) {
         S00006(f, integer(2), real(6), real(7), real(12), zd, nd, st);
       }))
     return;
-  if (!s.formula(43, "AIMPDB07", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+  if (!s.formula(kFormulaStatements[6], "AIMPDB07", [&](const FormulaCall& f, float zd, float nd, Status& st) {
         S00007(f, integer(2), real(5), real(8), real(13), zd, nd, st);
       }))
     return;
-  if (!s.formula(45, "AIMPDB12", [&](const FormulaCall& f, float zd, float nd, Status& st) {
+  if (!s.formula(kFormulaStatements[7], "AIMPDB12", [&](const FormulaCall& f, float zd, float nd, Status& st) {
         S00008(f, integer(2), real(6), real(8), real(14), zd, nd, st);
       }))
     return;

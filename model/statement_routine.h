@@ -15,6 +15,7 @@
 #ifndef MORVICK_MODEL_STATEMENT_ROUTINE_H
 #define MORVICK_MODEL_STATEMENT_ROUTINE_H
 
+#include <array>
 #include <cstdint>
 
 #include "runenv/calls.h"
@@ -47,6 +48,18 @@ struct StatementRoutineCalls {
 inline StatementRoutineCalls& statement_routine_calls() {
   return ctx().part<StatementRoutineCalls>();
 }
+
+// The statement numbers of the model's formulas, formula 1 first: the
+// statements whose DOIG the routine tests before each formula routine.
+inline constexpr std::array<int32_t, 8> kFormulaStatements{31, 33, 35, 37, 39, 41, 43, 45};
+
+// Whether the tables loaded from the Auxiliary Table file on unit AXTUN
+// describe the statements this routine runs: each formula statement of
+// kFormulaStatements of kind "fm" (IGTP) with its formula number (IGTN);
+// and, as the model has no post-simulation part, no statement, coefficient,
+// set or subset marked as one ("n" in IGPS, CSPI, STPS, SSPS).  Any other
+// value is a damaged table file (fail_table_damaged).
+void check_statement_table(int32_t AXTUN, Status& ERRMES);
 
 // Runs the statements of one pass.  On a failure the callee's report
 // stands, the trace "M00001" is added and no later statement runs.

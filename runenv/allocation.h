@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <stdexcept>
 #include <string_view>
@@ -87,6 +88,61 @@ struct LargeArrayAllocator {
 // The array type of the flat stores and the solution arrays.
 template <class T>
 using StoreArray = std::vector<T, LargeArrayAllocator<T>>;
+
+// A work array of max(n, 1) values left as the system gives them, for
+// arrays that are filled whole before they are read: a fresh array of a
+// hundred megabytes is not written twice (zeros, then its values), and a
+// large one comes on huge pages like the stores.  The constructor throws
+// like make_array.
+//
+//   UninitializedArray<float> work(n);
+//   read_into(work.values());
+template <class T>
+class UninitializedArray {
+  static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  UninitializedArray() = default;
+  explicit UninitializedArray(int64_t n) {
+    const int64_t count = std::max<int64_t>(n, 1);
+    check_allocation(count, sizeof(T));
+    const auto size = static_cast<std::size_t>(count);
+    if (size > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    data_ = is_large(size * sizeof(T)) ? static_cast<T*>(allocate_large(size * sizeof(T)))
+                                       : static_cast<T*>(::operator new(size * sizeof(T)));
+    size_ = size;
+  }
+  UninitializedArray(UninitializedArray&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  UninitializedArray& operator=(UninitializedArray&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+  UninitializedArray(const UninitializedArray&) = delete;
+  UninitializedArray& operator=(const UninitializedArray&) = delete;
+  ~UninitializedArray() { release(); }
+
+  std::span<T> values() const { return {data_, size_}; }
+  std::size_t size() const { return size_; }
+  // Frees the values; size() becomes 0.
+  void release() {
+    if (data_ == nullptr) return;
+    if (is_large(size_ * sizeof(T)))
+      free_large(data_, size_ * sizeof(T));
+    else
+      ::operator delete(data_);
+    data_ = nullptr;
+    size_ = 0;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // array becomes max(n, 0) entries, each `fill`.  Throws like
 // check_allocation, or std::bad_alloc when memory runs out; the array is

@@ -27,6 +27,32 @@ int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// The places among e[0..len-1] where an entry is not below the next,
+// compiled for wide vectors where the processor has them: the count runs
+// over every entry of a list as it is read.
+__attribute__((target_clones("avx2", "default"))) uint32_t count_descents(const int32_t* e,
+                                                                         int32_t len) {
+  uint32_t d = 0;
+  for (int32_t j = 0; j + 1 < len; ++j) d += e[j] >= e[j + 1] ? 1u : 0u;
+  return d;
+}
+
+// The flags among f[0..n-1] equal to mark: byte counters over runs short
+// enough not to wrap, added up after each run, in vectors as wide as the
+// processor has.
+__attribute__((target_clones("avx2", "default"))) int64_t count_marked(const char* f, int64_t n,
+                                                                      char mark) {
+  constexpr int64_t kRun = 255;
+  int64_t total = 0;
+  for (int64_t at = 0; at < n; at += kRun) {
+    const int64_t len = std::min(kRun, n - at);
+    uint8_t run = 0;
+    for (int64_t j = 0; j < len; ++j) run = static_cast<uint8_t>(run + (f[at + j] == mark ? 1 : 0));
+    total += run;
+  }
+  return total;
+}
+
 // Follows the entries of a list as they are read and tells whether every
 // entry lies within its variable and each variable's entries are strictly
 // increasing.  Each record is one pass that counts the places where an
@@ -64,10 +90,7 @@ struct EntryScan {
     if (!fine || count <= 0) return;
     const int32_t* e = list.data() + first;
     int64_t descents = any && previous >= e[0] ? 1 : 0;
-    uint32_t d = 0;
-    const int32_t len = static_cast<int32_t>(count);
-    for (int32_t j = 0; j + 1 < len; ++j) d += e[j] >= e[j + 1] ? 1u : 0u;
-    descents += d;
+    descents += count_descents(e, static_cast<int32_t>(count));
     for (int64_t i = 0; i < count;) {
       if (left == 0) {
         if (!next_variable()) {
@@ -122,7 +145,7 @@ void SSCTL(char mark, int32_t start, std::string_view flags, int32_t nvar,
     if (p < 1 || p + n - 1 > static_cast<int64_t>(flags.size()))
       return fail_internal("E-Flag string shorter than its components", me, st);
     const char* f = flags.data() + (p - 1);
-    const int64_t k = std::count(f, f + n, mark);
+    const int64_t k = count_marked(f, n, mark);
     if (k > 0 && k < n) {
       const int64_t base = int64_t{list_base} + added;
       if (base + k > room) {
@@ -130,9 +153,16 @@ void SSCTL(char mark, int32_t start, std::string_view flags, int32_t nvar,
         trace_failed(st, me);
         return;
       }
+      // Each number is stored and kept by moving past it only when its
+      // flag is set: no branch that flags set at random would mislead.
+      // The walk ends at the k-th marked flag, so nothing is stored past
+      // the k places checked above.
       int32_t* out = list.data() + base;
-      for (int32_t c = 1; c <= n; ++c)
-        if (f[c - 1] == mark) *out++ = c;
+      int32_t* const end = out + k;
+      for (int32_t c = 1; c <= n && out < end; ++c) {
+        *out = c;
+        out += f[c - 1] == mark ? 1 : 0;
+      }
       added = static_cast<int32_t>(added + k);
     }
     const int64_t at = int64_t{count_offset} + v;

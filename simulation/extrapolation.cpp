@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -728,25 +729,20 @@ struct TwoPointWeights {
 };
 
 // out[i] = a s6[i] - b s5[i] rounded (to double, then single precision) as
-// the extended form rounds it, for the lanes whose bit is returned set:
-// stand-ins exact where the weights and the difference are, otherwise
-// within 2^-50 of the extended value relative to the terms.
-[[gnu::always_inline]] inline int32_t two_point_four(
-    const TwoPointWeights& k, const float* p5, const float* p6, float* out) {
+// the extended form rounds it, for the lanes that come out all ones:
+// stand-ins exact where the weights and the difference are (the bound is
+// then zero), otherwise within 2^-50 of the extended value relative to the
+// terms.  No branch, so that a run of them is formed in straight vector
+// code.
+[[gnu::always_inline]] inline Ints4 two_point_decided(const TwoPointWeights& k, const float* p5,
+                                                     const float* p6, float* out) {
   Floats4 f5, f6;
   std::memcpy(&f5, p5, sizeof f5);
   std::memcpy(&f6, p6, sizeof f6);
   const Doubles4 hi = k.high * __builtin_convertvector(f6, Doubles4);
   const Doubles4 lo = k.low * __builtin_convertvector(f5, Doubles4);
   const Doubles4 v = hi - lo;
-  const Masks4 exact = k.exact ? exact_sum4(hi, -lo) : Masks4{};
-  if (all_lanes(exact)) {
-    const Floats4 f = __builtin_convertvector(v, Floats4);
-    Ints4 bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    std::memcpy(out, &f, sizeof f);
-    return lane_bits((bits & INT32_MAX) < 0x7f800000);
-  }
+  const Masks4 exact = exact_sum4(hi, -lo) & -static_cast<int64_t>(k.exact);
   const Doubles4 zero{};
   const Doubles4 bound = exact ? zero : 0x1p-48 * (abs4(hi) + abs4(lo));
   const Floats4 below = __builtin_convertvector(v - bound, Floats4);
@@ -754,9 +750,66 @@ struct TwoPointWeights {
   Ints4 below_bits, above_bits;
   std::memcpy(&below_bits, &below, sizeof below_bits);
   std::memcpy(&above_bits, &above, sizeof above_bits);
-  const Ints4 ok = (below_bits == above_bits) & ((below_bits & INT32_MAX) < 0x7f800000);
   std::memcpy(out, &below, sizeof below);
-  return lane_bits(ok);
+  return (below_bits == above_bits) & ((below_bits & INT32_MAX) < 0x7f800000);
+}
+
+// Eight lanes of the same, for the lightest of the kernels: with the
+// widest vectors one instruction covers them all.
+using Doubles8 = double __attribute__((vector_size(64)));
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = int32_t __attribute__((vector_size(32)));
+using Masks8 = int64_t __attribute__((vector_size(64)));
+
+// A run of n values formed as two_point_run forms them, with no branch
+// per value: true when every value is decided.  With exact weights the
+// run is formed eight at a time on the guess that every difference is
+// exact (the common case, and the lightest test); with others, four at a
+// time by the bound of two_point_decided.  A run where the guess fails or
+// a value is left undecided (or whose length is not a whole number of
+// such groups) is formed again by two_point_run, which names the values
+// left undecided; both write the same values to out.
+[[gnu::always_inline]] inline bool two_point_exact_run(const TwoPointWeights& k, const float* s5, const float* s6,
+                         std::size_t n, float* out) {
+  const Doubles8 high = Doubles8{} + k.high, low = Doubles8{} + k.low;
+  Masks8 exact = ~Masks8{};
+  Ints8 finite = ~Ints8{};
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Floats8 f5, f6;
+    std::memcpy(&f5, s5 + i, sizeof f5);
+    std::memcpy(&f6, s6 + i, sizeof f6);
+    const Doubles8 hi = high * __builtin_convertvector(f6, Doubles8);
+    const Doubles8 lo = low * __builtin_convertvector(f5, Doubles8);
+    const Doubles8 v = hi - lo;
+    const Doubles8 bb = v - hi;
+    exact &= (hi - (v - bb)) + (-lo - bb) == 0;  // exact_sum4 on eight lanes
+    const Floats8 f = __builtin_convertvector(v, Floats8);
+    Ints8 bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    finite &= (bits & INT32_MAX) < 0x7f800000;
+    std::memcpy(out + i, &f, sizeof f);
+  }
+  if (i != n) return false;
+  for (std::size_t l = 0; l < 8; ++l)
+    if (exact[l] != -1 || finite[l] != -1) return false;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool two_point_bound_run(const TwoPointWeights& k, const float* s5, const float* s6,
+                         std::size_t n, float* out) {
+  const TwoPointWeights w = k;  // kept in registers across the stores to out
+  Ints4 decided = ~Ints4{};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) decided &= two_point_decided(w, s5 + i, s6 + i, out + i);
+  return i == n && lane_bits(decided) == 0xf;
+}
+
+// The clones hold the loops, so that their arithmetic is compiled for the
+// processor's widest vectors.
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool two_point_all(
+    const TwoPointWeights& k, const float* s5, const float* s6, std::size_t n, float* out) {
+  return k.exact ? two_point_exact_run(k, s5, s6, n, out) : two_point_bound_run(k, s5, s6, n, out);
 }
 
 // A run of n values is formed four at a time (in clones for wide vectors
@@ -782,7 +835,7 @@ __attribute__((target_clones("avx2", "default"))) std::size_t two_point_run(
   const TwoPointWeights w = k;  // kept in registers across the stores to out
   std::size_t count = 0, i = 0;
   for (; i + 4 <= n; i += 4)
-    note_undecided(two_point_four(w, s5 + i, s6 + i, out + i), i, undecided, count);
+    note_undecided(lane_bits(two_point_decided(w, s5 + i, s6 + i, out + i)), i, undecided, count);
   return tail_undecided(i, n, undecided, count);
 }
 
@@ -995,9 +1048,12 @@ void KVUCMEXT(int32_t ncalc, const StepCounts& steps, std::string_view method, i
       for (std::size_t start = 0; start < m; start += kBlock) {
         const std::size_t end = std::min(m, start + kBlock);
         if (fast && arithmetic_problem_flags(false) == 0) {
-          const std::size_t left = two_point_run(weights, &c5[start], &c6[start], end - start,
-                                                 &out[start], undecided.data());
-          for (std::size_t u = 0; u < left; ++u) out[start + undecided[u]] = exact(start + undecided[u]);
+          if (!two_point_all(weights, &c5[start], &c6[start], end - start, &out[start])) {
+            const std::size_t left = two_point_run(weights, &c5[start], &c6[start], end - start,
+                                                   &out[start], undecided.data());
+            for (std::size_t u = 0; u < left; ++u)
+              out[start + undecided[u]] = exact(start + undecided[u]);
+          }
           asm volatile("" : : "g"(out.data()) : "memory");
           if (arithmetic_problem_flags(false) == 0) continue;
           arithmetic_problem_flags(true);

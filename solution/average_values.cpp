@@ -92,9 +92,12 @@ bool write_reals(int32_t unit, std::string_view header, std::size_t c,
 }
 
 // One coefficient from the two files to the AVC file; found tells whether
-// an arithmetic problem arose.
+// an arithmetic problem arose.  The real values pass through work, kept
+// from one coefficient to the next and replaced only by a larger one: its
+// values are read from the files before they are used, so it is never
+// cleared.
 bool average_one(int32_t c, int32_t slc, int32_t udc, int32_t avc, const CoefficientShape& shape,
-                 bool& found, Status& st) {
+                 UninitializedArray<float>& work, bool& found, Status& st) {
   const ZXINC1& z = zxinc1();
   const std::size_t o = static_cast<std::size_t>(c - 1);
   std::string header(4, ' ');
@@ -108,30 +111,32 @@ bool average_one(int32_t c, int32_t slc, int32_t udc, int32_t avc, const Coeffic
   const int64_t n = std::max<int64_t>(shape.count, 1);
   const char type = z.CSTP[o];
   if (type == 'r' || (type == 'i' && shape.n > 2)) {
-    std::vector<float> work;
-    if (!work_array(work, type == 'r' ? 2 * n : n, kName, st)) return false;
-    const std::span<float> pre = std::span<float>(work).first(static_cast<std::size_t>(n));
+    const int64_t need = type == 'r' ? 2 * n : n;
+    if (static_cast<int64_t>(work.size()) < need) {
+      work.release();  // the old values go before the new ones come
+      if (!allocate_or_report(kName, st, [&] { work = UninitializedArray<float>(need); }))
+        return false;
+    }
+    const auto count = static_cast<std::size_t>(shape.count);
+    const std::span<float> pre = work.values().first(static_cast<std::size_t>(n));
     if (!read_reals(slc, header, shape, pre, st)) return false;
     if (type == 'r') {
-      const std::span<float> post = std::span<float>(work).subspan(static_cast<std::size_t>(n));
+      const std::span<float> post = work.values().subspan(static_cast<std::size_t>(n), pre.size());
       if (!read_reals(udc, header, shape, post, st)) return false;
-      for (std::size_t k = 0; k < pre.size(); ++k) pre[k] = (pre[k] + post[k]) * 0.5f;
+      for (std::size_t k = 0; k < count; ++k) pre[k] = (pre[k] + post[k]) * 0.5f;
     }
-    if (!write_reals(avc, header, o, shape, pre.first(static_cast<std::size_t>(shape.count)),
-                     long_name, st)) {
-      return false;
-    }
+    if (!write_reals(avc, header, o, shape, pre.first(count), long_name, st)) return false;
   } else if (type == 'i') {
-    std::vector<int32_t> work;
-    if (!work_array(work, n, kName, st)) return false;
+    std::vector<int32_t> integers;
+    if (!work_array(integers, n, kName, st)) return false;
     std::string found_name(70, ' ');
     const int32_t rows = shape.size[0];
     const int32_t columns = shape.size[1];
-    GETISC(slc, header, work, std::max(rows, 1), std::max(columns, 1), 1, 1, rows, columns,
+    GETISC(slc, header, integers, std::max(rows, 1), std::max(columns, 1), 1, 1, rows, columns,
            found_name, st);
     if (failed_here(st)) return false;
-    PUTIM(avc, header, work, std::max(rows, 1), std::max(columns, 1), rows, columns, long_name,
-          st);
+    PUTIM(avc, header, integers, std::max(rows, 1), std::max(columns, 1), rows, columns,
+          long_name, st);
     if (failed_here(st)) return false;
   } else {
     fail_internal("E-Unexpected CSTP: " + std::string(1, type), kName, st);
@@ -169,13 +174,14 @@ void KVWAVC(std::string_view slc_name, std::string_view udc_name, int32_t avc_un
   if (!reopen("TMPUN2", udc_name, udc, "E-Unable to reopen UDC file", st)) return;
 
   bool found = false;
+  UninitializedArray<float> work;
   int64_t position = 1;
   for (int32_t c = 1; c <= NUCS; ++c) {
     const std::size_t o = static_cast<std::size_t>(c - 1);
     CoefficientShape shape;
     if (!coefficient_shape(c, position, shape, kName, st)) return;
     if (z.CSOW[o] != 0 || z.CSPOSTSIM[o] == 'y') continue;
-    if (!average_one(c, slc, udc, avc_unit, shape, found, st)) return;
+    if (!average_one(c, slc, udc, avc_unit, shape, work, found, st)) return;
   }
 
   QXFNRP("AVC file", avc_unit, st);

@@ -158,7 +158,7 @@ void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& sub, 
   if (set_postsim) {
     for (std::size_t i = 0; i < ns; ++i)
       if (stpostsim[i] == 'n') types.push_back(sttp[i]);
-    if (types.empty()) types = " ";
+    if (types.empty()) types.assign(1, ' ');
     w_types = std::string_view(types).substr(0, count_of(ordinary));
   }
   const int32_t s = set_postsim ? ordinary : numst;

@@ -222,7 +222,7 @@ bool display_file(Opening& o, Status& st) {
   QXPITC(s.display_width < 0 ? 0 : s.display_width, digits, length, st);
   if (failed(st)) return true;
   int32_t u = unit;
-  QXUNIT("w" + digits.substr(0, static_cast<std::size_t>(length)), u, st);
+  QXUNIT('w' + digits.substr(0, static_cast<std::size_t>(length)), u, st);
   if (failed(st)) return true;
   QXFNRP("display file", unit, st);
   if (failed(st)) return true;

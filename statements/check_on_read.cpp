@@ -1,5 +1,7 @@
 #include "statements/check_on_read.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "datafiles/real_finders.h"
@@ -96,7 +98,25 @@ class Check {
       return kBlankName;
     return f_.names[static_cast<std::size_t>(p - 1)];
   }
+  // Whether the size names of a model set and of a set-list entry are the
+  // same characters, all of them held on both sides: one comparison of
+  // the two runs of names (a set's names are stored one after another).
+  bool same_names(int32_t set, int32_t e, int32_t size) const {
+    if (size <= 0 || !entry_ok(e) || set < 1 || static_cast<std::size_t>(set) > m_.ELAD.size())
+      return false;
+    const int64_t m = m_.ELAD[at(set)];
+    const int64_t f = f_.first[at(e)];
+    const int64_t held = std::min<int64_t>(f_.names_read, static_cast<int64_t>(f_.names.size()));
+    if (m < 1 || m + size - 1 > static_cast<int64_t>(m_.STEL.size()) || f < 1 ||
+        f + size - 1 > held || m_.STEL.width() != f_.names.width())
+      return false;
+    const std::size_t width = m_.STEL.width();
+    return std::memcmp(m_.STEL.data() + static_cast<std::size_t>(m - 1) * width,
+                       f_.names.data() + static_cast<std::size_t>(f - 1) * width,
+                       static_cast<std::size_t>(size) * width) == 0;
+  }
   static bool same(std::string_view a, std::string_view b) {
+    if (a == b) return true;  // the usual case, without a status per name
     Status quiet;
     bool equal = false;
     ICCHEQ(a, b, equal, quiet);
@@ -206,6 +226,7 @@ class Check {
           if (!same(model_set_name(x.set), file_set_name(y.set))) continue;
           if (model_code(x.set) != 'k' || file_code(y.set) != 'k') continue;
           const int32_t size = model_size(x.set);
+          if (same_names(x.set, y.set, size)) continue;
           for (int32_t j = 1; j <= size; ++j) {
             const std::string_view me = model_element(x.set, j);
             const std::string_view fe = file_element(y.set, j);
@@ -238,6 +259,7 @@ class Check {
     if (pass == 1) {
       QXTO2(R"((%t information mismatch reading)", R"( from header '%t'))", kind, header_, 0, 0, st);
       if (trace_failed(st, "KVCSE")) return;
+      if (f_.unit != 0) QXTUN(f_.unit);
       QXTO(R"( You can turn off check-on-read.)", st);
       if (trace_failed(st, "KVCSE")) return;
       QXMANREF_MANREFTT("qxd3.4.4", "[See section 4.4 of QXD-3.]", st);
@@ -303,7 +325,8 @@ void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
                          .position = position,
                          .first = first,
                          .names_read = names_read,
-                         .names = RDSTEL};
+                         .names = RDSTEL,
+                         .unit = unit};
   int32_t result = 0;
   KVCSE(letters, header, expected, model, file, read.n, result, st);
   if (st.failed()) PERET("KVGR7C");

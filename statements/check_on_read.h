@@ -62,6 +62,7 @@ struct FileSetInfo {
   std::span<const int32_t> first;
   int32_t names_read = 0;
   TextArrayView names;
+  int32_t unit = 0;  // the unit of the file read (0: not known), named in the report
 };
 
 // What FGR7CESS is to read: the destination window and the subset maps.

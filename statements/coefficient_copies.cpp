@@ -82,6 +82,80 @@ int64_t product(const Extents7& e) {
   return p;
 }
 
+// The values of an object as they are copied: from its own storage view
+// or from a flat memory, with the seven extents.
+struct ObjectValues {
+  std::span<const float> reals;
+  std::span<const int32_t> integers;
+};
+
+// The source in the model's own storage: the view of the object's rank
+// (of the updated values, the variable, or the coefficient), holding the
+// `stored` values.  False on failure (status set).
+bool storage_source(int32_t number, bool updated, bool vc, bool integer, int32_t n,
+                    int64_t stored, ObjectValues& source, Status& st) {
+  constexpr std::string_view me = "KVCUVTV";
+  const int rank = std::max(n, 1);
+  RealViews R;
+  IntegerViews I;
+  if (updated) {
+    model_storage_services().updated(number, R, st);
+  } else if (vc) {
+    model_storage_services().variable(number, R, st);
+  } else {
+    model_storage_services().coefficient(number, R, I, st);
+  }
+  if (trace_failed(st, me)) return false;
+  const bool set = integer ? I[static_cast<std::size_t>(rank - 1)].associated()
+                           : R[static_cast<std::size_t>(rank - 1)].associated();
+  std::string_view fault;
+  if (!set) {
+    fault = "E-No storage view for object";
+  } else if (integer) {
+    const View7<int32_t>& v = I[static_cast<std::size_t>(rank - 1)];
+    if (v.size() >= stored) {
+      source.integers = std::span<const int32_t>(v.data(), static_cast<std::size_t>(stored));
+    } else {
+      fault = "E-Storage smaller than its declared size";
+    }
+  } else {
+    const View7<float>& v = R[static_cast<std::size_t>(rank - 1)];
+    if (v.size() >= stored) {
+      source.reals = std::span<const float>(v.data(), static_cast<std::size_t>(stored));
+    } else {
+      fault = "E-Storage smaller than its declared size";
+    }
+  }
+  if (fault.empty()) return true;
+  fail_internal(fault, me, st);
+  return false;
+}
+
+// The source in the flat memories, from the object's work position.
+// False when the memory does not hold it.
+bool memory_source(int32_t number, bool updated, bool vc, bool integer, int64_t stored,
+                   ObjectValues& source) {
+  const ZXINC1& z = zxinc1();
+  const std::size_t o = static_cast<std::size_t>(number - 1);
+  bool ok = false;
+  std::span<float> rp;
+  std::span<int32_t> ip;
+  if (updated) {
+    ok = flat_part(zxinc7().UCMEM, z.UCWKST[o], stored, rp);
+  } else if (vc) {
+    ok = flat_part(simres0().SIMRES, z.VCWKST[o], stored, rp);
+  } else if (integer) {
+    ok = z.CSPOSTSIM[o] != 'n' ? flat_part(psimmod2().ICMEMPS, z.CSWKST[o], stored, ip)
+                               : flat_part(zxinc4().ICMEM, z.CSWKST[o], stored, ip);
+  } else {
+    ok = z.CSPOSTSIM[o] != 'n' ? flat_part(psimmod2().RCMEMPS, z.CSWKST[o], stored, rp)
+                               : flat_part(zxinc4().RCMEM, z.CSWKST[o], stored, rp);
+  }
+  source.reals = rp;
+  source.integers = ip;
+  return ok;
+}
+
 }  // namespace
 
 void KVCUVTV(std::string_view caller, std::string_view kind, int32_t number, bool updated,
@@ -135,64 +209,24 @@ void KVCUVTV(std::string_view caller, std::string_view kind, int32_t number, boo
   // An argument over an empty set: nothing to copy.
   if (values < 1) return;
 
-  // The source, with the seven extents.
-  std::span<const float> rsource;
-  std::span<const int32_t> isource;
+  ObjectValues source;
   if (kv) {
-    const int rank = std::max(a.n, 1);
-    RealViews R;
-    IntegerViews I;
-    if (updated) {
-      model_storage_services().updated(number, R, st);
-    } else if (vc) {
-      model_storage_services().variable(number, R, st);
-    } else {
-      model_storage_services().coefficient(number, R, I, st);
-    }
-    if (trace_failed(st, me)) return;
-    const bool set = integer ? I[static_cast<std::size_t>(rank - 1)].associated()
-                             : R[static_cast<std::size_t>(rank - 1)].associated();
-    if (!set) return fail_internal("E-No storage view for object", me, st);
-    if (integer) {
-      const View7<int32_t>& v = I[static_cast<std::size_t>(rank - 1)];
-      if (v.size() < stored) return fail_internal("E-Storage smaller than its declared size", me, st);
-      isource = std::span<const int32_t>(v.data(), static_cast<std::size_t>(stored));
-    } else {
-      const View7<float>& v = R[static_cast<std::size_t>(rank - 1)];
-      if (v.size() < stored) return fail_internal("E-Storage smaller than its declared size", me, st);
-      rsource = std::span<const float>(v.data(), static_cast<std::size_t>(stored));
-    }
-  } else {
-    bool ok = false;
-    std::span<float> rp;
-    std::span<int32_t> ip;
-    if (updated) {
-      ok = flat_part(zxinc7().UCMEM, z.UCWKST[o], stored, rp);
-    } else if (vc) {
-      ok = flat_part(simres0().SIMRES, z.VCWKST[o], stored, rp);
-    } else if (integer) {
-      ok = z.CSPOSTSIM[o] != 'n' ? flat_part(psimmod2().ICMEMPS, z.CSWKST[o], stored, ip)
-                                 : flat_part(zxinc4().ICMEM, z.CSWKST[o], stored, ip);
-    } else {
-      ok = z.CSPOSTSIM[o] != 'n' ? flat_part(psimmod2().RCMEMPS, z.CSWKST[o], stored, rp)
-                                 : flat_part(zxinc4().RCMEM, z.CSWKST[o], stored, rp);
-    }
-    if (!ok) return fail_internal("E-Storage smaller than its declared size", me, st);
-    rsource = rp;
-    isource = ip;
+    if (!storage_source(number, updated, vc, integer, a.n, stored, source, st)) return;
+  } else if (!memory_source(number, updated, vc, integer, stored, source)) {
+    return fail_internal("E-Storage smaller than its declared size", me, st);
   }
-
   if (integer) {
-    QXEQAI(extent, isource,
+    QXEQAI(extent, source.integers,
            integer_values.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(stored)),
            kOnes, count, st);
     trace_failed(st, me);
     return;
   }
   int64_t nz = 0;
-  WR7RBSS(0, "seq", extent, rsource, kOnes, count, true, real_length, real_values, real_first,
-          "nogaps", kOnes, false, {}, kOnes, Extents7{0, 0, 0, 0, 0, 0, 0}, {}, {}, {}, {}, false,
-          false, nz, st);
+  WR7RBSS(/*unit=*/0, "seq", extent, source.reals, kOnes, count, /*copy=*/true, real_length,
+          real_values, real_first, "nogaps", kOnes, /*copy7=*/false, {}, kOnes,
+          Extents7{0, 0, 0, 0, 0, 0, 0}, {}, {}, {}, {}, /*count=*/false, /*sparse=*/false, nz,
+          st);
   trace_failed(st, me);
 }
 

@@ -102,7 +102,7 @@ bool underlined(std::string_view tmpl, std::string_view text, Status& st) {
   const std::size_t at = heading.find("%t");
   if (at != std::string::npos) heading.replace(at, 2, text);
   const std::size_t dashes = heading.size() > 1 ? heading.size() - 1 : 1;
-  QXTOW('t', 0, 'x', " " + std::string(dashes, '-'), st);
+  QXTOW('t', 0, 'x', ' ' + std::string(dashes, '-'), st);
   return !failed(st);
 }
 

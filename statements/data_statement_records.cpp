@@ -154,8 +154,11 @@ int32_t write_data_statement(int32_t unit, const DataStatementRecords& d) {
   return 0;
 }
 
-bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
-  d = DataStatementRecords{};
+namespace {
+
+// The statement record, and the mapping record of a write of a set
+// mapping.
+bool read_head_records(int32_t unit, DataStatementRecords& d, Status& st) {
   std::string tag(4, ' ');
   Record r;
   if (!r.read(unit, st)) return false;
@@ -179,7 +182,13 @@ bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
     fail_statement_damaged(unit, d.number, "E-Unexpected IGTYPE:" + d.IGTYPE, st);
     return false;
   }
+  return true;
+}
 
+// The main record: the object, its argument sets, the file and header,
+// the object's properties and the statement's qualifiers.
+bool read_main_record(int32_t unit, DataStatementRecords& d, Status& st) {
+  std::string tag(4, ' ');
   Record o;
   if (!o.read(unit, st)) return false;
   o.text(tag, 4);
@@ -208,21 +217,30 @@ bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
   d.postsim = o.letter();
   d.variable = o.logical();
   d.if_header_exists = o.letter();
-  if (!o.intact(st)) return false;
+  return o.intact(st);
+}
 
-  if (is_write(d.IGTYPE)) {
-    if (!record_field_ok(unit, d.number, d.long_name_length >= 0 && d.long_name_length <= 70,
-                         "long-name length", d.long_name_length, st))
-      return false;
-    Record l;
-    if (!l.read(unit, st)) return false;
-    l.text(tag, 4);
-    std::string text;
-    l.text(text, static_cast<std::size_t>(d.long_name_length));
-    if (!l.intact(st)) return false;
-    d.long_name.replace(0, text.size(), text);
-  }
+// A write's long name.
+bool read_long_name(int32_t unit, DataStatementRecords& d, Status& st) {
+  if (!record_field_ok(unit, d.number, d.long_name_length >= 0 && d.long_name_length <= 70,
+                       "long-name length", d.long_name_length, st))
+    return false;
+  std::string tag(4, ' ');
+  Record l;
+  if (!l.read(unit, st)) return false;
+  l.text(tag, 4);
+  std::string text;
+  l.text(text, static_cast<std::size_t>(d.long_name_length));
+  if (!l.intact(st)) return false;
+  d.long_name.replace(0, text.size(), text);
+  return true;
+}
 
+// How the arguments are addressed: for complexity "S" the elements, data
+// sets, subset-map levels and map entries; for "c" the elements; for "s"
+// nothing beyond the argument sets.
+bool read_argument_records(int32_t unit, DataStatementRecords& d, Status& st) {
+  std::string tag(4, ' ');
   if (d.ACTP == 'S') {
     Record a;
     if (!a.read(unit, st)) return false;
@@ -240,22 +258,29 @@ bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
     d.entries_read.resize(static_cast<std::size_t>(n));
     for (int32_t& e : d.entries_read) e = a.integer();
     d.file_flag = a.logical();
-    if (!a.intact(st)) return false;
-  } else if (d.ACTP == 's' || d.ACTP == 'c') {
-    d.data_sets = d.sets;
-    if (d.ACTP == 'c') {
-      Record e;
-      if (!e.read(unit, st)) return false;
-      e.text(tag, 4);
-      for (int32_t k = 1; k <= d.NARG; ++k) d.IEINT[at(k)] = e.integer();
-      d.file_flag = e.logical();
-      if (!e.intact(st)) return false;
-    }
-  } else {
+    return a.intact(st);
+  }
+  if (d.ACTP != 's' && d.ACTP != 'c') {
     fail_statement_damaged(unit, d.number, "E-Unexpected ACTP", st);
     return false;
   }
-  return true;
+  d.data_sets = d.sets;
+  if (d.ACTP == 's') return true;
+  Record e;
+  if (!e.read(unit, st)) return false;
+  e.text(tag, 4);
+  for (int32_t k = 1; k <= d.NARG; ++k) d.IEINT[at(k)] = e.integer();
+  d.file_flag = e.logical();
+  return e.intact(st);
+}
+
+}  // namespace
+
+bool read_data_statement(int32_t unit, DataStatementRecords& d, Status& st) {
+  d = DataStatementRecords{};
+  if (!read_head_records(unit, d, st) || !read_main_record(unit, d, st)) return false;
+  if (is_write(d.IGTYPE) && !read_long_name(unit, d, st)) return false;
+  return read_argument_records(unit, d, st);
 }
 
 }  // namespace morvick

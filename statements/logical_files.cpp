@@ -231,126 +231,161 @@ bool used_old_or_wuv(const FileTable& t, int32_t row) {
   return t.FLSM[i] != 0 && (type == "old" || type == "wuv");
 }
 
-}  // namespace
+constexpr std::string_view kCleanUp = "KVCDF";
 
-void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF, bool IFK34,
-           bool SIFLAG, Status& st) {
-  constexpr std::string_view kName = "KVCDF";
-  const int32_t MMNFL = t.MMNFL;
-  const bool servant = mslave().servant;
-
-  // 1. The file being read.
-  if (u.LFNORD != 0) {
-    CLSEQ(u.RDUN, "keep", st);
-    if (trace_failed(st, kName)) return;
-    const int32_t kind = kind_on_unit(u.RDUN, u.LFNORD, u.RDFSNO);
-    forget_unit_use(u.RDUN);
-    if (!in_table(MMNFL, t.AFS.size(), u.LFNORD, kind))
-      return fail_internal("E-Unexpected LFNORD", kName, st);
+// 1. The file being read closed and its entry marked done ("d") or kept
+// ("k"; in post-simulation pass 1 a read version becomes kept).
+bool close_read_file(FileTable& t, DataFileUnits& u, Status& st) {
+  if (u.LFNORD == 0) return true;
+  CLSEQ(u.RDUN, "keep", st);
+  if (trace_failed(st, kCleanUp)) return false;
+  const int32_t kind = kind_on_unit(u.RDUN, u.LFNORD, u.RDFSNO);
+  forget_unit_use(u.RDUN);
+  std::string_view fault;
+  if (!in_table(t.MMNFL, t.AFS.size(), u.LFNORD, kind)) {
+    fault = "E-Unexpected LFNORD";
+  } else if (kvpostsim1(2)) {
     char& entry = afs(t, u.LFNORD, kind);
-    if (kvpostsim1(2)) {
-      if (kind != 3) return fail_internal("E-Expect RDFSNO=3 during PostsimPass1", kName, st);
-      if (entry == 'r')
-        entry = 'k';
-      else if (entry != 'k')
-        return fail_internal("E-Unexpected AFS(,3) value", kName, st);
-    } else {
-      entry = kind >= 3 && kind <= 7 ? 'd' : 'k';
+    if (kind != 3) {
+      fault = "E-Expect RDFSNO=3 during PostsimPass1";
+    } else if (entry == 'r') {
+      entry = 'k';
+    } else if (entry != 'k') {
+      fault = "E-Unexpected AFS(,3) value";
     }
-    u.LFNORD = 0;
+  } else {
+    afs(t, u.LFNORD, kind) = kind >= 3 && kind <= 7 ? 'd' : 'k';
   }
-
-  // 2. The file being written.
-  if (u.LFNOWR != 0) {
-    if (u.LFFOWR == 'h')
-      CLNWHF(u.WRUN, "keep", st);
-    else
-      CLSEQ(u.WRUN, "keep", st);
-    if (trace_failed(st, kName)) return;
-    const int32_t kind = kind_on_unit(u.WRUN, u.LFNOWR, u.WRFSNO);
-    forget_unit_use(u.WRUN);
-    if (!in_table(MMNFL, t.AFS.size(), u.LFNOWR, kind))
-      return fail_internal("E-Unexpected LFNOWR", kName, st);
-    afs(t, u.LFNOWR, kind) = kind >= 3 && kind <= 7 && !servant ? 'd' : 'k';
-    u.LFNOWR = 0;
-    u.LFFOWR = ' ';
+  if (!fault.empty()) {
+    fail_internal(fault, kCleanUp, st);
+    return false;
   }
+  u.LFNORD = 0;
+  return true;
+}
 
-  // 3. The phase.
-  const bool automatic = kvrcw1(1) != 0;
-  if (PHASE != 'u' && PHASE != 'c' && PHASE != 'e')
-    return fail_internal("E-Unexpected PHASE", kName, st);
-  if (PHASE == 'e' && !automatic) return;
+// 2. The file being written closed and its entry marked.
+bool close_written_file(FileTable& t, DataFileUnits& u, Status& st) {
+  if (u.LFNOWR == 0) return true;
+  if (u.LFFOWR == 'h')
+    CLNWHF(u.WRUN, "keep", st);
+  else
+    CLSEQ(u.WRUN, "keep", st);
+  if (trace_failed(st, kCleanUp)) return false;
+  const int32_t kind = kind_on_unit(u.WRUN, u.LFNOWR, u.WRFSNO);
+  forget_unit_use(u.WRUN);
+  if (!in_table(t.MMNFL, t.AFS.size(), u.LFNOWR, kind)) {
+    fail_internal("E-Unexpected LFNOWR", kCleanUp, st);
+    return false;
+  }
+  afs(t, u.LFNOWR, kind) = kind >= 3 && kind <= 7 && !mslave().servant ? 'd' : 'k';
+  u.LFNOWR = 0;
+  u.LFFOWR = ' ';
+  return true;
+}
 
-  // 4. The rows examined.
-  const bool early_kinds = PHASE == 'u' && IFK34 && (u.RDFSNO == 3 || u.RDFSNO == 4);
-  const bool late_kinds = (PHASE == 'c' && (u.RDFSNO == 8 || u.RDFSNO == 9)) || PHASE == 'e';
-  int32_t rows = std::min(NUMFL, MMNFL);
+// What the clean-up of one phase looks at: the phase, which intermediate
+// kinds are finished with, and where the run stands.
+struct CleanUp {
+  char PHASE = 'u';
+  bool automatic = false;
+  bool early_kinds = false;
+  bool late_kinds = false;
+  bool SIFLAG = false;
+  int32_t KSINT = 0;
+  int32_t NSUBINT = 0;
+};
+
+// 4. The rows examined: the logical files, and the pseudo file after them
+// when the extra statements or a text file read may have one.
+bool rows_examined(const CleanUp& c, const FileTable& t, int32_t NUMFL, bool EXTIF,
+                   int32_t& rows, Status& st) {
+  rows = std::min(NUMFL, t.MMNFL);
   bool text_file = false;
   for (int32_t f = 1; f <= rows; ++f)
     text_file =
         text_file || (t.FLFM[static_cast<std::size_t>(f - 1)] == 't' && used_old_or_wuv(t, f));
-  if ((EXTIF || text_file) && (early_kinds || late_kinds)) {
-    TSTLEI(NUMFL + 1, MMNFL, "E 1 430", st);
-    if (trace_failed(st, kName)) return;
-    rows = NUMFL + 1;
-  }
+  if (!(EXTIF || text_file) || !(c.early_kinds || c.late_kinds)) return true;
+  TSTLEI(NUMFL + 1, t.MMNFL, "E 1 430", st);
+  if (trace_failed(st, kCleanUp)) return false;
+  rows = NUMFL + 1;
+  return true;
+}
 
-  const int32_t KSINT = kvpf1(1);
-  const int32_t NSUBINT = kvpf1(2);
+// 5. Whether a row's intermediate file is finished with.
+bool finished_with(const CleanUp& c) {
+  if (c.early_kinds) return true;
+  if (!c.late_kinds) return false;
+  if (c.PHASE == 'c' && c.automatic) return false;
+  if (c.PHASE == 'e' && c.KSINT == 1 && c.SIFLAG) return false;
+  return debg(6) == 0 && !cplog1(2);
+}
+
+// 6. The kind concerned: at the end of a subinterval the one its parity
+// and the last subinterval choose.
+int32_t kind_concerned(const CleanUp& c, int32_t read_kind) {
+  if (c.PHASE != 'e') return read_kind;
+  const bool last = c.KSINT == c.NSUBINT;
+  if (c.KSINT % 2 != 0) return c.SIFLAG ? 9 : (last ? 2 : 8);
+  return c.SIFLAG ? 8 : (last ? 2 : 9);
+}
+
+// 7. The intermediate file opened on the write unit, then 8. deleted, or
+// 9. the final updated Header Array file cut before its creation
+// information.  False on failure (status set).
+bool dispose(const CleanUp& c, FileTable& t, int32_t NUMFL, DataFileUnits& u, int32_t row,
+             int32_t kind, Status& st) {
+  KVCFN(t.MMNFL, t.AFN, row, kind, st);
+  if (trace_failed(st, kCleanUp)) return false;
+  const std::string_view name = afn(t, row, kind);
+  if (!may_destroy(name, t, NUMFL, kCleanUp, st)) return false;
+  bool opened = false;
+  OPFLPN(u.WRUN, name, "wro", "unformatted", opened, st);
+  if (trace_failed(st, kCleanUp)) return false;
+  if (!opened) return true;
+  const bool pseudo = row > NUMFL;
+  const char form = pseudo ? 't' : t.FLFM[static_cast<std::size_t>(row - 1)];
+  if (c.PHASE == 'e' && kind == 2 && !c.SIFLAG && form == 'h') {
+    trim_before_creation(u.WRUN, st);
+    CLSEQ(u.WRUN, "keep", st);
+    return !trace_failed(st, kCleanUp);
+  }
+  CLSEQ(u.WRUN, "delete", st);
+  if (trace_failed(st, kCleanUp)) return false;
+  afs(t, row, kind) = 'n';
+  bool echo = false;
+  QXEFO(echo, st);
+  if (echo) QXTO(R"(      ... and has now been deleted.)", st);
+  return !trace_failed(st, kCleanUp);
+}
+
+}  // namespace
+
+void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF, bool IFK34,
+           bool SIFLAG, Status& st) {
+  if (!close_read_file(t, u, st) || !close_written_file(t, u, st)) return;
+  // 3. The phase.
+  CleanUp c;
+  c.PHASE = PHASE;
+  c.automatic = kvrcw1(1) != 0;
+  if (PHASE != 'u' && PHASE != 'c' && PHASE != 'e')
+    return fail_internal("E-Unexpected PHASE", kCleanUp, st);
+  if (PHASE == 'e' && !c.automatic) return;
+  c.early_kinds = PHASE == 'u' && IFK34 && (u.RDFSNO == 3 || u.RDFSNO == 4);
+  c.late_kinds = (PHASE == 'c' && (u.RDFSNO == 8 || u.RDFSNO == 9)) || PHASE == 'e';
+  c.SIFLAG = SIFLAG;
+  int32_t rows = 0;
+  if (!rows_examined(c, t, NUMFL, EXTIF, rows, st)) return;
+  c.KSINT = kvpf1(1);
+  c.NSUBINT = kvpf1(2);
   for (int32_t row = 1; row <= rows; ++row) {
     const bool pseudo = row > NUMFL;
     if (!pseudo && !used_old_or_wuv(t, row)) continue;
     if (!is_update_row(t, NUMFL, row)) continue;
-
-    // 5. Whether its intermediate file is finished with.
-    bool finished = false;
-    if (early_kinds) {
-      finished = true;
-    } else if (late_kinds) {
-      finished = debg(6) == 0 && !cplog1(2);
-      if (PHASE == 'c' && automatic) finished = false;
-      if (PHASE == 'e' && KSINT == 1 && SIFLAG) finished = false;
-    }
-    if (!finished) continue;
-
-    // 6. The kind concerned.
-    int32_t kind = u.RDFSNO;
-    if (PHASE == 'e') {
-      const bool last = KSINT == NSUBINT;
-      if (KSINT % 2 != 0)
-        kind = SIFLAG ? 9 : (last ? 2 : 8);
-      else
-        kind = SIFLAG ? 8 : (last ? 2 : 9);
-    }
+    if (!finished_with(c)) continue;
+    const int32_t kind = kind_concerned(c, u.RDFSNO);
     if (pseudo && kind == 2 && all_blank(afn(t, row, 2))) continue;
-
-    // 7. Open it on the write unit.
-    KVCFN(MMNFL, t.AFN, row, kind, st);
-    if (trace_failed(st, kName)) return;
-    const std::string_view name = afn(t, row, kind);
-    if (!may_destroy(name, t, NUMFL, kName, st)) return;
-    bool opened = false;
-    OPFLPN(u.WRUN, name, "wro", "unformatted", opened, st);
-    if (trace_failed(st, kName)) return;
-    if (!opened) continue;
-
-    const char form = pseudo ? 't' : t.FLFM[static_cast<std::size_t>(row - 1)];
-    if (PHASE == 'e' && kind == 2 && !SIFLAG && form == 'h') {
-      // 9. Cut the final updated file before its creation information.
-      trim_before_creation(u.WRUN, st);
-      CLSEQ(u.WRUN, "keep", st);
-      if (trace_failed(st, kName)) return;
-      continue;
-    }
-    // 8. Delete it.
-    CLSEQ(u.WRUN, "delete", st);
-    if (trace_failed(st, kName)) return;
-    afs(t, row, kind) = 'n';
-    bool echo = false;
-    QXEFO(echo, st);
-    if (echo) QXTO(R"(      ... and has now been deleted.)", st);
-    if (trace_failed(st, kName)) return;
+    if (!dispose(c, t, NUMFL, u, row, kind, st)) return;
   }
 }
 

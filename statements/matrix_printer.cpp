@@ -320,38 +320,47 @@ void QXPAUS(std::string& answer, Status& st) {
   trace_failed(st, "QXPAUS");
 }
 
-void WR2DMT(const MatrixSource& m, int32_t, PageGroup& page, LayoutGroup& layout,
-            NumberGroup& numbers, DisplayHeadings& headings, PrinterOutput& out,
-            const MatrixLabels& labels, Status& st) {
-  constexpr std::string_view me = "WR2DMT";
-  if (m.type != 'r' && m.type != 'i') return fail_internal("E-Unexpected DTYPE", me, st);
+namespace {
+
+// The failures of WR2DMT's checks; false, to end the printing.
+bool refused(std::string_view text, Status& st) {
+  fail_traced(text, "WR2DMT", st);
+  return false;
+}
+bool internal_fault(std::string_view text, Status& st) {
+  fail_internal(text, "WR2DMT", st);
+  return false;
+}
+
+// The matrix's type, its dimensions, and the part shown inside the array.
+bool matrix_in_bounds(const MatrixSource& m, Status& st) {
+  if (m.type != 'r' && m.type != 'i') return internal_fault("E-Unexpected DTYPE", st);
   if (m.real_rows < 1 || m.real_columns < 1 || m.integer_rows < 1 || m.integer_columns < 1) {
-    return fail_traced("E - Array dimensions non positive", me, st);
+    return refused("E - Array dimensions non positive", st);
   }
-  if (m.rows < 0 || m.columns < 0) return fail_traced("E - Sub array dimensions non positive", me, st);
+  if (m.rows < 0 || m.columns < 0) {
+    return refused("E - Sub array dimensions non positive", st);
+  }
   if (m.first_row < 1 || m.first_column < 1) {
-    return fail_traced("E - Start positions non positive", me, st);
+    return refused("E - Start positions non positive", st);
   }
   const int64_t last_row = int64_t{m.first_row} + m.rows - 1;
   const int64_t last_col = int64_t{m.first_column} + m.columns - 1;
   if (m.type == 'r') {
     if (last_row > m.real_rows || last_col > m.real_columns ||
         int64_t{m.real_rows} * m.real_columns > static_cast<int64_t>(m.reals.size())) {
-      return fail_internal("E - End positions outside real array bounds", me, st);
+      return internal_fault("E - End positions outside real array bounds", st);
     }
   } else if (last_row > m.integer_rows || last_col > m.integer_columns ||
              int64_t{m.integer_rows} * m.integer_columns >
                  static_cast<int64_t>(m.integers.size())) {
-    return fail_internal("E - End positions outside integer array bounds", me, st);
+    return internal_fault("E - End positions outside integer array bounds", st);
   }
-  if (m.rows == 0 || m.columns == 0) {
-    QXTOG('u', out.unit, R"(\n\n %s%s\n)", R"(\x)", R"(\x)",
-          "This array has a zero dimension and hence", " contains no data.", " ", 0, 0, 0.0f,
-          0.0f, st);
-    trace_failed(st, me);
-    return;
-  }
-  // Clamp the parameter groups.
+  return true;
+}
+
+// The parameter groups brought into their ranges.
+void clamp_groups(PageGroup& page, LayoutGroup& layout, NumberGroup& numbers) {
   page.length = std::max(page.length, 15);
   page.width = std::max(page.width, 40);
   page.page = std::max(page.page, 0);
@@ -367,8 +376,11 @@ void WR2DMT(const MatrixSource& m, int32_t, PageGroup& page, LayoutGroup& layout
   if (numbers.unused1 != 1 && numbers.unused1 != 2) numbers.unused1 = 1;
   if (numbers.identical < 0) numbers.identical = 2;
   if (numbers.unused2 != 0 && numbers.unused2 != 1) numbers.unused2 = 1;
-  const int32_t totals_on_entry = layout.totals;
-  int32_t mode = layout.totals;
+}
+
+// The totals shown for the matrix's shape: a single row has no column
+// totals, a single column no row totals.
+int32_t totals_mode(const MatrixSource& m, int32_t mode) {
   if (m.rows == 1) {
     if (mode == 1) mode = 5;
     if (mode == 4) mode = 2;
@@ -377,109 +389,113 @@ void WR2DMT(const MatrixSource& m, int32_t, PageGroup& page, LayoutGroup& layout
     if (mode == 1) mode = 4;
     if (mode == 5) mode = 2;
   }
-  layout.totals = mode;
+  return mode;
+}
 
-  Table t(m, page, layout, numbers, headings, out, labels);
-  t.available = page.length - headings.page_count - headings.footer_count - 2;
-  if (t.available < headings.leadin_count + page.min_data) {
-    out.message.assign("E-Page length too small");
-    out.message.resize(70, ' ');
-    layout.totals = totals_on_entry;
-    return fail_traced("E-Page length too small", me, st);
-  }
-  int32_t state = 0;
-  if (page.mode & 1) {
-    state = 1;
-    page.used = 0;
-    t.page_open = 0;
-  } else {
-    t.page_open = 1;
-  }
-  t.w = m.type == 'i' ? 11 : std::max({6, numbers.field_width, numbers.decimals + 6});
-  const int32_t fit = (page.width - kLabelWidth) / (t.w + 1);
-  const bool row_totals = mode == 1 || mode == 3 || mode == 5;
-  const bool column_totals = mode == 1 || mode == 3 || mode == 4;
-  t.block = std::min(fit, row_totals ? m.columns + 1 : m.columns);
-  INCPAR(t.block, kMaxColumns, "MMNC", st);
-  if (trace_failed(st, me)) {
-    layout.totals = totals_on_entry;
-    return;
-  }
-  if (t.block < 1) {
-    // A real field too wide for any column on the page.
-    layout.totals = totals_on_entry;
-    return fail_internal("E-VALWID problem", me, st);
-  }
-  if (kLabelWidth + int64_t{t.block} * (t.w + 1) > kLineWidth) {
-    // A page wider than the printer's lines.
-    layout.totals = totals_on_entry;
-    return fail_internal("E-TMPLIN too short", me, st);
-  }
-  t.r = (mode == 1 || mode == 5) ? m.columns % t.block : 0;
-  t.a = (t.w - 3) / 2;
-  t.b = t.w - 3 - t.a;
-  int32_t ff = 12;
-  QXBNF1("ff", ff, st);
-  if (trace_failed(st, me)) {
-    layout.totals = totals_on_entry;
-    return;
-  }
-  t.ff = static_cast<char>(ff);
+// The printing of one table: its layout on the page, its totals, then one
+// block of columns after another, row by row, a run of rows identical to
+// the one above told in one line.
+struct MatrixPrinter : Table {
+  using Table::Table;
 
+  int32_t mode = 1;
+  bool row_totals = false, column_totals = false;
+  bool is_real = false;
+  int32_t state = 0;  // the page check's state before the first row
   // Row totals (all columns of the table) and column totals, in double.
-  const bool is_real = m.type == 'r';
-  std::vector<double> row_sum;
-  std::vector<int64_t> row_isum;
-  std::vector<double> col_sum;
-  std::vector<int64_t> col_isum;
-  if (row_totals) {
-    if (is_real) {
-      row_sum.assign(static_cast<std::size_t>(m.rows), 0.0);
-    } else {
-      row_isum.assign(static_cast<std::size_t>(m.rows), 0);
+  std::vector<double> row_sum, col_sum;
+  std::vector<int64_t> row_isum, col_isum;
+  double matrix_sum = 0.0;
+  int64_t matrix_isum = 0;
+  // One line's values and label.
+  std::vector<float> rvals = std::vector<float>(static_cast<std::size_t>(kMaxColumns + 1));
+  std::vector<int64_t> ivals = std::vector<int64_t>(static_cast<std::size_t>(kMaxColumns + 1));
+  std::string label;
+
+  // The lines of a page, the column width and the columns of a block;
+  // false on failure (status set, trace written).
+  bool set_up(Status& st) {
+    constexpr std::string_view me = "WR2DMT";
+    available = page.length - headings.page_count - headings.footer_count - 2;
+    if (available < headings.leadin_count + page.min_data) {
+      out.message.assign("E-Page length too small");
+      out.message.resize(70, ' ');
+      return refused("E-Page length too small", st);
     }
-  }
-  if (column_totals) {
-    if (is_real) {
-      col_sum.assign(static_cast<std::size_t>(m.columns), 0.0);
+    if (page.mode & 1) {
+      state = 1;
+      page.used = 0;
+      page_open = 0;
     } else {
-      col_isum.assign(static_cast<std::size_t>(m.columns), 0);
+      page_open = 1;
     }
+    w = m.type == 'i' ? 11 : std::max({6, numbers.field_width, numbers.decimals + 6});
+    const int32_t fit = (page.width - kLabelWidth) / (w + 1);
+    row_totals = mode == 1 || mode == 3 || mode == 5;
+    column_totals = mode == 1 || mode == 3 || mode == 4;
+    block = std::min(fit, row_totals ? m.columns + 1 : m.columns);
+    INCPAR(block, kMaxColumns, "MMNC", st);
+    if (trace_failed(st, me)) return false;
+    // A real field too wide for any column on the page.
+    if (block < 1) return internal_fault("E-VALWID problem", st);
+    // A page wider than the printer's lines.
+    if (kLabelWidth + int64_t{block} * (w + 1) > kLineWidth) {
+      return internal_fault("E-TMPLIN too short", st);
+    }
+    r = (mode == 1 || mode == 5) ? m.columns % block : 0;
+    a = (w - 3) / 2;
+    b = w - 3 - a;
+    int32_t form_feed = 12;
+    QXBNF1("ff", form_feed, st);
+    if (trace_failed(st, me)) return false;
+    ff = static_cast<char>(form_feed);
+    return true;
   }
-  if (row_totals || column_totals) {
-    for (int32_t j = 1; j <= m.columns; ++j) {
-      const int64_t base = t.at(1, j);
-      for (int32_t i = 1; i <= m.rows; ++i) {
-        const std::size_t k = static_cast<std::size_t>(base + i - 1);
-        if (is_real) {
-          const double v = m.reals[k];
-          if (row_totals) row_sum[static_cast<std::size_t>(i - 1)] += v;
-          if (column_totals) col_sum[static_cast<std::size_t>(j - 1)] += v;
-        } else {
-          const int64_t v = m.integers[k];
-          if (row_totals) row_isum[static_cast<std::size_t>(i - 1)] += v;
-          if (column_totals) col_isum[static_cast<std::size_t>(j - 1)] += v;
+
+  void sums() {
+    is_real = m.type == 'r';
+    if (row_totals) {
+      if (is_real) {
+        row_sum.assign(static_cast<std::size_t>(m.rows), 0.0);
+      } else {
+        row_isum.assign(static_cast<std::size_t>(m.rows), 0);
+      }
+    }
+    if (column_totals) {
+      if (is_real) {
+        col_sum.assign(static_cast<std::size_t>(m.columns), 0.0);
+      } else {
+        col_isum.assign(static_cast<std::size_t>(m.columns), 0);
+      }
+    }
+    if (row_totals || column_totals) {
+      for (int32_t j = 1; j <= m.columns; ++j) {
+        const int64_t base = at(1, j);
+        for (int32_t i = 1; i <= m.rows; ++i) {
+          const std::size_t k = static_cast<std::size_t>(base + i - 1);
+          if (is_real) {
+            const double v = m.reals[k];
+            if (row_totals) row_sum[static_cast<std::size_t>(i - 1)] += v;
+            if (column_totals) col_sum[static_cast<std::size_t>(j - 1)] += v;
+          } else {
+            const int64_t v = m.integers[k];
+            if (row_totals) row_isum[static_cast<std::size_t>(i - 1)] += v;
+            if (column_totals) col_isum[static_cast<std::size_t>(j - 1)] += v;
+          }
         }
       }
     }
+    for (const double v : col_sum) matrix_sum += v;
+    for (const int64_t v : col_isum) matrix_isum += v;
   }
-  double matrix_sum = 0.0;
-  int64_t matrix_isum = 0;
-  for (const double v : col_sum) matrix_sum += v;
-  for (const int64_t v : col_isum) matrix_isum += v;
-
-  std::vector<float> rvals(static_cast<std::size_t>(kMaxColumns + 1));
-  std::vector<int64_t> ivals(static_cast<std::size_t>(kMaxColumns + 1));
-  std::string label;
-  const int32_t T = numbers.identical;
 
   // One row of the current block into rvals / ivals; answers the count.
-  auto gather = [&](int32_t i) {
+  int32_t gather(int32_t i) {
     int32_t n = 0;
-    if (!t.totals_only) {
-      const int32_t last = std::min(t.c2, m.columns);
-      for (int32_t j = t.c1; j <= last; ++j) {
-        const std::size_t k = static_cast<std::size_t>(t.at(i, j));
+    if (!totals_only) {
+      const int32_t last = std::min(c2, m.columns);
+      for (int32_t j = c1; j <= last; ++j) {
+        const std::size_t k = static_cast<std::size_t>(at(i, j));
         if (is_real) {
           rvals[static_cast<std::size_t>(n)] = m.reals[k];
         } else {
@@ -488,139 +504,181 @@ void WR2DMT(const MatrixSource& m, int32_t, PageGroup& page, LayoutGroup& layout
         ++n;
       }
     }
-    if (t.with_totals || t.totals_only) {
+    if (with_totals || totals_only) {
       if (is_real) {
-        rvals[static_cast<std::size_t>(n)] = static_cast<float>(row_sum[static_cast<std::size_t>(i - 1)]);
+        rvals[static_cast<std::size_t>(n)] =
+            static_cast<float>(row_sum[static_cast<std::size_t>(i - 1)]);
       } else {
         ivals[static_cast<std::size_t>(n)] = row_isum[static_cast<std::size_t>(i - 1)];
       }
       ++n;
     }
     return n;
-  };
-  auto same_as_above = [&](int32_t i) {
-    if (!t.totals_only) {
-      const int32_t last = std::min(t.c2, m.columns);
-      for (int32_t j = t.c1; j <= last; ++j) {
-        const std::size_t k = static_cast<std::size_t>(t.at(i, j));
+  }
+
+  bool same_as_above(int32_t i) const {
+    if (!totals_only) {
+      const int32_t last = std::min(c2, m.columns);
+      for (int32_t j = c1; j <= last; ++j) {
+        const std::size_t k = static_cast<std::size_t>(at(i, j));
         if (is_real ? !(m.reals[k] == m.reals[k - 1]) : m.integers[k] != m.integers[k - 1]) {
           return false;
         }
       }
     }
-    if (t.with_totals || t.totals_only) {
+    if (with_totals || totals_only) {
       const std::size_t k = static_cast<std::size_t>(i - 1);
       if (is_real ? !(row_sum[k] == row_sum[k - 1]) : row_isum[k] != row_isum[k - 1]) return false;
     }
     return true;
-  };
-  auto print_row = [&](int32_t i) {
-    WR2DRS(label, t.shown_row(i), labels.row_set, labels.row_fixed, labels.set_labels,
+  }
+
+  void print_row(int32_t i, Status& st) {
+    WR2DRS(label, shown_row(i), labels.row_set, labels.row_fixed, labels.set_labels,
            labels.set_flags, labels.set_first, labels.element_names, st);
     if (st.failed()) return;
     const int32_t n = gather(i);
-    WR2D1R(m.type, out.unit, numbers.decimals, t.w, label, rvals, ivals, n, st);
+    WR2D1R(m.type, out.unit, numbers.decimals, w, label, rvals, ivals, n, st);
     if (st.failed()) return;
     page.used += 1;
-  };
-  // The run of c skipped rows after the printed row `printed`.
-  auto handle_run = [&](int32_t& c, int32_t printed) {
+  }
+
+  // The run of c skipped rows after the printed row `printed`: one line
+  // from the threshold of identical rows on, else the rows themselves.
+  void handle_run(int32_t& c, int32_t printed, Status& st) {
     if (c == 0) return;
-    if (c >= T) {
-      QXTOG('u', out.unit, "%s %i %s %i.", R"(\x)", R"(\x)", "                      NEXT",
-            "ROWS ARE IDENTICAL WITH ROW", " ", c, t.shown_row(printed), 0.0f, 0.0f, st);
+    if (c >= numbers.identical) {
+      QXTOG(/*dest=*/'u', out.unit, "%s %i %s %i.", R"(\x)", R"(\x)",
+            "                      NEXT", "ROWS ARE IDENTICAL WITH ROW", " ", c,
+            shown_row(printed), /*real1=*/0.0f, /*real2=*/0.0f, st);
       if (st.failed()) return;
       page.used += 1;
     } else {
       for (int32_t k = printed + 1; k <= printed + c; ++k) {
         int32_t s = 0;
         bool started = false;
-        t.CHKNPG(k, s, started, st);
+        CHKNPG(k, s, started, st);
         if (st.failed() || out.pause_answer == 'f') return;
-        print_row(k);
+        print_row(k, st);
         if (st.failed()) return;
       }
     }
     c = 0;
-  };
-  auto finish = [&]() {
-    layout.totals = totals_on_entry;
-    trace_failed(st, me);
-  };
+  }
 
-  const int32_t positions = row_totals ? m.columns + 1 : m.columns;
-  for (int32_t s = 1; s <= positions; s += t.block) {
-    const int32_t e = std::min(s + t.block - 1, positions);
-    t.c1 = s;
-    t.c2 = e;
-    t.totals_only = row_totals && s == m.columns + 1;
-    if (mode == 3) {
-      t.totals_only = true;
-      t.c1 = m.columns + 1;
-      t.c2 = m.columns + 1;
-    }
-    t.with_totals = row_totals && !t.totals_only && e == m.columns + 1;
-    t.last_block = e == positions || mode == 3;
-    t.build_names_line(st);
-    if (st.failed()) return finish();
+  // The rows of the current block; false when the printing ends.
+  bool rows(Status& st) {
     int32_t run = 0;
     int32_t printed = 0;
     for (int32_t i = 1; i <= m.rows; ++i) {
       bool started = false;
-      t.CHKNPG(i, state, started, st);
+      CHKNPG(i, state, started, st);
       state = 0;
-      if (st.failed()) return finish();
-      if (out.pause_answer == 'f') return finish();
-      const bool print = i == 1 || started || T <= 0 || !same_as_above(i);
+      if (st.failed() || out.pause_answer == 'f') return false;
+      const bool print = i == 1 || started || numbers.identical <= 0 || !same_as_above(i);
       if (!print) {
         ++run;
         continue;
       }
-      handle_run(run, printed);
-      if (st.failed() || out.pause_answer == 'f') return finish();
-      print_row(i);
-      if (st.failed()) return finish();
+      handle_run(run, printed, st);
+      if (st.failed() || out.pause_answer == 'f') return false;
+      print_row(i, st);
+      if (st.failed()) return false;
       printed = i;
     }
-    handle_run(run, printed);
-    if (st.failed() || out.pause_answer == 'f') return finish();
-    if (column_totals) {
-      t.line("", st);
-      if (st.failed()) return finish();
-      if (t.totals_only) {
-        t.line("   MATRIX", st);
-        if (st.failed()) return finish();
-        rvals[0] = static_cast<float>(matrix_sum);
-        ivals[0] = matrix_isum;
-        WR2D1R(m.type, out.unit, numbers.decimals, t.w, "   TOTAL", rvals, ivals, 1, st);
-      } else {
-        t.line("   COLUMN", st);
-        if (st.failed()) return finish();
-        int32_t n = 0;
-        for (int32_t j = t.c1; j <= std::min(t.c2, m.columns); ++j, ++n) {
-          if (is_real) {
-            rvals[static_cast<std::size_t>(n)] = static_cast<float>(col_sum[static_cast<std::size_t>(j - 1)]);
-          } else {
-            ivals[static_cast<std::size_t>(n)] = col_isum[static_cast<std::size_t>(j - 1)];
-          }
-        }
-        if (t.with_totals) {
-          rvals[static_cast<std::size_t>(n)] = static_cast<float>(matrix_sum);
-          ivals[static_cast<std::size_t>(n)] = matrix_isum;
-          ++n;
-        }
-        WR2D1R(m.type, out.unit, numbers.decimals, t.w, "   TOTALS", rvals, ivals, n, st);
-      }
-      if (st.failed()) return finish();
-      page.used += 3;
-    }
-    if (mode == 3) break;
+    handle_run(run, printed, st);
+    return !st.failed() && out.pause_answer != 'f';
   }
-  if (page.mode & 2) {
-    int32_t s2 = 2;
-    bool started = false;
-    t.CHKNPG(m.rows, s2, started, st);
-    if (st.failed()) return finish();
+
+  // The column totals of the current block, or the matrix total in the
+  // totals-only block.
+  void column_totals_lines(Status& st) {
+    line("", st);
+    if (st.failed()) return;
+    if (totals_only) {
+      line("   MATRIX", st);
+      if (st.failed()) return;
+      rvals[0] = static_cast<float>(matrix_sum);
+      ivals[0] = matrix_isum;
+      WR2D1R(m.type, out.unit, numbers.decimals, w, "   TOTAL", rvals, ivals, 1, st);
+    } else {
+      line("   COLUMN", st);
+      if (st.failed()) return;
+      int32_t n = 0;
+      for (int32_t j = c1; j <= std::min(c2, m.columns); ++j, ++n) {
+        if (is_real) {
+          rvals[static_cast<std::size_t>(n)] =
+              static_cast<float>(col_sum[static_cast<std::size_t>(j - 1)]);
+        } else {
+          ivals[static_cast<std::size_t>(n)] = col_isum[static_cast<std::size_t>(j - 1)];
+        }
+      }
+      if (with_totals) {
+        rvals[static_cast<std::size_t>(n)] = static_cast<float>(matrix_sum);
+        ivals[static_cast<std::size_t>(n)] = matrix_isum;
+        ++n;
+      }
+      WR2D1R(m.type, out.unit, numbers.decimals, w, "   TOTALS", rvals, ivals, n, st);
+    }
+    if (st.failed()) return;
+    page.used += 3;
+  }
+
+  // The blocks of columns, then the last page closed when asked; the
+  // status tells whether it failed.
+  void print(Status& st) {
+    const int32_t positions = row_totals ? m.columns + 1 : m.columns;
+    for (int32_t s = 1; s <= positions; s += block) {
+      const int32_t e = std::min(s + block - 1, positions);
+      c1 = s;
+      c2 = e;
+      totals_only = row_totals && s == m.columns + 1;
+      if (mode == 3) {
+        totals_only = true;
+        c1 = m.columns + 1;
+        c2 = m.columns + 1;
+      }
+      with_totals = row_totals && !totals_only && e == m.columns + 1;
+      last_block = e == positions || mode == 3;
+      build_names_line(st);
+      if (st.failed() || !rows(st)) return;
+      if (column_totals) {
+        column_totals_lines(st);
+        if (st.failed()) return;
+      }
+      if (mode == 3) break;
+    }
+    if (page.mode & 2) {
+      int32_t s2 = 2;
+      bool started = false;
+      CHKNPG(m.rows, s2, started, st);
+    }
+  }
+};
+
+}  // namespace
+
+void WR2DMT(const MatrixSource& m, int32_t, PageGroup& page, LayoutGroup& layout,
+            NumberGroup& numbers, DisplayHeadings& headings, PrinterOutput& out,
+            const MatrixLabels& labels, Status& st) {
+  constexpr std::string_view me = "WR2DMT";
+  if (!matrix_in_bounds(m, st)) return;
+  if (m.rows == 0 || m.columns == 0) {
+    QXTOG(/*dest=*/'u', out.unit, R"(\n\n %s%s\n)", R"(\x)", R"(\x)",
+          "This array has a zero dimension and hence", " contains no data.", " ", /*int1=*/0,
+          /*int2=*/0, /*real1=*/0.0f, /*real2=*/0.0f, st);
+    trace_failed(st, me);
+    return;
+  }
+  clamp_groups(page, layout, numbers);
+  const int32_t totals_on_entry = layout.totals;
+  layout.totals = totals_mode(m, layout.totals);
+  MatrixPrinter p(m, page, layout, numbers, headings, out, labels);
+  p.mode = layout.totals;
+  if (p.set_up(st)) {
+    p.sums();
+    p.print(st);
+    trace_failed(st, me);
   }
   layout.totals = totals_on_entry;
 }

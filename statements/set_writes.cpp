@@ -248,7 +248,7 @@ void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetW
                                        : static_cast<double>(v.integers[static_cast<std::size_t>(p)]);
     if (value != 0.0 || (p == total - 1 && !written)) {
       text_line.clear();
-      if (nargs == 0) text_line = " ";
+      if (nargs == 0) text_line.assign(1, ' ');
       for (int32_t k = 1; k <= nargs; ++k) {
         const int64_t first = t.ELAD[at(v.sets[at(k)])];
         text_line += '"';

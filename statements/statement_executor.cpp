@@ -512,16 +512,16 @@ struct LogDuringInput {
   }
 };
 
-// One statement: steps 4 to 21.
-void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun& run,
-                 std::string_view letters, bool& wrote, int32_t& number, Status& st) {
-  DataStatement s;
-  if (!read_records(record_unit, s, run.original_files, st)) return;
+// Steps 4 to 6: the statement's records, the subset declarations before
+// it, and a WRITE's statement number.
+bool statement_read(int32_t record_unit, DataStatementRun& run, DataStatement& s, bool& wrote,
+                    int32_t& number, Status& st) {
+  if (!read_records(record_unit, s, run.original_files, st)) return false;
   const ZXINC5& z = zxinc5();
   // Step 5.
   if (kvprei(2) || kvpostsim1(2)) {
     char doig = ' ';
-    if (!done_letter(s, doig, st)) return;
+    if (!done_letter(s, doig, st)) return false;
     int32_t n = 0;
     for (int32_t k = 1; k < s.number; ++k)
       if (z.IGTP[at(k)] == "ss") ++n;
@@ -533,12 +533,122 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
   if (s.is_write) {
     // A WRITE hands its statement number back: it must be one.
     char doig = ' ';
-    if (!done_letter(s, doig, st)) return;
+    if (!done_letter(s, doig, st)) return false;
     wrote = true;
     number = s.number;
   }
-  if (s.ACTP == 'S' && !check_subset_record(s, st)) return;
+  return s.ACTP != 'S' || check_subset_record(s, st);
+}
 
+// The work arrays of a coefficient or variable (one entry when the values
+// go straight to the file); a set's data sets are its own.
+bool work_arrays(StatementContext& c, std::optional<RealWorkArray>& rwork,
+                 std::optional<IntegerWorkArray>& iwork, Status& st) {
+  DataStatement& s = c.s;
+  if (s.CSTP == 's' || s.CSTP == 'S') {
+    for (int32_t k = 1; k <= s.NARG; ++k) s.data_sets[at(k)] = s.sets[at(k)];
+    return true;
+  }
+  if (!check_object(c, st)) return false;
+  if (!prepare_memories(c, st)) return false;
+  const int64_t need = std::max<int64_t>(s.size, 1);
+  const bool direct = s.CSTP == 'r' && s.no_copy1 && s.form == 'h' && !s.UPDMOD;
+  rwork.emplace(s.CSTP == 'r' && !direct ? need : 1, st);
+  if (trace_failed(st, kName)) return false;
+  iwork.emplace(s.CSTP == 'i' ? need : 1, st);
+  return !trace_failed(st, kName);
+}
+
+// Step 17: a READ on a pass after the first of a normal run reads nothing;
+// values initialized from a file are copied again.  True when the
+// statement is done (see the status).
+bool read_after_first_pass(std::string_view caller, const StatementContext& c, bool echo,
+                           Status& st) {
+  const DataStatement& s = c.s;
+  if (!s.is_read || !normal_pass() || c.run.first_pass) return false;
+  if (echo) {
+    QXTO1(R"(Reading '%t')", s.short_name, 0, st);
+    if (trace_failed(st, kName)) return true;
+  }
+  if (s.CSIUFM == 'y') {
+    if (caller == "kv" && !s.no_copy1) {
+      fail_internal("E-Must not copy from RCMEM after KVUTCA", kName, st);
+      return true;
+    }
+    KVUTCA(caller, s.object, /*UseArgInfo=*/true, s.data_sets, s.fixed, s.honour_postsim,
+           s.subsets_before, st);
+    trace_failed(st, kName);
+  }
+  return true;
+}
+
+// The line that tells what the statement does.
+bool announce(const DataStatement& s, Status& st) {
+  if (s.is_read) {
+    QXTO1(R"(Reading '%t')", s.short_name, 0, st);
+  } else if (s.is_write && !s.UPDMOD && s.object > 0 && s.CSTP != 's' && s.CSTP != 'S') {
+    QXTO1(R"(Writing '%t')", s.short_name, 0, st);
+  } else if (s.is_write && !s.UPDMOD && s.CSTP == 's') {
+    QXTO1(R"(Writing elements of set '%t')", s.short_name, 0, st);
+  } else if (s.is_display) {
+    QXTO1(R"(Displaying '%t')", s.short_name, 0, st);
+  }
+  return !trace_failed(st, kName);
+}
+
+// Step 20: the read (with the LOG state "b" while values are typed at the
+// terminal), then the read's text order or long name kept; or the write.
+bool execute(StatementContext& c, Status& st) {
+  DataStatement& s = c.s;
+  if (!s.is_read) {
+    execute_write(c, st);
+    if (!st.failed()) return true;
+    PERET(kName);
+    return false;
+  }
+  LogDuringInput log;
+  const bool terminal = s.form == 't' && s.unit == 0;
+  if (terminal) {
+    log.start(st);
+    if (trace_failed(st, kName)) return false;
+  }
+  execute_read(c, st);
+  if (terminal) log.end(st);
+  if (st.failed()) {
+    PERET(kName);
+    return false;
+  }
+  if (!s.runs) return false;  // the header was absent: nothing read
+  ZXINC1& t = zxinc1();
+  if (s.form == 't') {
+    if (s.TXOO != "row" && s.TXOO != "col" && s.TXOO != "sso") {
+      fail_statement_damaged(s.record_unit, s.number, "E-Unexpected TXOO", st);
+      return false;
+    }
+    t.RDTXOR[at(s.READNO)] = s.TXOO[0];
+  } else {
+    t.RDLNM.assign(at(s.READNO), s.found_long_name);
+  }
+  return true;
+}
+
+// Step 21: the values read kept in the coefficient's own storage.
+void keep_read_values(const DataStatement& s, Status& st) {
+  ZXINC4& m = zxinc4();
+  const int64_t held = s.CSTP == 'r' ? m.DRCMEM : m.DICMEM;
+  if (held < s.size) return fail_internal("E-DRCMEM/DICMEM problem", kName, st);
+  if (!m.RealCoefficientMemory::allocated) ZXINC4_ALLRCM('?', 1, st);
+  if (!m.IntegerCoefficientMemory::allocated) ZXINC4_ALLICM('?', 1, st);
+  if (trace_failed(st, kName)) return;
+  SSRITC(s.object, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
+  trace_failed(st, kName);
+}
+
+// One statement: steps 4 to 21.
+void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun& run,
+                 std::string_view letters, bool& wrote, int32_t& number, Status& st) {
+  DataStatement s;
+  if (!statement_read(record_unit, run, s, wrote, number, st)) return;
   StatementContext c{caller, run, s, letters};
   if (!decide_run(c, st)) return;
   if (!s.runs) return;
@@ -548,37 +658,11 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
     return fail_statement_damaged(s.record_unit, s.number, "E-Expect wr or wm in UPDMOD", st);
   if (s.is_read && !field_ok(s, s.READNO >= 1 && s.READNO <= zxinc1().NUMRD, "READNO", s.READNO, st))
     return;
-
   std::optional<RealWorkArray> rwork;
   std::optional<IntegerWorkArray> iwork;
-  if (s.CSTP != 's' && s.CSTP != 'S') {
-    if (!check_object(c, st)) return;
-    if (!prepare_memories(c, st)) return;
-    const int64_t need = std::max<int64_t>(s.size, 1);
-    const bool direct = s.CSTP == 'r' && s.no_copy1 && s.form == 'h' && !s.UPDMOD;
-    rwork.emplace(s.CSTP == 'r' && !direct ? need : 1, st);
-    if (trace_failed(st, kName)) return;
-    iwork.emplace(s.CSTP == 'i' ? need : 1, st);
-    if (trace_failed(st, kName)) return;
-  } else {
-    for (int32_t k = 1; k <= s.NARG; ++k) s.data_sets[at(k)] = s.sets[at(k)];
-  }
-
+  if (!work_arrays(c, rwork, iwork, st)) return;
   const bool echo = zxinc1().pass_echo;
-  // Step 17.
-  if (s.is_read && normal_pass() && !run.first_pass) {
-    if (echo) {
-      QXTO1(R"(Reading '%t')", s.short_name, 0, st);
-      if (trace_failed(st, kName)) return;
-    }
-    if (s.CSIUFM == 'y') {
-      if (caller == "kv" && !s.no_copy1)
-        return fail_internal("E-Must not copy from RCMEM after KVUTCA", kName, st);
-      KVUTCA(caller, s.object, true, s.data_sets, s.fixed, s.honour_postsim, s.subsets_before, st);
-      if (trace_failed(st, kName)) return;
-    }
-    return;
-  }
+  if (read_after_first_pass(caller, c, echo, st)) return;
   // Step 18.
   if (s.UPDMOD && !s.is_write) return fail_internal("E-Expected write in update mode", kName, st);
   if (s.is_write) {
@@ -589,53 +673,10 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
   // Step 19.
   if (s.is_write && s.form == 'h' && !default_long_name(c, st)) return;
   if (!open_file(c, write_kind, st)) return;
-  if (echo) {
-    if (s.is_read) {
-      QXTO1(R"(Reading '%t')", s.short_name, 0, st);
-    } else if (s.is_write && !s.UPDMOD && s.object > 0 && s.CSTP != 's' && s.CSTP != 'S') {
-      QXTO1(R"(Writing '%t')", s.short_name, 0, st);
-    } else if (s.is_write && !s.UPDMOD && s.CSTP == 's') {
-      QXTO1(R"(Writing elements of set '%t')", s.short_name, 0, st);
-    } else if (s.is_display) {
-      QXTO1(R"(Displaying '%t')", s.short_name, 0, st);
-    }
-    if (trace_failed(st, kName)) return;
-  }
-  // Step 20.
-  if (s.is_read) {
-    LogDuringInput log;
-    const bool terminal = s.form == 't' && s.unit == 0;
-    if (terminal) {
-      log.start(st);
-      if (trace_failed(st, kName)) return;
-    }
-    execute_read(c, st);
-    if (terminal) log.end(st);
-    if (st.failed()) return PERET(kName);
-    if (!s.runs) return;  // the header was absent: nothing read
-    ZXINC1& t = zxinc1();
-    if (s.form == 't') {
-      if (s.TXOO != "row" && s.TXOO != "col" && s.TXOO != "sso")
-        return fail_statement_damaged(s.record_unit, s.number, "E-Unexpected TXOO", st);
-      t.RDTXOR[at(s.READNO)] = s.TXOO[0];
-    } else {
-      t.RDLNM.assign(at(s.READNO), s.found_long_name);
-    }
-  } else {
-    execute_write(c, st);
-    if (st.failed()) return PERET(kName);
-  }
-  // Step 21.
-  if (caller == "kv" && s.is_read && s.object > 0 && !s.UPDMOD && !s.no_copy1) {
-    ZXINC4& m = zxinc4();
-    const int64_t held = s.CSTP == 'r' ? m.DRCMEM : m.DICMEM;
-    if (held < s.size) return fail_internal("E-DRCMEM/DICMEM problem", kName, st);
-    if (!m.RealCoefficientMemory::allocated) ZXINC4_ALLRCM('?', 1, st);
-    if (!m.IntegerCoefficientMemory::allocated) ZXINC4_ALLICM('?', 1, st);
-    if (trace_failed(st, kName)) return;
-    SSRITC(s.object, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
-    if (trace_failed(st, kName)) return;
-  }
+  if (echo && !announce(s, st)) return;
+  if (!execute(c, st)) return;
+  if (caller == "kv" && s.is_read && s.object > 0 && !s.UPDMOD && !s.no_copy1)
+    keep_read_values(s, st);
 }
 
 }  // namespace

@@ -15,55 +15,71 @@ namespace {
 
 constexpr std::size_t kBlockLine = 128;
 
-template <class T>
-void copy_part(std::string_view me, char act, int64_t dsvect, std::string_view vect_name,
-               std::span<T> vect, std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD,
-               std::span<T> array, std::span<const int32_t, 7> BS, std::span<const int32_t> map,
-               std::span<const int32_t, 7> steps, std::span<const int32_t> list,
-               std::span<const int32_t> offsets, Status& st) {
-  int64_t count = 1;
+// The vector's room for the part (`count` values), the part inside the
+// array's bounds, one dimension at most taken in part from a later
+// start, and a known direction.  False on failure (status set).
+bool part_in_bounds(std::string_view me, char act, int64_t dsvect, std::string_view vect_name,
+                    std::size_t vect_size, std::span<const int32_t, 7> N,
+                    std::span<const int32_t, 7> BD, std::size_t array_size,
+                    std::span<const int32_t, 7> BS, int64_t& count, Status& st) {
+  count = 1;
   for (int d = 0; d < 7; ++d) count *= std::max(N[d], 0);
-  if (dsvect < count || dsvect > static_cast<int64_t>(vect.size())) {
-    if (act == 'f' && vect_name != "?" && dsvect <= static_cast<int64_t>(vect.size())) {
+  if (dsvect < count || dsvect > static_cast<int64_t>(vect_size)) {
+    if (act == 'f' && vect_name != "?" && dsvect <= static_cast<int64_t>(vect_size)) {
       INCPAR(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)),
              static_cast<int32_t>(std::min<int64_t>(dsvect, INT32_MAX)), vect_name, st);
       PERET(me);
-      return;
+      return false;
     }
-    return fail_internal("E-DSVECT problem", me, st);
+    fail_internal("E-DSVECT problem", me, st);
+    return false;
   }
   int64_t declared = 1;
+  std::string_view fault;
   for (int d = 0; d < 7; ++d) {
     if (N[d] < 0 || BS[d] < 1 || BD[d] < 0 || int64_t{BS[d]} + N[d] - 1 > BD[d]) {
-      return fail_internal("E-BS,N,BD problem", me, st);
+      fault = "E-BS,N,BD problem";
+      break;
     }
     declared *= BD[d];
   }
-  if (declared > static_cast<int64_t>(array.size())) {
-    return fail_internal("E-BS,N,BD problem", me, st);
+  if (fault.empty() && declared > static_cast<int64_t>(array_size)) fault = "E-BS,N,BD problem";
+  for (int d = 0; d < 7 && fault.empty(); ++d) {
+    if (BS[d] > 1 && N[d] > 1) fault = "E-BS,N problem";
   }
-  for (int d = 0; d < 7; ++d) {
-    if (BS[d] > 1 && N[d] > 1) return fail_internal("E-BS,N problem", me, st);
-  }
-  if (act != 't' && act != 'f') return fail_internal("E-ACT problem", me, st);
-  if (count == 0) return;
+  if (fault.empty() && act != 't' && act != 'f') fault = "E-ACT problem";
+  if (fault.empty()) return true;
+  fail_internal(fault, me, st);
+  return false;
+}
 
-  // Each dimension's positions resolved once into offsets in the array,
-  // every list entry, map and offset position and result checked.
-  std::array<std::vector<int64_t>, 7> index;
+// A list entry, map or offset position, or a result outside its range.
+bool out_of_range(std::string_view me, Status& st) {
+  fail_internal("E-Mapped position out of range", me, st);
+  return false;
+}
+
+// Each dimension's positions resolved once into offsets in the array
+// (through its subset maps or its offset positions), every list entry,
+// map and offset position and result checked.  False on failure.
+bool resolve_positions(std::string_view me, std::span<const int32_t, 7> N,
+                       std::span<const int32_t, 7> BD, std::span<const int32_t, 7> BS,
+                       std::span<const int32_t> map, std::span<const int32_t, 7> steps,
+                       std::span<const int32_t> list, std::span<const int32_t> offsets,
+                       std::array<std::vector<int64_t>, 7>& index, Status& st) {
   int64_t stride = 1;
   std::size_t used = 0;
   for (int d = 0; d < 7; ++d) {
     const int32_t k = steps[d];
     const std::size_t nk = static_cast<std::size_t>(k < 0 ? -int64_t{k} : k);
-    if (used + nk > list.size()) return fail_internal("E-Mapped position out of range", me, st);
+    if (used + nk > list.size()) return out_of_range(me, st);
     const std::span<const int32_t> mine = list.subspan(used, nk);
     used += nk;
     int64_t offset_sum = 0;
     if (k < 0) {
       for (const int32_t L : mine) {
         if (L < 1 || L > static_cast<int64_t>(offsets.size())) {
-          return fail_internal("E-Mapped position out of range", me, st);
+          return out_of_range(me, st);
         }
         offset_sum += offsets[static_cast<std::size_t>(L - 1)];
       }
@@ -76,7 +92,7 @@ void copy_part(std::string_view me, char act, int64_t dsvect, std::string_view v
         for (const int32_t L : mine) {
           const int64_t at = p + L;
           if (at < 1 || at > static_cast<int64_t>(map.size())) {
-            return fail_internal("E-Mapped position out of range", me, st);
+            return out_of_range(me, st);
           }
           p = map[static_cast<std::size_t>(at - 1)];
         }
@@ -84,13 +100,19 @@ void copy_part(std::string_view me, char act, int64_t dsvect, std::string_view v
         p = j + offset_sum;
       }
       const int64_t pos = BS[d] + p - 1;
-      if (pos < 1 || pos > BD[d]) return fail_internal("E-Mapped position out of range", me, st);
+      if (pos < 1 || pos > BD[d]) return out_of_range(me, st);
       ix[static_cast<std::size_t>(j - 1)] = (pos - 1) * stride;
     }
     stride *= BD[d];
   }
+  return true;
+}
 
-  // The copy: dimension 1 innermost, a plain block where it is a range.
+// The copy: dimension 1 innermost, a plain block where it is a range;
+// act "f" from the array into the vector, "t" to the array.
+template <class T>
+void copy_positions(char act, const std::array<std::vector<int64_t>, 7>& index,
+                    std::span<T> array, std::span<T> vect) {
   const std::vector<int64_t>& inner = index[0];
   const std::size_t n1 = inner.size();
   bool contiguous = true;
@@ -127,6 +149,22 @@ void copy_part(std::string_view me, char act, int64_t dsvect, std::string_view v
     }
     if (d == 7) break;
   }
+}
+
+template <class T>
+void copy_part(std::string_view me, char act, int64_t dsvect, std::string_view vect_name,
+               std::span<T> vect, std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD,
+               std::span<T> array, std::span<const int32_t, 7> BS, std::span<const int32_t> map,
+               std::span<const int32_t, 7> steps, std::span<const int32_t> list,
+               std::span<const int32_t> offsets, Status& st) {
+  int64_t count = 0;
+  if (!part_in_bounds(me, act, dsvect, vect_name, vect.size(), N, BD, array.size(), BS, count,
+                      st))
+    return;
+  if (count == 0) return;
+  std::array<std::vector<int64_t>, 7> index;
+  if (!resolve_positions(me, N, BD, BS, map, steps, list, offsets, index, st)) return;
+  copy_positions(act, index, array, vect);
 }
 
 }  // namespace

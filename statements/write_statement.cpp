@@ -386,7 +386,7 @@ bool default_long_name(StatementContext& c, Status& st) {
     if (trace_failed(st, kName)) return false;
     name += text.substr(0, static_cast<std::size_t>(std::max(length, 0)));
   }
-  if (!all_blank(label)) name += " " + std::string(sig(label));
+  if (!all_blank(label)) name += ' ' + std::string(sig(label));
   s.long_name = cut70(name);
   return true;
 }

@@ -4,22 +4,13 @@
 #include <cstring>
 
 #include "runenv/allocation.h"
+#include "tables/group_arrays.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
 
 namespace {
 constexpr std::size_t kVariableNameWidth = 15;
-
-// The groups that hold one integer array of their own dimension.
-template <class Group>
-void allocate_integers(Group& g, int32_t n, std::string_view trace,
-                       std::vector<int32_t> Group::*array, int32_t Group::*dim, Status& st) {
-  allocate_group(g, n, trace, st, [&](Group& t, int32_t n) {
-    make_array(t.*array, n);
-    t.*dim = n;
-  });
-}
 }  // namespace
 
 void ZXINC1_ALLCS(int32_t n, Status& st) {
@@ -51,17 +42,13 @@ void ZXINC1_ALLCS(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLCSS(int32_t n, Status& st) {
-  allocate_integers<CoefficientArgumentSets>(zxinc1(), n, "ALLCSS",
-                                             &CoefficientArgumentSets::CSSTN,
-                                             &CoefficientArgumentSets::DCSSTN, st);
+  allocate_array(zxinc1(), &CoefficientArgumentSets::CSSTN, &CoefficientArgumentSets::DCSSTN, n,
+                 "ALLCSS", st);
 }
 
 void ZXINC1_ALCSVR(int32_t n, Status& st) {
-  CoefficientLetters& g = zxinc1();
-  allocate_group(g, n, "ALCSVR", st, [](auto& t, int32_t n) {
-    make_array(t.CSVRST, n, ' ');
-    t.DCSVRST = n;
-  });
+  allocate_array(zxinc1(), &CoefficientLetters::CSVRST, &CoefficientLetters::DCSVRST, n, "ALCSVR",
+                 st, ' ');
 }
 
 void ZXINC1_ALLRD(int32_t n, Status& st) {
@@ -102,8 +89,8 @@ void ZXINC1_ALLVC(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLVCS(int32_t n, Status& st) {
-  allocate_integers<VariableArgumentSets>(zxinc1(), n, "ALLVCS", &VariableArgumentSets::VCSTN,
-                                          &VariableArgumentSets::DVCSTN, st);
+  allocate_array(zxinc1(), &VariableArgumentSets::VCSTN, &VariableArgumentSets::DVCSTN, n, "ALLVCS",
+                 st);
 }
 
 void ZXINC1_ALLEQ(int32_t n, Status& st) {
@@ -123,8 +110,8 @@ void ZXINC1_ALLEQ(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLEQS(int32_t n, Status& st) {
-  allocate_integers<EquationArgumentSets>(zxinc1(), n, "ALLEQS", &EquationArgumentSets::EQSTN,
-                                          &EquationArgumentSets::DEQSTN, st);
+  allocate_array(zxinc1(), &EquationArgumentSets::EQSTN, &EquationArgumentSets::DEQSTN, n, "ALLEQS",
+                 st);
 }
 
 void ZXINC1_ALLOCCINFO(int32_t neq, int32_t nvc, Status& st) {
@@ -142,8 +129,8 @@ void ZXINC1_ALLOCCINFO(int32_t neq, int32_t nvc, Status& st) {
 }
 
 void ZXINC1_ALLCMV(int32_t n, Status& st) {
-  allocate_integers<EquationCoefficients>(zxinc1(), n, "ALLCMV", &EquationCoefficients::CSMVC,
-                                          &EquationCoefficients::DCSMVC, st);
+  allocate_array(zxinc1(), &EquationCoefficients::CSMVC, &EquationCoefficients::DCSMVC, n, "ALLCMV",
+                 st);
 }
 
 void ZXINC1_ALLUD(int32_t n, Status& st) {
@@ -158,8 +145,7 @@ void ZXINC1_ALLUD(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLUDCVI(int32_t n, Status& st) {
-  allocate_integers<UpdateItems>(zxinc1(), n, "ALLUDCVI", &UpdateItems::UDCVI,
-                                 &UpdateItems::DUDCVI, st);
+  allocate_array(zxinc1(), &UpdateItems::UDCVI, &UpdateItems::DUDCVI, n, "ALLUDCVI", st);
 }
 
 void ZXINC1_ALLCVC(int32_t n, Status& st) {
@@ -181,9 +167,8 @@ void ZXINC1_ALLCVC(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLCVS(int32_t n, Status& st) {
-  allocate_integers<CondensedArgumentSets>(zxinc1(), n, "ALLCVS",
-                                           &CondensedArgumentSets::CVCSTN,
-                                           &CondensedArgumentSets::DCVCSTN, st);
+  allocate_array(zxinc1(), &CondensedArgumentSets::CVCSTN, &CondensedArgumentSets::DCVCSTN, n,
+                 "ALLCVS", st);
 }
 
 void ZXINC1_ALLBVC(int32_t n, Status& st) {
@@ -201,9 +186,8 @@ void ZXINC1_ALLBVC(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLBVS(int32_t n, Status& st) {
-  allocate_integers<BacksolvedArgumentSets>(zxinc1(), n, "ALLBVS",
-                                            &BacksolvedArgumentSets::BVCSTN,
-                                            &BacksolvedArgumentSets::DBVCSTN, st);
+  allocate_array(zxinc1(), &BacksolvedArgumentSets::BVCSTN, &BacksolvedArgumentSets::DBVCSTN, n,
+                 "ALLBVS", st);
 }
 
 // ---------------------------------------------------------------- ZXINC3

@@ -34,18 +34,40 @@ inline uint64_t mix(const FoldedName& key) {
   return h;
 }
 
+// An empty table for n names at most two thirds full; answers its size in
+// slots.  The slots of an earlier, larger table are reused (its first
+// slots only, the only ones cleared), so that an index built for many
+// operations allocates only when it meets a larger one.
+template <class Slot>
+std::size_t empty_table(StoreArray<Slot>& slots, std::size_t n) {
+  const std::size_t want = std::max<std::size_t>(n + n / 2 + 1, 16);
+  if (slots.size() < want) {
+    StoreArray<Slot>(want).swap(slots);
+  } else {
+    std::fill_n(slots.begin(), want, Slot{});
+  }
+  return want;
+}
+
+// A hash scaled to 0..used-1 (a multiply, no division), so that a table
+// need not have a power-of-two size.
+inline std::size_t scaled(uint64_t h, std::size_t used) {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * used) >> 64);
+}
+
 // How far ahead the bulk operations fetch slots.
 constexpr std::size_t kAhead = 16;
 
 // Visits the first n names in order with their folded key and the slot
-// `locate` gives for it (locate also fetches that slot), each key formed
+// `locate` gives for it (locate also fetches that slot; it may answer more
+// than the slot, such as the key's fingerprint), each key formed
 // kAhead names before its visit so that the fetch has arrived by then.
 // visit(j, key, slot) answers false to stop; the result is the index it
 // stopped at, or n.
 template <class Locate, class Visit>
 std::size_t visit_ahead(TextArrayView names, std::size_t n, Locate&& locate, Visit&& visit) {
   FoldedName keys[kAhead];
-  std::size_t slots[kAhead];
+  decltype(locate(keys[0])) slots[kAhead];
   for (std::size_t k = 0; k < n + kAhead; ++k) {
     if (k >= kAhead) {
       const std::size_t j = k - kAhead;
@@ -80,11 +102,7 @@ bool is_blank(const FoldedName& key) {
   return key.lo == kBlanks && key.hi == static_cast<uint32_t>(kBlanks);
 }
 
-// The hash scaled to 0..used_-1 (a multiply, no division), so the table
-// need not have a power-of-two size.
-std::size_t FoldedNameIndex::home(const FoldedName& key) const {
-  return static_cast<std::size_t>((static_cast<unsigned __int128>(mix(key)) * used_) >> 64);
-}
+std::size_t FoldedNameIndex::home(const FoldedName& key) const { return scaled(mix(key), used_); }
 
 std::size_t FoldedNameIndex::fetched_home(const FoldedName& key) const {
   const std::size_t h = home(key);
@@ -93,16 +111,7 @@ std::size_t FoldedNameIndex::fetched_home(const FoldedName& key) const {
 }
 
 void FoldedNameIndex::reset(std::size_t n) {
-  // At most two thirds full.  The slots of an earlier, larger table are
-  // reused (its first slots only), so that an index reset for many
-  // operations allocates only when it meets a larger one.
-  const std::size_t want = std::max<std::size_t>(n + n / 2 + 1, 16);
-  if (slots_.size() < want) {
-    StoreArray<Slot>(want).swap(slots_);
-  } else {
-    std::fill_n(slots_.begin(), want, Slot{});
-  }
-  used_ = want;
+  used_ = empty_table(slots_, n);
   count_ = 0;
 }
 
@@ -181,6 +190,101 @@ void FoldedNameIndex::rehash(std::size_t n) {
     if (s.position != 0) insert_at(FoldedName{s.lo, s.hi}, home(FoldedName{s.lo, s.hi}), s.position);
   }
   count_ = kept;
+}
+
+// ---- FoldedListIndex ---------------------------------------------------------
+
+namespace {
+
+// Where a key's search starts and its fingerprint, both from one hash: the
+// slot from the high bits (scaled to the table), the fingerprint from the
+// low ones.
+struct ListHome {
+  std::size_t slot;
+  uint32_t tag;
+};
+
+inline ListHome list_home(const FoldedName& key, std::size_t used) {
+  const uint64_t h = mix(key);
+  return {scaled(h, used), static_cast<uint32_t>(h)};
+}
+
+}  // namespace
+
+std::size_t FoldedListIndex::probe_from(const FoldedName& key, uint32_t tag, std::size_t i) const {
+  for (;; i = i + 1 == used_ ? 0 : i + 1) {
+    const Slot& s = slots_[i];
+    if (s.place == 0 || holds(s, key, tag)) return i;
+  }
+}
+
+void FoldedListIndex::build(TextArrayView names) {
+  names_ = names;
+  const std::size_t n = names.size();
+  used_ = empty_table(slots_, n);
+  const auto locate = [this](const FoldedName& key) {
+    const ListHome h = list_home(key, used_);
+    __builtin_prefetch(&slots_[h.slot]);
+    return h;
+  };
+  visit_ahead(names, n, locate, [&](std::size_t j, const FoldedName& key, const ListHome& h) {
+    if (is_blank(key)) return true;
+    Slot& s = slots_[probe_from(key, h.tag, h.slot)];
+    if (s.place == 0) s = {h.tag, static_cast<uint32_t>(j + 1)};  // else an earlier equal name
+    return true;
+  });
+}
+
+int32_t FoldedListIndex::find(std::string_view name) const {
+  const FoldedName key = fold_name(name);
+  if (used_ == 0 || is_blank(key)) return 0;
+  const ListHome h = list_home(key, used_);
+  return static_cast<int32_t>(slots_[probe_from(key, h.tag, h.slot)].place);
+}
+
+// Three steps kStep probes apart: the key is formed and its first slot
+// fetched; the slots are scanned for the first that is empty or carries
+// the key's fingerprint, and the name that slot names is fetched; the name
+// is compared (rarely a fingerprint of another name: the scan goes on).
+void FoldedListIndex::find_all(TextArrayView probes, std::span<int32_t> positions) const {
+  const std::size_t n = std::min(probes.size(), positions.size());
+  if (used_ == 0) {
+    std::fill_n(positions.begin(), n, 0);
+    return;
+  }
+  constexpr std::size_t kStep = 8;
+  constexpr std::size_t kRing = 2 * kStep;
+  FoldedName keys[kRing];
+  ListHome homes[kRing];
+  std::size_t found[kRing];  // the slot the scan stopped at
+  for (std::size_t k = 0; k < n + kRing; ++k) {
+    if (k >= kRing) {
+      const std::size_t j = k - kRing;
+      const std::size_t r = j % kRing;
+      const Slot& s = slots_[found[r]];
+      if (is_blank(keys[r]) || s.place == 0) {
+        positions[j] = 0;
+      } else {
+        const std::size_t at = fold_name(names_[s.place - 1]) == keys[r]
+                                   ? found[r]
+                                   : probe_from(keys[r], homes[r].tag, found[r] + 1 == used_ ? 0 : found[r] + 1);
+        positions[j] = static_cast<int32_t>(slots_[at].place);
+      }
+    }
+    if (k >= kStep && k - kStep < n) {
+      const std::size_t r = (k - kStep) % kRing;
+      std::size_t i = homes[r].slot;
+      while (slots_[i].place != 0 && slots_[i].tag != homes[r].tag) i = i + 1 == used_ ? 0 : i + 1;
+      found[r] = i;
+      if (slots_[i].place != 0) __builtin_prefetch(names_[slots_[i].place - 1].data());
+    }
+    if (k < n) {
+      const std::size_t r = k % kRing;
+      keys[r] = fold_name(probes[k]);
+      homes[r] = list_home(keys[r], used_);
+      __builtin_prefetch(&slots_[homes[r].slot]);
+    }
+  }
 }
 
 }  // namespace morvick

@@ -93,6 +93,42 @@ class FoldedNameIndex {
   std::size_t count_ = 0;
 };
 
+// The same answers for the names of one list, in half the room: a slot
+// holds a 32-bit fingerprint of the folded name and the name's place in
+// the list, and a fingerprint that matches is confirmed against the
+// list's own name.  For large bulk look-ups (set expressions), where the
+// table's size decides whether it stays in the cache.  The list must not
+// change while the index is used.
+//
+//   FoldedListIndex index;
+//   index.build(names);                // positions 1..names.size()
+//   index.find_all(probes, positions); // as FoldedNameIndex::find
+class FoldedListIndex {
+ public:
+  // Indexes names at positions 1..names.size(), the first of equal names
+  // answering.
+  void build(TextArrayView names);
+  int32_t find(std::string_view name) const;
+  // positions[k] = find(probes[k]).
+  void find_all(TextArrayView probes, std::span<int32_t> positions) const;
+
+ private:
+  struct Slot {
+    uint32_t tag = 0;
+    uint32_t place = 0;  // 1-based in names_; 0: empty
+  };
+  // The first slot from i on that is empty or holds a name equal to key;
+  // tag is key's fingerprint.
+  std::size_t probe_from(const FoldedName& key, uint32_t tag, std::size_t i) const;
+  bool holds(const Slot& s, const FoldedName& key, uint32_t tag) const {
+    return s.tag == tag && fold_name(names_[s.place - 1]) == key;
+  }
+
+  StoreArray<Slot> slots_;
+  std::size_t used_ = 0;
+  TextArrayView names_;
+};
+
 }  // namespace morvick
 
 #endif

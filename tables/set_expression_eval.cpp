@@ -4,11 +4,13 @@
 // Operands lie on the operand stack, their names contiguous on the element
 // stack, operand k+1's right after operand k's.  An operation looks the
 // names of one operand up among the other's through a case-folded index
-// (the first of equal names in list order answers, as the linear search
-// does), built once per operation from the names of the left operand as
-// they were before it.
+// built once per operation from the names of the operand looked in, as
+// they were before it: L's for a union, R's for the operations that keep
+// names of L (and L's first, for the complement's check that R lies in
+// L).  The names kept are moved down in place as they are found.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,10 +32,8 @@ constexpr std::string_view kName = "KVSTEXP";
 // Work space of the evaluator kept between calls, so that evaluating many
 // expressions does not allocate for each.
 struct SetExpressionScratch {
-  FoldedNameIndex index;
-  std::vector<int32_t> earlier;  // earlier[k]: position in L of an earlier name equal to L's k-th
-  std::vector<int32_t> found;    // found[k]: position in L of R's k-th name
-  std::vector<uint8_t> hit;      // hit[p]: the name at position p of L is in R
+  FoldedListIndex index;
+  std::vector<int32_t> block;  // the answers for a block of names looked up
   std::string left = std::string(kExpressionTextLength, ' ');
   std::string right = std::string(kExpressionTextLength, ' ');
 };
@@ -230,55 +230,60 @@ bool Evaluator::push_singleton(int32_t pos) {
   return true;
 }
 
+// Each name of probes looked up in index, a block at a time, and
+// visit(k, position) called in their order (k from 0) until it answers
+// false.  The names of probes from the block being visited on are read
+// before visit runs for them, so visit may move names down over those
+// already visited.
+template <class Visit>
+void look_up_each(const FoldedListIndex& index, TextArrayView probes, std::vector<int32_t>& block,
+                  Visit&& visit) {
+  constexpr std::size_t kBlock = 1024;
+  block.resize(kBlock);
+  for (std::size_t first = 0; first < probes.size(); first += kBlock) {
+    const std::size_t m = std::min(kBlock, probes.size() - first);
+    index.find_all(probes.slice(first, m), std::span(block).first(m));
+    for (std::size_t k = 0; k < m; ++k)
+      if (!visit(first + k, block[k])) return;
+  }
+}
+
 // "i", "-" and "\": the names of L that are (are not) in R, in the order of
-// L, built above the top of the element stack and copied down to L's place.
+// L, moved down in place to L's start.
 bool Evaluator::filter_left(char op, int32_t sl, int32_t nl, int32_t sr, int32_t nr,
                             int32_t& size, std::string& error_type, bool& refused) {
-  FoldedNameIndex& index = scratch_.index;
-  std::vector<int32_t>& earlier = scratch_.earlier;
-  std::vector<int32_t>& found = scratch_.found;
-  std::vector<uint8_t>& hit = scratch_.hit;
-  const TextArrayView stack = b_.SetExpEltStack.view();
-  earlier.resize(static_cast<std::size_t>(nl));
-  found.resize(static_cast<std::size_t>(nr));
-  hit.assign(static_cast<std::size_t>(nl) + 1, 0);
-  index.reset(static_cast<std::size_t>(nl));
-  index.insert_all(stack.slice(static_cast<std::size_t>(sl - 1), static_cast<std::size_t>(nl)), 1,
-                   earlier, false);
-  index.find_all(stack.slice(static_cast<std::size_t>(sr - 1), static_cast<std::size_t>(nr)), found);
-  for (int32_t k = 0; k < nr; ++k) {
-    const int32_t p = found[static_cast<std::size_t>(k)];
-    if (p != 0) {
-      hit[static_cast<std::size_t>(p)] = 1;
-    } else if (op == '-') {
-      return refuse("set comp", stack[static_cast<std::size_t>(sr - 1 + k)], error_type, refused);
-    }
+  FoldedListIndex& index = scratch_.index;
+  TextArray& names = b_.SetExpEltStack;
+  const TextArrayView left = names.view().slice(static_cast<std::size_t>(sl - 1), static_cast<std::size_t>(nl));
+  const TextArrayView right = names.view().slice(static_cast<std::size_t>(sr - 1), static_cast<std::size_t>(nr));
+  if (op == '-') {
+    // Every name of R must be in L: the first that is not is refused.
+    index.build(left);
+    std::size_t missing = right.size();
+    look_up_each(index, right, scratch_.block, [&](std::size_t k, int32_t p) {
+      if (p == 0) missing = k;
+      return p != 0;
+    });
+    if (missing < right.size()) return refuse("set comp", right[missing], error_type, refused);
   }
-  // L's k-th name is in R when the first of the names equal to it is.
-  const auto in_right = [&](int32_t k) {
-    const int32_t e = earlier[static_cast<std::size_t>(k - 1)];
-    return hit[static_cast<std::size_t>(e != 0 ? e : k)];
-  };
-  const uint8_t wanted = op == 'i' ? 1 : 0;
+  // L's names looked up among R's: equal names of L get equal answers.
+  index.build(right);
+  const bool wanted = op == 'i';
+  const std::size_t width = names.width();
   int32_t count = 0;
-  for (int32_t k = 1; k <= nl; ++k)
-    if (in_right(k) == wanted) ++count;
+  look_up_each(index, left, scratch_.block, [&](std::size_t k, int32_t p) {
+    if ((p != 0) != wanted) return true;
+    const auto to = static_cast<std::size_t>(sl - 1 + count);
+    const std::size_t from = static_cast<std::size_t>(sl - 1) + k;
+    if (to != from) std::memcpy(names.entry(to), names.entry(from), width);
+    ++count;
+    return true;
+  });
+  // The stack grows as if the result were built above its top and copied
+  // down, so that its size is what that needs.
   const int32_t top = b_.TopSetExpEltStack;
   if (count > INT32_MAX - top) return internal("E-Expect 2 sets on set expression stack");
   if (!room_for_names(top + count)) return false;
-  TextArray& names = b_.SetExpEltStack;  // may have moved
-  const std::size_t width = names.width();
-  int32_t out = top;
-  for (int32_t k = 1; k <= nl; ++k) {
-    if (in_right(k) != wanted) continue;
-    std::memcpy(names.entry(static_cast<std::size_t>(out)),
-                names.entry(static_cast<std::size_t>(sl - 1 + k - 1)), width);
-    ++out;
-  }
-  if (count > 0)
-    std::memmove(names.entry(static_cast<std::size_t>(sl - 1)),
-                 names.entry(static_cast<std::size_t>(top)),
-                 static_cast<std::size_t>(count) * width);
   size = count;
   return true;
 }
@@ -306,30 +311,31 @@ bool Evaluator::apply(char op, std::string& error_type, bool& refused) {
       case 'u':
       case '+': {
         // R's names looked up among L's as they were before the operation.
-        FoldedNameIndex& index = scratch_.index;
-        std::vector<int32_t>& found = scratch_.found;
+        FoldedListIndex& index = scratch_.index;
         TextArray& names = b_.SetExpEltStack;
-        const TextArrayView view = names.view();
-        found.resize(static_cast<std::size_t>(nr));
-        index.build(view.slice(static_cast<std::size_t>(sl - 1), static_cast<std::size_t>(nl)));
-        index.find_all(view.slice(static_cast<std::size_t>(sr - 1), static_cast<std::size_t>(nr)),
-                       found);
+        const TextArrayView right =
+            names.view().slice(static_cast<std::size_t>(sr - 1), static_cast<std::size_t>(nr));
+        index.build(names.view().slice(static_cast<std::size_t>(sl - 1), static_cast<std::size_t>(nl)));
         if (op == '+') {
-          const auto common = std::find_if(found.begin(), found.end(), [](int32_t p) { return p != 0; });
-          if (common != found.end())
-            return refuse("disj union", names[static_cast<std::size_t>(sr - 1 + (common - found.begin()))],
-                          error_type, refused);
+          std::size_t common = right.size();
+          look_up_each(index, right, scratch_.block, [&](std::size_t k, int32_t p) {
+            if (p != 0) common = k;
+            return p == 0;
+          });
+          if (common < right.size()) return refuse("disj union", right[common], error_type, refused);
           size = nl + nr;
           break;
         }
+        // R's new names moved down in place, in their order.
         int32_t added = 0;
-        for (int32_t k = 0; k < nr; ++k) {
-          if (found[static_cast<std::size_t>(k)] != 0) continue;
-          const auto from = static_cast<std::size_t>(sr - 1 + k);
+        look_up_each(index, right, scratch_.block, [&](std::size_t k, int32_t p) {
+          if (p != 0) return true;
           const auto to = static_cast<std::size_t>(sr - 1 + added);
+          const std::size_t from = static_cast<std::size_t>(sr - 1) + k;
           if (to != from) std::memcpy(names.entry(to), names.entry(from), names.width());
           ++added;
-        }
+          return true;
+        });
         size = nl + added;
         break;
       }

@@ -114,20 +114,23 @@ namespace {
 
 constexpr std::string_view kRmpe = "KVRMPE";
 
-// The count (message 1) or length (message 2) report.
+// The count (message 1) or length (message 2) report, naming the file
+// read on unit.
 void report_strings(std::string_view mapping, int message, int32_t expected,
-                    std::string_view header, int32_t found, Status& st) {
+                    std::string_view header, int32_t found, int32_t unit, Status& st) {
   QXTO1(R"(\n \%\% Error reading elements for set mapping '%t'.)", mapping, 0, st);
   if (trace_failed(st, kRmpe)) return;
   if (message == 1) {
     QXTOG('t', 0, R"(\n  Expected %i strings at header '%s' but found %i.)", R"(\x)", R"(\x)",
           header, " ", " ", expected, found, 0.0f, 0.0f, st);
     if (trace_failed(st, kRmpe)) return;
+    name_failed_read(unit, "");
     fail_traced("E-Unexpected number of strings", kRmpe, st);
   } else {
     QXTOG('t', 0, R"(\n Found strings of length %i but expect strings of %s.)", R"(\x)", R"(\x)",
           "length 12 or less", " ", " ", found, 0, 0.0f, 0.0f, st);
     if (trace_failed(st, kRmpe)) return;
+    name_failed_read(unit, header);
     fail_traced("E-Unexpected length of strings", kRmpe, st);
   }
 }
@@ -278,8 +281,8 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
     if (trace_failed(st, kRmpe)) return;
     if (nothing) return report_record_read_failure(RDUN, io::kEndOfFile, kRmpe, st);
     if (!ok) return report_record_read_failure(RDUN, 0, kRmpe, st);
-    if (sizes[0] != N) return report_strings(mapping, 1, N, header, sizes[0], st);
-    if (sizes[1] > static_cast<int32_t>(W)) return report_strings(mapping, 2, N, header, sizes[1], st);
+    if (sizes[0] != N) return report_strings(mapping, 1, N, header, sizes[0], RDUN, st);
+    if (sizes[1] > static_cast<int32_t>(W)) return report_strings(mapping, 2, N, header, sizes[1], RDUN, st);
     source = std::make_unique<LineSource>(RDUN);
   } else {
     char letter = ' ';
@@ -305,7 +308,7 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
       if (trace_failed(st, kRmpe)) return;
       return fail_internal("E-Unexpected data type: " + std::string(1, letter), kRmpe, st);
     }
-    if (amount != N) return report_strings(mapping, 1, N, header, sat32(amount), st);
+    if (amount != N) return report_strings(mapping, 1, N, header, sat32(amount), RDUN, st);
     try {
       from_file = make_texts(std::max(N, 1), W);
     } catch (const std::bad_alloc&) {
@@ -335,6 +338,7 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
       QXTO2(R"(\n \%\% The element '%t' is not in the codomain of)",
             R"(\n     the set mapping '%t'.)", name, mapping, 0, 0, st);
       if (trace_failed(st, kRmpe)) return;
+      if (!terminal) name_failed_read(RDUN, text ? std::string_view() : header);
       return fail_traced("E-Element not in codomain", kRmpe, st);
     }
     if (single) {

@@ -18,6 +18,7 @@
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/pass_records.h"
+#include "tables/run_file_records.h"
 #include "tables/run_sizes.h"
 #include "tables/set_expressions.h"
 #include "tables/set_statement_helpers.h"
@@ -490,11 +491,13 @@ void KVST(std::string_view caller, int32_t AXSUN, int32_t& SETNO, int32_t MMNST,
   }
   s.OLD = s.ssz(SETNO);
 
-  // Step 5: the declared maximum must be the table's.
+  // Step 5: the declared maximum must be the table's.  The two auxiliary
+  // files disagree: the table file is named too.
   if (r.SZUB0 != s.SZUB[static_cast<std::size_t>(SETNO - 1)]) {
     QXTO2I(R"(SZUB0=%i, SZUB(SETNO)=%i)", R"(\x)", r.SZUB0,
            s.SZUB[static_cast<std::size_t>(SETNO - 1)], st);
     if (trace_failed(st, kName)) return;
+    QXTUN(kvun1(kAXTUN));
     return fail_statement_damaged(AXSUN, 0, "E-SZUB0 problem", kName, st);
   }
   QXTO1(R"(Set '%t')", r.name(), 0, st);

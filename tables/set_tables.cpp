@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "runenv/allocation.h"
+#include "tables/group_arrays.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
@@ -66,11 +67,8 @@ void ZXINC5_ALLIG(int32_t n, Status& st) {
 }
 
 void ZXINC5_ALLRIG(int32_t n, Status& st) {
-  StatementCoefficients& g = zxinc5();
-  allocate_group(g, n, "ALLRIG", st, [](auto& t, int32_t n) {
-    make_array(t.CSRIG, n);
-    t.DCSRIG = n;
-  });
+  allocate_array(zxinc5(), &StatementCoefficients::CSRIG, &StatementCoefficients::DCSRIG, n,
+                 "ALLRIG", st);
 }
 
 void ZXINC5_ALLFL(int32_t n, Status& st) {
@@ -118,11 +116,7 @@ void ZXINC5_ALLTR(int32_t n, Status& st) {
 }
 
 void ZXINC5_ALLFM(int32_t n, Status& st) {
-  FormulaTable& g = zxinc5();
-  allocate_group(g, n, "ALLFM", st, [](auto& t, int32_t n) {
-    make_array(t.FMHasRAS, n, ' ');
-    t.MMNFM = n;
-  });
+  allocate_array(zxinc5(), &FormulaTable::FMHasRAS, &FormulaTable::MMNFM, n, "ALLFM", st, ' ');
 }
 
 void ZXINC5_ALLIN(int32_t n, Status& st) {
@@ -134,11 +128,7 @@ void ZXINC5_ALLIN(int32_t n, Status& st) {
 }
 
 void ZXINC5_ALLSH(int32_t n, Status& st) {
-  ShockTable& g = zxinc5();
-  allocate_group(g, n, "ALLSH", st, [](auto& t, int32_t n) {
-    make_array(t.SHOCK, n);
-    t.MMNSH = n;
-  });
+  allocate_array(zxinc5(), &ShockTable::SHOCK, &ShockTable::MMNSH, n, "ALLSH", st);
 }
 
 void ZXINC5_ALLMLI(int32_t n, Status& st) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runenv/allocation.h"
+#include "tables/group_arrays.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
@@ -101,10 +102,7 @@ void ZXINC5_ALLMV(int64_t n, Status& st) {
 }
 
 void ZXINC5_ALL_LEVRES(int64_t n, Status& st) {
-  allocate_group<LevelsResults>(zxinc5(), n, "ALL_LEVRES", st, [](auto& t, int64_t n) {
-    make_array(t.LEVRES, n);
-    t.DimLEVRES = n;
-  });
+  allocate_array(zxinc5(), &LevelsResults::LEVRES, &LevelsResults::DimLEVRES, n, "ALL_LEVRES", st);
 }
 
 void ZXINC5_ALL_SOL1(int64_t n, Status& st) {
@@ -157,10 +155,7 @@ void ZXINC5_ALL_SIM1(int64_t n, Status& st) {
 }
 
 void ZXINC5_ALL_NEWTERR(int64_t n, Status& st) {
-  allocate_group<NewtonErrors>(zxinc5(), n, "ALL_NEWTERR", st, [](auto& t, int64_t n) {
-    make_array(t.NewtErr, n);
-    t.DimNEWTERR = n;
-  });
+  allocate_array(zxinc5(), &NewtonErrors::NewtErr, &NewtonErrors::DimNEWTERR, n, "ALL_NEWTERR", st);
 }
 
 void ZXINC5_DALLBNC(Status&) { free_group<EndOfStepSolution>(zxinc5()); }

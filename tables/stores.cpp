@@ -7,6 +7,7 @@
 
 #include "runenv/allocation.h"
 #include "runenv/error_reports.h"
+#include "tables/group_arrays.h"
 
 namespace morvick {
 
@@ -87,11 +88,7 @@ void SIMRES0_ALLSMR(int64_t n, Status& st) {
 void SIMRES0_DALLSMR(Status&) { free_group(simres0()); }
 
 void SMVLST0_ALL_SMVLST(int32_t n, Status& st) {
-  SMVLST0& g = smvlst0();
-  allocate_group(g, n, "ALL_SMVLST", st, [](auto& t, int32_t n) {
-    make_array(t.SMVLST, n, -1);
-    t.DSMVLST = n;
-  });
+  allocate_array(smvlst0(), &SMVLST0::SMVLST, &SMVLST0::DSMVLST, n, "ALL_SMVLST", st, -1);
 }
 
 void ZXCOMP_KVALCP(char action, int32_t n, Status& st) {

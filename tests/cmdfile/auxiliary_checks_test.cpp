@@ -228,6 +228,9 @@ TEST_F(CreationTest, TheThreeTextsMustAgree) {
     }
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(qxbas1().internal_error, 0);
+    // Different stamps of the two files: the table file is named.
+    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()),
+              c.status == "E-AX date problem" ? 1 : 0);
   }
 }
 
@@ -254,9 +257,14 @@ TEST_F(CreationTest, TheLibraryGenerationLetter) {
     KVCAXD("kv", same, dtxt, axt, same, st);
     EXPECT_EQ(std::string(st.significant()), c.status.empty() ? " " : c.status);
     EXPECT_EQ(qxbas1().internal_error, c.internal);
-    // A letter no table file holds: the file is named as damaged.
-    EXPECT_EQ(count_lines_with(terminal_lines(), "': header '90CD' is damaged or not a file"),
+    // A letter no table file holds: the file is named as damaged; a file
+    // of the older generation is named too.
+    EXPECT_EQ(count_lines_with(terminal_lines(),
+                               " %% The Auxiliary Table file '" + axt_path().string() +
+                                   "' is damaged: 90CD entry 1 is \"x\", expected \"y\" or \"n\"."),
               c.letter == "x" ? 1 : 0);
+    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()),
+              c.letter == "n" ? 1 : 0);
     EXPECT_EQ(count_lines_with(terminal_lines(), "of the older generation of the"),
               c.letter == "n" ? 1 : 0);
     if (c.letter == "n") {
@@ -344,6 +352,9 @@ TEST_F(ReleaseTest, ReleaseAndCompilerMustBeThisBuilds) {
     if (c.kind == neither || c.status.empty()) {
       EXPECT_EQ(count_lines_with(terminal_lines(), "%%"), 0);
     }
+    // A refusal names the table file.
+    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()),
+              c.status.empty() ? 0 : 1);
     EXPECT_EQ(qxbas1().internal_error, 0);
   }
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,8 +191,12 @@ inline AuxiliaryModel morvick_shaped_model() {
     csrig.push_back(k + 1);
   }
   const auto nig = static_cast<int32_t>(kinds.size());
+  // IGTN: each statement's number among those of its kind (a formula's is
+  // its formula number).
   std::vector<int32_t> lines, tbn;
-  for (int32_t k = 0; k < nig; ++k) lines.push_back(10 + 3 * k), tbn.push_back(k + 1);
+  std::map<std::string, int32_t> of_kind;
+  for (int32_t k = 0; k < nig; ++k)
+    lines.push_back(10 + 3 * k), tbn.push_back(++of_kind[kinds[static_cast<std::size_t>(k)]]);
   t.texts("IGTP", 2, kinds);
   t.ints("IGLN", lines);
   t.ints("NCSR", listed);
@@ -250,16 +255,16 @@ inline AuxiliaryModel morvick_shaped_model() {
   t.texts("SSEH", 4, {"", "SUBS"});
   t.letters("SSPS", "nn");
 
-  // Files, reads, writes.
-  t.letters("FLSM", "yn");
-  t.texts("FLTP", 3, {"dat", "dat"});
-  t.letters("FLST", "on");
-  t.letters("FLFM", "hh");
-  t.texts("FLLN", 20, {"INPUT", "OUTPUT"});
-  t.texts("FLAN", 40, {"", ""});
-  t.texts("FLTO", 3, {"", ""});
-  t.letters("FLSP", "nn");
-  t.letters("FLUS", "nnn");
+  // Files (the third one no statement uses), reads, writes.
+  t.letters("FLSM", "yyx");
+  t.texts("FLTP", 3, {"old", "new", "old"});
+  t.letters("FLST", "on ");
+  t.letters("FLFM", "hht");
+  t.texts("FLLN", 20, {"INPUT", "OUTPUT", "SPARE"});
+  t.texts("FLAN", 40, {"", "", ""});
+  t.texts("FLTO", 3, {"", "", ""});
+  t.letters("FLSP", "nnn");
+  t.letters("FLUS", "nnnn");
   t.ints("RDFN", std::vector<int32_t>(8, 1));
   std::vector<int32_t> rdag(8 * 7, 0);
   for (int r = 0; r < 8; ++r) rdag[static_cast<std::size_t>(r)] = 1;
@@ -288,7 +293,7 @@ inline AuxiliaryModel morvick_shaped_model() {
   h.flags[7] = 1;   // writes
   // NUMCS NUMVC NUMEQ NUMFL NUMST NUMSS NUMRD NUMWR NUMDS NVCSTN EQSTN CSSTN
   // NUMAS NUMTR NUMCP
-  h.counts = {ncs, 0, 0, 2, 8, 2, 8, 11, 0, 0, 0, static_cast<int32_t>(cstn.size()), 0, 0, 0};
+  h.counts = {ncs, 0, 0, 3, 8, 2, 8, 11, 0, 0, 0, static_cast<int32_t>(cstn.size()), 0, 0, 0};
   h.creation = std::string(kFixtureCreation);
   return m;
 }

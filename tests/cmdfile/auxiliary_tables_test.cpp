@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmdfile/auxiliary_tables.h"
+#include "datafiles/record_checks.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -24,6 +25,24 @@ std::string letters(const std::vector<char>& v, std::size_t n) { return std::str
 std::vector<int32_t> first(const std::vector<int32_t>& v, std::size_t n) {
   return std::vector<int32_t>(v.begin(), v.begin() + static_cast<long>(n));
 }
+
+// KVRXT1 on the model of morvick's shape after change, in fresh files and
+// tables; false when the changed model cannot be written.
+class ChangedTablesTest : public TablesTest {
+ protected:
+  bool read_changed(const std::function<void(AuxiliaryModel&)>& change, Status& st) {
+    restart_files();
+    reset_tables();
+    AuxiliaryModel m = morvick_shaped_model();
+    change(m);
+    AuxiliaryHead head;
+    if (!load_head(m, head)) return false;
+    std::string creation;
+    int32_t nucs = 0;
+    KVRXT1(axt, head, creation, nucs, st);
+    return true;
+  }
+};
 
 TEST_F(TablesTest, AModelOfMorvicksShapeLoads) {
   AuxiliaryHead head;
@@ -69,9 +88,9 @@ TEST_F(TablesTest, AModelOfMorvicksShapeLoads) {
   EXPECT_EQ(first(c.RDCSN, 8), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 13, 14}));
   EXPECT_EQ(first(c.CSOW, 14), (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
   EXPECT_EQ(letters(c.CSTP, 14), "rrrrrrrrrrrrii");
-  EXPECT_EQ(first(z.FLSM, 2), (std::vector<int32_t>{1, 0}));
-  EXPECT_EQ(letters(z.FLSTAT, 2), "on");
-  EXPECT_EQ(letters(z.FLUDST, 3), "nnn");
+  EXPECT_EQ(first(z.FLSM, 3), (std::vector<int32_t>{1, 1, 0}));
+  EXPECT_EQ(letters(z.FLSTAT, 3), "on ");
+  EXPECT_EQ(letters(z.FLUDST, 4), "nnnn");
   EXPECT_EQ(sig(z.FLLNAM[1]), "OUTPUT");
   EXPECT_EQ(letters(c.CSVRST, 3), "rri");
   EXPECT_EQ(c.CSMPTP[12], "mp");
@@ -125,6 +144,7 @@ TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
     m.table.find("CSRI")->rows = 0;
     m.head.benf2[1] = 0;
     m.head.counts[6] = 0;  // reads
+    m.head.counts[7] = 0;  // writes
   };
   const std::vector<Case> cases = {
       {"no coefficients", coefficient_headers,
@@ -154,12 +174,22 @@ TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
          EXPECT_EQ(letters(z.SSPOSTSIM, z.SSPOSTSIM.size()), "??");
        }},
       {"no logical files", file_headers,
-       [](AuxiliaryModel& m) {
+       [&](AuxiliaryModel& m) {
+         // Nothing is read or written, no set or subset is read.
+         plain_statements(m);
+         for (const std::string& h : read_headers) m.table.remove(h);
+         m.table.find("STEF")->ints = std::vector<int32_t>(8, 0);
+         m.table.find("SSEF")->ints = {0, 0};
          m.head.counts[3] = 0;
          m.table.find("FLUS")->strings = {"y"};
        },
        [] { EXPECT_EQ(zxinc5().FLUDST[0], 'y'); }},
-      {"no writes", write_headers, [](AuxiliaryModel& m) { m.head.counts[7] = 0; },
+      {"no writes", write_headers,
+       [](AuxiliaryModel& m) {
+         m.head.counts[7] = 0;
+         // The statements that were writes display their coefficients.
+         for (std::size_t k = 26; k < 37; ++k) m.table.find("IGTP")->strings[k] = "ds";
+       },
        [] { EXPECT_EQ(zxinc5().NUMWR, 0); }},
       {"transfers", {},
        [](AuxiliaryModel& m) {
@@ -197,62 +227,140 @@ TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
   }
 }
 
-TEST_F(TablesTest, ValuesUsedAsPositionsAreChecked) {
+// Values that later code takes as counts, positions or indices: a value no
+// model compiler writes is a damaged table file (an own error naming the
+// file, the header and the entry), never an internal error later on.  The
+// model: statements 1-10 list nothing, 11-18 are READs (statement 13 lists
+// two entries), 19-26 formulas (two entries each, CSRI 10-25), 27-37
+// writes (CSRI 26-36).
+TEST_F(ChangedTablesTest, ValuesUsedAsPositionsAreChecked) {
   struct Case {
     std::string what;
     std::function<void(AuxiliaryModel&)> change;
-    std::string status;
+    std::string line;  // the report after "is damaged: "
+    std::string status = std::string(kTableDamaged);
   };
   auto set_int = [](std::string name, std::size_t k, int32_t v) {
     return [=](AuxiliaryModel& m) { m.table.find(name)->ints[k] = v; };
   };
+  auto set_text = [](std::string name, std::size_t k, std::string v) {
+    return [=](AuxiliaryModel& m) { m.table.find(name)->strings[k] = v; };
+  };
   const std::vector<Case> cases = {
-      {"NCSR negative", set_int("NCSR", 3, -1), "E--TYPE: 5  POSITION: 110"},
-      {"NCSR total", set_int("NCSR", 36, 2), "E--TYPE: 5  POSITION: 120"},
-      {"CNIN negative", set_int("CNIN", 4, -1), "E--TYPE: 5  POSITION: 130"},
-      {"CNIN over 7", set_int("CNIN", 4, 8), "E--TYPE: 5  POSITION: 140"},
-      {"CNIN total", set_int("CNIN", 4, 3), "E--TYPE: 5  POSITION: 150"},
-      {"CSTN zero", set_int("CSTN", 0, 0), "E--TYPE: 5  POSITION: 160"},
-      {"CSTN beyond the sets", set_int("CSTN", 16, 9), "E--TYPE: 5  POSITION: 170"},
-      {"SSLS zero", set_int("SSLS", 1, 0), "E--TYPE: 5  POSITION: 180"},
-      {"SSLS beyond the sets", set_int("SSLS", 0, 9), "E--TYPE: 5  POSITION: 190"},
-      {"SSBS negative", set_int("SSBS", 0, -4), "E--TYPE: 5  POSITION: 200"},
-      {"SSBS beyond the sets", set_int("SSBS", 1, 99), "E--TYPE: 5  POSITION: 210"},
-      {"a READ too many",
-       [](AuxiliaryModel& m) { m.table.find("IGTP")->strings[36] = "rd"; },
-       "E--TYPE: 5  POSITION: 220"},
+      {"NCSR negative", set_int("NCSR", 3, -1), "NCSR entry 4 is -1, expected 0 or more"},
+      {"NCSR total", set_int("NCSR", 36, 2), "NCSR entries add up to 37 but CSRI holds 36"},
+      {"CNIN negative", set_int("CNIN", 4, -1), "CNIN entry 5 is -1, expected 0 to 7"},
+      {"CNIN over 7", set_int("CNIN", 4, 8), "CNIN entry 5 is 8, expected 0 to 7"},
+      {"CNIN total", set_int("CNIN", 4, 3), "CNIN entries add up to 20 but CSTN holds 17"},
+      {"CSTN zero", set_int("CSTN", 0, 0), "CSTN entry 1 is 0, expected 1 to 8"},
+      {"CSTN beyond the sets", set_int("CSTN", 16, 9), "CSTN entry 17 is 9, expected 1 to 8"},
+      {"CSMD beyond the sets", set_int("CSMD", 12, 9), "CSMD entry 13 is 9, expected at most 8"},
+      {"CSMC beyond the sets", set_int("CSMC", 13, 2147483647),
+       "CSMC entry 14 is 2147483647, expected at most 8"},
+      {"TPCR negative", set_int("TPCR", 0, -1), "TPCR entry 1 is -1, expected 0 or more"},
+      {"NUCS beyond the coefficients", set_int("NUCS", 0, 15),
+       "NUCS entry 1 is 15, expected 0 to 14"},
+      {"CSOW neither y nor n", set_text("CSOW", 5, "x"),
+       "CSOW entry 6 is \"x\", expected \"y\" or \"n\"", "E-Unexpected CSOW"},
+      {"a listed set of negative size", set_int("SZUB", 2, -4),
+       "SZUB entry 3 is -4, expected 0 or more"},
+      {"a listed set before the first position", set_int("ELAD", 0, 0),
+       "ELAD entry 1 is 0, expected 1"},
+      {"a listed set not after the one before", set_int("ELAD", 1, 5),
+       "ELAD entry 2 is 5, expected 4"},
+      {"a listed set larger than its place", set_int("SZUB", 1, 2000000000),
+       "ELAD entry 3 is 12, expected 2000000004"},
+      {"a set not listed with a place among the names", set_int("ELAD", 4, 20),
+       "ELAD entry 5 is 20, expected at most 0"},
+      {"SSLS zero", set_int("SSLS", 1, 0), "SSLS entry 2 is 0, expected 1 to 8"},
+      {"SSLS beyond the sets", set_int("SSLS", 0, 9), "SSLS entry 1 is 9, expected 1 to 8"},
+      {"SSBS negative", set_int("SSBS", 0, -4), "SSBS entry 1 is -4, expected 1 to 8"},
+      {"SSBS beyond the sets", set_int("SSBS", 1, 99), "SSBS entry 2 is 99, expected 1 to 8"},
+      {"a READ too many", set_text("IGTP", 36, "rd"),
+       "IGTP holds 9 statements \"rd\" but the model has 8"},
+      {"a WRITE too few", set_text("IGTP", 36, "ds"),
+       "IGTP holds 10 statements \"wr\" but the model has 11"},
       {"a READ without its coefficient",
        [](AuxiliaryModel& m) {
          // The first READ lists none; the second lists its own and the first's.
          m.table.find("NCSR")->ints[10] = 0;
          m.table.find("NCSR")->ints[11] = 2;
        },
-       "E--TYPE: 5  POSITION: 230"},
-      {"RDCSN zero", [](AuxiliaryModel& m) { m.table.find("CSRI")->ints[0] = 0; },
-       "E--TYPE: 5  POSITION: 240"},
-      {"RDCSN beyond the coefficients",
-       [](AuxiliaryModel& m) { m.table.find("CSRI")->ints[0] = 15; }, "E--TYPE: 5  POSITION: 250"},
-      {"TPCR negative", set_int("TPCR", 0, -1), "E--TYPE: 5  POSITION: 260"},
-      {"CSOW neither y nor n",
-       [](AuxiliaryModel& m) { m.table.find("CSOW")->strings[5] = "x"; }, "E-Unexpected CSOW"},
+       "NCSR entry 11 is 0, expected 1 or more for statement 11 (\"rd\")"},
+      {"RDCSN zero", set_int("CSRI", 0, 0),
+       "CSRI entry 1 is 0, expected 1 to 14 in the list of statement 11 (\"rd\")"},
+      {"RDCSN beyond the coefficients", set_int("CSRI", 0, 15),
+       "CSRI entry 1 is 15, expected 1 to 14 in the list of statement 11 (\"rd\")"},
+      {"a formula's coefficient zero", set_int("CSRI", 9, 0),
+       "CSRI entry 10 is 0, expected 1 to 14 in the list of statement 19 (\"fm\")"},
+      {"a coefficient a formula uses not positive", set_int("CSRI", 10, -3),
+       "CSRI entry 11 is -3, expected 1 to 14 in the list of statement 19 (\"fm\")"},
+      {"a formula number beyond the formulas", set_int("IGTN", 18, 9),
+       "IGTN entry 19 is 9, expected the number of a formula, 1 to 8"},
+      {"a RAS formula of two entries", set_text("FMHR", 0, "y"),
+       "NCSR entry 19 is 2, expected 7 to 8 for statement 19 (\"fm\")"},
+      {"a WRITE of two entries",
+       [](AuxiliaryModel& m) {
+         m.table.find("NCSR")->ints[26] = 2;
+         m.table.find("NCSR")->ints[27] = 0;
+       },
+       "NCSR entry 27 is 2, expected 1 for statement 27 (\"wr\")"},
+      {"a WRITE of a coefficient beyond them", set_int("CSRI", 25, 15),
+       "CSRI entry 26 is 15, expected at most 14 in the list of statement 27 (\"wr\")"},
+      {"a WRITE neither of a coefficient nor of a variable", set_text("WRVL", 0, "x"),
+       "WRVL entry 1 is \"x\", expected \"c\" or \"v\" for the write of statement 27 (\"wr\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    restart_files();
-    reset_tables();
-    AuxiliaryModel m = morvick_shaped_model();
-    c.change(m);
-    AuxiliaryHead head;
-    ASSERT_TRUE(load_head(m, head));
-    std::string creation;
-    int32_t nucs = 0;
     Status st;
-    KVRXT1(axt, head, creation, nucs, st);
+    ASSERT_TRUE(read_changed(c.change, st));
     EXPECT_EQ(st.significant(), c.status);
     // Values of the table file: a damaged file, not an internal error.
     EXPECT_EQ(qxbas1().internal_error, 0);
-    EXPECT_EQ(count_lines_with(terminal_lines(), "is damaged or not a file of this kind."), 1);
+    EXPECT_EQ(count_lines_with(terminal_lines(), " %% The Auxiliary Table file '" +
+                                                     axt_path().string() + "' is damaged: " +
+                                                     c.line + "."),
+              1);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRXT1)"), 1);
+  }
+}
+
+// What the damaged-value checks let pass: a post-simulation formula may
+// list coefficients that are not of this pass (0 or negative), a write may
+// write no coefficient (a set, by its negative number), a RAS formula has
+// 7 or 8 entries.
+TEST_F(ChangedTablesTest, ValuesTheModelCompilerWritesPass) {
+  struct Case {
+    std::string what;
+    std::function<void(AuxiliaryModel&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a post-simulation formula using no coefficient of this pass",
+       [](AuxiliaryModel& m) {
+         m.table.find("IGPS")->strings[18] = "y";
+         m.table.find("CSRI")->ints[10] = 0;
+       }},
+      {"a write of a set", [](AuxiliaryModel& m) { m.table.find("CSRI")->ints[25] = -3; }},
+      {"a formula assigning no coefficient, an assertion",
+       [](AuxiliaryModel& m) {
+         m.table.find("CSRI")->ints[9] = -1;
+         m.table.find("CSRI")->ints[11] = -100;
+       }},
+      {"a RAS formula of 7 entries",
+       [](AuxiliaryModel& m) {
+         m.table.find("FMHR")->strings[0] = "Y";
+         m.table.find("NCSR")->ints[18] = 7;
+         std::vector<int32_t>& csri = m.table.find("CSRI")->ints;
+         csri.insert(csri.begin() + 11, {2, 3, 4, 5, 6});
+         m.table.find("CSRI")->rows = static_cast<int32_t>(csri.size());
+         m.head.benf2[1] = static_cast<int32_t>(csri.size());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status st;
+    ASSERT_TRUE(read_changed(c.change, st));
+    EXPECT_TRUE(st.blank()) << st;
   }
 }
 
@@ -358,14 +466,19 @@ TEST_F(TablesTest, VariableAndEquationPositionsAreChecked) {
     std::string header;
     std::size_t k;
     int32_t value;
-    std::string status;
+    std::string line;  // the report after "is damaged: "
   };
   const std::vector<Case> cases = {
-      {"VNIN", 0, -1, "E--TYPE: 5  POSITION: 310"}, {"VNIN", 2, 8, "E--TYPE: 5  POSITION: 320"},
-      {"VNIN", 2, 3, "E--TYPE: 5  POSITION: 330"},  {"VSTN", 1, 0, "E--TYPE: 5  POSITION: 340"},
-      {"VSTN", 2, 9, "E--TYPE: 5  POSITION: 350"},  {"ENIN", 0, -2, "E--TYPE: 5  POSITION: 360"},
-      {"ENIN", 1, 8, "E--TYPE: 5  POSITION: 370"},  {"ENIN", 1, 3, "E--TYPE: 5  POSITION: 380"},
-      {"ESTN", 0, 0, "E--TYPE: 5  POSITION: 390"},  {"ESTN", 2, 10, "E--TYPE: 5  POSITION: 400"},
+      {"VNIN", 0, -1, "VNIN entry 1 is -1, expected 0 to 7"},
+      {"VNIN", 2, 8, "VNIN entry 3 is 8, expected 0 to 7"},
+      {"VNIN", 2, 3, "VNIN entries add up to 4 but VSTN holds 3"},
+      {"VSTN", 0, 0, "VSTN entry 1 is 0, expected 1 to 8"},
+      {"VSTN", 0, 9, "VSTN entry 1 is 9, expected 1 to 8"},
+      {"ENIN", 0, -2, "ENIN entry 1 is -2, expected 0 to 7"},
+      {"ENIN", 1, 8, "ENIN entry 2 is 8, expected 0 to 7"},
+      {"ENIN", 1, 3, "ENIN entries add up to 4 but ESTN holds 3"},
+      {"ESTN", 0, 0, "ESTN entry 1 is 0, expected 1 to 8"},
+      {"ESTN", 0, 10, "ESTN entry 1 is 10, expected 1 to 8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header + " " + std::to_string(c.value));
@@ -377,9 +490,12 @@ TEST_F(TablesTest, VariableAndEquationPositionsAreChecked) {
     ASSERT_TRUE(load_head(m, head));
     Status st;
     KVRXT2(axt, head, st);
-    EXPECT_EQ(st.significant(), c.status);
+    EXPECT_EQ(st.significant(), kTableDamaged);
     EXPECT_EQ(qxbas1().internal_error, 0);  // the table file is at fault
-    EXPECT_EQ(count_lines_with(terminal_lines(), "is damaged or not a file of this kind."), 1);
+    EXPECT_EQ(count_lines_with(terminal_lines(), " %% The Auxiliary Table file '" +
+                                                     axt_path().string() + "' is damaged: " +
+                                                     c.line + "."),
+              1);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmdfile/auxiliary_tables.h"
+#include "datafiles/record_checks.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/process_exit.h"
@@ -143,6 +144,7 @@ TEST_F(ElementNamesTest, NoListedNames) {
   // strings, and the file stays empty.
   AuxiliaryModel m = morvick_shaped_model();
   m.table.find("ELST")->strings = std::vector<std::string>(8, "u");
+  m.table.find("ELAD")->ints = std::vector<int32_t>(8, 0);
   m.table.find("STEL")->strings.clear();
   ASSERT_TRUE(load(m));
   Status st = to_el2();
@@ -156,44 +158,30 @@ TEST_F(ElementNamesTest, NoListedNames) {
   EXPECT_TRUE(el2_files().empty());
 }
 
-TEST_F(ElementNamesTest, ASetNotGivenWritesNothingWhereverItPoints) {
-  // Set 5 is "u" but points at positions 20..22, beyond the listed names:
-  // no record is written for it.
-  AuxiliaryModel m = morvick_shaped_model();
-  m.table.find("ELAD")->ints[4] = 20;
-  m.table.find("SZUB")->ints[4] = 3;
-  ASSERT_TRUE(load(m));
-  Status st = to_el2();
-  ASSERT_TRUE(st.blank()) << st;
-  ASSERT_EQ(io::flush(el2), 0);
-  EXPECT_EQ(fs::file_size(el2_files()[0]), 19u * 12u);
-  st = from_el2();
-  ASSERT_TRUE(st.blank()) << st;
-  EXPECT_EQ(store(), kNames);
-}
-
+// The set tables as KVRFE takes them (KVRXT1 refuses such values on the
+// table file; here they are changed after it): a damaged table file, an own
+// error naming the file, the header and the entry.
 TEST_F(ElementNamesTest, DamagedSetTablesAreRefused) {
   struct Case {
     std::string what;
-    std::function<void(AuxiliaryModel&)> change;
+    std::function<void(AuxiliaryModel&)> change_file;
+    std::function<void()> change_tables;
     std::string status;
     std::string line;  // a line of the report
   };
+  const std::string damaged =
+      " %% The Auxiliary Table file '" + axt_path().string() + "' is damaged: ";
   const std::vector<Case> cases = {
-      {"a listed set of negative size",
-       [](AuxiliaryModel& m) { m.table.find("SZUB")->ints[2] = -4; }, "E--TYPE: 5  POSITION: 510",
-       ""},
-      {"more names than the file can hold",
-       [](AuxiliaryModel& m) { m.table.find("SZUB")->ints[1] = 2000000000; },
-       "E--TYPE: 5  POSITION: 520", ""},
-      {"a listed set before the first position",
-       [](AuxiliaryModel& m) { m.table.find("ELAD")->ints[0] = 0; }, "E--TYPE: 5  POSITION: 530",
-       ""},
-      {"a listed set beyond the names",
-       [](AuxiliaryModel& m) { m.table.find("ELAD")->ints[3] = 17; }, "E-Parameter value problem",
-       "(Parameter problem with 'MMEL'.)"},
+      {"a listed set of negative size", nullptr, [] { zxinc5().SZUB[2] = -4; },
+       std::string(kTableDamaged), damaged + "SZUB entry 3 is -4, expected 0 or more."},
+      {"more names than the file can hold", nullptr, [] { zxinc5().SZUB[3] = 2000000000; },
+       std::string(kTableDamaged),
+       damaged + "SZUB lists 2000000015 names, more than the file holds."},
+      {"a listed set without its place", nullptr, [] { zxinc5().STELST[4] = 'f'; },
+       std::string(kTableDamaged),
+       damaged + "ELAD entry 5 is 0, expected 20 (after the names of the sets before it)."},
       {"STEL with another number of names",
-       [](AuxiliaryModel& m) { m.table.find("STEL")->strings.pop_back(); },
+       [](AuxiliaryModel& m) { m.table.find("STEL")->strings.pop_back(); }, nullptr,
        "E-UNEXPECTED NUMBER OF STRINGS", ""},
   };
   for (const Case& c : cases) {
@@ -201,10 +189,12 @@ TEST_F(ElementNamesTest, DamagedSetTablesAreRefused) {
     restart_files();
     reset_tables();
     AuxiliaryModel m = morvick_shaped_model();
-    c.change(m);
+    if (c.change_file) c.change_file(m);
     ASSERT_TRUE(load(m));
+    if (c.change_tables) c.change_tables();
     const Status st = to_el2();
     EXPECT_EQ(st.significant(), c.status);
+    EXPECT_EQ(qxbas1().internal_error, 0);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRFE)"), 1);
     if (!c.line.empty()) {
       EXPECT_EQ(count_lines_with(terminal_lines(), c.line), 1);

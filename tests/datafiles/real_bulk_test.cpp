@@ -242,6 +242,11 @@ TEST_F(RealBulk, SparseArraysReadAheadAndPlacedByHelpers) {
       // Dense rows, then nothing: long runs and a long gap at the end.
       for (std::size_t k = 100000; k < v.size(); ++k) v[k] = 0.0f;
     }
+    if (percent == 40) {
+      // A stretch with no entry inside the records, longer than the
+      // pieces an array is filled in.
+      for (std::size_t k = 150000; k < 170000; ++k) v[k] = 0.0f;
+    }
     v[7] = std::numeric_limits<float>::quiet_NaN();
     const std::string bytes = data_records(v, n, true);
     for (const Way& way : kBulk) {

@@ -144,7 +144,7 @@ TEST_F(RunSetupTest, TheTypicalRunCallsEveryRoutineInOrder) {
       "KVCAXD", "KVCGRN",
       // Phase 10.
       "GETIMC TPCR", "ZXINC1_ALCSVR 1", "GETIMC PGCN", "ZXINC1_ALLUD 0", "ZXINC1_ALLUDCVI 1",
-      "KVRXT1", "ZXINC3_KVAIINSVSK", "KVRFE", "QXSEHA on",
+      "KVRXT1", "check_model_tables", "ZXINC3_KVAIINSVSK", "KVRFE", "QXSEHA on",
       // Phase 11.
       "KVPEAC", "KVTEM", "KVPOP", "KVMELS", "KVCSBT", "KRCDPD",
       // Phase 12.
@@ -370,6 +370,16 @@ TEST_F(RunSetupTest, TheUpdateTablesComeFromTheTableFileCheckedBeforeSizing) {
     EXPECT_EQ(z.DCSVRST, 2) << c.what;
     if (c.next != Next::go_on) {
       EXPECT_EQ(sig(errmes().text()), "E-Impossible count on Auxiliary Table file");
+      // The file, the header and the entry are named.
+      const std::string report = "%% The Auxiliary Table file '" + file.string() +
+                                 "' is damaged: PGCN entry 11 is 1073741824, expected 0 to " +
+                                 std::to_string(fs::file_size(file)) +
+                                 " (no more than the bytes of the file).";
+      const std::vector<std::string> shown = terminal_lines();
+      EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                              [&](const std::string& l) { return l.ends_with(report); }),
+                1)
+          << terminal_text();
       EXPECT_FALSE(z.UpdateTable::allocated) << "nothing sized by the count";
       continue;
     }

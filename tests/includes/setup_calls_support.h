@@ -109,6 +109,7 @@ inline void double_every_call(std::vector<std::string>& log) {
   c.ZXINC1_ALLUD = sized("ZXINC1_ALLUD", log);
   c.ZXINC1_ALLUDCVI = sized("ZXINC1_ALLUDCVI", log);
   c.KVRXT1 = r("KVRXT1");
+  c.check_model_tables = r("check_model_tables");
   c.KVRXT2 = r("KVRXT2");
   c.ZXINC3_KVAIINSVSK = r("ZXINC3_KVAIINSVSK");
   c.KVCPBT = r("KVCPBT");

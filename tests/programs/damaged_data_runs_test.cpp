@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ TEST_F(DamagedDataRuns, ADamagedDataFileEndsWithExit1NamingFileAndHeader) {
       {"description without dimensions", "detail.har", "DTRD", 1, 80, 0},
       {"a type letter", "aggmap.har", "AREG", 1, 4, 0x20205151},
       {"strings announced", "aggmap.har", "AREG", 2, 8, 2147483647},
+      // The size record's count of the records to come: the next record's
+      // count is compared with one less, which must not wrap.
+      {"a count-down record number of -2^31", "detail.har", "DTRD", 5, 4,
+       std::numeric_limits<int32_t>::min()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

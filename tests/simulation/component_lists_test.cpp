@@ -305,6 +305,29 @@ TEST_F(ComponentNumbers, Printers) {
 
 class PointerLists : public MorvickTest {};
 
+// The list to a flag string (from position start) and back: the flags
+// before start untouched, the list whole, nothing stored after it.
+void expect_round_trip(const std::vector<int32_t>& vncp, const std::vector<int32_t>& counts,
+                       const std::vector<int32_t>& list, int32_t start) {
+  int32_t npos = 0;
+  for (int32_t n : vncp) npos += n;
+  const auto nvar = static_cast<int32_t>(vncp.size());
+  std::string flags(static_cast<std::size_t>(npos + start + 1), '?');
+  Status st;
+  SSLTC('y', 'n', counts, list, vncp, npos, nvar, start, flags, st);
+  ASSERT_TRUE(st.blank()) << st;
+  EXPECT_EQ(flags.substr(0, static_cast<std::size_t>(start - 1)),
+            std::string(static_cast<std::size_t>(start - 1), '?'));
+  std::vector<int32_t> back(list.size() + 2, -1);
+  int32_t added = 0;
+  SSCTL('y', start, flags, nvar, vncp, 0, counts, static_cast<int32_t>(back.size()), "MMLIST", 0,
+        back, added, st);
+  ASSERT_TRUE(st.blank()) << st;
+  ASSERT_EQ(added, static_cast<int32_t>(list.size()));
+  EXPECT_TRUE(std::equal(list.begin(), list.end(), back.begin()));
+  EXPECT_EQ(back[list.size()], -1);
+}
+
 TEST_F(PointerLists, FlagStringsRoundTrip) {
   std::mt19937 gen(12345);
   for (int round = 0; round < 50; ++round) {
@@ -320,20 +343,7 @@ TEST_F(PointerLists, FlagStringsRoundTrip) {
       if (!chosen.empty() && static_cast<int32_t>(chosen.size()) < n)
         list.insert(list.end(), chosen.begin(), chosen.end());
     }
-    int32_t npos = 0;
-    for (int32_t n : vncp) npos += n;
-    std::string flags(static_cast<std::size_t>(npos + 3), '?');
-    Status st;
-    SSLTC('y', 'n', counts, list, vncp, npos, nvar, 2, flags, st);
-    ASSERT_TRUE(st.blank()) << st;
-    EXPECT_EQ(flags[0], '?');
-    std::vector<int32_t> back(list.size() + 2, -1);
-    int32_t added = 0;
-    SSCTL('y', 2, flags, nvar, vncp, 0, counts, static_cast<int32_t>(back.size()), "MMLIST", 0,
-          back, added, st);
-    ASSERT_TRUE(st.blank()) << st;
-    ASSERT_EQ(added, static_cast<int32_t>(list.size()));
-    EXPECT_TRUE(std::equal(list.begin(), list.end(), back.begin()));
+    expect_round_trip(vncp, counts, list, 2);
   }
   // Mark, other, mark: count 2 with entries 1 and 3; a disagreeing count.
   const std::vector<int32_t> vncp{3};
@@ -357,6 +367,26 @@ TEST_F(PointerLists, FlagStringsRoundTrip) {
   ZROPTR(1, tc, tn);
   EXPECT_EQ(tc[0], 0);
   EXPECT_EQ(tn, 0);
+}
+
+// Variables of hundreds of components (counted in runs of 255 flags),
+// chosen at random, in full and not at all: the list comes back whole and
+// nothing is stored after its last entry.
+TEST_F(PointerLists, LongFlagStringsRoundTrip) {
+  std::mt19937 gen(777);
+  const std::vector<int32_t> vncp{254, 255, 256, 1000, 511, 7, 300, 300};
+  std::vector<int32_t> counts, list;
+  for (std::size_t v = 0; v < vncp.size(); ++v) {
+    std::vector<int32_t> chosen;
+    for (int32_t c = 1; c <= vncp[v]; ++c) {
+      const bool take = v == 6 ? true : (v == 7 ? false : gen() % 3 == 0);
+      if (take) chosen.push_back(c);
+    }
+    counts.push_back(static_cast<int32_t>(chosen.size()));
+    if (!chosen.empty() && static_cast<int32_t>(chosen.size()) < vncp[v])
+      list.insert(list.end(), chosen.begin(), chosen.end());
+  }
+  expect_round_trip(vncp, counts, list, 1);
 }
 
 // ---- CLCMPA ------------------------------------------------------------------------

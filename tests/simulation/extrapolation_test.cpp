@@ -457,5 +457,45 @@ TEST_F(Extrapolation, UpdatedValuesOfEverySettingMatchEachValueAlone) {
     }
   }
 }
+// The two-point form over whole blocks of ordinary values (decided a
+// block at a time), a block holding one difference that is not exact in
+// double precision (1e30 against 1e-30), one holding a not-a-number, and a
+// tail shorter than a block: bit for bit what KVREX1 gives value by value,
+// for weights that are short binary fractions and for others.
+TEST_F(Extrapolation, TwoPointBlocksMatchEachValueAlone) {
+  constexpr std::size_t kBlock = 4096;
+  constexpr std::size_t kCount = 5 * kBlock + 5;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> unit(0.5f, 2.0f);
+  std::vector<std::array<float, 3>> inputs(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const float level = unit(gen);
+    inputs[i] = {level * 1.25f, level * 1.5625f, level * 1.6f};
+  }
+  inputs[2 * kBlock + 17] = {1e30f, 1e-30f, 1.0f};
+  inputs[3 * kBlock + 4000] = {std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f};
+  inputs[kCount - 2] = {3.0f, 0.5f, 1.0f};
+  ZXINC7& z = zxinc7();
+  for (const ScreenSetting& set : kScreenSettings) {
+    static_cast<UpdatedValues&>(z).DUCMEM = static_cast<int64_t>(kCount);
+    StoreArray<float>* copies[] = {&z.UCMEMUD5, &z.UCMEMUD6, &z.UCMEMUD7};
+    for (std::size_t k = 0; k < 3; ++k) {
+      copies[k]->resize(kCount);
+      for (std::size_t i = 0; i < kCount; ++i) (*copies[k])[i] = inputs[i][k];
+      z.present[k] = true;
+    }
+    Status st;
+    KVUCMEXT(2, set.steps, set.method, set.rf, st);
+    ASSERT_TRUE(st.blank()) << st;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      double r = 0.0;
+      KVREX1(2, set.steps, inputs[i][0], inputs[i][1], inputs[i][2], set.method, set.rf, r, st);
+      ASSERT_EQ(bits_of(static_cast<float>(r)), bits_of(z.UCMEMExtrap[i]))
+          << set.method << " " << set.steps[0] << "," << set.steps[1] << " value " << i << ": "
+          << inputs[i][0] << " " << inputs[i][1];
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+}
 }  // namespace
 }  // namespace morvick

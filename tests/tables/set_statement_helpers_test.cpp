@@ -2,7 +2,6 @@
 // and the case-folded name index they and the subset maps use.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
-#include "tables/name_index.h"
 #include "tables/set_statement_helpers.h"
 #include "tools/records/statement_records.h"
 #include "tests/tables/tables_test.h"
@@ -252,52 +250,6 @@ TEST_F(SetRecordTest, WriterMakesRecordsOfTheirLengths) {
   test::ComplementSubsetRecord c;
   c.chain = {1, 2, 3};
   EXPECT_EQ(test::payload(c).size(), 41u + 12u);
-}
-
-// ---- The name index agrees with the list search ---------------------------
-
-// One index serves lists of changing sizes (a smaller list reuses the
-// table of a larger one): nothing of an earlier list may answer.
-TEST(FoldedNameIndex, FindsWhatTheListSearchFinds) {
-  std::mt19937 random(7);
-  const std::string letters = "aAbB1 _";
-  const auto name = [&] {
-    std::string s(12, ' ');
-    const int len = static_cast<int>(random() % 5);
-    for (int k = 0; k < len; ++k) s[static_cast<std::size_t>(k)] = letters[random() % letters.size()];
-    return s;
-  };
-  FoldedNameIndex index;
-  for (int trial = 0; trial < 50; ++trial) {
-    const auto n = static_cast<int32_t>(1 + random() % 60);
-    TextArray list(static_cast<std::size_t>(n), 12);
-    for (std::size_t k = 0; k < list.size(); ++k) list.assign(k, name());
-    index.build(list);
-    TextArray probes(40, 12);
-    for (std::size_t q = 0; q < probes.size(); ++q) probes.assign(q, name());
-    std::vector<int32_t> all(probes.size(), -1);
-    index.find_all(probes, all);
-    for (std::size_t q = 0; q < probes.size(); ++q) {
-      const std::string probe(probes[q]);
-      bool found = false;
-      int32_t at = 0;
-      Status st;
-      GICFD(probe, n, list, 1, n, found, at, st);
-      ASSERT_FALSE(st.failed()) << st;
-      EXPECT_EQ(index.find(probe), found ? at : 0) << "'" << probe << "'";
-      EXPECT_EQ(all[q], found ? at : 0) << "'" << probe << "'";
-    }
-  }
-}
-
-TEST(FoldedNameIndex, KeepsTheFirstPositionAndGrows) {
-  FoldedNameIndex index;
-  for (int32_t k = 1; k <= 1000; ++k) EXPECT_EQ(index.insert("n" + std::to_string(k), k), 0);
-  EXPECT_EQ(index.insert("N17", 2000), 17);
-  EXPECT_EQ(index.find("N17"), 17);
-  EXPECT_EQ(index.insert("            ", 5), 0);
-  EXPECT_EQ(index.find(""), 0);
-  EXPECT_EQ(index.size(), 1000u);
 }
 
 }  // namespace

@@ -567,9 +567,13 @@ CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& pla
 void Tally::add(const CaseResult& result, std::string_view example) {
   ++outcomes[result.outcome];
   if (result.outcome == Outcome::own_error && result.named) ++own_named;
+  const bool unnamed = names_required && result.outcome == Outcome::own_error && !result.named;
+  if (unnamed) ++own_unnamed;
   if (result.outcome == Outcome::internal_error || result.outcome == Outcome::crash ||
-      result.outcome == Outcome::hang) {
-    auto& f = faults[std::string(outcome_name(result.outcome)) + " " + result.detail];
+      result.outcome == Outcome::hang || unnamed) {
+    const std::string kind = unnamed ? "own error not naming the file"
+                                     : std::string(outcome_name(result.outcome));
+    auto& f = faults[kind + " " + result.detail];
     if (f.first++ == 0) f.second = example;
   }
 }
@@ -583,7 +587,7 @@ int64_t Tally::total() const {
 bool Tally::faults_found() const {
   for (const auto& [o, k] : outcomes)
     if (k > 0 && o != Outcome::success && o != Outcome::own_error) return true;
-  return false;
+  return own_unnamed > 0;
 }
 
 void print_tally(const Tally& tally) {
@@ -595,6 +599,9 @@ void print_tally(const Tally& tally) {
   }
   std::printf("  own errors naming the file and header as damaged: %lld\n",
               static_cast<long long>(tally.own_named));
+  if (tally.names_required)
+    std::printf("  own errors not naming the damaged file: %lld\n",
+                static_cast<long long>(tally.own_unnamed));
   for (const auto& [what, seen] : tally.faults)
     std::printf("%6lld  %s\n        e.g. %s\n", static_cast<long long>(seen.first), what.c_str(),
                 seen.second.c_str());

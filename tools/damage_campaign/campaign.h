@@ -123,16 +123,23 @@ CaseResult run_case(const std::string& path, const std::vector<PlannedRead>& pla
 struct Tally {
   std::map<Outcome, int64_t> outcomes;
   int64_t own_named = 0;
-  // Internal errors and crashes by reader and status, with one example.
+  // With names_required, an own error that does not name the damaged file
+  // is a fault as well (counted in own_unnamed).
+  bool names_required = false;
+  int64_t own_unnamed = 0;
+  // Internal errors, crashes and hangs (and, with names_required, own
+  // errors that do not name the file) by reader and status, with one
+  // example.
   std::map<std::string, std::pair<int64_t, std::string>> faults;
   void add(const CaseResult& result, std::string_view example);
   int64_t total() const;
-  // Any internal error, crash or hang.
+  // Any internal error, crash or hang; with names_required also any own
+  // error that does not name the file.
   bool faults_found() const;
 };
 
-// Prints the counts by outcome, then every internal error, crash and hang
-// by reader and status with one example.
+// Prints the counts by outcome, then every fault by reader and status with
+// one example.
 void print_tally(const Tally& tally);
 
 // Every damaged copy of the source bytes, written to scratch and read as

@@ -4,18 +4,15 @@
 #include <array>
 #include <fstream>
 #include <functional>
-#include <new>
-#include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "datafiles/char_arrays.h"
 #include "datafiles/creation_info.h"
+#include "datafiles/real_walk.h"
 #include "datafiles/real_writer.h"
 #include "runenv/fixed_text.h"
 #include "runenv/text_array.h"
-#include "runenv/allocation.h"
 #include "tools/morvick-gen/output_files.h"
 
 namespace morvick::gen {
@@ -33,7 +30,9 @@ constexpr std::array<std::string_view, kDataSets> kPrefixes{"dreg", "dcom", "reg
 // ---- The data of one run -------------------------------------------------
 
 // Names of the data's sets, the two mappings and the arrays' values.  The
-// fill functions write a whole array, first index fastest.
+// fill functions write the values at positions first .. first +
+// out.size() - 1 of an array (from 0, first index fastest), any part of it
+// on its own.
 class DataSource {
  public:
   virtual ~DataSource() = default;
@@ -46,12 +45,12 @@ class DataSource {
   int64_t dcomm() const { return static_cast<int64_t>(names[1].size()); }
 
   // DTRADE(c, r, s): dcomm x dreg x dreg.
-  virtual void fill_dtrade(std::span<float> out) const = 0;
+  virtual void fill_dtrade(int64_t first, std::span<float> out) const = 0;
   // DTAU(t, c, r, s): 3 x dcomm x dreg x dreg.
-  virtual void fill_dtau(std::span<float> out) const = 0;
+  virtual void fill_dtau(int64_t first, std::span<float> out) const = 0;
   // DB07 (edition 0) or DB12 (1) over DREG x the given elements of BPIND
   // (their positions there, from 1): dreg x positions.
-  virtual void fill_indicators(int edition, std::span<const int32_t> positions,
+  virtual void fill_indicators(int edition, std::span<const int32_t> positions, int64_t first,
                                std::span<float> out) const = 0;
 };
 
@@ -60,7 +59,7 @@ class DataSource {
 constexpr uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
 
 // splitmix64's output function.
-uint64_t mix(uint64_t z) {
+inline uint64_t mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
@@ -96,24 +95,79 @@ class Halves {
   uint64_t draw_ = 0;
 };
 
+// The 32 bits of elements first .. first + count - 1 of a stream (that
+// starts at start) into bits: a draw per pair, many draws at once in wide
+// vectors.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void stream_bits(
+    uint64_t start, uint64_t first, std::size_t count, uint32_t* bits) {
+  std::size_t k = 0;
+  if (count > 0 && (first & 1) != 0) bits[k++] = static_cast<uint32_t>(Stream{start}.draw(first >> 1) >> 32);
+  const uint64_t pair = (first + k) >> 1;
+  const std::size_t pairs = (count - k) / 2;
+  uint32_t* out = bits + k;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const uint64_t d = mix(start + (pair + i + 1) * kGolden);
+    out[2 * i] = static_cast<uint32_t>(d);
+    out[2 * i + 1] = static_cast<uint32_t>(d >> 32);
+  }
+  k += 2 * pairs;
+  if (k < count) bits[k] = static_cast<uint32_t>(Stream{start}.draw((first + k) >> 1));
+}
+
 // 32 random bits taken to 0 .. n-1 by their high bits.
-uint32_t below(uint32_t u, uint32_t n) {
+inline uint32_t below(uint32_t u, uint32_t n) {
   return static_cast<uint32_t>((static_cast<uint64_t>(u) * n) >> 32);
 }
 
-// Runs body(first, last) over [0, count) in up to four parts at once when
-// count is large.
-void in_parts(int64_t count, int64_t elements, const std::function<void(int64_t, int64_t)>& body) {
-  constexpr int64_t kAlone = int64_t{1} << 20;
-  const int64_t parts = elements < kAlone ? 1 : std::min<int64_t>(4, count);
+// DTRADE's values from their bits, in a run of one (r, s): zero on the
+// diagonal and for a quarter of the other draws, else a multiple of 0.25
+// up to 1000.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void dtrade_values(
+    const uint32_t* bits, std::size_t count, bool diagonal, float* out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const uint32_t u = bits[k];
+    const auto v = static_cast<int32_t>(1 + below(u, 4000));
+    out[k] = diagonal || (u & 3) == 0 ? 0.0f : 0.25f * static_cast<float>(v);
+  }
+}
+
+// DTAU's values from their bits, t (the first index, from 0) of the first
+// given: multiples of 0.5 up to 30, up to 10 for freight (t = 2).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void dtau_values(
+    const uint32_t* bits, std::size_t count, uint32_t t, float* out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const uint32_t top = (t + static_cast<uint32_t>(k)) % 3 == 2 ? 21 : 61;
+    out[k] = 0.5f * static_cast<float>(static_cast<int32_t>(below(bits[k], top)));
+  }
+}
+
+// The values at positions first .. first + out.size() - 1 of an array of
+// a stream, made block by block: the block's bits, then values(bits,
+// count, position of the first, out).
+template <class Values>
+void made_in_blocks(uint64_t start, int64_t first, std::span<float> out, Values&& values) {
+  constexpr std::size_t kBlock = 4096;
+  uint32_t bits[kBlock];
+  for (std::size_t k = 0; k < out.size(); k += kBlock) {
+    const std::size_t m = std::min(kBlock, out.size() - k);
+    const int64_t at = first + static_cast<int64_t>(k);
+    stream_bits(start, static_cast<uint64_t>(at), m, bits);
+    values(bits, m, at, out.data() + k);
+  }
+}
+
+// Runs body(first, last) over [0, count), in parts on this thread and the
+// helpers at once when count is large.
+void in_parts(real_walk::Helpers& helpers, int64_t count,
+              const std::function<void(int64_t, int64_t)>& body) {
+  constexpr int64_t kAlone = int64_t{1} << 16;
+  const int64_t parts = count < kAlone ? 1 : std::min<int64_t>(helpers.threads() + 1, count / kAlone);
   if (parts <= 1) {
     body(0, count);
     return;
   }
-  std::vector<std::thread> threads;
-  for (int64_t p = 0; p < parts; ++p)
-    threads.emplace_back(body, count * p / parts, count * (p + 1) / parts);
-  for (std::thread& t : threads) t.join();
+  auto part = [&](int64_t p) { body(count * p / parts, count * (p + 1) / parts); };
+  real_walk::share_parts(helpers, parts, part);
 }
 
 std::string numbered(std::string_view prefix, int32_t i, int32_t count) {
@@ -125,7 +179,10 @@ std::string numbered(std::string_view prefix, int32_t i, int32_t count) {
 class GeneratedData final : public DataSource {
  public:
   GeneratedData(const DataSizes& sizes, uint64_t seed)
-      : dtrade_(stream(seed, 1)), dtau_(stream(seed, 2)), db_{stream(seed, 3), stream(seed, 4)} {
+      : dtrade_(stream(seed, 1)),
+        dtau_(stream(seed, 2)),
+        db_{stream(seed, 3), stream(seed, 4)},
+        helpers_(real_walk::helper_threads()) {
     const std::array<int32_t, kDataSets> counts{sizes.dreg, sizes.dcomm, sizes.reg, sizes.comm};
     for (std::size_t k = 0; k < counts.size(); ++k)
       for (int32_t i = 1; i <= counts[k]; ++i) names[k].push_back(numbered(kPrefixes[k], i, counts[k]));
@@ -135,53 +192,47 @@ class GeneratedData final : public DataSource {
 
   // Zero on the diagonal and for a quarter of the other draws, else a
   // multiple of 0.25 up to 1000.
-  void fill_dtrade(std::span<float> out) const override {
+  void fill_dtrade(int64_t first, std::span<float> out) const override {
     const int64_t nc = dcomm(), nr = dreg();
-    in_parts(nr, nc * nr * nr, [&](int64_t s0, int64_t s1) {
-      Halves bits(dtrade_);
-      for (int64_t s = s0; s < s1; ++s)
-        for (int64_t r = 0; r < nr; ++r) {
-          const int64_t at = nc * (r + nr * s);
-          for (int64_t c = 0; c < nc; ++c) {
-            const uint32_t u = bits(static_cast<uint64_t>(at + c));
-            const bool zero = r == s || (u & 3) == 0;
-            out[static_cast<std::size_t>(at + c)] =
-                zero ? 0.0f : 0.25f * static_cast<float>(1 + below(u, 4000));
-          }
-        }
+    in_parts(helpers_, static_cast<int64_t>(out.size()), [&](int64_t k0, int64_t k1) {
+      const auto part = out.subspan(static_cast<std::size_t>(k0), static_cast<std::size_t>(k1 - k0));
+      made_in_blocks(dtrade_.start, first + k0, part,
+                     [nc, nr](const uint32_t* bits, std::size_t m, int64_t at, float* to) {
+                       // Runs of one (r, s).
+                       for (std::size_t k = 0; k < m;) {
+                         const int64_t p = at + static_cast<int64_t>(k);
+                         const int64_t rs = p / nc;
+                         const auto run = static_cast<std::size_t>(
+                             std::min<int64_t>(nc - p % nc, static_cast<int64_t>(m - k)));
+                         dtrade_values(bits + k, run, rs % nr == rs / nr, to + k);
+                         k += run;
+                       }
+                     });
     });
   }
 
-  // Multiples of 0.5 up to 30, up to 10 for freight.
-  void fill_dtau(std::span<float> out) const override {
-    const int64_t nc = dcomm(), nr = dreg();
-    in_parts(nr, 3 * nc * nr * nr, [&](int64_t s0, int64_t s1) {
-      Halves bits(dtau_);
-      for (int64_t s = s0; s < s1; ++s)
-        for (int64_t r = 0; r < nr; ++r)
-          for (int64_t c = 0; c < nc; ++c) {
-            const int64_t at = 3 * (c + nc * (r + nr * s));
-            for (int64_t t = 0; t < 3; ++t) {
-              const uint32_t top = t == 2 ? 20 : 60;
-              out[static_cast<std::size_t>(at + t)] =
-                  0.5f * static_cast<float>(below(bits(static_cast<uint64_t>(at + t)), top + 1));
-            }
-          }
+  void fill_dtau(int64_t first, std::span<float> out) const override {
+    in_parts(helpers_, static_cast<int64_t>(out.size()), [&](int64_t k0, int64_t k1) {
+      const auto part = out.subspan(static_cast<std::size_t>(k0), static_cast<std::size_t>(k1 - k0));
+      made_in_blocks(dtau_.start, first + k0, part,
+                     [](const uint32_t* bits, std::size_t m, int64_t at, float* to) {
+                       dtau_values(bits, m, static_cast<uint32_t>(at % 3), to);
+                     });
     });
   }
 
   // Multiples of 0.1 up to 100; the value of (r, p) is that of DB over
   // DREG x BPIND, whatever part of BPIND is asked for.
-  void fill_indicators(int edition, std::span<const int32_t> positions,
+  void fill_indicators(int edition, std::span<const int32_t> positions, int64_t first,
                        std::span<float> out) const override {
     const int64_t nr = dreg();
     Halves bits(db_[static_cast<std::size_t>(edition)]);
-    for (std::size_t p = 0; p < positions.size(); ++p)
-      for (int64_t r = 0; r < nr; ++r) {
-        const uint32_t u = bits(static_cast<uint64_t>(r + nr * (positions[p] - 1)));
-        out[static_cast<std::size_t>(r + nr * static_cast<int64_t>(p))] =
-            static_cast<float>(below(u, 1001)) / 10.0f;
-      }
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const int64_t at = first + static_cast<int64_t>(k);
+      const int64_t r = at % nr;
+      const int32_t p = positions[static_cast<std::size_t>(at / nr)];
+      out[k] = static_cast<float>(below(bits(static_cast<uint64_t>(r + nr * (p - 1))), 1001)) / 10.0f;
+    }
   }
 
  private:
@@ -195,6 +246,8 @@ class GeneratedData final : public DataSource {
   Stream dtrade_;
   Stream dtau_;
   std::array<Stream, 2> db_;
+  // The values of a large piece are made by several threads at once.
+  mutable real_walk::Helpers helpers_;
 };
 
 // ---- The tiny set ----------------------------------------------------------
@@ -208,70 +261,55 @@ class TinyData final : public DataSource {
     com = {1, 2};
   }
 
-  void fill_dtrade(std::span<float> out) const override {
+  void fill_dtrade(int64_t first, std::span<float> out) const override {
     // [c][r][s]: rows sources, columns destinations.
     constexpr float flows[2][3][3] = {{{0, 4, 2}, {1, 0, 3}, {0, 5, 0}},
                                       {{0, 0, 6}, {2, 0, 0}, {8, 0, 0}}};
+    std::array<float, 18> all{};
     for (int s = 0; s < 3; ++s)
       for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c) out[static_cast<std::size_t>(c + 2 * (r + 3 * s))] = flows[c][r][s];
-    if (arith_error_) out[0 + 2 * (1 + 3 * 2)] = -2;  // DTRADE(wheat, rb, rc)
+        for (int c = 0; c < 2; ++c) all[static_cast<std::size_t>(c + 2 * (r + 3 * s))] = flows[c][r][s];
+    if (arith_error_) all[0 + 2 * (1 + 3 * 2)] = -2;  // DTRADE(wheat, rb, rc)
+    part_of(all, first, out);
   }
 
   // Tariffs by destination, export taxes by source, freight 5.
-  void fill_dtau(std::span<float> out) const override {
+  void fill_dtau(int64_t first, std::span<float> out) const override {
     constexpr float tariff[3] = {4, 2, 8};
     constexpr float exptax[3] = {1, 0, 3};
+    std::array<float, 54> all{};
     for (int s = 0; s < 3; ++s)
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c) {
           const std::size_t at = static_cast<std::size_t>(3 * (c + 2 * (r + 3 * s)));
-          out[at] = tariff[s];
-          out[at + 1] = exptax[r];
-          out[at + 2] = 5;
+          all[at] = tariff[s];
+          all[at + 1] = exptax[r];
+          all[at + 2] = 5;
         }
+    part_of(all, first, out);
   }
 
   // 10 x the region's position + the indicator's position in BPIND, 50
   // more for the 2012 edition.
-  void fill_indicators(int edition, std::span<const int32_t> positions,
+  void fill_indicators(int edition, std::span<const int32_t> positions, int64_t first,
                        std::span<float> out) const override {
-    for (std::size_t p = 0; p < positions.size(); ++p)
-      for (int r = 0; r < 3; ++r)
-        out[r + 3 * p] = static_cast<float>(10 * (r + 1) + positions[p] + 50 * edition);
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const int64_t at = first + static_cast<int64_t>(k);
+      out[k] = static_cast<float>(10 * (at % 3 + 1) + positions[static_cast<std::size_t>(at / 3)] +
+                                  50 * edition);
+    }
   }
 
  private:
+  // The part of a whole array that out asks for.
+  template <std::size_t N>
+  static void part_of(const std::array<float, N>& all, int64_t first, std::span<float> out) {
+    std::copy_n(all.begin() + first, out.size(), out.begin());
+  }
   bool arith_error_;
 };
 
 // ---- Writing ---------------------------------------------------------------
-
-// Memory for the values of an array, left as the system gives it: every
-// value is set by the fill before it is read.  A large one comes on huge
-// pages, so that a fresh array of a hundred megabytes costs few page
-// faults, and is first touched by the fill's threads.
-class ValueBuffer {
- public:
-  explicit ValueBuffer(std::size_t count) : count_(std::max<std::size_t>(count, 1)) {
-    if (is_large(count_ * sizeof(float))) {
-      large_ = static_cast<float*>(allocate_large(count_ * sizeof(float)));
-    } else {
-      small_.resize(count_);
-    }
-  }
-  ValueBuffer(const ValueBuffer&) = delete;
-  ValueBuffer& operator=(const ValueBuffer&) = delete;
-  ~ValueBuffer() {
-    if (large_ != nullptr) free_large(large_, count_ * sizeof(float));
-  }
-  std::span<float> values() { return large_ != nullptr ? std::span(large_, count_) : std::span(small_); }
-
- private:
-  std::size_t count_;
-  float* large_ = nullptr;
-  std::vector<float> small_;
-};
 
 const SetDef& set_of(const Model& m, int32_t s) { return m.sets[static_cast<std::size_t>(s - 1)]; }
 
@@ -295,21 +333,13 @@ void put_names(int32_t unit, std::string_view header, const Names& names,
   PUTCV(unit, header, a, std::max(n, 1), 1, n, 12, fixed(long_name, 70), st);
 }
 
-// The number of values of a read's array.
-int64_t array_size(const Model& m, const DataSource& data, const ReadDef& read) {
-  int64_t count = 1;
-  for (int32_t s : read.data_sets) count *= static_cast<int64_t>(elements(m, data, s).size());
-  return count;
-}
-
 // Writes one read's array as an RE header carrying its sets and elements;
-// its values are made in buffer, which holds the largest array.
+// its values are made a piece at a time as the writer asks for them.
 void put_array(int32_t unit, const Model& m, const DataSource& data, const ReadDef& read,
-               std::span<float> buffer, Status& st) {
+               Status& st) {
   if (st.failed()) return;
   const CoefficientDef& c = m.coefficients[static_cast<std::size_t>(read.coefficient - 1)];
   std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};
-  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
   const std::size_t nargs = read.data_sets.size();
   TextArray set_names(7, 12);
   std::vector<int32_t> positions(nargs, 0);
@@ -331,31 +361,44 @@ void put_array(int32_t unit, const Model& m, const DataSource& data, const ReadD
   std::string long_name = c.label;
   if (read.subset > 0) long_name += " (" + set_of(m, read.data_sets[1]).name + ")";
 
-  const std::span<float> values = buffer.first(static_cast<std::size_t>(array_size(m, data, read)));
+  ArrayPieces fill;
+  std::vector<int32_t> at;
   if (c.name == "DTRADE") {
-    data.fill_dtrade(values);
+    fill = [&](int64_t first, std::span<float> out) { data.fill_dtrade(first, out); };
   } else if (c.name == "DTAU") {
-    data.fill_dtau(values);
+    fill = [&](int64_t first, std::span<float> out) { data.fill_dtau(first, out); };
   } else {
     // DB07 or DB12 over DREG and a part of BPIND: the positions there of
     // the part's elements.
     const Names& bpind = set_of(m, c.sets[1]).elements;
-    std::vector<int32_t> at;
     for (const std::string& e : elements(m, data, read.data_sets[1]))
       at.push_back(static_cast<int32_t>(std::find(bpind.begin(), bpind.end(), e) - bpind.begin()) + 1);
-    data.fill_indicators(c.name == "DB07" ? 0 : 1, at, values);
+    const int edition = c.name == "DB07" ? 0 : 1;
+    fill = [&, edition](int64_t first, std::span<float> out) {
+      data.fill_indicators(edition, at, first, out);
+    };
   }
   const TextArray store = text_array(stel, 12);
-  PUT7RE(unit, read.header, values, sizes, ones, sizes, /*re=*/true, /*dimension_check=*/true,
-         static_cast<int32_t>(nargs), fixed(c.name, 12), /*set_info=*/true, set_names,
-         std::string(nargs, 'k'), positions, elad, static_cast<int32_t>(stel.size()), store,
-         fixed(long_name, 70), /*echo=*/false, st);
+  const std::string coefficient = fixed(c.name, 12);
+  const std::string stelst(nargs, 'k');
+  const WrittenSetInfo info{.dimension_check = true,
+                            .acdim = static_cast<int32_t>(nargs),
+                            .coefficient_name = coefficient,
+                            .set_info = true,
+                            .set_names = set_names,
+                            .stelst = stelst,
+                            .element_positions = positions,
+                            .elad = elad,
+                            .mmel = static_cast<int32_t>(stel.size()),
+                            .stel = store};
+  put_array_in_pieces(unit, read.header, sizes, fill, &info, fixed(long_name, 70), /*echo=*/false,
+                      st);
 }
 
 // One old logical file: the names of the sets read from it, then the
 // arrays and mappings read from it, in model order.
 bool write_data_file(const std::filesystem::path& path, const Model& m, const DataSource& data,
-                     int32_t file_number, std::span<float> buffer, std::string& error) {
+                     int32_t file_number, std::string& error) {
   OutputFile file;
   if (!file.open(path, true, error)) return false;
   Status st;
@@ -368,7 +411,7 @@ bool write_data_file(const std::filesystem::path& path, const Model& m, const Da
   for (const ReadDef& read : m.reads) {
     if (read.file != file_number) continue;
     if (!read.by_names) {
-      put_array(file.unit(), m, data, read, buffer, st);
+      put_array(file.unit(), m, data, read, st);
       continue;
     }
     // A set mapping by names: per domain element the codomain's name.
@@ -399,18 +442,6 @@ bool write_set(const std::filesystem::path& dir, const DataSource& data, std::st
   const Model& m = morvick_model();
   if (!make_folder(dir, error)) return false;
   prepare_context();
-  // One buffer for the values of every array, the largest's size.
-  int64_t largest = 1;
-  for (const ReadDef& read : m.reads)
-    if (!read.by_names) largest = std::max(largest, array_size(m, data, read));
-  std::optional<ValueBuffer> memory;
-  try {
-    memory.emplace(static_cast<std::size_t>(largest));
-  } catch (const std::bad_alloc&) {
-    error = "not enough memory for an array of " + std::to_string(largest) + " values";
-    return false;
-  }
-  const std::span<float> buffer = memory->values();
 
   // A file that fails removes itself; those written before it go too.
   std::vector<std::filesystem::path> written;
@@ -418,7 +449,7 @@ bool write_set(const std::filesystem::path& dir, const DataSource& data, std::st
   for (std::size_t f = 0; f < m.files.size() && ok; ++f) {
     if (m.files[f].type != "old") continue;
     const std::filesystem::path path = dir / m.files[f].actual;
-    ok = write_data_file(path, m, data, static_cast<int32_t>(f + 1), buffer, error);
+    ok = write_data_file(path, m, data, static_cast<int32_t>(f + 1), error);
     if (ok) written.push_back(path);
   }
   if (ok) ok = write_command_file(dir / kCommandFileName, m, error);

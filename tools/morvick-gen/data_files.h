@@ -13,7 +13,8 @@
 // reg1.., com1..; detailed element i maps to ((i-1) R div N) + 1; values
 // from splitmix64 streams seeded by the seed), or the hand-made tiny set
 // whose results are worked out in docs/MODEL.md (write_tiny).  Each array
-// is made and written in turn, so at most one array is held at a time.
+// is made a few megabytes at a time as the writer asks for its values, so
+// no array is held whole.
 //
 //   std::string error;
 //   if (!gen::write_data(dir, gen::kExamplePreset, gen::kDefaultSeed, error)) ...
