@@ -183,9 +183,9 @@ bool retired_statements(OptionPass& p) {
   std::string word(80, ' ');
   int32_t ival = 0;
   float rval = 0.0f;
-  CMPSC("nsc =", 'c', 3, nsc, word, ival, rval, p.cm, st);
+  CMPSC("nsc =", /*exval=*/'c', /*nw=*/3, nsc, word, ival, rval, p.cm, st);
   if (!option_ok(p)) return false;
-  CMPSC("nse =", 'c', 3, nse, word, ival, rval, p.cm, st);
+  CMPSC("nse =", /*exval=*/'c', /*nw=*/3, nse, word, ival, rval, p.cm, st);
   if (!option_ok(p)) return false;
   if (!nsc && !nse) return true;
   QXTO2(R"(\n \%\% The statements "NSC = yes|no ;" and %t)", R"(\n  are no longer available.)",
@@ -261,7 +261,7 @@ bool required_figures(OptionPass& p) {
   std::string word(80, ' ');
   int32_t figures = 0;
   float rval = 0.0f;
-  CMPSC("rqf =", 'i', 3, rqf, word, figures, rval, p.cm, p.st);
+  CMPSC("rqf =", /*exval=*/'i', /*nw=*/3, rqf, word, figures, rval, p.cm, p.st);
   if (!option_ok(p)) return false;
   if (!rqf) return true;
   p.o.required_figures = figures;
@@ -325,7 +325,8 @@ bool newton_reports(OptionPass& p) {
   std::string word(80, ' ');
   int32_t ival = 0;
   float limit = 0.0f;
-  CMPSC("report newton min_error =", 'r', 5, found, word, ival, limit, p.cm, st);
+  CMPSC("report newton min_error =", /*exval=*/'r', /*nw=*/5, found, word, ival, limit, p.cm,
+        st);
   if (!option_ok(p)) return false;
   if (found) {
     ctx().part<NEWTR>().word1 = limit;
@@ -399,7 +400,7 @@ bool closure_and_files(OptionPass& p) {
   float limit = 0.0f;
   for (const FileStatement& f : kFiles) {
     NamedFile& named = o.*f.file;
-    CMPSC(f.keyword, 'c', f.nw, named.found, named.name, ival, limit, p.cm, p.st);
+    CMPSC(f.keyword, /*exval=*/'c', f.nw, named.found, named.name, ival, limit, p.cm, p.st);
     if (!p.st.failed()) QXREPS("cmf", p.cmf_suffix, p.stem, named.name, p.st);
     if (!option_ok(p)) return false;
   }

@@ -233,12 +233,7 @@ bool ArgumentReader::index_entry(int32_t& entry, Status& st) {
   if (trace_failed(st, kName)) return false;
   if (found) return true;
   entry = 0;
-  const ZXINC1& c = zxinc1();
-  bool object = false;
-  char which = ' ', postsim = ' ';
-  int32_t number = 0;
-  KRSMCV(token, object, which, number, c.MMNCS, c.NUMCS, c.CSNAM, c.MMNVC, c.NUMVC, c.VCNAM,
-         postsim, st);
+  const bool object = model_object(token, st).found;
   if (trace_failed(st, kName)) return false;
   if (object) {
     refuse(true, r_.position, " Set Mappings not allowed in %t.", kind_text_, 0, st);

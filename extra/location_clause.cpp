@@ -26,22 +26,37 @@ bool is_transfer_code(std::string_view header) { return header == " % r" || head
 
 // One token of a location clause, with one method per state.  A state
 // method gives false when KRSLOC ends at once (status failed and traced).
+// The token as the lexer read it.
+struct ClauseToken {
+  std::string_view text;
+  char cls = ' ';
+  int64_t position = 0;
+};
+
+// What KRSLOC answers: the location so far, and whether the clause is
+// complete, the token wrong, the token used.
+struct ClauseAnswer {
+  Location& where;
+  bool& complete;
+  bool& wrong;
+  bool& used;
+};
+
 class LocationToken {
  public:
-  LocationToken(char kind, bool all_sets, int32_t& state, std::string_view token, char cls,
-                int64_t position, bool ha_required, Location& where, bool& complete,
-                bool& wrong, bool& used)
+  LocationToken(char kind, bool all_sets, int32_t& state, const ClauseToken& token,
+                bool ha_required, const ClauseAnswer& answer)
       : kind_(kind),
         all_sets_(all_sets),
         state_(state),
-        token_(token),
-        cls_(cls),
-        position_(position),
+        token_(token.text),
+        cls_(token.cls),
+        position_(token.position),
         ha_required_(ha_required),
-        where_(where),
-        complete_(complete),
-        wrong_(wrong),
-        used_(used) {}
+        where_(answer.where),
+        complete_(answer.complete),
+        wrong_(answer.wrong),
+        used_(answer.used) {}
   void run(Status& st);
 
  private:
@@ -280,8 +295,8 @@ void KRSLOC(char& kind, int32_t& state, std::string_view token, char cls, int64_
   if (all_sets) kind = 'w';
   if (kind != 'r' && kind != 'w' && kind != 'W')
     return fail_checking("E-Unexpected type", "KRSLOC", st);
-  LocationToken(kind, all_sets, state, token, cls, position, ha_required, where, complete, wrong,
-                used)
+  LocationToken(kind, all_sets, state, {token, cls, position}, ha_required,
+                {where, complete, wrong, used})
       .run(st);
 }
 

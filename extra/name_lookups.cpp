@@ -6,6 +6,7 @@
 #include "extra/semantic_errors.h"
 #include "runenv/text_helpers.h"
 #include "statements/postsim_flags.h"
+#include "tables/model_tables.h"
 
 namespace morvick {
 
@@ -83,6 +84,14 @@ void KRSMCV(std::string_view name, bool& found, char& kind, int32_t& number, int
   }
   kind = ' ';
   number = 0;
+}
+
+ModelObject model_object(std::string_view name, Status& st) {
+  const ZXINC1& c = zxinc1();
+  ModelObject o;
+  KRSMCV(name, o.found, o.kind, o.number, c.MMNCS, c.NUMCS, c.CSNAM, c.MMNVC, c.NUMVC, c.VCNAM,
+         o.postsim, st);
+  return o;
 }
 
 }  // namespace morvick

@@ -31,6 +31,15 @@ void KRSMCV(std::string_view name, bool& found, char& kind, int32_t& number, int
             int32_t NUMCS, TextArrayView CSNAM, int32_t MMNVC, int32_t NUMVC,
             TextArrayView VCNAM, char& postsim, Status& st);
 
+// What KRSMCV finds in the loaded model's tables (ZXINC1).
+struct ModelObject {
+  bool found = false;
+  char kind = ' ';  // 'c' a coefficient, 'v' a variable
+  int32_t number = 0;
+  char postsim = ' ';
+};
+ModelObject model_object(std::string_view name, Status& st);
+
 }  // namespace morvick
 
 #endif

@@ -164,11 +164,7 @@ bool Checker::quantifiers(Status& st) {
 // A coefficient or variable named as the object.
 bool Checker::coefficient_or_variable(std::string_view name, int64_t position, Status& st) {
   const ZXINC1& c = zxinc1();
-  bool found = false;
-  char which = ' ', postsim = ' ';
-  int32_t number = 0;
-  KRSMCV(name, found, which, number, c.MMNCS, c.NUMCS, c.CSNAM, c.MMNVC, c.NUMVC, c.VCNAM,
-         postsim, st);
+  const auto [found, which, number, postsim] = model_object(name, st);
   if (st.failed()) return false;
   if (found && which == 'c') {
     which_ = 'c';
@@ -912,7 +908,7 @@ struct MappingTarget {
 class ActionCompiler {
  public:
   ActionCompiler(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
-                 char postsim, const ActionSwitches& switches, Extents7& descriptors)
+                 char postsim, const ActionSwitches& switches, std::span<int32_t, 7> descriptors)
       : exs_unit_(exs_unit),
         entry_(entry),
         kind_(kind),
@@ -1014,7 +1010,7 @@ class ActionCompiler {
   const CheckedWrite& write_;
   const char postsim_;
   const ActionSwitches& switches_;
-  Extents7& descriptors_;
+  const std::span<int32_t, 7> descriptors_;
   // The tokens are those of the statement's kind; in update mode a READ is
   // compiled by the rules of a WRITE.
   const bool update_ = switches_.update_mode;
@@ -1066,7 +1062,7 @@ class ActionCompiler {
 };
 
 bool ActionCompiler::run(Status& st) {
-  descriptors_.fill(0);
+  std::fill(descriptors_.begin(), descriptors_.end(), 0);
   if (update_ && kind_ != "rd") return fail3t("E-Expected read in update mode", st);
   if (!read_tokens_ && !write_tokens_ && !is_display_) return fail3t("E-Unexpected type", st);
   if (update_) x_.NSSBFI = z_.NUMSS;

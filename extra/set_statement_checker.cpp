@@ -828,12 +828,7 @@ class SetChecker {
     const int32_t a = first_;
     int32_t by = 0;
     if (x_.SEMCHK) {
-      bool found = false;
-      char kind = ' ';
-      int32_t number = 0;
-      char postsim = ' ';
-      KRSMCV(t_.view(), found, kind, number, c_.MMNCS, c_.NUMCS, c_.CSNAM, c_.MMNVC, c_.NUMVC,
-             c_.VCNAM, postsim, st_);
+      const auto [found, kind, number, postsim] = model_object(t_.view(), st_);
       if (failed()) return true;
       if (!found) return semantic(t_.position, " Unknown coefficient or variable.", "");
       if (kind == 'c') {
@@ -1221,12 +1216,7 @@ class SetChecker {
       coefficient_seen_ = true;
       state_ = 34;
       if (!x_.SEMCHK) return false;
-      bool found = false;
-      char kind = ' ';
-      int32_t number = 0;
-      char postsim = ' ';
-      KRSMCV(t_.view(), found, kind, number, c_.MMNCS, c_.NUMCS, c_.CSNAM, c_.MMNVC, c_.NUMVC,
-             c_.VCNAM, postsim, st_);
+      const auto [found, kind, number, postsim] = model_object(t_.view(), st_);
       if (failed()) return true;
       if (!found) return semantic(t_.position, " Unknown coefficient.", "");
       if (kind != 'c') return semantic(t_.position, " Variables are not expected here.", "");

@@ -95,15 +95,28 @@ namespace {
 // One balancing and its report, phase by phase over the arrays they share.
 // Each phase gives false when the report ends there (the status tells
 // whether it failed).
+// RASSIT's arguments: the matrix (nr rows, nc columns, by columns), the
+// row and column targets, whether unequal target totals are scaled, the
+// balanced matrix and the row and column multipliers, the iterations.
+struct RasArguments {
+  std::span<const float> m;
+  int32_t nr = 0, nc = 0;
+  std::span<const float> rt;
+  int32_t nrt = 0;
+  std::span<const float> ct;
+  int32_t nct = 0;
+  bool scale = false;
+  std::span<float> out, rm, cm;
+  int32_t nit = 0;
+};
+
 class RasBalancing {
  public:
-  RasBalancing(std::span<const float> m, int32_t nr, int32_t nc, std::span<const float> rt,
-               int32_t nrt, std::span<const float> ct, int32_t nct, bool scale,
-               std::span<float> out, std::span<float> rm, std::span<float> cm, int32_t nit,
-               float& result, Status& st)
-      : m_(m), nr_(nr), nc_(nc), NR_(static_cast<std::size_t>(std::max(nr, 0))),
-        NC_(static_cast<std::size_t>(std::max(nc, 0))), rt_(rt), nrt_(nrt), ct_(ct), nct_(nct),
-        scale_(scale), out_(out), rm_(rm), cm_(cm), nit_(nit), result_(result), st_(st) {}
+  RasBalancing(const RasArguments& a, float& result, Status& st)
+      : m_(a.m), nr_(a.nr), nc_(a.nc), NR_(static_cast<std::size_t>(std::max(a.nr, 0))),
+        NC_(static_cast<std::size_t>(std::max(a.nc, 0))), rt_(a.rt), nrt_(a.nrt), ct_(a.ct),
+        nct_(a.nct), scale_(a.scale), out_(a.out), rm_(a.rm), cm_(a.cm), nit_(a.nit),
+        result_(result), st_(st) {}
   void run();
 
  private:
@@ -519,7 +532,9 @@ void RASSIT(std::span<const float> m, int32_t nr, int32_t nc, std::span<const fl
             int32_t nrt, std::span<const float> ct, int32_t nct, bool scale,
             std::span<float> out, std::span<float> rm, std::span<float> cm, int32_t nit,
             float& result, Status& st) {
-  RasBalancing(m, nr, nc, rt, nrt, ct, nct, scale, out, rm, cm, nit, result, st).run();
+  const RasArguments a{.m = m, .nr = nr, .nc = nc, .rt = rt, .nrt = nrt, .ct = ct, .nct = nct,
+                       .scale = scale, .out = out, .rm = rm, .cm = cm, .nit = nit};
+  RasBalancing(a, result, st).run();
 }
 
 float KVFRAS(int32_t nr, int32_t nc, std::span<const float> m, std::span<const float> rt,

@@ -117,13 +117,10 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
 // What the steps of the storage planning hand on: the run's switches, the
 // storage lengths and position counts, and the system's sizes.
 struct StoragePlan {
-  bool prelim = false;
-  bool servant = false;
-  bool sim = false;
-  bool equations = false;
-  bool closure = false;
-  bool shocks = false;
-  bool eq_system = false;
+  bool prelim = false, servant = false;  // the preliminary pass; a servant's run
+  bool sim = false, equations = false;   // a simulation; the equations formed
+  bool closure = false, shocks = false;  // the run's closure and shock decisions
+  bool eq_system = false;                // equations, closure or SVI: the system's stores
   double rl = 0, il = 0, prl = 0, pil = 0;
   int32_t rows = 0, columns = 0, largest = 0;
   double rows_d = 0, columns_d = 0, largest_d = 0;
@@ -178,7 +175,8 @@ bool variable_components(StoragePlan& p, Next& way) {
     if (failed(way)) return false;
   }
   if (p.sim) {
-    KVCVC('b', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMBVC, z1.BVCNAM, z1.BVCNCP, st);
+    KVCVC(/*action=*/'b', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMBVC, z1.BVCNAM,
+          z1.BVCNCP, st);
     if (failed(way)) return false;
   }
   z5.TLVAL = 0;

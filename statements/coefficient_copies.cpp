@@ -131,12 +131,11 @@ bool storage_source(int32_t number, bool updated, bool vc, bool integer, int32_t
   return false;
 }
 
-// The source in the flat memories, from the object's work position.
-// False when the memory does not hold it.
-bool memory_source(int32_t number, bool updated, bool vc, bool integer, int64_t stored,
+// The source in the flat memories, from the work position of the object
+// in table row o.  False when the memory does not hold it.
+bool memory_source(std::size_t o, bool updated, bool vc, bool integer, int64_t stored,
                    ObjectValues& source) {
   const ZXINC1& z = zxinc1();
-  const std::size_t o = static_cast<std::size_t>(number - 1);
   bool ok = false;
   std::span<float> rp;
   std::span<int32_t> ip;
@@ -212,7 +211,7 @@ void KVCUVTV(std::string_view caller, std::string_view kind, int32_t number, boo
   ObjectValues source;
   if (kv) {
     if (!storage_source(number, updated, vc, integer, a.n, stored, source, st)) return;
-  } else if (!memory_source(number, updated, vc, integer, stored, source)) {
+  } else if (!memory_source(o, updated, vc, integer, stored, source)) {
     return fail_internal("E-Storage smaller than its declared size", me, st);
   }
   if (integer) {

@@ -527,7 +527,7 @@ void SubmatrixDisplay::run(Status& st) {
     const MatrixSource m = submatrix();
     if (!submatrix_header(st)) return restore();
     page_mode(sub);
-    WR2DMT(m, 1, p_.page, p_.layout, p_.numbers, h_, p_.out, labels(), st);
+    WR2DMT(m, /*version=*/1, p_.page, p_.layout, p_.numbers, h_, p_.out, labels(), st);
     p_.page.mode = mode_;
     if (trace_failed(st, me)) return restore();
     if (p_.out.message[0] == 'E') return restore();

@@ -600,7 +600,7 @@ struct MatrixPrinter : Table {
       if (st.failed()) return;
       rvals[0] = static_cast<float>(matrix_sum);
       ivals[0] = matrix_isum;
-      WR2D1R(m.type, out.unit, numbers.decimals, w, "   TOTAL", rvals, ivals, 1, st);
+      WR2D1R(m.type, out.unit, numbers.decimals, w, "   TOTAL", rvals, ivals, /*count=*/1, st);
     } else {
       line("   COLUMN", st);
       if (st.failed()) return;

@@ -15,13 +15,29 @@ namespace {
 
 constexpr std::size_t kBlockLine = 128;
 
+// The part of an array a copy takes: per dimension its size N, the
+// array's extent BD and the part's start BS.
+struct PartShape {
+  std::span<const int32_t, 7> N, BD, BS;
+};
+
+// How the part's positions are found: per dimension its steps (positive:
+// that many subset maps of `map`, negative: that many offset positions of
+// `offsets`), the steps' entries one dimension after another in `list`.
+struct PositionMaps {
+  std::span<const int32_t> map;
+  std::span<const int32_t, 7> steps;
+  std::span<const int32_t> list;
+  std::span<const int32_t> offsets;
+};
+
 // The vector's room for the part (`count` values), the part inside the
 // array's bounds, one dimension at most taken in part from a later
 // start, and a known direction.  False on failure (status set).
 bool part_in_bounds(std::string_view me, char act, int64_t dsvect, std::string_view vect_name,
-                    std::size_t vect_size, std::span<const int32_t, 7> N,
-                    std::span<const int32_t, 7> BD, std::size_t array_size,
-                    std::span<const int32_t, 7> BS, int64_t& count, Status& st) {
+                    std::size_t vect_size, const PartShape& shape, std::size_t array_size,
+                    int64_t& count, Status& st) {
+  const std::span<const int32_t, 7> N = shape.N, BD = shape.BD, BS = shape.BS;
   count = 1;
   for (int d = 0; d < 7; ++d) count *= std::max(N[d], 0);
   if (dsvect < count || dsvect > static_cast<int64_t>(vect_size)) {
@@ -62,11 +78,11 @@ bool out_of_range(std::string_view me, Status& st) {
 // Each dimension's positions resolved once into offsets in the array
 // (through its subset maps or its offset positions), every list entry,
 // map and offset position and result checked.  False on failure.
-bool resolve_positions(std::string_view me, std::span<const int32_t, 7> N,
-                       std::span<const int32_t, 7> BD, std::span<const int32_t, 7> BS,
-                       std::span<const int32_t> map, std::span<const int32_t, 7> steps,
-                       std::span<const int32_t> list, std::span<const int32_t> offsets,
+bool resolve_positions(std::string_view me, const PartShape& shape, const PositionMaps& maps,
                        std::array<std::vector<int64_t>, 7>& index, Status& st) {
+  const std::span<const int32_t, 7> N = shape.N, BD = shape.BD, BS = shape.BS;
+  const std::span<const int32_t> map = maps.map, list = maps.list, offsets = maps.offsets;
+  const std::span<const int32_t, 7> steps = maps.steps;
   int64_t stride = 1;
   std::size_t used = 0;
   for (int d = 0; d < 7; ++d) {
@@ -157,13 +173,14 @@ void copy_part(std::string_view me, char act, int64_t dsvect, std::string_view v
                std::span<T> array, std::span<const int32_t, 7> BS, std::span<const int32_t> map,
                std::span<const int32_t, 7> steps, std::span<const int32_t> list,
                std::span<const int32_t> offsets, Status& st) {
+  const PartShape shape{.N = N, .BD = BD, .BS = BS};
   int64_t count = 0;
-  if (!part_in_bounds(me, act, dsvect, vect_name, vect.size(), N, BD, array.size(), BS, count,
-                      st))
+  if (!part_in_bounds(me, act, dsvect, vect_name, vect.size(), shape, array.size(), count, st))
     return;
   if (count == 0) return;
   std::array<std::vector<int64_t>, 7> index;
-  if (!resolve_positions(me, N, BD, BS, map, steps, list, offsets, index, st)) return;
+  const PositionMaps maps{.map = map, .steps = steps, .list = list, .offsets = offsets};
+  if (!resolve_positions(me, shape, maps, index, st)) return;
   copy_positions(act, index, array, vect);
 }
 
