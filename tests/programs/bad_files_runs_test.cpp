@@ -256,8 +256,20 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
   for (const std::string& f : outputs) sizes.push_back(fs::file_size(dir_ / f));
 
   for (std::size_t k = 0; k < outputs.size(); ++k) {
+    // A timing line of the LOG reads "less than one second." in a quick
+    // run and " 1 seconds." in a slower one: a run slowed by a loaded
+    // machine writes up to ten bytes less a timing line, and its LOG must
+    // still reach the limit.
+    std::uintmax_t shrink = 0;
+    if (outputs[k] == "run.log") {
+      const std::string whole_text = morvick::test::file_text(dir_ / outputs[k]);
+      const std::string quick = "less than one second.";
+      for (std::size_t at = whole_text.find(quick); at != std::string::npos;
+           at = whole_text.find(quick, at + 1))
+        shrink += quick.size() - std::string(" 1 seconds.").size();
+    }
     for (const std::string& f : outputs) fs::remove(dir_ / f);
-    const rlim_t limit = static_cast<rlim_t>(sizes[k] - 1);
+    const rlim_t limit = static_cast<rlim_t>(sizes[k] - 1 - shrink);
     SCOPED_TRACE(outputs[k] + " limited to " + std::to_string(limit) + " bytes");
     const Outcome o = run_with_file_limit(limit);
     EXPECT_TRUE(o.exited);
