@@ -71,6 +71,11 @@ struct StatementContext {
 // " [Statement %i: %t is %i.]" and "E-Unexpected <field>".  False then.
 bool field_ok(const DataStatement& s, bool ok, std::string_view field, int32_t value, Status& st);
 
+// The part of the statement's memory that its subset maps select, copied
+// to ('t') or from ('f') the work vector of its type ('r' reals in RWORK,
+// otherwise integers in IWORK), through the model's subset maps.
+void copy_selected_part(char act, char type, const DataStatement& s, Status& st);
+
 // The actions.
 void execute_read(StatementContext& c, Status& st);
 void execute_write(StatementContext& c, Status& st);

@@ -16,7 +16,6 @@
 #include "statements/check_on_read.h"
 #include "statements/data_statement.h"
 #include "statements/model_storage.h"
-#include "statements/subarray_copies.h"
 #include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
@@ -74,7 +73,6 @@ void read_real_array(StatementContext& c, Status& st) {
 // Real values from a text file or the terminal into RCMEM.
 void read_real_text(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
-  ZXINC5& z = zxinc5();
   QXRWK& w = qxrwk();
   Extents7 sizes = s.count;
   bool ok = false;
@@ -86,8 +84,7 @@ void read_real_text(StatementContext& c, Status& st) {
   if (trace_failed(st, kName)) return;
   if (!ok) return fail_traced("E-Stop because of RWR7TX error", kName, st);
   if (!vector) return;
-  KVTRSS('t', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
-         zxinc6().SSMP, s.NSSMAP, s.entries, z.SSIOS, st);
+  copy_selected_part('t', 'r', s, st);
   trace_failed(st, kName);
 }
 
@@ -95,7 +92,6 @@ void read_integers(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   if (s.NARG > 2)
     return fail_internal("E-Int coeffs read must have dim at most 2 here", kName, st);
-  ZXINC5& z = zxinc5();
   QXIWK& w = qxiwk();
   const bool mapped = s.ACTP == 'S';
   if (mapped) {
@@ -137,8 +133,7 @@ void read_integers(StatementContext& c, Status& st) {
   }
   if (trace_failed(st, kName)) return;
   if (!mapped) return;
-  KVTISS('t', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin, zxinc6().SSMP,
-         s.NSSMAP, s.entries, z.SSIOS, st);
+  copy_selected_part('t', 'i', s, st);
   trace_failed(st, kName);
 }
 
@@ -157,8 +152,7 @@ void store_terminal_values(StatementContext& c, Status& st) {
   if (s.CSTP == 'r') {
     QXRWK& w = qxrwk();
     if (s.ACTP == 'S') {
-      KVTRSS('f', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
-             zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
+      copy_selected_part('f', 'r', s, st);
       if (trace_failed(st, kName)) return;
       PUT7R(unit, std::string_view(header, 4), w.RWORK, counts, ones, counts, long_name,
             zxinc1().pass_echo, st);
@@ -169,8 +163,7 @@ void store_terminal_values(StatementContext& c, Status& st) {
   } else {
     QXIWK& w = qxiwk();
     if (s.ACTP == 'S') {
-      KVTISS('f', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin,
-             zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
+      copy_selected_part('f', 'i', s, st);
       if (trace_failed(st, kName)) return;
       PUTIM(unit, std::string_view(header, 4), w.IWORK, counts[0], counts[1], counts[0], counts[1],
             long_name, st);

@@ -21,7 +21,9 @@
 #include "statements/data_statement.h"
 #include "statements/data_statement_records.h"
 #include "statements/logical_files.h"
+#include "statements/subarray_copies.h"
 #include "statements/value_writers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/run_file_records.h"
@@ -695,6 +697,19 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
 
 bool field_ok(const DataStatement& s, bool ok, std::string_view field, int32_t value, Status& st) {
   return record_field_ok(s.record_unit, s.number, ok, field, value, st);
+}
+
+void copy_selected_part(char act, char type, const DataStatement& s, Status& st) {
+  const SubarrayPart part{
+      .N = s.count, .BD = s.declared, .BS = s.begin, .steps = s.NSSMAP, .list = s.entries};
+  const SetTableView subsets = model_set_view();
+  if (type == 'r') {
+    QXRWK& w = qxrwk();
+    copy_subarray<float>(act, w.DimRWORK, "DRWALOC", w.RWORK, part, s.rmem, subsets, st);
+  } else {
+    QXIWK& w = qxiwk();
+    copy_subarray<int32_t>(act, w.DimIWORK, "DIWA", w.IWORK, part, s.imem, subsets, st);
+  }
 }
 
 void KVSCRS(std::string_view caller, int32_t count, int32_t record_unit, DataStatementRun& run,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "datafiles/size_texts.h"
@@ -15,27 +16,11 @@ namespace {
 
 constexpr std::size_t kBlockLine = 128;
 
-// The part of an array a copy takes: per dimension its size N, the
-// array's extent BD and the part's start BS.
-struct PartShape {
-  std::span<const int32_t, 7> N, BD, BS;
-};
-
-// How the part's positions are found: per dimension its steps (positive:
-// that many subset maps of `map`, negative: that many offset positions of
-// `offsets`), the steps' entries one dimension after another in `list`.
-struct PositionMaps {
-  std::span<const int32_t> map;
-  std::span<const int32_t, 7> steps;
-  std::span<const int32_t> list;
-  std::span<const int32_t> offsets;
-};
-
 // The vector's room for the part (`count` values), the part inside the
 // array's bounds, one dimension at most taken in part from a later
 // start, and a known direction.  False on failure (status set).
 bool part_in_bounds(std::string_view me, char act, int64_t dsvect, std::string_view vect_name,
-                    std::size_t vect_size, const PartShape& shape, std::size_t array_size,
+                    std::size_t vect_size, const SubarrayPart& shape, std::size_t array_size,
                     int64_t& count, Status& st) {
   const std::span<const int32_t, 7> N = shape.N, BD = shape.BD, BS = shape.BS;
   count = 1;
@@ -78,11 +63,11 @@ bool out_of_range(std::string_view me, Status& st) {
 // Each dimension's positions resolved once into offsets in the array
 // (through its subset maps or its offset positions), every list entry,
 // map and offset position and result checked.  False on failure.
-bool resolve_positions(std::string_view me, const PartShape& shape, const PositionMaps& maps,
+bool resolve_positions(std::string_view me, const SubarrayPart& part, const SetTableView& subsets,
                        std::array<std::vector<int64_t>, 7>& index, Status& st) {
-  const std::span<const int32_t, 7> N = shape.N, BD = shape.BD, BS = shape.BS;
-  const std::span<const int32_t> map = maps.map, list = maps.list, offsets = maps.offsets;
-  const std::span<const int32_t, 7> steps = maps.steps;
+  const std::span<const int32_t, 7> N = part.N, BD = part.BD, BS = part.BS;
+  const std::span<const int32_t> map = subsets.maps, list = part.list, offsets = subsets.offsets;
+  const std::span<const int32_t, 7> steps = part.steps;
   int64_t stride = 1;
   std::size_t used = 0;
   for (int d = 0; d < 7; ++d) {
@@ -167,42 +152,39 @@ void copy_positions(char act, const std::array<std::vector<int64_t>, 7>& index,
   }
 }
 
+}  // namespace
+
 template <class T>
-void copy_part(std::string_view me, char act, int64_t dsvect, std::string_view vect_name,
-               std::span<T> vect, std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD,
-               std::span<T> array, std::span<const int32_t, 7> BS, std::span<const int32_t> map,
-               std::span<const int32_t, 7> steps, std::span<const int32_t> list,
-               std::span<const int32_t> offsets, Status& st) {
-  const PartShape shape{.N = N, .BD = BD, .BS = BS};
+void copy_subarray(char act, int64_t dsvect, std::string_view vect_name, std::span<T> vect,
+                   const SubarrayPart& part, std::span<T> array, const SetTableView& subsets,
+                   Status& st) {
+  constexpr std::string_view me = std::is_same_v<T, float> ? "KVTRSS" : "KVTISS";
   int64_t count = 0;
-  if (!part_in_bounds(me, act, dsvect, vect_name, vect.size(), shape, array.size(), count, st))
+  if (!part_in_bounds(me, act, dsvect, vect_name, vect.size(), part, array.size(), count, st))
     return;
   if (count == 0) return;
   std::array<std::vector<int64_t>, 7> index;
-  const PositionMaps maps{.map = map, .steps = steps, .list = list, .offsets = offsets};
-  if (!resolve_positions(me, shape, maps, index, st)) return;
+  if (!resolve_positions(me, part, subsets, index, st)) return;
   copy_positions(act, index, array, vect);
 }
 
-}  // namespace
-
-void KVTISS(char act, int64_t dsvect, std::string_view vect_name, std::span<int32_t> vect,
-            std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD, std::span<int32_t> array,
-            std::span<const int32_t, 7> BS, std::span<const int32_t> map,
-            std::span<const int32_t, 7> subset_steps, std::span<const int32_t> step_list,
-            std::span<const int32_t> offsets, Status& st) {
-  copy_part<int32_t>("KVTISS", act, dsvect, vect_name, vect, N, BD, array, BS, map, subset_steps,
-                     step_list, offsets, st);
+template <class T>
+void copy_subarray_columns(char act, int64_t dsvect, std::string_view vect_name,
+                           std::span<T> vect, std::span<const int32_t, 7> N,
+                           std::span<const int32_t, 7> BD, std::span<T> array,
+                           std::span<const int32_t, 7> BS, std::span<const int32_t> map,
+                           std::span<const int32_t, 7> subset_steps,
+                           std::span<const int32_t> step_list, std::span<const int32_t> offsets,
+                           Status& st) {
+  copy_subarray(act, dsvect, vect_name, vect,
+                SubarrayPart{.N = N, .BD = BD, .BS = BS, .steps = subset_steps, .list = step_list},
+                array, SetTableView{.offsets = offsets, .maps = map}, st);
 }
 
-void KVTRSS(char act, int64_t dsvect, std::string_view vect_name, std::span<float> vect,
-            std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD, std::span<float> array,
-            std::span<const int32_t, 7> BS, std::span<const int32_t> map,
-            std::span<const int32_t, 7> subset_steps, std::span<const int32_t> step_list,
-            std::span<const int32_t> offsets, Status& st) {
-  copy_part<float>("KVTRSS", act, dsvect, vect_name, vect, N, BD, array, BS, map, subset_steps,
-                   step_list, offsets, st);
-}
+template decltype(copy_subarray<int32_t>) copy_subarray<int32_t>;
+template decltype(copy_subarray<float>) copy_subarray<float>;
+template decltype(copy_subarray_columns<int32_t>) copy_subarray_columns<int32_t>;
+template decltype(copy_subarray_columns<float>) copy_subarray_columns<float>;
 
 void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const int32_t, 7>,
             std::span<const int32_t, 7> sizes, char separator, std::string_view long_name,

@@ -42,19 +42,37 @@ void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const 
             char separator, std::string_view long_name, std::span<const int32_t, 7> sets,
             std::span<const int32_t, 7> elements, const SetTableView& tables, Status& st);
 
-// act 't' vector to array, 'f' array to vector.  dsvect: the vector's
-// declared length, vect_name its parameter name ("?" for none).  The
-// lengths of the map array, step list and offsets array are their spans'.
-void KVTISS(char act, int64_t dsvect, std::string_view vect_name, std::span<int32_t> vect,
-            std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD, std::span<int32_t> array,
-            std::span<const int32_t, 7> BS, std::span<const int32_t> map,
-            std::span<const int32_t, 7> subset_steps, std::span<const int32_t> step_list,
-            std::span<const int32_t> offsets, Status& st);
-void KVTRSS(char act, int64_t dsvect, std::string_view vect_name, std::span<float> vect,
-            std::span<const int32_t, 7> N, std::span<const int32_t, 7> BD, std::span<float> array,
-            std::span<const int32_t, 7> BS, std::span<const int32_t> map,
-            std::span<const int32_t, 7> subset_steps, std::span<const int32_t> step_list,
-            std::span<const int32_t> offsets, Status& st);
+// The part of an array a copy takes: per dimension its size N, the
+// array's extent BD, the part's start BS and its steps (positive: that many
+// subset maps, negative: that many offset positions), the steps' entries
+// one dimension after another in list.
+struct SubarrayPart {
+  std::span<const int32_t, 7> N, BD, BS, steps;
+  std::span<const int32_t> list;
+};
+
+// The copy of KVTISS (T int32_t) and KVTRSS (T float), the maps and
+// offsets those of the subset declarations of `subsets`.  act 't' vector
+// to array, 'f' array to vector.  dsvect: the vector's declared length,
+// vect_name its parameter name ("?" for none).  The lengths of the maps,
+// the list and the offsets are their spans'.
+template <class T>
+void copy_subarray(char act, int64_t dsvect, std::string_view vect_name, std::span<T> vect,
+                   const SubarrayPart& part, std::span<T> array, const SetTableView& subsets,
+                   Status& st);
+
+// KVTISS and KVTRSS, whose argument lists pass the maps (map) and the
+// offsets as columns: one implementation, over the view of those columns.
+template <class T>
+void copy_subarray_columns(char act, int64_t dsvect, std::string_view vect_name,
+                           std::span<T> vect, std::span<const int32_t, 7> N,
+                           std::span<const int32_t, 7> BD, std::span<T> array,
+                           std::span<const int32_t, 7> BS, std::span<const int32_t> map,
+                           std::span<const int32_t, 7> subset_steps,
+                           std::span<const int32_t> step_list, std::span<const int32_t> offsets,
+                           Status& st);
+inline constexpr auto& KVTISS = copy_subarray_columns<int32_t>;
+inline constexpr auto& KVTRSS = copy_subarray_columns<float>;
 
 }  // namespace morvick
 

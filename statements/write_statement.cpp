@@ -77,8 +77,7 @@ bool selected_reals(const DataStatement& s, std::span<const float>& values, Exte
     return true;
   }
   QXRWK& w = qxrwk();
-  KVTRSS('f', w.DimRWORK, "DRWALOC", w.RWORK, s.count, s.declared, s.rmem, s.begin,
-         zxinc6().SSMP, s.NSSMAP, s.entries, zxinc5().SSIOS, st);
+  copy_selected_part('f', 'r', s, st);
   if (trace_failed(st, kName)) return false;
   values = w.RWORK;
   extents = s.count;
@@ -95,8 +94,7 @@ bool selected_integers(const DataStatement& s, std::span<int32_t>& values, Exten
     return true;
   }
   QXIWK& w = qxiwk();
-  KVTISS('f', w.DimIWORK, "DIWA", w.IWORK, s.count, s.declared, s.imem, s.begin, zxinc6().SSMP,
-         s.NSSMAP, s.entries, zxinc5().SSIOS, st);
+  copy_selected_part('f', 'i', s, st);
   if (trace_failed(st, kName)) return false;
   values = w.IWORK;
   extents = s.count;
