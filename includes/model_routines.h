@@ -12,6 +12,7 @@
 #include <span>
 
 #include "runenv/hooks.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "statements/statement_executor.h"
 
@@ -22,12 +23,12 @@ struct ModelRoutines {
   // file, element names by the language's rules, the data statements'
   // values of the pass, which come back with the files now open).
   Hook<"M00001", void(int32_t, bool, DataStatementRun&, Status&)> statement_routine;
-  // MORVICK_C0.SSALAC: every coefficient that is not a post-simulation one.
-  Hook<"MORVICK_C0_SSALAC",
-       void(int32_t, std::span<const char>, int32_t, std::span<const int32_t>, Status&)>
+  // MORVICK_C0.SSALAC: every coefficient that is not a post-simulation one,
+  // with the set sizes of the view.
+  Hook<"MORVICK_C0_SSALAC", void(int32_t, std::span<const char>, const SetTableView&, Status&)>
       allocate_all;
   // MORVICK_C5.SSAL1C: one coefficient.
-  Hook<"MORVICK_C5_SSAL1C", void(int32_t, int32_t, std::span<const int32_t>, Status&)> allocate_one;
+  Hook<"MORVICK_C5_SSAL1C", void(int32_t, const SetTableView&, Status&)> allocate_one;
   // Whether the tables loaded from the Auxiliary Table file describe the
   // model's own coefficients and statements (a damaged table file
   // otherwise).

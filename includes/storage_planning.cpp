@@ -22,6 +22,7 @@
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
 #include "tables/memory_estimates.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/object_sizes.h"
 #include "tables/result_positions.h"
@@ -43,7 +44,6 @@ int64_t at_least_one(int64_t n) { return std::max<int64_t>(1, n); }
 Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
-  ZXINC5& z5 = zxinc5();
   ZXINC1& z1 = zxinc1();
   ModelRoutines& model = model_routines();
   // Only the coefficients that are not allocated yet: memory sharing or a
@@ -52,7 +52,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     const bool have = model.allocated(cs, st);
     if (failed(way)) return Step::failed;
     if (have) continue;
-    model.allocate_one(cs, z5.MMNST, z5.SSZ, st);
+    model.allocate_one(cs, model_set_view(), st);
     if (failed(way)) return Step::failed;
   }
   ModelSizes model_sizes;
@@ -295,7 +295,6 @@ bool solution_stores(const StoragePlan& p, Next& way) {
 Step storage_planning(Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
-  ZXINC5& z5 = zxinc5();
   ZXINC1& z1 = zxinc1();
   const KVMEMWF& share = kvmemwf();
   ModelRoutines& model = model_routines();
@@ -322,7 +321,7 @@ Step storage_planning(Next& way) {
     return Step::failed;
   // Step 23.
   if (share.CSSHM || p.servant) {
-    model.allocate_all(z1.NUMCS, z1.CSPOSTSIM, z5.MMNST, z5.SSZ, st);
+    model.allocate_all(z1.NUMCS, z1.CSPOSTSIM, model_set_view(), st);
     if (failed(way)) return Step::failed;
   }
   // Steps 24 and 25.

@@ -51,10 +51,9 @@ CoefficientArray& array_of(int32_t csno) {
 
 // The extent of an argument over set s: the model's constant for sets 1 to
 // 4, the set's present size for the others (an unknown size, -1, as 0).
-int64_t extent_of(int32_t s, std::span<const int32_t> SSZ) {
+int64_t extent_of(int32_t s, const SetTableView& sets) {
   if (s <= 4) return kFixedSizes[static_cast<std::size_t>(s - 1)];
-  const auto i = static_cast<std::size_t>(s - 1);
-  return i < SSZ.size() ? std::max(SSZ[i], 0) : 0;
+  return std::max(sets.size(s), 0);
 }
 
 template <class T>
@@ -98,6 +97,10 @@ void MORVICK_C3_SSUTP(int32_t, RealViews&, Status&) {}
 void MORVICK_C3_SSVTP(int32_t, RealViews&, Status&) {}
 
 void MORVICK_C5_SSAL1C(int32_t CSNO, int32_t, std::span<const int32_t> SSZ, Status& ERRMES) {
+  allocate_coefficient(CSNO, SetTableView{.sizes = SSZ}, ERRMES);
+}
+
+void allocate_coefficient(int32_t CSNO, const SetTableView& sets, Status& ERRMES) {
   int32_t size = 0;
   KVCVSIZ("cs", CSNO, size, ERRMES);
   if (trace_failed(ERRMES, kSSAL1C)) return;
@@ -107,7 +110,7 @@ void MORVICK_C5_SSAL1C(int32_t CSNO, int32_t, std::span<const int32_t> SSZ, Stat
   std::array<int64_t, 7> extents{1, 1, 1, 1, 1, 1, 1};
   int64_t count = 1;
   for (int k = 0; k < s.rank; ++k) {
-    extents[static_cast<std::size_t>(k)] = extent_of(s.sets[static_cast<std::size_t>(k)], SSZ);
+    extents[static_cast<std::size_t>(k)] = extent_of(s.sets[static_cast<std::size_t>(k)], sets);
     count *= extents[static_cast<std::size_t>(k)];
   }
   // The constant extents of sets 1 to 4 must be the sizes the tables give.
@@ -130,12 +133,17 @@ void MORVICK_C5_SSAL1C(int32_t CSNO, int32_t, std::span<const int32_t> SSZ, Stat
   a.allocated = true;
 }
 
-void MORVICK_C0_SSALAC(int32_t count, std::span<const char> CSPOSTSIM, int32_t MMNST,
+void MORVICK_C0_SSALAC(int32_t count, std::span<const char> CSPOSTSIM, int32_t,
                        std::span<const int32_t> SSZ, Status& ERRMES) {
+  allocate_coefficients(count, CSPOSTSIM, SetTableView{.sizes = SSZ}, ERRMES);
+}
+
+void allocate_coefficients(int32_t count, std::span<const char> CSPOSTSIM,
+                           const SetTableView& sets, Status& ERRMES) {
   for (int32_t csno = 1; csno <= count; ++csno) {
     const auto i = static_cast<std::size_t>(csno - 1);
     if (i >= CSPOSTSIM.size() || CSPOSTSIM[i] != 'n') continue;
-    MORVICK_C5_SSAL1C(csno, MMNST, SSZ, ERRMES);
+    allocate_coefficient(csno, sets, ERRMES);
     if (trace_failed(ERRMES, "SSALAC")) return;
   }
 }

@@ -28,6 +28,7 @@
 
 #include "runenv/allocation.h"
 #include "runenv/context.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "statements/model_storage.h"
 #include "tables/array_view.h"
@@ -79,11 +80,16 @@ void MORVICK_C3_SSVTP(int32_t N, RealViews& R, Status& ERRMES);
 // but the model has not allocates nothing.
 void MORVICK_C5_SSAL1C(int32_t CSNO, int32_t MMNST, std::span<const int32_t> SSZ,
                        Status& ERRMES);
+// The same with the set sizes of `sets`.
+void allocate_coefficient(int32_t CSNO, const SetTableView& sets, Status& ERRMES);
 // MORVICK_C0.SSALAC: allocates coefficients 1..count that are not
 // post-simulation coefficients ("y" in CSPOSTSIM); stops at the first
 // failure.
 void MORVICK_C0_SSALAC(int32_t count, std::span<const char> CSPOSTSIM, int32_t MMNST,
                        std::span<const int32_t> SSZ, Status& ERRMES);
+// The same with the set sizes of `sets`.
+void allocate_coefficients(int32_t count, std::span<const char> CSPOSTSIM,
+                           const SetTableView& sets, Status& ERRMES);
 // MORVICK_C6.SSDAAC: frees every allocated coefficient.
 void MORVICK_C6_SSDAAC(Status& ERRMES);
 

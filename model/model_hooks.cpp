@@ -36,8 +36,8 @@ void install_model_hooks() {
                               .variable = &MORVICK_C3_SSVTP};
   equation_services() = {.describe = &QXEQN1};
   model_routines() = {.statement_routine = &statement_routine,
-                      .allocate_all = &MORVICK_C0_SSALAC,
-                      .allocate_one = &MORVICK_C5_SSAL1C,
+                      .allocate_all = &allocate_coefficients,
+                      .allocate_one = &allocate_coefficient,
                       .check_model_tables = &check_model_tables,
                       .allocated = &allocated,
                       .release_all = &MORVICK_C6_SSDAAC,

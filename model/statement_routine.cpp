@@ -79,7 +79,7 @@ class Statements {
   bool allocate(std::initializer_list<int32_t> numbers) {
     if (!prelim()) return true;
     for (int32_t csno : numbers) {
-      MORVICK_C5_SSAL1C(csno, z5_.MMNST, z5_.SSZ, st_);
+      allocate_coefficient(csno, model_set_view(), st_);
       if (!ok()) return false;
     }
     return true;
@@ -197,6 +197,7 @@ void check_statement_table(int32_t AXTUN, Status& ERRMES) {
   constexpr std::string_view kCheck = "check_statement_table";
   const ZXINC5& z = zxinc5();
   const ZXINC1& c = zxinc1();
+  const SetTableView sets = model_set_view();
   // No post-simulation part.
   const auto none_postsim = [&](std::string_view header, std::span<const char> letters,
                                 int32_t n) {
@@ -212,7 +213,8 @@ void check_statement_table(int32_t AXTUN, Status& ERRMES) {
     return true;
   };
   if (!none_postsim("IGPS", z.IGPOSTSIM, z.NUMIG) || !none_postsim("CSPI", c.CSPOSTSIM, c.NUMCS) ||
-      !none_postsim("STPS", z.STPOSTSIM, z.NUMST) || !none_postsim("SSPS", z.SSPOSTSIM, z.NUMSS))
+      !none_postsim("STPS", sets.postsim_flags, sets.count) ||
+      !none_postsim("SSPS", z.SSPOSTSIM, z.NUMSS))
     return;
   for (std::size_t k = 0; k < kFormulaStatements.size(); ++k) {
     const int32_t ig = kFormulaStatements[k];

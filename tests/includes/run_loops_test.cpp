@@ -876,8 +876,7 @@ TEST_F(RunLoopsTest, MemorySharingReleasesTheCoefficientsThenAllocatesThemAgain)
   std::vector<std::string> log;
   calls = &log;
   model_routines().release_all = [](Status&) { calls->push_back("SSDAAC"); };
-  model_routines().allocate_all = [](int32_t, std::span<const char>, int32_t,
-                                     std::span<const int32_t>,
+  model_routines().allocate_all = [](int32_t, std::span<const char>, const SetTableView&,
                                      Status&) { calls->push_back("SSALAC"); };
   one_entry_tables();
   kvmemwf().CSSHM = true;
@@ -955,7 +954,7 @@ TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFil
     kvpf1(17) = 1;
     ModelRoutines& model = model_routines();
     model.allocated = [](int32_t cs, Status&) { return cs == 1; };
-    model.allocate_one = [](int32_t cs, int32_t, std::span<const int32_t>, Status&) {
+    model.allocate_one = [](int32_t cs, const SetTableView&, Status&) {
       calls->push_back("SSAL1C " + std::to_string(cs));
     };
     loop_calls().RDNEQ = [c](int32_t, bool, std::string_view, ModelSizes& sizes,
