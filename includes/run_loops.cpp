@@ -17,6 +17,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -32,6 +33,7 @@
 #include "sparse/sparse_records.h"
 #include "tables/bcv_sets.h"
 #include "tables/main_records.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_records.h"
 #include "tables/run_file_records.h"
@@ -286,41 +288,36 @@ namespace {
 // option 141 on the first pass of the run.
 bool list_sets(Next& way) {
   Status& st = errmes();
-  const ZXINC5& z = zxinc5();
-  const ZXINC3& e = zxinc3();
-  const ZXINC6& m = zxinc6();
-  const auto at = [](const auto& v, int64_t k) -> decltype(v[0]) {
-    return v[static_cast<std::size_t>(k - 1)];
-  };
-  QXTO2I(" NUMST=%i, NUMSS=%i", R"(\x)", z.NUMST, z.NUMSS, st);
+  const SetTableView v = model_set_view();
+  QXTO2I(" NUMST=%i, NUMSS=%i", R"(\x)", v.count, v.subset_count, st);
   if (!st.failed()) QXTO2I(" TPSTEL=%i, NSSMP=%i", R"(\x)", kvtpei().NEL, kvtpsi().NSSMP, st);
   if (failed(way)) return false;
-  const int32_t sets = std::min<int32_t>(z.NUMST, static_cast<int32_t>(z.SSZ.size()));
-  for (int32_t i = 1; i <= sets && i <= static_cast<int32_t>(z.ELAD.size()); ++i) {
-    QXTOG('t', 0, R"(I=%i, STNM(I)="%t", ELAD(I)=%i)", R"(\x)", R"(\x)", z.STNM[i - 1], " ", " ", i,
-          at(z.ELAD, i), 0.0f, 0.0f, st);
+  const int32_t sets = std::min<int32_t>(v.count, dim_of(v.sizes.size()));
+  for (int32_t i = 1; i <= sets && i <= dim_of(v.first_positions.size()); ++i) {
+    QXTOG('t', 0, R"(I=%i, STNM(I)="%t", ELAD(I)=%i)", R"(\x)", R"(\x)", v.name(i), " ", " ", i,
+          v.first(i), 0.0f, 0.0f, st);
     if (failed(way)) return false;
-    for (int32_t j = 1; j <= at(z.SSZ, i); ++j) {
-      const int64_t k = int64_t{at(z.ELAD, i)} + j - 1;
-      if (k < 1 || k > static_cast<int64_t>(e.STEL.size())) break;
-      QXTOG('t', 0, R"(J=%i, STEL(TMPI1)="%t")", R"(\x)", R"(\x)",
-            e.STEL[static_cast<std::size_t>(k - 1)], " ", " ", j, 0, 0.0f, 0.0f, st);
+    for (int32_t j = 1; j <= v.size(i); ++j) {
+      const int64_t k = v.position(i, j);
+      if (k < 1 || k > static_cast<int64_t>(v.elements.size())) break;
+      QXTOG('t', 0, R"(J=%i, STEL(TMPI1)="%t")", R"(\x)", R"(\x)", v.element_at(k), " ", " ", j,
+            0, 0.0f, 0.0f, st);
       if (failed(way)) return false;
     }
   }
-  const int32_t subsets = std::min<int32_t>(z.NUMSS, static_cast<int32_t>(z.SSMPST.size()));
+  const int32_t subsets = std::min<int32_t>(v.subset_count, dim_of(v.map_starts.size()));
   for (int32_t i = 1; i <= subsets; ++i) {
-    const int32_t small = at(z.SSLTSN, i), big = at(z.SSBGSN, i);
+    const int32_t small = v.small_set(i), big = v.big_set(i);
     if (small < 1 || big < 1 || small > sets || big > sets) continue;
-    QXTOG('t', 0, "Subset mapping from %t to %t", R"(\x)", R"(\x)", z.STNM[small - 1],
-          z.STNM[big - 1], " ", 0, 0, 0.0f, 0.0f, st);
+    QXTOG('t', 0, "Subset mapping from %t to %t", R"(\x)", R"(\x)", v.name(small), v.name(big),
+          " ", 0, 0, 0.0f, 0.0f, st);
     if (!st.failed())
-      QXTO2I("This is subset mapping %i. SSMPST=%i", R"(\x)", i, at(z.SSMPST, i), st);
+      QXTO2I("This is subset mapping %i. SSMPST=%i", R"(\x)", i, v.map_start(i), st);
     if (failed(way)) return false;
-    for (int32_t j = 1; j <= at(z.SSZ, small); ++j) {
-      const int64_t k = int64_t{at(z.SSMPST, i)} + j - 1;
-      if (k < 1 || k > static_cast<int64_t>(m.SSMP.size())) break;
-      QXTO2I("J=%i, SSMP(TMPI1)=%i", R"(\x)", j, m.SSMP[static_cast<std::size_t>(k - 1)], st);
+    for (int32_t j = 1; j <= v.size(small); ++j) {
+      const int64_t k = int64_t{v.map_start(i)} + j - 1;
+      if (k < 1 || k > static_cast<int64_t>(v.maps.size())) break;
+      QXTO2I("J=%i, SSMP(TMPI1)=%i", R"(\x)", j, v.map(i, j), st);
       if (failed(way)) return false;
     }
   }

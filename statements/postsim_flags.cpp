@@ -5,6 +5,7 @@
 
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
@@ -42,13 +43,11 @@ void KRSSTP(int32_t setno, char& letter, Status& st) {
 }
 
 void KRSSSP(int32_t ssno, char& letter, Status& st) {
-  const ZXINC5& z = zxinc5();
-  if (look_up(z.SSPOSTSIM, ssno, "SSNO", letter, st)) return;
+  if (look_up(zxinc5().SSPOSTSIM, ssno, "SSNO", letter, st)) return;
   if (trace_failed(st, "KRSSSP")) return;
-  const auto at = [&](const std::vector<int32_t>& v) {
-    return static_cast<std::size_t>(ssno) <= v.size() ? v[static_cast<std::size_t>(ssno - 1)] : 0;
-  };
-  QXTO2I(R"(LitSetNo=%i, BigSetNo=%i)", R"(\x)", at(z.SSLTSN), at(z.SSBGSN), st);
+  const SetTableView subsets = model_set_view();
+  QXTO2I(R"(LitSetNo=%i, BigSetNo=%i)", R"(\x)", subsets.small_set(ssno), subsets.big_set(ssno),
+         st);
   broken("E-Invalid value for SSPOSTSIM", "KRSSSP", st);
 }
 
