@@ -10,6 +10,7 @@
 
 #include "runenv/text_array.h"
 #include "simulation/component_lists.h"
+#include "tests/simulation/set_columns.h"
 
 namespace morvick::test {
 
@@ -42,19 +43,7 @@ struct ChoiceTables {
                             .vcnind = vcnind,
                             .vcstn = vcstn,
                             .set_info = true,
-                            .sets = {.count = 3,
-                                     .names = set_names,
-                                     .sizes = ssz,
-                                     .first_positions = elad,
-                                     .element_status = stelst,
-                                     .types = sttp,
-                                     .elements = stel,
-                                     .subset_count = 1,
-                                     .small_sets = ssltsn,
-                                     .big_sets = ssbgsn,
-                                     .offsets = ssios,
-                                     .map_starts = ssmpst,
-                                     .maps = ssmp}};
+                            .sets = set_view_of(*this)};
   }
   int32_t nvar() const { return 4; }
 };

@@ -31,6 +31,7 @@
 #include "runenv/text_array.h"
 #include "simulation/complementarity_changes.h"
 #include "tables/stores.h"
+#include "tests/simulation/set_columns.h"
 
 namespace morvick::test {
 
@@ -167,19 +168,7 @@ struct ComplementarityTablesFixture {
                                     .vcnind = csnind,
                                     .vcstn = csstn,
                                     .set_info = true,
-                                    .sets = {.count = 5,
-                                             .names = set_names,
-                                             .sizes = ssz,
-                                             .first_positions = elad,
-                                             .element_status = stelst,
-                                             .types = sttp,
-                                             .elements = stel,
-                                             .subset_count = 2,
-                                             .small_sets = ssltsn,
-                                             .big_sets = ssbgsn,
-                                             .offsets = ssios,
-                                             .map_starts = ssmpst,
-                                             .maps = ssmp}};
+                                    .sets = set_view_of(*this)};
     k.cswkst = cswkst;
     k.csdif = csdif;
     k.ucwkst = cswkst;
