@@ -4,6 +4,7 @@
 // mappings, one set, all sets; Header Array, text, GAMS text, terminal,
 // Display file).
 #include <string>
+#include <type_traits>
 
 #include "cmdfile/display_options.h"
 #include "datafiles/char_arrays.h"
@@ -66,37 +67,24 @@ std::string_view read_long_name(const DataStatement& s) {
   return {};
 }
 
-// The values of a coefficient held in the memories, as a real or integer
-// vector of counts when the arguments pass through subsets.
-bool selected_reals(const DataStatement& s, std::span<const float>& values, Extents7& extents,
-                    Extents7& begin, Status& st) {
+// The values of a coefficient held in the memories, reals (T float) or
+// integers, as a vector of counts in the work vector of their type when the
+// arguments pass through subsets.
+template <class T>
+bool selected_values(const DataStatement& s, std::span<T>& values, Extents7& extents,
+                     Extents7& begin, Status& st) {
+  constexpr bool real = std::is_same_v<std::remove_const_t<T>, float>;
   if (s.ACTP != 'S') {
-    values = s.rmem;
+    if constexpr (real) values = s.rmem;
+    else values = s.imem;
     extents = s.declared;
     begin = s.begin;
     return true;
   }
-  QXRWK& w = qxrwk();
-  copy_selected_part('f', 'r', s, st);
+  copy_selected_part('f', real ? 'r' : 'i', s, st);
   if (trace_failed(st, kName)) return false;
-  values = w.RWORK;
-  extents = s.count;
-  begin = {1, 1, 1, 1, 1, 1, 1};
-  return true;
-}
-
-bool selected_integers(const DataStatement& s, std::span<int32_t>& values, Extents7& extents,
-                       Extents7& begin, Status& st) {
-  if (s.ACTP != 'S') {
-    values = s.imem;
-    extents = s.declared;
-    begin = s.begin;
-    return true;
-  }
-  QXIWK& w = qxiwk();
-  copy_selected_part('f', 'i', s, st);
-  if (trace_failed(st, kName)) return false;
-  values = w.IWORK;
+  if constexpr (real) values = qxrwk().RWORK;
+  else values = qxiwk().IWORK;
   extents = s.count;
   begin = {1, 1, 1, 1, 1, 1, 1};
   return true;
@@ -173,7 +161,7 @@ void write_real(StatementContext& c, Status& st) {
   std::span<const float> values;
   Extents7 extents{}, begin{};
   if (s.is_display) {
-    if (!selected_reals(s, values, extents, begin, st)) return;
+    if (!selected_values(s, values, extents, begin, st)) return;
     return display(c, 'r', values, {}, extents, begin, st);
   }
   if (s.record_form == 'g') {
@@ -186,7 +174,7 @@ void write_real(StatementContext& c, Status& st) {
   heading_lines(c, st);
   if (st.failed()) return;
   const bool vector = s.ACTP == 'S';
-  if (!selected_reals(s, values, extents, begin, st)) return;
+  if (!selected_values(s, values, extents, begin, st)) return;
   QXRWK& w = qxrwk();
   Extents7 sizes = s.count;
   bool ok = false;
@@ -255,7 +243,7 @@ void write_integer(StatementContext& c, Status& st) {
   std::span<int32_t> values;
   Extents7 extents{}, begin{};
   if (s.is_display) {
-    if (!selected_integers(s, values, extents, begin, st)) return;
+    if (!selected_values(s, values, extents, begin, st)) return;
     return display(c, 'i', {}, values, extents, begin, st);
   }
   if (gams) {
@@ -271,7 +259,7 @@ void write_integer(StatementContext& c, Status& st) {
   }
   if (as_names && s.form == 't' && s.ACTP != 'S' && s.ACTP != 'c')
     return fail_internal("E-Expect ACTP=c", kName, st);
-  if (!selected_integers(s, values, extents, begin, st)) return;
+  if (!selected_values(s, values, extents, begin, st)) return;
   if (as_names) {
     TextArray names;
     if (!mapping_names(s, s.ACTP == 'S' ? values : values.subspan(at(s.begin[0])), names, st)) return;
