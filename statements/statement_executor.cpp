@@ -559,6 +559,10 @@ bool statement_agrees_with_tables(const DataStatement& s, Status& st) {
   if (!agrees(s, z.IGTP[at(s.number)] == kind, "statement kind", entry_of("IGTP", s.number), st))
     return false;
   if (s.UPDMOD || s.is_display) return true;
+  // The tables give a terminal READ or WRITE no file (0 or less).
+  const auto same_file = [&](int32_t recorded) {
+    return recorded == s.FLNO || (s.FLNO == -1 && recorded <= 0);
+  };
   const auto form_agrees = [&](int32_t file) {
     if (file == -1) return true;
     const bool known = file >= 1 && file <= z.MMNFL && static_cast<std::size_t>(file) <= z.FLFM.size();
@@ -571,7 +575,7 @@ bool statement_agrees_with_tables(const DataStatement& s, Status& st) {
                        static_cast<std::size_t>(r) <= c.RDHD.size() &&
                        static_cast<std::size_t>(r) <= c.RDCSN.size();
     if (!field_ok(s, known, "READNO", r, st)) return false;
-    return agrees(s, c.RDFLN[at(r)] == s.FLNO, "file", entry_of("RDFLN", r), st) &&
+    return agrees(s, same_file(c.RDFLN[at(r)]), "file", entry_of("RDFLN", r), st) &&
            agrees(s, s.variable || c.RDCSN[at(r)] == s.object, "coefficient",
                   entry_of("RDCSN", r), st) &&
            form_agrees(s.FLNO) &&
@@ -584,7 +588,7 @@ bool statement_agrees_with_tables(const DataStatement& s, Status& st) {
   return field_ok(s, w <= z.NUMWR && static_cast<std::size_t>(w) <= z.WRFLN.size() &&
                          static_cast<std::size_t>(w) <= z.WRHD.size(),
                   "write number", w, st) &&
-         agrees(s, z.WRFLN[at(w)] == s.FLNO, "file", entry_of("WRFLN", w), st) &&
+         agrees(s, same_file(z.WRFLN[at(w)]), "file", entry_of("WRFLN", w), st) &&
          form_agrees(s.FLNO) &&
          agrees(s, s.record_form != 'h' || z.WRHD[at(w)] == s.HEADER, "header",
                 entry_of("WRHD", w), st);
