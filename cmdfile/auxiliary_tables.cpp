@@ -10,15 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "datafiles/array_descriptions.h"
 #include "datafiles/char_arrays.h"
+#include "datafiles/header_records.h"
 #include "datafiles/matrices.h"
 #include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
+#include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_array.h"
 #include "tables/model_tables.h"
+#include "tables/run_file_records.h"
 #include "tables/set_expressions.h"
 #include "tables/stores.h"
 
@@ -30,6 +34,9 @@ namespace {
 constexpr int64_t kNoLow = std::numeric_limits<int64_t>::min();
 constexpr int64_t kNoHigh = std::numeric_limits<int64_t>::max();
 
+// The two auxiliary files give different numbers of entries for a header.
+constexpr std::string_view kAuxiliaryFilesDisagree = "E-Auxiliary files disagree";
+
 // Reads whole headers into tables, adding the routine's name to the trace
 // of a failure.  Every read names the table's allocated size (dim) and the
 // number of entries the file must hold.
@@ -38,8 +45,15 @@ class HeaderReader {
   HeaderReader(int32_t unit, std::string_view routine, Status& st)
       : unit_(unit), routine_(routine), st_(st) {}
 
+  // Where the number of entries a read expects comes from: the head of the
+  // statement file (checked against the table file first), or the table
+  // file itself and the program.
+  enum class Count { from_statement_file, own };
+
   // Strings of the array's width.
-  bool texts(std::string_view header, TextArray& array, int32_t dim, int32_t count) {
+  bool texts(std::string_view header, TextArray& array, int32_t dim, int32_t count,
+             Count from = Count::from_statement_file) {
+    if (from == Count::from_statement_file && !count_agrees(header, count)) return false;
     GETCVC(unit_, header, array, dim, 1, count, static_cast<int32_t>(array.width()), long_name_,
            st_);
     return !trace_failed(st_, routine_);
@@ -51,7 +65,9 @@ class HeaderReader {
            table_names_readable(unit_, header, array, count, routine_, st_);
   }
   // One letter per entry.
-  bool letters(std::string_view header, std::vector<char>& array, int32_t dim, int32_t count) {
+  bool letters(std::string_view header, std::vector<char>& array, int32_t dim, int32_t count,
+               Count from = Count::from_statement_file) {
+    if (from == Count::from_statement_file && !count_agrees(header, count)) return false;
     GETCVC(unit_, header, TextArraySpan(array.data(), array.size(), 1), dim, 1, count, 1,
            long_name_, st_);
     return !trace_failed(st_, routine_);
@@ -62,13 +78,15 @@ class HeaderReader {
   }
   // An integer matrix rows x columns into an array declared dim1 x dim2.
   bool matrix(std::string_view header, std::span<int32_t> array, int32_t dim1, int32_t dim2,
-              int32_t rows, int32_t columns) {
+              int32_t rows, int32_t columns, Count from = Count::from_statement_file) {
+    if (from == Count::from_statement_file && !count_agrees(header, int64_t{rows} * columns))
+      return false;
     GETIMC(unit_, header, array, dim1, dim2, rows, columns, long_name_, st_);
     return !trace_failed(st_, routine_);
   }
   // One integer (1 x 1).
   bool integer(std::string_view header, int32_t& value) {
-    return matrix(header, std::span<int32_t>(&value, 1), 1, 1, 1, 1);
+    return matrix(header, std::span<int32_t>(&value, 1), 1, 1, 1, 1, Count::own);
   }
 
   // A value of the file that the program cannot use: the table file is
@@ -136,6 +154,9 @@ class HeaderReader {
     int64_t total = 0;
     for (int32_t k = 0; k < n; ++k) total += counts[static_cast<std::size_t>(k)];
     if (total == list_size) return true;
+    // The list's size comes from the statement file: when the list on the
+    // table file has another, the two files disagree.
+    if (!count_agrees(list_header, list_size)) return false;
     return damaged(header, "entries add up to " + std::to_string(total) + " but " +
                                std::string(list_header) + " holds " + std::to_string(list_size));
   }
@@ -145,6 +166,35 @@ class HeaderReader {
     if (low == kNoLow) return "at most " + std::to_string(high);
     if (high == kNoHigh) return std::to_string(low) + " or more";
     return low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high);
+  }
+
+  // The number of entries the statement file gives for header against the
+  // number the table file holds there.  When they differ one of the two
+  // files is damaged and the run cannot tell which: both are named, the
+  // statement file first.  A header that is not there is left to the read
+  // to report.
+  bool count_agrees(std::string_view header, int64_t count) {
+    bool found = false;
+    PS4BFS(unit_, header, found, st_);
+    if (trace_failed(st_, routine_)) return false;
+    if (!found) return true;
+    char letter = ' ';
+    int32_t ndim = 0;
+    std::array<int32_t, 7> sizes{};
+    int64_t amount = 0;
+    HAHMD7(unit_, header, /*search=*/false, /*backspace=*/true, /*check_type=*/false, 'r', letter,
+           ndim, sizes, amount, st_);
+    if (trace_failed(st_, routine_)) return false;
+    if (amount == count) return true;
+    QXTOWE('t', 0, 'x',
+           " %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
+           " file's count for header '" + std::string(header) + "' is " + std::to_string(count) +
+               ", the table file holds " + std::to_string(amount) +
+               " entries there. One of them is damaged.");
+    QXTUN(kvun1(kAXSUN));
+    QXTUN(unit_);
+    fail_traced(kAuxiliaryFilesDisagree, routine_, st_);
+    return false;
   }
 
   Status& status() { return st_; }
@@ -228,7 +278,7 @@ bool read_coefficients(HeaderReader& r, const AuxiliaryHead& h, int32_t& NUCS) {
   int32_t letters = 0;
   if (!r.integer("TPCR", letters)) return false;
   if (!r.within("TPCR", 1, letters, 0, kNoHigh)) return false;
-  if (!r.letters("CSRT", c.CSVRST, c.DCSVRST, letters)) return false;
+  if (!r.letters("CSRT", c.CSVRST, c.DCSVRST, letters, HeaderReader::Count::own)) return false;
   if (!r.integer("NUCS", NUCS)) return false;
   if (!r.within("NUCS", 1, NUCS, 0, n)) return false;
   if (!r.letters("CSPI", c.CSPOSTSIM, c.MMNCS, n)) return false;
@@ -569,7 +619,7 @@ void KVRXT1(int32_t AXTUN, const AuxiliaryHead& head, std::string& creation, int
   HeaderReader r(AXTUN, kName, st);
   creation.assign(40, ' ');
   TextArray dtxt(1, 40);
-  if (!r.texts("DTXT", dtxt, 1, 1)) return;
+  if (!r.texts("DTXT", dtxt, 1, 1, HeaderReader::Count::own)) return;
   fassign(creation, dtxt[0]);
   NUCS = 0;
 

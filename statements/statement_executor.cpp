@@ -526,11 +526,81 @@ struct LogDuringInput {
   }
 };
 
+// A field of a statement of the Auxiliary Statement file that differs from
+// what the Auxiliary Table file records of the statement: the statement
+// file is damaged (the table file's entries were checked when it was read).
+// The line " [Statement %i: <field> differs from <entry> of the Auxiliary
+// Table file.]" and the damaged-statement report.  False then.
+bool agrees(const DataStatement& s, bool ok, std::string_view field, std::string_view entry,
+            Status& st) {
+  if (ok) return true;
+  QXTOG('t', 0, R"( [Statement %i: %t differs from the tables' %t.])", R"(\x)",
+        R"(\x)", field, entry, "", s.number, 0, 0.0f, 0.0f, st);
+  if (trace_failed(st, kName)) return false;
+  fail_statement_damaged(s.record_unit, s.number, "E-Unexpected " + std::string(field), st);
+  return false;
+}
+
+std::string entry_of(std::string_view table, int32_t k) {
+  return std::string(table) + " entry " + std::to_string(k);
+}
+
+// What a READ or WRITE of the Auxiliary Statement file says of itself
+// against the statement, read and write tables: its kind, its file and the
+// file's form, its header on a Header Array file, the coefficient a READ
+// reads.  Checked before anything is opened, so that a damaged statement
+// file is named as such, not a data file it leads to or an output it
+// spoils.
+bool statement_agrees_with_tables(const DataStatement& s, Status& st) {
+  const ZXINC5& z = zxinc5();
+  const ZXINC1& c = zxinc1();
+  char doig = ' ';
+  if (!done_letter(s, doig, st)) return false;
+  const std::string_view kind = s.is_read ? "rd" : s.is_write ? "wr" : "ds";
+  if (!agrees(s, z.IGTP[at(s.number)] == kind, "statement kind", entry_of("IGTP", s.number), st))
+    return false;
+  if (s.UPDMOD || s.is_display) return true;
+  // The tables give a terminal READ or WRITE no file (0 or less).
+  const auto same_file = [&](int32_t recorded) {
+    return recorded == s.FLNO || (s.FLNO == -1 && recorded <= 0);
+  };
+  const auto form_agrees = [&](int32_t file) {
+    if (file == -1) return true;
+    const bool known = file >= 1 && file <= z.MMNFL && static_cast<std::size_t>(file) <= z.FLFM.size();
+    return agrees(s, known && (z.FLFM[at(file)] == 'h') == (s.record_form == 'h'), "file form",
+                  entry_of("FLFM", file), st);
+  };
+  if (s.is_read) {
+    const int32_t r = s.READNO;
+    const bool known = r >= 1 && r <= c.NUMRD && static_cast<std::size_t>(r) <= c.RDFLN.size() &&
+                       static_cast<std::size_t>(r) <= c.RDHD.size() &&
+                       static_cast<std::size_t>(r) <= c.RDCSN.size();
+    if (!field_ok(s, known, "READNO", r, st)) return false;
+    return agrees(s, same_file(c.RDFLN[at(r)]), "file", entry_of("RDFLN", r), st) &&
+           agrees(s, s.variable || c.RDCSN[at(r)] == s.object, "coefficient",
+                  entry_of("RDCSN", r), st) &&
+           form_agrees(s.FLNO) &&
+           agrees(s, s.record_form != 'h' || c.RDHD[at(r)] == s.HEADER, "header",
+                  entry_of("RDHD", r), st);
+  }
+  // The write's number: the statements of kind "wr" up to this one.
+  int32_t w = 0;
+  for (int32_t k = 1; k <= s.number; ++k) w += z.IGTP[at(k)] == "wr" ? 1 : 0;
+  return field_ok(s, w <= z.NUMWR && static_cast<std::size_t>(w) <= z.WRFLN.size() &&
+                         static_cast<std::size_t>(w) <= z.WRHD.size(),
+                  "write number", w, st) &&
+         agrees(s, same_file(z.WRFLN[at(w)]), "file", entry_of("WRFLN", w), st) &&
+         form_agrees(s.FLNO) &&
+         agrees(s, s.record_form != 'h' || z.WRHD[at(w)] == s.HEADER, "header",
+                entry_of("WRHD", w), st);
+}
+
 // Steps 4 to 6: the statement's records, the subset declarations before
 // it, and a WRITE's statement number.
 bool statement_read(int32_t record_unit, DataStatementRun& run, DataStatement& s, bool& wrote,
                     int32_t& number, Status& st) {
   if (!read_records(record_unit, s, run.original_files, st)) return false;
+  if (record_unit == kvun1(kAXSUN) && !statement_agrees_with_tables(s, st)) return false;
   const ZXINC5& z = zxinc5();
   // Step 5.
   if (kvprei(2) || kvpostsim1(2)) {

@@ -261,6 +261,19 @@ bool header_names(Statement& s, int32_t MMNFL, TextArrayView AFN, std::span<char
     fail_statement_damaged(s.unit, 0, "E-Unexpected ELFN", kName, st);
     return false;
   }
+  // The file and header must be those the Auxiliary Table file records for
+  // the set, checked before the data file is opened: a damaged statement
+  // file is named as such, not the data file it leads to.
+  const ZXINC5& z = zxinc5();
+  const auto set = static_cast<std::size_t>(s.SETNO - 1);
+  if (s.unit == kvun1(kAXSUN) && set < z.STELFN.size() && set < z.STELHD.size() &&
+      (r.ELFN != z.STELFN[set] || r.header() != z.STELHD[set])) {
+    QXTO2I(R"( [Set %i: its file or header differs from the tables' STELFN/STELHD.])", R"(\x)",
+           s.SETNO, 0, st);
+    if (trace_failed(st, kName)) return false;
+    fail_statement_damaged(s.unit, 0, "E-Unexpected ELFN/ELHD", kName, st);
+    return false;
+  }
   if (!open_logical_file(r.ELFN, 'h', s.RDUN, LFNORD, RDFSNO, MMNFL, AFN, AFS, kName, st))
     return false;
   int64_t amount = 0;

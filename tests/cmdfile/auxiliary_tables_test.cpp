@@ -373,13 +373,15 @@ TEST_F(TablesTest, HeadersThatDoNotMatchTheCountsAreRefused) {
   const std::vector<Case> cases = {
       {"a header missing", [](AuxiliaryModel& m) { m.table.remove("STTP"); },
        "E-HEADER NOT FOUND"},
+      // The statement file's count against the table file's array: the
+      // two files disagree, and the run cannot tell which one is damaged.
       {"a string short", [](AuxiliaryModel& m) { m.table.find("STNM")->strings.pop_back(); },
-       "E-UNEXPECTED NUMBER OF STRINGS"},
+       "E-Auxiliary files disagree"},
       {"another length", [](AuxiliaryModel& m) { m.table.find("STEH")->length = 5; },
        "E-UNEXPECTED LENGTH OF STRINGS"},
       {"a matrix of another size",
        [](AuxiliaryModel& m) { m.table.find("SZUB")->ints.push_back(1), m.table.find("SZUB")->rows = 9; },
-       "E-SIZES DO NOT MATCH"},
+       "E-Auxiliary files disagree"},
       {"integers where texts belong",
        [](AuxiliaryModel& m) {
          m.table.remove("STLB");

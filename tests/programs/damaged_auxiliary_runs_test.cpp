@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,111 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFil
     EXPECT_EQ(containing(o, c.report), 1) << o.out;
     EXPECT_EQ(containing(o, "File is: " + (dir_ / "morvick.axs").string()), 1) << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
+  }
+}
+
+// What the statement file says of a statement or of the model's counts,
+// against what the table file records: a damaged statement file is named
+// as such, before any data file is opened or output written for the
+// statement, not through the data file it leads to (a header that is not
+// there) or the output it would spoil (text written into a Header Array
+// file).  A count the two files give differently names both, the statement
+// file first.  In the example, READ statement 27 reads IX07 (read 6) from
+// file 2 with two arguments; WRITE statement 47 writes the set TRAD_COMM to
+// file 4 with none; the set DREG reads its names at DRGN of file 1; CSRI
+// holds 49 entries.
+TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed) {
+  // The start of the payload of the record `after` records past the marker
+  // record of statement `number` of kind (4 blanks, the kind, the number).
+  const auto statement_record = [](const std::string& b, const char* kind, int32_t number,
+                                   std::size_t after) {
+    std::string marker = std::string("    ") + kind + std::string(4, '\0');
+    std::memcpy(&marker[6], &number, 4);
+    const std::vector<std::size_t> starts = record_starts(b);
+    const auto k = std::find_if(starts.begin(), starts.end(), [&](std::size_t at) {
+      return b.compare(at + 4, marker.size(), marker) == 0;
+    });
+    EXPECT_LT(static_cast<std::size_t>(k - starts.begin()) + after, starts.size()) << number;
+    return k + after < starts.end() ? *(k + after) + 4 : std::size_t{0};
+  };
+  // Main record: 4 blanks, ACTP, the object, NARG, the argument sets, FLNO,
+  // NWFLNO, then the file form letter and the header.
+  const auto form_at = [](int32_t arguments) { return 4 + 1 + 4 + 4 + 4 * arguments + 4 + 4; };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::vector<std::string> lines;  // in this order
+  };
+  const std::string axs = "File is: " + (dir_ / "morvick.axs").string();
+  const std::string axt = "File is: " + (dir_ / "morvick.axt").string();
+  const std::vector<Case> cases = {
+      {"a count of the head that the table file does not hold",
+       [](std::string& b) {
+         // The second record after the marker "BENF": 4 blanks, the number
+         // of statements, the size of their coefficient lists (CSRI).
+         const std::vector<std::size_t> starts = record_starts(b);
+         const auto k = std::find_if(starts.begin(), starts.end(), [&](std::size_t at) {
+           return word_at(b, at) == 4 && b.compare(at + 4, 4, "BENF") == 0;
+         });
+         ASSERT_LT(k + 2, starts.end());
+         std::memset(&b[*(k + 2) + 4 + 8], 0, 4);
+       },
+       {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
+        " file's count for header 'CSRI' is 0, the table file holds 49 entries there.",
+        axs, axt}},
+      {"a READ's header the table file does not record",
+       [&](std::string& b) { b.replace(statement_record(b, "rd", 27, 1) + form_at(2) + 1, 4, "IXZZ"); },
+       {"[Statement 27: header differs from the tables' RDHD entry 6.]",
+        "%% Statement 27 on the Auxiliary Statement file is damaged.", axs}},
+      {"a READ's file form taken as text",
+       [&](std::string& b) { b[statement_record(b, "rd", 27, 1) + form_at(2)] = 't'; },
+       {"[Statement 27: file form differs from the tables' FLFM entry 2.]",
+        "%% Statement 27 on the Auxiliary Statement file is damaged.", axs}},
+      {"a WRITE's file form taken as text (text into the Header Array output)",
+       [&](std::string& b) { b[statement_record(b, "wr", 47, 1) + form_at(0)] = 't'; },
+       {"[Statement 47: file form differs from the tables' FLFM entry 4.]",
+        "%% Statement 47 on the Auxiliary Statement file is damaged.", axs}},
+      {"a set's names at a header the table file does not record",
+       [](std::string& b) {
+         // The set record: name, size, the letters TYPE, SZST, ELST, the
+         // file of the names, then their header.
+         const std::string set_record = std::string("DREG        ") + std::string(4, '\0') + "ner";
+         const std::size_t at = b.find(set_record);
+         ASSERT_NE(at, std::string::npos);
+         b.replace(at + set_record.size() + 4, 4, "DRGX");
+       },
+       {"[Set 5: its file or header differs from the tables' STELFN/STELHD.]",
+        "%% A statement on the Auxiliary Statement file is damaged.", axs}},
+  };
+  // The inputs: every file of the folder before the first run.
+  std::map<std::string, std::string> inputs;
+  for (const auto& e : fs::directory_iterator(dir_))
+    inputs[e.path().filename()] = bytes_of(e.path().filename());
+  const std::string intact = inputs.at("morvick.axs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = intact;
+    c.damage(b);
+    ASSERT_NE(b, intact);
+    put("morvick.axs", b);
+    inputs["morvick.axs"] = b;
+    const Outcome o = run();
+    for (const auto& [name, bytes] : inputs) EXPECT_TRUE(bytes_of(name) == bytes) << name;
+    put("morvick.axs", intact);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    auto from = o.lines.begin();
+    for (const std::string& line : c.lines) {
+      from = std::find_if(from, o.lines.end(),
+                          [&](const std::string& l) { return l.find(line) != std::string::npos; });
+      EXPECT_NE(from, o.lines.end()) << line << o.out;
+    }
+    EXPECT_EQ(containing(o, axs), 1) << o.out;
+    EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
+    // Nothing of the failing statement was done: no data file was opened
+    // for it and nothing written by it.
+    EXPECT_EQ(containing(o, "There is no header"), 0) << o.out;
+    EXPECT_EQ(containing(o, "ERROR during write"), 0) << o.out;
   }
 }
 
