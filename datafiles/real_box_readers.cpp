@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,22 @@ void place_box(const Pairs& p, const float* values, float* base, const Strides7&
   }
 }
 
+// Where a box's values go in storage of the given extents when they form
+// one unbroken stretch there (every dimension below the last one the box
+// spans more than once taken whole), else null.
+float* unbroken_place(const Pairs& p, float* base, const Strides7& stride,
+                      std::span<const int32_t, 7> extents) {
+  int64_t at = 0;
+  bool partial = false;  // a dimension below covers less than its extent
+  for (std::size_t d = 0; d < 7; ++d) {
+    const int64_t n = static_cast<int64_t>(p[2 * d + 1]) - p[2 * d] + 1;
+    if (n <= 0 || (partial && n > 1)) return nullptr;
+    at += (static_cast<int64_t>(p[2 * d]) - 1) * stride[d];
+    if (n != extents[d]) partial = true;
+  }
+  return base + at;
+}
+
 bool blanks_match(const std::string& got, std::string_view blanks) { return got == blanks; }
 
 // A sequential size record: blanks field (got's length), KREC, the number
@@ -127,10 +144,23 @@ class BoxRecords {
     return true;
   }
 
+  // Where the values of a box go: storage of extents from base.
+  struct Destination {
+    float* base;
+    const Strides7& strides;
+    std::span<const int32_t, 7> extents;
+  };
+
   // The next box: its corners and its values, which lie inside the window
-  // of sizes.
-  bool box(Pairs& pairs, std::span<const int32_t, 7> sizes, std::vector<float>& values) {
-    return seq_ ? sequential_box(pairs, sizes, values) : direct_box(pairs, sizes, values);
+  // of sizes.  A sequential record whose values form one unbroken stretch
+  // of the destination is read straight there (placed true; a record found
+  // damaged afterwards has left its values there); otherwise they are in
+  // values.
+  bool box(Pairs& pairs, std::span<const int32_t, 7> sizes, std::vector<float>& values,
+           const Destination& to, bool& placed) {
+    placed = false;
+    return seq_ ? sequential_box(pairs, sizes, values, to, placed)
+                : direct_box(pairs, sizes, values);
   }
 
   // The records go on while the last KREC read is above 1.
@@ -184,7 +214,7 @@ class BoxRecords {
   }
 
   bool sequential_box(Pairs& pairs, std::span<const int32_t, 7> sizes,
-                      std::vector<float>& values) {
+                      std::vector<float>& values, const Destination& to, bool& placed) {
     int32_t kpos = 0;
     if (!read_head(std::array<io::InBytes, 3>{io::bytes_into(got_), io::bytes_into(kpos),
                                               io::bytes_into(std::span(pairs))}))
@@ -193,11 +223,15 @@ class BoxRecords {
     if (!blanks_match(got_, blanks_)) return damaged("E-Expected blanks not found");
     if (!box_inside(unit_, kpos, pairs, sizes, kMe, st_)) return false;
     // The box lies inside the window, so the storage bounds its values.
-    values.resize(static_cast<std::size_t>(box_values(pairs)));
+    const auto count = static_cast<std::size_t>(box_values(pairs));
+    float* const place = unbroken_place(pairs, to.base, to.strides, to.extents);
+    if (place == nullptr) values.resize(count);
+    const std::span<float> into = place != nullptr ? std::span<float>(place, count) : values;
     int32_t kval = 0;
     if (int32_t r = io::read_record(unit_, {io::bytes_into(got_), io::bytes_into(kval),
-                                            io::bytes_into(std::span(values))}))
+                                            io::bytes_into(into)}))
       return report(r);
+    placed = place != nullptr;
     if (!next_krec(kval)) return false;
     if (!blanks_match(got_, blanks_)) return damaged("E-Expected blanks not found");
     return true;
@@ -265,9 +299,11 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
   for (std::size_t k = 0; k < 7; ++k) offset0 += (static_cast<int64_t>(start[k]) - 1) * strides[k];
   std::vector<float> values;
   Pairs pairs{};
+  const BoxRecords::Destination to{array.data() + offset0, strides, d};
+  bool placed = false;
   do {
-    if (!records.box(pairs, sizes, values)) return;
-    place_box(pairs, values.data(), array.data() + offset0, strides);
+    if (!records.box(pairs, sizes, values, to, placed)) return;
+    if (!placed) place_box(pairs, values.data(), to.base, strides);
   } while (records.more());
 }
 

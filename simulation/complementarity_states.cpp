@@ -253,25 +253,34 @@ std::vector<std::string_view> cpinfo_elements(char bound_type, bool debug_order)
   return e;
 }
 
-void merge_new_shocks(std::span<const NewShock> added, std::span<float> shocks, int32_t& nshock) {
+void merge_new_shocks(std::span<const std::span<const NewShock>> runs, std::span<float> shocks,
+                      int32_t& nshock) {
   // From the back: the block of existing values after each new shock moves
   // up by the number of new shocks still to place before it.
-  int64_t old_end = nshock;
-  int64_t out = nshock + static_cast<int64_t>(added.size());
-  for (std::size_t j = added.size(); j-- > 0;) {
-    // A count outside 0..old_end (a caller's fault) cannot move values
-    // outside the array.
-    const int64_t from = std::clamp<int64_t>(added[j].before, 0, old_end);
-    const int64_t count = old_end - from;
-    if (count > 0) {
-      std::memmove(shocks.data() + (out - count), shocks.data() + from,
-                   static_cast<std::size_t>(count) * sizeof(float));
-      out -= count;
+  int64_t old_end = nshock, total = 0;
+  for (const std::span<const NewShock> run : runs) total += static_cast<int64_t>(run.size());
+  int64_t out = nshock + total;
+  for (std::size_t r = runs.size(); r-- > 0;) {
+    const std::span<const NewShock> added = runs[r];
+    for (std::size_t j = added.size(); j-- > 0;) {
+      // A count outside 0..old_end (a caller's fault) cannot move values
+      // outside the array.
+      const int64_t from = std::clamp<int64_t>(added[j].before, 0, old_end);
+      const int64_t count = old_end - from;
+      if (count > 0) {
+        std::memmove(shocks.data() + (out - count), shocks.data() + from,
+                     static_cast<std::size_t>(count) * sizeof(float));
+        out -= count;
+      }
+      old_end = from;
+      shocks[static_cast<std::size_t>(--out)] = added[j].value;
     }
-    old_end = from;
-    shocks[static_cast<std::size_t>(--out)] = added[j].value;
   }
-  nshock += static_cast<int32_t>(added.size());
+  nshock += static_cast<int32_t>(total);
+}
+
+void merge_new_shocks(std::span<const NewShock> added, std::span<float> shocks, int32_t& nshock) {
+  merge_new_shocks(std::span<const std::span<const NewShock>>(&added, 1), shocks, nshock);
 }
 
 namespace {
@@ -314,8 +323,12 @@ class ComplementarityStates {
     acc_var_ = debg(186) != 0 ? 0.0 : real_var_;
     acc_exp_ = debg(186) != 0 ? 0.0 : real_exp_;
     elements_ = cpinfo_elements(c_.bound_type, debg(181) != 0);
-    for (std::size_t k = 0; k < n_; ++k)
-      if (!component(k)) return;
+    if (act_ == Action::acc) {
+      if (!accurate_run()) return;
+    } else {
+      for (std::size_t k = 0; k < n_; ++k)
+        if (!component(k)) return;
+    }
     finish();
   }
 
@@ -399,6 +412,7 @@ class ComplementarityStates {
   // shocks get their cursors.
   bool start_shock_cursors() {
     if (act_ != Action::acc) return true;
+    for (std::vector<NewShock>& run : rec_.new_shocks) run.clear();
     for (int64_t k = 1; k <= esize_; ++k)
       if (cl_.shflags[static_cast<std::size_t>(flag_at(c_.dummy, k))] == 'y')
         return internal("E-Dummy variable was shocked in approx sim");
@@ -445,7 +459,6 @@ class ComplementarityStates {
       ++rec_.counts[static_cast<std::size_t>(m.s0 - 1)][static_cast<std::size_t>(m.s1 - 1)];
       if (m.s0 != m.s1) ++rec_.change_count;
     }
-    if (act_ == Action::acc && !swap_closure(m)) return false;
     if (act_ == Action::end_subint && !compare_with_approximate(m)) return false;
     if (act_ == Action::end_step && m.s0 != m.s1 && !report_change(m)) return false;
     if (act_ == Action::end && m.s0 != m.s1 && !c_.states_may_change && !report_not_worked(m))
@@ -545,75 +558,116 @@ class ComplementarityStates {
            cl_.xflags[static_cast<std::size_t>(p)] == 'n';
   }
 
-  // "acc": the state the approximate run reached, the dummy made
-  // endogenous, and the variable that becomes exogenous and shocked.
-  bool swap_closure(StateComponent& m) {
-    const std::size_t k = m.k;
-    cl_.cpcst[static_cast<std::size_t>(cl_.cpcst_offset) + k] = static_cast<char>('0' + m.s1);
-    const auto kk = static_cast<int64_t>(k) + 1;
-    char& dflag = cl_.xflags[static_cast<std::size_t>(flag_at(c_.dummy, kk))];
-    if (dflag != 'x') return internal(std::string("E-Unexpected DPOS value ") + dflag);
-    const char vflag = cl_.xflags[static_cast<std::size_t>(flag_at(c_.var, c_.map[k]))];
-    const char eflag = cl_.xflags[static_cast<std::size_t>(flag_at(c_.exp, kk))];
-    if (vflag != 'n' || eflag != 'n')
-      return internal(std::string("E-Unexpected VPOS/EPOS value ") + vflag + eflag);
-    dflag = 'n';
-    --cl_.excmp[static_cast<std::size_t>(c_.dummy - 1)];
-    ++cl_.endcmp[static_cast<std::size_t>(c_.dummy - 1)];
-    if (cl_.shflags[static_cast<std::size_t>(flag_at(c_.dummy, kk))] == 'y')
-      return internal("E-Expect no shock in approx run to dummy variable");
-    if (lower_diff_ && cl_.shflags[static_cast<std::size_t>(flag_at(c_.lower_diff, kk))] == 'y')
-      return internal("E-Expect no shock in approx run to lower-bound-diff");
-    if (upper_diff_ && cl_.shflags[static_cast<std::size_t>(flag_at(c_.upper_diff, kk))] == 'y')
-      return internal("E-Expect no shock in approx run to upper-bound-diff");
-    std::size_t chosen = 1;  // the expression variable
-    int64_t comp = kk;
-    double shock = 0.0;
-    if (m.s1 == 1 || m.s1 == 3) {
-      const bool lower = m.s1 == 1;
-      if (lower ? bound_endogenous(c_.lower_is_var, c_.lower_var, c_.lower_map, k)
-                : bound_endogenous(c_.upper_is_var, c_.upper_var, c_.upper_map, k)) {
-        chosen = lower ? 2 : 3;
-        shock = lower ? static_cast<double>(m.l0) - static_cast<double>(m.x0)
-                      : static_cast<double>(m.u0) - static_cast<double>(m.x0);
-      } else {
-        chosen = 0;
-        comp = c_.map[k];
-        if (!shock_to(lower ? m.l1 : m.u1, m.x0, c_.var_type,
-                      "E-Division by zero getting Comp Var shock", shock, st_))
-          return false;
+  // "acc", every component in one loop with the tables in locals (the
+  // flag writes would otherwise make every table be fetched again): the
+  // state the approximate run reached, the dummy made endogenous, and the
+  // variable that becomes exogenous and shocked.  The counts are added up
+  // here and stored on every way out.
+  bool accurate_run() {
+    const char type = c_.bound_type;
+    const float* const x0 = c_.x0.data();
+    const float* const e0 = c_.e0.data();
+    const float* const x1 = c_.x1.data();
+    const float* const e1 = c_.e1.data();
+    const float* const l0 = c_.l0.data();
+    const float* const l1 = c_.l1.data();
+    const float* const u0 = c_.u0.data();
+    const float* const u1 = c_.u1.data();
+    const int32_t* const map = c_.map.data();
+    char* const xflags = cl_.xflags.data();
+    char* const shflags = cl_.shflags.data();
+    char* const cpcst = cl_.cpcst.data() + cl_.cpcst_offset;
+    const int64_t dummy = flag_at(c_.dummy, 1), exp = flag_at(c_.exp, 1);
+    const int64_t var = flag_at(c_.var, 0);  // + the component
+    const int64_t ldiff = lower_diff_ ? flag_at(c_.lower_diff, 1) : -1;
+    const int64_t udiff = upper_diff_ ? flag_at(c_.upper_diff, 1) : -1;
+    const int64_t room = std::min<int64_t>(cl_.mmshk, static_cast<int64_t>(cl_.shocks.size()));
+    std::array<ShockCursor, 4> cursors = cursors_;
+    std::array<std::array<int32_t, 3>, 3> counts{};
+    std::array<int32_t, 4> gained{};  // new shocks of each of the four variables
+    int32_t changes = 0, dummies = 0;
+    const auto store = [&](bool ok) {
+      cursors_ = cursors;
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (gained[j] == 0) continue;
+        const auto v = static_cast<std::size_t>(cursors[j].var - 1);
+        cl_.excmp[v] += gained[j];
+        cl_.endcmp[v] -= gained[j];
+        cl_.shcomp[v] += gained[j];
       }
-    } else if (!shock_to(c_.target, m.e0, c_.exp_type,
-                         "E-Division by zero getting Comp Exp shock", shock, st_)) {
-      return false;
+      for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t b = 0; b < 3; ++b) rec_.counts[a][b] += counts[a][b];
+      rec_.change_count += changes;
+      cl_.excmp[static_cast<std::size_t>(c_.dummy - 1)] -= dummies;
+      cl_.endcmp[static_cast<std::size_t>(c_.dummy - 1)] += dummies;
+      return ok;
+    };
+    for (std::size_t k = 0; k < n_; ++k) {
+      const float xa = x0[k], ea = e0[k], la = lo_ ? l0[k] : 0.0f, ua = up_ ? u0[k] : 0.0f;
+      const float xb = x1[k], eb = e1[k], lb = lo_ ? l1[k] : 0.0f, ub = up_ ? u1[k] : 0.0f;
+      const int s0 = state_of(type, xa, ea, la, ua), s1 = state_of(type, xb, eb, lb, ub);
+      ++counts[static_cast<std::size_t>(s0 - 1)][static_cast<std::size_t>(s1 - 1)];
+      changes += s0 != s1 ? 1 : 0;
+      cpcst[k] = static_cast<char>('0' + s1);
+      const auto kk = static_cast<int64_t>(k);
+      char& dflag = xflags[dummy + kk];
+      if (dflag != 'x') return store(internal(std::string("E-Unexpected DPOS value ") + dflag));
+      const char vflag = xflags[var + map[k]];
+      const char eflag = xflags[exp + kk];
+      if (vflag != 'n' || eflag != 'n')
+        return store(internal(std::string("E-Unexpected VPOS/EPOS value ") + vflag + eflag));
+      dflag = 'n';
+      ++dummies;
+      if (shflags[dummy + kk] == 'y')
+        return store(internal("E-Expect no shock in approx run to dummy variable"));
+      if (ldiff >= 0 && shflags[ldiff + kk] == 'y')
+        return store(internal("E-Expect no shock in approx run to lower-bound-diff"));
+      if (udiff >= 0 && shflags[udiff + kk] == 'y')
+        return store(internal("E-Expect no shock in approx run to upper-bound-diff"));
+      std::size_t chosen = 1;  // the expression variable
+      int64_t comp = kk + 1;
+      double shock = 0.0;
+      if (s1 == 1 || s1 == 3) {
+        const bool lower = s1 == 1;
+        if (lower ? bound_endogenous(c_.lower_is_var, c_.lower_var, c_.lower_map, k)
+                  : bound_endogenous(c_.upper_is_var, c_.upper_var, c_.upper_map, k)) {
+          chosen = lower ? 2 : 3;
+          shock = lower ? static_cast<double>(la) - static_cast<double>(xa)
+                        : static_cast<double>(ua) - static_cast<double>(xa);
+        } else {
+          chosen = 0;
+          comp = map[k];
+          if (!shock_to(lower ? lb : ub, xa, c_.var_type,
+                        "E-Division by zero getting Comp Var shock", shock, st_))
+            return store(false);
+        }
+      } else if (!shock_to(c_.target, ea, c_.exp_type,
+                           "E-Division by zero getting Comp Exp shock", shock, st_)) {
+        return store(false);
+      }
+      // Component comp of the chosen variable becomes exogenous with the
+      // shock, placed after the existing shocks before it.
+      ShockCursor& cur = cursors[chosen];
+      const int64_t pos = cur.first + comp - 1;
+      xflags[pos] = 'x';
+      ++gained[chosen];
+      // Past the existing shocks of this variable before the component.
+      for (; cur.cursor < comp - 1; ++cur.cursor)
+        if (shflags[cur.first + cur.cursor] == 'y') ++cur.passed;
+      shflags[pos] = 'y';
+      const int64_t total = int64_t{cl_.nshock} + (++n_added_);
+      if (total > room) {
+        store(false);
+        INCPAR(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), cl_.mmshk, "MMSHK", st_);
+        trace_failed(st_, kName);
+        return false;
+      }
+      std::vector<NewShock>& run = rec_.new_shocks[chosen];
+      if (run.empty()) run.reserve(n_ - k);
+      run.push_back({pos, cur.base + cur.passed, static_cast<float>(shock)});
+      ++cur.cursor;  // the new shock is not an existing one
     }
-    return add_shock(chosen, comp, shock, k);
-  }
-
-  // Component comp of the chosen variable becomes exogenous with the
-  // shock, placed after the existing shocks before it.
-  bool add_shock(std::size_t chosen, int64_t comp, double shock, std::size_t k) {
-    ShockCursor& cur = cursors_[chosen];
-    const int64_t pos = flag_at(cur.var, comp);
-    cl_.xflags[static_cast<std::size_t>(pos)] = 'x';
-    ++cl_.excmp[static_cast<std::size_t>(cur.var - 1)];
-    --cl_.endcmp[static_cast<std::size_t>(cur.var - 1)];
-    // Past the existing shocks of this variable before the component.
-    for (; cur.cursor < comp - 1; ++cur.cursor)
-      if (cl_.shflags[static_cast<std::size_t>(cur.first + cur.cursor)] == 'y') ++cur.passed;
-    cl_.shflags[static_cast<std::size_t>(pos)] = 'y';
-    ++cl_.shcomp[static_cast<std::size_t>(cur.var - 1)];
-    const int64_t total = int64_t{cl_.nshock} + (++n_added_);
-    if (total > std::min<int64_t>(cl_.mmshk, static_cast<int64_t>(cl_.shocks.size()))) {
-      INCPAR(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), cl_.mmshk, "MMSHK", st_);
-      trace_failed(st_, kName);
-      return false;
-    }
-    std::vector<NewShock>& run = added_by_var_[chosen];
-    if (run.empty()) run.reserve(n_ - k);
-    run.push_back({pos, cur.base + cur.passed, static_cast<float>(shock)});
-    ++cur.cursor;  // the new shock is not an existing one
-    return true;
+    return store(true);
   }
 
   // "end-subint": the accurate state against the approximate run's.
@@ -719,11 +773,9 @@ class ComplementarityStates {
       std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return cursors_[a].first < cursors_[b].first;
       });
-      std::vector<NewShock> added;
-      added.reserve(static_cast<std::size_t>(n_added_));
-      for (const std::size_t j : order)
-        added.insert(added.end(), added_by_var_[j].begin(), added_by_var_[j].end());
-      merge_new_shocks(added, cl_.shocks, cl_.nshock);
+      std::array<std::span<const NewShock>, 4> runs;
+      for (std::size_t j = 0; j < 4; ++j) runs[j] = rec_.new_shocks[order[j]];
+      merge_new_shocks(runs, cl_.shocks, cl_.nshock);
     }
     if (act_ == Action::acc || act_ == Action::end ||
         (act_ == Action::end_subint && (rec_.errors || rec_.summary))) {
@@ -754,7 +806,6 @@ class ComplementarityStates {
   double real_var_ = 0, real_exp_ = 0, acc_var_ = 0, acc_exp_ = 0;  // the tolerances
   std::vector<std::string_view> elements_;  // CPINFO's elements, in order
   std::array<ShockCursor, 4> cursors_{};  // variable, expression, lower diff, upper diff
-  std::array<std::vector<NewShock>, 4> added_by_var_;
   int64_t n_added_ = 0;
 };
 

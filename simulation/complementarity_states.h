@@ -34,6 +34,13 @@
 
 namespace morvick {
 
+// A new shock of the accurate run (see merge_new_shocks).
+struct NewShock {
+  int64_t position;
+  int32_t before;
+  float value;
+};
+
 // What KVCPS1 keeps between calls, and the two flags of KVCPSC that it
 // sets and reads.
 struct ComplementarityStateRecord {
@@ -42,6 +49,9 @@ struct ComplementarityStateRecord {
   std::vector<char> closeness;                       // 3 per component at "end-subint"
   bool errors = false;                               // a state or bound error was found
   bool summary = false;                              // "end-subint" writes the summaries
+  // "acc": the new shocks of each of the four variables that may gain
+  // them, kept between calls so that their room is reused.
+  std::array<std::vector<NewShock>, 4> new_shocks;
 };
 inline ComplementarityStateRecord& complementarity_states() {
   return ctx().part<ComplementarityStateRecord>();
@@ -121,14 +131,12 @@ std::vector<std::string_view> cpinfo_elements(char bound_type, bool debug_order)
 
 // New shocks of one complementarity into the shock values: each new shock
 // is (its flag position, the number of existing shocks before it, value);
-// entries sorted by flag position.  The existing values move up in one
-// pass from the back; the result is the order of the shocked components.
-struct NewShock {
-  int64_t position;
-  int32_t before;
-  float value;
-};
+// entries sorted by flag position, or given as runs that one after another
+// are.  The existing values move up in one pass from the back; the result
+// is the order of the shocked components.
 void merge_new_shocks(std::span<const NewShock> added, std::span<float> shocks, int32_t& nshock);
+void merge_new_shocks(std::span<const std::span<const NewShock>> runs, std::span<float> shocks,
+                      int32_t& nshock);
 
 // The current (KVCTRI) or updated (KVUTV) values of coefficient csno into
 // vector from position; in a generated program only, else nothing.  The

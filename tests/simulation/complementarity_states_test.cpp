@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -696,6 +697,21 @@ TEST(NewShockMerge, EqualsInsertingOneAtATime) {
     merge_new_shocks(added, merged, count);
     ASSERT_EQ(count, static_cast<int32_t>(expected.size()));
     ASSERT_EQ(merged, expected) << "round " << round;
+    // The same shocks handed over as runs cut at random places (some
+    // empty) give the same values.
+    std::vector<std::span<const NewShock>> runs;
+    for (std::size_t from = 0; from < added.size();) {
+      const std::size_t len = std::min<std::size_t>(rng() % 4, added.size() - from);
+      runs.emplace_back(added.data() + from, len);
+      from += len;
+    }
+    runs.emplace_back();
+    std::vector<float> in_runs = old_values;
+    in_runs.resize(merged.size(), -1.0f);
+    int32_t run_count = static_cast<int32_t>(old_values.size());
+    merge_new_shocks(runs, in_runs, run_count);
+    ASSERT_EQ(run_count, count);
+    ASSERT_EQ(in_runs, expected) << "round " << round << ", in " << runs.size() << " runs";
   }
 }
 
