@@ -34,7 +34,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVIER";
+constexpr std::string_view kReportName = "KVIER";
 // The Assert Fail file's headers are "0001" to "9999".
 constexpr int32_t kLastHeader = 9999;
 
@@ -123,13 +123,13 @@ class Report {
 
  private:
   bool internal(std::string_view text) {
-    fail_internal(text, kName, st_);
+    fail_internal(text, kReportName, st_);
     return false;
   }
   // A called operation or message writer left a fatal status.
   bool ok() {
     if (!st_.failed()) return true;
-    PERET(kName);
+    PERET(kReportName);
     return false;
   }
   bool message(std::string_view tmpl) {
@@ -248,7 +248,7 @@ bool Report::read_statement() {
   int64_t left = 0;
   if (io::bytes_left(key_, left) != 0) return internal("E-nrec/nrec2 problem");
   if (amount < 1 || static_cast<int64_t>(amount) * 4 > left) {
-    fail_statement_damaged(key_, 0, "E-nrec/nrec2 problem", kName, st_);
+    fail_statement_damaged(key_, 0, "E-nrec/nrec2 problem", kReportName, st_);
     return false;
   }
   n_ = amount;
@@ -279,7 +279,7 @@ bool Report::records_decode() {
     if (st_.failed()) {
       const std::string text(st_.significant());
       st_.clear();
-      fail_statement_damaged(key_, 0, text, kName, st_);
+      fail_statement_damaged(key_, 0, text, kReportName, st_);
       return false;
     }
     pos = next;
@@ -534,7 +534,7 @@ void Report::run() {
   }
   if (!trailer()) return;
   st_ = report_status_;
-  PERETM(kName, st_);
+  PERETM(kReportName, st_);
 }
 
 }  // namespace

@@ -16,14 +16,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRRWOB";
-
-template <std::size_t N>
-bool listed(std::string_view name, const std::array<std::string_view, N>& list) {
-  for (std::string_view entry : list)
-    if (name == entry) return true;
-  return false;
-}
+constexpr std::string_view kBinaryName = "KRRWOB";
 
 constexpr std::array<std::string_view, 17> kAllowed{
     "*", "/", "SM", "R+", "LT", "LE", "GT", "GE", "NE", "EQ", "OR", "AND", "V+", "R-", "V-",
@@ -102,20 +95,20 @@ bool types_suit(std::string_view op, char vt1, char vt2, int32_t intflag) {
 void report_value_types(std::string_view op, char vt1, char vt2, int32_t lv1, int32_t lv2,
                         Status& st) {
   QXTO2I(R"(LV1=%i, LV2=%i)", R"(\x)", lv1, lv2, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kBinaryName)) return;
   const KRSTACK& s = krstack();
   const int64_t from = int64_t{s.TPVESK} - lv1 - lv2 + 1;
   for (int64_t p = from < 1 ? 1 : from; p <= s.TPVESK; ++p) {
     const int32_t pos = static_cast<int32_t>(p);
     QXTO1(R"(VESK(%i)="%t")", walk::vesk(pos), pos, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kBinaryName)) return;
   }
   QXTO1(R"( KRRWOB. OP="%t")", op, 0, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kBinaryName)) return;
   QXTO2(R"( KRRWOB. VT1="%t", VT2="%t")", R"(\x)", std::string_view(&vt1, 1),
         std::string_view(&vt2, 1), 0, 0, st);
-  if (trace_failed(st, kName)) return;
-  fail_internal("E-Unexpected value types", kName, st);
+  if (trace_failed(st, kBinaryName)) return;
+  fail_internal("E-Unexpected value types", kBinaryName, st);
 }
 
 // Rule 9: the operands rebuilt with the operator between them and the
@@ -154,13 +147,13 @@ int32_t rebuild(const BinaryReduction& r, Status& st) {
   }
   for (InsertGroup* g : {&before, &middle, &after}) {
     g->measure(r.n1, st);
-    if (trace_failed(st, kName)) return 0;
+    if (trace_failed(st, kBinaryName)) return 0;
   }
 
   KRSTACK& s = krstack();
   const int32_t added = before.records + middle.records + after.records;
   if (!walk::vesk_room(int64_t{s.TPVESK} + added, st)) {
-    trace_failed(st, kName);
+    trace_failed(st, kBinaryName);
     return 0;
   }
   const int32_t start_l = s.TPVESK - r.lv1 - r.lv2 + 1;
@@ -171,7 +164,7 @@ int32_t rebuild(const BinaryReduction& r, Status& st) {
   before.write(start_l, r.n1, st);
   if (!st.failed()) middle.write(new_l + r.lv1, r.n1, st);
   if (!st.failed()) after.write(new_r + r.lv2, r.n1, st);
-  if (trace_failed(st, kName)) return 0;
+  if (trace_failed(st, kBinaryName)) return 0;
   krstack().TPVESK += added;
   return added;
 }
@@ -208,15 +201,15 @@ char rebuilt_kind(const BinaryReduction& r) {
 bool convert_to_sm(const BinaryReduction& r, Status& st) {
   const int32_t times = walk::token_records("op", "*", st);
   const int32_t sm = st.failed() ? 0 : walk::token_records("op", "SM", st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kBinaryName)) return false;
   if (times != sm || r.n1 != times) {
-    fail_internal("E-ConvertMultToSM problem", kName, st);
+    fail_internal("E-ConvertMultToSM problem", kBinaryName, st);
     return false;
   }
   int32_t n = 0;
   KRTTK(/*unit=*/0, TokenArray::oesk(), krstack().TPOESK - r.n1 + 1, "op", /*tkint=*/0, "SM", n,
         st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kBinaryName);
 }
 
 // The operator and its two operands from the stacks, checked: an operator
@@ -232,7 +225,7 @@ bool operands(BinaryReduction& r, int32_t eiflag, int32_t intflag, bool& convert
     fail_internal(std::string(eiflag != 0 ? "E-UNEXPECTED OPERATION [1]:"
                                           : "E-UNEXPECTED OPERATION [2]:") +
                       r.op,
-                  kName, st);
+                  kBinaryName, st);
     return false;
   }
   if (s.TPVTSK < 2 || s.TPOPSK < 1) {
@@ -241,7 +234,7 @@ bool operands(BinaryReduction& r, int32_t eiflag, int32_t intflag, bool& convert
     fault = "E-Stacks do not hold the values";
   }
   if (!fault.empty()) {
-    fail_internal(fault, kName, st);
+    fail_internal(fault, kBinaryName, st);
     return false;
   }
   const int32_t left = s.TPVTSK - 1;
@@ -273,7 +266,7 @@ bool operands(BinaryReduction& r, int32_t eiflag, int32_t intflag, bool& convert
     fault = "E-LV error";
   }
   if (fault.empty()) return true;
-  fail_internal(fault, kName, st);
+  fail_internal(fault, kBinaryName, st);
   return false;
 }
 
@@ -291,13 +284,13 @@ bool assign_zero(const BinaryReduction& r, Reduced& out, Status& st) {
   int32_t zero = 0;
   const int32_t lhs_end = start_l + r.lv1 - 1;
   if (!walk::vesk_room(int64_t{lhs_end} + r.n1, st)) {
-    trace_failed(st, kName);
+    trace_failed(st, kBinaryName);
     return false;
   }
   walk::copy_oesk_to_vesk(krstack().TPOESK - r.n1 + 1, lhs_end + 1, r.n1);
   krstack().TPVESK = lhs_end + r.n1;
   walk::write_vesk_token(krstack().TPVESK + 1, "rc", "0.0", zero, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kBinaryName)) return false;
   krstack().TPVESK += zero;
   out = {r.vt1, r.n1 + r.lv1 + zero, r.ec1};
   return true;
@@ -309,7 +302,7 @@ bool rebuilt(const BinaryReduction& r, int32_t intflag, Reduced& out, Status& st
   if (out.kind == ' ') {
     fail_internal(
         "E-Unexpected value for DivisionECSKChar:" + std::string(1, krstack().DivisionECSKChar),
-        kName, st);
+        kBinaryName, st);
     return false;
   }
   const int32_t added = rebuild(r, st);
@@ -332,15 +325,15 @@ bool reduce(const BinaryReduction& r, int32_t zero_division, int32_t& stop, int3
     out.type = r.vt2;
   } else if (op == "/" && r.vt2 == '0') {
     stop = 1;
-    if (zero_division == 0) fail_internal("E-Division by zero", kName, st);
+    if (zero_division == 0) fail_internal("E-Division by zero", kBinaryName, st);
     return false;
   } else if (op == "^" && r.vt1 == '0' && r.vt2 == '0') {
-    fail_traced("E-Zero raised to the power zero is undefined", kName, st);
+    fail_traced("E-Zero raised to the power zero is undefined", kBinaryName, st);
     return false;
   } else if (op == "^" && r.vt2 == '0') {
     krstack().TPVESK = start_l - 1;
     walk::write_vesk_token(start_l, "rc", "1.0", out.records, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kBinaryName)) return false;
     krstack().TPVESK += out.records;
     out.type = '1';
   } else if (r.vt1 == '0' && (op == "*" || op == "/")) {
@@ -377,7 +370,7 @@ void KRRWOB(std::string_view op_in, int32_t zero_division, int32_t& stop, int32_
   const int32_t left = krstack().TPVTSK - 1;
   if (eiflag != 0) {
     mark_binary_operands(r, intflag, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kBinaryName)) return;
     if (r.done) return;
   }
   Reduced out;
@@ -391,9 +384,9 @@ void KRRWOB(std::string_view op_in, int32_t zero_division, int32_t& stop, int32_
   t.TPOPSK -= 1;
   if (eiflag != 0) {
     mark_binary_result(r, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kBinaryName)) return;
   }
-  if (out.records < 0) return fail_internal("E-New LV error", kName, st);
+  if (out.records < 0) return fail_internal("E-New LV error", kBinaryName, st);
   if (converted) walk::vt(left) = 'v';
 }
 

@@ -18,7 +18,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRRWOE";
+constexpr std::string_view kEndsName = "KRRWOE";
 
 // A construct: its begin and end operators, the body types it accepts and
 // whether an integer body is accepted too when integer typing is on ("*"
@@ -71,7 +71,7 @@ bool take_end_token(int32_t unit, int32_t pos, int32_t n1, std::string& records,
   if (n1 <= 0) return true;
   if (unit == 0) {
     if (pos < 1 || int64_t{pos} + n1 - 1 > krstack().MMVESK) {
-      fail_internal("E-Stacks do not hold the values", kName, st);
+      fail_internal("E-Stacks do not hold the values", kEndsName, st);
       return false;
     }
     for (int32_t i = 0; i < n1; ++i) records.replace(static_cast<std::size_t>(i) * 4, 4, walk::vesk(pos + i));
@@ -80,7 +80,7 @@ bool take_end_token(int32_t unit, int32_t pos, int32_t n1, std::string& records,
   std::string record(4, ' ');
   for (int32_t i = 0; i < n1; ++i) {
     KRGTRC(unit, pos + i, record, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kEndsName)) return false;
     records.replace(static_cast<std::size_t>(i) * 4, 4, record);
   }
   return true;
@@ -94,13 +94,13 @@ void integer_begin(const Construct& c, int32_t nb, Status& st) {
   Token token(6, 24);
   int32_t next = 0;
   KRNXPT(0, krstack().OESK, first, s.TPOESK, next, token, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kEndsName)) return;
   if (token.tktp != "op" || sig(token.tkcha) != c.begin)
-    return fail_internal("E-Expect RSUM/RPROD etc", kName, st);
+    return fail_internal("E-Expect RSUM/RPROD etc", kEndsName, st);
   int32_t n = 0;
   KRTTK(0, TokenArray::oesk(), first, "op", 0, fixed(c.integer_form, 6), n, st);
-  if (trace_failed(st, kName)) return;
-  if (n != 1) return fail_internal("E-Expect N2=1 for ISUM etc", kName, st);
+  if (trace_failed(st, kEndsName)) return;
+  if (n != 1) return fail_internal("E-Expect N2=1 for ISUM etc", kEndsName, st);
 }
 
 // Step 9: a condition closes; its records and the "ECOND" join the records
@@ -116,10 +116,10 @@ void close_condition(int32_t lv, int32_t n1, const std::string& end_records, int
     owner = sig(walk::opsk(s.TPOPSK - 1));
     for (std::string_view o : kOwners) owned = owned || owner == o;
   }
-  if (!owned) return fail_internal("E-Unexp OPSK at ECOND", kName, st);
+  if (!owned) return fail_internal("E-Unexp OPSK at ECOND", kEndsName, st);
   const int32_t nb = walk::oelsk(s.TPOPSK);
   const char condition_kind = walk::ecsk(s.TPVTSK);
-  if (!walk::oesk_room(int64_t{lv} + s.TPOESK + n1, st)) return (void)trace_failed(st, kName);
+  if (!walk::oesk_room(int64_t{lv} + s.TPOESK + n1, st)) return (void)trace_failed(st, kEndsName);
   KRSTACK& t = krstack();
   walk::copy_vesk_to_oesk(t.TPVESK - lv + 1, t.TPOESK + 1, lv);
   for (int32_t i = 0; i < n1; ++i)
@@ -132,7 +132,8 @@ void close_condition(int32_t lv, int32_t n1, const std::string& end_records, int
   t.TPVESK -= lv;
   if (eiflag != 0 && owner == "BCE") {
     // The information record: the condition's complexity kind.
-    if (!walk::oesk_room(int64_t{krstack().TPOESK} + 1, st)) return (void)trace_failed(st, kName);
+    if (!walk::oesk_room(int64_t{krstack().TPOESK} + 1, st))
+        return (void)trace_failed(st, kEndsName);
     KRSTACK& u = krstack();
     walk::set_oesk(u.TPOESK + 1, std::string(1, condition_kind) + "   ");
     walk::oelsk(u.TPOPSK) += 1;
@@ -153,7 +154,7 @@ void general_close(const Construct& c, int32_t nb, int32_t n1, const std::string
   // With the marks on, the last record of a BCE is its information record:
   // set aside, its first character kept.
   const bool set_aside = eiflag != 0 && in_construct;
-  if (set_aside && nb < 1) return fail_internal("E-Stacks do not hold the values", kName, st);
+  if (set_aside && nb < 1) return fail_internal("E-Stacks do not hold the values", kEndsName, st);
   const int32_t nb_copied = set_aside ? nb - 1 : nb;
   const char information = set_aside ? walk::oesk(s.TPOESK)[0] : ' ';
 
@@ -161,10 +162,10 @@ void general_close(const Construct& c, int32_t nb, int32_t n1, const std::string
   if (lv == 0 && vt == '0') constant = "0";
   if (lv == 0 && vt == '1') constant = "1";
   const int32_t nc = constant.empty() ? 0 : walk::token_records("rc", constant, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kEndsName)) return;
 
   if (!walk::vesk_room(int64_t{nb_copied} + s.TPVESK + nc + n1, st))
-    return (void)trace_failed(st, kName);
+    return (void)trace_failed(st, kEndsName);
   KRSTACK& t = krstack();
   const int32_t start = t.TPVESK - lv + 1;
   walk::move_vesk(start, start + nb_copied, lv);
@@ -173,15 +174,15 @@ void general_close(const Construct& c, int32_t nb, int32_t n1, const std::string
   if (nc > 0) {
     int32_t n = 0;
     walk::write_vesk_token(pos, "rc", constant, n, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kEndsName)) return;
     pos += n;
   }
   if (in_construct && c.end == "ESUM") {
     int32_t n = 0;
     walk::write_vesk_token(pos, "op", "ECE", n, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kEndsName)) return;
     TSTEQI(n, n1, "E 1 210", st);
-    if (st.failed()) return PERETM(kName, st);
+    if (st.failed()) return PERETM(kEndsName, st);
   } else {
     for (int32_t i = 0; i < n1; ++i)
       walk::set_vesk(pos + i,
@@ -213,10 +214,11 @@ void KRRWOE(std::string_view topop_in, std::string_view tkop_in, int32_t unit, i
   const std::string_view topop = sig(topop_in);
   const std::string_view tkop = sig(tkop_in);
   const Construct* c = construct_of(topop, tkop, eiflag);
-  if (c == nullptr) return fail_internal("E-UNEXPECTED OPERATIONS", kName, st);
+  if (c == nullptr) return fail_internal("E-UNEXPECTED OPERATIONS", kEndsName, st);
   KRSTACK& s = krstack();
-  if (s.TPVTSK < 1 || s.TPOPSK < 1) return fail_internal("E-TOO FEW VALUES", kName, st);
-  if (!walk::tops_hold(1, 1)) return fail_internal("E-Stacks do not hold the values", kName, st);
+  if (s.TPVTSK < 1 || s.TPOPSK < 1) return fail_internal("E-TOO FEW VALUES", kEndsName, st);
+  if (!walk::tops_hold(1, 1))
+      return fail_internal("E-Stacks do not hold the values", kEndsName, st);
 
   const int32_t top = s.TPVTSK;
   const int32_t nb = walk::oelsk(s.TPOPSK);
@@ -225,18 +227,19 @@ void KRRWOE(std::string_view topop_in, std::string_view tkop_in, int32_t unit, i
   const char ec = walk::ecsk(top);
   const bool in_by_sum = c->begin == "BCE" && c->end == "ESUM";
   const int32_t n1 = in_by_sum ? 1 : nxtpos - pos;
-  if (n1 < 0) return fail_internal("E-Stacks do not hold the values", kName, st);
+  if (n1 < 0) return fail_internal("E-Stacks do not hold the values", kEndsName, st);
 
   if (!body_type_accepted(*c, vt, intflag)) {
     QXTO1(R"(KRRWOE. VT="%t")", std::string_view(&vt, 1), 0, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kEndsName)) return;
     QXTO2(R"(KRRWOE. TOPOP="%t", TKOP="%t)", R"(\x)", topop, tkop, 0, 0, st);
-    if (trace_failed(st, kName)) return;
-    return fail_internal("E-UNEXPECTED VALUE TYPE", kName, st);
+    if (trace_failed(st, kEndsName)) return;
+    return fail_internal("E-UNEXPECTED VALUE TYPE", kEndsName, st);
   }
-  if (!walk::one_of(ec, "tsw")) return fail_internal("E-Unexpected expression complexity", kName, st);
+  if (!walk::one_of(ec, "tsw"))
+      return fail_internal("E-Unexpected expression complexity", kEndsName, st);
   if ((walk::one_of(vt, "z0") && lv > 0) || lv < 0)
-    return fail_internal("E-length mismatch", kName, st);
+    return fail_internal("E-length mismatch", kEndsName, st);
   if (eiflag != 0) {
     const std::string_view mark = walk::eisk_text(top);
     bool agrees = true;
@@ -245,7 +248,7 @@ void KRRWOE(std::string_view topop_in, std::string_view tkop_in, int32_t unit, i
     } else if (mark != "    ") {
       agrees = ec == 't' || ec == 's';
     }
-    if (!agrees) return fail_internal("E-EC,EI mismatch", kName, st);
+    if (!agrees) return fail_internal("E-EC,EI mismatch", kEndsName, st);
   }
   if (intflag != 0 && vt == 'i' && !c->integer_form.empty()) {
     integer_begin(*c, nb, st);
@@ -253,7 +256,7 @@ void KRRWOE(std::string_view topop_in, std::string_view tkop_in, int32_t unit, i
   }
   if (eiflag != 0 && c->begin == "RSUM" && walk::eisk_text(top)[0] == 'C') {
     const SumConditionOutcome done = rearrange_sum_condition(nb, n1, st);
-    if (done == SumConditionOutcome::failed) return (void)trace_failed(st, kName);
+    if (done == SumConditionOutcome::failed) return (void)trace_failed(st, kEndsName);
     if (done == SumConditionOutcome::rearranged) return;
   }
 

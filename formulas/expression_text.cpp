@@ -23,7 +23,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRCNDM2";
+constexpr std::string_view kTextName = "KRCNDM2";
 constexpr int32_t kLineLength = 75;   // the line, five leading blanks included
 constexpr int32_t kFirstColumn = 6;
 constexpr std::size_t kLongArgument = 37;
@@ -64,11 +64,11 @@ class TextWriter {
   bool coefficient_name(int32_t number, std::string& name);
   bool element_name(int32_t set, int32_t element, std::string& name);
   bool fail(std::string_view text) {
-    fail_internal(text, kName, st_);
+    fail_internal(text, kTextName, st_);
     return false;
   }
   bool failed_callee() {
-    PERET(kName);
+    PERET(kTextName);
     return false;
   }
 
@@ -133,7 +133,7 @@ bool TextWriter::operator_piece(int32_t pos, std::string& piece) {
     static constexpr char kOpen[] = {'{', '[', '('};
     static constexpr char kClose[] = {')', '}', ']'};
     if (bracket_ < 1 || bracket_ > 3) {
-      fail_traced("E-Internal software error", kName, st_);
+      fail_traced("E-Internal software error", kTextName, st_);
       return false;
     }
     if (op == "(") {
@@ -279,7 +279,7 @@ bool TextWriter::argument(int32_t k, int32_t& mapping, std::string& piece) {
   } else if (a.kind == '*') {
     piece += "*" + pointer_digits(a.number);
   } else {
-    fail_traced("E-Invalid ISINEL value", kName, st_);
+    fail_traced("E-Invalid ISINEL value", kTextName, st_);
     return false;
   }
   std::string text(12, ' ');
@@ -382,7 +382,7 @@ bool TextWriter::push_mark(char mark) {
     KRAMOK('d', needed, s.MMMOSK, st_);
     if (st_.failed()) return failed_callee();
     if (needed > krstack().MMMOSK) {
-      report_no_memory(kName, st_);
+      report_no_memory(kTextName, st_);
       return false;
     }
   }
@@ -458,16 +458,16 @@ void KRCNDM2(std::string_view caller, int32_t unit, TextArrayView rec, int32_t f
              const ExpressionNames& names, Status& st) {
   const bool kovra = fequal(caller, "kovra");
   if (!kovra && !fequal(caller, "kvzx"))
-    return fail_internal("E-unexpected caller: " + std::string(caller), kName, st);
+    return fail_internal("E-unexpected caller: " + std::string(caller), kTextName, st);
   if (!krstack().ConstructStackGroup::allocated) {
     KRAMOK('p', 50, 50, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kTextName)) return;
   }
   const std::string_view m = sig(mode);
   if (m != "INF" && m != "TER" && m != "BOT" && m != "FIL")
-    return fail_internal("E-Invalid MODE value: " + std::string(mode), kName, st);
+    return fail_internal("E-Invalid MODE value: " + std::string(mode), kTextName, st);
   if (m == "FIL" && !kovra)
-    return fail_internal("E-Invalid MODE value for kovra: " + std::string(mode), kName, st);
+    return fail_internal("E-Invalid MODE value for kovra: " + std::string(mode), kTextName, st);
   TextWriter writer(caller, unit, rec, m, file_unit, names, st);
   writer.run(first, last);
 }

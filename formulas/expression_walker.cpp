@@ -23,7 +23,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRRWOV2";
+constexpr std::string_view kWalkerName = "KRRWOV2";
 constexpr int32_t kSearchStackSize = 10000;
 
 struct Priority {
@@ -56,11 +56,6 @@ constexpr std::array<std::string_view, 17> kBinary{"*",  "/",  "R+", "R-", "V+",
 constexpr std::array<std::string_view, 13> kEnds{")",   "ESUM",  "EALL",  "EEQ",   "EUD",
                                                  "EFM", "EBS",   "ECE",   "EPROD", "EMAXS",
                                                  "EMINS", "ECOND", "EFARG"};
-
-template <std::size_t N>
-bool listed(std::string_view name, const std::array<std::string_view, N>& list) {
-  return std::find(list.begin(), list.end(), name) != list.end();
-}
 
 
 // One call of the walker: its arguments and the state kept between steps.
@@ -102,11 +97,11 @@ class Walk {
   bool searched(std::string_view what, bool binary);
   bool output_reaches(int32_t from) const;
   bool fail(std::string_view text) {
-    fail_internal(text, kName, st_);
+    fail_internal(text, kWalkerName, st_);
     return false;
   }
   bool failed_callee() {
-    PERET(kName);
+    PERET(kWalkerName);
     return false;
   }
   bool is_kind(std::initializer_list<Kind> kinds) const {
@@ -213,7 +208,7 @@ bool Walk::step() {
 
 bool Walk::begin() {
   if (tktp_ != "op") {
-    fail_traced("E-BEQ operator expected", kName, st_);
+    fail_traced("E-BEQ operator expected", kWalkerName, st_);
     return false;
   }
   std::string_view wanted;
@@ -269,7 +264,7 @@ bool Walk::operand_expected() {
   if (tktp_ == "op") {
     const std::string_view op = sig(tkop_);
     if (!listed(op, kStateOneOperators)) {
-      fail_traced("E-Invalid operator for state 1: " + tkop_, kName, st_);
+      fail_traced("E-Invalid operator for state 1: " + tkop_, kWalkerName, st_);
       return false;
     }
     if (!push_with_records(tkop_)) return false;
@@ -339,7 +334,7 @@ bool Walk::operand_expected() {
     state_ = 26;
     return true;
   }
-  fail_traced("E-Invalid token type", kName, st_);
+  fail_traced("E-Invalid token type", kWalkerName, st_);
   return false;
 }
 
@@ -357,7 +352,7 @@ bool Walk::reduce() {
   for (;;) {
     KRSTACK& s = krstack();
     if (s.TPOPSK < 1) {
-      fail_traced("E- No operators in stack", kName, st_);
+      fail_traced("E- No operators in stack", kWalkerName, st_);
       return false;
     }
     const std::string topop = fixed(walk::opsk(s.TPOPSK), 6);
@@ -389,7 +384,7 @@ bool Walk::reduce() {
     } else {
       QXTO1(R"(\n [TOPOP="%t"] )", topop, 0, st_);
       if (st_.failed()) return failed_callee();
-      fail_traced("E-Invalid use of an operation", kName, st_);
+      fail_traced("E-Invalid use of an operation", kWalkerName, st_);
       return false;
     }
     // The operator just read is still to be copied from the input.
@@ -618,7 +613,7 @@ bool statement_kind(bool kovra, std::string_view type, Kind& kind, Status& st) {
     if (t == "ud") kind = Kind::update;
     if (t == "fm") kind = Kind::formula;
     if (kind == Kind::none) {
-      fail_internal("E-Unexpected type:" + std::string(type), kName, st);
+      fail_internal("E-Unexpected type:" + std::string(type), kWalkerName, st);
       return false;
     }
     return true;
@@ -674,13 +669,13 @@ void KRRWOV2(std::string_view caller, std::string_view statement_type, int32_t t
              int32_t intflag, ArithmeticErrorSearch& search, Status& st) {
   const bool kovra = fequal(caller, "kovra");
   if (!kovra && !fequal(caller, "kvzx"))
-    return fail_internal("E-unexpected caller: " + std::string(caller), kName, st);
+    return fail_internal("E-unexpected caller: " + std::string(caller), kWalkerName, st);
   if (fequal(check_fix, "check")) {
     krrw().AreFixing = 0;
   } else if (fequal(check_fix, "fix")) {
     krrw().AreFixing = 1;
   } else {
-    return fail_internal("E-Unexpected CheckFixACTION:" + std::string(check_fix), kName, st);
+    return fail_internal("E-Unexpected CheckFixACTION:" + std::string(check_fix), kWalkerName, st);
   }
   search.error_top = 0;
   search.left_records = 0;
@@ -689,17 +684,17 @@ void KRRWOV2(std::string_view caller, std::string_view statement_type, int32_t t
     constexpr std::array<std::string_view, 7> kKinds{"divz", "power", "log10", "loge",
                                                      "logn", "clogn", "sqrt"};
     if (!listed(sig(search.kind), kKinds))
-      return fail_internal("E-Unexpected ArithErrorType: " + search.kind, kName, st);
+      return fail_internal("E-Unexpected ArithErrorType: " + search.kind, kWalkerName, st);
     search.kind = std::string(sig(search.kind));
     search.found = 0;
     prepare_walker_stacks(st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kWalkerName)) return;
   }
   Kind kind = Kind::none;
   if (!statement_kind(kovra, statement_type, kind, st)) return;
   // Positions below 0 would place records before the stacks.
   if (output_base < 0 || index_base < 0)
-    return fail_internal("E-Negative output or index base", kName, st);
+    return fail_internal("E-Negative output or index base", kWalkerName, st);
 
   Walk walk(caller, token_unit, first, rdend, keep, zero_division, stop, output_base,
             output_start, output_end, index_base, nquant, tables, intflag, search, st);

@@ -16,7 +16,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRRWOF";
+constexpr std::string_view kCallName = "KRRWOF";
 
 // The function name of the call value on top of VTSK: its first token,
 // which must be "fn"; 12 characters.
@@ -26,9 +26,9 @@ bool call_name(std::string& name, Status& st) {
   Token token(6, 24);
   int32_t next = 0;
   KRNXPT(0, krstack().VESK, first, s.TPVESK, next, token, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kCallName)) return false;
   if (token.tktp != "fn") {
-    fail_internal(R"(E-Expect "fn")", kName, st);
+    fail_internal(R"(E-Expect "fn")", kCallName, st);
     return false;
   }
   name = fixed(token.tkcha2, 12);
@@ -38,24 +38,25 @@ bool call_name(std::string& name, Status& st) {
 // State 1: the function's name, a new value of type "f".
 void function_name(int32_t& state, std::string_view tktp, std::string_view tkch, int32_t ltkch,
                    Status& st) {
-  if (tktp != "fn") return fail_internal("E-Expected function", kName, st);
+  if (tktp != "fn") return fail_internal("E-Expected function", kCallName, st);
   const std::size_t used = std::min(tkch.size(), static_cast<std::size_t>(std::max(ltkch, 0)));
   int32_t n = 0;
   walk::write_vesk_token(krstack().TPVESK + 1, "fn", tkch.substr(0, used), n, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kCallName)) return;
   krstack().TPVESK += n;
-  if (!walk::push_value('f', n, ' ', st)) return (void)trace_failed(st, kName);
+  if (!walk::push_value('f', n, ' ', st)) return (void)trace_failed(st, kCallName);
   state = 6;
 }
 
 // State 6: the "(" after the name joins the call's value.
 void open_arguments(int32_t& state, Status& st) {
   KRSTACK& s = krstack();
-  if (s.TPVTSK < 1) return fail_internal("E-Expected TPVTSK at least 1", kName, st);
-  if (!walk::tops_hold(1, 0)) return fail_internal("E-Stacks do not hold the values", kName, st);
+  if (s.TPVTSK < 1) return fail_internal("E-Expected TPVTSK at least 1", kCallName, st);
+  if (!walk::tops_hold(1, 0))
+      return fail_internal("E-Stacks do not hold the values", kCallName, st);
   int32_t n = 0;
   walk::write_vesk_token(s.TPVESK + 1, "op", "(", n, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kCallName)) return;
   KRSTACK& t = krstack();
   walk::velsk(t.TPVTSK) += n;
   t.TPVESK += n;
@@ -64,11 +65,11 @@ void open_arguments(int32_t& state, Status& st) {
 
 // State 7: an argument begins (BFARG on the operator stack).
 void argument_begins(int32_t& state, std::string_view tkop, Status& st) {
-  if (!walk::push_operator(tkop, st)) return (void)trace_failed(st, kName);
+  if (!walk::push_operator(tkop, st)) return (void)trace_failed(st, kCallName);
   int32_t n = 0;
   KRTTK(/*unit=*/0, TokenArray::oesk(), krstack().TPOESK + 1, "op", /*tkint=*/0, fixed(tkop, 6),
         n, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kCallName)) return;
   KRSTACK& t = krstack();
   walk::oelsk(t.TPOPSK) = n;
   t.TPOESK += n;
@@ -103,11 +104,12 @@ std::string_view integer_call(std::string_view function, bool closed, int32_t ca
 void argument_ends(int32_t& state, std::string_view tkop, int32_t eiflag, int32_t intflag,
                    Status& st) {
   KRSTACK& s = krstack();
-  if (s.TPVTSK < 2) return fail_internal("E-Expected TPVTSK at least 2", kName, st);
-  if (!walk::tops_hold(2, 0)) return fail_internal("E-Stacks do not hold the values", kName, st);
+  if (s.TPVTSK < 2) return fail_internal("E-Expected TPVTSK at least 2", kCallName, st);
+  if (!walk::tops_hold(2, 0))
+      return fail_internal("E-Stacks do not hold the values", kCallName, st);
   int32_t n = 0;
   walk::write_vesk_token(s.TPVESK + 1, "op", tkop.substr(0, 1), n, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kCallName)) return;
   KRSTACK& t = krstack();
   t.TPVESK += n;
   // The argument's records already follow the call's: the two values
@@ -135,8 +137,8 @@ void argument_ends(int32_t& state, std::string_view tkop, int32_t eiflag, int32_
   const int32_t first = krstack().TPVESK - walk::velsk(call) + 1;
   int32_t written = 0;
   walk::write_vesk_token(first, "fn", new_name, written, st);
-  if (trace_failed(st, kName)) return;
-  if (written != 1) return fail_internal("E-Expect NREC=1", kName, st);
+  if (trace_failed(st, kCallName)) return;
+  if (written != 1) return fail_internal("E-Expect NREC=1", kCallName, st);
 }
 
 }  // namespace
@@ -146,11 +148,11 @@ void KRRWOF(int32_t& state, std::string_view tktp, std::string_view tkop_in,
   const std::string_view tkop = sig(tkop_in);
   if (state == 1) return function_name(state, tktp, tkch, ltkch, st);
   if (state != 6 && state != 7 && state != 8)
-    return fail_internal("E-Unexpected state", kName, st);
+    return fail_internal("E-Unexpected state", kCallName, st);
   if (tktp != "op") {
     QXTO1(R"(STATE=%i, TKTP="%t")", tktp, state, st);
-    if (trace_failed(st, kName)) return;
-    return fail_internal("E-Expected operator", kName, st);
+    if (trace_failed(st, kCallName)) return;
+    return fail_internal("E-Expected operator", kCallName, st);
   }
   if (state == 6 && tkop == "(") return open_arguments(state, st);
   if (state == 7 && tkop == "BFARG") return argument_begins(state, tkop, st);
@@ -158,8 +160,8 @@ void KRRWOF(int32_t& state, std::string_view tktp, std::string_view tkop_in,
     return argument_ends(state, tkop, eiflag, intflag, st);
   }
   QXTO1(R"(STATE=%i, TKOP="%t")", tkop_in, state, st);
-  if (trace_failed(st, kName)) return;
-  fail_internal("E-Unexpected operator for this state", kName, st);
+  if (trace_failed(st, kCallName)) return;
+  fail_internal("E-Unexpected operator for this state", kCallName, st);
 }
 
 }  // namespace morvick

@@ -26,12 +26,21 @@
 #ifndef MORVICK_FORMULAS_OPERATOR_HANDLERS_H
 #define MORVICK_FORMULAS_OPERATOR_HANDLERS_H
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "runenv/status.h"
 
 namespace morvick {
+
+// Whether an operator or function name is one of a list.
+template <std::size_t N>
+bool listed(std::string_view name, const std::array<std::string_view, N>& list) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
 
 // Reduces the binary operator `op` with the two top values.  A division by
 // a value of type "0" sets `stop`; with `zero_division` nonzero it then

@@ -16,7 +16,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRNXT4";
+constexpr std::string_view kResolverName = "KRNXT4";
 
 // The token the resolving reader reads after the one it returns: kept in
 // the context so that no call allocates.  Its text room holds the longest
@@ -34,14 +34,14 @@ bool is_quantifier(std::string_view name) {
 
 bool in_range(int32_t value, int32_t high) { return value >= 1 && value <= high; }
 
-void out_of_range(Status& st) { fail_internal("E-TKINT out of range", kName, st); }
+void out_of_range(Status& st) { fail_internal("E-TKINT out of range", kResolverName, st); }
 
 // Reads the token at nextpos into `next` and moves nextpos past it.
 void read_next(int32_t unit, TextArrayView rec, int32_t maxpos, int32_t& nextpos, Token& next,
                Status& st) {
   int32_t after = 0;
   KRNXPT2(unit, rec, nextpos, maxpos, after, next, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kResolverName)) return;
   nextpos = after;
 }
 
@@ -51,24 +51,24 @@ void check_element(bool kovra, int32_t k, int32_t element, int32_t set,
                    const TokenTables& tables, Status& st) {
   if (!tables.sets.valid(set)) {
     QXTO2I(R"(\n ELSTN(%i)=%i is out of range.)", R"(\x)", k, set, st);
-    if (trace_failed(st, kName)) return;
-    return fail_internal("E-ELSTN out of range", kName, st);
+    if (trace_failed(st, kResolverName)) return;
+    return fail_internal("E-ELSTN out of range", kResolverName, st);
   }
   const std::string_view name = sig(tables.sets.name(set));
   const char status = tables.sets.status(set);
   if (status != (kovra ? 'f' : 'k')) {
     QXTO1(R"(tkint1=%i, stelst(tkint1)=%t)", std::string_view(&status, 1), set, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kResolverName)) return;
     QXTO1(kovra ? R"(\n Set '%t' does not have fixed elements.)"
                 : R"(\n Set '%t' does not have known elements.)",
           name, 0, st);
-    if (trace_failed(st, kName)) return;
-    return fail_internal(kovra ? "E-STELST not fixed" : "E-STELST not known", kName, st);
+    if (trace_failed(st, kResolverName)) return;
+    return fail_internal(kovra ? "E-STELST not fixed" : "E-STELST not known", kResolverName, st);
   }
   if (!in_range(element, tables.sets.size(set))) {
     QXTO1(R"(\n Element number %i is out of range for set '%t'.)", name, element, st);
-    if (trace_failed(st, kName)) return;
-    return fail_internal("E-IEINT(INDREC) out of range", kName, st);
+    if (trace_failed(st, kResolverName)) return;
+    return fail_internal("E-IEINT(INDREC) out of range", kResolverName, st);
   }
 }
 
@@ -92,7 +92,7 @@ void read_arguments(bool kovra, int32_t unit, TextArrayView rec, int32_t maxpos,
         ++arg.mappings;
         INCPAR(resolved.nmap, static_cast<int32_t>(resolved.mappings.size()),
                resolved.mapping_limit_name, st);
-        if (trace_failed(st, kName)) return;
+        if (trace_failed(st, kResolverName)) return;
         resolved.mappings[static_cast<std::size_t>(resolved.nmap - 1)] = {next.tkint, next.offset};
         continue;
       }
@@ -109,13 +109,14 @@ void read_arguments(bool kovra, int32_t unit, TextArrayView rec, int32_t maxpos,
         arg.offset = next.offset;
         read_next(unit, rec, maxpos, nextpos, next, st);
         if (st.failed()) return;
-        if (next.tktp != "st") return fail_internal("E-Expect set following element", kName, st);
+        if (next.tktp != "st")
+            return fail_internal("E-Expect set following element", kResolverName, st);
         arg.set = next.tkint;
         check_element(kovra, k, arg.number, arg.set, tables, st);
         if (st.failed()) return;
         break;
       }
-      return fail_internal("E-Unexpected TKTP1: " + next.tktp, kName, st);
+      return fail_internal("E-Unexpected TKTP1: " + next.tktp, kResolverName, st);
     }
   }
 }
@@ -140,13 +141,13 @@ void KRNXT4(std::string_view caller, int32_t unit, TextArrayView rec, int32_t cu
             const TokenTables& tables, Status& st) {
   const bool kovra = fequal(caller, "kovra");
   if (!kovra && !fequal(caller, "kvzx"))
-    return fail_internal("E-unexpected caller: " + std::string(caller), kName, st);
+    return fail_internal("E-unexpected caller: " + std::string(caller), kResolverName, st);
 
   // The token's own offset is not returned.
   const int32_t offset = token.offset;
   KRNXPT2(unit, rec, curpos, maxpos, nextpos, token, st);
   token.offset = offset;
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kResolverName)) return;
 
   // A leading index, element or mapping is read again as the first
   // argument of a one-argument list.
@@ -166,11 +167,11 @@ void KRNXT4(std::string_view caller, int32_t unit, TextArrayView rec, int32_t cu
       } else if (next.tktp == "in") {
         resolved.qindex = next.tkint;
       } else {
-        return fail_internal("E-Index expected", kName, st);
+        return fail_internal("E-Index expected", kResolverName, st);
       }
       read_next(unit, rec, maxpos, nextpos, next, st);
       if (st.failed()) return;
-      if (next.tktp != "st") return fail_internal("E-Set expected", kName, st);
+      if (next.tktp != "st") return fail_internal("E-Set expected", kResolverName, st);
       resolved.qset = next.tkint;
     }
     if (quantifier || fequal(sig(token.tkcha), "BCE") || fequal(sig(token.tkcha), "BICE")) {
@@ -179,7 +180,7 @@ void KRNXT4(std::string_view caller, int32_t unit, TextArrayView rec, int32_t cu
       if (nextpos <= maxpos) {
         int32_t after = 0;
         KRNXPT2(unit, rec, nextpos, maxpos, after, next, st);
-        if (trace_failed(st, kName)) return;
+        if (trace_failed(st, kResolverName)) return;
         if (next.tktp == "op" && fequal(sig(next.tkcha), "BCOND")) resolved.hascond = 1;
       }
     }
@@ -202,21 +203,21 @@ void KRNXT4(std::string_view caller, int32_t unit, TextArrayView rec, int32_t cu
                  ? tables.variable_arguments[static_cast<std::size_t>(token.tkint - 1)]
                  : 0;
     }
-    if (narg > kMaxTokenArguments) return fail_internal("E-Too many arguments", kName, st);
+    if (narg > kMaxTokenArguments) return fail_internal("E-Too many arguments", kResolverName, st);
     read_arguments(kovra, unit, rec, maxpos, nextpos, std::max(narg, 0), resolved, tables, st);
     if (st.failed()) return;
     if (token.tktp == "$p") {
       Token& next = ctx().part<ResolvingScratch>().token;
       read_next(unit, rec, maxpos, nextpos, next, st);
       if (st.failed()) return;
-      if (next.tktp != "st") return fail_internal("E-Expect set for $POS", kName, st);
+      if (next.tktp != "st") return fail_internal("E-Expect set for $POS", kResolverName, st);
       resolved.qset = next.tkint;
     }
     return;
   }
 
   if (token.tktp == "i*" && !kovra)
-    return fail_internal("E-Index pointers not expected here", kName, st);
+    return fail_internal("E-Index pointers not expected here", kResolverName, st);
 }
 
 void KRNXT3(std::string_view caller, int32_t unit, TextArrayView rec, int32_t curpos,

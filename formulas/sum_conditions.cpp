@@ -28,7 +28,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRRWOE";
+constexpr std::string_view kConditionName = "KRRWOE";
 
 using Range = std::pair<int32_t, int32_t>;  // first and last record on VESK
 
@@ -46,7 +46,7 @@ bool is_op(const Token& t, std::string_view name) {
 // Reads the token at pos of VESK (records up to last).
 bool read_vesk(int32_t pos, int32_t last, Token& token, int32_t& next, Status& st) {
   KRNXPT(0, krstack().VESK, pos, last, next, token, st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kConditionName);
 }
 
 // The first BCOND of the body and the ECOND that closes it.
@@ -68,7 +68,7 @@ bool scan_body(int32_t first, int32_t last, int32_t index, BodyScan& scan, Statu
     }
     pos = next;
   }
-  fail_internal("E-ECOPOS not found", kName, st);
+  fail_internal("E-ECOPOS not found", kConditionName, st);
   return false;
 }
 
@@ -94,12 +94,12 @@ bool split_conjunction(int32_t first, int32_t last, int32_t index, std::vector<R
       ++depth;
     } else if (record == fixed_records.close_parenthesis) {
       if (depth == 0) {
-        fail_internal("E-DEPTH error", kName, st);
+        fail_internal("E-DEPTH error", kConditionName, st);
         return false;
       }
       --depth;
     } else if (depth == 0 && is_op(token, "OR")) {
-      fail_internal("E-OR error", kName, st);
+      fail_internal("E-OR error", kConditionName, st);
       return false;
     } else if (depth == 0 && record == fixed_records.and_operator) {
       close_part(pos - 1);
@@ -109,13 +109,13 @@ bool split_conjunction(int32_t first, int32_t last, int32_t index, std::vector<R
     pos = next;
   }
   if (depth != 0) {
-    fail_internal("E-Expect DEPTH=0", kName, st);
+    fail_internal("E-Expect DEPTH=0", kConditionName, st);
     return false;
   }
   close_part(last);
   for (const Range& part : parts) {
     if (part.first > part.second) {
-      fail_internal("E-DEPST error", kName, st);
+      fail_internal("E-DEPST error", kConditionName, st);
       return false;
     }
   }
@@ -181,11 +181,11 @@ SumConditionOutcome rearrange_sum_condition(int32_t nb, int32_t n1, Status& st) 
   Token token(6, 24);
   int32_t next = 0;
   KRNXPT(0, krstack().OESK, begin, s.TPOESK, next, token, st);
-  if (trace_failed(st, kName)) return failed;
-  if (!is_op(token, "RSUM")) return fail_internal("E-Expect RSUM", kName, st), failed;
+  if (trace_failed(st, kConditionName)) return failed;
+  if (!is_op(token, "RSUM")) return fail_internal("E-Expect RSUM", kConditionName, st), failed;
   KRNXPT(0, krstack().OESK, next, s.TPOESK, next, token, st);
-  if (trace_failed(st, kName)) return failed;
-  if (token.tktp != "in") return fail_internal("E-Expect index", kName, st), failed;
+  if (trace_failed(st, kConditionName)) return failed;
+  if (token.tktp != "in") return fail_internal("E-Expect index", kConditionName, st), failed;
   const int32_t index = token.tkint;
 
   const int32_t first = s.TPVESK - lv + 1;
@@ -196,8 +196,9 @@ SumConditionOutcome rearrange_sum_condition(int32_t nb, int32_t n1, Status& st) 
   if (!scan.mentions_index) {
     // The whole condition is independent: the sum goes inside.
     TSTEQI(n1, 1, "E 1 654", st);
-    if (st.failed()) return PERETM(kName, st), failed;
-    if (!walk::vesk_room(int64_t{last} + nb + 1, st)) return trace_failed(st, kName), failed;
+    if (st.failed()) return PERETM(kConditionName, st), failed;
+    if (!walk::vesk_room(int64_t{last} + nb + 1, st))
+        return trace_failed(st, kConditionName), failed;
     walk::move_vesk(scan.econd + 1, scan.econd + 1 + nb, last - 1 - scan.econd);
     walk::copy_oesk_to_vesk(krstack().TPOESK - nb + 1, scan.econd + 1, nb);
     walk::set_vesk(last + nb, lengths().end_sum);
@@ -212,19 +213,21 @@ SumConditionOutcome rearrange_sum_condition(int32_t nb, int32_t n1, Status& st) 
   if (!split_conjunction(scan.bcond + 1, scan.econd - 1, index, parts, dependent, st))
     return failed;
   if (parts.size() < 2)
-    return fail_internal("E-Expected 2 or more sub-conditions", kName, st), failed;
+    return fail_internal("E-Expected 2 or more sub-conditions", kConditionName, st), failed;
   std::size_t independent = 0;
   for (bool d : dependent) independent += d ? 0 : 1;
   if (independent == 0) return SumConditionOutcome::general_close;
-  if (independent == parts.size()) return fail_internal("E-All independent", kName, st), failed;
+  if (independent == parts.size())
+      return fail_internal("E-All independent", kConditionName, st), failed;
 
   TSTEQI(n1, 1, "E 1 654", st);
-  if (st.failed()) return PERETM(kName, st), failed;
-  if (nb + 2 <= 0) return fail_internal("E-Expect N1 > 0", kName, st), failed;
+  if (st.failed()) return PERETM(kConditionName, st), failed;
+  if (nb + 2 <= 0) return fail_internal("E-Expect N1 > 0", kConditionName, st), failed;
   if (walk::vesk(scan.econd) != lengths().end_condition)
-    return fail_internal("E-ECOPOS error", kName, st), failed;
+    return fail_internal("E-ECOPOS error", kConditionName, st), failed;
   const int32_t records = lv + nb + 4;
-  if (!walk::vesk_room(int64_t{last} + records, st)) return trace_failed(st, kName), failed;
+  if (!walk::vesk_room(int64_t{last} + records, st))
+      return trace_failed(st, kConditionName), failed;
 
   const LENGTHS& r = lengths();
   WorkArea work(last + 1);
@@ -240,7 +243,7 @@ SumConditionOutcome rearrange_sum_condition(int32_t nb, int32_t n1, Status& st) 
   work.record(r.end_sum);
   work.record(r.end_ce);
   work.record(r.end_ce);
-  if (work.length() != records) return fail_internal("E-END error", kName, st), failed;
+  if (work.length() != records) return fail_internal("E-END error", kConditionName, st), failed;
   walk::move_vesk(work.start(), first, records);
   finish(first, records, nb, information);
   return SumConditionOutcome::rearranged;

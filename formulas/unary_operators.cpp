@@ -15,7 +15,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRRWOU";
+constexpr std::string_view kUnaryName = "KRRWOU";
 
 // A failure the handler found itself: the operand's records, one line
 // each, then the internal-error banner and the trace with the status.
@@ -30,11 +30,11 @@ void fail_listing(std::string_view text, Status& st) {
       QXTO1(R"(VESK(%i)="%t")", walk::vesk(pos), pos, own);
       if (own.failed()) {
         st = own;
-        return (void)trace_failed(st, kName);
+        return (void)trace_failed(st, kUnaryName);
       }
     }
   }
-  fail_internal(text, kName, st);
+  fail_internal(text, kUnaryName, st);
 }
 
 // The operator and its operand from the stacks: an operator the handler
@@ -57,7 +57,7 @@ bool unary_operand(UnaryReduction& r, int32_t eiflag, Status& st) {
     return false;
   }
   if (!walk::tops_hold(1, 1)) {
-    fail_internal("E-Stacks do not hold the values", kName, st);
+    fail_internal("E-Stacks do not hold the values", kUnaryName, st);
     return false;
   }
   const int32_t top = s.TPVTSK;
@@ -86,9 +86,9 @@ bool type_suits(const UnaryReduction& r, int32_t intflag, Status& st) {
   const std::string vt(1, r.vt);
   if (real_op) {
     QXTOL("AreFixing", krrw().AreFixing != 0, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kUnaryName)) return false;
     QXTO2(R"(VT="%t", OP="%t")", R"(\x)", vt, op, /*int1=*/0, /*int2=*/0, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kUnaryName)) return false;
     fail_listing((intflag != 0 ? "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [1]:"
                                : "E-UNEXPECTED VALUE TYPE FOR REAL OPERATION [2]:") +
                      vt,
@@ -108,7 +108,7 @@ bool convert_to_variable_op(const UnaryReduction& r, Status& st) {
   const int32_t vp = st.failed() ? 0 : walk::token_records("op", "VP", st);
   const int32_t rn = st.failed() ? 0 : walk::token_records("op", "RN", st);
   const int32_t vn = st.failed() ? 0 : walk::token_records("op", "VN", st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kUnaryName)) return false;
   // The operator's own records must take as many as those written over
   // them.
   if (rp != vp || (op == "RP" && r.n1 != vp)) {
@@ -122,7 +122,7 @@ bool convert_to_variable_op(const UnaryReduction& r, Status& st) {
   int32_t n = 0;
   KRTTK(/*unit=*/0, TokenArray::oesk(), krstack().TPOESK - r.n1 + 1, "op", /*tkint=*/0,
         op == "RN" ? "VN" : "VP", n, st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kUnaryName);
 }
 
 // The operator written in front of its operand (in parentheses when the
@@ -138,10 +138,10 @@ bool write_operation(const UnaryReduction& r, int32_t top, int32_t intflag, Stat
   const int32_t operator_records = as_rn ? walk::token_records("op", "RN", st) : r.n1;
   const int32_t open = parentheses && !st.failed() ? walk::token_records("op", "(", st) : 0;
   const int32_t close = parentheses && !st.failed() ? walk::token_records("op", ")", st) : 0;
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kUnaryName)) return false;
   const int32_t added = operator_records + open + close;
   if (!walk::vesk_room(int64_t{krstack().TPVESK} + added, st)) {
-    trace_failed(st, kName);
+    trace_failed(st, kUnaryName);
     return false;
   }
   const int32_t start = krstack().TPVESK - r.lv + 1;
@@ -157,7 +157,7 @@ bool write_operation(const UnaryReduction& r, int32_t top, int32_t intflag, Stat
     if (!st.failed())
       walk::write_vesk_token(start + operator_records + open + r.lv, "op", ")", n, st);
   }
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kUnaryName)) return false;
   krstack().TPVESK += added;
   walk::velsk(top) = added + r.lv;
   if (parentheses) walk::ecsk(top) = 't';
@@ -190,12 +190,12 @@ void KRRWOU(std::string_view op_in, int32_t eiflag, int32_t intflag, Status& st)
   if (r.lv < 0) return fail_listing("E-length error", st);
   if (eiflag != 0) {
     check_unary_mark(r, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kUnaryName)) return;
   }
   const bool unchanged = r.vt == 'z' || op == "RP" || op == "VP" || (op == "RN" && r.vt == '0');
   if (!unchanged && eiflag != 0) {
     negate_marked_operand(r, intflag, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kUnaryName)) return;
   }
   if (!unchanged && !r.done && !write_operation(r, top, intflag, st)) return;
   krstack().TPOESK -= r.n1;

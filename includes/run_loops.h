@@ -140,6 +140,9 @@ int32_t read_kind_of_pass(bool preliminary, int32_t pass, int32_t ksint);
 // The per-pass report switch.
 bool pass_report(bool preliminary, bool doing_simulation, bool servant, int32_t entries,
                  int32_t pass, int32_t kmstsl, bool report_every_pass);
+// After a call: true, with way set to failed_callee, when the routine called
+// failed (its error is recorded).
+bool failed(Next& way);
 
 // ---- The steps, for tests -------------------------------------------------
 

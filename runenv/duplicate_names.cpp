@@ -17,11 +17,6 @@ constexpr std::size_t kTestNameWidth = 12;
 
 inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void internal_error(std::string_view text, Status& st, std::string_view routine = "QXHASHPR") {
-  st.set(text);
-  QXPGER(0);
-  PERETM(routine, st);
-}
 
 }  // namespace
 
@@ -95,14 +90,14 @@ void QXDUP1_QXHASHPR(std::string_view name, TextArrayView list, bool upper_case,
 
   found = false;
   if (slots < 1) {
-    internal_error("E-Inx out of range", st);
+    fail_internal("E-Inx out of range", "QXHASHPR", st);
     return;
   }
   const int32_t start = QXDUP1_QXELFHSH(key, slots);
   int32_t slot = start;
   for (;;) {
     if (slot < 1 || slot > slots) {
-      internal_error("E-Inx out of range", st);
+      fail_internal("E-Inx out of range", "QXHASHPR", st);
       return;
     }
     const int32_t v = t.HashTable[static_cast<std::size_t>(slot - 1)];
@@ -113,7 +108,7 @@ void QXDUP1_QXHASHPR(std::string_view name, TextArrayView list, bool upper_case,
     // v is a position in the list; the table has three slots per name in
     // its use by QXCDA, so a valid position is also a valid slot.
     if (v < 1 || v > slots || static_cast<std::size_t>(v) > list.size()) {
-      internal_error("E-Q out of range", st);
+      fail_internal("E-Q out of range", "QXHASHPR", st);
       return;
     }
     const std::string_view other = list[static_cast<std::size_t>(v - 1)];
@@ -136,7 +131,7 @@ void QXDUP1_QXHASHPR(std::string_view name, TextArrayView list, bool upper_case,
     }
     slot = slot == slots ? 1 : slot + 1;
     if (slot == start) {
-      internal_error("E-Hash table full", st);
+      fail_internal("E-Hash table full", "QXHASHPR", st);
       return;
     }
     ++probes;
@@ -146,7 +141,7 @@ void QXDUP1_QXHASHPR(std::string_view name, TextArrayView list, bool upper_case,
 void QXDUP1_SETSLOT(int32_t slot, int32_t position, Status& st) {
   DuplicateHashTable& t = qxdup1();
   if (slot < 1 || slot > t.DimHashTable) {
-    internal_error("E-Inx out of range", st, "SETSLOT");
+    fail_internal("E-Inx out of range", "SETSLOT", st);
     return;
   }
   t.HashTable[static_cast<std::size_t>(slot - 1)] = position;

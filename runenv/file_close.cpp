@@ -27,14 +27,6 @@ std::string with_number(const char* text, int32_t value, const char* tail) {
   return line;
 }
 
-// Equal ignoring case, at exactly the same length.
-bool word_is(std::string_view word, std::string_view expected) {
-  bool equal = false;
-  Status ignored;
-  ICCHEQ(word, expected, equal, ignored);
-  return equal;
-}
-
 // Closes the unit; when an earlier try already disconnected it, a
 // deletion is retried on the file itself.
 int32_t close_once(int32_t unit, bool remove, const std::string& path) {

@@ -36,6 +36,21 @@ constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max();
 
 int32_t os_error() { return errno > 0 ? static_cast<int32_t>(errno) : kShortWrite; }
 
+// A unit's buffer: the size the open asks for, but for a file opened only to
+// read no more than the file holds, rounded up to whole pages.  A run opens
+// dozens of small files (the auxiliary files, the data files, the Command
+// file); each then takes a page or two instead of a megabyte, which under
+// the sanitizers also spares mapping and poisoning the megabyte at each open.
+std::size_t buffer_size(const OpenRequest& how, int64_t size, bool device) {
+  std::size_t bytes = how.buffer_bytes;
+  if (how.action == Action::read && !device) {
+    constexpr uint64_t kPage = 4096;
+    const uint64_t pages = static_cast<uint64_t>(size) / kPage + 1;  // more than the file
+    bytes = static_cast<std::size_t>(std::min<uint64_t>(bytes, pages * kPage));
+  }
+  return std::clamp(bytes, kMinBuffer, kMaxBuffer);
+}
+
 // The byte from which reads or writes of the file fail (the test seams in
 // the header); -1 when they do not.
 template <class Seam>
@@ -164,7 +179,7 @@ class FileUnit {
         full_name_(std::move(full_name)),
         how_(how),
         device_(device),
-        cap_(std::clamp(how.buffer_bytes, kMinBuffer, kMaxBuffer)),
+        cap_(buffer_size(how, size, device)),
         size_(size) {}
   FileUnit(const FileUnit&) = delete;
   FileUnit& operator=(const FileUnit&) = delete;

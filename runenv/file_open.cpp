@@ -20,6 +20,13 @@
 
 namespace morvick {
 
+bool word_is(std::string_view word, std::string_view expected) {
+  bool equal = false;
+  Status ignored;
+  ICCHEQ(word, expected, equal, ignored);
+  return equal;
+}
+
 namespace {
 
 constexpr int kOpenTries = 4;
@@ -29,14 +36,6 @@ constexpr int32_t kMaxNameLength = 512;
 enum class StatusWord { bad, old_file, new_file, nwk, wro };
 enum class FormWord { bad, formatted, unformatted };
 enum class TypeWord { bad, header, formatted, unformatted, print };
-
-// Equal ignoring case, at exactly the same length.
-bool word_is(std::string_view word, std::string_view expected) {
-  bool equal = false;
-  Status ignored;
-  ICCHEQ(word, expected, equal, ignored);
-  return equal;
-}
 
 StatusWord status_word_of(std::string_view w) {
   if (word_is(w, "old")) return StatusWord::old_file;

@@ -37,6 +37,10 @@
 
 namespace morvick {
 
+// A word of an open or close (status, form, type) against the one expected:
+// equal ignoring case, at exactly the same length.
+bool word_is(std::string_view word, std::string_view expected);
+
 // What went wrong in the last sequential open (OPSEQ2).
 struct OSEQ {
   // 0 none recorded; 1 could not be opened or rewound (perhaps in use);

@@ -31,12 +31,6 @@ bool is_control(char c) {
   return u < 32 || u == 127;
 }
 
-void internal_error(std::string_view status, Status& st) {
-  st.set(status);
-  QXPGER(0);
-  PERETM("QXTOW", st);
-}
-
 // "     (IOSTAT value is <n>.)" with n in 12 columns.
 std::string iostat_line(int32_t iostat) {
   char line[64];
@@ -71,12 +65,12 @@ bool fits(int32_t unit, char form, std::size_t length, Status& st) {
   QXWIDE(unit, width, st);
   if (trace_failed(st, "QXTOW")) return false;
   if (width <= 1) {
-    internal_error("E - Output line length too short", st);
+    fail_internal("E - Output line length too short", "QXTOW", st);
     return false;
   }
   if (form == 'x') --width;
   if (length > static_cast<std::size_t>(width)) {
-    internal_error("E - Character string too long", st);
+    fail_internal("E - Character string too long", "QXTOW", st);
     return false;
   }
   return true;
@@ -101,10 +95,10 @@ void QXTOW(char dest, int32_t unit, char form, std::string_view text, Status& st
     case 'u': (unit == 0 ? to_terminal : to_file) = true; break;
     case 'f': to_file = true; break;
     case 'b': to_terminal = to_file = true; break;
-    default: internal_error("E-Unexpected ACT", st); return;
+    default: fail_internal("E-Unexpected ACT", "QXTOW", st); return;
   }
   if (form != 'a' && form != 'x') {
-    internal_error("E-Unexpected SPACE", st);
+    fail_internal("E-Unexpected SPACE", "QXTOW", st);
     return;
   }
   if (to_file && !to_terminal) {
@@ -124,7 +118,7 @@ void QXTOW(char dest, int32_t unit, char form, std::string_view text, Status& st
     if (trace_failed(st, "QXTOW")) return;
     if (text.size() > kTerminalCopyMax) {
       QXTOWE('t', 0, 'x', " N1=" + std::to_string(text.size()));
-      internal_error("E-TempString is too short", st);
+      fail_internal("E-TempString is too short", "QXTOW", st);
       return;
     }
     int32_t replaced = 0;

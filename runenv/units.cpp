@@ -20,19 +20,13 @@ int32_t position_of(int32_t unit) {
   return p >= 0 && p < UnitTable::kCount ? p : -1;
 }
 
-void internal_error(std::string_view status, std::string_view routine, Status& st) {
-  st.set(status);
-  QXPGER(0);
-  PERETM(routine, st);
-}
-
 }  // namespace
 
 void QXUNI2(std::string_view action, int32_t& unit, std::string& description, Status& st) {
   UnitTable& t = unit_table();
   if (is(action, "w?")) {
     QXTOWE('t', 0, 'x', " QXUNI2 called with invalid action = (w?)");
-    internal_error("E - bad QXUNIT action (w?)", "QXUNI2", st);
+    fail_internal("E - bad QXUNIT action (w?)", "QXUNI2", st);
     return;
   }
   if (is(action, "begin")) {
@@ -97,7 +91,7 @@ void QXUNI2(std::string_view action, int32_t& unit, std::string& description, St
       std::snprintf(line, sizeof line, "QXUNI2. ACTION=tempc?. UNIT=%6d. UNDESC=", unit);
       QXTOWE('t', 0, 'x', " ");
       QXTOWE('t', 0, 'x', std::string(line) + std::string(desc));
-      internal_error(std::string("E-Unexpected value \"") + e.temp_copy +
+      fail_internal(std::string("E-Unexpected value \"") + e.temp_copy +
                          "\" in IsTempCopyOpen array",
                      "QXUNI2", st);
       return;
@@ -109,7 +103,7 @@ void QXUNI2(std::string_view action, int32_t& unit, std::string& description, St
 void QXUNIT(std::string_view action, int32_t& unit, Status& st) {
   if (is(action, "desc") || is(action, "tempcopy") || is(action, "nottempc") ||
       is(action, "tempc?")) {
-    internal_error(std::string("E-Unexpected ACTION:") + std::string(action), "QXUNIT", st);
+    fail_internal(std::string("E-Unexpected ACTION:") + std::string(action), "QXUNIT", st);
     return;
   }
   std::string description(6, ' ');
@@ -120,7 +114,7 @@ void QXUNIT(std::string_view action, int32_t& unit, Status& st) {
 void QXBAS1_SETQXISHAFILE(int32_t unit, bool flag, Status& st) {
   const int32_t p = position_of(unit);
   if (p < 0 || unit_table().entries[static_cast<std::size_t>(p)].in_use == 0) {
-    internal_error("E-Unit not allocated", "SetQXIsHAFile", st);
+    fail_internal("E-Unit not allocated", "SetQXIsHAFile", st);
     return;
   }
   unit_table().entries[static_cast<std::size_t>(p)].header_array = flag;
@@ -129,7 +123,7 @@ void QXBAS1_SETQXISHAFILE(int32_t unit, bool flag, Status& st) {
 void QXBAS1_GETQXISHAFILE(int32_t unit, bool& flag, Status& st) {
   const int32_t p = position_of(unit);
   if (p < 0 || unit_table().entries[static_cast<std::size_t>(p)].in_use == 0) {
-    internal_error("E-Unit not allocated", "GetQXISHAFile", st);
+    fail_internal("E-Unit not allocated", "GetQXISHAFile", st);
     return;
   }
   flag = unit_table().entries[static_cast<std::size_t>(p)].header_array;

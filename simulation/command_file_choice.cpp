@@ -70,7 +70,7 @@ void statement_fault(const QXCM& cm, int64_t num, int64_t offset, std::string_vi
   fail_traced(status, routine, st);
 }
 
-constexpr std::string_view kMe = "CMCHSS";
+constexpr std::string_view kChoiceName = "CMCHSS";
 
 }  // namespace
 
@@ -230,7 +230,7 @@ class CommandFileChoice {
     while (!done) {
       int64_t num = 0;
       CMGNCK(a_.keyword, num, a_.cm, st_);
-      if (trace_failed(st_, kMe)) return;
+      if (trace_failed(st_, kChoiceName)) return;
       if (num == 0) {
         if (any) break;
         return by_default(total);
@@ -247,11 +247,11 @@ class CommandFileChoice {
  private:
   bool fault(int64_t num, int64_t at, std::string_view piece1, std::string_view piece2,
              std::string_view text, std::string_view status) {
-    statement_fault(a_.cm, num, at, piece1, piece2, text, status, kMe, st_);
+    statement_fault(a_.cm, num, at, piece1, piece2, text, status, kChoiceName, st_);
     return false;
   }
   bool internal(std::string_view text) {
-    fail_internal(text, kMe, st_);
+    fail_internal(text, kChoiceName, st_);
     return false;
   }
 
@@ -272,18 +272,18 @@ class CommandFileChoice {
         break;
       default:
         QXTO1(R"(\n The %t variables have not been specified.)", sig(a_.keyword), 0, st_);
-        if (trace_failed(st_, kMe)) return;
-        return fail_traced("E-set not specified", kMe, st_);
+        if (trace_failed(st_, kChoiceName)) return;
+        return fail_traced("E-set not specified", kChoiceName, st_);
     }
     INTTOT(a_.nvar, a_.nvar, result.counts, total, st_);
-    if (trace_failed(st_, kMe)) return;
+    if (trace_failed(st_, kChoiceName)) return;
     report_total(total);
   }
 
   void report_total(int32_t total) {
     QXTOG('t', 0, R"(\n  Total number (of components) chosen to)", R"(\n   be %t is %i.\n)",
           R"(\x)", word_desc_, "", "", total, 0, 0.0f, 0.0f, st_);
-    trace_failed(st_, kMe);
+    trace_failed(st_, kChoiceName);
   }
 
   // At the first statement: the candidates' flags, nothing chosen, the
@@ -291,13 +291,13 @@ class CommandFileChoice {
   bool start_choice() {
     SSLTC('y', 'n', a_.candidates.counts, a_.candidates.list, a_.vncp, npos_, a_.nvar, 1,
           a_.cand_flags, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kChoiceName)) return false;
     if (static_cast<std::size_t>(npos_) > a_.chosen_flags.size())
       return internal("E-Chosen flags shorter than the components");
     std::fill_n(a_.chosen_flags.begin(), npos_, 'n');
     std::fill_n(a_.result.counts.begin(), a_.nvar, 0);
     INCPAR(a_.nvar, mmlist_, a_.mmlist_name, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kChoiceName)) return false;
     int64_t o = 0;
     for (int32_t v = 0; v < a_.nvar; ++v) {
       a_.result.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
@@ -345,17 +345,17 @@ class CommandFileChoice {
     rest = b == std::string_view::npos ? std::string_view() : rest.substr(b, e - b + 1);
     if (rest.size() > a_.subtotal_desc.size()) {
       CMSEP("sm", a_.cm, num, store_position(a_.cm, num, first), st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kChoiceName)) return false;
       QXTO2I(R"(\n Subtotal description is too long.)",
              R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
              static_cast<int32_t>(a_.subtotal_desc.size()), 0, st_);
-      if (trace_failed(st_, kMe)) return false;
-      fail_traced("E-Subtotal too long", kMe, st_);
+      if (trace_failed(st_, kChoiceName)) return false;
+      fail_traced("E-Subtotal too long", kChoiceName, st_);
       return false;
     }
     fassign(a_.subtotal_desc, rest);
     QXTO1(R"( (Subtotal description is\b '%s'.))", rest, 0, st_);
-    return !trace_failed(st_, kMe);
+    return !trace_failed(st_, kChoiceName);
   }
 
   // "%all", "%none", "%macro" or "%scalar".
@@ -366,7 +366,7 @@ class CommandFileChoice {
     ICCEQ2(cmd, "none", is_none, st_);
     ICCEQ2(cmd, "macro", is_macro, st_);
     ICCEQ2(cmd, "scalar", is_scalar, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kChoiceName)) return false;
     if (is_all) {
       std::copy_n(a_.candidates.counts.begin(), a_.nvar, a_.result.counts.begin());
       std::copy_n(a_.cand_flags.begin(), npos_, a_.chosen_flags.begin());
@@ -376,9 +376,9 @@ class CommandFileChoice {
     } else if (is_macro || is_scalar) {
       int32_t nchosen = 0;
       CHSVS(w_, a_.t, 0, {}, nchosen, no_order_, 'y', st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kChoiceName)) return false;
       if (nchosen == 0) {
-        fail_traced("E-No macros chosen", kMe, st_);
+        fail_traced("E-No macros chosen", kChoiceName, st_);
         return false;
       }
     } else {
@@ -398,12 +398,12 @@ class CommandFileChoice {
     int32_t narg = 0;
     CMGAS(a_.cm, num, at, pos, t.sets.count, t.sets.names, /*elements_allowed=*/false, /*max_args=*/7,
           narg, arg_sets_, arg_texts_, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kChoiceName)) return false;
     int32_t nchosen = 0;
     CHSVS(w_, t, narg, arg_sets_, nchosen, no_order_, 'y', st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kChoiceName)) return false;
     if (nchosen != 0) return true;
-    fail_traced("E-None chosen from set specification", kMe, st_);
+    fail_traced("E-None chosen from set specification", kChoiceName, st_);
     return false;
   }
 
@@ -420,11 +420,11 @@ class CommandFileChoice {
       bool increasing = false;
       CMGVCL(a_.cm, num, at, pos, vname, kind, a_.nvar, a_.names, a_.vncp, a_.second_table,
              a_.second_names, a_.comp_name, a_.comp, var, count, increasing, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kChoiceName)) return false;
     }
     CAI1V2(w_, vname, kind, 'y', '?', var, 0, count, a_.comp, newly, notnew, a_.second_table,
            a_.second_names, &a_.t, StatementPlace{&a_.cm, num, at}, ok, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kChoiceName)) return false;
     if (!ok) return internal("E-CHAI1V error");
     if (notnew > 0)
       return fault(num, at, R"(\n Some components of '%t' have been specified )",
@@ -447,11 +447,11 @@ class CommandFileChoice {
     int32_t narg = 0;
     CMGAS(a_.cm, num, at, pos, t.sets.count, t.sets.names, /*elements_allowed=*/true, /*max_args=*/7,
           narg, arg_sets_, arg_texts_, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kChoiceName)) return false;
     bool ok = false, increasing = false;
     CLCMPA(vname, narg, arg_sets_, arg_texts_, a_.nvar, a_.names, t, mmcomp_, a_.comp_name, 0,
            a_.comp, count, a_.second_table, a_.second_names, ok, increasing, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kChoiceName)) return false;
     return ok || internal("E-CLCMPA error");
   }
 
@@ -461,10 +461,10 @@ class CommandFileChoice {
     int32_t added = 0;
     SSCTL('y', 1, a_.chosen_flags, a_.nvar, a_.vncp, 0, result.counts, mmlist_, a_.mmlist_name, 0,
           result.list, added, st_);
-    if (trace_failed(st_, kMe)) return;
+    if (trace_failed(st_, kChoiceName)) return;
     result.nlist = added;
     INTTOT(a_.nvar, a_.nvar, result.counts, total, st_);
-    if (trace_failed(st_, kMe)) return;
+    if (trace_failed(st_, kChoiceName)) return;
     report_total(total);
   }
 
@@ -492,10 +492,10 @@ void CMCHSS(std::string_view type, std::string_view keyword, char deflt, int32_t
             std::string_view comp_name, std::span<int32_t> comp, const ArgumentTables& t, QXCM& cm,
             std::string& subtotal_desc, bool second_table, TextArrayView second_names, Status& st) {
   if (deflt != 'a' && deflt != 'n' && deflt != 'd' && deflt != '?')
-    return fail_internal("E-Unexpected DEFLT", kMe, st);
+    return fail_internal("E-Unexpected DEFLT", kChoiceName, st);
   int32_t npos = 0;
   INTTOT(nvar, nvar, vncp, npos, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kChoiceName)) return;
   const StatementChoice a{type,       keyword,      deflt,         nvar,         names,
                           vncp,       mmlist_name,  candidates,    default_list, result,
                           cand_flags, chosen_flags, comp_name,     comp,         t,

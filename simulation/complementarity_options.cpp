@@ -19,13 +19,13 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVCPBT";
+constexpr std::string_view kOptionsName = "KVCPBT";
 constexpr float kDefaultTolerance = 2.0E-5f;
 
-enum class Kind { plain, expression, variable };
+enum class OptionKind { plain, expression, variable };
 
 struct StatementKind {
-  Kind kind;
+  OptionKind kind;
   std::string_view keyword;
   std::string_view description;  // for the conflict report
   std::size_t name_chars;        // characters of the name in that report
@@ -33,9 +33,9 @@ struct StatementKind {
 
 // In the order the statements are taken.
 constexpr std::array<StatementKind, 3> kKinds{{
-    {Kind::plain, "complementarity tolerance =", "tolerance", 20},
-    {Kind::expression, "complementarity expression_tolerance =", "expression_tolerance", 9},
-    {Kind::variable, "complementarity variable_tolerance =", "variable_tolerance", 11},
+    {OptionKind::plain, "complementarity tolerance =", "tolerance", 20},
+    {OptionKind::expression, "complementarity expression_tolerance =", "expression_tolerance", 9},
+    {OptionKind::variable, "complementarity variable_tolerance =", "variable_tolerance", 11},
 }};
 
 // The complementarity's name: characters 4 to 23 of its text.
@@ -46,23 +46,23 @@ std::string_view complementarity_name(const ZXCOMP& cp, std::size_t i) {
 // Applies one statement of the given kind to the entry of `target` (0: all
 // complementarities); false on a conflict.  Characters of a TOLSET entry:
 // 1 expression set, 2 variable set, 3 plain set.
-bool apply(Kind kind, float value, int64_t target, std::string& set, std::array<float, 3>& dflt,
-           ZXCOMP& cp) {
+bool apply(OptionKind kind, float value, int64_t target, std::string& set,
+           std::array<float, 3>& dflt, ZXCOMP& cp) {
   const auto i = static_cast<std::size_t>(target - 1);
   switch (kind) {
-    case Kind::expression:
+    case OptionKind::expression:
       if (set[0] != 'n' || set[2] != 'n') return false;
       set[0] = 'y';
       if (target == 0) dflt[1] = value;
       else cp.CPEACTOL[i] = value;
       return true;
-    case Kind::variable:
+    case OptionKind::variable:
       if (set[1] != 'n' || set[2] != 'n') return false;
       set[1] = 'y';
       if (target == 0) dflt[2] = value;
       else cp.CPBACTOL[i] = value;
       return true;
-    case Kind::plain:
+    case OptionKind::plain:
       if (set != "nnn") return false;
       set = "yyy";
       if (target == 0) {
@@ -85,28 +85,28 @@ bool take_statement(const StatementKind& k, int64_t num, std::vector<std::string
   std::string word(512, ' ');
   int64_t after_value = 0;
   CMGNWC(word, num, 1, after_value, keyword_words, cm, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kOptionsName)) return false;
   bool valid = false;
   float value = 0.0f;
   QXCHTR(sig(word), valid, value, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kOptionsName)) return false;
   if (!valid) {
     const int64_t first = std::max<int64_t>(after_value - KRSLL(word), 1);
     CMSEP("sm", cm, num, start + first - 1, st);
     if (!st.failed()) QXTO(" Expected real value for complementarity tolerance", st);
-    if (trace_failed(st, kName)) return false;
-    fail_traced("E-real value complementarity tolerance not valid", kName, st);
+    if (trace_failed(st, kOptionsName)) return false;
+    fail_traced("E-real value complementarity tolerance not valid", kOptionsName, st);
     return false;
   }
   int64_t after_name = 0;
   CMGNWC(word, num, after_value, after_name, 0, cm, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kOptionsName)) return false;
   int64_t target = 0;
   if (sig(word) != ";") {
     for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(cp.NUMCP, 0)); ++i) {
       bool equal = false;
       ICCEQ2(sig(word), sig(complementarity_name(cp, i)), equal, st);
-      if (trace_failed(st, kName)) return false;
+      if (trace_failed(st, kOptionsName)) return false;
       if (equal) {
         target = static_cast<int64_t>(i) + 1;
         break;
@@ -115,8 +115,8 @@ bool take_statement(const StatementKind& k, int64_t num, std::vector<std::string
     if (target == 0) {
       CMSEP("sm", cm, num, start + after_value - 1, st);
       if (!st.failed()) QXTO1(R"( Complementarity name "%t" not in model)", sig(word), 0, st);
-      if (trace_failed(st, kName)) return false;
-      fail_traced("E-Complementarity name not found", kName, st);
+      if (trace_failed(st, kOptionsName)) return false;
+      fail_traced("E-Complementarity name not found", kOptionsName, st);
       return false;
     }
   }
@@ -129,8 +129,8 @@ bool take_statement(const StatementKind& k, int64_t num, std::vector<std::string
   described = std::string(sig(described.substr(0, 50)));
   CMSEP("sm", cm, num, start, st);
   if (!st.failed()) QXTO1(" Complementarity %t has already been set.", described, 0, st);
-  if (trace_failed(st, kName)) return false;
-  fail_traced("E-conflict in setting complementarity tolerance", kName, st);
+  if (trace_failed(st, kOptionsName)) return false;
+  fail_traced("E-conflict in setting complementarity tolerance", kOptionsName, st);
   return false;
 }
 
@@ -141,7 +141,7 @@ void KVCPBT(bool command_file, QXCM& cm, Status& st) {
   const auto n = static_cast<std::size_t>(std::max(cp.NUMCP, 0));
   if (cp.CPEACTOL.size() < n || cp.CPBACTOL.size() < n || cp.CPCHAR.size() < n ||
       cp.CPCHAR.width() < 23)
-    return fail_internal("E-Complementarity tables shorter than NUMCP", kName, st);
+    return fail_internal("E-Complementarity tables shorter than NUMCP", kOptionsName, st);
   if (!command_file) {
     std::fill_n(cp.CPEACTOL.begin(), n, kDefaultTolerance);
     std::fill_n(cp.CPBACTOL.begin(), n, kDefaultTolerance);
@@ -152,7 +152,7 @@ void KVCPBT(bool command_file, QXCM& cm, Status& st) {
   try {
     tolset.assign(n + 1, "nnn");
   } catch (const std::bad_alloc&) {
-    return report_no_memory(kName, st);
+    return report_no_memory(kOptionsName, st);
   }
   // Plain, expression and variable defaults.
   std::array<float, 3> dflt{0.0f, 0.0f, 0.0f};
@@ -160,7 +160,7 @@ void KVCPBT(bool command_file, QXCM& cm, Status& st) {
     for (;;) {
       int64_t num = 0;
       CMGNCK(k.keyword, num, cm, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kOptionsName)) return;
       if (num == 0) break;
       if (!take_statement(k, num, tolset, dflt, cp, cm, st)) return;
     }

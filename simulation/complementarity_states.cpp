@@ -19,7 +19,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVCPS1";
+constexpr std::string_view kStatesName = "KVCPS1";
 
 // The single-precision constants of the state tests, used widened.
 constexpr double kLate = static_cast<double>(0.999f);
@@ -93,7 +93,7 @@ bool shock_to(double target, float value, char type, std::string_view zero_error
   } else if (target == 0.0) {
     shock = -100.0;
   } else if (v == 0.0) {
-    fail_internal(zero_error, kName, st);
+    fail_internal(zero_error, kStatesName, st);
     return false;
   } else {
     shock = (target - v) * 100.0 / v;
@@ -106,7 +106,7 @@ std::string element_text(const ElementTextTables& et, int32_t vcno, int64_t cmp,
   std::string text(200, ' ');
   int32_t len = 0;
   QXCTA2(vcno, cmp, et.nvc, et.vcnam, et.vcnind, et.vcstn, et.sets, ",", false, text, len, st);
-  if (trace_failed(st, kName)) return {};
+  if (trace_failed(st, kStatesName)) return {};
   const std::size_t name = sig(et.vcnam[static_cast<std::size_t>(vcno - 1)]).size();
   const std::string_view all = sig(text);
   return name < all.size() ? std::string(all.substr(name)) : std::string();
@@ -308,12 +308,12 @@ class ComplementarityStates {
         act_(action_of(c.action)), lo_(has_lower(c.bound_type)), up_(has_upper(c.bound_type)) {}
 
   void run() {
-    if (act_ == Action::none) return fail_internal("E-Unexpected ACTION", kName, st_);
+    if (act_ == Action::none) return fail_internal("E-Unexpected ACTION", kStatesName, st_);
     start_of_step();
     if (!lo_ && !up_) {
       std::string text = "E-Unexpected bound type ";
       text += c_.bound_type;
-      return fail_internal(text, kName, st_);
+      return fail_internal(text, kStatesName, st_);
     }
     if (!sizes_fit() || !closure_fits() || !start_shock_cursors()) return;
     rec_.counts = {};
@@ -334,7 +334,7 @@ class ComplementarityStates {
 
  private:
   bool internal(std::string_view text) {
-    fail_internal(text, kName, st_);
+    fail_internal(text, kStatesName, st_);
     return false;
   }
 
@@ -487,7 +487,7 @@ class ComplementarityStates {
     if (st_.failed()) return false;
     QXTOG('t', 0, " Complementarity %t%t: Pre-step state is %i.", "\\x", "\\x", sig(c_.name), e,
           "", m.s0, 0, 0.0f, 0.0f, st_);
-    return !trace_failed(st_, kName);
+    return !trace_failed(st_, kStatesName);
   }
 
   // A state whose defining value is not close enough to what the state
@@ -499,7 +499,7 @@ class ComplementarityStates {
     QXTOG('t', 0, " \\%\\%WARNING for Complementarity %t%t:", line,
           "\\n   [Difference from expected value is %r.]", sig(c_.name), el, "", state, 0,
           static_cast<float>(defining(state, x, e, l, u)), 0.0f, st_);
-    if (trace_failed(st_, kName)) return false;
+    if (trace_failed(st_, kStatesName)) return false;
     QXWRN("in", 1);
     st_.set(status);
     return true;
@@ -659,7 +659,7 @@ class ComplementarityStates {
       if (total > room) {
         store(false);
         INCPAR(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), cl_.mmshk, "MMSHK", st_);
-        trace_failed(st_, kName);
+        trace_failed(st_, kStatesName);
         return false;
       }
       std::vector<NewShock>& run = rec_.new_shocks[chosen];
@@ -691,7 +691,7 @@ class ComplementarityStates {
             m.s1, approx, 0.0f, 0.0f, st_);
       rec_.errors = true;
     }
-    return !trace_failed(st_, kName);
+    return !trace_failed(st_, kStatesName);
   }
 
   bool report_change(StateComponent& m) {
@@ -700,7 +700,7 @@ class ComplementarityStates {
     QXTOG('t', 0, " [Complementarity %t%t:", "\\n   State change from %i to %i during this step.",
           "\\n    Occurs after %r part of the step.]", sig(c_.name), e, "", m.s0, m.s1,
           static_cast<float>(m.f), 0.0f, st_);
-    if (trace_failed(st_, kName)) return false;
+    if (trace_failed(st_, kStatesName)) return false;
     if (cplog1(2)) cplog9(1) = true;
     return true;
   }
@@ -712,7 +712,7 @@ class ComplementarityStates {
           "\\n   is different from pre-sim state %i",
           "\\n    so complementarity simulation has not worked.\\n ", sig(c_.name), e, "", m.s1,
           m.s0, 0.0f, 0.0f, st_);
-    if (trace_failed(st_, kName)) return false;
+    if (trace_failed(st_, kStatesName)) return false;
     rec_.errors = true;
     return true;
   }
@@ -735,7 +735,7 @@ class ComplementarityStates {
             lower ? "\\n  This is lower than specified lower bound of %r\\n%t\\n "
                   : "\\n  This is larger than specified upper bound of %r\\n%t\\n ",
             sig(c_.name), who, last, 0, 0, m.x1, lower ? m.l1 : m.u1, st_);
-      if (trace_failed(st_, kName)) return false;
+      if (trace_failed(st_, kStatesName)) return false;
       rec_.errors = true;
     }
     return true;
@@ -780,15 +780,15 @@ class ComplementarityStates {
     if (act_ == Action::acc || act_ == Action::end ||
         (act_ == Action::end_subint && (rec_.errors || rec_.summary))) {
       summaries(c_, st_);
-      if (trace_failed(st_, kName)) return;
+      if (trace_failed(st_, kStatesName)) return;
     }
     if (act_ == Action::end_step && c_.step == 1 && !cplog2(1)) {
       initial_states(c_, st_);
-      if (trace_failed(st_, kName)) return;
+      if (trace_failed(st_, kStatesName)) return;
     }
     if (act_ == Action::end_step && c_.i == c_.ncomp) {
       redo_decision(st_);
-      trace_failed(st_, kName);
+      trace_failed(st_, kStatesName);
     }
   }
 

@@ -16,7 +16,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kMe = "KVCVAC";
+constexpr std::string_view kComponentName = "KVCVAC";
 
 // The object's name, its number of arguments and their sets.
 struct Described {
@@ -68,7 +68,7 @@ bool describe(std::string_view kind, int32_t number, Described& d, Status& st) {
     d.name = std::string(z.CVCNAM[i]);
     return take_sets(z.CVCSTN, start_after(z.CVCNIN, number), z.CVCNIN[i], d);
   }
-  fail_internal(std::string("E-Unexpected CSVCTP:") + std::string(kind), kMe, st);
+  fail_internal(std::string("E-Unexpected CSVCTP:") + std::string(kind), kComponentName, st);
   return false;
 }
 
@@ -79,14 +79,14 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
             int32_t& len, Status& st) {
   Described d;
   if (!describe(kind, number, d, st)) {
-    if (!st.failed()) fail_internal("E-Object number out of range", kMe, st);
+    if (!st.failed()) fail_internal("E-Object number out of range", kComponentName, st);
     return;
   }
   const ZXINC5& z5 = zxinc5();
   const auto nsets = static_cast<int32_t>(std::min(z5.SSZ.size(), z5.STNM.size()));
   for (int32_t k = 0; k < d.narg; ++k)
     if (d.sets[static_cast<std::size_t>(k)] < 1 || d.sets[static_cast<std::size_t>(k)] > nsets)
-      return fail_internal("E-Unexpected set number", kMe, st);
+      return fail_internal("E-Unexpected set number", kComponentName, st);
   const auto name_len = static_cast<int32_t>(d.name.find_last_not_of(' ') + 1);
 
   Extents7 pos = positions;
@@ -94,11 +94,11 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
   int32_t tlen = 0;
   const bool all_components = component_given && component == 0;
   if (component_given) {
-    if (component < 0) return fail_internal("E-Unexpected Cmpno", kMe, st);
+    if (component < 0) return fail_internal("E-Unexpected Cmpno", kComponentName, st);
     if (all_components && d.narg > 0) {
       std::vector<int32_t> set_names(d.sets.begin(), d.sets.begin() + d.narg);
       QXAGST(d.narg, set_names, 1, z5.STNM.view(), ",", args, tlen, st);
-      if (trace_failed(st, kMe)) return;
+      if (trace_failed(st, kComponentName)) return;
     } else {
       Extents7 sizes{};
       int64_t size = 1;
@@ -113,15 +113,15 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
               static_cast<int32_t>(std::min<int64_t>(component, INT32_MAX)),
               static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)), 0.0f, 0.0f, w);
         QXTO1("CSVCNO=%i, CSVCTP=%t", kind, number, w);
-        return fail_internal("E-CMPNO out of range", kMe, st);
+        return fail_internal("E-CMPNO out of range", kComponentName, st);
       }
       QXCNTA(component, d.narg, sizes, pos, st);
-      if (trace_failed(st, kMe)) return;
+      if (trace_failed(st, kComponentName)) return;
     }
   }
   if (!all_components && d.narg > 0) {
     QXATC2(d.narg, 7, pos, d.sets, model_set_view(), separator, quote, args, tlen, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kComponentName)) return;
   }
 
   std::string full = d.name.substr(0, static_cast<std::size_t>(name_len));

@@ -18,10 +18,10 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kMe = "CAI1V2";
+constexpr std::string_view kOneVariableName = "CAI1V2";
 
 // The store position of offset within statement number.
-int64_t store_position(const QXCM& cm, int64_t number, int64_t offset) {
+int64_t store_position_or_offset(const QXCM& cm, int64_t number, int64_t offset) {
   if (number < 1 || static_cast<std::size_t>(number) > cm.CMST.size()) return offset;
   const int64_t s = cm.CMST[static_cast<std::size_t>(number - 1)];
   return (s < 0 ? -s : s) + offset - 1;
@@ -55,20 +55,20 @@ class OneVariableChoice {
   // The variable named (among names, then second_names when given).
   bool find(std::string_view name, bool second_table, TextArrayView second_names, int32_t& var) {
     QXCMDF(command_file_, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kOneVariableName)) return false;
     const std::string_view given = sig(name);
     bool found = false;
     var = 0;
     GICFD(given, w_.nvar, w_.names, 1, w_.nvar, found, var, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kOneVariableName)) return false;
     if (!found && second_table) {
       GICFD(given, w_.nvar, second_names, 1, w_.nvar, found, var, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
     }
     if (!found) {
       if (!show_place()) return false;
       QXTO1(R"( '%t' is not one of the variables.)", given, 0, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
       return refuse(false, given);
     }
     var_ = var;
@@ -79,7 +79,7 @@ class OneVariableChoice {
     std::string& chosen = *w_.chosen_flags;
     const int64_t chosen_first = int64_t{w_.chosen_base} + w_.offsets[vi_] + 1;
     if (chosen_first < 1 || chosen_first + n_ - 1 > static_cast<int64_t>(chosen.size())) {
-      fail_internal("E-Chosen flags shorter than the components", kMe, st_);
+      fail_internal("E-Chosen flags shorter than the components", kOneVariableName, st_);
       return false;
     }
     flags_ = chosen.data() + (chosen_first - 1);
@@ -97,9 +97,9 @@ class OneVariableChoice {
     if (!refused) return true;
     if (!show_place()) return false;
     QXTO2(R"(\n No components of '%t' are %t.)", R"(\x)", vname_, type_, 0, 0, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kOneVariableName)) return false;
     QXTO1(R"( Hence none can be chosen to be %t.)", desc_, 0, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kOneVariableName)) return false;
     return refuse(true, vname_);
   }
 
@@ -109,16 +109,16 @@ class OneVariableChoice {
     if (kind_ != 's') return true;
     if (listed_.offset < 0 || listed_.count < 0 ||
         int64_t{listed_.offset} + listed_.count > static_cast<int64_t>(listed_.list.size())) {
-      fail_internal("E-Listed components beyond the list", kMe, st_);
+      fail_internal("E-Listed components beyond the list", kOneVariableName, st_);
       return false;
     }
     if (listed_.count > n_) {
       if (!show_place()) return false;
       QXTOG('t', 0, R"(\n The number of components nominated (%i) %s)", R"(\x)", R"(\x)",
             "is out of range.", "", "", listed_.count, 0, 0.0f, 0.0f, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
       QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname_, "", n_, 0, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
       return refuse(true, vname_);
     }
     for (int32_t i = 1; i <= listed_.count; ++i)
@@ -139,7 +139,7 @@ class OneVariableChoice {
     }
     w_.result_counts[vi_] += shocked_ ? fresh_ : m_ - notnew_;
     if (kind_ == 'a' && w_.cand_check && m_ != candidates_) {
-      fail_internal("E-BGCOMP,BIGSET,BIGVAL problem", kMe, st_);
+      fail_internal("E-BGCOMP,BIGSET,BIGVAL problem", kOneVariableName, st_);
       return false;
     }
     return true;
@@ -149,7 +149,7 @@ class OneVariableChoice {
   bool report_and_finish() {
     if (m_ == n_) {
       QXTO2(R"( (All components of '%t' chosen to be\b %t.))", R"(\x)", vname_, desc_, 0, 0, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
       for (int32_t c = 1; c <= n_; ++c)
         if (marked_now(flags_[c - 1]) && !finish(flags_[c - 1])) return false;
     } else if (!report_some()) {
@@ -158,7 +158,7 @@ class OneVariableChoice {
     if (notnew_ >= 1) {
       QXTO2(R"(\n (%i of these components were already %t.))", R"(\x)", desc_, "", notnew_, 0,
             st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
     }
     return true;
   }
@@ -175,12 +175,12 @@ class OneVariableChoice {
   bool refuse(bool no_change_line, std::string_view shown) {
     if (no_change_line) {
       QXTO1(R"( (No change made to components of '%t'.))", shown, 0, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
     }
     bool recovery = false;
     QXREC(recovery, st_);
-    if (trace_failed(st_, kMe)) return false;
-    if (!recovery) fail_traced("E-Unexpected input in non-recovery mode", kMe, st_);
+    if (trace_failed(st_, kOneVariableName)) return false;
+    if (!recovery) fail_traced("E-Unexpected input in non-recovery mode", kOneVariableName, st_);
     return false;
   }
 
@@ -188,8 +188,8 @@ class OneVariableChoice {
   bool show_place() {
     if (!command_file_ || place_.cm == nullptr || place_.number <= 0) return true;
     CMSEP("sm", *place_.cm, place_.number,
-          store_position(*place_.cm, place_.number, place_.offset), st_);
-    return !trace_failed(st_, kMe);
+          store_position_or_offset(*place_.cm, place_.number, place_.offset), st_);
+    return !trace_failed(st_, kOneVariableName);
   }
 
   bool candidate(int32_t c) const {
@@ -203,9 +203,9 @@ class OneVariableChoice {
     if (c < 1 || c > n_) {
       if (!show_place()) return false;
       QXTO1(R"(\n Component number %i chosen is out of range.)", "", c, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
       QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname_, "", n_, 0, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
       return refuse(true, vname_);
     }
     if (!w_.cand_check || candidate(c)) return true;
@@ -215,16 +215,16 @@ class OneVariableChoice {
       int32_t len = 0;
       QXCTA2(var_, c, w_.nvar, w_.names, arg_texts_->vcnind, arg_texts_->vcstn, arg_texts_->sets,
              ",", false, text, len, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
       QXTOG('t', 0, R"(\n %t [this is component number %i] is not\b %t)", R"(\x)", R"(\x)",
             sig(text), type_, "", c, 0, 0.0f, 0.0f, st_);
     } else {
       QXTOG('t', 0, R"(\n Component number %i of variable '%t')", R"( is not\b %t)", R"(\x)",
             vname_, type_, "", c, 0, 0.0f, 0.0f, st_);
     }
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kOneVariableName)) return false;
     QXTO1(R"(  and so it cannot be chosen to be %t.)", desc_, 0, st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kOneVariableName)) return false;
     return refuse(true, vname_);
   }
 
@@ -246,7 +246,7 @@ class OneVariableChoice {
       if (final_mark_ == 't' && f == 'a') ++notnew_;
       f = '+';
     } else {
-      fail_internal("E-Unexpected SUBSET case 0", kMe, st_);
+      fail_internal("E-Unexpected SUBSET case 0", kOneVariableName, st_);
       return false;
     }
     ++m_;
@@ -266,7 +266,7 @@ class OneVariableChoice {
     } else if (f == '+') {
       f = final_mark_ == 'a' ? 'A' : 'T';
     } else {
-      fail_internal("E-Unexpected SUBSET case 1", kMe, st_);
+      fail_internal("E-Unexpected SUBSET case 1", kOneVariableName, st_);
       return false;
     }
     return true;
@@ -282,22 +282,22 @@ class OneVariableChoice {
       if (printed == 0) {
         QXTO2(R"( (The following components of '%t')", R"( have been chosen to be\b %t :)", vname_,
               desc_, 0, 0, st_);
-        if (trace_failed(st_, kMe)) return false;
+        if (trace_failed(st_, kOneVariableName)) return false;
       }
       QXLSTC(0, w_.width, line, true, c, open, last, first, position, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kOneVariableName)) return false;
       if (!finish(flags_[c - 1])) return false;
       ++printed;
     }
     TSTEQI(printed, m_, "E 1 320", st_);
-    if (trace_failed(st_, kMe)) return false;
+    if (trace_failed(st_, kOneVariableName)) return false;
     if (m_ > 0) {
       QXLSTC(0, w_.width, line, false, 0, open, last, first, position, st_);
     } else {
       QXTO2(R"( (Zero components of '%t')", R"( have been chosen to be\b %t.))", vname_, desc_, 0,
             0, st_);
     }
-    return !trace_failed(st_, kMe);
+    return !trace_failed(st_, kOneVariableName);
   }
 
   const ChoiceWork& w_;
@@ -338,9 +338,10 @@ void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_ma
             int32_t& newly, int32_t& notnew, bool second_table, TextArrayView second_names,
             const ArgumentTables* arg_texts, const StatementPlace& place, bool& ok, Status& st) {
   newly = notnew = 0;
-  if (kind != 'a' && kind != 's') return fail_internal("E-Unexpected WHICH", kMe, st);
-  if (w.width > 80) return fail_internal("E-LINE not long enough", kMe, st);
-  if (KRSLL(w.description) > 80) return fail_internal("E-SSDSC2 not long enough", kMe, st);
+  if (kind != 'a' && kind != 's') return fail_internal("E-Unexpected WHICH", kOneVariableName, st);
+  if (w.width > 80) return fail_internal("E-LINE not long enough", kOneVariableName, st);
+  if (KRSLL(w.description) > 80)
+      return fail_internal("E-SSDSC2 not long enough", kOneVariableName, st);
   ok = false;
   OneVariableChoice choice(w, kind, final_mark, temp_mark, {list_offset, nlisted, comp_list},
                            arg_texts, place, st);

@@ -29,7 +29,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kMe = "KVCSHS";
+constexpr std::string_view kShockName = "KVCSHS";
 constexpr std::size_t kWidth = 80;
 
 std::string trimmed(std::string_view s) {
@@ -168,7 +168,7 @@ class ShockCheck {
     if (endmstsl_ || endint_ || end_) return true;
     std::string text = "E-Unexpected WhenCalled:" + std::string(when_);
     text.resize(std::min<std::size_t>(text.size(), 70));
-    fail_internal(text, kMe, st_);
+    fail_internal(text, kShockName, st_);
     return false;
   }
 
@@ -195,12 +195,12 @@ class ShockCheck {
 
   bool out_of_memory() {
     QXAERR(iostat_no_memory(), st_);
-    PERETM(kMe, st_);
+    PERETM(kShockName, st_);
     return false;
   }
   bool failed() {
     if (!st_.failed()) return false;
-    PERET(kMe);
+    PERET(kShockName);
     return true;
   }
 
@@ -413,7 +413,7 @@ class ShockCheck {
   bool full(const CheckedVariable& var, int32_t j, bool shocked) {
     const int64_t component = L_ + j;
     if (component < 1 || component > components_) {
-      fail_internal("E-SOLSKIP/TBCOL problem", kMe, st_);
+      fail_internal("E-SOLSKIP/TBCOL problem", kShockName, st_);
       return false;
     }
     float& solval_at = solution_[component - 1];
@@ -426,7 +426,7 @@ class ShockCheck {
       if (J_ >= 1 && J_ <= static_cast<int32_t>(use_shock_.size()))
         shval = use_shock_[static_cast<std::size_t>(J_ - 1)];
       if (show_each_) {
-        QXTOG('t', 0, "%t. %t, component %i. SHVAL=%r, SOLVAL=%r", R"(\x)", R"(\x)", kMe,
+        QXTOG('t', 0, "%t. %t, component %i. SHVAL=%r, SOLVAL=%r", R"(\x)", R"(\x)", kShockName,
               trimmed(z1_->CVCNAM[var.k]), " ", j, 0, shval, solval, st_);
         if (failed()) return false;
       }
@@ -535,14 +535,17 @@ class ShockCheck {
   // The walk's totals checked against the lists, the debug line, the
   // solutions swapped back and the count of new errors.
   void finish() {
-    if (J_ != nshock_) return fail_internal("E-SHKPOS/UseTShock problem", kMe, st_);
-    if (L_ != z5_->MBNCOL) return fail_internal("E-SOLSKIP/TBCOL problem", kMe, st_);
-    if (TE_ != orig_ex_.nlist) return fail_internal("E-OrigExLstSkip/TOrigExLst problem", kMe, st_);
-    if (TU_ != use_sh_->nlist) return fail_internal("E-UseShLstSkip/UseTShLst problem", kMe, st_);
-    if (TO_ != orig_sh_.nlist) return fail_internal("E-OrigShLstSkip/TOrigShLst problem", kMe, st_);
+    if (J_ != nshock_) return fail_internal("E-SHKPOS/UseTShock problem", kShockName, st_);
+    if (L_ != z5_->MBNCOL) return fail_internal("E-SOLSKIP/TBCOL problem", kShockName, st_);
+    if (TE_ != orig_ex_.nlist)
+        return fail_internal("E-OrigExLstSkip/TOrigExLst problem", kShockName, st_);
+    if (TU_ != use_sh_->nlist)
+        return fail_internal("E-UseShLstSkip/UseTShLst problem", kShockName, st_);
+    if (TO_ != orig_sh_.nlist)
+        return fail_internal("E-OrigShLstSkip/TOrigShLst problem", kShockName, st_);
     if (debg(192) != 0) {
-      QXTOG('t', 0, "[%t. Maximum error SOLVAL/SHVAL from 1 is %r.]", R"(\x)", R"(\x)", kMe, " ",
-            " ", 0, 0, largest_, 0.0f, st_);
+      QXTOG('t', 0, "[%t. Maximum error SOLVAL/SHVAL from 1 is %r.]", R"(\x)", R"(\x)",
+            kShockName, " ", " ", 0, 0, largest_, 0.0f, st_);
       if (failed()) return;
     }
     if (swapped_) {
@@ -551,7 +554,7 @@ class ShockCheck {
     }
     if (check_->count > count_at_entry_) {
       QXTOG('t', 0, " [Information only. Found %i new fatal errors in routine %t.", R"(\x)",
-            R"(\x)", kMe, " ", " ", check_->count - count_at_entry_, 0, 0.0f, 0.0f, st_);
+            R"(\x)", kShockName, " ", " ", check_->count - count_at_entry_, 0, 0.0f, 0.0f, st_);
       if (!st_.failed())
         QXTOG('t', 0, "   On this call, WhenCalled=%t, KMSTSL=%i.]", R"(\x)", R"(\x)", mode_, " ",
               " ", kmstsl_, 0, 0.0f, 0.0f, st_);

@@ -16,7 +16,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kMe = "RDENSL";
+constexpr std::string_view kClosureName = "RDENSL";
 
 // The amount at a header of the Solution file, which must be there; an
 // amount the rest of the file cannot hold is refused before anything is
@@ -25,11 +25,11 @@ bool amount_at(int32_t unit, std::string_view header, int32_t& amount, Status& s
   bool found = false;
   int64_t n = 0;
   RHMDV2(unit, "ha", header, true, found, n, st);
-  if (trace_failed(st, kMe)) return false;
+  if (trace_failed(st, kClosureName)) return false;
   int64_t size = 0;
   io::bytes_left(unit, size);
   if (n < 0 || n > size || n > INT32_MAX) {
-    fail_internal("E-Amount at " + std::string(header) + " beyond the file", kMe, st);
+    fail_internal("E-Amount at " + std::string(header) + " beyond the file", kClosureName, st);
     return false;
   }
   amount = static_cast<int32_t>(n);
@@ -47,8 +47,8 @@ void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp, std::
   SolutionFileServices& file = solution_file_services();
   std::string type(2, ' ');
   QXFLWT("rd", unit, type, st);
-  if (trace_failed(st, kMe)) return;
-  if (type != "ha") return fail_internal("E-Can only read HA Solution file", kMe, st);
+  if (trace_failed(st, kClosureName)) return;
+  if (type != "ha") return fail_internal("E-Can only read HA Solution file", kClosureName, st);
 
   // The variables the file's pointer records range over.
   int32_t nfile = 0;
@@ -58,7 +58,7 @@ void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp, std::
   int32_t largest = 0, nread = 0;
   file.rdvars(unit, true, "ha", std::max(nfile, 1), "numbvcFile in RDENSL", largest, nread,
               TextArraySpan(file_names.entry(0), file_names.size(), 15), file_counts, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kClosureName)) return;
 
   // Every variable with its status.
   int32_t nall = 0;
@@ -68,10 +68,10 @@ void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp, std::
   std::string long_name(70, ' ');
   GETCVC(unit, "VCNM", TextArraySpan(all_names.entry(0), all_names.size(), 15), nall, 1, nall, 15,
          long_name, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kClosureName)) return;
   GETCVC(unit, "VCS0", TextArraySpan(status.entry(0), status.size(), 1), nall, 1, nall, 1,
          long_name, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kClosureName)) return;
   int32_t counted = 0;
   for (int32_t i = 0; i < nall; ++i)
     if (status[static_cast<std::size_t>(i)][0] == 'c') ++counted;
@@ -79,18 +79,18 @@ void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp, std::
   if (count_only) return;
 
   file.rmodel(unit, true, "ha", model_name, version, identifier, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kClosureName)) return;
   if (check_model) {
     QXTO(R"( INFORMATION FROM THE OLD FILE IS AS FOLLOWS:)", st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kClosureName)) return;
     file.tmodel(0, model_name, version, identifier, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kClosureName)) return;
   }
 
   std::vector<int32_t> file_exo(static_cast<std::size_t>(std::max(nfile, 1)), 0);
   RPTRD(unit, "OREX", true, "ha", nfile, file_counts, file_exo, exo_nlist, mmlist, dim_name,
         exo_list, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kClosureName)) return;
 
   const std::size_t room =
       std::min({names.size(), vncp.size(), exo_counts.size(), endo_counts.size()});
@@ -98,28 +98,28 @@ void RDENSL(int32_t unit, bool count_only, int32_t& ncond, int32_t mmcomp, std::
   for (int32_t i = 0; i < nall; ++i) {
     const char s = status[static_cast<std::size_t>(i)][0];
     if (s != 'c' && s != 'b') continue;
-    if (l >= nfile) return fail_internal("E-KCONDPLUSBS,NUMBVCFILE problem", kMe, st);
+    if (l >= nfile) return fail_internal("E-KCONDPLUSBS,NUMBVCFILE problem", kClosureName, st);
     ++l;
     if (s == 'b') {
       if (file_exo[static_cast<std::size_t>(l - 1)] != 0)
-        return fail_internal("E-Expect EXCMPFile=0", kMe, st);
+        return fail_internal("E-Expect EXCMPFile=0", kClosureName, st);
       continue;
     }
     if (static_cast<std::size_t>(j) >= room)
-      return fail_internal("E-Condensed variables beyond the arrays", kMe, st);
+      return fail_internal("E-Condensed variables beyond the arrays", kClosureName, st);
     names.assign(static_cast<std::size_t>(j), all_names[static_cast<std::size_t>(i)]);
     vncp[static_cast<std::size_t>(j)] = file_counts[static_cast<std::size_t>(l - 1)];
     exo_counts[static_cast<std::size_t>(j)] = file_exo[static_cast<std::size_t>(l - 1)];
     ++j;
   }
-  if (j != ncond) return fail_internal("E-KCOND,NUMCVCFILE problem", kMe, st);
-  if (l != nfile) return fail_internal("E-KCONDPLUSBS,NUMBVCFILE problem", kMe, st);
+  if (j != ncond) return fail_internal("E-KCOND,NUMCVCFILE problem", kClosureName, st);
+  if (l != nfile) return fail_internal("E-KCONDPLUSBS,NUMBVCFILE problem", kClosureName, st);
   for (int32_t v = 0; v < ncond; ++v)
     if (vncp[static_cast<std::size_t>(v)] > mmcomp)
-      return fail_internal("E-MMCOMP too small", kMe, st);
+      return fail_internal("E-MMCOMP too small", kClosureName, st);
   file.opptr(ncond, vncp, exo_counts, exo_list, mmlist, endo_counts, endo_nlist, endo_list, work,
              st);
-  trace_failed(st, kMe);
+  trace_failed(st, kClosureName);
 }
 
 }  // namespace morvick

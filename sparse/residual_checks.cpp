@@ -16,7 +16,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kTrace = "PLRSID";
+constexpr std::string_view kResidualTrace = "PLRSID";
 constexpr std::string_view kOutside = "E-Entry outside the matrix";
 
 bool holds(std::size_t size, int64_t n) { return static_cast<int64_t>(size) >= n; }
@@ -27,16 +27,16 @@ bool holds(std::size_t size, int64_t n) { return static_cast<int64_t>(size) >= n
 void add_file_terms(int32_t N, LhsMatrix& m, std::span<const float> X, EntryScales scales,
                     TermSums sums, Status& st) {
   QXREW(m.UNIT, st);
-  if (trace_failed(st, kTrace)) return;
+  if (trace_failed(st, kResidualTrace)) return;
   if (m.HASHDR) {
     std::string work(m.HEADER.size(), ' ');
     POSFIL(m.UNIT, m.HEADER, work, st);
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kResidualTrace)) return;
     std::string unused(4, ' ');
     int32_t count = 0;
     if (int32_t r = io::read_record(m.UNIT, {io::bytes_into(unused), io::bytes_into(count)})) {
       report_read(m.UNIT, r, st);
-      PERETM(kTrace, st);
+      PERETM(kResidualTrace, st);
       return;
     }
     m.NZ = count;
@@ -46,12 +46,12 @@ void add_file_terms(int32_t N, LhsMatrix& m, std::span<const float> X, EntryScal
   int64_t left = 0;
   if (int32_t r = io::bytes_left(m.UNIT, left)) {
     QXRERR(m.UNIT, r, st);
-    PERETM(kTrace, st);
+    PERETM(kResidualTrace, st);
     return;
   }
   if (m.NZ < 0 || static_cast<int64_t>(m.NZ) * record_bytes > left) {
     QXEOFE(m.UNIT, st);
-    PERETM(kTrace, st);
+    PERETM(kResidualTrace, st);
     return;
   }
   std::string unused(4, ' ');
@@ -64,11 +64,11 @@ void add_file_terms(int32_t N, LhsMatrix& m, std::span<const float> X, EntryScal
                                                     io::bytes_into(col)});
     if (r != 0) {
       report_read(m.UNIT, r, st);
-      PERETM(kTrace, st);
+      PERETM(kResidualTrace, st);
       return;
     }
     if (add_entry_terms(N, &a, &row, &col, 1, X.data(), scales, sums) >= 0)
-      return fail_internal(kOutside, kTrace, st);
+      return fail_internal(kOutside, kResidualTrace, st);
   }
 }
 
@@ -82,9 +82,9 @@ void form_residuals(int32_t N, LhsMatrix& m, std::span<const float> RHS, std::sp
   TermSums sums{v.LHS.data(), v.SABS.data(), v.XMAX.data()};
   if (m.USEKEEP) {
     if (m.KEEP == nullptr || !m.KEEP->factorised || m.KEEP->kept.n != N)
-      return fail_internal("E-No kept matrix of this order", kTrace, st);
+      return fail_internal("E-No kept matrix of this order", kResidualTrace, st);
     if (add_column_terms(m.KEEP->kept, m.TRANSP, X.data(), scales, sums) >= 0)
-      return fail_internal(kOutside, kTrace, st);
+      return fail_internal(kOutside, kResidualTrace, st);
     // The kept form's sums pass through single precision on their way
     // into the order of the equations.
     for (std::size_t i = 0; i < n; ++i) v.LHS[i] = static_cast<float>(v.LHS[i]);
@@ -95,10 +95,10 @@ void form_residuals(int32_t N, LhsMatrix& m, std::span<const float> RHS, std::sp
     const int64_t first = m.FIRST, nz = m.NZ;
     if (first < 1 || nz < 0 || !holds(m.A.size(), first - 1 + nz) ||
         !holds(m.JCN.size(), first - 1 + nz) || !holds(m.IRN.size(), nz))
-      return fail_internal(kOutside, kTrace, st);
+      return fail_internal(kOutside, kResidualTrace, st);
     if (add_entry_terms(N, m.A.data() + (first - 1), m.IRN.data(), m.JCN.data() + (first - 1), nz,
                         X.data(), scales, sums) >= 0)
-      return fail_internal(kOutside, kTrace, st);
+      return fail_internal(kOutside, kResidualTrace, st);
   }
   for (std::size_t i = 0; i < n; ++i)
     v.RES[i] = static_cast<float>(static_cast<double>(RHS[i]) - v.LHS[i]);
@@ -115,26 +115,26 @@ void warn_equation(int32_t i, float res, float scale, Status& st) {
   std::string description(128, ' ');
   int32_t length = 0;
   equation_services().describe(i, description, length, st);
-  if (trace_failed(st, kTrace)) return;
+  if (trace_failed(st, kResidualTrace)) return;
   const std::string_view shown =
       std::string_view(description).substr(0, static_cast<std::size_t>(std::clamp(length, 0, 128)));
   QXTOG('t', 0, R"( \%\%WARNING. Equation %t is not satisfied %s.)",
         R"(\n (Sum of its terms is %r while\b %s is %r.))", R"(\x)", shown, "very accurately",
         "sum of their absolute values", 0, 0, res, scale, st);
-  if (trace_failed(st, kTrace)) return;
+  if (trace_failed(st, kResidualTrace)) return;
   QXTO1(R"( This is serious since it means that the LHS matrix may\n%s)",
         "  not be really invertible.", 0, st);
-  if (trace_failed(st, kTrace)) return;
-  manual_reference("qxd3.12.6.1", "[See Section 12.6.1 of QXD-3.]", kTrace, st);
+  if (trace_failed(st, kResidualTrace)) return;
+  manual_reference("qxd3.12.6.1", "[See Section 12.6.1 of QXD-3.]", kResidualTrace, st);
   if (st.failed()) return;
   if (shown.size() > 7) {
     bool number = false;
     ICCHEQ(shown.substr(0, 7), "number ", number, st);
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kResidualTrace)) return;
     if (number) {
       QXTO1(R"( (Look at Map produced by program VELDA to see which \n%s.))", "  equation this is",
             0, st);
-      if (trace_failed(st, kTrace)) return;
+      if (trace_failed(st, kResidualTrace)) return;
     }
   }
   QXWRN("in", 1);
@@ -156,7 +156,7 @@ void check_equations(int32_t N, std::string_view HEADING, std::span<const float>
     ++c;
     if (c == 1) {
       QXTO1(R"(\n %t)", HEADING, 0, st);
-      if (trace_failed(st, kTrace)) return;
+      if (trace_failed(st, kResidualTrace)) return;
     }
     if (c <= 10) {
       warn_equation(i, v.RES[k], s, st);
@@ -166,7 +166,7 @@ void check_equations(int32_t N, std::string_view HEADING, std::span<const float>
   if (c > 10) {
     QXTO1(R"( (\%\% Another %i such warnings %s.))", "for this RHS have been suppressed", c - 10,
           st);
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kResidualTrace)) return;
   }
   plwens().word1 += c;
 }
@@ -189,18 +189,18 @@ void write_statistics(int32_t N, std::span<const float> RHS, const ResidualVecto
   }
   QXTOG('t', 0, R"(\n Max (absolute) residual is %r.)", R"(\n Sum of (absolute) residuals is %r.)",
         R"(\x)", "", "", "", 0, 0, static_cast<float>(largest), static_cast<float>(sum), st);
-  if (trace_failed(st, kTrace)) return;
+  if (trace_failed(st, kResidualTrace)) return;
   QXTOG('t', 0, R"( Average (absolute) residual is %r.)", R"(\x)", R"(\x)", "", "", "", 0, 0,
         static_cast<float>(sum / N), 0.0f, st);
-  if (trace_failed(st, kTrace)) return;
+  if (trace_failed(st, kResidualTrace)) return;
   QXTOG('t', 0, R"(\n Number of residual ratios is %i.\n Max residual )",
         R"(ratio is %r.\n Sum of residual ratios is %r.)", R"(\x)", "", "", "", ratios, 0,
         static_cast<float>(largest_ratio), static_cast<float>(sum_ratios), st);
-  if (trace_failed(st, kTrace)) return;
+  if (trace_failed(st, kResidualTrace)) return;
   if (ratios >= 1) {
     QXTOG('t', 0, R"( Average residual ratio is %r.)", R"(\x)", R"(\x)", "", "", "", 0, 0,
           static_cast<float>(sum_ratios / ratios), 0.0f, st);
-    trace_failed(st, kTrace);
+    trace_failed(st, kResidualTrace);
   }
 }
 
@@ -210,7 +210,7 @@ void residual_check(int32_t N, LhsMatrix& m, bool CHECK, std::string_view HEADIN
   const int64_t n = N;
   if (N < 1 || !holds(RHS.size(), n) || !holds(X.size(), n) || !holds(v.RES.size(), n) ||
       !holds(v.LHS.size(), n) || !holds(v.SABS.size(), n) || !holds(v.XMAX.size(), n))
-    return fail_internal("E-Vector shorter than N", kTrace, st);
+    return fail_internal("E-Vector shorter than N", kResidualTrace, st);
   form_residuals(N, m, RHS, X, v, scales, st);
   if (st.failed() || !CHECK) return;
   check_equations(N, HEADING, RHS, v, st);

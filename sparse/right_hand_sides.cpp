@@ -15,7 +15,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kTrace = "KVS1C";
+constexpr std::string_view kRightHandTrace = "KVS1C";
 
 // The 64-character name of column j of a block with NSUB subtotals.
 void column_name(int32_t j, int32_t NSUB, std::string& name, Status& st) {
@@ -49,16 +49,16 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
       ((s.refine || s.check) && static_cast<int64_t>(s.saved_rhs.size()) < N) ||
       (s.use_ma48 && static_cast<int64_t>(s.work.B48.size()) < N) ||
       (s.scaling && static_cast<int64_t>(s.COLSCL.size()) < N))
-    return fail_internal("E-Block smaller than its sizes", kTrace, st);
+    return fail_internal("E-Block smaller than its sizes", kRightHandTrace, st);
   KVS1CClock& clock = kvs1c_clock();
   QXCPU(clock.start);
   std::string name(64, ' ');
   const auto n = static_cast<std::size_t>(N);
   for (int32_t j = 1; j <= NSUB + 1; ++j) {
     column_name(j, NSUB, name, st);
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kRightHandTrace)) return;
     QXAPRW(context("before calculating ", name), "", st);
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kRightHandTrace)) return;
     const std::span<float> column = block.subspan(static_cast<std::size_t>(j - 1) * LD, n);
     for (float& x : column) x = -x;
     // Without refinement or check the column itself is the right-hand
@@ -80,48 +80,48 @@ void KVS1C(int32_t N, std::span<float> block, RhsSolve& s, int32_t NSUB, int32_t
     M4828I("kvzx", N, m, s.factors, v, name, s.refine, s.use_ma48, s.transpose, s.columns,
            s.warn_values, st);
     s.lhs.NZ = m.NZ;
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kRightHandTrace)) return;
     m.USEKEEP = s.use_ma48;
     m.KEEP = &s.factors;
     m.TRANSP = s.transpose;
     const ResidualVectors check{s.work.R, s.work.D, s.work.B48, s.work.W};
     if (s.use_ma48 && s.factors.INFO[0] != 0) {
       PLIFLG(" ", "ma48c", 0, s.factors.INFO, ' ', 0, "", 0, "", 0, 0, st);
-      if (trace_failed(st, kTrace)) return;
+      if (trace_failed(st, kRightHandTrace)) return;
     }
     QXCPU(clock.latest);
     if (s.cpu_report && NSUB == 0) {
       QXTOG('t', 0, R"( [CPU time for MA48C/MA28I is %r seconds.])", R"(\x)", R"(\x)", "", "", "",
             0, 0, clock.latest - clock.start, 0.0f, st);
-      if (trace_failed(st, kTrace)) return;
+      if (trace_failed(st, kRightHandTrace)) return;
     }
     if (s.check) {
       if (NSUB == 0) QXCPU(clock.start);
       PLRSID(N, m, true, name, rhs, column, check, s.statistics, st);
       s.lhs.NZ = m.NZ;
-      if (trace_failed(st, kTrace)) return;
+      if (trace_failed(st, kRightHandTrace)) return;
       QXCPU(clock.latest);
       if (s.cpu_report && NSUB == 0) {
         QXTOG('t', 0, R"( [CPU time for solution accuracy check is %r seconds.])", R"(\x)", R"(\x)",
               "", "", "", 0, 0, clock.latest - clock.start, 0.0f, st);
-        if (trace_failed(st, kTrace)) return;
+        if (trace_failed(st, kRightHandTrace)) return;
       }
     }
     if (s.scaling) {
       for (std::size_t i = 0; i < n; ++i) column[i] *= s.COLSCL[i];
       if (s.check && s.statistics) {
         PLRSOS(N, m, name, s.saved_rhs, column, check, s.statistics, s.ROWSCL, s.COLSCL, st);
-        if (trace_failed(st, kTrace)) return;
+        if (trace_failed(st, kRightHandTrace)) return;
       }
     }
     QXAPRW(context("while calculating ", name), "", st);
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kRightHandTrace)) return;
   }
   QXCPU(clock.latest);
   if (s.cpu_report && NSUB > 0) {
     QXTOG('t', 0, R"( [CPU time for solving all RH sides is %r seconds.])", R"(\x)", R"(\x)", "",
           "", "", 0, 0, clock.latest - clock.start, 0.0f, st);
-    trace_failed(st, kTrace);
+    trace_failed(st, kRightHandTrace);
   }
 }
 

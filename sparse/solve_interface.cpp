@@ -14,7 +14,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kTrace = "M4828I";
+constexpr std::string_view kSolveTrace = "M4828I";
 
 bool holds(std::size_t size, int32_t n) { return static_cast<int64_t>(size) >= n; }
 
@@ -26,7 +26,9 @@ double largest_magnitude(std::span<const float> v) {
 
 // The plain solve of the factor object (M28 mode), in place.
 void solve_m28(LuFactors& factors, bool transpose, std::span<float> x, Status& st) {
-  if (factors.solve(x, transpose) != 0) fail_internal("E-Unexpected solve failure", kTrace, st);
+  if (factors.solve(x, transpose) != 0) {
+    fail_internal("E-Unexpected solve failure", kSolveTrace, st);
+  }
 }
 
 // One solve in the mode in use: into x, from b48 (MA48) or in place (M28).
@@ -34,7 +36,7 @@ void solve_once(LuFactors& factors, bool use_ma48, bool transpose, std::span<con
                 std::span<float> x, Status& st) {
   if (use_ma48) {
     solve_ma48c(factors, 2, transpose, b48, x, st);
-    if (st.failed()) PERET(kTrace);
+    if (st.failed()) PERET(kSolveTrace);
   } else {
     solve_m28(factors, transpose, x, st);
   }
@@ -64,11 +66,11 @@ void accuracy_warnings(int32_t N, std::span<const float> X, std::string_view hea
   int32_t count = 0, tested = 0;
   const auto nvar = static_cast<std::size_t>(std::max(columns.NVAR, 0));
   if (columns.NCOL.size() < nvar || columns.CVCTP.size() < nvar)
-    return fail_internal("E-numTested/N mismatch", kTrace, st);
+    return fail_internal("E-numTested/N mismatch", kSolveTrace, st);
   for (std::size_t var = 0; var < nvar; ++var) {
     const char type = columns.CVCTP[var];
     for (int32_t c = 0; c < columns.NCOL[var]; ++c) {
-      if (++tested > N) return fail_internal("E-numTested/N mismatch", kTrace, st);
+      if (++tested > N) return fail_internal("E-numTested/N mismatch", kSolveTrace, st);
       const auto k = static_cast<std::size_t>(tested - 1);
       const float x = X[k];
       if (x == 0.0f) continue;
@@ -81,32 +83,32 @@ void accuracy_warnings(int32_t N, std::span<const float> X, std::string_view hea
       }
       if (++count == 1) {
         warning_heading(heading, st);
-        if (trace_failed(st, kTrace)) return;
+        if (trace_failed(st, kSolveTrace)) return;
       }
       if (count > 10 && !no_limit) continue;
       std::string description(160, ' ');
       int32_t length = 0;
       EQDVLH(tested, columns, true, true, true, description, length, st);
-      if (trace_failed(st, kTrace)) return;
+      if (trace_failed(st, kSolveTrace)) return;
       QXTOG('t', 0, R"(  %t. Result:%r, \bOne candidate:%r\b [Lose %i figs.])", R"(\x)", R"(\x)",
             std::string_view(description)
                 .substr(0, static_cast<std::size_t>(std::clamp(length, 0, 160))),
             "", "", static_cast<int32_t>(lost), 0, x, warn_values[k], st);
-      if (trace_failed(st, kTrace)) return;
+      if (trace_failed(st, kSolveTrace)) return;
       QXWRN("in", 1);
       st.set("W-Iterative refinement accuracy warnings");
     }
   }
-  if (tested != N) return fail_internal("E-numTested/N mismatch", kTrace, st);
+  if (tested != N) return fail_internal("E-numTested/N mismatch", kSolveTrace, st);
   if (count > 10 && !no_limit) {
     QXTO1(R"( (\%\% Another %i iterative refinement accurace warnings\n%s)",
           "  for this RHS have been suppressed.)", count - 10, st);
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kSolveTrace)) return;
   }
   if (count > 0) {
     QXTO1(R"( [End of iterative refinement accuracy warnings for %t]\n)", heading, 0, st);
-    if (trace_failed(st, kTrace)) return;
-    manual_reference("qxd9.7.6", "[See section 7.6 of QXD-9.]", kTrace, st);
+    if (trace_failed(st, kSolveTrace)) return;
+    manual_reference("qxd9.7.6", "[See section 7.6 of QXD-9.]", kSolveTrace, st);
   }
 }
 
@@ -139,9 +141,9 @@ void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& facto
   if (N < 1 || !holds(v.B.size(), N) || !holds(v.X.size(), N) || !holds(v.R.size(), N) ||
       !holds(v.W.size(), N) || !holds(v.Y.size(), N) || !holds(v.D.size(), N) ||
       !holds(v.B48.size(), N) || (warnings && !holds(warn_values.size(), N)))
-    return fail_internal("E-Vector shorter than N", kTrace, st);
+    return fail_internal("E-Vector shorter than N", kSolveTrace, st);
   if (!factors.factorised || !factors.backend || factors.kept.n != N)
-    return fail_internal("E-No factors of this order", kTrace, st);
+    return fail_internal("E-No factors of this order", kSolveTrace, st);
   const auto n = static_cast<std::size_t>(N);
   const auto B = v.B.first(n);
   const auto X = v.X.first(n), R = v.R.first(n), Y = v.Y.first(n), B48 = v.B48.first(n);
@@ -157,7 +159,7 @@ void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& facto
     std::copy(B.begin(), B.end(), B48.begin());
     const int32_t job = refine && debg(77) != 0 ? 4 : 2;
     solve_ma48c(factors, job, transpose, B48, X, st);
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kSolveTrace)) return;
     if (job == 4) return;  // the library's refinement instead of ours
   } else if (h.XGIVEN != 1) {
     std::copy(B.begin(), B.end(), X.begin());
@@ -165,7 +167,7 @@ void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& facto
     if (st.failed()) return;
   }
   if (!refine || h.ITRLIM == 0) return;
-  if (h.ITRLIM < 0) return fail_internal("E-Should not reach here", kTrace, st);
+  if (h.ITRLIM < 0) return fail_internal("E-Should not reach here", kSolveTrace, st);
 
   // The program's refinement.
   LhsMatrix m = lhs;
@@ -181,7 +183,7 @@ void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& facto
   for (int32_t it = 1; it <= h.ITRLIM + 1; ++it) {
     PLRSID(N, m, false, HEADING, B, Y, check, false, st);
     lhs.NZ = m.NZ;
-    if (trace_failed(st, kTrace)) return;
+    if (trace_failed(st, kSolveTrace)) return;
     double sumres = 0.0, maxres = 0.0;
     for (float r : R) {
       sumres += std::fabs(r);
@@ -200,14 +202,14 @@ void M4828I(std::string_view caller, int32_t N, LhsMatrix& lhs, LuFactors& facto
         if (!st.failed())
           QXTOG('t', 0, "MAXRES=%r, MAXRS0=%r ", "[0 ones from previous iteration]", R"(\x)", "",
                 "", "", 0, 0, static_cast<float>(maxres), static_cast<float>(rec.MAXRS0), st);
-        if (trace_failed(st, kTrace)) return;
+        if (trace_failed(st, kSolveTrace)) return;
       }
       if (maxres != 0.0 && xmax0 != 0.0 && bmax != 0.0) {
         rec.condition = static_cast<float>((h.CORRMAX / xmax0) / (maxres / bmax));
         if (debg(7) != 0) {
           QXTOG('t', 0, R"(("Condition" estimate=%r, Iteration number=%i))", R"(\x)", R"(\x)", "",
                 "", "", it, 0, rec.condition, 0.0f, st);
-          if (trace_failed(st, kTrace)) return;
+          if (trace_failed(st, kSolveTrace)) return;
         }
       }
       if (rec.NBAD >= 2) break;

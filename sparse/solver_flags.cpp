@@ -12,7 +12,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kTrace = "PLIFLG";
+constexpr std::string_view kFlagsTrace = "PLIFLG";
 
 int32_t info_word(std::span<const int32_t> INFO, std::size_t i) {
   return i <= INFO.size() ? INFO[i - 1] : 0;
@@ -130,11 +130,15 @@ void PLIFLG(std::string_view caller, std::string_view routine, int32_t IFLAG,
             Status& st) {
   const bool ma28a = routine == "ma28a", ma48a = routine == "ma48a", ma48b = routine == "ma48b",
              ma48c = routine == "ma48c";
-  if (!ma28a && !ma48a && !ma48b && !ma48c) return fail_internal("E-Unexpected WHICHR", kTrace, st);
+  if (!ma28a && !ma48a && !ma48b && !ma48c) {
+    return fail_internal("E-Unexpected WHICHR", kFlagsTrace, st);
+  }
   if (!ma48c) {
-    if (calctp != '1' && calctp != 'm') return fail_internal("E-Unexpected CALCTP", kTrace, st);
+    if (calctp != '1' && calctp != 'm') {
+      return fail_internal("E-Unexpected CALCTP", kFlagsTrace, st);
+    }
     if (caller != "kv" && caller != "zx" && caller != "pl")
-      return fail_internal("E-Unexpected CALLER", kTrace, st);
+      return fail_internal("E-Unexpected CALLER", kFlagsTrace, st);
   }
   const int32_t info1 = info_word(INFO, 1);
   const int32_t flag = ma28a ? IFLAG : info1;
@@ -142,10 +146,10 @@ void PLIFLG(std::string_view caller, std::string_view routine, int32_t IFLAG,
 
   auto failed = [&] {
     if (!st.failed()) return false;
-    PERET(kTrace);
+    PERET(kFlagsTrace);
     return true;
   };
-  auto fail_with = [&](std::string_view text) { fail_traced(text, kTrace, st); };
+  auto fail_with = [&](std::string_view text) { fail_traced(text, kFlagsTrace, st); };
 
   if ((ma28a && IFLAG == -1) || (ma48a && info1 == -4)) {
     QXTO(R"(\n  \%\% Left-hand-side matrix is STRUCTURALLY singular.)", st);

@@ -128,7 +128,7 @@ class SuperLuBackend final : public LuBackend {
   int n_ = 0;
 };
 
-constexpr std::string_view kTrace = "LUFACT";
+constexpr std::string_view kFactorTrace = "LUFACT";
 
 }  // namespace
 
@@ -148,9 +148,9 @@ void factorise_lhs(const LhsTriplets& lhs, const FactoriseSettings& settings, Lu
   if (lhs.N < 1 || first < 1 || nz < 0 || first - 1 + nz > static_cast<int64_t>(lhs.A.size()) ||
       first - 1 + nz > static_cast<int64_t>(lhs.JCN.size()) ||
       nz > static_cast<int64_t>(lhs.IRN.size()))
-    return fail_internal("E-Entry outside the matrix", kTrace, st);
+    return fail_internal("E-Entry outside the matrix", kFactorTrace, st);
   int64_t bad = -1;
-  const bool built = allocate_or_report(kTrace, st, [&] {
+  const bool built = allocate_or_report(kFactorTrace, st, [&] {
     check_allocation(nz, 2 * sizeof(float) + 2 * sizeof(int32_t));
     bad = build_columns(
         lhs.N, lhs.A.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(nz)),
@@ -159,7 +159,7 @@ void factorise_lhs(const LhsTriplets& lhs, const FactoriseSettings& settings, Lu
         settings.transpose, f.kept);
   });
   if (!built) return;
-  if (bad >= 0) return fail_internal("E-Entry outside the matrix", kTrace, st);
+  if (bad >= 0) return fail_internal("E-Entry outside the matrix", kFactorTrace, st);
   f.transposed = settings.transpose;
   const std::string_view analyse = settings.use_ma48 ? "ma48a" : "ma28a";
   const int32_t rank = structural_rank(f.kept);
@@ -167,19 +167,19 @@ void factorise_lhs(const LhsTriplets& lhs, const FactoriseSettings& settings, Lu
     f.INFO[0] = -4;
     f.INFO[9] = rank;
     PLIFLG(settings.caller, analyse, -1, f.INFO, settings.calctp, 0, "", 0, "", 0, 0, st);
-    if (st.failed()) PERET(kTrace);
+    if (st.failed()) PERET(kFactorTrace);
     return;
   }
   if (!f.backend) f.backend = make_superlu_backend();
   const float t = settings.pivot_threshold;
   const LibraryResult r = f.backend->factorise(f.kept, t >= 0.0f && t <= 1.0f ? t : 1.0f);
-  if (r.info > lhs.N) return report_no_memory(kTrace, st);
+  if (r.info > lhs.N) return report_no_memory(kFactorTrace, st);
   if (r.info > 0) {
     f.INFO[0] = 2;
     f.INFO[4] = r.nonzero_pivots;
     PLIFLG(settings.caller, settings.use_ma48 ? "ma48b" : "ma28a", -2, f.INFO, settings.calctp, 0,
            "", 0, "", 0, 0, st);
-    if (st.failed()) PERET(kTrace);
+    if (st.failed()) PERET(kFactorTrace);
     return;
   }
   f.factorised = true;

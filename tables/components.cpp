@@ -17,12 +17,6 @@ namespace {
 
 constexpr int32_t kMaxNarg = 7;
 
-void internal_error(std::string_view text, std::string_view routine, Status& st) {
-  st.set(text);
-  QXPGER(0);
-  PERETM(routine, st);
-}
-
 int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
@@ -44,7 +38,7 @@ void store_text(std::string_view out, std::string& text) { fassign(text, out); }
 void QXCNTA(int64_t cmpno, int32_t narg, std::span<const int32_t> setsz,
             std::span<int32_t> positions, Status& st) {
   if (narg > kMaxNarg) {
-    internal_error("E-NARG too big", "QXCNTA", st);
+    fail_internal("E-NARG too big", "QXCNTA", st);
     return;
   }
   std::array<int64_t, kMaxNarg + 1> stride{};
@@ -54,7 +48,7 @@ void QXCNTA(int64_t cmpno, int32_t narg, std::span<const int32_t> setsz,
   for (int32_t k = narg; k >= 1; --k) {
     const int64_t t = stride[k - 1];
     if (t < 1) {
-      internal_error("E-Cannot divide by DIV here", "QXCNTA", st);
+      fail_internal("E-Cannot divide by DIV here", "QXCNTA", st);
       return;
     }
     const int64_t q = r / t;
@@ -63,12 +57,12 @@ void QXCNTA(int64_t cmpno, int32_t narg, std::span<const int32_t> setsz,
             " ", clamp32(cmpno), narg, static_cast<float>(q), static_cast<float>(setsz[narg - 1]),
             st);
       if (trace_failed(st, "QXCNTA")) return;
-      internal_error("E-CMPNO too big", "QXCNTA", st);
+      fail_internal("E-CMPNO too big", "QXCNTA", st);
       return;
     }
     positions[k - 1] = clamp32(q + 1);
     if (q + 1 < 1 || q + 1 > setsz[k - 1]) {
-      internal_error("E-Argument out of range", "QXCNTA", st);
+      fail_internal("E-Argument out of range", "QXCNTA", st);
       return;
     }
     r -= q * t;
@@ -80,15 +74,15 @@ void QXCNTA(int64_t cmpno, int32_t narg, std::span<const int32_t> setsz,
 int64_t QXPARG(char order, int32_t mmarg, int32_t narg, std::span<const int32_t> setsz,
                std::span<const int32_t> positions, Status& st) {
   if (narg > mmarg) {
-    internal_error("E-MMARG is not large enough", "QXPARG", st);
+    fail_internal("E-MMARG is not large enough", "QXPARG", st);
     return 0;
   }
   if (order != 'f' && order != 'l') {
-    internal_error("E-Unexpected FASTIN", "QXPARG", st);
+    fail_internal("E-Unexpected FASTIN", "QXPARG", st);
     return 0;
   }
   if (narg > (order == 'f' ? 10 : kMaxNarg)) {
-    internal_error("E-Not implemented", "QXPARG", st);
+    fail_internal("E-Not implemented", "QXPARG", st);
     return 0;
   }
   int64_t c = 0;
@@ -142,7 +136,7 @@ void QXATC2(int32_t narg, int32_t mxarg, std::span<const int32_t> positions,
       const int32_t p = positions[i];
       if (set < 1 || static_cast<std::size_t>(set) > sets.element_status.size() ||
           static_cast<std::size_t>(set) > sets.first_positions.size()) {
-        internal_error("E-Argument out of range", "QXATC2", st);
+        fail_internal("E-Argument out of range", "QXATC2", st);
         return;
       }
       if (!sets.known(set)) {
@@ -155,7 +149,7 @@ void QXATC2(int32_t narg, int32_t mxarg, std::span<const int32_t> positions,
       }
       const int64_t at = sets.position(set, p);
       if (at < 1 || static_cast<uint64_t>(at) > sets.elements.size()) {
-        internal_error("E-Argument out of range", "QXATC2", st);
+        fail_internal("E-Argument out of range", "QXATC2", st);
         return;
       }
       const std::string_view name = sig(sets.element_at(at));
@@ -187,7 +181,7 @@ void QXAGST(int32_t narg, std::span<const int32_t> pos, int32_t offset, TextArra
                                 ? pos[static_cast<std::size_t>(at - 1)]
                                 : 0;
     if (element < 1 || static_cast<std::size_t>(element) > stel.size()) {
-      internal_error("E-Argument out of range", "QXAGST", st);
+      fail_internal("E-Argument out of range", "QXAGST", st);
       return;
     }
     const std::string_view name = sig(stel[static_cast<std::size_t>(element - 1)]);
@@ -225,7 +219,7 @@ void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
             int32_t& len, Status& st) {
   if (vcno < 1 || vcno > nvc || static_cast<std::size_t>(vcno) > vcnind.size() ||
       static_cast<std::size_t>(vcno) > vcnam.size()) {
-    internal_error("E-VCNO out of range", "QXCTA2", st);
+    fail_internal("E-VCNO out of range", "QXCTA2", st);
     return;
   }
   const int32_t narg = vcnind[vcno - 1];
@@ -243,7 +237,7 @@ void QXCTA2(int32_t vcno, int64_t cmpno, int32_t nvc, TextArrayView vcnam,
     const int32_t set =
         (at >= 0 && static_cast<uint64_t>(at) < vcstn.size()) ? vcstn[static_cast<std::size_t>(at)] : 0;
     if (set < 1 || static_cast<std::size_t>(set) > sets.sizes.size()) {
-      internal_error("E-Argument out of range", "QXCTA2", st);
+      fail_internal("E-Argument out of range", "QXCTA2", st);
       return;
     }
     argsets[k] = set;
@@ -285,7 +279,7 @@ void SSLTC2(bool keep, char mark, char blank, std::span<const int32_t> counts,
   const int64_t first = start;
   const int64_t last = int64_t{start} + n - 1;
   if (n > 0 && (first < 1 || last > capacity)) {
-    internal_error("E-Selected position out of range", "SSLTC2", st);
+    fail_internal("E-Selected position out of range", "SSLTC2", st);
     return;
   }
   char* const f = flags.data();  // f[at - 1] is position at
@@ -299,7 +293,7 @@ void SSLTC2(bool keep, char mark, char blank, std::span<const int32_t> counts,
     if (count == size) {
       if (size > 0) {
         if (base < first || base + size - 1 > last) {
-          internal_error("E-Selected position out of range", "SSLTC2", st);
+          fail_internal("E-Selected position out of range", "SSLTC2", st);
           return;
         }
         std::fill(f + (base - 1), f + (base - 1 + size), mark);
@@ -307,7 +301,7 @@ void SSLTC2(bool keep, char mark, char blank, std::span<const int32_t> counts,
     } else if (count > 0) {
       if (list.size() - next < static_cast<std::size_t>(count) || base < first ||
           base + size - 1 > last) {
-        internal_error("E-Selected position out of range", "SSLTC2", st);
+        fail_internal("E-Selected position out of range", "SSLTC2", st);
         return;
       }
       // All the group's entries are checked before one is placed.
@@ -315,7 +309,7 @@ void SSLTC2(bool keep, char mark, char blank, std::span<const int32_t> counts,
       int32_t bad = 0;
       for (int32_t j = 0; j < count; ++j) bad |= static_cast<int32_t>(e[j] < 1) | (e[j] > size);
       if (bad != 0) {
-        internal_error("E-Selected position out of range", "SSLTC2", st);
+        fail_internal("E-Selected position out of range", "SSLTC2", st);
         return;
       }
       char* g0 = f + (base - 2);
@@ -358,7 +352,7 @@ void CLCMA1(int32_t pos, int32_t k, const SetTableView& sets, int32_t narg,
   const int64_t begin = chain_start[static_cast<std::size_t>(k - 1)];
   const int64_t end = k < narg ? chain_start[static_cast<std::size_t>(k)] : chain_end;
   if (end - begin < 0 || begin < 0 || static_cast<uint64_t>(end) > chain.size()) {
-    internal_error("E-Bad LEVEL", "CLCMA1", st);
+    fail_internal("E-Bad LEVEL", "CLCMA1", st);
     return;
   }
   int64_t p = pos;
@@ -373,18 +367,18 @@ void CLCMA1(int32_t pos, int32_t k, const SetTableView& sets, int32_t narg,
     const int32_t d = chain[static_cast<std::size_t>(j - 1)];
     if (intertemporal) {
       if (d < 1 || d > subsets) {
-        internal_error("E-Bad SSIOS POS", "CLCMA1", st);
+        fail_internal("E-Bad SSIOS POS", "CLCMA1", st);
         return;
       }
       p += sets.offset(d);
     } else {
       if (d < 1 || d > subsets) {
-        internal_error("E-Bad POS1", "CLCMA1", st);
+        fail_internal("E-Bad POS1", "CLCMA1", st);
         return;
       }
       const int64_t at = int64_t{sets.map_start(d)} + p - 1;
       if (at < 1 || static_cast<uint64_t>(at) > sets.maps.size()) {
-        internal_error("E-Bad SSMP POS", "CLCMA1", st);
+        fail_internal("E-Bad SSMP POS", "CLCMA1", st);
         return;
       }
       p = sets.map(d, p);
@@ -428,7 +422,7 @@ void block_copy(const Extents7& d, std::span<const T> source, std::span<T> targe
     total = saturating_product(total, d[k]);
   }
   if (static_cast<uint64_t>(total) > source.size() || static_cast<uint64_t>(total) > target.size()) {
-    internal_error("E-Array smaller than its extents", routine, st);
+    fail_internal("E-Array smaller than its extents", routine, st);
     return;
   }
   for (int k = 0; k < 7; ++k)

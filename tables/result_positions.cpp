@@ -12,19 +12,13 @@ namespace morvick {
 
 namespace {
 
-void internal_error(std::string_view text, Status& st) {
-  st.set(text);
-  QXPGER(0);
-  PERETM("KVAPR3", st);
-}
-
 bool fits32(int64_t v) {
   return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
 // TSTEQI for totals held in 64 bits: the same report, with values beyond
 // the 32-bit range written out in full.
-void check_equal(int64_t a, int64_t b, std::string_view code, Status& st) {
+void check_equal_in_full(int64_t a, int64_t b, std::string_view code, Status& st) {
   if (a == b) return;
   if (fits32(a) && fits32(b)) {
     TSTEQI(static_cast<int32_t>(a), static_cast<int32_t>(b), code, st);
@@ -96,9 +90,9 @@ bool store_lengths(const ResultPositionArgs& a, Status& st) {
     int64_t size = 0;
     if (!size_of("cs", c, size, st)) return false;
     if (a.cswkst[c - 1] > 0 && a.cstp[c - 1] != 'r' && a.cstp[c - 1] != 'i')
-      return (internal_error("E-Unexpected CSTP", st), false);
+      return (fail_internal("E-Unexpected CSTP", "KVAPR3", st), false);
     if (a.csiufm[c - 1] == 'y') {
-      if (a.ucshm) return (internal_error("E-Expect UCSHM to be false", st), false);
+      if (a.ucshm) return (fail_internal("E-Expect UCSHM to be false", "KVAPR3", st), false);
       a.updated_length += size;
     }
   }
@@ -141,7 +135,7 @@ bool variable_positions(const ResultPositionArgs& a, Status& st) {
       a.vcwkst[v - 1] = 0;
     }
   }
-  check_equal(at, a.results_length, "E 1 100", st);
+  check_equal_in_full(at, a.results_length, "E 1 100", st);
   if (trace_failed(st, "KVAPR3")) return false;
   a.vcwkst[a.numvc] = at + 1;
   return true;
@@ -167,7 +161,7 @@ bool record_positions(const ResultPositionArgs& a, Status& st) {
     z += size;
     a.largest_updated = std::max(a.largest_updated, size);
   }
-  check_equal(z, a.updated_length, "E 1 110", st);
+  check_equal_in_full(z, a.updated_length, "E 1 110", st);
   return !trace_failed(st, "KVAPR3");
 }
 
@@ -186,7 +180,7 @@ void solution_counts(const ResultPositionArgs& a, Status& st) {
       const int32_t set =
           (at >= 1 && static_cast<uint64_t>(at) <= a.vcstn.size()) ? a.vcstn[at - 1] : 0;
       if (set < 1 || static_cast<std::size_t>(set) > a.ssz.size())
-        return internal_error("E-Argument set out of range", st);
+        return fail_internal("E-Argument set out of range", "KVAPR3", st);
       if (__builtin_mul_overflow(components, int64_t{a.ssz[set - 1]}, &components))
         components = std::numeric_limits<int64_t>::max();
     }
@@ -194,7 +188,7 @@ void solution_counts(const ResultPositionArgs& a, Status& st) {
     if (status == 'c' || status == 'b') a.solution_length += components;
     if (status == 'b') a.backsolve_count += components;
   }
-  if (a.zx && a.results_length != remembered) internal_error("E-XXSMRS problem", st);
+  if (a.zx && a.results_length != remembered) fail_internal("E-XXSMRS problem", "KVAPR3", st);
 }
 
 }  // namespace
@@ -217,14 +211,14 @@ void KVAPR3(std::string_view caller, bool didpre, bool counts_sizes, int32_t num
   largest_updated = 0;
   if (!planning) return;
   const bool zx = caller == "zx";
-  if (!zx && caller != "kv") return internal_error("E-Unexpected CALLER", st);
+  if (!zx && caller != "kv") return fail_internal("E-Unexpected CALLER", "KVAPR3", st);
   const ResultPositionArgs a{zx, didpre, counts_sizes, numcs, csnind, csstnp, cstp, csiufm,
                              ucwkst, dwkpos, cswkst, cspostsim, csstn, numvc, vcwkst, vcnind,
                              vcstnp, vcstat, vcstn, ssz, ucshm, e, updated_length,
                              results_length, solution_length, backsolve_count, largest_updated};
   if (!result_tables_fit(a, st) || !store_lengths(a, st)) return;
   if (!zx && !counts_sizes) return;
-  if (!didpre) return internal_error("E-Expect DIDPRE to be true here", st);
+  if (!didpre) return fail_internal("E-Expect DIDPRE to be true here", "KVAPR3", st);
   if (!counts_sizes) return;
   if (zx && !updated_positions(a, st)) return;
   if (!variable_positions(a, st) || !record_positions(a, st)) return;

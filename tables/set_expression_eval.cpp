@@ -27,7 +27,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVSTEXP";
+constexpr std::string_view kExpressionName = "KVSTEXP";
 
 // Work space of the evaluator kept between calls, so that evaluating many
 // expressions does not allocate for each.
@@ -85,10 +85,10 @@ class Evaluator {
   bool refuse(std::string_view type, std::string_view element, std::string& error_type,
               bool& refused);
   bool internal(std::string_view text) {
-    fail_internal(text, kName, st_);
+    fail_internal(text, kExpressionName, st_);
     return false;
   }
-  bool traced() { return !trace_failed(st_, kName); }
+  bool traced() { return !trace_failed(st_, kExpressionName); }
 
   const bool kv_;
   const int32_t setno_;
@@ -123,7 +123,7 @@ bool Evaluator::locate() {
   if (last > held) {
     INCPAR(static_cast<int32_t>(std::min<int64_t>(last, INT32_MAX)), static_cast<int32_t>(held),
            "DimSetExpArray", st_);
-    PERET(kName);
+    PERET(kExpressionName);
     return false;
   }
   return true;
@@ -176,7 +176,7 @@ bool Evaluator::append_names(int32_t set, int32_t size) {
       if (first < 1 || int64_t{first} + size - 1 > held) {
         INCPAR(static_cast<int32_t>(std::min<int64_t>(int64_t{first} + size - 1, INT32_MAX)),
                static_cast<int32_t>(std::min<int64_t>(held, INT32_MAX)), "MMEL", st_);
-        PERET(kName);
+        PERET(kExpressionName);
         return false;
       }
       TextArray& stack = b_.SetExpEltStack;
@@ -511,22 +511,22 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, const SetTableView& sets, i
   DoneOK = false;
   const bool kv = caller == "kv";
   if (!kv && caller != "kr")
-    return fail_internal("E-Unexpected CALLER: " + std::string(caller), kName, st);
+    return fail_internal("E-Unexpected CALLER: " + std::string(caller), kExpressionName, st);
   if (DoElements && JustDoSize)
-    return fail_internal("E-Do not allow both JustDoSize and DoElements true", kName, st);
+    return fail_internal("E-Do not allow both JustDoSize and DoElements true", kExpressionName, st);
   ThisSetSize = 0;
 
   Evaluator eval(kv, SETNO, sets, ELTUN, JustDoSize, report_unit, statement, st);
   bool refused = false;
   bool ran = false;
-  if (!allocate_or_report(kName, st, [&] { ran = eval.run(ErrorType, refused); })) return;
+  if (!allocate_or_report(kExpressionName, st, [&] { ran = eval.run(ErrorType, refused); })) return;
   if (!ran) {
     if (!refused) return;
     // The operands did not allow the operation: explained already.
     if (kv) {
       fail_traced(fequal(ErrorType, "disj union") ? "E-Sets not disjoint"
                                                   : "E-Error forming set complement",
-                  kName, st);
+                  kExpressionName, st);
     }
     return;
   }
@@ -538,7 +538,7 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, const SetTableView& sets, i
     const TextArray& stack = b.SetExpEltStack;
     const auto from = static_cast<std::size_t>(eval.result_start() - 1);
     if (static_cast<std::size_t>(SETNO) > sets.first_positions.size())
-      return fail_internal("E-Unexpected SETNO", kName, st);
+      return fail_internal("E-Unexpected SETNO", kExpressionName, st);
     const int32_t first = sets.first(SETNO);
     if (kv) {
       TextArray& stel = zxinc3().STEL;
@@ -546,20 +546,20 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, const SetTableView& sets, i
       if (first < 1 || int64_t{first} + size - 1 > held) {
         INCPAR(static_cast<int32_t>(std::min<int64_t>(int64_t{first} + size - 1, INT32_MAX)),
                static_cast<int32_t>(std::min<int64_t>(held, INT32_MAX)), "MMEL", st);
-        PERET(kName);
+        PERET(kExpressionName);
         return;
       }
       for (int32_t k = 0; k < size; ++k)
         stel.assign(static_cast<std::size_t>(first - 1 + k), stack[from + static_cast<std::size_t>(k)]);
     } else {
-      if (ELTUN == 0) return fail_internal("E-Expect ELTUN nonzero", kName, st);
+      if (ELTUN == 0) return fail_internal("E-Expect ELTUN nonzero", kExpressionName, st);
       for (int32_t k = 0; k < size; ++k) {
         KRPTRC(ELTUN, first + k, stack[from + static_cast<std::size_t>(k)], st);
-        if (trace_failed(st, kName)) return;
+        if (trace_failed(st, kExpressionName)) return;
       }
     }
   } else if (DoElements && !kv && ELTUN == 0) {
-    return fail_internal("E-Expect ELTUN nonzero", kName, st);
+    return fail_internal("E-Expect ELTUN nonzero", kExpressionName, st);
   }
   DoneOK = true;
 }

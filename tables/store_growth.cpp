@@ -69,9 +69,6 @@ void grow_store(Group& group, int64_t& size, int64_t n, std::string_view allocat
   size = n;
 }
 
-float real_fill() { return kvincf().fill ? kvincf().value : 0.0f; }
-int32_t integer_fill_value() { return kvincf().fill ? integer_fill(kvincf().value) : 0; }
-
 }  // namespace
 
 int64_t grown_length(int64_t needed, int64_t current) {
@@ -131,7 +128,7 @@ void KVINCP(int64_t needed, int64_t current, std::string_view name, Status& st) 
       IntegerCoefficientMemory& g = zxinc4();
       return grow_store(
           g, g.DICMEM, n, "ALLICM",
-          [&] { g.ICMEM = grown(g.ICMEM, current, n, integer_fill_value()); }, st);
+          [&] { g.ICMEM = grown(g.ICMEM, current, n, integer_coefficient_fill()); }, st);
     }
     case 3: {
       PostSimRealMemory& g = psimmod2();
@@ -143,7 +140,7 @@ void KVINCP(int64_t needed, int64_t current, std::string_view name, Status& st) 
       PostSimIntegerMemory& g = psimmod2();
       return grow_store(
           g, g.DICMEMPS, n, "ALLICMPS",
-          [&] { g.ICMEMPS = grown(g.ICMEMPS, current, n, integer_fill_value()); }, st);
+          [&] { g.ICMEMPS = grown(g.ICMEMPS, current, n, integer_coefficient_fill()); }, st);
     }
     default: {
       ZXINC6& g = zxinc6();

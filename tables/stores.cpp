@@ -20,8 +20,6 @@ int32_t integer_fill(float value) {
   return static_cast<int32_t>(t);
 }
 
-namespace {
-
 float real_fill() {
   const KVINCF& f = kvincf();
   return f.fill ? f.value : 0.0f;
@@ -31,8 +29,6 @@ int32_t integer_coefficient_fill() {
   const KVINCF& f = kvincf();
   return f.fill ? integer_fill(f.value) : 0;
 }
-
-}  // namespace
 
 void ZXINC4_ALLRCM(char action, int64_t n, Status& st) {
   allocate_store<RealCoefficientMemory, float>(zxinc4(), &RealCoefficientMemory::RCMEM,

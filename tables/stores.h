@@ -36,6 +36,10 @@ inline KVINCF& kvincf() { return ctx().part<KVINCF>(); }
 // gives 2, -2.9 gives -2); a value beyond the 32-bit range gives the
 // nearest limit, NaN gives 0.
 int32_t integer_fill(float value);
+// What new entries of the real and integer coefficient memories hold: the
+// KVINCF value when "initialise coefficients" is on, else zero.
+float real_fill();
+int32_t integer_coefficient_fill();
 
 // ---------------------------------------------------------------- ZXINC4
 

@@ -20,12 +20,6 @@ namespace morvick {
 
 namespace {
 
-void internal_error(std::string_view text, std::string_view routine, Status& st) {
-  st.set(text);
-  QXPGER(0);
-  PERETM(routine, st);
-}
-
 // The record limit of a kind of value: "mmrlr" reals, "mmrli" integers,
 // "mmrlch" characters.
 bool limit(std::string_view key, int32_t& value, std::string_view routine, Status& st) {
@@ -74,7 +68,7 @@ bool read_chars(const WorkFileRecord& f, std::span<char> a, int32_t& count,
 bool expect_count(int32_t read, int32_t expected, std::string_view problem,
                   std::string_view routine, Status& st) {
   if (read == expected) return true;
-  internal_error(problem, routine, st);
+  fail_internal(problem, routine, st);
   return false;
 }
 
@@ -290,11 +284,11 @@ void ZXINC5_KVARMSTSOL(bool read_back, int32_t& count, bool dump, Status& st) {
 void ZXINC5_READPARTMSTSOL(int32_t s, int32_t m, std::span<float> w, Status& st) {
   ZXINC5& z = zxinc5();
   if (static_cast<int64_t>(w.size()) < z.MBNCOL) {
-    internal_error("E-DimWorkArray is too small", "ReadPartMSTSOL", st);
+    fail_internal("E-DimWorkArray is too small", "ReadPartMSTSOL", st);
     return;
   }
   if (m < 1 || m > z.NMSTSL || s < 1 || s > subtotal_columns()) {
-    internal_error("E-ThisSubto or ThisMSTSL out of expected range", "ReadPartMSTSOL", st);
+    fail_internal("E-ThisSubto or ThisMSTSL out of expected range", "ReadPartMSTSOL", st);
     return;
   }
   WorkFileRecord& f = kvmemwf().MSTSOL;
@@ -312,7 +306,7 @@ void ZXINC5_READPARTMSTSOL(int32_t s, int32_t m, std::span<float> w, Status& st)
   const int64_t n = std::max(z.MBNCOL, 0);
   if (z.DimMSTSOL < n ||
       static_cast<int64_t>(z.MSTSOL.size()) < z.DimMSTSOL * subtotal_columns() * z.NMSTSL) {
-    internal_error("E-MSTSOL shorter than the solution length", "ReadPartMSTSOL", st);
+    fail_internal("E-MSTSOL shorter than the solution length", "ReadPartMSTSOL", st);
     return;
   }
   const std::span<const float> slice = mstsol_slice(s, m);
