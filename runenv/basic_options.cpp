@@ -76,6 +76,34 @@ bool give_back(int32_t& unit, Status& st) {
   return !trace_failed(st, kApply);
 }
 
+// A file a selection asks for and opens on a unit of its own: the unit's
+// record width (as take_unit), the prompt, the opener's status word and the
+// outcome when no file is opened.
+struct AskedFile {
+  std::string_view width;
+  std::string_view prompt;
+  std::string_view status_word;
+  std::string_view not_opened;
+};
+
+// Takes a unit, asks for the file (its name kept in name) and opens it.
+// False when it is not open: a failure (traced), or no file opened, with
+// the unit given back and f.not_opened in outcome.
+bool open_asked_file(const AskedFile& f, std::string& name, std::string& outcome, int32_t& unit,
+                     Status& st) {
+  if (!take_unit(unit, f.width, st)) return false;
+  QXTO(f.prompt, st);
+  if (trace_failed(st, kApply)) return false;
+  bool opened = false;
+  OPFILE(unit, f.status_word, "formatted", name, opened, st);
+  if (trace_failed(st, kApply)) return false;
+  if (!opened) {
+    fassign(outcome, f.not_opened);
+    give_back(unit, st);
+  }
+  return opened;
+}
+
 // The refusal of a selection that answers come from a file or batch mode
 // cannot correct.
 void non_recovery(Status& st) { fail_traced(kNonRecovery, kApply, st); }
@@ -201,16 +229,12 @@ void select_store_inputs(bool& batch, char sti_mode, bool& store_inputs, std::st
                          Status& st) {
   QXPBOP_Saved& saved = ctx().part<QXPBOP_Saved>();
   int32_t unit = 0;
-  if (!take_unit(unit, "w512", st)) return;
-  QXTO(R"(\n FILE TO STORE INPUTS ON)", st);
-  if (trace_failed(st, kApply)) return;
-  bool opened = false;
-  OPFILE(unit, "nwk", "formatted", saved.sif_name, opened, st);
-  if (trace_failed(st, kApply)) return;
-  if (!opened) {
-    fassign(outcome, "(Not storing inputs on a file)");
-    if (!give_back(unit, st)) return;
-    if (batch || sti_mode != 'n') non_recovery(st);
+  if (!open_asked_file({.width = "w512",
+                        .prompt = R"(\n FILE TO STORE INPUTS ON)",
+                        .status_word = "nwk",
+                        .not_opened = "(Not storing inputs on a file)"},
+                       saved.sif_name, outcome, unit, st)) {
+    if (!st.failed() && (batch || sti_mode != 'n')) non_recovery(st);
     return;
   }
   fassign(outcome, "Storing inputs on a file");
@@ -312,17 +336,12 @@ void select_report(bool& report, std::string& outcome, Status& st) {
   QXRPT(open, unit, st);
   if (trace_failed(st, kApply)) return;
   if (open) return fassign(outcome, "Is already a report file open");
-  if (!take_unit(unit, "w612", st)) return;
-  QXTO(R"(\n FILE TO WRITE REPORTS TO)", st);
-  if (trace_failed(st, kApply)) return;
-  bool opened = false;
-  OPFILE(unit, "nwk", "formatted", saved.report_name, opened, st);
-  if (trace_failed(st, kApply)) return;
-  if (!opened) {
-    fassign(outcome, "(Not writing a report file)");
-    give_back(unit, st);
+  if (!open_asked_file({.width = "w612",
+                        .prompt = R"(\n FILE TO WRITE REPORTS TO)",
+                        .status_word = "nwk",
+                        .not_opened = "(Not writing a report file)"},
+                       saved.report_name, outcome, unit, st))
     return;
-  }
   fassign(outcome, "Writing a report file");
   report = true;
   saved.report_unit = unit;
@@ -370,18 +389,13 @@ void select_deletion(bool on_success, std::string& outcome, Status& st) {
   QXDFRO(on_success ? "?o" : "?e", registered, unit, name, st);
   if (trace_failed(st, kApply)) return;
   if (registered) return fassign(outcome, on_success ? "DRO already chosen" : "DRE already chosen");
-  if (!take_unit(unit, "", st)) return;
-  QXTO(on_success ? R"(\n FILE TO DELETE IF RUN OK)" : R"(\n FILE TO DELETE IF RUN WITH ERRORS)",
-       st);
-  if (trace_failed(st, kApply)) return;
-  bool opened = false;
-  OPFILE(unit, "wro", "formatted", saved.delete_name, opened, st);
-  if (trace_failed(st, kApply)) return;
-  if (!opened) {
-    fassign(outcome, "(Could not open file to delete)");
-    give_back(unit, st);
+  if (!open_asked_file({.width = "",
+                        .prompt = on_success ? R"(\n FILE TO DELETE IF RUN OK)"
+                                             : R"(\n FILE TO DELETE IF RUN WITH ERRORS)",
+                        .status_word = "wro",
+                        .not_opened = "(Could not open file to delete)"},
+                       saved.delete_name, outcome, unit, st))
     return;
-  }
   fassign(outcome, on_success ? "Deleting specified file if run ok"
                               : "Deleting specified file if run with errors");
   saved.delete_unit = unit;

@@ -39,6 +39,14 @@ bool stop_unless_quiet(const Status& st, bool quiet, std::string_view routine) {
   return true;
 }
 
+// The report file's unit into unit; false when no report file is open or
+// asking failed (traced for routine unless quiet).
+bool report_open(bool quiet, std::string_view routine, int32_t& unit, Status& st) {
+  bool open = false;
+  QXRPT(open, unit, st);
+  return !stop_unless_quiet(st, quiet, routine) && open;
+}
+
 // Copies the temporary LOG into the new LOG up to the end marker.
 void copy_temporary_log(int32_t temp_unit, int32_t new_unit, Status& st) {
   if (const int32_t r = io::write_line(temp_unit, kLogEndMarker)) {
@@ -198,11 +206,8 @@ void QXTLG(bool& temporary_log, bool keep, Status& st) {
 
 void QXFNRP(std::string_view label, int32_t unit, Status& st) {
   const bool quiet = st.failed() || QXISTP();
-  bool open = false;
   int32_t report_unit = 0;
-  QXRPT(open, report_unit, st);
-  if (stop_unless_quiet(st, quiet, "QXFNRP")) return;
-  if (!open) return;
+  if (!report_open(quiet, "QXFNRP", report_unit, st)) return;
   std::string name;
   if (!io::full_name(unit, name) || name.empty()) {
     if (quiet) return;
@@ -223,11 +228,8 @@ void QXFNRP(std::string_view label, int32_t unit, Status& st) {
 
 void QXLFRP(Status& st) {
   const bool quiet = st.failed() || QXISTP();
-  bool open = false;
   int32_t report_unit = 0;
-  QXRPT(open, report_unit, st);
-  if (stop_unless_quiet(st, quiet, "QXLFRP")) return;
-  if (!open) return;
+  if (!report_open(quiet, "QXLFRP", report_unit, st)) return;
   char state = 'n';
   int32_t log_unit = 0;
   QXLOG(state, log_unit, st);
