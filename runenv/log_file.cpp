@@ -168,16 +168,21 @@ void write_log_heading(int32_t unit, std::string_view program, Status& st) {
         st);
 }
 
+bool log_in_state(char expected, std::string_view routine, int32_t& unit, Status& st) {
+  char state = 'n';
+  QXLOG(state, unit, st);
+  if (trace_failed(st, routine)) return false;
+  if (state == expected) return true;
+  fail_internal("E-Unexpected TLOGCH", routine, st);
+  return false;
+}
+
 void QXPLOG(int32_t new_unit, Status& st) {
   bool log_only = false;
   QXSIL(log_only, st);
   if (trace_failed(st, "QXPLOG")) return;
-  char state = 'n';
   int32_t temp_unit = 0;
-  QXLOG(state, temp_unit, st);
-  if (trace_failed(st, "QXPLOG")) return;
-  if (state != (log_only ? 'l' : 'b'))
-    return fail_internal("E-Unexpected TLOGCH", "QXPLOG", st);
+  if (!log_in_state(log_only ? 'l' : 'b', "QXPLOG", temp_unit, st)) return;
 
   copy_temporary_log(temp_unit, new_unit, st);
   if (st.failed()) return drop_unfinished_log(new_unit);
@@ -187,11 +192,8 @@ void QXPLOG(int32_t new_unit, Status& st) {
 
 void QXTLG(bool& temporary_log, bool keep, Status& st) {
   if (temporary_log) {
-    char state = 'n';
     int32_t unit = 0;
-    QXLOG(state, unit, st);
-    if (trace_failed(st, "QXTLG")) return;
-    if (state != 'b') return fail_internal("E-Unexpected TLOGCH", "QXTLG", st);
+    if (!log_in_state('b', "QXTLG", unit, st)) return;
     if (!keep) {
       CLSEQ(unit, "delete", st);
       if (trace_failed(st, "QXTLG")) return;
