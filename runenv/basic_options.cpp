@@ -472,15 +472,28 @@ void QXPBOP(char sign, std::string_view code, bool& batch, bool& brief, char& st
   const auto is = [&](std::string_view c) { return fequal(code, c); };
   QXBAS1& b = qxbas1();
 
+  // The options that only turn a flag on (+) or off (-).
+  struct Switch {
+    std::string_view code;
+    bool& flag;
+    std::string_view on, off;
+  };
+  const std::array<Switch, 5> switches{{
+      {"bat", batch, "Running in batch", "Not running in batch"},
+      {"bpr", brief, "Brief prompts", "Full prompts"},
+      {"klg", keep_temporary_log, "Keeping temporary log file", "Not keeping temporary log file"},
+      {"whs", b.sparse_write, "Writing Header Arrays in sparse format",
+       "Not writing Header Arrays in sparse format"},
+      {"esh", b.sparse_echo, "Echoing sparse header reads and writes",
+       "Not echoing sparse header reads and writes"},
+  }};
+  for (const Switch& w : switches) {
+    if (!is(w.code)) continue;
+    w.flag = sign == '+';
+    return fassign(outcome, w.flag ? w.on : w.off);
+  }
+
   if (sign == '-') {
-    if (is("bat")) {
-      batch = false;
-      return fassign(outcome, "Not running in batch");
-    }
-    if (is("bpr")) {
-      brief = false;
-      return fassign(outcome, "Full prompts");
-    }
     if (is("sti") || is("asi")) {
       if (sti_mode == 'n')
         return fassign(outcome, is("sti") ? "Not taking inputs from a Stored-input file"
@@ -494,46 +507,14 @@ void QXPBOP(char sign, std::string_view code, bool& batch, bool& brief, char& st
     if (is("sif")) return deselect_store_inputs(store_inputs, outcome, st);
     if (is("log")) return deselect_log(log, outcome, st);
     if (is("rpt")) return deselect_report(report, outcome, st);
-    if (is("klg")) {
-      keep_temporary_log = false;
-      return fassign(outcome, "Not keeping temporary log file");
-    }
-    if (is("whs")) {
-      b.sparse_write = false;
-      return fassign(outcome, "Not writing Header Arrays in sparse format");
-    }
-    if (is("esh")) {
-      b.sparse_echo = false;
-      return fassign(outcome, "Not echoing sparse header reads and writes");
-    }
   } else {
-    if (is("bat")) {
-      batch = true;
-      return fassign(outcome, "Running in batch");
-    }
-    if (is("bpr")) {
-      brief = true;
-      return fassign(outcome, "Brief prompts");
-    }
     if (is("sti") || is("asi"))
       return select_stored_input(is("asi"), batch, sti_mode, store_inputs, log, outcome, st);
     if (is("sif")) return select_store_inputs(batch, sti_mode, store_inputs, outcome, st);
     if (is("log"))
       return select_log(batch, sti_mode, store_inputs, log, outcome, program, temporary_log, st);
     if (is("rpt")) return select_report(report, outcome, st);
-    if (is("klg")) {
-      keep_temporary_log = true;
-      return fassign(outcome, "Keeping temporary log file");
-    }
-    if (is("whs")) {
-      b.sparse_write = true;
-      return fassign(outcome, "Writing Header Arrays in sparse format");
-    }
     if (is("rh2") || is("sh2")) return select_v2_policy(is("sh2"), outcome, st);
-    if (is("esh")) {
-      b.sparse_echo = true;
-      return fassign(outcome, "Echoing sparse header reads and writes");
-    }
     if (is("dro") || is("dre")) return select_deletion(is("dro"), outcome, st);
   }
 
