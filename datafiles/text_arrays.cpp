@@ -19,13 +19,12 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
 
 namespace {
-
-using Sizes7 = std::array<int32_t, 7>;
 
 // The product of the sizes (negative ones as 0), saturating: sizes read
 // off a file may multiply beyond 64 bits.
@@ -51,7 +50,7 @@ void copy_section(std::span<float> array, std::span<const int32_t, 7> d,
     stride[k] = s;
     s *= d[k];
   }
-  std::array<int32_t, 7> i{};  // 0-based indexes within the section
+  Extents7 i{};  // 0-based indexes within the section
   for (int64_t done = 0; done < total;) {
     int64_t base = 0;
     for (std::size_t k = 1; k < 7; ++k) base += (start[k] - 1 + i[k]) * stride[k];
@@ -167,12 +166,12 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
   // The how-much-data information.
   bool show_size = false;
   for (int32_t k = 0; k < args; ++k) show_size = show_size || sizes[static_cast<std::size_t>(k)] == 1;
-  const Sizes7 expected{sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], sizes[6]};
+  const Extents7 expected{sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], sizes[6]};
   std::string the_order(3, ' ');
   fassign(the_order, order);
   bool reading = false, writing = false, terminal = false, match = false, info_ok = false;
-  Sizes7 shown{1, 1, 1, 1, 1, 1, 1};
-  Sizes7 dimnum{};
+  Extents7 shown{1, 1, 1, 1, 1, 1, 1};
+  Extents7 dimnum{};
   int32_t nshown = 0;
   TXPHMD(action, unit, 'r', sizes_given, keep_all, the_order, separator, solution_style, show_size,
          expected, reading, writing, terminal, shown, nshown, dimnum, labelled, match, info_ok,
@@ -269,7 +268,7 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
       const int32_t col_dim = nshown >= 2 || keep_all ? dimnum[1] : 0;
       int32_t ndim = std::max(args, dimnum[static_cast<std::size_t>(nshown - 1)]);
       ndim = std::clamp(ndim, nshown, 7);
-      Sizes7 index{};
+      Extents7 index{};
       for (std::size_t k = 0; k < 7; ++k) index[k] = fixed[k] > 0 ? fixed[k] : 1;
       auto set_of = [&](int32_t dim) { return dim >= 1 ? dim_sets[static_cast<std::size_t>(dim - 1)] : 0; };
       auto index_in_set = [&](int32_t dim, int64_t i) {
@@ -301,7 +300,7 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
         int32_t used = 0;
         const bool heading = nshown >= 2 && (!(sso || sse) || (sse && labelled));
         if (heading) {
-          Sizes7 idx = index;
+          Extents7 idx = index;
           TXSMHD(!sse || nshown > 2, unit, ndim, labelled, name, heading_separator, dim_sets, idx,
                  row_dim, col_dim, static_cast<int32_t>(a), static_cast<int32_t>(b), sets,
                  expression, used, st);
@@ -431,12 +430,12 @@ void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
   }
   const int32_t args = std::clamp(nargs, 0, 2);
   bool show_size = (args >= 1 && rows == 1) || (args >= 2 && columns == 1);
-  const Sizes7 expected{rows, columns, 1, 1, 1, 1, 1};
+  const Extents7 expected{rows, columns, 1, 1, 1, 1, 1};
   std::string the_order(3, ' ');
   fassign(the_order, order);
   bool reading = false, writing = false, terminal = false, match = false, info_ok = false;
-  Sizes7 shown{1, 1, 1, 1, 1, 1, 1};
-  Sizes7 dimnum{};
+  Extents7 shown{1, 1, 1, 1, 1, 1, 1};
+  Extents7 dimnum{};
   int32_t nshown = 0;
   TXPHMD(action, unit, 'i', true, false, the_order, separator, false, show_size, expected, reading,
          writing, terminal, shown, nshown, dimnum, labelled, match, info_ok, header_flag, header,
@@ -499,8 +498,8 @@ void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
     } else if (columns == 1) {
       if (!row_of_values(place(1, 1), rows, 1, ' ', ' ', 0, 1, set1, true)) return;
     } else {
-      const Sizes7 pair{set1, set2, 0, 0, 0, 0, 0};
-      Sizes7 idx{1, 1, 1, 1, 1, 1, 1};
+      const Extents7 pair{set1, set2, 0, 0, 0, 0, 0};
+      Extents7 idx{1, 1, 1, 1, 1, 1, 1};
       std::string expression(512, ' ');
       int32_t used = 0;
       TXSMHD(true, unit, 2, labelled, name, ',', pair, idx, 1, 2, rows, columns, sets, expression,

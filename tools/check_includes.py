@@ -70,6 +70,8 @@ class Tree:
 
     def find(self, path):
         real = os.path.realpath(path)
+        if not os.path.exists(real):
+            return None  # gone since it was compiled: an old entry of the build's log
         if self.build and (real == self.build or real.startswith(self.build + os.sep)):
             return None
         root = str(self.root)

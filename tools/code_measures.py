@@ -35,6 +35,13 @@ ignore), or as committed at REV with --rev - and measured there:
                one whole function of 6 lines or more (the same name on both
                sides, or another).
 
+  helpers      definitions of the shared one-job helpers, which should be
+               one each: a 1-based `at` (function or lambda), an all-blank
+               test (named all_blank, blank, is_blank or all_of_blank), a
+               seven-extent alias (using X = std::array<int32_t, 7> or
+               std::span<const int32_t, 7>); also the seven-extent arrays
+               spelled out elsewhere, and .orig/.rej files in the folders.
+
 Without --list only the counts and the functions over 200 lines are
 printed; --list adds every function over 100 lines, every routine with 10 or
 more parameters, the 1-based counts per folder, and the duplicate helper
@@ -210,7 +217,8 @@ def classify(head):
     if re.match(r"(?:inline\s+)?namespace\b", h) or re.match(r"extern\s*\"\s*\"\s*$", h):
         return ("scope", None, None)
     if re.match(r"(?:class|struct|union)\b", h) and not re.search(r"\)\s*$", h):
-        return ("scope", None, None)
+        named = re.match(r"(?:class|struct|union)\s+(?:alignas\s*\([^)]*\)\s*)?([A-Za-z_]\w*)", h)
+        return ("class", named.group(1) if named else None, None)
     if re.match(r"enum\b", h):
         return ("data", None, None)
     paren = top_level_paren(h)
@@ -267,13 +275,15 @@ def functions_in(path, rel):
     code = blank_code(text)
     starts = [0] + [m.end() for m in re.finditer(r"\n", code)]
     found = []
-    # Stack of what each open "{" is: "scope", "function" or "data".
+    # Stack of what each open "{" is: "scope" (a namespace), "class" or
+    # "data", with the class names that qualify inline member functions.
     stack = []
+    classes = []
     head_from = 0
     i, n = 0, len(code)
     while i < n:
         c = code[i]
-        inside_function = any(kind != "scope" for kind in stack)
+        inside_function = any(kind not in ("scope", "class") for kind in stack)
         if c == ";" and not inside_function:
             head_from = i + 1
         elif c == "{":
@@ -287,17 +297,24 @@ def functions_in(path, rel):
                     first = head_from + (len(head) - len(head.lstrip()))
                     line = line_of(starts, first)
                     last = line_of(starts, end)
+                    owner = "::".join(c for c in classes if c)
+                    if owner and "::" not in name:
+                        name = f"{owner}::{name}"
                     found.append(Function(name, rel, line, last, last - line + 1,
                                           count_parameters(params)))
                     i = end + 1
                     head_from = i
                     continue
                 stack.append(kind)
-                if kind == "scope":
+                if kind == "class":
+                    classes.append(name)
+                if kind in ("scope", "class"):
                     head_from = i + 1
         elif c == "}":
             kind = stack.pop() if stack else "scope"
-            if kind == "scope":
+            if kind == "class":
+                classes.pop()
+            if kind in ("scope", "class"):
                 head_from = i + 1
         i += 1
     return found
@@ -322,6 +339,40 @@ def one_based(code):
         if MINUS_ONE_END.search(m.group(1)):
             subscripts += 1
     return casts, subscripts
+
+
+# --------------------------------------------------------------------------
+# Definitions of the shared helpers.
+
+AT_LAMBDA = re.compile(r"\bauto\s+at\s*=\s*\[")
+BLANK_NAMES = ("all_blank", "blank", "is_blank", "all_of_blank")
+BLANK_LAMBDA = re.compile(r"\bauto\s+(" + "|".join(BLANK_NAMES) + r")\s*=\s*\[")
+EXTENT_ALIAS = re.compile(
+    r"\busing\s+(\w+)\s*=\s*std::(?:array<\s*int32_t\s*,\s*7\s*>|span<\s*const\s+int32_t\s*,\s*7\s*>)")
+EXTENT_SPELLED = re.compile(r"std::array<\s*int32_t\s*,\s*7\s*>")
+
+
+def helper_definitions(code, rel, functions):
+    """(kind, name, file) of each helper definition in one file, and the
+    count of seven-extent arrays spelled out outside an alias."""
+    found = []
+    for f in functions:
+        short = f.name.split("::")[-1]
+        if short == "at" and "::" not in f.name:
+            found.append(("at", f.name, f"{rel}:{f.line}"))
+        elif short in BLANK_NAMES and "::" not in f.name:
+            found.append(("all-blank", f.name, f"{rel}:{f.line}"))
+    starts = [0] + [m.end() for m in re.finditer(r"\n", code)]
+    for m in AT_LAMBDA.finditer(code):
+        found.append(("at", "at (lambda)", f"{rel}:{line_of(starts, m.start())}"))
+    for m in BLANK_LAMBDA.finditer(code):
+        found.append(("all-blank", m.group(1) + " (lambda)", f"{rel}:{line_of(starts, m.start())}"))
+    aliases = 0
+    for m in EXTENT_ALIAS.finditer(code):
+        aliases += 1
+        found.append(("seven-extent", m.group(1), f"{rel}:{line_of(starts, m.start())}"))
+    spelled = len(EXTENT_SPELLED.findall(code)) - aliases
+    return found, max(spelled, 0)
 
 
 # --------------------------------------------------------------------------
@@ -438,6 +489,10 @@ def main(argv):
 
         functions = []
         generated = []
+        helpers = []
+        spelled_extents = 0
+        leftovers = sorted(p.relative_to(root).as_posix() for p in root.rglob("*")
+                           if p.suffix in (".orig", ".rej") and p.is_file())
         casts_by_folder = collections.Counter()
         subs_by_folder = collections.Counter()
         for path in source_files(root):
@@ -445,8 +500,12 @@ def main(argv):
             if is_generated(path):
                 generated.append(rel)
                 continue
-            functions.extend(functions_in(path, rel))
+            mine = functions_in(path, rel)
+            functions.extend(mine)
             code = blank_code(path.read_text(encoding="utf-8", errors="replace"))
+            found, spelled = helper_definitions(code, rel, mine)
+            helpers.extend(found)
+            spelled_extents += spelled
             casts, subs = one_based(code)
             folder = rel.split("/", 1)[0]
             casts_by_folder[folder] += casts
@@ -479,6 +538,10 @@ def main(argv):
           f"({len({f.name for f in wide})} distinct names)")
     print(f"hand-written 1-based index arithmetic: {casts + subs} "
           f"({casts} casts, {subs} subscripts)")
+    kinds = collections.Counter(kind for kind, _, _ in helpers)
+    print(f"helper definitions: at {kinds['at']}, all-blank {kinds['all-blank']}, "
+          f"seven-extent alias {kinds['seven-extent']}; seven-extent arrays spelled out "
+          f"{spelled_extents}; .orig/.rej files {len(leftovers)}")
     helper_rows = []
     if dup is not None:
         total, rows, notes = dup
@@ -515,6 +578,12 @@ def main(argv):
             c, s = casts_by_folder[folder], subs_by_folder[folder]
             if c or s:
                 print(f"  {folder:12s} {c + s:5d}  ({c} + {s})")
+        print()
+        print("helper definitions:")
+        for kind, name, where in sorted(helpers):
+            print(f"  {kind:12s} {name}  {where}")
+        for name in leftovers:
+            print(f"  leftover     {name}")
         if helper_rows:
             print()
             print("duplicate pairs that are a helper defined twice:")
