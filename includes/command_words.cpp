@@ -318,33 +318,13 @@ Next main_program_servant_files() {
   Status& st = errmes();
   MSLAVE& s = mslave();
   QXBAS1& b = qxbas1();
-  const std::string_view folder = sig(s.folder);
-  const auto name = [&](std::string_view short_name, std::string& full) {
-    if (!st.failed()) QXFLFN(folder, sig(short_name), full, st);
-  };
-  name("servant-set.ms0", s.set_file);
-  name("servant-slc.ms0", s.slc_file);
-  name("servant-topsol.ms0", s.topsol_file);
-  name("servant-output", s.output_file);
-  name("servant-job.ms0", s.job_file);
-  name("servant-log.ms0", s.log_file);
-  name("servant-cmf.cmf", s.cmf_file);
-  name("servant-xs", s.xs_file);
-  name("servant-xt", s.xt_file);
-  for (std::size_t i = 0; i < s.work_files.size(); ++i) {
-    std::string full(512, ' ');
-    name(s.work_files[i], full);
-    s.work_files.assign(i, full);
-  }
-  {
-    std::string full(512, ' ');
-    name(b.NZWKFILE, full);
-    b.NZWKFILE = full;
-  }
-  name("servant-stop", s.servant_stop_file);
-  name("master-stop", s.master_stop_file);
-  name("servant-finished.ms0", s.finished_file);
-  name("servant-running.ms0", s.running_file);
+  // The short names of the work files become their full names.
+  std::array<std::string, kServantWorkFiles> work;
+  for (std::size_t i = 0; i < work.size(); ++i) work[i] = std::string(sig(s.work_files[i]));
+  name_servant_files(sig(s.folder), work, s, st);
+  std::string full(512, ' ');
+  if (!st.failed()) QXFLFN(sig(s.folder), sig(b.NZWKFILE), full, st);
+  b.NZWKFILE = full;
   if (st.failed()) return Next::failed_callee;
 
   b.cmf_given = true;

@@ -76,6 +76,34 @@ bool give_back(int32_t& unit, Status& st) {
   return !trace_failed(st, kApply);
 }
 
+// A file a selection asks for and opens on a unit of its own: the unit's
+// record width (as take_unit), the prompt, the opener's status word and the
+// outcome when no file is opened.
+struct AskedFile {
+  std::string_view width;
+  std::string_view prompt;
+  std::string_view status_word;
+  std::string_view not_opened;
+};
+
+// Takes a unit, asks for the file (its name kept in name) and opens it.
+// False when it is not open: a failure (traced), or no file opened, with
+// the unit given back and f.not_opened in outcome.
+bool open_asked_file(const AskedFile& f, std::string& name, std::string& outcome, int32_t& unit,
+                     Status& st) {
+  if (!take_unit(unit, f.width, st)) return false;
+  QXTO(f.prompt, st);
+  if (trace_failed(st, kApply)) return false;
+  bool opened = false;
+  OPFILE(unit, f.status_word, "formatted", name, opened, st);
+  if (trace_failed(st, kApply)) return false;
+  if (!opened) {
+    fassign(outcome, f.not_opened);
+    give_back(unit, st);
+  }
+  return opened;
+}
+
 // The refusal of a selection that answers come from a file or batch mode
 // cannot correct.
 void non_recovery(Status& st) { fail_traced(kNonRecovery, kApply, st); }
@@ -201,16 +229,12 @@ void select_store_inputs(bool& batch, char sti_mode, bool& store_inputs, std::st
                          Status& st) {
   QXPBOP_Saved& saved = ctx().part<QXPBOP_Saved>();
   int32_t unit = 0;
-  if (!take_unit(unit, "w512", st)) return;
-  QXTO(R"(\n FILE TO STORE INPUTS ON)", st);
-  if (trace_failed(st, kApply)) return;
-  bool opened = false;
-  OPFILE(unit, "nwk", "formatted", saved.sif_name, opened, st);
-  if (trace_failed(st, kApply)) return;
-  if (!opened) {
-    fassign(outcome, "(Not storing inputs on a file)");
-    if (!give_back(unit, st)) return;
-    if (batch || sti_mode != 'n') non_recovery(st);
+  if (!open_asked_file({.width = "w512",
+                        .prompt = R"(\n FILE TO STORE INPUTS ON)",
+                        .status_word = "nwk",
+                        .not_opened = "(Not storing inputs on a file)"},
+                       saved.sif_name, outcome, unit, st)) {
+    if (!st.failed() && (batch || sti_mode != 'n')) non_recovery(st);
     return;
   }
   fassign(outcome, "Storing inputs on a file");
@@ -312,17 +336,12 @@ void select_report(bool& report, std::string& outcome, Status& st) {
   QXRPT(open, unit, st);
   if (trace_failed(st, kApply)) return;
   if (open) return fassign(outcome, "Is already a report file open");
-  if (!take_unit(unit, "w612", st)) return;
-  QXTO(R"(\n FILE TO WRITE REPORTS TO)", st);
-  if (trace_failed(st, kApply)) return;
-  bool opened = false;
-  OPFILE(unit, "nwk", "formatted", saved.report_name, opened, st);
-  if (trace_failed(st, kApply)) return;
-  if (!opened) {
-    fassign(outcome, "(Not writing a report file)");
-    give_back(unit, st);
+  if (!open_asked_file({.width = "w612",
+                        .prompt = R"(\n FILE TO WRITE REPORTS TO)",
+                        .status_word = "nwk",
+                        .not_opened = "(Not writing a report file)"},
+                       saved.report_name, outcome, unit, st))
     return;
-  }
   fassign(outcome, "Writing a report file");
   report = true;
   saved.report_unit = unit;
@@ -370,18 +389,13 @@ void select_deletion(bool on_success, std::string& outcome, Status& st) {
   QXDFRO(on_success ? "?o" : "?e", registered, unit, name, st);
   if (trace_failed(st, kApply)) return;
   if (registered) return fassign(outcome, on_success ? "DRO already chosen" : "DRE already chosen");
-  if (!take_unit(unit, "", st)) return;
-  QXTO(on_success ? R"(\n FILE TO DELETE IF RUN OK)" : R"(\n FILE TO DELETE IF RUN WITH ERRORS)",
-       st);
-  if (trace_failed(st, kApply)) return;
-  bool opened = false;
-  OPFILE(unit, "wro", "formatted", saved.delete_name, opened, st);
-  if (trace_failed(st, kApply)) return;
-  if (!opened) {
-    fassign(outcome, "(Could not open file to delete)");
-    give_back(unit, st);
+  if (!open_asked_file({.width = "",
+                        .prompt = on_success ? R"(\n FILE TO DELETE IF RUN OK)"
+                                             : R"(\n FILE TO DELETE IF RUN WITH ERRORS)",
+                        .status_word = "wro",
+                        .not_opened = "(Could not open file to delete)"},
+                       saved.delete_name, outcome, unit, st))
     return;
-  }
   fassign(outcome, on_success ? "Deleting specified file if run ok"
                               : "Deleting specified file if run with errors");
   saved.delete_unit = unit;
@@ -458,15 +472,28 @@ void QXPBOP(char sign, std::string_view code, bool& batch, bool& brief, char& st
   const auto is = [&](std::string_view c) { return fequal(code, c); };
   QXBAS1& b = qxbas1();
 
+  // The options that only turn a flag on (+) or off (-).
+  struct Switch {
+    std::string_view code;
+    bool& flag;
+    std::string_view on, off;
+  };
+  const std::array<Switch, 5> switches{{
+      {"bat", batch, "Running in batch", "Not running in batch"},
+      {"bpr", brief, "Brief prompts", "Full prompts"},
+      {"klg", keep_temporary_log, "Keeping temporary log file", "Not keeping temporary log file"},
+      {"whs", b.sparse_write, "Writing Header Arrays in sparse format",
+       "Not writing Header Arrays in sparse format"},
+      {"esh", b.sparse_echo, "Echoing sparse header reads and writes",
+       "Not echoing sparse header reads and writes"},
+  }};
+  for (const Switch& w : switches) {
+    if (!is(w.code)) continue;
+    w.flag = sign == '+';
+    return fassign(outcome, w.flag ? w.on : w.off);
+  }
+
   if (sign == '-') {
-    if (is("bat")) {
-      batch = false;
-      return fassign(outcome, "Not running in batch");
-    }
-    if (is("bpr")) {
-      brief = false;
-      return fassign(outcome, "Full prompts");
-    }
     if (is("sti") || is("asi")) {
       if (sti_mode == 'n')
         return fassign(outcome, is("sti") ? "Not taking inputs from a Stored-input file"
@@ -480,46 +507,14 @@ void QXPBOP(char sign, std::string_view code, bool& batch, bool& brief, char& st
     if (is("sif")) return deselect_store_inputs(store_inputs, outcome, st);
     if (is("log")) return deselect_log(log, outcome, st);
     if (is("rpt")) return deselect_report(report, outcome, st);
-    if (is("klg")) {
-      keep_temporary_log = false;
-      return fassign(outcome, "Not keeping temporary log file");
-    }
-    if (is("whs")) {
-      b.sparse_write = false;
-      return fassign(outcome, "Not writing Header Arrays in sparse format");
-    }
-    if (is("esh")) {
-      b.sparse_echo = false;
-      return fassign(outcome, "Not echoing sparse header reads and writes");
-    }
   } else {
-    if (is("bat")) {
-      batch = true;
-      return fassign(outcome, "Running in batch");
-    }
-    if (is("bpr")) {
-      brief = true;
-      return fassign(outcome, "Brief prompts");
-    }
     if (is("sti") || is("asi"))
       return select_stored_input(is("asi"), batch, sti_mode, store_inputs, log, outcome, st);
     if (is("sif")) return select_store_inputs(batch, sti_mode, store_inputs, outcome, st);
     if (is("log"))
       return select_log(batch, sti_mode, store_inputs, log, outcome, program, temporary_log, st);
     if (is("rpt")) return select_report(report, outcome, st);
-    if (is("klg")) {
-      keep_temporary_log = true;
-      return fassign(outcome, "Keeping temporary log file");
-    }
-    if (is("whs")) {
-      b.sparse_write = true;
-      return fassign(outcome, "Writing Header Arrays in sparse format");
-    }
     if (is("rh2") || is("sh2")) return select_v2_policy(is("sh2"), outcome, st);
-    if (is("esh")) {
-      b.sparse_echo = true;
-      return fassign(outcome, "Echoing sparse header reads and writes");
-    }
     if (is("dro") || is("dre")) return select_deletion(is("dro"), outcome, st);
   }
 

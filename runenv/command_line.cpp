@@ -11,6 +11,7 @@
 #include "runenv/file_roles.h"
 #include "runenv/os_services.h"
 #include "runenv/fixed_text.h"
+#include "runenv/log_file.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -380,11 +381,8 @@ void CommandLineReader::run() {
   note_program_files();
   if (!log_is_not_an_input()) return;
   if (los_) {
-    char state = 'n';
     int32_t unit = 0;
-    QXLOG(state, unit, st_);
-    if (trace_failed(st_, "QXPCML")) return;
-    if (state != 'b') return fail_internal("E-Unexpected TLOGCH", "QXPCML", st_);
+    if (!log_in_state('b', "QXPCML", unit, st_)) return;
     QXSLOG(true, unit, 'l', st_);
     if (trace_failed(st_, "QXPCML")) return;
   }

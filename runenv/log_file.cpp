@@ -39,6 +39,14 @@ bool stop_unless_quiet(const Status& st, bool quiet, std::string_view routine) {
   return true;
 }
 
+// The report file's unit into unit; false when no report file is open or
+// asking failed (traced for routine unless quiet).
+bool report_open(bool quiet, std::string_view routine, int32_t& unit, Status& st) {
+  bool open = false;
+  QXRPT(open, unit, st);
+  return !stop_unless_quiet(st, quiet, routine) && open;
+}
+
 // Copies the temporary LOG into the new LOG up to the end marker.
 void copy_temporary_log(int32_t temp_unit, int32_t new_unit, Status& st) {
   if (const int32_t r = io::write_line(temp_unit, kLogEndMarker)) {
@@ -160,16 +168,21 @@ void write_log_heading(int32_t unit, std::string_view program, Status& st) {
         st);
 }
 
+bool log_in_state(char expected, std::string_view routine, int32_t& unit, Status& st) {
+  char state = 'n';
+  QXLOG(state, unit, st);
+  if (trace_failed(st, routine)) return false;
+  if (state == expected) return true;
+  fail_internal("E-Unexpected TLOGCH", routine, st);
+  return false;
+}
+
 void QXPLOG(int32_t new_unit, Status& st) {
   bool log_only = false;
   QXSIL(log_only, st);
   if (trace_failed(st, "QXPLOG")) return;
-  char state = 'n';
   int32_t temp_unit = 0;
-  QXLOG(state, temp_unit, st);
-  if (trace_failed(st, "QXPLOG")) return;
-  if (state != (log_only ? 'l' : 'b'))
-    return fail_internal("E-Unexpected TLOGCH", "QXPLOG", st);
+  if (!log_in_state(log_only ? 'l' : 'b', "QXPLOG", temp_unit, st)) return;
 
   copy_temporary_log(temp_unit, new_unit, st);
   if (st.failed()) return drop_unfinished_log(new_unit);
@@ -179,11 +192,8 @@ void QXPLOG(int32_t new_unit, Status& st) {
 
 void QXTLG(bool& temporary_log, bool keep, Status& st) {
   if (temporary_log) {
-    char state = 'n';
     int32_t unit = 0;
-    QXLOG(state, unit, st);
-    if (trace_failed(st, "QXTLG")) return;
-    if (state != 'b') return fail_internal("E-Unexpected TLOGCH", "QXTLG", st);
+    if (!log_in_state('b', "QXTLG", unit, st)) return;
     if (!keep) {
       CLSEQ(unit, "delete", st);
       if (trace_failed(st, "QXTLG")) return;
@@ -198,11 +208,8 @@ void QXTLG(bool& temporary_log, bool keep, Status& st) {
 
 void QXFNRP(std::string_view label, int32_t unit, Status& st) {
   const bool quiet = st.failed() || QXISTP();
-  bool open = false;
   int32_t report_unit = 0;
-  QXRPT(open, report_unit, st);
-  if (stop_unless_quiet(st, quiet, "QXFNRP")) return;
-  if (!open) return;
+  if (!report_open(quiet, "QXFNRP", report_unit, st)) return;
   std::string name;
   if (!io::full_name(unit, name) || name.empty()) {
     if (quiet) return;
@@ -223,11 +230,8 @@ void QXFNRP(std::string_view label, int32_t unit, Status& st) {
 
 void QXLFRP(Status& st) {
   const bool quiet = st.failed() || QXISTP();
-  bool open = false;
   int32_t report_unit = 0;
-  QXRPT(open, report_unit, st);
-  if (stop_unless_quiet(st, quiet, "QXLFRP")) return;
-  if (!open) return;
+  if (!report_open(quiet, "QXLFRP", report_unit, st)) return;
   char state = 'n';
   int32_t log_unit = 0;
   QXLOG(state, log_unit, st);

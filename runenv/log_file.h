@@ -33,6 +33,12 @@ void QXPLOG(int32_t new_unit, Status& st);
 // with keep, keeps it as the run's LOG; temporary_log becomes false.  Then
 // QXLFRP.
 void QXTLG(bool& temporary_log, bool keep, Status& st);
+
+// The LOG's unit, when the LOG is in the expected state ('b' the temporary
+// LOG, also on the terminal; 'l' the LOG alone); any other state is the
+// internal error "E-Unexpected TLOGCH".  False on a failure, traced for
+// routine.
+bool log_in_state(char expected, std::string_view routine, int32_t& unit, Status& st);
 // When a report file is open: "<label> = <full name of the file on unit>".
 void QXFNRP(std::string_view label, int32_t unit, Status& st);
 // When a report file is open and a LOG exists: the "Log file" line.

@@ -298,11 +298,7 @@ class CommandFileChoice {
     std::fill_n(a_.result.counts.begin(), a_.nvar, 0);
     INCPAR(a_.nvar, mmlist_, a_.mmlist_name, st_);
     if (trace_failed(st_, kChoiceName)) return false;
-    int64_t o = 0;
-    for (int32_t v = 0; v < a_.nvar; ++v) {
-      a_.result.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
-      o += a_.vncp[static_cast<std::size_t>(v)];
-    }
+    start_pointer_list(a_.vncp, a_.nvar, a_.result.list);
     return true;
   }
 

@@ -631,31 +631,29 @@ class ComplementarityChanges {
     return true;
   }
 
+  // The positions of coefficient cs (named in messages as what) among the
+  // complementarity's, placed at base in the work array; base moves past
+  // them.
+  bool place_positions(const Complementarity& c, int32_t cs, std::string_view what, int32_t& base,
+                       std::span<const int32_t>& map) {
+    if (!positions_in(k_, cs, c.sets, c.esize, cmpwk1_, base, c.d.name,
+                      object_text(what, k_.csnam[static_cast<std::size_t>(cs - 1)]), st_))
+      return false;
+    map = std::span<const int32_t>(cmpwk1_.data() + base, c.n);
+    base += static_cast<int32_t>(c.esize);
+    return true;
+  }
+
   // Positions: the variable's, then each bound coefficient's.
   bool find_positions(Complementarity& c) {
     const Description& d = c.d;
-    const std::size_t n = c.n;
     int32_t base = 0;
-    if (!positions_in(k_, c.cs_var, c.sets, c.esize, cmpwk1_, base, d.name,
-                      object_text("Variable", k_.csnam[static_cast<std::size_t>(c.cs_var - 1)]),
-                      st_))
+    if (!place_positions(c, c.cs_var, "Variable", base, c.map)) return false;
+    if (d.lo && d.lower_kind == 'a' &&
+        !place_positions(c, d.lower_cs, "Lower Bound", base, c.lower_map))
       return false;
-    c.map = std::span<const int32_t>(cmpwk1_.data(), n);
-    base += static_cast<int32_t>(c.esize);
-    if (d.lo && d.lower_kind == 'a') {
-      if (!positions_in(k_, d.lower_cs, c.sets, c.esize, cmpwk1_, base, d.name,
-                        object_text("Lower Bound", k_.csnam[static_cast<std::size_t>(d.lower_cs - 1)]), st_))
-        return false;
-      c.lower_map = std::span<const int32_t>(cmpwk1_.data() + base, n);
-      base += static_cast<int32_t>(c.esize);
-    }
-    if (d.up && d.upper_kind == 'a') {
-      if (!positions_in(k_, d.upper_cs, c.sets, c.esize, cmpwk1_, base, d.name,
-                        object_text("Upper Bound", k_.csnam[static_cast<std::size_t>(d.upper_cs - 1)]), st_))
-        return false;
-      c.upper_map = std::span<const int32_t>(cmpwk1_.data() + base, n);
-    }
-    return true;
+    return !(d.up && d.upper_kind == 'a') ||
+           place_positions(c, d.upper_cs, "Upper Bound", base, c.upper_map);
   }
 
   // A levels variable's coefficient before (section pre_s) and after

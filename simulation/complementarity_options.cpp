@@ -51,17 +51,15 @@ bool apply(OptionKind kind, float value, int64_t target, std::string& set,
   const auto i = static_cast<std::size_t>(target - 1);
   switch (kind) {
     case OptionKind::expression:
-      if (set[0] != 'n' || set[2] != 'n') return false;
-      set[0] = 'y';
-      if (target == 0) dflt[1] = value;
-      else cp.CPEACTOL[i] = value;
+    case OptionKind::variable: {
+      // Character 1 or 2 of the entry; default 2 or 3.
+      const std::size_t c = kind == OptionKind::expression ? 0 : 1;
+      if (set[c] != 'n' || set[2] != 'n') return false;
+      set[c] = 'y';
+      if (target == 0) dflt[c + 1] = value;
+      else (kind == OptionKind::expression ? cp.CPEACTOL : cp.CPBACTOL)[i] = value;
       return true;
-    case OptionKind::variable:
-      if (set[1] != 'n' || set[2] != 'n') return false;
-      set[1] = 'y';
-      if (target == 0) dflt[2] = value;
-      else cp.CPBACTOL[i] = value;
-      return true;
+    }
     case OptionKind::plain:
       if (set != "nnn") return false;
       set = "yyy";

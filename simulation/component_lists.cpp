@@ -107,6 +107,14 @@ struct EntryScan {
 
 }  // namespace
 
+void start_pointer_list(std::span<const int32_t> vncp, int32_t nvar, std::span<int32_t> list) {
+  int64_t o = 0;
+  for (int32_t v = 0; v < nvar; ++v) {
+    list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
+    o += vncp[static_cast<std::size_t>(v)];
+  }
+}
+
 // Byte counters over runs short enough not to wrap, added up after each
 // run, in vectors as wide as the processor has.
 __attribute__((target_clones("avx2", "default"))) int64_t count_marked(const char* f, int64_t n,

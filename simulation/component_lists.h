@@ -50,6 +50,10 @@ struct PointerList {
   int32_t nlist = 0;
 };
 
+// The start of each of the nvar variables' components in a pointer list:
+// list[v] is the sum of vncp over the variables before v (0 for the first).
+void start_pointer_list(std::span<const int32_t> vncp, int32_t nvar, std::span<int32_t> list);
+
 // The flags among f[0..n-1] equal to mark (a count over millions of
 // flags takes a fraction of a millisecond).
 int64_t count_marked(const char* f, int64_t n, char mark);

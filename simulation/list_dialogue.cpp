@@ -86,11 +86,7 @@ class ListDialogue {
     if (trace_failed(st_, kMe)) return false;
     INCPAR(c_.nvar, mmlist_, c_.mmlist_name, st_);
     if (trace_failed(st_, kMe)) return false;
-    int64_t o = 0;
-    for (int32_t v = 0; v < c_.nvar; ++v) {
-      result_.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
-      o += c_.vncp[static_cast<std::size_t>(v)];
-    }
+    start_pointer_list(c_.vncp, c_.nvar, result_.list);
     SSLTC('y', 'n', c_.candidates.counts, c_.candidates.list, c_.vncp, npos_, c_.nvar, 1,
           *c_.cand_flags, st_);
     return !trace_failed(st_, kMe);

@@ -205,6 +205,33 @@ void MSLAVE_SLAVESHORTNAMES(Status& st) {
   for (std::size_t i = 0; i < names.size(); ++i) m.work_files.assign(i, names[i]);
 }
 
+void name_servant_files(std::string_view folder,
+                        std::span<const std::string, kServantWorkFiles> work_short,
+                        ServantFolderFiles& files, Status& st) {
+  const auto join = [&](std::string_view short_file, std::string& full) {
+    if (!st.failed()) QXFLFN(folder, short_file, full, st);
+  };
+  join("servant-set.ms0", files.set_file);
+  join("servant-slc.ms0", files.slc_file);
+  join("servant-topsol.ms0", files.topsol_file);
+  join("servant-output", files.output_file);
+  join("servant-job.ms0", files.job_file);
+  join("servant-log.ms0", files.log_file);
+  join("servant-cmf.cmf", files.cmf_file);
+  join("servant-xs", files.xs_file);
+  join("servant-xt", files.xt_file);
+  for (std::size_t i = 0; i < work_short.size(); ++i) {
+    std::string full(512, ' ');
+    join(work_short[i], full);
+    files.work_files.assign(i, full);
+  }
+  join("servant-stop", files.servant_stop_file);
+  join("master-stop", files.master_stop_file);
+  join("servant-finished.ms0", files.finished_file);
+  join("servant-running.ms0", files.running_file);
+  join("servant-stderror.ms0", files.stderror_file);
+}
+
 void MSLAVE_MASTERSLAVEFILENAMES(std::string_view, std::string_view solution_file,
                                  Status& st) {
   MSLAVE& m = mslave();
@@ -230,30 +257,7 @@ void MSLAVE_MASTERSLAVEFILENAMES(std::string_view, std::string_view solution_fil
     fassign(folder, stem + "-ms" + static_cast<char>('0' + k));
     QXRCST(folder, " ", "@", st);
     if (trace_failed(st, "MSLAVE_MASTERSLAVEFILENAMES")) return;
-    ServantFolderFiles& f = m.calculation_files[at(k)];
-    const std::string_view dir = sig(folder);
-    const auto join = [&](std::string_view short_file, std::string& full) {
-      if (!st.failed()) QXFLFN(dir, short_file, full, st);
-    };
-    join("servant-set.ms0", f.set_file);
-    join("servant-slc.ms0", f.slc_file);
-    join("servant-topsol.ms0", f.topsol_file);
-    join("servant-output", f.output_file);
-    join("servant-job.ms0", f.job_file);
-    join("servant-log.ms0", f.log_file);
-    join("servant-cmf.cmf", f.cmf_file);
-    join("servant-xs", f.xs_file);
-    join("servant-xt", f.xt_file);
-    for (std::size_t i = 0; i < work.size(); ++i) {
-      std::string full(512, ' ');
-      join(work[i], full);
-      f.work_files.assign(i, full);
-    }
-    join("servant-stop", f.servant_stop_file);
-    join("master-stop", f.master_stop_file);
-    join("servant-finished.ms0", f.finished_file);
-    join("servant-running.ms0", f.running_file);
-    join("servant-stderror.ms0", f.stderror_file);
+    name_servant_files(sig(folder), work, m.calculation_files[at(k)], st);
     if (trace_failed(st, "MSLAVE_MASTERSLAVEFILENAMES")) return;
   }
 }

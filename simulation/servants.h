@@ -30,6 +30,7 @@
 #define MORVICK_SIMULATION_SERVANTS_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ namespace morvick {
 
 // The short names of the servant's own work files.
 void MSLAVE_SLAVESHORTNAMES(Status& st);
+// Names every exchange file of files in folder: each full name joins the
+// folder and the file's short name, the work files taking work_short (the
+// short names of MSLAVE_SLAVESHORTNAMES).  Stops at the first failure, with
+// the status of QXFLFN.
+void name_servant_files(std::string_view folder,
+                        std::span<const std::string, kServantWorkFiles> work_short,
+                        ServantFolderFiles& files, Status& st);
 // Creates the servant's running marker file.
 void MSLAVE_WRITESLAVERUNNINGFILE(Status& st);
 // Creates the servant's finished marker file; on the fatal path (status

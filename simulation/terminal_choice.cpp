@@ -231,11 +231,7 @@ class MenuChoice {
     std::fill_n(result_.counts.begin(), c_.nvar, 0);
     INCPAR(c_.nvar, mmlist_, c_.mmlist_name, st_);
     if (failed()) return false;
-    int64_t o = 0;
-    for (int32_t v = 0; v < c_.nvar; ++v) {
-      result_.list[static_cast<std::size_t>(v)] = static_cast<int32_t>(o);
-      o += c_.vncp[static_cast<std::size_t>(v)];
-    }
+    start_pointer_list(c_.vncp, c_.nvar, result_.list);
     const ChoiceWork w = choice_work(c_);
     bool ok = false, quit = false;
     int32_t chosen_total = 0;

@@ -19,8 +19,9 @@ namespace morvick {
 // The number of the servant's own work files.
 inline constexpr int32_t kServantWorkFiles = 7;
 
-// The full names of the exchange files in one servant folder, as a master
-// names them for calculation k (512 characters each).
+// The full names of the exchange files in one servant folder (512
+// characters each): as a master names them for calculation k, or as a
+// servant names its own (name_servant_files).
 struct ServantFolderFiles {
   std::string set_file = std::string(512, ' ');       // servant-set.ms0
   std::string slc_file = std::string(512, ' ');       // servant-slc.ms0
@@ -39,7 +40,10 @@ struct ServantFolderFiles {
   std::string stderror_file = std::string(512, ' ');  // servant-stderror.ms0
 };
 
-struct MSLAVE {
+// The unit of master and servant runs.  A servant's own exchange files, in
+// its folder, are the ServantFolderFiles it derives from; their work files
+// hold the short names (MSLAVE.SLAVESHORTNAMES) until they are made full.
+struct MSLAVE : ServantFolderFiles {
   bool master = false;        // this process is a master
   // A master: the number of servants chosen, and a copy the run keeps.
   std::array<int32_t, 2> servant_counts{};
@@ -52,24 +56,8 @@ struct MSLAVE {
   std::array<int32_t, 3> calculation_numbers{};
   std::array<std::string, 3> servant_folders{std::string(512, ' '), std::string(512, ' '),
                                              std::string(512, ' ')};
-  // The servant's folder and the full names of its files in that folder
-  // (512 characters each).
+  // The servant's folder (512 characters).
   std::string folder = std::string(512, ' ');
-  std::string running_file = std::string(512, ' ');   // servant-running.ms0
-  std::string set_file = std::string(512, ' ');       // servant-set.ms0
-  std::string slc_file = std::string(512, ' ');       // servant-slc.ms0
-  std::string topsol_file = std::string(512, ' ');    // servant-topsol.ms0
-  std::string output_file = std::string(512, ' ');    // servant-output
-  std::string job_file = std::string(512, ' ');       // servant-job.ms0
-  std::string log_file = std::string(512, ' ');       // servant-log.ms0
-  std::string cmf_file = std::string(512, ' ');       // servant-cmf.cmf
-  std::string xs_file = std::string(512, ' ');        // servant-xs
-  std::string xt_file = std::string(512, ' ');        // servant-xt
-  std::string servant_stop_file = std::string(512, ' ');  // servant-stop
-  std::string master_stop_file = std::string(512, ' ');   // master-stop
-  std::string finished_file = std::string(512, ' ');  // servant-finished.ms0
-  // The work files: short names (MSLAVE.SLAVESHORTNAMES), then full names.
-  TextArray work_files{kServantWorkFiles, 512};
 
   // A master's side, per calculation k (1..3): the exchange files in the
   // servant's folder; whether the servant is still to be waited for;

@@ -245,11 +245,8 @@ bool header_names(Statement& s, Status& st) {
 // E4: the names of the set's expression.
 bool expression_names(Statement& s, Status& st) {
   bool done = false;
-  std::string error_type(10, ' ');
   int32_t size = 0;
-  KVSTEXP("kv", s.SETNO, s.sets(), 0, true, false, 0, CheckedStatement{}, done, error_type, size,
-          st);
-  if (trace_failed(st, kName)) return false;
+  if (!evaluate_expression(s, /*names=*/true, done, size, st)) return false;
   if (size != s.ssz(s.SETNO)) {
     fail_internal("E-Unexpected ThisSetSize", kName, st);
     return false;

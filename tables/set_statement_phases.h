@@ -91,6 +91,11 @@ struct Statement {
 // of range" / "E - vcno out of range").  False on failure (status set).
 bool object_on_file(const Statement& s, int32_t C, Status& st);
 
+// The set's expression evaluated (KVSTEXP, with the element names when
+// names): whether it was done and the size it gives.  False on failure
+// (status set, trace written).
+bool evaluate_expression(Statement& s, bool names, bool& done, int32_t& size, Status& st);
+
 // The element phase: the set's position in the element store and its
 // names.  False on failure (status set, trace written).
 bool element_phase(Statement& s, Status& st);

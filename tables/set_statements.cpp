@@ -350,11 +350,8 @@ bool expression_size(Statement& s, Status& st) {
     }
   }
   bool done = false;
-  std::string error_type(10, ' ');
   int32_t size = 0;
-  KVSTEXP("kv", s.SETNO, s.sets(), 0, false, false, 0, CheckedStatement{}, done, error_type, size,
-          st);
-  if (trace_failed(st, kName)) return false;
+  if (!evaluate_expression(s, /*names=*/false, done, size, st)) return false;
   if (!done) {
     fail_internal("E-Expect DoneOK true [1]", kName, st);
     return false;
@@ -426,6 +423,14 @@ bool complete(Statement& s, Status& st) {
 }
 
 }  // namespace
+
+bool set_statement::evaluate_expression(Statement& s, bool names, bool& done, int32_t& size,
+                                        Status& st) {
+  std::string error_type(10, ' ');
+  KVSTEXP("kv", s.SETNO, s.sets(), /*ELTUN=*/0, /*DoElements=*/names, /*JustDoSize=*/false,
+          /*report_unit=*/0, CheckedStatement{}, done, error_type, size, st);
+  return !trace_failed(st, kName);
+}
 
 bool set_statement::object_on_file(const Statement& s, int32_t C, Status& st) {
   // The record names the object: one beyond the table, or beyond the

@@ -203,21 +203,24 @@ bool system_tables_fit(const SystemSizeArgs& a, Status& st) {
   return !trace_failed(st, "KVAPR2");
 }
 
+// Adds a variable the system keeps (condensed or backsolved) to its count
+// and component totals, and to the largest size.
+void count_kept(int32_t& count, int64_t& total, float& total_f, int64_t size, SystemTotals& t) {
+  ++count;
+  total += size;
+  total_f += static_cast<float>(size);
+  t.largest_size = std::max<int32_t>(t.largest_size, static_cast<int32_t>(size));
+}
+
 // Adds a variable of the size and status to the totals.
 void count_variable(char status, int64_t size, SystemTotals& t) {
   const float size_f = static_cast<float>(size);
   switch (status) {
     case 'c':
-      ++t.n_condensed;
-      t.condensed += size;
-      t.condensed_f += size_f;
-      t.largest_size = std::max<int32_t>(t.largest_size, static_cast<int32_t>(size));
+      count_kept(t.n_condensed, t.condensed, t.condensed_f, size, t);
       break;
     case 'b':
-      ++t.n_backsolved;
-      t.backsolved += size;
-      t.backsolved_f += size_f;
-      t.largest_size = std::max<int32_t>(t.largest_size, static_cast<int32_t>(size));
+      count_kept(t.n_backsolved, t.backsolved, t.backsolved_f, size, t);
       break;
     case 'B':
       t.substituted_b += size;
