@@ -284,7 +284,7 @@ void KVCXO1(bool batch, char sti_letter, DisplayChoices& c, const DisplayDefault
     QXINCS(line, st);
     if (!st.failed()) KRTRCS(line, "lower", st);
     if (trace_failed(st, kName)) return;
-    if (line.find_first_not_of(' ') == std::string::npos) return;
+    if (all_blank(line)) return;
     if (line[0] == '/') {
       show = true;
       continue;

@@ -464,7 +464,7 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
       if (trace_failed(st, kName)) return;
     }
     if (line[0] == '?' && line.compare(1, 2, "cr") == 0) line = fixed("cr", 70);
-    if (line.find_first_not_of(' ') == std::string::npos) break;
+    if (all_blank(line)) break;
     if (line[0] == '/') {
       m.show_menu = true;
       continue;
@@ -493,7 +493,7 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
     }
     if (st.failed()) return;
     if (m.done) break;
-    if (KRSLL(m.message) > 0 && m.message.find_first_not_of(' ') != std::string::npos) {
+    if (KRSLL(m.message) > 0 && !all_blank(m.message)) {
       QXTO1("%t", m.message, 0, st);
       if (trace_failed(st, kName)) return;
     }

@@ -16,6 +16,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 
@@ -27,16 +28,8 @@ constexpr std::string_view kBlanks4 = "    ";
 constexpr int32_t kMaxHeader = 40;
 constexpr int32_t kMaxLongName = 1024;
 
-bool all_blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 // The first n characters of text, blank padded to n.
 std::string field(std::string_view text, std::size_t n) { return fixed(text, n); }
-
-void report_read(int32_t unit, int32_t iostat, Status& st) {
-  report_read_failure(unit, iostat, st);
-}
 
 // The message of a long header met where only 4 characters are supported.
 void refuse_long_header(std::string_view header, int32_t version, Status& st) {
@@ -225,7 +218,7 @@ void WRITER2HA7(int32_t unit, std::string_view header, std::string_view type,
 void WRITER2HAM(int32_t unit, std::string_view header, std::string_view type,
                 std::string_view storage, std::string_view long_name, int32_t rows,
                 int32_t columns, int32_t& version, Status& st) {
-  const std::array<int32_t, 7> sizes{rows, columns, 1, 1, 1, 1, 1};
+  const Extents7 sizes{rows, columns, 1, 1, 1, 1, 1};
   WRITER2HA7(unit, header, type, storage, long_name, 2, sizes, 0, 0, 12, 12, 12, version, st);
   if (trace_failed(st, "WriteR2HAM")) return;
 }
@@ -379,7 +372,7 @@ class DescriptionReader {
   bool read_then(std::initializer_list<io::InBytes> head, More& more) {
     const int32_t r = io::read_record_then(unit_, head, more);
     if (r == 0) return true;
-    report_read(unit_, r, st_);
+    report_read_failure(unit_, r, st_);
     trace();
     return false;
   }
@@ -586,7 +579,7 @@ void HAHMD7(int32_t unit, std::string_view header, bool search, bool backspace, 
 void HAHMD1(int32_t unit, std::string_view header, int64_t& amount, Status& st) {
   char letter = ' ';
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   HAHMD7(unit, header, true, true, false, 'r', letter, ndim, sizes, amount, st);
   if (trace_failed(st, "HAHMD1")) return;
 }
@@ -594,7 +587,7 @@ void HAHMD1(int32_t unit, std::string_view header, int64_t& amount, Status& st) 
 void HAHMD0(int32_t unit, int64_t& amount, Status& st) {
   char letter = ' ';
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   // The header was found by a search that allows long headers; so does the
   // description read here.
   const std::string blank(40, ' ');
@@ -615,7 +608,7 @@ void FNDARR(int32_t unit, std::string_view header, std::string& type, int32_t& s
   if (trace_failed(st, kName)) return;
   if (!found) return;
   std::string read_type(2, ' '), storage(4, ' ');
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   int32_t ndim = 0;
   bool version2 = false;
   HaExtraInfo info;
@@ -682,7 +675,7 @@ void RHMD1V2(int32_t unit, bool blanks, bool backspace, int32_t& amount, Status&
                                       io::bytes_into(amount)})
              : io::read_record(unit, {io::bytes_into(nsum), io::bytes_into(amount)});
   if (r != 0) {
-    report_read(unit, r, st);
+    report_read_failure(unit, r, st);
     PERET(kName);
     return;
   }
@@ -744,7 +737,7 @@ void QXCHMD2(std::span<const int32_t, 7> expected, int32_t ndim, std::span<int32
   exact = std::equal(expected.begin(), expected.end(), found.begin());
   match = exact;
   if (exact) return;
-  std::array<int32_t, 7> want{}, got{};
+  Extents7 want{}, got{};
   int32_t nwant = 0, ngot = 0;
   for (int32_t i = 0; i < 7; ++i)
     if (expected[static_cast<std::size_t>(i)] > 1) want[nwant++] = expected[static_cast<std::size_t>(i)];
@@ -758,7 +751,7 @@ void QXCHMD2(std::span<const int32_t, 7> expected, int32_t ndim, std::span<int32
   for (int32_t i = nwant; i < 7; ++i) want[static_cast<std::size_t>(i)] = 1;
   QXCXSZ(nwant, want, want_text, want_used, st);
   if (trace_failed(st, kName)) return;
-  std::array<int32_t, 7> found_copy{};
+  Extents7 found_copy{};
   std::copy(found.begin(), found.end(), found_copy.begin());
   QXCXSZ(n, found_copy, got_text, got_used, st);
   if (trace_failed(st, kName)) return;

@@ -12,6 +12,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 
 namespace morvick {
@@ -45,6 +46,15 @@ void header_echo_wanted(std::string_view header, bool& wanted, Status& st) {
   QXEHA(word, st);
   if (st.failed()) return;
   wanted = fequal(word, "on") || fequal(word, "local");
+}
+
+void echo_array(std::string_view header, std::string_view first_piece, std::string_view done,
+                int32_t n1, int32_t n2, std::string_view routine, Status& st) {
+  bool echo = false;
+  header_echo_wanted(header, echo, st);
+  if (trace_failed(st, routine) || !echo) return;
+  QXTO2(first_piece, done, header, "", n1, n2, st);
+  trace_failed(st, routine);
 }
 
 void XMPWCB(int32_t unit, int32_t dim, TextArrayView strings, int32_t first, int32_t count,
@@ -211,13 +221,8 @@ void PUTCV(int32_t unit, std::string_view header, TextArrayView strings, int32_t
   if (trace_failed(st, kName)) return;
   XMPWCB(unit, dim, strings, first, count, length, limit, kBlanks4, st);
   if (trace_failed(st, kName)) return;
-  bool echo = false;
-  header_echo_wanted(header, echo, st);
-  if (trace_failed(st, kName)) return;
-  if (!echo) return;
-  QXTO2(R"(  (%i character strings, each of length %i)", R"( written. Header '%s'))", header, "",
-        count, length, st);
-  if (trace_failed(st, kName)) return;
+  echo_array(header, R"(  (%i character strings, each of length %i)", R"( written. Header '%s'))",
+             count, length, kName, st);
 }
 
 void PUTCSHA(std::string_view text, int32_t unit, std::string_view header,
@@ -267,7 +272,7 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
   }
 
   std::string type, storage;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   if (!find_described(unit, header, long_name, type, storage, sizes, kName, st)) return;
   if (type == "2R" || type == "RL" || type == "RE" || type == "2I") {
     return expected_other_data(unit, header, "character", type != "2I" ? "real" : "integer", kName,
@@ -327,13 +332,8 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
                        got, kBlanks4, prefix, st);
   if (trace_failed(st, kName)) return;
   if (!file_value_holds(got == nstr, unit, header, "E 3 510", kName, st)) return;
-  bool echo = false;
-  header_echo_wanted(header, echo, st);
-  if (trace_failed(st, kName)) return;
-  if (!echo) return;
-  QXTO2(R"(  (%i character strings, each of length %i)", R"( read. Header '%s'))", header, "", got,
-        length, st);
-  if (trace_failed(st, kName)) return;
+  echo_array(header, R"(  (%i character strings, each of length %i)", R"( read. Header '%s'))", got,
+             length, kName, st);
 }
 
 void GETCVN(int32_t unit, std::string_view header, TextArraySpan array, int32_t dim, int32_t first,

@@ -73,6 +73,11 @@ void read_described_block(int32_t unit, int32_t described, int32_t dim, std::str
 // header starting "XX" (any case), else when the echo setting is "on" or
 // "local".
 void header_echo_wanted(std::string_view header, bool& wanted, Status& st);
+// The echo of an array read or written, when it is wanted for header: the
+// two pieces with the header and the numbers n1 and n2; routine's trace on
+// a failure.
+void echo_array(std::string_view header, std::string_view first_piece, std::string_view done,
+                int32_t n1, int32_t n2, std::string_view routine, Status& st);
 
 }  // namespace morvick
 

@@ -37,10 +37,6 @@ bool storage_holds(int32_t dim, const ByteArray& a, std::string_view routine, St
   return false;
 }
 
-void report_read(int32_t unit, int32_t iostat, Status& st) {
-  report_read_failure(unit, iostat, st);
-}
-
 // Writes array(start..start+count-1) as chunk records of `capacity`
 // values; lead is null for the form without leading text.
 void write_chunks(std::string_view routine, int32_t unit, int32_t dim, const ByteArray& a,
@@ -130,7 +126,7 @@ void read_chunks(std::string_view routine, int32_t unit, int32_t dim, const Byte
           unit, {io::bytes_into(krec), io::bytes_into(total), io::bytes_into(n)}, more);
     }
     if (r != 0) {
-      report_read(unit, r, st);
+      report_read_failure(unit, r, st);
       PERET(routine);
       return;
     }
@@ -283,7 +279,7 @@ void SKAR(int32_t unit, int32_t n, Status& st) {
   auto next_krec = [&](int32_t& krec) {
     const int32_t r = io::read_record(unit, {io::bytes_into(krec)});
     if (r == 0) return true;
-    report_read(unit, r, st);
+    report_read_failure(unit, r, st);
     PERET("SKAR");
     return false;
   };

@@ -17,6 +17,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -616,7 +617,7 @@ void RPRWHS(std::string_view action, std::string_view type, int32_t ndim,
     return fail_internal("E-ACT or TYPE incorrect", kName, st);
   TSTLEI(ndim, 7, "E 1 110", st);
   if (trace_failed(st, kName)) return;
-  std::array<int32_t, 7> seven;
+  Extents7 seven;
   seven.fill(1);
   const int32_t given = std::min<int32_t>(ndim, static_cast<int32_t>(sizes.size()));
   for (int32_t i = 0; i < given; ++i)

@@ -11,6 +11,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/units.h"
 
 namespace morvick {
@@ -20,10 +21,6 @@ namespace {
 constexpr std::size_t kHeaderWidth = 40;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool all_blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
 
 }  // namespace
 
@@ -102,7 +99,7 @@ void GETNEXTHEADERON4BFILE(int32_t unit, bool long_allowed, bool& got, std::stri
   if (!flagged) return;
 
   std::string type(2, ' '), storage(4, ' '), long_name(70, ' ');
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   int32_t ndim = 0;
   bool version2 = false;
   HaExtraInfo info;

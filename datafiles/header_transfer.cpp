@@ -24,6 +24,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/work_arrays.h"
@@ -36,8 +37,6 @@ constexpr std::string_view kMe = "QXTRHD";
 constexpr std::string_view kBlanks4 = "    ";
 constexpr int32_t kLongestString = 1024;
 constexpr std::size_t kNameSlot = 40;  // element, set and coefficient names
-
-using Sizes7 = std::array<int32_t, 7>;
 
 // The bytes the description promises must still be in the file before
 // anything is allocated for them; otherwise the end-of-file failure.
@@ -57,7 +56,7 @@ bool promised_bytes_there(int32_t unit, int64_t count, int64_t width, Status& st
   return true;
 }
 
-bool read_set_info(int32_t unit, const Sizes7& sizes, const HaExtraInfo& info,
+bool read_set_info(int32_t unit, const Extents7& sizes, const HaExtraInfo& info,
                    SetElementInfo& s, Status& st) {
   RDHSET(unit, sizes, true, info, s.dim_check, s.acdim, s.coef_name, s.n_blocks, s.neltrd,
          s.elt_names, s.set_info, 7, s.set_names, s.first_arg, s.stelst, s.elt_positions,
@@ -72,16 +71,16 @@ bool read_set_info(int32_t unit, const Sizes7& sizes, const HaExtraInfo& info,
 
 // The writer's declared extents, starts and sizes for the sizes read.
 struct Window {
-  Sizes7 d{};
-  Sizes7 start{1, 1, 1, 1, 1, 1, 1};
-  Sizes7 n{};
-  explicit Window(const Sizes7& sizes) : n(sizes) {
+  Extents7 d{};
+  Extents7 start{1, 1, 1, 1, 1, 1, 1};
+  Extents7 n{};
+  explicit Window(const Extents7& sizes) : n(sizes) {
     for (std::size_t k = 0; k < 7; ++k) d[k] = std::max(sizes[k], 1);
   }
 };
 
 void write_dense(int32_t target, std::string_view header, bool re, const SetElementInfo& s,
-                 std::span<const float> values, const Sizes7& sizes, std::string_view long_name,
+                 std::span<const float> values, const Extents7& sizes, std::string_view long_name,
                  bool echo, Status& st) {
   const Window w(sizes);
   if (re) {
@@ -98,7 +97,7 @@ void write_dense(int32_t target, std::string_view header, bool re, const SetElem
 // position and value lists (increasing positions, no zeros).
 void write_sparse(int32_t target, std::string_view header, bool re, const SetElementInfo& s,
                   const std::vector<int32_t>& pos, const std::vector<float>& val, int32_t nnz,
-                  const Sizes7& sizes, std::string_view long_name, bool echo, Status& st) {
+                  const Extents7& sizes, std::string_view long_name, bool echo, Status& st) {
   int32_t n_blocks = 0;
   int32_t total_names = 0;
   int32_t longest_set = 1;
@@ -183,7 +182,7 @@ int64_t nonzero_entries(std::vector<int32_t>& pos, std::vector<float>& val, int6
 }
 
 void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
-               std::string_view storage, int32_t ndim, const Sizes7& sizes,
+               std::string_view storage, int32_t ndim, const Extents7& sizes,
                const HaExtraInfo& info, std::string_view long_name, bool echo, Status& st) {
   for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
     if (!file_value_holds(0 <= sizes[static_cast<std::size_t>(k)], source, header, "E 3 360", kMe,
@@ -204,7 +203,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
     RealWorkArray work(p_and_one, st);
     if (trace_failed(st, kMe)) return;
     auto& values = qxrwk().RWORK;
-    Sizes7 got{};
+    Extents7 got{};
     RD7RB1(source, kBlanks4, p_and_one, values, 1, got, st);
     if (trace_failed(st, kMe)) return;
     for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
@@ -284,7 +283,7 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
   std::string storage(4, ' ');
   std::string long_name(70, ' ');
   int32_t ndim = 0;
-  Sizes7 sizes{1, 1, 1, 1, 1, 1, 1};
+  Extents7 sizes{1, 1, 1, 1, 1, 1, 1};
   bool version2 = false;
   HaExtraInfo info;
   RDR2HAV2(source, type, storage, 7, ndim, sizes, long_name, "", header.size() >= 40, false,

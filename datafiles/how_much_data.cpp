@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/measured_lines.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 
@@ -255,8 +256,7 @@ class HowMuchDataParser {
   bool too_long(bool longer, int64_t usable_end) const {
     if (longer) return usable_end > kLongestLine;
     return static_cast<int64_t>(text_.size()) > kLongestLine &&
-           text_.substr(static_cast<std::size_t>(kLongestLine)).find_first_not_of(' ') !=
-               std::string_view::npos;
+           !all_blank(text_.substr(static_cast<std::size_t>(kLongestLine)));
   }
 
   void report_too_long() {
@@ -558,13 +558,13 @@ bool add_size_text(const DataLineArgs& a, std::string& text, Status& st) {
 // Reading from a file: the file's line, compared with the expected sizes
 // when they are given.
 void read_data_line(const DataLineArgs& a, Status& st) {
-  std::array<int32_t, 7> found{};
+  Extents7 found{};
   int32_t nfound = 0;
   char file_type = a.type;
   bool nothing = false, read_ok = false, header_found = false, long_name_found = false;
   bool coefficient_found = false;
   std::string file_header(4, ' '), file_long_name(70, ' '), coefficient(12, ' ');
-  std::array<int32_t, 7> arg_sets{};
+  Extents7 arg_sets{};
   TextArray arg_elements(7, 12);
   TXHMDF(a.unit, found, nfound, /*type_test=*/true, file_type, a.order, nothing, read_ok,
          header_found, file_header, long_name_found, file_long_name, /*set_check=*/false,
@@ -804,7 +804,7 @@ void TXSMHD(bool heading, int32_t unit, int32_t ndim, bool labels, std::string_v
       line += '.';
       if (!write(line, true)) return;
     } else {
-      const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+      const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
       QXCPSZ(ndim, indexes, ones, text, used, st);
       if (trace_failed(st, me)) return;
       std::string line = " ! The ";

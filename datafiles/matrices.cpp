@@ -12,6 +12,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 
 namespace morvick {
@@ -156,16 +157,6 @@ void write_from_section(int32_t unit, int32_t dim1, int32_t dim2, std::span<cons
                        nrows, ncols, capacity, filler, name, st);
 }
 
-// The echo of a matrix read or written.
-void echo_matrix(std::string_view header, std::string_view first_piece, std::string_view done,
-                 int32_t nrows, int32_t ncols, std::string_view name, Status& st) {
-  bool echo = false;
-  header_echo_wanted(header, echo, st);
-  if (trace_failed(st, name) || !echo) return;
-  QXTO2(first_piece, done, header, "", nrows, ncols, st);
-  trace_failed(st, name);
-}
-
 // The record limit for matrices of T, then the header and description of
 // one written; false on failure (traced under name).
 template <class T>
@@ -187,7 +178,7 @@ void put_vector(int32_t unit, std::string_view header, std::span<const T> vector
   write_from_vector(unit, n, vector, start, nrows, ncols, limit, kBlanks4,
                     Kind<T>::type == "2I" ? "XW1I2B" : "XW1R2B", st);
   if (trace_failed(st, name)) return;
-  echo_matrix(header, Kind<T>::echo, R"( written. Header '%s'))", nrows, ncols, name, st);
+  echo_array(header, Kind<T>::echo, R"( written. Header '%s'))", nrows, ncols, name, st);
 }
 
 template <class T>
@@ -199,7 +190,7 @@ void put_section(int32_t unit, std::string_view header, std::span<const T> array
   write_from_section(unit, dim1, dim2, array, row0, col0, nrows, ncols, limit, kBlanks4,
                      Kind<T>::type == "2I" ? "XW2I2B" : "XW2R2B", st);
   if (trace_failed(st, name)) return;
-  echo_matrix(header, Kind<T>::echo, R"( written. Header '%s'))", nrows, ncols, name, st);
+  echo_array(header, Kind<T>::echo, R"( written. Header '%s'))", nrows, ncols, name, st);
 }
 
 // The reading of 2I data records into the caller's storage (vector form
@@ -390,7 +381,7 @@ void find_integer_matrix(int32_t unit, std::string_view header, std::string& lon
                          bool storage_internal, int32_t& frows, int32_t& fcols,
                          std::string_view name, Status& st) {
   std::string type, storage;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   if (!find_described(unit, header, long_name, type, storage, sizes, name, st)) return;
   const bool real = type == "2R" || type == "RL" || type == "RE";
   if (real || type == "1C") {
@@ -547,7 +538,7 @@ void GETISC(int32_t unit, std::string_view header, std::span<int32_t> array, int
   if (trace_failed(st, kName)) return;
   if (!file_value_holds(rows_read == frows, unit, header, "E 3 510", kName, st)) return;
   if (!file_value_holds(cols_read == fcols, unit, header, "E 3 520", kName, st)) return;
-  echo_matrix(header, Kind<int32_t>::echo, R"( read. Header '%s'))", nrows, ncols, kName, st);
+  echo_array(header, Kind<int32_t>::echo, R"( read. Header '%s'))", nrows, ncols, kName, st);
 }
 
 void GETIMC(int32_t unit, std::string_view header, std::span<int32_t> array, int32_t dim1,
@@ -585,7 +576,7 @@ void GETIVN(int32_t unit, std::string_view header, std::span<int32_t> vector, in
   if (trace_failed(st, kName)) return;
   if (!file_value_holds(nrows == frows, unit, header, "E 3 510", kName, st)) return;
   if (!file_value_holds(ncols == fcols, unit, header, "E 3 520", kName, st)) return;
-  echo_matrix(header, Kind<int32_t>::echo, R"( read. Header '%s'))", nrows, ncols, kName, st);
+  echo_array(header, Kind<int32_t>::echo, R"( read. Header '%s'))", nrows, ncols, kName, st);
 }
 
 }  // namespace morvick

@@ -17,6 +17,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -42,8 +43,8 @@ int64_t box_values(const Pairs& p) {
 // A box that holds values must lie inside the array: every first and last
 // index in 1..size; otherwise the layout fault naming the offending index.
 // (An empty box, such as that of an array with a size 0, places nothing.)
-bool box_inside(int32_t unit, int32_t krec, const Pairs& p, Ints7 sizes, std::string_view routine,
-                Status& st) {
+bool box_inside(int32_t unit, int32_t krec, const Pairs& p, Extents7View sizes,
+                std::string_view routine, Status& st) {
   if (box_values(p) == 0) return true;
   for (std::size_t k = 0; k < 14; ++k) {
     const int32_t v = p[k];
@@ -87,7 +88,7 @@ bool blanks_match(const std::string& got, std::string_view blanks) { return got 
 // A sequential size record: blanks field (got's length), KREC, the number
 // of dimensions and at most 7 sizes.  Returns the I/O status.
 int32_t read_size_record(int32_t unit, std::string& got, int32_t& krec, int32_t& ndim,
-                         std::array<int32_t, 7>& sizes) {
+                         Extents7& sizes) {
   io::InBytes tail;
   auto more = [&](int64_t) {
     tail = io::bytes_into(std::span(sizes).first(static_cast<std::size_t>(std::clamp(ndim, 0, 7))));
@@ -111,7 +112,7 @@ class BoxRecords {
         got_(seq ? blanks.size() : 0, ' ') {}
 
   // The size record: KREC, the number of dimensions and the sizes.
-  bool size_record(int32_t& ndim, std::array<int32_t, 7>& sizes) {
+  bool size_record(int32_t& ndim, Extents7& sizes) {
     if (seq_) {
       if (int32_t r = read_size_record(unit_, got_, prev_, ndim, sizes)) return report(r);
     } else {
@@ -250,7 +251,7 @@ void RD7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
   if (seq && blanks.size() > kMostBlanks) return fail_internal("E-Blanks too long", me, st);
   BoxRecords records(unit, seq, blanks, recno, st);
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   if (!records.size_record(ndim, sizes)) return;
   if (ndim < 1 || ndim > 7) return fail_damaged(unit, "E-DIM out of range", me, st);
   if (ndim != 7) return fail_damaged(unit, "E-Unexpected value of DIM", me, st);
@@ -279,7 +280,7 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
 
   int32_t krec = 0;
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   if (int32_t r = read_size_record(unit, got, krec, ndim, sizes)) return failed_read(r);
   int32_t prev = krec;
   if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);

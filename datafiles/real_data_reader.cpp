@@ -24,6 +24,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -57,10 +58,10 @@ class RecordReader {
       : unit_(unit), work_(work), st_(st), foresee_(real_walk_tuning().read_ahead) {}
 
   int32_t prev_krec = 0;
-  std::array<int32_t, 7> sizes{};  // of the size record: the strides on file
+  Extents7 sizes{};  // of the size record: the strides on file
 
   // The size record of FULL storage.
-  bool size_record(Ints7 f) {
+  bool size_record(Extents7View f) {
     char blanks[4];
     int32_t krec = 0;
     int32_t ndim = 0;
@@ -177,7 +178,7 @@ class RecordReader {
   }
 
   // A 2R record; the first one's matrix size must be f's.
-  bool matrix_record(Ints7 f, int64_t& count) {
+  bool matrix_record(Extents7View f, int64_t& count) {
     char blanks[4];
     int32_t krec = 0;
     std::array<int32_t, 6> box{};  // TOTROW, TOTCOL, ROW1, ROW2, COL1, COL2
@@ -825,8 +826,8 @@ class RecordReader {
 };
 
 // FULL and 2R: the values are used strictly in order.
-bool read_in_order(RecordReader& in, Storage storage, Ints7 f, WriteCursor& dst, int64_t total,
-                   const RD7RBSS_WORK& work) {
+bool read_in_order(RecordReader& in, Storage storage, Extents7View f, WriteCursor& dst,
+                   int64_t total, const RD7RBSS_WORK& work) {
   int64_t here = 0;
   const float* v = nullptr;
   bool helped = !is_large(total);  // helper threads read (large windows)

@@ -17,6 +17,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 
 namespace morvick {
@@ -32,7 +33,7 @@ struct Found {
   std::string type = std::string(2, ' ');
   std::string storage = std::string(4, ' ');
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};
+  Extents7 sizes{1, 1, 1, 1, 1, 1, 1};
   HaExtraInfo info;
   bool is(std::string_view t) const { return type == t; }
   bool stored(std::string_view s) const { return storage == s; }
@@ -244,7 +245,7 @@ void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
   }
   if (!exact && p > 0 && !storage_holds(dwork_dim, dwork.size(), me, st)) return;
 
-  std::array<int32_t, 7> got{};
+  Extents7 got{};
   int32_t recno = 1;
   if (f.is("2R")) {
     int32_t totrow = 0;
@@ -382,11 +383,11 @@ void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
       return fail_internal("E-Unexpected STMETH: " + std::string(storage), me, st);
     }
     if (!sparse_echo(header, me, st)) return;
-    std::array<int32_t, 7> got{};
+    Extents7 got{};
     RD7RS1(unit, room, vector, sizes, start, got, st);
     if (trace_failed(st, me)) return;
   } else if (rl_re) {
-    std::array<int32_t, 7> got{};
+    Extents7 got{};
     RD7RB1(unit, kBlanks4, room, vector, start, got, st);
     if (trace_failed(st, me)) return;
     for (int k = 0; k < counted; ++k) {
@@ -498,12 +499,8 @@ void GETRSC(int32_t unit, std::string_view header, std::span<float> matrix, int3
   if (trace_failed(st, me)) return;
   if (!file_value_holds(got_rows == totrow, unit, header, "E 3 510", me, st)) return;
   if (!file_value_holds(got_cols == totcol, unit, header, "E 3 520", me, st)) return;
-  bool echo = false;
-  header_echo_wanted(header, echo, st);
-  if (trace_failed(st, me) || !echo) return;
-  QXTO2(R"(  (Real matrix with %i rows and %i columns)", R"( read. Header '%s'))", header, "",
-        totrow, totcol, st);
-  trace_failed(st, me);
+  echo_array(header, R"(  (Real matrix with %i rows and %i columns)", R"( read. Header '%s'))",
+             totrow, totcol, me, st);
 }
 
 void GETRMC(int32_t unit, std::string_view header, std::span<float> matrix, int32_t mrows,

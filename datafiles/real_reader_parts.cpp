@@ -11,6 +11,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick::real_read {
 
@@ -50,7 +51,8 @@ bool read_sparse_count(int32_t unit, std::string_view routine, int32_t& nnz, Sta
                       st);
 }
 
-bool window_fits(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Status& st) {
+bool window_fits(std::string_view routine, Extents7View d, Extents7View start, Extents7View n,
+                 Status& st) {
   bool fits = true;
   for (std::size_t k = 0; k < 7; ++k) {
     const int64_t end = static_cast<int64_t>(start[k]) + n[k] - 1;
@@ -70,8 +72,8 @@ bool window_fits(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Status
   return false;
 }
 
-bool vector_fits(std::string_view routine, int64_t dim, int64_t start, Ints7 sizes, int64_t count,
-                 Status& st) {
+bool vector_fits(std::string_view routine, int64_t dim, int64_t start, Extents7View sizes,
+                 int64_t count, Status& st) {
   if (count <= 0 || (start >= 1 && real_walk::add_sat(start, count) - 1 <= dim)) return true;
   QXTO(R"(\n Not enough room in array to read data.)", st);
   if (trace_failed(st, routine)) return false;

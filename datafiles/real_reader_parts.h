@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "datafiles/real_walk.h"
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick::real_read {
-
-using real_walk::Ints7;
 
 inline constexpr std::string_view kBlanks4 = "    ";
 
@@ -35,12 +34,13 @@ bool read_sparse_count(int32_t unit, std::string_view routine, int32_t& nnz, Sta
 
 // The window ST(d)..ST(d)+N(d)-1 must lie in 1..D(d); otherwise the four
 // lines "Not enough room in array ..." and "E-Not enough room in array".
-bool window_fits(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Status& st);
+bool window_fits(std::string_view routine, Extents7View d, Extents7View start, Extents7View n,
+                 Status& st);
 
 // A vector of declared length dim must hold count values from start;
 // otherwise the four lines and "E-Not enough room in array".
-bool vector_fits(std::string_view routine, int64_t dim, int64_t start, Ints7 sizes, int64_t count,
-                 Status& st);
+bool vector_fits(std::string_view routine, int64_t dim, int64_t start, Extents7View sizes,
+                 int64_t count, Status& st);
 
 // A record that puts data outside its array (a layout fault): one line
 // naming the unit, the record's KREC and the value, then the internal

@@ -10,6 +10,7 @@
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick::real_walk {
 
@@ -46,7 +47,7 @@ int64_t add_sat(int64_t a, int64_t b) {
   return a < 0 ? kMin : kMax;
 }
 
-int64_t prefix_product_sat(Ints7 sizes, int count) {
+int64_t prefix_product_sat(Extents7View sizes, int count) {
   for (int d = 0; d < count; ++d) {
     if (sizes[static_cast<std::size_t>(d)] == 0) return 0;
   }
@@ -55,16 +56,16 @@ int64_t prefix_product_sat(Ints7 sizes, int count) {
   return p;
 }
 
-int64_t product_sat(Ints7 sizes) { return prefix_product_sat(sizes, 7); }
+int64_t product_sat(Extents7View sizes) { return prefix_product_sat(sizes, 7); }
 
-Strides7 strides_of(Ints7 d) {
+Strides7 strides_of(Extents7View d) {
   Strides7 s{};
   s[0] = 1;
   for (std::size_t k = 1; k < 7; ++k) s[k] = mul_sat(s[k - 1], d[k - 1]);
   return s;
 }
 
-ChunkPlan plan_chunks(Ints7 n, int64_t c, int forced) {
+ChunkPlan plan_chunks(Extents7View n, int64_t c, int forced) {
   ChunkPlan plan;
   bool any_zero = false;
   for (int32_t x : n) any_zero = any_zero || x == 0;
@@ -88,7 +89,7 @@ ChunkPlan plan_chunks(Ints7 n, int64_t c, int forced) {
   return plan;
 }
 
-std::string seven_columns(Ints7 values) {
+std::string seven_columns(Extents7View values) {
   std::string out;
   out.reserve(49);
   for (int32_t v : values) {
@@ -100,15 +101,15 @@ std::string seven_columns(Ints7 values) {
   return out;
 }
 
-int64_t map_entries(Ints7 map_count) {
+int64_t map_entries(Extents7View map_count) {
   int64_t total = 0;
   for (int32_t m : map_count) total += m < 0 ? -static_cast<int64_t>(m) : m;
   return total;
 }
 
-bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_count,
-                    std::span<const int32_t> map_subsets, const SetTableView& subsets,
-                    WindowIndex& w, Status& st) {
+bool resolve_window(std::string_view routine, Extents7View start, Extents7View n,
+                    Extents7View map_count, std::span<const int32_t> map_subsets,
+                    const SetTableView& subsets, WindowIndex& w, Status& st) {
   w.total = product_sat(n);
   for (int32_t x : n) {
     if (x <= 0) w.total = 0;
@@ -162,7 +163,7 @@ bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_co
   return true;
 }
 
-bool check_inside(std::string_view routine, const WindowIndex& w, Ints7 limit,
+bool check_inside(std::string_view routine, const WindowIndex& w, Extents7View limit,
                   const Strides7& strides, int64_t base, std::size_t held,
                   std::string_view status_text, Status& st) {
   if (w.total == 0) return true;
@@ -186,9 +187,9 @@ bool check_inside(std::string_view routine, const WindowIndex& w, Ints7 limit,
   return true;
 }
 
-bool mapped_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Ints7 map_count,
-                   std::span<const int32_t> map_subsets, const SetTableView& subsets,
-                   std::size_t held, WindowIndex& w, Status& st) {
+bool mapped_window(std::string_view routine, Extents7View d, Extents7View start, Extents7View n,
+                   Extents7View map_count, std::span<const int32_t> map_subsets,
+                   const SetTableView& subsets, std::size_t held, WindowIndex& w, Status& st) {
   if (const int64_t entries = map_entries(map_count); entries > kMaxMapEntries) {
     QXTO2I(R"(DimSSMPSK=%i,)", R"( Number of subset maps is %i)", kMaxMapEntries,
            clamp32(entries), st);
@@ -200,9 +201,9 @@ bool mapped_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Ints
          check_inside(routine, w, d, strides_of(d), 0, held, "E-Storage index outside array", st);
 }
 
-bool plain_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, std::size_t held,
-                  WindowIndex& w, Status& st) {
-  const std::array<int32_t, 7> none{0, 0, 0, 0, 0, 0, 0};
+bool plain_window(std::string_view routine, Extents7View d, Extents7View start, Extents7View n,
+                  std::size_t held, WindowIndex& w, Status& st) {
+  const Extents7 none{0, 0, 0, 0, 0, 0, 0};
   return resolve_window(routine, start, n, none, {}, SetTableView{}, w, st) &&
          check_inside(routine, w, d, strides_of(d), 0, held, "E-Storage index outside array", st);
 }

@@ -35,12 +35,12 @@
 #include <thread>
 #include <vector>
 
+#include "runenv/positions.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 
 namespace morvick::real_walk {
 
-using Ints7 = std::span<const int32_t, 7>;
 using Strides7 = std::array<int64_t, 7>;
 
 inline constexpr int32_t kMaxMapEntries = 60;  // DimSSMPSK
@@ -49,15 +49,15 @@ inline constexpr int32_t kMaxMapEntries = 60;  // DimSSMPSK
 int64_t mul_sat(int64_t a, int64_t b);
 int64_t add_sat(int64_t a, int64_t b);
 // N1 x ... x N7 held at the ends of the 64-bit range (0 when a size is 0).
-int64_t product_sat(Ints7 sizes);
+int64_t product_sat(Extents7View sizes);
 // The product of sizes[0..count-1].
-int64_t prefix_product_sat(Ints7 sizes, int count);
+int64_t prefix_product_sat(Extents7View sizes, int count);
 // Strides of an array of extents d, first index fastest (saturating).
-Strides7 strides_of(Ints7 d);
+Strides7 strides_of(Extents7View d);
 
 // The 7 numbers right-aligned in 7 columns each (49 characters), as the
 // window messages show them.
-std::string seven_columns(Ints7 values);
+std::string seven_columns(Extents7View values);
 
 // ---- Chunks of FULL storage --------------------------------------------------
 // A chunk holds the whole of the dimensions below the split dimension, a
@@ -70,7 +70,7 @@ struct ChunkPlan {
 };
 // The plan for capacity c (values per chunk); forced (1..7, 0 for none)
 // moves a split above it down to that dimension, keeping nsplit.
-ChunkPlan plan_chunks(Ints7 n, int64_t c, int forced);
+ChunkPlan plan_chunks(Extents7View n, int64_t c, int forced);
 
 // ---- Storage indices of a window ---------------------------------------
 struct DimIndex {
@@ -88,20 +88,20 @@ struct WindowIndex {
 };
 
 // Total map entries of the 7 counts (absolute values added).
-int64_t map_entries(Ints7 map_count);
+int64_t map_entries(Extents7View map_count);
 
 // Resolves the storage indices of the window through the subset
 // declarations of `subsets` (their map starts, maps and offsets).  Map
 // entries and map positions outside those columns are internal errors
 // ("E-Subset map outside its table"), with routine in the trace.
-bool resolve_window(std::string_view routine, Ints7 start, Ints7 n, Ints7 map_count,
-                    std::span<const int32_t> map_subsets, const SetTableView& subsets,
-                    WindowIndex& w, Status& st);
+bool resolve_window(std::string_view routine, Extents7View start, Extents7View n,
+                    Extents7View map_count, std::span<const int32_t> map_subsets,
+                    const SetTableView& subsets, WindowIndex& w, Status& st);
 
 // Every storage index must lie in 1..limit(d) and the largest flat offset
 // under strides within held elements; otherwise the internal error with
 // status text.
-bool check_inside(std::string_view routine, const WindowIndex& w, Ints7 limit,
+bool check_inside(std::string_view routine, const WindowIndex& w, Extents7View limit,
                   const Strides7& strides, int64_t base, std::size_t held,
                   std::string_view status_text, Status& st);
 
@@ -109,12 +109,12 @@ bool check_inside(std::string_view routine, const WindowIndex& w, Ints7 limit,
 // entries in all (else "DimSSMPSK=60, Number of subset maps is ..." and
 // the internal error "E-DimSSMPSK in <routine> is too small"), resolved,
 // inside the extents d and within the held elements of the storage.
-bool mapped_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, Ints7 map_count,
-                   std::span<const int32_t> map_subsets, const SetTableView& subsets,
-                   std::size_t held, WindowIndex& w, Status& st);
+bool mapped_window(std::string_view routine, Extents7View d, Extents7View start, Extents7View n,
+                   Extents7View map_count, std::span<const int32_t> map_subsets,
+                   const SetTableView& subsets, std::size_t held, WindowIndex& w, Status& st);
 // The same for a window without maps.
-bool plain_window(std::string_view routine, Ints7 d, Ints7 start, Ints7 n, std::size_t held,
-                  WindowIndex& w, Status& st);
+bool plain_window(std::string_view routine, Extents7View d, Extents7View start, Extents7View n,
+                  std::size_t held, WindowIndex& w, Status& st);
 
 // ---- Flat layout of the walk -----------------------------------------------
 class Layout {

@@ -13,8 +13,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -32,6 +32,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 
@@ -173,9 +174,9 @@ std::span<const float> next_values(Source& src, std::vector<float>& temp, int64_
 // WR7RBSS1; with a batch the chunk's records join it instead of going out
 // at once.
 void run_step(ChunkBatch* batch, std::string_view action, int32_t unit, int32_t split_level,
-              int64_t nsplit, int64_t& run_first, int64_t& run_last, int64_t& krec,
-              int64_t& left, int64_t& in_run, int64_t capacity, std::span<const float> temp,
-              int64_t& temp_pos, Ints7 n, Ints7 current, Ints7 start, Status& st) {
+              int64_t nsplit, int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left,
+              int64_t& in_run, int64_t capacity, std::span<const float> temp, int64_t& temp_pos,
+              Extents7View n, Extents7View current, Extents7View start, Status& st) {
   constexpr std::string_view me = "WR7RBSS1";
   const bool level_ok = split_level >= 0 && split_level <= 6;
   const std::size_t s = level_ok ? static_cast<std::size_t>(split_level) : 0;
@@ -251,7 +252,7 @@ void released(ReadCursor&) {}
 template <class Source>
 struct FullWrite {
   int32_t unit;
-  Ints7 start, n;
+  Extents7View start, n;
   int64_t c;  // the most values of one chunk
   Source& src;
   std::vector<float>& temp;
@@ -290,7 +291,7 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   const int s = w.plan.split;
   const int64_t nsplit = w.plan.nsplit;
-  const Ints7 n = w.n;
+  const Extents7View n = w.n;
   const std::size_t si = static_cast<std::size_t>(s - 1);
   int64_t inner = 1;
   bool inner_empty = false;
@@ -298,7 +299,7 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
     inner *= n[d] > 0 ? n[d] : 1;
     inner_empty = inner_empty || n[d] <= 0;
   }
-  std::array<int32_t, 7> current{1, 1, 1, 1, 1, 1, 1};
+  Extents7 current{1, 1, 1, 1, 1, 1, 1};
   bool outer_empty = false;
   for (std::size_t d = si + 1; d < 7; ++d) outer_empty = outer_empty || n[d] <= 0;
   const int64_t en = static_cast<int64_t>(w.start[si]) + n[si] - 1;
@@ -368,7 +369,8 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
 
 // FULL storage: size record, then chunks through WR7RBSS1.
 template <class Source>
-void write_full(int32_t unit, Ints7 start, Ints7 n, int64_t c, Source& src, Status& st) {
+void write_full(int32_t unit, Extents7View start, Extents7View n, int64_t c, Source& src,
+                Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   const ChunkPlan plan = plan_chunks(n, c, forced_split_dimension());
   const int64_t t = add_sat(mul_sat(2, plan.chunks), 1);
@@ -766,7 +768,7 @@ void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& la
 // The largest count of nonzero values with which an array of sizes n is
 // written SPSE: count / P at most the density threshold (P, the product of
 // the sizes, in floating point) and P below 2^31; -1 when none is.
-int64_t sparse_limit(Ints7 n, float density) {
+int64_t sparse_limit(Extents7View n, float density) {
   double size = 1.0;
   for (int32_t x : n) size *= static_cast<double>(x);
   const double limit = static_cast<double>(density);
@@ -798,12 +800,12 @@ bool count_modes_ok(bool count, bool sparse, bool copy, bool copy7) {
 
 // The walk of WR7RBSS.  In counting mode the count may stop as soon as
 // it exceeds count_limit (the caller then only knows it is larger).
-void walk(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
-          Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
-          int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
-          std::span<float> target, Ints7 t, Ints7 map_count, std::span<const int32_t> map_subsets,
-          const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz,
-          int64_t count_limit, Status& st) {
+void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
+          Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
+          std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+          Extents7View g, bool copy7, std::span<float> target, Extents7View t,
+          Extents7View map_count, std::span<const int32_t> map_subsets, const SetTableView& subsets,
+          bool count, bool sparse, int64_t& num_nz, int64_t count_limit, Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   if (!fequal(access, "seq")) {
     return fail_internal("E-Unexpected access type. Expect sequential here", me, st);
@@ -1060,21 +1062,21 @@ void write_sparse_pieces(int32_t unit, int64_t nnz, PieceReader& src, Status& st
 // The walks of PUT7RESS over a window of the caller's array.
 struct WindowValues {
   int32_t unit;
-  Ints7 d;
+  Extents7View d;
   std::span<const float> array;
-  Ints7 start;
-  Ints7 n;
-  Ints7 map_count;
+  Extents7View start;
+  Extents7View n;
+  Extents7View map_count;
   std::span<const int32_t> map_subsets;
   SetTableView subsets;
 
   void count(int64_t limit, int64_t& nnz, Status& st) {
-    const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+    const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
     walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
          map_subsets, subsets, true, false, nnz, limit, st);
   }
   void write(bool spse, int64_t nnz, Status& st) {
-    const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+    const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
     WR7RBSS(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones,
             map_count, map_subsets, subsets, false, spse, nnz, st);
   }
@@ -1085,7 +1087,7 @@ struct WindowValues {
 // trace of WR7RBSS.
 class PieceValues {
  public:
-  PieceValues(int32_t unit, Ints7 n, const ArrayPieces& fill)
+  PieceValues(int32_t unit, Extents7View n, const ArrayPieces& fill)
       : unit_(unit), n_(n), reader_(fill, total(n)) {}
 
   void count(int64_t limit, int64_t& nnz, Status&) { nnz = reader_.count_nonzero_values(limit); }
@@ -1094,12 +1096,12 @@ class PieceValues {
     if (!capacity(c, st)) return;
     reader_.rewind();
     if (spse) return write_sparse_pieces(unit_, nnz, reader_, st);
-    const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+    const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
     write_full(unit_, ones, n_, c, reader_, st);
   }
 
  private:
-  static int64_t total(Ints7 n) {
+  static int64_t total(Extents7View n) {
     for (int32_t x : n)
       if (x <= 0) return 0;
     return product_sat(n);
@@ -1120,7 +1122,7 @@ class PieceValues {
   }
 
   int32_t unit_;
-  Ints7 n_;
+  Extents7View n_;
   PieceReader reader_;
 };
 
@@ -1129,7 +1131,7 @@ class PieceValues {
 // and element information of an "RE" array (info), the data records from
 // values, the echo.
 template <class Values>
-void write_array(int32_t unit, std::string_view header, Ints7 n, bool re,
+void write_array(int32_t unit, std::string_view header, Extents7View n, bool re,
                  const WrittenSetInfo& info, std::string_view long_name, bool echo, Values& values,
                  Status& st) {
   constexpr std::string_view me = "PUT7RESS";
@@ -1177,35 +1179,35 @@ void write_array(int32_t unit, std::string_view header, Ints7 n, bool re,
 
 }  // namespace
 
-void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
-             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
-             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
-             std::span<float> target, Ints7 t, Ints7 map_count,
-             std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-             std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
-             bool count, bool sparse, int64_t& num_nz, Status& st) {
+void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
+             Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
+             std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+             Extents7View g, bool copy7, std::span<float> target, Extents7View t,
+             Extents7View map_count, std::span<const int32_t> map_subsets,
+             std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
+             std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
+             Status& st) {
   WR7RBSS(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style,
           g, copy7, target, t, map_count, map_subsets,
           SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, count,
           sparse, num_nz, st);
 }
 
-void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
-             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
-             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
-             std::span<float> target, Ints7 t, Ints7 map_count,
-             std::span<const int32_t> map_subsets, const SetTableView& subsets, bool count,
-             bool sparse, int64_t& num_nz, Status& st) {
+void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
+             Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
+             std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+             Extents7View g, bool copy7, std::span<float> target, Extents7View t,
+             Extents7View map_count, std::span<const int32_t> map_subsets,
+             const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz, Status& st) {
   walk(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style, g,
        copy7, target, t, map_count, map_subsets, subsets, count, sparse, num_nz,
        std::numeric_limits<int64_t>::max(), st);
 }
 
-
 void WR7RBSS1(std::string_view action, int32_t unit, int32_t split_level, int64_t nsplit,
-              int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left,
-              int64_t& in_run, int64_t capacity, std::span<const float> temp, int64_t& temp_pos,
-              Ints7 n, Ints7 current, Ints7 start, Status& st) {
+              int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left, int64_t& in_run,
+              int64_t capacity, std::span<const float> temp, int64_t& temp_pos, Extents7View n,
+              Extents7View current, Extents7View start, Status& st) {
   run_step(nullptr, action, unit, split_level, nsplit, run_first, run_last, krec, left, in_run,
            capacity, temp, temp_pos, n, current, start, st);
 }
@@ -1244,8 +1246,8 @@ void WR1IRB(int32_t unit, int64_t dim, std::span<const int32_t> ipos,
 
 void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
               std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
-              Ints7 map_count, std::span<const int32_t> map_subsets,
+              Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
+              Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
               std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
               std::span<const int32_t> subset_offsets, bool re, bool dimension_check,
               int32_t acdim, std::string_view coefficient_name, bool set_info,
@@ -1262,16 +1264,15 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
 
 void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
               std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
-              Ints7 map_count, std::span<const int32_t> map_subsets,
+              Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
+              Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
               const SetTableView& subsets, bool re, bool dimension_check, int32_t acdim,
-              std::string_view coefficient_name, bool set_info,
-              TextArrayView set_names, std::string_view stelst,
-              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
-              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
-              Status& st) {
+              std::string_view coefficient_name, bool set_info, TextArrayView set_names,
+              std::string_view stelst, std::span<const int32_t> element_positions,
+              std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
+              std::string_view long_name, bool echo, Status& st) {
   constexpr std::string_view me = "PUT7RESS";
-  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+  const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
   int64_t nnz = 0;
   if (copy) {
     WR7RBSS(unit, "seq", d, array, start, n, true, dim_out_array, out_array, out_start,
@@ -1286,31 +1287,31 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
   write_array(unit, header, n, re, info, long_name, echo, values, st);
 }
 
-void put_array_in_pieces(int32_t unit, std::string_view header, Ints7 n, const ArrayPieces& fill,
-                         const WrittenSetInfo* info, std::string_view long_name, bool echo,
-                         Status& st) {
+void put_array_in_pieces(int32_t unit, std::string_view header, Extents7View n,
+                         const ArrayPieces& fill, const WrittenSetInfo* info,
+                         std::string_view long_name, bool echo, Status& st) {
   PieceValues values(unit, n, fill);
   write_array(unit, header, n, info != nullptr, info != nullptr ? *info : WrittenSetInfo{}, long_name,
               echo, values, st);
   trace_failed(st, "PUT7RE");
 }
 
-void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
-            Ints7 start, Ints7 n, bool re, bool dimension_check, int32_t acdim,
+void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Extents7View d,
+            Extents7View start, Extents7View n, bool re, bool dimension_check, int32_t acdim,
             std::string_view coefficient_name, bool set_info, TextArrayView set_names,
             std::string_view stelst, std::span<const int32_t> element_positions,
             std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
             std::string_view long_name, bool echo, Status& st) {
-  const std::array<int32_t, 7> none{0, 0, 0, 0, 0, 0, 0};
-  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+  const Extents7 none{0, 0, 0, 0, 0, 0, 0};
+  const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
   PUT7RESS(unit, header, false, 1, {}, 1, " ", ones, array, d, start, n, none, {},
            SetTableView{}, re, dimension_check, acdim, coefficient_name, set_info, set_names,
            stelst, element_positions, elad, mmel, stel, long_name, echo, st);
   trace_failed(st, "PUT7RE");
 }
 
-void PUT7R(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
-           Ints7 start, Ints7 n, std::string_view long_name, bool echo, Status& st) {
+void PUT7R(int32_t unit, std::string_view header, std::span<const float> array, Extents7View d,
+           Extents7View start, Extents7View n, std::string_view long_name, bool echo, Status& st) {
   const std::string blank_name(12, ' ');
   PUT7RE(unit, header, array, d, start, n, false, false, 0, blank_name, false, {}, "", {}, {}, 0,
          {}, long_name, echo, st);

@@ -37,7 +37,7 @@
 // lengths of the map tables and of the set and element lists) are not
 // passed.  Sizes, extents and starts are 7 integers each.
 //
-//   std::array<int32_t, 7> d{2, 3, 1, 1, 1, 1, 1}, one{1, 1, 1, 1, 1, 1, 1};
+//   Extents7 d{2, 3, 1, 1, 1, 1, 1}, one{1, 1, 1, 1, 1, 1, 1};
 //   PUT7R(unit, "ABCD", values, d, one, d, long_name, false, st);
 #ifndef MORVICK_DATAFILES_REAL_WRITER_H
 #define MORVICK_DATAFILES_REAL_WRITER_H
@@ -47,23 +47,22 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/positions.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
 namespace morvick {
 
-using Ints7 = std::span<const int32_t, 7>;
-
 // Writes an "RL" array (PUT7RE without set and element information).
-void PUT7R(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
-           Ints7 start, Ints7 n, std::string_view long_name, bool echo, Status& st);
+void PUT7R(int32_t unit, std::string_view header, std::span<const float> array, Extents7View d,
+           Extents7View start, Extents7View n, std::string_view long_name, bool echo, Status& st);
 
 // Writes an "RL" array, or with re an "RE" array carrying the set and
 // element information that WRITESETELTINFO takes (the eleven arguments
 // from dimension_check to stel, passed on unchanged).
-void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Ints7 d,
-            Ints7 start, Ints7 n, bool re, bool dimension_check, int32_t acdim,
+void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array, Extents7View d,
+            Extents7View start, Extents7View n, bool re, bool dimension_check, int32_t acdim,
             std::string_view coefficient_name, bool set_info, TextArrayView set_names,
             std::string_view stelst, std::span<const int32_t> element_positions,
             std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
@@ -97,9 +96,9 @@ using ArrayPieces = std::function<void(int64_t first, std::span<float> out)>;
 // megabytes are asked for, some twice (the count of the nonzero values,
 // which decides the storage, comes before the header); with info the
 // header is "RE", else "RL".
-void put_array_in_pieces(int32_t unit, std::string_view header, Ints7 n, const ArrayPieces& fill,
-                         const WrittenSetInfo* info, std::string_view long_name, bool echo,
-                         Status& st);
+void put_array_in_pieces(int32_t unit, std::string_view header, Extents7View n,
+                         const ArrayPieces& fill, const WrittenSetInfo* info,
+                         std::string_view long_name, bool echo, Status& st);
 
 // The central writer.  With copy nothing is written: the values go into
 // out_array from position out_start (1-based; dim_out_array its declared
@@ -107,8 +106,8 @@ void put_array_in_pieces(int32_t unit, std::string_view header, Ints7 n, const A
 // extents g) or "nogaps" (one after another in walk order).
 void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
               std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
-              Ints7 map_count, std::span<const int32_t> map_subsets,
+              Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
+              Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
               std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
               std::span<const int32_t> subset_offsets, bool re, bool dimension_check,
               int32_t acdim, std::string_view coefficient_name, bool set_info,
@@ -119,14 +118,13 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
 // PUT7RESS through the subset declarations of `subsets`.
 void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
               std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-              Ints7 g, std::span<const float> array, Ints7 d, Ints7 start, Ints7 n,
-              Ints7 map_count, std::span<const int32_t> map_subsets,
+              Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
+              Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
               const SetTableView& subsets, bool re, bool dimension_check, int32_t acdim,
-              std::string_view coefficient_name, bool set_info,
-              TextArrayView set_names, std::string_view stelst,
-              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
-              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
-              Status& st);
+              std::string_view coefficient_name, bool set_info, TextArrayView set_names,
+              std::string_view stelst, std::span<const int32_t> element_positions,
+              std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
+              std::string_view long_name, bool echo, Status& st);
 
 // The walk over the window.  access must be "seq".  Its mode is the one of
 // copy, copy7, count, sparse that is true (more than one is an internal
@@ -137,20 +135,21 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
 //   copy    into out_array as PUT7RESS;
 //   copy7   into target (extents t, which must equal d) at the storage
 //           indices.
-void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
-             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
-             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
-             std::span<float> target, Ints7 t, Ints7 map_count,
-             std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-             std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
-             bool count, bool sparse, int64_t& num_nz, Status& st);
+void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
+             Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
+             std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+             Extents7View g, bool copy7, std::span<float> target, Extents7View t,
+             Extents7View map_count, std::span<const int32_t> map_subsets,
+             std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
+             std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
+             Status& st);
 // WR7RBSS through the subset declarations of `subsets`.
-void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const float> array,
-             Ints7 start, Ints7 n, bool copy, int64_t dim_out_array, std::span<float> out_array,
-             int64_t out_start, std::string_view copy_style, Ints7 g, bool copy7,
-             std::span<float> target, Ints7 t, Ints7 map_count,
-             std::span<const int32_t> map_subsets, const SetTableView& subsets, bool count,
-             bool sparse, int64_t& num_nz, Status& st);
+void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
+             Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
+             std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+             Extents7View g, bool copy7, std::span<float> target, Extents7View t,
+             Extents7View map_count, std::span<const int32_t> map_subsets,
+             const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz, Status& st);
 
 // Starts ("st") or ends ("end") a run of the split dimension s of FULL
 // writing.  split_level is s-1 (0..6); run_first/run_last are loop
@@ -161,9 +160,9 @@ void WR7RBSS(int32_t unit, std::string_view access, Ints7 d, std::span<const flo
 // (1..Nd) of the dimensions above s.  "end" writes the chunk's position
 // and value records.
 void WR7RBSS1(std::string_view action, int32_t unit, int32_t split_level, int64_t nsplit,
-              int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left,
-              int64_t& in_run, int64_t capacity, std::span<const float> temp, int64_t& temp_pos,
-              Ints7 n, Ints7 current, Ints7 start, Status& st);
+              int64_t& run_first, int64_t& run_last, int64_t& krec, int64_t& left, int64_t& in_run,
+              int64_t capacity, std::span<const float> temp, int64_t& temp_pos, Extents7View n,
+              Extents7View current, Extents7View start, Status& st);
 
 // Writes entries first..first+count-1 (1-based) of the position and value
 // lists (declared length dim) as SPSE chunk records, each with NTOT count.

@@ -9,7 +9,9 @@
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -160,7 +162,7 @@ bool storage_holds(int64_t declared, std::size_t held, std::string_view routine,
 }
 
 void name_failed_read(int32_t unit, std::string_view header) {
-  if (header.find_first_not_of(' ') != std::string_view::npos) {
+  if (!all_blank(header)) {
     Status mine;
     QXTO1(R"(\n Error when header is: %t)", header, 0, mine);
   }
@@ -192,11 +194,7 @@ void report_record_read_failure(int32_t unit, int32_t iostat, std::string_view r
 }
 
 void report_read_failure(int32_t unit, int32_t iostat, Status& st) {
-  if (iostat == io::kEndOfFile) {
-    QXEOFE(unit, st);
-  } else {
-    QXRERR(unit, iostat, st);
-  }
+  report_read(unit, iostat, st);
   const std::string header = header_read_on(unit);
   if (!header.empty()) {
     Status mine;
@@ -212,7 +210,7 @@ bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st)
 }
 
 bool find_described(int32_t unit, std::string_view header, std::string& long_name,
-                    std::string& type, std::string& storage, std::array<int32_t, 7>& sizes,
+                    std::string& type, std::string& storage, Extents7& sizes,
                     std::string_view routine, Status& st) {
   int32_t ndim = 0;
   HaExtraInfo info;
@@ -221,9 +219,8 @@ bool find_described(int32_t unit, std::string_view header, std::string& long_nam
 }
 
 bool find_described(int32_t unit, std::string_view header, bool long_allowed,
-                    std::string& long_name, std::string& type, std::string& storage,
-                    int32_t& ndim, std::array<int32_t, 7>& sizes, HaExtraInfo& info,
-                    std::string_view routine, Status& st) {
+                    std::string& long_name, std::string& type, std::string& storage, int32_t& ndim,
+                    Extents7& sizes, HaExtraInfo& info, std::string_view routine, Status& st) {
   bool found = false;
   PS4BFS(unit, header, found, st);
   if (trace_failed(st, routine)) return false;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "datafiles/array_descriptions.h"
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -154,16 +155,15 @@ bool read_ok(int32_t unit, int32_t iostat, std::string_view routine, Status& st)
 // the file." and "E-HEADER NOT FOUND".  False on any failure, with the
 // trace of routine written.
 bool find_described(int32_t unit, std::string_view header, std::string& long_name,
-                    std::string& type, std::string& storage, std::array<int32_t, 7>& sizes,
+                    std::string& type, std::string& storage, Extents7& sizes,
                     std::string_view routine, Status& st);
 
 // The same with the whole description: ndim, the version-2 information,
 // and whether a long header is taken (long_allowed; the form above takes
 // one of 40 characters or more).
 bool find_described(int32_t unit, std::string_view header, bool long_allowed,
-                    std::string& long_name, std::string& type, std::string& storage,
-                    int32_t& ndim, std::array<int32_t, 7>& sizes, HaExtraInfo& info,
-                    std::string_view routine, Status& st);
+                    std::string& long_name, std::string& type, std::string& storage, int32_t& ndim,
+                    Extents7& sizes, HaExtraInfo& info, std::string_view routine, Status& st);
 
 // A header of another type than the reader's: the line (for example
 // "\n Expected integer data, found real data") and "  at header '<h>'.".

@@ -11,6 +11,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -70,7 +71,7 @@ void WR7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
   // The values come straight from the window (no maps); every index must
   // lie inside the array.  The last extent is not given: only the
   // storage's length bounds the last dimension.
-  std::array<int32_t, 7> limit{};
+  Extents7 limit{};
   std::copy(d.begin(), d.end(), limit.begin());
   limit[6] = std::numeric_limits<int32_t>::max();
   WindowIndex w;
@@ -129,7 +130,7 @@ void WR7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
     pairs[2 * k] = 1;
     pairs[2 * k + 1] = n[k];
   }
-  std::array<int32_t, 7> current{1, 1, 1, 1, 1, 1, 1};
+  Extents7 current{1, 1, 1, 1, 1, 1, 1};
   bool outer_empty = n[si] <= 0;
   for (std::size_t k = si + 1; k < 7; ++k) outer_empty = outer_empty || n[k] <= 0;
   while (!outer_empty) {

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "datafiles/array_descriptions.h"
+#include "runenv/positions.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -50,12 +51,12 @@ struct SetElementInfo {
   TextArray elt_names{7, 40};
   bool set_info = false;
   TextArray set_names;
-  std::array<int32_t, 7> first_arg{};
+  Extents7 first_arg{};
   std::array<char, 7> stelst{' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  std::array<int32_t, 7> elt_positions{};
-  std::array<int32_t, 7> elad{};
+  Extents7 elt_positions{};
+  Extents7 elad{};
   int32_t blocks_read = 0;
-  std::array<int32_t, 7> block_sizes{};
+  Extents7 block_sizes{};
   int32_t tpstel = 0;
   TextArray stel;
 

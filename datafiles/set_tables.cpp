@@ -41,19 +41,6 @@ bool element_header(int32_t set, std::string& header, std::string_view name, Sta
   return true;
 }
 
-// The write type a reader uses: the one given (its first two characters)
-// or the file's own.
-bool reader_write_type(int32_t unit, bool given, std::string_view write_type, std::string& wt,
-                       std::string_view name, Status& st) {
-  wt.assign(2, ' ');
-  if (given) {
-    fassign(wt, write_type.substr(0, std::min<std::size_t>(2, write_type.size())));
-    return true;
-  }
-  QXFLWT("rd", unit, wt, st);
-  return !trace_failed(st, name);
-}
-
 bool write_header_record(int32_t unit, std::string_view header, std::string_view name, Status& st) {
   if (int32_t r = io::write_record(unit, {io::bytes_of(header)})) {
     QXWERR(unit, r, st);
@@ -270,6 +257,19 @@ class SetElementWrite {
 };
 
 }  // namespace
+
+// The write type a reader uses: the one given (its first two characters)
+// or the file's own.
+bool reader_write_type(int32_t unit, bool given, std::string_view write_type, std::string& wt,
+                       std::string_view name, Status& st) {
+  wt.assign(2, ' ');
+  if (given) {
+    fassign(wt, write_type.substr(0, std::min<std::size_t>(2, write_type.size())));
+    return true;
+  }
+  QXFLWT("rd", unit, wt, st);
+  return !trace_failed(st, name);
+}
 
 void WRSTEL(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t numst,
             std::span<const int32_t> ssz, std::string_view stelst, int32_t mmel, TextArrayView stel,

@@ -53,6 +53,11 @@ void RDSTE2(int32_t unit, bool wt_given, std::string_view write_type, int32_t mm
 void QXHMEL(int32_t unit, int32_t mmnst, int32_t numst, std::span<const int32_t> ssz, bool& found,
             std::span<char> stelst, int32_t& n_names, Status& st);
 
+// The write type a reader uses: the one given (its first two characters)
+// or the file's own (trace `name` on a failure).
+bool reader_write_type(int32_t unit, bool given, std::string_view write_type, std::string& wt,
+                       std::string_view name, Status& st);
+
 // Reads the set names (12 characters), sizes and labels (80 characters).
 void RDSTS(int32_t unit, bool wt_given, std::string_view write_type, int32_t mmnst,
            std::string_view mmnst_name, bool& found, int32_t& nsets, TextArraySpan stnm,

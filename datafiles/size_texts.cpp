@@ -6,13 +6,14 @@
 
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
 void QXCXSZ(int32_t acdim, std::span<const int32_t, 7> sizes, std::string& buffer, int32_t& used,
             Status& st) {
   if (acdim < 0 || acdim > 7) return fail_internal("E-ACDIM is out of range", "QXCXSZ", st);
-  std::array<int32_t, 7> local;
+  Extents7 local;
   for (int32_t i = 0; i < 7; ++i) local[i] = i < acdim ? sizes[i] : 1;
   int32_t count = acdim;
   QXCXSZ2(count, local, buffer, used, st);

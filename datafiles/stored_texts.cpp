@@ -15,6 +15,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 
@@ -45,11 +46,7 @@ std::string_view long_name_of(std::string_view header) {
 // read error (reported, with the trace).
 bool read_fine(int32_t unit, int32_t r, Status& st) {
   if (r == 0) return true;
-  if (r == io::kEndOfFile) {
-    QXEOFE(unit, st);
-  } else {
-    QXRERR(unit, r, st);
-  }
+  report_read(unit, r, st);
   PERETM(kMe, st);
   return false;
 }
@@ -216,7 +213,7 @@ void restore_from_header_array(bool direct, int32_t text_unit, int32_t storage_u
   if (trace_failed(st, kMe) || !found) return;
   char letter = ' ';
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   int64_t amount = 0;
   HAHMD7(storage_unit, header, true, true, false, ' ', letter, ndim, sizes, amount, st);
   if (trace_failed(st, kMe)) return;
@@ -293,12 +290,8 @@ void put_strings_as_declared(int32_t unit, std::string_view header, TextArrayVie
   XMPWCB(unit, static_cast<int32_t>(strings.size()), strings, 1, count, length,
          sat32(width_limit), kBlanks4, st);
   if (trace_failed(st, me)) return;
-  bool echo = false;
-  header_echo_wanted(header, echo, st);
-  if (trace_failed(st, me) || !echo) return;
-  QXTO2(R"(  (%i character strings, each of length %i)", R"( written. Header '%s'))", header, "",
-        count, length, st);
-  trace_failed(st, me);
+  echo_array(header, R"(  (%i character strings, each of length %i)", R"( written. Header '%s'))",
+             count, length, me, st);
 }
 
 void QXDT4B(std::string_view action, int32_t text_unit, int32_t storage_unit,

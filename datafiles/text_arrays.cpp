@@ -19,13 +19,12 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
 
 namespace {
-
-using Sizes7 = std::array<int32_t, 7>;
 
 // The product of the sizes (negative ones as 0), saturating: sizes read
 // off a file may multiply beyond 64 bits.
@@ -51,7 +50,7 @@ void copy_section(std::span<float> array, std::span<const int32_t, 7> d,
     stride[k] = s;
     s *= d[k];
   }
-  std::array<int32_t, 7> i{};  // 0-based indexes within the section
+  Extents7 i{};  // 0-based indexes within the section
   for (int64_t done = 0; done < total;) {
     int64_t base = 0;
     for (std::size_t k = 1; k < 7; ++k) base += (start[k] - 1 + i[k]) * stride[k];
@@ -114,14 +113,14 @@ struct TextTransfer {
   // From the how-much-data information.
   std::string the_order = std::string(3, ' ');
   bool reading = false, writing = false, terminal = false;
-  Sizes7 shown{1, 1, 1, 1, 1, 1, 1};  // the sizes shown, nshown of them
-  Sizes7 dimnum{};                     // the argument of each size shown
+  Extents7 shown{1, 1, 1, 1, 1, 1, 1};  // the sizes shown, nshown of them
+  Extents7 dimnum{};                     // the argument of each size shown
   int32_t nshown = 0;
 };
 
 // Reads or writes the how-much-data information; false when the transfer
 // stops there (the status failed, or ok is false: the information refused).
-bool how_much_data(TextTransfer& t, bool show_size, const Sizes7& expected, Status& st) {
+bool how_much_data(TextTransfer& t, bool show_size, const Extents7& expected, Status& st) {
   fassign(t.the_order, t.order);
   bool match = false, info_ok = false;
   TXPHMD(t.action, t.unit, t.type, t.sizes_given, t.keep_all, t.the_order, t.separator,
@@ -376,7 +375,7 @@ class MatrixWriter {
   }
 
   bool write_heading(Status& st) {
-    Sizes7 idx = index_;
+    Extents7 idx = index_;
     TXSMHD(!sse_ || t_.nshown > 2, t_.unit, ndim_, t_.labelled, r_.name, heading_separator_,
            r_.dim_sets, idx, row_dim_, col_dim_, static_cast<int32_t>(a_),
            static_cast<int32_t>(b_), r_.sets, expression_, used_, st);
@@ -472,7 +471,7 @@ class MatrixWriter {
   bool sso_ = false, sse_ = false, col_ = false;
   int64_t a_ = 1, b_ = 1;  // the matrix: a_ rows of b_ values
   int32_t row_dim_ = 0, col_dim_ = 0, ndim_ = 0;
-  Sizes7 index_{};
+  Extents7 index_{};
   char heading_separator_ = ',';
   bool rows_labelled_ = false, column_labels_ = false, heading_ = false;
   int64_t per_line_ = 1;
@@ -575,8 +574,8 @@ bool write_integer_rows(const IntegerMatrixTransfer& m, Status& st) {
     return row_of_values(m.place(1, 1), m.columns, lead, ' ', ' ', 0, 1,
                          m.columns >= 2 ? set2 : 0, true);
   if (m.columns == 1) return row_of_values(m.place(1, 1), m.rows, 1, ' ', ' ', 0, 1, set1, true);
-  const Sizes7 pair{set1, set2, 0, 0, 0, 0, 0};
-  Sizes7 idx{1, 1, 1, 1, 1, 1, 1};
+  const Extents7 pair{set1, set2, 0, 0, 0, 0, 0};
+  Extents7 idx{1, 1, 1, 1, 1, 1, 1};
   std::string expression(512, ' ');
   int32_t used = 0;
   TXSMHD(true, t.unit, 2, t.labelled, m.name, ',', pair, idx, 1, 2, m.rows, m.columns, m.sets,
@@ -642,7 +641,7 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
   bool show_size = false;
   for (int32_t k = 0; k < r.args; ++k)
     show_size = show_size || sizes[static_cast<std::size_t>(k)] == 1;
-  const Sizes7 expected{sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], sizes[6]};
+  const Extents7 expected{sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], sizes[6]};
   if (!how_much_data(t, show_size, expected, st)) return;
   t.nshown = std::clamp(t.nshown, 1, 7);
   if (t.reading && !sizes_given) std::copy(t.shown.begin(), t.shown.end(), sizes.begin());
@@ -708,7 +707,7 @@ void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
   if (!integer_call_checked(m, st)) return;
 
   const bool show_size = (m.args >= 1 && rows == 1) || (m.args >= 2 && columns == 1);
-  if (!how_much_data(t, show_size, Sizes7{rows, columns, 1, 1, 1, 1, 1}, st)) return;
+  if (!how_much_data(t, show_size, Extents7{rows, columns, 1, 1, 1, 1, 1}, st)) return;
   if (!ask_order(t, st)) return;
   if (t.reading) {
     bool read = false;

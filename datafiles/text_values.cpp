@@ -17,6 +17,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 
@@ -602,7 +603,7 @@ void R7RVTX(int32_t unit, std::string_view order, std::span<const int32_t, 7> si
   if (!col && !fequal(order, "row") && !sso)
     return fail_internal("E- Bad value of data format option DFTOPT on file", me, st);
 
-  std::array<int32_t, 7> index{1, 1, 1, 1, 1, 1, 1};
+  Extents7 index{1, 1, 1, 1, 1, 1, 1};
   const int64_t matrices = product / (d[0] * d[1]);
   for (int64_t m = 0; m < matrices; ++m) {
     // Indexes 3..7 of matrix m, the third fastest.
@@ -618,8 +619,8 @@ void R7RVTX(int32_t unit, std::string_view order, std::span<const int32_t, 7> si
       const int64_t count = col ? d[0] : d[1];
       const int64_t stride = col ? 1 : d[0];
       if (!file) {
-        std::array<int32_t, 7> idx = index;
-        std::array<int32_t, 7> range{1, 1, 1, 1, 1, 1, 1};
+        Extents7 idx = index;
+        Extents7 range{1, 1, 1, 1, 1, 1, 1};
         idx[0] = col ? 1 : static_cast<int32_t>(j);
         idx[1] = col ? static_cast<int32_t>(j) : 1;
         range[col ? 0 : 1] = static_cast<int32_t>(count);

@@ -15,6 +15,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_set_view.h"
 #include "tables/model_tables.h"
@@ -23,8 +24,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 using Read = LexedToken;
 
@@ -297,7 +296,7 @@ bool ArgumentReader::index_argument(int32_t entry, int32_t expected, Status& st)
 // element of the set the argument requires.
 bool ArgumentReader::element_argument(int32_t expected, bool recorded, Status& st) {
   const std::string name(r_.view());
-  if (name.find_first_not_of(' ') == std::string::npos) {
+  if (all_blank(name)) {
     refuse(false, r_.position, R"( Expected an element name between the quotes "".)", "", 0,
            st);
     if (trace_failed(st, kName)) return false;

@@ -10,6 +10,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "statements/postsim_flags.h"
 #include "tables/model_set_view.h"
@@ -20,8 +21,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 // Whether record `record` of the EL2 file holds `name` (12 characters).
 bool holds(int32_t record, std::string_view name, Status& st) {

@@ -17,6 +17,7 @@
 #include "runenv/file_open.h"
 #include "runenv/file_roles.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
@@ -25,8 +26,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 // The kinds of extra statements, by the keyword the store holds.
 struct Kind {

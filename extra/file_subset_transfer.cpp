@@ -19,6 +19,8 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
+#include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_set_view.h"
@@ -30,8 +32,6 @@ namespace morvick {
 
 namespace {
 
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
-
 using Token = LexedToken;
 
 bool next(Token& t, Status& st) {
@@ -41,10 +41,7 @@ bool next(Token& t, Status& st) {
 
 // Whether the token is a name equal to word without regard to case.
 bool is_word(const Token& t, std::string_view word, Status& st) {
-  if (t.cls != 'n') return false;
-  bool equal = false;
-  ICCHEQ(t.view(), word, equal, st);
-  return equal;
+  return is_name(t.view(), t.cls, word, st);
 }
 
 // A token that does not fit: the end of the statement sets eof; a bad token
@@ -247,7 +244,7 @@ bool FileChecker::actual_name(Status& st) {
     if (failed(st)) return false;
   }
   const std::string_view name = t_.view().substr(0, 40);
-  if (name.find_first_not_of(' ') == std::string_view::npos) {
+  if (all_blank(name)) {
     semantic(t_.position, " First character cannot be part of a legal file name.", "", "", 0,
              st);
     if (failed(st)) return false;

@@ -7,14 +7,13 @@
 #include "extra/checking_context.h"
 #include "extra/semantic_errors.h"
 #include "runenv/error_reports.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 // Header names compare without regard to case, both at 4 characters.
 bool same_header(std::string_view a, std::string_view b) {

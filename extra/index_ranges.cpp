@@ -9,6 +9,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/subsets.h"
@@ -16,8 +17,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 // An explanation of two pieces and three texts, as explain() writes one.
 void explain3(std::string_view piece1, std::string_view piece2, std::string_view t1,

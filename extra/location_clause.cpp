@@ -5,14 +5,13 @@
 #include "extra/statement_reading.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 // A semantic (or syntax) error at the token, then its line.
 void refuse_at(bool syntax, int64_t position, std::string_view line, std::string_view text,
@@ -24,17 +23,6 @@ void refuse_at(bool syntax, int64_t position, std::string_view line, std::string
 
 // The header codes of the transfers of all unread and all unwritten headers.
 bool is_transfer_code(std::string_view header) { return header == " % r" || header == " % w"; }
-
-bool all_blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-bool is_name(std::string_view token, char cls, std::string_view word, Status& st) {
-  if (cls != 'n') return false;
-  bool equal = false;
-  ICCHEQ(token, word, equal, st);
-  return equal;
-}
 
 // One token of a location clause, with one method per state.  A state
 // method gives false when KRSLOC ends at once (status failed and traced).

@@ -16,22 +16,21 @@
 #include "extra/statement_reading.h"
 #include "formulas/resolving_reader.h"
 #include "formulas/token_records.h"
+#include "runenv/error_reports.h"
 #include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/positions.h"
+#include "runenv/text_helpers.h"
 #include "statements/data_statement_records.h"
 #include "statements/postsim_flags.h"
 #include "tables/model_set_view.h"
-#include "tables/subsets.h"
-#include "runenv/error_reports.h"
-#include "runenv/fixed_text.h"
-#include "runenv/messages.h"
-#include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
+#include "tables/subsets.h"
 
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 using Read = LexedToken;
 
@@ -55,13 +54,6 @@ void refuse(bool syntax, int64_t position, std::string_view p1, std::string_view
 bool internal_failure(std::string_view text, Status& st) {
   fail_checking(text, "KRSRWD", st);
   return false;
-}
-
-bool word(std::string_view token, char cls, std::string_view keyword, Status& st) {
-  if (cls != 'n') return false;
-  bool equal = false;
-  ICCHEQ(token, keyword, equal, st);
-  return equal;
 }
 
 // The checker's state for one statement.
@@ -617,7 +609,7 @@ void Checker::end_of_statement(Status& st) {
     } else {
       out_.ordinal = ++x_.reads;
       out_.read_number = out_.ordinal;
-      if (out_.if_header_exists == 'y' && out_.header.find_first_not_of(' ') == std::string::npos) {
+      if (out_.if_header_exists == 'y' && all_blank(out_.header)) {
         refuse(false, r_.position, " Qualifier IfHeaderExists only allowed",
                " when a header to read from is specified.", "", "", "", st);
         if (st.failed()) return;
@@ -758,9 +750,9 @@ Checker::Take Checker::at_information(std::string_view t, Status& st) {
 }
 
 Checker::Take Checker::at_read_qualifier(std::string_view t, Status& st) {
-  if (word(t, r_.cls, "BY_ELEMENTS", st)) {
+  if (is_name(t, r_.cls, "BY_ELEMENTS", st)) {
     if (!initialize_) out_.by_elements = 'e';
-  } else if (word(t, r_.cls, "IfHeaderExists", st)) {
+  } else if (is_name(t, r_.cls, "IfHeaderExists", st)) {
     out_.if_header_exists = 'y';
   } else {
     return Take::wrong;
@@ -800,10 +792,10 @@ Checker::Take Checker::at_qualifier_end(std::string_view t, Status& st) {
 }
 
 Checker::Take Checker::at_write_qualifier(std::string_view t, Status& st) {
-  const bool set = word(t, r_.cls, "SET", st);
-  const bool all_sets = word(t, r_.cls, "ALLSETS", st);
-  const bool by_elements = word(t, r_.cls, "BY_ELEMENTS", st);
-  const bool postsim = word(t, r_.cls, "PostSim", st);
+  const bool set = is_name(t, r_.cls, "SET", st);
+  const bool all_sets = is_name(t, r_.cls, "ALLSETS", st);
+  const bool by_elements = is_name(t, r_.cls, "BY_ELEMENTS", st);
+  const bool postsim = is_name(t, r_.cls, "PostSim", st);
   if (set || all_sets || by_elements) {
     if (type_given_) {
       refuse(/*syntax=*/false, r_.position, " WRITE type [SET or ALLSETS or BY_ELEMENTS] has %s.",
@@ -831,7 +823,7 @@ Checker::Take Checker::at_write_qualifier(std::string_view t, Status& st) {
 }
 
 Checker::Take Checker::at_display_qualifier(std::string_view t, Status& st) {
-  if (!word(t, r_.cls, "POSTSIM", st)) return Take::wrong;
+  if (!is_name(t, r_.cls, "POSTSIM", st)) return Take::wrong;
   x_.STMPOSTSIM = 'y';
   letter_ = 'y';
   state_ = 42;
@@ -1057,13 +1049,13 @@ class ActionCompiler {
   std::string element_name_ = std::string(12, ' ');
   int32_t NIE_ = 0;
   std::array<char, 7> INEL_{};
-  std::array<int32_t, 7> A_{};
-  std::array<int32_t, 7> element_sets_{};
+  Extents7 A_{};
+  Extents7 element_sets_{};
   // The arguments, settled after the tokens.
   bool variable_ = false;
   int32_t n_ = 0;
   std::vector<int32_t> chain_;
-  std::array<int32_t, 7> B_{}, C_{};
+  Extents7 B_{}, C_{};
   std::vector<int32_t> D_;
   // The "3t" action.
   int32_t file_used_ = 0;
@@ -1569,7 +1561,7 @@ void ActionCompiler::describe_coefficient_or_variable(DataStatementRecords& d) c
   } else if (is_display_) {
     // A display without its own labelling takes the object's, except in
     // an extra statement.
-    const bool own = write_.labelling.find_first_not_of(' ') != std::string::npos;
+    const bool own = !all_blank(write_.labelling);
     d.label = own || switches_.extras
                   ? write_.labelling
                   : fixed(variable_ ? c_.VCLB[at(CSNO_)] : c_.CSLB[at(CSNO_)], 80);
@@ -1618,13 +1610,12 @@ bool ActionCompiler::record_failed(int32_t iostat, Status& st) {
 
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
             char postsim, Status& st) {
-  std::array<int32_t, 7> descriptors{};
+  Extents7 descriptors{};
   KRCD3T(exs_unit, entry, kind, write, postsim, ActionSwitches{}, descriptors, st);
 }
 
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
-            char postsim, const ActionSwitches& switches, std::array<int32_t, 7>& descriptors,
-            Status& st) {
+            char postsim, const ActionSwitches& switches, Extents7& descriptors, Status& st) {
   ActionCompiler(exs_unit, entry, kind, write, postsim, switches, descriptors).run(st);
 }
 

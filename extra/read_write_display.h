@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "runenv/context.h"
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -46,7 +47,7 @@ struct CheckedWrite {
   char if_header_exists = ' ';
   char read_kind = '?';
   int32_t read_number = 0;
-  std::array<int32_t, 7> descriptors{};
+  Extents7 descriptors{};
 };
 
 // What the model compiler gives the checker beside the statement; the
@@ -101,8 +102,7 @@ struct ActionSwitches {
 // element minus its number, or, through subset maps, an index its
 // quantifier's set and an element its number.
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
-            char postsim, const ActionSwitches& switches, std::array<int32_t, 7>& descriptors,
-            Status& st);
+            char postsim, const ActionSwitches& switches, Extents7& descriptors, Status& st);
 // An extra statement of the Command file.
 void KRCD3T(int32_t exs_unit, int32_t entry, std::string_view kind, const CheckedWrite& write,
             char postsim, Status& st);

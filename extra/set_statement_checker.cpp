@@ -21,6 +21,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 #include "runenv/text_array.h"
 #include "runenv/text_helpers.h"
@@ -52,17 +53,7 @@ constexpr int32_t kRanked = -210;
 constexpr int32_t kOpen = -1, kClose = -2, kUnion = -3, kIntersect = -4, kPlus = -5, kMinus = -6,
                   kBackslash = -7;
 
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
-
-// One token of the lexer.
-struct Token {
-  char cls = ' ';
-  int64_t position = 0;
-  std::string text = std::string(kTokenWidth, ' ');
-  int32_t length = 0;
-  std::string_view view() const { return {text.data(), static_cast<std::size_t>(length)}; }
-  bool is(std::string_view delimiter) const { return cls == 'o' && view() == delimiter; }
-};
+using Token = LexedToken;
 
 // Whether token is the word, without regard to case.
 bool is_word(const Token& t, std::string_view word) {

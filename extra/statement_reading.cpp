@@ -45,6 +45,13 @@ void KRSGNC(int32_t, bool& end_text, bool& end_line, char& ch, Status& st) {
   }
 }
 
+bool is_name(std::string_view token, char cls, std::string_view word, Status& st) {
+  if (cls != 'n') return false;
+  bool equal = false;
+  ICCHEQ(token, word, equal, st);
+  return equal;
+}
+
 void KRSXW(std::string_view token, char cls, int64_t position, std::string_view keyword,
            int32_t& not_found, Status& st) {
   not_found = 1;

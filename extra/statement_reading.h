@@ -22,6 +22,10 @@ namespace morvick {
 // when statements are read line by line from a model file (never here).
 void KRSGNC(int32_t line_flags, bool& end_text, bool& end_line, char& ch, Status& st);
 
+// Whether the token (class cls) is a name equal to word without regard to
+// case.
+bool is_name(std::string_view token, char cls, std::string_view word, Status& st);
+
 // not_found 0 when the token (text at its length, class cls) is a name
 // equal to keyword without regard to case; otherwise a syntax error at
 // position, " Expecting '<keyword>'." and not_found 1.

@@ -6,6 +6,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
+#include "runenv/positions.h"
 #include "statements/header_transfer_statements.h"
 #include "statements/statement_executor.h"
 #include "tables/model_tables.h"
@@ -20,17 +21,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
-
-// A read's failure: the end of the file or another error.
-void read_failed(int32_t unit, int32_t iostat, Status& st) {
-  if (iostat == -1) {
-    QXEOFE(unit, st);
-  } else {
-    QXRERR(unit, iostat, st);
-  }
-}
 
 void real_set_action(std::string_view caller, int32_t unit, ExtraActionRun& run, int32_t& setno,
                      Status& st) {
@@ -95,13 +85,6 @@ void real_transfer(std::string_view caller, int32_t unit, ExtraActionRun& run, S
   run.LFFOWR = units.LFFOWR;
 }
 
-void read_write_display(std::string_view caller, int32_t unit, ExtraActionRun& run, bool& wrote,
-                        int32_t& number, Status& st) {
-  const auto& f = extra_action_executors().read_write_display;
-  if (f) return f(caller, unit, run, wrote, number, st);
-  real_read_write_display(caller, unit, run, wrote, number, st);
-}
-
 // A subset built on this pass gets its place in SSMP once: after the maps
 // placed so far, its own set's size long, SSMP grown to hold it.
 void reserve_subset_map(int32_t exs_unit, bool preliminary, Status& st) {
@@ -131,13 +114,19 @@ void reserve_subset_map(int32_t exs_unit, bool preliminary, Status& st) {
 
 }  // namespace
 
+ExtraActionExecutors::ExtraActionExecutors()
+    : set_action(&real_set_action),
+      subset_action(&real_subset_action),
+      read_write_display(&real_read_write_display),
+      transfer(&real_transfer) {}
+
 void KVRSSI(int32_t exs_unit, bool step_back, int32_t& ssno, char& type, int32_t& setno,
             char& form, Status& st) {
   char tag[4];
   if (const int32_t r = io::read_record(
           exs_unit, {io::bytes_into(tag), io::bytes_into(ssno), io::bytes_into(type),
                      io::bytes_into(setno), io::bytes_into(form)})) {
-    read_failed(exs_unit, r, st);
+    report_read(exs_unit, r, st);
     return PERET("KVRSSI");
   }
   if (!step_back) return;
@@ -151,36 +140,24 @@ void KVDEAC(std::string_view caller, int32_t exs_unit, std::string_view ACTP,
     return fail_internal("E-CALLER=kv. Unexpected ACTP:" + std::string(ACTP), "KVDEAC", st);
   if (run.LOWMEM) return fail_internal("E-Cannot work when LOWMEM is true", "KVDEAC", st);
   result.assign(ACTP);
-  const ExtraActionExecutors& doubles = extra_action_executors();
+  const ExtraActionExecutors& executors = extra_action_executors();
   if (ACTP == "3t") {
     bool wrote = false;
-    read_write_display(caller, exs_unit, run, wrote, number, st);
+    executors.read_write_display(caller, exs_unit, run, wrote, number, st);
     if (trace_failed(st, "KVDEAC")) return;
     result = wrote ? "wr" : "??";
   } else if (ACTP == "st") {
-    if (doubles.set_action) {
-      doubles.set_action(caller, exs_unit, run, number, st);
-    } else {
-      real_set_action(caller, exs_unit, run, number, st);
-    }
+    executors.set_action(caller, exs_unit, run, number, st);
     if (trace_failed(st, "KVDEAC")) return;
   } else if (ACTP == "ss") {
     int32_t setno = 0;
     char type = ' ', form = ' ';
     KVRSSI(exs_unit, false, number, type, setno, form, st);
     if (trace_failed(st, "KVDEAC")) return;
-    if (doubles.subset_action) {
-      doubles.subset_action(exs_unit, run, number, type, setno, form, st);
-    } else {
-      real_subset_action(exs_unit, run, number, type, setno, form, st);
-    }
+    executors.subset_action(exs_unit, run, number, type, setno, form, st);
     if (trace_failed(st, "KVDEAC")) return;
   } else if (ACTP == "tr") {
-    if (doubles.transfer) {
-      doubles.transfer("zx", exs_unit, run, st);
-    } else {
-      real_transfer("zx", exs_unit, run, st);
-    }
+    executors.transfer("zx", exs_unit, run, st);
     if (trace_failed(st, "KVDEAC")) return;
   } else {
     return fail_internal("E-Unexpected ACTP", "KVDEAC", st);
@@ -198,7 +175,7 @@ void run_extra_actions(int32_t exs_unit, ExtraActionRun& run, Status& st) {
     char code[2];
     if (const int32_t r =
             io::read_record(exs_unit, {io::bytes_into(tag), io::bytes_into(code)})) {
-      read_failed(exs_unit, r, st);
+      report_read(exs_unit, r, st);
       return PERET(kName);
     }
     const std::string_view ACTP(code, 2);
@@ -213,17 +190,12 @@ void run_extra_actions(int32_t exs_unit, ExtraActionRun& run, Status& st) {
       if (trace_failed(st, kName)) return;
     } else if (ACTP == "3t") {
       bool wrote = false;
-      read_write_display("kv", exs_unit, run, wrote, number, st);
+      extra_action_executors().read_write_display("kv", exs_unit, run, wrote, number, st);
       if (trace_failed(st, kName)) return;
     } else if (ACTP == "st") {
       QXBSP(exs_unit, 1, st);
       if (trace_failed(st, kName)) return;
-      const auto& f = extra_action_executors().set_action;
-      if (f) {
-        f("kv", exs_unit, run, number, st);
-      } else {
-        real_set_action("kv", exs_unit, run, number, st);
-      }
+      extra_action_executors().set_action("kv", exs_unit, run, number, st);
       if (trace_failed(st, kName)) return;
     } else if (ACTP == "dn") {
       return;

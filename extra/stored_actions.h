@@ -10,11 +10,11 @@
 #define MORVICK_EXTRA_STORED_ACTIONS_H
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "runenv/calls.h"
 #include "runenv/context.h"
 #include "runenv/status.h"
 #include "statements/statement_executor.h"
@@ -47,24 +47,23 @@ struct ExtraActionRun {
   int32_t NUMFL = 0;
 };
 
-// The executors an action reaches.  An empty member calls the real one;
+// The executors an action reaches.  Every member starts as the real one;
 // tests put doubles here (the record is reset with the context).
 struct ExtraActionExecutors {
+  ExtraActionExecutors();
   // KVST: a set action whose header record is next on unit.
-  std::function<void(std::string_view caller, int32_t unit, ExtraActionRun& run, int32_t& setno,
-                     Status& st)>
+  Call<void(std::string_view caller, int32_t unit, ExtraActionRun& run, int32_t& setno, Status& st)>
       set_action;
   // The subset executors (KVSSC, KVNISS, KVISS) after the subset record.
-  std::function<void(int32_t unit, ExtraActionRun& run, int32_t ssno, char type, int32_t setno,
-                     char form, Status& st)>
+  Call<void(int32_t unit, ExtraActionRun& run, int32_t ssno, char type, int32_t setno, char form,
+            Status& st)>
       subset_action;
   // KVSCRS: a read, write or display; wrote and number say what it wrote.
-  std::function<void(std::string_view caller, int32_t unit, ExtraActionRun& run, bool& wrote,
-                     int32_t& number, Status& st)>
+  Call<void(std::string_view caller, int32_t unit, ExtraActionRun& run, bool& wrote,
+            int32_t& number, Status& st)>
       read_write_display;
   // KVTRHD: a transfer.
-  std::function<void(std::string_view caller, int32_t unit, ExtraActionRun& run, Status& st)>
-      transfer;
+  Call<void(std::string_view caller, int32_t unit, ExtraActionRun& run, Status& st)> transfer;
 };
 inline ExtraActionExecutors& extra_action_executors() {
   return ctx().part<ExtraActionExecutors>();

@@ -16,6 +16,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 
@@ -27,8 +28,6 @@ constexpr std::string_view kName = "KRCNDM2";
 constexpr int32_t kLineLength = 75;   // the line, five leading blanks included
 constexpr int32_t kFirstColumn = 6;
 constexpr std::size_t kLongArgument = 37;
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 // An index pointer's number: two digits, a leading zero below 10; all its
 // digits from 100 on.

@@ -20,11 +20,12 @@
 
 #include "formulas/evaluator_stacks.h"
 #include "formulas/token_records.h"
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick::walk {
 
-inline std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
+using morvick::at;
 
 // Whether the character is one of `set`.
 inline bool one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }

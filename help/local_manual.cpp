@@ -133,7 +133,7 @@ void QXMANREF_QXREADHTMMANREFS(bool& found, Status& st) {
   if (trace_failed(st, kReader)) return give_back_unit();
   const std::string_view install =
       sig(std::string_view(folder).substr(0, static_cast<std::size_t>(std::max(folder_len, 0))));
-  if (install.find_first_not_of(' ') != std::string_view::npos) {
+  if (!all_blank(install)) {
     open_manual_in(install, unit, m, opened, st);
     if (st.failed()) return give_back_unit();
   }

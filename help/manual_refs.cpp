@@ -169,7 +169,7 @@ void QXMANREF_MANREFTT(std::string_view RefID, std::string_view OldManRef, Statu
   if (!has_notes) return;
   for (std::size_t i = 0; i < m.notes.size(); ++i) {
     const std::string_view note = m.notes[i];
-    if (note.find_first_not_of(' ') == std::string_view::npos) continue;
+    if (all_blank(note)) continue;
     QXTO1("%t", note, 0, st);
     if (trace_failed(st, kName)) return;
   }

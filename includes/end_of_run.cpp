@@ -9,6 +9,7 @@
 #include "includes/run_loops.h"
 #include "includes/run_setup.h"
 #include "runenv/clocks.h"
+#include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_records.h"
 #include "runenv/start_stop.h"
@@ -125,7 +126,7 @@ Next shock_check_report() {
   const SHSOLCHECK2& lines = ctx().part<SHSOLCHECK2>();
   for (int32_t i = 1; i <= 5; ++i) {
     const std::string line(lines.lines[static_cast<std::size_t>(i - 1)]);
-    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    if (all_blank(line)) continue;
     scratch.clear();
     QXTO1("%t", line, 0, scratch);
   }

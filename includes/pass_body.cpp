@@ -28,12 +28,6 @@ namespace morvick {
 
 namespace {
 
-bool failed(Next& way) {
-  if (!errmes().failed()) return false;
-  way = Next::failed_callee;
-  return true;
-}
-
 // The data statements' values of this pass, from the loops and the files
 // open now.
 void fill_run(DataStatementRun& run) {

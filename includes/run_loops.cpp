@@ -88,13 +88,13 @@ bool pass_report(bool preliminary, bool doing_simulation, bool servant, int32_t 
   return (entries == 1 && pass == 1 && kmstsl == 1) || report_every_pass;
 }
 
-namespace {
-
 bool failed(Next& way) {
   if (!errmes().failed()) return false;
   way = Next::failed_callee;
   return true;
 }
+
+namespace {
 
 Step own(Next& way, std::string_view text) {
   way = own_error(text);

@@ -16,11 +16,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "includes/main_program.h"
+#include "runenv/calls.h"
 #include "runenv/context.h"
 #include "simulation/pass_shocks.h"
 #include "simulation/run_driver.h"
@@ -111,13 +111,13 @@ inline LoopRecord& loop_record() { return ctx().part<LoopRecord>(); }
 // the routine; every member starts as the real routine and tests put
 // doubles there (the record is reset with the context).
 struct LoopCalls {
-  std::function<void(bool, ServantStops&, Status&)> KVMSSE = &morvick::KVMSSE;
-  std::function<void(int32_t, bool, bool, ServantStops&, Status&)> KVMWSF = &morvick::KVMWSF;
-  std::function<void(int32_t, int32_t, Status&)> KVRSLO = &morvick::KVRSLO;
-  std::function<void(bool&, Status&)> KVSLST = &morvick::KVSLST;
+  Call<void(bool, ServantStops&, Status&)> KVMSSE = &morvick::KVMSSE;
+  Call<void(int32_t, bool, bool, ServantStops&, Status&)> KVMWSF = &morvick::KVMWSF;
+  Call<void(int32_t, int32_t, Status&)> KVRSLO = &morvick::KVRSLO;
+  Call<void(bool&, Status&)> KVSLST = &morvick::KVSLST;
   // The stored Equations file of a run that starts from existing files.
-  std::function<void(int32_t, bool, std::string_view, ModelSizes&, EquationSizes&, Status&)>
-      RDNEQ = &morvick::RDNEQ;
+  Call<void(int32_t, bool, std::string_view, ModelSizes&, EquationSizes&, Status&)> RDNEQ =
+      &morvick::RDNEQ;
 };
 inline LoopCalls& loop_calls() { return ctx().part<LoopCalls>(); }
 
@@ -142,6 +142,10 @@ bool pass_report(bool preliminary, bool doing_simulation, bool servant, int32_t 
                  int32_t pass, int32_t kmstsl, bool report_every_pass);
 
 // ---- The steps, for tests -------------------------------------------------
+
+// Whether the run's status (errmes()) has failed; way is then
+// failed_callee.  Every step checks its callees with it.
+bool failed(Next& way);
 
 // The head of the subinterval block (go_on, new_subinterval, failed).
 Step subinterval_head(Next& way);

@@ -9,7 +9,6 @@
 #define MORVICK_INCLUDES_RUN_SETUP_CALLS_H
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "cmdfile/run_options.h"
 #include "cmdfile/startup_decisions.h"
 #include "includes/main_program.h"
+#include "runenv/calls.h"
 #include "runenv/context.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -28,9 +28,6 @@
 #include "tables/stores.h"
 
 namespace morvick {
-
-template <class Signature>
-using Call = std::function<Signature>;
 
 using Allocator = void(int32_t, Status&);
 using ActionAllocator = void(char, int32_t, Status&);

@@ -37,12 +37,6 @@ namespace morvick {
 
 namespace {
 
-bool failed(Next& way) {
-  if (!errmes().failed()) return false;
-  way = Next::failed_callee;
-  return true;
-}
-
 int64_t at_least_one(int64_t n) { return std::max<int64_t>(1, n); }
 
 // Step 25: a run that starts from existing Equations and BCV files.

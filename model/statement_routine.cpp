@@ -119,14 +119,7 @@ class Statements {
   // READ, WRITE or DISPLAY: the executor reads the statement's records.
   bool data_statements(int count) {
     for (int k = 0; k < count; ++k) {
-      const auto& call = statement_routine_calls().data_statement;
-      if (call) {
-        call(a_.AXSUN, a_.run, st_);
-      } else {
-        bool wrote = false;
-        int32_t number = 0;
-        KVSCRS("kv", 1, a_.AXSUN, a_.run, wrote, number, st_);
-      }
+      statement_routine_calls().data_statement(a_.AXSUN, a_.run, st_);
       if (!ok()) return false;
     }
     return true;
@@ -192,6 +185,13 @@ class Statements {
 };
 
 }  // namespace
+
+StatementRoutineCalls::StatementRoutineCalls()
+    : data_statement([](int32_t unit, DataStatementRun& run, Status& st) {
+        bool wrote = false;
+        int32_t number = 0;
+        KVSCRS("kv", 1, unit, run, wrote, number, st);
+      }) {}
 
 void check_statement_table(int32_t AXTUN, Status& ERRMES) {
   constexpr std::string_view kCheck = "check_statement_table";

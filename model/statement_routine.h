@@ -17,8 +17,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
+#include "runenv/calls.h"
 #include "runenv/context.h"
 #include "runenv/status.h"
 #include "statements/statement_executor.h"
@@ -38,10 +38,12 @@ struct StatementRoutineArgs {
                             // FSTPAS first_pass
 };
 
-// The data-statement executor the routine calls; empty calls KVSCRS.
-// Tests put a double here (the record is reset with the context).
+// The data-statement executor the routine calls: it starts as KVSCRS on
+// the statement's records.  Tests put a double here (the record is reset
+// with the context).
 struct StatementRoutineCalls {
-  std::function<void(int32_t unit, DataStatementRun& run, Status& st)> data_statement;
+  StatementRoutineCalls();
+  Call<void(int32_t unit, DataStatementRun& run, Status& st)> data_statement;
 };
 inline StatementRoutineCalls& statement_routine_calls() {
   return ctx().part<StatementRoutineCalls>();

@@ -198,6 +198,30 @@ bool build_group(Group& group, std::string_view trace, Status& st, FillIn&& fill
   return false;
 }
 
+// A whole table allocator: the action letter checked as group_action does,
+// then the group built by fill_in(Group&, n) with n = max(count, 0).  The
+// first form is for the allocators that take no letter ("p" only).
+//
+//   void ZXINC5_ALLFM(int32_t n, Status& st) {
+//     FormulaTable& g = zxinc5();
+//     allocate_group(g, n, "ALLFM", st, [](auto& t, int32_t n) {
+//       make_array(t.FMHasRAS, n, ' ');
+//       t.MMNFM = n;
+//     });
+//   }
+template <class Group, class Count, class FillIn>
+void allocate_group(Group& group, char action, std::string_view allowed, Count count,
+                    std::string_view trace, Status& st, FillIn&& fill_in) {
+  if (!group_action(group, action, allowed, trace, st)) return;
+  const Count n = std::max<Count>(count, 0);
+  build_group(group, trace, st, [&](Group& t) { fill_in(t, n); });
+}
+template <class Group, class Count, class FillIn>
+void allocate_group(Group& group, Count count, std::string_view trace, Status& st,
+                    FillIn&& fill_in) {
+  allocate_group(group, 'p', "p", count, trace, st, std::forward<FillIn>(fill_in));
+}
+
 // Runs `build`, which allocates (and may throw as make_array does).  On a
 // failed allocation the failure is reported with `trace` and the answer is
 // false; whatever `build` had not yet replaced stays as it was.

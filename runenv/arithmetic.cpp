@@ -138,7 +138,7 @@ void QXAPW3(int32_t in_formula, int32_t record1, int32_t selector, int32_t recor
     if (in_formula == 0) {
       QXTO1(R"( This problem occurred \b %t)", where, 0, st);
       if (trace_failed(st, "QXAPW3")) return;
-      if (what.find_first_not_of(' ') != std::string_view::npos) {
+      if (!all_blank(what)) {
         QXTO1(R"( %t)", what, 0, st);
         if (trace_failed(st, "QXAPW3")) return;
       }

@@ -617,7 +617,7 @@ void QXCBOP(std::string_view program, bool process_command_line, bool finish, St
     QXINCS(line, st);
     if (!st.failed()) KRTRCS(line, "lower", st);
     if (trace_failed(st, kName)) return;
-    if (line.find_first_not_of(' ') == std::string::npos) break;
+    if (all_blank(line)) break;
     if (line[0] == '/') {
       show_menu = true;
     } else if (line[0] == '?') {

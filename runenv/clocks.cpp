@@ -249,8 +249,7 @@ void QXRELAPS2(std::string_view text1, std::string_view text2, std::string_view 
   if (q.stop(st, "QXRELAPS2")) return;
   const int32_t e = elapsed_seconds(start_year, start_day, start_seconds, year, day, seconds);
 
-  const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == t.npos; };
-  if (fequal(text1, kTotalLabel) && blank(text2) && blank(text3) && blank(text4)) {
+  if (fequal(text1, kTotalLabel) && all_blank(text2) && all_blank(text3) && all_blank(text4)) {
     Status own;
     bool open = false;
     int32_t unit = 0;
@@ -285,7 +284,7 @@ void QXRELAPS2(std::string_view text1, std::string_view text2, std::string_view 
   const std::string_view texts[4] = {text1, text2, text3, text4};
   int label = -1;
   for (int i = 3; i >= 0; --i) {
-    if (!blank(texts[i])) {
+    if (!all_blank(texts[i])) {
       label = i;
       break;
     }

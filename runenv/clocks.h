@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/calls.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -92,15 +93,15 @@ void QXCPU(float& seconds);
 
 // How the memory probe allocates: one request for `bytes` (0 is a valid
 // request) that answers nullptr when refused; release answers false when
-// the block could not be given back.  The system's allocator maps memory
-// without touching it.
+// the block could not be given back.  Both start as the system's
+// allocator, which maps memory without touching it; tests put doubles here
+// (the record is in the context, so a reset brings the system's back).
 struct ProbeAllocator {
-  void* (*allocate)(std::size_t bytes) = nullptr;
-  bool (*release)(void* block, std::size_t bytes) = nullptr;
+  ProbeAllocator();
+  Call<void*(std::size_t bytes)> allocate;
+  Call<bool(void* block, std::size_t bytes)> release;
 };
-// Puts an allocator in place of the system's (tests); a default-made one
-// restores the system's.
-void set_probe_allocator(const ProbeAllocator& allocator);
+ProbeAllocator& probe_allocator();
 
 // Probes how much memory can still be allocated and writes the two-line
 // report ending with the note.

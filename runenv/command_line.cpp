@@ -368,7 +368,7 @@ void CommandLineReader::run() {
   if (!words_fit()) return;
   QXCML(b_.command_line);
   line_ = b_.command_line;
-  if (line_.find_first_not_of(' ') == std::string::npos) {
+  if (all_blank(line_)) {
     QXSSIL(false);
     return;
   }

@@ -12,10 +12,6 @@ namespace {
 
 bool is_policy(char c) { return c == 'd' || c == 'k' || c == 'w' || c == 'i'; }
 
-bool all_of_blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 }  // namespace
 
 void QXDPHS(std::string_view action, char& policy, char& occurred, int32_t unit, Status& st) {
@@ -42,7 +38,7 @@ void QXDPHS(std::string_view action, char& policy, char& occurred, int32_t unit,
   }
   if (action == "o") {
     happened = occurred;
-    if (all_of_blank(state.first_file)) {
+    if (all_blank(state.first_file)) {
       std::string name;
       if (io::full_name(unit, name) && !name.empty()) fassign(state.first_file, name);
     }
@@ -72,7 +68,7 @@ void QXDPHS(std::string_view action, char& policy, char& occurred, int32_t unit,
     if (happened != 'y' || (fatal != 'w' && fatal != 'i')) return;
     QXTO(R"(\n \%\%WARNING. There have been duplicate headers on at least one file.)", st);
     if (trace_failed(st, kName)) return;
-    if (!all_of_blank(state.first_file)) {
+    if (!all_blank(state.first_file)) {
       QXTO1(R"( First such file is \b%t)", state.first_file, 0, st);
       if (trace_failed(st, kName)) return;
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
@@ -122,6 +123,14 @@ void QXEOFE(int32_t unit, Status& st) {
         R"(\n    a read statement from unit number %i.)", "", "", unit, 0, mine);
   QXTUN(unit);
   st.set("E--END OF FILE DURING READ");
+}
+
+void report_read(int32_t unit, int32_t iostat, Status& st) {
+  if (iostat == io::kEndOfFile) {
+    QXEOFE(unit, st);
+  } else {
+    QXRERR(unit, iostat, st);
+  }
 }
 
 void QXIWER(int32_t iostat, Status& st) {

@@ -57,6 +57,9 @@ void QXWERR(int32_t unit, int32_t iostat, Status& st);  // "E-WRITE ERROR"
 void QXEOFE(int32_t unit, Status& st);                  // "E--END OF FILE DURING READ"
 void QXIWER(int32_t iostat, Status& st);                // "E-Internal write error"
 void QXEFER(int32_t unit, int32_t iostat, Status& st);  // "E-ENDFILE error"
+// A read of unit that failed with iostat: QXEOFE at the end of the file,
+// QXRERR for any other failure.
+void report_read(int32_t unit, int32_t iostat, Status& st);
 
 // Coded checks.  The check code is a 7-character text such as "E 1 110";
 // a code that does not begin with "E" is itself a misuse (warning, "E" in

@@ -1018,6 +1018,15 @@ int32_t find(int32_t unit, FileUnit*& f) {
   return f != nullptr ? 0 : kNotConnected;
 }
 
+// op(the unit's file), or why the unit has none: `terminal` for unit 0,
+// the answer of find for any other.
+template <class Op>
+int32_t on_unit(int32_t unit, int32_t terminal, Op&& op) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return unit == 0 ? terminal : r;
+  return op(*f);
+}
+
 bool bad_name(std::string_view path) {
   return path.empty() || path.find('\0') != std::string_view::npos;
 }
@@ -1207,15 +1216,12 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRe
 
 int32_t read_line_within(int32_t unit, std::span<char> out, std::size_t* length, bool& cut) {
   cut = false;
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
-  return f->read_line_within(out, length, cut);
+  return on_unit(unit, kWrongForm,
+                 [&](FileUnit& f) { return f.read_line_within(out, length, cut); });
 }
 
 int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
-  return f->write_records(records);
+  return on_unit(unit, kWrongForm, [&](FileUnit& f) { return f.write_records(records); });
 }
 
 void expect_bytes(int32_t unit, int64_t bytes) {
@@ -1224,30 +1230,25 @@ void expect_bytes(int32_t unit, int64_t bytes) {
 }
 
 int32_t write_record(int32_t unit, std::span<const OutBytes> items) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
-  return f->write_record(items);
+  return on_unit(unit, kWrongForm, [&](FileUnit& f) { return f.write_record(items); });
 }
 
 int32_t read_record(int32_t unit, std::span<const InBytes> items, int64_t* record_length) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
-  return f->read_record(items, record_length);
+  return on_unit(unit, kWrongForm,
+                 [&](FileUnit& f) { return f.read_record(items, record_length); });
 }
 
 int32_t read_record_then(int32_t unit, std::span<const InBytes> head, MoreItems more,
                          void* context, int64_t* record_length) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
-  return f->read_record(head, record_length, more, context);
+  return on_unit(unit, kWrongForm,
+                 [&](FileUnit& f) { return f.read_record(head, record_length, more, context); });
 }
 
 int32_t read_records_into(int32_t unit, std::span<const std::span<const InBytes>> records,
                           std::size_t& intact) {
   intact = 0;
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
-  return f->read_records_into(records, intact);
+  return on_unit(unit, kWrongForm,
+                 [&](FileUnit& f) { return f.read_records_into(records, intact); });
 }
 
 int32_t skip_record(int32_t unit) { return read_record(unit, std::span<const InBytes>{}); }
@@ -1269,42 +1270,29 @@ int32_t SharedFile::read(int64_t offset, std::span<const std::span<const InBytes
 }
 
 int32_t share_file(int32_t unit, SharedFile& file, int64_t& position) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->share(file, position);
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.share(file, position); });
 }
 
 int32_t seek_record(int32_t unit, int64_t offset) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->seek_record(offset);
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.seek_record(offset); });
 }
-
 
 int32_t skip_to_end(int32_t unit, int64_t& records) {
   records = 0;
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->skip_to_end(records);
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.skip_to_end(records); });
 }
 
 int32_t peek_record_length(int32_t unit, int64_t& length) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongForm : r;
-  return f->peek_record_length(length);
+  return on_unit(unit, kWrongForm, [&](FileUnit& f) { return f.peek_record_length(length); });
 }
 
 int32_t bytes_left(int32_t unit, int64_t& bytes) {
   bytes = 0;
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->bytes_left(bytes);
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.bytes_left(bytes); });
 }
 
 int32_t backspace(int32_t unit) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->backspace();
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.backspace(); });
 }
 
 int32_t rewind(int32_t unit) {
@@ -1315,27 +1303,19 @@ int32_t rewind(int32_t unit) {
 }
 
 int32_t end_file(int32_t unit) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->end_file();
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.end_file(); });
 }
 
 int32_t write_direct(int32_t unit, int64_t record, OutBytes bytes) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->write_direct(record, bytes);
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.write_direct(record, bytes); });
 }
 
 int32_t read_direct(int32_t unit, int64_t record, InBytes bytes) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->read_direct(record, bytes);
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.read_direct(record, bytes); });
 }
 
 int32_t write_bytes(int32_t unit, OutBytes bytes) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->write_bytes(bytes);
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.write_bytes(bytes); });
 }
 
 int32_t copy_bytes(int32_t from, int32_t to, int64_t n, int64_t* copied, bool* write_failed) {
@@ -1353,9 +1333,7 @@ int32_t copy_bytes(int32_t from, int32_t to, int64_t n, int64_t* copied, bool* w
 }
 
 int32_t read_bytes(int32_t unit, InBytes bytes, std::size_t* got) {
-  FileUnit* f = nullptr;
-  if (int32_t r = find(unit, f)) return unit == 0 ? kWrongAccess : r;
-  return f->read_bytes(bytes, got);
+  return on_unit(unit, kWrongAccess, [&](FileUnit& f) { return f.read_bytes(bytes, got); });
 }
 
 }  // namespace morvick::io

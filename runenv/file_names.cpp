@@ -392,7 +392,7 @@ class SuffixedOpen {
     std::string answer(kMaxName, ' ');
     QXINCS(answer, st_);
     if (trace_failed(st_, "OPSFL")) return false;
-    const bool blank = answer.find_first_not_of(' ') == std::string::npos;
+    const bool blank = all_blank(answer);
     if (offer_default_ && blank) {
       c.chosen.assign(default_text_);
       c.took_default = true;

@@ -11,6 +11,7 @@
 //   sig(name) == "run.cmf"             // up to the last non-blank
 //   KRSLL(name) == 7
 //   fequal("ab", "ab   ")              // true: the shorter is blank padded
+//   all_blank(name)                    // false: it holds "run.cmf"
 #ifndef MORVICK_RUNENV_FIXED_TEXT_H
 #define MORVICK_RUNENV_FIXED_TEXT_H
 
@@ -36,6 +37,11 @@ void fassign(std::string& dst, std::string_view src);
 
 // Text comparison: equal when equal after padding the shorter with blanks.
 bool fequal(std::string_view a, std::string_view b);
+
+// Whether text holds nothing but blanks (an empty text does).
+inline bool all_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 }  // namespace morvick
 

@@ -7,6 +7,7 @@
 
 #include "runenv/duplicate_names.h"
 #include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -38,7 +39,7 @@ void GICFD(std::string_view name, int32_t dim, TextArrayView list, int32_t first
   const std::size_t last = static_cast<std::size_t>(first) + static_cast<std::size_t>(count) - 1;
   if (name.empty()) {
     for (std::size_t i = static_cast<std::size_t>(first); i <= last; ++i) {
-      if (list[i - 1].find_first_not_of(' ') == std::string_view::npos) {
+      if (all_blank(list[i - 1])) {
         found = true;
         index = static_cast<int32_t>(i);
         return;

@@ -35,10 +35,6 @@ bool system_release(void* block, std::size_t bytes) {
   return ::munmap(block, bytes) == 0;
 }
 
-struct ProbeSetting {
-  ProbeAllocator allocator{&system_allocate, &system_release};
-};
-
 // The four probe arrays of one trial, held as one block.
 class ProbeArrays {
  public:
@@ -71,17 +67,12 @@ class ProbeArrays {
 
 }  // namespace
 
-void set_probe_allocator(const ProbeAllocator& allocator) {
-  ProbeSetting& s = ctx().part<ProbeSetting>();
-  if (allocator.allocate == nullptr || allocator.release == nullptr) {
-    s.allocator = ProbeAllocator{&system_allocate, &system_release};
-  } else {
-    s.allocator = allocator;
-  }
-}
+ProbeAllocator::ProbeAllocator() : allocate(&system_allocate), release(&system_release) {}
+
+ProbeAllocator& probe_allocator() { return ctx().part<ProbeAllocator>(); }
 
 void QXHMEM(std::string_view note, float& megabytes, Status& st) {
-  const ProbeAllocator allocator = ctx().part<ProbeSetting>().allocator;
+  const ProbeAllocator allocator = probe_allocator();
   int32_t b = 4;
   {
     Status own;

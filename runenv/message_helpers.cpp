@@ -49,7 +49,7 @@ void QXRMCC(std::string_view text, std::string_view to_blank, std::string_view a
 
 void QXTIOS(int32_t iostat) {
   const std::string text = io::iostat_text(iostat);
-  if (text.find_first_not_of(' ') == std::string::npos) return;
+  if (all_blank(text)) return;
   QXTOWE('t', 0, 'x', " ");
   QXTOWE('t', 0, 'x', "%% Tarnu error message is:");
   QXTOWE('t', 0, 'x', text.substr(0, 1024));
@@ -61,7 +61,7 @@ void QXTUN(int32_t unit) {
   std::string description(6, ' ');
   int32_t u = unit;
   QXUNI2("desc", u, description, private_st);
-  if (!private_st.failed() && description.find_first_not_of(' ') != std::string::npos)
+  if (!private_st.failed() && !all_blank(description))
     QXTOWE('t', 0, 'x', "  [Unit is " + description + "]");
   std::string name;
   if (!io::full_name(unit, name)) return;

@@ -240,7 +240,7 @@ int32_t QXJOBS_WINEXECWAIT(std::string_view command_line, std::string_view folde
 void QXJOBS_QXSLEEP(int32_t milliseconds) {
   PauseCount& p = pause_count();
   ++p.pauses;
-  if (p.during_pause) p.during_pause();
+  p.during_pause();
   if (milliseconds <= 0) return;
   p.milliseconds += milliseconds;
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -406,7 +406,7 @@ void QXGETENV(std::string_view name, std::string& value, int32_t& length, Status
   }
   if (work.size() > kEnvWorkLength) work = work.substr(0, kEnvWorkLength);
   std::string quoted;
-  if (work.find_first_not_of(' ') == std::string_view::npos) {
+  if (all_blank(work)) {
     quoted = "\"\"";
   } else {
     quoted.reserve(work.size() + 2);

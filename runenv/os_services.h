@@ -14,10 +14,10 @@
 #define MORVICK_RUNENV_OS_SERVICES_H
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "runenv/calls.h"
 #include "runenv/context.h"
 #include "runenv/status.h"
 
@@ -25,11 +25,12 @@ namespace morvick {
 
 // How often the run has paused (QXJOBS_QXSLEEP) and for how long in all.
 // Pauses belong to failure paths: a normal open or close never sleeps.  A
-// test may act during each pause (make the file a retry is to find).
+// test may act during each pause (make the file a retry is to find): the
+// call starts as doing nothing.
 struct PauseCount {
   int32_t pauses = 0;
   int64_t milliseconds = 0;
-  std::function<void()> during_pause;
+  Call<void()> during_pause = [] {};
 };
 inline PauseCount& pause_count() { return ctx().part<PauseCount>(); }
 

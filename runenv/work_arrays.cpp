@@ -17,9 +17,7 @@ void QXRWK_QXARW(int64_t n, Status& st) {
 
 void QXCWK_QXACW(int64_t n, Status& st) {
   QXCWK& g = qxcwk();
-  if (!group_action(g, 'p', "p", "QXACW", st)) return;
-  n = std::max<int64_t>(n, 0);
-  build_group(g, "QXACW", st, [n](QXCWK& t) {
+  allocate_group(g, n, "QXACW", st, [](auto& t, int64_t n) {
     t.CWORK = make_texts(n, 1024);
     t.DimCWORK = n;
   });

@@ -11,6 +11,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "simulation/component_lists.h"
@@ -23,21 +24,18 @@ namespace morvick {
 
 namespace {
 
-std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
-
-
 // Start positions of one kind of object, and their total.
 bool starts(int32_t n, std::span<const int32_t> sizes, std::span<const char> status,
             std::span<int32_t> before, int32_t& total) {
   if (n >= 1) before[0] = 0;
   for (int32_t i = 1; i < n; ++i)
-    before[at(i)] = before[at(i - 1)] + (status[at(i - 1)] == 'c' ? sizes[at(i - 1)] : 0);
-  if (n >= 1 && status[at(n - 1)] == 'c') {
-    total = before[at(n - 1)] + sizes[at(n - 1)];
+    before[count_of(i)] = before[at(i)] + (status[at(i)] == 'c' ? sizes[at(i)] : 0);
+  if (n >= 1 && status[at(n)] == 'c') {
+    total = before[at(n)] + sizes[at(n)];
     return true;
   }
   if (n >= 2) {
-    total = before[at(n - 1)];
+    total = before[at(n)];
     return true;
   }
   return false;
@@ -49,18 +47,18 @@ void KVBPRE(int32_t ncoef, std::span<const char> letters, std::span<int64_t> csw
             std::span<const int32_t> csnind, int32_t csdim_rows, std::span<int32_t> csdim,
             int32_t nsubsets, std::span<int32_t> ssmpst, Status& st) {
   constexpr std::string_view kMe = "KVBPRE";
-  if (ncoef < 0 || nsubsets < 0 || at(ncoef) > letters.size() || at(ncoef) > cswkst.size() ||
-      at(ncoef) > csnind.size() || csdim_rows < ncoef ||
-      static_cast<std::size_t>(csdim_rows) * 7 > csdim.size() || at(nsubsets) > ssmpst.size())
+  if (ncoef < 0 || nsubsets < 0 || count_of(ncoef) > letters.size() ||
+      count_of(ncoef) > cswkst.size() || count_of(ncoef) > csnind.size() || csdim_rows < ncoef ||
+      static_cast<std::size_t>(csdim_rows) * 7 > csdim.size() || count_of(nsubsets) > ssmpst.size())
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
   kvtpri().real_length = 0;
   kvtpri().integer_length = 0;
   kvtpsi().NSSMP = 0;
   for (int32_t c = 0; c < ncoef; ++c) {
-    cswkst[at(c)] = letters[at(c)] == 'y' ? 0 : -1;
-    const int32_t nind = std::clamp(csnind[at(c)], 0, 7);
+    cswkst[count_of(c)] = letters[count_of(c)] == 'y' ? 0 : -1;
+    const int32_t nind = std::clamp(csnind[count_of(c)], 0, 7);
     for (int32_t k = 0; k < 7; ++k)
-      csdim[at(c) + static_cast<std::size_t>(csdim_rows) * at(k)] = k < nind ? -1 : 1;
+      csdim[count_of(c) + static_cast<std::size_t>(csdim_rows) * count_of(k)] = k < nind ? -1 : 1;
   }
   std::fill_n(ssmpst.begin(), nsubsets, 0);
 }
@@ -70,8 +68,9 @@ void KVRCBF(int32_t numvc, std::span<const int32_t> ncp, std::span<const char> v
             std::span<int32_t> colbf, std::span<int32_t> rowbf, int32_t& ncol, int32_t& nrow,
             Status& st) {
   constexpr std::string_view kMe = "KVRCBF";
-  if (numvc < 0 || numeq < 0 || at(numvc) > std::min({ncp.size(), vcstat.size(), colbf.size()}) ||
-      at(numeq) > std::min({neq.size(), eqstat.size(), rowbf.size()}))
+  if (numvc < 0 || numeq < 0 ||
+      count_of(numvc) > std::min({ncp.size(), vcstat.size(), colbf.size()}) ||
+      count_of(numeq) > std::min({neq.size(), eqstat.size(), rowbf.size()}))
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
   if (!starts(numvc, ncp, vcstat, colbf, ncol))
     return fail_internal("E-No vectors in condensed system", kMe, st);
@@ -113,15 +112,15 @@ void KVCVC(char action, int32_t numvc, TextArrayView vcnam, std::span<const int3
            std::span<int32_t> counts, Status& st) {
   constexpr std::string_view kMe = "KVCVC";
   if (action != 'c' && action != 'b') return fail_internal("E-Unexpected ACTION", kMe, st);
-  if (numvc < 0 || at(numvc) > std::min({vcnam.size(), ncp.size(), vcstat.size()}))
+  if (numvc < 0 || count_of(numvc) > std::min({vcnam.size(), ncp.size(), vcstat.size()}))
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
   int32_t n = 0;
   for (int32_t v = 0; v < numvc; ++v) {
-    const char s = vcstat[at(v)];
+    const char s = vcstat[count_of(v)];
     if (s != 'c' && !(action == 'b' && s == 'b')) continue;
-    if (at(n) < names.size() && at(n) < counts.size()) {
-      names.assign(at(n), vcnam[at(v)]);
-      counts[at(n)] = ncp[at(v)];
+    if (count_of(n) < names.size() && count_of(n) < counts.size()) {
+      names.assign(count_of(n), vcnam[count_of(v)]);
+      counts[count_of(n)] = ncp[count_of(v)];
     }
     ++n;
   }
@@ -132,22 +131,22 @@ void KVCVC(char action, int32_t numvc, TextArrayView vcnam, std::span<const int3
 void KVBVC1(Status& st) {
   constexpr std::string_view kMe = "KVBVC1";
   ZXINC1& z = zxinc1();
-  const std::size_t room = std::min(at(z.DBVCSTN), z.BVCSTN.size());
+  const std::size_t room = std::min(static_cast<std::size_t>(z.DBVCSTN), z.BVCSTN.size());
   int32_t pos = 0;   // first argument set of the variable in VCSTN
   int32_t nb = 0;    // entries of BVCNIN
   std::size_t ns = 0;  // entries of BVCSTN
   for (int32_t v = 0; v < z.NUMVC; ++v) {
-    const int32_t nind = z.VCNIND[at(v)];
-    const char s = z.VCSTAT[at(v)];
+    const int32_t nind = z.VCNIND[count_of(v)];
+    const char s = z.VCSTAT[count_of(v)];
     if (s == 'c' || s == 'b') {
-      if (at(nb) >= z.BVCNIN.size())
+      if (count_of(nb) >= z.BVCNIN.size())
         return fail_internal("E-Storage smaller than its declared size", kMe, st);
-      z.BVCNIN[at(nb++)] = nind;
-      if (nind < 0 || ns + at(nind) > room) return fail_internal("E-DBVCSN error", kMe, st);
-      if (at(pos) + at(nind) > z.VCSTN.size())
+      z.BVCNIN[count_of(nb++)] = nind;
+      if (nind < 0 || ns + count_of(nind) > room) return fail_internal("E-DBVCSN error", kMe, st);
+      if (count_of(pos) + count_of(nind) > z.VCSTN.size())
         return fail_internal("E-Storage smaller than its declared size", kMe, st);
       std::copy_n(z.VCSTN.begin() + pos, nind, z.BVCSTN.begin() + static_cast<std::ptrdiff_t>(ns));
-      ns += at(nind);
+      ns += count_of(nind);
     }
     pos += std::max(nind, 0);
   }
@@ -164,7 +163,7 @@ void KVRESL(int32_t unit, int32_t& uword, Status& st) {
   ZXINC5& z5 = zxinc5();
   ClosureCounts& n = closure_counts();
   const int32_t nvar = z1.NUMCVC;
-  const std::size_t nv = at(std::max(nvar, 0));
+  const std::size_t nv = count_of(std::max(nvar, 0));
   if (nvar < 0 || nv > z1.CVCNCP.size() || nv > z1.EXCMP.size() || nv > z1.ENDCMP.size() ||
       nv > z1.SHCOMP.size())
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
@@ -183,7 +182,7 @@ void KVRESL(int32_t unit, int32_t& uword, Status& st) {
                                    {"SHCK", z1.SHCOMP, z5.SHLST, n.nshlst}}};
   for (const List& l : lists) {
     RPTRD(unit, l.header, true, "ha", nvar, ncp, std::span<int32_t>(l.counts.data(), nv), l.used,
-          mmlist, "MMLIST", std::span<int32_t>(l.list.data(), at(mmlist)), st);
+          mmlist, "MMLIST", std::span<int32_t>(l.list.data(), count_of(mmlist)), st);
     if (trace_failed(st, kMe)) return;
   }
   INTTOT(nvar, nvar, std::span<const int32_t>(z1.SHCOMP.data(), nv), n.TSHOCK, st);

@@ -9,6 +9,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "simulation/argument_lists.h"
 #include "simulation/component_numbers.h"
@@ -477,7 +478,7 @@ class CommandFileChoice {
   const int32_t mmcomp_;
   int32_t keyword_words_ = 1;
   const ChoiceWork w_;
-  std::array<int32_t, 7> arg_sets_{};
+  Extents7 arg_sets_{};
   TextArray arg_texts_ = TextArray(7, 12);
   OrderList no_order_;
 };

@@ -17,6 +17,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -293,8 +294,8 @@ bool write_cpinfo(const ComplementarityCall& k, int32_t i, const Description& d,
   const std::size_t nd = sets.size() + 1;
   TextArray set_names(7, 12);
   std::string stelst(7, 'k');
-  std::array<int32_t, 7> elad{}, dims{1, 1, 1, 1, 1, 1, 1};
-  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1}, none{};
+  Extents7 elad{}, dims{1, 1, 1, 1, 1, 1, 1};
+  const Extents7 ones{1, 1, 1, 1, 1, 1, 1}, none{};
   int64_t total = static_cast<int64_t>(elements.size());
   for (const int32_t s : sets) total += std::max(t.sets.size(s), 0);
   TextArray xstel(static_cast<std::size_t>(std::max<int64_t>(total, 1)), 12);
@@ -406,7 +407,7 @@ struct Complementarity {
   std::span<const int32_t> words;  // the 11 words of CPINT
   int32_t cs_var = 0, cs_exp = 0;
   std::span<const int32_t> sets;
-  std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};
+  Extents7 sizes{1, 1, 1, 1, 1, 1, 1};
   int64_t esize = 1;
   std::size_t n = 0;
   std::span<const int32_t> map, lower_map, upper_map;

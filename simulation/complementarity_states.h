@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "runenv/context.h"
+#include "runenv/positions.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -63,7 +64,7 @@ struct ComplementarityStep {
   int32_t upper_var = 0;
   int32_t lower_diff = 0;                 // condensed number of the difference variable
   int32_t upper_diff = 0;
-  std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};  // of the complementarity's sets
+  Extents7 sizes{1, 1, 1, 1, 1, 1, 1};  // of the complementarity's sets
   std::span<const float> x0, e0, x1, e1, l0, l1, u0, u1;
   int32_t var = 0;                        // condensed numbers of the complementarity,
   int32_t exp = 0;                        // expression and dummy variables

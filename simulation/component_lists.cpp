@@ -13,6 +13,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "tables/components.h"
@@ -430,7 +431,7 @@ void CLCMPA(std::string_view name, int32_t narg, std::span<const int32_t> arg_se
   }
   // Per argument: the positions in the required set it ranges over.
   std::array<std::vector<int32_t>, 7> positions;
-  std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};
+  Extents7 sizes{1, 1, 1, 1, 1, 1, 1};
   std::vector<int32_t> chain(static_cast<std::size_t>(std::max(t.sets.subset_count, 1)));
   int64_t before = 0;  // argument sets of the variables before v
   for (int32_t u = 0; u + 1 < v; ++u) before += t.vcnind[static_cast<std::size_t>(u)];

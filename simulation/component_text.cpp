@@ -7,6 +7,7 @@
 
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "tables/components.h"
 #include "tables/model_set_view.h"
 #include "tables/model_tables.h"
@@ -21,7 +22,7 @@ constexpr std::string_view kMe = "KVCVAC";
 struct Described {
   std::string name;
   int32_t narg = 0;
-  std::array<int32_t, 7> sets{};
+  Extents7 sets{};
 };
 
 // Argument sets of object `number` whose sets follow one another in `all`,
@@ -74,8 +75,8 @@ bool describe(std::string_view kind, int32_t number, Described& d, Status& st) {
 }  // namespace
 
 void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t component,
-            const std::array<int32_t, 7>& positions, std::string_view separator, bool quote,
-            std::string& text, int32_t& len, Status& st) {
+            const Extents7& positions, std::string_view separator, bool quote, std::string& text,
+            int32_t& len, Status& st) {
   Described d;
   if (!describe(kind, number, d, st)) {
     if (!st.failed()) fail_internal("E-Object number out of range", kMe, st);
@@ -88,7 +89,7 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
       return fail_internal("E-Unexpected set number", kMe, st);
   const auto name_len = static_cast<int32_t>(d.name.find_last_not_of(' ') + 1);
 
-  std::array<int32_t, 7> pos = positions;
+  Extents7 pos = positions;
   std::string args(7 * 16 + 2, ' ');
   int32_t tlen = 0;
   const bool all_components = component_given && component == 0;
@@ -99,7 +100,7 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
       QXAGST(d.narg, set_names, 1, z5.STNM.view(), ",", args, tlen, st);
       if (trace_failed(st, kMe)) return;
     } else {
-      std::array<int32_t, 7> sizes{};
+      Extents7 sizes{};
       int64_t size = 1;
       for (int32_t k = 0; k < d.narg; ++k) {
         sizes[static_cast<std::size_t>(k)] =

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -21,8 +22,8 @@ namespace morvick {
 // double quotes.  text receives the name cut to its size; len is the full
 // length, which may exceed it: index the text by its own size.
 void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t component,
-            const std::array<int32_t, 7>& positions, std::string_view separator, bool quote,
-            std::string& text, int32_t& len, Status& st);
+            const Extents7& positions, std::string_view separator, bool quote, std::string& text,
+            int32_t& len, Status& st);
 
 }  // namespace morvick
 

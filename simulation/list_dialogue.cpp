@@ -8,6 +8,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "simulation/argument_lists.h"
@@ -390,7 +391,7 @@ class ListChange {
   const int32_t mmlist_;
   Status& st_;
   bool recovery_ = false;
-  std::array<int32_t, 7> arg_sets_{};
+  Extents7 arg_sets_{};
   TextArray arg_texts_ = TextArray(7, 12);
 };
 

@@ -12,6 +12,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/messages.h"
 #include "runenv/run_records.h"
@@ -24,8 +25,6 @@
 namespace morvick {
 
 namespace {
-
-std::size_t at(int32_t i) { return static_cast<std::size_t>(i); }
 
 // The run's switches that choose a share's formula.
 struct ShareCase {
@@ -117,7 +116,7 @@ void zero_levels_check(const PassPlace& p, float xs, std::string_view name, Stat
   const bool gragg = gragg_method();
   for (int32_t i = 1; i <= p.nsub; ++i) {
     for (int32_t c = 1; c <= p.ncalc && c <= 3; ++c) {
-      const int32_t steps = p.calc_steps[at(c - 1)];
+      const int32_t steps = p.calc_steps[at(c)];
       const int32_t passes = gragg ? steps + 1 : steps;
       const int64_t first = static_cast<int64_t>(steps) * (i - 1);
       for (int64_t m = first + 1; m <= first + passes - 1; ++m) {
@@ -159,9 +158,9 @@ void gragg_check(const PassPlace& p, float xs, std::string_view name, Status& st
   const double x = xs;
   if (!(x >= -100.0 && x < static_cast<double>(-99.9f))) return;
   for (int32_t c = 1; c <= p.ncalc && c <= 3; ++c) {
-    const double sn = static_cast<double>(p.calc_steps[at(c - 1)]) * p.nsub;
-    const auto g = static_cast<float>((100.0 * (1.0 / sn)) /
-                                      ((100.0 * sn + x * sn) / (100.0 * p.nsub * p.calc_steps[at(c - 1)])));
+    const double sn = static_cast<double>(p.calc_steps[at(c)]) * p.nsub;
+    const auto g = static_cast<float>(
+        (100.0 * (1.0 / sn)) / ((100.0 * sn + x * sn) / (100.0 * p.nsub * p.calc_steps[at(c)])));
     if (std::fabs(g) < 200000.0f) continue;
     Status w;
     QXTOG('t', 0, R"(\n \%\% The shock of %r %s to one of the components of '%t')",
@@ -201,9 +200,9 @@ void KVPSHK(const PassPlace& place, int32_t which, int32_t numcvc,
             std::span<const int32_t> shcomp, std::span<const char> cvctp, TextArrayView cvcnam,
             int32_t tshock, std::span<float> shock, Status& st) {
   constexpr std::string_view kMe = "KVPSHK";
-  if (which < 1 || which > 3 || numcvc < 0 || at(numcvc) > shcomp.size() ||
-      at(numcvc) > cvctp.size() || at(numcvc) > cvcnam.size() || tshock < 0 ||
-      at(tshock) > shock.size() || place.nsub < 1 || place.ncalc < 1)
+  if (which < 1 || which > 3 || numcvc < 0 || count_of(numcvc) > shcomp.size() ||
+      count_of(numcvc) > cvctp.size() || count_of(numcvc) > cvcnam.size() || tshock < 0 ||
+      count_of(tshock) > shock.size() || place.nsub < 1 || place.ncalc < 1)
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
   const int32_t n = place.steps;
   if (n < 1) return fail_internal("E-Unexpected number of steps", kMe, st);
@@ -211,8 +210,8 @@ void KVPSHK(const PassPlace& place, int32_t which, int32_t numcvc,
   const bool first_pass = place.subinterval == 1 && which == 1 && place.pass_counter == 1;
   int64_t q = 0;
   for (int32_t v = 0; v < numcvc; ++v) {
-    const int32_t ns = shcomp[at(v)];
-    const char t = cvctp[at(v)];
+    const int32_t ns = shcomp[count_of(v)];
+    const char t = cvctp[count_of(v)];
     if (ns < 0 || q + ns > tshock) break;  // the count check below reports it
     if (t == 'n') {
       q += ns;
@@ -231,7 +230,7 @@ void KVPSHK(const PassPlace& place, int32_t which, int32_t numcvc,
           return fail_internal("E-CPVRSL and CPCASE not consistent", kMe, st);
       } else {
         if (first_pass) {
-          const std::string_view name = cvcnam[at(v)];
+          const std::string_view name = cvcnam[count_of(v)];
           if (x <= -100.0f) zero_levels_check(place, x, name, st);
           if (!st.failed()) gragg_check(place, x, name, st);
           if (st.failed()) {
@@ -257,7 +256,8 @@ void KVPSHK(const PassPlace& place, int32_t which, int32_t numcvc,
 void KVNWSH(std::string_view action, int32_t numcvc, TextArrayView cvcnam,
             std::span<const int32_t> shcomp, int32_t tshock, std::span<float> shock, Status& st) {
   constexpr std::string_view kMe = "KVNWSH";
-  if (numcvc < 0 || at(numcvc) > shcomp.size() || tshock < 0 || at(tshock) > shock.size())
+  if (numcvc < 0 || count_of(numcvc) > shcomp.size() || tshock < 0 ||
+      count_of(tshock) > shock.size())
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
   bool found = false;
   int32_t index = 0;
@@ -265,7 +265,7 @@ void KVNWSH(std::string_view action, int32_t numcvc, TextArrayView cvcnam,
   if (trace_failed(st, kMe)) return;
   if (!found) return fail_internal("E-Newton variable not found", kMe, st);
   int64_t f = 0;
-  for (int32_t v = 0; v < index - 1; ++v) f += shcomp[at(v)];
+  for (int32_t v = 0; v < index - 1; ++v) f += shcomp[count_of(v)];
   if (tshock < f + 1) return fail_internal("E-NBEF problem", kMe, st);
   if (action == "add") {
     shock[static_cast<std::size_t>(f)] = 1.0f;
@@ -281,8 +281,8 @@ void KVCPSI(int32_t unit, int32_t numcvc, std::span<const int32_t> shcomp,
             std::span<const char> cvctp, int32_t mmshk, int32_t& nread, std::span<float> shock,
             double f0, double s, Status& st) {
   constexpr std::string_view kMe = "KVCPSI";
-  if (numcvc < 0 || at(numcvc) > shcomp.size() || at(numcvc) > cvctp.size() || mmshk < 0 ||
-      at(mmshk) > shock.size())
+  if (numcvc < 0 || count_of(numcvc) > shcomp.size() || count_of(numcvc) > cvctp.size() ||
+      mmshk < 0 || count_of(mmshk) > shock.size())
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
   QXREW(unit, st);
   if (trace_failed(st, kMe)) return;
@@ -294,8 +294,8 @@ void KVCPSI(int32_t unit, int32_t numcvc, std::span<const int32_t> shcomp,
   if (trace_failed(st, kMe)) return;
   int64_t q = 0;
   for (int32_t v = 0; v < numcvc; ++v) {
-    const int32_t ns = shcomp[at(v)];
-    const char t = cvctp[at(v)];
+    const int32_t ns = shcomp[count_of(v)];
+    const char t = cvctp[count_of(v)];
     if (ns < 0 || q + ns > nread) break;  // the count check below reports it
     if (t != 'p' && t != 'c' && t != 'n') {
       st.set("E-Cannot shock this type of variable");
@@ -375,15 +375,8 @@ int64_t mark_shocked(std::span<const int32_t> ncp, std::span<const int32_t> coun
 // One raw record holding a single 32-bit integer.
 bool read_integer_record(int32_t unit, int32_t& value, Status& st) {
   const int32_t r = io::read_record(unit, {io::bytes_into(value)});
-  if (r == io::kEndOfFile) {
-    QXEOFE(unit, st);
-    return false;
-  }
-  if (r != 0) {
-    QXRERR(unit, r, st);
-    return false;
-  }
-  return true;
+  if (r != 0) report_read(unit, r, st);
+  return r == 0;
 }
 
 // Reads the shock values after marker into shock.
@@ -491,8 +484,7 @@ bool subtotal_shocks(const PassShockRun& r, int32_t k, std::string& work, Status
   TSTEQI(number, k, "E 2 310", st);
   if (!holds(st.failed(), st)) return false;
   const int32_t rc = io::read_record(w.sbt_unit, {io::bytes_into(w.sbdesc)});
-  if (rc == io::kEndOfFile) QXEOFE(w.sbt_unit, st);
-  else if (rc != 0) QXRERR(w.sbt_unit, rc, st);
+  if (rc != 0) report_read(w.sbt_unit, rc, st);
   if (trace_failed(st, kKvprs)) return false;
   if (!read_integer_record(w.sbt_unit, w.sblen, st)) return (PERET(kKvprs), false);
   int32_t count = 0;

@@ -129,11 +129,7 @@ void read_sidn(int32_t unit, ServantJob& job, Status& st) {
   if (iostat == 0)
     iostat = io::read_record(unit, {io::bytes_into(blanks), io::bytes_into(job.sidn[0]),
                                     io::bytes_into(job.sidn[1]), io::bytes_into(job.sidn[2])});
-  if (iostat == -1) {
-    QXEOFE(unit, st);
-  } else if (iostat != 0) {
-    QXRERR(unit, iostat, st);
-  }
+  if (iostat != 0) report_read(unit, iostat, st);
 }
 
 void read_job(int32_t unit, std::string_view action, int32_t msts_rows, ServantJob& job,

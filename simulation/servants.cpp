@@ -21,6 +21,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/os_services.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
@@ -58,7 +59,6 @@ constexpr std::array<std::string_view, 10> kInputFiles = {
     "servant-topsol.ms0", "servant-stderror.ms0"};
 constexpr std::string_view kPart = ".part";
 
-std::size_t index_of(int32_t k) { return static_cast<std::size_t>(k - 1); }
 bool calculation_ok(int32_t k) { return k >= 1 && k <= 3; }
 
 // The line of a marker or stop file as it is compared: trailing blanks and
@@ -189,16 +189,11 @@ void remove_name(const fs::path& path) {
 }
 
 // One wait between two polls of the master.
-void pause_between_polls() {
-  ServantPolling& p = servant_polling();
-  if (p.pause) {
-    p.pause();
-  } else {
-    QXJOBS_QXSLEEP(1000);
-  }
-}
+void pause_between_polls() { servant_polling().pause(); }
 
 }  // namespace
+
+ServantPolling::ServantPolling() : pause([] { QXJOBS_QXSLEEP(1000); }) {}
 
 // ---- Names -----------------------------------------------------------------
 
@@ -231,11 +226,11 @@ void MSLAVE_MASTERSLAVEFILENAMES(std::string_view, std::string_view solution_fil
   const std::string stem(name.substr(0, name.size() - cut));
 
   for (int32_t k = 1; k <= 3; ++k) {
-    std::string& folder = m.servant_folders[index_of(k)];
+    std::string& folder = m.servant_folders[at(k)];
     fassign(folder, stem + "-ms" + static_cast<char>('0' + k));
     QXRCST(folder, " ", "@", st);
     if (trace_failed(st, "MSLAVE_MASTERSLAVEFILENAMES")) return;
-    ServantFolderFiles& f = m.calculation_files[index_of(k)];
+    ServantFolderFiles& f = m.calculation_files[at(k)];
     const std::string_view dir = sig(folder);
     const auto join = [&](std::string_view short_file, std::string& full) {
       if (!st.failed()) QXFLFN(dir, short_file, full, st);
@@ -266,8 +261,8 @@ void MSLAVE_MASTERSLAVEFILENAMES(std::string_view, std::string_view solution_fil
 void MSLAVE_SLAVEFILENAMES(int32_t k) {
   if (!calculation_ok(k)) return;
   MSLAVE& m = mslave();
-  const ServantFolderFiles& f = m.calculation_files[index_of(k)];
-  m.folder = m.servant_folders[index_of(k)];
+  const ServantFolderFiles& f = m.calculation_files[at(k)];
+  m.folder = m.servant_folders[at(k)];
   m.log_file = f.log_file;
   m.set_file = f.set_file;
   m.slc_file = f.slc_file;
@@ -348,14 +343,14 @@ void KVSLST(bool& told_to_stop, Status& st) {
 void MSLAVE_ISSLAVEJOBRUNNING(int32_t k, bool& running, Status& st) {
   running = false;
   if (!calculation_ok(k)) return;
-  QXFLEXST(sig(mslave().calculation_files[index_of(k)].running_file), running, st);
+  QXFLEXST(sig(mslave().calculation_files[at(k)].running_file), running, st);
   if (trace_failed(st, "MSLAVE_ISSLAVEJOBRUNNING")) return;
 }
 
 void MSLAVE_QXISSLAVEJOBFINISHED(int32_t k, bool& finished, Status& st) {
   finished = false;
   if (!calculation_ok(k)) return;
-  const ServantFolderFiles& f = mslave().calculation_files[index_of(k)];
+  const ServantFolderFiles& f = mslave().calculation_files[at(k)];
   if (debg(143) != 0) {
     // Whether the servant's process has ended: its lock on the running
     // marker is free.
@@ -369,9 +364,8 @@ void MSLAVE_QXISSLAVEJOBFINISHED(int32_t k, bool& finished, Status& st) {
 void KVCSSF(int32_t k, Status& st) {
   if (!calculation_ok(k)) return;
   Status mine;
-  const Written w =
-      write_marker(mslave().calculation_files[index_of(k)].servant_stop_file, "SLAVSF",
-                   "slave-stop", false, mine);
+  const Written w = write_marker(mslave().calculation_files[at(k)].servant_stop_file, "SLAVSF",
+                                 "slave-stop", false, mine);
   if (w == Written::failed) {
     st = mine;
     PERETM("KVCSSF", st);
@@ -386,7 +380,7 @@ void KVASLF(int32_t k, Status& st) {
   QXLOG(letter, log_unit, st);
   if (trace_failed(st, "KVASLF")) return;
   if (letter == 'n' || !calculation_ok(k)) return;
-  const std::string_view log = sig(m.calculation_files[index_of(k)].log_file);
+  const std::string_view log = sig(m.calculation_files[at(k)].log_file);
   QXTO1("Appending servant log from KMSTSL=%i to master log file", "", k, st);
   QXTO1(R"(\n &&& SERVANT LOG && Begin servant log file for %t %i.\n)",
         "multi-step calculation number", k, st);
@@ -420,11 +414,7 @@ void read_stop_line(std::string_view name, std::string& line, Status& st) {
   }
   line.assign(70, ' ');
   const int32_t iostat = io::read_line(unit, std::span<char>(line.data(), line.size()));
-  if (iostat == -1) {
-    QXEOFE(unit, st);
-  } else if (iostat != 0) {
-    QXRERR(unit, iostat, st);
-  }
+  if (iostat != 0) report_read(unit, iostat, st);
   Status mine;
   CLSEQ(unit, "keep", mine);
   QXUNIT("end", unit, mine);
@@ -438,8 +428,8 @@ void KVMSSE(bool automatic_accuracy, ServantStops& stops, Status& st) {
   bool found = false;
   bool fatal = false;
   for (int32_t k = 1; k <= 3; ++k) {
-    if (!m.servant_active[index_of(k)]) continue;
-    const ServantFolderFiles& f = m.calculation_files[index_of(k)];
+    if (!m.servant_active[at(k)]) continue;
+    const ServantFolderFiles& f = m.calculation_files[at(k)];
     bool exists = false;
     QXFLEXST(sig(f.master_stop_file), exists, st);
     if (trace_failed(st, "KVMSSE")) return;
@@ -465,9 +455,9 @@ void KVMSSE(bool automatic_accuracy, ServantStops& stops, Status& st) {
     if (trace_failed(st, "KVMSSE")) return;
     KVASLF(k, st);
     if (trace_failed(st, "KVMSSE")) return;
-    m.servant_active[index_of(k)] = false;
+    m.servant_active[at(k)] = false;
     for (int32_t j = 1; j <= 3; ++j) {
-      if (!m.servant_active[index_of(j)]) continue;
+      if (!m.servant_active[at(j)]) continue;
       QXTO1("Master telling servant %i to stop ASAP", "", j, st);
       KVCSSF(j, st);
       if (trace_failed(st, "KVMSSE")) return;
@@ -490,8 +480,8 @@ void KVMWSF(int32_t nmstsl, bool automatic_accuracy, bool report_elapsed, Servan
   MSLAVE& m = mslave();
   const int32_t last = std::min(nmstsl, 3);
   for (int32_t k = 1; k <= last; ++k) {
-    if (!m.servant_active[index_of(k)]) continue;
-    const ServantFolderFiles& f = m.calculation_files[index_of(k)];
+    if (!m.servant_active[at(k)]) continue;
+    const ServantFolderFiles& f = m.calculation_files[at(k)];
     bool first_poll = true;
     int32_t absent = 0;
     int32_t year = 0, day = 0, seconds = 0;
@@ -513,8 +503,8 @@ void KVMWSF(int32_t nmstsl, bool automatic_accuracy, bool report_elapsed, Servan
       MSLAVE_QXISSLAVEJOBFINISHED(k, finished, st);
       if (trace_failed(st, "KVMWSF")) return;
       if (finished) {
-        if (m.servant_active[index_of(k)]) {
-          m.servant_active[index_of(k)] = false;
+        if (m.servant_active[at(k)]) {
+          m.servant_active[at(k)] = false;
           if (first_poll) {
             QXTO1(R"( [Servant doing multi-step calculation %i has already %t.])", "finished", k,
                   st);
@@ -564,7 +554,7 @@ void KVMWSF(int32_t nmstsl, bool automatic_accuracy, bool report_elapsed, Servan
 void prepare_servant_folder(int32_t k, Status& st) {
   if (!calculation_ok(k)) return fail_internal("E-Unexpected servant calculation", "prepare_servant_folder", st);
   MSLAVE& m = mslave();
-  const std::string folder(sig(m.servant_folders[index_of(k)]));
+  const std::string folder(sig(m.servant_folders[at(k)]));
   const auto refuse_folder = [&]() {
     Status mine;
     QXTO1(R"( \%\% Unable to create the servant folder '%t'.)", folder, 0, mine);
@@ -576,7 +566,7 @@ void prepare_servant_folder(int32_t k, Status& st) {
   if (!fs::exists(s)) {
     if (!fs::create_directory(folder, ec) || ec) return refuse_folder();
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    m.folder_made_by_run[index_of(k)] = true;
+    m.folder_made_by_run[at(k)] = true;
   } else if (!fs::is_directory(s)) {
     return refuse_folder();
   } else {
@@ -599,15 +589,15 @@ void prepare_servant_folder(int32_t k, Status& st) {
       return fail_traced("E-Servant folder holds files of an earlier run", "prepare_servant_folder",
                          st);
     }
-    m.folder_made_by_run[index_of(k)] = false;
+    m.folder_made_by_run[at(k)] = false;
   }
-  m.servant_active[index_of(k)] = true;
+  m.servant_active[at(k)] = true;
 }
 
 void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t k) {
   if (!calculation_ok(k)) return;
   MSLAVE& m = mslave();
-  const std::string folder(sig(m.servant_folders[index_of(k)]));
+  const std::string folder(sig(m.servant_folders[at(k)]));
   if (folder.empty()) return;
   std::error_code ec;
   if (!fs::is_directory(fs::status(folder, ec))) return;
@@ -622,7 +612,7 @@ void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t k) {
       return;
     }
   }
-  const bool made = m.folder_made_by_run[index_of(k)];
+  const bool made = m.folder_made_by_run[at(k)];
   for (std::string_view name : kSignalFiles) remove_name(dir / name);
   for (std::string_view name : kMarkerFiles) remove_name(dir / (std::string(name) + std::string(kPart)));
   if (!made) return;

@@ -30,10 +30,10 @@
 #define MORVICK_SIMULATION_SERVANTS_H
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "runenv/calls.h"
 #include "runenv/context.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -105,10 +105,12 @@ void KVMSSE(bool automatic_accuracy, ServantStops& stops, Status& st);
 void KVMWSF(int32_t nmstsl, bool automatic_accuracy, bool report_elapsed, ServantStops& stops,
             Status& st);
 
-// The master's pause between two polls: a second (QXJOBS_QXSLEEP) unless
-// a test puts its own in.
+// The master's pause between two polls: it starts as a second
+// (QXJOBS_QXSLEEP); a test puts its own in (the record is reset with the
+// context).
 struct ServantPolling {
-  std::function<void()> pause;
+  ServantPolling();
+  Call<void()> pause;
 };
 inline ServantPolling& servant_polling() { return ctx().part<ServantPolling>(); }
 

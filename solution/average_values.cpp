@@ -19,6 +19,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_array.h"
 #include "runenv/units.h"
@@ -53,7 +54,7 @@ bool reopen(std::string_view description, std::string_view name, int32_t& unit,
 // coefficient's.
 bool read_reals(int32_t unit, std::string_view header, const CoefficientShape& shape,
                 std::span<float> values, Status& st) {
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   std::string long_name(70, ' ');
   GTRVAD(unit, header, values, static_cast<int64_t>(values.size()), 1, sizes, 7, long_name,
          /*echo=*/false, st);
@@ -74,15 +75,15 @@ bool write_reals(int32_t unit, std::string_view header, std::size_t c,
   const ZXINC1& z = zxinc1();
   TextArray set_names(7, 12);
   std::string stelst(7, ' ');
-  std::array<int32_t, 7> elad{};
-  const std::array<int32_t, 7> none{};
+  Extents7 elad{};
+  const Extents7 none{};
   for (int32_t k = 0; k < shape.n; ++k) {
     const std::size_t set = static_cast<std::size_t>(shape.set[static_cast<std::size_t>(k)] - 1);
     set_names.assign(static_cast<std::size_t>(k), sig(s.STNM[set]));
     stelst[static_cast<std::size_t>(k)] = s.STELST[set];
     elad[static_cast<std::size_t>(k)] = s.ELAD[set];
   }
-  const std::array<int32_t, 7> ones{1, 1, 1, 1, 1, 1, 1};
+  const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
   PUT7RE(unit, header, values, shape.declared, ones, shape.size, /*re=*/true,
          /*dimension_check=*/true, shape.n, z.CSNAM[c], /*set_info=*/true, set_names, stelst,
          none, elad, static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)), e.STEL,

@@ -14,15 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick {
 
 struct CoefficientShape {
   int32_t n = 0;                                   // arguments, 0 to 7
-  std::array<int32_t, 7> set{};                    // argument set numbers
-  std::array<int32_t, 7> size{1, 1, 1, 1, 1, 1, 1};      // SSZ, 1 after the last
-  std::array<int32_t, 7> declared{1, 1, 1, 1, 1, 1, 1};  // the sizes, at least 1
+  Extents7 set{};                                  // argument set numbers
+  Extents7 size{1, 1, 1, 1, 1, 1, 1};              // SSZ, 1 after the last
+  Extents7 declared{1, 1, 1, 1, 1, 1, 1};          // the sizes, at least 1
   int64_t count = 1;                               // product of the sizes
 };
 

@@ -25,18 +25,6 @@ namespace {
 
 constexpr std::string_view kLead = "    ";
 
-// The read type: the caller's (first two characters) or the file's own.
-bool read_type_of(int32_t unit, bool known, std::string_view given, std::string& type,
-                  std::string_view routine, Status& st) {
-  type.assign(2, ' ');
-  if (known) {
-    fassign(type, given.substr(0, std::min<std::size_t>(2, given.size())));
-    return true;
-  }
-  QXFLWT("rd", unit, type, st);
-  return !trace_failed(st, routine);
-}
-
 // The amount of data at a header (-1 when absent; absence is an error only
 // when required).  An amount that storage is sized from (sizes) must not
 // exceed the file's length: it is checked from the start of the file, as
@@ -68,7 +56,7 @@ void RMODEL(int32_t unit, bool read_type_known, std::string_view read_type,
             std::string& model_name, int32_t& version, std::string& identifier, Status& st) {
   constexpr std::string_view kName = "RMODEL";
   std::string type;
-  if (!read_type_of(unit, read_type_known, read_type, type, kName, st)) return;
+  if (!reader_write_type(unit, read_type_known, read_type, type, kName, st)) return;
   if (type == "4b") {
     std::string work(4, ' ');
     POSFIL(unit, "MODL", work, st);
@@ -113,7 +101,7 @@ void RDVARS(int32_t unit, bool read_type_known, std::string_view read_type, int3
             std::span<int32_t> counts, Status& st) {
   constexpr std::string_view kName = "RDVARS";
   std::string type;
-  if (!read_type_of(unit, read_type_known, read_type, type, kName, st)) return;
+  if (!reader_write_type(unit, read_type_known, read_type, type, kName, st)) return;
   if (type != "ha" && type != "4b")
     return fail_internal("E-Unexpected ReadType:" + type, kName, st);
   if (!storage_holds(dim, names.size(), kName, st) || !storage_holds(dim, counts.size(), kName, st))
@@ -148,7 +136,7 @@ void RDNEQSL(int32_t unit, bool read_type_known, std::string_view read_type, Mod
              Status& st) {
   constexpr std::string_view kName = "RDNEQSL";
   std::string type;
-  if (!read_type_of(unit, read_type_known, read_type, type, kName, st)) return;
+  if (!reader_write_type(unit, read_type_known, read_type, type, kName, st)) return;
   if (type != "ha" && type != "4b")
     return fail_internal("E-Unexpected ThisReadType:" + type, kName, st);
   const bool ha = type == "ha";
@@ -210,7 +198,7 @@ void RDNEQ(int32_t unit, bool read_type_known, std::string_view read_type, Model
            EquationSizes& eq, Status& st) {
   constexpr std::string_view kName = "RDNEQ";
   std::string type;
-  if (!read_type_of(unit, read_type_known, read_type, type, kName, st)) return;
+  if (!reader_write_type(unit, read_type_known, read_type, type, kName, st)) return;
   if (type != "ha" && type != "4b")
     return fail_internal("E-Unexpected ThisReadType:" + type, kName, st);
   const bool ha = type == "ha";

@@ -10,6 +10,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 
 namespace morvick {
@@ -17,8 +18,6 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kLead = "    ";
-
-int32_t dim_of(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
 
 // The 32-character text the "ha" long names show for a which-letter.
 bool which_text(char which, std::string& text, std::string_view routine, Status& st) {

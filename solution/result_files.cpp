@@ -231,7 +231,7 @@ bool new_equations_file(Opening& o, Status& st) {
   if (read_identifier(o, st)) return true;
   if (say1(R"( (Model is '%t'.   Version number is %i.))", s.model_name, s.model_version, st))
     return true;
-  if (s.model_identifier.find_first_not_of(' ') == std::string::npos) return false;
+  if (all_blank(s.model_identifier)) return false;
   return say1(R"( (Model identifier is\b '%t'.))", s.model_identifier, 0, st);
 }
 

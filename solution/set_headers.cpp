@@ -8,6 +8,7 @@
 #include "datafiles/matrices.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 #include "solution/description_writers.h"
 
 namespace morvick {
@@ -17,8 +18,6 @@ namespace {
 constexpr std::string_view kStorage = "E-Storage smaller than its declared size";
 
 std::size_t at_least_1(int64_t n) { return static_cast<std::size_t>(std::max<int64_t>(n, 1)); }
-std::size_t count_of(int32_t n) { return static_cast<std::size_t>(std::max(n, 0)); }
-int32_t declared(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
 std::string_view letters(std::span<const char> column) { return {column.data(), column.size()}; }
 
 // The number of the n letters "n" (ordinary) and whether any is "y"
@@ -135,25 +134,25 @@ void WRSTS(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t num
 
 void WRSTS(int32_t unit, std::string_view write_type, const SetTableView& sets,
            bool know_postsim, bool ignore_postsim, Status& st) {
-  WRSTS(unit, write_type, declared(sets.names.size()), sets.count, sets.names, sets.sizes,
-        sets.labels, know_postsim, ignore_postsim, declared(sets.postsim_flags.size()),
+  WRSTS(unit, write_type, dim_of(sets.names.size()), sets.count, sets.names, sets.sizes,
+        sets.labels, know_postsim, ignore_postsim, dim_of(sets.postsim_flags.size()),
         letters(sets.postsim_flags), st);
 }
 
 void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
             std::string_view sspostsim, bool know_postsim, bool ignore_postsim, Status& st) {
-  const SubsetTables sub{.mmnss = declared(sets.small_sets.size()),
+  const SubsetTables sub{.mmnss = dim_of(sets.small_sets.size()),
                          .numss = sets.subset_count,
                          .ssltsn = sets.small_sets,
                          .ssbgsn = sets.big_sets,
                          .ssios = sets.offsets,
                          .ssmpst = sets.map_starts,
-                         .dim_ssmp = declared(sets.maps.size()),
+                         .dim_ssmp = dim_of(sets.maps.size()),
                          .nssmp = nssmp,
                          .ssmp = sets.maps,
                          .sspostsim = sspostsim};
-  WRSSMP(unit, write_type, sub, declared(sets.types.size()), sets.count, letters(sets.types),
-         sets.sizes, know_postsim, ignore_postsim, declared(sets.postsim_flags.size()),
+  WRSSMP(unit, write_type, sub, dim_of(sets.types.size()), sets.count, letters(sets.types),
+         sets.sizes, know_postsim, ignore_postsim, dim_of(sets.postsim_flags.size()),
          letters(sets.postsim_flags), st);
 }
 

@@ -17,6 +17,7 @@
 #include "cmdfile/derived_names.h"
 #include "cmdfile/statement_lookups.h"
 #include "datafiles/real_finders.h"
+#include "runenv/positions.h"
 #include "simulation/component_lists.h"
 #include "simulation/solution_closure.h"
 #include "solution/description_readers.h"
@@ -51,8 +52,6 @@ namespace {
 
 constexpr std::string_view kTop = "KVSSIM";
 
-std::size_t at(int32_t i) { return static_cast<std::size_t>(std::max(i, 0)); }
-int32_t dim_of(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
 int32_t entries(std::span<const int32_t> v) { return dim_of(v.size()); }
 
 TextArrayView letters(std::string_view s) { return {s.data(), s.size(), 1}; }
@@ -111,7 +110,7 @@ class TopWriter {
 
  private:
   bool fits(std::size_t size, int32_t n) {
-    if (n >= 0 && size >= at(n)) return true;
+    if (n >= 0 && size >= count_of(n)) return true;
     fail_internal("E-Storage smaller than its declared size", kTop, st_);
     return false;
   }
@@ -128,7 +127,7 @@ class TopWriter {
 // Start positions in a list of values (1 + the counts of the earlier
 // variables), 0 for a variable with none.
 std::vector<int32_t> start_positions(std::span<const int32_t> counts, int32_t n) {
-  std::vector<int32_t> pos(at(n), 0);
+  std::vector<int32_t> pos(count_of(n), 0);
   int32_t next = 1;
   for (std::size_t v = 0; v < pos.size() && v < counts.size(); ++v) {
     if (counts[v] <= 0) continue;
@@ -146,9 +145,9 @@ void write_solution_top(int32_t unit, std::string_view write_type, const Solutio
   const ZXINC1& z = zxinc1();
   const VERBAL_DESCRIPTION& d = verbal_description();
   const int32_t numvc = z.NUMVC;
-  const std::size_t nv = at(numvc);
+  const std::size_t nv = count_of(numvc);
   if (numvc < 0 || z.VCSTAT.size() < nv || z.VCTP.size() < nv || top.nvar < 0 ||
-      top.ncp.size() < at(top.nvar) || top.names.size() < at(top.nvar))
+      top.ncp.size() < count_of(top.nvar) || top.names.size() < count_of(top.nvar))
     return fail_internal("E-Storage smaller than its declared size", kTop, st);
   int64_t nargs = 0;
   for (std::size_t v = 0; v < nv && v < z.VCNIND.size(); ++v) nargs += std::max(z.VCNIND[v], 0);
@@ -158,14 +157,16 @@ void write_solution_top(int32_t unit, std::string_view write_type, const Solutio
   TopWriter w(unit, write_type, st);
   const std::string_view wt = w.ha() ? "ha" : "4b";
   if (!w.strings("VCNM", z.VCNAM, numvc, 15, "VCNAM(NUMVC) - names of all the variables") ||
-      !w.integers("VCNI", z.VCNIND, numvc, "VCNIND(NUMVC) - how many arguments each variable has") ||
+      !w.integers("VCNI", z.VCNIND, numvc,
+                  "VCNIND(NUMVC) - how many arguments each variable has") ||
       !w.integers("VCSP", z.VCSTNP, numvc,
                   "VCSTNP(NUMVC) - pointers into VCSTN array for each variable") ||
-      !w.integers("VCSN", z.VCSTN, dim_of(at(static_cast<int32_t>(std::min<int64_t>(nargs, INT32_MAX)))),
+      !w.integers("VCSN", z.VCSTN, dim_of(count_of(nargs)),
                   "VCSTN(NVCSTN) - set numbers arguments range over var1,var2 etc") ||
       !w.strings("VCS0", letters(status), numvc, 1,
                  "VCSTAT(NUMVC) - c=condensed b=backsolved o=omitted s=subbed out") ||
-      !w.strings("VCT0", letters(letters_of(z.VCTP)), numvc, 1, "VCTP(NUMVC) p=%-change, c=change") ||
+      !w.strings("VCT0", letters(letters_of(z.VCTP)), numvc, 1,
+                 "VCTP(NUMVC) p=%-change, c=change") ||
       !w.strings("VCL0", z.VCLB, numvc, 80, "VCLB(NUMVC) - Labelling information for variables"))
     return;
   WMODEL(unit, wt, top.model_name, top.version, top.model_id, st);
@@ -208,7 +209,7 @@ void write_solution_top(int32_t unit, std::string_view write_type, const Solutio
     return;
   if (top.closure_analysis) {
     int64_t ncum = 0;
-    for (std::size_t v = 0; v < at(top.nvar) && v < top.cumulative.counts.size(); ++v)
+    for (std::size_t v = 0; v < count_of(top.nvar) && v < top.cumulative.counts.size(); ++v)
       ncum += std::max(top.cumulative.counts[v], 0);
     const std::vector<float> zeros(static_cast<std::size_t>(std::min<int64_t>(ncum, INT32_MAX)), 0.0f);
     w.reals("CUMS", zeros, dim_of(zeros.size()),
@@ -230,7 +231,7 @@ void write_solution_sets(int32_t unit, std::string_view write_type, bool ignore_
   // Start positions and stems of the sets kept.
   std::vector<int32_t> start;
   std::string stems;
-  for (std::size_t i = 0; i < at(nst) && i < s.STIST.size() && i < s.STISTM.size(); ++i) {
+  for (std::size_t i = 0; i < count_of(nst) && i < s.STIST.size() && i < s.STISTM.size(); ++i) {
     if (ignore_postsim && i < postsim.size() && postsim[i] == 'y') continue;
     start.push_back(s.STIST[i]);
     stems += fixed(s.STISTM[i], 6);
@@ -274,22 +275,22 @@ bool extend_closure(StartWork& w, Status& st) {
   int32_t k = 0;  // condensed variables met
   int64_t total = 0;
   for (int32_t v = 0; v < z.NUMVC; ++v) {
-    const char s = at(v) < z.VCSTAT.size() ? z.VCSTAT[at(v)] : ' ';
+    const char s = count_of(v) < z.VCSTAT.size() ? z.VCSTAT[count_of(v)] : ' ';
     if (s != 'c' && s != 'b') continue;
-    if (at(v) >= z.NCP.size() || at(v) >= z.VCNAM.size()) break;
-    const int32_t ncp = z.NCP[at(v)];
+    if (count_of(v) >= z.NCP.size() || count_of(v) >= z.VCNAM.size()) break;
+    const int32_t ncp = z.NCP[count_of(v)];
     w.vars.push_back(v);
     w.ncp.push_back(ncp);
     total += std::max(ncp, 0);
     if (s == 'c') {
-      if (k >= z.NUMCVC || at(k) >= z.EXCMP.size() || at(k) >= z.ENDCMP.size() ||
-          at(k) >= z.SHCOMP.size()) {
+      if (k >= z.NUMCVC || count_of(k) >= z.EXCMP.size() || count_of(k) >= z.ENDCMP.size() ||
+          count_of(k) >= z.SHCOMP.size()) {
         fail_internal("E-Storage smaller than its declared size", kTop, st);
         return false;
       }
-      w.exo.push_back(z.EXCMP[at(k)]);
-      w.endo.push_back(z.ENDCMP[at(k)]);
-      w.shocked.push_back(z.SHCOMP[at(k)]);
+      w.exo.push_back(z.EXCMP[count_of(k)]);
+      w.endo.push_back(z.ENDCMP[count_of(k)]);
+      w.shocked.push_back(z.SHCOMP[count_of(k)]);
       ++k;
     } else {
       w.exo.push_back(0);
@@ -297,13 +298,14 @@ bool extend_closure(StartWork& w, Status& st) {
       w.shocked.push_back(0);
     }
   }
-  if (z.NUMVC > 0 && w.vars.size() < at(z.NUMVC) &&
-      (at(z.NUMVC) > z.VCSTAT.size() || at(z.NUMVC) > z.NCP.size() || at(z.NUMVC) > z.VCNAM.size())) {
+  if (z.NUMVC > 0 && w.vars.size() < count_of(z.NUMVC) &&
+      (count_of(z.NUMVC) > z.VCSTAT.size() || count_of(z.NUMVC) > z.NCP.size() ||
+       count_of(z.NUMVC) > z.VCNAM.size())) {
     fail_internal("E-Storage smaller than its declared size", kTop, st);
     return false;
   }
-  if (at(n.nexlst) > z5.EXLST.size() || at(n.nendlst) > z5.ENDLST.size() ||
-      at(n.nshlst) > z5.SHLST.size()) {
+  if (count_of(n.nexlst) > z5.EXLST.size() || count_of(n.nendlst) > z5.ENDLST.size() ||
+      count_of(n.nshlst) > z5.SHLST.size()) {
     fail_internal("E-Storage smaller than its declared size", kTop, st);
     return false;
   }
@@ -315,7 +317,7 @@ bool extend_closure(StartWork& w, Status& st) {
   w.total_components = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
   w.names = TextArray(std::max<std::size_t>(w.vars.size(), 1), 15);
   w.levels = TextArray(std::max<std::size_t>(w.vars.size(), 1), 12);
-  for (std::size_t i = 0; i < w.vars.size(); ++i) w.names.assign(i, z.VCNAM[at(w.vars[i])]);
+  for (std::size_t i = 0; i < w.vars.size(); ++i) w.names.assign(i, z.VCNAM[count_of(w.vars[i])]);
   const std::size_t nlev = std::min(w.vars.size(), z.BVCLVN.size());
   for (std::size_t i = 0; i < nlev; ++i) w.levels.assign(i, z.BVCLVN[i]);
   return true;
@@ -341,12 +343,12 @@ bool choose(StartWork& w, bool command_file, bool recovery, std::string_view typ
             const PointerList& dflt, std::vector<int32_t>& counts, std::vector<int32_t>& list,
             Status& st) {
   int32_t mmlist = std::max(zxinc5().MMNLI, w.nvar);
-  counts.assign(at(std::max(w.nvar, 1)), 0);
-  list.assign(at(std::max(mmlist, 1)), 0);
+  counts.assign(count_of(std::max(w.nvar, 1)), 0);
+  list.assign(count_of(std::max(mmlist, 1)), 0);
   PointerList result{.counts = counts, .list = list, .nlist = 0};
-  const std::size_t flags = at(std::max(w.total_components, 1));
+  const std::size_t flags = count_of(std::max(w.total_components, 1));
   std::string cand(flags, ' '), chosen(flags, ' ');
-  std::vector<int32_t> comp(at(std::max(w.total_components, 1)) + 1, 0);
+  std::vector<int32_t> comp(count_of(std::max(w.total_components, 1)) + 1, 0);
   const ArgumentTables t = argument_tables();
   int32_t total = 0;
   if (command_file) {
@@ -376,7 +378,7 @@ bool choose(StartWork& w, bool command_file, bool recovery, std::string_view typ
       if (trace_failed(st, kTop)) return false;
     }
   }
-  list.resize(at(result.nlist));
+  list.resize(count_of(result.nlist));
   return true;
 }
 
@@ -450,10 +452,10 @@ bool closure_letters(std::span<const int32_t> ncp, int32_t nvar, std::span<const
                      std::span<const int32_t> exo_list, std::span<const int32_t> shocked,
                      std::span<const int32_t> shocked_list, std::string& letters, Status& st) {
   int64_t total = 0;
-  for (std::size_t v = 0; v < at(nvar); ++v) total += std::max(ncp[v], 0);
+  for (std::size_t v = 0; v < count_of(nvar); ++v) total += std::max(ncp[v], 0);
   const auto npos = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
-  letters.assign(at(npos), ' ');
-  std::string marks(at(npos), ' ');
+  letters.assign(count_of(npos), ' ');
+  std::string marks(count_of(npos), ' ');
   SSLTC('y', 'n', exo, exo_list, ncp, npos, nvar, 1, letters, st);
   if (trace_failed(st, kTop)) return false;
   SSLTC('s', ' ', shocked, shocked_list, ncp, npos, nvar, 1, marks, st);
@@ -481,13 +483,13 @@ bool read_base_closure(int32_t unit, std::span<const int32_t> ncp, int32_t ncvc,
   const std::size_t nc = ncp.size();
   int32_t mmcomp = 1;
   for (int32_t c : ncp) mmcomp = std::max(mmcomp, c);
-  std::vector<int32_t> work(at(mmcomp));
+  std::vector<int32_t> work(count_of(mmcomp));
   std::string model_name(8, ' '), identifier(60, ' ');
   int32_t version = 0, kcvc = 0;
   TextArray names(std::max<std::size_t>(nc, 1), 15);
   std::vector<int32_t> vncp(std::max<std::size_t>(nc, 1)), endo(vncp.size());
   b.exo.assign(vncp.size(), 0);
-  b.exo_list.assign(at(std::max(mmlist, 1)), 0);
+  b.exo_list.assign(count_of(std::max(mmlist, 1)), 0);
   std::vector<int32_t> endo_list(b.exo_list.size());
   int32_t nendo = 0;
   for (const bool first : {true, false}) {
@@ -512,9 +514,9 @@ bool read_base_closure(int32_t unit, std::span<const int32_t> ncp, int32_t ncvc,
 bool read_base_shocks(int32_t unit, std::string_view kinds, std::size_t nc, int32_t mmlist,
                       int32_t mmshk, BaseClosure& b, Status& st) {
   const auto nbvc = dim_of(kinds.size());
-  TextArray bnames(at(std::max(nbvc, 1)), 15);
-  std::vector<int32_t> bncp(at(std::max(nbvc, 1))), bshocked(bncp.size());
-  b.shocked_list.assign(at(std::max(mmlist, 1)), 0);
+  TextArray bnames(count_of(std::max(nbvc, 1)), 15);
+  std::vector<int32_t> bncp(count_of(std::max(nbvc, 1))), bshocked(bncp.size());
+  b.shocked_list.assign(count_of(std::max(mmlist, 1)), 0);
   int32_t largest = 0, kbvc = 0;
   RDVARS(unit, true, "ha", std::max(nbvc, 1), "NUMBVC", largest, kbvc,
          TextArraySpan(bnames.entry(0), bnames.size(), 15), bncp, st);
@@ -535,7 +537,7 @@ bool read_base_shocks(int32_t unit, std::string_view kinds, std::size_t nc, int3
   }
   INCPAR(static_cast<int32_t>(std::min<int64_t>(nbase, INT32_MAX)), mmshk, "MMSHK", st);
   if (trace_failed(st, kTop)) return false;
-  b.shocks.assign(at(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
+  b.shocks.assign(count_of(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
   if (nbase > 0) {
     std::string long_name;
     GETRMC(unit, "SHOC", b.shocks, static_cast<int32_t>(nbase), 1, static_cast<int32_t>(nbase),
@@ -598,22 +600,22 @@ void policy_closure_shocks(int32_t base_unit, Status& st) {
   ZXINC5& z5 = zxinc5();
   ClosureCounts& n = closure_counts();
   const int32_t ncvc = z1.NUMCVC;
-  const std::size_t nc = at(ncvc);
+  const std::size_t nc = count_of(ncvc);
   const int32_t mmlist = std::min(z5.MMNLI, dim_of(z5.SHLST.size()));
   const int32_t mmshk = std::min(z5.MMNSH, dim_of(z5.SHOCK.size()));
   if (ncvc < 0 || z1.CVCNCP.size() < nc || z1.EXCMP.size() < nc || z1.SHCOMP.size() < nc ||
-      at(n.nexlst) > z5.EXLST.size() || at(n.nshlst) > z5.SHLST.size() ||
-      at(n.TSHOCK) > z5.SHOCK.size())
+      count_of(n.nexlst) > z5.EXLST.size() || count_of(n.nshlst) > z5.SHLST.size() ||
+      count_of(n.TSHOCK) > z5.SHOCK.size())
     return fail_internal("E-Storage smaller than its declared size", kTop, st);
   const std::span<const int32_t> ncp(z1.CVCNCP.data(), nc);
   std::string current;
-  if (!closure_letters(ncp, ncvc, z1.EXCMP, {z5.EXLST.data(), at(n.nexlst)}, z1.SHCOMP,
-                       {z5.SHLST.data(), at(n.nshlst)}, current, st))
+  if (!closure_letters(ncp, ncvc, z1.EXCMP, {z5.EXLST.data(), count_of(n.nexlst)}, z1.SHCOMP,
+                       {z5.SHLST.data(), count_of(n.nshlst)}, current, st))
     return;
 
   // The condensed and backsolved variables of the run, in order.
   std::string kinds;
-  for (std::size_t v = 0; v < at(z1.NUMVC) && v < z1.VCSTAT.size(); ++v)
+  for (std::size_t v = 0; v < count_of(z1.NUMVC) && v < z1.VCSTAT.size(); ++v)
     if (z1.VCSTAT[v] == 'c' || z1.VCSTAT[v] == 'b') kinds += z1.VCSTAT[v];
 
   BaseClosure b;
@@ -621,8 +623,8 @@ void policy_closure_shocks(int32_t base_unit, Status& st) {
       !read_base_shocks(base_unit, kinds, nc, mmlist, mmshk, b, st))
     return;
   std::string base;
-  if (!closure_letters(ncp, ncvc, b.exo, {b.exo_list.data(), at(b.nexo)}, b.shocked,
-                       {b.shocked_list.data(), at(b.nshocked_list)}, base, st))
+  if (!closure_letters(ncp, ncvc, b.exo, {b.exo_list.data(), count_of(b.nexo)}, b.shocked,
+                       {b.shocked_list.data(), count_of(b.nshocked_list)}, base, st))
     return;
 
   const PolicyShocks shocks = policy_shocks(ncp, current, base, z5.SHOCK, b.shocks);
@@ -668,13 +670,14 @@ bool open_base_file(bool command_file, int32_t& unit, Status& st) {
     }
     KVECMF(name, st);
     if (trace_failed(st, kTop)) return false;
-    QXOMSF(name, suffix.substr(0, at(length)), st);
+    QXOMSF(name, suffix.substr(0, count_of(length)), st);
     if (trace_failed(st, kTop)) return false;
-    OPFLPS(unit, "old", "unformatted", sig(name), suffix.substr(0, at(length)), full, opened, st);
+    OPFLPS(unit, "old", "unformatted", sig(name), suffix.substr(0, count_of(length)), full, opened,
+           st);
   } else {
     int32_t width = 0, full_length = 0;
-    OPSFL(unit, false, "", "old", "unformatted", true, suffix.substr(0, at(length)), false, "", 0,
-          width, full, full_length, false, opened, st);
+    OPSFL(unit, false, "", "old", "unformatted", true, suffix.substr(0, count_of(length)), false,
+          "", 0, width, full, full_length, false, opened, st);
   }
   if (trace_failed(st, kTop)) return false;
   if (!opened) {
@@ -741,11 +744,11 @@ bool choose_xac_retained(StartWork& w, bool command_file, bool recovery,
 void mark_moving_variables() {
   ZXINC1& z = zxinc1();
   int32_t k = 0;
-  for (std::size_t v = 0; v < at(z.NUMVC) && v < z.SMND.size(); ++v) {
+  for (std::size_t v = 0; v < count_of(z.NUMVC) && v < z.SMND.size(); ++v) {
     const bool condensed = z.VCSTAT[v] == 'c';
     bool moves = false;
     if (condensed) {
-      moves = z.ENDCMP[at(k)] > 0 || z.SHCOMP[at(k)] > 0;
+      moves = z.ENDCMP[count_of(k)] > 0 || z.SHCOMP[count_of(k)] > 0;
       ++k;
     }
     z.SMND[v] = moves ? 'y' : 'n';
@@ -794,15 +797,21 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
 
   const bool analysis =
       ctx().part<KVCLOSPLUSZEROS>().word1 || ctx().part<KVANALPOLCLOSURE>().word1;
-  const SolutionTop top{.model_name = in.model_name, .version = in.version,
-                        .model_id = in.model_id, .nvar = w.nvar, .names = w.names,
-                        .ncp = w.ncp, .exogenous = {w.exo, w.exo_list},
+  const SolutionTop top{.model_name = in.model_name,
+                        .version = in.version,
+                        .model_id = in.model_id,
+                        .nvar = w.nvar,
+                        .names = w.names,
+                        .ncp = w.ncp,
+                        .exogenous = {w.exo, w.exo_list},
                         .endogenous = {w.endo, w.endo_list},
-                        .shocked = {w.shocked, w.shocked_list}, .cumulative = {w.cnd, w.cnd_list},
+                        .shocked = {w.shocked, w.shocked_list},
+                        .cumulative = {w.cnd, w.cnd_list},
                         .u_parameter = std::bit_cast<float>(kvpf1(18)),
                         .shocks = std::span<const float>(z5.SHOCK).first(
-                            std::min(at(counts.TSHOCK), z5.SHOCK.size())),
-                        .cum_answer = cum_answer, .subtotals = kvsubt1(),
+                            std::min(count_of(counts.TSHOCK), z5.SHOCK.size())),
+                        .cum_answer = cum_answer,
+                        .subtotals = kvsubt1(),
                         .closure_analysis = analysis};
   write_solution_top(unit, type, top, st);
   if (trace_failed(st, kTop)) return;

@@ -27,6 +27,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_array.h"
@@ -43,7 +44,7 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kName = "KVRWCV";
-const std::array<int32_t, 7> kOnes{1, 1, 1, 1, 1, 1, 1};
+const Extents7 kOnes{1, 1, 1, 1, 1, 1, 1};
 
 bool failed_here(Status& st) { return trace_failed(st, kName); }
 

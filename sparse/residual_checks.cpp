@@ -35,10 +35,7 @@ void add_file_terms(int32_t N, LhsMatrix& m, std::span<const float> X, EntryScal
     std::string unused(4, ' ');
     int32_t count = 0;
     if (int32_t r = io::read_record(m.UNIT, {io::bytes_into(unused), io::bytes_into(count)})) {
-      if (r == io::kEndOfFile)
-        QXEOFE(m.UNIT, st);
-      else
-        QXRERR(m.UNIT, r, st);
+      report_read(m.UNIT, r, st);
       PERETM(kTrace, st);
       return;
     }
@@ -66,10 +63,7 @@ void add_file_terms(int32_t N, LhsMatrix& m, std::span<const float> X, EntryScal
                          : io::read_record(m.UNIT, {io::bytes_into(a), io::bytes_into(row),
                                                     io::bytes_into(col)});
     if (r != 0) {
-      if (r == io::kEndOfFile)
-        QXEOFE(m.UNIT, st);
-      else
-        QXRERR(m.UNIT, r, st);
+      report_read(m.UNIT, r, st);
       PERETM(kTrace, st);
       return;
     }

@@ -10,6 +10,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
@@ -17,8 +18,6 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kBlankName = "            ";
-
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 
 // One argument of a list: its set (model) or set-list entry (file), and
 // its element position (0 a whole set).
@@ -301,7 +300,7 @@ void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
   int32_t acdim = 0, blocks_read = 0, names_read = 0;
   std::string coefficient(12, ' ');
   TextArray set_names(7, 12);
-  std::array<int32_t, 7> entry{}, position{}, first{}, block_sizes{};
+  Extents7 entry{}, position{}, first{}, block_sizes{};
   std::array<char, 7> codes{};
   codes.fill(' ');
   FGR7CESS(unit, header, read.array, read.d, read.start, read.n, read.map_count, read.map_subsets,
@@ -329,7 +328,7 @@ void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
 
 void R7RDC(int32_t unit, int32_t& recno, std::span<const int32_t, 7> d, std::span<float> array,
            std::span<const int32_t, 7> start, std::span<const int32_t, 7> expected, Status& st) {
-  std::array<int32_t, 7> found{};
+  Extents7 found{};
   RD7RM(unit, "dir", "", recno, d, array, start, found, st);
   if (trace_failed(st, "R7RDC")) return;
   for (int k = 0; k < 7; ++k)

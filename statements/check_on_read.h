@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/positions.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -30,8 +31,8 @@ namespace morvick {
 struct ExpectedArray {
   std::string_view name;                // the coefficient (12)
   int32_t nargs = 0;                    // 0 to 7
-  std::array<int32_t, 7> sets{};        // set of each argument
-  std::array<int32_t, 7> elements{};    // 0 a whole set, else the element's position
+  Extents7 sets{};                      // set of each argument
+  Extents7 elements{};                  // 0 a whole set, else the element's position
 };
 
 // The information stored with the header, as FGR7CESS returns it.  Per
@@ -59,10 +60,10 @@ struct FileSetInfo {
 // the subset declarations whose maps lead to it (the maps are the model's).
 struct ArrayRead {
   std::span<float> array;
-  std::array<int32_t, 7> d{1, 1, 1, 1, 1, 1, 1};      // declared extents
-  std::array<int32_t, 7> start{1, 1, 1, 1, 1, 1, 1};  // first positions
-  std::array<int32_t, 7> n{1, 1, 1, 1, 1, 1, 1};      // counts
-  std::array<int32_t, 7> map_count{};
+  Extents7 d{1, 1, 1, 1, 1, 1, 1};      // declared extents
+  Extents7 start{1, 1, 1, 1, 1, 1, 1};  // first positions
+  Extents7 n{1, 1, 1, 1, 1, 1, 1};      // counts
+  Extents7 map_count{};
   std::span<const int32_t> map_subsets;
   bool echo = false;
 };

@@ -7,6 +7,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "statements/model_storage.h"
 #include "tables/components.h"
 #include "tables/model_tables.h"

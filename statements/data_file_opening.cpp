@@ -27,18 +27,22 @@
 
 namespace morvick {
 
-namespace {
-
-constexpr std::string_view kName = "KVOADF";
+namespace kvoadf {
 
 bool failed(Status& st) { return trace_failed(st, kName); }
 
 bool fail(std::string_view text, Status& st) {
   fail_traced(text, kName, st);
-  return true;
+  return false;
 }
 
-bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+}  // namespace kvoadf
+
+namespace {
+
+using kvoadf::fail;
+using kvoadf::failed;
+using kvoadf::kName;
 
 }  // namespace
 
@@ -122,7 +126,7 @@ bool report_lines(Opening& o, std::string_view form, std::string_view kind,
   QXTOWE('f', o.report_unit, 'a', line.substr(0, 45));
   const std::string label = "File " + std::string(number);
   if (original) {
-    if (blank(as_named)) {
+    if (all_blank(as_named)) {
       fail_internal("E-AFNOrig1 is blank", kName, st);
       return false;
     }
@@ -157,7 +161,7 @@ bool file_statements(Opening& o, Status& st) {
     const int32_t row = known_logical_file(o, num, 2, st);
     if (row == 0) return false;
     const std::string_view logical = o.logical_name(row);
-    if (!blank(o.name(row, 1))) {
+    if (!all_blank(o.name(row, 1))) {
       std::string word;
       int64_t place = 0;
       if (!statement_word(o, num, 2, word, place, st)) return false;
@@ -166,7 +170,7 @@ bool file_statements(Opening& o, Status& st) {
       QXTO2(R"(\n \%\% Name of original version of file '%t')",
             R"(\n  has been specified twice on the Command file.)", logical, "", 0, 0, st);
       if (failed(st)) return false;
-      return !fail("E-Original file name specified twice", st);
+      return fail("E-Original file name specified twice", st);
     }
     std::string file_name;
     int64_t place = 0;
@@ -177,7 +181,7 @@ bool file_statements(Opening& o, Status& st) {
       if (failed(st)) return false;
       QXTO1(R"(\n \%\% No file name is given for logical file '%t'.)", logical, 0, st);
       if (failed(st)) return false;
-      return !fail("E-File name missing", st);
+      return fail("E-File name missing", st);
     }
     if (!replace_cmf(o, file_name, st)) return false;
     o.set_name(row, 1, file_name);
@@ -199,7 +203,7 @@ bool name_row(Opening& o, int32_t row, Status& st) {
   const auto i = static_cast<std::size_t>(row - 1);
   if (o.t.FLSTAT[i] == 'a') {
     o.set_name(row, 1, sig(o.t.FLANAM[i]));
-  } else if (o.command_file && blank(o.name(row, 1))) {
+  } else if (o.command_file && all_blank(o.name(row, 1))) {
     const std::string_view logical = o.logical_name(row);
     QXTO2(R"(\n \%\% No name has been given to )", R"(data file with logical name '%t'.)", logical,
           "", 0, 0, st);
@@ -207,7 +211,7 @@ bool name_row(Opening& o, int32_t row, Status& st) {
     QXTOG('t', 0, R"( (Put a statement of the form)", R"(\n  "file %t = <file_name> ;")",
           R"(\n in your Command file.))", logical, "", "", 0, 0, 0.0f, 0.0f, st);
     if (failed(st)) return false;
-    return !fail("E-One data file not named", st);
+    return fail("E-One data file not named", st);
   }
   int32_t& recl = FLRLS(o, row);
   if (o.form(row) == 't' && recl > 0)
@@ -217,7 +221,7 @@ bool name_row(Opening& o, int32_t row, Status& st) {
 
 // Step 22: row and other name the same file, one existing and one new.
 bool conflict(Opening& o, int32_t row, int32_t other, Status& st) {
-  if (blank(o.name(row, 1)) || blank(o.name(other, 1))) return false;
+  if (all_blank(o.name(row, 1)) || all_blank(o.name(other, 1))) return false;
   if (!same_file(o.name(row, 1), o.name(other, 1))) return false;
   QXTO2(R"(\n \%\% The same name has been given for files with)",
         R"(\n  logical names '%t' and '%t'.)", o.logical_name(row), o.logical_name(other), 0, 0,
@@ -235,7 +239,7 @@ bool conflict(Opening& o, int32_t row, int32_t other, Status& st) {
 // file is noted among them.
 bool run_clash(Opening& o, int32_t row, Status& st) {
   const std::string_view name = o.name(row, 1);
-  if (blank(name)) return false;  // the terminal
+  if (all_blank(name)) return false;  // the terminal
   const bool old = o.type(row) == "old";
   const std::string role = std::string(old ? "original" : "new") +
                            " data file with logical name '" + std::string(o.logical_name(row)) +
@@ -260,7 +264,7 @@ bool take_copy(Opening& o, int32_t row, int32_t unit, Status& st) {
       unit_table().entries[static_cast<std::size_t>(unit - UnitTable::kFirst)];
   std::string desc(6, ' ');
   int32_t u = unit;
-  const bool sound = sig(c.given) == sig(given) && !blank(c.opened) &&
+  const bool sound = sig(c.given) == sig(given) && !all_blank(c.opened) &&
                      !same_file(c.opened, given) && e.temp_copy == 'y';
   if (!sound) {
     // Whatever the record says, closing this unit must not delete a file.
@@ -292,7 +296,7 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
   if (old && form == 'h') {
     OPFILE(unit, "old", "header", full, opened, st);
     if (failed(st)) return false;
-    if (!opened) return !fail("E-Unable to open original data file", st);
+    if (!opened) return fail("E-Unable to open original data file", st);
     o.set_name(row, 1, full);
     return true;
   }
@@ -301,7 +305,7 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
     OPSFL(unit, false, "", "old", "formatted", false, "", false, "", FLRLS(o, row), granted, full,
           length, false, opened, st);
     if (failed(st)) return false;
-    if (!opened) return !fail("E-File not opened", st);
+    if (!opened) return fail("E-File not opened", st);
     o.set_name(row, 1, full);
     return true;
   }
@@ -320,12 +324,12 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
     QXINCS(answer, st);
     if (failed(st)) return false;
     o.set_name(row, 1, answer);
-    if (blank(answer) && may_be_terminal) {
+    if (all_blank(answer) && may_be_terminal) {
       terminal = true;
       return true;
     }
     if (!old && conflicts(o, row, o.s.NUMFL + 1, st)) return false;
-    if (!blank(answer)) {
+    if (!all_blank(answer)) {
       if (!old && run_clash(o, row, st)) return false;
       if (!old && !may_destroy(answer, o.t, o.s.NUMFL, kName, st)) return false;
       if (form == 't' && FLRLS(o, row) > 0)
@@ -340,7 +344,7 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
     bool again = false;
     QXDFNM(again, st);
     if (failed(st)) return false;
-    if (!again) return !fail("E-File not opened", st);
+    if (!again) return fail("E-File not opened", st);
   }
 }
 
@@ -383,7 +387,7 @@ bool open_row(Opening& o, int32_t row, Status& st) {
     else
       OPFLPN(unit, name, type, "formatted", opened, st);
     if (failed(st)) return false;
-    if (!opened) return !fail("E-File not opened", st);
+    if (!opened) return fail("E-File not opened", st);
   } else {
     bool terminal = false;
     if (!open_typed(o, row, unit, granted, terminal, st)) return false;
@@ -571,7 +575,7 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
   for (int32_t row = 1; row <= MMNFL; ++row)
     for (int32_t kind = 1; kind <= kFileNameSlots; ++kind) {
       const auto at = static_cast<std::size_t>((row - 1) + int64_t{MMNFL} * (kind - 1));
-      if (at >= AFN.size() || blank(AFN[at])) continue;
+      if (at >= AFN.size() || all_blank(AFN[at])) continue;
       const int32_t length = NLFNAM(AFN[at], st);
       if (trace_failed(st, kNtds)) return;
       if (length < 1 || LDSPF < 1) return fail_internal("E-FLEN/LDSPF problem", kNtds, st);

@@ -17,6 +17,15 @@
 
 namespace morvick {
 
+// KVOADF's name in its traces and its two failure helpers: failed() adds
+// the trace when st has failed; fail() sets the status text with the trace
+// and answers false, so that a step can `return fail("E-...", st);`.
+namespace kvoadf {
+inline constexpr std::string_view kName = "KVOADF";
+bool failed(Status& st);
+bool fail(std::string_view text, Status& st);
+}  // namespace kvoadf
+
 struct Opening {
   Opening(DataFileSetup& setup, DataFileUnits& units, FileTable& table, QXCM& store)
       : s(setup), u(units), t(table), cm(store) {}

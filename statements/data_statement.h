@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runenv/positions.h"
 #include "runenv/status.h"
 #include "statements/data_statement_records.h"
 #include "statements/statement_executor.h"
@@ -47,11 +48,11 @@ struct DataStatement : DataStatementRecords {
   int64_t size = 1;
   int32_t write_record_length = 0;
   // Slots of the arguments: declared size, set size, begin, count, fixed.
-  Slots7 declared{1, 1, 1, 1, 1, 1, 1};
-  Slots7 set_size{1, 1, 1, 1, 1, 1, 1};
-  Slots7 begin{1, 1, 1, 1, 1, 1, 1};
-  Slots7 count{1, 1, 1, 1, 1, 1, 1};
-  Slots7 fixed{};
+  Extents7 declared{1, 1, 1, 1, 1, 1, 1};
+  Extents7 set_size{1, 1, 1, 1, 1, 1, 1};
+  Extents7 begin{1, 1, 1, 1, 1, 1, 1};
+  Extents7 count{1, 1, 1, 1, 1, 1, 1};
+  Extents7 fixed{};
   std::string found_long_name = std::string(70, ' ');
   // The memory that holds the values on their way (from CSPOS to its end).
   std::span<float> rmem;
@@ -79,7 +80,7 @@ void execute_write(StatementContext& c, Status& st);
 bool default_long_name(StatementContext& c, Status& st);
 
 // The coefficient's argument description used to find its READ.
-Slots7 argument_description(const DataStatement& s);
+Extents7 argument_description(const DataStatement& s);
 
 }  // namespace morvick
 

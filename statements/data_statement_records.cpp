@@ -8,6 +8,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "tables/statement_file.h"
 
 namespace morvick {
@@ -19,8 +20,6 @@ constexpr std::string_view kName = "KVSCRS";
 constexpr std::string_view kTag = "    ";
 // No record of a data statement is longer than this; more is not read.
 constexpr std::size_t kLongestRecord = 4096;
-
-std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
 
 int32_t logical(bool value) { return value ? 1 : 0; }
 

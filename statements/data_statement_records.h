@@ -23,11 +23,10 @@
 #include <string_view>
 #include <vector>
 
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick {
-
-using Slots7 = std::array<int32_t, 7>;
 
 // The most map entries of one statement's subset record.
 inline constexpr int32_t kMaxSubsetMaps = 60;  // MXSSDN
@@ -49,7 +48,7 @@ struct DataStatementRecords {
   char ACTP = ' ';  // "s", "c" or "S"
   int32_t object = 0;
   int32_t NARG = 0;
-  Slots7 sets{};
+  Extents7 sets{};
   int32_t FLNO = 0;
   int32_t NWFLNO = 0;
   char record_form = ' ';  // "h", "g" or another letter (a text file)
@@ -74,9 +73,9 @@ struct DataStatementRecords {
   std::string long_name = std::string(70, ' ');
   // Element record (ACTP "c") or subset record (ACTP "S").  For "s" and
   // "c" the data argument sets are the argument sets.
-  Slots7 IEINT{};
-  Slots7 data_sets{};
-  Slots7 NSSMAP{};
+  Extents7 IEINT{};
+  Extents7 data_sets{};
+  Extents7 NSSMAP{};
   std::vector<int32_t> entries_read;  // the map entries (subset numbers)
   bool file_flag = false;             // not examined by the executor
 };

@@ -7,6 +7,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "statements/page_headings.h"
 
 namespace morvick {
@@ -39,7 +40,7 @@ void argument_text(const DisplayRequest& r, int32_t nargs, const Extents7& sets,
 bool description_lines(const DisplayRequest& r, std::vector<std::string>& description,
                        Status& st) {
   for (const std::string& d : r.description) {
-    if (!sig(d).empty() && KRSLL(d) > 0 && d.find_first_not_of(' ') != std::string::npos) {
+    if (!sig(d).empty() && KRSLL(d) > 0 && !all_blank(d)) {
       description.push_back(std::string(sig(d)));
     }
   }
@@ -207,7 +208,7 @@ void KVDSP(const DisplayRequest& r, const KVDSPL& switches, KVDSPI& settings, St
     return no_data_page(r, new_page, p.headings, settings, st);
   WR7DMT(r, p, switches, st);
   if (trace_failed(st, me)) return;
-  if (p.out.message.find_first_not_of(' ') != std::string::npos) {
+  if (!all_blank(p.out.message)) {
     std::string text = p.out.message;
     text[0] = 'E';
     return fail_traced(text, me, st);

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "cmdfile/display_options.h"
+#include "runenv/positions.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "statements/matrix_printer.h"

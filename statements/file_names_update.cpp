@@ -22,16 +22,9 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVOADF";
-
-bool failed(Status& st) { return trace_failed(st, kName); }
-
-bool fail(std::string_view text, Status& st) {
-  fail_traced(text, kName, st);
-  return false;
-}
-
-bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+using kvoadf::fail;
+using kvoadf::failed;
+using kvoadf::kName;
 
 bool old_or_wuv(const Opening& o, int32_t row) {
   return o.used(row) && (o.type(row) == "old" || o.type(row) == "wuv");
@@ -134,7 +127,7 @@ bool updated_file_statements(Opening& o, Status& st) {
       if (failed(st)) return false;
       return fail("E-Do not update NEW file", st);
     }
-    if (!blank(o.name(row, 2)))
+    if (!all_blank(o.name(row, 2)))
       return named_twice(o, num, row, "updated", "E-Updated file name specified twice", st);
     int64_t next = 0;
     CMEXWD("=", 1, next, 3, o.cm, num, st);
@@ -182,7 +175,7 @@ bool updated_name(Opening& o, int32_t row, UpdatedRow what, bool& skip, Status& 
     const std::string_view logical = o.logical_name(row);
     if (!underlined(R"(\n UPDATED VERSION OF DATA FILE WITH LOGICAL NAME '%t')", logical, st))
       return false;
-    if (o.command_file && blank(o.name(row, 2))) {
+    if (o.command_file && all_blank(o.name(row, 2))) {
       QXTO2(R"(\n \%\% No name has been given to )", R"(updated data file with logical name '%t'.)",
             logical, "", 0, 0, st);
       if (failed(st)) return false;
@@ -264,14 +257,15 @@ bool open_updated(Opening& o, int32_t row, UpdatedRow what, Status& st) {
     if (failed(st)) return false;
   }
   if (clashes_with_data_files(o, row, name, st)) return false;
-  if (!blank(name) && !run_file_is_free("updated data file with logical name '" +
-                                            std::string(logical_of(o, row)) + "'",
-                                        name, FileUse::output, 'd', kName, st))
+  if (!all_blank(name) && !run_file_is_free("updated data file with logical name '" +
+                                                std::string(logical_of(o, row)) + "'",
+                                            name, FileUse::output, 'd', kName, st))
     return false;
   if (o.servant) return true;
   const char form = what == UpdatedRow::data ? o.form(row) : (fi ? 'h' : 't');
   bool opened = false;
-  if (!blank(name)) OPFLPN(o.u.WRUN, name, "new", form == 'h' ? "header" : "formatted", opened, st);
+  if (!all_blank(name))
+    OPFLPN(o.u.WRUN, name, "new", form == 'h' ? "header" : "formatted", opened, st);
   if (failed(st)) return false;
   if (!opened) return fail("E-Unable to open updated data file", st);
   if (!fi) afs(o.t, row, 2) = 'w';
@@ -292,7 +286,7 @@ bool repeated_updated_name(Opening& o, int32_t row, const std::vector<int32_t>& 
                            Status& st) {
   again = false;
   for (const int32_t j : done) {
-    if (blank(o.name(j, 2)) || !same_file(o.name(row, 2), o.name(j, 2))) continue;
+    if (all_blank(o.name(j, 2)) || !same_file(o.name(row, 2), o.name(j, 2))) continue;
     QXTO2(R"(\n \%\% Names for %t)", R"(\n  be different for different logical files.)",
           "updated data files must", "", 0, 0, st);
     if (failed(st)) return true;
@@ -379,7 +373,7 @@ std::string default_stem(Opening& o, const Intermediate& m, int32_t row) {
     source = m.TXFLNO;
   if (source == 0) return {};
   const std::string_view updated = sig(o.name(source, 2));
-  if (blank(updated) || static_cast<int32_t>(updated.size()) <= o.suffix_length) return {};
+  if (all_blank(updated) || static_cast<int32_t>(updated.size()) <= o.suffix_length) return {};
   return std::string(updated.substr(0, updated.size() - static_cast<std::size_t>(o.suffix_length)));
 }
 
@@ -406,8 +400,8 @@ bool stem_of(Opening& o, const Intermediate& m, int32_t row, std::string& stem, 
       std::string answer(512, ' ');
       QXINCS(answer, st);
       if (failed(st)) return false;
-      if (blank(answer) && !offered.empty()) fassign(answer, offered);
-      if (!blank(answer) && NLFNAM(answer, st) >= 1) {
+      if (all_blank(answer) && !offered.empty()) fassign(answer, offered);
+      if (!all_blank(answer) && NLFNAM(answer, st) >= 1) {
         stem = std::string(sig(answer).substr(0, limit));
         return !failed(st);
       }
@@ -443,7 +437,7 @@ bool stem_of(Opening& o, const Intermediate& m, int32_t row, std::string& stem, 
       stem = std::string("QXXXX").substr(0, 5 - digits.size()) + digits;
     }
   }
-  if (blank(stem) || NLFNAM(stem, st) < 1)
+  if (all_blank(stem) || NLFNAM(stem, st) < 1)
     return fail("E-first character cannot be part of file name", st);
   stem.resize(std::min(stem.size(), limit));
   return !failed(st);

@@ -35,7 +35,7 @@ std::string upper(std::string_view header) {
 }
 
 bool same_header(std::string_view a, std::string_view b) {
-  return !sig(b).empty() && b.find_first_not_of(' ') != std::string_view::npos &&
+  return !sig(b).empty() && !all_blank(b) &&
          upper(a) == upper(b);
 }
 
@@ -43,10 +43,7 @@ bool same_header(std::string_view a, std::string_view b) {
 bool read_statement_record(int32_t unit, std::span<const io::InBytes> items, Status& st) {
   const int32_t r = io::read_record(unit, items);
   if (r == 0) return true;
-  if (r == io::kEndOfFile)
-    QXEOFE(unit, st);
-  else
-    QXRERR(unit, r, st);
+  report_read(unit, r, st);
   PERET(kName);
   return false;
 }

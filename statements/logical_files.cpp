@@ -26,10 +26,6 @@ namespace morvick {
 
 namespace {
 
-bool is_blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 std::size_t slot(int32_t MMNFL, int32_t file, int32_t kind) {
   return static_cast<std::size_t>((int64_t{file} - 1) + int64_t{MMNFL} * (int64_t{kind} - 1));
 }
@@ -119,7 +115,7 @@ void KVCFN(int32_t MMNFL, TextArrayView AFN, int32_t file, int32_t kind, Status&
   if (file < 1 || file > MMNFL) return fail_internal("E-ARG1 problem", "KVCFN", st);
   if (kind < 1 || kind > kFileNameSlots) return fail_internal("E-ARG2 problem", "KVCFN", st);
   if (slot(MMNFL, file, kind) >= AFN.size()) return fail_internal("E-ARG1 problem", "KVCFN", st);
-  if (is_blank(AFN[slot(MMNFL, file, kind)])) {
+  if (all_blank(AFN[slot(MMNFL, file, kind)])) {
     QXTO2(R"(\n [AFN(%i,%i))", R"( is blank.])", "", "", file, kind, st);
     if (trace_failed(st, "KVCFN")) return;
     fail_internal("E-AFN problem", "KVCFN", st);
@@ -388,7 +384,7 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
     if (!is_update_row(t, NUMFL, row)) continue;
     if (!finished_with(c)) continue;
     const int32_t kind = kind_concerned(c, u.RDFSNO);
-    if (pseudo && kind == 2 && is_blank(afn(t, row, 2))) continue;
+    if (pseudo && kind == 2 && all_blank(afn(t, row, 2))) continue;
     if (!dispose(c, t, NUMFL, u, row, kind, st)) return;
   }
 }
@@ -422,7 +418,7 @@ void close_quietly(const EndOfRun& e, int32_t unit, std::string_view name, bool 
 // (kinds 1 and 2) or deleted.
 void settle_written(EndOfRun& e, int32_t unit, int32_t row, int32_t kind, char form) {
   const std::string_view name = afn(e.t, row, kind);
-  if (is_blank(name)) return;
+  if (all_blank(name)) return;
   Status mine;
   // A file that the failure itself removed (a new file deleted for its
   // duplicate headers) is passed over without a word.

@@ -11,6 +11,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/work_arrays.h"
 #include "statements/check_on_read.h"
 #include "statements/data_statement.h"
@@ -28,7 +29,9 @@ namespace {
 
 constexpr std::string_view kName = "KVSCRS";
 
-std::span<const int32_t, 2> first_two(const Slots7& s) { return std::span<const int32_t, 2>(s.data(), 2); }
+std::span<const int32_t, 2> first_two(const Extents7& s) {
+  return std::span<const int32_t, 2>(s.data(), 2);
+}
 
 // Real values from a Header Array file straight into the coefficient's
 // storage, checked against the model on the way.
@@ -73,7 +76,7 @@ void read_real_text(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   ZXINC5& z = zxinc5();
   QXRWK& w = qxrwk();
-  Slots7 sizes = s.count;
+  Extents7 sizes = s.count;
   bool ok = false;
   const bool vector = s.ACTP == 'S';
   RWR7TX('r', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, s.rmem, s.begin,
@@ -103,11 +106,11 @@ void read_integers(StatementContext& c, Status& st) {
   if (s.form == 'h' && mapped) {
     char letter = ' ';
     int32_t ndim = 0;
-    std::array<int32_t, 7> found{};
+    Extents7 found{};
     int64_t amount = 0;
     HAHMD7(s.unit, s.HEADER, true, true, true, 'i', letter, ndim, found, amount, st);
     if (trace_failed(st, kName)) return;
-    const Slots7 expected{s.count[0], s.count[1], 1, 1, 1, 1, 1};
+    const Extents7 expected{s.count[0], s.count[1], 1, 1, 1, 1, 1};
     bool match = false, exact = false;
     QXCHMD(expected, ndim, found, match, exact, st);
     if (trace_failed(st, kName)) return;
@@ -123,9 +126,9 @@ void read_integers(StatementContext& c, Status& st) {
   } else {
     bool ok = false;
     const std::span<int32_t> into = mapped ? std::span<int32_t>(w.IWORK) : s.imem;
-    const Slots7& d = mapped ? s.count : s.declared;
-    const Slots7 ones{1, 1, 1, 1, 1, 1, 1};
-    const Slots7& b = mapped ? ones : s.begin;
+    const Extents7& d = mapped ? s.count : s.declared;
+    const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
+    const Extents7& b = mapped ? ones : s.begin;
     RWI2TX('r', s.unit, s.TXOO, s.NARG, into, s.separator, 0, d[0], d[1], b[0], b[1], s.count[0],
            s.count[1], c.run.plain_rows, true, s.CVNAME, first_two(s.data_sets),
            model_set_view(), zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
@@ -148,8 +151,8 @@ void store_terminal_values(StatementContext& c, Status& st) {
   std::string long_name = "Read number " + std::string(header, 4) + " from terminal";
   long_name.resize(70, ' ');
   const int32_t unit = rdti().unit;
-  const Slots7 ones{1, 1, 1, 1, 1, 1, 1};
-  Slots7 counts = s.count;
+  const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
+  Extents7 counts = s.count;
   for (int32_t& n : counts) n = std::max(n, 1);
   if (s.CSTP == 'r') {
     QXRWK& w = qxrwk();

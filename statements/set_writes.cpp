@@ -9,13 +9,12 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
 
 namespace {
-
-std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
 
 bool valid_set(int32_t setno, const SetTableView& t) {
   return t.valid(setno) && static_cast<std::size_t>(setno) <= t.names.size() &&
@@ -60,8 +59,6 @@ void put_names(int32_t unit, int32_t setno, const SetTableView& t, std::string_v
   PUTCV(unit, header, t.elements, static_cast<int32_t>(t.elements.size()), t.first(setno),
         t.size(setno), 12, long_name, st);
 }
-
-bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string right_justified(int64_t n, std::size_t width) {
   std::string s = std::to_string(n);
@@ -148,7 +145,7 @@ void KVWASE(char form, int32_t unit, bool first_pass, bool postsim_pass3,
     const char post =
         static_cast<std::size_t>(i) <= t.postsim_flags.size() ? t.postsim_flags[at(i)] : 'n';
     if (first_pass ? post != 'n' : post != 'y') continue;
-    bool excluded = !blank(stelhd(i));
+    bool excluded = !all_blank(stelhd(i));
     int64_t number = i;
     std::string candidate = excluded ? std::string(stelhd(i)) : right_justified(number, 4);
     for (;;) {
@@ -217,7 +214,7 @@ void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetT
     }
   }
   head += " ";
-  if (!blank(text)) head += sig(text);
+  if (!all_blank(text)) head += sig(text);
   head += " /";
   head.resize(std::min<std::size_t>(head.size(), 200));
   line(unit, R"(\n%t\n)", head, st);
@@ -258,7 +255,7 @@ void KVWRIG(int32_t unit, const GamsValues& v, std::string_view name, const SetT
   line(unit, R"(\n%t)", "/;", st);
   if (trace_failed(st, "KVWRIG")) return;
   if (echo) {
-    std::array<int32_t, 7> sizes{1, 1, 1, 1, 1, 1, 1};
+    Extents7 sizes{1, 1, 1, 1, 1, 1, 1};
     for (int k = 0; k < 7; ++k) sizes[static_cast<std::size_t>(k)] = static_cast<int32_t>(count[static_cast<std::size_t>(k)]);
     RPRWHS("w", "r", nargs, sizes, false, "    ", 78, st);
     trace_failed(st, "KVWRIG");

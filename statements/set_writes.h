@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "runenv/context.h"
+#include "runenv/positions.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -50,7 +51,7 @@ void KVWSEG(int32_t unit, int32_t setno, const SetTableView& t, Status& st);
 struct GamsValues {
   char type = 'r';
   int32_t nargs = 0;
-  std::array<int32_t, 7> sets{};
+  Extents7 sets{};
   std::span<const float> reals;
   std::span<const int32_t> integers;
 };

@@ -13,6 +13,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/work_arrays.h"
@@ -34,8 +35,6 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kName = "KVSCRS";
-
-std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
 
 // Steps 4 to 12: the records of one statement, read and checked as far as
 // reading them needs, then what is derived from them.  False (status set)
@@ -74,7 +73,7 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
 
   // Step 11.
   if (s.is_write) {
-    s.long_name_flag = s.long_name.find_first_not_of(' ') == std::string::npos;
+    s.long_name_flag = all_blank(s.long_name);
     if (fequal(s.long_name, " % Blank long name %")) {
       s.long_name_flag = false;
       fassign(s.long_name, "");
@@ -235,7 +234,7 @@ bool choose_file(StatementContext& c, int32_t& write_kind, Status& st) {
   } else if (s.FLNO == -1 && !s.UPDMOD) {
     s.unit = 0;
   } else {
-    const bool named = actual_name(s.FLNO, 1).find_first_not_of(' ') != std::string_view::npos;
+    const bool named = !all_blank(actual_name(s.FLNO, 1));
     s.unit = (named || s.UPDMOD) ? (s.is_read ? run.read_unit : run.write_unit) : 0;
   }
   if (s.is_read && s.form == 't' && s.unit == 0 && !kvprei(2) && kvprei(3) && run.pass == 1 &&

@@ -13,6 +13,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "statements/display_file.h"
 #include "statements/model_storage.h"
@@ -50,17 +51,17 @@ struct WriteCall {
   int32_t mmrlr = 0;
   int32_t mxrecl = 0;
   // The argument record, one slot per possible argument.
-  std::array<int32_t, 7> full_set{};
-  std::array<int32_t, 7> local_set{};
-  std::array<int32_t, 7> local_elt{};
-  std::array<int32_t, 7> steps{};
-  std::array<int32_t, 7> full_size{1, 1, 1, 1, 1, 1, 1};
-  std::array<int32_t, 7> local_size{1, 1, 1, 1, 1, 1, 1};
-  std::array<int32_t, 7> begin{1, 1, 1, 1, 1, 1, 1};
+  Extents7 full_set{};
+  Extents7 local_set{};
+  Extents7 local_elt{};
+  Extents7 steps{};
+  Extents7 full_size{1, 1, 1, 1, 1, 1, 1};
+  Extents7 local_size{1, 1, 1, 1, 1, 1, 1};
+  Extents7 begin{1, 1, 1, 1, 1, 1, 1};
   TextArray set_name{7, 12};
   std::string elt_flag = std::string(7, ' ');
-  std::array<int32_t, 7> elt_pos{};
-  std::array<int32_t, 7> step_list{};
+  Extents7 elt_pos{};
+  Extents7 step_list{};
   std::vector<int32_t> list = std::vector<int32_t>(kStepListSize, 0);
   int64_t full_count = 1;  // product of the full sets' sizes
   int64_t full_shape = 1;  // product of the full sizes (at least 1 each)
@@ -238,7 +239,7 @@ bool derive_arguments(bool use_arg_info, std::span<const int32_t, 7> arg_sets,
 void choose_long_name(std::string_view given, WriteCall& c) {
   const ZXINC1& z = zxinc1();
   c.long_name.assign(70, ' ');
-  if (given.find_first_not_of(' ') != std::string_view::npos) {
+  if (!all_blank(given)) {
     if (sig(given) != "%none%") fassign(c.long_name, given.substr(0, 70));
     return;
   }
@@ -376,7 +377,7 @@ DisplayRequest display_request(const WriteCall& c) {
   return r;
 }
 
-const std::array<int32_t, 7> kOnes{1, 1, 1, 1, 1, 1, 1};
+const Extents7 kOnes{1, 1, 1, 1, 1, 1, 1};
 const std::string kBlankLine(80, ' ');
 
 // Displays the object with the writer's work arrays and a blank line as
@@ -407,7 +408,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   std::span<float> values;
   if (!real_values(kv, updated, c, temp, values, st)) return;
   if (har || c.array_mode) {
-    const std::array<int32_t, 7> g = fequal(c.copy_style, "nogaps") ? kOnes : c.full_size;
+    const Extents7 g = fequal(c.copy_style, "nogaps") ? kOnes : c.full_size;
     PUT7RESS(c.unit, header, c.array_mode, dim_out, out, out_start, c.copy_style, g, values,
              c.full_size, c.begin, c.local_size, c.steps, c.list, model_set_view(),
              /*re=*/true, /*dimension_check=*/true, c.n, c.name12, /*set_info=*/true, c.set_name,
@@ -430,7 +431,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
     if (trace_failed(st, kMe)) return;
   }
   bool ok = false;
-  std::array<int32_t, 7> sizes = c.local_size;
+  Extents7 sizes = c.local_size;
   RWR7TX('w', c.unit, 'a', /*sizes_given=*/true, /*keep_all=*/false, c.n, c.full_size, values,
          kOnes, static_cast<int64_t>(rwaloc.size()), "DRWALOC", rwaloc, 1, sizes, "row", ',',
          /*solution_style=*/false, c.mxrecl, /*plain_rows=*/false, /*labelled=*/true, c.name12,
@@ -563,7 +564,7 @@ void KVWCVV(std::string_view caller, std::string_view csvctp, int32_t CSVCNO,
                          st);
   }
   float none[1] = {0.0f};
-  const std::array<int32_t, 7> zeros{};
+  const Extents7 zeros{};
   KVWCVVA(caller, csvctp, CSVCNO, false, WriteTo, unit, header, long_name, WriteTxtComments,
           WriteIntAsReal, 1, none, 1, false, zeros, zeros, false, zxinc5().NUMSS, st);
   trace_failed(st, "KVWCVV");

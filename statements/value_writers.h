@@ -9,7 +9,7 @@
 // of it, carried up through the chain of subset declarations) and an
 // element number (0 for all elements of that set).
 //
-//   std::array<int32_t, 7> sets{1, 3}, elements{0, 2};
+//   Extents7 sets{1, 3}, elements{0, 2};
 //   float none[1];
 //   KVWCVVA("kv", "cs", 7, false, "har", unit, "EXPT", "", false, false, 1, none, 1,
 //           true, sets, elements, false, zxinc5().NUMSS, st);
@@ -20,6 +20,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick {

@@ -13,6 +13,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/work_arrays.h"
 #include "statements/data_statement.h"
 #include "statements/display_file.h"
@@ -30,10 +31,6 @@ namespace {
 
 constexpr std::string_view kName = "KVSCRS";
 
-std::size_t at(int64_t k) { return static_cast<std::size_t>(k - 1); }
-
-bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
 std::string cut70(std::string text) {
   text.resize(70, ' ');
   return text;
@@ -49,7 +46,7 @@ bool set_number_ok(const DataStatement& s, int32_t set, std::string_view field, 
 std::string_view read_long_name(const DataStatement& s) {
   const ZXINC5& z = zxinc5();
   const ZXINC1& t = zxinc1();
-  const Slots7 description = argument_description(s);
+  const Extents7 description = argument_description(s);
   int32_t r = 0;
   for (int32_t k = 1; k < s.number && static_cast<std::size_t>(k) <= z.IGTP.size(); ++k) {
     if (z.IGTP[at(k)] != "rd") continue;
@@ -64,15 +61,15 @@ std::string_view read_long_name(const DataStatement& s) {
       const std::size_t p = static_cast<std::size_t>((r - 1) + t.MMNRD * (j - 1));
       same = p < t.RDARG.size() && t.RDARG[p] == description[at(j)];
     }
-    if (same && !blank(t.RDLNM[at(r)])) return t.RDLNM[at(r)];
+    if (same && !all_blank(t.RDLNM[at(r)])) return t.RDLNM[at(r)];
   }
   return {};
 }
 
 // The values of a coefficient held in the memories, as a real or integer
 // vector of counts when the arguments pass through subsets.
-bool selected_reals(const DataStatement& s, std::span<const float>& values, Slots7& extents,
-                    Slots7& begin, Status& st) {
+bool selected_reals(const DataStatement& s, std::span<const float>& values, Extents7& extents,
+                    Extents7& begin, Status& st) {
   if (s.ACTP != 'S') {
     values = s.rmem;
     extents = s.declared;
@@ -89,8 +86,8 @@ bool selected_reals(const DataStatement& s, std::span<const float>& values, Slot
   return true;
 }
 
-bool selected_integers(const DataStatement& s, std::span<int32_t>& values, Slots7& extents,
-                       Slots7& begin, Status& st) {
+bool selected_integers(const DataStatement& s, std::span<int32_t>& values, Extents7& extents,
+                       Extents7& begin, Status& st) {
   if (s.ACTP != 'S') {
     values = s.imem;
     extents = s.declared;
@@ -108,7 +105,7 @@ bool selected_integers(const DataStatement& s, std::span<int32_t>& values, Slots
 }
 
 void display(StatementContext& c, char type, std::span<const float> reals,
-             std::span<const int32_t> integers, const Slots7& extents, const Slots7& begin,
+             std::span<const int32_t> integers, const Extents7& extents, const Extents7& begin,
              Status& st) {
   const DataStatement& s = c.s;
   DisplayRequest r;
@@ -176,7 +173,7 @@ void write_real(StatementContext& c, Status& st) {
     return;
   }
   std::span<const float> values;
-  Slots7 extents{}, begin{};
+  Extents7 extents{}, begin{};
   if (s.is_display) {
     if (!selected_reals(s, values, extents, begin, st)) return;
     return display(c, 'r', values, {}, extents, begin, st);
@@ -193,7 +190,7 @@ void write_real(StatementContext& c, Status& st) {
   const bool vector = s.ACTP == 'S';
   if (!selected_reals(s, values, extents, begin, st)) return;
   QXRWK& w = qxrwk();
-  Slots7 sizes = s.count;
+  Extents7 sizes = s.count;
   bool ok = false;
   // The writer reads only; its array arguments are writable for reading.
   std::span<float> array(const_cast<float*>(values.data()), values.size());
@@ -258,7 +255,7 @@ void write_integer(StatementContext& c, Status& st) {
     return;
   }
   std::span<int32_t> values;
-  Slots7 extents{}, begin{};
+  Extents7 extents{}, begin{};
   if (s.is_display) {
     if (!selected_integers(s, values, extents, begin, st)) return;
     return display(c, 'i', {}, values, extents, begin, st);
@@ -309,8 +306,8 @@ void write_integer(StatementContext& c, Status& st) {
 
 }  // namespace
 
-Slots7 argument_description(const DataStatement& s) {
-  Slots7 d{};
+Extents7 argument_description(const DataStatement& s) {
+  Extents7 d{};
   for (int32_t k = 1; k <= s.NARG; ++k)
     d[at(k)] = s.IEINT[at(k)] > 0 ? -s.IEINT[at(k)] : s.data_sets[at(k)];
   return d;
@@ -323,7 +320,7 @@ bool default_long_name(StatementContext& c, Status& st) {
   if (s.UPDMOD) {
     if (!field_ok(s, s.READNO >= 1 && s.READNO <= t.NUMRD, "READNO", s.READNO, st)) return false;
     std::string name(t.RDLNM[at(s.READNO)]);
-    if (blank(name) && s.object > 0 && static_cast<std::size_t>(s.object) <= t.CSLB.size())
+    if (all_blank(name) && s.object > 0 && static_cast<std::size_t>(s.object) <= t.CSLB.size())
       name = std::string(t.CSLB[at(s.object)]).substr(0, 70);
     s.long_name = cut70(name);
     return true;
@@ -368,7 +365,7 @@ bool default_long_name(StatementContext& c, Status& st) {
   const TextArray& labels = variable ? t.VCLB : t.CSLB;
   const std::string_view label =
       static_cast<std::size_t>(s.object) <= labels.size() ? labels[at(s.object)] : std::string_view();
-  if (s.ACTP == 's' && !blank(label)) {
+  if (s.ACTP == 's' && !all_blank(label)) {
     s.long_name = cut70(std::string(label.substr(0, std::min<std::size_t>(70, label.size()))));
     return true;
   }
@@ -380,7 +377,7 @@ bool default_long_name(StatementContext& c, Status& st) {
     if (trace_failed(st, kName)) return false;
     name += text.substr(0, static_cast<std::size_t>(std::max(length, 0)));
   }
-  if (!blank(label)) name += ' ' + std::string(sig(label));
+  if (!all_blank(label)) name += ' ' + std::string(sig(label));
   s.long_name = cut70(name);
   return true;
 }

@@ -75,9 +75,6 @@ class View7 {
   int64_t size_ = 0;
 };
 
-// The declared extents D1..D7 of a block, or first indices, or counts.
-using Extents7 = std::array<int32_t, 7>;
-
 }  // namespace morvick
 
 #endif

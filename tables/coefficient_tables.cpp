@@ -4,31 +4,18 @@
 #include <cstring>
 
 #include "runenv/allocation.h"
+#include "tables/group_arrays.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
 
 namespace {
 constexpr std::size_t kVariableNameWidth = 15;
-
-// The groups that hold one integer array of their own dimension.
-template <class Group>
-void allocate_integers(Group& g, int32_t n, std::string_view trace,
-                       std::vector<int32_t> Group::*array, int32_t Group::*dim, Status& st) {
-  if (!group_action(g, 'p', "p", trace, st)) return;
-  n = std::max(n, 0);
-  build_group(g, trace, st, [&](Group& t) {
-    make_array(t.*array, n);
-    t.*dim = n;
-  });
-}
 }  // namespace
 
 void ZXINC1_ALLCS(int32_t n, Status& st) {
   CoefficientTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLCS", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLCS", st, [n](CoefficientTable& t) {
+  allocate_group(g, n, "ALLCS", st, [](auto& t, int32_t n) {
     t.CSNAM = make_texts(n, kNameWidth);
     t.CSLB = make_texts(n, kLabelWidth);
     make_array(t.CSTP, n, ' ');
@@ -55,26 +42,18 @@ void ZXINC1_ALLCS(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLCSS(int32_t n, Status& st) {
-  allocate_integers<CoefficientArgumentSets>(zxinc1(), n, "ALLCSS",
-                                             &CoefficientArgumentSets::CSSTN,
-                                             &CoefficientArgumentSets::DCSSTN, st);
+  allocate_array(zxinc1(), &CoefficientArgumentSets::CSSTN, &CoefficientArgumentSets::DCSSTN, n,
+                 "ALLCSS", st);
 }
 
 void ZXINC1_ALCSVR(int32_t n, Status& st) {
-  CoefficientLetters& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALCSVR", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALCSVR", st, [n](CoefficientLetters& t) {
-    make_array(t.CSVRST, n, ' ');
-    t.DCSVRST = n;
-  });
+  allocate_array(zxinc1(), &CoefficientLetters::CSVRST, &CoefficientLetters::DCSVRST, n, "ALCSVR",
+                 st, ' ');
 }
 
 void ZXINC1_ALLRD(int32_t n, Status& st) {
   ReadTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLRD", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLRD", st, [n](ReadTable& t) {
+  allocate_group(g, n, "ALLRD", st, [](auto& t, int32_t n) {
     make_array(t.RDFLN, n);
     make_array(t.RDDRLS, n, 0);
     make_array(t.RDCSN, n);
@@ -89,9 +68,7 @@ void ZXINC1_ALLRD(int32_t n, Status& st) {
 
 void ZXINC1_ALLVC(int32_t n, Status& st) {
   VariableTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLVC", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLVC", st, [n](VariableTable& t) {
+  allocate_group(g, n, "ALLVC", st, [](auto& t, int32_t n) {
     make_array(t.VCNIND, int64_t{n} + 1);
     make_array(t.VCSTNP, n);
     make_array(t.NCP, n);
@@ -112,15 +89,13 @@ void ZXINC1_ALLVC(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLVCS(int32_t n, Status& st) {
-  allocate_integers<VariableArgumentSets>(zxinc1(), n, "ALLVCS", &VariableArgumentSets::VCSTN,
-                                          &VariableArgumentSets::DVCSTN, st);
+  allocate_array(zxinc1(), &VariableArgumentSets::VCSTN, &VariableArgumentSets::DVCSTN, n, "ALLVCS",
+                 st);
 }
 
 void ZXINC1_ALLEQ(int32_t n, Status& st) {
   EquationTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLEQ", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLEQ", st, [n](EquationTable& t) {
+  allocate_group(g, n, "ALLEQ", st, [](auto& t, int32_t n) {
     make_array(t.EQNIND, n);
     make_array(t.EQSTNP, n);
     make_array(t.NEQ, n);
@@ -135,8 +110,8 @@ void ZXINC1_ALLEQ(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLEQS(int32_t n, Status& st) {
-  allocate_integers<EquationArgumentSets>(zxinc1(), n, "ALLEQS", &EquationArgumentSets::EQSTN,
-                                          &EquationArgumentSets::DEQSTN, st);
+  allocate_array(zxinc1(), &EquationArgumentSets::EQSTN, &EquationArgumentSets::DEQSTN, n, "ALLEQS",
+                 st);
 }
 
 void ZXINC1_ALLOCCINFO(int32_t neq, int32_t nvc, Status& st) {
@@ -154,15 +129,13 @@ void ZXINC1_ALLOCCINFO(int32_t neq, int32_t nvc, Status& st) {
 }
 
 void ZXINC1_ALLCMV(int32_t n, Status& st) {
-  allocate_integers<EquationCoefficients>(zxinc1(), n, "ALLCMV", &EquationCoefficients::CSMVC,
-                                          &EquationCoefficients::DCSMVC, st);
+  allocate_array(zxinc1(), &EquationCoefficients::CSMVC, &EquationCoefficients::DCSMVC, n, "ALLCMV",
+                 st);
 }
 
 void ZXINC1_ALLUD(int32_t n, Status& st) {
   UpdateTable& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLUD", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLUD", st, [n](UpdateTable& t) {
+  allocate_group(g, n, "ALLUD", st, [](auto& t, int32_t n) {
     make_array(t.UDLSCN, n);
     make_array(t.UDNCVI, n);
     make_array(t.UDCVIP, n);
@@ -172,15 +145,12 @@ void ZXINC1_ALLUD(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLUDCVI(int32_t n, Status& st) {
-  allocate_integers<UpdateItems>(zxinc1(), n, "ALLUDCVI", &UpdateItems::UDCVI,
-                                 &UpdateItems::DUDCVI, st);
+  allocate_array(zxinc1(), &UpdateItems::UDCVI, &UpdateItems::DUDCVI, n, "ALLUDCVI", st);
 }
 
 void ZXINC1_ALLCVC(int32_t n, Status& st) {
   CondensedVariables& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLCVC", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLCVC", st, [n](CondensedVariables& t) {
+  allocate_group(g, n, "ALLCVC", st, [](auto& t, int32_t n) {
     make_array(t.CVCNCP, n);
     make_array(t.CVCNIN, n);
     make_array(t.EXCMP, n);
@@ -197,16 +167,13 @@ void ZXINC1_ALLCVC(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLCVS(int32_t n, Status& st) {
-  allocate_integers<CondensedArgumentSets>(zxinc1(), n, "ALLCVS",
-                                           &CondensedArgumentSets::CVCSTN,
-                                           &CondensedArgumentSets::DCVCSTN, st);
+  allocate_array(zxinc1(), &CondensedArgumentSets::CVCSTN, &CondensedArgumentSets::DCVCSTN, n,
+                 "ALLCVS", st);
 }
 
 void ZXINC1_ALLBVC(int32_t n, Status& st) {
   BacksolvedVariables& g = zxinc1();
-  if (!group_action(g, 'p', "p", "ALLBVC", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLBVC", st, [n](BacksolvedVariables& t) {
+  allocate_group(g, n, "ALLBVC", st, [](auto& t, int32_t n) {
     make_array(t.BVCNCP, n);
     make_array(t.BVCNIN, n);
     t.BVCNAM = make_texts(n, kVariableNameWidth);
@@ -219,9 +186,8 @@ void ZXINC1_ALLBVC(int32_t n, Status& st) {
 }
 
 void ZXINC1_ALLBVS(int32_t n, Status& st) {
-  allocate_integers<BacksolvedArgumentSets>(zxinc1(), n, "ALLBVS",
-                                            &BacksolvedArgumentSets::BVCSTN,
-                                            &BacksolvedArgumentSets::DBVCSTN, st);
+  allocate_array(zxinc1(), &BacksolvedArgumentSets::BVCSTN, &BacksolvedArgumentSets::DBVCSTN, n,
+                 "ALLBVS", st);
 }
 
 // ---------------------------------------------------------------- ZXINC3

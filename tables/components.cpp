@@ -8,6 +8,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
@@ -446,7 +447,7 @@ void block_copy(const Extents7& d, std::span<const T> source, std::span<T> targe
   const T* src = source.data();
   T* dst = target.data();
   const std::size_t bytes = static_cast<std::size_t>(run) * sizeof(T);
-  std::array<int32_t, 7> at{};  // counters of dimensions j..7
+  Extents7 at{};  // counters of dimensions j..7
   for (;;) {
     std::memmove(dst + offset, src + offset, bytes);
     int k = j;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/positions.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"

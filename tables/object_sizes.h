@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/calls.h"
 #include "runenv/context.h"
 #include "runenv/status.h"
 
@@ -44,12 +45,13 @@ void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_
 int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
                std::span<const int32_t> csstn, std::span<const int32_t> ssz, Status& st);
 
-// The two size services as KVAPR3 reaches them.  Tests of KVAPR3 put
-// doubles here; in the program they are KVCVSIZ and KVCSMR.
+// The two size services as KVAPR3 reaches them: KVCVSIZ and KVCSMR.
+// Tests of KVAPR3 put doubles here (the record is reset with the context).
 struct ObjectSizeServices {
-  void (*cvsiz)(std::string_view, int32_t, int32_t&, Status&) = &KVCVSIZ;
-  int32_t (*csmr)(int32_t, std::span<const int32_t>, std::span<const int32_t>,
-                  std::span<const int32_t>, std::span<const int32_t>, Status&) = &KVCSMR;
+  Call<void(std::string_view, int32_t, int32_t&, Status&)> cvsiz = &KVCVSIZ;
+  Call<int32_t(int32_t, std::span<const int32_t>, std::span<const int32_t>,
+               std::span<const int32_t>, std::span<const int32_t>, Status&)>
+      csmr = &KVCSMR;
 };
 inline ObjectSizeServices& object_size_services() { return ctx().part<ObjectSizeServices>(); }
 

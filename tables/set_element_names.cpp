@@ -218,7 +218,7 @@ bool header_names(Statement& s, Status& st) {
   }
   for (int32_t k = 1; k <= size; ++k) {
     const std::string_view name = stel[static_cast<std::size_t>(first - 2 + k)];
-    if (name.find_first_not_of(' ') == std::string_view::npos) {
+    if (all_blank(name)) {
       QXTO2I(R"(\n  Element name number %i is all blanks.)", R"(\n  This is not allowed.)", k, 0,
              st);
       if (trace_failed(st, kName)) return false;

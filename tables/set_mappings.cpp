@@ -21,6 +21,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
@@ -227,8 +228,8 @@ std::unique_ptr<NameSource> terminal_source(const MappingRead& m, Status& st) {
 // The names come from a text file, one per line after its how-much-data
 // line.
 std::unique_ptr<NameSource> text_source(const MappingRead& m, Status& st) {
-  std::array<int32_t, 7> sizes{};
-  std::array<int32_t, 7> arg_sets{};
+  Extents7 sizes{};
+  Extents7 arg_sets{};
   TextArray arg_elements(7, W);
   int32_t nsizes = 0;
   char type = 'c';
@@ -252,7 +253,7 @@ std::unique_ptr<NameSource> text_source(const MappingRead& m, Status& st) {
 std::unique_ptr<NameSource> array_source(const MappingRead& m, TextArray& from_file, Status& st) {
   char letter = ' ';
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   int64_t amount = 0;
   HAHMD7(m.RDUN, m.header, true, true, false, 'c', letter, ndim, sizes, amount, st);
   if (trace_failed(st, kRmpe)) return nullptr;

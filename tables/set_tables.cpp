@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "runenv/allocation.h"
+#include "tables/group_arrays.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
@@ -38,9 +39,7 @@ void ZXINC5_ALLST(char action, int32_t n, Status& st) {
 
 void ZXINC5_ALLSS(char action, int32_t n, Status& st) {
   SubsetTable& g = zxinc5();
-  if (!group_action(g, action, "pd", "ALLSS", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLSS", st, [n](SubsetTable& t) {
+  allocate_group(g, action, "pd", n, "ALLSS", st, [](auto& t, int32_t n) {
     make_array(t.SSIOS, n, kNotPlaced);
     make_array(t.SSLTSN, n);
     make_array(t.SSBGSN, n);
@@ -56,9 +55,7 @@ void ZXINC5_ALLSS(char action, int32_t n, Status& st) {
 
 void ZXINC5_ALLIG(int32_t n, Status& st) {
   StatementTable& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLIG", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLIG", st, [n](StatementTable& t) {
+  allocate_group(g, n, "ALLIG", st, [](auto& t, int32_t n) {
     make_array(t.NCSRIG, n);
     t.IGTP = make_texts(n, 2);
     make_array(t.DOIG, n, ' ');
@@ -70,20 +67,13 @@ void ZXINC5_ALLIG(int32_t n, Status& st) {
 }
 
 void ZXINC5_ALLRIG(int32_t n, Status& st) {
-  StatementCoefficients& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLRIG", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLRIG", st, [n](StatementCoefficients& t) {
-    make_array(t.CSRIG, n);
-    t.DCSRIG = n;
-  });
+  allocate_array(zxinc5(), &StatementCoefficients::CSRIG, &StatementCoefficients::DCSRIG, n,
+                 "ALLRIG", st);
 }
 
 void ZXINC5_ALLFL(int32_t n, Status& st) {
   FileTable& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLFL", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLFL", st, [n](FileTable& t) {
+  allocate_group(g, n, "ALLFL", st, [](auto& t, int32_t n) {
     const int64_t slots = int64_t{n} * kFileNameSlots;
     t.AFN = make_texts(slots, kFileNameWidth);
     make_array(t.AFS, slots, ' ');
@@ -106,9 +96,7 @@ void ZXINC5_ALLFL(int32_t n, Status& st) {
 
 void ZXINC5_ALLWR(int32_t n, Status& st) {
   WriteTable& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLWR", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLWR", st, [n](WriteTable& t) {
+  allocate_group(g, n, "ALLWR", st, [](auto& t, int32_t n) {
     make_array(t.WRFLN, n);
     t.WRHD = make_texts(n, kHeaderWidth);
     make_array(t.WRVLTP, n, ' ');
@@ -118,9 +106,7 @@ void ZXINC5_ALLWR(int32_t n, Status& st) {
 
 void ZXINC5_ALLTR(int32_t n, Status& st) {
   TransferTable& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLTR", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLTR", st, [n](TransferTable& t) {
+  allocate_group(g, n, "ALLTR", st, [](auto& t, int32_t n) {
     make_array(t.TRFLN1, n);
     make_array(t.TRFLN2, n);
     t.TRHD = make_texts(n, kHeaderWidth);
@@ -130,40 +116,24 @@ void ZXINC5_ALLTR(int32_t n, Status& st) {
 }
 
 void ZXINC5_ALLFM(int32_t n, Status& st) {
-  FormulaTable& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLFM", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLFM", st, [n](FormulaTable& t) {
-    make_array(t.FMHasRAS, n, ' ');
-    t.MMNFM = n;
-  });
+  allocate_array(zxinc5(), &FormulaTable::FMHasRAS, &FormulaTable::MMNFM, n, "ALLFM", st, ' ');
 }
 
 void ZXINC5_ALLIN(int32_t n, Status& st) {
   IndexNames& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLIN", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLIN", st, [n](IndexNames& t) {
+  allocate_group(g, n, "ALLIN", st, [](auto& t, int32_t n) {
     t.INNAM = make_texts(n, kNameWidth);
     t.MMNIN = n;
   });
 }
 
 void ZXINC5_ALLSH(int32_t n, Status& st) {
-  ShockTable& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLSH", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLSH", st, [n](ShockTable& t) {
-    make_array(t.SHOCK, n);
-    t.MMNSH = n;
-  });
+  allocate_array(zxinc5(), &ShockTable::SHOCK, &ShockTable::MMNSH, n, "ALLSH", st);
 }
 
 void ZXINC5_ALLMLI(int32_t n, Status& st) {
   ComponentLists& g = zxinc5();
-  if (!group_action(g, 'p', "p", "ALLMLI", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALLMLI", st, [n](ComponentLists& t) {
+  allocate_group(g, n, "ALLMLI", st, [](auto& t, int32_t n) {
     make_array(t.EXLST, n);
     make_array(t.ENDLST, n);
     make_array(t.SHLST, n);

@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "runenv/context.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -73,7 +74,7 @@ struct CPLOG8 {
 inline bool& cplog8() { return ctx().part<CPLOG8>().word1; }
 
 struct KVRCW1 {
-  std::array<int32_t, 7> word{};
+  Extents7 word{};
 };
 // Word w (1..7).
 inline int32_t& kvrcw1(int w) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runenv/allocation.h"
+#include "tables/group_arrays.h"
 #include "tables/model_tables.h"
 
 namespace morvick {
@@ -16,13 +17,6 @@ constexpr float kLastSolutionFill = -167.123f;
 
 int64_t columns_with_subtotals() { return int64_t{std::max(zxinc5().NSUBTO, 0)} + 1; }
 
-// The allocators that take only a count: the group must not be allocated.
-template <class Group, class FillIn>
-void allocate_new(Group& g, std::string_view trace, Status& st, FillIn&& fill_in) {
-  if (!group_action(g, 'p', "p", trace, st)) return;
-  build_group(g, trace, st, std::forward<FillIn>(fill_in));
-}
-
 // The allocators that free their group first when it is allocated.
 template <class Group, class FillIn>
 void reallocate(Group& g, std::string_view trace, Status& st, FillIn&& fill_in) {
@@ -33,8 +27,7 @@ void reallocate(Group& g, std::string_view trace, Status& st, FillIn&& fill_in) 
 }  // namespace
 
 void ZXINC5_ALLBNC(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
-  allocate_new<EndOfStepSolution>(zxinc5(), "ALLBNC", st, [n](EndOfStepSolution& t) {
+  allocate_group<EndOfStepSolution>(zxinc5(), n, "ALLBNC", st, [](auto& t, int64_t n) {
     make_array(t.ENDSOL, n);
     make_array(t.PNDSOL, n);
     t.DimBNC = n;
@@ -42,18 +35,16 @@ void ZXINC5_ALLBNC(int64_t n, Status& st) {
 }
 
 void ZXINC5_ALLMNR(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
   const int64_t s1 = columns_with_subtotals();
-  allocate_new<CumulativeResults>(zxinc5(), "ALLMNR", st, [n, s1](CumulativeResults& t) {
+  allocate_group<CumulativeResults>(zxinc5(), n, "ALLMNR", st, [s1](auto& t, int64_t n) {
     make_array(t.CUMCOL, checked_product(n, s1));
     t.DimMNR = n;
   });
 }
 
 void ZXINC5_ALLMNC(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
   const int64_t s1 = columns_with_subtotals();
-  allocate_new<ColumnArrays>(zxinc5(), "ALLMNC", st, [n, s1](ColumnArrays& t) {
+  allocate_group<ColumnArrays>(zxinc5(), n, "ALLMNC", st, [s1](auto& t, int64_t n) {
     make_array(t.COLPTR, n + 1);
     make_array(t.XSHOCK, n);
     make_array(t.XSHOC2, n);
@@ -92,16 +83,14 @@ void ZXINC5_ALLLVA(int64_t n, bool /*zero_fill*/, Status& st) {
 }
 
 void ZXINC5_ALLFGA(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
-  allocate_new<ColumnTexts>(zxinc5(), "ALLFGA", st, [n](ColumnTexts& t) {
+  allocate_group<ColumnTexts>(zxinc5(), n, "ALLFGA", st, [](auto& t, int64_t n) {
     t.VNFGA = make_texts(n, 6);
     t.DimFGA = n;
   });
 }
 
 void ZXINC5_ALLMV(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
-  allocate_new<ConvergenceStatistics>(zxinc5(), "ALLMV", st, [n](ConvergenceStatistics& t) {
+  allocate_group<ConvergenceStatistics>(zxinc5(), n, "ALLMV", st, [](auto& t, int64_t n) {
     make_array(t.MVMAXP, n, 0.0f);
     make_array(t.MVMAXC, n, 0.0f);
     make_array(t.MVMEAP, n, 0.0f);
@@ -113,16 +102,11 @@ void ZXINC5_ALLMV(int64_t n, Status& st) {
 }
 
 void ZXINC5_ALL_LEVRES(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
-  allocate_new<LevelsResults>(zxinc5(), "ALL_LEVRES", st, [n](LevelsResults& t) {
-    make_array(t.LEVRES, n);
-    t.DimLEVRES = n;
-  });
+  allocate_array(zxinc5(), &LevelsResults::LEVRES, &LevelsResults::DimLEVRES, n, "ALL_LEVRES", st);
 }
 
 void ZXINC5_ALL_SOL1(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
-  allocate_new<CalculationSolution>(zxinc5(), "ALL_SOL1", st, [n](CalculationSolution& t) {
+  allocate_group<CalculationSolution>(zxinc5(), n, "ALL_SOL1", st, [](auto& t, int64_t n) {
     make_array(t.FULSOL, n, 0.0f);
     make_array(t.CPMSOL, n, 0.0f);
     t.DimSOL1 = n;
@@ -130,19 +114,17 @@ void ZXINC5_ALL_SOL1(int64_t n, Status& st) {
 }
 
 void ZXINC5_ALL_LSTSOL(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
   const int64_t s1 = columns_with_subtotals();
-  allocate_new<LastSolutions>(zxinc5(), "ALL_LSTSOL", st, [n, s1](LastSolutions& t) {
+  allocate_group<LastSolutions>(zxinc5(), n, "ALL_LSTSOL", st, [s1](auto& t, int64_t n) {
     make_array(t.LSTSOL, checked_product(n, s1), kLastSolutionFill);
     t.DimLSTSOL = n;
   });
 }
 
 void ZXINC5_ALL_MSTSOL(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
   const int64_t s1 = columns_with_subtotals();
   const int64_t m = std::max(zxinc5().NMSTSL, 0);
-  allocate_new<MultiStepSolutions>(zxinc5(), "ALL_MSTSOL", st, [n, s1, m](MultiStepSolutions& t) {
+  allocate_group<MultiStepSolutions>(zxinc5(), n, "ALL_MSTSOL", st, [s1, m](auto& t, int64_t n) {
     make_array(t.MSTSOL, checked_product(checked_product(n, s1), m), 0.0f);
     t.DimMSTSOL = n;
   });
@@ -173,11 +155,7 @@ void ZXINC5_ALL_SIM1(int64_t n, Status& st) {
 }
 
 void ZXINC5_ALL_NEWTERR(int64_t n, Status& st) {
-  n = std::max<int64_t>(n, 0);
-  allocate_new<NewtonErrors>(zxinc5(), "ALL_NEWTERR", st, [n](NewtonErrors& t) {
-    make_array(t.NewtErr, n);
-    t.DimNEWTERR = n;
-  });
+  allocate_array(zxinc5(), &NewtonErrors::NewtErr, &NewtonErrors::DimNEWTERR, n, "ALL_NEWTERR", st);
 }
 
 void ZXINC5_DALLBNC(Status&) { free_group<EndOfStepSolution>(zxinc5()); }

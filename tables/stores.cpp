@@ -7,6 +7,7 @@
 
 #include "runenv/allocation.h"
 #include "runenv/error_reports.h"
+#include "tables/group_arrays.h"
 
 namespace morvick {
 
@@ -64,9 +65,7 @@ void ZXINC7_ALLUCM(char action, int64_t n, Status& st) {
 
 void ZXINC7_ALLUCMEXTRAP(int64_t n, Status& st) {
   UpdatedValuesByCalculation& g = zxinc7();
-  if (!group_action(g, 'p', "p", "ALLUCMExtrap", st)) return;
-  n = std::max<int64_t>(n, 0);
-  build_group(g, "ALLUCMExtrap", st, [n](UpdatedValuesByCalculation& t) {
+  allocate_group(g, n, "ALLUCMExtrap", st, [](auto& t, int64_t n) {
     make_array(t.UCMEMUD5, n);
     make_array(t.UCMEMUD6, n);
     make_array(t.UCMEMUD7, n);
@@ -89,20 +88,12 @@ void SIMRES0_ALLSMR(int64_t n, Status& st) {
 void SIMRES0_DALLSMR(Status&) { free_group(simres0()); }
 
 void SMVLST0_ALL_SMVLST(int32_t n, Status& st) {
-  SMVLST0& g = smvlst0();
-  if (!group_action(g, 'p', "p", "ALL_SMVLST", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "ALL_SMVLST", st, [n](SMVLST0& t) {
-    make_array(t.SMVLST, n, -1);
-    t.DSMVLST = n;
-  });
+  allocate_array(smvlst0(), &SMVLST0::SMVLST, &SMVLST0::DSMVLST, n, "ALL_SMVLST", st, -1);
 }
 
 void ZXCOMP_KVALCP(char action, int32_t n, Status& st) {
   ComplementarityTables& g = zxcomp();
-  if (!group_action(g, action, "dp", "KVALCP", st)) return;
-  n = std::max(n, 0);
-  build_group(g, "KVALCP", st, [n](ComplementarityTables& t) {
+  allocate_group(g, action, "dp", n, "KVALCP", st, [](auto& t, int32_t n) {
     make_array(t.CPINT, int64_t{11} * n);
     make_array(t.CPREAL, int64_t{2} * n);
     t.CPCHAR = make_texts(n, 63);

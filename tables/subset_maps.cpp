@@ -17,6 +17,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
 #include "tables/name_index.h"
@@ -150,7 +151,7 @@ void KVSSEN(int32_t file, int32_t& open_file, int32_t kind, int32_t MMNFL, TextA
   };
   char letter = ' ';
   int32_t ndim = 0;
-  std::array<int32_t, 7> sizes{};
+  Extents7 sizes{};
   int64_t amount = 0;
   HAHMD7(unit, header, true, true, false, 'i', letter, ndim, sizes, amount, st);
   if (trace_failed(st, kName)) return;

@@ -11,6 +11,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "tables/model_tables.h"
 #include "tables/solution_arrays.h"
@@ -37,11 +38,7 @@ bool rewind(const WorkFileRecord& file, std::string_view routine, Status& st) {
   return !trace_failed(st, routine);
 }
 
-int32_t count_of(std::size_t n) { return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
-
 // Chunk writers and readers over whole arrays, with the routine's trace.
-int32_t dim_of(std::size_t n) { return count_of(n); }
-
 bool write(const WorkFileRecord& f, std::span<const float> a, int32_t count, int32_t lim,
            std::string_view routine, Status& st) {
   WR1R1(f.unit, dim_of(a.size()), a, 1, count, lim, st);
@@ -111,7 +108,7 @@ void dump_mstsol(std::string_view routine, Status& st) {
   const int64_t wanted = int64_t{std::max(z.MBNCOL, 0)} * std::max(z.NMSTSL, 0) *
                          subtotal_columns();
   const int64_t count = std::min<int64_t>(wanted, static_cast<int64_t>(z.MSTSOL.size()));
-  QXTOAR('t', 0, count_of(static_cast<std::size_t>(count)), z.MSTSOL, st);
+  QXTOAR('t', 0, dim_of(static_cast<std::size_t>(count)), z.MSTSOL, st);
   trace_failed(st, routine);
 }
 

@@ -16,6 +16,7 @@
 #include "extra/header_clashes.h"
 #include "extra/stored_actions.h"
 #include "runenv/file_io.h"
+#include "runenv/positions.h"
 #include "runenv/units.h"
 #include "tables/pass_flags.h"
 #include "tables/run_sizes.h"
@@ -26,7 +27,6 @@ namespace morvick {
 namespace {
 
 namespace fs = std::filesystem;
-std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
 // A fixed-width text without its trailing blanks ("" when blank).
 std::string trimmed(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');

@@ -10,6 +10,7 @@
 #include "formulas/token_records.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
+#include "runenv/positions.h"
 #include "statements/data_statement_records.h"
 #include "statements/statement_executor.h"
 #include "tables/pass_flags.h"
@@ -493,7 +494,6 @@ class ReadTest : public ActionTest {
     k.CSMPCD[2] = 4;
     k.CSTP[2] = 'i';
   }
-  static std::size_t at(int32_t k) { return static_cast<std::size_t>(k - 1); }
   // The records of the "me" action after its header.
   struct ByElements {
     int32_t file = 0, domain = 0, codomain = 0, object = 0, m = -1, b1 = 0;

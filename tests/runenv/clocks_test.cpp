@@ -360,7 +360,8 @@ class MemoryProbeTest : public test::StartedTest {
     g_grant_empty = true;
     g_release_fails = false;
     g_held = 0;
-    set_probe_allocator({&limited_allocate, &counting_release});
+    probe_allocator().allocate = &limited_allocate;
+    probe_allocator().release = &counting_release;
   }
 };
 
@@ -434,7 +435,7 @@ TEST_F(MemoryProbeTest, FailedReleases) {
 TEST_F(MemoryProbeTest, SystemAllocator) {
   // The system's probe maps memory without touching it; its answer is at
   // least the megabyte it starts with.
-  set_probe_allocator({});
+  probe_allocator() = ProbeAllocator();
   Status st;
   float mb = 0;
   QXHMEM("at the start", mb, st);

@@ -1,6 +1,7 @@
 // PLRSID and PLRSOS: the three matrix forms, the warning thresholds and
 // their edge cases, the ten-warning limit, the statistics, the file form's
 // checks, and the unscaled check that leaves the entries untouched.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "model/equation_descriptions.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
 #include "sparse/residual_checks.h"
@@ -169,7 +171,13 @@ TEST_F(ResidualChecks, ThresholdsAndSkippedEquations) {
   t.n = row;
   std::vector<float> x(static_cast<std::size_t>(row), 1.0f);
   x[2] = -3.0f;
-  equation_description_seam().text = {"eq1", "eq2", "number 3", "eq4", "eq5(a,b)"};
+  equation_services().describe = [](int32_t row, std::string& d, int32_t& len, Status&) {
+    static constexpr std::array<std::string_view, 5> kText{"eq1", "eq2", "number 3", "eq4",
+                                                           "eq5(a,b)"};
+    if (row < 1 || row > 5) return;
+    fassign(d, kText[static_cast<std::size_t>(row - 1)]);
+    len = static_cast<int32_t>(kText[static_cast<std::size_t>(row - 1)].size());
+  };
   const int32_t warnings_before = QXWRN("hm", 0);
   plwens().word1 = 5;
   Sums s(row);

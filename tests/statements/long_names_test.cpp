@@ -16,7 +16,7 @@ class LongNamesTest : public test::DataStatementTest {
     s.number = 5;
     s.is_write = true;
     s.long_name_flag = true;
-    if (s.data_sets == Slots7{}) s.data_sets = s.sets;
+    if (s.data_sets == Extents7{}) s.data_sets = s.sets;
     StatementContext c{"kv", run, s, "nnnn"};
     Status st;
     EXPECT_TRUE(default_long_name(c, st)) << st;
