@@ -114,8 +114,7 @@ void read_described_block(int32_t unit, int32_t described, int32_t dim, std::str
   const int32_t decl = static_cast<int32_t>(array.width());
   TSTLEI(1, first, "E 1 110", st);
   if (trace_failed(st, kName)) return;
-  TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), "E 1 130", st);
-  if (trace_failed(st, kName)) return;
+  if (!buffer_matches(expected, buffer, "E 1 130", kName, st)) return;
   TSTLEI(1, len_to_read, "E 1 140", st);
   if (trace_failed(st, kName)) return;
   if (dim > 0 && len_to_read > decl) {

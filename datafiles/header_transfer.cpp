@@ -56,31 +56,8 @@ bool promised_bytes_there(int32_t unit, int64_t count, int64_t width, Status& st
   return true;
 }
 
-// The set and element information of an RE array, as read and as the
-// writer takes it back.
-struct SetInfo {
-  bool dim_check = false;
-  int32_t acdim = 0;
-  std::string coef_name = std::string(kNameSlot, ' ');
-  int32_t n_blocks = 0;
-  int32_t neltrd = 0;
-  TextArray elt_names{7, kNameSlot};
-  bool set_info = false;
-  TextArray set_names{7, kNameSlot};
-  Extents7 first_arg{};
-  std::array<char, 7> stelst{' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  Extents7 elt_positions{};
-  Extents7 elad{};
-  int32_t blocks_read = 0;
-  Extents7 block_sizes{};
-  int32_t tpstel = 0;
-  TextArray stel{1, kNameSlot};
-  int32_t mmel() const { return static_cast<int32_t>(stel.size()); }
-  std::string_view codes() const { return {stelst.data(), stelst.size()}; }
-};
-
-bool read_set_info(int32_t unit, const Extents7& sizes, const HaExtraInfo& info, SetInfo& s,
-                   Status& st) {
+bool read_set_info(int32_t unit, const Extents7& sizes, const HaExtraInfo& info,
+                   SetElementInfo& s, Status& st) {
   RDHSET(unit, sizes, true, info, s.dim_check, s.acdim, s.coef_name, s.n_blocks, s.neltrd,
          s.elt_names, s.set_info, 7, s.set_names, s.first_arg, s.stelst, s.elt_positions,
          s.tpstel, st);
@@ -102,7 +79,7 @@ struct Window {
   }
 };
 
-void write_dense(int32_t target, std::string_view header, bool re, const SetInfo& s,
+void write_dense(int32_t target, std::string_view header, bool re, const SetElementInfo& s,
                  std::span<const float> values, const Extents7& sizes, std::string_view long_name,
                  bool echo, Status& st) {
   const Window w(sizes);
@@ -118,7 +95,7 @@ void write_dense(int32_t target, std::string_view header, bool re, const SetInfo
 
 // The records the real-array writer makes of an SPSE array, from its
 // position and value lists (increasing positions, no zeros).
-void write_sparse(int32_t target, std::string_view header, bool re, const SetInfo& s,
+void write_sparse(int32_t target, std::string_view header, bool re, const SetElementInfo& s,
                   const std::vector<int32_t>& pos, const std::vector<float>& val, int32_t nnz,
                   const Extents7& sizes, std::string_view long_name, bool echo, Status& st) {
   int32_t n_blocks = 0;
@@ -215,7 +192,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
   // Saturating: the sizes come off the file.
   const int64_t p = real_walk::prefix_product_sat(sizes, std::clamp(ndim, 0, 7));
   const int64_t p_and_one = std::min<int64_t>(p, INT64_MAX - 1) + 1;
-  SetInfo s;
+  SetElementInfo s(kNameSlot);
   if (re && !read_set_info(source, sizes, info, s, st)) return;
   const bool full = storage == "FULL";
   if (!full && storage != "SPSE")

@@ -484,8 +484,7 @@ void XR2I1B(int32_t unit, int32_t n, std::span<int32_t> vector, int32_t start, i
   constexpr std::string_view kName = "XR2I1B";
   TSTLEI(1, start, "E 1 110", st);
   if (trace_failed(st, kName)) return;
-  TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
-  if (trace_failed(st, kName)) return;
+  if (!buffer_matches(expected, buffer, "E 1 150", kName, st)) return;
   if (!storage_holds(n, vector.size(), kName, st)) return;
   read_matrix_records(unit, vector, false, n, start, 0, 0, 1, 1, nrows, ncols, expected, buffer,
                       kName, st);
@@ -496,8 +495,7 @@ void XR2I2B(int32_t unit, int32_t dim1, int32_t dim2, std::span<int32_t> array, 
             std::string& buffer, Status& st) {
   constexpr std::string_view kName = "XR2I2B";
   if (!arguments_hold({{1, row0, "E 1 110"}, {1, col0, "E 1 120"}}, kName, st)) return;
-  TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
-  if (trace_failed(st, kName)) return;
+  if (!buffer_matches(expected, buffer, "E 1 150", kName, st)) return;
   if (dim1 > 0 && dim2 > 0 && !storage_holds(int64_t{dim1} * dim2, array.size(), kName, st)) return;
   read_matrix_records(unit, array, true, 0, 1, dim1, dim2, row0, col0, nrows, ncols, expected,
                       buffer, kName, st);

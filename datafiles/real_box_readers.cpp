@@ -333,28 +333,33 @@ void RD7RB1(int32_t unit, std::string_view blanks, int64_t dim, std::span<float>
   // Element (i1, ..., i7) of the array on file is at start + p - 1.
   const Strides7 strides = strides_of(sizes);
 
+  // The next record: the blanks, its count (one less than the last) and
+  // body.  False when it could not be read or is damaged (reported).
+  auto next_record = [&](int32_t& krec, io::InBytes body) {
+    if (int32_t r = io::read_record(unit, {io::bytes_into(got), io::bytes_into(krec), body})) {
+      failed_read(r);
+      return false;
+    }
+    if (!counts_down(krec, prev)) {
+      fail_damaged(unit, "E-NREC not as expected", me, st);
+      return false;
+    }
+    prev = krec;
+    if (got != blanks) {
+      fail_damaged(unit, "E-Expected blanks not found", me, st);
+      return false;
+    }
+    return true;
+  };
   std::vector<float> values;
   Pairs pairs{};
   do {
     int32_t kpos = 0;
-    if (int32_t r = io::read_record(unit, {io::bytes_into(got), io::bytes_into(kpos),
-                                           io::bytes_into(std::span(pairs))})) {
-      return failed_read(r);
-    }
-    if (!counts_down(kpos, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
-    prev = kpos;
-    if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
+    if (!next_record(kpos, io::bytes_into(std::span(pairs)))) return;
     if (!box_inside(unit, kpos, pairs, sizes, me, st)) return;
-    const int64_t count = box_values(pairs);
-    values.resize(static_cast<std::size_t>(count));
+    values.resize(static_cast<std::size_t>(box_values(pairs)));
     int32_t kval = 0;
-    if (int32_t r = io::read_record(unit, {io::bytes_into(got), io::bytes_into(kval),
-                                           io::bytes_into(std::span(values))})) {
-      return failed_read(r);
-    }
-    if (!counts_down(kval, prev)) return fail_damaged(unit, "E-NREC not as expected", me, st);
-    prev = kval;
-    if (got != blanks) return fail_damaged(unit, "E-Expected blanks not found", me, st);
+    if (!next_record(kval, io::bytes_into(std::span(values)))) return;
     place_box(pairs, values.data(), vector.data() + (start - 1), strides);
   } while (prev > 1);
 }

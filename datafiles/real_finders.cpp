@@ -161,25 +161,9 @@ bool echo_read(std::string_view header, std::span<const int32_t, 7> sizes,
   return !trace_failed(st, routine);
 }
 
-// Set and element storage of the callers that skip the information.
-struct OwnSetStorage {
-  bool dim_check = false;
-  int32_t acdim = 0;
-  std::string coef_name = std::string(12, ' ');
-  int32_t n_blocks = 0;
-  int32_t neltrd = 0;
-  TextArray elt_names = TextArray(7, 40);
-  bool set_info = false;
-  TextArray set_names = TextArray(7, 12);
-  Extents7 first_arg{};
-  std::array<char, 7> stelst{' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  Extents7 elt_positions{};
-  Extents7 elad{};
-  int32_t blocks_read = 0;
-  Extents7 block_sizes{};
-  TextArray stel = TextArray(1, 12);
-  int32_t tpstel = 0;
-};
+// The room of the coefficient, set and element-store names of the callers
+// that skip the set information.
+constexpr std::size_t kSkippedNameWidth = 12;
 
 }  // namespace
 
@@ -309,7 +293,7 @@ void FGTR7C(int32_t unit, std::string_view header, std::span<float> array,
             std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
             std::span<const int32_t, 7> n, bool echo, std::string& long_name, int64_t dwork_dim,
             std::span<float> dwork, int64_t dwork_start, Status& st) {
-  OwnSetStorage s;
+  SetElementInfo s(kSkippedNameWidth);
   FGR7CE(unit, header, array, d, start, n, echo, long_name, false, s.dim_check, s.acdim,
          s.coef_name, s.set_info, 7, s.set_names, s.first_arg, s.stelst, s.elt_positions, s.elad,
          s.blocks_read, s.block_sizes, 1, "MMEL", s.stel, s.tpstel, dwork_dim, dwork, dwork_start,
@@ -454,7 +438,7 @@ void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int6
 void GTRVAD(int32_t unit, std::string_view header, std::span<float> vector, int64_t dim,
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
             bool echo, Status& st) {
-  OwnSetStorage s;
+  SetElementInfo s(kSkippedNameWidth);
   GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name, false, s.dim_check, s.acdim,
          s.coef_name, s.n_blocks, s.neltrd, s.elt_names, s.set_info, 7, s.set_names, s.first_arg,
          s.stelst, s.elt_positions, s.elad, s.blocks_read, s.block_sizes, 1, "MMEL", s.stel,

@@ -95,8 +95,7 @@ void XR2R2B(int32_t unit, int32_t d1, int32_t d2, std::span<float> matrix, int32
             std::string& buffer, Status& st) {
   constexpr std::string_view me = "XR2R2B";
   if (!arguments_hold({{1, rowstart, "E 1 110"}, {1, colstart, "E 1 120"}}, me, st)) return;
-  TSTEQI(static_cast<int32_t>(blanks.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
-  if (trace_failed(st, me)) return;
+  if (!buffer_matches(blanks, buffer, "E 1 150", me, st)) return;
   auto first_record = [&](int32_t rows, int32_t cols) {
     // The totals of the first record against the room the caller sized
     // from the array's description: a larger total is a damaged file.
@@ -123,8 +122,7 @@ void XR2R1B(int32_t unit, int64_t dim, std::span<float> vector, int64_t start, i
   constexpr std::string_view me = "XR2R1B";
   TSTLEI(1, sat32(start), "E 1 110", st);
   if (trace_failed(st, me)) return;
-  TSTEQI(static_cast<int32_t>(blanks.size()), static_cast<int32_t>(buffer.size()), "E 1 150", st);
-  if (trace_failed(st, me)) return;
+  if (!buffer_matches(blanks, buffer, "E 1 150", me, st)) return;
   auto first_record = [&](int32_t rows, int32_t cols) {
     return file_value_holds(static_cast<int64_t>(rows) * cols + start - 1 <= dim, unit, "E 3 310",
                             me, st) &&

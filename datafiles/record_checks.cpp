@@ -149,6 +149,12 @@ bool arguments_hold(std::initializer_list<ArgumentCheck> checks, std::string_vie
   return true;
 }
 
+bool buffer_matches(std::string_view expected, std::string_view buffer, std::string_view code,
+                    std::string_view routine, Status& st) {
+  TSTEQI(static_cast<int32_t>(expected.size()), static_cast<int32_t>(buffer.size()), code, st);
+  return !trace_failed(st, routine);
+}
+
 bool storage_holds(int64_t declared, std::size_t held, std::string_view routine, Status& st) {
   if (declared <= 0 || static_cast<uint64_t>(declared) <= held) return true;
   fail_internal("E-Storage smaller than its declared size", routine, st);

@@ -64,6 +64,12 @@ struct ArgumentCheck {
 bool arguments_hold(std::initializer_list<ArgumentCheck> checks, std::string_view routine,
                     Status& st);
 
+// The caller's record buffer must be as long as the text expected at the
+// head of each record; otherwise TSTEQI's failure with code, traced under
+// routine.  Answers whether it is.
+bool buffer_matches(std::string_view expected, std::string_view buffer, std::string_view code,
+                    std::string_view routine, Status& st);
+
 // The caller's storage must hold at least its declared number of entries
 // (a routine is never asked to reach beyond what it was given); otherwise
 // the internal error "E-Storage smaller than its declared size".

@@ -21,16 +21,48 @@
 #ifndef MORVICK_DATAFILES_SET_INFO_H
 #define MORVICK_DATAFILES_SET_INFO_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "datafiles/array_descriptions.h"
+#include "runenv/positions.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
 namespace morvick {
+
+// The set and element information of one RE array held by its reader (the
+// arguments of RDHSET and RDHSEB).  name_width: the room of the
+// coefficient name, the set names and the element store; element names
+// read with the record have 40 characters.
+struct SetElementInfo {
+  explicit SetElementInfo(std::size_t name_width)
+      : coef_name(name_width, ' '), set_names(7, name_width), stel(1, name_width) {}
+
+  bool dim_check = false;
+  int32_t acdim = 0;
+  std::string coef_name;
+  int32_t n_blocks = 0;
+  int32_t neltrd = 0;
+  TextArray elt_names{7, 40};
+  bool set_info = false;
+  TextArray set_names;
+  Extents7 first_arg{};
+  std::array<char, 7> stelst{' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  Extents7 elt_positions{};
+  Extents7 elad{};
+  int32_t blocks_read = 0;
+  Extents7 block_sizes{};
+  int32_t tpstel = 0;
+  TextArray stel;
+
+  int32_t mmel() const { return static_cast<int32_t>(stel.size()); }
+  std::string_view codes() const { return {stelst.data(), stelst.size()}; }
+};
 
 // Counting pass (write false): the number of element blocks, the total
 // number of element names, the longest set name and the longest element

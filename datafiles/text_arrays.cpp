@@ -92,6 +92,506 @@ std::string label12(std::string_view text) {
   return out;
 }
 
+// One transfer of a text array as RWR7TX and RWI2TX both describe it, and
+// what the how-much-data information tells about it.
+struct TextTransfer {
+  std::string_view me;
+  char action;  // 'r' or 'w'
+  int32_t unit;  // 0: the terminal
+  char type;     // 'r' a real array, 'i' an integer matrix
+  bool sizes_given;
+  bool keep_all;
+  std::string_view order;
+  char separator;
+  bool solution_style;
+  bool labelled;
+  bool echo;
+  bool header_flag;
+  std::string_view header;
+  std::string_view long_name;
+  bool& ok;
+  // From the how-much-data information.
+  std::string the_order = std::string(3, ' ');
+  bool reading = false, writing = false, terminal = false;
+  Extents7 shown{1, 1, 1, 1, 1, 1, 1};  // the sizes shown, nshown of them
+  Extents7 dimnum{};                     // the argument of each size shown
+  int32_t nshown = 0;
+};
+
+// Reads or writes the how-much-data information; false when the transfer
+// stops there (the status failed, or ok is false: the information refused).
+bool how_much_data(TextTransfer& t, bool show_size, const Extents7& expected, Status& st) {
+  fassign(t.the_order, t.order);
+  bool match = false, info_ok = false;
+  TXPHMD(t.action, t.unit, t.type, t.sizes_given, t.keep_all, t.the_order, t.separator,
+         t.solution_style, show_size, expected, t.reading, t.writing, t.terminal, t.shown,
+         t.nshown, t.dimnum, t.labelled, match, info_ok, t.header_flag, t.header, t.long_name,
+         st);
+  if (trace_failed(st, t.me)) return false;
+  if (!info_ok) {
+    t.ok = false;
+    return false;
+  }
+  return true;
+}
+
+// Reading at the terminal: the order the values will be typed in.
+bool ask_order(TextTransfer& t, Status& st) {
+  if (!t.reading || !t.terminal) return true;
+  TXORTR(t.nshown, t.the_order, st);
+  return !trace_failed(st, t.me);
+}
+
+// The sizes read or written, echoed to the terminal.
+void echo_sizes(const TextTransfer& t, Status& st) {
+  if (!t.echo || t.unit == 0) return;
+  RPRWHS(t.reading ? "r" : "w", std::string_view(&t.type, 1), t.nshown, t.shown, false, t.header,
+         78, st);
+  trace_failed(st, t.me);
+}
+
+// RWR7TX's arguments beside the shared ones.
+struct RealArrayTransfer {
+  TextTransfer& t;
+  char array_or_vector;
+  int32_t args;  // nargs within 0..7
+  std::span<const int32_t, 7> d;
+  std::span<float> array;
+  std::span<const int32_t, 7> start;
+  int64_t vector_length;
+  std::string_view length_name;
+  std::span<float> vector;
+  int64_t vector_start;
+  std::span<int32_t, 7> sizes;
+  int32_t record_length;
+  bool plain_rows;
+  std::string_view name;
+  std::span<const int32_t, 7> dim_sets;
+  std::span<const int32_t, 7> fixed;
+  const SetTableView& sets;
+
+  bool in_array() const { return array_or_vector == 'a'; }
+};
+
+// The checks of RWR7TX's call; false when one failed (status set).
+bool real_call_checked(const RealArrayTransfer& r, Status& st) {
+  const TextTransfer& t = r.t;
+  if (r.array_or_vector != 'a' && r.array_or_vector != 'v') {
+    fail_internal("E-Unexpected AVCH", t.me, st);
+    return false;
+  }
+  if (t.unit > 0) {
+    bool connected = false;
+    QXFLATUN(t.unit, true, "internal", connected, st);
+    if (trace_failed(st, t.me)) return false;
+  }
+  if (t.action == 'w') {
+    const bool spreadsheet = fequal(t.order, "sse") || fequal(t.order, "sso");
+    if (!spreadsheet && !fequal(t.order, "row") && !fequal(t.order, "col")) {
+      QXTO(R"( Allowed values of DFTOPT are row, col, sse or sso)", st);
+      if (trace_failed(st, t.me)) return false;
+      fail_internal("E - bad call to RWR7TX", t.me, st);
+      return false;
+    }
+    if (spreadsheet && t.unit == 0) {
+      QXTO2(R"( Terminal writes (unit %i) are not allowed for DFTOPT = '%t')", R"(\x)", t.order,
+            "", t.unit, 0, st);
+      if (trace_failed(st, t.me)) return false;
+      fail_internal("E - bad call to RWR7TX", t.me, st);
+      return false;
+    }
+  }
+  if (t.action != 'r' && t.action != 'w') {
+    fail_internal("E-Unexpected ACTTP", t.me, st);
+    return false;
+  }
+  if (r.in_array()) {
+    for (int32_t s : r.start)
+      if (s < 1) {
+        fail_internal("E-Start pos error", t.me, st);
+        return false;
+      }
+  }
+  if (t.action == 'w' && t.labelled) {
+    for (int32_t k = 0; k < r.args; ++k) {
+      const auto kk = static_cast<std::size_t>(k);
+      if (r.fixed[kk] > 0 && r.sizes[kk] != 1) {
+        fail_internal("E-Expect ORSZ=1", t.me, st);
+        return false;
+      }
+      if (r.fixed[kk] <= 0 && r.in_array() && r.start[kk] != 1) {
+        fail_internal("E-Expect ORST=1", t.me, st);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether the vector (and the array) hold the total values; when not, the
+// report is written and ok is false.  False also when the status failed.
+bool room_for_data(const RealArrayTransfer& r, int64_t total, Status& st) {
+  const std::string_view me = r.t.me;
+  if (r.vector_start < 1 || total > r.vector_length - r.vector_start + 1) {
+    int64_t needed = INT64_MAX;
+    if (r.vector_start >= 1 && total <= INT64_MAX - r.vector_start)
+      needed = r.vector_start - 1 + total;
+    QXTO2(R"(\n \%\% The vector array in subroutine '%s' is not large )",
+          R"(\n  enough to complete this read/write.)", me, "", 0, 0, st);
+    if (trace_failed(st, me)) return false;
+    QXTO2(R"(\n For this to succeed, the value of the parameter '%s' %s)", R"(\x)",
+          r.length_name, "would need to", 0, 0, st);
+    if (trace_failed(st, me)) return false;
+    QXTOG('t', 0, R"(  be increased from its present value of %i %s %i.)", R"(\x)", R"(\x)",
+          "to at least", " ", " ", sat32(r.vector_length), sat32(needed), 0.0f, 0.0f, st);
+    if (trace_failed(st, me)) return false;
+    QXTO(R"(    [Is the amount of data on the file as expected?])", st);
+    if (trace_failed(st, me)) return false;
+    r.t.ok = false;
+    return false;
+  }
+  if (r.in_array()) {
+    bool fits = true;
+    for (std::size_t k = 0; k < 7; ++k)
+      fits = fits && int64_t{r.start[k]} + r.sizes[k] - 1 <= r.d[k];
+    if (!fits) {
+      QXTO2(R"(\n \%\% The array in subroutine '%s' is not large )",
+            R"(\n  enough to complete this read/write.)", me, "", 0, 0, st);
+      if (trace_failed(st, me)) return false;
+      QXTO1(R"(\n For this to succeed, at least one of its %s)",
+            "dimensions would need to be increased.", 0, st);
+      if (trace_failed(st, me)) return false;
+      QXTO(R"(    [Is the amount of data on the file as expected?])", st);
+      if (trace_failed(st, me)) return false;
+      r.t.ok = false;
+      return false;
+    }
+    if (!storage_holds(product_of(r.d), r.array.size(), me, st)) return false;
+  }
+  return storage_holds(r.vector_length, r.vector.size(), me, st);
+}
+
+// Writes a real array from the vector as a series of matrices of its first
+// two shown sizes: each matrix a heading and its rows or columns (QXOARE),
+// or spreadsheet rows formatted here.  Every step returns false when the
+// write stops (status failed, or ok false after a failed line).
+class MatrixWriter {
+ public:
+  MatrixWriter(const RealArrayTransfer& r, int64_t total, int64_t at)
+      : r_(r), t_(r.t), total_(total), at_(at) {
+    sso_ = fequal(t_.the_order, "sso");
+    sse_ = fequal(t_.the_order, "sse");
+    col_ = fequal(t_.the_order, "col");
+    a_ = t_.shown[0];
+    b_ = t_.nshown >= 2 ? t_.shown[1] : 1;
+  }
+
+  bool write(Status& st) {
+    if (!note(st)) return false;
+    if (total_ == 0) return true;
+    prepare();
+    const int64_t matrices = total_ / (a_ * b_);
+    for (int64_t m = 0; m < matrices; ++m) {
+      place_matrix(m);
+      const int64_t base = at_ + a_ * b_ * m;  // 0-based place of the matrix
+      used_ = 0;
+      if (heading_ && !write_heading(st)) return false;
+      if (!sso_ && !sse_) {
+        if (!rows_or_columns(base, st)) return false;
+      } else {
+        if (column_labels_ && !column_label_lines(st)) return false;
+        if (!spreadsheet_rows(base, st)) return false;
+      }
+      if (!blank_line(t_.unit, t_.me, st)) return false;
+    }
+    return true;
+  }
+
+ private:
+  // The comment line before the matrices: no data, or how many matrices.
+  bool note(Status& st) {
+    const bool several = t_.nshown > 2 && !sso_ && !(sse_ && !t_.labelled);
+    if (total_ != 0 && !several) return true;
+    std::string text;
+    if (total_ == 0) {
+      text = " ! (Is no data to show.)";
+    } else {
+      std::string sizes_text(100, ' ');
+      int32_t used = 0;
+      QXCXSZ(2, t_.shown, sizes_text, used, st);
+      if (trace_failed(st, t_.me)) return false;
+      text = " ! (This array is shown as " + std::to_string(total_ / (a_ * b_)) +
+             " matrices - each of size " + sizes_text.substr(0, static_cast<std::size_t>(used)) +
+             ".)";
+    }
+    QXTOG('u', t_.unit, R"(%t\n)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
+    return !trace_failed(st, t_.me);
+  }
+
+  // The coefficient's dimensions: the shown ones from dimnum, the others at
+  // their fixed element (or 1); the layout of the lines.
+  void prepare() {
+    const int32_t nshown = t_.nshown;
+    row_dim_ = t_.dimnum[0];
+    col_dim_ = nshown >= 2 || t_.keep_all ? t_.dimnum[1] : 0;
+    ndim_ = std::max(r_.args, t_.dimnum[static_cast<std::size_t>(nshown - 1)]);
+    ndim_ = std::clamp(ndim_, nshown, 7);
+    for (std::size_t k = 0; k < 7; ++k) index_[k] = r_.fixed[k] > 0 ? r_.fixed[k] : 1;
+    heading_separator_ = (sso_ || sse_) && t_.separator == ',' ? ':' : ',';
+    const bool labels = sse_ && t_.labelled;
+    rows_labelled_ = labels && (nshown >= 2 || a_ >= 2 || r_.sets.known(set_of(row_dim_)));
+    column_labels_ = labels && col_dim_ >= 1 && r_.sets.known(set_of(col_dim_));
+    heading_ = nshown >= 2 && (!(sso_ || sse_) || labels);
+    per_line_ = b_;
+    if (r_.record_length > 0)
+      per_line_ = rows_labelled_ ? (r_.record_length - 52) / 16 : (r_.record_length - 1) / 16;
+    per_line_ = std::max<int64_t>(per_line_, 1);
+  }
+
+  int32_t set_of(int32_t dim) const {
+    return dim >= 1 ? r_.dim_sets[static_cast<std::size_t>(dim - 1)] : 0;
+  }
+  // The element of dimension dim at place i of the matrix.
+  int32_t index_in_set(int32_t dim, int64_t i) const {
+    return dim >= 1 && r_.fixed[static_cast<std::size_t>(dim - 1)] > 0
+               ? r_.fixed[static_cast<std::size_t>(dim - 1)]
+               : static_cast<int32_t>(i);
+  }
+  std::string element_label(int32_t dim, int64_t i) const {
+    const int32_t set = set_of(dim);
+    return label12(r_.sets.element_at(r_.sets.position(set, index_in_set(dim, i))));
+  }
+
+  // The elements of the dimensions beyond the first two for matrix m, the
+  // third fastest.
+  void place_matrix(int64_t m) {
+    int64_t rest = m;
+    for (int32_t s = 2; s < t_.nshown; ++s) {
+      const int32_t dim = t_.dimnum[static_cast<std::size_t>(s)];
+      const int64_t size = t_.shown[static_cast<std::size_t>(s)];
+      if (dim >= 1) index_[static_cast<std::size_t>(dim - 1)] = index_in_set(dim, rest % size + 1);
+      rest /= size;
+    }
+  }
+
+  bool write_heading(Status& st) {
+    Extents7 idx = index_;
+    TXSMHD(!sse_ || t_.nshown > 2, t_.unit, ndim_, t_.labelled, r_.name, heading_separator_,
+           r_.dim_sets, idx, row_dim_, col_dim_, static_cast<int32_t>(a_),
+           static_cast<int32_t>(b_), r_.sets, expression_, used_, st);
+    return !trace_failed(st, t_.me);
+  }
+
+  // The matrix in "row" or "col" order: one QXOARE call a row (a column).
+  bool rows_or_columns(int64_t base, Status& st) {
+    const int64_t calls = col_ ? b_ : a_;
+    const int32_t line_dim = col_ ? col_dim_ : row_dim_;
+    const int32_t other_dim = col_ ? row_dim_ : col_dim_;
+    for (int64_t j = 1; j <= calls; ++j) {
+      const int64_t first = col_ ? base + a_ * (j - 1) : base + (j - 1);
+      QXOARE('u', t_.unit, r_.vector, static_cast<int32_t>(first + 1),
+             static_cast<int32_t>(col_ ? a_ : b_), static_cast<int32_t>(col_ ? 1 : a_),
+             !r_.plain_rows && r_.args > 0, t_.labelled, j == 1, col_ ? '2' : '1',
+             t_.nshown >= 2 ? (col_ ? '1' : '2') : ' ', set_of(line_dim),
+             index_in_set(line_dim, j), set_of(other_dim), r_.sets, st);
+      if (trace_failed(st, t_.me)) return false;
+    }
+    return true;
+  }
+
+  // One spreadsheet line; a failed write is reported and ends the transfer.
+  bool put(const std::string& text, Status& st) {
+    if (const int32_t iostat = io::write_line(t_.unit, text)) {
+      report_write_failure(t_.unit, iostat, st);
+      if (!trace_failed(st, t_.me)) t_.ok = false;
+      return false;
+    }
+    return true;
+  }
+
+  // The line(s) of column labels over a spreadsheet matrix.
+  bool column_label_lines(Status& st) {
+    const std::string sep(1, t_.separator);
+    std::string cell;
+    if (rows_labelled_) {
+      if (heading_ && used_ > 0) {
+        cell = expression_.substr(0, static_cast<std::size_t>(used_));
+        if (cell.size() > 50) cell = cell.substr(0, 47) + ".. ";
+      } else {
+        cell = std::string(12, ' ');
+      }
+      cell += sep;
+    }
+    for (int64_t j0 = 1; j0 <= b_; j0 += per_line_) {
+      line_ = " " + cell;
+      for (int64_t j = j0; j < std::min(b_ + 1, j0 + per_line_); ++j) {
+        line_ += element_label(col_dim_, j);
+        line_ += "   ";
+        line_ += sep;
+      }
+      if (!put(line_, st)) return false;
+    }
+    return true;
+  }
+
+  // The rows of a spreadsheet matrix, each split into lines of per_line
+  // values.
+  bool spreadsheet_rows(int64_t base, Status& st) {
+    const std::string sep(1, t_.separator);
+    for (int64_t i = 1; i <= a_; ++i) {
+      std::string label;
+      if (rows_labelled_) {
+        MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
+        label = r_.sets.known(set_of(row_dim_)) ? element_label(row_dim_, i)
+                                                : label12("#" + std::to_string(i));
+        MORVICK_FALSE_RESTRICT_END
+      }
+      for (int64_t j0 = 1; j0 <= b_; j0 += per_line_) {
+        MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
+        line_ = " ";
+        if (rows_labelled_) line_ += (j0 == 1 ? label : std::string(12, ' ')) + sep;
+        MORVICK_FALSE_RESTRICT_END
+        const int64_t k = std::min(per_line_, b_ - j0 + 1);
+        std::size_t p = line_.size();
+        line_.resize(p + static_cast<std::size_t>(k) * (kRealField + 1));
+        for (int64_t j = j0; j < j0 + k; ++j, p += kRealField + 1) {
+          put_real_g(r_.vector[static_cast<std::size_t>(base + (i - 1) + a_ * (j - 1))], &line_[p]);
+          line_[p + kRealField] = t_.separator;
+        }
+        if (!put(line_, st)) return false;
+      }
+    }
+    return true;
+  }
+
+  const RealArrayTransfer& r_;
+  const TextTransfer& t_;
+  const int64_t total_;
+  const int64_t at_;  // 0-based place of the first value in the vector
+  bool sso_ = false, sse_ = false, col_ = false;
+  int64_t a_ = 1, b_ = 1;  // the matrix: a_ rows of b_ values
+  int32_t row_dim_ = 0, col_dim_ = 0, ndim_ = 0;
+  Extents7 index_{};
+  char heading_separator_ = ',';
+  bool rows_labelled_ = false, column_labels_ = false, heading_ = false;
+  int64_t per_line_ = 1;
+  std::string line_;
+  std::string expression_ = std::string(512, ' ');
+  int32_t used_ = 0;  // length of the heading's expression
+};
+
+// RWI2TX's arguments beside the shared ones.
+struct IntegerMatrixTransfer {
+  TextTransfer& t;
+  int32_t args;  // nargs within 0..2
+  std::span<int32_t> matrix;
+  int32_t record_length;
+  int32_t declared_rows, declared_columns;
+  int32_t start_row, start_column;
+  int32_t rows, columns;
+  bool plain_rows;
+  std::string_view name;
+  std::span<const int32_t, 2> arg_sets;
+  const SetTableView& sets;
+
+  // 1-based place of element (r, c) of the data.
+  int64_t place(int64_t r, int64_t c) const {
+    return start_row + r - 1 + int64_t{declared_rows} * (start_column + c - 2);
+  }
+};
+
+// The checks of RWI2TX's call; false when one failed (status set).
+bool integer_call_checked(const IntegerMatrixTransfer& m, Status& st) {
+  const TextTransfer& t = m.t;
+  if (m.start_row < 1 || m.start_column < 1) {
+    fail_internal("E-Start pos error", t.me, st);
+    return false;
+  }
+  if (int64_t{m.start_row} + m.rows - 1 > m.declared_rows ||
+      int64_t{m.start_column} + m.columns - 1 > m.declared_columns || m.rows < 0 ||
+      m.columns < 0) {
+    fail_traced("E-End pos error", t.me, st);
+    return false;
+  }
+  if (!storage_holds(int64_t{m.declared_rows} * m.declared_columns, m.matrix.size(), t.me, st))
+    return false;
+  if (t.action != 'r' && t.action != 'w') {
+    fail_internal("E-Unexpected ACTTP", t.me, st);
+    return false;
+  }
+  const bool spreadsheet = fequal(t.order, "sso") || fequal(t.order, "sse");
+  if (t.action == 'w') {
+    if (spreadsheet && t.unit == 0) {
+      fail_internal("E-Spreadsheet to terminal not allowed", t.me, st);
+      return false;
+    }
+    if (!spreadsheet && !fequal(t.order, "row") && !fequal(t.order, "col")) {
+      fail_internal("E-Unexpected DFTOPT:" + std::string(t.order), t.me, st);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The matrix as spreadsheet rows (TXWISS): a single row or column on one
+// line, otherwise a line a row.
+bool write_integer_spreadsheet(const IntegerMatrixTransfer& m, Status& st) {
+  const TextTransfer& t = m.t;
+  const int64_t lead = m.declared_rows;
+  auto row_call = [&](int64_t first, int32_t count, int64_t stride) {
+    bool written = false;
+    TXWISS(t.unit, 0, m.matrix, static_cast<int32_t>(first), count,
+           static_cast<int32_t>(stride), m.record_length, std::string_view(&t.separator, 1),
+           written, st);
+    if (trace_failed(st, t.me)) return false;
+    if (!written) t.ok = false;
+    return written;
+  };
+  if (m.rows == 1) return row_call(m.place(1, 1), m.columns, lead);
+  if (m.columns == 1) return row_call(m.place(1, 1), m.rows, 1);
+  for (int32_t i = 1; i <= m.rows; ++i)
+    if (!row_call(m.place(i, 1), m.columns, lead)) return false;
+  return true;
+}
+
+// The matrix in "row" or "col" order (QXOAIE), a matrix of both sizes over
+// 1 under its heading.
+bool write_integer_rows(const IntegerMatrixTransfer& m, Status& st) {
+  const TextTransfer& t = m.t;
+  const int64_t lead = m.declared_rows;
+  const bool form = !m.plain_rows && m.args > 0;
+  const int32_t set1 = m.args >= 1 ? m.arg_sets[0] : 0;
+  const int32_t set2 = m.args >= 2 ? m.arg_sets[1] : 0;
+  auto row_of_values = [&](int64_t first, int32_t count, int64_t stride, char row_name,
+                           char column_name, int32_t row_set, int32_t row_index,
+                           int32_t column_set, bool always) {
+    QXOAIE('u', t.unit, m.matrix, static_cast<int32_t>(first), count,
+           static_cast<int32_t>(stride), form, t.labelled, always, row_name, column_name, row_set,
+           row_index, column_set, m.sets, st);
+    return !trace_failed(st, t.me);
+  };
+  if (m.rows == 1)
+    return row_of_values(m.place(1, 1), m.columns, lead, ' ', ' ', 0, 1,
+                         m.columns >= 2 ? set2 : 0, true);
+  if (m.columns == 1) return row_of_values(m.place(1, 1), m.rows, 1, ' ', ' ', 0, 1, set1, true);
+  const Extents7 pair{set1, set2, 0, 0, 0, 0, 0};
+  Extents7 idx{1, 1, 1, 1, 1, 1, 1};
+  std::string expression(512, ' ');
+  int32_t used = 0;
+  TXSMHD(true, t.unit, 2, t.labelled, m.name, ',', pair, idx, 1, 2, m.rows, m.columns, m.sets,
+         expression, used, st);
+  if (trace_failed(st, t.me)) return false;
+  const bool col = fequal(t.the_order, "col");
+  const int32_t calls = col ? m.columns : m.rows;
+  for (int32_t k = 1; k <= calls; ++k) {
+    const bool done =
+        col ? row_of_values(m.place(1, k), m.rows, 1, '2', '1', set2, k, set1, k == 1)
+            : row_of_values(m.place(k, 1), m.columns, lead, '1', '2', set1, k, set2, k == 1);
+    if (!done) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, bool keep_all,
@@ -123,268 +623,48 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
             std::string_view name, std::span<const int32_t, 7> dim_sets,
             std::span<const int32_t, 7> fixed, const SetTableView& sets, bool echo, bool& ok,
             bool header_flag, std::string_view header, std::string_view long_name, Status& st) {
-  constexpr std::string_view me = "RWR7TX";
   ok = true;
-  if (unit < 0) unit = 0;
-  if (array_or_vector != 'a' && array_or_vector != 'v')
-    return fail_internal("E-Unexpected AVCH", me, st);
-  if (unit > 0) {
-    bool connected = false;
-    QXFLATUN(unit, true, "internal", connected, st);
-    if (trace_failed(st, me)) return;
-  }
-  if (action == 'w') {
-    const bool spreadsheet = fequal(order, "sse") || fequal(order, "sso");
-    if (!spreadsheet && !fequal(order, "row") && !fequal(order, "col")) {
-      QXTO(R"( Allowed values of DFTOPT are row, col, sse or sso)", st);
-      if (trace_failed(st, me)) return;
-      return fail_internal("E - bad call to RWR7TX", me, st);
-    }
-    if (spreadsheet && unit == 0) {
-      QXTO2(R"( Terminal writes (unit %i) are not allowed for DFTOPT = '%t')", R"(\x)", order, "",
-            unit, 0, st);
-      if (trace_failed(st, me)) return;
-      return fail_internal("E - bad call to RWR7TX", me, st);
-    }
-  }
-  if (action != 'r' && action != 'w') return fail_internal("E-Unexpected ACTTP", me, st);
-  const bool in_array = array_or_vector == 'a';
-  if (in_array) {
-    for (int32_t s : start)
-      if (s < 1) return fail_internal("E-Start pos error", me, st);
-  }
-  const int32_t args = std::clamp(nargs, 0, 7);
-  if (action == 'w' && labelled) {
-    for (int32_t k = 0; k < args; ++k) {
-      const auto kk = static_cast<std::size_t>(k);
-      if (fixed[kk] > 0 && sizes[kk] != 1) return fail_internal("E-Expect ORSZ=1", me, st);
-      if (fixed[kk] <= 0 && in_array && start[kk] != 1)
-        return fail_internal("E-Expect ORST=1", me, st);
-    }
-  }
+  TextTransfer t{.me = "RWR7TX", .action = action, .unit = std::max(unit, 0), .type = 'r',
+                 .sizes_given = sizes_given, .keep_all = keep_all, .order = order,
+                 .separator = separator, .solution_style = solution_style, .labelled = labelled,
+                 .echo = echo, .header_flag = header_flag, .header = header,
+                 .long_name = long_name, .ok = ok};
+  const RealArrayTransfer r{.t = t, .array_or_vector = array_or_vector,
+                            .args = std::clamp(nargs, 0, 7), .d = d, .array = array,
+                            .start = start, .vector_length = vector_length,
+                            .length_name = length_name, .vector = vector,
+                            .vector_start = vector_start, .sizes = sizes,
+                            .record_length = record_length, .plain_rows = plain_rows,
+                            .name = name, .dim_sets = dim_sets, .fixed = fixed, .sets = sets};
+  if (!real_call_checked(r, st)) return;
 
-  // The how-much-data information.
   bool show_size = false;
-  for (int32_t k = 0; k < args; ++k) show_size = show_size || sizes[static_cast<std::size_t>(k)] == 1;
+  for (int32_t k = 0; k < r.args; ++k)
+    show_size = show_size || sizes[static_cast<std::size_t>(k)] == 1;
   const Extents7 expected{sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], sizes[6]};
-  std::string the_order(3, ' ');
-  fassign(the_order, order);
-  bool reading = false, writing = false, terminal = false, match = false, info_ok = false;
-  Extents7 shown{1, 1, 1, 1, 1, 1, 1};
-  Extents7 dimnum{};
-  int32_t nshown = 0;
-  TXPHMD(action, unit, 'r', sizes_given, keep_all, the_order, separator, solution_style, show_size,
-         expected, reading, writing, terminal, shown, nshown, dimnum, labelled, match, info_ok,
-         header_flag, header, long_name, st);
-  if (trace_failed(st, me)) return;
-  if (!info_ok) {
-    ok = false;
-    return;
-  }
-  nshown = std::clamp(nshown, 1, 7);
-  if (reading && !sizes_given) std::copy(shown.begin(), shown.end(), sizes.begin());
-  if (reading && terminal) {
-    TXORTR(nshown, the_order, st);
-    if (trace_failed(st, me)) return;
-  }
+  if (!how_much_data(t, show_size, expected, st)) return;
+  t.nshown = std::clamp(t.nshown, 1, 7);
+  if (t.reading && !sizes_given) std::copy(t.shown.begin(), t.shown.end(), sizes.begin());
+  if (!ask_order(t, st)) return;
 
-  // Room for the data.
   const int64_t total = product_of(sizes);
-  if (vector_start < 1 || total > vector_length - vector_start + 1) {
-    int64_t needed = INT64_MAX;
-    if (vector_start >= 1 && total <= INT64_MAX - vector_start) needed = vector_start - 1 + total;
-    QXTO2(R"(\n \%\% The vector array in subroutine '%s' is not large )",
-          R"(\n  enough to complete this read/write.)", me, "", 0, 0, st);
-    if (trace_failed(st, me)) return;
-    QXTO2(R"(\n For this to succeed, the value of the parameter '%s' %s)", R"(\x)", length_name,
-          "would need to", 0, 0, st);
-    if (trace_failed(st, me)) return;
-    QXTOG('t', 0, R"(  be increased from its present value of %i %s %i.)", R"(\x)", R"(\x)",
-          "to at least", " ", " ", sat32(vector_length), sat32(needed), 0.0f,
-          0.0f, st);
-    if (trace_failed(st, me)) return;
-    QXTO(R"(    [Is the amount of data on the file as expected?])", st);
-    if (trace_failed(st, me)) return;
-    ok = false;
-    return;
-  }
-  if (in_array) {
-    bool fits = true;
-    for (std::size_t k = 0; k < 7; ++k)
-      fits = fits && int64_t{start[k]} + sizes[k] - 1 <= d[k];
-    if (!fits) {
-      QXTO2(R"(\n \%\% The array in subroutine '%s' is not large )",
-            R"(\n  enough to complete this read/write.)", me, "", 0, 0, st);
-      if (trace_failed(st, me)) return;
-      QXTO1(R"(\n For this to succeed, at least one of its %s)",
-            "dimensions would need to be increased.", 0, st);
-      if (trace_failed(st, me)) return;
-      QXTO(R"(    [Is the amount of data on the file as expected?])", st);
-      if (trace_failed(st, me)) return;
-      ok = false;
-      return;
-    }
-    if (!storage_holds(product_of(d), array.size(), me, st)) return;
-  }
-  if (!storage_holds(vector_length, vector.size(), me, st)) return;
+  if (!room_for_data(r, total, st)) return;
   const int64_t at = vector_start - 1;  // 0-based place of the first value
-  if (writing && in_array) copy_section(array, d, start, sizes, vector, at, true);
-
-  if (reading) {
+  if (t.writing && r.in_array()) copy_section(array, d, start, sizes, vector, at, true);
+  if (t.reading) {
     bool read = false;
-    R7RVTX(unit, the_order, shown, nshown, vector, vector_length, vector_start, read, st);
-    if (trace_failed(st, me)) return;
+    R7RVTX(t.unit, t.the_order, t.shown, t.nshown, vector, vector_length, vector_start, read, st);
+    if (trace_failed(st, t.me)) return;
     if (!read) {
       ok = false;
       return;
     }
-    if (in_array) copy_section(array, d, start, sizes, vector, at, false);
+    if (r.in_array()) copy_section(array, d, start, sizes, vector, at, false);
   } else {
-    const bool sso = fequal(the_order, "sso");
-    const bool sse = fequal(the_order, "sse");
-    const bool col = fequal(the_order, "col");
-    const int64_t a = shown[0];
-    const int64_t b = nshown >= 2 ? shown[1] : 1;
-    if (total == 0 || (nshown > 2 && !sso && !(sse && !labelled))) {
-      std::string text;
-      if (total == 0) {
-        text = " ! (Is no data to show.)";
-      } else {
-        std::string sizes_text(100, ' ');
-        int32_t used = 0;
-        QXCXSZ(2, shown, sizes_text, used, st);
-        if (trace_failed(st, me)) return;
-        text = " ! (This array is shown as " + std::to_string(total / (a * b)) +
-               " matrices - each of size " + sizes_text.substr(0, static_cast<std::size_t>(used)) +
-               ".)";
-      }
-      QXTOG('u', unit, R"(%t\n)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, me)) return;
-    }
-    if (total > 0) {
-      // The coefficient's dimensions: the shown ones from dimnum, the
-      // others at their fixed element (or 1).
-      const int32_t row_dim = dimnum[0];
-      const int32_t col_dim = nshown >= 2 || keep_all ? dimnum[1] : 0;
-      int32_t ndim = std::max(args, dimnum[static_cast<std::size_t>(nshown - 1)]);
-      ndim = std::clamp(ndim, nshown, 7);
-      Extents7 index{};
-      for (std::size_t k = 0; k < 7; ++k) index[k] = fixed[k] > 0 ? fixed[k] : 1;
-      auto set_of = [&](int32_t dim) { return dim >= 1 ? dim_sets[static_cast<std::size_t>(dim - 1)] : 0; };
-      auto index_in_set = [&](int32_t dim, int64_t i) {
-        return dim >= 1 && fixed[static_cast<std::size_t>(dim - 1)] > 0
-                   ? fixed[static_cast<std::size_t>(dim - 1)]
-                   : static_cast<int32_t>(i);
-      };
-      const bool form = !plain_rows && args > 0;
-      const char heading_separator = (sso || sse) && separator == ',' ? ':' : ',';
-      const bool rows_labelled =
-          sse && labelled && (nshown >= 2 || a >= 2 || sets.known(set_of(row_dim)));
-      const bool column_labels = sse && labelled && col_dim >= 1 && sets.known(set_of(col_dim));
-      int64_t per_line = b;
-      if (record_length > 0) per_line = rows_labelled ? (record_length - 52) / 16 : (record_length - 1) / 16;
-      per_line = std::max<int64_t>(per_line, 1);
-      const std::string sep(1, separator);
-      std::string line;
-      std::string expression(512, ' ');
-      const int64_t matrices = total / (a * b);
-      for (int64_t m = 0; m < matrices; ++m) {
-        int64_t r = m;
-        for (int32_t s = 2; s < nshown; ++s) {
-          const int32_t dim = dimnum[static_cast<std::size_t>(s)];
-          const int64_t size = shown[static_cast<std::size_t>(s)];
-          if (dim >= 1) index[static_cast<std::size_t>(dim - 1)] = index_in_set(dim, r % size + 1);
-          r /= size;
-        }
-        const int64_t base = at + a * b * m;  // 0-based place of the matrix
-        int32_t used = 0;
-        const bool heading = nshown >= 2 && (!(sso || sse) || (sse && labelled));
-        if (heading) {
-          Extents7 idx = index;
-          TXSMHD(!sse || nshown > 2, unit, ndim, labelled, name, heading_separator, dim_sets, idx,
-                 row_dim, col_dim, static_cast<int32_t>(a), static_cast<int32_t>(b), sets,
-                 expression, used, st);
-          if (trace_failed(st, me)) return;
-        }
-        if (!sso && !sse) {
-          const int64_t calls = col ? b : a;
-          for (int64_t j = 1; j <= calls; ++j) {
-            const int64_t first = col ? base + a * (j - 1) : base + (j - 1);
-            const int32_t row_set = set_of(col ? col_dim : row_dim);
-            QXOARE('u', unit, vector, static_cast<int32_t>(first + 1),
-                   static_cast<int32_t>(col ? a : b), static_cast<int32_t>(col ? 1 : a), form,
-                   labelled, j == 1, col ? '2' : '1', nshown >= 2 ? (col ? '1' : '2') : ' ',
-                   row_set, index_in_set(col ? col_dim : row_dim, j), set_of(col ? row_dim : col_dim),
-                   sets, st);
-            if (trace_failed(st, me)) return;
-          }
-          if (!blank_line(unit, me, st)) return;
-          continue;
-        }
-        // Spreadsheet rows, written whole.
-        auto put = [&](const std::string& text) {
-          if (const int32_t r2 = io::write_line(unit, text)) {
-            report_write_failure(unit, r2, st);
-            if (!trace_failed(st, me)) ok = false;
-            return false;
-          }
-          return true;
-        };
-        if (column_labels) {
-          std::string cell;
-          if (rows_labelled) {
-            if (heading && used > 0) {
-              cell = std::string(std::string_view(expression).substr(0, static_cast<std::size_t>(used)));
-              if (cell.size() > 50) cell = cell.substr(0, 47) + ".. ";
-            } else {
-              cell = std::string(12, ' ');
-            }
-            cell += sep;
-          }
-          for (int64_t j0 = 1; j0 <= b; j0 += per_line) {
-            line = " " + cell;
-            for (int64_t j = j0; j < std::min(b + 1, j0 + per_line); ++j) {
-              const int32_t set = set_of(col_dim);
-              line += label12(sets.element_at(sets.position(set, index_in_set(col_dim, j))));
-              line += "   ";
-              line += sep;
-            }
-            if (!put(line)) return;
-          }
-        }
-        for (int64_t i = 1; i <= a; ++i) {
-          std::string label;
-          if (rows_labelled) {
-            const int32_t set = set_of(row_dim);
-            MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
-            label = sets.known(set)
-                        ? label12(sets.element_at(sets.position(set, index_in_set(row_dim, i))))
-                        : label12("#" + std::to_string(i));
-            MORVICK_FALSE_RESTRICT_END
-          }
-          for (int64_t j0 = 1; j0 <= b; j0 += per_line) {
-            MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
-            line = " ";
-            if (rows_labelled) line += (j0 == 1 ? label : std::string(12, ' ')) + sep;
-            MORVICK_FALSE_RESTRICT_END
-            const int64_t k = std::min(per_line, b - j0 + 1);
-            std::size_t p = line.size();
-            line.resize(p + static_cast<std::size_t>(k) * (kRealField + 1));
-            for (int64_t j = j0; j < j0 + k; ++j, p += kRealField + 1) {
-              put_real_g(vector[static_cast<std::size_t>(base + (i - 1) + a * (j - 1))], &line[p]);
-              line[p + kRealField] = separator;
-            }
-            if (!put(line)) return;
-          }
-        }
-        if (!blank_line(unit, me, st)) return;
-      }
-    }
+    MatrixWriter writer(r, total, at);
+    if (!writer.write(st)) return;
   }
-  if (echo && unit != 0) {
-    RPRWHS(reading ? "r" : "w", "r", nshown, shown, false, header, 78, st);
-    trace_failed(st, me);
-  }
+  echo_sizes(t, st);
 }
 
 void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
@@ -412,113 +692,38 @@ void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
             std::string_view name, std::span<const int32_t, 2> arg_sets,
             const SetTableView& sets, bool echo, bool& ok, bool header_flag,
             std::string_view header, std::string_view long_name, Status& st) {
-  constexpr std::string_view me = "RWI2TX";
   ok = true;
-  if (unit < 0) unit = 0;
-  if (start_row < 1 || start_column < 1) return fail_internal("E-Start pos error", me, st);
-  if (int64_t{start_row} + rows - 1 > declared_rows ||
-      int64_t{start_column} + columns - 1 > declared_columns || rows < 0 || columns < 0)
-    return fail_traced("E-End pos error", me, st);
-  if (!storage_holds(int64_t{declared_rows} * declared_columns, matrix.size(), me, st)) return;
-  if (action != 'r' && action != 'w') return fail_internal("E-Unexpected ACTTP", me, st);
-  const bool spreadsheet = fequal(order, "sso") || fequal(order, "sse");
-  if (action == 'w') {
-    if (spreadsheet && unit == 0)
-      return fail_internal("E-Spreadsheet to terminal not allowed", me, st);
-    if (!spreadsheet && !fequal(order, "row") && !fequal(order, "col"))
-      return fail_internal("E-Unexpected DFTOPT:" + std::string(order), me, st);
-  }
-  const int32_t args = std::clamp(nargs, 0, 2);
-  bool show_size = (args >= 1 && rows == 1) || (args >= 2 && columns == 1);
-  const Extents7 expected{rows, columns, 1, 1, 1, 1, 1};
-  std::string the_order(3, ' ');
-  fassign(the_order, order);
-  bool reading = false, writing = false, terminal = false, match = false, info_ok = false;
-  Extents7 shown{1, 1, 1, 1, 1, 1, 1};
-  Extents7 dimnum{};
-  int32_t nshown = 0;
-  TXPHMD(action, unit, 'i', true, false, the_order, separator, false, show_size, expected, reading,
-         writing, terminal, shown, nshown, dimnum, labelled, match, info_ok, header_flag, header,
-         long_name, st);
-  if (trace_failed(st, me)) return;
-  if (!info_ok) {
-    ok = false;
-    return;
-  }
-  if (reading && terminal) {
-    TXORTR(nshown, the_order, st);
-    if (trace_failed(st, me)) return;
-  }
-  const int64_t lead = declared_rows;
-  // 1-based place of element (r, c) of the data.
-  auto place = [&](int64_t r, int64_t c) {
-    return start_row + r - 1 + lead * (start_column + c - 2);
-  };
-  if (reading) {
+  TextTransfer t{.me = "RWI2TX", .action = action, .unit = std::max(unit, 0), .type = 'i',
+                 .sizes_given = true, .keep_all = false, .order = order,
+                 .separator = separator, .solution_style = false, .labelled = labelled,
+                 .echo = echo, .header_flag = header_flag, .header = header,
+                 .long_name = long_name, .ok = ok};
+  const IntegerMatrixTransfer m{.t = t, .args = std::clamp(nargs, 0, 2), .matrix = matrix,
+                                .record_length = record_length, .declared_rows = declared_rows,
+                                .declared_columns = declared_columns, .start_row = start_row,
+                                .start_column = start_column, .rows = rows, .columns = columns,
+                                .plain_rows = plain_rows, .name = name, .arg_sets = arg_sets,
+                                .sets = sets};
+  if (!integer_call_checked(m, st)) return;
+
+  const bool show_size = (m.args >= 1 && rows == 1) || (m.args >= 2 && columns == 1);
+  if (!how_much_data(t, show_size, Extents7{rows, columns, 1, 1, 1, 1, 1}, st)) return;
+  if (!ask_order(t, st)) return;
+  if (t.reading) {
     bool read = false;
-    R2IATX(unit, declared_rows, declared_columns, matrix, start_row, start_column, rows, columns,
-           nshown, shown[0], shown[1], the_order, read, st);
-    if (trace_failed(st, me)) return;
+    R2IATX(t.unit, declared_rows, declared_columns, matrix, start_row, start_column, rows,
+           columns, t.nshown, t.shown[0], t.shown[1], t.the_order, read, st);
+    if (trace_failed(st, t.me)) return;
     if (!read) {
       ok = false;
       return;
     }
-  } else if (spreadsheet) {
-    auto row_call = [&](int64_t first, int32_t count, int64_t stride) {
-      bool written = false;
-      TXWISS(unit, 0, matrix, static_cast<int32_t>(first), count, static_cast<int32_t>(stride),
-             record_length, std::string_view(&separator, 1), written, st);
-      if (trace_failed(st, me)) return false;
-      if (!written) ok = false;
-      return written;
-    };
-    if (rows == 1) {
-      if (!row_call(place(1, 1), columns, lead)) return;
-    } else if (columns == 1) {
-      if (!row_call(place(1, 1), rows, 1)) return;
-    } else {
-      for (int32_t i = 1; i <= rows; ++i)
-        if (!row_call(place(i, 1), columns, lead)) return;
-    }
+  } else if (fequal(order, "sso") || fequal(order, "sse")) {
+    if (!write_integer_spreadsheet(m, st)) return;
   } else {
-    const bool form = !plain_rows && args > 0;
-    const int32_t set1 = args >= 1 ? arg_sets[0] : 0;
-    const int32_t set2 = args >= 2 ? arg_sets[1] : 0;
-    auto row_of_values = [&](int64_t first, int32_t count, int64_t stride, char row_name,
-                             char column_name, int32_t row_set, int32_t row_index,
-                             int32_t column_set, bool always) {
-      QXOAIE('u', unit, matrix, static_cast<int32_t>(first), count, static_cast<int32_t>(stride),
-             form, labelled, always, row_name, column_name, row_set, row_index, column_set, sets,
-             st);
-      return !trace_failed(st, me);
-    };
-    if (rows == 1) {
-      if (!row_of_values(place(1, 1), columns, lead, ' ', ' ', 0, 1, columns >= 2 ? set2 : 0, true))
-        return;
-    } else if (columns == 1) {
-      if (!row_of_values(place(1, 1), rows, 1, ' ', ' ', 0, 1, set1, true)) return;
-    } else {
-      const Extents7 pair{set1, set2, 0, 0, 0, 0, 0};
-      Extents7 idx{1, 1, 1, 1, 1, 1, 1};
-      std::string expression(512, ' ');
-      int32_t used = 0;
-      TXSMHD(true, unit, 2, labelled, name, ',', pair, idx, 1, 2, rows, columns, sets, expression,
-             used, st);
-      if (trace_failed(st, me)) return;
-      const bool col = fequal(the_order, "col");
-      const int32_t calls = col ? columns : rows;
-      for (int32_t k = 1; k <= calls; ++k) {
-        const bool done = col ? row_of_values(place(1, k), rows, 1, '2', '1', set2, k, set1, k == 1)
-                              : row_of_values(place(k, 1), columns, lead, '1', '2', set1, k, set2,
-                                              k == 1);
-        if (!done) return;
-      }
-    }
+    if (!write_integer_rows(m, st)) return;
   }
-  if (echo && unit != 0) {
-    RPRWHS(reading ? "r" : "w", "i", nshown, shown, false, header, 78, st);
-    trace_failed(st, me);
-  }
+  echo_sizes(t, st);
 }
 
 void WRMPTX(char type, int32_t unit, std::string_view mapping, std::span<const int32_t> values,

@@ -216,6 +216,11 @@ class SetChecker {
     if (failed()) return;
     expectation();
   }
+  // The same for a state: the statement is done with.
+  bool stop_at_syntax_error() {
+    syntax_error();
+    return true;
+  }
   // The state's expectation text (for a bad token the lexer reported).
   void expectation() {
     std::string_view text;
@@ -342,16 +347,12 @@ class SetChecker {
       failed();
       return true;
     }
-    syntax_error();
-    return true;
+    return stop_at_syntax_error();
   }
 
   // States 22 and 23: the qualifier between brackets.
   bool state_qualifier() {
-    if (t_.cls != 'n') {
-      syntax_error();
-      return true;
-    }
+    if (t_.cls != 'n') return stop_at_syntax_error();
     state_ = 23;
     if (!x_.SEMCHK || counto_) return false;
     char& type = z_.STTP[at(s_)];
@@ -371,8 +372,7 @@ class SetChecker {
   bool state_qualifier_end() {
     if (!t_.is(")")) {
       if (counto_) return true;
-      syntax_error();
-      return true;
+      return stop_at_syntax_error();
     }
     qualifier_done_ = true;
     state_ = 1;
@@ -393,10 +393,7 @@ class SetChecker {
               "", 0, st_);
       return failed();
     }
-    if (maximum_ && !is_word(t_, "SIZE")) {
-      syntax_error();
-      return true;
-    }
+    if (maximum_ && !is_word(t_, "SIZE")) return stop_at_syntax_error();
     if (t_.cls == 'n' && counto_) return true;
     if (t_.is("(") && counto_) return true;
     if (t_.cls == 'n') {
@@ -406,8 +403,7 @@ class SetChecker {
       } else if (is_word(t_, "MAXIMUM")) {
         maximum_ = true;
       } else if (x_.set_parser_switch) {
-        syntax_error();
-        return true;
+        return stop_at_syntax_error();
       } else {
         state_ = 7;
         read_next = false;
@@ -425,10 +421,7 @@ class SetChecker {
         KRSRRP(st_);
         if (failed()) return true;
         if (ahead.is("[")) {
-          if (x_.set_parser_switch) {
-            syntax_error();
-            return true;
-          }
+          if (x_.set_parser_switch) return stop_at_syntax_error();
           state_ = 7;
           read_next = false;
           return false;
@@ -442,8 +435,7 @@ class SetChecker {
       return false;
     }
     if (t_.is("=")) return equality();
-    syntax_error();
-    return true;
+    return stop_at_syntax_error();
   }
 
   // "=" after the name: a set defined by a condition is refused here; the
@@ -636,8 +628,7 @@ class SetChecker {
       state_ = 52;
       return false;
     }
-    syntax_error();
-    return true;
+    return stop_at_syntax_error();
   }
 
   // State 42: after "= A": "x", RANKED or ";".
@@ -645,10 +636,7 @@ class SetChecker {
     if (t_.is(";")) return equal_set();
     const bool product = t_.cls == 'n' && is_word(t_, "x");
     const bool ranked = t_.cls == 'n' && is_word(t_, "RANKED");
-    if (!product && !ranked) {
-      syntax_error();
-      return true;
-    }
+    if (!product && !ranked) return stop_at_syntax_error();
     out_.STFORM = product ? 'p' : 'r';
     state_ = product ? 43 : 44;
     if (!x_.SEMCHK) return false;
@@ -753,10 +741,7 @@ class SetChecker {
       fail_checking("E-Expect set product in STATE 43", kName, st_);
       return true;
     }
-    if (t_.cls != 'n') {
-      syntax_error();
-      return true;
-    }
+    if (t_.cls != 'n') return stop_at_syntax_error();
     const int32_t a = first_;
     const int32_t b = x_.SEMCHK ? lookup() : 0;
     if (st_.failed()) return true;
@@ -804,10 +789,7 @@ class SetChecker {
   bool state_up_down() {
     const bool up = t_.cls == 'n' && is_word(t_, "UP");
     const bool down = t_.cls == 'n' && is_word(t_, "DOWN");
-    if (!up && !down) {
-      syntax_error();
-      return true;
-    }
+    if (!up && !down) return stop_at_syntax_error();
     out_.STISTM.assign(6, ' ');
     out_.STISTM[0] = down ? 'd' : 'u';
     state_ = 45;
@@ -821,10 +803,7 @@ class SetChecker {
     return false;
   }
   bool state_ranking() {
-    if (t_.cls != 'n') {
-      syntax_error();
-      return true;
-    }
+    if (t_.cls != 'n') return stop_at_syntax_error();
     state_ = 20;
     const int32_t a = first_;
     int32_t by = 0;
@@ -896,10 +875,7 @@ class SetChecker {
       state_ = next.is(";") ? 20 : 52;
       return false;
     }
-    if (t_.cls != 'n') {
-      syntax_error();
-      return true;
-    }
+    if (t_.cls != 'n') return stop_at_syntax_error();
     const int32_t set = x_.SEMCHK ? lookup() : 0;
     if (st_.failed()) return true;
     if (check_not_intertemporal(set, t_.position)) return true;
@@ -934,10 +910,7 @@ class SetChecker {
     else if (t_.is("\\")) term = kBackslash;
     else if (is_word(t_, "UNION")) term = kUnion;
     else if (is_word(t_, "INTERSECT")) term = kIntersect;
-    if (term == 0) {
-      syntax_error();
-      return true;
-    }
+    if (term == 0) return stop_at_syntax_error();
     if (add_term(term)) return true;
     if (term != kClose) {
       state_ = 51;
@@ -1095,16 +1068,12 @@ class SetChecker {
       read_next = false;
       return false;
     }
-    syntax_error();
-    return true;
+    return stop_at_syntax_error();
   }
 
   // State 8: the integer coefficient of SIZE <coefficient>.
   bool state_size_coefficient() {
-    if (t_.cls != 'n') {
-      syntax_error();
-      return true;
-    }
+    if (t_.cls != 'n') return stop_at_syntax_error();
     state_ = 20;
     if (!x_.SEMCHK) return false;
     bool found = false;
@@ -1142,8 +1111,7 @@ class SetChecker {
         return true;
       }
       if (t_.is("(")) return intertemporal();
-      syntax_error();
-      return true;
+      return stop_at_syntax_error();
     }
     if (type == 'u' && t_.is("(")) return intertemporal();
     if (t_.is(";") && !maximum_) {
@@ -1162,8 +1130,7 @@ class SetChecker {
       state_ = 8;
       return false;
     }
-    syntax_error();
-    return true;
+    return stop_at_syntax_error();
   }
 
   // "(" opening intertemporal elements such as "(p[0] - p[4])".
@@ -1175,10 +1142,7 @@ class SetChecker {
 
   // State 31: the stem of the start or of the end.
   bool state_stem() {
-    if (t_.cls != 'n') {
-      syntax_error();
-      return true;
-    }
+    if (t_.cls != 'n') return stop_at_syntax_error();
     if (t_.length > 6) {
       report(false, t_.position);
       if (failed()) return true;
@@ -1202,10 +1166,7 @@ class SetChecker {
 
   // State 32: "[".
   bool state_open_bracket() {
-    if (!t_.is("[")) {
-      syntax_error();
-      return true;
-    }
+    if (!t_.is("[")) return stop_at_syntax_error();
     coefficient_seen_ = integer_seen_ = minus_seen_ = false;
     sign_ = 1;
     state_ = 33;
@@ -1255,8 +1216,7 @@ class SetChecker {
       sign_ = -1;
       return false;
     }
-    syntax_error();
-    return true;
+    return stop_at_syntax_error();
   }
 
   // State 34: "+", "-" or "]".
@@ -1270,8 +1230,7 @@ class SetChecker {
       state_ = 33;
       return false;
     }
-    syntax_error();
-    return true;
+    return stop_at_syntax_error();
   }
 
   // State 35: "-" before the end, or ")" completing the range.
@@ -1281,10 +1240,7 @@ class SetChecker {
       state_ = 31;
       return false;
     }
-    if (!t_.is(")")) {
-      syntax_error();
-      return true;
-    }
+    if (!t_.is(")")) return stop_at_syntax_error();
     state_ = 20;
     if (!x_.SEMCHK) return false;
     int32_t& size = z_.SZUB[at(s_)];
@@ -1434,10 +1390,7 @@ class SetChecker {
     }
     bool letters = t_.cls == 'o' && t_.length > 0;
     for (char ch : t_.view()) letters = letters && QXISLT(ch);
-    if (t_.cls != 'n' && t_.cls != 'd' && !letters) {
-      syntax_error();
-      return true;
-    }
+    if (t_.cls != 'n' && t_.cls != 'd' && !letters) return stop_at_syntax_error();
     bool valid = false;
     std::string message(128, ' ');
     QXCHNAME("set element", t_.view(), false, valid, message, st_);
@@ -1476,8 +1429,7 @@ class SetChecker {
       if (comma_seen_ && x_.SEMCHK) return duplicates();
       return false;
     }
-    syntax_error();
-    return true;
+    return stop_at_syntax_error();
   }
 
   // A numbered range from the previous element name to last.

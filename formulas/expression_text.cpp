@@ -9,6 +9,7 @@
 #include "formulas/arithmetic_error_record.h"
 #include "formulas/checker_units.h"
 #include "formulas/evaluator_stacks.h"
+#include "formulas/routine_failures.h"
 #include "formulas/token_reader.h"
 #include "runenv/allocation.h"
 #include "runenv/arithmetic.h"
@@ -37,11 +38,12 @@ std::string pointer_digits(int32_t number) {
 }
 
 // One call of the writer.
-class TextWriter {
+class TextWriter : RoutineFailures {
  public:
   TextWriter(std::string_view caller, int32_t unit, TextArrayView rec, std::string_view mode,
              int32_t file_unit, const ExpressionNames& names, Status& st)
-      : kovra_(fequal(caller, "kovra")), caller_(caller), unit_(unit), rec_(rec),
+      : RoutineFailures{kTextName, st},
+        kovra_(fequal(caller, "kovra")), caller_(caller), unit_(unit), rec_(rec),
         mode_(mode), file_unit_(file_unit), names_(names), st_(st) {}
 
   void run(int32_t first, int32_t last);
@@ -63,14 +65,6 @@ class TextWriter {
   bool set_name(int32_t set, std::string& name);
   bool coefficient_name(int32_t number, std::string& name);
   bool element_name(int32_t set, int32_t element, std::string& name);
-  bool fail(std::string_view text) {
-    fail_internal(text, kTextName, st_);
-    return false;
-  }
-  bool failed_callee() {
-    PERET(kTextName);
-    return false;
-  }
 
   bool kovra_;
   std::string_view caller_;

@@ -11,6 +11,7 @@
 
 #include "formulas/evaluator_stacks.h"
 #include "formulas/operator_handlers.h"
+#include "formulas/routine_failures.h"
 #include "formulas/token_reader.h"
 #include "formulas/walk_stacks.h"
 #include "runenv/error_reports.h"
@@ -59,13 +60,14 @@ constexpr std::array<std::string_view, 13> kEnds{")",   "ESUM",  "EALL",  "EEQ",
 
 
 // One call of the walker: its arguments and the state kept between steps.
-class Walk {
+class Walk : RoutineFailures {
  public:
   Walk(std::string_view caller, int32_t unit, int32_t first, int32_t rdend,
        std::string_view keep, int32_t zero_division, int32_t& stop, int32_t output_base,
        int32_t& output_start, int32_t& output_end, int32_t index_base, int32_t& nquant,
        const WalkTables& tables, int32_t intflag, ArithmeticErrorSearch& search, Status& st)
-      : caller_(caller), unit_(unit), first_(first), rdend_(rdend), keep_(keep),
+      : RoutineFailures{kWalkerName, st},
+        caller_(caller), unit_(unit), first_(first), rdend_(rdend), keep_(keep),
         zero_division_(zero_division), stop_(stop), output_base_(output_base),
         output_start_(output_start), output_end_(output_end), index_base_(index_base),
         nquant_(nquant), tables_(tables), intflag_(intflag), search_(search), st_(st) {}
@@ -96,14 +98,6 @@ class Walk {
   bool copy_input(int32_t from, int32_t count, int32_t to);
   bool searched(std::string_view what, bool binary);
   bool output_reaches(int32_t from) const;
-  bool fail(std::string_view text) {
-    fail_internal(text, kWalkerName, st_);
-    return false;
-  }
-  bool failed_callee() {
-    PERET(kWalkerName);
-    return false;
-  }
   bool is_kind(std::initializer_list<Kind> kinds) const {
     return std::find(kinds.begin(), kinds.end(), kind_) != kinds.end();
   }

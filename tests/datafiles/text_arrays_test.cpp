@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "datafiles/how_much_data.h"
 #include "datafiles/text_data_writer.h"
 #include "datafiles/text_numbers.h"
+#include "runenv/file_io.h"
+#include "runenv/units.h"
 #include "tests/datafiles/text_files.h"
 
 namespace morvick {
@@ -180,6 +183,37 @@ TEST_F(TextArrays, NoDataAndTooLittleRoom) {
                              "   be increased from its present value of 5 to at least 2147483647."));
   EXPECT_EQ(v, std::vector<float>(5, 0.0f));
   close(in);
+}
+
+// A spreadsheet line that cannot be written (the disk is full) is reported
+// on the terminal and ends the write: ok false, the status blank, no echo.
+TEST_F(TextArrays, SpreadsheetLineOnAFullDisk) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string desc = "FULLUN";
+  int32_t unit = 0;
+  Status st;
+  QXSEHA("on", st);
+  QXUNI2("new", unit, desc, st);
+  ASSERT_TRUE(st.blank()) << st;
+  io::OpenRequest how;
+  how.buffer_bytes = 16;  // the first row's line goes to the device at once
+  ASSERT_EQ(io::open(unit, "/dev/full", how), 0);
+  RealCall c;
+  c.order = "sse";  // no how-much-data line and, unlabelled, no heading
+  c.sizes = {2, 3, 1, 1, 1, 1, 1};
+  c.echo = true;
+  std::vector<float> v = one_to(6);
+  EXPECT_FALSE(call(unit, c, v, st));
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_FALSE(internal_error());
+  const Lines& lines = terminal_lines();
+  EXPECT_TRUE(test::has_line(lines, "   ** ERROR during write to unit number " +
+                                        std::to_string(unit) + "."));
+  EXPECT_TRUE(test::has_line(lines, "      (IOSTAT value is 28.)"));
+  EXPECT_TRUE(test::has_line(lines, "   [Unit is FULLUN]"));
+  for (const std::string& line : lines)
+    EXPECT_EQ(line.find("Written real array"), std::string::npos) << line;
+  io::close(unit);
 }
 
 TEST_F(TextArrays, BadCalls) {
