@@ -527,17 +527,17 @@ struct LogDuringInput {
 };
 
 // A field of a statement of the Auxiliary Statement file that differs from
-// what the Auxiliary Table file records of the statement: the statement
-// file is damaged (the table file's entries were checked when it was read).
-// The line " [Statement %i: <field> differs from <entry> of the Auxiliary
-// Table file.]" and the damaged-statement report.  False then.
+// what the Auxiliary Table file records of the statement: one of the two
+// files is damaged, and the run cannot tell which.  The line " [Statement
+// %i: <field> differs from the tables' <entry>.]" and the report naming
+// both files.  False then.
 bool agrees(const DataStatement& s, bool ok, std::string_view field, std::string_view entry,
             Status& st) {
   if (ok) return true;
   QXTOG('t', 0, R"( [Statement %i: %t differs from the tables' %t.])", R"(\x)",
         R"(\x)", field, entry, "", s.number, 0, 0.0f, 0.0f, st);
   if (trace_failed(st, kName)) return false;
-  fail_statement_damaged(s.record_unit, s.number, "E-Unexpected " + std::string(field), st);
+  fail_statement_disagrees(s.number, "E-Unexpected " + std::string(field), kName, st);
   return false;
 }
 

@@ -262,8 +262,8 @@ bool header_names(Statement& s, int32_t MMNFL, TextArrayView AFN, std::span<char
     return false;
   }
   // The file and header must be those the Auxiliary Table file records for
-  // the set, checked before the data file is opened: a damaged statement
-  // file is named as such, not the data file it leads to.
+  // the set, checked before the data file is opened: the two auxiliary
+  // files are named, not the data file a damaged one leads to.
   const ZXINC5& z = zxinc5();
   const auto set = static_cast<std::size_t>(s.SETNO - 1);
   if (s.unit == kvun1(kAXSUN) && set < z.STELFN.size() && set < z.STELHD.size() &&
@@ -271,7 +271,7 @@ bool header_names(Statement& s, int32_t MMNFL, TextArrayView AFN, std::span<char
     QXTO2I(R"( [Set %i: its file or header differs from the tables' STELFN/STELHD.])", R"(\x)",
            s.SETNO, 0, st);
     if (trace_failed(st, kName)) return false;
-    fail_statement_damaged(s.unit, 0, "E-Unexpected ELFN/ELHD", kName, st);
+    fail_statement_disagrees(0, "E-Unexpected ELFN/ELHD", kName, st);
     return false;
   }
   if (!open_logical_file(r.ELFN, 'h', s.RDUN, LFNORD, RDFSNO, MMNFL, AFN, AFS, kName, st))

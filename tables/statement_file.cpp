@@ -5,6 +5,7 @@
 #include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
+#include "tables/run_file_records.h"
 
 namespace morvick {
 
@@ -40,6 +41,18 @@ void fail_statement_damaged(int32_t unit, int32_t number, std::string_view statu
   const std::string which = number != 0 ? "Statement " + std::to_string(number) : "A statement";
   QXTOWE('t', 0, 'x', " %% " + which + " on the Auxiliary Statement file is damaged.");
   QXTUN(unit);
+  fail_traced(status_text, routine, st);
+}
+
+void fail_statement_disagrees(int32_t number, std::string_view status_text,
+                              std::string_view routine, Status& st) {
+  const std::string which = number != 0 ? "Statement " + std::to_string(number) : "A statement";
+  QXTOWE('t', 0, 'x',
+         " %% " + which +
+             " of the Auxiliary Statement file disagrees with the Auxiliary Table file."
+             " One of them is damaged.");
+  QXTUN(kvun1(kAXSUN));
+  QXTUN(kvun1(kAXTUN));
   fail_traced(status_text, routine, st);
 }
 

@@ -43,6 +43,15 @@ inline bool read_statement_record(int32_t unit, std::initializer_list<io::InByte
 void fail_statement_damaged(int32_t unit, int32_t number, std::string_view status_text,
                             std::string_view routine, Status& st);
 
+// A statement of the Auxiliary Statement file that differs from what the
+// Auxiliary Table file records of it: either file may be the damaged one,
+// so both are named.  Writes " %% Statement <number> of the Auxiliary
+// Statement file disagrees with the Auxiliary Table file. One of them is
+// damaged." ("A statement" when number is 0), the statement file's name,
+// then the table file's, and stores status_text as fail_statement_damaged.
+void fail_statement_disagrees(int32_t number, std::string_view status_text,
+                              std::string_view routine, Status& st);
+
 }  // namespace morvick
 
 #endif

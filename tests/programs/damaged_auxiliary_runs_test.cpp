@@ -325,15 +325,21 @@ TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed)
       {"a READ's header the table file does not record",
        [&](std::string& b) { b.replace(statement_record(b, "rd", 27, 1) + form_at(2) + 1, 4, "IXZZ"); },
        {"[Statement 27: header differs from the tables' RDHD entry 6.]",
-        "%% Statement 27 on the Auxiliary Statement file is damaged.", axs}},
+        "%% Statement 27 of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
       {"a READ's file form taken as text",
        [&](std::string& b) { b[statement_record(b, "rd", 27, 1) + form_at(2)] = 't'; },
        {"[Statement 27: file form differs from the tables' FLFM entry 2.]",
-        "%% Statement 27 on the Auxiliary Statement file is damaged.", axs}},
+        "%% Statement 27 of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
       {"a WRITE's file form taken as text (text into the Header Array output)",
        [&](std::string& b) { b[statement_record(b, "wr", 47, 1) + form_at(0)] = 't'; },
        {"[Statement 47: file form differs from the tables' FLFM entry 4.]",
-        "%% Statement 47 on the Auxiliary Statement file is damaged.", axs}},
+        "%% Statement 47 of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
       {"a set's names at a header the table file does not record",
        [](std::string& b) {
          // The set record: name, size, the letters TYPE, SZST, ELST, the
@@ -344,7 +350,9 @@ TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed)
          b.replace(at + set_record.size() + 4, 4, "DRGX");
        },
        {"[Set 5: its file or header differs from the tables' STELFN/STELHD.]",
-        "%% A statement on the Auxiliary Statement file is damaged.", axs}},
+        "%% A statement of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
   };
   // The inputs: every file of the folder before the first run.
   std::map<std::string, std::string> inputs;
