@@ -6,6 +6,7 @@
 #include <chrono>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
@@ -295,6 +296,15 @@ int helper_threads() {
   return std::clamp(cores - 1, 0, kMostHelpers);
 }
 
+namespace {
+// The late helper thread and its delay, recorded by the thread itself.  Not
+// a thread_local: the program then has no thread-local storage segment,
+// which the linker of the test build places so that a program may fail to
+// load when its writable data starts on a page boundary.
+std::atomic<std::thread::id> g_late_thread{};
+std::atomic<int> g_late_us{0};
+}  // namespace
+
 Helpers::Helpers(int threads) : delay_us_(real_walk_tuning().first_helper_delay_us) {
   for (int t = 0; t < threads; ++t) {
     try {
@@ -313,6 +323,7 @@ Helpers::~Helpers() {
   }
   work_cv_.notify_all();
   for (std::thread& t : threads_) t.join();
+  if (delay_us_ > 0) g_late_thread.store(std::thread::id{}, std::memory_order_release);
 }
 
 uint64_t Helpers::post(std::function<void()> job, bool first) {
@@ -393,14 +404,17 @@ void Helpers::run_job(std::unique_lock<std::mutex>& lock, std::deque<Job>::itera
   if (waiting_ > 0) done_cv_.notify_all();
 }
 
-namespace {
-thread_local int t_late_us = 0;
-}  // namespace
-
-int Helpers::late_us() { return t_late_us; }
+int Helpers::late_us() {
+  return std::this_thread::get_id() == g_late_thread.load(std::memory_order_acquire)
+             ? g_late_us.load(std::memory_order_relaxed)
+             : 0;
+}
 
 void Helpers::run(bool late) {
-  if (late) t_late_us = delay_us_;
+  if (late) {
+    g_late_us.store(delay_us_, std::memory_order_relaxed);
+    g_late_thread.store(std::this_thread::get_id(), std::memory_order_release);
+  }
   // A helper out of work looks at the queue for a while before it sleeps,
   // so that jobs posted one after another are taken without a wake-up
   // each (a wake-up costs the poster a system call).
