@@ -24,7 +24,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kBlanks4 = "    ";
 constexpr int32_t kMaxHeader = 40;
 constexpr int32_t kMaxLongName = 1024;
 

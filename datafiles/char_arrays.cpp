@@ -19,8 +19,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kBlanks4 = "    ";
-
 // The items of `count` strings of `length` characters taken from entries
 // of `width` characters starting at `first` (0-based): one item when the
 // entries are used whole, else one per string.

@@ -18,16 +18,14 @@ namespace morvick {
 
 namespace {
 
-constexpr std::size_t kHeaderWidth = 40;
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
 bool same_header(std::string_view a, std::string_view b) {
-  a = a.substr(0, std::min(a.size(), kHeaderWidth));
-  b = b.substr(0, std::min(b.size(), kHeaderWidth));
-  for (std::size_t i = 0; i < kHeaderWidth; ++i) {
+  a = a.substr(0, std::min(a.size(), kLongHeaderWidth));
+  b = b.substr(0, std::min(b.size(), kLongHeaderWidth));
+  for (std::size_t i = 0; i < kLongHeaderWidth; ++i) {
     const char x = i < a.size() ? a[i] : ' ';
     const char y = i < b.size() ? b[i] : ' ';
     if (upper(x) != upper(y)) return false;
@@ -38,7 +36,7 @@ bool same_header(std::string_view a, std::string_view b) {
 void PS4BFS(int32_t unit, std::string_view header, bool& found, Status& st) {
   found = false;
   if (all_blank(header)) return fail_internal("E-INVALID HEADER: ALL BLANKS", "PS4BFS", st);
-  std::string next(kHeaderWidth, ' ');
+  std::string next(kLongHeaderWidth, ' ');
   for (int pass = 1; pass <= 2;) {
     bool got = false, eof = false;
     int32_t after = 0;

@@ -21,6 +21,7 @@
 #ifndef MORVICK_DATAFILES_HEADER_RECORDS_H
 #define MORVICK_DATAFILES_HEADER_RECORDS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@
 #include "runenv/status.h"
 
 namespace morvick {
+
+// The width of a long header: headers compare padded to it.
+inline constexpr std::size_t kLongHeaderWidth = 40;
 
 // Positions the file just after the header record of header (up to 40
 // characters; all blank is an internal error).

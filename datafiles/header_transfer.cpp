@@ -33,8 +33,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kMe = "QXTRHD";
-constexpr std::string_view kBlanks4 = "    ";
+constexpr std::string_view kTransferName = "QXTRHD";
 constexpr int32_t kLongestString = 1024;
 constexpr std::size_t kNameSlot = 40;  // element, set and coefficient names
 
@@ -45,12 +44,12 @@ bool promised_bytes_there(int32_t unit, int64_t count, int64_t width, Status& st
   int64_t left = 0;
   if (const int32_t r = io::bytes_left(unit, left)) {
     report_read_failure(unit, r, st);
-    PERET(kMe);
+    PERET(kTransferName);
     return false;
   }
   if (count < 0 || count > left / width) {
     report_read_failure(unit, io::kEndOfFile, st);
-    PERET(kMe);
+    PERET(kTransferName);
     return false;
   }
   return true;
@@ -61,12 +60,12 @@ bool read_set_info(int32_t unit, const Extents7& sizes, const HaExtraInfo& info,
   RDHSET(unit, sizes, true, info, s.dim_check, s.acdim, s.coef_name, s.n_blocks, s.neltrd,
          s.elt_names, s.set_info, 7, s.set_names, s.first_arg, s.stelst, s.elt_positions,
          s.tpstel, st);
-  if (trace_failed(st, kMe)) return false;
+  if (trace_failed(st, kTransferName)) return false;
   s.stel.reset(static_cast<std::size_t>(std::max(s.tpstel, 0)) + 1, kNameSlot);
   RDHSEB(unit, sizes, true, info, s.acdim, s.n_blocks, s.neltrd, s.elt_names, s.set_info, 7,
          s.set_names, s.first_arg, s.stelst, s.elt_positions, s.elad, s.blocks_read, s.block_sizes,
          s.mmel(), "MMEL", s.stel, s.tpstel, st);
-  return !trace_failed(st, kMe);
+  return !trace_failed(st, kTransferName);
 }
 
 // The writer's declared extents, starts and sizes for the sizes read.
@@ -90,7 +89,7 @@ void write_dense(int32_t target, std::string_view header, bool re, const SetElem
   } else {
     PUT7R(target, header, values, w.d, w.start, w.n, long_name, echo, st);
   }
-  trace_failed(st, kMe);
+  trace_failed(st, kTransferName);
 }
 
 // The records the real-array writer makes of an SPSE array, from its
@@ -106,23 +105,23 @@ void write_sparse(int32_t target, std::string_view header, bool re, const SetEle
     WRITESETELTINFO(target, header, 1, sizes, s.dim_check, s.acdim, s.coef_name, s.set_info,
                     s.set_names, s.codes(), s.elt_positions, s.elad, s.mmel(), s.stel, false,
                     n_blocks, total_names, longest_set, longest_elt, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kTransferName)) return;
   }
   // An RL array is written with a blank coefficient name of 12.
   const int32_t lc = re ? KRSLL(s.coef_name) : KRSLL(std::string(12, ' '));
   int32_t version = 1;
   WRITER2HA7(target, header, re ? "RE" : "RL", "SPSE", long_name, 7, sizes, n_blocks, total_names,
              longest_set, longest_elt, lc, version, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kTransferName)) return;
   if (re) {
     WRITESETELTINFO(target, header, version, sizes, s.dim_check, s.acdim, s.coef_name, s.set_info,
                     s.set_names, s.codes(), s.elt_positions, s.elad, s.mmel(), s.stel, true,
                     n_blocks, total_names, longest_set, longest_elt, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kTransferName)) return;
   }
   if (qxbas1().sparse_echo) {
     QXTO1(R"( [Writing sparse header "%t".])", header, 0, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kTransferName)) return;
   }
   const int32_t kind = 4;
   const std::string blanks80(80, ' ');
@@ -130,14 +129,14 @@ void write_sparse(int32_t target, std::string_view header, bool re, const SetEle
           target, {io::bytes_of(kBlanks4), io::bytes_of(nnz), io::bytes_of(kind),
                    io::bytes_of(kind), io::bytes_of(std::string_view(blanks80))})) {
     QXWERR(target, r, st);
-    PERET(kMe);
+    PERET(kTransferName);
     return;
   }
   WR1IRB(target, static_cast<int64_t>(pos.size()), pos, val, 1, nnz, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kTransferName)) return;
   if (echo) {
     RPRWHS("w", "r", 7, sizes, true, header, 78, st);
-    trace_failed(st, kMe);
+    trace_failed(st, kTransferName);
   }
 }
 
@@ -185,8 +184,8 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
                std::string_view storage, int32_t ndim, const Extents7& sizes,
                const HaExtraInfo& info, std::string_view long_name, bool echo, Status& st) {
   for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
-    if (!file_value_holds(0 <= sizes[static_cast<std::size_t>(k)], source, header, "E 3 360", kMe,
-                          st))
+    if (!file_value_holds(0 <= sizes[static_cast<std::size_t>(k)], source, header, "E 3 360",
+                          kTransferName, st))
       return;
   }
   // Saturating: the sizes come off the file.
@@ -196,19 +195,20 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
   if (re && !read_set_info(source, sizes, info, s, st)) return;
   const bool full = storage == "FULL";
   if (!full && storage != "SPSE")
-    return fail_damaged(source, header, "E-Invalid STMETH: " + std::string(storage), kMe, st);
+    return fail_damaged(source, header, "E-Invalid STMETH: " + std::string(storage), kTransferName,
+                        st);
 
   if (full) {
     if (!promised_bytes_there(source, p, 4, st)) return;
     RealWorkArray work(p_and_one, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kTransferName)) return;
     auto& values = qxrwk().RWORK;
     Extents7 got{};
     RD7RB1(source, kBlanks4, p_and_one, values, 1, got, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kTransferName)) return;
     for (int32_t k = 0; k < std::clamp(ndim, 0, 7); ++k) {
       if (!file_value_holds(got[static_cast<std::size_t>(k)] == sizes[static_cast<std::size_t>(k)],
-                            source, header, "E 3 510", kMe, st))
+                            source, header, "E 3 510", kTransferName, st))
         return;
     }
     return write_dense(target, header, re, s, values, sizes, long_name, echo, st);
@@ -216,18 +216,18 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
 
   if (qxbas1().sparse_echo) {
     QXTO1(R"( [Reading sparse header "%t".])", header, 0, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kTransferName)) return;
   }
   int32_t nnz = 0;
-  if (!real_read::read_sparse_count(source, kMe, nnz, st)) return;
+  if (!real_read::read_sparse_count(source, kTransferName, nnz, st)) return;
   std::vector<int32_t> pos;
   std::vector<float> val;
-  if (!real_read::allocate_lists(source, nnz, pos, val, kMe, st)) return;
+  if (!real_read::allocate_lists(source, nnz, pos, val, kTransferName, st)) return;
   const real_read::RecordHook inside = [&](int32_t krec, int64_t b, int64_t k, Status& s2) {
     for (int64_t j = b; j < b + k; ++j) {
       const int32_t q = pos[static_cast<std::size_t>(j)];
       if (q < 1 || q > p) {
-        real_read::position_outside(source, krec, q, kMe, s2);
+        real_read::position_outside(source, krec, q, kTransferName, s2);
         return false;
       }
     }
@@ -236,8 +236,8 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
   int32_t ntot = nnz;
   real_read::read_sparse_lists(source, static_cast<int64_t>(pos.size()), pos, val, 1, ntot,
                                &inside, st);
-  if (st.failed()) return PERET(kMe);
-  if (!file_value_holds(ntot == nnz, source, header, "E 4 270", kMe, st)) return;
+  if (st.failed()) return PERET(kTransferName);
+  if (!file_value_holds(ntot == nnz, source, header, "E 4 270", kTransferName, st)) return;
   const int64_t entries = ordered_entries(pos, val, std::max(nnz, 0));
   int64_t nonzero = 0;
   for (int64_t k = 0; k < entries; ++k) nonzero += real_walk::nonzero(val[static_cast<std::size_t>(k)]) ? 1 : 0;
@@ -255,7 +255,7 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
                         long_name, echo, st);
   }
   RealWorkArray work(p_and_one, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kTransferName)) return;
   auto& values = qxrwk().RWORK;
   std::fill_n(values.begin(), p, 0.0f);
   for (int64_t k = 0; k < entries; ++k)
@@ -271,13 +271,13 @@ void copy_real(int32_t source, int32_t target, std::string_view header, bool re,
 void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st) {
   bool found = false;
   PS4BFS(source, header, found, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kTransferName)) return;
   if (!found) {
     QXTO2(R"(\n \%\% while searching unit number %i,)", R"( unable to find header "%s".\n)", header,
           "", source, 0, st);
-    if (trace_failed(st, kMe)) return;
-    return fail_naming_file(source, R"(E-header ")" + std::string(header) + R"(" not found)", kMe,
-                            st);
+    if (trace_failed(st, kTransferName)) return;
+    return fail_naming_file(source, R"(E-header ")" + std::string(header) + R"(" not found)",
+                            kTransferName, st);
   }
   std::string type(2, ' ');
   std::string storage(4, ' ');
@@ -288,17 +288,19 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
   HaExtraInfo info;
   RDR2HAV2(source, type, storage, 7, ndim, sizes, long_name, "", header.size() >= 40, false,
            version2, info, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kTransferName)) return;
   bool echo = false;
   header_echo_wanted(header, echo, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kTransferName)) return;
   std::string buffer(4, ' ');
 
   if (type == "2I" || type == "2R") {
     const bool integer = type == "2I";
-    if (!file_value_holds(0 <= sizes[0], source, header, integer ? "E 3 130" : "E 3 330", kMe, st))
+    if (!file_value_holds(0 <= sizes[0], source, header, integer ? "E 3 130" : "E 3 330",
+                          kTransferName, st))
       return;
-    if (!file_value_holds(0 <= sizes[1], source, header, integer ? "E 3 140" : "E 3 340", kMe, st))
+    if (!file_value_holds(0 <= sizes[1], source, header, integer ? "E 3 140" : "E 3 340",
+                          kTransferName, st))
       return;
     const int64_t n = int64_t{sizes[0]} * sizes[1];
     if (!promised_bytes_there(source, n, 4, st)) return;
@@ -306,24 +308,26 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
     int32_t columns = 0;
     if (integer) {
       IntegerWorkArray work(n + 1, st);
-      if (trace_failed(st, kMe)) return;
+      if (trace_failed(st, kTransferName)) return;
       auto& values = qxiwk().IWORK;
       XR2I1B(source, sat32(n + 1), values, 1, rows, columns, kBlanks4, buffer, st);
-      if (trace_failed(st, kMe)) return;
-      if (!file_value_holds(rows == sizes[0], source, header, "E 3 110", kMe, st)) return;
-      if (!file_value_holds(columns == sizes[1], source, header, "E 3 120", kMe, st)) return;
+      if (trace_failed(st, kTransferName)) return;
+      if (!file_value_holds(rows == sizes[0], source, header, "E 3 110", kTransferName, st)) return;
+      if (!file_value_holds(columns == sizes[1], source, header, "E 3 120", kTransferName, st))
+        return;
       PUTIV(target, header, values, sat32(n + 1), 1, rows, columns, long_name, st);
     } else {
       RealWorkArray work(n + 1, st);
-      if (trace_failed(st, kMe)) return;
+      if (trace_failed(st, kTransferName)) return;
       auto& values = qxrwk().RWORK;
       XR2R1B(source, n + 1, values, 1, rows, columns, kBlanks4, buffer, st);
-      if (trace_failed(st, kMe)) return;
-      if (!file_value_holds(rows == sizes[0], source, header, "E 3 310", kMe, st)) return;
-      if (!file_value_holds(columns == sizes[1], source, header, "E 3 320", kMe, st)) return;
+      if (trace_failed(st, kTransferName)) return;
+      if (!file_value_holds(rows == sizes[0], source, header, "E 3 310", kTransferName, st)) return;
+      if (!file_value_holds(columns == sizes[1], source, header, "E 3 320", kTransferName, st))
+        return;
       PUTRV(target, header, values, sat32(n + 1), 1, rows, columns, long_name, st);
     }
-    trace_failed(st, kMe);
+    trace_failed(st, kTransferName);
     return;
   }
   if (type == "1C") {
@@ -332,29 +336,30 @@ void QXTRHD(std::string_view header, int32_t source, int32_t target, Status& st)
     if (length > kLongestString) {
       QXTO2(R"(\n \%\% This routine cannot handle strings of length %i.)",
             R"(\n  [Maximum length is %i at present.])", "", "", length, kLongestString, st);
-      if (trace_failed(st, kMe)) return;
+      if (trace_failed(st, kTransferName)) return;
       return fail_damaged(source, header,
-                          "E-Cannot handle strings of length " + std::to_string(length), kMe, st);
+                          "E-Cannot handle strings of length " + std::to_string(length),
+                          kTransferName, st);
     }
-    if (!file_value_holds(0 <= count, source, header, "E 3 530", kMe, st)) return;
-    if (!file_value_holds(1 <= length, source, header, "E 3 540", kMe, st)) return;
+    if (!file_value_holds(0 <= count, source, header, "E 3 530", kTransferName, st)) return;
+    if (!file_value_holds(1 <= length, source, header, "E 3 540", kTransferName, st)) return;
     if (!promised_bytes_there(source, count, length, st)) return;
     // The strings are held at their length on the file.
     TextArray strings(static_cast<std::size_t>(count) + 1, static_cast<std::size_t>(length));
     int32_t got = 0;
     read_described_block(source, count, count + 1, "DCWORK", strings, 1, length, got, kBlanks4,
                          buffer, st);
-    if (trace_failed(st, kMe)) return;
-    if (!file_value_holds(got == count, source, header, "E 3 520", kMe, st)) return;
+    if (trace_failed(st, kTransferName)) return;
+    if (!file_value_holds(got == count, source, header, "E 3 520", kTransferName, st)) return;
     put_strings_as_declared(target, header, strings, count, length, kLongestString, long_name, st);
-    trace_failed(st, kMe);
+    trace_failed(st, kTransferName);
     return;
   }
   if (type == "RL" || type == "RE") {
     return copy_real(source, target, header, type == "RE", storage, ndim, sizes, info, long_name,
                      echo, st);
   }
-  fail_damaged(source, header, "E-unexpectedDTYPE", kMe, st);
+  fail_damaged(source, header, "E-unexpectedDTYPE", kTransferName, st);
 }
 
 }  // namespace morvick

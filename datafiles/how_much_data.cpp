@@ -25,7 +25,7 @@ namespace morvick {
 namespace {
 
 constexpr std::size_t kLineBuffer = 512;
-constexpr int64_t kLongestLine = 500;
+constexpr int64_t kLongestDataLine = 500;
 
 std::string decimal(int64_t v) {
   char buf[24];
@@ -254,9 +254,9 @@ class HowMuchDataParser {
   }
 
   bool too_long(bool longer, int64_t usable_end) const {
-    if (longer) return usable_end > kLongestLine;
-    return static_cast<int64_t>(text_.size()) > kLongestLine &&
-           !all_blank(text_.substr(static_cast<std::size_t>(kLongestLine)));
+    if (longer) return usable_end > kLongestDataLine;
+    return static_cast<int64_t>(text_.size()) > kLongestDataLine &&
+           !all_blank(text_.substr(static_cast<std::size_t>(kLongestDataLine)));
   }
 
   void report_too_long() {

@@ -19,7 +19,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kBlanks4 = "    ";
 constexpr int32_t kRecordFields = 9;  // filler counted as one, then KREC .. last column
 
 template <class T>
@@ -41,7 +40,7 @@ struct Kind<float> {
 // (1-based) is at origin + (r-1) + (c-1) * stride.  Vector form: origin
 // START-1, stride NROWS; section form: origin ROW0-1 + (COL0-1)*DIM1,
 // stride DIM1.
-struct Layout {
+struct MatrixLayout {
   int64_t origin;
   int64_t stride;
   int64_t at(int64_t r, int64_t c) const { return origin + (r - 1) + (c - 1) * stride; }
@@ -50,7 +49,7 @@ struct Layout {
 // The data records of a matrix, column after column: whole columns when
 // NROWS fits in a record, otherwise each column in pieces of C rows.
 template <class T>
-void write_matrix_records(int32_t unit, std::span<const T> store, Layout where, int32_t nrows,
+void write_matrix_records(int32_t unit, std::span<const T> store, MatrixLayout where, int32_t nrows,
                           int32_t ncols, int32_t capacity, std::string_view filler,
                           std::string_view name, Status& st) {
   std::vector<io::OutBytes> items;
@@ -129,8 +128,8 @@ void write_from_vector(int32_t unit, int32_t n, std::span<const T> vector, int32
   TSTLEI(1, capacity, "E 1 150", st);
   if (trace_failed(st, name)) return;
   if (!storage_holds(n, vector.size(), name, st)) return;
-  write_matrix_records(unit, vector, Layout{int64_t{start} - 1, nrows}, nrows, ncols, capacity,
-                       filler, name, st);
+  write_matrix_records(unit, vector, MatrixLayout{int64_t{start} - 1, nrows}, nrows, ncols,
+                       capacity, filler, name, st);
 }
 
 template <class T>
@@ -153,8 +152,9 @@ void write_from_section(int32_t unit, int32_t dim1, int32_t dim2, std::span<cons
   if (trace_failed(st, name)) return;
   if (nrows > 0 && ncols > 0 && !storage_holds(int64_t{dim1} * dim2, array.size(), name, st))
     return;
-  write_matrix_records(unit, array, Layout{int64_t{row0} - 1 + (int64_t{col0} - 1) * dim1, dim1},
-                       nrows, ncols, capacity, filler, name, st);
+  write_matrix_records(unit, array,
+                       MatrixLayout{int64_t{row0} - 1 + (int64_t{col0} - 1) * dim1, dim1}, nrows,
+                       ncols, capacity, filler, name, st);
 }
 
 // The record limit for matrices of T, then the header and description of
@@ -271,8 +271,9 @@ class MatrixRecords {
     const int64_t count = rows * cols;
     faulty_ = fault();
     if (faulty_) return {};
-    where_ = s_.section ? Layout{int64_t{s_.row0} - 1 + (int64_t{s_.col0} - 1) * s_.dim1, s_.dim1}
-                        : Layout{int64_t{s_.start} - 1, h_.nr};
+    where_ = s_.section
+                 ? MatrixLayout{int64_t{s_.row0} - 1 + (int64_t{s_.col0} - 1) * s_.dim1, s_.dim1}
+                 : MatrixLayout{int64_t{s_.start} - 1, h_.nr};
     if (where_.stride == h_.r2 - h_.r1 + 1 || h_.c1 == h_.c2) {
       placed_direct_ = true;
       into_ = io::bytes_into(s_.store.subspan(static_cast<std::size_t>(where_.at(h_.r1, h_.c1)),
@@ -287,7 +288,7 @@ class MatrixRecords {
   bool read_record() {
     h_ = Head{};
     too_short_ = placed_direct_ = faulty_ = false;
-    where_ = Layout{0, 0};
+    where_ = MatrixLayout{0, 0};
     auto more = [this](int64_t length) { return values_into(length); };
     const int32_t r = io::read_record_then(
         unit_,
@@ -363,7 +364,7 @@ class MatrixRecords {
   bool too_short_ = false;      // it holds fewer values than its head says
   bool placed_direct_ = false;  // its values went straight into the store
   bool faulty_ = false;         // fault() found it faulty: nothing was placed
-  Layout where_{0, 0};
+  MatrixLayout where_{0, 0};
 };
 
 void read_matrix_records(int32_t unit, std::span<int32_t> store, bool section, int32_t n,

@@ -15,8 +15,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::size_t kHeaderWidth = 40;
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // "delete" in any case, trailing blanks ignored.
@@ -46,10 +44,10 @@ void CLNWHF(int32_t unit, std::string_view action, Status& st) {
     PERET(kName);
   };
   int32_t count = 0;
-  LSTHD2(unit, true, 0, "MMHEAD", TextArraySpan(nullptr, 0, kHeaderWidth), count, st);
+  LSTHD2(unit, true, 0, "MMHEAD", TextArraySpan(nullptr, 0, kLongHeaderWidth), count, st);
   if (st.failed()) return close_after_failure();
   const int32_t size = std::max(count, 1);
-  TextArray list(static_cast<std::size_t>(size), kHeaderWidth);
+  TextArray list(static_cast<std::size_t>(size), kLongHeaderWidth);
   LSTHD2(unit, false, size, "MMHEAD", list, count, st);
   if (st.failed()) return close_after_failure();
   bool none = true;
@@ -89,14 +87,14 @@ void CLNWHF(int32_t unit, std::string_view action, Status& st) {
 void LSTHD2(int32_t unit, bool count_only, int32_t size, std::string_view size_name,
             TextArraySpan list, int32_t& count, Status& st) {
   constexpr std::string_view kName = "LSTHD2";
-  if (!count_only && list.width() < kHeaderWidth)
+  if (!count_only && list.width() < kLongHeaderWidth)
     return fail_internal("E-Strings in HEAD() array may be too short", kName, st);
-  const bool long_allowed = list.width() >= kHeaderWidth;
+  const bool long_allowed = list.width() >= kLongHeaderWidth;
   const int32_t room = std::min<int64_t>(size, static_cast<int64_t>(list.size()));
   count = 0;
   QXREW(unit, st);
   if (trace_failed(st, kName)) return;
-  std::string header(kHeaderWidth, ' ');
+  std::string header(kLongHeaderWidth, ' ');
   for (;;) {
     bool got = false, eof = false;
     int32_t after = 0;

@@ -45,9 +45,8 @@ struct RD7RBSS_WORK {
 namespace {
 
 using namespace real_walk;
-using real_read::kBlanks4;
 
-constexpr std::string_view kMe = "RD7RBSS";
+constexpr std::string_view kReaderName = "RD7RBSS";
 
 enum class Storage { full, sparse, matrix };
 
@@ -582,7 +581,7 @@ class RecordReader {
   // A record that no file of this kind holds: the file and header are
   // named and the run ends as an own error.
   bool damaged(std::string_view status) {
-    fail_damaged(unit_, status, kMe, st_);
+    fail_damaged(unit_, status, kReaderName, st_);
     return false;
   }
 
@@ -666,7 +665,7 @@ class RecordReader {
     if (k > RD7RBSS_WORK::kInts) {
       QXTO2I(R"(NumberThisRecord=%i,)", R"( DimIntTempArray=%i)", k,
              static_cast<int32_t>(RD7RBSS_WORK::kInts), st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kReaderName)) return false;
       return damaged("E-DimIntTempArray is too small");
     }
     const bool first = records_ == 0;
@@ -683,12 +682,12 @@ class RecordReader {
     if (count > RD7RBSS_WORK::kReals) {
       QXTO2I(R"(NumberThisRecord=%i,)", R"( DimRealTempArray=%i)", sat32(count),
              static_cast<int32_t>(RD7RBSS_WORK::kReals), st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kReaderName)) return false;
       return damaged("E-DimRealTempArray is too small");
     }
     if (test_krec && !counts_down(krec, prev_krec)) {
       QXTO2I(R"(NREC=%i,)", R"( KREC=%i)", krec, prev_krec, st_);
-      if (trace_failed(st_, kMe)) return false;
+      if (trace_failed(st_, kReaderName)) return false;
       return damaged("E-NREC not as expected");
     }
     prev_krec = krec;
@@ -701,7 +700,7 @@ class RecordReader {
   }
 
   bool read_failed(int32_t iostat) {
-    real_read::report_read(unit_, iostat, kMe, st_);
+    real_read::report_read(unit_, iostat, kReaderName, st_);
     return false;
   }
 
@@ -978,18 +977,20 @@ void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> 
              std::span<const int32_t, 7> n, std::span<const int32_t, 7> f, bool is_sparse,
              bool is_2r, std::span<const int32_t, 7> map_count,
              std::span<const int32_t> map_subsets, const SetTableView& subsets, Status& st) {
-  if (!fequal(access, "seq")) return fail_internal("E-Unexpected access type", kMe, st);
+  if (!fequal(access, "seq")) return fail_internal("E-Unexpected access type", kReaderName, st);
   const Storage storage = is_sparse ? Storage::sparse : (is_2r ? Storage::matrix : Storage::full);
   RD7RBSS_WORK& work = ctx().part<RD7RBSS_WORK>();
   RecordReader in(unit, work, st);
 
   int32_t nnz = 0;
   if (storage == Storage::full && !in.size_record(f)) return;
-  if (storage == Storage::sparse && !real_read::read_sparse_count(unit, kMe, nnz, st)) return;
+  if (storage == Storage::sparse && !real_read::read_sparse_count(unit, kReaderName, nnz, st))
+    return;
 
-  if (!real_read::window_fits(kMe, d, start, n, st)) return;
+  if (!real_read::window_fits(kReaderName, d, start, n, st)) return;
   WindowIndex w;
-  if (!mapped_window(kMe, d, start, n, map_count, map_subsets, subsets, array.size(), w, st))
+  if (!mapped_window(kReaderName, d, start, n, map_count, map_subsets, subsets, array.size(), w,
+                     st))
     return;
   const Strides7 strides = strides_of(d);
 
@@ -1024,26 +1025,26 @@ void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> 
         int64_t count = 0;
         if (!in.matrix_record(f, count)) return;
         if (count != 0)
-          return fail_damaged(unit, "E-Expect NumberThisRecord=0 [Is2R case]", kMe, st);
+          return fail_damaged(unit, "E-Expect NumberThisRecord=0 [Is2R case]", kReaderName, st);
         break;
       }
       case Storage::sparse: {
         int32_t k = 0;
         if (!in.sparse_record(nnz, k)) return;
-        if (k != 0) return fail_damaged(unit, "E-Expect NHere=0 [IsSparse case]", kMe, st);
+        if (k != 0) return fail_damaged(unit, "E-Expect NHere=0 [IsSparse case]", kReaderName, st);
         break;
       }
     }
   }
   if (in.prev_krec != 1) {
     QXTO1(R"(KREC=%i)", "", in.prev_krec, st);
-    if (trace_failed(st, kMe)) return;
-    return fail_damaged(unit, "E-Expect KREC=1 at end of reading of array", kMe, st);
+    if (trace_failed(st, kReaderName)) return;
+    return fail_damaged(unit, "E-Expect KREC=1 at end of reading of array", kReaderName, st);
   }
   if (storage == Storage::sparse && used != nnz) {
     QXTO1(R"(KREC=%i)", "", in.prev_krec, st);
-    if (trace_failed(st, kMe)) return;
-    return fail_damaged(unit, "E-k_NZ/NumNZThisHA problem - sparse case", kMe, st);
+    if (trace_failed(st, kReaderName)) return;
+    return fail_damaged(unit, "E-k_NZ/NumNZThisHA problem - sparse case", kReaderName, st);
   }
 }
 

@@ -26,8 +26,6 @@ namespace {
 
 using namespace real_walk;
 
-constexpr std::string_view kBlanks4 = "    ";
-
 // What a description says.
 struct Found {
   std::string type = std::string(2, ' ');

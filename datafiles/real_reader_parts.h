@@ -22,8 +22,6 @@
 
 namespace morvick::real_read {
 
-inline constexpr std::string_view kBlanks4 = "    ";
-
 // A failed read: the end of the file through QXEOFE, any other failure
 // through QXRERR; then the trace of routine.
 void report_read(int32_t unit, int32_t iostat, std::string_view routine, Status& st);

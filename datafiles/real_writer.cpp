@@ -26,6 +26,7 @@
 #include "datafiles/array_descriptions.h"
 #include "datafiles/creation_info.h"
 #include "datafiles/real_walk.h"
+#include "datafiles/record_checks.h"
 #include "datafiles/set_info.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
@@ -42,7 +43,6 @@ namespace {
 
 using namespace real_walk;
 
-constexpr std::string_view kBlanks4 = "    ";
 constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 
 int32_t i32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxInt32 - 1, kMaxInt32)); }

@@ -17,6 +17,9 @@
 
 namespace morvick {
 
+// The four blanks that open every data record of an array.
+inline constexpr std::string_view kBlanks4 = "    ";
+
 // A 64-bit position or size as the 32-bit integer a coded check or a
 // message takes, held at the ends of the 32-bit range.
 inline int32_t sat32(int64_t v) {

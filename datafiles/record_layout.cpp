@@ -30,32 +30,41 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 constexpr int32_t kConversionTries = 30;
 constexpr int32_t kNameTries = 9999;
 
-enum class Layout { fixed_marker, variable_marker };
+enum class RecordLayout { fixed_marker, variable_marker };
 
-std::string_view word_of(Layout l) {
-  return l == Layout::fixed_marker ? "fixed-marker" : "variable-marker";
+std::string_view word_of(RecordLayout l) {
+  return l == RecordLayout::fixed_marker ? "fixed-marker" : "variable-marker";
 }
 
 // The layout a build writes as its own; false for the other group.
-bool own_layout(Layout& own, Status& st) {
+bool own_layout(RecordLayout& own, Status& st) {
   std::string code(6, ' ');
   QXCCMP(code, st);
   if (st.failed()) return false;
   switch (compiler_code_group(code)) {
-    case BuildGroup::fixed_marker: own = Layout::fixed_marker; return true;
-    case BuildGroup::variable_marker: own = Layout::variable_marker; return true;
+    case BuildGroup::fixed_marker:
+      own = RecordLayout::fixed_marker;
+      return true;
+    case BuildGroup::variable_marker:
+      own = RecordLayout::variable_marker;
+      return true;
     case BuildGroup::other: break;
   }
   return false;
 }
 
-Layout other_of(Layout l) {
-  return l == Layout::fixed_marker ? Layout::variable_marker : Layout::fixed_marker;
+RecordLayout other_of(RecordLayout l) {
+  return l == RecordLayout::fixed_marker ? RecordLayout::variable_marker
+                                         : RecordLayout::fixed_marker;
 }
 
 // The query code that asks whether a file is in the layout l.
-std::string_view query_of(Layout l) { return l == Layout::fixed_marker ? "fmq" : "vmq"; }
-std::string_view copy_code_of(Layout l) { return l == Layout::fixed_marker ? "fmk" : "vmk"; }
+std::string_view query_of(RecordLayout l) {
+  return l == RecordLayout::fixed_marker ? "fmq" : "vmq";
+}
+std::string_view copy_code_of(RecordLayout l) {
+  return l == RecordLayout::fixed_marker ? "fmk" : "vmk";
+}
 
 // What reading one variable-marker marker met.
 enum class Marker { ok, end, cut, failed };
@@ -114,7 +123,7 @@ void QXCVBF(std::string_view name, bool& converted, std::string& convnm, Status&
   converted = false;
   if (convnm.size() < name.size()) return fail_internal("E-CONVNM not long enough", "QXCVBF", st);
   fassign(convnm, name);
-  Layout own;
+  RecordLayout own;
   const bool grouped = own_layout(own, st);
   if (trace_failed(st, "QXCVBF")) return;
   if (!grouped) return;
@@ -131,14 +140,14 @@ void QXVMKTBF(std::string_view name, int32_t& code, Status& st) {
   QXTLF(test, st);
   if (trace_failed(st, "QXVMKTBF")) return;
   if (!test) return;
-  Layout own;
+  RecordLayout own;
   const bool grouped = own_layout(own, st);
   if (trace_failed(st, "QXVMKTBF")) return;
   if (!grouped) return fail_internal("E-Unexpected CMPILE", "QXVMKTBF", st);
   bool done = false, answer = false;
   QXTCLF(query_of(other_of(own)), name, "   ", "", true, done, answer, st);
   if (trace_failed(st, "QXVMKTBF")) return;
-  if (done && answer) code = own == Layout::variable_marker ? 21 : 22;
+  if (done && answer) code = own == RecordLayout::variable_marker ? 21 : 22;
 }
 
 void QXVMKCVB(std::string_view name, bool report, bool& converted, std::string& convnm,
@@ -147,11 +156,11 @@ void QXVMKCVB(std::string_view name, bool report, bool& converted, std::string& 
   converted = false;
   if (convnm.size() < name.size()) return fail_internal("E-CONVNM not long enough", kName, st);
   fassign(convnm, name);
-  Layout own;
+  RecordLayout own;
   const bool grouped = own_layout(own, st);
   if (trace_failed(st, kName)) return;
   if (!grouped) return fail_internal("E-Unexpected CMPILE", kName, st);
-  const Layout other = other_of(own);
+  const RecordLayout other = other_of(own);
   bool done = false, answer = false;
   QXTCLF(query_of(other), name, "   ", "", true, done, answer, st);
   if (trace_failed(st, kName)) return;
@@ -202,10 +211,10 @@ constexpr std::string_view kQxtclf = "QXTCLF";
 // What QXTCLF is asked: the layout read, whether it only asks about the
 // file, and the layout written when a new file is made.
 struct LayoutRequest {
-  Layout read = Layout::fixed_marker;
+  RecordLayout read = RecordLayout::fixed_marker;
   bool query = false;
   bool writing = false;
-  Layout write = Layout::fixed_marker;
+  RecordLayout write = RecordLayout::fixed_marker;
   bool quiet = false;
 };
 
@@ -310,7 +319,7 @@ class LayoutCheck {
       return false;
     }
     out_open_ = true;
-    return ask_.write != Layout::variable_marker ||
+    return ask_.write != RecordLayout::variable_marker ||
            put_bytes(out_unit_, &kFileMark, 1, kQxtclf, st_);
   }
 
@@ -324,7 +333,7 @@ class LayoutCheck {
       return false;
     }
     marked_ = got_ == 1 && first == kFileMark;
-    if (ask_.read == Layout::variable_marker) {
+    if (ask_.read == RecordLayout::variable_marker) {
       if (!marked_) return not_layout();
       position_ = 1;
       return true;
@@ -341,8 +350,9 @@ class LayoutCheck {
   bool record() {
     int64_t length = 0;
     int32_t extra = 0;
-    const bool leading = ask_.read == Layout::variable_marker ? variable_leading(length, extra)
-                                                              : fixed_leading(length);
+    const bool leading = ask_.read == RecordLayout::variable_marker
+                             ? variable_leading(length, extra)
+                             : fixed_leading(length);
     if (!leading) return false;
     if (ask_.query) {
       answer_ = length == 4;
@@ -353,8 +363,9 @@ class LayoutCheck {
     if (ask_.writing && !write_leading(length, written_extra)) return false;
     if (!(ask_.writing ? copy_bytes(length) : pass_bytes(length))) return false;
     position_ += length;
-    const bool trailing = ask_.read == Layout::variable_marker ? variable_trailing(length, extra)
-                                                               : fixed_trailing(length);
+    const bool trailing = ask_.read == RecordLayout::variable_marker
+                              ? variable_trailing(length, extra)
+                              : fixed_trailing(length);
     if (!trailing) return false;
     return !ask_.writing || write_trailing(length, written_extra);
   }
@@ -389,7 +400,7 @@ class LayoutCheck {
   bool whole_record_there(int64_t length) {
     if (!size_error_ && length <= file_size_ - position_) return true;
     QXEOFE(in_unit_, st_);
-    if (ask_.read == Layout::fixed_marker && marked_ && !ask_.quiet) {
+    if (ask_.read == RecordLayout::fixed_marker && marked_ && !ask_.quiet) {
       Status mine;
       QXTO(R"(\n?? Is the file being read in fact a variable-marker file)", mine);
       QXTO(R"( rather than a fixed-marker file ??\n)", mine);
@@ -398,7 +409,7 @@ class LayoutCheck {
   }
 
   bool write_leading(int64_t length, int32_t& written_extra) {
-    if (ask_.write == Layout::variable_marker) {
+    if (ask_.write == RecordLayout::variable_marker) {
       WR_LSE(out_unit_, "s", static_cast<int32_t>(length), written_extra, st_);
       return !st_.failed();
     }
@@ -460,7 +471,7 @@ class LayoutCheck {
   }
 
   bool write_trailing(int64_t length, int32_t written_extra) {
-    if (ask_.write == Layout::variable_marker) {
+    if (ask_.write == RecordLayout::variable_marker) {
       int32_t unused = 0;
       WR_LSE(out_unit_, "e", static_cast<int32_t>(length + 1 + written_extra), unused, st_);
       return !st_.failed();
@@ -500,10 +511,10 @@ void QXTCLF(std::string_view rdfltp, std::string_view oldname, std::string_view 
   if (writing && wr != "vmk" && wr != "fmk")
     return fail_internal("E-Unexpected WRFLTP", kQxtclf, st);
   const LayoutRequest ask{
-      .read = rd[0] == 'v' ? Layout::variable_marker : Layout::fixed_marker,
+      .read = rd[0] == 'v' ? RecordLayout::variable_marker : RecordLayout::fixed_marker,
       .query = rd[2] == 'q',
       .writing = writing,
-      .write = wr == "vmk" ? Layout::variable_marker : Layout::fixed_marker,
+      .write = wr == "vmk" ? RecordLayout::variable_marker : RecordLayout::fixed_marker,
       .quiet = quiet,
   };
   LayoutCheck(ask, done, answer, st).run(oldname, newname);

@@ -19,7 +19,7 @@ namespace {
 
 using namespace real_walk;
 
-constexpr std::string_view kMe = "WR7RM";
+constexpr std::string_view kRecordWriterName = "WR7RM";
 
 // Writes one record: a sequential record of the items, or the items back
 // to back as direct record number rec.
@@ -42,7 +42,7 @@ class RecordSink {
         QXTO1(R"( Writing to record number %i.)", "", static_cast<int32_t>(rec_), mine);
       }
       QXWERR(unit_, r, st);
-      PERET(kMe);
+      PERET(kRecordWriterName);
       return false;
     }
     ++rec_;
@@ -64,9 +64,9 @@ void WR7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
            Status& st) {
   const bool seq = fequal(access, "seq");
   const bool direct = fequal(access, "dir");
-  if (!seq && !direct) return fail_traced("E-Unexpected access type", kMe, st);
+  if (!seq && !direct) return fail_traced("E-Unexpected access type", kRecordWriterName, st);
   const int64_t c = static_cast<int64_t>(mmrecl) - (seq ? 4 : 20);
-  if (c < 1) return fail_internal("E-MMRECL too small", kMe, st);
+  if (c < 1) return fail_internal("E-MMRECL too small", kRecordWriterName, st);
 
   // The values come straight from the window (no maps); every index must
   // lie inside the array.  The last extent is not given: only the
@@ -75,14 +75,14 @@ void WR7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
   std::copy(d.begin(), d.end(), limit.begin());
   limit[6] = std::numeric_limits<int32_t>::max();
   WindowIndex w;
-  if (!plain_window(kMe, limit, start, n, array.size(), w, st)) return;
+  if (!plain_window(kRecordWriterName, limit, start, n, array.size(), w, st)) return;
   const Layout layout(w, strides_of(d));
   ReadCursor src(array.data(), layout);
 
   const ChunkPlan plan = plan_chunks(n, c, 0);
   const int64_t t = add_sat(mul_sat(seq ? 2 : 1, plan.chunks), 1);
   if (t > std::numeric_limits<int32_t>::max()) {
-    return fail_internal("E-Too many data records", kMe, st);
+    return fail_internal("E-Too many data records", kRecordWriterName, st);
   }
   std::vector<float> values(static_cast<std::size_t>(std::min(c, std::max<int64_t>(layout.total(), 1))));
   RecordSink out(unit, direct, rec);
@@ -120,7 +120,7 @@ void WR7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
     chunk(layout.total());
     return;
   }
-  if (s < 1 || s > 7) return fail_internal("E-Unexpected KDIM", kMe, st);
+  if (s < 1 || s > 7) return fail_internal("E-Unexpected KDIM", kRecordWriterName, st);
   const std::size_t si = static_cast<std::size_t>(s - 1);
   int64_t inner = 1;
   bool empty = false;
@@ -151,7 +151,7 @@ void WR7RM(int32_t unit, std::string_view access, std::string_view blanks, int32
     }
     if (k == 7) break;
   }
-  if (krec != 1) return fail_internal("E-Unexpected KREC", kMe, st);
+  if (krec != 1) return fail_internal("E-Unexpected KREC", kRecordWriterName, st);
 }
 
 }  // namespace morvick

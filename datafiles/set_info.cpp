@@ -19,7 +19,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kBlanks4 = "    ";
 constexpr int32_t kMaxArguments = 7;
 constexpr std::size_t kSlot = 40;   // working width of every name (version 2)
 constexpr std::size_t kShort = 12;  // version-1 width of every name

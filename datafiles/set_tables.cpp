@@ -22,7 +22,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kBlanks4 = "    ";
 constexpr std::size_t kNameWidth = 12;
 constexpr std::size_t kLabelWidth = 80;
 

@@ -23,9 +23,8 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kMe = "QXDT4B";
-constexpr std::string_view kBlanks4 = "    ";
-constexpr int32_t kLongestLine = 256;
+constexpr std::string_view kStoredName = "QXDT4B";
+constexpr int32_t kLongestStoredLine = 256;
 // The stored lines of a 1C header are held in entries of this length.
 constexpr int32_t kDeclaredLine = 512;
 
@@ -47,14 +46,14 @@ std::string_view long_name_of(std::string_view header) {
 bool read_fine(int32_t unit, int32_t r, Status& st) {
   if (r == 0) return true;
   report_read(unit, r, st);
-  PERETM(kMe, st);
+  PERETM(kStoredName, st);
   return false;
 }
 
 bool write_fine(int32_t unit, int32_t r, Status& st) {
   if (r == 0) return true;
   QXWERR(unit, r, st);
-  PERETM(kMe, st);
+  PERETM(kStoredName, st);
   return false;
 }
 
@@ -65,7 +64,7 @@ bool read_source_line(bool direct, int32_t unit, int32_t i,
   if (direct) {
     KRGTRC(unit, i, record, st);
     if (st.failed()) {
-      PERETM(kMe, st);
+      PERETM(kStoredName, st);
       return false;
     }
     fassign(line, record);
@@ -76,12 +75,12 @@ bool read_source_line(bool direct, int32_t unit, int32_t i,
 
 void store_lines(bool direct, bool as_header_array, int32_t text_unit, int32_t storage_unit,
                  int32_t record_length, std::string_view header, int32_t& nlines, Status& st) {
-  if (direct && nlines < 1) return fail_internal("E-Number of lines below 1", kMe, st);
+  if (direct && nlines < 1) return fail_internal("E-Number of lines below 1", kStoredName, st);
   if (!direct) {
     QXREW(text_unit, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kStoredName)) return;
   }
-  std::string line(kLongestLine, ' ');
+  std::string line(kLongestStoredLine, ' ');
   std::string record(static_cast<std::size_t>(std::max(record_length, 1)), ' ');
   // Pass 1: the stored length and, from a text file, the number of lines.
   int32_t length = 1;
@@ -101,7 +100,7 @@ void store_lines(bool direct, bool as_header_array, int32_t text_unit, int32_t s
   }
   if (!direct) {
     QXREW(text_unit, st);
-    if (trace_failed(st, kMe)) return;
+    if (trace_failed(st, kStoredName)) return;
     nlines = n;
   }
   TextArray lines;
@@ -133,7 +132,7 @@ void store_lines(bool direct, bool as_header_array, int32_t text_unit, int32_t s
   if (as_header_array) {
     put_strings_as_declared(storage_unit, header, lines, n, length, kDeclaredLine,
                             fixed(long_name_of(header), 70), st);
-    trace_failed(st, kMe);
+    trace_failed(st, kStoredName);
   }
 }
 
@@ -144,7 +143,7 @@ bool put_back(bool direct, int32_t text_unit, int32_t record_length, int32_t i,
   if (direct) {
     KRPTRC(text_unit, i, fixed(line, static_cast<std::size_t>(record_length)), st);
     if (st.failed()) {
-      PERETM(kMe, st);
+      PERETM(kStoredName, st);
       return false;
     }
     return true;
@@ -165,15 +164,15 @@ bool read_count_record(int32_t unit, int32_t& n, int32_t& length, int32_t record
                  st))
     return false;
   if (length > record_length) {
-    fail_damaged(unit, "E-LLDAF,MAXL problem", kMe, st);
+    fail_damaged(unit, "E-LLDAF,MAXL problem", kStoredName, st);
     return false;
   }
-  if (length > kLongestLine) {
-    fail_damaged(unit, "E-MMLINE is too small", kMe, st);
+  if (length > kLongestStoredLine) {
+    fail_damaged(unit, "E-MMLINE is too small", kStoredName, st);
     return false;
   }
   if (length < 0) {
-    fail_damaged(unit, "E-Stored line length below 0", kMe, st);
+    fail_damaged(unit, "E-Stored line length below 0", kStoredName, st);
     return false;
   }
   return true;
@@ -194,12 +193,12 @@ bool read_stored_line(int32_t unit, int32_t length, std::string& line, Status& s
 void restore_from_4b(bool direct, int32_t text_unit, int32_t storage_unit, int32_t record_length,
                      std::string_view header, bool& found, int32_t& nlines, Status& st) {
   PS4BFS(storage_unit, header, found, st);
-  if (trace_failed(st, kMe) || !found) return;
+  if (trace_failed(st, kStoredName) || !found) return;
   int32_t n = 0;
   int32_t length = 0;
   if (!read_count_record(storage_unit, n, length, direct ? record_length : INT32_MAX, st)) return;
   nlines = n;
-  std::string line(kLongestLine, ' ');
+  std::string line(kLongestStoredLine, ' ');
   for (int32_t i = 1; i <= n; ++i) {
     if (!read_stored_line(storage_unit, length, line, st)) return;
     if (!put_back(direct, text_unit, record_length, i, line, st)) return;
@@ -210,20 +209,20 @@ void restore_from_header_array(bool direct, int32_t text_unit, int32_t storage_u
                                int32_t record_length, std::string_view header, bool& found,
                                int32_t& nlines, Status& st) {
   PS4BFSBS(storage_unit, header, found, st);
-  if (trace_failed(st, kMe) || !found) return;
+  if (trace_failed(st, kStoredName) || !found) return;
   char letter = ' ';
   int32_t ndim = 0;
   Extents7 sizes{};
   int64_t amount = 0;
   HAHMD7(storage_unit, header, true, true, false, ' ', letter, ndim, sizes, amount, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kStoredName)) return;
   // The strings must be on the file before room is made for them.
   const int64_t length_on_file = letter == 'c' ? std::max(sizes[1], 1) : 1;
   int64_t left = 0;
   if (!read_fine(storage_unit, io::bytes_left(storage_unit, left), st)) return;
   if (amount < 0 || amount > INT32_MAX || amount * length_on_file > left) {
     QXEOFE(storage_unit, st);
-    PERETM(kMe, st);
+    PERETM(kStoredName, st);
     return;
   }
   const auto n = static_cast<int32_t>(amount);
@@ -233,15 +232,15 @@ void restore_from_header_array(bool direct, int32_t text_unit, int32_t storage_u
   int32_t length = 0;
   std::string long_name(70, ' ');
   GETCVN(storage_unit, header, strings, std::max(n, 1), 1, count, length, long_name, st);
-  if (trace_failed(st, kMe)) return;
-  if (count != n) return fail_damaged(storage_unit, header, "E-NSRead problem", kMe, st);
+  if (trace_failed(st, kStoredName)) return;
+  if (count != n) return fail_damaged(storage_unit, header, "E-NSRead problem", kStoredName, st);
   if (direct && length > record_length)
-    return fail_damaged(storage_unit, header, "E-ChLRead is too large", kMe, st);
+    return fail_damaged(storage_unit, header, "E-ChLRead is too large", kStoredName, st);
   nlines = n;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string_view s = strings[static_cast<std::size_t>(i - 1)];
     if (!put_back(direct, text_unit, record_length, i,
-                  s.substr(0, std::min<std::size_t>(s.size(), kLongestLine)), st))
+                  s.substr(0, std::min<std::size_t>(s.size(), kLongestStoredLine)), st))
       return;
   }
 }
@@ -249,9 +248,9 @@ void restore_from_header_array(bool direct, int32_t text_unit, int32_t storage_u
 void copy_4b(int32_t from, int32_t to, std::string_view header, bool& found, int32_t& nlines,
              Status& st) {
   QXREW(from, st);
-  if (trace_failed(st, kMe)) return;
+  if (trace_failed(st, kStoredName)) return;
   PS4BFS(from, header, found, st);
-  if (trace_failed(st, kMe) || !found) return;
+  if (trace_failed(st, kStoredName) || !found) return;
   int32_t n = 0;
   int32_t length = 0;
   if (!read_count_record(from, n, length, INT32_MAX, st)) return;
@@ -261,7 +260,7 @@ void copy_4b(int32_t from, int32_t to, std::string_view header, bool& found, int
                                             io::bytes_of(length)}),
                   st))
     return;
-  std::string line(kLongestLine, ' ');
+  std::string line(kLongestStoredLine, ' ');
   for (int32_t i = 1; i <= n; ++i) {
     if (!read_stored_line(from, length, line, st)) return;
     const std::string_view kept = std::string_view(line).substr(0, static_cast<std::size_t>(length));
@@ -301,12 +300,12 @@ void QXDT4B(std::string_view action, int32_t text_unit, int32_t storage_unit,
   const bool known = a == "dto4b" || a == "tto4b" || a == "dtoha" || a == "ttoha" ||
                      a == "4bto4b" || a == "4btod" || a == "4btot" || a == "hatod" ||
                      a == "hatot";
-  if (!known) return fail_internal("E-Unexpected ACTION: " + std::string(action), kMe, st);
+  if (!known) return fail_internal("E-Unexpected ACTION: " + std::string(action), kStoredName, st);
   const bool direct = a == "dto4b" || a == "dtoha" || a == "4btod" || a == "hatod";
-  if (direct && record_length > kLongestLine)
-    return fail_internal("E-MMLINE is too small", kMe, st);
-  if (direct && record_length < 1) return fail_internal("E-Record length below 1", kMe, st);
-  if (header.size() != 4) return fail_internal("E-HEADER problem", kMe, st);
+  if (direct && record_length > kLongestStoredLine)
+    return fail_internal("E-MMLINE is too small", kStoredName, st);
+  if (direct && record_length < 1) return fail_internal("E-Record length below 1", kStoredName, st);
+  if (header.size() != 4) return fail_internal("E-HEADER problem", kStoredName, st);
   if (a == "dto4b" || a == "tto4b" || a == "dtoha" || a == "ttoha") {
     found = true;
     store_lines(direct, a.ends_with("ha"), text_unit, storage_unit, record_length, header, nlines,

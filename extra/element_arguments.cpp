@@ -78,7 +78,7 @@ void new_set_name(std::string_view element, int32_t n, std::string& name, Status
   PERETM("KRSCEN", st);
 }
 
-constexpr std::string_view kName = "KRSCEN";
+constexpr std::string_view kElementName = "KRSCEN";
 
 // An element of a set whose elements are fixed: its number in the set, or
 // the refusal.
@@ -87,7 +87,7 @@ void fixed_element(std::string_view name12, int32_t s, int32_t& element, int32_t
   const ZXINC5& z = zxinc5();
   for (int32_t j = 0; j < z.SZUB[at(s)]; ++j) {
     const bool equal = holds(z.ELAD[at(s)] + j, name12, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kElementName)) return;
     if (equal) {
       element = j + 1;
       result_set = s;
@@ -95,9 +95,9 @@ void fixed_element(std::string_view name12, int32_t s, int32_t& element, int32_t
     }
   }
   error_at(true, position, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kElementName)) return;
   explain(" Expected an element of the set '%t'.", "", sig(z.STNM[at(s)]), 0, st);
-  trace_failed(st, kName);
+  trace_failed(st, kElementName);
 }
 
 // Whether the elements of set s are known at run time (its element code
@@ -107,30 +107,30 @@ bool known_at_run_time(char code, int32_t s, int64_t position, Status& st) {
   const ZXINC5& z = zxinc5();
   if (code == 'i') {
     error_at(true, position, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kElementName)) return false;
     explain(" Intertemporal elements of intertemporal sets are not",
             R"(\n  allowed as arguments.)", "", 0, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kElementName)) return false;
     QXMANREF_MANREFTT("qxd2.4.2.4", "[See Section 4.2.4 of QXD-2.]", st);
-    trace_failed(st, kName);
+    trace_failed(st, kElementName);
     return false;
   }
   if (code == 'u') {
     error_at(true, position, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kElementName)) return false;
     explain(" No elements of the set '%t' have been declared.", "", sig(z.STNM[at(s)]), 0, st);
-    trace_failed(st, kName);
+    trace_failed(st, kElementName);
     return false;
   }
   if (std::string_view("r=EpRF").find(code) != std::string_view::npos) return true;
   QXTO1(R"(EXSETN=%i, stnam(exsetn)="%t")", sig(z.STNM[at(s)]), s, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kElementName)) return false;
   const char shown[1] = {code};
   QXTO1(R"(\n \%\% STELST(EXSETN)=%t)", std::string_view(shown, 1), 0, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kElementName)) return false;
   st.set("E-Unexpected STELST");
   QXPGER(0);
-  PERETM(kName, st);
+  PERETM(kElementName, st);
   return false;
 }
 
@@ -143,7 +143,7 @@ bool one_element_sets(char current_postsim, std::vector<int32_t>& candidates, St
     if (current_postsim == 'n') {
       char letter = ' ';
       KRSSTP(c, letter, st);
-      if (trace_failed(st, kName)) return false;
+      if (trace_failed(st, kElementName)) return false;
       if (letter == 'y') continue;
     }
     candidates.push_back(c);
@@ -163,10 +163,10 @@ int32_t subset_holding(const std::vector<int32_t>& candidates, int32_t s,
     KRSMIS(c, s, /*honour_postsim=*/current_postsim == 'n', model_set_view(), found, level,
            static_cast<int32_t>(chain.size()), "MSSDEC declared locally in KRSCEN",
            /*offset=*/0, chain, st);
-    if (trace_failed(st, kName)) return 0;
+    if (trace_failed(st, kElementName)) return 0;
     if (!found) continue;
     const bool equal = holds(z.ELAD[at(c)], name12, st);
-    if (trace_failed(st, kName)) return 0;
+    if (trace_failed(st, kElementName)) return 0;
     if (equal) return c;
   }
   return 0;
@@ -178,7 +178,7 @@ int32_t set_holding(const std::vector<int32_t>& candidates, std::string_view nam
   const ZXINC5& z = zxinc5();
   for (int32_t c : candidates) {
     const bool equal = holds(z.ELAD[at(c)], name12, st);
-    if (trace_failed(st, kName)) return 0;
+    if (trace_failed(st, kElementName)) return 0;
     if (equal) return c;
   }
   return 0;
@@ -190,12 +190,12 @@ int32_t new_element_set(std::string_view name, std::string_view name12, int32_t 
                         char current_postsim, Status& st) {
   ZXINC5& z = zxinc5();
   INCPAR(z.NUMST + 1, z.MMNST, "MMNST", st);
-  if (trace_failed(st, kName)) return 0;
+  if (trace_failed(st, kElementName)) return 0;
   INCPAR(z.NUMIG + 1, z.MMNIG, "MMNIG", st);
-  if (trace_failed(st, kName)) return 0;
+  if (trace_failed(st, kElementName)) return 0;
   KVTPEI& e = kvtpei();
   KRPTRC(extra_checking().ELTUN, e.NEL + 1, name12, st);
-  if (trace_failed(st, kName)) return 0;
+  if (trace_failed(st, kElementName)) return 0;
   const int32_t n = ++z.NUMST;
   ++e.NEL;
   ++z.NUMIG;
@@ -215,7 +215,7 @@ int32_t new_element_set(std::string_view name, std::string_view name12, int32_t 
   z.STPOSTSIM[k] = current_postsim;
   std::string set_name;
   new_set_name(sig(name), n, set_name, st);
-  if (trace_failed(st, kName)) return 0;
+  if (trace_failed(st, kElementName)) return 0;
   z.STNM.assign(k, set_name);
   z.STLB.assign(k, "Set " + fixed(set_name, 12) + "for element " + std::string(name));
   z.IGTP.assign(at(z.NUMIG), "st");
@@ -226,9 +226,9 @@ int32_t new_element_set(std::string_view name, std::string_view name12, int32_t 
 void declare_subset(int32_t chosen, int32_t s, char current_postsim, Status& st) {
   ZXINC5& z = zxinc5();
   INCPAR(z.NUMSS + 1, z.MMNSS, "MMNSS", st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kElementName)) return;
   INCPAR(z.NUMIG + 1, z.MMNIG, "MMNIG", st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kElementName)) return;
   const std::size_t d = at(++z.NUMSS);
   ++z.NUMIG;
   z.SSLTSN[d] = chosen;

@@ -32,22 +32,20 @@ namespace morvick {
 
 namespace {
 
-using Token = LexedToken;
-
-bool next(Token& t, Status& st) {
+bool next(LexedToken& t, Status& st) {
   KRSNT2(0, t.cls, t.position, t.text, t.length, st);
   return !st.failed();
 }
 
 // Whether the token is a name equal to word without regard to case.
-bool is_word(const Token& t, std::string_view word, Status& st) {
+bool is_word(const LexedToken& t, std::string_view word, Status& st) {
   return is_name(t.view(), t.cls, word, st);
 }
 
 // A token that does not fit: the end of the statement sets eof; a bad token
 // was reported by the lexer; anything else is a syntax error here.  The
 // state's expectation follows (none when piece1 is empty).
-void wrong_token(const Token& t, bool& eof, std::string_view piece1, std::string_view piece2,
+void wrong_token(const LexedToken& t, bool& eof, std::string_view piece1, std::string_view piece2,
                  std::string_view text, int32_t int1, Status& st) {
   if (t.cls == 'f') eof = true;
   if (t.cls != 'e') {
@@ -68,7 +66,7 @@ void semantic(int64_t position, std::string_view piece1, std::string_view piece2
 // A keyword state: the keyword must be the token.  For a bad token or the
 // end of the statement the line KRSXW writes is written here, so that
 // neither is reported twice nor left without its expectation.
-bool keyword(const Token& t, std::string_view word, bool& eof, Status& st) {
+bool keyword(const LexedToken& t, std::string_view word, bool& eof, Status& st) {
   if (t.cls == 'e' || t.cls == 'f') {
     wrong_token(t, eof, R"( Expecting '%s'.)", "", word, 0, st);
     return false;
@@ -134,7 +132,7 @@ class FileChecker {
   bool actual_ = false, information_ = false;
   int32_t qualifiers_ = 0;
   int32_t state_ = 1;
-  Token t_;
+  LexedToken t_;
 };
 
 bool FileChecker::step(Status& st) {
@@ -577,7 +575,7 @@ class SubsetChecker {
   int32_t location_state_ = 1;
   Location location_;
   int32_t state_ = 1;
-  Token t_;
+  LexedToken t_;
 };
 
 bool SubsetChecker::step(Status& st) {
@@ -804,7 +802,7 @@ class TransferChecker {
   bool qualifier_ = false;
   bool to_updated_ = false;
   State state_ = kHeader;
-  Token t_;
+  LexedToken t_;
   std::string_view expected_, text_;
 };
 

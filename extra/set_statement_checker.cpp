@@ -38,7 +38,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KRSST";
+constexpr std::string_view kSetCheckName = "KRSST";
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 // The most terms and quoted elements of one set expression.
 constexpr int32_t kMaxTerms = 500;
@@ -53,10 +53,8 @@ constexpr int32_t kRanked = -210;
 constexpr int32_t kOpen = -1, kClose = -2, kUnion = -3, kIntersect = -4, kPlus = -5, kMinus = -6,
                   kBackslash = -7;
 
-using Token = LexedToken;
-
 // Whether token is the word, without regard to case.
-bool is_word(const Token& t, std::string_view word) {
+bool is_word(const LexedToken& t, std::string_view word) {
   if (t.cls != 'n' && t.cls != 'o') return false;
   bool equal = false;
   Status ignored;
@@ -106,12 +104,12 @@ class SetChecker {
   // Entry: the new set's entry cleared and the expression counts zeroed.
   bool enter() {
     if (x_.ELTUN == 0) {
-      fail_checking("E-Expect ELTUN nonzero", kName, st_);
+      fail_checking("E-Expect ELTUN nonzero", kSetCheckName, st_);
       return false;
     }
     if (s_ > z_.MMNST) {
       INCPAR(s_, z_.MMNST, "MMNST", st_);
-      PERET(kName);
+      PERET(kSetCheckName);
       return false;
     }
     z_.STNM.assign(at(s_), "");
@@ -123,11 +121,11 @@ class SetChecker {
     KVBAS1& b = kvbas1();
     if (b.DimNTermsSetExp < s_) {
       QXTO2I("NUMST=%i, DimNTermsSetExp=%i", R"(\x)", z_.NUMST, b.DimNTermsSetExp, st_);
-      fail_checking("E-DimNTermsSetExp is too small", kName, st_);
+      fail_checking("E-DimNTermsSetExp is too small", kSetCheckName, st_);
       return false;
     }
     if (b.DimNumSetSingleton < s_) {
-      fail_checking("E-DimNumSetSingleton is too small", kName, st_);
+      fail_checking("E-DimNumSetSingleton is too small", kSetCheckName, st_);
       return false;
     }
     b.NTermsSetExp[at(s_)] = 0;
@@ -140,7 +138,7 @@ class SetChecker {
     for (;;) {
       if (read_next) {
         KRSNT2(0, t_.cls, t_.position, t_.text, t_.length, st_);
-        if (trace_failed(st_, kName)) return;
+        if (trace_failed(st_, kSetCheckName)) return;
         if (t_.cls == 'f') {
           eof_ = true;
           return syntax_error();
@@ -185,7 +183,7 @@ class SetChecker {
         case 53: done = state_counting(); break;
         case 23: done = state_qualifier_end(); break;
         default:
-          fail_checking("E-Unexpected state", kName, st_);
+          fail_checking("E-Unexpected state", kSetCheckName, st_);
           return;
       }
       if (done || st_.failed()) return;
@@ -207,7 +205,7 @@ class SetChecker {
       KRSSE2(where, st_);
     }
   }
-  bool failed() { return trace_failed(st_, kName); }
+  bool failed() { return trace_failed(st_, kSetCheckName); }
 
   // The syntax error of the current state at the current token; checking
   // of the statement ends.
@@ -283,7 +281,7 @@ class SetChecker {
       case 51: text = "Expecting set name or element or ( as part of set expression."; break;
       case 52: text = "Expecting set operator or ) as part of set expression."; break;
       default:
-        fail_checking("E-Unexpected message state", kName, st_);
+        fail_checking("E-Unexpected message state", kSetCheckName, st_);
         return;
     }
     std::string line(75, ' ');
@@ -414,7 +412,7 @@ class SetChecker {
       if (z_.STTP[at(s_)] == 'i') {
         KRSSRP(st_);
         if (failed()) return true;
-        Token ahead;
+        LexedToken ahead;
         for (int k = 0; k < 2 && !st_.failed(); ++k)
           KRSNT2(0, ahead.cls, ahead.position, ahead.text, ahead.length, st_);
         if (failed()) return true;
@@ -460,7 +458,7 @@ class SetChecker {
       failed();
       return true;
     }
-    Token next;
+    LexedToken next;
     if (!peek(next)) return true;
     if (counto_) return count_form(next);
     state_ = next.is("(") ? 51 : 41;
@@ -468,12 +466,12 @@ class SetChecker {
   }
 
   // Counting mode after "=": the form, or the set names of an expression.
-  bool count_form(const Token& next) {
+  bool count_form(const LexedToken& next) {
     if (next.is("(")) {
       state_ = 53;
       return false;
     }
-    Token first;
+    LexedToken first;
     KRSNT2(0, first.cls, first.position, first.text, first.length, st_);
     if (failed()) return true;
     KRSNT2(0, t_.cls, t_.position, t_.text, t_.length, st_);
@@ -492,7 +490,7 @@ class SetChecker {
   // State 53, counting mode: the set names of an expression up to ";".
   bool state_counting() {
     if (!counto_) {
-      fail_checking("E-Should only get to STATE 53 if COUNTO is true", kName, st_);
+      fail_checking("E-Should only get to STATE 53 if COUNTO is true", kSetCheckName, st_);
       return true;
     }
     out_.STFORM = 'e';
@@ -506,7 +504,7 @@ class SetChecker {
 
   // The next token without taking it.  A bad token (reported by the lexer)
   // ends the statement with the current state's expectation.
-  bool peek(Token& next) {
+  bool peek(LexedToken& next) {
     KRSSRP(st_);
     if (failed()) return false;
     KRSNT2(0, next.cls, next.position, next.text, next.length, st_);
@@ -609,7 +607,7 @@ class SetChecker {
       first_ = x_.SEMCHK ? lookup() : 0;
       if (st_.failed()) return true;
       first_position_ = t_.position;
-      Token next;
+      LexedToken next;
       if (!peek(next)) return true;
       if (next.is("-") || next.is("+") || next.is("\\") || is_word(next, "UNION") ||
           is_word(next, "INTERSECT")) {
@@ -738,7 +736,7 @@ class SetChecker {
   // State 43: the second set of a product.
   bool state_second_set() {
     if (out_.STFORM != 'p') {
-      fail_checking("E-Expect set product in STATE 43", kName, st_);
+      fail_checking("E-Expect set product in STATE 43", kSetCheckName, st_);
       return true;
     }
     if (t_.cls != 'n') return stop_at_syntax_error();
@@ -868,7 +866,7 @@ class SetChecker {
       ++open_brackets_;
       return add_term(kOpen);
     }
-    Token next;
+    LexedToken next;
     if (t_.cls == 'q') {
       if (add_singleton()) return true;
       if (!peek(next)) return true;
@@ -924,7 +922,7 @@ class SetChecker {
     } else {
       --open_brackets_;
     }
-    Token next;
+    LexedToken next;
     if (!peek(next)) return true;
     if (next.is(";")) state_ = 20;
     return false;
@@ -1337,7 +1335,7 @@ class SetChecker {
     bool complete = false, wrong = false, used = true;
     KRSLOC(kind, location_state_, t_.view(), t_.cls, t_.position, /*header_array=*/true,
            location_, complete, wrong, used, st_);
-    if (trace_failed(st_, kName)) return true;
+    if (trace_failed(st_, kSetCheckName)) return true;
     if (wrong) {
       if (t_.cls == 'f') eof_ = true;
       return true;
@@ -1575,7 +1573,7 @@ class SetChecker {
       z_.STELST[at(s_)] = 'u';
     }
     if (!x_.QXOK && (z_.NUMST != numst0_ || z_.NUMSS != numss0_ || z_.NUMIG != numig0_))
-      fail_checking("E-Must not increase NUMST/SS/IG if QXOK is false", kName, st_);
+      fail_checking("E-Must not increase NUMST/SS/IG if QXOK is false", kSetCheckName, st_);
   }
 
   bool& eof_;
@@ -1586,7 +1584,7 @@ class SetChecker {
   const ZXINC1& c_;
   int32_t s_ = 0;
   int32_t numst0_ = 0, numss0_ = 0, numig0_ = 0;
-  Token t_;
+  LexedToken t_;
   int32_t state_ = 1;
   int32_t location_state_ = 1;
   Location location_;

@@ -31,22 +31,22 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVWAVC";
+constexpr std::string_view kAverageName = "KVWAVC";
 
-bool failed_here(Status& st) { return trace_failed(st, kName); }
+bool average_failed(Status& st) { return trace_failed(st, kAverageName); }
 
 // One file reopened for reading on a unit of its own.
 bool reopen(std::string_view description, std::string_view name, int32_t& unit,
             std::string_view failure, Status& st) {
   std::string desc(description);
   QXUNI2("new", unit, desc, st);
-  if (failed_here(st)) return false;
+  if (average_failed(st)) return false;
   bool opened = false;
   OPFLPN(unit, sig(name), "old", "unformatted", opened, st);
-  if (failed_here(st)) return false;
+  if (average_failed(st)) return false;
   if (opened) return true;
   st.set(failure);
-  PERETM(kName, st);
+  PERETM(kAverageName, st);
   return false;
 }
 
@@ -58,9 +58,9 @@ bool read_reals(int32_t unit, std::string_view header, const CoefficientShape& s
   std::string long_name(70, ' ');
   GTRVAD(unit, header, values, static_cast<int64_t>(values.size()), 1, sizes, 7, long_name,
          /*echo=*/false, st);
-  if (failed_here(st)) return false;
+  if (average_failed(st)) return false;
   if (sizes != shape.size) {
-    fail_internal("E-RDSZ() and N() differ", kName, st);
+    fail_internal("E-RDSZ() and N() differ", kAverageName, st);
     return false;
   }
   return true;
@@ -88,7 +88,7 @@ bool write_reals(int32_t unit, std::string_view header, std::size_t c,
          /*dimension_check=*/true, shape.n, z.CSNAM[c], /*set_info=*/true, set_names, stelst,
          none, elad, static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)), e.STEL,
          long_name, /*echo=*/false, st);
-  return !failed_here(st);
+  return !average_failed(st);
 }
 
 // One coefficient from the two files to the AVC file; found tells whether
@@ -102,7 +102,7 @@ bool average_one(int32_t c, int32_t slc, int32_t udc, int32_t avc, const Coeffic
   const std::size_t o = static_cast<std::size_t>(c - 1);
   std::string header(4, ' ');
   if (!coefficient_header(c, false, header)) {
-    fail_internal("E-Not enough headers", kName, st);
+    fail_internal("E-Not enough headers", kAverageName, st);
     return false;
   }
   std::string long_name(z.CSNAM[o]);
@@ -114,7 +114,7 @@ bool average_one(int32_t c, int32_t slc, int32_t udc, int32_t avc, const Coeffic
     const int64_t need = type == 'r' ? 2 * n : n;
     if (static_cast<int64_t>(work.size()) < need) {
       work.release();  // the old values go before the new ones come
-      if (!allocate_or_report(kName, st, [&] { work = UninitializedArray<float>(need); }))
+      if (!allocate_or_report(kAverageName, st, [&] { work = UninitializedArray<float>(need); }))
         return false;
     }
     const auto count = static_cast<std::size_t>(shape.count);
@@ -128,18 +128,18 @@ bool average_one(int32_t c, int32_t slc, int32_t udc, int32_t avc, const Coeffic
     if (!write_reals(avc, header, o, shape, pre.first(count), long_name, st)) return false;
   } else if (type == 'i') {
     std::vector<int32_t> integers;
-    if (!work_array(integers, n, kName, st)) return false;
+    if (!work_array(integers, n, kAverageName, st)) return false;
     std::string found_name(70, ' ');
     const int32_t rows = shape.size[0];
     const int32_t columns = shape.size[1];
     GETISC(slc, header, integers, std::max(rows, 1), std::max(columns, 1), 1, 1, rows, columns,
            found_name, st);
-    if (failed_here(st)) return false;
+    if (average_failed(st)) return false;
     PUTIM(avc, header, integers, std::max(rows, 1), std::max(columns, 1), rows, columns,
           long_name, st);
-    if (failed_here(st)) return false;
+    if (average_failed(st)) return false;
   } else {
-    fail_internal("E-Unexpected CSTP: " + std::string(1, type), kName, st);
+    fail_internal("E-Unexpected CSTP: " + std::string(1, type), kAverageName, st);
     return false;
   }
   // The arithmetic-problem report writes the detail on a line of its own,
@@ -148,7 +148,7 @@ bool average_one(int32_t c, int32_t slc, int32_t udc, int32_t avc, const Coeffic
   QXAPW2(" The problem occurred while extrapolating",
          "  to find updated values of coefficient \"" + std::string(sig(z.CSNAM[o])) + "\".", 0,
          here, st);
-  if (failed_here(st)) return false;
+  if (average_failed(st)) return false;
   found = found || here;
   return true;
 }
@@ -160,14 +160,14 @@ void KVWAVC(std::string_view slc_name, std::string_view udc_name, int32_t avc_un
   const ZXINC1& z = zxinc1();
   std::string echo(5, ' ');
   QXEHA(echo, st);
-  if (failed_here(st)) return;
+  if (average_failed(st)) return;
   QXSEHA("off", st);
-  if (failed_here(st)) return;
+  if (average_failed(st)) return;
   QXAPRW("before calling subroutine KVWAVC", "", st);
-  if (failed_here(st)) return;
-  if (NUCS < 0 || NUCS > z.NUMCS) return fail_internal("E-Unexpected NUCS", kName, st);
+  if (average_failed(st)) return;
+  if (NUCS < 0 || NUCS > z.NUMCS) return fail_internal("E-Unexpected NUCS", kAverageName, st);
   QXTO1(R"(\n (Writing Average values of all %t.)\n)", "Coefficients to AVC file", 0, st);
-  if (failed_here(st)) return;
+  if (average_failed(st)) return;
   int32_t slc = 0;
   int32_t udc = 0;
   if (!reopen("TMPUN1", slc_name, slc, "E-Unable to reopen SLC file", st)) return;
@@ -179,30 +179,30 @@ void KVWAVC(std::string_view slc_name, std::string_view udc_name, int32_t avc_un
   for (int32_t c = 1; c <= NUCS; ++c) {
     const std::size_t o = static_cast<std::size_t>(c - 1);
     CoefficientShape shape;
-    if (!coefficient_shape(c, position, shape, kName, st)) return;
+    if (!coefficient_shape(c, position, shape, kAverageName, st)) return;
     if (z.CSOW[o] != 0 || z.CSPOSTSIM[o] == 'y') continue;
     if (!average_one(c, slc, udc, avc_unit, shape, work, found, st)) return;
   }
 
   QXFNRP("AVC file", avc_unit, st);
-  if (failed_here(st)) return;
+  if (average_failed(st)) return;
   CLNWHF(avc_unit, "keep", st);
-  if (failed_here(st)) return;
+  if (average_failed(st)) return;
   for (int32_t* unit : {&slc, &udc}) {
     CLSEQ(*unit, "keep", st);
-    if (failed_here(st)) return;
+    if (average_failed(st)) return;
     QXUNIT("end", *unit, st);
-    if (failed_here(st)) return;
+    if (average_failed(st)) return;
   }
   QXSEHA(echo, st);
-  if (failed_here(st)) return;
+  if (average_failed(st)) return;
   if (found) {
     st.set("E-Arithmetic problem encountered during routine KVWAVC");
-    PERETM(kName, st);
+    PERETM(kAverageName, st);
     return;
   }
   QXAPRW("while updating coefficients in subroutine KVWAVC", "", st);
-  failed_here(st);
+  average_failed(st);
 }
 
 }  // namespace morvick

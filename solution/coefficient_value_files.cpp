@@ -59,7 +59,7 @@ bool coefficient_header(int32_t c, bool lettered, std::string& header) {
 
 namespace {
 
-constexpr std::string_view kName = "KVWACV";
+constexpr std::string_view kValueFileName = "KVWACV";
 constexpr int32_t kVersion = 6;
 
 // The pieces of one call worked out before anything is written.
@@ -77,21 +77,21 @@ TextArrayView letters(const std::vector<char>& v) { return {v.data(), v.size(), 
 bool put_integers(int32_t unit, std::string_view header, std::span<const int32_t> values,
                   int32_t n, std::string_view long_name, Status& st) {
   if (n > static_cast<int32_t>(values.size())) {
-    fail_internal("E-Table shorter than its count", kName, st);
+    fail_internal("E-Table shorter than its count", kValueFileName, st);
     return false;
   }
   PUTIV(unit, header, values, static_cast<int32_t>(values.size()), 1, n, 1, long_name, st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kValueFileName);
 }
 
 bool put_strings(int32_t unit, std::string_view header, TextArrayView strings, int32_t n,
                  int32_t length, std::string_view long_name, Status& st) {
   if (n > static_cast<int32_t>(strings.size())) {
-    fail_internal("E-Table shorter than its count", kName, st);
+    fail_internal("E-Table shorter than its count", kValueFileName, st);
     return false;
   }
   PUTCV(unit, header, strings, static_cast<int32_t>(strings.size()), 1, n, length, long_name, st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kValueFileName);
 }
 
 // The number of element names written: the end of the last known set.
@@ -201,23 +201,23 @@ bool write_values(const CoefficientWrite& w, const Target& t, Status& st) {
     }
     if (z.CSCALC[o] == 'n') continue;
     if (z.CSOW[o] != 0) {
-      fail_internal("E-CSCALC,CSOW mismatch", kName, st);
+      fail_internal("E-CSCALC,CSOW mismatch", kValueFileName, st);
       return false;
     }
     if (!coefficient_header(c, updated, header)) {
-      fail_internal("E-Not enough headers", kName, st);
+      fail_internal("E-Not enough headers", kValueFileName, st);
       return false;
     }
     const bool as_reals = z.CSTP[o] == 'i' && z.CSNIND[o] > 2;
     KVWCVV(w.caller, "cs", c, "har", t.unit, header, long_name_of(o, updated), false, as_reals,
            st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kValueFileName)) return false;
   }
   return true;
 }
 
 bool refuse(std::string_view text, Status& st) {
-  fail_internal(text, kName, st);
+  fail_internal(text, kValueFileName, st);
   return false;
 }
 
@@ -235,20 +235,20 @@ bool choose_file(const CoefficientWrite& w, Target& t, bool& done, Status& st) {
     if (w.calculation < 1 || w.calculation > 3) return refuse("E-Unexpected KMSTSL", st);
     std::string description = "UDCTUN";
     QXUNI2("new", t.unit, description, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kValueFileName)) return false;
     std::string name(w.udc_name.size() < 512 ? 512 : w.udc_name.size(), ' ');
     fassign(name, w.udc_name);
     QXOMSF(name, ".udc", st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kValueFileName)) return false;
     const std::string full = std::string(sig(name)) + ".uc" + static_cast<char>('4' + w.calculation);
     bool opened = false;
     OPFLPN(t.unit, full, "new", "unformatted", opened, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kValueFileName)) return false;
     if (!opened) {
       QXUNIT("end", t.unit, st);
-      if (trace_failed(st, kName)) return false;
+      if (trace_failed(st, kValueFileName)) return false;
       st.set("E-Could not open temporary UDC file");
-      PERETM(kName, st);
+      PERETM(kValueFileName, st);
       return false;
     }
     t.temporary = true;
@@ -266,7 +266,7 @@ bool choose_file(const CoefficientWrite& w, Target& t, bool& done, Status& st) {
     }
     if (w.cvl_wanted) {
       QXIEFN(0, slc.unit, "CVL (Coefficient Values) file [for Tracivon] is", st);
-      if (trace_failed(st, kName)) return false;
+      if (trace_failed(st, kValueFileName)) return false;
     }
     if (cplog1(1)) {
       done = true;
@@ -294,20 +294,20 @@ bool announce(const CoefficientWrite& w, const Target& t, Status& st) {
       QXTO1(R"(\n (Writing post-simulation values of all %t.)\n)", "Coefficients to UDC file", 0,
             st);
     }
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kValueFileName)) return false;
   }
   if (t.temporary) {
     QXTO(R"(\n (Writing Coefficient values to temporary UDC file.)\n)", st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kValueFileName)) return false;
   }
   return true;
 }
 
 bool close_kept(int32_t unit, std::string_view label, Status& st) {
   QXFNRP(label, unit, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kValueFileName)) return false;
   CLNWHF(unit, "keep", st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kValueFileName);
 }
 
 // Step 9 from its SLC check on.
@@ -322,9 +322,9 @@ void finish_files(const CoefficientWrite& w, const Target& t, Status& st) {
         slc.complete = true;
       } else {
         QXTO("Closing and deleting new SLC file", st);
-        if (trace_failed(st, kName)) return;
+        if (trace_failed(st, kValueFileName)) return;
         CLNWHF(slc.unit, "delete", st);
-        if (trace_failed(st, kName)) return;
+        if (trace_failed(st, kValueFileName)) return;
       }
       slc.open = false;
     }
@@ -341,12 +341,12 @@ void KVWACV(const CoefficientWrite& w, Status& st) {
   if (!announce(w, t, st)) return;
   const ZXINC1& z = zxinc1();
   t.NCS = (!w.all_coefficients && !fequal(sig(w.action), "slc")) ? w.NUCS : z.NUMCS;
-  if (t.NCS < 0 || t.NCS > z.NUMCS) return fail_internal("E-Unexpected NUCS", kName, st);
+  if (t.NCS < 0 || t.NCS > z.NUMCS) return fail_internal("E-Unexpected NUCS", kValueFileName, st);
   std::string echo(5, ' ');
   QXEHA(echo, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kValueFileName)) return;
   QXSEHA("off", st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kValueFileName)) return;
 
   const std::string_view sel = sig(w.selection);
   const bool just = fequal(sel, "juststss");
@@ -358,37 +358,37 @@ void KVWACV(const CoefficientWrite& w, Status& st) {
   }
   if (just && !pass3) {
     QXSEHA(echo, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kValueFileName)) return;
     return finish_files(w, t, st);
   }
   if (!just && fequal(sig(w.action), "top")) {
     QXSEHA(echo, st);
-    trace_failed(st, kName);
+    trace_failed(st, kValueFileName);
     return;
   }
   if (!just && fequal(sig(w.action), "avc") && kvpostsim1(2)) {
     // The averages come from KVWAVC; the echo setting is restored so that
     // it does not stay off for the rest of the run.
     QXSEHA(echo, st);
-    trace_failed(st, kName);
+    trace_failed(st, kValueFileName);
     return;
   }
   if (!write_values(w, t, st)) return;
   QXSEHA(echo, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kValueFileName)) return;
 
   if (!pass3) {
     if (t.temporary) {
       CLNWHF(t.unit, "keep", st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kValueFileName)) return;
       QXUNIT("end", t.unit, st);
-      trace_failed(st, kName);
+      trace_failed(st, kValueFileName);
       return;
     }
     if (t.cvl) {
       if (!close_kept(t.unit, "cvl file", st)) return;
       QXUNIT("end", t.unit, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kValueFileName)) return;
       // Closed here: the closing at the end of the run must not close it
       // again.
       kvslc1().open = false;

@@ -23,8 +23,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kLead = "    ";
-
 // The amount of data at a header (-1 when absent; absence is an error only
 // when required).  An amount that storage is sized from (sizes) must not
 // exceed the file's length: it is checked from the start of the file, as
@@ -111,10 +109,10 @@ void RDVARS(int32_t unit, bool read_type_known, std::string_view read_type, int3
     std::string work(4, ' ');
     POSFIL(unit, "VARS", work, st);
     if (trace_failed(st, kName)) return;
-    R1C1BD(unit, dim, dim_name, names, 1, n, kLead, work, st);
+    R1C1BD(unit, dim, dim_name, names, 1, n, kBlanks4, work, st);
     if (trace_failed(st, kName)) return;
     int32_t ncounts = 0;
-    R1I1BD(unit, dim, dim_name, counts, 1, ncounts, kLead, work, st);
+    R1I1BD(unit, dim, dim_name, counts, 1, ncounts, kBlanks4, work, st);
     if (trace_failed(st, kName)) return;
     TSTEQI(n, ncounts, "E 2 110", st);
     if (trace_failed(st, kName)) return;

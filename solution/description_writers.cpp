@@ -7,6 +7,7 @@
 #include "datafiles/chunk_records.h"
 #include "datafiles/header_records.h"
 #include "datafiles/matrices.h"
+#include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
@@ -16,8 +17,6 @@
 namespace morvick {
 
 namespace {
-
-constexpr std::string_view kLead = "    ";
 
 // The 32-character text the "ha" long names show for a which-letter.
 bool which_text(char which, std::string& text, std::string_view routine, Status& st) {
@@ -55,7 +54,7 @@ bool write_int_list(int32_t unit, std::span<const int32_t> values, int32_t count
   int32_t limit = 0;
   QXBNF1("mmrli", limit, st);
   if (trace_failed(st, routine)) return false;
-  WR1I1B(unit, dim_of(values.size()), values, 1, count, limit, kLead, st);
+  WR1I1B(unit, dim_of(values.size()), values, 1, count, limit, kBlanks4, st);
   return !trace_failed(st, routine);
 }
 
@@ -64,7 +63,7 @@ bool write_text_list(int32_t unit, TextArrayView values, int32_t count, std::str
   int32_t limit = 0;
   QXBNF1("mmrlch", limit, st);
   if (trace_failed(st, routine)) return false;
-  WR1C1B(unit, dim_of(values.size()), values, 1, count, limit, kLead, st);
+  WR1C1B(unit, dim_of(values.size()), values, 1, count, limit, kBlanks4, st);
   return !trace_failed(st, routine);
 }
 

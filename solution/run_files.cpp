@@ -27,7 +27,7 @@ void KVIPFL() { ctx().part<KVLG1>().word.fill(false); }
 
 namespace {
 
-constexpr std::string_view kName = "KVCMF";
+constexpr std::string_view kRunFileName = "KVCMF";
 
 // One call of KVCMF: the status, whether an error has been seen, and the
 // action for work files.
@@ -59,7 +59,7 @@ struct Closing {
     if (error_seen) return;
     st.set(text);
     QXPGER(0);
-    PERETM(kName, st);
+    PERETM(kRunFileName, st);
     error_seen = true;
   }
   // The echo of a file kept, on the terminal.

@@ -18,7 +18,9 @@ namespace {
 constexpr std::string_view kStorage = "E-Storage smaller than its declared size";
 
 std::size_t at_least_1(int64_t n) { return static_cast<std::size_t>(std::max<int64_t>(n, 1)); }
-std::string_view letters(std::span<const char> column) { return {column.data(), column.size()}; }
+std::string_view column_letters(std::span<const char> column) {
+  return {column.data(), column.size()};
+}
 
 // The number of the n letters "n" (ordinary) and whether any is "y"
 // (post-simulation); false after a failure (another letter: the fault
@@ -136,7 +138,7 @@ void WRSTS(int32_t unit, std::string_view write_type, const SetTableView& sets,
            bool know_postsim, bool ignore_postsim, Status& st) {
   WRSTS(unit, write_type, dim_of(sets.names.size()), sets.count, sets.names, sets.sizes,
         sets.labels, know_postsim, ignore_postsim, dim_of(sets.postsim_flags.size()),
-        letters(sets.postsim_flags), st);
+        column_letters(sets.postsim_flags), st);
 }
 
 void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
@@ -151,9 +153,9 @@ void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets,
                          .nssmp = nssmp,
                          .ssmp = sets.maps,
                          .sspostsim = sspostsim};
-  WRSSMP(unit, write_type, sub, dim_of(sets.types.size()), sets.count, letters(sets.types),
+  WRSSMP(unit, write_type, sub, dim_of(sets.types.size()), sets.count, column_letters(sets.types),
          sets.sizes, know_postsim, ignore_postsim, dim_of(sets.postsim_flags.size()),
-         letters(sets.postsim_flags), st);
+         column_letters(sets.postsim_flags), st);
 }
 
 namespace {

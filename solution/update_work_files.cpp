@@ -43,13 +43,13 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVRWCV";
+constexpr std::string_view kUpdateName = "KVRWCV";
 const Extents7 kOnes{1, 1, 1, 1, 1, 1, 1};
 
-bool failed_here(Status& st) { return trace_failed(st, kName); }
+bool update_failed(Status& st) { return trace_failed(st, kUpdateName); }
 
-bool refuse(std::string_view text, Status& st) {
-  fail_internal(text, kName, st);
+bool refuse_update(std::string_view text, Status& st) {
+  fail_internal(text, kUpdateName, st);
   return false;
 }
 
@@ -59,8 +59,8 @@ bool open_again(const CoefficientTransfer& t, std::string_view status_word,
                 std::string_view refusal, Status& st) {
   bool opened = false;
   OPFLPN(t.unit, sig(t.name), status_word, "unformatted", opened, st);
-  if (failed_here(st)) return false;
-  return opened || refuse(refusal, st);
+  if (update_failed(st)) return false;
+  return opened || refuse_update(refusal, st);
 }
 
 // What one call does.
@@ -81,7 +81,7 @@ struct Transfer {
 template <class T>
 bool slice(std::span<T> memory, int64_t start, int64_t count, std::span<T>& out, Status& st) {
   if (start < 1 || start - 1 + count > static_cast<int64_t>(memory.size())) {
-    return refuse("E-Storage smaller than its declared size", st);
+    return refuse_update("E-Storage smaller than its declared size", st);
   }
   out = memory.subspan(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count));
   return true;
@@ -101,7 +101,7 @@ bool place(const Transfer& x, int32_t c, int64_t count, bool integer, std::span<
     } else {
       ZXINC4_ALLRCM('?', n, st);
     }
-    if (failed_here(st)) return false;
+    if (update_failed(st)) return false;
   } else {
     start = zxinc1().CSWKST[static_cast<std::size_t>(c - 1)];
   }
@@ -118,13 +118,13 @@ bool copy_out(const Transfer& x, int32_t c, int64_t count, Status& st) {
   if (!x.kv || count == 0) return true;
   ZXINC4& m = zxinc4();
   SSCTRI(c, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
-  return !failed_here(st);
+  return !update_failed(st);
 }
 bool copy_in(const Transfer& x, int32_t c, int64_t count, Status& st) {
   if (!x.kv || count == 0) return true;
   const ZXINC4& m = zxinc4();
   SSRITC(c, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
-  return !failed_here(st);
+  return !update_failed(st);
 }
 
 bool move_real(Transfer& x, int32_t c, const std::string& header, const CoefficientShape& shape,
@@ -135,12 +135,12 @@ bool move_real(Transfer& x, int32_t c, const std::string& header, const Coeffici
     if (!copy_out(x, c, shape.count, st)) return false;
     PUT7R(x.file, header, values, shape.declared, kOnes, shape.size,
           zxinc1().CSNAM[static_cast<std::size_t>(c - 1)], /*echo=*/false, st);
-    return !failed_here(st);
+    return !update_failed(st);
   }
   std::string long_name(70, ' ');
   FGTR7C(x.file, header, values, shape.declared, kOnes, shape.size, /*echo=*/false, long_name, 0,
          {}, 1, st);
-  if (failed_here(st)) return false;
+  if (update_failed(st)) return false;
   return copy_in(x, c, shape.count, st);
 }
 
@@ -149,7 +149,7 @@ bool move_integer(Transfer& x, int32_t c, const std::string& header,
   const int32_t rows = shape.size[0];
   int64_t all_columns = 1;
   for (std::size_t k = 1; k < 7; ++k) all_columns *= shape.size[k];
-  if (all_columns > INT32_MAX) return refuse("E-Coefficient too large", st);
+  if (all_columns > INT32_MAX) return refuse_update("E-Coefficient too large", st);
   const int32_t ncols = static_cast<int32_t>(all_columns);
   std::span<int32_t> values;
   if (!place(x, c, shape.count, true, values, st)) return false;
@@ -158,23 +158,23 @@ bool move_integer(Transfer& x, int32_t c, const std::string& header,
   if (x.write) {
     if (!copy_out(x, c, shape.count, st)) return false;
     PUTIM(x.file, header, values, drows, dcols, rows, ncols, " ", st);
-    return !failed_here(st);
+    return !update_failed(st);
   }
   std::string long_name(70, ' ');
   if (x.from_slc && shape.n > 2) {
     // The SLC file holds these values as real data.
-    if (!work_array(x.staging, shape.count, kName, st)) return false;
+    if (!work_array(x.staging, shape.count, kUpdateName, st)) return false;
     const std::span<float> reals =
         std::span<float>(x.staging).first(static_cast<std::size_t>(std::max<int64_t>(shape.count, 1)));
     FGTR7C(x.file, header, reals, shape.declared, kOnes, shape.size, /*echo=*/false, long_name, 0,
            {}, 1, st);
-    if (failed_here(st)) return false;
+    if (update_failed(st)) return false;
     for (std::size_t k = 0; k < static_cast<std::size_t>(shape.count); ++k) {
       values[k] = integer_fill(reals[k]);
     }
   } else {
     GETIMC(x.file, header, values, drows, dcols, rows, ncols, long_name, st);
-    if (failed_here(st)) return false;
+    if (update_failed(st)) return false;
   }
   return copy_in(x, c, shape.count, st);
 }
@@ -183,13 +183,14 @@ bool move_integer(Transfer& x, int32_t c, const std::string& header,
 bool check_and_announce(Transfer& x, Status& st) {
   const CoefficientTransfer& t = x.t;
   if (!fequal(t.caller, "kv") && !fequal(t.caller, "zx")) {
-    return refuse("E-Unexpected CALLER: " + std::string(t.caller), st);
+    return refuse_update("E-Unexpected CALLER: " + std::string(t.caller), st);
   }
-  if (t.kind != 'u' && t.kind != 'b') return refuse("E-Unexpected CFHTP", st);
-  if (t.action == 'w' && t.kind == 'b' && x.first) return refuse("E-Should not be called here", st);
-  if (t.action != 'w' && t.action != 'r') return refuse("E-Unexpected ACT", st);
+  if (t.kind != 'u' && t.kind != 'b') return refuse_update("E-Unexpected CFHTP", st);
+  if (t.action == 'w' && t.kind == 'b' && x.first)
+    return refuse_update("E-Should not be called here", st);
+  if (t.action != 'w' && t.action != 'r') return refuse_update("E-Unexpected ACT", st);
   if (t.select && static_cast<int64_t>(t.flags.size()) < zxinc1().NUMCS) {
-    return refuse("E-Too few selection flags", st);
+    return refuse_update("E-Too few selection flags", st);
   }
   const bool uw = t.kind == 'u';
   if (x.write) {
@@ -205,10 +206,10 @@ bool check_and_announce(Transfer& x, Status& st) {
     x.current_slc = slc.unit != 0 && t.unit == slc.unit;
     if (x.current_slc) {
       CLNWHF(t.unit, "keep", st);
-      if (failed_here(st)) return false;
+      if (update_failed(st)) return false;
       if (!open_again(t, "old", "E-Unable to re-open current SLC file", st)) return false;
       QXTO(R"(\n (Reading pre-sim values from the current SLC file.))", st);
-      if (failed_here(st)) return false;
+      if (update_failed(st)) return false;
       ZXINC1& z = zxinc1();
       std::string long_name(70, ' ');
       GETCVC(t.unit, "CSCL", TextArraySpan(z.CSCALC.data(), z.CSCALC.size(), 1),
@@ -219,7 +220,7 @@ bool check_and_announce(Transfer& x, Status& st) {
   } else if (t.report_pass) {
     QXTO(R"(\n (Reading the Interval Work file.))", st);
   }
-  return !failed_here(st);
+  return !update_failed(st);
 }
 
 // Steps 4 to 6: the file opened or positioned.
@@ -228,22 +229,22 @@ bool prepare_file(Transfer& x, Status& st) {
   if (x.write && t.kind == 'u') {
     bool echo = false;
     QXEFO(echo, st);
-    if (failed_here(st)) return false;
+    if (update_failed(st)) return false;
     QXSEFO(false);
     bool opened = false;
     OPFLPN(t.unit, sig(t.name), "new", "unformatted", opened, st);
     QXSEFO(echo);
-    if (failed_here(st)) return false;
+    if (update_failed(st)) return false;
     if (!opened) {
       st.set("E-Unable to open UW file");
-      PERETM(kName, st);
+      PERETM(kUpdateName, st);
       return false;
     }
     kvlg1(15) = true;
   }
   if (x.first && !x.write) {
     QXREW(t.unit, st);
-    if (failed_here(st)) return false;
+    if (update_failed(st)) return false;
     if (x.from_slc && !x.current_slc) {
       ZXINC1& z = zxinc1();
       std::string long_name(70, ' ');
@@ -252,19 +253,19 @@ bool prepare_file(Transfer& x, Status& st) {
       };
       GETCVC(t.unit, "RDTX", letters(z.RDTXOR), static_cast<int32_t>(z.RDTXOR.size()), 1,
              z.NUMRD, 1, long_name, st);
-      if (failed_here(st)) return false;
+      if (update_failed(st)) return false;
       GETCVC(t.unit, "RDLN", z.RDLNM, static_cast<int32_t>(z.RDLNM.size()), 1, z.NUMRD, 70,
              long_name, st);
-      if (failed_here(st)) return false;
+      if (update_failed(st)) return false;
       GETCVC(t.unit, "CSCL", letters(z.CSCALC), static_cast<int32_t>(z.CSCALC.size()), 1,
              z.NUMCS, 1, long_name, st);
-      if (failed_here(st)) return false;
+      if (update_failed(st)) return false;
     }
   }
   x.file = (t.kind == 'b' && !x.first) ? t.interval_unit : t.unit;
   if ((x.write && t.kind == 'b' && !x.first) || !x.write) {
     QXREW(x.file, st);
-    if (failed_here(st)) return false;
+    if (update_failed(st)) return false;
   }
   return true;
 }
@@ -278,11 +279,11 @@ bool move_all(Transfer& x, Status& st) {
   CoefficientShape shape;
   for (int32_t c = 1; c <= z.NUMCS; ++c) {
     const std::size_t o = static_cast<std::size_t>(c - 1);
-    if (!coefficient_shape(c, position, shape, kName, st)) return false;
+    if (!coefficient_shape(c, position, shape, kUpdateName, st)) return false;
     if (t.select && t.flags[o] != 'y' && !(t.kind == 'b' && z.CSMPDM[o] > 0)) continue;
     if (x.from_slc && z.CSCALC[o] == 'n') continue;
     if (z.CSOW[o] != 0 || z.CSPOSTSIM[o] == 'y') continue;
-    if (!coefficient_header(c, false, header)) return refuse("E-Not enough headers", st);
+    if (!coefficient_header(c, false, header)) return refuse_update("E-Not enough headers", st);
     if (z.CSTP[o] == 'r') {
       if (!move_real(x, c, header, shape, st)) return false;
     } else if (z.CSTP[o] == 'i') {
@@ -298,17 +299,17 @@ bool finish(Transfer& x, Status& st) {
   if (!x.write && t.kind == 'u') {
     CLSEQ(t.unit, debg(124) != 0 ? "keep" : "delete", st);
     kvlg1(15) = false;
-    if (failed_here(st)) return false;
+    if (update_failed(st)) return false;
   }
   if (!x.current_slc) return true;
   CLSEQ(t.unit, "keep", st);
-  if (failed_here(st)) return false;
+  if (update_failed(st)) return false;
   if (!open_again(t, "wro", "E-Unable to open current SLC file for repositioning", st))
     return false;
   bool done = false;
   ENDSEQ(t.unit, "header", done, st);
-  if (failed_here(st)) return false;
-  if (!done) return refuse("E-Could not go to end of SLC file", st);
+  if (update_failed(st)) return false;
+  if (!done) return refuse_update("E-Could not go to end of SLC file", st);
   return true;
 }
 
@@ -323,12 +324,12 @@ void KVRWCV(const CoefficientTransfer& t, Status& st) {
   if (!check_and_announce(x, st)) return;
   std::string echo(5, ' ');
   QXEHA(echo, st);
-  if (failed_here(st)) return;
+  if (update_failed(st)) return;
   QXSEHA("off", st);
-  if (failed_here(st)) return;
+  if (update_failed(st)) return;
   if (!prepare_file(x, st) || !move_all(x, st) || !finish(x, st)) return;
   QXSEHA(echo, st);
-  failed_here(st);
+  update_failed(st);
 }
 
 }  // namespace morvick

@@ -16,8 +16,6 @@
 namespace morvick {
 namespace {
 
-const Extents7 kOnes{1, 1, 1, 1, 1, 1, 1};
-
 int32_t i32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -55,8 +53,8 @@ Arguments arguments_of(bool coefficient, int32_t number) {
 // Counts (set sizes) and extents (at least 1) of the seven positions.
 void counts_of(const Arguments& a, Extents7& count, Extents7& extent, int64_t& values) {
   const ZXINC5& s = zxinc5();
-  count = kOnes;
-  extent = kOnes;
+  count = kUnitExtents;
+  extent = kUnitExtents;
   values = 1;
   for (int32_t k = 0; k < a.n; ++k) {
     const int32_t set = a.sets[static_cast<std::size_t>(k)];
@@ -66,14 +64,6 @@ void counts_of(const Arguments& a, Extents7& count, Extents7& extent, int64_t& v
     extent[static_cast<std::size_t>(k)] = std::max(size, 1);
     values *= size;
   }
-}
-
-// A flat memory from a start position, holding `size` values.
-template <class T>
-bool flat_part(StoreArray<T>& memory, int64_t start, int64_t size, std::span<T>& part) {
-  if (start < 1 || start - 1 + size > static_cast<int64_t>(memory.size())) return false;
-  part = std::span<T>(memory.data() + (start - 1), static_cast<std::size_t>(size));
-  return true;
 }
 
 int64_t product(const Extents7& e) {
@@ -216,16 +206,16 @@ void KVCUVTV(std::string_view caller, std::string_view kind, int32_t number, boo
   }
   if (integer) {
     QXEQAI(extent, source.integers,
-           integer_values.subspan(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(stored)),
-           kOnes, count, st);
+           integer_values.subspan(static_cast<std::size_t>(first - 1),
+                                  static_cast<std::size_t>(stored)),
+           kUnitExtents, count, st);
     trace_failed(st, me);
     return;
   }
   int64_t nz = 0;
-  WR7RBSS(/*unit=*/0, "seq", extent, source.reals, kOnes, count, /*copy=*/true, real_length,
-          real_values, real_first, "nogaps", kOnes, /*copy7=*/false, {}, kOnes,
-          Extents7{0, 0, 0, 0, 0, 0, 0}, {}, {}, {}, {}, /*count=*/false, /*sparse=*/false, nz,
-          st);
+  WR7RBSS(/*unit=*/0, "seq", extent, source.reals, kUnitExtents, count, /*copy=*/true, real_length,
+          real_values, real_first, "nogaps", kUnitExtents, /*copy7=*/false, {}, kUnitExtents,
+          Extents7{0, 0, 0, 0, 0, 0, 0}, {}, {}, {}, {}, /*count=*/false, /*sparse=*/false, nz, st);
   trace_failed(st, me);
 }
 
@@ -257,7 +247,7 @@ void KV1DATCV(std::string_view caller, std::string_view kind, int32_t number, in
   const std::size_t rank = static_cast<std::size_t>(std::max(n, 1) - 1);
   const bool set = integer ? I[rank].associated() : R[rank].associated();
   if (!set) return fail_internal("E-No storage view for object", me, st);
-  Extents7 extent = kOnes;
+  Extents7 extent = kUnitExtents;
   for (int k = 1; k <= n; ++k) {
     const int64_t e = integer ? I[rank].extent(k) : R[rank].extent(k);
     extent[static_cast<std::size_t>(k - 1)] = static_cast<int32_t>(std::max<int64_t>(e, 1));

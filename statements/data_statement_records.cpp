@@ -16,7 +16,6 @@ namespace morvick {
 namespace {
 
 // Reports and traces carry the name of the executor, whose reading this is.
-constexpr std::string_view kName = "KVSCRS";
 constexpr std::string_view kTag = "    ";
 // No record of a data statement is longer than this; more is not read.
 constexpr std::size_t kLongestRecord = 4096;
@@ -33,12 +32,12 @@ class Record {
     int64_t length = 0;
     if (io::peek_record_length(unit, length) != 0 || length < 0) {
       char none[1];
-      read_statement_record(unit, {io::bytes_into(none)}, nullptr, kName, st);
-      if (!st.failed()) report_record_read_failure(unit, 2012, kName, st);
+      read_statement_record(unit, {io::bytes_into(none)}, nullptr, kDataStatementName, st);
+      if (!st.failed()) report_record_read_failure(unit, 2012, kDataStatementName, st);
       return false;
     }
     bytes_.assign(static_cast<std::size_t>(std::min<int64_t>(length, kLongestRecord)), ' ');
-    return read_statement_record(unit, {io::bytes_into(bytes_)}, nullptr, kName, st);
+    return read_statement_record(unit, {io::bytes_into(bytes_)}, nullptr, kDataStatementName, st);
   }
   bool has(std::size_t n) const { return pos_ + n <= bytes_.size(); }
   int32_t integer() {
@@ -67,7 +66,7 @@ class Record {
   // A record shorter than its fields is a read error.
   bool intact(Status& st) const {
     if (!short_) return true;
-    report_record_read_failure(unit_, 2012, kName, st);
+    report_record_read_failure(unit_, 2012, kDataStatementName, st);
     return false;
   }
 
@@ -89,7 +88,7 @@ bool is_write(std::string_view IGTYPE) { return IGTYPE == "wr" || IGTYPE == "wm"
 
 void fail_statement_damaged(int32_t unit, int32_t number, std::string_view status_text,
                             Status& st) {
-  fail_statement_damaged(unit, number, status_text, kName, st);
+  fail_statement_damaged(unit, number, status_text, kDataStatementName, st);
 }
 
 bool record_field_ok(int32_t unit, int32_t number, bool ok, std::string_view field, int32_t value,
@@ -97,7 +96,7 @@ bool record_field_ok(int32_t unit, int32_t number, bool ok, std::string_view fie
   if (ok) return true;
   QXTOG('t', 0, R"( [Statement %i: %t is %i.])", R"(\x)", R"(\x)", field, "", "", number, value,
         0.0f, 0.0f, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kDataStatementName)) return false;
   fail_statement_damaged(unit, number, "E-Unexpected " + std::string(field), st);
   return false;
 }

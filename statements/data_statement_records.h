@@ -28,6 +28,9 @@
 
 namespace morvick {
 
+// The name of the data statements (KVSCRS) in their traces.
+inline constexpr std::string_view kDataStatementName = "KVSCRS";
+
 // The most map entries of one statement's subset record.
 inline constexpr int32_t kMaxSubsetMaps = 60;  // MXSSDN
 

@@ -22,9 +22,9 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVTRHD";
+constexpr std::string_view kTransferName = "KVTRHD";
 
-bool failed(Status& st) { return trace_failed(st, kName); }
+bool transfer_failed(Status& st) { return trace_failed(st, kTransferName); }
 
 // The header without trailing blanks, upper-cased.
 std::string upper(std::string_view header) {
@@ -44,7 +44,7 @@ bool read_statement_record(int32_t unit, std::span<const io::InBytes> items, Sta
   const int32_t r = io::read_record(unit, items);
   if (r == 0) return true;
   report_read(unit, r, st);
-  PERET(kName);
+  PERET(kTransferName);
   return false;
 }
 
@@ -115,7 +115,7 @@ bool read_transfer(std::string_view caller, int32_t AXSUN, int32_t NUMFL, Transf
             st))
       return false;
     if (std::string_view(action.data(), 2) != "tr") {
-      fail_internal("E-Expected TR", kName, st);
+      fail_internal("E-Expected TR", kTransferName, st);
       return false;
     }
   }
@@ -127,12 +127,12 @@ bool read_transfer(std::string_view caller, int32_t AXSUN, int32_t NUMFL, Transf
     return false;
   const int32_t rows = std::min(NUMFL, zxinc5().MMNFL);
   if (x.FLN1 < 1 || x.FLN1 > rows) {
-    fail_internal("E-FLN1 problem", kName, st);
+    fail_internal("E-FLN1 problem", kTransferName, st);
     return false;
   }
   x.updated = x.FLN2 < 1;
   if ((x.updated && x.FLN2 != -x.FLN1) || x.FLN2 > rows) {
-    fail_internal("E-FLN2 problem", kName, st);
+    fail_internal("E-FLN2 problem", kTransferName, st);
     return false;
   }
   return true;
@@ -155,7 +155,7 @@ bool files_suit(const Transfer& x, Status& st) {
   } else {
     return true;
   }
-  fail_internal(fault, kName, st);
+  fail_internal(fault, kTransferName, st);
   return false;
 }
 
@@ -182,7 +182,7 @@ bool announce(const Transfer& x, Status& st) {
     QXTO2(R"(Transferring "%t" from file '%t')", R"( to updated file)", sig(TRHEAD), from,
           /*int1=*/0, /*int2=*/0, st);
   }
-  return !failed(st);
+  return !transfer_failed(st);
 }
 
 // 6. The source: the version of FLN1 this pass reads.
@@ -190,22 +190,22 @@ bool open_source(const Transfer& x, DataFileUnits& u, Status& st) {
   if (u.LFNORD == x.FLN1) return true;
   FileTable& t = zxinc5();
   KVCFN(t.MMNFL, t.AFN, x.FLN1, u.RDFSNO, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   int32_t recl = 0;
   KVCOFL(afn(t, x.FLN1, u.RDFSNO), u.RDUN, u.LFNORD, /*cur_form=*/' ', /*access=*/'r',
          file_form(x.FLN1), x.FLN1, u.RDFSNO, t.MMNFL, t.AFS, recl, st);
-  return !failed(st);
+  return !transfer_failed(st);
 }
 
 // The new file FLN2 opened again on the write unit, to be written on.
 bool reopen_new(int32_t FLN2, DataFileUnits& u, Status& st) {
   FileTable& t = zxinc5();
   KVCFN(t.MMNFL, t.AFN, FLN2, u.WRFSNO, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   int32_t recl = 0;
   KVCOFL(afn(t, FLN2, u.WRFSNO), u.WRUN, u.LFNOWR, u.LFFOWR, /*access=*/'w', file_form(FLN2),
          FLN2, u.WRFSNO, t.MMNFL, t.AFS, recl, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   u.LFFOWR = file_form(FLN2);
   return true;
 }
@@ -218,21 +218,21 @@ bool open_destination(Transfer& x, DataFileUnits& u, Status& st) {
   FileTable& t = zxinc5();
   x.target = 0;
   QXUNIT("new", x.target, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   KVCFN(t.MMNFL, t.AFN, x.FLN1, 2, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   bool opened = false;
   OPFLPN(x.target, afn(t, x.FLN1, 2), "wro", "header", opened, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   if (!opened) {
-    fail_traced("E-New file not opened", kName, st);
+    fail_traced("E-New file not opened", kTransferName, st);
     return false;
   }
   bool done = false;
   ENDSEQ(x.target, "header", done, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   if (!done) {
-    fail_traced("E-ENDSEQ failed", kName, st);
+    fail_traced("E-ENDSEQ failed", kTransferName, st);
     return false;
   }
   return true;
@@ -245,15 +245,15 @@ bool transfer_one(const Transfer& x, const DataFileUnits& u, bool ECHO1, int32_t
   bool found = true;
   if (x.if_exists == 'y') {
     PS4BFSBS(u.RDUN, TRHEAD, found, st);
-    if (failed(st)) return false;
+    if (transfer_failed(st)) return false;
     if (!found && ECHO1) {
       QXTO1(R"([Header "%t" does not exist. Nothing to transfer.])", sig(TRHEAD), 0, st);
-      if (failed(st)) return false;
+      if (transfer_failed(st)) return false;
     }
   }
   if (!found) return true;
   QXTRHD(sig(TRHEAD), u.RDUN, x.target, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   if (x.updated) ++transferred;
   return true;
 }
@@ -263,15 +263,15 @@ bool transfer_many(const Transfer& x, const DataFileUnits& u, int32_t& transferr
   int32_t count = 0;
   TextArray none(1, 40);
   LSTHD2(u.RDUN, /*count_only=*/true, /*size=*/1, "MXHD", none.span(), count, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   TextArray list(static_cast<std::size_t>(std::max(count, 1)), 40);
   LSTHD2(u.RDUN, /*count_only=*/false, std::max(count, 1), "MXHD", list.span(), count, st);
-  if (failed(st)) return false;
+  if (transfer_failed(st)) return false;
   for (int32_t j = 0; j < count; ++j) {
     const std::string_view header = list[static_cast<std::size_t>(j)];
     if (left_out(x.header(), header, x.FLN1, x.FLN2, x.updated)) continue;
     QXTRHD(sig(header), u.RDUN, x.target, st);
-    if (failed(st)) return false;
+    if (transfer_failed(st)) return false;
     if (x.updated) ++transferred;
   }
   return true;
@@ -282,13 +282,13 @@ bool transfer_many(const Transfer& x, const DataFileUnits& u, int32_t& transferr
 void finish(Transfer& x, DataFileUnits& u, Status& st) {
   if (x.updated) {
     CLNWHF(x.target, "keep", st);
-    if (failed(st)) return;
+    if (transfer_failed(st)) return;
     QXUNIT("end", x.target, st);
-    failed(st);
+    transfer_failed(st);
     return;
   }
   CLNWHF(u.WRUN, "keep", st);
-  if (failed(st)) return;
+  if (transfer_failed(st)) return;
   u.LFNOWR = 0;
   reopen_new(x.FLN2, u, st);
 }

@@ -17,7 +17,7 @@ namespace morvick {
 namespace {
 
 constexpr int kLineWidth = 200;
-constexpr int kLabelWidth = 17;
+constexpr int kRowLabelWidth = 17;
 constexpr int32_t kMaxColumns = 100;  // MMNC
 
 // Right-justifies the decimal digits of v so that they end at position
@@ -110,9 +110,9 @@ struct Table {
   // The two column-heading lines of the current block.
   void column_headings(std::string& l1, std::string& l2) const {
     l1.assign(totals_only ? "" : "  COLUMN");
-    l1.resize(kLabelWidth, ' ');
+    l1.resize(kRowLabelWidth, ' ');
     l2.assign("  ROW");
-    l2.resize(kLabelWidth, ' ');
+    l2.resize(kRowLabelWidth, ' ');
     const int32_t ncols = totals_only ? 0 : std::min(c2, m.columns) - c1 + 1;
     for (int32_t j = 0; j < ncols; ++j) {
       const int end = static_cast<int>(l1.size()) + a + 4;
@@ -133,7 +133,7 @@ struct Table {
     names_line.clear();
     if (!column_names() || totals_only) return;
     names_line = row_names() ? " No. Name" : " No.";
-    names_line.resize(kLabelWidth, ' ');
+    names_line.resize(kRowLabelWidth, ' ');
     std::string cell(static_cast<std::size_t>(w + 1), ' ');
     const int32_t last = std::min(c2, m.columns);
     for (int32_t j = c1; j <= last; ++j) {
@@ -269,14 +269,14 @@ void WR2D1R(char type, int32_t unit, int32_t decimals, int32_t valwid, std::stri
   if (valwid >= 40) return fail_internal("E-VALWID problem", me, st);
   if (type != 'r' && type != 'i') return fail_internal("E-Unexpected DTYPE", me, st);
   const int32_t width = type == 'r' ? valwid : 11;
-  if (kLabelWidth + int64_t{count} * (width + 1) > kLineWidth) {
+  if (kRowLabelWidth + int64_t{count} * (width + 1) > kLineWidth) {
     return fail_internal("E-TMPLIN too short", me, st);
   }
   char line[kLineWidth + 1];
   std::memset(line, ' ', sizeof line);
-  const std::size_t nl = std::min(label.size(), static_cast<std::size_t>(kLabelWidth));
+  const std::size_t nl = std::min(label.size(), static_cast<std::size_t>(kRowLabelWidth));
   std::memcpy(line, label.data(), nl);
-  char* p = line + kLabelWidth;
+  char* p = line + kRowLabelWidth;
   for (int32_t k = 0; k < count; ++k) {
     if (type == 'r') {
       display_real_field(reals[static_cast<std::size_t>(k)], width, decimals, p);
@@ -302,17 +302,17 @@ void WR2DRS(std::string& label, int32_t row, int32_t row_set, int32_t row_fixed,
 void WR2DRS(std::string& label, int32_t row, int32_t row_set, int32_t row_fixed, bool set_labels,
             const SetTableView& sets, Status& st) {
   if (row < 1) return fail_internal("E-ROWINT problem", "WR2DRS", st);
-  label.assign(kLabelWidth, ' ');
+  label.assign(kRowLabelWidth, ' ');
   const bool names = set_labels && row_set > 0 && row_fixed == 0 && sets.known(row_set);
   if (!names) {
     put_number_ending_at(label, row, 10);
-    label.resize(std::max<std::size_t>(label.size(), kLabelWidth), ' ');
+    label.resize(std::max<std::size_t>(label.size(), kRowLabelWidth), ' ');
     return;
   }
   std::string number;
   put_number_ending_at(number, row, 3);
   label = " " + number + " ";
-  const std::size_t room = label.size() < kLabelWidth ? kLabelWidth - label.size() : 0;
+  const std::size_t room = label.size() < kRowLabelWidth ? kRowLabelWidth - label.size() : 0;
   std::string name(room, ' ');
   if (room > 0) {
     QXPTCS('l', sig(sets.element_at(sets.position(row_set, row))), name, st);
@@ -436,7 +436,7 @@ struct MatrixPrinter : Table {
       page_open = 1;
     }
     w = m.type == 'i' ? 11 : std::max({6, numbers.field_width, numbers.decimals + 6});
-    const int32_t fit = (page.width - kLabelWidth) / (w + 1);
+    const int32_t fit = (page.width - kRowLabelWidth) / (w + 1);
     row_totals = mode == 1 || mode == 3 || mode == 5;
     column_totals = mode == 1 || mode == 3 || mode == 4;
     block = std::min(fit, row_totals ? m.columns + 1 : m.columns);
@@ -445,7 +445,7 @@ struct MatrixPrinter : Table {
     // A real field too wide for any column on the page.
     if (block < 1) return internal_fault("E-VALWID problem", st);
     // A page wider than the printer's lines.
-    if (kLabelWidth + int64_t{block} * (w + 1) > kLineWidth) {
+    if (kRowLabelWidth + int64_t{block} * (w + 1) > kLineWidth) {
       return internal_fault("E-TMPLIN too short", st);
     }
     r = (mode == 1 || mode == 5) ? m.columns % block : 0;

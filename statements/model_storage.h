@@ -16,9 +16,13 @@
 #define MORVICK_STATEMENTS_MODEL_STORAGE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "runenv/allocation.h"
 #include "runenv/hooks.h"
+#include "runenv/positions.h"
 #include "runenv/status.h"
 #include "tables/array_view.h"
 
@@ -43,6 +47,18 @@ struct ModelStorageServices {
 };
 inline ModelStorageServices& model_storage_services() {
   return installed_hooks<ModelStorageServices>;
+}
+
+// Seven extents of 1: an object or copy with no gaps.
+inline constexpr Extents7 kUnitExtents{1, 1, 1, 1, 1, 1, 1};
+
+// A span of `size` values of a flat memory from `start` (1-based), or false
+// when they do not all lie in it.
+template <class T>
+bool flat_part(StoreArray<T>& memory, int64_t start, int64_t size, std::span<T>& part) {
+  if (start < 1 || start - 1 + size > static_cast<int64_t>(memory.size())) return false;
+  part = std::span<T>(memory.data() + (start - 1), static_cast<std::size_t>(size));
+  return true;
 }
 
 }  // namespace morvick

@@ -26,8 +26,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVSCRS";
-
 std::span<const int32_t, 2> first_two(const Extents7& s) {
   return std::span<const int32_t, 2>(s.data(), 2);
 }
@@ -38,16 +36,17 @@ void read_real_array(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   ArrayRead read;
   if (c.caller == "kv") {
-    if (!s.no_copy1) return fail_internal("E-Must not copy from RCMEM after KVGR7C", kName, st);
+    if (!s.no_copy1)
+      return fail_internal("E-Must not copy from RCMEM after KVGR7C", kDataStatementName, st);
     RealViews real;
     IntegerViews integer;
     model_storage_services().coefficient(s.object, real, integer, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kDataStatementName)) return;
     const View7<float>& v = real[static_cast<std::size_t>(std::max(s.NARG, 1) - 1)];
     for (int k = 1; k <= 7; ++k)
       read.d[static_cast<std::size_t>(k - 1)] = static_cast<int32_t>(v.extent(k));
     if (!v.associated() || read.d != s.declared)
-      return fail_internal("E-Coefficient storage does not match its sets", kName, st);
+      return fail_internal("E-Coefficient storage does not match its sets", kDataStatementName, st);
     read.array = v.flat();
   } else {
     // The memory holds the coefficient itself from its CSWKST.
@@ -67,7 +66,7 @@ void read_real_array(StatementContext& c, Status& st) {
   expected.elements = s.fixed;
   KVGR7C(s.unit, s.HEADER, read, c.letters, expected, model_set_view(), rdstel, s.found_long_name,
          st);
-  trace_failed(st, kName);
+  trace_failed(st, kDataStatementName);
 }
 
 // Real values from a text file or the terminal into RCMEM.
@@ -81,23 +80,23 @@ void read_real_text(StatementContext& c, Status& st) {
          w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, 0,
          c.run.plain_rows, true, s.CVNAME, s.data_sets, s.fixed, model_set_view(),
          zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
-  if (trace_failed(st, kName)) return;
-  if (!ok) return fail_traced("E-Stop because of RWR7TX error", kName, st);
+  if (trace_failed(st, kDataStatementName)) return;
+  if (!ok) return fail_traced("E-Stop because of RWR7TX error", kDataStatementName, st);
   if (!vector) return;
   copy_selected_part('t', 'r', s, st);
-  trace_failed(st, kName);
+  trace_failed(st, kDataStatementName);
 }
 
 void read_integers(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   if (s.NARG > 2)
-    return fail_internal("E-Int coeffs read must have dim at most 2 here", kName, st);
+    return fail_internal("E-Int coeffs read must have dim at most 2 here", kDataStatementName, st);
   QXIWK& w = qxiwk();
   const bool mapped = s.ACTP == 'S';
   if (mapped) {
     INCPAR(s.count[0] * s.count[1], static_cast<int32_t>(std::min<int64_t>(w.DimIWORK, 1 << 30)),
            "DIWA", st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kDataStatementName)) return;
   }
   if (s.form == 'h' && mapped) {
     char letter = ' ';
@@ -105,19 +104,19 @@ void read_integers(StatementContext& c, Status& st) {
     Extents7 found{};
     int64_t amount = 0;
     HAHMD7(s.unit, s.HEADER, true, true, true, 'i', letter, ndim, found, amount, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kDataStatementName)) return;
     const Extents7 expected{s.count[0], s.count[1], 1, 1, 1, 1, 1};
     bool match = false, exact = false;
     QXCHMD(expected, ndim, found, match, exact, st);
-    if (trace_failed(st, kName)) return;
-    if (!match) return fail_traced("E-Size mismatch", kName, st);
+    if (trace_failed(st, kDataStatementName)) return;
+    if (!match) return fail_traced("E-Size mismatch", kDataStatementName, st);
     int32_t rows = 0, columns = 0;
     GETIVN(s.unit, s.HEADER, w.IWORK, static_cast<int32_t>(w.DimIWORK), 1, rows, columns,
            s.found_long_name, st);
   } else if (s.form == 'h') {
     GETISC(s.unit, s.HEADER, s.imem, s.declared[0], s.declared[1], s.begin[0], s.begin[1],
            s.count[0], s.count[1], s.found_long_name, st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   } else {
     bool ok = false;
@@ -128,13 +127,13 @@ void read_integers(StatementContext& c, Status& st) {
     RWI2TX('r', s.unit, s.TXOO, s.NARG, into, s.separator, 0, d[0], d[1], b[0], b[1], s.count[0],
            s.count[1], c.run.plain_rows, true, s.CVNAME, first_two(s.data_sets),
            model_set_view(), zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
-    if (trace_failed(st, kName)) return;
-    if (!ok) return fail_traced("E-Stop because of RWI2TX error", kName, st);
+    if (trace_failed(st, kDataStatementName)) return;
+    if (!ok) return fail_traced("E-Stop because of RWI2TX error", kDataStatementName, st);
   }
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kDataStatementName)) return;
   if (!mapped) return;
   copy_selected_part('t', 'i', s, st);
-  trace_failed(st, kName);
+  trace_failed(st, kDataStatementName);
 }
 
 // The values typed at the terminal in the preliminary pass, kept on the
@@ -153,7 +152,7 @@ void store_terminal_values(StatementContext& c, Status& st) {
     QXRWK& w = qxrwk();
     if (s.ACTP == 'S') {
       copy_selected_part('f', 'r', s, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kDataStatementName)) return;
       PUT7R(unit, std::string_view(header, 4), w.RWORK, counts, ones, counts, long_name,
             zxinc1().pass_echo, st);
     } else {
@@ -164,7 +163,7 @@ void store_terminal_values(StatementContext& c, Status& st) {
     QXIWK& w = qxiwk();
     if (s.ACTP == 'S') {
       copy_selected_part('f', 'i', s, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kDataStatementName)) return;
       PUTIM(unit, std::string_view(header, 4), w.IWORK, counts[0], counts[1], counts[0], counts[1],
             long_name, st);
     } else {
@@ -172,7 +171,7 @@ void store_terminal_values(StatementContext& c, Status& st) {
             s.count[1], long_name, st);
     }
   }
-  trace_failed(st, kName);
+  trace_failed(st, kDataStatementName);
 }
 
 }  // namespace
@@ -184,11 +183,11 @@ void execute_read(StatementContext& c, Status& st) {
   if (s.form == 'h' && s.if_header_exists == 'y') {
     bool found = false;
     PS4BFSBS(s.unit, s.HEADER, found, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kDataStatementName)) return;
     if (!found) {
       if (zxinc1().pass_echo) {
         QXTO1(R"(  [Header "%t" does not exist so nothing read.])", s.HEADER, 0, st);
-        if (trace_failed(st, kName)) return;
+        if (trace_failed(st, kDataStatementName)) return;
       }
       s.runs = false;
       return;

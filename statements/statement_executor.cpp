@@ -36,8 +36,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVSCRS";
-
 // Steps 4 to 12: the records of one statement, read and checked as far as
 // reading them needs, then what is derived from them.  False (status set)
 // on failure.
@@ -59,7 +57,7 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
     QXTO1(R"(KVSCRS. UPDMOD. ACTP="%t")", std::string(1, s.ACTP), 0, st);
     QXTOG('t', 0, R"(KVSCRS. UPDMOD. CVNAME="%t", HEADER="%t", FLNO=%i)", R"(\x)", R"(\x)",
           s.CVNAME, s.HEADER, "", s.FLNO, 0, 0.0f, 0.0f, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
   }
 
   // Step 10.
@@ -130,7 +128,7 @@ bool check_subset_record(DataStatement& s, Status& st) {
     pos += std::abs(m);
   }
   TSTEQI(pos, n, "E 1 154", st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kDataStatementName);
 }
 
 // DOIG of the statement, its number checked against the statement table.
@@ -252,7 +250,7 @@ bool choose_file(StatementContext& c, int32_t& write_kind, Status& st) {
     std::snprintf(digits, sizeof digits, "%04d", s.READNO);
     s.HEADER.assign(digits, 4);
     QXREW(s.unit, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
   }
   return true;
 }
@@ -269,20 +267,20 @@ bool open_file(StatementContext& c, int32_t write_kind, Status& st) {
   if (s.terminal_data || s.FLNO <= 0 || (s.form != 'h' && s.unit == 0)) return true;
   if (s.is_read && s.FLNO != run.read_file) {
     KVCFN(z.MMNFL, z.AFN, s.FLNO, run.read_kind, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
     int32_t recl = 0;
     const char current = run.read_file > 0 ? z.FLFM[at(run.read_file)] : ' ';
     KVCOFL(actual_name(s.FLNO, run.read_kind), run.read_unit, run.read_file, current, 'r', s.form,
            s.FLNO, run.read_kind, z.MMNFL, z.AFS, recl, st);
-    return !trace_failed(st, kName);
+    return !trace_failed(st, kDataStatementName);
   }
   if (s.is_write && s.FLNO != run.write_file) {
     KVCFN(z.MMNFL, z.AFN, s.FLNO, write_kind, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
     int32_t recl = (s.form == 't' && z.FLRLS[at(s.FLNO)] > 0) ? z.FLRLS[at(s.FLNO)] : 0;
     KVCOFL(actual_name(s.FLNO, write_kind), run.write_unit, run.write_file, run.write_form, 'w',
            s.form, s.FLNO, write_kind, z.MMNFL, z.AFS, recl, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
     run.write_form = s.form;
   }
   return true;
@@ -327,7 +325,7 @@ bool check_object(StatementContext& c, Status& st) {
     const int32_t sz = z.SSZ[at(s.sets[i])];
     const int32_t dsz = z.SSZ[at(s.data_sets[i])];
     if (sz < 0 || dsz < 0) {
-      fail_internal("E-Unexpected SSZ", kName, st);
+      fail_internal("E-Unexpected SSZ", kDataStatementName, st);
       return false;
     }
     if (!field_ok(s, s.IEINT[i] >= 0 && s.IEINT[i] <= sz, "IEINT", s.IEINT[i], st)) return false;
@@ -352,8 +350,8 @@ bool memory_from(int64_t cspos, int64_t size, int64_t dim, std::size_t held, std
   QXTOG('t', 0, R"(\n \%\% CSPOS=%i, %t=%i, CSPOS out of range)", R"(\x)", R"(\x)", name, "", "",
         static_cast<int32_t>(std::clamp<int64_t>(cspos, INT32_MIN, INT32_MAX)),
         static_cast<int32_t>(std::min<int64_t>(dim, INT32_MAX)), 0.0f, 0.0f, st);
-  if (trace_failed(st, kName)) return false;
-  fail_internal(status_text, kName, st);
+  if (trace_failed(st, kDataStatementName)) return false;
+  fail_internal(status_text, kDataStatementName, st);
   return false;
 }
 
@@ -388,18 +386,18 @@ bool position_in_memories(DataStatement& s, Status& st) {
   const bool sizing = post ? kvpostsim1(3) : kvprei(2);
   if (sizing && t.CSWKST[o] < 1) {
     if (t.CSOW[o] != 0) {
-      fail_internal("E-CSOW/CSWKST problem", kName, st);
+      fail_internal("E-CSOW/CSWKST problem", kDataStatementName, st);
       return false;
     }
     if (t.CSTP[o] != 'r' && t.CSTP[o] != 'i') {
-      fail_internal("E-Unexpected CSTP", kName, st);
+      fail_internal("E-Unexpected CSTP", kDataStatementName, st);
       return false;
     }
     const int64_t place = dim + 1;
     for (int32_t k = 1; k <= s.NARG; ++k)
       t.CSDIM[o + static_cast<std::size_t>(t.MMNCS) * at(k)] = s.set_size[at(k)];
     KVINCP(dim + std::max<int64_t>(s.size, 1), dim, name, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
     t.CSWKST[o] = place;
   }
   const int64_t cspos = t.CSWKST[o];
@@ -435,7 +433,7 @@ bool prepare_memories(StatementContext& c, Status& st) {
   const int64_t need = std::max<int64_t>(s.size, 1);
   if (s.CSTP == 'r' && !s.no_copy1) ZXINC4_ALLRCM('?', need, st);
   if (s.CSTP == 'i') ZXINC4_ALLICM('?', need, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kDataStatementName)) return false;
   const bool variable = s.variable || s.display_variable;
   if (!s.UPDMOD && (s.is_write || s.is_display || (s.is_read && s.ACTP != 's')) && !s.no_copy1) {
     if (variable) {
@@ -445,7 +443,7 @@ bool prepare_memories(StatementContext& c, Status& st) {
     } else if (zxinc1().CSPOSTSIM[at(s.object)] != 'y' || kvpostsim1(3) || kvpostsim1(4)) {
       SSCTRI(s.object, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
     }
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
   }
   if (s.UPDMOD && s.is_write && !variable && zxinc1().CSPOSTSIM[at(s.object)] == 'n') {
     if (s.CSIUFM == 'y') {
@@ -454,12 +452,12 @@ bool prepare_memories(StatementContext& c, Status& st) {
       s.no_copy2_rc = true;
     } else if (s.CSTP == 'i') {
       SSCTRI(s.object, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
-      if (trace_failed(st, kName)) return false;
+      if (trace_failed(st, kDataStatementName)) return false;
     }
   }
   if (!zxinc7().UpdatedValues::allocated) {
     ZXINC7_ALLUCM('?', 1, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
   }
   // The memory holds the values from position 1 (CSPOS).
   if (s.CSTP == 'r' && !s.no_copy1) {
@@ -485,7 +483,7 @@ bool write_skipped(StatementContext& c, bool& skipped, Status& st) {
   if ((run.first_pass && run.iteration == 1) || s.UPDMOD || kvpostsim1(4)) {
     if (!s.UPDMOD && cplog1(2) && !cplog7() && s.form == 'h') {
       if (!run.WTALLS) {
-        fail_internal("E-Expect WTALLS to be true", kName, st);
+        fail_internal("E-Expect WTALLS to be true", kDataStatementName, st);
         return false;
       }
       skipped = true;
@@ -536,8 +534,8 @@ bool agrees(const DataStatement& s, bool ok, std::string_view field, std::string
   if (ok) return true;
   QXTOG('t', 0, R"( [Statement %i: %t differs from the tables' %t.])", R"(\x)",
         R"(\x)", field, entry, "", s.number, 0, 0.0f, 0.0f, st);
-  if (trace_failed(st, kName)) return false;
-  fail_statement_disagrees(s.number, "E-Unexpected " + std::string(field), kName, st);
+  if (trace_failed(st, kDataStatementName)) return false;
+  fail_statement_disagrees(s.number, "E-Unexpected " + std::string(field), kDataStatementName, st);
   return false;
 }
 
@@ -638,9 +636,9 @@ bool work_arrays(StatementContext& c, std::optional<RealWorkArray>& rwork,
   const int64_t need = std::max<int64_t>(s.size, 1);
   const bool direct = s.CSTP == 'r' && s.no_copy1 && s.form == 'h' && !s.UPDMOD;
   rwork.emplace(s.CSTP == 'r' && !direct ? need : 1, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kDataStatementName)) return false;
   iwork.emplace(s.CSTP == 'i' ? need : 1, st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kDataStatementName);
 }
 
 // Step 17: a READ on a pass after the first of a normal run reads nothing;
@@ -652,16 +650,16 @@ bool read_after_first_pass(std::string_view caller, const StatementContext& c, b
   if (!s.is_read || !normal_pass() || c.run.first_pass) return false;
   if (echo) {
     QXTO1(R"(Reading '%t')", s.short_name, 0, st);
-    if (trace_failed(st, kName)) return true;
+    if (trace_failed(st, kDataStatementName)) return true;
   }
   if (s.CSIUFM == 'y') {
     if (caller == "kv" && !s.no_copy1) {
-      fail_internal("E-Must not copy from RCMEM after KVUTCA", kName, st);
+      fail_internal("E-Must not copy from RCMEM after KVUTCA", kDataStatementName, st);
       return true;
     }
     KVUTCA(caller, s.object, /*UseArgInfo=*/true, s.data_sets, s.fixed, s.honour_postsim,
            s.subsets_before, st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
   }
   return true;
 }
@@ -677,7 +675,7 @@ bool announce(const DataStatement& s, Status& st) {
   } else if (s.is_display) {
     QXTO1(R"(Displaying '%t')", s.short_name, 0, st);
   }
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kDataStatementName);
 }
 
 // Step 20: the read (with the LOG state "b" while values are typed at the
@@ -687,19 +685,19 @@ bool execute(StatementContext& c, Status& st) {
   if (!s.is_read) {
     execute_write(c, st);
     if (!st.failed()) return true;
-    PERET(kName);
+    PERET(kDataStatementName);
     return false;
   }
   LogDuringInput log;
   const bool terminal = s.form == 't' && s.unit == 0;
   if (terminal) {
     log.start(st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
   }
   execute_read(c, st);
   if (terminal) log.end(st);
   if (st.failed()) {
-    PERET(kName);
+    PERET(kDataStatementName);
     return false;
   }
   if (!s.runs) return false;  // the header was absent: nothing read
@@ -720,12 +718,12 @@ bool execute(StatementContext& c, Status& st) {
 void keep_read_values(const DataStatement& s, Status& st) {
   ZXINC4& m = zxinc4();
   const int64_t held = s.CSTP == 'r' ? m.DRCMEM : m.DICMEM;
-  if (held < s.size) return fail_internal("E-DRCMEM/DICMEM problem", kName, st);
+  if (held < s.size) return fail_internal("E-DRCMEM/DICMEM problem", kDataStatementName, st);
   if (!m.RealCoefficientMemory::allocated) ZXINC4_ALLRCM('?', 1, st);
   if (!m.IntegerCoefficientMemory::allocated) ZXINC4_ALLICM('?', 1, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kDataStatementName)) return;
   SSRITC(s.object, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
-  trace_failed(st, kName);
+  trace_failed(st, kDataStatementName);
 }
 
 // One statement: steps 4 to 21.
@@ -748,7 +746,8 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
   const bool echo = zxinc1().pass_echo;
   if (read_after_first_pass(caller, c, echo, st)) return;
   // Step 18.
-  if (s.UPDMOD && !s.is_write) return fail_internal("E-Expected write in update mode", kName, st);
+  if (s.UPDMOD && !s.is_write)
+    return fail_internal("E-Expected write in update mode", kDataStatementName, st);
   if (s.is_write) {
     bool skipped = false;
     if (!write_skipped(c, skipped, st)) return;
@@ -784,7 +783,7 @@ void copy_selected_part(char act, char type, const DataStatement& s, Status& st)
 
 void KVSCRS(std::string_view caller, int32_t count, int32_t record_unit, DataStatementRun& run,
             bool& wrote, int32_t& number, Status& st) {
-  if (run.UCSHM) return fail_internal("E-Expect UCSHM to be false", kName, st);
+  if (run.UCSHM) return fail_internal("E-Expect UCSHM to be false", kDataStatementName, st);
   std::string letters = "nnnn";
   if (run.subinterval == 1 && run.first_pass) {
     const auto& l = kvchel().letter;

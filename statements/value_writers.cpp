@@ -270,14 +270,6 @@ bool allocate(std::vector<T>& v, int64_t n, Status& st) {
   return true;
 }
 
-// A span of `size` values of a flat memory from `start`, or false.
-template <class T>
-bool flat_part(StoreArray<T>& memory, int64_t start, int64_t size, std::span<T>& part) {
-  if (start < 1 || start - 1 + size > static_cast<int64_t>(memory.size())) return false;
-  part = std::span<T>(memory.data() + (start - 1), static_cast<std::size_t>(size));
-  return true;
-}
-
 // The first `size` values of a storage view of the model, or a failure
 // when the view is missing or smaller.
 template <class T>
@@ -377,7 +369,6 @@ DisplayRequest display_request(const WriteCall& c) {
   return r;
 }
 
-const Extents7 kOnes{1, 1, 1, 1, 1, 1, 1};
 const std::string kBlankLine(80, ' ');
 
 // Displays the object with the writer's work arrays and a blank line as
@@ -408,7 +399,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   std::span<float> values;
   if (!real_values(kv, updated, c, temp, values, st)) return;
   if (har || c.array_mode) {
-    const Extents7 g = fequal(c.copy_style, "nogaps") ? kOnes : c.full_size;
+    const Extents7 g = fequal(c.copy_style, "nogaps") ? kUnitExtents : c.full_size;
     PUT7RESS(c.unit, header, c.array_mode, dim_out, out, out_start, c.copy_style, g, values,
              c.full_size, c.begin, c.local_size, c.steps, c.list, model_set_view(),
              /*re=*/true, /*dimension_check=*/true, c.n, c.name12, /*set_info=*/true, c.set_name,
@@ -433,7 +424,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   bool ok = false;
   Extents7 sizes = c.local_size;
   RWR7TX('w', c.unit, 'a', /*sizes_given=*/true, /*keep_all=*/false, c.n, c.full_size, values,
-         kOnes, static_cast<int64_t>(rwaloc.size()), "DRWALOC", rwaloc, 1, sizes, "row", ',',
+         kUnitExtents, static_cast<int64_t>(rwaloc.size()), "DRWALOC", rwaloc, 1, sizes, "row", ',',
          /*solution_style=*/false, c.mxrecl, /*plain_rows=*/false, /*labelled=*/true, c.name12,
          c.local_set, c.local_elt, model_set_view(), /*echo=*/true, ok,
          /*header_flag=*/false, " ", " ", st);

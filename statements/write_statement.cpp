@@ -30,8 +30,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVSCRS";
-
 std::string cut70(std::string text) {
   text.resize(70, ' ');
   return text;
@@ -82,7 +80,7 @@ bool selected_values(const DataStatement& s, std::span<T>& values, Extents7& ext
     return true;
   }
   copy_selected_part('f', real ? 'r' : 'i', s, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kDataStatementName)) return false;
   if constexpr (real) values = qxrwk().RWORK;
   else values = qxiwk().IWORK;
   extents = s.count;
@@ -121,7 +119,7 @@ void display(StatementContext& c, char type, std::span<const float> reals,
   const std::string label = s.label;
   r.description = std::span<const std::string>(&label, 1);
   KVDSP(r, kvdspl(), kvdspi(), st);
-  trace_failed(st, kName);
+  trace_failed(st, kDataStatementName);
 }
 
 // The text units get the comment lines of KVHWCT first.
@@ -129,7 +127,7 @@ void heading_lines(StatementContext& c, Status& st) {
   const DataStatement& s = c.s;
   KVHWCT(s.unit, s.CVNAME, s.NARG, s.count, s.comment_separator, s.label, s.data_sets, s.fixed,
          model_set_view(), st);
-  trace_failed(st, kName);
+  trace_failed(st, kDataStatementName);
 }
 
 void write_real(StatementContext& c, Status& st) {
@@ -138,24 +136,25 @@ void write_real(StatementContext& c, Status& st) {
   float none[1] = {0.0f};
   if (s.UPDMOD && s.CSIUFM == 'y') {
     if (!(s.UPDMOD && s.is_write))
-      return fail_internal("E-Expect UPDMOD,ISWR true but RD1ST false", kName, st);
+      return fail_internal("E-Expect UPDMOD,ISWR true but RD1ST false", kDataStatementName, st);
     if (s.form != 'h') return;
     if (c.caller == "kv" && !s.no_copy2_uc)
-      return fail_internal("E-Expect NoNeedToCopy2ToUCMEM true - write ud value", kName, st);
+      return fail_internal("E-Expect NoNeedToCopy2ToUCMEM true - write ud value",
+                           kDataStatementName, st);
     KVWCVVA(c.caller, "cs", s.object, true, "har", s.unit, s.HEADER, s.long_name, false, false, 1,
             none, 1, true, s.data_sets, s.fixed, s.honour_postsim, s.subsets_before, st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   if (s.is_write && s.form == 'h') {
     if (c.caller == "kv" && !s.UPDMOD && !s.no_copy1)
-      return fail_internal("E-Expect NoNeedToCopy1ToFromRCMEM true", kName, st);
+      return fail_internal("E-Expect NoNeedToCopy1ToFromRCMEM true", kDataStatementName, st);
     if (s.UPDMOD && !s.no_copy2_rc)
-      return fail_internal("E-Expect NoNeedToCopy2ToRCMEM true", kName, st);
+      return fail_internal("E-Expect NoNeedToCopy2ToRCMEM true", kDataStatementName, st);
     KVWCVVA(c.caller, variable ? "vc" : "cs", s.object, false, "har", s.unit, s.HEADER,
             s.long_name, false, false, 1, none, 1, true, s.data_sets, s.fixed, s.honour_postsim,
             s.subsets_before, st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   std::span<const float> values;
@@ -168,7 +167,7 @@ void write_real(StatementContext& c, Status& st) {
     const GamsValues v{.type = 'r', .nargs = s.NARG, .sets = s.data_sets, .reals = s.rmem, .integers = {}};
     KVWRIG(s.unit, v, s.CVNAME, model_set_view(), zxinc1().pass_echo, true,
            gams_sets_done_of(s.FLNO, zxinc5().NUMST), true, "", st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   heading_lines(c, st);
@@ -186,8 +185,8 @@ void write_real(StatementContext& c, Status& st) {
          w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, s.write_record_length, c.run.plain_rows, true,
          s.CVNAME, s.data_sets, s.fixed, model_set_view(), zxinc1().pass_echo, ok, false,
          s.HEADER, s.long_name, st);
-  if (trace_failed(st, kName)) return;
-  if (!ok) fail_traced("E-Stop because of RWR7TX error", kName, st);
+  if (trace_failed(st, kDataStatementName)) return;
+  if (!ok) fail_traced("E-Stop because of RWR7TX error", kDataStatementName, st);
 }
 
 // The codomain's element name of each mapping value; a value outside the
@@ -206,8 +205,8 @@ bool mapping_names(const DataStatement& s, std::span<const int32_t> values, Text
       QXTOG('t', 0, R"(\n \%\% Value %i at position %i of mapping '%t')",
             R"( is not between 1 and %t.)", R"(\x)", sig(s.mapping_name), std::to_string(size), "",
             v, k, 0.0f, 0.0f, st);
-      if (trace_failed(st, kName)) return false;
-      fail_traced("E-Mapping value out of range", kName, st);
+      if (trace_failed(st, kDataStatementName)) return false;
+      fail_traced("E-Mapping value out of range", kDataStatementName, st);
       return false;
     }
     names.assign(at(k), stel[at(first + v - 1)]);
@@ -221,13 +220,14 @@ void write_integer(StatementContext& c, Status& st) {
   const bool gams = s.record_form == 'g';
   if (s.NARG > 2 && s.is_write && !gams) {
     if (s.ACTP != 's')
-      return fail_internal("E-Only simple write of int coeff of dim 3 plus allowed", kName, st);
+      return fail_internal("E-Only simple write of int coeff of dim 3 plus allowed",
+                           kDataStatementName, st);
     QXTO1(R"( !  [Writing values of this integer coefficient as %t.])", "real numbers", 0, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kDataStatementName)) return;
     const std::string_view where = s.form == 'h' ? "har" : s.FLNO == -1 ? "ter" : "txt";
     KVWCVV(c.caller, "cs", s.object, where, s.FLNO == -1 && s.form != 'h' ? 0 : s.unit, s.HEADER,
            s.long_name, false, true, st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   const bool as_names = s.mapping_write && s.mapping_form == 'c';
@@ -237,7 +237,7 @@ void write_integer(StatementContext& c, Status& st) {
   if (s.is_write && s.mapping_write && s.ACTP == 's' && s.form == 't' && !gams) {
     WRMPTX(as_names ? 'c' : 'i', s.unit, s.mapping_name, s.imem, 1, s.domain, s.codomain,
            model_set_view(), st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   std::span<int32_t> values;
@@ -250,7 +250,7 @@ void write_integer(StatementContext& c, Status& st) {
     const GamsValues v{.type = 'i', .nargs = s.NARG, .sets = s.data_sets, .reals = {}, .integers = s.imem};
     KVWRIG(s.unit, v, s.CVNAME, model_set_view(), zxinc1().pass_echo, true,
            gams_sets_done_of(s.FLNO, z.NUMST), true, "", st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   if (s.form == 't') {
@@ -258,7 +258,7 @@ void write_integer(StatementContext& c, Status& st) {
     if (st.failed()) return;
   }
   if (as_names && s.form == 't' && s.ACTP != 'S' && s.ACTP != 'c')
-    return fail_internal("E-Expect ACTP=c", kName, st);
+    return fail_internal("E-Expect ACTP=c", kDataStatementName, st);
   if (!selected_values(s, values, extents, begin, st)) return;
   if (as_names) {
     TextArray names;
@@ -272,13 +272,13 @@ void write_integer(StatementContext& c, Status& st) {
       for (int32_t k = 1; k <= n && !st.failed(); ++k)
         QXTOG('u', s.unit, "%t", R"(\x)", R"(\x)", names[at(k)], "", "", 0, 0, 0.0f, 0.0f, st);
     }
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   if (s.form == 'h') {
     PUTIM(s.unit, s.HEADER, values, extents[0], extents[1], s.count[0], s.count[1], s.long_name,
           st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   bool ok = false;
@@ -286,8 +286,8 @@ void write_integer(StatementContext& c, Status& st) {
          extents[1], begin[0], begin[1], s.count[0], s.count[1], c.run.plain_rows, true, s.CVNAME,
          std::span<const int32_t, 2>(s.data_sets.data(), 2), model_set_view(),
          zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
-  if (trace_failed(st, kName)) return;
-  if (!ok) fail_traced("E-Stop because of RWI2TX error", kName, st);
+  if (trace_failed(st, kDataStatementName)) return;
+  if (!ok) fail_traced("E-Stop because of RWI2TX error", kDataStatementName, st);
 }
 
 }  // namespace
@@ -337,7 +337,7 @@ bool default_long_name(StatementContext& c, Status& st) {
     return true;
   }
   if (s.NARG > 7) {
-    fail_internal("E - MMIND problem", kName, st);
+    fail_internal("E - MMIND problem", kDataStatementName, st);
     return false;
   }
   const bool variable = s.variable || s.display_variable;
@@ -360,7 +360,7 @@ bool default_long_name(StatementContext& c, Status& st) {
     std::string text(200, ' ');
     int32_t length = 0;
     QXSES2(s.NARG, ':', s.data_sets, s.fixed, model_set_view(), text, length, st);
-    if (trace_failed(st, kName)) return false;
+    if (trace_failed(st, kDataStatementName)) return false;
     name += text.substr(0, static_cast<std::size_t>(std::max(length, 0)));
   }
   if (!all_blank(label)) name += ' ' + std::string(sig(label));
@@ -376,7 +376,7 @@ void execute_write(StatementContext& c, Status& st) {
     s.object = 0;
     KVWASE('h', s.unit, c.run.first_pass && c.run.iteration == 1, kvpostsim1(4),
            model_set_view(), st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   if (s.CSTP == 's') {
@@ -388,10 +388,10 @@ void execute_write(StatementContext& c, Status& st) {
     if (letter == 't') {
       QXTOG('u', s.unit, R"(\n! Elements of the set '%t')", R"(\n! -------------------------\n)",
             R"(\x)", s.short_name, "", "", 0, 0, 0.0f, 0.0f, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kDataStatementName)) return;
     }
     KVWSE(letter, s.unit, set, model_set_view(), s.HEADER, s.long_name, st);
-    trace_failed(st, kName);
+    trace_failed(st, kDataStatementName);
     return;
   }
   if (s.CSTP == 'r') return write_real(c, st);
