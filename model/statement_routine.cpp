@@ -141,8 +141,7 @@ class Statements {
       return ok();
     }
     const FormulaCall f{.report = z1_.pass_report,
-                        .SSZ = z5_.SSZ,
-                        .SSMPST = z5_.SSMPST,
+                        .sets = model_set_view(),
                         .AXSUN = a_.AXSUN,
                         .DOIG = doig};
     compute(f, z1_.zero_by_zero, z1_.nonzero_by_zero, st_);
