@@ -128,8 +128,10 @@ struct FormulaSetup {
   }
 
   FormulaCall call() const {
-    return FormulaCall{.report = false, .SSZ = zxinc5().SSZ, .SSMPST = zxinc5().SSMPST,
-                       .AXSUN = unit, .DOIG = 'y'};
+    return FormulaCall{.report = false,
+                       .sets = {.sizes = zxinc5().SSZ, .map_starts = zxinc5().SSMPST},
+                       .AXSUN = unit,
+                       .DOIG = 'y'};
   }
 
   // Routine k (1..8), the file rewound first.

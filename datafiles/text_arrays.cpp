@@ -389,11 +389,18 @@ class MatrixWriter {
     const int32_t other_dim = col_ ? row_dim_ : col_dim_;
     for (int64_t j = 1; j <= calls; ++j) {
       const int64_t first = col_ ? base + a_ * (j - 1) : base + (j - 1);
-      QXOARE('u', t_.unit, r_.vector, static_cast<int32_t>(first + 1),
-             static_cast<int32_t>(col_ ? a_ : b_), static_cast<int32_t>(col_ ? 1 : a_),
-             !r_.plain_rows && r_.args > 0, t_.labelled, j == 1, col_ ? '2' : '1',
-             t_.nshown >= 2 ? (col_ ? '1' : '2') : ' ', set_of(line_dim),
-             index_in_set(line_dim, j), set_of(other_dim), r_.sets, st);
+      const NumberRow row{.first = static_cast<int32_t>(first + 1),
+                          .count = static_cast<int32_t>(col_ ? a_ : b_),
+                          .stride = static_cast<int32_t>(col_ ? 1 : a_),
+                          .labelled = !r_.plain_rows && r_.args > 0,
+                          .element_names_ok = t_.labelled,
+                          .always_label = j == 1,
+                          .row_name = col_ ? '2' : '1',
+                          .column_name = t_.nshown >= 2 ? (col_ ? '1' : '2') : ' ',
+                          .row_set = set_of(line_dim),
+                          .row_index = index_in_set(line_dim, j),
+                          .column_set = set_of(other_dim)};
+      QXOARE('u', t_.unit, r_.vector, row, r_.sets, st);
       if (trace_failed(st, t_.me)) return false;
     }
     return true;
@@ -565,9 +572,10 @@ bool write_integer_rows(const IntegerMatrixTransfer& m, Status& st) {
   auto row_of_values = [&](int64_t first, int32_t count, int64_t stride, char row_name,
                            char column_name, int32_t row_set, int32_t row_index,
                            int32_t column_set, bool always) {
-    QXOAIE('u', t.unit, m.matrix, static_cast<int32_t>(first), count,
-           static_cast<int32_t>(stride), form, t.labelled, always, row_name, column_name, row_set,
-           row_index, column_set, m.sets, st);
+    const NumberRow row{static_cast<int32_t>(first), count, static_cast<int32_t>(stride), form,
+                        t.labelled, always, row_name, column_name, row_set, row_index,
+                        column_set};
+    QXOAIE('u', t.unit, m.matrix, row, m.sets, st);
     return !trace_failed(st, t.me);
   };
   if (m.rows == 1)

@@ -136,9 +136,9 @@ bool has_names(bool names_ok, int32_t set, const SetTableView& sets) {
 
 template <class Layout, class T>
 void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> values,
-               int32_t first, int32_t count, int32_t stride, bool labelled, bool names_ok,
-               bool always_label, char row_name, char column_name, int32_t row_set,
-               int32_t row_index, int32_t column_set, const SetTableView& sets, Status& st) {
+               const NumberRow& row, const SetTableView& sets, Status& st) {
+  auto [first, count, stride, labelled, names_ok, always_label, row_name, column_name, row_set,
+        row_index, column_set] = row;
   Destinations d;
   if (!destinations(dest, unit, d)) return fail_internal("E-Unexpected DEST", me, st);
   const int32_t per = Layout::per_line(labelled);
@@ -224,25 +224,18 @@ void QXOARE(char dest, int32_t unit, int32_t, std::span<const float> values, int
             char row_name, char column_name, int32_t row_set, int32_t row_index,
             int32_t column_set, int32_t, std::string_view set_flags,
             std::span<const int32_t> set_first, int32_t, TextArrayView element_names, Status& st) {
-  QXOARE(dest, unit, values, first, count, stride, labelled, element_names_ok, always_label,
-         row_name, column_name, row_set, row_index, column_set,
-         label_sets(set_flags, set_first, element_names), st);
+  const NumberRow row{first,    count,       stride,  labelled,  element_names_ok, always_label,
+                      row_name, column_name, row_set, row_index, column_set};
+  QXOARE(dest, unit, values, row, label_sets(set_flags, set_first, element_names), st);
 }
 
-void QXOARE(char dest, int32_t unit, std::span<const float> values, int32_t first, int32_t count,
-            int32_t stride, bool labelled, bool element_names_ok, bool always_label,
-            char row_name, char column_name, int32_t row_set, int32_t row_index,
-            int32_t column_set, const SetTableView& sets, Status& st) {
-  write_row<RealLayout>("QXOARE", dest, unit, values, first, count, stride, labelled,
-                        element_names_ok, always_label, row_name, column_name, row_set, row_index,
-                        column_set, sets, st);
+void QXOARE(char dest, int32_t unit, std::span<const float> values, const NumberRow& row,
+            const SetTableView& sets, Status& st) {
+  write_row<RealLayout>("QXOARE", dest, unit, values, row, sets, st);
 }
 
 void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st) {
-  QXOARE(dest, unit, reals, /*first=*/1, count, /*stride=*/1, /*labelled=*/false,
-         /*element_names_ok=*/false, /*always_label=*/false, /*row_name=*/' ',
-         /*column_name=*/' ', /*row_set=*/0, /*row_index=*/0, /*column_set=*/0,
-         /*sets=*/SetTableView{}, st);
+  QXOARE(dest, unit, reals, NumberRow{.count = count}, /*sets=*/SetTableView{}, st);
   if (trace_failed(st, "QXTOAR")) return;
 }
 
@@ -251,18 +244,14 @@ void QXOAIE(char dest, int32_t unit, int32_t, std::span<const int32_t> values, i
             char row_name, char column_name, int32_t row_set, int32_t row_index,
             int32_t column_set, int32_t, std::string_view set_flags,
             std::span<const int32_t> set_first, int32_t, TextArrayView element_names, Status& st) {
-  QXOAIE(dest, unit, values, first, count, stride, labelled, element_names_ok, always_label,
-         row_name, column_name, row_set, row_index, column_set,
-         label_sets(set_flags, set_first, element_names), st);
+  const NumberRow row{first,    count,       stride,  labelled,  element_names_ok, always_label,
+                      row_name, column_name, row_set, row_index, column_set};
+  QXOAIE(dest, unit, values, row, label_sets(set_flags, set_first, element_names), st);
 }
 
-void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, int32_t first,
-            int32_t count, int32_t stride, bool labelled, bool element_names_ok,
-            bool always_label, char row_name, char column_name, int32_t row_set,
-            int32_t row_index, int32_t column_set, const SetTableView& sets, Status& st) {
-  write_row<IntegerLayout>("QXOAIE", dest, unit, values, first, count, stride, labelled,
-                           element_names_ok, always_label, row_name, column_name, row_set,
-                           row_index, column_set, sets, st);
+void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, const NumberRow& row,
+            const SetTableView& sets, Status& st) {
+  write_row<IntegerLayout>("QXOAIE", dest, unit, values, row, sets, st);
 }
 
 void TXWISS(int32_t unit, int32_t, std::span<const int32_t> values, int32_t first, int32_t count,

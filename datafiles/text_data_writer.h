@@ -46,12 +46,26 @@ void QXOARE(char dest, int32_t unit, int32_t unused1, std::span<const float> val
             std::span<const int32_t> set_first, int32_t unused3, TextArrayView element_names,
             Status& st);
 
+// The form of one row for QXOARE and QXOAIE, as their fixed argument lists
+// give it.
+struct NumberRow {
+  int32_t first = 1;
+  int32_t count = 0;
+  int32_t stride = 1;
+  bool labelled = false;
+  bool element_names_ok = false;
+  bool always_label = false;
+  char row_name = ' ';
+  char column_name = ' ';
+  int32_t row_set = 0;
+  int32_t row_index = 0;
+  int32_t column_set = 0;
+};
+
 // QXOARE over the set tables: the sets' element status, first positions
 // and element names come from `sets`.
-void QXOARE(char dest, int32_t unit, std::span<const float> values, int32_t first, int32_t count,
-            int32_t stride, bool labelled, bool element_names_ok, bool always_label,
-            char row_name, char column_name, int32_t row_set, int32_t row_index,
-            int32_t column_set, const SetTableView& sets, Status& st);
+void QXOARE(char dest, int32_t unit, std::span<const float> values, const NumberRow& row,
+            const SetTableView& sets, Status& st);
 
 // count reals, 5 to a line, as a plain row of QXOARE.
 void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st);
@@ -64,10 +78,8 @@ void QXOAIE(char dest, int32_t unit, int32_t unused1, std::span<const int32_t> v
             std::span<const int32_t> set_first, int32_t unused3, TextArrayView element_names,
             Status& st);
 
-void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, int32_t first,
-            int32_t count, int32_t stride, bool labelled, bool element_names_ok,
-            bool always_label, char row_name, char column_name, int32_t row_set,
-            int32_t row_index, int32_t column_set, const SetTableView& sets, Status& st);
+void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, const NumberRow& row,
+            const SetTableView& sets, Status& st);
 
 // One row of an integer matrix in spreadsheet form: lines of one blank and
 // n values, each right-justified in 10 columns and followed by separator

@@ -9,6 +9,7 @@
 #include "runenv/positions.h"
 #include "statements/header_transfer_statements.h"
 #include "statements/statement_executor.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/run_sizes.h"
@@ -41,9 +42,8 @@ void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char ty
   if (form == 'C') {
     KVSSC("zx", unit, run.FSTPAS, ssno, z.SSMPST, setno, z.SSZ, m.DSSMP, "DSSMP", m.SSMP, st);
   } else if (type == 'n') {
-    KVNISS("zx", unit, ssno, m.DSSMP, m.SSMP, z.MMNST, z.STNM, z.SSZ, z.ELAD, e.MMEL, e.STEL,
-           z.MMNFL, z.AFN, z.AFS, run.LFNORD, run.RDFSNO, run.RDUN, run.FSTPAS, z.MMNSS, z.SSMPST,
-           st);
+    KVNISS("zx", unit, ssno, m.DSSMP, m.SSMP, model_set_view(), z.MMNFL, z.AFN, z.AFS,
+           run.LFNORD, run.RDFSNO, run.RDUN, run.FSTPAS, st);
   } else if (type == 'i') {
     KVISS("zx", unit, ssno, z.SSIOS, z.SSZ, z.STIST, z.ELAD, e.MMEL, e.STEL, run.FSTPAS, st);
   } else {

@@ -48,8 +48,8 @@ std::string quoted(std::string_view name) {
 std::string where_text(const Formula& fm) { return "at line " + std::to_string(fm.line) + " in the WEP file"; }
 
 int32_t size_of(const FormulaCall& f, int32_t set) {
-  const auto i = static_cast<std::size_t>(set - 1);
-  return i < f.SSZ.size() ? f.SSZ[i] : -1;
+  const bool held = set >= 1 && static_cast<std::size_t>(set) <= f.sets.sizes.size();
+  return held ? f.sets.size(set) : -1;
 }
 
 // The array's extents are the sizes of its sets now.
@@ -133,8 +133,7 @@ void leave(const Formula& fm, const FormulaCall& f, const Divisions* d, float ze
 bool superset_positions(const Formula& fm, const FormulaCall& f, int32_t ssno, int64_t np,
                         int64_t n2, const int32_t*& map, Status& st) {
   const ZXINC6& m = zxinc6();
-  const auto slot = static_cast<std::size_t>(ssno - 1);
-  const int64_t start = slot < f.SSMPST.size() ? f.SSMPST[slot] : 0;
+  const int64_t start = f.sets.map_start(ssno);
   bool ok = np == 0 || (start >= 1 && start - 1 + np <= static_cast<int64_t>(m.SSMP.size()));
   for (int64_t p = 0; ok && p < np; ++p) {
     const int32_t entry = m.SSMP[static_cast<std::size_t>(start - 1 + p)];

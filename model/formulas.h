@@ -15,19 +15,20 @@
 // to the arithmetic-error report (KVIER), and steps the auxiliary statement
 // file past the formula's stored token records (SKARB).
 //
-//   FormulaCall f{.report = z1.pass_report, .SSZ = z5.SSZ, .SSMPST = z5.SSMPST,
-//                 .AXSUN = axsun, .DOIG = z5.DOIG[30]};
+//   FormulaCall f{.report = z1.pass_report, .sets = model_set_view(), .AXSUN = axsun,
+//                 .DOIG = z5.DOIG[30]};
 //   S00001(f, real_coefficient(3), real_coefficient(7), st);
 //
 // The arrays are the coefficient unit's views (model/coefficient_storage.h)
 // in ascending coefficient number; their extents must equal the sizes of
-// their sets in SSZ, else the routine refuses them as an internal error.
+// their sets in f.sets, else the routine refuses them as an internal error.
 #ifndef MORVICK_MODEL_FORMULAS_H
 #define MORVICK_MODEL_FORMULAS_H
 
 #include <cstdint>
 #include <span>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "tables/array_view.h"
 
@@ -36,8 +37,7 @@ namespace morvick {
 // What every formula routine takes besides its arrays.
 struct FormulaCall {
   bool report = false;               // the pass's report flag
-  std::span<const int32_t> SSZ;      // set sizes
-  std::span<const int32_t> SSMPST;   // start of each subset's map in ZXINC6.SSMP
+  SetTableView sets;                 // set sizes and the start of each subset's map
   int32_t AXSUN = 0;                 // the auxiliary statement file, at the formula's array
   char DOIG = 'y';                   // 'n': the formula is not done on this pass
 };

@@ -69,9 +69,8 @@ class Statements {
       }
     }
     DataStatementRun& r = a_.run;
-    KVNISS("kv", a_.AXSUN, SSNO, z6_.DSSMP, z6_.SSMP, z5_.MMNST, z5_.STNM, z5_.SSZ, z5_.ELAD,
-           z3_.MMEL, z3_.STEL, z5_.MMNFL, z5_.AFN, z5_.AFS, r.read_file, r.read_kind, r.read_unit,
-           r.first_pass, z5_.MMNSS, z5_.SSMPST, st_);
+    KVNISS("kv", a_.AXSUN, SSNO, z6_.DSSMP, z6_.SSMP, model_set_view(), z5_.MMNFL, z5_.AFN,
+           z5_.AFS, r.read_file, r.read_kind, r.read_unit, r.first_pass, st_);
     return ok();
   }
 
@@ -142,8 +141,7 @@ class Statements {
       return ok();
     }
     const FormulaCall f{.report = z1_.pass_report,
-                        .SSZ = z5_.SSZ,
-                        .SSMPST = z5_.SSMPST,
+                        .sets = model_set_view(),
                         .AXSUN = a_.AXSUN,
                         .DOIG = doig};
     compute(f, z1_.zero_by_zero, z1_.nonzero_by_zero, st_);

@@ -55,6 +55,22 @@ void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
             TextArrayView STEL, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
             int32_t& LFNORD, int32_t RDFSNO, int32_t RDUN, bool FSTPAS, int32_t MMNSS,
             std::span<const int32_t> SSMPST, Status& st) {
+  // The first n entries of a column, fewer when it is shorter.
+  const auto held = [](std::size_t size, int64_t n) {
+    return static_cast<std::size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(size)));
+  };
+  const SetTableView sets{.names = STNM.slice(0, held(STNM.size(), MMNST)),
+                          .sizes = SSZ.first(held(SSZ.size(), MMNST)),
+                          .first_positions = ELAD.first(held(ELAD.size(), MMNST)),
+                          .elements = STEL.slice(0, held(STEL.size(), MMEL)),
+                          .map_starts = SSMPST.first(held(SSMPST.size(), MMNSS))};
+  KVNISS(caller, unit, SSNO, DSSMP, SSMP, sets, MMNFL, AFN, AFS, LFNORD, RDFSNO, RDUN, FSTPAS, st);
+}
+
+void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
+            std::span<int32_t> SSMP, const SetTableView& sets, int32_t MMNFL, TextArrayView AFN,
+            std::span<char> AFS, int32_t& LFNORD, int32_t RDFSNO, int32_t RDUN, bool FSTPAS,
+            Status& st) {
   constexpr std::string_view kName = "KVNISS";
   if (!read_statement_marker(caller, unit, "ss", kName, st)) return;
   char tag[4], kind = ' ', header[4], small_name[12], big_name[12], postsim = ' ';
@@ -73,16 +89,16 @@ void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
   if (trace_failed(st, kName)) return;
   // The caller's subset number must name a subset of the table; the
   // record's numbers come from the statement file.
-  if (SSNO < 1 || SSNO > MMNSS || static_cast<std::size_t>(SSNO) > SSMPST.size())
+  if (SSNO < 1 || static_cast<std::size_t>(SSNO) > sets.map_starts.size())
     return fail_internal("E-Unexpected N1", kName, st);
   if (N1 != SSNO) return fail_statement_damaged(unit, 0, "E-Unexpected N1", kName, st);
-  const std::size_t nsets = std::min({static_cast<std::size_t>(std::max(MMNST, 0)), SSZ.size(),
-                                      ELAD.size(), STNM.size()});
+  const std::size_t nsets =
+      std::min({sets.sizes.size(), sets.first_positions.size(), sets.names.size()});
   if (small < 1 || big < 1 || static_cast<std::size_t>(std::max(small, big)) > nsets)
     return fail_statement_damaged(unit, 0, "E-Unexpected set number", kName, st);
 
-  const int64_t start = SSMPST[static_cast<std::size_t>(SSNO - 1)];
-  const int32_t nsmall = SSZ[static_cast<std::size_t>(small - 1)];
+  const int64_t start = sets.map_start(SSNO);
+  const int32_t nsmall = sets.size(small);
   INCPAR(sat32(start + nsmall - 1), sat32(DSSMP), "DSSMP", st);
   if (trace_failed(st, kName)) return;
 
@@ -96,10 +112,10 @@ void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
     const std::span<int32_t> map =
         SSMP.subspan(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
     if (kind == 'e') {
-      KVSSEL(small, big, n, map, MMEL, STEL, STNM, SSZ, ELAD, st);
+      KVSSEL(small, big, n, map, sets, st);
     } else {
       KVSSEN(file, LFNORD, RDFSNO, MMNFL, AFN, AFS, RDUN, std::string_view(header, 4), nsmall,
-             SSZ[static_cast<std::size_t>(big - 1)], n, map, st);
+             sets.size(big), n, map, st);
     }
     trace_failed(st, kName);
     return;

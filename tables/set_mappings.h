@@ -38,6 +38,13 @@ void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
             TextArrayView STEL, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
             int32_t& LFNORD, int32_t RDFSNO, int32_t RDUN, bool FSTPAS, int32_t MMNSS,
             std::span<const int32_t> SSMPST, Status& st);
+// KVNISS over the set tables: set names, sizes, first positions, element
+// names and the subset map starts come from `sets`, the sets and subsets
+// being those of its columns.
+void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
+            std::span<int32_t> SSMP, const SetTableView& sets, int32_t MMNFL, TextArrayView AFN,
+            std::span<char> AFS, int32_t& LFNORD, int32_t RDFSNO, int32_t RDUN, bool FSTPAS,
+            Status& st);
 
 // Reads the values of set mapping `mapping` (domain `domain`, codomain
 // `codomain`) given as element names.  Source: logical file -1 is the

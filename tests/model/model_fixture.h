@@ -134,8 +134,7 @@ class ModelTest : public MorvickTest {
 
   FormulaCall call(int32_t axsun, char doig = 'y') const {
     return FormulaCall{.report = zxinc1().pass_report,
-                       .SSZ = zxinc5().SSZ,
-                       .SSMPST = zxinc5().SSMPST,
+                       .sets = {.sizes = zxinc5().SSZ, .map_starts = zxinc5().SSMPST},
                        .AXSUN = axsun,
                        .DOIG = doig};
   }
