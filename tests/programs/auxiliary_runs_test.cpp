@@ -71,7 +71,7 @@ TEST_F(AuxiliaryRuns, WithoutTheTableFileTheRunStops) {
 }
 
 TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
-  generate({"tables", "--out", dir_.string(), "--version", "61"});
+  generate({"tables", "--version", "61"});
   const Outcome o = run();
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1);

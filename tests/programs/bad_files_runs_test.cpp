@@ -358,7 +358,7 @@ TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
     if (!c.data.empty()) {
-      std::vector<std::string> args = {"data", "--out", dir_.string()};
+      std::vector<std::string> args = {"data"};
       args.insert(args.end(), c.data.begin(), c.data.end());
       generate(args);
     }

@@ -71,7 +71,7 @@ TEST_F(DamagedDataRuns, ADamagedDataFileEndsWithExit1NamingFileAndHeader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    generate({"data", "--out", dir_.string()});  // undamaged data again
+    generate({"data"});  // undamaged data again
     damage(c.file, c.header, c.after, c.at, c.value);
     const Outcome o = run();
     EXPECT_TRUE(o.exited);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
 #include "tests/tools/generated_files.h"
 
@@ -31,10 +32,7 @@ class ExampleOutputRuns : public GeneratedFilesTest {
   void SetUp() override {
     GeneratedFilesTest::SetUp();
     std::filesystem::copy_file(MORVICK_EXE, temp_dir() / "morvick");
-    for (const char* what : {"data", "tables"}) {
-      const Outcome made = run_program(MORVICK_GEN_EXE, {what, "--out", dir()}, temp_dir());
-      ASSERT_EQ(made.code, 0) << made.out;
-    }
+    for (const char* what : {"data", "tables"}) ASSERT_TRUE(copy_generated({what}, temp_dir()));
     example_ = file_text(temp_dir() / "run.cmf");
     if (!example_.empty() && example_.back() != '\n') example_ += '\n';
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
 #include "tests/tools/generated_files.h"
 
@@ -27,9 +28,7 @@ class ExtraStatementResults : public test::GeneratedFilesTest {
   // Writes the data set ("data" for the example, "tiny") and runs the
   // program with the statements added to its Command file.
   test::Outcome run(const std::string& data, const std::string& statements) {
-    const test::Outcome made =
-        test::run_program(MORVICK_GEN_EXE, {data, "--out", temp_dir().string()}, temp_dir());
-    EXPECT_EQ(made.code, 0) << made.out;
+    EXPECT_TRUE(test::copy_generated({data}, temp_dir()));
     std::ofstream(temp_dir() / "run.cmf", std::ios::app) << statements;
     return test::run_program(MORVICK_EXE, {"-cmf", "run.cmf"}, temp_dir());
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
 
 namespace morvick::test {
@@ -24,15 +25,13 @@ class GeneratedFolderTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
     std::filesystem::copy_file(MORVICK_EXE, dir_ / "morvick");
-    generate({"data", "--out", dir_.string()});
-    generate({"tables", "--out", dir_.string()});
+    generate({"data"});
+    generate({"tables"});
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  void generate(const std::vector<std::string>& args) {
-    const Outcome made = run_program(MORVICK_GEN_EXE, args, dir_);
-    ASSERT_EQ(made.code, 0) << made.out;
-  }
+  // Puts the files of "morvick-gen <words> --out dir_" into the folder.
+  void generate(const std::vector<std::string>& words) { ASSERT_TRUE(copy_generated(words, dir_)); }
   Outcome run(const std::vector<std::string>& words = {}) {
     std::vector<std::string> args = {"-cmf", "run.cmf"};
     args.insert(args.end(), words.begin(), words.end());

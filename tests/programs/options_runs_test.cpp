@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
 
 namespace {
@@ -25,11 +26,8 @@ class OptionRuns : public ::testing::Test {
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
     fs::copy_file(MORVICK_EXE, dir_ / "morvick");
-    for (const char* what : {"data", "tables"}) {
-      const Outcome made =
-          morvick::test::run_program(MORVICK_GEN_EXE, {what, "--out", dir_.string()}, dir_);
-      ASSERT_EQ(made.code, 0) << made.out;
-    }
+    for (const char* what : {"data", "tables"})
+      ASSERT_TRUE(morvick::test::copy_generated({what}, dir_));
     example_ = morvick::test::file_text(dir_ / "run.cmf");
   }
   void TearDown() override { fs::remove_all(dir_); }

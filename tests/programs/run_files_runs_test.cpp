@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
 
 namespace {
@@ -24,16 +25,16 @@ class RunFileRuns : public ::testing::Test {
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
     fs::copy_file(MORVICK_EXE, dir_ / "morvick");
-    generate({"data", "--out", dir_.string()});
-    generate({"tables", "--out", dir_.string()});
+    generate({"data"});
+    generate({"tables"});
     command_file_ = morvick::test::file_text(dir_ / "run.cmf");
     if (!command_file_.empty() && command_file_.back() != '\n') command_file_ += '\n';
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void generate(const std::vector<std::string>& args) {
-    const Outcome made = morvick::test::run_program(MORVICK_GEN_EXE, args, dir_);
-    ASSERT_EQ(made.code, 0) << made.out;
+  // Puts the files of "morvick-gen <words> --out dir_" into the folder.
+  void generate(const std::vector<std::string>& words) {
+    ASSERT_TRUE(morvick::test::copy_generated(words, dir_));
   }
   // Runs on the generated Command file with one statement added.
   Outcome run_with(const std::string& statement) {

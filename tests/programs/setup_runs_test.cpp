@@ -86,7 +86,7 @@ TEST_F(SetupRuns, AServantsStatementIsIgnoredWithoutASimulation) {
 }
 
 TEST_F(SetupRuns, AnotherCreationStampStopsTheRunUnlessDebugOption26) {
-  generate({"tables", "--out", dir_.string(), "--axs-stamp", "at 09:00:00 on 01-JAN-2014",
+  generate({"tables", "--axs-stamp", "at 09:00:00 on 01-JAN-2014",
             "--axt-stamp", "at 09:00:00 on 01-JAN-2014"});
   const Outcome o = run();
   ASSERT_TRUE(o.exited);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/tools/generated_files.h"
@@ -28,10 +29,9 @@ class TypicalRun : public test::GeneratedFilesTest {
   // the end of its Command file and more command-line words.
   test::Outcome run_tiny(bool arith_error, const std::string& more = "",
                          const std::vector<std::string>& words = {}) {
-    std::vector<std::string> args = {"tiny", "--out", temp_dir().string()};
-    if (arith_error) args.emplace_back("--arith-error");
-    const test::Outcome made = test::run_program(MORVICK_GEN_EXE, args, temp_dir());
-    EXPECT_EQ(made.code, 0) << made.out;
+    std::vector<std::string> made = {"tiny"};
+    if (arith_error) made.emplace_back("--arith-error");
+    EXPECT_TRUE(test::copy_generated(made, temp_dir()));
     if (!more.empty()) std::ofstream(temp_dir() / "run.cmf", std::ios::app) << more;
     std::vector<std::string> run_args = {"-cmf", "run.cmf"};
     run_args.insert(run_args.end(), words.begin(), words.end());
