@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,9 +19,14 @@
 
 namespace morvick::test {
 
+// The whole file ("" when it cannot be read), taken in one piece: the
+// test build is unoptimised and instrumented, where a character at a time
+// costs seconds on the files of a few megabytes some tests write.
 inline std::string file_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 inline void put_file(const std::filesystem::path& p, const std::string& bytes) {
