@@ -81,7 +81,11 @@ class RealBulk : public test::RealArrayTest {
     qxbas1().internal_error = 0;
     clear_terminal();
     Outcome o;
-    o.values.assign(static_cast<std::size_t>(test::elements(d)), -9.0f);
+    // Copied from an array filled once per size: filling element by
+    // element is slow in the unoptimised, instrumented test build.
+    const auto count = static_cast<std::size_t>(test::elements(d));
+    if (minus_nine_.size() != count) minus_nine_.assign(count, -9.0f);
+    o.values = minus_nine_;
     const int32_t unit = open_records(bytes);
     Status st;
     RD7RBSS(unit, "seq", d, o.values, start, n, n, sparse, false, kNoMaps, {}, {}, {}, {}, st);
@@ -172,6 +176,8 @@ class RealBulk : public test::RealArrayTest {
     }
     return want;
   }
+
+  std::vector<float> minus_nine_;  // -9 in every element, for read()
 };
 
 // Element k (0-based) of an array where about `percent` of the values are
