@@ -39,7 +39,10 @@ def main():
                 continue
             path = os.path.join(folder, name)
             with open(path, encoding="utf-8", errors="replace") as f:
-                text = NOISE.sub(blank, f.read())
+                text = f.read()
+            if "thread" not in text:
+                continue
+            text = NOISE.sub(blank, text)
             for number, line in enumerate(text.split("\n"), 1):
                 if WORD.search(line):
                     found.append(f"{os.path.relpath(path, root)}:{number}: declares thread-local storage")
