@@ -6,10 +6,12 @@
 //   test::copy_generated({"data"}, dir);             // as "morvick-gen data --out dir"
 //   test::copy_generated({"tables", "--version", "61"}, dir);
 //
-// The first call for a set of words runs morvick-gen into a folder of its
-// own (removed when the test program ends); every call copies each file of
-// that folder into dir, replacing a file of the same name, as morvick-gen
-// would have written it there.
+// The files of a single word ("data", "tables", "tiny") are written at
+// build time into MORVICK_GENERATED_FILES/<word> (tests/programs/
+// CMakeLists.txt).  For other words the first call runs morvick-gen into a
+// folder of its own (removed when the test program ends).  Every call
+// copies each file of the folder into dir, replacing a file of the same
+// name, as morvick-gen would have written it there.
 #ifndef MORVICK_TESTS_PROGRAMS_GENERATED_COPIES_H
 #define MORVICK_TESTS_PROGRAMS_GENERATED_COPIES_H
 
@@ -37,6 +39,12 @@ class GeneratedFolders {
   std::filesystem::path folder(const std::vector<std::string>& words) {
     const auto found = made_.find(words);
     if (found != made_.end()) return found->second;
+#ifdef MORVICK_GENERATED_FILES
+    if (words.size() == 1) {
+      const std::filesystem::path built = std::filesystem::path(MORVICK_GENERATED_FILES) / words[0];
+      if (std::filesystem::is_directory(built)) return built;
+    }
+#endif
     char name[] = "/tmp/morvick-gen-XXXXXX";
     if (::mkdtemp(name) == nullptr) {
       ADD_FAILURE() << "no temporary folder for morvick-gen";
