@@ -111,7 +111,7 @@ class Statements {
            padded(sig(z5_.STNM[domain - 1])), padded(sig(z5_.STNM[codomain - 1])),
            elad(codomain) - 1, st_);
     if (!ok()) return false;
-    KVRSMV(csno, domain, z5_.MMNST, z5_.SSZ, z1_.MMNCS, smvlst0().SMVLST, st_);
+    KVRSMV(csno, domain, model_set_view(), z1_.MMNCS, smvlst0().SMVLST, st_);
     return ok();
   }
 
