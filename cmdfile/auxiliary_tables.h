@@ -11,7 +11,7 @@
 //   if (head.flag(2) || head.flag(6)) KVRXT2(kvun1(kAXTUN), head, st);
 //   KVRFE(kvun1(kAXTUN), z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st);
 //   ... the extra statements add their sets' names to the EL2 file ...
-//   KVTEM(z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st);
+//   KVTEM(model_set_view(), el2, st);
 //
 // The readers take every header whole (GETCVC, GETIMC: the number of
 // entries on the file must be the count of the head) into the tables of
@@ -37,6 +37,7 @@
 #include <string_view>
 
 #include "cmdfile/auxiliary_files.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -85,6 +86,11 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
 void KVTEM(int32_t MMNST, int32_t NUMST, std::span<const char> STELST,
            std::span<const int32_t> ELAD, std::span<const int32_t> SZUB, int32_t EL2UN,
            Status& st);
+// KVTEM over the set tables: the sets in use (count), their letters
+// (element_status), first positions and size bounds come from `sets`,
+// whose columns must hold the count of sets ("E 1 110").  Only those set
+// columns are read: the element store is allocated here.
+void KVTEM(const SetTableView& sets, int32_t EL2UN, Status& st);
 
 }  // namespace morvick
 

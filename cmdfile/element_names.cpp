@@ -164,8 +164,21 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
 void KVTEM(int32_t MMNST, int32_t NUMST, std::span<const char> STELST,
            std::span<const int32_t> ELAD, std::span<const int32_t> SZUB, int32_t EL2UN,
            Status& st) {
+  if (!storage_for_sets(MMNST, NUMST, STELST, ELAD, SZUB, "KVTEM", st)) return;
+  const auto held = static_cast<std::size_t>(std::max(MMNST, 0));
+  KVTEM(SetTableView{.count = NUMST,
+                     .size_bounds = SZUB.first(held),
+                     .first_positions = ELAD.first(held),
+                     .element_status = STELST.first(held)},
+        EL2UN, st);
+}
+
+void KVTEM(const SetTableView& sets, int32_t EL2UN, Status& st) {
   constexpr std::string_view kName = "KVTEM";
-  if (!storage_for_sets(MMNST, NUMST, STELST, ELAD, SZUB, kName, st)) return;
+  const std::size_t held = std::min(
+      {sets.element_status.size(), sets.first_positions.size(), sets.size_bounds.size()});
+  TSTLEI(sets.count, sat32(static_cast<int64_t>(held)), "E 1 110", st);
+  if (trace_failed(st, kName)) return;
   const int32_t K = kvtpei().NEL;
 
   // 1. The element store.
@@ -183,12 +196,11 @@ void KVTEM(int32_t MMNST, int32_t NUMST, std::span<const char> STELST,
     }
   } else {
     // 3. The names of each "f" set at their own positions.
-    for (int32_t s = 0; s < NUMST; ++s) {
-      const auto k = static_cast<std::size_t>(s);
-      if (STELST[k] != 'f' || SZUB[k] <= 0) continue;
+    for (int32_t s = 1; s <= sets.count; ++s) {
+      if (sets.status(s) != 'f' || sets.size_bound(s) <= 0) continue;
       int64_t last = 0;
-      if (!listed_positions(ELAD[k], SZUB[k], e.MMEL, last, kName, st)) return;
-      for (int32_t n = ELAD[k]; n <= last; ++n) {
+      if (!listed_positions(sets.first(s), sets.size_bound(s), e.MMEL, last, kName, st)) return;
+      for (int32_t n = sets.first(s); n <= last; ++n) {
         KRGTRC(EL2UN, n, name, st);
         if (trace_failed(st, kName)) return;
         e.STEL.assign(static_cast<std::size_t>(n - 1), name);

@@ -38,14 +38,14 @@ void real_subset_action(int32_t unit, ExtraActionRun& run, int32_t ssno, char ty
                         char form, Status& st) {
   ZXINC5& z = zxinc5();
   ZXINC6& m = zxinc6();
-  const ZXINC3& e = zxinc3();
+  const SetTableView sets = model_set_view();
   if (form == 'C') {
-    KVSSC("zx", unit, run.FSTPAS, ssno, z.SSMPST, setno, z.SSZ, m.DSSMP, "DSSMP", m.SSMP, st);
+    KVSSC("zx", unit, run.FSTPAS, ssno, sets, setno, m.DSSMP, "DSSMP", m.SSMP, st);
   } else if (type == 'n') {
-    KVNISS("zx", unit, ssno, m.DSSMP, m.SSMP, model_set_view(), z.MMNFL, z.AFN, z.AFS,
-           run.LFNORD, run.RDFSNO, run.RDUN, run.FSTPAS, st);
+    KVNISS("zx", unit, ssno, m.DSSMP, m.SSMP, sets, z.MMNFL, z.AFN, z.AFS, run.LFNORD,
+           run.RDFSNO, run.RDUN, run.FSTPAS, st);
   } else if (type == 'i') {
-    KVISS("zx", unit, ssno, z.SSIOS, z.SSZ, z.STIST, z.ELAD, e.MMEL, e.STEL, run.FSTPAS, st);
+    KVISS("zx", unit, ssno, z.SSIOS, sets, run.FSTPAS, st);
   } else {
     return fail_internal("E-Unexpected SETTP", "KVDEAC", st);
   }

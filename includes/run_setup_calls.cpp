@@ -87,7 +87,7 @@ SetupCalls::SetupCalls()
       KVCPBT(&morvick::KVCPBT),
       KVRFE(&morvick::KVRFE),
       KVPEAC(&morvick::KVPEAC),
-      KVTEM(&morvick::KVTEM),
+      KVTEM(static_cast<void (*)(const SetTableView&, int32_t, Status&)>(&morvick::KVTEM)),
       KVPOP(&morvick::KVPOP),
       KVMELS(&morvick::KVMELS),
       KVCLOS(&morvick::KVCLOS),

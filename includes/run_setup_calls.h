@@ -20,6 +20,7 @@
 #include "includes/main_program.h"
 #include "runenv/calls.h"
 #include "runenv/context.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "simulation/servants.h"
@@ -102,9 +103,7 @@ struct SetupCalls {
   Call<void(int32_t&, bool&, bool&, bool, int32_t&, int32_t, QXCM&, bool, int32_t&, int32_t,
             Status&)>
       KVPEAC;
-  Call<void(int32_t, int32_t, std::span<const char>, std::span<const int32_t>,
-            std::span<const int32_t>, int32_t, Status&)>
-      KVTEM;
+  Call<void(const SetTableView&, int32_t, Status&)> KVTEM;
   Call<void(AuxiliaryHead&, bool, const RunOptions&, StartupDecisions&, Status&)> KVPOP;
   Call<void(int32_t, std::span<char>, Status&)> KVMELS;
   Call<void(bool&, bool&, bool&, QXCM&, Status&)> KVCLOS;

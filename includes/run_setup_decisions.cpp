@@ -14,6 +14,7 @@
 #include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
 #include "tables/main_records.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/run_file_records.h"
 #include "tables/run_sizes.h"
@@ -153,7 +154,7 @@ Next run_setup_decisions() {
 
   // Step 38: the element names back; what the run does; known sets.  The
   // counts the decisions read include the extra statements.
-  call.KVTEM(z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, r.el2_unit, st);
+  call.KVTEM(model_set_view(), r.el2_unit, st);
   if (st.failed()) return Next::failed_callee;
   h.NUMDS = h.model_displays + r.extra.displays;
   h.NUMWR = z.NUMWR;

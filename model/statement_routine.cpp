@@ -1,8 +1,10 @@
 #include "model/statement_routine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/record_checks.h"
@@ -111,7 +113,7 @@ class Statements {
            padded(sig(z5_.STNM[domain - 1])), padded(sig(z5_.STNM[codomain - 1])),
            elad(codomain) - 1, st_);
     if (!ok()) return false;
-    KVRSMV(csno, domain, z5_.MMNST, z5_.SSZ, z1_.MMNCS, smvlst0().SMVLST, st_);
+    KVRSMV(csno, domain, model_set_view(), z1_.MMNCS, smvlst0().SMVLST, st_);
     return ok();
   }
 
@@ -271,22 +273,26 @@ void M00001(StatementRoutineArgs& args, Status& ERRMES) {
         S00004(f, integer(1), integer(2), real(3), real(4), real(9), real(10), zd, nd, st);
       }))
     return;
-  if (!s.formula(kFormulaStatements[4], "AEXPDB07", [&](const FormulaCall& f, float zd, float nd, Status& st) {
-        S00005(f, integer(2), real(5), real(7), real(11), zd, nd, st);
-      }))
-    return;
-  if (!s.formula(kFormulaStatements[5], "AEXPDB12", [&](const FormulaCall& f, float zd, float nd, Status& st) {
-        S00006(f, integer(2), real(6), real(7), real(12), zd, nd, st);
-      }))
-    return;
-  if (!s.formula(kFormulaStatements[6], "AIMPDB07", [&](const FormulaCall& f, float zd, float nd, Status& st) {
-        S00007(f, integer(2), real(5), real(8), real(13), zd, nd, st);
-      }))
-    return;
-  if (!s.formula(kFormulaStatements[7], "AIMPDB12", [&](const FormulaCall& f, float zd, float nd, Status& st) {
-        S00008(f, integer(2), real(6), real(8), real(14), zd, nd, st);
-      }))
-    return;
+  // Formulas 5 to 8: the shares of one value coefficient in the trade
+  // flows over the regional map (coefficient 2), each into its own result.
+  struct Share {
+    std::string_view name;
+    decltype(&S00005) routine;
+    int32_t value, flows, result;
+  };
+  static constexpr Share kShares[] = {{"AEXPDB07", &S00005, 5, 7, 11},
+                                      {"AEXPDB12", &S00006, 6, 7, 12},
+                                      {"AIMPDB07", &S00007, 5, 8, 13},
+                                      {"AIMPDB12", &S00008, 6, 8, 14}};
+  for (std::size_t k = 0; k < std::size(kShares); ++k) {
+    const Share& share = kShares[k];
+    if (!s.formula(kFormulaStatements[4 + k], share.name,
+                   [&](const FormulaCall& f, float zd, float nd, Status& st) {
+                     share.routine(f, integer(2), real(share.value), real(share.flows),
+                                   real(share.result), zd, nd, st);
+                   }))
+      return;
+  }
   s.data_statements(11);
 }
 

@@ -487,13 +487,20 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
 
 void KVRSMV(int32_t CSNO, int32_t domain_set, int32_t MMNST, std::span<const int32_t> SSZ,
             int32_t MMNCS, std::span<int32_t> SMVLST, Status& st) {
+  const auto held = static_cast<std::size_t>(
+      std::clamp<int64_t>(MMNST, 0, static_cast<int64_t>(SSZ.size())));
+  KVRSMV(CSNO, domain_set, SetTableView{.sizes = SSZ.first(held)}, MMNCS, SMVLST, st);
+}
+
+void KVRSMV(int32_t CSNO, int32_t domain_set, const SetTableView& sets, int32_t MMNCS,
+            std::span<int32_t> SMVLST, Status& st) {
   constexpr std::string_view kName = "KVRSMV";
   if (kvbas1().interpreting_solver) return;
-  if (domain_set < 1 || domain_set > MMNST || static_cast<std::size_t>(domain_set) > SSZ.size() ||
-      CSNO < 1 || CSNO > MMNCS || static_cast<std::size_t>(CSNO) > SMVLST.size())
+  if (domain_set < 1 || static_cast<std::size_t>(domain_set) > sets.sizes.size() || CSNO < 1 ||
+      CSNO > MMNCS || static_cast<std::size_t>(CSNO) > SMVLST.size())
     return fail_internal("E-Unexpected set or coefficient number", kName, st);
   KVSMVL& kept = kvsmvl();
-  const int32_t n = std::max(1, SSZ[static_cast<std::size_t>(domain_set - 1)]);
+  const int32_t n = std::max(1, sets.size(domain_set));
   const int64_t used = kept.NSTMVAL;
   if (used + n > std::numeric_limits<int32_t>::max()) {
     QXAERR(iostat_no_memory(), st);

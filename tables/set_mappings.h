@@ -87,6 +87,10 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
 // entries) to KVSMVL.STMVAL and sets SMVLST(CSNO) to their first entry.
 void KVRSMV(int32_t CSNO, int32_t domain_set, int32_t MMNST, std::span<const int32_t> SSZ,
             int32_t MMNCS, std::span<int32_t> SMVLST, Status& st);
+// KVRSMV over the set tables: the domain's size comes from `sets`, the
+// domain being one of the sets of its size column.
+void KVRSMV(int32_t CSNO, int32_t domain_set, const SetTableView& sets, int32_t MMNCS,
+            std::span<int32_t> SMVLST, Status& st);
 
 }  // namespace morvick
 

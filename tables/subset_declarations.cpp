@@ -38,6 +38,16 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
            std::span<const int32_t> SSZ, std::span<const int32_t> STIST,
            std::span<const int32_t> ELAD, int64_t MMEL, TextArrayView STEL, bool FSTPAS,
            Status& st) {
+  const auto names = static_cast<std::size_t>(
+      std::clamp<int64_t>(MMEL, 0, static_cast<int64_t>(STEL.size())));
+  KVISS(caller, unit, SSNO, SSIOS,
+        SetTableView{.sizes = SSZ, .starts = STIST, .first_positions = ELAD,
+                     .elements = STEL.slice(0, names)},
+        FSTPAS, st);
+}
+
+void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_t> SSIOS,
+           const SetTableView& sets, bool FSTPAS, Status& st) {
   constexpr std::string_view kName = "KVISS";
   if (!read_statement_marker(caller, unit, "ss", kName, st)) return;
   char tag[4];
@@ -56,15 +66,14 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
   if (!set_in(SSNO, SSIOS.size())) return fail_internal("E-N1 unexpected value", kName, st);
   // The numbers of the record come off the statement file.
   if (ssno != SSNO) return fail_statement_damaged(unit, 0, "E-N1 unexpected value", kName, st);
-  const std::size_t sets = std::min({SSZ.size(), STIST.size(), ELAD.size()});
-  if (!set_in(small, sets) || !set_in(big, sets))
+  const std::size_t held =
+      std::min({sets.sizes.size(), sets.starts.size(), sets.first_positions.size()});
+  if (!set_in(small, held) || !set_in(big, held))
     return fail_statement_damaged(unit, 0, "E-Unexpected set number", kName, st);
   int32_t& offset = SSIOS[static_cast<std::size_t>(SSNO - 1)];
-  const auto s = static_cast<std::size_t>(small - 1);
-  const auto b = static_cast<std::size_t>(big - 1);
 
   if (kind == 'i') {
-    const int64_t d = int64_t{STIST[s]} - STIST[b];
+    const int64_t d = int64_t{sets.start(small)} - sets.start(big);
     offset = static_cast<int32_t>(static_cast<uint32_t>(d));
     if (d < 0) {
       QXTO2(R"(\n The first element of '%t' is not in '%t'.)", R"(\x)", small_name, big_name, 0,
@@ -72,7 +81,7 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
       if (trace_failed(st, kName)) return;
       return fail_traced("E-Not a subset", kName, st);
     }
-    if (int64_t{SSZ[s]} + d > SSZ[b]) {
+    if (int64_t{sets.size(small)} + d > sets.size(big)) {
       QXTO2(R"(\n The last element of '%t' is not in '%t'.)", R"(\x)", small_name, big_name, 0,
             0, st);
       if (trace_failed(st, kName)) return;
@@ -81,15 +90,16 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
     return;
   }
   if (kind == 'f' || kind == '=') {
-    const int64_t held = std::min<int64_t>(MMEL, static_cast<int64_t>(STEL.size()));
-    if (ELAD[s] < 1 || ELAD[s] > held) return fail_internal("E-Element not found", kName, st);
+    const auto names = static_cast<int64_t>(sets.elements.size());
+    const int32_t first = sets.first(small);
+    if (first < 1 || first > names) return fail_internal("E-Element not found", kName, st);
     bool found = false;
     int32_t p = 0;
-    GICFD(STEL[static_cast<std::size_t>(ELAD[s] - 1)], static_cast<int32_t>(std::min<int64_t>(held, INT32_MAX)),
-          STEL, ELAD[b], SSZ[b], found, p, st);
+    GICFD(sets.element_at(first), static_cast<int32_t>(std::min<int64_t>(names, INT32_MAX)),
+          sets.elements, sets.first(big), sets.size(big), found, p, st);
     if (trace_failed(st, kName)) return;
     if (!found) return fail_internal("E-Element not found", kName, st);
-    offset = p - ELAD[b];
+    offset = p - sets.first(big);
     return;
   }
   fail_internal(std::string("E-Unexpected ELST:") + kind, kName, st);
@@ -146,14 +156,11 @@ bool read_chain(int32_t unit, SubsetChain& c, Status& st) {
 
 // Every element of I2 carried up the chain marks its image in I1 (image
 // has n1 + 1 entries); images counts the distinct ones.
-bool mark_images(const SubsetChain& c, std::span<const int32_t> SSMPST,
-                 std::span<const int32_t> SSZ, std::span<const int32_t> SSMP, int64_t held,
-                 std::vector<uint8_t>& image, int64_t& images, Status& st) {
+bool mark_images(const SubsetChain& c, const SetTableView& sets, std::span<const int32_t> SSMP,
+                 int64_t held, std::vector<uint8_t>& image, int64_t& images, Status& st) {
   const auto& iwork = qxiwk().IWORK;
-  const int32_t n1 = SSZ[static_cast<std::size_t>(c.i1 - 1)];
-  const int32_t n2 = SSZ[static_cast<std::size_t>(c.i2 - 1)];
-  const std::size_t declarations =
-      std::min(static_cast<std::size_t>(std::max(zxinc5().NUMSS, 0)), SSMPST.size());
+  const int32_t n1 = sets.size(c.i1);
+  const int32_t n2 = sets.size(c.i2);
   std::vector<int64_t> starts;
   if (!allocate_or_report(kKvssc, st, [&] {
         make_array(starts, c.nssmap);
@@ -161,9 +168,11 @@ bool mark_images(const SubsetChain& c, std::span<const int32_t> SSMPST,
       }))
     return false;
   for (std::size_t m = 0; m < starts.size(); ++m) {
+    // A declaration beyond those in use, or without a map start in the
+    // column, has no map.
     const int32_t d = iwork[m];
-    if (!set_in(d, declarations)) return chain_problem(st);
-    starts[m] = SSMPST[static_cast<std::size_t>(d - 1)];
+    if (!sets.valid_subset(d)) return chain_problem(st);
+    starts[m] = sets.map_start(d);
     if (starts[m] <= 0) return chain_problem(st);
   }
   const auto mark = [&](int64_t p) {
@@ -198,6 +207,14 @@ bool mark_images(const SubsetChain& c, std::span<const int32_t> SSMPST,
 void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
            std::span<const int32_t> SSMPST, int32_t small, std::span<const int32_t> SSZ,
            int64_t DSSMP, std::string_view dssmp_name, std::span<int32_t> SSMP, Status& st) {
+  KVSSC(caller, unit, FSTPAS, SSNO,
+        SetTableView{.sizes = SSZ, .subset_count = zxinc5().NUMSS, .map_starts = SSMPST}, small,
+        DSSMP, dssmp_name, SSMP, st);
+}
+
+void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
+           const SetTableView& sets, int32_t small, int64_t DSSMP, std::string_view dssmp_name,
+           std::span<int32_t> SSMP, Status& st) {
   SubsetChain c;
   if (!read_chain_head(caller, unit, c, st)) return;
   IntegerWorkArray work(c.nssmap, st);
@@ -208,12 +225,12 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
 
   INCPAR(c.nssmap, static_cast<int32_t>(qxiwk().IWORK.size()), "DSSMAP", st);
   if (trace_failed(st, kKvssc)) return;
-  if (!set_in(SSNO, SSMPST.size()) || !set_in(small, SSZ.size())) {
+  if (!set_in(SSNO, sets.map_starts.size()) || !set_in(small, sets.sizes.size())) {
     chain_problem(st);
     return;
   }
-  const int32_t start = SSMPST[static_cast<std::size_t>(SSNO - 1)];
-  const int32_t nsmall = SSZ[static_cast<std::size_t>(small - 1)];
+  const int32_t start = sets.map_start(SSNO);
+  const int32_t nsmall = sets.size(small);
   if (start <= 0) {
     chain_problem(st);
     return;
@@ -221,19 +238,19 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
   INCPAR(sat32(int64_t{start} + nsmall - 1), sat32(DSSMP), dssmp_name, st);
   if (trace_failed(st, kKvssc)) return;
   if (!storage_holds(DSSMP, SSMP.size(), kKvssc, st)) return;
-  if (!set_in(c.i1, SSZ.size()) || !set_in(c.i2, SSZ.size()) ||
-      SSZ[static_cast<std::size_t>(c.i1 - 1)] < 0 || SSZ[static_cast<std::size_t>(c.i2 - 1)] < 0) {
+  if (!set_in(c.i1, sets.sizes.size()) || !set_in(c.i2, sets.sizes.size()) ||
+      sets.size(c.i1) < 0 || sets.size(c.i2) < 0) {
     chain_problem(st);
     return;
   }
   std::vector<uint8_t> image;
   int64_t images = 0;  // distinct images marked
-  if (!mark_images(c, SSMPST, SSZ, SSMP, DSSMP, image, images, st)) return;
+  if (!mark_images(c, sets, SSMP, DSSMP, image, images, st)) return;
 
   // The positions of I1 that are no image, in increasing order; no more
   // than the subset's map holds (when there are more, the check below
   // fails).
-  const int32_t n1 = SSZ[static_cast<std::size_t>(c.i1 - 1)];
+  const int32_t n1 = sets.size(c.i1);
   const auto count = static_cast<int32_t>(n1 - images);
   const int32_t listed = std::min(count, nsmall);
   // Each position is written to the next place and kept when it is no

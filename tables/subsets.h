@@ -82,6 +82,11 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
            std::span<const int32_t> SSZ, std::span<const int32_t> STIST,
            std::span<const int32_t> ELAD, int64_t MMEL, TextArrayView STEL, bool FSTPAS,
            Status& st);
+// KVISS over the set tables: sizes, start positions, first positions and
+// element names come from `sets`, the sets being those of all three
+// columns.  SSIOS is the offset column it writes.
+void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_t> SSIOS,
+           const SetTableView& sets, bool FSTPAS, Status& st);
 
 // Reads a complement declaration's record from unit (the new subset
 // `small` holds the elements of I1 that are not in I2; the record lists the
@@ -91,6 +96,12 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
 void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
            std::span<const int32_t> SSMPST, int32_t small, std::span<const int32_t> SSZ,
            int64_t DSSMP, std::string_view dssmp_name, std::span<int32_t> SSMP, Status& st);
+// KVSSC over the set tables: sizes, the declarations in use and their map
+// starts come from `sets`; SSMP (DSSMP entries) is the map store it reads
+// the chain's maps from and writes the new map into.
+void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
+           const SetTableView& sets, int32_t small, int64_t DSSMP, std::string_view dssmp_name,
+           std::span<int32_t> SSMP, Status& st);
 
 // map[k-1] = position in set `big` of the k-th element of set `small`,
 // found by name (letters without case, trailing blanks ignored); map holds

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/pass_records.h"
@@ -59,10 +61,15 @@ class ElementNamesTest : public AuxiliaryTest {
     KVRFE(axt, z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st);
     return st;
   }
-  Status from_el2() {
+  // KVTEM with the set table's columns, or over the set-table view as the
+  // run passes it.
+  Status from_el2(bool over_view = false) {
     ZXINC5& z = zxinc5();
     Status st;
-    KVTEM(z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st);
+    if (over_view)
+      KVTEM(model_set_view(), el2, st);
+    else
+      KVTEM(z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st);
     return st;
   }
   // The files with suffix ".el2" in the current folder.
@@ -93,8 +100,11 @@ TEST_F(ElementNamesTest, TheListedNamesReachTheElementStore) {
   struct Case {
     std::string what;
     bool preliminary_pass;
+    bool over_view;
   };
-  for (const Case& c : {Case{"with the preliminary pass", true}, Case{"without it", false}}) {
+  for (const Case& c : {Case{"with the preliminary pass", true, false},
+                        Case{"without it", false, false},
+                        Case{"without it, over the set-table view", false, true}}) {
     SCOPED_TRACE(c.what);
     restart_files();
     reset_tables();
@@ -118,7 +128,7 @@ TEST_F(ElementNamesTest, TheListedNamesReachTheElementStore) {
     QXUNI2("desc", u, desc, st);
     EXPECT_EQ(desc, "EL2UN ");
 
-    st = from_el2();
+    st = from_el2(c.over_view);
     ASSERT_TRUE(st.blank()) << st;
     EXPECT_EQ(zxinc3().MMEL, 19);
     EXPECT_EQ(store(), kNames);
@@ -230,6 +240,26 @@ TEST_F(ElementNamesTest, NamesBeyondTheStoreAreAParameterProblem) {
   EXPECT_EQ(count_lines_with(terminal_lines(), "(Current value is 19 but should be at least 20.)"),
             1);
   EXPECT_EQ(qxbas1().internal_error, 1);
+}
+
+// A view that counts more sets than its columns hold is refused before
+// anything is allocated or read.
+TEST_F(ElementNamesTest, AViewCountingMoreSetsThanItsColumnsIsRefused) {
+  ASSERT_TRUE(load(morvick_shaped_model()));
+  Status st = to_el2();
+  ASSERT_TRUE(st.blank()) << st;
+  const ZXINC5& z = zxinc5();
+  const SetTableView sets{.count = 5,
+                          .size_bounds = std::span(z.SZUB).first(4),
+                          .first_positions = std::span(z.ELAD).first(4),
+                          .element_status = std::span(z.STELST).first(4)};
+  KVTEM(sets, el2, st);
+  EXPECT_TRUE(st == "E--TYPE: 1  POSITION: 110") << st;
+  EXPECT_EQ(count_lines_with(terminal_lines(),
+                             "%% One integer with value 5  should not have been greater than 4."),
+            1);
+  EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVTEM)"), 1);
+  EXPECT_EQ(zxinc3().MMEL, 0) << "the element store is not allocated";
 }
 
 // A run that fails between KVRFE and KVTEM (a faulty extra statement)

@@ -11,6 +11,7 @@
 #include "runenv/allocation.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
 #include "tables/stores.h"
@@ -192,8 +193,11 @@ class SubsetDeclarationTest : public TablesTest {
     EXPECT_NE(unit, 0);
     ZXINC5& z = zxinc5();
     Status st;
-    KVISS(caller, unit, ssno, z.SSIOS, z.SSZ, z.STIST, z.ELAD, zxinc3().MMEL, zxinc3().STEL,
-          first_pass, st);
+    if (over_view_)
+      KVISS(caller, unit, ssno, z.SSIOS, model_set_view(), first_pass, st);
+    else
+      KVISS(caller, unit, ssno, z.SSIOS, z.SSZ, z.STIST, z.ELAD, zxinc3().MMEL, zxinc3().STEL,
+            first_pass, st);
     if (next_unit != nullptr) {
       *next_unit = unit;
     } else {
@@ -201,6 +205,10 @@ class SubsetDeclarationTest : public TablesTest {
     }
     return st;
   }
+
+  // KVISS over the set-table view, as the run calls it, rather than with
+  // the columns.
+  bool over_view_ = false;
 
   static test::IntertemporalSubsetRecord record(int32_t small, int32_t big, char kind) {
     test::IntertemporalSubsetRecord r;
@@ -236,21 +244,24 @@ TEST_F(SubsetDeclarationTest, IntertemporalOffsets) {
       {"unknown kind", 2, 1, 'q', -9653, "E-Unexpected ELST:q", "", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    zxinc5().SSIOS[1] = -9653;
-    qxbas1().internal_error = 0;
-    clear_terminal();
-    test::RecordFile f;
-    f.marker("SS02", "ss").intertemporal(record(c.small, c.big, c.kind));
-    const Status st = run_kviss(f);
-    EXPECT_EQ(subset_text(st), *c.status ? c.status : " ");
-    EXPECT_EQ(zxinc5().SSIOS[1], c.offset);
-    EXPECT_EQ(internal_error(), c.internal);
-    if (*c.line) {
-      EXPECT_TRUE(test::has_line(terminal_lines(), c.line)) << terminal_text();
-    }
-    if (!st.blank()) {
-      EXPECT_TRUE(traced("KVISS"));
+    for (const bool over_view : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (over_view ? ", over the view" : ""));
+      over_view_ = over_view;
+      zxinc5().SSIOS[1] = -9653;
+      qxbas1().internal_error = 0;
+      clear_terminal();
+      test::RecordFile f;
+      f.marker("SS02", "ss").intertemporal(record(c.small, c.big, c.kind));
+      const Status st = run_kviss(f);
+      EXPECT_EQ(subset_text(st), *c.status ? c.status : " ");
+      EXPECT_EQ(zxinc5().SSIOS[1], c.offset);
+      EXPECT_EQ(internal_error(), c.internal);
+      if (*c.line) {
+        EXPECT_TRUE(test::has_line(terminal_lines(), c.line)) << terminal_text();
+      }
+      if (!st.blank()) {
+        EXPECT_TRUE(traced("KVISS"));
+      }
     }
   }
 }
@@ -364,12 +375,20 @@ class ComplementTest : public TablesTest {
     f.save(temp_dir() / "c.axs");
     const int32_t unit = test::open_records(temp_dir() / "c.axs");
     Status st;
-    KVSSC("kv", unit, first_pass, ssno, zxinc5().SSMPST, small, zxinc5().SSZ, zxinc6().DSSMP,
-          "DSSMP", zxinc6().SSMP, st);
+    if (over_view_)
+      KVSSC("kv", unit, first_pass, ssno, model_set_view(), small, zxinc6().DSSMP, "DSSMP",
+            zxinc6().SSMP, st);
+    else
+      KVSSC("kv", unit, first_pass, ssno, zxinc5().SSMPST, small, zxinc5().SSZ, zxinc6().DSSMP,
+            "DSSMP", zxinc6().SSMP, st);
     test::close_records(unit);
     EXPECT_FALSE(qxiwk().allocated) << "the work array is freed on every way out";
     return st;
   }
+  // KVSSC over the set-table view, as the run calls it, rather than with
+  // the columns.
+  bool over_view_ = false;
+
   static std::vector<int32_t> map(int32_t first, int32_t n) {
     const auto& s = zxinc6().SSMP;
     return {s.begin() + first - 1, s.begin() + first - 1 + n};
@@ -395,6 +414,16 @@ TEST_F(ComplementTest, MapListsThePositionsNotReached) {
 TEST_F(ComplementTest, ChainOfTwoDeclarations) {
   // LOW -> MID position 3 -> ALL position 4.
   const Status st = run(record(1, 5, {4, 3}), 5, 6);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_EQ(map(10, 4), (std::vector<int32_t>{1, 2, 3, 5}));
+}
+
+TEST_F(ComplementTest, OverTheSetTableView) {
+  over_view_ = true;
+  Status st = run(record(1, 2, {1}), 2, 3);
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_EQ(map(3, 3), (std::vector<int32_t>{1, 3, 5}));
+  st = run(record(1, 5, {4, 3}), 5, 6);
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_EQ(map(10, 4), (std::vector<int32_t>{1, 2, 3, 5}));
 }
@@ -443,14 +472,17 @@ TEST_F(ComplementTest, DamagedRecordsAndTables) {
        "E--TYPE: 1  POSITION: 100"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fresh();
-    SetUp();
-    c.spoil();
-    const Status st = run(c.r, c.ssno, c.small);
-    EXPECT_EQ(subset_text(st), c.status);
-    EXPECT_TRUE(internal_error());
-    EXPECT_TRUE(traced("KVSSC"));
+    for (const bool over_view : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (over_view ? ", over the view" : ""));
+      fresh();
+      SetUp();
+      over_view_ = over_view;
+      c.spoil();
+      const Status st = run(c.r, c.ssno, c.small);
+      EXPECT_EQ(subset_text(st), c.status);
+      EXPECT_TRUE(internal_error());
+      EXPECT_TRUE(traced("KVSSC"));
+    }
   }
   // The subset of 2 elements got 2 of the 3 positions, no more.
   EXPECT_EQ(map(3, 3), (std::vector<int32_t>{1, 3, 0}));
