@@ -85,32 +85,22 @@ bool check_object_and_destination(std::string_view caller, std::string_view csvc
                                   bool use_arg_info, WriteCall& c, Status& st) {
   const ZXINC1& z = zxinc1();
   c.number = number;
-  if (fequal(csvctp, "cs")) {
-    if (number < 1 || number > z.NUMCS) {
-      fail_internal("E - csno out of range", kMe, st);
-      return false;
-    }
-    c.coefficient = true;
-    c.o = static_cast<std::size_t>(number - 1);
-    fassign(c.name15, z.CSNAM[c.o]);
-  } else if (fequal(csvctp, "vc")) {
-    if (number < 1 || number > z.NUMVC) {
-      fail_internal("E - vcno out of range", kMe, st);
-      return false;
-    }
-    c.coefficient = false;
-    c.o = static_cast<std::size_t>(number - 1);
-    fassign(c.name15, z.VCNAM[c.o]);
-    const char stat = z.VCSTAT[c.o];
-    if (stat != 'b' && stat != 'c') {
-      c.name12 = c.name15.substr(0, 12);
-      QXTO1(R"( Variable %t number %i is not in condensed model)", c.name15, number, st);
-      if (trace_failed(st, kMe)) return false;
-      unable_to_write(c, st);
-      return false;
-    }
-  } else {
+  c.coefficient = fequal(csvctp, "cs");
+  if (!c.coefficient && !fequal(csvctp, "vc")) {
     fail_internal("E - bad csvctp (cs/vc)", kMe, st);
+    return false;
+  }
+  if (number < 1 || number > (c.coefficient ? z.NUMCS : z.NUMVC)) {
+    fail_internal(c.coefficient ? "E - csno out of range" : "E - vcno out of range", kMe, st);
+    return false;
+  }
+  c.o = static_cast<std::size_t>(number - 1);
+  fassign(c.name15, c.coefficient ? z.CSNAM[c.o] : z.VCNAM[c.o]);
+  if (!c.coefficient && z.VCSTAT[c.o] != 'b' && z.VCSTAT[c.o] != 'c') {
+    c.name12 = c.name15.substr(0, 12);
+    QXTO1(R"( Variable %t number %i is not in condensed model)", c.name15, number, st);
+    if (trace_failed(st, kMe)) return false;
+    unable_to_write(c, st);
     return false;
   }
   c.name12 = c.name15.substr(0, 12);
