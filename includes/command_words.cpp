@@ -73,8 +73,8 @@ Next accuracy_percent(const CommandWord& w, CommandLineSettings& s) {
   QXCHTR(std::string_view(w.value).substr(0, static_cast<std::size_t>(length)), valid, value, st);
   if (st.failed()) return Next::failed_callee;
   if (!valid) return own_error("E-ap string not a positive integer");
-  s.ap = true;
-  s.accuracy_percent = value;
+  s.words.percent_given = true;
+  s.words.percent = value;
   return Next::go_on;
 }
 
@@ -139,64 +139,75 @@ Next debug_switch(const CommandWord& w) {
   return after_call();
 }
 
-// Step 5: the meaning of one option word.  The first match decides.
+// The option words that only switch a setting on.
+struct SwitchWord {
+  std::string_view name;
+  bool& (*flag)(CommandLineSettings&);
+};
+constexpr std::array<SwitchWord, 11> kSwitchWords{{
+    {"shm", [](CommandLineSettings& s) -> bool& { return s.shm; }},
+    {"nrp", [](CommandLineSettings& s) -> bool& { return s.nrp; }},
+    {"aa", [](CommandLineSettings& s) -> bool& { return s.words.automatic_accuracy; }},
+    {"aafllast", [](CommandLineSettings& s) -> bool& { return s.aafllast; }},
+    {"tr", [](CommandLineSettings& s) -> bool& { return s.tr; }},
+    {"m28", [](CommandLineSettings& s) -> bool& { return s.m28; }},
+    {"nosim", [](CommandLineSettings& s) -> bool& { return s.nosim; }},
+    {"nps", [](CommandLineSettings& s) -> bool& { return s.nps; }},
+    {"udc", [](CommandLineSettings& s) -> bool& { return s.words.udc; }},
+    {"likeserv1", [](CommandLineSettings& s) -> bool& { return s.likeserv1; }},
+    {"likeserv2", [](CommandLineSettings& s) -> bool& { return s.likeserv2; }},
+}};
+
+// The option words that switch a setting on and keep their value as text.
+struct TextWord {
+  std::string_view name;
+  bool OptionWords::*flag;
+  std::string OptionWords::*text;
+};
+constexpr std::array<TextWord, 4> kTextWords{{
+    {"meth", &OptionWords::method_given, &OptionWords::method},
+    {"ac", &OptionWords::criterion_given, &OptionWords::criterion},
+    {"steps", &OptionWords::steps_given, &OptionWords::steps},
+    {"msc", &OptionWords::msc_given, &OptionWords::msc},
+}};
+
+// Step 5: the meaning of one option word.  Every word is matched whole
+// except the two read by their start ("aaflsi...", "servant..."), which no
+// whole word begins with, so the order of the tests does not matter.
 Next apply(const CommandWord& w) {
   CommandLineSettings& s = main_program().settings;
   const std::string_view key = w.key;
   const auto is = [&](std::string_view name) { return fequal(key, name); };
   Next next = Next::go_on;
 
+  for (const SwitchWord& word : kSwitchWords) {
+    if (!is(word.name)) continue;
+    word.flag(s) = true;
+    return next;
+  }
+  for (const TextWord& word : kTextWords) {
+    if (!is(word.name)) continue;
+    s.words.*word.flag = true;
+    fassign(s.words.*word.text, w.value);
+    return next;
+  }
   if (is("si")) {
-    if (integer_of(w, "si", s.subintervals, next)) s.si = true;
-  } else if (is("meth")) {
-    s.meth = true;
-    fassign(s.method, w.value);
-  } else if (is("shm")) {
-    s.shm = true;
-  } else if (is("nrp")) {
-    s.nrp = true;
-  } else if (is("aa")) {
-    s.aa = true;
+    if (integer_of(w, "si", s.words.subintervals, next)) s.words.subintervals_given = true;
   } else if (is("ap")) {
     return accuracy_percent(w, s);
   } else if (is("af")) {
-    if (integer_of(w, "af", s.accuracy_figures, next)) s.af = true;
-  } else if (is("ac")) {
-    s.ac = true;
-    fassign(s.accuracy_criterion, w.value);
+    if (integer_of(w, "af", s.words.figures, next)) s.words.figures_given = true;
   } else if (key.starts_with("aaflsi")) {
     return first_subinterval(w, s);
-  } else if (is("aafllast")) {
-    s.aafllast = true;
   } else if (is("csifludexsi")) {
     return csifludexsi(w, s);
   } else if (is("csiflud")) {
     return csiflud(w, s);
-  } else if (is("tr")) {
-    s.tr = true;
-  } else if (is("m28")) {
-    s.m28 = true;
-  } else if (is("nosim")) {
-    s.nosim = true;
-  } else if (is("nps")) {
-    s.nps = true;
-  } else if (is("udc")) {
-    s.udc = true;
-  } else if (is("steps")) {
-    s.steps = true;
-    fassign(s.step_text, w.value);
-  } else if (is("msc")) {
-    s.msc = true;
-    fassign(s.msc_text, w.value);
   } else if (is("deb")) {
     return debug_switch(w);
   } else if (is("serv1") || is("serv2")) {
     s.servants_from_command_line = true;
     s.servants = is("serv1") ? 1 : 2;
-  } else if (is("likeserv1")) {
-    s.likeserv1 = true;
-  } else if (is("likeserv2")) {
-    s.likeserv2 = true;
   } else if (key.starts_with("servant")) {
     return servant_mode(w);
   } else {

@@ -25,6 +25,7 @@
 
 #include "runenv/context.h"
 #include "runenv/status.h"
+#include "solution/simulation_options.h"
 
 namespace morvick {
 
@@ -53,19 +54,11 @@ struct CommandWord {
 
 // The settings of the main program's own command-line words.
 struct CommandLineSettings {
-  bool si = false;
-  int32_t subintervals = 0;
-  bool meth = false;
-  std::string method = std::string(6, ' ');
+  // The words the simulation options honour ("-si", "-meth", "-aa",
+  // "-ap", "-af", "-ac", "-steps", "-msc", "-udc").
+  OptionWords words;
   bool shm = false;
   bool nrp = false;
-  bool aa = false;
-  bool ap = false;
-  float accuracy_percent = 0.0f;
-  bool af = false;
-  int32_t accuracy_figures = 0;
-  bool ac = false;
-  std::string accuracy_criterion = std::string(10, ' ');
   bool aaflsi = false;
   int32_t aaflsi_value = 0;
   bool aaflsia = false;
@@ -80,11 +73,6 @@ struct CommandLineSettings {
   bool m28 = false;
   bool nosim = false;
   bool nps = false;
-  bool udc = false;
-  bool steps = false;
-  std::string step_text = std::string(40, ' ');
-  bool msc = false;
-  std::string msc_text = std::string(6, ' ');
   bool servants_from_command_line = false;
   int32_t servants = 0;
   bool likeserv1 = false;

@@ -28,29 +28,6 @@ namespace morvick {
 
 namespace {
 
-// Step 45's inputs: the command-line words that the simulation options
-// honour.
-OptionWords option_words(const CommandLineSettings& c) {
-  OptionWords w;
-  w.automatic_accuracy = c.aa;
-  w.figures_given = c.af;
-  w.figures = c.accuracy_figures;
-  w.percent_given = c.ap;
-  w.percent = c.accuracy_percent;
-  w.criterion_given = c.ac;
-  w.criterion = c.accuracy_criterion;
-  w.method_given = c.meth;
-  w.method = c.method;
-  w.steps_given = c.steps;
-  w.steps = c.step_text;
-  w.msc_given = c.msc;
-  w.msc = c.msc_text;
-  w.subintervals_given = c.si;
-  w.subintervals = c.subintervals;
-  w.udc = c.udc;
-  return w;
-}
-
 // The values the end of the run and the fatal path pass to the closing of
 // the run's files, as decided so far.
 void share_decisions() {
@@ -330,7 +307,7 @@ Next simulation_options() {
   s.WRSVI = o.svi.found;
   KVDSPI& display = kvdspi();
   s.display_width = display.DSPWID;
-  r.words = option_words(m.settings);
+  r.words = m.settings.words;
   setup_calls().KVONDF(s, r.words, qxcm(), st);
   share_decisions();
   if (st.failed()) return Next::failed_callee;

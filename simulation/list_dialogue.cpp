@@ -391,6 +391,19 @@ class ListChange {
   TextArray arg_texts_ = TextArray(7, 12);
 };
 
+// The detailed help of "a" (all, true) or "s" (some) for variables of
+// type t.
+void choose_components_help(bool all, std::string_view t, Status& st) {
+  const std::string_view upper = all ? "ALL" : "SOME";
+  const std::string_view lower = all ? "all" : "some";
+  QXTO2(R"(\n TO CHOOSE )" + std::string(upper) + R"( %t COMPONENTS OF A VARIABLE)",
+        R"(\n\n Command:  )" + std::string(1, all ? 'a' : 's') + R"( <list>     %s)", t,
+        "(for 'choosing " + std::string(upper) + " components')", 0, 0, st);
+  if (st.failed()) return;
+  QXTO1(R"(\n  <list>  is the variables which %s)",
+        "are to have " + std::string(lower) + " components selected.", 0, st);
+}
+
 }  // namespace
 
 void CHASL(std::string_view line, int32_t cursor, const TerminalChoice& c, const ChoiceWork& w,
@@ -443,19 +456,7 @@ void CHHLP(std::string_view line, int32_t cursor, std::string_view type,
                              : ' ';
     switch (command) {
       case 'a':
-        QXTO2(R"(\n TO CHOOSE ALL %t COMPONENTS OF A VARIABLE)",
-              R"(\n\n Command:  a <list>     %s)", t, "(for 'choosing ALL components')", 0, 0, st);
-        if (!st.failed())
-          QXTO1(R"(\n  <list>  is the variables which %s)", "are to have all components selected.",
-                0, st);
-        break;
-      case 's':
-        QXTO2(R"(\n TO CHOOSE SOME %t COMPONENTS OF A VARIABLE)",
-              R"(\n\n Command:  s <list>     %s)", t, "(for 'choosing SOME components')", 0, 0, st);
-        if (!st.failed())
-          QXTO1(R"(\n  <list>  is the variables which %s)", "are to have some components selected.",
-                0, st);
-        break;
+      case 's': choose_components_help(command == 'a', t, st); break;
       case 'm':
         QXTO2(R"(\n TO CHOOSE ALL %t MACRO VARIABLES)", R"(\n\n Command:  m   (for 'MACRO'))", t,
               "", 0, 0, st);

@@ -84,6 +84,28 @@ void work_short_names(std::array<std::string, kServantWorkFiles>& names, Status&
   names[6] = "servant-output.pn0";
 }
 
+enum class Opened { yes, no_unit, not_opened };
+
+// Opens the file name (status_word "new" or "old", sequential, formatted)
+// on a unit taken under description.  no_unit: no unit could be taken
+// (st says why); not_opened: the unit is given back and st holds the
+// opener's failure, if any.
+Opened open_on_new_unit(std::string_view name, std::string_view description,
+                        std::string_view status_word, int32_t& unit, Status& st) {
+  std::string desc(description);
+  QXUNI2("new", unit, desc, st);
+  if (st.failed()) return Opened::no_unit;
+  bool opened = false;
+  int32_t width = 0;
+  OPSEQ2(unit, name, status_word, "formatted", 0, width, opened, st);
+  if (st.failed() || !opened) {
+    Status mine;
+    QXUNIT("end", unit, mine);
+    return Opened::not_opened;
+  }
+  return Opened::yes;
+}
+
 enum class Written { yes, not_opened, failed };
 
 // Writes line as the one line of the file name: to "<name>.part" in the
@@ -100,15 +122,9 @@ Written write_marker(std::string_view name, std::string_view description, std::s
   const std::string part = target + std::string(kPart);
   std::error_code ec;
   int32_t unit = 0;
-  std::string desc(description);
-  QXUNI2("new", unit, desc, st);
-  if (st.failed()) return Written::failed;
-  bool opened = false;
-  int32_t width = 0;
-  OPSEQ2(unit, part, "new", "formatted", 0, width, opened, st);
-  if (st.failed() || !opened) {
-    Status mine;
-    QXUNIT("end", unit, mine);
+  const Opened opened = open_on_new_unit(part, description, "new", unit, st);
+  if (opened == Opened::no_unit) return Written::failed;
+  if (opened == Opened::not_opened) {
     fs::remove(part, ec);
     return st.failed() ? Written::failed : Written::not_opened;
   }
@@ -404,15 +420,7 @@ namespace {
 // Reads the one line of a master-stop file into line (70 characters).
 void read_stop_line(std::string_view name, std::string& line, Status& st) {
   int32_t unit = 0;
-  std::string desc = "MSTPUN";
-  QXUNI2("new", unit, desc, st);
-  if (st.failed()) return;
-  bool opened = false;
-  int32_t width = 0;
-  OPSEQ2(unit, name, "old", "formatted", 0, width, opened, st);
-  if (st.failed() || !opened) {
-    Status mine;
-    QXUNIT("end", unit, mine);
+  if (open_on_new_unit(name, "MSTPUN", "old", unit, st) != Opened::yes) {
     if (!st.failed()) fail_internal("E-Unable to open Master Stop file", "KVMSSE", st);
     return;
   }

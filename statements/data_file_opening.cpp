@@ -36,6 +36,16 @@ bool fail(std::string_view text, Status& st) {
   return false;
 }
 
+void name_conflict(std::string_view first, std::string_view second, Status& st) {
+  QXTO2(R"(\n \%\% The same name has been given for files with)",
+        R"(\n  logical names '%t' and '%t'.)", first, second, 0, 0, st);
+  if (failed(st)) return;
+  QXTO1(R"( You must change one of these since one is for\n%t)",
+        "  an existing file and the other for a new file.", 0, st);
+  if (failed(st)) return;
+  fail("E-File name conflict", st);
+}
+
 }  // namespace kvoadf
 
 namespace {
@@ -43,6 +53,7 @@ namespace {
 using kvoadf::fail;
 using kvoadf::failed;
 using kvoadf::kName;
+using kvoadf::name_conflict;
 
 }  // namespace
 
@@ -223,14 +234,7 @@ bool name_row(Opening& o, int32_t row, Status& st) {
 bool conflict(Opening& o, int32_t row, int32_t other, Status& st) {
   if (all_blank(o.name(row, 1)) || all_blank(o.name(other, 1))) return false;
   if (!same_file(o.name(row, 1), o.name(other, 1))) return false;
-  QXTO2(R"(\n \%\% The same name has been given for files with)",
-        R"(\n  logical names '%t' and '%t'.)", o.logical_name(row), o.logical_name(other), 0, 0,
-        st);
-  if (failed(st)) return true;
-  QXTO1(R"( You must change one of these since one is for\n%s)",
-        "  an existing file and the other for a new file.", 0, st);
-  if (failed(st)) return true;
-  fail("E-File name conflict", st);
+  name_conflict(o.logical_name(row), o.logical_name(other), st);
   return true;
 }
 

@@ -24,6 +24,10 @@ namespace kvoadf {
 inline constexpr std::string_view kName = "KVOADF";
 bool failed(Status& st);
 bool fail(std::string_view text, Status& st);
+// The report that the files with logical names first and second have one
+// name though one is an existing file and the other a new one, and the
+// failure "E-File name conflict".
+void name_conflict(std::string_view first, std::string_view second, Status& st);
 }  // namespace kvoadf
 
 struct Opening {

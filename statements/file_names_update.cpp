@@ -25,6 +25,7 @@ namespace {
 using kvoadf::fail;
 using kvoadf::failed;
 using kvoadf::kName;
+using kvoadf::name_conflict;
 
 bool old_or_wuv(const Opening& o, int32_t row) {
   return o.used(row) && (o.type(row) == "old" || o.type(row) == "wuv");
@@ -65,13 +66,7 @@ bool clashes_with_data_files(Opening& o, int32_t row, std::string_view name, Sta
     const std::string_view type = o.type(j);
     if (!o.used(j) || (type != "old" && type != "new")) continue;
     if (!same_file(name, o.name(j, 1))) continue;
-    QXTO2(R"(\n \%\% The same name has been given for files with)",
-          R"(\n  logical names '%t' and '%t'.)", logical_of(o, row), o.logical_name(j), 0, 0, st);
-    if (failed(st)) return true;
-    QXTO1(R"( You must change one of these since one is for\n%t)",
-          "  an existing file and the other for a new file.", 0, st);
-    if (failed(st)) return true;
-    fail("E-File name conflict", st);
+    name_conflict(logical_of(o, row), o.logical_name(j), st);
     return true;
   }
   return false;

@@ -168,23 +168,8 @@ void copy_subarray(char act, int64_t dsvect, std::string_view vect_name, std::sp
   copy_positions(act, index, array, vect);
 }
 
-template <class T>
-void copy_subarray_columns(char act, int64_t dsvect, std::string_view vect_name,
-                           std::span<T> vect, std::span<const int32_t, 7> N,
-                           std::span<const int32_t, 7> BD, std::span<T> array,
-                           std::span<const int32_t, 7> BS, std::span<const int32_t> map,
-                           std::span<const int32_t, 7> subset_steps,
-                           std::span<const int32_t> step_list, std::span<const int32_t> offsets,
-                           Status& st) {
-  copy_subarray(act, dsvect, vect_name, vect,
-                SubarrayPart{.N = N, .BD = BD, .BS = BS, .steps = subset_steps, .list = step_list},
-                array, SetTableView{.offsets = offsets, .maps = map}, st);
-}
-
 template decltype(copy_subarray<int32_t>) copy_subarray<int32_t>;
 template decltype(copy_subarray<float>) copy_subarray<float>;
-template decltype(copy_subarray_columns<int32_t>) copy_subarray_columns<int32_t>;
-template decltype(copy_subarray_columns<float>) copy_subarray_columns<float>;
 
 void KVHWCT(int32_t unit, std::string_view name, int32_t nargs, std::span<const int32_t, 7>,
             std::span<const int32_t, 7> sizes, char separator, std::string_view long_name,

@@ -70,7 +70,11 @@ void copy_subarray_columns(char act, int64_t dsvect, std::string_view vect_name,
                            std::span<const int32_t, 7> BS, std::span<const int32_t> map,
                            std::span<const int32_t, 7> subset_steps,
                            std::span<const int32_t> step_list, std::span<const int32_t> offsets,
-                           Status& st);
+                           Status& st) {
+  copy_subarray(act, dsvect, vect_name, vect,
+                SubarrayPart{.N = N, .BD = BD, .BS = BS, .steps = subset_steps, .list = step_list},
+                array, SetTableView{.offsets = offsets, .maps = map}, st);
+}
 inline constexpr auto& KVTISS = copy_subarray_columns<int32_t>;
 inline constexpr auto& KVTRSS = copy_subarray_columns<float>;
 

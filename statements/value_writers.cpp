@@ -4,6 +4,7 @@
 #include <array>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cmdfile/display_options.h"
@@ -84,32 +85,22 @@ bool check_object_and_destination(std::string_view caller, std::string_view csvc
                                   bool use_arg_info, WriteCall& c, Status& st) {
   const ZXINC1& z = zxinc1();
   c.number = number;
-  if (fequal(csvctp, "cs")) {
-    if (number < 1 || number > z.NUMCS) {
-      fail_internal("E - csno out of range", kMe, st);
-      return false;
-    }
-    c.coefficient = true;
-    c.o = static_cast<std::size_t>(number - 1);
-    fassign(c.name15, z.CSNAM[c.o]);
-  } else if (fequal(csvctp, "vc")) {
-    if (number < 1 || number > z.NUMVC) {
-      fail_internal("E - vcno out of range", kMe, st);
-      return false;
-    }
-    c.coefficient = false;
-    c.o = static_cast<std::size_t>(number - 1);
-    fassign(c.name15, z.VCNAM[c.o]);
-    const char stat = z.VCSTAT[c.o];
-    if (stat != 'b' && stat != 'c') {
-      c.name12 = c.name15.substr(0, 12);
-      QXTO1(R"( Variable %t number %i is not in condensed model)", c.name15, number, st);
-      if (trace_failed(st, kMe)) return false;
-      unable_to_write(c, st);
-      return false;
-    }
-  } else {
+  c.coefficient = fequal(csvctp, "cs");
+  if (!c.coefficient && !fequal(csvctp, "vc")) {
     fail_internal("E - bad csvctp (cs/vc)", kMe, st);
+    return false;
+  }
+  if (number < 1 || number > (c.coefficient ? z.NUMCS : z.NUMVC)) {
+    fail_internal(c.coefficient ? "E - csno out of range" : "E - vcno out of range", kMe, st);
+    return false;
+  }
+  c.o = static_cast<std::size_t>(number - 1);
+  fassign(c.name15, c.coefficient ? z.CSNAM[c.o] : z.VCNAM[c.o]);
+  if (!c.coefficient && z.VCSTAT[c.o] != 'b' && z.VCSTAT[c.o] != 'c') {
+    c.name12 = c.name15.substr(0, 12);
+    QXTO1(R"( Variable %t number %i is not in condensed model)", c.name15, number, st);
+    if (trace_failed(st, kMe)) return false;
+    unable_to_write(c, st);
     return false;
   }
   c.name12 = c.name15.substr(0, 12);
@@ -346,8 +337,13 @@ bool real_values(bool kv, bool updated, const WriteCall& c, std::vector<float>& 
   return ok;
 }
 
-// The request of a display of the object.
-DisplayRequest display_request(const WriteCall& c) {
+const std::string kBlankLine(80, ' ');
+
+// Displays the object's values (T float: reals, int32_t: integers) with
+// the writer's work arrays and a blank line as its description.
+template <class T>
+void display(const WriteCall& c, std::span<T> values, std::span<float> rwaloc,
+             std::span<int32_t> iwaloc, Status& st) {
   DisplayRequest r;
   r.caller = "kv";
   r.unit = c.unit;
@@ -363,17 +359,16 @@ DisplayRequest display_request(const WriteCall& c) {
     r.fixed[k] = c.local_elt[k];
   }
   r.sets = model_set_view();
+  if constexpr (std::is_same_v<T, float>) {
+    r.type = 'r';
+    r.reals = values;
+  } else {
+    r.type = 'i';
+    r.integers = values;
+  }
   r.use_work = true;
   r.real_work_name = "DRWALOC";
   r.integer_work_name = "DIWALOC";
-  return r;
-}
-
-const std::string kBlankLine(80, ' ');
-
-// Displays the object with the writer's work arrays and a blank line as
-// its description.
-void display(DisplayRequest r, std::span<float> rwaloc, std::span<int32_t> iwaloc, Status& st) {
   r.real_work = rwaloc;
   r.integer_work = iwaloc;
   const std::string description[1] = {kBlankLine};
@@ -408,13 +403,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
     trace_failed(st, kMe);
     return;
   }
-  if (dsp) {
-    DisplayRequest r = display_request(c);
-    r.type = 'r';
-    r.reals = values;
-    display(r, rwaloc, iwaloc, st);
-    return;
-  }
+  if (dsp) return display(c, values, rwaloc, iwaloc, st);
   // "ter" and "txt".
   if (comments) {
     KVHWCT(c.unit, c.name15, c.n, c.local_size, ',', " ", c.local_set, c.local_elt,
@@ -481,13 +470,7 @@ void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
     trace_failed(st, kMe);
     return;
   }
-  if (dsp) {
-    DisplayRequest r = display_request(c);
-    r.type = 'i';
-    r.integers = ints;
-    display(r, rwaloc, iwaloc, st);
-    return;
-  }
+  if (dsp) return display(c, ints, rwaloc, iwaloc, st);
   bool ok = false;
   const std::array<int32_t, 2> sets{c.local_set[0], c.local_set[1]};
   RWI2TX('w', c.unit, "row", c.n, ints, ',', c.mxrecl, c.full_size[0], c.full_size[1], 1, 1,

@@ -77,7 +77,8 @@ TEST_F(CommandWordsTest, KeysAreLowerCasedOnlyWithAValue) {
   words({"-UDC=yes", "-Nps=1", "-tr", "-m28", "-nosim", "-shm", "-aa"});
   EXPECT_EQ(main_program_command_words(), Next::go_on) << errmes();
   const CommandLineSettings& s = main_program().settings;
-  EXPECT_TRUE(s.udc && s.nps && s.tr && s.m28 && s.nosim && s.shm && s.aa);
+  EXPECT_TRUE(s.words.udc && s.nps && s.tr && s.m28 && s.nosim && s.shm &&
+              s.words.automatic_accuracy);
   EXPECT_EQ(main_program().words[0].key.substr(0, 4), "udc ");
   EXPECT_EQ(sig(main_program().words[0].value), "yes");
 }

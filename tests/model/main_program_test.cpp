@@ -168,11 +168,11 @@ TEST_F(MainProgramTest, AcceptedWordsReachTheRunSetUp) {
   run({"-cmf", "run.cmf", "-NRP=1", "-Si=3", "-steps=2,4,8", "-meth=euler", "-ap=2.5", "-af=4"});
   const CommandLineSettings& t = main_program().settings;
   EXPECT_TRUE(t.nrp);
-  EXPECT_EQ(t.subintervals, 3);
-  EXPECT_EQ(sig(t.step_text), "2,4,8");
-  EXPECT_EQ(t.method, "euler ");
-  EXPECT_FLOAT_EQ(t.accuracy_percent, 2.5f);
-  EXPECT_EQ(t.accuracy_figures, 4);
+  EXPECT_EQ(t.words.subintervals, 3);
+  EXPECT_EQ(sig(t.words.steps), "2,4,8");
+  EXPECT_EQ(t.words.method, "euler ");
+  EXPECT_FLOAT_EQ(t.words.percent, 2.5f);
+  EXPECT_EQ(t.words.figures, 4);
 }
 
 TEST_F(MainProgramTest, TheFirstFailingWordStopsTheRun) {
