@@ -575,6 +575,13 @@ void HAHMD7(int32_t unit, std::string_view header, bool search, bool backspace, 
   }
 }
 
+ArrayDescription describe_array(int32_t unit, std::string_view header, Status& st) {
+  ArrayDescription a;
+  HAHMD7(unit, header, /*search=*/true, /*backspace=*/true, /*check_type=*/false,
+         /*expected_letter=*/' ', a.letter, a.ndim, a.sizes, a.amount, st);
+  return a;
+}
+
 void HAHMD1(int32_t unit, std::string_view header, int64_t& amount, Status& st) {
   char letter = ' ';
   int32_t ndim = 0;

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/positions.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -103,6 +104,19 @@ void ISDUMMYHAV2DTYPE(std::string_view type, bool& answer, int32_t& version, Sta
 void HAHMD7(int32_t unit, std::string_view header, bool search, bool backspace, bool check_type,
             char expected_letter, char& letter, int32_t& ndim, std::span<int32_t, 7> sizes,
             int64_t& amount, Status& st);
+// What HAHMD7 tells of an array: its type letter, number of dimensions,
+// sizes (1 beyond NDIM) and amount of data.
+struct ArrayDescription {
+  char letter = ' ';
+  int32_t ndim = 0;
+  Extents7 sizes{};
+  int64_t amount = 0;
+};
+// HAHMD7 with search and backspace on, no type check: the description of
+// the array at header, the file standing before its header record.
+//
+//   const auto [letter, ndim, sizes, amount] = describe_array(unit, header, st);
+ArrayDescription describe_array(int32_t unit, std::string_view header, Status& st);
 // HAHMD7 with search and backspace on, no type check.
 void HAHMD1(int32_t unit, std::string_view header, int64_t& amount, Status& st);
 // HAHMD7 at the present position (just after a header record), backspace

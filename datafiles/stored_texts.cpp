@@ -210,11 +210,7 @@ void restore_from_header_array(bool direct, int32_t text_unit, int32_t storage_u
                                int32_t& nlines, Status& st) {
   PS4BFSBS(storage_unit, header, found, st);
   if (trace_failed(st, kStoredName) || !found) return;
-  char letter = ' ';
-  int32_t ndim = 0;
-  Extents7 sizes{};
-  int64_t amount = 0;
-  HAHMD7(storage_unit, header, true, true, false, ' ', letter, ndim, sizes, amount, st);
+  const auto [letter, ndim, sizes, amount] = describe_array(storage_unit, header, st);
   if (trace_failed(st, kStoredName)) return;
   // The strings must be on the file before room is made for them.
   const int64_t length_on_file = letter == 'c' ? std::max(sizes[1], 1) : 1;

@@ -212,9 +212,7 @@ class FileUnit {
 
   int32_t read_line(std::span<char> out, std::size_t* length, LineRest rest = nullptr,
                     void* context = nullptr) {
-    if (int32_t r = check(Form::formatted, Access::sequential, false)) return r;
-    if (at_eof_) return kEndOfFile;
-    if (int32_t r = begin_read()) return r;
+    if (int32_t r = begin_sequential_read(Form::formatted)) return r;
     std::size_t stored = 0;
     auto store = [&](const std::byte* s, std::size_t n) {
       const std::size_t k = std::min(n, out.size() - stored);
@@ -270,9 +268,7 @@ class FileUnit {
   // exactly out.size() characters is taken with it.
   int32_t read_line_within(std::span<char> out, std::size_t* length, bool& cut) {
     cut = false;
-    if (int32_t r = check(Form::formatted, Access::sequential, false)) return r;
-    if (at_eof_) return kEndOfFile;
-    if (int32_t r = begin_read()) return r;
+    if (int32_t r = begin_sequential_read(Form::formatted)) return r;
     std::size_t stored = 0;
     bool any = false;
     for (;;) {
@@ -401,14 +397,9 @@ class FileUnit {
 
   int32_t read_record(std::span<const InBytes> items, int64_t* record_length,
                       MoreItems more = nullptr, void* context = nullptr) {
-    if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
-    if (at_eof_) return kEndOfFile;
-    if (int32_t r = begin_read()) return r;
-    const int64_t p = position();
-    if (p >= size_) {
-      at_eof_ = true;
-      return kEndOfFile;
-    }
+    if (int32_t r = begin_sequential_read(Form::unformatted)) return r;
+    int64_t p = 0;
+    if (int32_t r = next_record_at(p)) return r;
     int64_t length = 0;
     if (int32_t r = check_record(p, length)) return r;
     if (record_length != nullptr) *record_length = length;
@@ -444,11 +435,8 @@ class FileUnit {
     if (at_eof_) return kEndOfFile;
     if (device_) return 0;
     if (int32_t r = begin_read()) return r;
-    const int64_t p = position();
-    if (p >= size_) {
-      at_eof_ = true;
-      return kEndOfFile;
-    }
+    int64_t p = 0;
+    if (int32_t r = next_record_at(p)) return r;
     int64_t total = 0;
     const std::size_t n = plan_records(records, p, size_, marks_, iov_, total);
     if (n == 0) return 0;
@@ -535,9 +523,7 @@ class FileUnit {
   }
 
   int32_t peek_record_length(int64_t& length) {
-    if (int32_t r = check(Form::unformatted, Access::sequential, false)) return r;
-    if (at_eof_) return kEndOfFile;
-    if (int32_t r = begin_read()) return r;
+    if (int32_t r = begin_sequential_read(Form::unformatted)) return r;
     const int64_t p = position();
     if (p >= size_) return kEndOfFile;
     return check_record(p, length);
@@ -873,6 +859,25 @@ class FileUnit {
       const std::size_t k = std::min(n, kChunk);
       if (int32_t r = put(chunk.data(), k)) return r;
       n -= k;
+    }
+    return 0;
+  }
+
+  // The start of every sequential read: the file's form and access
+  // checked, the end of the file kept, the buffer turned to reading.
+  int32_t begin_sequential_read(Form form) {
+    if (int32_t r = check(form, Access::sequential, false)) return r;
+    if (at_eof_) return kEndOfFile;
+    return begin_read();
+  }
+
+  // p becomes the position of the next record; at the end of the file the
+  // end is kept and the answer is kEndOfFile.
+  int32_t next_record_at(int64_t& p) {
+    p = position();
+    if (p >= size_) {
+      at_eof_ = true;
+      return kEndOfFile;
     }
     return 0;
   }

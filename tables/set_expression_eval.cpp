@@ -79,6 +79,7 @@ class Evaluator {
   bool push_singleton(int32_t pos);
   bool append_names(int32_t set, int32_t size);
   bool room_for_names(int32_t needed);
+  bool room_for(int32_t needed, int32_t held, void (*grow)(int32_t, Status&));
   bool apply(char op, std::string& error_type, bool& refused);
   bool filter_left(char op, int32_t sl, int32_t nl, int32_t sr, int32_t nr, int32_t& size,
                    std::string& error_type, bool& refused);
@@ -131,10 +132,7 @@ bool Evaluator::locate() {
 
 bool Evaluator::push_operator(char op, int32_t pos) {
   const int32_t level = b_.TopSetExpOpStack + 1;
-  if (level > b_.DimSetExpOpStack) {
-    KVBAS1_KVRASETEXPOPSTACK(level, st_);
-    if (!traced()) return false;
-  }
+  if (!room_for(level, b_.DimSetExpOpStack, KVBAS1_KVRASETEXPOPSTACK)) return false;
   b_.SetExpOpStack[static_cast<std::size_t>(level - 1)] = op;
   b_.SetExpOpPosStack[static_cast<std::size_t>(level - 1)] = pos;
   b_.TopSetExpOpStack = level;
@@ -143,10 +141,7 @@ bool Evaluator::push_operator(char op, int32_t pos) {
 
 bool Evaluator::push_operand(int32_t size, int32_t pos) {
   const int32_t level = b_.TopSetExpStack + 1;
-  if (level > b_.DimSetExpStack) {
-    KVBAS1_KVRASETEXPSTACK(level, st_);
-    if (!traced()) return false;
-  }
+  if (!room_for(level, b_.DimSetExpStack, KVBAS1_KVRASETEXPSTACK)) return false;
   const auto i = static_cast<std::size_t>(level - 1);
   b_.SetExpSizeStack[i] = size;
   b_.SetExpStartStack[i] = b_.TopSetExpEltStack + 1;
@@ -156,11 +151,17 @@ bool Evaluator::push_operand(int32_t size, int32_t pos) {
   return true;
 }
 
-// The element stack holds at least `needed` names (grown to exactly that).
-bool Evaluator::room_for_names(int32_t needed) {
-  if (needed <= b_.DimSetExpEltStack) return true;
-  KVBAS1_KVRASETEXPELTSTACK(needed, st_);
+// A stack of `held` entries made to hold `needed` (grown to exactly that
+// by its allocator when it is smaller).
+bool Evaluator::room_for(int32_t needed, int32_t held, void (*grow)(int32_t, Status&)) {
+  if (needed <= held) return true;
+  grow(needed, st_);
   return traced();
+}
+
+// The element stack holds at least `needed` names.
+bool Evaluator::room_for_names(int32_t needed) {
+  return room_for(needed, b_.DimSetExpEltStack, KVBAS1_KVRASETEXPELTSTACK);
 }
 
 // Appends the names of a set to the element stack.

@@ -267,11 +267,7 @@ std::unique_ptr<NameSource> text_source(const MappingRead& m, Status& st) {
 
 // The names come from a Header Array file, read whole into from_file.
 std::unique_ptr<NameSource> array_source(const MappingRead& m, TextArray& from_file, Status& st) {
-  char letter = ' ';
-  int32_t ndim = 0;
-  Extents7 sizes{};
-  int64_t amount = 0;
-  HAHMD7(m.RDUN, m.header, true, true, false, 'c', letter, ndim, sizes, amount, st);
+  const auto [letter, ndim, sizes, amount] = describe_array(m.RDUN, m.header, st);
   if (trace_failed(st, kRmpe)) return nullptr;
   if (letter == 'r' || letter == 'i') {
     const bool real = letter == 'r';

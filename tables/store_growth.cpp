@@ -55,14 +55,7 @@ void grow_store(Group& group, int64_t& size, int64_t n, std::string_view allocat
     PERET("KVINCP");
     return;
   }
-  try {
-    make();
-  } catch (const std::bad_alloc&) {
-    report_no_memory(allocator, st);
-    PERET("KVINCP");
-    return;
-  } catch (const std::length_error&) {
-    report_no_memory(allocator, st);
+  if (!allocate_or_report(allocator, st, make)) {
     PERET("KVINCP");
     return;
   }

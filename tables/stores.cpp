@@ -149,15 +149,8 @@ void QXACCSUM_KVACSALL(char kind, int64_t n, Status& st) {
   allocated = false;
   dim = 0;
   n = std::max<int64_t>(n, 0);
-  try {
-    lines = make_texts(n, kAccuracyLineWidth);
-  } catch (const std::bad_alloc&) {
-    report_no_memory("KVACSALL", st);
+  if (!allocate_or_report("KVACSALL", st, [&] { lines = make_texts(n, kAccuracyLineWidth); }))
     return;
-  } catch (const std::length_error&) {
-    report_no_memory("KVACSALL", st);
-    return;
-  }
   allocated = true;
   dim = n;
   (var ? a.NVarAccSumStrings : a.NDataAccSumStrings) = 0;

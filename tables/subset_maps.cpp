@@ -149,11 +149,7 @@ void KVSSEN(int32_t file, int32_t& open_file, int32_t kind, int32_t MMNFL, TextA
     }
     return true;
   };
-  char letter = ' ';
-  int32_t ndim = 0;
-  Extents7 sizes{};
-  int64_t amount = 0;
-  HAHMD7(unit, header, true, true, false, 'i', letter, ndim, sizes, amount, st);
+  const auto [letter, ndim, sizes, amount] = describe_array(unit, header, st);
   if (trace_failed(st, kName)) return;
   if (letter == 'i' && !shape_ok(sizes[0], sizes[1])) return;
 

@@ -370,19 +370,14 @@ void ZXINC5_KVARSIMWK(int32_t columns, Status& st) {
     if (!expect_count(count, z.MBNCOL, "E-NHERE,TBCOL problem", "KVARSIMWK", st)) return;
   }
   const int64_t n = z.DimMNC;
-  try {
+  const bool made = allocate_or_report("KVARSIMWK", st, [&] {
     for (StoreArray<char>* a : {&z.ENV, &z.BGSET1, &z.SBSET1, &z.CPXNAP, &z.CPSHAP})
       make_array(*a, n, ' ');
     for (StoreArray<float>* a : {&z.XSHOCK, &z.XSHOC2, &z.XSHOC3, &z.CPFSOL})
       make_array(*a, n, 0.0f);
     make_array(z.LHSMAP, n, 0);
-  } catch (const std::bad_alloc&) {
-    report_no_memory("KVARSIMWK", st);
-    return;
-  } catch (const std::length_error&) {
-    report_no_memory("KVARSIMWK", st);
-    return;
-  }
+  });
+  if (!made) return;
   if (!read(f, z.LHSMAP, count, "KVARSIMWK", st) ||
       !expect_count(count, columns, "E-NHERE,TOTCOL problem", "KVARSIMWK", st))
     return;
