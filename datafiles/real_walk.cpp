@@ -439,11 +439,48 @@ void Helpers::run(bool late) {
   }
 }
 
+namespace {
+
+// A first dimension through a map of rising storage indices, with a
+// stride of 1, that leaves out few elements between its first and last
+// (such as every element but each eleventh): the nonzeros of a whole run
+// are those of the stretch from its first to its last element, counted at
+// full speed, less those of the elements the map leaves out, rather than
+// values gathered one by one.
+struct DenseRuns {
+  int64_t first = 0;  // offset of the run's first element from its row
+  int64_t span = 0;   // elements from the first to the last
+  std::vector<int64_t> skipped;  // offsets from the row of the elements left out
+};
+
+bool dense_runs(const Layout& layout, DenseRuns& runs) {
+  if (layout.inner_kind() != Layout::Kind::gathered) return false;
+  const Layout::Dim& d0 = layout.dim(0);
+  if (d0.stride != 1 || d0.n < 2) return false;
+  const int32_t* ix = d0.index;
+  for (int64_t j = 1; j < d0.n; ++j) {
+    if (ix[j] <= ix[j - 1]) return false;
+  }
+  const int64_t span = static_cast<int64_t>(ix[d0.n - 1]) - ix[0] + 1;
+  if (span - d0.n > d0.n / 4) return false;
+  runs.first = static_cast<int64_t>(ix[0]) - 1;
+  runs.span = span;
+  runs.skipped.reserve(static_cast<std::size_t>(span - d0.n));
+  for (int64_t j = 1; j < d0.n; ++j) {
+    for (int64_t g = static_cast<int64_t>(ix[j - 1]) + 1; g < ix[j]; ++g) runs.skipped.push_back(g - 1);
+  }
+  return true;
+}
+
+}  // namespace
+
 int64_t count_walk(const float* base, const Layout& layout, int64_t limit) {
   // In slabs taken in turn, so that a count beyond the limit can stop the
   // walk and a helper held up holds up one slab at most.
   constexpr int64_t kSlab = int64_t{1} << 18;
   const int64_t total = layout.total();
+  DenseRuns runs;
+  const bool dense = dense_runs(layout, runs);
   std::atomic<int64_t> found{0};
   auto count_slab = [&](int64_t slab) {
     if (found.load(std::memory_order_relaxed) > limit) return;
@@ -451,8 +488,20 @@ int64_t count_walk(const float* base, const Layout& layout, int64_t limit) {
     const int64_t first = slab * kSlab;
     src.seek(first);
     int64_t here = 0;
-    src.visit(std::min(kSlab, total - first),
-              [&here](const float* v, int64_t m) { here += count_nonzero(v, m); });
+    const auto count = [&here](const float* v, int64_t m) { here += count_nonzero(v, m); };
+    int64_t left = std::min(kSlab, total - first);
+    if (!dense) src.visit(left, count);
+    while (dense && left > 0) {
+      if (const float* row = src.next_whole_run(left)) {
+        here += count_nonzero(row + runs.first, runs.span);
+        for (const int64_t g : runs.skipped) here -= nonzero(row[g]) ? 1 : 0;
+        left -= layout.dim(0).n;
+      } else {
+        const int64_t k = std::min(left, src.run_remaining());
+        src.visit(k, count);
+        left -= k;
+      }
+    }
     found.fetch_add(here, std::memory_order_relaxed);
   };
   Helpers helpers(is_large(total) ? helper_threads() : 0);

@@ -163,6 +163,8 @@ class Cursor {
     return run_left();
   }
   int64_t run_offset() const { return row_ + l_.dim(0).first + r_; }
+  // The elements left in the current run (a new run once it is used up).
+  int64_t run_remaining() { return total_left() > 0 ? run_left() : 0; }
   // Steps over k elements of the current run.
   void skip(int64_t k) { advance(k); }
   // Moves to element e of the walk (0-based; before any other move).
@@ -195,6 +197,16 @@ class ReadCursor : public Cursor {
     const float* p = base_ + run_offset();
     skip(k);
     return p;
+  }
+  // The storage row of the next run when the next count values take that
+  // run whole (element i of dimension 0 is then at row + offset(0, i); the
+  // cursor moves past the run); nullptr otherwise.
+  const float* next_whole_run(int64_t count) {
+    const int64_t left = run_remaining();
+    if (left == 0 || left != l_.dim(0).n || count < left) return nullptr;
+    const float* row = base_ + row_;
+    advance(left);
+    return row;
   }
   // The next count values in walk order into out.
   void take(float* out, int64_t count);

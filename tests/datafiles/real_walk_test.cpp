@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "tests/datafiles/real_array_files.h"
@@ -19,6 +21,7 @@ using real_walk::DimIndex;
 using real_walk::Layout;
 using real_walk::ReadCursor;
 using real_walk::WindowIndex;
+using real_walk::count_walk;
 
 // A mapped dimension with the given storage indices.
 DimIndex mapped(const std::vector<int32_t>& index) {
@@ -108,6 +111,84 @@ TEST(RealWalk, MappedWindowsTakenInPieces) {
       EXPECT_EQ(visited, want);
     }
   }
+}
+
+
+// The nonzeros of a window through maps, counted over many rows and
+// across the slabs the count is shared in, by the calling thread alone and
+// with helpers: rising maps that leave out few elements are counted by
+// stretches less the elements left out, so zeros, minus zeros, NaNs and
+// infinities sit both on mapped elements and on those left out.
+TEST(RealWalk, NonzeroCountThroughMaps) {
+  // Storage 1100 x 300 (beyond one slab of 2^18 elements).
+  constexpr int32_t kRows = 1100;
+  constexpr int32_t kCols = 300;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> kinds = {0.0f, -0.0f, 1.5f, nan, -inf, 0.0f, 2.0f, -3.0f, 0.0f};
+  std::vector<float> a(static_cast<std::size_t>(kRows) * kCols);
+  for (std::size_t k = 0; k < a.size(); ++k) a[k] = kinds[(k * 2654435761u >> 7) % kinds.size()];
+  auto rising = [](int32_t from, int32_t to, auto keep) {
+    std::vector<int32_t> v;
+    for (int32_t j = from; j <= to; ++j) {
+      if (keep(j)) v.push_back(j);
+    }
+    return v;
+  };
+  const auto all = [](int32_t) { return true; };
+  struct Case {
+    const char* name;
+    std::vector<int32_t> rows;
+    std::vector<int32_t> cols;  // empty: every column without a map
+  };
+  std::vector<int32_t> descending = rising(1, kRows, all);
+  std::reverse(descending.begin(), descending.end());
+  std::vector<int32_t> repeat = rising(1, 600, all);
+  const std::vector<int32_t> rest = rising(600, 1000, all);
+  repeat.insert(repeat.end(), rest.begin(), rest.end());
+  const std::vector<Case> cases = {
+      {"all but each eleventh", rising(1, kRows, [](int32_t j) { return j % 11 != 0; }), {}},
+      {"every row through a map", rising(1, kRows, all), {}},
+      {"a stretch inside the rows with gaps of one",
+       rising(40, 1030, [](int32_t j) { return j % 7 != 3; }), {}},
+      {"every third row", rising(1, kRows, [](int32_t j) { return j % 3 == 1; }), {}},
+      {"one long gap", rising(1, kRows, [](int32_t j) { return j <= 500 || j >= 800; }), {}},
+      {"descending", descending, {}},
+      {"an index repeated", repeat, {}},
+      {"columns mapped as well", rising(1, kRows, [](int32_t j) { return j % 11 != 0; }),
+       {300, 1, 2, 150, 151, 7}},
+      {"two rows", {4, 6}, {}},
+  };
+  const real_walk::RealWalkTuning kept = real_walk::real_walk_tuning();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowIndex w;
+    w.dim[0] = mapped(c.rows);
+    if (c.cols.empty()) {
+      w.dim[1] = DimIndex{kCols, false, 1, {}, 1, kCols};
+    } else {
+      w.dim[1] = mapped(c.cols);
+    }
+    for (std::size_t d = 2; d < 7; ++d) w.dim[d] = DimIndex{1, false, 1, {}, 1, 1};
+    w.total = w.dim[0].n * w.dim[1].n;
+    std::vector<int32_t> cols = c.cols;
+    if (cols.empty()) cols = rising(1, kCols, all);
+    int64_t want = 0;
+    for (const int32_t col : cols) {
+      for (const int32_t row : c.rows) {
+        const float v = a[static_cast<std::size_t>((row - 1) + int64_t{kRows} * (col - 1))];
+        want += v != 0.0f || std::isnan(v) ? 1 : 0;
+      }
+    }
+    const Layout layout(w, real_walk::strides_of(test::dims({kRows, kCols})));
+    for (const int helpers : {0, 3}) {
+      SCOPED_TRACE(helpers);
+      real_walk::real_walk_tuning().helpers = helpers;
+      real_walk::real_walk_tuning().large = 1;
+      EXPECT_EQ(count_walk(a.data(), layout, std::numeric_limits<int64_t>::max()), want);
+    }
+  }
+  real_walk::real_walk_tuning() = kept;
 }
 
 }  // namespace
