@@ -299,6 +299,20 @@ class SetChecker {
     return failed();
   }
 
+  // The token checked as a name of kind `what`: an unfit name is reported
+  // with its reason and checking goes on.
+  bool check_name(std::string_view what) {
+    bool valid = false;
+    std::string message(128, ' ');
+    QXCHNAME(what, t_.view(), false, valid, message, st_);
+    if (failed()) return true;
+    if (valid) return false;
+    report(false, t_.position);
+    if (failed()) return true;
+    explain(" %t", "", message, 0, st_);
+    return failed();
+  }
+
   // ---- States --------------------------------------------------------
 
   // State 1: the set name, or "(" before a qualifier.
@@ -312,16 +326,7 @@ class SetChecker {
       return false;
     }
     if (t_.cls == 'n' || t_.cls == 'd') {
-      bool valid = false;
-      std::string message(128, ' ');
-      QXCHNAME("set", t_.view(), false, valid, message, st_);
-      if (failed()) return true;
-      if (!valid) {
-        report(false, t_.position);
-        if (failed()) return true;
-        explain(" %t", "", message, 0, st_);
-        if (failed()) return true;
-      }
+      if (check_name("set")) return true;
       if (x_.SEMCHK) {
         bool found = false;
         int32_t index = 0;
@@ -1389,16 +1394,7 @@ class SetChecker {
     bool letters = t_.cls == 'o' && t_.length > 0;
     for (char ch : t_.view()) letters = letters && QXISLT(ch);
     if (t_.cls != 'n' && t_.cls != 'd' && !letters) return stop_at_syntax_error();
-    bool valid = false;
-    std::string message(128, ' ');
-    QXCHNAME("set element", t_.view(), false, valid, message, st_);
-    if (failed()) return true;
-    if (!valid) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" %t", "", message, 0, st_);
-      if (failed()) return true;
-    }
+    if (check_name("set element")) return true;
     state_ = 5;
     if (!x_.SEMCHK) return false;
     if (range_pending_) return range(t_.view());
