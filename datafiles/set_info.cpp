@@ -455,6 +455,16 @@ class SetEltReader {
     return true;
   }
 
+  // A count just read: after a short read nothing more is taken (used 0);
+  // otherwise it must lie within 0 .. most_, or the file is damaged.
+  bool count_within(const RecordCursor& in, int32_t count, std::string_view problem,
+                    int32_t& used) {
+    used = in.short_read ? 0 : count;
+    if (in.short_read || (count >= 0 && count <= most_)) return true;
+    fail_damaged(a_.unit, problem, kReader, st_);
+    return false;
+  }
+
   // The record is at most 4 + 4*4 + 40 + 7*(40+1+4) + 4 + 7*40 bytes; a
   // longer one is read only that far.
   bool take_description(SetEltRecord& r) {
@@ -475,17 +485,15 @@ class SetEltReader {
     r.args = in.take_int();
     r.coef = in.take_name(static_cast<std::size_t>(lc_));
     r.info_flag = in.take_int();
-    if (!in.short_read && (r.args < 0 || r.args > most_))
-      return (fail_damaged(a_.unit, "E-ACDIM problem", kReader, st_), false);
-    const int32_t nargs = in.short_read ? 0 : r.args;
+    int32_t nargs = 0;
+    if (!count_within(in, r.args, "E-ACDIM problem", nargs)) return false;
     for (int32_t i = 0; i < nargs; ++i)
       r.names[static_cast<std::size_t>(i)] = in.take_name(static_cast<std::size_t>(ls_));
     for (int32_t i = 0; i < nargs; ++i) in.take(&r.codes[static_cast<std::size_t>(i)], 1);
     for (int32_t i = 0; i < nargs; ++i) r.positions[static_cast<std::size_t>(i)] = in.take_int();
     r.elements = in.take_int();
-    if (!in.short_read && (r.elements < 0 || r.elements > most_))
-      return (fail_damaged(a_.unit, "E-NELTRD problem", kReader, st_), false);
-    const int32_t nel = in.short_read ? 0 : r.elements;
+    int32_t nel = 0;
+    if (!count_within(in, r.elements, "E-NELTRD problem", nel)) return false;
     for (int32_t k = 0; k < nel; ++k)
       r.element_names[static_cast<std::size_t>(k)] = in.take_name(static_cast<std::size_t>(le_));
     if (in.short_read) {
