@@ -290,6 +290,16 @@ class SetChecker {
     failed();
   }
 
+  // A syntax error at the current token with one explanation; true when
+  // the status failed.
+  bool syntax(std::string_view piece1, std::string_view piece2, std::string_view text,
+              int32_t number) {
+    report(false, t_.position);
+    if (failed()) return true;
+    explain(piece1, piece2, text, number, st_);
+    return failed();
+  }
+
   // A semantic error at position with one explanation; checking goes on.
   bool semantic(int64_t position, std::string_view piece1, std::string_view piece2,
                 std::string_view text = "", int32_t number = 0) {
@@ -307,10 +317,7 @@ class SetChecker {
     QXCHNAME(what, t_.view(), false, valid, message, st_);
     if (failed()) return true;
     if (valid) return false;
-    report(false, t_.position);
-    if (failed()) return true;
-    explain(" %t", "", message, 0, st_);
-    return failed();
+    return syntax(" %t", "", message, 0);
   }
 
   // ---- States --------------------------------------------------------
@@ -390,11 +397,8 @@ class SetChecker {
         labelled_ = true;
         return false;
       }
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" More than one lot of information given.  All but the first are ignored.", "",
-              "", 0, st_);
-      return failed();
+      return syntax(" More than one lot of information given.  All but the first are ignored.", "",
+                    "", 0);
     }
     if (maximum_ && !is_word(t_, "SIZE")) return stop_at_syntax_error();
     if (t_.cls == 'n' && counto_) return true;
@@ -582,10 +586,7 @@ class SetChecker {
   // Adds a term to the expression; the 501st is the user's syntax error.
   bool add_term(int32_t term) {
     if (static_cast<int32_t>(terms_.size()) >= kMaxTerms) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" Set expressions are limited to %i terms.", "", "", kMaxTerms, st_);
-      failed();
+      syntax(" Set expressions are limited to %i terms.", "", "", kMaxTerms);
       return true;
     }
     terms_.push_back(term);
@@ -593,10 +594,7 @@ class SetChecker {
   }
   bool add_singleton() {
     if (static_cast<int32_t>(singletons_.size()) >= kMaxSingletons) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" Set expressions are limited to %i quoted elements.", "", "", kMaxSingletons, st_);
-      failed();
+      syntax(" Set expressions are limited to %i quoted elements.", "", "", kMaxSingletons);
       return true;
     }
     if (static_cast<int32_t>(terms_.size()) >= kMaxTerms) return add_term(0);
@@ -920,10 +918,7 @@ class SetChecker {
       return false;
     }
     if (open_brackets_ == 0) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" %t", "", R"(Is no earlier matching "(")", 0, st_);
-      if (failed()) return true;
+      if (syntax(" %t", "", R"(Is no earlier matching "(")", 0)) return true;
     } else {
       --open_brackets_;
     }
@@ -1044,10 +1039,7 @@ class SetChecker {
     if (t_.cls == 'd') {
       int32_t value = 0;
       if (t_.length >= 10) {
-        report(false, t_.position);
-        if (failed()) return true;
-        explain(" Set sizes are restricted to %i characters.", "", "", 9, st_);
-        if (failed()) return true;
+        if (syntax(" Set sizes are restricted to %i characters.", "", "", 9)) return true;
       } else if (x_.SEMCHK) {
         QXCHTI(t_.view(), value, st_);
         if (failed()) return true;
@@ -1059,10 +1051,7 @@ class SetChecker {
       return false;
     }
     if (t_.cls == 'r') {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" Set sizes cannot contain a decimal point.", "", "", 0, st_);
-      failed();
+      syntax(" Set sizes cannot contain a decimal point.", "", "", 0);
       return true;
     }
     if (t_.cls == 'n' && !x_.set_parser_switch) {
@@ -1105,10 +1094,8 @@ class SetChecker {
     const char type = z_.STTP[at(s_)];
     if (type == 'i') {
       if (is_word(t_, "READ")) {
-        report(false, t_.position);
-        if (failed()) return true;
-        explain(R"( "READ ELEMENTS" is not allowed for intertemporal sets.)", "", "", 0, st_);
-        if (failed()) return true;
+        if (syntax(R"( "READ ELEMENTS" is not allowed for intertemporal sets.)", "", "", 0))
+          return true;
         QXMANREF_MANREFTT("qxd2.3.1", "[See Section 3.1 of QXD-2.]", st_);
         failed();
         return true;
@@ -1147,11 +1134,8 @@ class SetChecker {
   bool state_stem() {
     if (t_.cls != 'n') return stop_at_syntax_error();
     if (t_.length > 6) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" Intertemporal element stem names are ", "restricted to %i characters.", "", 6,
-              st_);
-      if (failed()) return true;
+      if (syntax(" Intertemporal element stem names are ", "restricted to %i characters.", "", 6))
+        return true;
     }
     std::string stem(6, ' ');
     fassign(stem, t_.view().substr(0, 6));
@@ -1200,11 +1184,8 @@ class SetChecker {
       state_ = 34;
       if (t_.length >= 10) {
         // Not converted: the conversion would wrap.
-        report(false, t_.position);
-        if (failed()) return true;
-        explain(" Integers in intertemporal elements are restricted to %i characters.", "", "",
-                9, st_);
-        return failed();
+        return syntax(" Integers in intertemporal elements are restricted to %i characters.", "",
+                      "", 9);
       }
       if (!x_.SEMCHK) return false;
       int32_t value = 0;
