@@ -300,6 +300,17 @@ class SetChecker {
     return failed();
   }
 
+  // The semantic error of a set whose elements are unknown where element
+  // names are needed (sets_in: which statements need them); true when the
+  // status failed.
+  bool elements_unknown(std::string_view sets_in, int32_t set) {
+    report(true, t_.position);
+    if (failed()) return true;
+    explain2(sets_in, R"(\n   But this set '%t' has unknown elements.)", "element names.",
+             name_of(set), st_);
+    return failed();
+  }
+
   // A semantic error at position with one explanation; checking goes on.
   bool semantic(int64_t position, std::string_view piece1, std::string_view piece2,
                 std::string_view text = "", int32_t number = 0) {
@@ -684,14 +695,9 @@ class SetChecker {
           return true;
         }
       }
-      if (z_.STELST[at(a)] == 'u') {
-        report(true, t_.position);
-        if (failed()) return true;
-        explain2(" Sets in set equality statements must have %t",
-                 R"(\n   But this set '%t' has unknown elements.)", "element names.", name_of(a),
-                 st_);
-        if (failed()) return true;
-      }
+      if (z_.STELST[at(a)] == 'u' &&
+          elements_unknown(" Sets in set equality statements must have %t", a))
+        return true;
     }
     if (x_.QXOK && a > 0) {
       out_.SZST = '?';
@@ -890,12 +896,7 @@ class SetChecker {
       out_.STISIN = terms_[0];
       out_.STIEIN = set;
     } else if (set > 0 && x_.SEMCHK && z_.STELST[at(set)] == 'u') {
-      report(true, t_.position);
-      if (failed()) return true;
-      explain2(" Sets in set expression statements must have %t",
-               R"(\n   But this set '%t' has unknown elements.)", "element names.", name_of(set),
-               st_);
-      if (failed()) return true;
+      if (elements_unknown(" Sets in set expression statements must have %t", set)) return true;
     }
     if (add_term(set)) return true;
     state_ = next.is(";") ? 20 : 52;
