@@ -495,8 +495,7 @@ void XR2I2B(int32_t unit, int32_t dim1, int32_t dim2, std::span<int32_t> array, 
             int32_t col0, int32_t& nrows, int32_t& ncols, std::string_view expected,
             std::string& buffer, Status& st) {
   constexpr std::string_view kName = "XR2I2B";
-  if (!arguments_hold({{1, row0, "E 1 110"}, {1, col0, "E 1 120"}}, kName, st)) return;
-  if (!buffer_matches(expected, buffer, "E 1 150", kName, st)) return;
+  if (!block_call_holds(row0, col0, expected, buffer, kName, st)) return;
   if (dim1 > 0 && dim2 > 0 && !storage_holds(int64_t{dim1} * dim2, array.size(), kName, st)) return;
   read_matrix_records(unit, array, true, 0, 1, dim1, dim2, row0, col0, nrows, ncols, expected,
                       buffer, kName, st);

@@ -132,18 +132,14 @@ void reset_set_outputs(bool& dim_check, int32_t& acdim, std::string& coef_name, 
 }
 
 // The set and element outputs reset, then, for an "RE" array, read.
-bool set_information(int32_t unit, const Found& f, bool read, bool& dim_check, int32_t& acdim,
-                     std::string& coef_name, bool& set_info, int32_t ddset,
-                     TextArraySpan set_names, std::span<int32_t> first_arg,
-                     std::span<char> stelst, std::span<int32_t> elt_positions,
-                     std::span<int32_t> elad, int32_t& blocks_read,
-                     std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-                     TextArraySpan stel, int32_t& tpstel, std::string_view routine, Status& st) {
-  reset_set_outputs(dim_check, acdim, coef_name, set_info);
+bool set_information(int32_t unit, const Found& f, const SetInfoTargets& info,
+                     std::string_view routine, Status& st) {
+  const SetNameTargets& to = info.to;
+  reset_set_outputs(info.dim_check, info.acdim, info.coef_name, to.set_info);
   if (!f.is("RE")) return true;
-  RDHASE(unit, f.sizes, read, f.info, dim_check, acdim, coef_name, set_info, ddset, set_names,
-         first_arg, stelst, elt_positions, elad, blocks_read, block_sizes, mmel, mmel_name, stel,
-         tpstel, st);
+  RDHASE(unit, f.sizes, info.read, f.info, info.dim_check, info.acdim, info.coef_name,
+         to.set_info, to.ddset, to.set_names, to.first_arg, to.stelst, to.elt_positions, to.elad,
+         to.blocks_read, to.block_sizes, to.mmel, to.mmel_name, to.stel, to.tpstel, st);
   return !trace_failed(st, routine);
 }
 
@@ -178,8 +174,10 @@ void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
               TextArraySpan stel, int32_t& tpstel, Status& st) {
   FGR7CESS(unit, header, array, d, start, n, map_count, map_subsets,
            SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, echo,
-           long_name, read, dim_check, acdim, coef_name, set_info, ddset, set_names, first_arg,
-           stelst, elt_positions, elad, blocks_read, block_sizes, mmel, mmel_name, stel, tpstel,
+           long_name,
+           SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset, set_names,
+                          first_arg, stelst, elt_positions, elad, blocks_read, block_sizes, mmel,
+                          mmel_name, stel, tpstel},
            st);
 }
 
@@ -187,21 +185,13 @@ void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
               std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
               std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
               std::span<const int32_t> map_subsets, const SetTableView& subsets, bool echo,
-              std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
-              std::string& coef_name, bool& set_info, int32_t ddset, TextArraySpan set_names,
-              std::span<int32_t> first_arg, std::span<char> stelst,
-              std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-              std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-              TextArraySpan stel, int32_t& tpstel, Status& st) {
+              std::string& long_name, const SetInfoTargets& info, Status& st) {
   constexpr std::string_view me = "FGR7CESS";
   Found f;
   bool exact = false;
   if (!find_real_array(unit, header, n, long_name, f, exact, me, st)) return;
   if (!window_room(header, d, start, n, me, st)) return;
-  if (!set_information(unit, f, read, dim_check, acdim, coef_name, set_info, ddset, set_names,
-                       first_arg, stelst, elt_positions, elad, blocks_read, block_sizes, mmel,
-                       mmel_name, stel, tpstel, me, st))
-    return;
+  if (!set_information(unit, f, info, me, st)) return;
   const bool is_sparse = f.stored("SPSE");
   const bool is_2r = f.is("2R") && f.stored("FULL");
   if (is_sparse && !sparse_echo(header, me, st)) return;
@@ -230,10 +220,10 @@ void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
     for (std::size_t k = 2; k < 7; ++k) exact = exact && start[k] == 1;
   }
   if (!window_room(header, d, start, n, me, st)) return;
-  if (!set_information(unit, f, read, dim_check, acdim, coef_name, set_info, ddset, set_names,
-                       first_arg, stelst, elt_positions, elad, blocks_read, block_sizes, mmel,
-                       mmel_name, stel, tpstel, me, st))
-    return;
+  const SetInfoTargets info{read,        dim_check, acdim,  coef_name,     set_info, ddset,
+                            set_names,   first_arg, stelst, elt_positions, elad,     blocks_read,
+                            block_sizes, mmel,      mmel_name, stel,       tpstel};
+  if (!set_information(unit, f, info, me, st)) return;
   const bool sparse = f.stored("SPSE");
   const int64_t p = product_sat(n);
   if (!sparse && !exact && add_sat(p, dwork_start) - 1 > dwork_dim) {

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "datafiles/array_descriptions.h"
+#include "datafiles/set_info.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -47,17 +48,24 @@ void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
               std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
               std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
               TextArraySpan stel, int32_t& tpstel, Status& st);
+
+// The set and element arguments of FGR7CESS and FGR7CE, from read to
+// tpstel, as one record: where the information stored with an "RE" array
+// goes (read false skips it).
+struct SetInfoTargets {
+  bool read;
+  bool& dim_check;
+  int32_t& acdim;
+  std::string& coef_name;
+  SetNameTargets to;
+};
+
 // FGR7CESS through the subset declarations of `subsets`.
 void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
               std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
               std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
               std::span<const int32_t> map_subsets, const SetTableView& subsets, bool echo,
-              std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
-              std::string& coef_name, bool& set_info, int32_t ddset, TextArraySpan set_names,
-              std::span<int32_t> first_arg, std::span<char> stelst,
-              std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-              std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-              TextArraySpan stel, int32_t& tpstel, Status& st);
+              std::string& long_name, const SetInfoTargets& info, Status& st);
 
 // FGR7CE with storage of its own for the set and element arguments and a
 // read flag of false (the information of an "RE" array is skipped).

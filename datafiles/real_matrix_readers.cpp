@@ -94,8 +94,7 @@ void XR2R2B(int32_t unit, int32_t d1, int32_t d2, std::span<float> matrix, int32
             int32_t colstart, int32_t& totrow, int32_t& totcol, std::string_view blanks,
             std::string& buffer, Status& st) {
   constexpr std::string_view me = "XR2R2B";
-  if (!arguments_hold({{1, rowstart, "E 1 110"}, {1, colstart, "E 1 120"}}, me, st)) return;
-  if (!buffer_matches(blanks, buffer, "E 1 150", me, st)) return;
+  if (!block_call_holds(rowstart, colstart, blanks, buffer, me, st)) return;
   auto first_record = [&](int32_t rows, int32_t cols) {
     // The totals of the first record against the room the caller sized
     // from the array's description: a larger total is a damaged file.

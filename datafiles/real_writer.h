@@ -115,15 +115,13 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
               std::span<const int32_t> element_positions, std::span<const int32_t> elad,
               int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
               Status& st);
-// PUT7RESS through the subset declarations of `subsets`.
+// PUT7RESS through the subset declarations of `subsets`, with the set and
+// element information of an "RE" header in `info`.
 void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
               std::span<float> out_array, int64_t out_start, std::string_view copy_style,
               Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
               Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
-              const SetTableView& subsets, bool re, bool dimension_check, int32_t acdim,
-              std::string_view coefficient_name, bool set_info, TextArrayView set_names,
-              std::string_view stelst, std::span<const int32_t> element_positions,
-              std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
+              const SetTableView& subsets, bool re, const WrittenSetInfo& info,
               std::string_view long_name, bool echo, Status& st);
 
 // The walk over the window.  access must be "seq".  Its mode is the one of

@@ -155,6 +155,12 @@ bool buffer_matches(std::string_view expected, std::string_view buffer, std::str
   return !trace_failed(st, routine);
 }
 
+bool block_call_holds(int32_t row0, int32_t col0, std::string_view expected,
+                      std::string_view buffer, std::string_view routine, Status& st) {
+  return arguments_hold({{1, row0, "E 1 110"}, {1, col0, "E 1 120"}}, routine, st) &&
+         buffer_matches(expected, buffer, "E 1 150", routine, st);
+}
+
 bool storage_holds(int64_t declared, std::size_t held, std::string_view routine, Status& st) {
   if (declared <= 0 || static_cast<uint64_t>(declared) <= held) return true;
   fail_internal("E-Storage smaller than its declared size", routine, st);

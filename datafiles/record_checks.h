@@ -73,6 +73,12 @@ bool arguments_hold(std::initializer_list<ArgumentCheck> checks, std::string_vie
 bool buffer_matches(std::string_view expected, std::string_view buffer, std::string_view code,
                     std::string_view routine, Status& st);
 
+// The call of a reader into a block of a matrix from (row0, col0): both
+// at least 1 (codes "E 1 110", "E 1 120") and the record buffer matching
+// expected ("E 1 150").  Answers whether the call holds.
+bool block_call_holds(int32_t row0, int32_t col0, std::string_view expected,
+                      std::string_view buffer, std::string_view routine, Status& st);
+
 // The caller's storage must hold at least its declared number of entries
 // (a routine is never asked to reach beyond what it was given); otherwise
 // the internal error "E-Storage smaller than its declared size".

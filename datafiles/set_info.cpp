@@ -355,19 +355,7 @@ struct SetEltRead {
   int32_t& n_blocks;
   int32_t& neltrd;
   TextArraySpan elt_names;
-  bool& set_info;
-  int32_t ddset;
-  TextArraySpan set_names;
-  std::span<int32_t> first_arg;
-  std::span<char> stelst;
-  std::span<int32_t> elt_positions;
-  std::span<int32_t> elad;
-  int32_t& blocks_read;
-  std::span<int32_t> block_sizes;
-  int32_t mmel;
-  std::string_view mmel_name;
-  TextArraySpan stel;
-  int32_t& tpstel;
+  SetNameTargets to;
 };
 
 // The set-element record as read, before it is handed out.
@@ -403,12 +391,12 @@ class SetEltReader {
     ls_ = v1 ? 12 : a_.info.set_name_length;
     lc_ = v1 ? 12 : a_.info.coefficient_name_length;
     le_ = v1 ? 12 : a_.info.element_name_length;
-    most_ = std::min(a_.ddset, kMaxArguments);
+    most_ = std::min(a_.to.ddset, kMaxArguments);
     reading_ = h == 'B';
     if (!(reading_ ? blocks_fit() : read_description())) return;
-    if (a_.set_info && !walk_arguments()) return;
+    if (a_.to.set_info && !walk_arguments()) return;
     if (reading_) {
-      if (!file_value_holds(a_.blocks_read == a_.n_blocks, a_.unit, "E 1 160", kReader, st_))
+      if (!file_value_holds(a_.to.blocks_read == a_.n_blocks, a_.unit, "E 1 160", kReader, st_))
         return;
       if (!file_value_holds(a_.neltrd == count_e_, a_.unit, "E 1 170", kReader, st_)) return;
     }
@@ -432,22 +420,22 @@ class SetEltReader {
   }
 
   bool storage_fits() {
-    if (a_.ddset < kMaxArguments) return (fail_internal("E-DDSET problem", kReader, st_), false);
-    return storage_holds(a_.ddset, a_.set_names.size(), kReader, st_) &&
-           storage_holds(a_.ddset, a_.first_arg.size(), kReader, st_) &&
-           storage_holds(a_.ddset, a_.stelst.size(), kReader, st_) &&
-           storage_holds(a_.ddset, a_.elt_positions.size(), kReader, st_) &&
-           storage_holds(a_.ddset, a_.elt_names.size(), kReader, st_);
+    if (a_.to.ddset < kMaxArguments) return (fail_internal("E-DDSET problem", kReader, st_), false);
+    return storage_holds(a_.to.ddset, a_.to.set_names.size(), kReader, st_) &&
+           storage_holds(a_.to.ddset, a_.to.first_arg.size(), kReader, st_) &&
+           storage_holds(a_.to.ddset, a_.to.stelst.size(), kReader, st_) &&
+           storage_holds(a_.to.ddset, a_.to.elt_positions.size(), kReader, st_) &&
+           storage_holds(a_.to.ddset, a_.elt_names.size(), kReader, st_);
   }
 
   // 'B': the room for the blocks.
   bool blocks_fit() {
-    a_.blocks_read = 0;
+    a_.to.blocks_read = 0;
     if (a_.acdim < 0 || a_.acdim > most_)
       return (fail_internal("E-ACDIM problem", kReader, st_), false);
-    return storage_holds(a_.acdim, a_.elad.size(), kReader, st_) &&
-           storage_holds(a_.acdim, a_.block_sizes.size(), kReader, st_) &&
-           storage_holds(a_.mmel, a_.stel.size(), kReader, st_);
+    return storage_holds(a_.acdim, a_.to.elad.size(), kReader, st_) &&
+           storage_holds(a_.acdim, a_.to.block_sizes.size(), kReader, st_) &&
+           storage_holds(a_.to.mmel, a_.to.stel.size(), kReader, st_);
   }
 
   // 'T': the set-element record, read and handed out.  Names longer than
@@ -465,6 +453,16 @@ class SetEltReader {
     if (!take_description(r)) return false;
     hand_out(r);
     return true;
+  }
+
+  // A count just read: after a short read nothing more is taken (used 0);
+  // otherwise it must lie within 0 .. most_, or the file is damaged.
+  bool count_within(const RecordCursor& in, int32_t count, std::string_view problem,
+                    int32_t& used) {
+    used = in.short_read ? 0 : count;
+    if (in.short_read || (count >= 0 && count <= most_)) return true;
+    fail_damaged(a_.unit, problem, kReader, st_);
+    return false;
   }
 
   // The record is at most 4 + 4*4 + 40 + 7*(40+1+4) + 4 + 7*40 bytes; a
@@ -487,17 +485,15 @@ class SetEltReader {
     r.args = in.take_int();
     r.coef = in.take_name(static_cast<std::size_t>(lc_));
     r.info_flag = in.take_int();
-    if (!in.short_read && (r.args < 0 || r.args > most_))
-      return (fail_damaged(a_.unit, "E-ACDIM problem", kReader, st_), false);
-    const int32_t nargs = in.short_read ? 0 : r.args;
+    int32_t nargs = 0;
+    if (!count_within(in, r.args, "E-ACDIM problem", nargs)) return false;
     for (int32_t i = 0; i < nargs; ++i)
       r.names[static_cast<std::size_t>(i)] = in.take_name(static_cast<std::size_t>(ls_));
     for (int32_t i = 0; i < nargs; ++i) in.take(&r.codes[static_cast<std::size_t>(i)], 1);
     for (int32_t i = 0; i < nargs; ++i) r.positions[static_cast<std::size_t>(i)] = in.take_int();
     r.elements = in.take_int();
-    if (!in.short_read && (r.elements < 0 || r.elements > most_))
-      return (fail_damaged(a_.unit, "E-NELTRD problem", kReader, st_), false);
-    const int32_t nel = in.short_read ? 0 : r.elements;
+    int32_t nel = 0;
+    if (!count_within(in, r.elements, "E-NELTRD problem", nel)) return false;
     for (int32_t k = 0; k < nel; ++k)
       r.element_names[static_cast<std::size_t>(k)] = in.take_name(static_cast<std::size_t>(le_));
     if (in.short_read) {
@@ -509,33 +505,33 @@ class SetEltReader {
   }
 
   void hand_out(const SetEltRecord& r) {
-    const std::size_t dd = static_cast<std::size_t>(a_.ddset);
+    const std::size_t dd = static_cast<std::size_t>(a_.to.ddset);
     fassign(a_.coef_name, r.coef);
     a_.n_blocks = r.blocks;
     a_.dim_check = r.check_flag != 0;
-    a_.set_info = r.info_flag != 0;
+    a_.to.set_info = r.info_flag != 0;
     a_.acdim = r.args;
     const auto nargs = static_cast<std::size_t>(a_.acdim);
     for (std::size_t i = 0; i < dd; ++i) {
-      a_.set_names.assign(i, i < nargs ? std::string_view(r.names[i]) : "");
-      a_.stelst[i] = i < nargs ? r.codes[i] : ' ';
+      a_.to.set_names.assign(i, i < nargs ? std::string_view(r.names[i]) : "");
+      a_.to.stelst[i] = i < nargs ? r.codes[i] : ' ';
     }
     a_.neltrd = r.elements;
     for (std::size_t k = 0; k < dd; ++k)
       a_.elt_names.assign(k, k < static_cast<std::size_t>(a_.neltrd)
                                  ? std::string_view(r.element_names[k])
                                  : "");
-    for (std::size_t i = 0; i < nargs; ++i) a_.elt_positions[i] = r.positions[i];
-    if (a_.set_info)
-      for (std::size_t i = nargs; i < dd; ++i) a_.elt_positions[i] = 0;
+    for (std::size_t i = 0; i < nargs; ++i) a_.to.elt_positions[i] = r.positions[i];
+    if (a_.to.set_info)
+      for (std::size_t i = nargs; i < dd; ++i) a_.to.elt_positions[i] = 0;
   }
 
   // The arguments in order, each set with known elements once; then the
   // size of the element store checked against the file.
   bool walk_arguments() {
     for (int32_t i = 1; i <= a_.acdim; ++i) {
-      a_.first_arg[arg(i)] = i;
-      const char code = a_.stelst[arg(i)];
+      a_.to.first_arg[arg(i)] = i;
+      const char code = a_.to.stelst[arg(i)];
       bool ok = false;
       if (code == 'k') {
         ok = known_elements(i);
@@ -549,14 +545,14 @@ class SetEltReader {
       if (!ok) return false;
     }
     for (std::size_t i = static_cast<std::size_t>(a_.acdim);
-         i < static_cast<std::size_t>(a_.ddset); ++i)
-      a_.first_arg[i] = 0;
+         i < static_cast<std::size_t>(a_.to.ddset); ++i)
+      a_.to.first_arg[i] = 0;
     if (reading_) {
-      if (used_ == a_.tpstel) return true;
+      if (used_ == a_.to.tpstel) return true;
       fail_damaged(a_.unit, "E-TPSTEL problem", kReader, st_);
       return false;
     }
-    a_.tpstel = sat32(used_);
+    a_.to.tpstel = sat32(used_);
     return names_promised_are_there();
   }
 
@@ -583,16 +579,16 @@ class SetEltReader {
   bool known_elements(int32_t i) {
     int32_t earlier = 0;
     for (int32_t j = 1; j < i && earlier == 0; ++j) {
-      if (a_.stelst[arg(j)] != 'k') continue;
+      if (a_.to.stelst[arg(j)] != 'k') continue;
       bool same = false;
-      ICCHEQ(a_.set_names[arg(j)], a_.set_names[arg(i)], same, st_);
+      ICCHEQ(a_.to.set_names[arg(j)], a_.to.set_names[arg(i)], same, st_);
       if (same) earlier = j;
     }
     int64_t size = 0;
     if (earlier != 0) {
       if (reading_) {
-        a_.elad[arg(i)] = a_.elad[arg(earlier)];
-        a_.first_arg[arg(i)] = earlier;
+        a_.to.elad[arg(i)] = a_.to.elad[arg(earlier)];
+        a_.to.first_arg[arg(i)] = earlier;
       }
       size = a_.ardim[arg(earlier)];
     } else {
@@ -616,25 +612,25 @@ class SetEltReader {
   bool read_names(int32_t i, int64_t& size) {
     const int32_t length = name_length();
     const int32_t from = sat32(used_ + 1);
-    a_.elad[arg(i)] = from;
+    a_.to.elad[arg(i)] = from;
     int32_t got = 0;
     std::string prefix(4, ' ');
-    if (static_cast<std::size_t>(length) <= a_.stel.width()) {
-      const int64_t last = std::min<int64_t>(a_.mmel, used_ + a_.ardim[arg(i)]);
-      for (int64_t p = used_; p < last; ++p) a_.stel.assign(static_cast<std::size_t>(p), "");
-      read_described_block(a_.unit, a_.ardim[arg(i)], a_.mmel, a_.mmel_name, a_.stel, from,
+    if (static_cast<std::size_t>(length) <= a_.to.stel.width()) {
+      const int64_t last = std::min<int64_t>(a_.to.mmel, used_ + a_.ardim[arg(i)]);
+      for (int64_t p = used_; p < last; ++p) a_.to.stel.assign(static_cast<std::size_t>(p), "");
+      read_described_block(a_.unit, a_.ardim[arg(i)], a_.to.mmel, a_.to.mmel_name, a_.to.stel, from,
                            length, got, kBlanks4, prefix, st_);
     } else {
-      if (work_.empty()) work_.reset(static_cast<std::size_t>(std::max(a_.mmel, 1)), kSlot);
-      read_described_block(a_.unit, a_.ardim[arg(i)], a_.mmel, a_.mmel_name, work_, from, length,
+      if (work_.empty()) work_.reset(static_cast<std::size_t>(std::max(a_.to.mmel, 1)), kSlot);
+      read_described_block(a_.unit, a_.ardim[arg(i)], a_.to.mmel, a_.to.mmel_name, work_, from, length,
                            got, kBlanks4, prefix, st_);
       if (!st_.failed())
         for (int64_t p = used_; p < used_ + got; ++p)
-          a_.stel.assign(static_cast<std::size_t>(p), work_[static_cast<std::size_t>(p)]);
+          a_.to.stel.assign(static_cast<std::size_t>(p), work_[static_cast<std::size_t>(p)]);
     }
     if (trace_failed(st_, kReader)) return false;
-    ++a_.blocks_read;
-    a_.block_sizes[static_cast<std::size_t>(a_.blocks_read - 1)] = got;
+    ++a_.to.blocks_read;
+    a_.to.block_sizes[static_cast<std::size_t>(a_.to.blocks_read - 1)] = got;
     size = got;
     return true;
   }
@@ -644,11 +640,11 @@ class SetEltReader {
     ++count_e_;
     ++used_;
     if (!reading_) return true;
-    INCPAR(sat32(used_), a_.mmel, a_.mmel_name, st_);
+    INCPAR(sat32(used_), a_.to.mmel, a_.to.mmel_name, st_);
     if (trace_failed(st_, kReader)) return false;
-    a_.stel.assign(static_cast<std::size_t>(used_ - 1),
+    a_.to.stel.assign(static_cast<std::size_t>(used_ - 1),
                    a_.elt_names[static_cast<std::size_t>(count_e_ - 1)]);
-    a_.elad[arg(i)] = sat32(used_);
+    a_.to.elad[arg(i)] = sat32(used_);
     return true;
   }
 
@@ -657,15 +653,15 @@ class SetEltReader {
   bool unknown_elements(int32_t i) {
     if (!reading_) return true;
     for (int32_t j = 1; j <= a_.acdim; ++j) {
-      if (j == i || (a_.stelst[arg(j)] != 'k' && a_.stelst[arg(j)] != 'u')) continue;
+      if (j == i || (a_.to.stelst[arg(j)] != 'k' && a_.to.stelst[arg(j)] != 'u')) continue;
       bool same = false;
-      ICCHEQ(a_.set_names[arg(j)], a_.set_names[arg(i)], same, st_);
+      ICCHEQ(a_.to.set_names[arg(j)], a_.to.set_names[arg(i)], same, st_);
       if (same && a_.ardim[arg(j)] != a_.ardim[arg(i)]) {
         fail_damaged(a_.unit, "E-Size problem (Unknown elements case)", kReader, st_);
         return false;
       }
     }
-    a_.elad[arg(i)] = 0;
+    a_.to.elad[arg(i)] = 0;
     return true;
   }
 

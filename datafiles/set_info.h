@@ -77,6 +77,24 @@ void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
                      int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
                      int32_t& longest_elt, Status& st);
 
+// Where the set and element names read with an array go: the arguments of
+// RDHSE, RDHSEB and RDHASE from set_info to tpstel, as one record.
+struct SetNameTargets {
+  bool& set_info;
+  int32_t ddset;
+  TextArraySpan set_names;
+  std::span<int32_t> first_arg;
+  std::span<char> stelst;
+  std::span<int32_t> elt_positions;
+  std::span<int32_t> elad;
+  int32_t& blocks_read;
+  std::span<int32_t> block_sizes;
+  int32_t mmel;
+  std::string_view mmel_name;
+  TextArraySpan stel;
+  int32_t& tpstel;
+};
+
 // The reader.  hmtord: 'T', 't', 'B' or 'b'.  The "T" group (dim_check ..
 // elt_positions) is filled by 'T' and an input otherwise; the "B" group
 // (elad .. stel) is filled by 'B'.  ddset (at least 7) is the declared

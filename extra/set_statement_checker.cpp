@@ -290,6 +290,27 @@ class SetChecker {
     failed();
   }
 
+  // A syntax error at the current token with one explanation; true when
+  // the status failed.
+  bool syntax(std::string_view piece1, std::string_view piece2, std::string_view text,
+              int32_t number) {
+    report(false, t_.position);
+    if (failed()) return true;
+    explain(piece1, piece2, text, number, st_);
+    return failed();
+  }
+
+  // The semantic error of a set whose elements are unknown where element
+  // names are needed (sets_in: which statements need them); true when the
+  // status failed.
+  bool elements_unknown(std::string_view sets_in, int32_t set) {
+    report(true, t_.position);
+    if (failed()) return true;
+    explain2(sets_in, R"(\n   But this set '%t' has unknown elements.)", "element names.",
+             name_of(set), st_);
+    return failed();
+  }
+
   // A semantic error at position with one explanation; checking goes on.
   bool semantic(int64_t position, std::string_view piece1, std::string_view piece2,
                 std::string_view text = "", int32_t number = 0) {
@@ -297,6 +318,17 @@ class SetChecker {
     if (failed()) return true;
     explain(piece1, piece2, text, number, st_);
     return failed();
+  }
+
+  // The token checked as a name of kind `what`: an unfit name is reported
+  // with its reason and checking goes on.
+  bool check_name(std::string_view what) {
+    bool valid = false;
+    std::string message(128, ' ');
+    QXCHNAME(what, t_.view(), false, valid, message, st_);
+    if (failed()) return true;
+    if (valid) return false;
+    return syntax(" %t", "", message, 0);
   }
 
   // ---- States --------------------------------------------------------
@@ -312,16 +344,7 @@ class SetChecker {
       return false;
     }
     if (t_.cls == 'n' || t_.cls == 'd') {
-      bool valid = false;
-      std::string message(128, ' ');
-      QXCHNAME("set", t_.view(), false, valid, message, st_);
-      if (failed()) return true;
-      if (!valid) {
-        report(false, t_.position);
-        if (failed()) return true;
-        explain(" %t", "", message, 0, st_);
-        if (failed()) return true;
-      }
+      if (check_name("set")) return true;
       if (x_.SEMCHK) {
         bool found = false;
         int32_t index = 0;
@@ -385,11 +408,8 @@ class SetChecker {
         labelled_ = true;
         return false;
       }
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" More than one lot of information given.  All but the first are ignored.", "",
-              "", 0, st_);
-      return failed();
+      return syntax(" More than one lot of information given.  All but the first are ignored.", "",
+                    "", 0);
     }
     if (maximum_ && !is_word(t_, "SIZE")) return stop_at_syntax_error();
     if (t_.cls == 'n' && counto_) return true;
@@ -577,10 +597,7 @@ class SetChecker {
   // Adds a term to the expression; the 501st is the user's syntax error.
   bool add_term(int32_t term) {
     if (static_cast<int32_t>(terms_.size()) >= kMaxTerms) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" Set expressions are limited to %i terms.", "", "", kMaxTerms, st_);
-      failed();
+      syntax(" Set expressions are limited to %i terms.", "", "", kMaxTerms);
       return true;
     }
     terms_.push_back(term);
@@ -588,10 +605,7 @@ class SetChecker {
   }
   bool add_singleton() {
     if (static_cast<int32_t>(singletons_.size()) >= kMaxSingletons) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" Set expressions are limited to %i quoted elements.", "", "", kMaxSingletons, st_);
-      failed();
+      syntax(" Set expressions are limited to %i quoted elements.", "", "", kMaxSingletons);
       return true;
     }
     if (static_cast<int32_t>(terms_.size()) >= kMaxTerms) return add_term(0);
@@ -681,14 +695,9 @@ class SetChecker {
           return true;
         }
       }
-      if (z_.STELST[at(a)] == 'u') {
-        report(true, t_.position);
-        if (failed()) return true;
-        explain2(" Sets in set equality statements must have %t",
-                 R"(\n   But this set '%t' has unknown elements.)", "element names.", name_of(a),
-                 st_);
-        if (failed()) return true;
-      }
+      if (z_.STELST[at(a)] == 'u' &&
+          elements_unknown(" Sets in set equality statements must have %t", a))
+        return true;
     }
     if (x_.QXOK && a > 0) {
       out_.SZST = '?';
@@ -887,12 +896,7 @@ class SetChecker {
       out_.STISIN = terms_[0];
       out_.STIEIN = set;
     } else if (set > 0 && x_.SEMCHK && z_.STELST[at(set)] == 'u') {
-      report(true, t_.position);
-      if (failed()) return true;
-      explain2(" Sets in set expression statements must have %t",
-               R"(\n   But this set '%t' has unknown elements.)", "element names.", name_of(set),
-               st_);
-      if (failed()) return true;
+      if (elements_unknown(" Sets in set expression statements must have %t", set)) return true;
     }
     if (add_term(set)) return true;
     state_ = next.is(";") ? 20 : 52;
@@ -915,10 +919,7 @@ class SetChecker {
       return false;
     }
     if (open_brackets_ == 0) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" %t", "", R"(Is no earlier matching "(")", 0, st_);
-      if (failed()) return true;
+      if (syntax(" %t", "", R"(Is no earlier matching "(")", 0)) return true;
     } else {
       --open_brackets_;
     }
@@ -1039,10 +1040,7 @@ class SetChecker {
     if (t_.cls == 'd') {
       int32_t value = 0;
       if (t_.length >= 10) {
-        report(false, t_.position);
-        if (failed()) return true;
-        explain(" Set sizes are restricted to %i characters.", "", "", 9, st_);
-        if (failed()) return true;
+        if (syntax(" Set sizes are restricted to %i characters.", "", "", 9)) return true;
       } else if (x_.SEMCHK) {
         QXCHTI(t_.view(), value, st_);
         if (failed()) return true;
@@ -1054,10 +1052,7 @@ class SetChecker {
       return false;
     }
     if (t_.cls == 'r') {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" Set sizes cannot contain a decimal point.", "", "", 0, st_);
-      failed();
+      syntax(" Set sizes cannot contain a decimal point.", "", "", 0);
       return true;
     }
     if (t_.cls == 'n' && !x_.set_parser_switch) {
@@ -1100,10 +1095,8 @@ class SetChecker {
     const char type = z_.STTP[at(s_)];
     if (type == 'i') {
       if (is_word(t_, "READ")) {
-        report(false, t_.position);
-        if (failed()) return true;
-        explain(R"( "READ ELEMENTS" is not allowed for intertemporal sets.)", "", "", 0, st_);
-        if (failed()) return true;
+        if (syntax(R"( "READ ELEMENTS" is not allowed for intertemporal sets.)", "", "", 0))
+          return true;
         QXMANREF_MANREFTT("qxd2.3.1", "[See Section 3.1 of QXD-2.]", st_);
         failed();
         return true;
@@ -1142,11 +1135,8 @@ class SetChecker {
   bool state_stem() {
     if (t_.cls != 'n') return stop_at_syntax_error();
     if (t_.length > 6) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" Intertemporal element stem names are ", "restricted to %i characters.", "", 6,
-              st_);
-      if (failed()) return true;
+      if (syntax(" Intertemporal element stem names are ", "restricted to %i characters.", "", 6))
+        return true;
     }
     std::string stem(6, ' ');
     fassign(stem, t_.view().substr(0, 6));
@@ -1195,11 +1185,8 @@ class SetChecker {
       state_ = 34;
       if (t_.length >= 10) {
         // Not converted: the conversion would wrap.
-        report(false, t_.position);
-        if (failed()) return true;
-        explain(" Integers in intertemporal elements are restricted to %i characters.", "", "",
-                9, st_);
-        return failed();
+        return syntax(" Integers in intertemporal elements are restricted to %i characters.", "",
+                      "", 9);
       }
       if (!x_.SEMCHK) return false;
       int32_t value = 0;
@@ -1389,16 +1376,7 @@ class SetChecker {
     bool letters = t_.cls == 'o' && t_.length > 0;
     for (char ch : t_.view()) letters = letters && QXISLT(ch);
     if (t_.cls != 'n' && t_.cls != 'd' && !letters) return stop_at_syntax_error();
-    bool valid = false;
-    std::string message(128, ' ');
-    QXCHNAME("set element", t_.view(), false, valid, message, st_);
-    if (failed()) return true;
-    if (!valid) {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain(" %t", "", message, 0, st_);
-      if (failed()) return true;
-    }
+    if (check_name("set element")) return true;
     state_ = 5;
     if (!x_.SEMCHK) return false;
     if (range_pending_) return range(t_.view());

@@ -48,6 +48,16 @@ bool amount_at(int32_t unit, std::string_view type, std::string_view header, boo
 
 std::size_t room_for(int32_t n) { return static_cast<std::size_t>(std::max(n, 1)); }
 
+// The file's read type into type, which must be "ha" or "4b": another is an
+// internal error, its message `unexpected` followed by the type.
+bool ha_or_4b(int32_t unit, bool read_type_known, std::string_view read_type, std::string& type,
+              std::string_view unexpected, std::string_view routine, Status& st) {
+  if (!reader_write_type(unit, read_type_known, read_type, type, routine, st)) return false;
+  if (type == "ha" || type == "4b") return true;
+  fail_internal(std::string(unexpected) + type, routine, st);
+  return false;
+}
+
 }  // namespace
 
 void RMODEL(int32_t unit, bool read_type_known, std::string_view read_type,
@@ -99,9 +109,8 @@ void RDVARS(int32_t unit, bool read_type_known, std::string_view read_type, int3
             std::span<int32_t> counts, Status& st) {
   constexpr std::string_view kName = "RDVARS";
   std::string type;
-  if (!reader_write_type(unit, read_type_known, read_type, type, kName, st)) return;
-  if (type != "ha" && type != "4b")
-    return fail_internal("E-Unexpected ReadType:" + type, kName, st);
+  if (!ha_or_4b(unit, read_type_known, read_type, type, "E-Unexpected ReadType:", kName, st))
+    return;
   if (!storage_holds(dim, names.size(), kName, st) || !storage_holds(dim, counts.size(), kName, st))
     return;
   int32_t n = 0;
@@ -134,9 +143,8 @@ void RDNEQSL(int32_t unit, bool read_type_known, std::string_view read_type, Mod
              Status& st) {
   constexpr std::string_view kName = "RDNEQSL";
   std::string type;
-  if (!reader_write_type(unit, read_type_known, read_type, type, kName, st)) return;
-  if (type != "ha" && type != "4b")
-    return fail_internal("E-Unexpected ThisReadType:" + type, kName, st);
+  if (!ha_or_4b(unit, read_type_known, read_type, type, "E-Unexpected ThisReadType:", kName, st))
+    return;
   const bool ha = type == "ha";
   bool found = false;
 
@@ -196,9 +204,8 @@ void RDNEQ(int32_t unit, bool read_type_known, std::string_view read_type, Model
            EquationSizes& eq, Status& st) {
   constexpr std::string_view kName = "RDNEQ";
   std::string type;
-  if (!reader_write_type(unit, read_type_known, read_type, type, kName, st)) return;
-  if (type != "ha" && type != "4b")
-    return fail_internal("E-Unexpected ThisReadType:" + type, kName, st);
+  if (!ha_or_4b(unit, read_type_known, read_type, type, "E-Unexpected ThisReadType:", kName, st))
+    return;
   const bool ha = type == "ha";
   RDNEQSL(unit, true, type, sizes, st);
   if (trace_failed(st, kName)) return;

@@ -75,6 +75,17 @@ bool open_needed(int32_t unit, std::string_view status_word, std::string_view na
   return !opened && fail(status, st);
 }
 
+// A new file the run writes, opened as open_needed: its open flag (word
+// flag of KVLG1) set and its name shown after shown_as.  True on failure.
+bool open_new_shown(int32_t unit, std::string_view name, std::string_view suffix,
+                    std::string& full, std::string_view status, int flag,
+                    std::string_view shown_as, Status& st) {
+  if (open_needed(unit, "new", name, suffix, full, status, st)) return true;
+  kvlg1(flag) = true;
+  QXIEFN(0, unit, shown_as, st);
+  return failed(st);
+}
+
 // A full name (suffix included) at most 512 characters long, opened by
 // OPFLPN.
 bool open_full(int32_t unit, std::string_view name, std::string_view status_word,
@@ -211,12 +222,9 @@ bool new_equations_file(Opening& o, Status& st) {
     s.forms_equations = false;
   if (s.save_equations) {
     if (derive_name(o, name, o.eq_suffix, st)) return true;
-    if (open_needed(kvun1(1), "new", name, o.eq_suffix, s.equations.name,
-                    "E-Could not open Equations file", st))
+    if (open_new_shown(kvun1(1), name, o.eq_suffix, s.equations.name,
+                       "E-Could not open Equations file", 7, "New Equations file is", st))
       return true;
-    kvlg1(7) = true;
-    QXIEFN(0, kvun1(1), "New Equations file is", st);
-    if (failed(st)) return true;
     QXFNRP("equations file", kvun1(1), st);
     if (failed(st)) return true;
   }
@@ -301,12 +309,9 @@ bool solution_file(Opening& o, Status& st) {
       return fail("E-Solution file name not specified", st);
     }
   }
-  if (open_needed(kvun1(12), "new", name, o.sln_suffix, s.solution.name,
-                  "E-Unable to open Solution file", st))
+  if (open_new_shown(kvun1(12), name, o.sln_suffix, s.solution.name,
+                     "E-Unable to open Solution file", 10, "Solution file is", st))
     return true;
-  kvlg1(10) = true;
-  QXIEFN(0, kvun1(12), "Solution file is", st);
-  if (failed(st)) return true;
   s.solution.length = NLFNAM(s.solution.name, st);
   if (failed(st)) return true;
   o.stem_length = s.solution.length - 4;

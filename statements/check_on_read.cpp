@@ -303,10 +303,25 @@ void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
   Extents7 entry{}, position{}, first{}, block_sizes{};
   std::array<char, 7> codes{};
   codes.fill(' ');
+  const SetInfoTargets info{.read = check,
+                            .dim_check = stored,
+                            .acdim = acdim,
+                            .coef_name = coefficient,
+                            .to = {.set_info = sets,
+                                   .ddset = 7,
+                                   .set_names = set_names,
+                                   .first_arg = entry,
+                                   .stelst = codes,
+                                   .elt_positions = position,
+                                   .elad = first,
+                                   .blocks_read = blocks_read,
+                                   .block_sizes = block_sizes,
+                                   .mmel = static_cast<int32_t>(RDSTEL.size()),
+                                   .mmel_name = "MMRDEL",
+                                   .stel = RDSTEL,
+                                   .tpstel = names_read}};
   FGR7CESS(unit, header, read.array, read.d, read.start, read.n, read.map_count, read.map_subsets,
-           model, read.echo, long_name, check, stored, acdim, coefficient, sets, 7, set_names,
-           entry, codes, position, first, blocks_read, block_sizes,
-           static_cast<int32_t>(RDSTEL.size()), "MMRDEL", RDSTEL, names_read, st);
+           model, read.echo, long_name, info, st);
   if (trace_failed(st, "KVGR7C")) return;
   if (!check) return;
   const FileSetInfo file{.stored = stored,

@@ -395,11 +395,20 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   if (!real_values(kv, updated, c, temp, values, st)) return;
   if (har || c.array_mode) {
     const Extents7 g = fequal(c.copy_style, "nogaps") ? kUnitExtents : c.full_size;
+    const WrittenSetInfo info{
+        .dimension_check = true,
+        .acdim = c.n,
+        .coefficient_name = c.name12,
+        .set_info = true,
+        .set_names = c.set_name,
+        .stelst = c.elt_flag,
+        .element_positions = c.local_elt,
+        .elad = c.elt_pos,
+        .mmel = static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)),
+        .stel = e.STEL};
     PUT7RESS(c.unit, header, c.array_mode, dim_out, out, out_start, c.copy_style, g, values,
-             c.full_size, c.begin, c.local_size, c.steps, c.list, model_set_view(),
-             /*re=*/true, /*dimension_check=*/true, c.n, c.name12, /*set_info=*/true, c.set_name,
-             c.elt_flag, c.local_elt, c.elt_pos, static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)),
-             e.STEL, c.long_name, zxinc1().pass_echo, st);
+             c.full_size, c.begin, c.local_size, c.steps, c.list, model_set_view(), /*re=*/true,
+             info, c.long_name, zxinc1().pass_echo, st);
     trace_failed(st, kMe);
     return;
   }
