@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <span>
@@ -121,13 +122,19 @@ inline uint32_t below(uint32_t u, uint32_t n) {
 
 // DTRADE's values from their bits, in a run of one (r, s): zero on the
 // diagonal and for a quarter of the other draws, else a multiple of 0.25
-// up to 1000.
+// up to 1000.  The zeros are made by masking the value's bits (0.0 is all
+// zero bits), not by a branch: which draws give zero is random, so a
+// branch would be mispredicted often and keep the loop from vectors.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void dtrade_values(
     const uint32_t* bits, std::size_t count, bool diagonal, float* out) {
+  const uint32_t all = diagonal ? 0u : ~0u;
   for (std::size_t k = 0; k < count; ++k) {
     const uint32_t u = bits[k];
-    const auto v = static_cast<int32_t>(1 + below(u, 4000));
-    out[k] = diagonal || (u & 3) == 0 ? 0.0f : 0.25f * static_cast<float>(v);
+    const float x = 0.25f * static_cast<float>(static_cast<int32_t>(1 + below(u, 4000)));
+    uint32_t x_bits;
+    std::memcpy(&x_bits, &x, 4);
+    x_bits &= all & (0u - static_cast<uint32_t>((u & 3) != 0));
+    std::memcpy(out + k, &x_bits, 4);
   }
 }
 
