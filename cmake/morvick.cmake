@@ -19,7 +19,8 @@ endif()
 set(MORVICK_LIBRARY_BATCH ${library_batch_default} CACHE STRING
     "Library sources compiled as one unit (0: a whole folder, 1: unity builds off)")
 # The folders whose libraries are unity builds.
-set(MORVICK_UNITY_FOLDERS runenv help model includes sparse formulas tables simulation datafiles statements solution extra)
+set(MORVICK_UNITY_FOLDERS runenv help model includes sparse formulas tables simulation datafiles cmdfile
+    statements solution extra)
 
 # morvick_library(<folder>)
 # Builds every .cpp of the folder (but main.cpp) into the static library

@@ -52,12 +52,6 @@ class HeaderEchoOff {
   std::string saved_ = std::string(5, ' ');
 };
 
-// The significant part of a text, empty when it is all blank.
-std::string_view trimmed(std::string_view text) {
-  const std::size_t n = text.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1);
-}
-
 // A name fitted to width columns, keeping its suffix (QXPTCS2, mode "d");
 // a name without a suffix gives a blank field.
 bool shortened(std::string_view name, std::size_t width, std::string& field, Status& st) {
@@ -80,8 +74,7 @@ void SSMNTH(std::string_view word, bool& found, std::string& month, Status& st) 
   const std::string first3 = fixed(word.substr(0, std::min<std::size_t>(3, word.size())), 3);
   fassign(month, first3);
   std::string lower = first3;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : lower) c = ascii_lower(c);
   for (int m = 0; m < 12; ++m) {
     if (lower == kLower[m]) {
       fassign(month, kProper[m]);
@@ -180,7 +173,7 @@ void KVIPNV(std::string_view caller, std::string_view PROGNV, int32_t AXTUN, std
   fassign(b.sti_file, files[1]);
   QXTO1(R"([KOVRA file used here is \b"%t".])", files[0], 0, st);
   if (trace_failed(st, kName)) return;
-  if (!trimmed(files[1]).empty()) {
+  if (!without_trailing_blanks(files[1]).empty()) {
     QXTO1(R"([KOVRA STI file used here is \b"%t".])", files[1], 0, st);
   } else {
     QXTO(R"([No KOVRA STI file used when KOVRA was run.])", st);
@@ -193,7 +186,7 @@ void KVIPNV(std::string_view caller, std::string_view PROGNV, int32_t AXTUN, std
   if (trace_failed(st, kName)) return;
   QXSHFN(files[1], S, st);
   if (trace_failed(st, kName)) return;
-  const bool sti = !trimmed(S).empty();
+  const bool sti = !without_trailing_blanks(S).empty();
   const std::string_view w_name = sig(W);
   const std::string_view s_name = sig(S);
   const std::size_t w = w_name.size();

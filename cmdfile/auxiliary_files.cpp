@@ -22,7 +22,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVOAXF";
+constexpr std::string_view kOpenAuxiliaryName = "KVOAXF";
 
 // The words of the two files for one caller.
 struct FileWords {
@@ -50,12 +50,12 @@ bool open_named(int32_t unit, std::string_view stem, std::string_view suffix, bo
   std::string full(512, ' ');
   OPSFL(unit, true, stem, "old", "unformatted", true, suffix, false, "", 0, width_used, full,
         length, essential, opened, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kOpenAuxiliaryName)) return false;
   // An input of the run: no output may be made on it.
   if (opened) {
     const bool statements = !suffix.empty() && suffix.back() == 's';
     return run_file_is_free(statements ? "Auxiliary Statement file" : "Auxiliary Table file",
-                            sig(full), FileUse::input, 'a', kName, st);
+                            sig(full), FileUse::input, 'a', kOpenAuxiliaryName, st);
   }
   return true;
 }
@@ -69,8 +69,8 @@ bool open_essential(int32_t unit, std::string_view stem, std::string_view suffix
   if (opened) return true;
   const std::string file = "Auxiliary " + std::string(kind) + " file";
   QXTO(R"(\n Unable to open )" + file + ".", st);
-  if (trace_failed(st, kName)) return false;
-  fail_traced("E-Unable to open " + file, kName, st);
+  if (trace_failed(st, kOpenAuxiliaryName)) return false;
+  fail_traced("E-Unable to open " + file, kOpenAuxiliaryName, st);
   return false;
 }
 
@@ -87,18 +87,18 @@ bool stem_from_program(std::string_view system_kind, std::string& stem, Status& 
     bool exe = false;
     if (path.size() >= 5) {
       ICCHEQ(path.substr(path.size() - 4), ".exe", exe, st);
-      if (trace_failed(st, kName)) return false;
+      if (trace_failed(st, kOpenAuxiliaryName)) return false;
     }
     if (!exe) {
       QXTO(R"(Name of this program does not end in ".exe".)", st);
-      if (trace_failed(st, kName)) return false;
-      fail_internal("E-Problem with program name", kName, st);
+      if (trace_failed(st, kOpenAuxiliaryName)) return false;
+      fail_internal("E-Problem with program name", kOpenAuxiliaryName, st);
       return false;
     }
     fassign(stem, path.substr(0, path.size() - 4));
     return true;
   }
-  fail_internal("E-Unexpected operating system: " + fixed(system_kind, 7), kName, st);
+  fail_internal("E-Unexpected operating system: " + fixed(system_kind, 7), kOpenAuxiliaryName, st);
   return false;
 }
 
@@ -108,22 +108,22 @@ bool ask_and_open(std::string& statement_stem, std::string& table_stem, int32_t 
                   int32_t AXTUN, std::string_view xs_suffix, std::string_view xt_suffix,
                   bool& statement_opened, bool& table_opened, Status& st) {
   QXTO1(R"(\n ZANTEX STATEMENT FILE\n%s)", " ---------------------", 0, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kOpenAuxiliaryName)) return false;
   int32_t width_used = 0;
   int32_t length = 0;
   std::string full(512, ' ');
   bool opened = false;
   OPSFL(AXSUN, false, "", "old", "unformatted", true, xs_suffix, false, "", 0, width_used, full,
         length, /*essential=*/false, opened, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kOpenAuxiliaryName)) return false;
   if (!opened) {
-    fail_traced("E-ZANTEX Statement file not opened", kName, st);
+    fail_traced("E-ZANTEX Statement file not opened", kOpenAuxiliaryName, st);
     return false;
   }
   statement_opened = true;
   const auto suffix_length = static_cast<int32_t>(sig(xs_suffix).size());
   if (length <= suffix_length) {
-    fail_traced("E-Auxiliary file name problem", kName, st);
+    fail_traced("E-Auxiliary file name problem", kOpenAuxiliaryName, st);
     return false;
   }
   fassign(statement_stem, std::string_view(full).substr(0, static_cast<std::size_t>(length - suffix_length)));
@@ -131,7 +131,7 @@ bool ask_and_open(std::string& statement_stem, std::string& table_stem, int32_t 
   QXSECI(true);
   if (!open_named(AXTUN, table_stem, xt_suffix, /*essential=*/false, opened, st)) return false;
   if (!opened) {
-    fail_traced("E-ZANTEX Table file not opened", kName, st);
+    fail_traced("E-ZANTEX Table file not opened", kOpenAuxiliaryName, st);
     return false;
   }
   table_opened = true;
@@ -143,17 +143,17 @@ bool ask_and_open(std::string& statement_stem, std::string& table_stem, int32_t 
 void report_table_creation(int32_t AXTUN, std::string_view created, Status& st) {
   std::string echo(5, ' ');
   QXEHA(echo, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
   QXSEHA("off", st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
   std::string creation(40, ' ');
   std::string long_name(70, ' ');
   GETCVC(AXTUN, "DTXT", TextArraySpan(creation), 1, 1, 1, 40, long_name, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
   QXTO1(created, creation, 0, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
   QXSEHA(sig(echo), st);
-  trace_failed(st, kName);
+  trace_failed(st, kOpenAuxiliaryName);
 }
 
 }  // namespace
@@ -172,19 +172,19 @@ void KVOAXF(std::string_view system_kind, std::string_view caller, std::string& 
   // 1. The units.
   std::string desc = "AXSUN ";
   QXUNI2("new", AXSUN, desc, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
   desc = "AXTUN ";
   QXUNI2("new", AXTUN, desc, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
 
   // 2. The suffixes.
   std::string xs_suffix(20, ' ');
   std::string xt_suffix(20, ' ');
   int32_t suffix_length = 0;
   QXSUF(kv ? "axs" : "zxs", xs_suffix, suffix_length, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
   QXSUF(kv ? "axt" : "zxt", xt_suffix, suffix_length, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
 
   // 3. No creation echo for the statement file.
   QXSECI(false);
@@ -201,16 +201,16 @@ void KVOAXF(std::string_view system_kind, std::string_view caller, std::string& 
     bool found = false;
     std::string name(512, ' ');
     word_statement("auxiliary files =", 4, found, name, cm, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kOpenAuxiliaryName)) return;
     if (found) {
       KVECMF(name, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kOpenAuxiliaryName)) return;
       fassign(statement_stem, sig(name));
       fassign(table_stem, sig(name));
     } else if (!kv) {
       QXTO(R"(\n \%\% Auxiliary file names not specified\n)", st);
-      if (trace_failed(st, kName)) return;
-      return fail_traced("E-Auxiliary file names not specified", kName, st);
+      if (trace_failed(st, kOpenAuxiliaryName)) return;
+      return fail_traced("E-Auxiliary file names not specified", kOpenAuxiliaryName, st);
     }
   } else if (!kv) {
     if (!ask_and_open(statement_stem, table_stem, AXSUN, AXTUN, xs_suffix, xt_suffix,
@@ -222,13 +222,13 @@ void KVOAXF(std::string_view system_kind, std::string_view caller, std::string& 
 
   // 5. The statement file.
   QXTO1(words.statement_heading, words.statement_underline, 0, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
   if (!open_essential(AXSUN, statement_stem, xs_suffix, "Statement", st)) return;
   statement_opened = true;
 
   // 6. The table file, with the creation echo on.
   QXTO1(words.table_heading, words.table_underline, 0, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kOpenAuxiliaryName)) return;
   QXSECI(true);
   if (!open_essential(AXTUN, table_stem, xt_suffix, "Table", st)) return;
   table_opened = true;

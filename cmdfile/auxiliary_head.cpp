@@ -19,7 +19,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVRAXS";
+constexpr std::string_view kHeadReaderName = "KVRAXS";
 
 // Reads the next record: its 4-character field, then the items.
 bool read_fields(int32_t unit, std::span<const io::InBytes> items, Status& st) {
@@ -31,7 +31,7 @@ bool read_fields(int32_t unit, std::span<const io::InBytes> items, Status& st) {
     if (n == all.size()) break;
     all[n++] = item;
   }
-  return read_ok(unit, io::read_record(unit, std::span<const io::InBytes>(all.data(), n)), kName,
+  return read_ok(unit, io::read_record(unit, std::span<const io::InBytes>(all.data(), n)), kHeadReaderName,
                  st);
 }
 bool read_fields(int32_t unit, std::initializer_list<io::InBytes> items, Status& st) {
@@ -41,7 +41,7 @@ bool read_fields(int32_t unit, std::initializer_list<io::InBytes> items, Status&
 bool find_section(int32_t unit, std::string_view marker, Status& st) {
   std::string work(4, ' ');
   POSFIL(unit, marker, work, st);
-  return !trace_failed(st, kName);
+  return !trace_failed(st, kHeadReaderName);
 }
 
 // A count that sizes a table: between 0 and the bytes of the table file,
@@ -52,9 +52,9 @@ bool possible(int32_t unit, std::string_view name, int32_t count, int64_t limit,
   if (count >= 0 && count <= limit) return true;
   QXTO2(R"(\n \%\% Impossible count %t = %i on the Auxiliary Statement file.)", R"(\x)", name, "",
         count, 0, st);
-  if (trace_failed(st, kName)) return false;
+  if (trace_failed(st, kHeadReaderName)) return false;
   QXTUN(unit);
-  fail_traced("E-Impossible count on Auxiliary Statement file", kName, st);
+  fail_traced("E-Impossible count on Auxiliary Statement file", kHeadReaderName, st);
   return false;
 }
 
@@ -68,21 +68,21 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
   std::string work(4, ' ');
   bool found = false;
   PSFILS(AXSUN, "XSVN", work, found, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kHeadReaderName)) return;
   h.version = 0;
   if (found && !read_fields(AXSUN, {io::bytes_into(h.version)}, st)) return;
   if (!found || h.version != RQVNO) {
     QXTO2I(R"( [RQVNO=%i but version number on AXS/ZXS file is %i.])", R"(\x)", RQVNO, h.version,
            st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kHeadReaderName)) return;
     QXTUN(AXSUN);  // which file it is
     QXTO2(R"(\n \%\% This AXS/ZXS file must have been written by %s.)",
           R"(\n   It is not compatible with the program you are %s.)",
           "a different version of KOVRA", "running", 0, 0, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kHeadReaderName)) return;
     QXTO(R"(\n You need to rerun the current version of KOVRA first.)", st);
-    if (trace_failed(st, kName)) return;
-    return fail_traced("E-Incompatible Auxiliary files", kName, st);
+    if (trace_failed(st, kHeadReaderName)) return;
+    return fail_traced("E-Incompatible Auxiliary files", kHeadReaderName, st);
   }
 
   // 2. The sections, record by record.
@@ -131,7 +131,7 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
   // Every count that sizes a table must be possible before anything is
   // sized from it.
   int64_t limit = 0;
-  if (!table_file_bytes(AXTUN, limit, kName, st)) return;
+  if (!table_file_bytes(AXTUN, limit, kHeadReaderName, st)) return;
   const struct {
     std::string_view name;
     int32_t value;

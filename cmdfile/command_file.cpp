@@ -11,6 +11,7 @@
 
 #include "cmdfile/run_file_names.h"
 #include "cmdfile/statement_prototypes.h"
+#include "datafiles/record_checks.h"
 #include "runenv/command_line.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -32,15 +33,6 @@ bool is_blank_line(std::string_view line, char tab) {
   for (char c : line)
     if (c != ' ' && c != tab) return false;
   return true;
-}
-
-std::size_t trimmed_length(std::string_view text) {
-  const std::size_t n = text.find_last_not_of(' ');
-  return n == std::string_view::npos ? 0 : n + 1;
-}
-
-int32_t sat32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
 // A verbal line longer than 79 characters broken by markers: at the blank
@@ -291,7 +283,8 @@ bool Reader::line(std::string_view raw) {
     }
   }
   if (cut_) return too_long(std::string_view(work_).substr(0, raw.size()));
-  int32_t length = static_cast<int32_t>(trimmed_length(std::string_view(work_).substr(0, raw.size())));
+  int32_t length = static_cast<int32_t>(
+      without_trailing_blanks(std::string_view(work_).substr(0, raw.size())).size());
   if (filling_) {
     QXTO1("%t", std::string_view(work_).substr(0, static_cast<std::size_t>(length)), 0, st_);
     if (failed()) return false;
@@ -383,7 +376,7 @@ bool Reader::word(std::string_view w, bool& rest_taken) {
 }
 
 bool Reader::verbal_line(std::string_view text) {
-  const std::string_view line = text.substr(0, trimmed_length(text));
+  const std::string_view line = text.substr(0, without_trailing_blanks(text).size());
   if (line.empty()) return true;
   if (filling_) {
     const std::size_t blank = line.find_last_of(' ');

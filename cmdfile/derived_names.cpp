@@ -10,24 +10,11 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_records.h"
+#include "runenv/text_helpers.h"
 
 namespace morvick {
 
 namespace {
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view without_trailing_blanks(std::string_view text) {
-  const std::size_t n = text.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1);
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
 
 // A name that would pass its limit once "<cmf>" is replaced: the user's
 // mistake, reported without the internal-error banner.

@@ -17,7 +17,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
 
 // A message line: text followed by the number, left-justified (70).
 std::string with_number(std::string_view text, int32_t value, Status& st) {
@@ -128,14 +127,14 @@ constexpr HelpBlock kHelp[] = {
 
 // ---- Codes -------------------------------------------------------------------
 
-enum class Code { dws, twc, dpw, dpl, ddc, dpn, d1c, doi, nel, none };
+enum class DisplayCode { dws, twc, dpw, dpl, ddc, dpn, d1c, doi, nel, none };
 
-Code code_of(std::string_view three) {
+DisplayCode code_of(std::string_view three) {
   constexpr std::array<std::string_view, 9> kCodes = {"dws", "twc", "dpw", "dpl", "ddc",
                                                       "dpn", "d1c", "doi", "nel"};
   for (std::size_t i = 0; i < kCodes.size(); ++i)
-    if (fequal(kCodes[i], three)) return static_cast<Code>(i);
-  return Code::none;
+    if (fequal(kCodes[i], three)) return static_cast<DisplayCode>(i);
+  return DisplayCode::none;
 }
 
 // Asks for a new value with its current one; false on failure.
@@ -148,24 +147,24 @@ bool ask_value(std::string_view question1, std::string_view question2, int32_t c
 
 // The choices that are only on or off: the field and the line written for
 // each.
-struct Switch {
-  Code code;
+struct DisplaySwitch {
+  DisplayCode code;
   bool DisplayChoices::*field;
   std::string_view on;
   std::string_view off;
 };
-constexpr Switch kSwitches[] = {
-    {Code::dws, &DisplayChoices::dws, "Doing displays and terminal writes at all steps",
+constexpr DisplaySwitch kDisplaySwitches[] = {
+    {DisplayCode::dws, &DisplayChoices::dws, "Doing displays and terminal writes at all steps",
      "Not doing displays and terminal writes at all steps"},
-    {Code::twc, &DisplayChoices::twc, "Terminal writes will be in column order",
+    {DisplayCode::twc, &DisplayChoices::twc, "Terminal writes will be in column order",
      "Terminal writes will be in row order"},
-    {Code::dpn, &DisplayChoices::dpn, "Will start a new page on display file only when needed",
+    {DisplayCode::dpn, &DisplayChoices::dpn, "Will start a new page on display file only when needed",
      "Each coefficient displayed will start on a new page"},
-    {Code::d1c, &DisplayChoices::d1c, "Any one dimensional array will be displayed as a column",
+    {DisplayCode::d1c, &DisplayChoices::d1c, "Any one dimensional array will be displayed as a column",
      "Any one dimensional array will be displayed as a row"},
-    {Code::doi, &DisplayChoices::doi, "\"Identical\" messages will be not be given in displays",
+    {DisplayCode::doi, &DisplayChoices::doi, "\"Identical\" messages will be not be given in displays",
      "\"Identical\" messages will be given in displays"},
-    {Code::nel, &DisplayChoices::nel,
+    {DisplayCode::nel, &DisplayChoices::nel,
      "Element labels will be not written onROW_ORDER or COL_ORDER text files",
      "Element labels will be written onROW_ORDER or COL_ORDER text files."},
 };
@@ -174,7 +173,7 @@ constexpr Switch kSwitches[] = {
 // default; the range asked for (high 0: at least low); the line of a reset,
 // the two of the question and the line of a change.
 struct Number {
-  Code code;
+  DisplayCode code;
   int32_t DisplayChoices::*value;
   bool DisplayChoices::*chosen;
   int32_t DisplayDefaults::*by_default;
@@ -186,14 +185,14 @@ struct Number {
   std::string_view changed;
 };
 constexpr Number kNumbers[] = {
-    {Code::dpw, &DisplayChoices::width, &DisplayChoices::width_chosen, &DisplayDefaults::width,
+    {DisplayCode::dpw, &DisplayChoices::width, &DisplayChoices::width_chosen, &DisplayDefaults::width,
      70, 200, "Resetting display page width to its default value of ",
      R"(\n Please enter new page width (between 70 and 200).)", " ",
      "Display page width changed to "},
-    {Code::dpl, &DisplayChoices::length, &DisplayChoices::length_chosen, &DisplayDefaults::length,
+    {DisplayCode::dpl, &DisplayChoices::length, &DisplayChoices::length_chosen, &DisplayDefaults::length,
      20, 0, "Resetting display page length to its default value of ",
      R"(\n Please enter new page length (at least 20).)", " ", "Display page length changed to "},
-    {Code::ddc, &DisplayChoices::decimals, &DisplayChoices::decimals_chosen,
+    {DisplayCode::ddc, &DisplayChoices::decimals, &DisplayChoices::decimals_chosen,
      &DisplayDefaults::decimals, 0, 10,
      "Resetting number of figures after decimal point in displays to ",
      R"(\n Please enter number of figures after the %s)", "decimal place (between 0 and 10).",
@@ -222,9 +221,9 @@ void apply_number(const Number& n, bool on, DisplayChoices& c, const DisplayDefa
 }
 
 // Switches one code on or off; message receives the line to write.
-void apply(Code code, bool on, DisplayChoices& c, const DisplayDefaults& d, std::string& message,
+void apply(DisplayCode code, bool on, DisplayChoices& c, const DisplayDefaults& d, std::string& message,
            Status& st) {
-  for (const Switch& s : kSwitches) {
+  for (const DisplaySwitch& s : kDisplaySwitches) {
     if (s.code != code) continue;
     c.*s.field = on;
     fassign(message, on ? s.on : s.off);
@@ -296,8 +295,8 @@ void KVCXO1(bool batch, char sti_letter, DisplayChoices& c, const DisplayDefault
       continue;
     }
     const bool on = line[0] != '-';
-    const Code code = code_of(std::string_view(line).substr(on ? 0 : 1, 3));
-    if (code == Code::none) {
+    const DisplayCode code = code_of(std::string_view(line).substr(on ? 0 : 1, 3));
+    if (code == DisplayCode::none) {
       QXTO(R"(\n Invalid option code)", st);
       if (trace_failed(st, kName)) return;
       if (batch || sti_letter != 'n') return fail_traced(kNonRecovery, kName, st);
@@ -317,7 +316,7 @@ void KVHXO1(std::string_view request, std::string& code, Status& st) {
   QXIBOP(answer, 3, code, basic, all, st);
   if (trace_failed(st, kName)) return;
   const std::string_view asked = std::string_view(code).substr(0, std::min<std::size_t>(3, code.size()));
-  if (all == 0 && code_of(asked) == Code::none) {
+  if (all == 0 && code_of(asked) == DisplayCode::none) {
     QXTO1(" Either '%t' is not an option or help is not available yet.", code, 0, st);
     trace_failed(st, kName);
     return;

@@ -7,6 +7,7 @@
 #include "cmdfile/option_statement_steps.h"
 #include "cmdfile/statement_lookups.h"
 #include "runenv/duplicate_headers.h"
+#include "runenv/answers.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -20,7 +21,6 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
 
 // Step 18.
 bool check_on_read(OptionPass& p) {

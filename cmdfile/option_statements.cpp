@@ -10,6 +10,7 @@
 #include "cmdfile/option_statement_steps.h"
 #include "cmdfile/statement_lookups.h"
 #include "help/manual_refs.h"
+#include "runenv/answers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
@@ -26,8 +27,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVOPCF";
-constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
+constexpr std::string_view kOptionStatementsName = "KVOPCF";
 
 
 // Step 3: "log file = <name> ;" and "log only = <name> ;".
@@ -395,10 +395,10 @@ bool layout_newton_and_files(OptionPass& p) {
 
 }  // namespace
 
-bool option_ok(OptionPass& p) { return !trace_failed(p.st, kName); }
+bool option_ok(OptionPass& p) { return !trace_failed(p.st, kOptionStatementsName); }
 
 bool option_fail(OptionPass& p, std::string_view status_text) {
-  fail_traced(status_text, kName, p.st);
+  fail_traced(status_text, kOptionStatementsName, p.st);
   return false;
 }
 
@@ -460,7 +460,7 @@ bool option_statements_first(OptionPass& p) {
 
 void KVOPCF(std::string_view caller, const OptionInputs& in, RunOptions& options, QXCM& cm,
             Status& st) {
-  if (caller != "kv" && caller != "zx") return fail_internal("E-Unexpected CALLER", kName, st);
+  if (caller != "kv" && caller != "zx") return fail_internal("E-Unexpected CALLER", kOptionStatementsName, st);
   OptionPass p{caller, in, options, cm, st};
   if (option_statements_first(p)) option_statements_later(p);
 }

@@ -22,8 +22,7 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kName = "KVCOP";
-constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
+constexpr std::string_view kMenuName = "KVCOP";
 
 bool caller_ok(std::string_view caller, std::string_view name, Status& st) {
   if (caller == "kv" || caller == "zx") return true;
@@ -114,7 +113,7 @@ void check_on_read_page(Status& st) {
     QXTO2(last ? " %t" : R"(\n %t)", last ? R"(\n %t\n)" : R"(\n %t)", fixed(kLines[k], 128),
           fixed(kLines[k + 1], 128), 0, 0, st);
   }
-  trace_failed(st, kName);
+  trace_failed(st, kMenuName);
 }
 
 // CMF: the Command file, asked for or named on the command line.
@@ -134,18 +133,18 @@ void choose_command_file(Menu& m, Status& st) {
             "([B] is the default)", 0, 0, st);
     std::string answer(1, ' ');
     if (!st.failed()) ANSCK(answer, "bl ", st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kMenuName)) return;
     destination = answer[0] == 'l' ? 'l' : 'b';
     asked = true;
   }
   if (!from_command_line) {
     QXTO(R"(\n Command file to use)", st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kMenuName)) return;
   }
   int32_t unit = 0;
   std::string description = "CMDFUN";
   QXUNI2("new", unit, description, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kMenuName)) return;
   QXSECI(false);
   bool opened = false;
   if (from_command_line) {
@@ -155,24 +154,24 @@ void choose_command_file(Menu& m, Status& st) {
     OPFILE(unit, "old", "formatted", name, opened, st);
   }
   QXSECI(true);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kMenuName)) return;
   if (!opened) {
     QXUNIT("end", unit, st);
-    if (trace_failed(st, kName)) return;
-    if (from_command_line) return fail_traced("E-Unable to open Command file", kName, st);
+    if (trace_failed(st, kMenuName)) return;
+    if (from_command_line) return fail_traced("E-Unable to open Command file", kMenuName, st);
     fassign(m.message, "Unable to open command file");
     return;
   }
   m.command_file = true;
   m.cmf_unit = unit;
   QXTO(" (Taking inputs from a command file.)", st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kMenuName)) return;
   QXSCMF(true);
   m.basic.batch = true;
   QXSREC(false);
   if (asked) {
     QXSLOG(true, log_unit, destination, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kMenuName)) return;
   }
   m.done = true;
 }
@@ -228,10 +227,10 @@ constexpr Switch kSwitches[] = {
 void command_file_off(Menu& m, Status& st) {
   bool in_use = m.command_file;
   if (!in_use) QXCMDF(in_use, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kMenuName)) return;
   if (in_use) {
     QXTO(R"(\n Cannot turn off Command file input.)", st);
-    if (!trace_failed(st, kName)) fail_traced(kNonRecovery, kName, st);
+    if (!trace_failed(st, kMenuName)) fail_traced(kNonRecovery, kMenuName, st);
     return;
   }
   fassign(m.message, "Not taking inputs from a Command file");
@@ -245,7 +244,7 @@ void figures_or_subintervals(Menu& m, Code code, bool on, Status& st) {
       QXTO(R"(\n Input number of figures required)", st);
       int32_t figures = 0;
       if (!st.failed()) QXINNT(figures, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kMenuName)) return;
       m.options.required_figures = figures < 0 ? 0 : figures;
     }
     say(m.message, "Default figures of accuracy changed",
@@ -257,7 +256,7 @@ void figures_or_subintervals(Menu& m, Code code, bool on, Status& st) {
     QXTO(R"(\n How many subintervals?)", st);
     int32_t count = 0;
     if (!st.failed()) QXINIM(count, 2, st);
-    if (trace_failed(st, kName)) return;
+    if (trace_failed(st, kMenuName)) return;
     kvpf1(2) = count;
   }
   m.menu.ssi = on;
@@ -289,7 +288,7 @@ void display_screen(Menu& m, Status& st) {
   if (!st.failed()) QXBNF1("page length", length, st);
   if (!st.failed())
     KVCXO1(m.basic.batch, m.basic.sti, m.menu.display, DisplayDefaults{width, length, 6}, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kMenuName)) return;
   m.show_menu = true;
 }
 
@@ -314,13 +313,13 @@ bool apply(Menu& m, Code code, bool on, Status& st) {
       figures_or_subintervals(m, code, on, st);
       return true;
     case Code::nax:
-      fail_traced("E-Option NAX no longer supported", kName, st);
+      fail_traced("E-Option NAX no longer supported", kMenuName, st);
       return true;
     case Code::nsc:
     case Code::nse:
       QXTO(R"(\n \%\% The options NSC and NSE are no longer available.)", st);
       if (!st.failed()) QXTO(R"(\n See section 14.4 of the Release 8 version of QXD-3.)", st);
-      if (!trace_failed(st, kName)) fail_traced("E-Options NSC/NSE no longer available", kName, st);
+      if (!trace_failed(st, kMenuName)) fail_traced("E-Options NSC/NSE no longer available", kMenuName, st);
       return true;
     case Code::cr:
       check_on_read_page(st);
@@ -332,7 +331,7 @@ bool apply(Menu& m, Code code, bool on, Status& st) {
       return true;
     case Code::deb:
       QXDBSL(400, ctx().part<KVDEBG>().DEBG, st);
-      if (trace_failed(st, kName)) return true;
+      if (trace_failed(st, kMenuName)) return true;
       fassign(m.message, "Debug options selected");
       return true;
     case Code::dto:
@@ -357,7 +356,7 @@ void set_defaults(RunOptions& o, MenuChoices& c, Status& st) {
   c = MenuChoices{};
   QXBNF1("page width", c.display.width, st);
   if (!st.failed()) QXBNF1("page length", c.display.length, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kMenuName)) return;
   c.display.decimals = 6;
   KVDSPI& d = kvdspi();
   d.DSPWID = c.display.width;
@@ -368,7 +367,7 @@ void set_defaults(RunOptions& o, MenuChoices& c, Status& st) {
 // What the menu leaves when it ends.
 void settle(Menu& m, Status& st) {
   QXSBOP(m.basic.batch, m.basic.brief, st);
-  if (trace_failed(st, kName)) return;
+  if (trace_failed(st, kMenuName)) return;
   RunOptions& o = m.options;
   const DisplayChoices& d = m.menu.display;
   o.displays_all_steps = o.terminal_writes_all_steps = d.dws;
@@ -431,7 +430,7 @@ void KVDOP(std::string_view caller, const RunOptions& o, const MenuChoices& c,
 
 void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log,
            RunOptions& options, bool& command_file, int32_t& cmf_unit, bool& cleared, Status& st) {
-  if (!caller_ok(caller, kName, st)) return;
+  if (!caller_ok(caller, kMenuName, st)) return;
   options.temporary_log = true;
   options.keep_temporary_log = false;
   command_file = false;
@@ -449,7 +448,7 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
   while (!m.done) {
     if (m.show_menu) {
       KVDOP(caller, options, m.menu, m.basic, command_file, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kMenuName)) return;
       m.show_menu = false;
     }
     std::string line(70, ' ');
@@ -461,7 +460,7 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
       QXTO("Your selection >", st);
       if (!st.failed()) QXINCS(line, st);
       if (!st.failed()) KRTRCS(line, "lower", st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kMenuName)) return;
     }
     if (line[0] == '?' && line.compare(1, 2, "cr") == 0) line = fixed("cr", 70);
     if (all_blank(line)) break;
@@ -472,7 +471,7 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
     if (line[0] == '?') {
       std::string code(3, ' ');
       KVHOP(caller, std::string_view(line).substr(1), 3, code, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kMenuName)) return;
       continue;
     }
     const bool on = line[0] != '-';
@@ -484,18 +483,18 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
       QXPBOP(on ? '+' : '-', code, m.basic.batch, m.basic.brief, m.basic.sti,
              m.basic.store_inputs, m.basic.log, m.message, program, options.temporary_log,
              m.basic.report, options.keep_temporary_log, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kMenuName)) return;
     } else if (!apply(m, code_of(code, on), on, st)) {
       QXTO(R"(\n Invalid option code)", st);
-      if (trace_failed(st, kName)) return;
-      if (m.basic.batch || m.basic.sti != 'n') return fail_traced(kNonRecovery, kName, st);
+      if (trace_failed(st, kMenuName)) return;
+      if (m.basic.batch || m.basic.sti != 'n') return fail_traced(kNonRecovery, kMenuName, st);
       continue;
     }
     if (st.failed()) return;
     if (m.done) break;
     if (KRSLL(m.message) > 0 && !all_blank(m.message)) {
       QXTO1("%t", m.message, 0, st);
-      if (trace_failed(st, kName)) return;
+      if (trace_failed(st, kMenuName)) return;
     }
   }
   settle(m, st);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafiles/record_checks.h"
 #include "help/manual_refs.h"
 #include "runenv/command_line.h"
 #include "runenv/error_reports.h"
@@ -18,18 +19,6 @@
 namespace morvick {
 
 namespace {
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-int32_t sat32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
-}
-
-// The text of a trimmed keyword (empty for a blank one).
-std::string_view trimmed(std::string_view text) {
-  const std::size_t n = text.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1);
-}
 
 // Statement num's first and last positions in CMCH (1-based), when num is
 // a statement of the store with a sound place.
@@ -104,7 +93,7 @@ struct Keywords {
       while (j < keyword.size() && keyword[j] != ' ' && keyword[j] != '\t') ++j;
       words.push_back(keyword.substr(i, j - i));
       folded.emplace_back(keyword.substr(i, j - i));
-      for (char& c : folded.back()) c = fold(c);
+      for (char& c : folded.back()) c = ascii_lower(c);
       i = j;
     }
   }
@@ -122,7 +111,7 @@ bool leading_words_equal(const char* text, int64_t length, const Keywords& keys)
     const int64_t n = static_cast<int64_t>(key.size());
     if (length - p < n) return false;
     for (int64_t i = 0; i < n; ++i)
-      if (fold(text[p + i]) != key[static_cast<std::size_t>(i)]) return false;
+      if (ascii_lower(text[p + i]) != key[static_cast<std::size_t>(i)]) return false;
     p += n;
     if (p < length && text[p] != ' ') return false;
   }
@@ -153,7 +142,7 @@ void CMGNCK(std::string_view keywrd, int64_t& num, QXCM& cm, Status&) {
   for (int64_t k = 0; k < n; ++k) {
     const int64_t s = starts[k];
     if (s <= 0 || s > size) continue;
-    if (any && fold(text[s - 1]) != first) continue;
+    if (any && ascii_lower(text[s - 1]) != first) continue;
     const int64_t e = std::min(ends[k], size);
     if (e < s) continue;
     if (!leading_words_equal(text + (s - 1), e - s + 1, keys)) continue;
@@ -183,7 +172,7 @@ void CMPSC(std::string_view keywrd, char exval, int32_t nw, bool& found, std::st
   fassign(cval, "");
   ival = -1;
   rval = -1.0f;
-  const std::string_view key = trimmed(keywrd);
+  const std::string_view key = without_trailing_blanks(keywrd);
   for (;;) {
     int64_t num = 0;
     CMGNCK(keywrd, num, cm, st);
@@ -291,7 +280,7 @@ void CMPYN(std::string_view keywrd, bool& flag, std::string_view yes_text,
     return;
   }
   flag = false;
-  if (!trimmed(no_text).empty()) {
+  if (!without_trailing_blanks(no_text).empty()) {
     QXTO1(R"(\n (%t.))", no_text, 0, st);
     trace_failed(st, "CMPYN");
     return;
@@ -327,7 +316,7 @@ void CMPSOC(std::string_view keywrd, int32_t nw, std::string_view allowed, bool&
   QXMANREF_MANREFTT("qxd3.14", "[See chapter 14 of QXD-3]", st);
   if (trace_failed(st, "CMPSOC")) return;
   std::string status = "E-Unexpected option ";
-  status += trimmed(word);
+  status += without_trailing_blanks(word);
   status += " in Command file statement";
   fail_traced(status, "CMPSOC", st);
 }

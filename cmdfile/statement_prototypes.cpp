@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "runenv/fixed_text.h"
+
 namespace morvick {
 
 const std::array<std::string_view, kPrototypeCount> kPrototypeCommands = {
@@ -133,12 +135,10 @@ TextArray prototype_table(bool path) {
 
 namespace {
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The first n characters of a and b equal, ASCII letters in either case.
 bool prefix_equal(std::string_view a, std::string_view b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
 }
 
@@ -200,7 +200,7 @@ PrototypeTable::PrototypeTable(TextArrayView table) {
     for (int c = 0; c < 256; ++c) {
       bool fits = first.kind != PrototypeWord::Kind::alternatives;
       for (std::string_view a : first.alternatives)
-        if (!a.empty() && static_cast<unsigned char>(fold(a[0])) == c) fits = true;
+        if (!a.empty() && static_cast<unsigned char>(ascii_lower(a[0])) == c) fits = true;
       if (fits && !seen[static_cast<std::size_t>(c)]) {
         seen[static_cast<std::size_t>(c)] = true;
         by_letter_[static_cast<std::size_t>(c)].push_back(static_cast<int16_t>(k));
@@ -221,7 +221,7 @@ int32_t PrototypeTable::match_first(std::string_view user, int32_t& first,
   first = 0;
   if (user.empty()) return 0;
   int32_t count = 0;
-  const unsigned char c = static_cast<unsigned char>(fold(user[0]));
+  const unsigned char c = static_cast<unsigned char>(ascii_lower(user[0]));
   for (int16_t k : by_letter_[c]) {
     std::string_view form;
     if (!match_prototype_word(user, words_[static_cast<std::size_t>(k)].front(), form)) continue;

@@ -27,7 +27,7 @@
 namespace morvick {
 
 // Active indices recorded at most.
-inline constexpr int32_t kMaxActiveIndices = 10;
+inline constexpr int32_t kMaxRecordedIndices = 10;
 
 struct ARITHERROR {
   std::string CurrentAction = std::string(120, ' ');   // what is being done
@@ -35,9 +35,9 @@ struct ARITHERROR {
   std::string currentIGTP = std::string(2, ' ');       // statement kind: "fm", "ud", "sm", ...
   int32_t CurrentIGNO = 0;                             // statement number
   int32_t NumActiveInd = 0;                            // 0 to 10
-  std::array<int32_t, kMaxActiveIndices> ErrorIndVal{};    // element within its set
-  std::array<int32_t, kMaxActiveIndices> ErrorIndSetNo{};  // the index's set
-  TextArray ErrorIndName{kMaxActiveIndices, 12};           // the index's name
+  std::array<int32_t, kMaxRecordedIndices> ErrorIndVal{};    // element within its set
+  std::array<int32_t, kMaxRecordedIndices> ErrorIndSetNo{};  // the index's set
+  TextArray ErrorIndName{kMaxRecordedIndices, 12};           // the index's name
   float ErrorRVal1 = 0.0F;  // numerator, value raised to a power, or function argument
   float ErrorRVal2 = 0.0F;  // denominator or power
   int32_t ErrorDivNo = 0;

@@ -216,7 +216,7 @@ bool Report::active_indices() {
     QXTO1("    (There are %i active indices)", " ", count, st_);
     if (!ok()) return false;
   }
-  if (count > kMaxActiveIndices) return internal("E-Unexpected NumActiveInd");
+  if (count > kMaxRecordedIndices) return internal("E-Unexpected NumActiveInd");
   const ZXINC5& z5 = zxinc5();
   for (int32_t n = 0; n < count; ++n) {
     const int32_t set = a.ErrorIndSetNo[static_cast<std::size_t>(n)];

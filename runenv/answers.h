@@ -32,6 +32,8 @@ namespace morvick {
 // (characters before the comment), and the longest line read.
 inline constexpr int32_t kLongestAnswer = 500;
 inline constexpr int32_t kReadLength = 512;
+// The status of an invalid answer in batch (non-recovery) mode.
+inline constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
 
 // One line into line (blank padded or cut to line.size()), without its
 // comment.  got is true when a line was accepted; false when a read from a

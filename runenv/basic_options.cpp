@@ -28,7 +28,6 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kApply = "QXPBOP";
-constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
 
 // The fourteen codes, in the order QXBOP tests them.
 constexpr std::array<std::string_view, 14> kCodes = {"bat", "bpr", "asi", "sti", "sif",

@@ -15,6 +15,7 @@
 #ifndef MORVICK_RUNENV_FIXED_TEXT_H
 #define MORVICK_RUNENV_FIXED_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,18 @@ bool fequal(std::string_view a, std::string_view b);
 // Whether text holds nothing but blanks (an empty text does).
 inline bool all_blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The text up to its last non-blank character; empty when it is all blank
+// (unlike sig(), which keeps one blank of an all-blank text).
+inline std::string_view without_trailing_blanks(std::string_view text) {
+  const std::size_t n = text.find_last_not_of(' ');
+  return n == std::string_view::npos ? std::string_view() : text.substr(0, n + 1);
+}
+
+// An ASCII capital letter in lower case; any other character unchanged.
+inline char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace morvick

@@ -83,6 +83,19 @@ inline void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
+// The program's exit (QXSTOP) as an exception the target catches, so that
+// a run the program ends returns to the fuzzer.
+struct Exited {
+  int code;
+};
+[[noreturn]] inline void throw_exit(int code) { throw Exited{code}; }
+
+// Elements past the end of an output a reader is given, and the values they
+// hold: a reader that writes beyond its output changes them.
+inline constexpr std::size_t kGuard = 16;
+inline constexpr int32_t kGuardValue = -77;
+inline constexpr float kGuardReal = -77.0f;
+
 // The one scratch file of this process, removed when the process ends.
 struct ScratchFile {
   ScratchFile() {

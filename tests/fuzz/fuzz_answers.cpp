@@ -42,19 +42,17 @@ using namespace morvick;
 using fuzzing::check;
 using fuzzing::NullTerminal;
 
-struct Exited {
-  int code;
-};
-[[noreturn]] void throw_exit(int code) { throw Exited{code}; }
+using fuzzing::Exited;
+using fuzzing::throw_exit;
 
 // The scratch folder of this process, removed when the process ends.
-struct ScratchFolder {
-  ScratchFolder() {
+struct AnswersFolder {
+  AnswersFolder() {
     char name[] = "/tmp/morvick-fuzz-answers-XXXXXX";
     check(::mkdtemp(name) != nullptr);
     path = name;
   }
-  ~ScratchFolder() {
+  ~AnswersFolder() {
     for (const char* f : {"/run.sti", "/temp.log"}) ::unlink((path + f).c_str());
     ::rmdir(path.c_str());
   }
@@ -95,7 +93,7 @@ void start_run(int32_t& log_unit, const std::string& log_path, bool with_log) {
   check(st.blank());
 }
 
-void stored_input(const ScratchFolder& dir, std::string_view bytes) {
+void stored_input(const AnswersFolder& dir, std::string_view bytes) {
   const std::string path = dir.path + "/run.sti";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -142,7 +140,7 @@ std::string without_comment(std::string_view line) {
   return out;
 }
 
-void lines(const ScratchFolder& dir, std::string_view bytes) {
+void lines(const AnswersFolder& dir, std::string_view bytes) {
   int32_t log_unit = 0;
   start_run(log_unit, dir.path + "/temp.log", false);
   std::size_t start = 0;
@@ -199,7 +197,7 @@ void main_program_words(QXBAS1& b) {
   for (int32_t i = 1; i <= 400; ++i) check(debg(i) == 0 || debg(i) == 1);
 }
 
-void command_line(const ScratchFolder& dir, std::string_view bytes) {
+void command_line(const AnswersFolder& dir, std::string_view bytes) {
   std::vector<std::string> args;
   std::size_t start = 0;
   while (start <= bytes.size() && args.size() < 64) {
@@ -232,7 +230,7 @@ void command_line(const ScratchFolder& dir, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ScratchFolder dir;
+  static AnswersFolder dir;
   static NullTerminal terminal;
   static bool ready = [] {
     set_terminal(&terminal);

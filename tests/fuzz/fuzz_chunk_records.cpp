@@ -18,7 +18,7 @@ namespace {
 using namespace morvick;
 using fuzzing::check;
 
-constexpr std::size_t kGuard = 16;
+using fuzzing::kGuard;
 
 // Numbers: dim values and a guard of kGuard values.
 template <class T>

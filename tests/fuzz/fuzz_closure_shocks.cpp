@@ -23,9 +23,9 @@ namespace {
 using namespace morvick;
 using fuzzing::check;
 
-constexpr std::size_t kGuard = 16;
-constexpr int32_t kGuardValue = -77;
-constexpr float kGuardReal = -77.0f;
+using fuzzing::kGuard;
+using fuzzing::kGuardValue;
+using fuzzing::kGuardReal;
 
 const std::vector<int32_t> kNcp{4, 3, 1};
 

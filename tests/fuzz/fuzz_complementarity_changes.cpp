@@ -32,12 +32,10 @@ namespace {
 using namespace morvick;
 using fuzzing::check;
 
-struct Exited {
-  int code;
-};
-[[noreturn]] void throw_exit(int code) { throw Exited{code}; }
+using fuzzing::Exited;
+using fuzzing::throw_exit;
 
-void run(std::string_view in) {
+void run_changes(std::string_view in) {
   fuzzing::fresh_run();
   if (in.empty()) return;
   const int32_t n = 1 + static_cast<unsigned char>(in[0]) % 3;
@@ -94,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   try {
-    run(std::string_view(reinterpret_cast<const char*>(data), size));
+    run_changes(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const Exited&) {
   }
   fuzzing::reset_after_input();

@@ -28,20 +28,18 @@ using namespace morvick;
 using fuzzing::check;
 namespace fs = std::filesystem;
 
-struct Exited {
-  int code;
-};
-[[noreturn]] void throw_exit(int code) { throw Exited{code}; }
+using fuzzing::Exited;
+using fuzzing::throw_exit;
 
 // The run's folder: made once, the current folder for the whole process.
-struct RunFolder {
-  RunFolder() {
+struct TolerancesRunFolder {
+  TolerancesRunFolder() {
     char name[] = "/tmp/morvick-fuzz-cptol-XXXXXX";
     check(::mkdtemp(name) != nullptr);
     path = name;
     fs::current_path(path);
   }
-  ~RunFolder() {
+  ~TolerancesRunFolder() {
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(path, ec);
@@ -62,7 +60,7 @@ void three_complementarities() {
   for (std::size_t i = 0; i < 3; ++i) cp.CPEACTOL[i] = cp.CPBACTOL[i] = nan;
 }
 
-void run(std::string_view cmf) {
+void run_tolerances(std::string_view cmf) {
   fuzzing::fresh_run();
   three_complementarities();
   Status st;
@@ -87,14 +85,14 @@ void run(std::string_view cmf) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static RunFolder folder;
+  static TolerancesRunFolder folder;
   static bool ready = [] {
     set_exit_hook(&throw_exit);
     return true;
   }();
   (void)ready;
   try {
-    run(std::string_view(reinterpret_cast<const char*>(data), size));
+    run_tolerances(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const Exited&) {
     check(qxbas1().internal_error == 0);
   }

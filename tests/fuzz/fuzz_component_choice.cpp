@@ -33,10 +33,8 @@ namespace {
 using namespace morvick;
 using fuzzing::check;
 
-struct Exited {
-  int code;
-};
-[[noreturn]] void throw_exit(int code) { throw Exited{code}; }
+using fuzzing::Exited;
+using fuzzing::throw_exit;
 
 // The pointer list's rule: counts within their variables, entries strictly
 // increasing within their variable.

@@ -31,8 +31,8 @@ namespace {
 using namespace morvick;
 using fuzzing::check;
 
-constexpr std::size_t kGuard = 16;
-constexpr int32_t kGuardValue = -77;
+using fuzzing::kGuard;
+using fuzzing::kGuardValue;
 
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;

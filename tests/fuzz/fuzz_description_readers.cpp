@@ -21,8 +21,8 @@ namespace {
 using namespace morvick;
 using fuzzing::check;
 
-constexpr std::size_t kGuard = 16;
-constexpr int32_t kGuardValue = -77;
+using fuzzing::kGuard;
+using fuzzing::kGuardValue;
 constexpr int32_t kDim = 6;
 
 std::vector<int32_t> guarded() { return std::vector<int32_t>(kDim + kGuard, kGuardValue); }

@@ -36,7 +36,7 @@ MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the token records stand for those the prog
 
 namespace {
 
-constexpr std::size_t kMostRecords = 2048;
+constexpr std::size_t kMostWalkRecords = 2048;
 
 // Four coefficients (X, A with one argument, MAP a mapping, K integer),
 // three variables (p, q, and w with one argument), sets COM (known, 3
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const uint8_t how = data[0];
   const std::size_t count = (size - 1 + 3) / 4;
-  if (count > kMostRecords) return 0;
+  if (count > kMostWalkRecords) return 0;
   fuzzing::fresh_run();
   static const SmallModel model;
   const ExpressionNames names{model.tokens(), model.coefficient_names, model.variable_names,

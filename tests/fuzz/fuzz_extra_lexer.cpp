@@ -22,7 +22,7 @@ using fuzzing::check;
 // name the statement's number.  The statement's own text, shown in the
 // report, never holds "%%" (the input's doubled percent signs are broken
 // up), so no line of it is counted.
-class CountingTerminal final : public Terminal {
+class LexerTerminal final : public Terminal {
  public:
   bool write_line(std::string_view text) override {
     const std::string_view report = "  %% Semantic error in Command file statement number 1 near";
@@ -36,7 +36,7 @@ class CountingTerminal final : public Terminal {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CountingTerminal terminal;
+  static LexerTerminal terminal;
   fuzzing::fresh_run();
   set_terminal(&terminal);
   terminal.reports = 0;

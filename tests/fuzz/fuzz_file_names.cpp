@@ -30,15 +30,13 @@ namespace {
 
 using namespace morvick;
 
-class NullTerminal final : public Terminal {
+class SilentTerminal final : public Terminal {
  public:
   bool write_line(std::string_view) override { return true; }
   int read_line(std::string&) override { return -1; }
 };
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzzing::check;
 
 std::string_view trimmed(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
@@ -142,7 +140,7 @@ void quotes_and_short_names(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static NullTerminal null_terminal;
+  static SilentTerminal null_terminal;
   set_terminal(&null_terminal);
   reset_context();
   qxrcon(19) = 'n';

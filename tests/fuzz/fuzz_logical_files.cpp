@@ -34,20 +34,20 @@ using namespace morvick;
 using fuzzing::check;
 namespace fs = std::filesystem;
 
-struct ScratchFolder {
-  ScratchFolder() {
+struct LogicalFilesFolder {
+  LogicalFilesFolder() {
     char name[] = "/tmp/morvick-fuzz-XXXXXX";
     check(::mkdtemp(name) != nullptr);
     path = name;
   }
-  ~ScratchFolder() {
+  ~LogicalFilesFolder() {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
   fs::path path;
 };
 
-std::string bytes_of_file(const fs::path& p) {
+std::string logical_file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -113,7 +113,7 @@ void trim(const fs::path& folder, std::string_view bytes) {
   KVCDF('e', zxinc5(), 3, u, false, false, false, st);
   fuzzing::no_internal_error();
   io::close_all();
-  const std::string after = bytes_of_file(folder / "upd.har");
+  const std::string after = logical_file_bytes(folder / "upd.har");
   check(after.size() <= bytes.size() && bytes.substr(0, after.size()) == after);
   if (st.failed()) check(after == bytes);
 }
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   fuzzing::text_run(false);
-  const ScratchFolder folder;
+  const LogicalFilesFolder folder;
   switch (data[0] % 3) {
     case 0:
       transfer(folder.path, bytes);

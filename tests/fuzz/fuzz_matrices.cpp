@@ -21,7 +21,7 @@ MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the matrix extents stand for the caller's"
 
 namespace {
 
-constexpr int32_t kUntouched = -123456789;
+constexpr int32_t kUntouchedMatrix = -123456789;
 
 // Every entry outside rows row0..row0+rows-1 and columns col0..col0+cols-1
 // of a dim1 x dim2 array still holds its first value.
@@ -30,7 +30,7 @@ void outside_untouched(const std::vector<int32_t>& a, int32_t dim1, int32_t dim2
   for (int32_t c = 1; c <= dim2; ++c)
     for (int32_t r = 1; r <= dim1; ++r) {
       const bool inside = r >= row0 && r < row0 + rows && c >= col0 && c < col0 + cols;
-      if (!inside) check(a[static_cast<std::size_t>((r - 1) + (c - 1) * dim1)] == kUntouched);
+      if (!inside) check(a[static_cast<std::size_t>((r - 1) + (c - 1) * dim1)] == kUntouchedMatrix);
     }
 }
 
@@ -51,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t n = static_cast<std::size_t>(dim1) * static_cast<std::size_t>(dim2);
   std::string long_name(70, ' ');
 
-  std::vector<int32_t> grid(n, kUntouched);
+  std::vector<int32_t> grid(n, kUntouchedMatrix);
   Status st;
   GETISC(unit, header, grid, dim1, dim2, row0, col0, rows, cols, long_name, st);
   if (!st.failed()) outside_untouched(grid, dim1, dim2, row0, col0, rows, cols);
 
-  std::vector<int32_t> vector(n, kUntouched);
+  std::vector<int32_t> vector(n, kUntouchedMatrix);
   int32_t nrows = -1, ncols = -1;
   Status sv;
   GETIVN(unit, header, vector, static_cast<int32_t>(n), row0, nrows, ncols, long_name, sv);
@@ -65,25 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(nrows >= 0 && ncols >= 0 && last <= static_cast<int64_t>(n));
     for (std::size_t i = 0; i < n; ++i)
       if (static_cast<int64_t>(i) < row0 - 1 || static_cast<int64_t>(i) >= last)
-        check(vector[i] == kUntouched);
+        check(vector[i] == kUntouchedMatrix);
   }
 
   // The records from the start of the file: a section read places values
   // only inside the size its first record announces.
   std::string filler(4, ' ');
   if (io::rewind(unit) == 0) {
-    std::vector<int32_t> section(n, kUntouched);
+    std::vector<int32_t> section(n, kUntouchedMatrix);
     Status s2;
     nrows = ncols = 0;
     XR2I2B(unit, dim1, dim2, section, row0, col0, nrows, ncols, "    ", filler, s2);
     if (!s2.failed()) outside_untouched(section, dim1, dim2, row0, col0, nrows, ncols);
   }
   if (io::rewind(unit) == 0) {
-    std::vector<int32_t> flat(n, kUntouched);
+    std::vector<int32_t> flat(n, kUntouchedMatrix);
     Status s1;
     XR2I1B(unit, static_cast<int32_t>(n), flat, col0, nrows, ncols, "    ", filler, s1);
     for (int32_t i = 0; i < col0 - 1 && static_cast<std::size_t>(i) < n; ++i)
-      check(flat[static_cast<std::size_t>(i)] == kUntouched);
+      check(flat[static_cast<std::size_t>(i)] == kUntouchedMatrix);
   }
   fuzzing::close_input(unit);
   return 0;

@@ -47,20 +47,18 @@ using namespace morvick;
 using fuzzing::check;
 namespace fs = std::filesystem;
 
-struct Exited {
-  int code;
-};
-[[noreturn]] void throw_exit(int code) { throw Exited{code}; }
+using fuzzing::Exited;
+using fuzzing::throw_exit;
 
 // The run's folder: made once, the current folder for the whole process.
-struct RunFolder {
-  RunFolder() {
+struct OptionsRunFolder {
+  OptionsRunFolder() {
     char name[] = "/tmp/morvick-fuzz-menu-XXXXXX";
     check(::mkdtemp(name) != nullptr);
     path = name;
     fs::current_path(path);
   }
-  ~RunFolder() {
+  ~OptionsRunFolder() {
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(path, ec);
@@ -173,7 +171,7 @@ void run(uint8_t flags, const std::string& sti, const std::string& cmf) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static RunFolder folder;
+  static OptionsRunFolder folder;
   static bool ready = [] {
     set_exit_hook(&throw_exit);
     return true;

@@ -20,7 +20,7 @@ using fuzzing::check;
 
 namespace {
 
-constexpr float kUntouched = -654321.0f;
+constexpr float kUntouchedFound = -654321.0f;
 using I7 = std::array<int32_t, 7>;
 
 }  // namespace
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      std::string_view(reinterpret_cast<const char*>(data) + 16, size - 16));
   const int32_t unit = fuzzing::open_input(scratch.path, true, flagged);
   const std::size_t count = static_cast<std::size_t>(d[0] * d[1] * d[2]);
-  std::vector<float> a(count, kUntouched);
+  std::vector<float> a(count, kUntouchedFound);
   std::vector<float> dwork(static_cast<std::size_t>(dwork_dim), 0.0f);
   std::string long_name(70, ' ');
   Status st;
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           inside = l1 >= 1 && l1 <= n[0] && i2 - 1 >= 1 && i2 - 1 <= n[1] && i3 >= 1 &&
                    i3 <= n[2];
         }
-        if (!inside) check(a[k] == kUntouched);
+        if (!inside) check(a[k] == kUntouchedFound);
       }
       break;
     }
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FGTR7C(unit, header, a, d, start, n, echo, long_name, dwork_dim, dwork, 1 + data[14] % 3,
              st);
       for (std::size_t k = 0; k < count; ++k) {
-        if (!in_window(k, start, n)) check(a[k] == kUntouched);
+        if (!in_window(k, start, n)) check(a[k] == kUntouchedFound);
       }
       break;
     case 3: {
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t x : sizes) p = x <= 0 ? 0 : (p > (int64_t{1} << 40) / x ? int64_t{1} << 40 : p * x);
       for (std::size_t k = 0; k < count; ++k) {
         const int64_t place = static_cast<int64_t>(k) + 1;
-        if (place < first || place >= first + p) check(a[k] == kUntouched);
+        if (place < first || place >= first + p) check(a[k] == kUntouchedFound);
       }
       break;
     }
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t r = static_cast<int32_t>(k % static_cast<std::size_t>(rows)) + 1;
         const int32_t c = static_cast<int32_t>(k / static_cast<std::size_t>(rows)) + 1;
         const bool inside = r >= r0 && r < r0 + n[0] && c >= c0 && c < c0 + n[1];
-        if (!inside) check(a[k] == kUntouched);
+        if (!inside) check(a[k] == kUntouchedFound);
       }
       break;
     }

@@ -24,7 +24,7 @@ MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the array and window stand for the caller'
 
 namespace {
 
-constexpr float kUntouched = -123456.0f;
+constexpr float kUntouchedRead = -123456.0f;
 using I7 = std::array<int32_t, 7>;
 
 // Entries of the array (extents d) outside the elements `inside` names
@@ -35,14 +35,14 @@ void outside_untouched(const std::vector<float>& a, const I7& d, Inside inside) 
   for (int32_t i3 = 1; i3 <= d[2]; ++i3)
     for (int32_t i2 = 1; i2 <= d[1]; ++i2)
       for (int32_t i1 = 1; i1 <= d[0]; ++i1, ++k) {
-        if (!inside(i1, i2, i3)) check(a[k] == kUntouched);
+        if (!inside(i1, i2, i3)) check(a[k] == kUntouchedRead);
       }
 }
 
 void vector_untouched(const std::vector<float>& v, int64_t first, int64_t count) {
   for (std::size_t k = 0; k < v.size(); ++k) {
     const int64_t place = static_cast<int64_t>(k) + 1;
-    if (place < first || place >= first + std::max<int64_t>(count, 0)) check(v[k] == kUntouched);
+    if (place < first || place >= first + std::max<int64_t>(count, 0)) check(v[k] == kUntouchedRead);
   }
 }
 
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::put_bytes(scratch.path,
                      std::string_view(reinterpret_cast<const char*>(data) + 16, size - 16));
   const std::size_t count = static_cast<std::size_t>(d[0] * d[1] * d[2]);
-  std::vector<float> a(count, kUntouched);
+  std::vector<float> a(count, kUntouchedRead);
   Status st;
   I7 got{0, 0, 0, 0, 0, 0, 0};
 
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t c = static_cast<int32_t>(k / static_cast<std::size_t>(d1)) + 1;
         const bool inside = r >= start[0] && r < start[0] + rows && c >= start[1] &&
                             c < start[1] + cols;
-        if (!inside) check(a[k] == kUntouched);
+        if (!inside) check(a[k] == kUntouchedRead);
       }
       break;
     }

@@ -21,7 +21,7 @@ namespace {
 using namespace morvick;
 namespace fs = std::filesystem;
 
-class CountingTerminal final : public Terminal {
+class LayoutTerminal final : public Terminal {
  public:
   bool write_line(std::string_view) override {
     ++lines;
@@ -33,21 +33,21 @@ class CountingTerminal final : public Terminal {
 
 using fuzzing::check;
 
-struct ScratchFolder {
-  ScratchFolder() {
+struct LayoutFolder {
+  LayoutFolder() {
     char name[] = "/tmp/morvick-fuzz-XXXXXX";
     check(::mkdtemp(name) != nullptr);
     path = name;
     fs::create_directory(path / "tmp");
   }
-  ~ScratchFolder() {
+  ~LayoutFolder() {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
   fs::path path;
 };
 
-std::string bytes_of_file(const fs::path& p) {
+std::string layout_file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -80,8 +80,8 @@ void check_fixed_marker(const fs::path& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const ScratchFolder scratch;
-  static CountingTerminal terminal;
+  static const LayoutFolder scratch;
+  static LayoutTerminal terminal;
   if (size < 1) return 0;
   fuzzing::fresh_run();
   set_terminal(&terminal);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fv.answer) {
     const Result vf = copy("vmk", a, "fmk", b);
     check(vf.answer);
-    check(bytes_of_file(b) == bytes_of_file(in));
+    check(layout_file_bytes(b) == layout_file_bytes(in));
   }
   // Variable -> fixed reads as fixed-marker records.
   const Result vf = copy("vmk", in, "fmk", a);

@@ -34,7 +34,7 @@ MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the statement records are the model compil
 
 namespace {
 
-constexpr int32_t kSets = 4;
+constexpr int32_t kRunSets = 4;
 
 void coefficient(int32_t, int64_t, std::span<float> reals, int64_t, std::span<int32_t> ints,
                  Status&) {
@@ -51,13 +51,13 @@ void variable(std::string_view, std::string_view, int32_t, bool, int64_t, std::s
 // names), 4 TAIL (t1 t2, placed after REG); subset 1's map area 1..8.
 void fill_tables() {
   ZXINC5& z = zxinc5();
-  z.NUMST = kSets;
+  z.NUMST = kRunSets;
   const char* names[] = {"COM", "REG", "NEW", "TAIL"};
   const int32_t sizes[] = {3, 2, -1, 2};
   const int32_t bounds[] = {3, 2, 6, 2};
   const int32_t elad[] = {1, 4, 0, 6};
   const char* elements[] = {"c1", "c2", "c3", "r1", "r2", "t1", "t2"};
-  for (int32_t s = 0; s < kSets; ++s) {
+  for (int32_t s = 0; s < kRunSets; ++s) {
     const auto i = static_cast<std::size_t>(s);
     z.STNM.assign(i, names[s]);
     z.SSZ[i] = sizes[s];
@@ -79,9 +79,9 @@ void fill_tables() {
   set_statement_services().variable_values = &variable;
 }
 
-void fixed_tables() {
+void fixed_run_tables() {
   Status st;
-  ZXINC5_ALLST('p', kSets, st);
+  ZXINC5_ALLST('p', kRunSets, st);
   ZXINC5_ALLSS('p', 3, st);
   ZXINC3_ALLEL('p', 16, st);
   ZXINC6_ALLSSM('p', 8, st);
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool serwep = (mode & 4) != 0;
   fuzzing::put_bytes(scratch.path,
                      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-  fixed_tables();
+  fixed_run_tables();
   kvtpei().all_counted = (mode & 8) != 0;
   const int32_t statements = fuzzing::open_input(scratch.path, true, false);
   const int32_t rdun = fuzzing::open_input(scratch.path, true, true);
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          z.STELST, z.STTP, 0, TextArrayView(), std::span<char>(), lfnord, 1, rdun, first_pass, 0,
          {}, {}, 0, {}, zxinc6().DSSMP, zxinc6().SSMP, z.MMNSS, z.SSMPST, serwep, st);
     if (st.failed()) break;
-    if (setno < 1 || setno > kSets) continue;
+    if (setno < 1 || setno > kRunSets) continue;
     const auto i = static_cast<std::size_t>(setno - 1);
     if (!kvtpei().all_counted && z.SSZ[i] >= 0) check(z.SSZ[i] <= bounds[i]);
     if (z.ELAD[i] > 0 && z.SSZ[i] > 0)
@@ -153,17 +153,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t numstf = 0, numssf = 0, nssmpf = 0;
     Status st;
     KVNTB1(rdun, 2, 1, numstf, numssf, nssmpf, st);
-    if (!st.failed() && numstf <= kSets && numssf <= 3 && nssmpf <= 8) {
+    if (!st.failed() && numstf <= kRunSets && numssf <= 3 && nssmpf <= 8) {
       int32_t numss = 1, known = 0;
-      KVRTB1(rdun, kSets, numstf, z.SSZ, z.ELAD, z.STELST, z.STIST, z.STNM, z.STTP, 3, numss,
+      KVRTB1(rdun, kRunSets, numstf, z.SSZ, z.ELAD, z.STELST, z.STIST, z.STNM, z.STTP, 3, numss,
              z.SSIOS, z.SSMPST, z.SSLTSN, z.SSBGSN, zxinc6().DSSMP, nssmpf, zxinc6().SSMP, true,
              known, st);
       if (!st.failed()) {
         check(numss >= 1 && numss <= 3);
         int32_t numst = 2;
-        KVSZUB('e', kSets, numst, numstf, z.SSZ, z.SZUB, z.ELAD, st);
+        KVSZUB('e', kRunSets, numst, numstf, z.SSZ, z.SZUB, z.ELAD, st);
         if (!st.failed())
-          KVRTB2(rdun, kSets, numst, z.SSZ, z.ELAD, z.STELST, zxinc3().MMEL, zxinc3().STEL, true,
+          KVRTB2(rdun, kRunSets, numst, z.SSZ, z.ELAD, z.STELST, zxinc3().MMEL, zxinc3().STEL, true,
                  st);
       }
     }

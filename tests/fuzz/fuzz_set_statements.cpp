@@ -31,29 +31,29 @@ MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the statement records and tables are the m
 
 namespace {
 
-constexpr int32_t kSets = 4;
+constexpr int32_t kStatementSets = 4;
 constexpr int32_t kSpare = 64;  // room in STEL after the sets' names
 constexpr int32_t kMapRoom = 12;
-constexpr int32_t kUntouched = -777;
+constexpr int32_t kUntouchedSet = -777;
 
 // Sets 1 COM (a b c d), 2 SUB (B d), 3 ONE (c), 4 NEW (its names after
 // theirs); declarations 1 SUB in COM (map 2 4), 2 ONE in COM (3), 3 NEW in
 // COM (map at 5..8, to be built).
-void fixed_tables() {
+void fixed_set_tables() {
   Status st;
-  ZXINC5_ALLST('p', kSets, st);
+  ZXINC5_ALLST('p', kStatementSets, st);
   ZXINC5_ALLSS('p', 3, st);
   ZXINC3_ALLEL('p', 7 + kSpare, st);
   ZXINC6_ALLSSM('p', kMapRoom, st);
   check(!st.failed());
   ZXINC5& z = zxinc5();
-  z.NUMST = kSets;
+  z.NUMST = kStatementSets;
   z.NUMSS = 3;
   const char* names[] = {"COM", "SUB", "ONE", "NEW"};
   const std::vector<std::vector<const char*>> elements = {
       {"a", "b", "c", "d"}, {"B", "d"}, {"c"}, {}};
   int32_t at = 1;
-  for (int32_t s = 0; s < kSets; ++s) {
+  for (int32_t s = 0; s < kStatementSets; ++s) {
     z.STNM.assign(static_cast<std::size_t>(s), names[s]);
     z.SSZ[static_cast<std::size_t>(s)] = static_cast<int32_t>(elements[static_cast<std::size_t>(s)].size());
     z.ELAD[static_cast<std::size_t>(s)] = at;
@@ -66,7 +66,7 @@ void fixed_tables() {
   z.SSBGSN = {1, 1, 1};
   z.SSMPST = {1, 3, 5, 9};
   auto& ssmp = zxinc6().SSMP;
-  for (int32_t& v : ssmp) v = kUntouched;
+  for (int32_t& v : ssmp) v = kUntouchedSet;
   ssmp[0] = 2;
   ssmp[1] = 4;
   ssmp[2] = 3;
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool first_pass = (mode & 8) != 0;
   fuzzing::put_bytes(scratch.path,
                      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-  fixed_tables();
+  fixed_set_tables();
   const int32_t unit = fuzzing::open_input(scratch.path, true, header_array);
   ZXINC5& z = zxinc5();
 
@@ -108,21 +108,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           zxinc6().SSMP, st);
     check(!qxiwk().allocated);
     const auto& ssmp = zxinc6().SSMP;
-    for (std::size_t k = 8; k < ssmp.size(); ++k) check(ssmp[k] == kUntouched);
+    for (std::size_t k = 8; k < ssmp.size(); ++k) check(ssmp[k] == kUntouchedSet);
     if (!st.failed() && first_pass)
-      for (std::size_t k = 4; k < 8; ++k) check(ssmp[k] == kUntouched || (ssmp[k] >= 1 && ssmp[k] <= 4));
+      for (std::size_t k = 4; k < 8; ++k) check(ssmp[k] == kUntouchedSet || (ssmp[k] >= 1 && ssmp[k] <= 4));
   }
 
   // As a table file.
   {
     check(io::rewind(unit) == 0);
     Status st;
-    KVBAS1_KVANTERMNSING(kSets, st);
-    KVBAS1_KVRDSETEXPINFO(kSets, unit, st);
+    KVBAS1_KVANTERMNSING(kStatementSets, st);
+    KVBAS1_KVRDSETEXPINFO(kStatementSets, unit, st);
     if (!st.failed()) {
       const KVBAS1& b = kvbas1();
       int64_t terms = 0, names = 0;
-      for (int32_t s = 0; s < kSets; ++s) {
+      for (int32_t s = 0; s < kStatementSets; ++s) {
         check(b.NTermsSetExp[static_cast<std::size_t>(s)] >= 0);
         check(b.NumSetSingleton[static_cast<std::size_t>(s)] >= 0);
         terms += b.NTermsSetExp[static_cast<std::size_t>(s)];
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       KVBAS1_KVASETEXPSTACK(minimal, stacks);
       check(!stacks.failed());
       z.ELAD[3] = 8;  // NEW's names go into the spare room
-      for (int32_t s = 1; s <= kSets; ++s) {
+      for (int32_t s = 1; s <= kStatementSets; ++s) {
         if (b.NTermsSetExp[static_cast<std::size_t>(s - 1)] == 0) continue;
         for (const bool just_size : {false, true}) {
           bool done = false;

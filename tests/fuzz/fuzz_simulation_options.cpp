@@ -49,14 +49,14 @@ using fuzzing::check;
 namespace fs = std::filesystem;
 
 // The run's folder: made once, the current folder for the whole process.
-struct RunFolder {
-  RunFolder() {
+struct SimulationRunFolder {
+  SimulationRunFolder() {
     char name[] = "/tmp/morvick-fuzz-options-XXXXXX";
     check(::mkdtemp(name) != nullptr);
     path = name;
     fs::current_path(path);
   }
-  ~RunFolder() {
+  ~SimulationRunFolder() {
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(path, ec);
@@ -107,7 +107,7 @@ std::string_view next_line(std::string_view& rest) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static RunFolder folder;
+  static SimulationRunFolder folder;
   if (size < 6) return 0;
   const uint8_t a = data[0];
   const uint8_t b = data[1];

@@ -22,9 +22,9 @@ namespace {
 using namespace morvick;
 using fuzzing::check;
 
-constexpr std::size_t kGuard = 16;
-constexpr int32_t kGuardValue = -77;
-constexpr float kGuardReal = -77.0f;
+using fuzzing::kGuard;
+using fuzzing::kGuardValue;
+using fuzzing::kGuardReal;
 constexpr std::size_t kLists = 6;
 constexpr std::size_t kShocks = 5;
 

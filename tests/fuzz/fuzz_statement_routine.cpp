@@ -36,7 +36,7 @@ constexpr std::array<std::array<int32_t, 4>, 14> kArgs{{{6}, {5}, {6, 5, 5}, {1,
                                                          {7, 3}}};
 constexpr std::array<int32_t, 14> kRanks{1, 1, 3, 4, 2, 2, 1, 1, 3, 4, 2, 2, 2, 2};
 
-void fixed_tables() {
+void fixed_routine_tables() {
   Status st;
   ZXINC5_ALLST('p', 8, st);
   ZXINC5_ALLSS('p', 2, st);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   fuzzing::put_bytes(scratch.path,
                      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-  fixed_tables();
+  fixed_routine_tables();
   kvprei(2) = (mode & 1) != 0;
   zxinc1().pass_report = (mode & 4) != 0;
   const int32_t statements = fuzzing::open_input(scratch.path, true, false);

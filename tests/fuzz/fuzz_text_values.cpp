@@ -19,8 +19,8 @@ using fuzzing::check;
 namespace {
 
 constexpr int32_t kSize = 96;
-constexpr int32_t kUntouchedInt = -123456789;
-constexpr float kUntouchedReal = -1.25e-30f;
+constexpr int32_t kUntouchedValueInt = -123456789;
+constexpr float kUntouchedValueReal = -1.25e-30f;
 
 bool on_a_place(int32_t i, int32_t first, int32_t count, int32_t stride) {
   const int32_t off = i - (first - 1);
@@ -48,18 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = false;
     Status st;
     if (reals) {
-      std::vector<float> v(kSize, kUntouchedReal);
+      std::vector<float> v(kSize, kUntouchedValueReal);
       QXINRA(unit, style, kSize, v, first, count, stride, ok, st);
       for (int32_t i = 0; i < kSize; ++i) {
         const float x = v[static_cast<std::size_t>(i)];
-        if (!on_a_place(i, first, count, stride)) check(x == kUntouchedReal);
+        if (!on_a_place(i, first, count, stride)) check(x == kUntouchedValueReal);
         else if (ok && !record) check(std::isfinite(x));
       }
     } else {
-      std::vector<int32_t> v(kSize, kUntouchedInt);
+      std::vector<int32_t> v(kSize, kUntouchedValueInt);
       QXINI2(unit, style, kSize, v, first, count, stride, ok, st);
       for (int32_t i = 0; i < kSize; ++i)
-        if (!on_a_place(i, first, count, stride)) check(v[static_cast<std::size_t>(i)] == kUntouchedInt);
+        if (!on_a_place(i, first, count, stride)) check(v[static_cast<std::size_t>(i)] == kUntouchedValueInt);
     }
     fuzzing::note(st, ok);
     fuzzing::no_internal_error();

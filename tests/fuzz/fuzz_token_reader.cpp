@@ -27,7 +27,7 @@ MORVICK_FUZZ_INTERNAL_ERRORS_ALLOWED("the token records stand for those the prog
 
 namespace {
 
-constexpr std::size_t kMostRecords = 4096;
+constexpr std::size_t kMostTokenRecords = 4096;
 
 // Three coefficients, two variables and three sets: COM fixed with 3
 // elements, REG known with 2, MAR fixed and empty.
@@ -115,7 +115,7 @@ void mark_all(TextArrayView rec, int32_t last) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t count = (size + 3) / 4;
-  if (count == 0 || count > kMostRecords) return 0;
+  if (count == 0 || count > kMostTokenRecords) return 0;
   fuzzing::fresh_run();
   // Exactly the records of the input: anything read beyond them is caught.
   TextArray rec(count, 4);
