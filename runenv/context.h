@@ -61,6 +61,14 @@ class Context {
   std::vector<std::size_t> creation_order_;
 };
 
+// A record that is one switch of the run, false at load:
+//
+//   struct CPLOG5 : OneSwitch {};
+//   inline bool& cplog5() { return ctx().part<CPLOG5>().word1; }
+struct OneSwitch {
+  bool word1 = false;
+};
+
 // The one context of the process.
 Context& ctx();
 

@@ -49,15 +49,11 @@ struct CPLOG2 {
 // Word w (1 CPRDOS, 2 CPVRSL).
 inline bool& cplog2(int w) { return ctx().part<CPLOG2>().word[static_cast<std::size_t>(w - 1)]; }
 
-struct CPLOG3 {
-  bool word1 = false;
-};
+struct CPLOG3 : OneSwitch {};
 // CPRedoLonger.
 inline bool& cplog3() { return ctx().part<CPLOG3>().word1; }
 
-struct CPLOG4 {
-  bool word1 = false;
-};
+struct CPLOG4 : OneSwitch {};
 // CPUserAutoAcc.
 inline bool& cplog4() { return ctx().part<CPLOG4>().word1; }
 

@@ -59,16 +59,10 @@ struct CD9077 {
   std::array<bool, 2> word{};
 };
 // A copy of the interpreting-solver flag.
-struct CINRIL {
-  bool word1 = false;
-};
-struct SH0X {
-  bool word1 = false;
-};
+struct CINRIL : OneSwitch {};
+struct SH0X : OneSwitch {};
 // Levels results are wanted.
-struct DOLEVL {
-  bool word1 = false;
-};
+struct DOLEVL : OneSwitch {};
 // PLWENS, PLNZ2 and KVNZBG, the records of the sparse LU solution, are in
 // sparse/sparse_records.h.
 
@@ -79,21 +73,11 @@ struct ORSNG {
 // KVINCF, the initialisation of coefficients, is in tables/stores.h.
 
 // Single switches of the solution and closure options.
-struct KVMKOW {
-  bool word1 = false;
-};
-struct KVLOWACC {
-  bool word1 = false;
-};
-struct KVCLOSPLUSZEROS {
-  bool word1 = false;
-};
-struct KVANALPOLCLOSURE {
-  bool word1 = false;
-};
-struct KVPIV2LH2 {
-  bool word1 = false;
-};
+struct KVMKOW : OneSwitch {};
+struct KVLOWACC : OneSwitch {};
+struct KVCLOSPLUSZEROS : OneSwitch {};
+struct KVANALPOLCLOSURE : OneSwitch {};
+struct KVPIV2LH2 : OneSwitch {};
 
 // Newton's method.
 struct NEWTL {

@@ -43,33 +43,23 @@ struct CPLOG1 {
 // Word w (1 CPAccurateRun, 2 CPApproxRun).
 inline bool& cplog1(int w) { return ctx().part<CPLOG1>().word[static_cast<std::size_t>(w - 1)]; }
 
-struct CPLOG1A {
-  bool word1 = false;
-};
+struct CPLOG1A : OneSwitch {};
 // CPAccuratePassDone.
 inline bool& cplog1a() { return ctx().part<CPLOG1A>().word1; }
 
-struct CPLOG5 {
-  bool word1 = false;
-};
+struct CPLOG5 : OneSwitch {};
 // CPRedoSteps.
 inline bool& cplog5() { return ctx().part<CPLOG5>().word1; }
 
-struct CPLOG6 {
-  bool word1 = false;
-};
+struct CPLOG6 : OneSwitch {};
 // CPStateErrFatal.
 inline bool& cplog6() { return ctx().part<CPLOG6>().word1; }
 
-struct CPLOG7 {
-  bool word1 = false;
-};
+struct CPLOG7 : OneSwitch {};
 // CPNoAccurateRun.
 inline bool& cplog7() { return ctx().part<CPLOG7>().word1; }
 
-struct CPLOG8 {
-  bool word1 = false;
-};
+struct CPLOG8 : OneSwitch {};
 // CPSubtotApprox.
 inline bool& cplog8() { return ctx().part<CPLOG8>().word1; }
 
