@@ -219,6 +219,15 @@ class SetChecker {
     syntax_error();
     return true;
   }
+  // A state that wants the keyword `word` and then moves to state `next`;
+  // KRSXW reports a missing keyword.
+  bool expect_word(std::string_view word, int32_t next) {
+    int32_t not_found = 0;
+    KRSXW(t_.view(), t_.cls, t_.position, word, not_found, st_);
+    if (failed() || not_found != 0) return true;
+    state_ = next;
+    return false;
+  }
   // The state's expectation text (for a bad token the lexer reported).
   void expectation() {
     std::string_view text;
@@ -802,13 +811,7 @@ class SetChecker {
     state_ = 45;
     return false;
   }
-  bool state_by() {
-    int32_t not_found = 0;
-    KRSXW(t_.view(), t_.cls, t_.position, "BY", not_found, st_);
-    if (failed() || not_found != 0) return true;
-    state_ = 46;
-    return false;
-  }
+  bool state_by() { return expect_word("BY", 46); }
   bool state_ranking() {
     if (t_.cls != 'n') return stop_at_syntax_error();
     state_ = 20;
@@ -1305,13 +1308,7 @@ class SetChecker {
   }
 
   // State 12: READ ELEMENTS.
-  bool state_elements_word() {
-    int32_t not_found = 0;
-    KRSXW(t_.view(), t_.cls, t_.position, "ELEMENTS", not_found, st_);
-    if (failed() || not_found != 0) return true;
-    state_ = 13;
-    return false;
-  }
+  bool state_elements_word() { return expect_word("ELEMENTS", 13); }
 
   // The location clause of READ ELEMENTS: FROM FILE <file> HEADER "<h>".
   // The names are read from a Header Array file only: the clause refuses
