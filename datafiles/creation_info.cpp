@@ -41,7 +41,7 @@ constexpr std::size_t kHistoryWidth = 60;
 bool kind_is(std::string_view kind, std::string_view keyword) {
   if (kind.size() != keyword.size()) return false;
   return std::equal(kind.begin(), kind.end(), keyword.begin(),
-                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+                    [](char a, char b) { return ascii_lower(a) == b; });
 }
 
 // The 70-character texts of a creation record: the program line, the

@@ -36,11 +36,8 @@ std::string decimal(int64_t v) {
 // A keyword, in full and without regard to case.
 bool is_word(std::string_view word, std::string_view keyword) {
   if (word.size() != keyword.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != keyword[i]) return false;
-  }
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (ascii_lower(word[i]) != keyword[i]) return false;
   return true;
 }
 

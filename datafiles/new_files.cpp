@@ -15,15 +15,13 @@ namespace morvick {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // "delete" in any case, trailing blanks ignored.
 bool is_delete(std::string_view action) {
   constexpr std::string_view kDelete = "delete";
   const std::string_view s = sig(action);
   return s.size() == kDelete.size() &&
          std::equal(kDelete.begin(), kDelete.end(), s.begin(),
-                    [](char a, char b) { return a == lower(b); });
+                    [](char a, char b) { return a == ascii_lower(b); });
 }
 
 }  // namespace

@@ -26,10 +26,9 @@ constexpr std::size_t kShort = 12;  // version-1 width of every name
 // Names as 40-character texts (blank padded or cut), compared without
 // regard to case.
 bool same_name40(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t k = 0; k < kSlot; ++k) {
     const char x = k < a.size() ? a[k] : ' ', y = k < b.size() ? b[k] : ' ';
-    if (lower(x) != lower(y)) return false;
+    if (ascii_lower(x) != ascii_lower(y)) return false;
   }
   return true;
 }

@@ -147,8 +147,7 @@ bool CommandLineReader::extra_word(std::string_view word) {
 // word.
 bool CommandLineReader::derive_log_name(std::string_view typed) {
   std::string head(typed.substr(0, 4));
-  for (char& c : head)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : head) c = ascii_lower(c);
   const bool sti = head == "%sti" || head == "#sti";
   const bool cmf = head == "%cmf" || head == "#cmf";
   if (!sti && !cmf) return true;

@@ -26,12 +26,6 @@ constexpr std::size_t kMaxName = 512;
 // The work texts of the quote routines.
 constexpr int32_t kQuoteWork = 1024;
 
-// The text up to its last non-blank character; empty when all blank.
-std::string_view trimmed(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
 bool ends_with_ignoring_case(std::string_view text, std::string_view tail) {
   bool equal = false;
   Status ignored;
@@ -53,14 +47,15 @@ void full_path(std::string_view directory, std::string_view relative, std::strin
                std::string_view routine, Status& st) {
   const std::string os = QXWOPSYS();
   if (!fequal(os, "unix"))
-    return fail_internal("E-Unexpected operating system: " + std::string(trimmed(os)), routine, st);
+    return fail_internal(
+        "E-Unexpected operating system: " + std::string(without_trailing_blanks(os)), routine, st);
   const char sep = separator(st);
   if (trace_failed(st, routine)) return;
 
   // The folder built so far ("" stands for the root) and what is left of
   // the relative name.
-  std::string d(trimmed(directory));
-  std::string_view r = trimmed(relative);
+  std::string d(without_trailing_blanks(directory));
+  std::string_view r = without_trailing_blanks(relative);
   std::string result;
   if (!r.empty() && r.front() == sep) {
     result.assign(r);  // an absolute name is used as it is
@@ -184,7 +179,7 @@ void QXFLFN(std::string_view directory, std::string_view relative, std::string& 
 void QXSHFN(std::string_view name, std::string& short_name, Status& st) {
   const char sep = separator(st);
   if (trace_failed(st, "QXSHFN")) return;
-  std::string_view n = trimmed(name);
+  std::string_view n = without_trailing_blanks(name);
   const std::size_t last = n.rfind(sep);
   if (last != std::string_view::npos) n.remove_prefix(last + 1);
   fassign(short_name, n);
@@ -227,13 +222,13 @@ bool same_file(std::string_view a, std::string_view b) {
 void QXCFE(std::string_view name, std::string_view suffix, std::string& new_name, Status& st) {
   const char sep = separator(st);
   if (trace_failed(st, "QXCFE")) return;
-  const std::string_view n = trimmed(name);
+  const std::string_view n = without_trailing_blanks(name);
   // Only a '.' in the last component starts the suffix.
   const std::size_t last_sep = n.rfind(sep);
   const std::size_t component = last_sep == std::string_view::npos ? 0 : last_sep + 1;
   const std::size_t dot = n.rfind('.');
   const std::size_t stem = dot != std::string_view::npos && dot >= component ? dot : n.size();
-  const std::string_view s = trimmed(suffix);
+  const std::string_view s = without_trailing_blanks(suffix);
   if (stem + s.size() > new_name.size())
     return fail_internal("E-NEWFN not long enough", "QXCFE", st);
   std::string result(n.substr(0, stem));
@@ -269,8 +264,8 @@ void QXOMSF(std::string& name, std::string_view suffix, Status& st) {
   if (KRSLL(name) > kQuoteWork) return fail_internal("E-STR2 too short", "QXOMSF", st);
   QXOMQ(name, st);
   if (trace_failed(st, "QXOMSF")) return;
-  const std::string_view n = trimmed(name);
-  const std::string_view s = trimmed(suffix);
+  const std::string_view n = without_trailing_blanks(name);
+  const std::string_view s = without_trailing_blanks(suffix);
   if (n.size() > s.size() && ends_with_ignoring_case(n, s))
     std::fill(name.begin() + static_cast<std::ptrdiff_t>(n.size() - s.size()), name.end(), ' ');
 }
@@ -283,7 +278,7 @@ void QXADQN(std::string_view name, std::string& quoted, Status& st) {
 }
 
 void QXADQN1(std::string_view name, std::string& quoted, Status& st) {
-  const std::string_view s = trimmed(name);
+  const std::string_view s = without_trailing_blanks(name);
   if (s.find(' ') != std::string_view::npos) return put_quoted(s, quoted, "QXADQN1", st);
   put_as_is(s, quoted, "QXADQN1", st);
 }
