@@ -18,6 +18,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -355,7 +356,16 @@ TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
        {"--reg", "1", "--comm", "1", "--dreg", "150", "--dcomm", "1"}, "weights.har",
        [&] { return size_of("weights.har") - 1; }},
   };
-  for (const Case& c : cases) {
+  // What the whole run of a case leaves: the limit of the case and the
+  // size of each output.  Cases with the same Command file, words and data
+  // share one whole run, made for the first of them.
+  struct Whole {
+    std::uintmax_t limit = 0;
+    std::vector<std::uintmax_t> sizes;
+  };
+  std::vector<std::optional<Whole>> wholes(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.point);
     if (!c.data.empty()) {
       std::vector<std::string> args = {"data"};
@@ -363,15 +373,27 @@ TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
       generate(args);
     }
     std::ofstream(dir_ / "run.cmf", std::ios::binary) << c.command_file;
-    for (const std::string& f : kOutputs) fs::remove(dir_ / f);
-    const Outcome whole = run(c.words);
-    ASSERT_EQ(whole.code, 0) << whole.out;
-    const std::uintmax_t limit = c.limit();
-    if (!c.file.empty()) {
-      ASSERT_LT(limit, size_of(c.file)) << c.file;
+    if (!wholes[i]) {
+      for (const std::string& f : kOutputs) fs::remove(dir_ / f);
+      const Outcome whole = run(c.words);
+      ASSERT_EQ(whole.code, 0) << whole.out;
+      std::vector<std::uintmax_t> sizes;
+      for (const std::string& f : kOutputs) sizes.push_back(size_of(f));
+      // A later case that writes new data runs on other files.
+      for (std::size_t j = i; j < cases.size() && (j == i || cases[j].data.empty()); ++j) {
+        const Case& other = cases[j];
+        if (other.command_file != c.command_file || other.words != c.words ||
+            other.data != c.data)
+          continue;
+        const std::uintmax_t limit = other.limit();
+        if (!other.file.empty()) {
+          ASSERT_LT(limit, size_of(other.file)) << other.point << ": " << other.file;
+        }
+        wholes[j] = Whole{limit, sizes};
+      }
     }
-    std::vector<std::uintmax_t> whole_size;
-    for (const std::string& f : kOutputs) whole_size.push_back(size_of(f));
+    const std::uintmax_t limit = wholes[i]->limit;
+    const std::vector<std::uintmax_t>& whole_size = wholes[i]->sizes;
     std::vector<std::string> before;
     for (const std::string& f : kInputs) before.push_back(morvick::test::file_text(dir_ / f));
     for (const std::string& f : kOutputs) fs::remove(dir_ / f);

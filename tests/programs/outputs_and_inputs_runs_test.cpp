@@ -99,7 +99,9 @@ Bounded run_bounded(const std::string& program, const fs::path& dir,
 // is large, and is hashed before and after every run that names it.
 std::size_t content_hash(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  std::vector<char> block(std::size_t{1} << 20);
+  // One block for every file hashed: a fresh megabyte each time costs
+  // fresh zeroed pages under the sanitizers, for every file of every case.
+  static std::vector<char> block(std::size_t{1} << 20);
   std::size_t h = 0;
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
     const std::string_view read(block.data(), static_cast<std::size_t>(in.gcount()));

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,11 +42,28 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// The whole file ("" when it cannot be read), read in one piece into a
+// string sized from the file's size: some cases compare the copy of
+// the program (tens of megabytes) before and after a run, where growing a
+// string stream through the instrumented library costs seconds.
 inline std::string file_text(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string text;
+  if (!in) return text;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(p, ec);
+  if (!ec && size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() < size) return text;
+  }
+  // What is past the size found (a file still growing, or one whose size
+  // is not known in advance).
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    text.append(block, static_cast<std::size_t>(in.gcount()));
+  return text;
 }
 
 // Runs the program in the folder; with read_output false its standard
