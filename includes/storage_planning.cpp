@@ -171,7 +171,7 @@ bool variable_components(StoragePlan& p, Next& way) {
   ZXINC1& z1 = zxinc1();
   if (p.equations) {
     // The components of every variable whose sizes are counted ("y").
-    KVOBSZ(z1.NUMVC, z1.VCNIND, z1.VCSTN, z1.VCPGCH, z5.SSZ, z1.NCP, st);
+    KVOBSZ(z1.NUMVC, z1.VCNIND, z1.VCSTN, z1.VCPGCH, model_set_view(), z1.NCP, st);
     if (failed(way)) return false;
   }
   if (p.sim) {

@@ -172,6 +172,12 @@ void KVLEVC(int32_t numvc, std::span<const char> vcstat, std::span<const int32_t
 void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
             std::span<const char> flags, std::span<const int32_t> ssz, std::span<int32_t> sizes,
             Status& st) {
+  KVOBSZ(nobj, nargs, sets, flags, SetTableView{.sizes = ssz}, sizes, st);
+}
+
+void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
+            std::span<const char> flags, const SetTableView& set_table, std::span<int32_t> sizes,
+            Status& st) {
   INCPAR(std::max(nobj, 0),
          static_cast<int32_t>(std::min({nargs.size(), flags.size(), sizes.size(),
                                         static_cast<std::size_t>(kLargestSize)})),
@@ -185,7 +191,7 @@ void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_
       sizes[o] = 0;
     } else if (flags[o] == 'y') {
       std::array<int32_t, kMaxArguments> list{};
-      if (!argument_sizes(n, first, sets, ssz, list, "KVOBSZ", st)) return;
+      if (!argument_sizes(n, first, sets, set_table.sizes, list, "KVOBSZ", st)) return;
       const std::span<const int32_t> used(list.data(), static_cast<std::size_t>(n));
       int64_t product = 1;
       for (const int32_t s : used) product = capped_product(product, s);

@@ -9,6 +9,7 @@
 
 #include "runenv/calls.h"
 #include "runenv/context.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -38,6 +39,10 @@ void KVLEVC(int32_t numvc, std::span<const char> vcstat, std::span<const int32_t
 // "n" gives 0.
 void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
             std::span<const char> flags, std::span<const int32_t> ssz, std::span<int32_t> sizes,
+            Status& st);
+// KVOBSZ over the set tables: the sizes of the sets come from set_table.
+void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
+            std::span<const char> flags, const SetTableView& set_table, std::span<int32_t> sizes,
             Status& st);
 
 // Number of records coefficient csno takes on a work file so that each
