@@ -209,6 +209,11 @@ void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_
 
 int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
                std::span<const int32_t> csstn, std::span<const int32_t> ssz, Status& st) {
+  return KVCSMR(csno, csnind, csstnp, csstn, SetTableView{.sizes = ssz}, st);
+}
+
+int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
+               std::span<const int32_t> csstn, const SetTableView& set_table, Status& st) {
   int32_t mmrdr = 0;
   QXBNF1("mmrdr", mmrdr, st);
   if (trace_failed(st, "KVCSMR")) return 0;
@@ -220,7 +225,7 @@ int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const in
   const std::size_t c = static_cast<std::size_t>(csno - 1);
   const int32_t n = csnind[c];
   std::array<int32_t, kMaxArguments> sizes{};
-  if (!argument_sizes(n, csstnp[c], csstn, ssz, sizes, "KVCSMR", st)) return 0;
+  if (!argument_sizes(n, csstnp[c], csstn, set_table.sizes, sizes, "KVCSMR", st)) return 0;
   for (int32_t k = 0; k < n; ++k)
     if (sizes[static_cast<std::size_t>(k)] == 0) return 2;
   // The leading arguments that fit one record together.

@@ -155,7 +155,8 @@ bool record_positions(const ResultPositionArgs& a, Status& st) {
     if (!size_of("cs", c, size, st)) return false;
     a.dwkpos[c - 1] = static_cast<int32_t>(r);
     const int32_t records =
-        object_size_services().csmr(c, a.csnind, a.csstnp, a.csstn, a.ssz, st);
+        object_size_services().csmr(c, a.csnind, a.csstnp, a.csstn,
+                                    SetTableView{.sizes = a.ssz}, st);
     if (trace_failed(st, "KVAPR3")) return false;
     r += records;
     z += size;

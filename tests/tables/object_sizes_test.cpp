@@ -290,6 +290,10 @@ TEST_F(ObjectSizesTest, RecordsOfACoefficient) {
     Status st;
     EXPECT_EQ(KVCSMR(cs, z.CSNIND, z.CSSTNP, z.CSSTN, zxinc5().SSZ, st), c.records);
     EXPECT_TRUE(st.blank()) << st;
+    // The same count through the set-table view.
+    EXPECT_EQ(KVCSMR(cs, z.CSNIND, z.CSSTNP, z.CSSTN, SetTableView{.sizes = zxinc5().SSZ}, st),
+              c.records);
+    EXPECT_TRUE(st.blank()) << st;
   }
 }
 

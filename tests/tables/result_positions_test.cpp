@@ -41,7 +41,7 @@ void double_cvsiz(std::string_view kind, int32_t number, int32_t& size, Status& 
 }
 
 int32_t double_csmr(int32_t csno, std::span<const int32_t>, std::span<const int32_t>,
-                    std::span<const int32_t>, std::span<const int32_t>, Status&) {
+                    std::span<const int32_t>, const SetTableView&, Status&) {
   return size_double().records[csno - 1];
 }
 
