@@ -144,9 +144,9 @@ bool storage_positions(StoragePlan& p, Next& way) {
          z1.CSSTN, z5.SSZ, st);
   if (failed(way)) return false;
   kvprei(3) = kvprei(3) || done;
-  KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN, z5.SSZ,
-         h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, p.eq_system, p.sim, p.rows,
-         p.columns, p.largest, p.rows_d, p.columns_d, p.largest_d, st);
+  KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN,
+         model_set_view(), h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, p.eq_system, p.sim,
+         p.rows, p.columns, p.largest, p.rows_d, p.columns_d, p.largest_d, st);
   if (failed(way)) return false;
   loop_record().MMNROW = p.rows;
   loop_record().MMNCOL = p.columns;
