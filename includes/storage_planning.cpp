@@ -150,9 +150,9 @@ bool storage_positions(StoragePlan& p, Next& way) {
   if (failed(way)) return false;
   loop_record().MMNROW = p.rows;
   loop_record().MMNCOL = p.columns;
-  KVAPR3("kv", p.prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSIUFM,
-         z1.UCWKST, z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST, z1.VCNIND,
-         z1.VCSTNP, z1.VCSTAT, z1.VCSTN, z5.SSZ, totals.counted, kvmemwf().UCSHM, p.rows,
+  KVAPR3(model_set_view(), "kv", p.prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP,
+         z1.CSIUFM, z1.UCWKST, z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST,
+         z1.VCNIND, z1.VCSTNP, z1.VCSTAT, z1.VCSTN, totals.counted, kvmemwf().UCSHM, p.rows,
          p.updated, p.results, p.solution, p.backsolve, p.rcow, st);
   if (failed(way)) return false;
   KVUCWKST(st);
