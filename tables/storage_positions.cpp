@@ -87,12 +87,13 @@ void KVAPR1(std::string_view, bool prelim, bool& done, int64_t& real_length,
   if (trace_failed(st, "KVAPR1")) return;
 
   const bool limited = kvbas1().interpreting_solver;
+  const SetTableView set_table{.sizes = ssz};
   for (int32_t c = 1; c <= numcs; ++c) {
     const std::size_t i = static_cast<std::size_t>(c - 1);
     if (cspostsim[i] != kind) continue;
     const int32_t nargs = csnind[i];
     std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(nargs, csstnp[i], csstn, ssz, sizes, "KVAPR1", st)) return;
+    if (!argument_sizes(nargs, csstnp[i], csstn, set_table, sizes, "KVAPR1", st)) return;
     const std::span<const int32_t> used(sizes.data(), static_cast<std::size_t>(nargs));
     for (std::size_t k = 0; k < used.size(); ++k)
       csdim[i + static_cast<std::size_t>(mmncs) * k] = used[k];
@@ -245,7 +246,7 @@ bool variable_totals(const SystemSizeArgs& a, SystemTotals& t, Status& st) {
   for (int32_t v = 1; v <= a.numvc; ++v) {
     const std::size_t i = static_cast<std::size_t>(v - 1);
     std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(a.vcnind[i], a.vcstnp[i], a.vcstn, a.set_table.sizes, sizes, "KVAPR2", st))
+    if (!argument_sizes(a.vcnind[i], a.vcstnp[i], a.vcstn, a.set_table, sizes, "KVAPR2", st))
       return false;
     const std::span<const int32_t> used(sizes.data(), static_cast<std::size_t>(a.vcnind[i]));
     for (std::size_t k = 0; k < used.size(); ++k)
@@ -272,7 +273,7 @@ bool row_totals(const SystemSizeArgs& a, SystemTotals& t, Status& st) {
     const std::size_t i = static_cast<std::size_t>(j - 1);
     if (a.eqstat[i] != 'c') continue;
     std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(a.eqnind[i], a.eqstnp[i], a.eqstn, a.set_table.sizes, sizes, "KVAPR2", st))
+    if (!argument_sizes(a.eqnind[i], a.eqstnp[i], a.eqstn, a.set_table, sizes, "KVAPR2", st))
       return false;
     int64_t product = 1;
     for (int32_t k = 0; k < a.eqnind[i]; ++k)
