@@ -341,7 +341,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   const CondensedObjects eqs{r.head.NUMEQ, z1.EQNIND, z1.EQSTN, z1.EQPGCH,
                              z1.EQSTAT,    z1.NEQ,    z1.ROWBF};
   int32_t ncol = 0, nrow = 0;
-  KVPREQ(vars, eqs, z5.SSZ, L.MMNCOL, L.MMNROW, ncol, nrow, st);
+  KVPREQ(vars, eqs, model_set_view(), L.MMNCOL, L.MMNROW, ncol, nrow, st);
   if (!st.failed())
     KVCVC('c', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMCVC, z1.CVCNAM, z1.CVCNCP, st);
   if (!st.failed()) KVBVC1(st);

@@ -144,15 +144,15 @@ bool storage_positions(StoragePlan& p, Next& way) {
          z1.CSSTN, z5.SSZ, st);
   if (failed(way)) return false;
   kvprei(3) = kvprei(3) || done;
-  KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN, z5.SSZ,
-         h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, p.eq_system, p.sim, p.rows,
-         p.columns, p.largest, p.rows_d, p.columns_d, p.largest_d, st);
+  KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN,
+         model_set_view(), h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, p.eq_system, p.sim,
+         p.rows, p.columns, p.largest, p.rows_d, p.columns_d, p.largest_d, st);
   if (failed(way)) return false;
   loop_record().MMNROW = p.rows;
   loop_record().MMNCOL = p.columns;
-  KVAPR3("kv", p.prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSIUFM,
-         z1.UCWKST, z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST, z1.VCNIND,
-         z1.VCSTNP, z1.VCSTAT, z1.VCSTN, z5.SSZ, totals.counted, kvmemwf().UCSHM, p.rows,
+  KVAPR3(model_set_view(), "kv", p.prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP,
+         z1.CSIUFM, z1.UCWKST, z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST,
+         z1.VCNIND, z1.VCSTNP, z1.VCSTAT, z1.VCSTN, totals.counted, kvmemwf().UCSHM, p.rows,
          p.updated, p.results, p.solution, p.backsolve, p.rcow, st);
   if (failed(way)) return false;
   KVUCWKST(st);
@@ -171,7 +171,7 @@ bool variable_components(StoragePlan& p, Next& way) {
   ZXINC1& z1 = zxinc1();
   if (p.equations) {
     // The components of every variable whose sizes are counted ("y").
-    KVOBSZ(z1.NUMVC, z1.VCNIND, z1.VCSTN, z1.VCPGCH, z5.SSZ, z1.NCP, st);
+    KVOBSZ(z1.NUMVC, z1.VCNIND, z1.VCSTN, z1.VCPGCH, model_set_view(), z1.NCP, st);
     if (failed(way)) return false;
   }
   if (p.sim) {

@@ -81,10 +81,16 @@ void KVRCBF(int32_t numvc, std::span<const int32_t> ncp, std::span<const char> v
 void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,
             std::span<const int32_t> ssz, int32_t mmncol, int32_t mmnrow, int32_t& ncol,
             int32_t& nrow, Status& st) {
+  KVPREQ(vars, eqs, SetTableView{.sizes = ssz}, mmncol, mmnrow, ncol, nrow, st);
+}
+
+void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,
+            const SetTableView& set_table, int32_t mmncol, int32_t mmnrow, int32_t& ncol,
+            int32_t& nrow, Status& st) {
   constexpr std::string_view kMe = "KVPREQ";
-  KVOBSZ(vars.n, vars.nind, vars.sets, vars.flags, ssz, vars.sizes, st);
+  KVOBSZ(vars.n, vars.nind, vars.sets, vars.flags, set_table, vars.sizes, st);
   if (trace_failed(st, kMe)) return;
-  KVOBSZ(eqs.n, eqs.nind, eqs.sets, eqs.flags, ssz, eqs.sizes, st);
+  KVOBSZ(eqs.n, eqs.nind, eqs.sets, eqs.flags, set_table, eqs.sizes, st);
   if (trace_failed(st, kMe)) return;
   KVRCBF(vars.n, vars.sizes, vars.status, eqs.n, eqs.sizes, eqs.status, vars.before, eqs.before,
          ncol, nrow, st);

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "runenv/context.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -72,6 +73,10 @@ struct CondensedObjects {
 // against the matrix dimensions mmncol and mmnrow.
 void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,
             std::span<const int32_t> ssz, int32_t mmncol, int32_t mmnrow, int32_t& ncol,
+            int32_t& nrow, Status& st);
+// KVPREQ over the set tables: the sizes of the sets come from set_table.
+void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,
+            const SetTableView& set_table, int32_t mmncol, int32_t mmnrow, int32_t& ncol,
             int32_t& nrow, Status& st);
 
 // Start positions (components of the condensed objects before each) and

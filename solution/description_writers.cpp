@@ -126,13 +126,19 @@ void WRPTR(int32_t unit, std::string_view header, std::string_view write_type,
 }
 
 void KVORDS(int32_t numst, std::string_view stpostsim, std::span<int32_t> numbers, Status& st) {
+  KVORDS(SetTableView{.count = numst, .postsim_flags = {stpostsim.data(), stpostsim.size()}},
+         numbers, st);
+}
+
+void KVORDS(const SetTableView& sets, std::span<int32_t> numbers, Status& st) {
   constexpr std::string_view kName = "KVORDS";
-  if (stpostsim.size() < static_cast<std::size_t>(std::max(numst, 0)) ||
+  const int32_t numst = sets.count;
+  if (sets.postsim_flags.size() < static_cast<std::size_t>(std::max(numst, 0)) ||
       numbers.size() < static_cast<std::size_t>(std::max(numst, 0)))
     return fail_internal("E-Storage smaller than its declared size", kName, st);
   int32_t counter = 0;
   for (int32_t i = 0; i < numst; ++i) {
-    const char c = stpostsim[static_cast<std::size_t>(i)];
+    const char c = sets.postsim_flags[static_cast<std::size_t>(i)];
     if (c == 'y') {
       numbers[static_cast<std::size_t>(i)] = 0;
     } else if (c == 'n') {

@@ -71,6 +71,9 @@ void WRVCST(int32_t unit, std::string_view write_type, int32_t n, std::string_vi
 
 // New set numbers: 1, 2, ... for the sets whose letter is "n", 0 for "y".
 void KVORDS(int32_t numst, std::string_view stpostsim, std::span<int32_t> numbers, Status& st);
+// KVORDS over the set tables: the count of sets and their post-simulation
+// letters come from sets.
+void KVORDS(const SetTableView& sets, std::span<int32_t> numbers, Status& st);
 
 // ---- Shared by the writers of description headers ----------------------
 

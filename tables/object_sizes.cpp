@@ -14,6 +14,7 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/size_limits.h"
 
@@ -77,16 +78,16 @@ std::string described(std::string_view kind, std::string_view name) {
 
 }  // namespace
 
-bool argument_sizes(int32_t n, int32_t first, std::span<const int32_t> sets,
-                          std::span<const int32_t> ssz, std::span<int32_t> out,
-                          std::string_view routine, Status& st) {
+bool argument_sizes(int32_t n, int32_t first, std::span<const int32_t> set_numbers,
+                    const SetTableView& set_table, std::span<int32_t> out,
+                    std::string_view routine, Status& st) {
   const int64_t last = int64_t{first} + n - 1;
   bool ok = n >= 0 && static_cast<std::size_t>(n) <= out.size() &&
-            (n == 0 || (first >= 1 && last <= static_cast<int64_t>(sets.size())));
+            (n == 0 || (first >= 1 && last <= static_cast<int64_t>(set_numbers.size())));
   for (int32_t k = 0; ok && k < n; ++k) {
-    const int32_t set = sets[static_cast<std::size_t>(first - 1 + k)];
-    ok = set >= 1 && static_cast<std::size_t>(set) <= ssz.size();
-    if (ok) out[static_cast<std::size_t>(k)] = ssz[static_cast<std::size_t>(set - 1)];
+    const int32_t set = set_numbers[static_cast<std::size_t>(first - 1 + k)];
+    ok = set >= 1 && static_cast<std::size_t>(set) <= set_table.sizes.size();
+    if (ok) out[static_cast<std::size_t>(k)] = set_table.size(set);
   }
   if (!ok) fail_internal("E-Argument set out of range", routine, st);
   return ok;
@@ -119,7 +120,7 @@ void KVCVSIZ(std::string_view kind, int32_t number, int32_t& size, Status& st) {
 
   std::array<int32_t, kMaxArguments> sizes{};
   if (!argument_sizes(nargs, cs ? z.CSSTNP[i] : z.VCSTNP[i], cs ? z.CSSTN : z.VCSTN,
-                            zxinc5().SSZ, sizes, "KVCVSIZ", st))
+                      model_set_view(), sizes, "KVCVSIZ", st))
     return;
   int64_t product = 1;
   for (int32_t k = 0; k < nargs; ++k) {
@@ -172,6 +173,12 @@ void KVLEVC(int32_t numvc, std::span<const char> vcstat, std::span<const int32_t
 void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
             std::span<const char> flags, std::span<const int32_t> ssz, std::span<int32_t> sizes,
             Status& st) {
+  KVOBSZ(nobj, nargs, sets, flags, SetTableView{.sizes = ssz}, sizes, st);
+}
+
+void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
+            std::span<const char> flags, const SetTableView& set_table, std::span<int32_t> sizes,
+            Status& st) {
   INCPAR(std::max(nobj, 0),
          static_cast<int32_t>(std::min({nargs.size(), flags.size(), sizes.size(),
                                         static_cast<std::size_t>(kLargestSize)})),
@@ -185,7 +192,7 @@ void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_
       sizes[o] = 0;
     } else if (flags[o] == 'y') {
       std::array<int32_t, kMaxArguments> list{};
-      if (!argument_sizes(n, first, sets, ssz, list, "KVOBSZ", st)) return;
+      if (!argument_sizes(n, first, sets, set_table, list, "KVOBSZ", st)) return;
       const std::span<const int32_t> used(list.data(), static_cast<std::size_t>(n));
       int64_t product = 1;
       for (const int32_t s : used) product = capped_product(product, s);
@@ -203,6 +210,11 @@ void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_
 
 int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
                std::span<const int32_t> csstn, std::span<const int32_t> ssz, Status& st) {
+  return KVCSMR(csno, csnind, csstnp, csstn, SetTableView{.sizes = ssz}, st);
+}
+
+int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
+               std::span<const int32_t> csstn, const SetTableView& set_table, Status& st) {
   int32_t mmrdr = 0;
   QXBNF1("mmrdr", mmrdr, st);
   if (trace_failed(st, "KVCSMR")) return 0;
@@ -214,7 +226,7 @@ int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const in
   const std::size_t c = static_cast<std::size_t>(csno - 1);
   const int32_t n = csnind[c];
   std::array<int32_t, kMaxArguments> sizes{};
-  if (!argument_sizes(n, csstnp[c], csstn, ssz, sizes, "KVCSMR", st)) return 0;
+  if (!argument_sizes(n, csstnp[c], csstn, set_table, sizes, "KVCSMR", st)) return 0;
   for (int32_t k = 0; k < n; ++k)
     if (sizes[static_cast<std::size_t>(k)] == 0) return 2;
   // The leading arguments that fit one record together.

@@ -9,6 +9,7 @@
 
 #include "runenv/calls.h"
 #include "runenv/context.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -39,19 +40,29 @@ void KVLEVC(int32_t numvc, std::span<const char> vcstat, std::span<const int32_t
 void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
             std::span<const char> flags, std::span<const int32_t> ssz, std::span<int32_t> sizes,
             Status& st);
+// KVOBSZ over the set tables: the sizes of the sets come from set_table.
+void KVOBSZ(int32_t nobj, std::span<const int32_t> nargs, std::span<const int32_t> sets,
+            std::span<const char> flags, const SetTableView& set_table, std::span<int32_t> sizes,
+            Status& st);
 
 // Number of records coefficient csno takes on a work file so that each
 // record fits the record limit.
 int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
                std::span<const int32_t> csstn, std::span<const int32_t> ssz, Status& st);
+// KVCSMR over the set tables: the sizes of the sets come from set_table.
+int32_t KVCSMR(int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
+               std::span<const int32_t> csstn, const SetTableView& set_table, Status& st);
 
 // The two size services as KVAPR3 reaches them: KVCVSIZ and KVCSMR.
 // Tests of KVAPR3 put doubles here (the record is reset with the context).
 struct ObjectSizeServices {
   Call<void(std::string_view, int32_t, int32_t&, Status&)> cvsiz = &KVCVSIZ;
   Call<int32_t(int32_t, std::span<const int32_t>, std::span<const int32_t>,
-               std::span<const int32_t>, std::span<const int32_t>, Status&)>
-      csmr = &KVCSMR;
+               std::span<const int32_t>, const SetTableView&, Status&)>
+      csmr = [](int32_t csno, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
+                std::span<const int32_t> csstn, const SetTableView& set_table, Status& st) {
+        return KVCSMR(csno, csnind, csstnp, csstn, set_table, st);
+      };
 };
 inline ObjectSizeServices& object_size_services() { return ctx().part<ObjectSizeServices>(); }
 

@@ -51,7 +51,8 @@ struct ResultPositionArgs {
   std::span<int64_t> vcwkst;
   std::span<const int32_t> vcnind, vcstnp;
   std::span<const char> vcstat;
-  std::span<const int32_t> vcstn, ssz;
+  std::span<const int32_t> vcstn;
+  SetTableView set_table;
   bool ucshm;
   int64_t e;
   int64_t& updated_length;
@@ -155,7 +156,7 @@ bool record_positions(const ResultPositionArgs& a, Status& st) {
     if (!size_of("cs", c, size, st)) return false;
     a.dwkpos[c - 1] = static_cast<int32_t>(r);
     const int32_t records =
-        object_size_services().csmr(c, a.csnind, a.csstnp, a.csstn, a.ssz, st);
+        object_size_services().csmr(c, a.csnind, a.csstnp, a.csstn, a.set_table, st);
     if (trace_failed(st, "KVAPR3")) return false;
     r += records;
     z += size;
@@ -179,9 +180,9 @@ void solution_counts(const ResultPositionArgs& a, Status& st) {
       const int64_t at = int64_t{a.vcstnp[v - 1]} + k;
       const int32_t set =
           (at >= 1 && static_cast<uint64_t>(at) <= a.vcstn.size()) ? a.vcstn[at - 1] : 0;
-      if (set < 1 || static_cast<std::size_t>(set) > a.ssz.size())
+      if (set < 1 || static_cast<std::size_t>(set) > a.set_table.sizes.size())
         return fail_internal("E-Argument set out of range", "KVAPR3", st);
-      if (__builtin_mul_overflow(components, int64_t{a.ssz[set - 1]}, &components))
+      if (__builtin_mul_overflow(components, int64_t{a.set_table.size(set)}, &components))
         components = std::numeric_limits<int64_t>::max();
     }
     a.results_length += components;
@@ -204,6 +205,22 @@ void KVAPR3(std::string_view caller, bool didpre, bool counts_sizes, int32_t num
             bool ucshm, int64_t e, int64_t& updated_length, int64_t& results_length,
             int64_t& solution_length, int64_t& backsolve_count, int64_t& largest_updated,
             Status& st) {
+  KVAPR3(SetTableView{.sizes = ssz}, caller, didpre, counts_sizes, numcs, csnind, csstnp, cstp,
+         csiufm, ucwkst, dwkpos, cswkst, cspostsim, csstn, numvc, vcwkst, vcnind, vcstnp, vcstat,
+         vcstn, planning, ucshm, e, updated_length, results_length, solution_length,
+         backsolve_count, largest_updated, st);
+}
+
+void KVAPR3(const SetTableView& set_table, std::string_view caller, bool didpre, bool counts_sizes,
+            int32_t numcs, std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
+            std::span<const char> cstp, std::span<const char> csiufm, std::span<int64_t> ucwkst,
+            std::span<int32_t> dwkpos,
+            std::span<const int64_t> cswkst, std::span<const char> cspostsim,
+            std::span<const int32_t> csstn, int32_t numvc, std::span<int64_t> vcwkst,
+            std::span<const int32_t> vcnind, std::span<const int32_t> vcstnp,
+            std::span<const char> vcstat, std::span<const int32_t> vcstn, bool planning, bool ucshm,
+            int64_t e, int64_t& updated_length, int64_t& results_length, int64_t& solution_length,
+            int64_t& backsolve_count, int64_t& largest_updated, Status& st) {
   updated_length = 0;
   results_length = 0;
   solution_length = 0;
@@ -214,7 +231,7 @@ void KVAPR3(std::string_view caller, bool didpre, bool counts_sizes, int32_t num
   if (!zx && caller != "kv") return fail_internal("E-Unexpected CALLER", "KVAPR3", st);
   const ResultPositionArgs a{zx, didpre, counts_sizes, numcs, csnind, csstnp, cstp, csiufm,
                              ucwkst, dwkpos, cswkst, cspostsim, csstn, numvc, vcwkst, vcnind,
-                             vcstnp, vcstat, vcstn, ssz, ucshm, e, updated_length,
+                             vcstnp, vcstat, vcstn, set_table, ucshm, e, updated_length,
                              results_length, solution_length, backsolve_count, largest_updated};
   if (!result_tables_fit(a, st) || !store_lengths(a, st)) return;
   if (!zx && !counts_sizes) return;

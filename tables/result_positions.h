@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -27,6 +28,19 @@ void KVAPR3(std::string_view caller, bool didpre, bool counts_sizes, int32_t num
             std::span<int64_t> vcwkst, std::span<const int32_t> vcnind,
             std::span<const int32_t> vcstnp, std::span<const char> vcstat,
             std::span<const int32_t> vcstn, std::span<const int32_t> ssz, bool planning,
+            bool ucshm, int64_t e, int64_t& updated_length, int64_t& results_length,
+            int64_t& solution_length, int64_t& backsolve_count, int64_t& largest_updated,
+            Status& st);
+// KVAPR3 over the set tables: the sizes of the sets come from set_table,
+// which comes first; the other arguments are those above.
+void KVAPR3(const SetTableView& set_table, std::string_view caller, bool didpre,
+            bool counts_sizes, int32_t numcs, std::span<const int32_t> csnind,
+            std::span<const int32_t> csstnp, std::span<const char> cstp,
+            std::span<const char> csiufm, std::span<int64_t> ucwkst, std::span<int32_t> dwkpos,
+            std::span<const int64_t> cswkst, std::span<const char> cspostsim,
+            std::span<const int32_t> csstn, int32_t numvc, std::span<int64_t> vcwkst,
+            std::span<const int32_t> vcnind, std::span<const int32_t> vcstnp,
+            std::span<const char> vcstat, std::span<const int32_t> vcstn, bool planning,
             bool ucshm, int64_t e, int64_t& updated_length, int64_t& results_length,
             int64_t& solution_length, int64_t& backsolve_count, int64_t& largest_updated,
             Status& st);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -26,12 +27,13 @@ inline constexpr int64_t kLargestSize = 2147483647;
 inline constexpr int64_t kSizeCap = int64_t{1} << 62;
 
 // The sizes of the n argument sets of an object whose set numbers start at
-// position first (1-based) of sets, into out.  An object whose sets the
-// tables do not hold (n outside 0 to out.size(), positions beyond sets, set
-// numbers beyond ssz) is the internal error "E-Argument set out of range"
+// position first (1-based) of set_numbers, read from the set sizes of
+// set_table, into out.  An object whose sets the tables do not hold (n
+// outside 0 to out.size(), positions beyond set_numbers, set numbers beyond
+// the sizes column) is the internal error "E-Argument set out of range"
 // reported for `routine`; the answer is then false.
-bool argument_sizes(int32_t n, int32_t first, std::span<const int32_t> sets,
-                    std::span<const int32_t> ssz, std::span<int32_t> out,
+bool argument_sizes(int32_t n, int32_t first, std::span<const int32_t> set_numbers,
+                    const SetTableView& set_table, std::span<int32_t> out,
                     std::string_view routine, Status& st);
 
 // Refuses an array of n argument sizes whose product is known to lie

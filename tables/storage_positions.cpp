@@ -87,12 +87,13 @@ void KVAPR1(std::string_view, bool prelim, bool& done, int64_t& real_length,
   if (trace_failed(st, "KVAPR1")) return;
 
   const bool limited = kvbas1().interpreting_solver;
+  const SetTableView set_table{.sizes = ssz};
   for (int32_t c = 1; c <= numcs; ++c) {
     const std::size_t i = static_cast<std::size_t>(c - 1);
     if (cspostsim[i] != kind) continue;
     const int32_t nargs = csnind[i];
     std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(nargs, csstnp[i], csstn, ssz, sizes, "KVAPR1", st)) return;
+    if (!argument_sizes(nargs, csstnp[i], csstn, set_table, sizes, "KVAPR1", st)) return;
     const std::span<const int32_t> used(sizes.data(), static_cast<std::size_t>(nargs));
     for (std::size_t k = 0; k < used.size(); ++k)
       csdim[i + static_cast<std::size_t>(mmncs) * k] = used[k];
@@ -168,7 +169,8 @@ struct SystemSizeArgs {
   std::span<const int32_t> vcnind, vcstnp;
   std::span<int32_t> vcdim;
   std::span<const char> vcstat;
-  std::span<const int32_t> vcstn, ssz;
+  std::span<const int32_t> vcstn;
+  SetTableView set_table;
   int32_t numeq;
   std::span<const int32_t> eqnind, eqstnp;
   std::span<const char> eqstat;
@@ -244,7 +246,7 @@ bool variable_totals(const SystemSizeArgs& a, SystemTotals& t, Status& st) {
   for (int32_t v = 1; v <= a.numvc; ++v) {
     const std::size_t i = static_cast<std::size_t>(v - 1);
     std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(a.vcnind[i], a.vcstnp[i], a.vcstn, a.ssz, sizes, "KVAPR2", st))
+    if (!argument_sizes(a.vcnind[i], a.vcstnp[i], a.vcstn, a.set_table, sizes, "KVAPR2", st))
       return false;
     const std::span<const int32_t> used(sizes.data(), static_cast<std::size_t>(a.vcnind[i]));
     for (std::size_t k = 0; k < used.size(); ++k)
@@ -271,7 +273,7 @@ bool row_totals(const SystemSizeArgs& a, SystemTotals& t, Status& st) {
     const std::size_t i = static_cast<std::size_t>(j - 1);
     if (a.eqstat[i] != 'c') continue;
     std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(a.eqnind[i], a.eqstnp[i], a.eqstn, a.ssz, sizes, "KVAPR2", st))
+    if (!argument_sizes(a.eqnind[i], a.eqstnp[i], a.eqstn, a.set_table, sizes, "KVAPR2", st))
       return false;
     int64_t product = 1;
     for (int32_t k = 0; k < a.eqnind[i]; ++k)
@@ -367,10 +369,23 @@ void model_report(const SystemSizeArgs& a, const SystemTotals& t, Status& st) {
 
 }  // namespace
 
-void KVAPR2(std::string_view, int32_t mmnvc, int32_t numvc, std::span<const int32_t> vcnind,
+void KVAPR2(std::string_view caller, int32_t mmnvc, int32_t numvc, std::span<const int32_t> vcnind,
             std::span<const int32_t> vcstnp, std::span<int32_t> vcdim,
             std::span<const char> vcstat, std::span<const int32_t> vcstn,
             std::span<const int32_t> ssz, int32_t numeq, std::span<const int32_t> eqnind,
+            std::span<const int32_t> eqstnp, std::span<const char> eqstat,
+            std::span<const int32_t> eqstn, bool eq_system, bool doing_simulation,
+            int32_t& rows, int32_t& columns, int32_t& largest, double& rows_d,
+            double& columns_d, double& largest_d, Status& st) {
+  KVAPR2(caller, mmnvc, numvc, vcnind, vcstnp, vcdim, vcstat, vcstn, SetTableView{.sizes = ssz},
+         numeq, eqnind, eqstnp, eqstat, eqstn, eq_system, doing_simulation, rows, columns,
+         largest, rows_d, columns_d, largest_d, st);
+}
+
+void KVAPR2(std::string_view, int32_t mmnvc, int32_t numvc, std::span<const int32_t> vcnind,
+            std::span<const int32_t> vcstnp, std::span<int32_t> vcdim,
+            std::span<const char> vcstat, std::span<const int32_t> vcstn,
+            const SetTableView& set_table, int32_t numeq, std::span<const int32_t> eqnind,
             std::span<const int32_t> eqstnp, std::span<const char> eqstat,
             std::span<const int32_t> eqstn, bool eq_system, bool doing_simulation,
             int32_t& rows, int32_t& columns, int32_t& largest, double& rows_d,
@@ -380,7 +395,7 @@ void KVAPR2(std::string_view, int32_t mmnvc, int32_t numvc, std::span<const int3
   rows = columns = largest = 0;
   rows_d = columns_d = largest_d = 0.0;
   if (!eq_system) return;
-  const SystemSizeArgs a{mmnvc, numvc, vcnind, vcstnp, vcdim, vcstat, vcstn, ssz, numeq,
+  const SystemSizeArgs a{mmnvc, numvc, vcnind, vcstnp, vcdim, vcstat, vcstn, set_table, numeq,
                          eqnind, eqstnp, eqstat, eqstn, doing_simulation};
   SystemTotals t;
   if (!system_tables_fit(a, st) || !variable_totals(a, t, st) || !row_totals(a, t, st) ||

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -46,6 +47,15 @@ void KVAPR2(std::string_view caller, int32_t mmnvc, int32_t numvc,
             std::span<const int32_t> vcnind, std::span<const int32_t> vcstnp,
             std::span<int32_t> vcdim, std::span<const char> vcstat,
             std::span<const int32_t> vcstn, std::span<const int32_t> ssz, int32_t numeq,
+            std::span<const int32_t> eqnind, std::span<const int32_t> eqstnp,
+            std::span<const char> eqstat, std::span<const int32_t> eqstn, bool eq_system,
+            bool doing_simulation, int32_t& rows, int32_t& columns, int32_t& largest,
+            double& rows_d, double& columns_d, double& largest_d, Status& st);
+// KVAPR2 over the set tables: the sizes of the sets come from set_table.
+void KVAPR2(std::string_view caller, int32_t mmnvc, int32_t numvc,
+            std::span<const int32_t> vcnind, std::span<const int32_t> vcstnp,
+            std::span<int32_t> vcdim, std::span<const char> vcstat,
+            std::span<const int32_t> vcstn, const SetTableView& set_table, int32_t numeq,
             std::span<const int32_t> eqnind, std::span<const int32_t> eqstnp,
             std::span<const char> eqstat, std::span<const int32_t> eqstn, bool eq_system,
             bool doing_simulation, int32_t& rows, int32_t& columns, int32_t& largest,

@@ -106,11 +106,13 @@ TEST_F(ClosureSizes, SizesAndTheMatrixDimensions) {
     int32_t mmncol, mmnrow;
     std::vector<std::string> lines;
     std::string status;
+    bool through_view = false;  // the set sizes through the set-table view
   };
   const Case cases[] = {
       {13, 4, {}, ""},
       {12, 4, {"  MMNCOL"}, "E-At least one of MMNROW,MMNCOL is too small"},
       {12, 3, {"  MMNROW", "  MMNCOL"}, "E-At least one of MMNROW,MMNCOL is too small"},
+      {12, 4, {"  MMNCOL"}, "E-At least one of MMNROW,MMNCOL is too small", true},
   };
   for (const Case& c : cases) {
     clear_terminal();
@@ -121,7 +123,11 @@ TEST_F(ClosureSizes, SizesAndTheMatrixDimensions) {
                                rowbf};
     int32_t ncol = -1, nrow = -1;
     Status st;
-    KVPREQ(vars, eqs, ssz, c.mmncol, c.mmnrow, ncol, nrow, st);
+    if (c.through_view)
+      KVPREQ(vars, eqs, SetTableView{.count = 2, .sizes = ssz}, c.mmncol, c.mmnrow, ncol, nrow,
+             st);
+    else
+      KVPREQ(vars, eqs, ssz, c.mmncol, c.mmnrow, ncol, nrow, st);
     EXPECT_EQ(st, c.status) << c.mmncol;
     EXPECT_EQ(ncp, (std::vector<int32_t>{12, 3, 1}));
     EXPECT_EQ(neq, (std::vector<int32_t>{4, 0}));

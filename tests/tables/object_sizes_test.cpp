@@ -228,6 +228,12 @@ TEST_F(ObjectSizesTest, ObjectSizesFollowTheFlatListWhateverTheFlag) {
     KVOBSZ(4, nargs, flat, std::span<const char>(c.flags.data(), 4), ssz, sizes, st);
     EXPECT_TRUE(st.blank()) << st;
     EXPECT_EQ(sizes, c.sizes) << c.flags;
+    // The same sizes through the set-table view.
+    std::vector<int32_t> viewed(4, -5);
+    KVOBSZ(4, nargs, flat, std::span<const char>(c.flags.data(), 4),
+           SetTableView{.count = 3, .sizes = ssz}, viewed, st);
+    EXPECT_TRUE(st.blank()) << st;
+    EXPECT_EQ(viewed, c.sizes) << c.flags;
   }
 }
 
@@ -283,6 +289,10 @@ TEST_F(ObjectSizesTest, RecordsOfACoefficient) {
     const ZXINC1& z = zxinc1();
     Status st;
     EXPECT_EQ(KVCSMR(cs, z.CSNIND, z.CSSTNP, z.CSSTN, zxinc5().SSZ, st), c.records);
+    EXPECT_TRUE(st.blank()) << st;
+    // The same count through the set-table view.
+    EXPECT_EQ(KVCSMR(cs, z.CSNIND, z.CSSTNP, z.CSSTN, SetTableView{.sizes = zxinc5().SSZ}, st),
+              c.records);
     EXPECT_TRUE(st.blank()) << st;
   }
 }

@@ -41,7 +41,7 @@ void double_cvsiz(std::string_view kind, int32_t number, int32_t& size, Status& 
 }
 
 int32_t double_csmr(int32_t csno, std::span<const int32_t>, std::span<const int32_t>,
-                    std::span<const int32_t>, std::span<const int32_t>, Status&) {
+                    std::span<const int32_t>, const SetTableView&, Status&) {
   return size_double().records[csno - 1];
 }
 
@@ -95,17 +95,31 @@ class KVAPR3Test : public TablesTest {
              bool counts = true, bool ucshm = false) {
     ZXINC1& z = zxinc1();
     Totals t;
-    KVAPR3(caller, didpre, counts, z.NUMCS, z.CSNIND, z.CSSTNP, z.CSTP, z.CSIUFM, z.UCWKST,
-           z.DWKPOS, z.CSWKST, z.CSPOSTSIM, z.CSSTN, z.NUMVC, z.VCWKST, z.VCNIND, z.VCSTNP,
-           z.VCSTAT, z.VCSTN, zxinc5().SSZ, planning, ucshm, 5, t.updated, t.results, t.solution,
-           t.backsolve, t.largest, st);
+    if (through_view)
+      KVAPR3(SetTableView{.sizes = zxinc5().SSZ}, caller, didpre, counts, z.NUMCS, z.CSNIND,
+             z.CSSTNP, z.CSTP, z.CSIUFM, z.UCWKST, z.DWKPOS, z.CSWKST, z.CSPOSTSIM, z.CSSTN,
+             z.NUMVC, z.VCWKST, z.VCNIND, z.VCSTNP, z.VCSTAT, z.VCSTN, planning, ucshm, 5,
+             t.updated, t.results, t.solution, t.backsolve, t.largest, st);
+    else
+      KVAPR3(caller, didpre, counts, z.NUMCS, z.CSNIND, z.CSSTNP, z.CSTP, z.CSIUFM, z.UCWKST,
+             z.DWKPOS, z.CSWKST, z.CSPOSTSIM, z.CSSTN, z.NUMVC, z.VCWKST, z.VCNIND, z.VCSTNP,
+             z.VCSTAT, z.VCSTN, zxinc5().SSZ, planning, ucshm, 5, t.updated, t.results,
+             t.solution, t.backsolve, t.largest, st);
     return t;
   }
+  // run() goes through the set-table view instead of the set sizes.
+  bool through_view = false;
 };
 
 TEST_F(KVAPR3Test, PlansResultsAndUpdatedValues) {
-  for (std::string_view caller : {"kv", "zx"}) {
-    SCOPED_TRACE(caller);
+  const struct {
+    std::string_view caller;
+    bool through_view;
+  } cases[] = {{"kv", true}, {"kv", false}, {"zx", false}};
+  for (const auto& c : cases) {
+    const std::string_view caller = c.caller;
+    SCOPED_TRACE(std::string(caller) + (c.through_view ? " through the view" : ""));
+    through_view = c.through_view;
     Status st;
     const Totals t = run(caller, st);
     ASSERT_TRUE(st.blank()) << st;

@@ -182,8 +182,17 @@ struct SystemSize {
 
 class KVAPR2Test : public SizeTablesTest {
  protected:
-  void size_system(bool eq_system, bool doing_simulation, Status& st) {
+  // Through the entry with the set sizes, or with through_view through the
+  // set-table view.
+  void size_system(bool eq_system, bool doing_simulation, Status& st, bool through_view = false) {
     ZXINC1& z = zxinc1();
+    if (through_view) {
+      KVAPR2("kv", z.MMNVC, z.NUMVC, z.VCNIND, z.VCSTNP, z.VCDIM, z.VCSTAT, z.VCSTN,
+             SetTableView{.sizes = zxinc5().SSZ}, numeq(), z.EQNIND, z.EQSTNP, z.EQSTAT, z.EQSTN,
+             eq_system, doing_simulation, s.rows, s.columns, s.largest, s.rows_d, s.columns_d,
+             s.largest_d, st);
+      return;
+    }
     KVAPR2("kv", z.MMNVC, z.NUMVC, z.VCNIND, z.VCSTNP, z.VCDIM, z.VCSTAT, z.VCSTN, zxinc5().SSZ,
            numeq(), z.EQNIND, z.EQSTNP, z.EQSTAT, z.EQSTN, eq_system, doing_simulation, s.rows,
            s.columns, s.largest, s.rows_d, s.columns_d, s.largest_d, st);
@@ -257,7 +266,10 @@ TEST_F(KVAPR2Test, TooManyRowsOrColumns) {
     bool big_rows;
     const char* what;
     const char* status;
-  } cases[] = {{true, "rows", "E-Too many rows"}, {false, "columns", "E-Too many columns"}};
+    bool through_view = false;
+  } cases[] = {{true, "rows", "E-Too many rows"},
+               {false, "columns", "E-Too many columns"},
+               {false, "columns", "E-Too many columns", true}};
   for (const Case& c : cases) {
     restart();
     sets({50000, 50000, 40000});
@@ -270,7 +282,7 @@ TEST_F(KVAPR2Test, TooManyRowsOrColumns) {
       equation('c', {1});
     }
     Status st;
-    size_system(true, false, st);
+    size_system(true, false, st, c.through_view);
     EXPECT_EQ(st, c.status);
     EXPECT_EQ(qxbas1().internal_error, 0);
     EXPECT_TRUE(lines_in_order({
