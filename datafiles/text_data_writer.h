@@ -33,12 +33,22 @@
 
 namespace morvick {
 
-// The form of one row of numbers.  Destination as for QXTOG: 't' terminal,
-// 'f' the unit, 'b' both, 'u' the unit or the terminal when the unit is 0.
-// values[first-1], then every stride-th, count of them.  labelled: the
-// labelled form (label lines and row labels); element_names_ok: element
-// names may be used as labels; always_label: a label line even when the row
-// fits on one line.
+struct NumberRow;
+
+// One row of reals (float: 5 to a line, 4 with labels) or integers
+// (int32_t: 5 to a line) as lines of numbers; the sets' element status,
+// first positions and element names come from `sets`.  Destination as for
+// QXTOG: 't' terminal, 'f' the unit, 'b' both, 'u' the unit or the
+// terminal when the unit is 0.  Routine names in failures are QXOARE and
+// QXOAIE.
+template <class T>
+void write_numbers(char dest, int32_t unit, std::span<const T> values, const NumberRow& row,
+                   const SetTableView& sets, Status& st);
+
+// The form of one row: values[first-1], then every stride-th, count of
+// them.  labelled: the labelled form (label lines and row labels);
+// element_names_ok: element names may be used as labels; always_label: a
+// label line even when the row fits on one line.
 struct NumberRow {
   int32_t first = 1;
   int32_t count = 0;
@@ -52,14 +62,6 @@ struct NumberRow {
   int32_t row_index = 0;
   int32_t column_set = 0;
 };
-
-// One row of reals (float: 5 to a line, 4 with labels) or integers
-// (int32_t: 5 to a line) as lines of numbers; the sets' element status,
-// first positions and element names come from `sets`.  Routine names in
-// failures are QXOARE and QXOAIE.
-template <class T>
-void write_numbers(char dest, int32_t unit, std::span<const T> values, const NumberRow& row,
-                   const SetTableView& sets, Status& st);
 
 // write_numbers in the fixed argument list of QXOARE and QXOAIE: the row's
 // form one argument at a time and three of the set tables' columns.  One
