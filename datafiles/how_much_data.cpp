@@ -106,9 +106,7 @@ struct HowMuchDataArgs {
   std::string& long_name;
   bool set_check;
   bool& coefficient_found;
-  int32_t set_table_size;
-  int32_t nsets;
-  TextArrayView set_names;
+  SetTableView sets;  // the set count and names (the declared size is not read)
   std::string& coefficient_name;
   std::span<int32_t, 7> arg_sets;
   TextArraySpan arg_elements;
@@ -435,7 +433,7 @@ class HowMuchDataParser {
     QXTO2(R"(\n Coefficient = %t %t.)", R"(\x)", a_.coefficient_name, list, 0, 0, st_);
     if (trace_failed(st_, kTxhmdf)) return false;
     if (!a_.set_check) return true;
-    if (a_.nsets == 0) {
+    if (a_.sets.count == 0) {
       QXTO(R"( No sets defined for coefficients.)", st_);
       if (trace_failed(st_, kTxhmdf)) return false;
       a_.coefficient_found = false;
@@ -443,10 +441,9 @@ class HowMuchDataParser {
     }
     int32_t nargs = 0, end_pos = 0;
     bool syntax_ok = false, names_ok = false, ended = false;
-    argument_list_services().parse('w', list, a_.nsets, a_.set_table_size, a_.set_names,
-                                   /*elements_allowed=*/true, /*max_args=*/7, nargs, a_.arg_sets,
-                                   a_.arg_elements, syntax_ok, names_ok, ended, end_pos,
-                                   /*qualifiers=*/true, st_);
+    argument_list_services().parse('w', list, a_.sets, /*elements_allowed=*/true, /*max_args=*/7,
+                                   nargs, a_.arg_sets, a_.arg_elements, syntax_ok, names_ok,
+                                   ended, end_pos, /*qualifiers=*/true, st_);
     if (trace_failed(st_, kTxhmdf)) return false;
     if (syntax_ok && names_ok && ended) return true;
     return fail_with(!syntax_ok  ? R"( Error in syntax for coefficient information)"
@@ -471,15 +468,15 @@ class HowMuchDataParser {
 void TXHMDF(int32_t unit, std::span<int32_t, 7> sizes, int32_t& nsizes, bool type_test, char& type,
             std::string& order, bool& nothing_found, bool& ok, bool& header_found,
             std::string& header, bool& long_name_found, std::string& long_name, bool set_check,
-            bool& coefficient_found, int32_t set_table_size, int32_t nsets,
-            TextArrayView set_names, std::string& coefficient_name,
-            std::span<int32_t, 7> arg_sets, TextArraySpan arg_elements, Status& st) {
+            bool& coefficient_found, int32_t, int32_t nsets, TextArrayView set_names,
+            std::string& coefficient_name, std::span<int32_t, 7> arg_sets,
+            TextArraySpan arg_elements, Status& st) {
   if (unit == 0) return fail_internal("E-Unexpected ACTUN", kTxhmdf, st);
-  HowMuchDataParser(
-      {unit, sizes, nsizes, type_test, type, order, nothing_found, ok, header_found, header,
-       long_name_found, long_name, set_check, coefficient_found, set_table_size, nsets, set_names,
-       coefficient_name, arg_sets, arg_elements},
-      st)
+  HowMuchDataParser({unit, sizes, nsizes, type_test, type, order, nothing_found, ok, header_found,
+                     header, long_name_found, long_name, set_check, coefficient_found,
+                     SetTableView{.count = nsets, .names = set_names}, coefficient_name, arg_sets,
+                     arg_elements},
+                    st)
       .run();
 }
 

@@ -34,9 +34,9 @@ namespace morvick {
 // The parser of a coefficient's argument list that TXHMDF checks set lists
 // with: CLAS (simulation/argument_lists.h), installed at start-up.
 struct ArgumentListServices {
-  Hook<"CLAS", void(char, std::string_view, int32_t, int32_t, TextArrayView, bool, int32_t,
-                    int32_t&, std::span<int32_t>, TextArraySpan, bool&, bool&, bool&, int32_t&,
-                    bool, Status&)>
+  Hook<"CLAS", void(char, std::string_view, const SetTableView&, bool, int32_t, int32_t&,
+                    std::span<int32_t>, TextArraySpan, bool&, bool&, bool&, int32_t&, bool,
+                    Status&)>
       parse;
 };
 inline ArgumentListServices& argument_list_services() {

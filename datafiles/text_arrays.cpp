@@ -400,7 +400,7 @@ class MatrixWriter {
                           .row_set = set_of(line_dim),
                           .row_index = index_in_set(line_dim, j),
                           .column_set = set_of(other_dim)};
-      QXOARE('u', t_.unit, r_.vector, row, r_.sets, st);
+      write_numbers<float>('u', t_.unit, r_.vector, row, r_.sets, st);
       if (trace_failed(st, t_.me)) return false;
     }
     return true;
@@ -575,7 +575,7 @@ bool write_integer_rows(const IntegerMatrixTransfer& m, Status& st) {
     const NumberRow row{static_cast<int32_t>(first), count, static_cast<int32_t>(stride), form,
                         t.labelled, always, row_name, column_name, row_set, row_index,
                         column_set};
-    QXOAIE('u', t.unit, m.matrix, row, m.sets, st);
+    write_numbers<int32_t>('u', t.unit, m.matrix, row, m.sets, st);
     return !trace_failed(st, t.me);
   };
   if (m.rows == 1)

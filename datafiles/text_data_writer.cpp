@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "datafiles/record_checks.h"
 #include "datafiles/text_numbers.h"
@@ -119,14 +120,21 @@ struct IntegerLayout {
   }
 };
 
-// The element name at 1-based position p of the list, or an internal error.
-bool element_name(TextArrayView names, int64_t p, std::string_view routine, std::string_view& name,
-                  Status& st) {
-  if (p < 1 || p > static_cast<int64_t>(names.size())) {
+// The label of entry k of set s: with names, its element name (an
+// internal error when outside the element names); without, the number k
+// (written in number).
+bool label_of(bool names, const SetTableView& sets, int32_t s, int32_t k, std::string_view routine,
+              char (&number)[24], std::string_view& label, Status& st) {
+  if (!names) {
+    label = decimal(k, number);
+    return true;
+  }
+  const int64_t p = sets.position(s, k);
+  if (p < 1 || p > static_cast<int64_t>(sets.elements.size())) {
     fail_internal("E-Element outside the element names", routine, st);
     return false;
   }
-  name = names[static_cast<std::size_t>(p - 1)];
+  label = sets.element_at(p);
   return true;
 }
 
@@ -173,12 +181,7 @@ void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> 
       for (int32_t m = 0; m < n; ++m) {
         const int32_t column = from + m + 1;
         std::string_view label;
-        if (column_names) {
-          if (!element_name(sets.elements, sets.position(column_set, column), me, label, st))
-            return;
-        } else {
-          label = decimal(column, number);
-        }
+        if (!label_of(column_names, sets, column_set, column, me, number, label, st)) return;
         if (!Layout::label(label, column_names, static_cast<std::size_t>(m), text, st))
           return PERET(me);
       }
@@ -195,12 +198,7 @@ void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> 
       text[s + 3] = row_name;
       text[s + 4] = '=';
       std::string_view label;
-      if (row_names) {
-        if (!element_name(sets.elements, sets.position(row_set, row_index), me, label, st))
-          return;
-      } else {
-        label = decimal(row_index, number);
-      }
+      if (!label_of(row_names, sets, row_set, row_index, me, number, label, st)) return;
       // Left-justified up to column 79, cut with ".." when longer.
       std::string field(kLine - 1 - (s + 5), ' ');
       QXPTCS('l', label, field, st);
@@ -211,47 +209,25 @@ void write_row(std::string_view me, char dest, int32_t unit, std::span<const T> 
   }
 }
 
-// The set tables of the fixed argument lists of QXOARE and QXOAIE.
-SetTableView label_sets(std::string_view set_flags, std::span<const int32_t> set_first,
-                        TextArrayView element_names) {
-  return {.first_positions = set_first, .element_status = set_flags, .elements = element_names};
-}
-
 }  // namespace
 
-void QXOARE(char dest, int32_t unit, int32_t, std::span<const float> values, int32_t first,
-            int32_t count, int32_t stride, bool labelled, bool element_names_ok, bool always_label,
-            char row_name, char column_name, int32_t row_set, int32_t row_index,
-            int32_t column_set, int32_t, std::string_view set_flags,
-            std::span<const int32_t> set_first, int32_t, TextArrayView element_names, Status& st) {
-  const NumberRow row{first,    count,       stride,  labelled,  element_names_ok, always_label,
-                      row_name, column_name, row_set, row_index, column_set};
-  QXOARE(dest, unit, values, row, label_sets(set_flags, set_first, element_names), st);
+template <class T>
+void write_numbers(char dest, int32_t unit, std::span<const T> values, const NumberRow& row,
+                   const SetTableView& sets, Status& st) {
+  if constexpr (std::is_same_v<T, float>) {
+    write_row<RealLayout>("QXOARE", dest, unit, values, row, sets, st);
+  } else {
+    write_row<IntegerLayout>("QXOAIE", dest, unit, values, row, sets, st);
+  }
 }
-
-void QXOARE(char dest, int32_t unit, std::span<const float> values, const NumberRow& row,
-            const SetTableView& sets, Status& st) {
-  write_row<RealLayout>("QXOARE", dest, unit, values, row, sets, st);
-}
+template void write_numbers<float>(char, int32_t, std::span<const float>, const NumberRow&,
+                                   const SetTableView&, Status&);
+template void write_numbers<int32_t>(char, int32_t, std::span<const int32_t>, const NumberRow&,
+                                     const SetTableView&, Status&);
 
 void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st) {
-  QXOARE(dest, unit, reals, NumberRow{.count = count}, /*sets=*/SetTableView{}, st);
+  write_numbers(dest, unit, reals, NumberRow{.count = count}, /*sets=*/SetTableView{}, st);
   if (trace_failed(st, "QXTOAR")) return;
-}
-
-void QXOAIE(char dest, int32_t unit, int32_t, std::span<const int32_t> values, int32_t first,
-            int32_t count, int32_t stride, bool labelled, bool element_names_ok, bool always_label,
-            char row_name, char column_name, int32_t row_set, int32_t row_index,
-            int32_t column_set, int32_t, std::string_view set_flags,
-            std::span<const int32_t> set_first, int32_t, TextArrayView element_names, Status& st) {
-  const NumberRow row{first,    count,       stride,  labelled,  element_names_ok, always_label,
-                      row_name, column_name, row_set, row_index, column_set};
-  QXOAIE(dest, unit, values, row, label_sets(set_flags, set_first, element_names), st);
-}
-
-void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, const NumberRow& row,
-            const SetTableView& sets, Status& st) {
-  write_row<IntegerLayout>("QXOAIE", dest, unit, values, row, sets, st);
 }
 
 void TXWISS(int32_t unit, int32_t, std::span<const int32_t> values, int32_t first, int32_t count,
@@ -405,7 +381,7 @@ void QXSES2(int32_t nargs, char separator, std::span<const int32_t, 7> sets,
       item += decimal(++free, number);
     } else if (tables.known(set)) {
       std::string_view name;
-      if (!element_name(tables.elements, tables.position(set, index), me, name, st)) return;
+      if (!label_of(/*names=*/true, tables, set, index, me, number, name, st)) return;
       item = '"';
       item += sig(name.substr(0, std::min<std::size_t>(name.size(), 50)));
       item += '"';

@@ -33,21 +33,22 @@
 
 namespace morvick {
 
-// One row of reals as lines of numbers, 5 to a line (4 with labels).
-// Destination as for QXTOG: 't' terminal, 'f' the unit, 'b' both, 'u' the
-// unit or the terminal when the unit is 0.  values[first-1], then every
-// stride-th, count of them.  labelled: the labelled form (label lines and
-// row labels); element_names_ok: element names may be used as labels;
-// always_label: a label line even when the row fits on one line.
-void QXOARE(char dest, int32_t unit, int32_t unused1, std::span<const float> values,
-            int32_t first, int32_t count, int32_t stride, bool labelled, bool element_names_ok,
-            bool always_label, char row_name, char column_name, int32_t row_set,
-            int32_t row_index, int32_t column_set, int32_t unused2, std::string_view set_flags,
-            std::span<const int32_t> set_first, int32_t unused3, TextArrayView element_names,
-            Status& st);
+struct NumberRow;
 
-// The form of one row for QXOARE and QXOAIE, as their fixed argument lists
-// give it.
+// One row of reals (float: 5 to a line, 4 with labels) or integers
+// (int32_t: 5 to a line) as lines of numbers; the sets' element status,
+// first positions and element names come from `sets`.  Destination as for
+// QXTOG: 't' terminal, 'f' the unit, 'b' both, 'u' the unit or the
+// terminal when the unit is 0.  Routine names in failures are QXOARE and
+// QXOAIE.
+template <class T>
+void write_numbers(char dest, int32_t unit, std::span<const T> values, const NumberRow& row,
+                   const SetTableView& sets, Status& st);
+
+// The form of one row: values[first-1], then every stride-th, count of
+// them.  labelled: the labelled form (label lines and row labels);
+// element_names_ok: element names may be used as labels; always_label: a
+// label line even when the row fits on one line.
 struct NumberRow {
   int32_t first = 1;
   int32_t count = 0;
@@ -62,24 +63,30 @@ struct NumberRow {
   int32_t column_set = 0;
 };
 
-// QXOARE over the set tables: the sets' element status, first positions
-// and element names come from `sets`.
-void QXOARE(char dest, int32_t unit, std::span<const float> values, const NumberRow& row,
-            const SetTableView& sets, Status& st);
+// write_numbers in the fixed argument list of QXOARE and QXOAIE: the row's
+// form one argument at a time and three of the set tables' columns.  One
+// call form for both value types; QXOARE and QXOAIE are its two objects.
+template <class T>
+struct FixedNumbers {
+  void operator()(char dest, int32_t unit, int32_t /*unused1*/, std::span<const T> values,
+                  int32_t first, int32_t count, int32_t stride, bool labelled,
+                  bool element_names_ok, bool always_label, char row_name, char column_name,
+                  int32_t row_set, int32_t row_index, int32_t column_set, int32_t /*unused2*/,
+                  std::string_view set_flags, std::span<const int32_t> set_first,
+                  int32_t /*unused3*/, TextArrayView element_names, Status& st) const {
+    write_numbers(dest, unit, values,
+                  {first, count, stride, labelled, element_names_ok, always_label, row_name,
+                   column_name, row_set, row_index, column_set},
+                  {.first_positions = set_first, .element_status = set_flags,
+                   .elements = element_names},
+                  st);
+  }
+};
+inline constexpr FixedNumbers<float> QXOARE{};
+inline constexpr FixedNumbers<int32_t> QXOAIE{};
 
 // count reals, 5 to a line, as a plain row of QXOARE.
 void QXTOAR(char dest, int32_t unit, int32_t count, std::span<const float> reals, Status& st);
-
-// The same for integers, 5 to a line.
-void QXOAIE(char dest, int32_t unit, int32_t unused1, std::span<const int32_t> values,
-            int32_t first, int32_t count, int32_t stride, bool labelled, bool element_names_ok,
-            bool always_label, char row_name, char column_name, int32_t row_set,
-            int32_t row_index, int32_t column_set, int32_t unused2, std::string_view set_flags,
-            std::span<const int32_t> set_first, int32_t unused3, TextArrayView element_names,
-            Status& st);
-
-void QXOAIE(char dest, int32_t unit, std::span<const int32_t> values, const NumberRow& row,
-            const SetTableView& sets, Status& st);
 
 // One row of an integer matrix in spreadsheet form: lines of one blank and
 // n values, each right-justified in 10 columns and followed by separator

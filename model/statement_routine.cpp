@@ -93,14 +93,29 @@ class Statements {
     if (!first()) return true;
     if (!sets_known({domain, codomain})) return failed("E-Unexpected set number");
     const View7<int32_t> values = integer_coefficient(csno);
-    const std::array<int32_t, 6> ones{1, 1, 1, 1, 1, 1};
     DataStatementRun& r = a_.run;
-    KVRMPE(file, header, ssz(domain), ssz(codomain), ssz(domain), padded(mapping),
-           padded(sig(z5_.STNM[domain - 1])), padded(sig(z5_.STNM[codomain - 1])),
-           static_cast<int32_t>(values.size()), values.flat(), 1, z3_.MMEL, z3_.STEL,
-           elad(codomain), elad(domain), 0, ones, std::string(12, ' '), ' ', " ", z6_.DSSMP,
-           z6_.SSMP, z5_.MMNSS, z5_.SSMPST, z5_.SSIOS, r.read_unit, r.read_file, r.read_kind,
-           z5_.MMNFL, z5_.AFN, z5_.AFS, st_);
+    const std::string mapping_name = padded(mapping), subset(12, ' ');
+    const std::string domain_name = padded(sig(z5_.STNM[domain - 1]));
+    const std::string codomain_name = padded(sig(z5_.STNM[codomain - 1]));
+    const MappingNames read{.file = file,
+                            .header = header,
+                            .n_domain = ssz(domain),
+                            .n_codomain = ssz(codomain),
+                            .n_domain_search = ssz(domain),
+                            .mapping = mapping_name,
+                            .domain = domain_name,
+                            .codomain = codomain_name,
+                            .dim = static_cast<int32_t>(values.size()),
+                            .values = values.flat(),
+                            .start = 1,
+                            .elad_codomain = elad(codomain),
+                            .elad_domain = elad(domain),
+                            .nmaps = 0,
+                            .subset = subset,
+                            .kind = ' ',
+                            .element = " "};
+    KVRMPE(read, model_set_view(), r.read_unit, r.read_file, r.read_kind, z5_.MMNFL, z5_.AFN,
+           z5_.AFS, st_);
     return ok();
   }
 

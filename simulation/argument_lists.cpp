@@ -246,6 +246,13 @@ void CLAS(char action, std::string_view text, int32_t nsets, int32_t, TextArrayV
           bool elements_allowed, int32_t max_args, int32_t& narg, std::span<int32_t> arg_sets,
           TextArraySpan arg_texts, bool& ok, bool& valid, bool& ended, int32_t& end_pos,
           bool qualifiers, Status& st) {
+  CLAS(action, text, SetTableView{.count = nsets, .names = set_names}, elements_allowed, max_args,
+       narg, arg_sets, arg_texts, ok, valid, ended, end_pos, qualifiers, st);
+}
+
+void CLAS(char action, std::string_view text, const SetTableView& sets, bool elements_allowed,
+          int32_t max_args, int32_t& narg, std::span<int32_t> arg_sets, TextArraySpan arg_texts,
+          bool& ok, bool& valid, bool& ended, int32_t& end_pos, bool qualifiers, Status& st) {
   if (action != 's' && action != 'w' && action != 'c')
     return fail_internal("E-Unexpected ACTION", kMe, st);
   if (max_args < 0 || static_cast<std::size_t>(max_args) > arg_sets.size() ||
@@ -260,8 +267,8 @@ void CLAS(char action, std::string_view text, int32_t nsets, int32_t, TextArrayV
     end_pos = 0;
     for (int32_t k = 0; k < max_args; ++k) arg_texts.assign(static_cast<std::size_t>(k), "");
   }
-  const ArgumentListReader::Rules rules{text, nsets, set_names, elements_allowed, max_args,
-                                       qualifiers};
+  const ArgumentListReader::Rules rules{text,     sets.count, sets.names, elements_allowed,
+                                       max_args, qualifiers};
   const ArgumentListReader::Result out{narg, arg_sets, arg_texts, ok, valid, ended, end_pos};
   ArgumentListReader(rules, out, state, st).run(action);
 }

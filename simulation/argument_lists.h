@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 
@@ -35,6 +36,11 @@ void CLAS(char action, std::string_view text, int32_t nsets, int32_t dim, TextAr
           bool elements_allowed, int32_t max_args, int32_t& narg, std::span<int32_t> arg_sets,
           TextArraySpan arg_texts, bool& ok, bool& valid, bool& ended, int32_t& end_pos,
           bool qualifiers, Status& st);
+// CLAS against the names of sets 1..sets.count of the set tables (the form
+// the program calls; the one above builds the view).
+void CLAS(char action, std::string_view text, const SetTableView& sets, bool elements_allowed,
+          int32_t max_args, int32_t& narg, std::span<int32_t> arg_sets, TextArraySpan arg_texts,
+          bool& ok, bool& valid, bool& ended, int32_t& end_pos, bool qualifiers, Status& st);
 
 }  // namespace morvick
 

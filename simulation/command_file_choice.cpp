@@ -77,6 +77,13 @@ constexpr std::string_view kChoiceName = "CMCHSS";
 void CMGAS(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, int32_t nsets,
            TextArrayView set_names, bool elements_allowed, int32_t max_args, int32_t& narg,
            std::span<int32_t> arg_sets, TextArraySpan arg_texts, Status& st) {
+  CMGAS(cm, num, pos, next, SetTableView{.count = nsets, .names = set_names}, elements_allowed,
+        max_args, narg, arg_sets, arg_texts, st);
+}
+
+void CMGAS(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, const SetTableView& sets,
+           bool elements_allowed, int32_t max_args, int32_t& narg, std::span<int32_t> arg_sets,
+           TextArraySpan arg_texts, Status& st) {
   constexpr std::string_view me = "CMGAS";
   std::string_view word;
   int64_t first = 0;
@@ -89,8 +96,8 @@ void CMGAS(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, int32_t nset
   for (;;) {
     bool ok = false, valid = false, ended = false;
     int32_t end_pos = 0;
-    CLAS(action, text, nsets, nsets, set_names, elements_allowed, max_args, narg, arg_sets,
-         arg_texts, ok, valid, ended, end_pos, false, st);
+    CLAS(action, text, sets, elements_allowed, max_args, narg, arg_sets, arg_texts, ok, valid,
+         ended, end_pos, /*qualifiers=*/false, st);
     if (trace_failed(st, me)) return;
     if (!ok || !valid) return fail_traced("E-Error reading set arguments", me, st);
     if (ended) return;
@@ -392,8 +399,8 @@ class CommandFileChoice {
                    R"(\n Set name and/or variable argument info is not available.)", word,
                    "E-Set or variable info not available");
     int32_t narg = 0;
-    CMGAS(a_.cm, num, at, pos, t.sets.count, t.sets.names, /*elements_allowed=*/false, /*max_args=*/7,
-          narg, arg_sets_, arg_texts_, st_);
+    CMGAS(a_.cm, num, at, pos, t.sets, /*elements_allowed=*/false, /*max_args=*/7, narg,
+          arg_sets_, arg_texts_, st_);
     if (trace_failed(st_, kChoiceName)) return false;
     int32_t nchosen = 0;
     CHSVS(w_, t, narg, arg_sets_, nchosen, no_order_, 'y', st_);
@@ -441,8 +448,8 @@ class CommandFileChoice {
                    "E-Set or variable info not available");
     fassign(vname, word.substr(0, word.find('(')));
     int32_t narg = 0;
-    CMGAS(a_.cm, num, at, pos, t.sets.count, t.sets.names, /*elements_allowed=*/true, /*max_args=*/7,
-          narg, arg_sets_, arg_texts_, st_);
+    CMGAS(a_.cm, num, at, pos, t.sets, /*elements_allowed=*/true, /*max_args=*/7, narg,
+          arg_sets_, arg_texts_, st_);
     if (trace_failed(st_, kChoiceName)) return false;
     bool ok = false, increasing = false;
     CLCMPA(vname, narg, arg_sets_, arg_texts_, a_.nvar, a_.names, t, mmcomp_, a_.comp_name, 0,

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "simulation/component_lists.h"
@@ -54,6 +55,11 @@ void CMGVCL(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, std::string
 void CMGAS(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, int32_t nsets,
            TextArrayView set_names, bool elements_allowed, int32_t max_args, int32_t& narg,
            std::span<int32_t> arg_sets, TextArraySpan arg_texts, Status& st);
+// CMGAS against the names of sets 1..sets.count of the set tables (the
+// form the program calls; the one above builds the view).
+void CMGAS(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, const SetTableView& sets,
+           bool elements_allowed, int32_t max_args, int32_t& narg, std::span<int32_t> arg_sets,
+           TextArraySpan arg_texts, Status& st);
 
 }  // namespace morvick
 

@@ -291,7 +291,7 @@ class ListChange {
     const std::string_view rest = line_.substr(static_cast<std::size_t>(from - 1));
     int32_t narg = 0, end_pos = 0;
     bool ok = false, valid = false, ended = false;
-    CLAS('w', rest, t_.sets.count, t_.sets.count, t_.sets.names, !sets_only, /*max_args=*/7, narg, arg_sets_,
+    CLAS('w', rest, t_.sets, /*elements_allowed=*/!sets_only, /*max_args=*/7, narg, arg_sets_,
          arg_texts_, ok, valid, ended, end_pos, /*qualifiers=*/false, st_);
     if (trace_failed(st_, kMe)) return false;
     if (!ok) {

@@ -151,8 +151,16 @@ void KVORDS(const SetTableView& sets, std::span<int32_t> numbers, Status& st) {
 
 void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numvc,
             std::string_view vcstat, std::span<const int32_t> vcnind,
+            std::span<const int32_t> vcstn, TextArrayView vclb, bool ignore_postsim, int32_t,
+            int32_t numst, std::string_view stpostsim, Status& st) {
+  KVWCVA(action, unit, write_type, numvc, vcstat, vcnind, vcstn, vclb, ignore_postsim,
+         SetTableView{.count = numst, .postsim_flags = {stpostsim.data(), stpostsim.size()}}, st);
+}
+
+void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numvc,
+            std::string_view vcstat, std::span<const int32_t> vcnind,
             std::span<const int32_t> vcstn, TextArrayView vclb, bool ignore_postsim,
-            int32_t mmnst, int32_t numst, std::string_view stpostsim, Status& st) {
+            const SetTableView& sets, Status& st) {
   constexpr std::string_view kName = "KVWCVA";
   if (action != 'c' && action != 'b') return fail_internal("E-Unexpected ACTION", kName, st);
   const std::size_t nv = static_cast<std::size_t>(std::max(numvc, 0));
@@ -194,8 +202,10 @@ void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numv
     return fail_internal("E-Count problem", kName, st);
 
   if (ignore_postsim) {
-    std::vector<int32_t> ord(static_cast<std::size_t>(std::max({mmnst, numst, 1})), 0);
-    KVORDS(numst, stpostsim, ord, st);
+    const int32_t numst = sets.count;
+    std::vector<int32_t> ord(
+        static_cast<std::size_t>(std::max({dim_of(sets.postsim_flags.size()), numst, 1})), 0);
+    KVORDS(sets, ord, st);
     if (trace_failed(st, kName)) return;
     for (std::size_t i = 0; i < copied; ++i) {
       const int32_t s = stn[i];
@@ -211,15 +221,6 @@ void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numv
     WRVCST(unit, write_type, n, std::string_view(status).substr(0, nind.size()), st);
     trace_failed(st, kName);
   }
-}
-
-void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numvc,
-            std::string_view vcstat, std::span<const int32_t> vcnind,
-            std::span<const int32_t> vcstn, TextArrayView vclb, bool ignore_postsim,
-            const SetTableView& sets, Status& st) {
-  KVWCVA(action, unit, write_type, numvc, vcstat, vcnind, vcstn, vclb, ignore_postsim,
-         dim_of(sets.postsim_flags.size()), sets.count,
-         std::string_view(sets.postsim_flags.data(), sets.postsim_flags.size()), st);
 }
 
 void WRVCAL(int32_t unit, std::string_view write_type, char which, int32_t n,

@@ -53,7 +53,7 @@ void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numv
             std::span<const int32_t> vcstn, TextArrayView vclb, bool ignore_postsim,
             int32_t mmnst, int32_t numst, std::string_view stpostsim, Status& st);
 // KVWCVA with the sets' count and post-simulation letters from the set
-// tables.
+// tables (the form the program calls; the one above builds the view).
 void KVWCVA(char action, int32_t unit, std::string_view write_type, int32_t numvc,
             std::string_view vcstat, std::span<const int32_t> vcnind,
             std::span<const int32_t> vcstn, TextArrayView vclb, bool ignore_postsim,

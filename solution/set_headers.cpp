@@ -21,6 +21,12 @@ std::size_t at_least_1(int64_t n) { return static_cast<std::size_t>(std::max<int
 std::string_view column_letters(std::span<const char> column) {
   return {column.data(), column.size()};
 }
+// The first `declared` entries of a column (all it holds when it holds
+// fewer): what a fixed argument list's declared length lets a routine see.
+template <class Column>
+Column declared(Column column, int32_t declared) {
+  return column.subspan(0, std::min(column.size(), count_of(declared)));
+}
 
 // The number of the n letters "n" (ordinary) and whether any is "y"
 // (post-simulation); false after a failure (another letter: the fault
@@ -87,10 +93,26 @@ void WRSTS(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t num
            TextArrayView stnm, std::span<const int32_t> ssz, TextArrayView stlb,
            bool know_postsim, bool ignore_postsim, int32_t dim_postsim,
            std::string_view stpostsim, Status& st) {
+  WRSTS(unit, write_type,
+        {.count = numst,
+         .names = stnm.slice(0, std::min(stnm.size(), count_of(mmnst))),
+         .labels = stlb,
+         .sizes = ssz,
+         .postsim_flags = declared(std::span(stpostsim), dim_postsim)},
+        know_postsim, ignore_postsim, st);
+}
+
+void WRSTS(int32_t unit, std::string_view write_type, const SetTableView& sets,
+           bool know_postsim, bool ignore_postsim, Status& st) {
   constexpr std::string_view kName = "WRSTS";
   if (!known_write_type(write_type, kName, st)) return;
+  const int32_t numst = sets.count;
+  const TextArrayView stnm = sets.names, stlb = sets.labels;
+  const std::span<const int32_t> ssz = sets.sizes;
+  const std::string_view stpostsim = column_letters(sets.postsim_flags);
+  const int32_t dim_postsim = dim_of(stpostsim.size());
   const std::size_t ns = count_of(numst);
-  if (numst > mmnst || stnm.size() < ns || ssz.size() < ns || stlb.size() < ns)
+  if (stnm.size() < ns || ssz.size() < ns || stlb.size() < ns)
     return fail_internal(kStorage, kName, st);
   int32_t ordinary = 0;
   bool any_postsim = false;
@@ -132,30 +154,6 @@ void WRSTS(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t num
     return;
   text_header(unit, write_type, "STLB", w_labels, s, 80,
               "STLB(NUMST) - labelling information for the sets", kName, st);
-}
-
-void WRSTS(int32_t unit, std::string_view write_type, const SetTableView& sets,
-           bool know_postsim, bool ignore_postsim, Status& st) {
-  WRSTS(unit, write_type, dim_of(sets.names.size()), sets.count, sets.names, sets.sizes,
-        sets.labels, know_postsim, ignore_postsim, dim_of(sets.postsim_flags.size()),
-        column_letters(sets.postsim_flags), st);
-}
-
-void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
-            std::string_view sspostsim, bool know_postsim, bool ignore_postsim, Status& st) {
-  const SubsetTables sub{.mmnss = dim_of(sets.small_sets.size()),
-                         .numss = sets.subset_count,
-                         .ssltsn = sets.small_sets,
-                         .ssbgsn = sets.big_sets,
-                         .ssios = sets.offsets,
-                         .ssmpst = sets.map_starts,
-                         .dim_ssmp = dim_of(sets.maps.size()),
-                         .nssmp = nssmp,
-                         .ssmp = sets.maps,
-                         .sspostsim = sspostsim};
-  WRSSMP(unit, write_type, sub, dim_of(sets.types.size()), sets.count, column_letters(sets.types),
-         sets.sizes, know_postsim, ignore_postsim, dim_of(sets.postsim_flags.size()),
-         column_letters(sets.postsim_flags), st);
 }
 
 namespace {
@@ -265,18 +263,49 @@ void write_ordinary_subsets(int32_t unit, std::string_view write_type, const Sub
 void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& sub, int32_t mmnst,
             int32_t numst, std::string_view sttp, std::span<const int32_t> ssz, bool know_postsim,
             bool ignore_postsim, int32_t dim_postsim, std::string_view stpostsim, Status& st) {
+  WRSSMP(unit, write_type,
+         {.count = numst,
+          .sizes = declared(ssz, mmnst),
+          .types = declared(std::span(sttp), mmnst),
+          .postsim_flags = declared(std::span(stpostsim), dim_postsim),
+          .subset_count = sub.numss,
+          .small_sets = declared(sub.ssltsn, sub.mmnss),
+          .big_sets = declared(sub.ssbgsn, sub.mmnss),
+          .offsets = declared(sub.ssios, sub.mmnss),
+          .map_starts = declared(sub.ssmpst, sub.mmnss),
+          .maps = declared(sub.ssmp, sub.dim_ssmp)},
+         sub.nssmp, sub.sspostsim, know_postsim, ignore_postsim, st);
+}
+
+void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
+            std::string_view sspostsim, bool know_postsim, bool ignore_postsim, Status& st) {
   constexpr std::string_view kName = kWrssmp;
   if (!known_write_type(write_type, kName, st)) return;
+  const SubsetTables sub{.mmnss = dim_of(sets.small_sets.size()),
+                         .numss = sets.subset_count,
+                         .ssltsn = sets.small_sets,
+                         .ssbgsn = sets.big_sets,
+                         .ssios = sets.offsets,
+                         .ssmpst = sets.map_starts,
+                         .dim_ssmp = dim_of(sets.maps.size()),
+                         .nssmp = nssmp,
+                         .ssmp = sets.maps,
+                         .sspostsim = sspostsim};
+  const int32_t numst = sets.count;
+  const std::string_view sttp = column_letters(sets.types);
+  const std::string_view stpostsim = column_letters(sets.postsim_flags);
+  const std::span<const int32_t> ssz = sets.sizes;
   const std::size_t ns = count_of(numst), nu = count_of(sub.numss), np = count_of(sub.nssmp);
-  if (numst > mmnst || sttp.size() < ns || ssz.size() < ns || sub.numss > sub.mmnss ||
-      sub.ssltsn.size() < nu || sub.ssbgsn.size() < nu || sub.ssios.size() < nu ||
-      sub.ssmpst.size() < nu || sub.nssmp > sub.dim_ssmp || sub.ssmp.size() < np)
+  if (sttp.size() < ns || ssz.size() < ns || sub.numss > sub.mmnss || sub.ssltsn.size() < nu ||
+      sub.ssbgsn.size() < nu || sub.ssios.size() < nu || sub.ssmpst.size() < nu ||
+      sub.nssmp > sub.dim_ssmp || sub.ssmp.size() < np)
     return fail_internal(kStorage, kName, st);
 
   int32_t ordinary = 0, ordinary_subs = 0;
   bool set_postsim = false, subset_postsim = false;
   if (know_postsim && ignore_postsim &&
-      (!ordinary_sets(numst, dim_postsim, stpostsim, ordinary, set_postsim, kName, st) ||
+      (!ordinary_sets(numst, dim_of(stpostsim.size()), stpostsim, ordinary, set_postsim, kName,
+                      st) ||
        !ordinary_subsets(sub, ordinary_subs, subset_postsim, st)))
     return;
   if (!write_set_types(unit, write_type, sttp, numst, set_postsim, stpostsim, ordinary, st))
@@ -284,8 +313,8 @@ void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& sub, 
   if (!set_postsim && !subset_postsim) return write_all_subsets(unit, write_type, sub, st);
 
   // Filtered subsets: the ordinary ones, their sets renumbered.
-  std::vector<int32_t> ord(at_least_1(std::max(mmnst, numst)), 0);
-  KVORDS(numst, stpostsim, ord, st);
+  std::vector<int32_t> ord(at_least_1(std::max(dim_of(sttp.size()), numst)), 0);
+  KVORDS(sets, ord, st);
   if (trace_failed(st, kName)) return;
   write_ordinary_subsets(unit, write_type, sub, ord, numst, ssz, ordinary_subs, st);
 }

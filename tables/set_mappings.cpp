@@ -47,6 +47,16 @@ struct MappingScratch {
 
 }  // namespace
 
+namespace {
+
+// The first n entries of a column of size entries, fewer when it is
+// shorter.
+std::size_t held(std::size_t size, int64_t n) {
+  return static_cast<std::size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(size)));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- KVNISS
 
 void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
@@ -55,10 +65,6 @@ void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
             TextArrayView STEL, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
             int32_t& LFNORD, int32_t RDFSNO, int32_t RDUN, bool FSTPAS, int32_t MMNSS,
             std::span<const int32_t> SSMPST, Status& st) {
-  // The first n entries of a column, fewer when it is shorter.
-  const auto held = [](std::size_t size, int64_t n) {
-    return static_cast<std::size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(size)));
-  };
   const SetTableView sets{.names = STNM.slice(0, held(STNM.size(), MMNST)),
                           .sizes = SSZ.first(held(SSZ.size(), MMNST)),
                           .first_positions = ELAD.first(held(ELAD.size(), MMNST)),
@@ -339,6 +345,19 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
             std::span<const int32_t> /*SSMPST*/, std::span<const int32_t> /*SSIOS*/, int32_t RDUN,
             int32_t& LFNORD, int32_t RDFSNO, int32_t MMNFL, TextArrayView AFN,
             std::span<char> AFS, Status& st) {
+  const MappingNames read{file, header, n_domain, n_codomain, n_domain_search,
+                          mapping, domain, codomain, dim, values, start, ELAD_codomain,
+                          ELAD_domain, nmaps, subset, kind, element};
+  KVRMPE(read, SetTableView{.elements = STEL.slice(0, held(STEL.size(), MMEL))}, RDUN, LFNORD,
+         RDFSNO, MMNFL, AFN, AFS, st);
+}
+
+void KVRMPE(const MappingNames& read, const SetTableView& sets, int32_t RDUN, int32_t& LFNORD,
+            int32_t RDFSNO, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS, Status& st) {
+  const auto& [file, header, n_domain, n_codomain, n_domain_search, mapping, domain, codomain,
+               dim, values, start, ELAD_codomain, ELAD_domain, nmaps, subset, kind, element] =
+      read;
+  const TextArrayView STEL = sets.elements;
   const bool single = kind == 'e';
   const bool terminal = file == -1;
   const bool text = !terminal && KRSLL(header) == 1 && header[0] == ' ';
@@ -349,9 +368,9 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
   // Values read over subsets of the domain are not read here.
   if (M >= 1) return fail_internal("E-Unexpected SSTP0", kRmpe, st);
 
-  const int64_t held = std::min<int64_t>(MMEL, static_cast<int64_t>(STEL.size()));
   const auto names_in_store = [&](int32_t first, int32_t count) {
-    return count <= 0 || (first >= 1 && int64_t{first} + count - 1 <= held);
+    return count <= 0 ||
+           (first >= 1 && int64_t{first} + count - 1 <= static_cast<int64_t>(STEL.size()));
   };
   if (!names_in_store(ELAD_codomain, n_codomain))
     return fail_internal("E-Unexpected ELAD of the codomain", kRmpe, st);
@@ -362,7 +381,7 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
   if (single) {
     bool found = false;
     int32_t index = 0;
-    GICFD(element, sat32(held), STEL, ELAD_domain, n_domain_search, found, index, st);
+    GICFD(element, dim_of(STEL.size()), STEL, ELAD_domain, n_domain_search, found, index, st);
     if (trace_failed(st, kRmpe)) return;
     if (!found) {
       QXTO2(R"(\n \%\% Element "%t" is not in the domain "%t"   of this mapping.)", R"(\x)",
@@ -401,11 +420,10 @@ void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t co
             int32_t start, char onto, std::string_view domain, std::string_view codomain,
             int64_t MMEL, TextArrayView STEL, int32_t offset, Status& st) {
   const std::size_t nsets = std::min(static_cast<std::size_t>(std::max(MMNST, 0)), SSZ.size());
-  const std::size_t held = static_cast<std::size_t>(
-      std::clamp<int64_t>(MMEL, 0, static_cast<int64_t>(STEL.size())));
   KVCHMR(check, mapping, domain_set, codomain_set,
-         SetTableView{.sizes = SSZ.first(nsets), .elements = STEL.slice(0, held)}, values, start,
-         onto, domain, codomain, offset, st);
+         SetTableView{.sizes = SSZ.first(nsets),
+                      .elements = STEL.slice(0, held(STEL.size(), MMEL))},
+         values, start, onto, domain, codomain, offset, st);
 }
 
 void KVCHMR(bool check, std::string_view mapping, int32_t domain_set, int32_t codomain_set,

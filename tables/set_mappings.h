@@ -67,6 +67,31 @@ void KVRMPE(int32_t file, std::string_view header, int32_t n_domain, int32_t n_c
             int32_t MMNSS, std::span<const int32_t> SSMPST, std::span<const int32_t> SSIOS,
             int32_t RDUN, int32_t& LFNORD, int32_t RDFSNO, int32_t MMNFL, TextArrayView AFN,
             std::span<char> AFS, Status& st);
+// What KVRMPE reads and where it puts it: its arguments but the set tables
+// and the logical files, as above.
+struct MappingNames {
+  int32_t file = 0;  // logical file, -1 the terminal
+  std::string_view header;
+  int32_t n_domain = 0;
+  int32_t n_codomain = 0;
+  int32_t n_domain_search = 0;
+  std::string_view mapping;  // the names of the mapping and its two sets
+  std::string_view domain;
+  std::string_view codomain;
+  int32_t dim = 0;  // entries of values
+  std::span<int32_t> values;
+  int32_t start = 1;
+  int32_t elad_codomain = 0;  // first positions of the two sets' names
+  int32_t elad_domain = 0;
+  int32_t nmaps = 0;
+  std::string_view subset;
+  char kind = ' ';
+  std::string_view element;
+};
+// KVRMPE over the set tables: the element names in store (MMEL of STEL) are
+// the view's; the subset maps are not read.
+void KVRMPE(const MappingNames& read, const SetTableView& sets, int32_t RDUN, int32_t& LFNORD,
+            int32_t RDFSNO, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS, Status& st);
 
 // With check set: every value of the mapping (values from start, one per
 // element of set domain_set) must lie in 1..SSZ(codomain_set); with onto
