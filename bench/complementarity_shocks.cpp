@@ -79,12 +79,12 @@ struct AccurateRun {
 
   bool run() {
     ComplementarityClosure cl;
-    cl.ncvc = 5;
-    cl.cvcncp = cvcncp;
+    cl.lists.ncvc = 5;
+    cl.lists.cvcncp = cvcncp;
     cl.before = before;
-    cl.excmp = excmp;
-    cl.endcmp = endcmp;
-    cl.shcomp = shcomp;
+    cl.lists.excmp = excmp;
+    cl.lists.endcmp = endcmp;
+    cl.lists.shcomp = shcomp;
     cl.xflags = xflags;
     cl.shflags = shflags;
     cl.mmshk = static_cast<int32_t>(shocks.size());

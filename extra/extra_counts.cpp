@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "runenv/messages.h"
 
@@ -66,6 +67,10 @@ void KVCEXS(bool command_file, const QXCM& cm, int32_t& NEXFL, int32_t& NEXST, i
             int32_t& NEXWR, int32_t& NEXDS, int32_t& NEXIG, int32_t& NEXTR,
             std::span<const int32_t> debg, Status& st) {
   int64_t fl = 0, set = 0, ss = 0, wr = 0, ds = 0, tr = 0, ps = 0;
+  // Each statement's first word and the count it adds to.
+  const std::pair<std::string_view, int64_t*> kinds[] = {
+      {"xfile", &fl},    {"xset", &set},     {"xsubset", &ss}, {"xwrite", &wr},
+      {"xdisplay", &ds}, {"xtransfer", &tr}, {"xpostsim", &ps}};
   const int64_t n = command_file ? std::min<int64_t>(cm.NCM, static_cast<int64_t>(cm.CMST.size()))
                                  : 0;
   for (int64_t k = 0; k < n; ++k) {
@@ -75,22 +80,9 @@ void KVCEXS(bool command_file, const QXCM& cm, int32_t& NEXFL, int32_t& NEXST, i
     const std::string_view text(cm.CMCH.data() + (s - 1), static_cast<std::size_t>(e - s + 1));
     const std::size_t blank = std::min(text.find(' '), text.size());
     const std::string_view word = text.substr(0, blank);
-    if (word == "xfile") {
-      ++fl;
-    } else if (word == "xsubset") {
-      ++ss;
-    } else if (word == "xwrite") {
-      ++wr;
-    } else if (word == "xdisplay") {
-      ++ds;
-    } else if (word == "xtransfer") {
-      ++tr;
-    } else if (word == "xpostsim") {
-      ++ps;
-    } else if (word == "xset") {
-      ++set;
-      ss += implied_subsets(text.substr(blank));
-    }
+    for (const auto& [kind, count] : kinds)
+      if (word == kind) ++*count;
+    if (word == "xset") ss += implied_subsets(text.substr(blank));
   }
   NEXFL = clamp32(fl);
   NEXST = clamp32(set);

@@ -21,6 +21,7 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
+#include "simulation/closure_lists.h"
 #include "simulation/closure_shocks.h"
 #include "simulation/complementarity_runs.h"
 #include "simulation/pass_plan.h"
@@ -130,21 +131,31 @@ struct ServantSubinterval {
   int32_t number = 1;
 };
 
+// The closure's lists in the unit tables, with the lengths in use.
+ClosureLists model_closure_lists() {
+  ZXINC1& c1 = zxinc1();
+  ZXINC5& c5 = zxinc5();
+  const ClosureCounts& counts = closure_counts();
+  return {.ncvc = c1.NUMCVC,
+          .cvcncp = c1.CVCNCP,
+          .mmlist = c5.MMNLI,
+          .excmp = c1.EXCMP,
+          .endcmp = c1.ENDCMP,
+          .shcomp = c1.SHCOMP,
+          .exlst = c5.EXLST,
+          .endlst = c5.ENDLST,
+          .shlst = c5.SHLST,
+          .nexlst = counts.nexlst,
+          .nendlst = counts.nendlst,
+          .nshlst = counts.nshlst};
+}
+
 // The approximate run's closure lists rebuilt from its flag strings into
 // the unit tables.
 void restore_approximate_closure(Status& st) {
-  ZXINC1& c1 = zxinc1();
   ZXINC5& c5 = zxinc5();
   ClosureCounts& counts = closure_counts();
-  ClosureListsOut lists{.nvar = c1.NUMCVC,
-                        .CVCNCP = c1.CVCNCP,
-                        .MMLIST = c5.MMNLI,
-                        .EXCMP = c1.EXCMP,
-                        .ENDCMP = c1.ENDCMP,
-                        .SHCOMP = c1.SHCOMP,
-                        .EXLST = c5.EXLST,
-                        .ENDLST = c5.ENDLST,
-                        .SHLST = c5.SHLST};
+  ClosureLists lists = model_closure_lists();
   KVCPEP(std::string_view(c5.CPXNAP.data(), c5.CPXNAP.size()),
          std::string_view(c5.CPSHAP.data(), c5.CPSHAP.size()), lists, st);
   if (st.failed()) return;
@@ -381,16 +392,9 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   w.nsubtotals = z5.NSUBTO;
   w.newton = L.newton_mode;
   w.full_vectors = false;
-  w.numcvc = z1.NUMCVC;
-  w.cvcncp = z1.CVCNCP;
+  w.lists = model_closure_lists();
   w.cvctp = z1.CVCTP;
   w.cvcnam = z1.CVCNAM;
-  w.mmlist = z5.MMNLI;
-  w.excmp = z1.EXCMP;
-  w.exlst = z5.EXLST;
-  w.endcmp = z1.ENDCMP;
-  w.shcomp = z1.SHCOMP;
-  w.shlst = z5.SHLST;
   w.mmshk = z5.MMNSH;
   w.tshock = closure_counts().TSHOCK;
   w.shock = z5.SHOCK;

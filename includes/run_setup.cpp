@@ -18,6 +18,10 @@
 
 namespace morvick {
 
+PhaseRecords phase_records() {
+  return {errmes(), main_program(), setup_record(), setup_calls()};
+}
+
 Next main_program_run_setup() {
   for (Next (*phase)() : {&run_setup_options, &run_setup_clock, &run_setup_tables,
                           &run_setup_stamps, &run_setup_model_tables, &run_setup_decisions,
@@ -72,10 +76,7 @@ Next servant_display_switches() {
 }  // namespace
 
 Next run_setup_options() {
-  Status& st = errmes();
-  MainProgram& m = main_program();
-  SetupRecord& r = setup_record();
-  SetupCalls& call = setup_calls();
+  auto [st, m, r, call] = phase_records();
   RunOptions& o = run_options();
 
   // Steps 1 to 3: the options menu or the Command file, Newton's method,

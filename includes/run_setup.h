@@ -29,6 +29,7 @@
 #include "cmdfile/startup_decisions.h"
 #include "includes/main_program.h"
 #include "runenv/context.h"
+#include "runenv/status.h"
 #include "solution/simulation_options.h"
 #include "statements/data_file_opening.h"
 
@@ -107,6 +108,18 @@ struct SetupRecord {
   int32_t subinterval_entries = 0;
 };
 inline SetupRecord& setup_record() { return ctx().part<SetupRecord>(); }
+
+struct SetupCalls;
+
+// What every phase works on, bound at its top:
+//   auto [st, m, r, call] = phase_records();
+struct PhaseRecords {
+  Status& st;  // ERRMES
+  MainProgram& m;
+  SetupRecord& r;
+  SetupCalls& call;
+};
+PhaseRecords phase_records();
 
 // The phases.
 Next run_setup_options();

@@ -127,10 +127,7 @@ Next capability_report() {
 }
 
 Next run_setup_decisions() {
-  Status& st = errmes();
-  MainProgram& m = main_program();
-  SetupRecord& r = setup_record();
-  SetupCalls& call = setup_calls();
+  auto [st, m, r, call] = phase_records();
   AuxiliaryHead& h = r.head;
   ZXINC5& z = zxinc5();
 

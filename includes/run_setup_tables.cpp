@@ -138,10 +138,7 @@ Next allocate_model_tables() {
 }
 
 Next run_setup_tables() {
-  Status& st = errmes();
-  MainProgram& m = main_program();
-  SetupRecord& r = setup_record();
-  SetupCalls& call = setup_calls();
+  auto [st, m, r, call] = phase_records();
   AuxiliaryHead& h = r.head;
 
   // Steps 19 and 20: the counts, the names, the generation flags.
@@ -170,10 +167,7 @@ Next run_setup_tables() {
 
 
 Next run_setup_stamps() {
-  Status& st = errmes();
-  MainProgram& m = main_program();
-  SetupRecord& r = setup_record();
-  SetupCalls& call = setup_calls();
+  auto [st, m, r, call] = phase_records();
 
   // Steps 25 and 26: creation stamps, release and compiler.
   if (debg(26) == 0) {
@@ -274,10 +268,7 @@ Next read_update_tables() {
 }  // namespace
 
 Next run_setup_model_tables() {
-  Status& st = errmes();
-  MainProgram& m = main_program();
-  SetupRecord& r = setup_record();
-  SetupCalls& call = setup_calls();
+  auto [st, m, r, call] = phase_records();
   const AuxiliaryHead& h = r.head;
   const int32_t unit = kvun1(kAXTUN);
 

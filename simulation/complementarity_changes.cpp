@@ -375,15 +375,10 @@ void act_on_errors(const ComplementarityCall& k, Status& st) {
 
 // "acc": the accurate run's lists from its flags, its shocks after "SHCI".
 void lists_and_shocks(const ComplementarityCall& k, int32_t mmrlr, Status& st) {
-  SSCTL('x', 1, *k.xflags, k.ncvc, k.cvcncp, 0, k.excmp, k.mmlist, "MMLIST", 0, k.exlst,
-        *k.nexlst, st);
-  if (trace_failed(st, kName)) return;
-  SSCTL('n', 1, *k.xflags, k.ncvc, k.cvcncp, 0, k.endcmp, k.mmlist, "MMLIST", 0, k.endlst,
-        *k.nendlst, st);
-  if (trace_failed(st, kName)) return;
-  SSCTL('y', 1, *k.shflags, k.ncvc, k.cvcncp, 0, k.shcomp, k.mmlist, "MMLIST", 0, k.shlst,
-        *k.nshlst, st);
-  if (trace_failed(st, kName)) return;
+  for (const char mark : {'x', 'n', 'y'}) {
+    list_flagged(mark, mark == 'y' ? *k.shflags : *k.xflags, *k.lists, st);
+    if (trace_failed(st, kName)) return;
+  }
   QXREW(k.swk_unit, st);
   if (trace_failed(st, kName)) return;
   std::string work(4, ' ');
@@ -470,13 +465,14 @@ class ComplementarityChanges {
       return internal("E-Complementarity tables shorter than NUMCP");
     const ComplementarityCall& k = k_;
     const auto nvc = static_cast<std::size_t>(std::max(k.numvc, 0));
-    const auto ncv = static_cast<std::size_t>(std::max(k.ncvc, 0));
+    if (k.lists == nullptr) return internal("E-Model tables shorter than their counts");
+    const ClosureLists& l = *k.lists;
+    const auto ncv = static_cast<std::size_t>(std::max(l.ncvc, 0));
     if (k.vcstat.size() < nvc || k.ncp.size() < nvc || k.vctp.size() < nvc ||
-        k.vcnam.size() < nvc || k.cvcncp.size() < ncv || k.before.size() < ncv ||
-        k.excmp.size() < ncv || k.endcmp.size() < ncv || k.shcomp.size() < ncv ||
+        k.vcnam.size() < nvc || l.cvcncp.size() < ncv || k.before.size() < ncv ||
+        l.excmp.size() < ncv || l.endcmp.size() < ncv || l.shcomp.size() < ncv ||
         k.csdif.size() < static_cast<std::size_t>(std::max(k.ncs, 0)) || k.xflags == nullptr ||
-        k.shflags == nullptr || k.nshock == nullptr || k.nexlst == nullptr ||
-        k.nendlst == nullptr || k.nshlst == nullptr)
+        k.shflags == nullptr || k.nshock == nullptr)
       return internal("E-Model tables shorter than their counts");
     if (static_cast<int64_t>(k.xflags->size()) < k.ncomp_total ||
         static_cast<int64_t>(k.shflags->size()) < k.ncomp_total)
@@ -514,10 +510,10 @@ class ComplementarityChanges {
       return false;
     }
     if (acc_ || (end_step_ && k_.step == 1)) {
-      SSLTC('x', 'n', k_.excmp, k_.exlst, k_.cvcncp, k_.ncomp_total, k_.ncvc, 1, *k_.xflags, st_);
+      const ClosureLists& l = *k_.lists;
+      SSLTC('x', 'n', l.excmp, l.exlst, l.cvcncp, k_.ncomp_total, l.ncvc, 1, *k_.xflags, st_);
       if (trace_failed(st_, kName)) return false;
-      SSLTC('y', 'n', k_.shcomp, k_.shlst, k_.cvcncp, k_.ncomp_total, k_.ncvc, 1, *k_.shflags,
-            st_);
+      SSLTC('y', 'n', l.shcomp, l.shlst, l.cvcncp, k_.ncomp_total, l.ncvc, 1, *k_.shflags, st_);
       if (trace_failed(st_, kName)) return false;
     }
     if (!cp_.CPCST.empty()) return true;
@@ -766,12 +762,8 @@ class ComplementarityChanges {
     const ComplementarityCall& k = k_;
     const ArgumentTables& t = k.coefficients;
     ComplementarityClosure cl;
-    cl.ncvc = k.ncvc;
-    cl.cvcncp = k.cvcncp;
+    cl.lists = *k.lists;
     cl.before = k.before;
-    cl.excmp = k.excmp;
-    cl.endcmp = k.endcmp;
-    cl.shcomp = k.shcomp;
     cl.xflags = std::span<char>(k.xflags->data(), k.xflags->size());
     cl.shflags = std::span<char>(k.shflags->data(), k.shflags->size());
     cl.mmshk = k.mmshk;

@@ -29,6 +29,7 @@
 
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "simulation/closure_lists.h"
 #include "simulation/component_lists.h"
 
 namespace morvick {
@@ -72,21 +73,12 @@ struct ComplementarityCall {
   std::span<const int32_t> vcnind;
   std::span<const int32_t> vcstn;
 
-  // The condensed system: components per condensed variable and the flags
-  // before each.
-  int32_t ncvc = 0;
-  std::span<const int32_t> cvcncp;
+  // The condensed system: the flags before each condensed variable.
   std::span<const int32_t> before;
 
-  // The closure and shocks.
-  int32_t mmlist = 0;
-  std::span<int32_t> excmp, endcmp, shcomp;
-  int32_t* nexlst = nullptr;
-  std::span<int32_t> exlst;
-  int32_t* nendlst = nullptr;
-  std::span<int32_t> endlst;
-  int32_t* nshlst = nullptr;
-  std::span<int32_t> shlst;
+  // The closure and shocks: the closure's lists (in and out: the counts
+  // per variable change, "acc" rebuilds the lists and their lengths).
+  ClosureLists* lists = nullptr;
   std::string* xflags = nullptr;      // "x"/"n" per component
   std::string* shflags = nullptr;     // "y"/"n" per component
   int32_t ncomp_total = 0;            // components of the condensed system

@@ -15,14 +15,13 @@ namespace {
 // Counts per variable of the characters `ones` (and `others`, when not
 // null) in the flags of each variable; the characters allowed are those two.
 bool count_flags(std::string_view flags, std::string_view name, char one, char other,
-                 std::span<int32_t> ones, std::span<int32_t> others, ClosureListsOut& l,
-                 Status& st) {
+                 std::span<int32_t> ones, std::span<int32_t> others, ClosureLists& l, Status& st) {
   std::size_t p = 0;
-  for (int32_t v = 0; v < l.nvar; ++v) {
+  for (int32_t v = 0; v < l.ncvc; ++v) {
     const auto vi = static_cast<std::size_t>(v);
     ones[vi] = 0;
     if (!others.empty()) others[vi] = 0;
-    const int32_t n = std::max(l.CVCNCP[vi], 0);
+    const int32_t n = std::max(l.cvcncp[vi], 0);
     if (p + static_cast<std::size_t>(n) > flags.size()) {
       fail_internal("E-Flag string shorter than its components", "KVCPEP", st);
       return false;
@@ -48,19 +47,18 @@ bool count_flags(std::string_view flags, std::string_view name, char one, char o
 
 }  // namespace
 
-void KVCPEP(std::string_view cpxnap, std::string_view cpshap, ClosureListsOut& l, Status& st) {
+void KVCPEP(std::string_view cpxnap, std::string_view cpshap, ClosureLists& l, Status& st) {
   constexpr std::string_view me = "KVCPEP";
-  const auto nv = static_cast<std::size_t>(std::max(l.nvar, 0));
-  if (l.CVCNCP.size() < nv || l.EXCMP.size() < nv || l.ENDCMP.size() < nv || l.SHCOMP.size() < nv)
+  const auto nv = static_cast<std::size_t>(std::max(l.ncvc, 0));
+  if (l.cvcncp.size() < nv || l.excmp.size() < nv || l.endcmp.size() < nv || l.shcomp.size() < nv)
     return fail_internal("E-Storage smaller than its declared size", me, st);
-  if (!count_flags(cpxnap, "CPXNAP", 'x', 'n', l.EXCMP, l.ENDCMP, l, st)) return;
-  SSCTL('x', 1, cpxnap, l.nvar, l.CVCNCP, 0, l.EXCMP, l.MMLIST, "MMLIST", 0, l.EXLST, l.nexlst, st);
+  if (!count_flags(cpxnap, "CPXNAP", 'x', 'n', l.excmp, l.endcmp, l, st)) return;
+  list_flagged('x', cpxnap, l, st);
   if (trace_failed(st, me)) return;
-  SSCTL('n', 1, cpxnap, l.nvar, l.CVCNCP, 0, l.ENDCMP, l.MMLIST, "MMLIST", 0, l.ENDLST, l.nendlst,
-        st);
+  list_flagged('n', cpxnap, l, st);
   if (trace_failed(st, me)) return;
-  if (!count_flags(cpshap, "CPSHAP", 'y', 'n', l.SHCOMP, {}, l, st)) return;
-  SSCTL('y', 1, cpshap, l.nvar, l.CVCNCP, 0, l.SHCOMP, l.MMLIST, "MMLIST", 0, l.SHLST, l.nshlst, st);
+  if (!count_flags(cpshap, "CPSHAP", 'y', 'n', l.shcomp, {}, l, st)) return;
+  list_flagged('y', cpshap, l, st);
   trace_failed(st, me);
 }
 

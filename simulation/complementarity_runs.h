@@ -20,32 +20,15 @@
 
 #include "runenv/context.h"
 #include "runenv/status.h"
+#include "simulation/closure_lists.h"
 
 namespace morvick {
-
-// The closure lists of the condensed model that KVCPEP fills: counts per
-// variable and the component lists, each of room MMLIST, with their numbers
-// of entries.
-struct ClosureListsOut {
-  int32_t nvar = 0;                   // condensed variables
-  std::span<const int32_t> CVCNCP;    // components per variable
-  int32_t MMLIST = 0;                 // room of each list
-  std::span<int32_t> EXCMP;
-  std::span<int32_t> ENDCMP;
-  std::span<int32_t> SHCOMP;
-  std::span<int32_t> EXLST;
-  std::span<int32_t> ENDLST;
-  std::span<int32_t> SHLST;
-  int32_t nexlst = 0;
-  int32_t nendlst = 0;
-  int32_t nshlst = 0;
-};
 
 // cpxnap: "x" exogenous / "n" endogenous, cpshap: "y" shocked / "n" not,
 // one character per component of the condensed model, variables in order.
 // Any other character is an internal error ("E-Unexpected CPXNAP
 // character X" / "... CPSHAP ..."); SSCTL's errors come back in st.
-void KVCPEP(std::string_view cpxnap, std::string_view cpshap, ClosureListsOut& lists, Status& st);
+void KVCPEP(std::string_view cpxnap, std::string_view cpshap, ClosureLists& lists, Status& st);
 
 // The main program's settings that KVCPPR changes in place.
 struct ComplementarityRunSettings {

@@ -352,8 +352,8 @@ class ComplementarityStates {
   }
 
   int64_t ncp_of(int32_t v) const {
-    return v >= 1 && v <= cl_.ncvc && static_cast<std::size_t>(v) <= cl_.cvcncp.size()
-               ? cl_.cvcncp[static_cast<std::size_t>(v - 1)]
+    return v >= 1 && v <= cl_.lists.ncvc && static_cast<std::size_t>(v) <= cl_.lists.cvcncp.size()
+               ? cl_.lists.cvcncp[static_cast<std::size_t>(v - 1)]
                : -1;
   }
   int64_t flag_at(int32_t v, int64_t comp) const {
@@ -386,7 +386,7 @@ class ComplementarityStates {
   // the state table of "end".
   bool closure_fits() {
     if (act_ == Action::acc || act_ == Action::end_subint) {
-      if (cl_.before.size() < static_cast<std::size_t>(std::max(cl_.ncvc, 0)))
+      if (cl_.before.size() < static_cast<std::size_t>(std::max(cl_.lists.ncvc, 0)))
         return internal("E-Closure tables shorter than NUMCVC");
       for (const int32_t v : {c_.var, c_.exp, c_.dummy, lower_diff_ ? c_.lower_diff : 0,
                               upper_diff_ ? c_.upper_diff : 0}) {
@@ -591,15 +591,15 @@ class ComplementarityStates {
       for (std::size_t j = 0; j < 4; ++j) {
         if (gained[j] == 0) continue;
         const auto v = static_cast<std::size_t>(cursors[j].var - 1);
-        cl_.excmp[v] += gained[j];
-        cl_.endcmp[v] -= gained[j];
-        cl_.shcomp[v] += gained[j];
+        cl_.lists.excmp[v] += gained[j];
+        cl_.lists.endcmp[v] -= gained[j];
+        cl_.lists.shcomp[v] += gained[j];
       }
       for (std::size_t a = 0; a < 3; ++a)
         for (std::size_t b = 0; b < 3; ++b) rec_.counts[a][b] += counts[a][b];
       rec_.change_count += changes;
-      cl_.excmp[static_cast<std::size_t>(c_.dummy - 1)] -= dummies;
-      cl_.endcmp[static_cast<std::size_t>(c_.dummy - 1)] += dummies;
+      cl_.lists.excmp[static_cast<std::size_t>(c_.dummy - 1)] -= dummies;
+      cl_.lists.endcmp[static_cast<std::size_t>(c_.dummy - 1)] += dummies;
       return ok;
     };
     for (std::size_t k = 0; k < n_; ++k) {

@@ -30,6 +30,7 @@
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "simulation/closure_lists.h"
 #include "simulation/component_lists.h"
 
 namespace morvick {
@@ -97,10 +98,8 @@ struct ComplementarityStep {
 // component, condensed variable v from position before(v) + 1), CPCST with
 // the offset of this complementarity, and STARR for the CPINFO values.
 struct ComplementarityClosure {
-  int32_t ncvc = 0;
-  std::span<const int32_t> cvcncp;
+  ClosureLists lists;                     // counts per variable change; lists unread
   std::span<const int32_t> before;
-  std::span<int32_t> excmp, endcmp, shcomp;
   std::span<char> xflags;                 // "x" exogenous, "n" endogenous
   std::span<char> shflags;                // "y" shocked, "n" not
   int32_t mmshk = 0;                      // allocated size of the shocks

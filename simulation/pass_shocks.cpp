@@ -414,13 +414,13 @@ bool storage_too_small(Status& st) {
 }
 
 bool work_fits(const PassShockWork& w, Status& st) {
-  const auto nv = static_cast<std::size_t>(std::max(w.numcvc, 0));
-  if (w.numcvc < 0 || w.ncomp < 0 || w.nrows < 0 || w.nsubtotals < 0 || nv > w.cvcncp.size() ||
-      nv > w.cvctp.size() || nv > w.cvcnam.size() || nv > w.excmp.size() ||
-      nv > w.endcmp.size() || nv > w.shcomp.size() || nv > w.sbcomp.size() ||
-      w.shenv.size() < static_cast<std::size_t>(w.nsubtotals) + 1 || w.mmshk < 0 ||
-      static_cast<std::size_t>(w.mmshk) > w.shock.size() || w.mmlist < 0 ||
-      static_cast<std::size_t>(w.mmlist) > w.sblist.size() || w.sbdesc.size() != 77)
+  const auto nv = static_cast<std::size_t>(std::max(w.lists.ncvc, 0));
+  if (w.lists.ncvc < 0 || w.ncomp < 0 || w.nrows < 0 || w.nsubtotals < 0 ||
+      nv > w.lists.cvcncp.size() || nv > w.cvctp.size() || nv > w.cvcnam.size() ||
+      nv > w.lists.excmp.size() || nv > w.lists.endcmp.size() || nv > w.lists.shcomp.size() ||
+      nv > w.sbcomp.size() || w.shenv.size() < static_cast<std::size_t>(w.nsubtotals) + 1 ||
+      w.mmshk < 0 || static_cast<std::size_t>(w.mmshk) > w.shock.size() || w.lists.mmlist < 0 ||
+      static_cast<std::size_t>(w.lists.mmlist) > w.sblist.size() || w.sbdesc.size() != 77)
     return storage_too_small(st);
   return true;
 }
@@ -437,8 +437,8 @@ bool holds(bool failed, Status& st) {
 bool mark_exogenous(const PassShockRun& r, Status& st) {
   PassShockWork& w = r.w;
   for (int32_t k = 0; k <= w.nsubtotals; ++k) {
-    SSLTC(/*mark=*/'x', /*clear=*/'n', w.excmp.first(r.nv), w.exlst, r.ncp, w.ncomp, w.numcvc,
-          /*start=*/1, w.shenv[static_cast<std::size_t>(k)], st);
+    SSLTC(/*mark=*/'x', /*clear=*/'n', w.lists.excmp.first(r.nv), w.lists.exlst, r.ncp, w.ncomp,
+          w.lists.ncvc, /*start=*/1, w.shenv[static_cast<std::size_t>(k)], st);
     if (trace_failed(st, kKvprs)) return false;
   }
   if (!w.full_vectors) return true;
@@ -460,16 +460,18 @@ bool pass_shocks(PassShockRun& r, Status& st) {
   read_shocks(w.swk_unit, r.marker, w.mmshk, w.shock, st);
   if (trace_failed(st, kKvprs)) return false;
   if (r.mode == 'u' || r.mode == 'c') {
-    KVPSHK(r.place, r.which, w.numcvc, w.shcomp, w.cvctp, w.cvcnam, w.tshock, w.shock, st);
+    KVPSHK(r.place, r.which, w.lists.ncvc, w.lists.shcomp, w.cvctp, w.cvcnam, w.tshock, w.shock,
+           st);
     if (trace_failed(st, kKvprs)) return false;
   }
   if (r.mode != 'u') {
-    KVNWSH(r.mode == 'c' ? "add" : "only", w.numcvc, w.cvcnam, w.shcomp, w.tshock, w.shock, st);
+    KVNWSH(r.mode == 'c' ? "add" : "only", w.lists.ncvc, w.cvcnam, w.lists.shcomp, w.tshock,
+           w.shock, st);
     if (trace_failed(st, kKvprs)) return false;
   }
   r.shares = w.shock.first(static_cast<std::size_t>(std::max(w.tshock, 0)));
   const int64_t m =
-      mark_shocked(r.ncp, w.shcomp.first(r.nv), w.shlst, &w.shenv[0], r.shares,
+      mark_shocked(r.ncp, w.lists.shcomp.first(r.nv), w.lists.shlst, &w.shenv[0], r.shares,
                    w.full_vectors ? w.xshock.first(r.ncomp) : std::span<float>());
   TSTEQI(static_cast<int32_t>(m), w.ncomp, "E 1 345", st);
   return holds(st.failed(), st);
@@ -488,11 +490,11 @@ bool subtotal_shocks(const PassShockRun& r, int32_t k, std::string& work, Status
   if (trace_failed(st, kKvprs)) return false;
   if (!read_integer_record(w.sbt_unit, w.sblen, st)) return (PERET(kKvprs), false);
   int32_t count = 0;
-  RD1I1B(w.sbt_unit, w.numcvc, w.sbcomp, 1, count, "    ", work, st);
+  RD1I1B(w.sbt_unit, w.lists.ncvc, w.sbcomp, 1, count, "    ", work, st);
   if (trace_failed(st, kKvprs)) return false;
-  TSTEQI(count, w.numcvc, "E 2 460", st);
+  TSTEQI(count, w.lists.ncvc, "E 2 460", st);
   if (!holds(st.failed(), st)) return false;
-  RD1I1B(w.sbt_unit, w.mmlist, w.sblist, 1, count, "    ", work, st);
+  RD1I1B(w.sbt_unit, w.lists.mmlist, w.sblist, 1, count, "    ", work, st);
   if (trace_failed(st, kKvprs)) return false;
   TSTEQI(count, w.sblen, "E 2 470", st);
   if (!holds(st.failed(), st)) return false;
@@ -514,12 +516,12 @@ bool later_calculation(const PassShockRun& r, int32_t c, std::vector<float>& scr
   if (r.mode == 'u' || r.mode == 'c') {
     PassPlace other = r.place;
     other.steps = r.place.calc_steps[static_cast<std::size_t>(c - 1)];
-    KVPSHK(other, c, w.numcvc, w.shcomp, w.cvctp, w.cvcnam, w.tshock, scratch, st);
+    KVPSHK(other, c, w.lists.ncvc, w.lists.shcomp, w.cvctp, w.cvcnam, w.tshock, scratch, st);
     if (trace_failed(st, kKvprs)) return false;
   }
   std::span<float> target = c == 2 ? w.xshoc2 : w.xshoc3;
   const int64_t m =
-      mark_shocked(r.ncp, w.shcomp.first(r.nv), w.shlst, nullptr,
+      mark_shocked(r.ncp, w.lists.shcomp.first(r.nv), w.lists.shlst, nullptr,
                    std::span<const float>(scratch).first(r.shares.size()), target.first(r.ncomp));
   TSTEQI(static_cast<int32_t>(m), w.ncomp, c == 2 ? "E 1 355" : "E 1 365", st);
   if (!holds(st.failed(), st)) return false;
@@ -568,7 +570,7 @@ void full_vectors(const PassShockRun& r, Status& st) {
   for (std::size_t v = 0; v < static_cast<std::size_t>(w.numvc); ++v) {
     bool moves = false;
     if (w.vcstat[v] == 'c') {
-      if (cv < r.nv) moves = w.endcmp[cv] > 0 || w.shcomp[cv] > 0;
+      if (cv < r.nv) moves = w.lists.endcmp[cv] > 0 || w.lists.shcomp[cv] > 0;
       ++cv;
     }
     w.smnd[v] = moves ? 'y' : 'n';
@@ -591,7 +593,7 @@ void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) 
   TSTLEI(w.nrows, w.cumcol_rows, "E 1 134", st);
   if (!holds(st.failed(), st)) return;
 
-  const auto nv = static_cast<std::size_t>(std::max(w.numcvc, 0));
+  const auto nv = static_cast<std::size_t>(std::max(w.lists.ncvc, 0));
   PassShockRun r{place,
                  which,
                  w,
@@ -599,7 +601,7 @@ void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) 
                  marker,
                  nv,
                  static_cast<std::size_t>(w.ncomp),
-                 w.cvcncp.first(nv),
+                 w.lists.cvcncp.first(nv),
                  place.pass_counter == 1 && which == 1,
                  {}};
   if (!mark_exogenous(r, st) || !pass_shocks(r, st)) return;

@@ -19,6 +19,7 @@
 
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "simulation/closure_lists.h"
 
 namespace morvick {
 
@@ -74,17 +75,18 @@ struct NewtonMode {
 
 // What KVPRS reads and fills on a pass.
 //
-// The closure: numcvc condensed variables (cvcncp components, cvctp types,
-// cvcnam names) laid end to end in ncomp components; the exogenous and
-// shocked pointer lists, the endogenous counts; shock holds at most mmshk
-// values (tshock in use).  shenv holds its columns one string each (column
-// 1 the whole shock, column 1 + k subtotal k), each at least ncomp
-// characters long.  Subtotals are read from sbt_unit into sbcomp, sblist
-// (at most mmlist entries) and sbdesc (77 characters), the last list's
-// length in sblen.  The full vectors (xshock, xshoc2, xshoc3, lhsmap, one
-// per component; cumcol with cumcol_rows rows; mstsol with mstsol_rows
-// rows and mstsol_cols columns per calculation; smnd per variable) are
-// only touched when full_vectors is set.
+// The closure: lists.ncvc condensed variables (lists.cvcncp components,
+// cvctp types, cvcnam names) laid end to end in ncomp components; of the
+// lists, the exogenous and shocked pointer lists and the endogenous counts;
+// shock holds at most mmshk values (tshock in use).  shenv holds its
+// columns one string each (column 1 the whole shock, column 1 + k subtotal
+// k), each at least ncomp characters long.  Subtotals are read from
+// sbt_unit into sbcomp, sblist (at most lists.mmlist entries) and sbdesc
+// (77 characters), the last list's length in sblen.  The full vectors
+// (xshock, xshoc2, xshoc3, lhsmap, one per component; cumcol with
+// cumcol_rows rows; mstsol with mstsol_rows rows and mstsol_cols columns
+// per calculation; smnd per variable) are only touched when full_vectors
+// is set.
 struct PassShockWork {
   int32_t nrows = 0;
   int32_t ncomp = 0;
@@ -94,16 +96,9 @@ struct PassShockWork {
   NewtonMode newton;
   bool full_vectors = false;
 
-  int32_t numcvc = 0;
-  std::span<const int32_t> cvcncp;
+  ClosureListsView lists;  // the list lengths are not used
   std::span<const char> cvctp;
   TextArrayView cvcnam;
-  int32_t mmlist = 0;
-  std::span<const int32_t> excmp;
-  std::span<const int32_t> exlst;
-  std::span<const int32_t> endcmp;
-  std::span<const int32_t> shcomp;
-  std::span<const int32_t> shlst;
   int32_t mmshk = 0;
   int32_t tshock = 0;
   std::span<float> shock;

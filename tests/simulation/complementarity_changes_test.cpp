@@ -417,11 +417,11 @@ TEST_F(ComplementarityChanges, AccurateRunClosureAndShocksOnTheWorkFile) {
   EXPECT_EQ(t.excmp[1], 1);
   EXPECT_EQ(t.excmp[2], 0);
   EXPECT_EQ(t.endcmp[2], 3);
-  EXPECT_EQ(t.nexlst, 3);
+  EXPECT_EQ(t.lists.nexlst, 3);
   EXPECT_EQ(std::vector<int32_t>(t.exlst.begin(), t.exlst.begin() + 3), (std::vector<int32_t>{1, 3, 2}));
-  EXPECT_EQ(t.nendlst, 3);
+  EXPECT_EQ(t.lists.nendlst, 3);
   EXPECT_EQ(std::vector<int32_t>(t.endlst.begin(), t.endlst.begin() + 3), (std::vector<int32_t>{2, 1, 3}));
-  EXPECT_EQ(t.nshlst, 3);
+  EXPECT_EQ(t.lists.nshlst, 3);
   EXPECT_EQ(std::vector<int32_t>(t.shlst.begin(), t.shlst.begin() + 3), (std::vector<int32_t>{1, 3, 2}));
   // Shocks in the order of the shocked components: x(c1), x(c3), e(c2), z.
   const std::vector<float> expected{-2.0f, -3.0f, -0.25f, 7.0f};

@@ -185,9 +185,9 @@ struct ListsFixture {
   std::vector<int32_t> ncp{3, 2, 4};
   std::vector<int32_t> ex = std::vector<int32_t>(3, -9), end = ex, sh = ex;
   std::vector<int32_t> exlst = std::vector<int32_t>(9, 0), endlst = exlst, shlst = exlst;
-  ClosureListsOut lists(int32_t room) {
-    return ClosureListsOut{.nvar = 3, .CVCNCP = ncp, .MMLIST = room, .EXCMP = ex, .ENDCMP = end,
-                           .SHCOMP = sh, .EXLST = exlst, .ENDLST = endlst, .SHLST = shlst};
+  ClosureLists lists(int32_t room) {
+    return ClosureLists{.ncvc = 3, .cvcncp = ncp, .mmlist = room, .excmp = ex, .endcmp = end,
+                        .shcomp = sh, .exlst = exlst, .endlst = endlst, .shlst = shlst};
   }
 };
 
@@ -195,7 +195,7 @@ class ApproximateClosureTest : public MorvickTest {};
 
 TEST_F(ApproximateClosureTest, ListsComeFromTheFlags) {
   ListsFixture f;
-  ClosureListsOut l = f.lists(9);
+  ClosureLists l = f.lists(9);
   Status st;
   // Variable 2 is uniform in both strings: counts only, no list entries.
   KVCPEP("xnx" "xx" "nnnn", "nyn" "yy" "nnnn", l, st);
@@ -229,7 +229,7 @@ TEST_F(ApproximateClosureTest, FaultsAreReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xflags);
     ListsFixture f;
-    ClosureListsOut l = f.lists(c.room);
+    ClosureLists l = f.lists(c.room);
     Status st;
     KVCPEP(c.xflags, c.sflags, l, st);
     EXPECT_EQ(status_of(st), c.status);

@@ -107,12 +107,12 @@ class ComponentStates : public MorvickTest {
     if (c.upper_is_var) c.upper_map = bmap;
     starr.assign(static_cast<std::size_t>(n) * 10, -9.0f);
     ComplementarityClosure cl;
-    cl.ncvc = 7;
-    cl.cvcncp = cvcncp;
+    cl.lists.ncvc = 7;
+    cl.lists.cvcncp = cvcncp;
     cl.before = before;
-    cl.excmp = excmp;
-    cl.endcmp = endcmp;
-    cl.shcomp = shcomp;
+    cl.lists.excmp = excmp;
+    cl.lists.endcmp = endcmp;
+    cl.lists.shcomp = shcomp;
     cl.xflags = xflags;
     cl.shflags = shflags;
     cl.mmshk = static_cast<int32_t>(shocks.size());

@@ -67,7 +67,7 @@ struct ComplementarityTablesFixture {
   std::vector<int32_t> endcmp, shcomp{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
   std::vector<int32_t> exlst = std::vector<int32_t>(40, 0), endlst = std::vector<int32_t>(40, 0),
                        shlst = std::vector<int32_t>(40, 0);
-  int32_t nexlst = 0, nendlst = 0, nshlst = 0;
+  ClosureLists lists;  // over the vectors above, filled by call()
   std::string xflags, shflags;
   std::vector<float> shocks = std::vector<float>(40, 0.0f);
   int32_t nshock = 1;
@@ -180,19 +180,17 @@ struct ComplementarityTablesFixture {
     k.vctp = vctp;
     k.vcnind = vcnind;
     k.vcstn = vcstn;
-    k.ncvc = static_cast<int32_t>(cvcncp.size());
-    k.cvcncp = cvcncp;
     k.before = before;
-    k.mmlist = 40;
-    k.excmp = excmp;
-    k.endcmp = endcmp;
-    k.shcomp = shcomp;
-    k.nexlst = &nexlst;
-    k.exlst = exlst;
-    k.nendlst = &nendlst;
-    k.endlst = endlst;
-    k.nshlst = &nshlst;
-    k.shlst = shlst;
+    lists = {.ncvc = static_cast<int32_t>(cvcncp.size()),
+             .cvcncp = cvcncp,
+             .mmlist = 40,
+             .excmp = excmp,
+             .endcmp = endcmp,
+             .shcomp = shcomp,
+             .exlst = exlst,
+             .endlst = endlst,
+             .shlst = shlst};
+    k.lists = &lists;
     k.xflags = &xflags;
     k.shflags = &shflags;
     k.ncomp_total = ncomp_total;
