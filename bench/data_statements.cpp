@@ -16,7 +16,9 @@
 // executor's READ (WRITE) once and checks that it raises the peak resident
 // memory (VmHWM) by at most 16 MiB over what the storage and the making of
 // the data took: the values move straight between the file and the
-// storage.  BENCH_DS_REPS sets the repetitions (5; the best counts).
+// storage.  BENCH_DS_REPS sets the rounds (5): each round runs every
+// benchmark once, so the executor and its baselines alternate, and each
+// ratio is the median of the rounds' ratios (bench/ratio_check.h).
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +169,7 @@ bool prepare() {
   close_unit(unit);
   if (st.failed()) return false;
   d.file_bytes = static_cast<std::size_t>(fs::file_size(d.array_file));
+  bench::flush_to_disk(d.array_file);
 
   test::ObjectRecord o;
   o.object = 1;
@@ -231,9 +234,12 @@ bool write_through_executor() {
   return st.blank();
 }
 
+// Each write benchmark flushes its file to disk after its timed loop, so
+// that the writing back does not fall on the next benchmark.
 void BM_WriteThroughExecutor(benchmark::State& state) {
   for (auto _ : state)
     if (!write_through_executor()) state.SkipWithError("the WRITE failed");
+  bench::flush_to_disk(data().write_file);
 }
 
 void BM_WriteDirect(benchmark::State& state) {
@@ -254,6 +260,7 @@ void BM_WriteDirect(benchmark::State& state) {
     close_unit(unit);
     if (st.failed()) state.SkipWithError("PUT7RE failed");
   }
+  bench::flush_to_disk(d.write_file);
 }
 
 void BM_WriteFwrite(benchmark::State& state) {
@@ -267,31 +274,42 @@ void BM_WriteFwrite(benchmark::State& state) {
     std::fclose(f);
     if (put != raw.size()) state.SkipWithError("fwrite came short");
   }
+  bench::flush_to_disk(d.write_file);
 }
 
+// The first read after the plain fread of the previous round takes up to
+// twice as long, whichever routine makes it: each read benchmark reads the
+// file once untimed before its timed reads, so that ours and its baseline
+// are measured in the same state.
 void BM_ReadThroughExecutor(benchmark::State& state) {
+  if (!read_through_executor()) state.SkipWithError("the READ failed");
   for (auto _ : state)
     if (!read_through_executor()) state.SkipWithError("the READ failed");
 }
 
-void BM_ReadDirect(benchmark::State& state) {
+// FGR7CESS straight into the storage, with the set and element information.
+bool read_direct() {
   Data& d = data();
   const I7 n{d.side, d.side, 1, 1, 1, 1, 1}, ones{1, 1, 1, 1, 1, 1, 1}, none{};
-  for (auto _ : state) {
-    const int32_t unit = open_unit(d.array_file, io::OpenStatus::old_file);
-    Status st;
-    std::string long_name(70, ' '), coef(12, ' ');
-    bool dim_check = false, set_info = false;
-    int32_t acdim = 0, blocks = 0, names = 0;
-    TextArray set_names(7, 12), rdstel(2 * static_cast<std::size_t>(d.side), 12);
-    std::array<int32_t, 7> first{}, positions{}, elad{}, block_sizes{};
-    std::array<char, 7> codes{};
-    FGR7CESS(unit, "EXPT", d.storage, n, ones, n, none, {}, {}, {}, {}, false, long_name, true,
-             dim_check, acdim, coef, set_info, 7, set_names, first, codes, positions, elad,
-             blocks, block_sizes, 2 * d.side, "MMRDEL", rdstel, names, st);
-    close_unit(unit);
-    if (st.failed()) state.SkipWithError("FGR7CESS failed");
-  }
+  const int32_t unit = open_unit(d.array_file, io::OpenStatus::old_file);
+  Status st;
+  std::string long_name(70, ' '), coef(12, ' ');
+  bool dim_check = false, set_info = false;
+  int32_t acdim = 0, blocks = 0, names = 0;
+  TextArray set_names(7, 12), rdstel(2 * static_cast<std::size_t>(d.side), 12);
+  std::array<int32_t, 7> first{}, positions{}, elad{}, block_sizes{};
+  std::array<char, 7> codes{};
+  FGR7CESS(unit, "EXPT", d.storage, n, ones, n, none, {}, {}, {}, {}, false, long_name, true,
+           dim_check, acdim, coef, set_info, 7, set_names, first, codes, positions, elad, blocks,
+           block_sizes, 2 * d.side, "MMRDEL", rdstel, names, st);
+  close_unit(unit);
+  return !st.failed();
+}
+
+void BM_ReadDirect(benchmark::State& state) {
+  if (!read_direct()) state.SkipWithError("FGR7CESS failed");
+  for (auto _ : state)
+    if (!read_direct()) state.SkipWithError("FGR7CESS failed");
 }
 
 void BM_ReadFread(benchmark::State& state) {
@@ -337,16 +355,15 @@ int main(int argc, char** argv) {
                            Named{"BM_WriteFwrite", &BM_WriteFwrite}}) {
       benchmark::RegisterBenchmark(b.name, b.fn)
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(repetitions())
-          ->ReportAggregatesOnly(false);
+          ->Iterations(1);
     }
     result = bench::run_with_ratio_checks(
         argc, argv,
         {{"BM_ReadThroughExecutor", "BM_ReadDirect", 1 / 1.1},
          {"BM_ReadThroughExecutor", "BM_ReadFread", 1 / 1.6},
          {"BM_WriteThroughExecutor", "BM_WriteDirect", 1 / 1.1},
-         {"BM_WriteThroughExecutor", "BM_WriteFwrite", 1 / 1.6}});
+         {"BM_WriteThroughExecutor", "BM_WriteFwrite", 1 / 1.6}},
+        bench::Rounds{repetitions()});
   }
   std::error_code ec;
   fs::remove_all(data().dir, ec);

@@ -89,8 +89,8 @@ void kvtrss_steps(benchmark::State& state, char act) {
 }
 void BM_KVTRSS_StepsFrom(benchmark::State& state) { kvtrss_steps(state, 'f'); }
 void BM_KVTRSS_StepsTo(benchmark::State& state) { kvtrss_steps(state, 't'); }
-BENCHMARK(BM_KVTRSS_StepsFrom)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_KVTRSS_StepsTo)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVTRSS_StepsFrom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KVTRSS_StepsTo)->Unit(benchmark::kMillisecond);
 
 void hand_index_loop(benchmark::State& state, bool from) {
   Stepped& s = stepped();
@@ -115,8 +115,8 @@ void hand_index_loop(benchmark::State& state, bool from) {
 }
 void BM_HandLoopFrom(benchmark::State& state) { hand_index_loop(state, true); }
 void BM_HandLoopTo(benchmark::State& state) { hand_index_loop(state, false); }
-BENCHMARK(BM_HandLoopFrom)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_HandLoopTo)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_HandLoopFrom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandLoopTo)->Unit(benchmark::kMillisecond);
 
 void BM_KVTRSS_Plain(benchmark::State& state) {
   bench::fresh_run();
@@ -130,7 +130,7 @@ void BM_KVTRSS_Plain(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KVTRSS_Plain)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVTRSS_Plain)->Unit(benchmark::kMillisecond);
 
 void BM_NestedCopy(benchmark::State& state) {
   Stepped& s = stepped();
@@ -144,7 +144,7 @@ void BM_NestedCopy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_NestedCopy)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_NestedCopy)->Unit(benchmark::kMillisecond);
 
 // ---- Copies and writes of one coefficient --------------------------------------
 
@@ -212,7 +212,7 @@ void BM_KVCUVTV(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KVCUVTV)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVCUVTV)->Unit(benchmark::kMillisecond);
 
 void BM_KV1DATCV(benchmark::State& state) {
   model_tables(side(), side());
@@ -225,7 +225,7 @@ void BM_KV1DATCV(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy(benchmark::State& state) {
   prepare_values();
@@ -234,7 +234,7 @@ void BM_Memcpy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path d = bench::make_scratch_dir("display");
@@ -279,7 +279,7 @@ void BM_KVWCVVA_har(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond);
 
 void BM_PUT7RESS(benchmark::State& state) {
   model_tables(side(), side());
@@ -304,7 +304,7 @@ void BM_PUT7RESS(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond);
 
 // ---- The Display file ------------------------------------------------------------
 
@@ -346,7 +346,7 @@ void BM_KVDSP(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_KVDSP)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVDSP)->Unit(benchmark::kMillisecond);
 
 void BM_SnprintfLines(benchmark::State& state) {
   bench::fresh_run();
@@ -368,11 +368,14 @@ void BM_SnprintfLines(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_SnprintfLines)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SnprintfLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvick
 
+// Three rounds, each running every benchmark once, so that each routine and its
+// baseline alternate; each ratio is the median of the rounds' ratios
+// (bench/ratio_check.h).
 int main(int argc, char** argv) {
   const int rc = bench::run_with_ratio_checks(
       argc, argv,
@@ -382,7 +385,8 @@ int main(int argc, char** argv) {
        {"BM_KVCUVTV", "BM_Memcpy", 1.0 / 1.2},
        {"BM_KV1DATCV", "BM_Memcpy", 1.0 / 1.2},
        {"BM_KVWCVVA_har", "BM_PUT7RESS", 1.0 / 1.1},
-       {"BM_KVDSP", "BM_SnprintfLines", 1.0 / 2.0}});
+       {"BM_KVDSP", "BM_SnprintfLines", 1.0 / 2.0}},
+      bench::Rounds{3});
   std::filesystem::remove_all(morvick::folder());
   return rc;
 }
