@@ -234,15 +234,16 @@ bool write_through_executor() {
   return st.blank();
 }
 
-// Each write benchmark flushes its file to disk after its timed loop, so
-// that the writing back does not fall on the next benchmark.
+// Like the reads (below), each write benchmark writes once untimed before
+// its timed writes.
 void BM_WriteThroughExecutor(benchmark::State& state) {
+  if (!write_through_executor()) state.SkipWithError("the WRITE failed");
   for (auto _ : state)
     if (!write_through_executor()) state.SkipWithError("the WRITE failed");
-  bench::flush_to_disk(data().write_file);
 }
 
-void BM_WriteDirect(benchmark::State& state) {
+// PUT7RE of the storage with its set and element information, on a new file.
+bool write_direct() {
   Data& d = data();
   const int32_t s = d.side;
   const I7 n{s, s, 1, 1, 1, 1, 1}, ones{1, 1, 1, 1, 1, 1, 1};
@@ -250,17 +251,20 @@ void BM_WriteDirect(benchmark::State& state) {
   set_names.assign(0, "COM");
   set_names.assign(1, "REG");
   const std::vector<int32_t> positions{0, 0}, elad{1, s + 1};
-  for (auto _ : state) {
-    std::error_code ec;
-    fs::remove(d.write_file, ec);
-    const int32_t unit = open_unit(d.write_file, io::OpenStatus::new_file);
-    Status st;
-    PUT7RE(unit, "EXPO", d.storage, n, ones, n, true, true, 2, "EXPTS       ", true, set_names,
-           "kk", positions, elad, 2 * s, zxinc3().STEL, std::string(70, ' '), false, st);
-    close_unit(unit);
-    if (st.failed()) state.SkipWithError("PUT7RE failed");
-  }
-  bench::flush_to_disk(d.write_file);
+  std::error_code ec;
+  fs::remove(d.write_file, ec);
+  const int32_t unit = open_unit(d.write_file, io::OpenStatus::new_file);
+  Status st;
+  PUT7RE(unit, "EXPO", d.storage, n, ones, n, true, true, 2, "EXPTS       ", true, set_names, "kk",
+         positions, elad, 2 * s, zxinc3().STEL, std::string(70, ' '), false, st);
+  close_unit(unit);
+  return !st.failed();
+}
+
+void BM_WriteDirect(benchmark::State& state) {
+  if (!write_direct()) state.SkipWithError("PUT7RE failed");
+  for (auto _ : state)
+    if (!write_direct()) state.SkipWithError("PUT7RE failed");
 }
 
 void BM_WriteFwrite(benchmark::State& state) {
@@ -274,10 +278,9 @@ void BM_WriteFwrite(benchmark::State& state) {
     std::fclose(f);
     if (put != raw.size()) state.SkipWithError("fwrite came short");
   }
-  bench::flush_to_disk(d.write_file);
 }
 
-// The first read after the plain fread of the previous round takes up to
+// The first read after the plain fread (of the previous round) takes up to
 // twice as long, whichever routine makes it: each read benchmark reads the
 // file once untimed before its timed reads, so that ours and its baseline
 // are measured in the same state.

@@ -225,7 +225,6 @@ void BM_KV1DATCV(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy(benchmark::State& state) {
   prepare_values();
@@ -234,7 +233,9 @@ void BM_Memcpy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+// The baseline of both runs between them, next to each in every round.
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond);
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path d = bench::make_scratch_dir("display");
@@ -271,13 +272,15 @@ void BM_KVWCVVA_har(benchmark::State& state) {
   QXSEHA("off", st);
   const I7 none{};
   std::array<float, 1> out{};
-  for (auto _ : state) {
+  const auto write = [&] {
     const int32_t unit = open_unit("w.har", false);
     KVWCVVA("kv", "cs", 1, false, "har", unit, "CCCC", " ", false, false, 1, out, 1, false, none,
             none, false, 0, st);
     if (st.failed()) state.SkipWithError("KVWCVVA failed");
     close_unit(unit);
-  }
+  };
+  write();  // untimed, as for PUT7RESS: the first write of the file costs several times more
+  for (auto _ : state) write();
 }
 BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond);
 
@@ -295,14 +298,16 @@ void BM_PUT7RESS(benchmark::State& state) {
   std::string name(12, ' '), long_name(70, ' ');
   fassign(name, "C");
   fassign(long_name, "C");
-  for (auto _ : state) {
+  const auto write = [&] {
     const int32_t unit = open_unit("p.har", false);
     PUT7RESS(unit, "CCCC", false, 1, {}, 1, " ", d, coefficient_values(), d, kOnes, d, zero, {},
              {}, {}, {}, true, true, 2, name, true, sets, "uu     ", zero, elad, 1, stel,
              long_name, false, st);
     if (st.failed()) state.SkipWithError("PUT7RESS failed");
     close_unit(unit);
-  }
+  };
+  write();  // untimed, as for KVWCVVA
+  for (auto _ : state) write();
 }
 BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond);
 
