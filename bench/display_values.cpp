@@ -89,8 +89,8 @@ void kvtrss_steps(benchmark::State& state, char act) {
 }
 void BM_KVTRSS_StepsFrom(benchmark::State& state) { kvtrss_steps(state, 'f'); }
 void BM_KVTRSS_StepsTo(benchmark::State& state) { kvtrss_steps(state, 't'); }
-BENCHMARK(BM_KVTRSS_StepsFrom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KVTRSS_StepsTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KVTRSS_StepsFrom)->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_KVTRSS_StepsTo)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void hand_index_loop(benchmark::State& state, bool from) {
   Stepped& s = stepped();
@@ -115,8 +115,8 @@ void hand_index_loop(benchmark::State& state, bool from) {
 }
 void BM_HandLoopFrom(benchmark::State& state) { hand_index_loop(state, true); }
 void BM_HandLoopTo(benchmark::State& state) { hand_index_loop(state, false); }
-BENCHMARK(BM_HandLoopFrom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HandLoopTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandLoopFrom)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_HandLoopTo)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_KVTRSS_Plain(benchmark::State& state) {
   bench::fresh_run();
@@ -130,7 +130,7 @@ void BM_KVTRSS_Plain(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KVTRSS_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KVTRSS_Plain)->Unit(benchmark::kMillisecond)->Iterations(24);
 
 void BM_NestedCopy(benchmark::State& state) {
   Stepped& s = stepped();
@@ -144,7 +144,7 @@ void BM_NestedCopy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_NestedCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NestedCopy)->Unit(benchmark::kMillisecond)->Iterations(26);
 
 // ---- Copies and writes of one coefficient --------------------------------------
 
@@ -212,7 +212,7 @@ void BM_KVCUVTV(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KVCUVTV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KVCUVTV)->Unit(benchmark::kMillisecond)->Iterations(27);
 
 void BM_KV1DATCV(benchmark::State& state) {
   model_tables(side(), side());
@@ -234,8 +234,8 @@ void BM_Memcpy(benchmark::State& state) {
   }
 }
 // The baseline of both runs between them, next to each in every round.
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Iterations(28);
+BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond)->Iterations(27);
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path d = bench::make_scratch_dir("display");
@@ -282,7 +282,7 @@ void BM_KVWCVVA_har(benchmark::State& state) {
   write();  // untimed, as for PUT7RESS: the first write of the file costs several times more
   for (auto _ : state) write();
 }
-BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PUT7RESS(benchmark::State& state) {
   model_tables(side(), side());
@@ -309,7 +309,7 @@ void BM_PUT7RESS(benchmark::State& state) {
   write();  // untimed, as for KVWCVVA
   for (auto _ : state) write();
 }
-BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- The Display file ------------------------------------------------------------
 
@@ -351,7 +351,7 @@ void BM_KVDSP(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_KVDSP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KVDSP)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SnprintfLines(benchmark::State& state) {
   bench::fresh_run();
@@ -373,14 +373,15 @@ void BM_SnprintfLines(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_SnprintfLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnprintfLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace morvick
 
 // Three rounds, each running every benchmark once, so that each routine and its
 // baseline alternate; each ratio is the median of the rounds' ratios
-// (bench/ratio_check.h).
+// (bench/ratio_check.h).  Iteration counts are fixed (about half a second
+// each on a quiet machine) so that no round spends time finding them.
 int main(int argc, char** argv) {
   const int rc = bench::run_with_ratio_checks(
       argc, argv,
