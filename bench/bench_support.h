@@ -1,10 +1,11 @@
 // Pieces shared by the bench programs: a terminal that swallows every line,
 // a fresh run state, a scratch folder of this process (removed by the
-// program at its end), a repeatable mixing function for making data, and
-// the process's peak resident memory.
+// program at its end), a repeatable mixing function for making data, the
+// process's peak resident memory, and the flush of a written file to disk.
 #ifndef MORVICK_BENCH_BENCH_SUPPORT_H
 #define MORVICK_BENCH_BENCH_SUPPORT_H
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -72,6 +73,16 @@ inline int64_t peak_resident_bytes() {
     if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
   }
   return -1;
+}
+
+// Puts the data of a file just written on disk, untimed: otherwise the
+// kernel writes it back while the next benchmarks run, and whichever runs
+// first pays for it.
+inline void flush_to_disk(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  (void)::fdatasync(fd);
+  ::close(fd);
 }
 
 }  // namespace bench

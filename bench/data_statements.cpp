@@ -16,7 +16,9 @@
 // executor's READ (WRITE) once and checks that it raises the peak resident
 // memory (VmHWM) by at most 16 MiB over what the storage and the making of
 // the data took: the values move straight between the file and the
-// storage.  BENCH_DS_REPS sets the repetitions (5; the best counts).
+// storage.  BENCH_DS_REPS sets the rounds (5): each round runs every
+// benchmark once, so the executor and its baselines alternate, and each
+// ratio is the median of the rounds' ratios (bench/ratio_check.h).
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +169,7 @@ bool prepare() {
   close_unit(unit);
   if (st.failed()) return false;
   d.file_bytes = static_cast<std::size_t>(fs::file_size(d.array_file));
+  bench::flush_to_disk(d.array_file);
 
   test::ObjectRecord o;
   o.object = 1;
@@ -231,12 +234,16 @@ bool write_through_executor() {
   return st.blank();
 }
 
+// Like the reads (below), each write benchmark writes once untimed before
+// its timed writes.
 void BM_WriteThroughExecutor(benchmark::State& state) {
+  if (!write_through_executor()) state.SkipWithError("the WRITE failed");
   for (auto _ : state)
     if (!write_through_executor()) state.SkipWithError("the WRITE failed");
 }
 
-void BM_WriteDirect(benchmark::State& state) {
+// PUT7RE of the storage with its set and element information, on a new file.
+bool write_direct() {
   Data& d = data();
   const int32_t s = d.side;
   const I7 n{s, s, 1, 1, 1, 1, 1}, ones{1, 1, 1, 1, 1, 1, 1};
@@ -244,16 +251,20 @@ void BM_WriteDirect(benchmark::State& state) {
   set_names.assign(0, "COM");
   set_names.assign(1, "REG");
   const std::vector<int32_t> positions{0, 0}, elad{1, s + 1};
-  for (auto _ : state) {
-    std::error_code ec;
-    fs::remove(d.write_file, ec);
-    const int32_t unit = open_unit(d.write_file, io::OpenStatus::new_file);
-    Status st;
-    PUT7RE(unit, "EXPO", d.storage, n, ones, n, true, true, 2, "EXPTS       ", true, set_names,
-           "kk", positions, elad, 2 * s, zxinc3().STEL, std::string(70, ' '), false, st);
-    close_unit(unit);
-    if (st.failed()) state.SkipWithError("PUT7RE failed");
-  }
+  std::error_code ec;
+  fs::remove(d.write_file, ec);
+  const int32_t unit = open_unit(d.write_file, io::OpenStatus::new_file);
+  Status st;
+  PUT7RE(unit, "EXPO", d.storage, n, ones, n, true, true, 2, "EXPTS       ", true, set_names, "kk",
+         positions, elad, 2 * s, zxinc3().STEL, std::string(70, ' '), false, st);
+  close_unit(unit);
+  return !st.failed();
+}
+
+void BM_WriteDirect(benchmark::State& state) {
+  if (!write_direct()) state.SkipWithError("PUT7RE failed");
+  for (auto _ : state)
+    if (!write_direct()) state.SkipWithError("PUT7RE failed");
 }
 
 void BM_WriteFwrite(benchmark::State& state) {
@@ -269,29 +280,39 @@ void BM_WriteFwrite(benchmark::State& state) {
   }
 }
 
+// The first read after the plain fread (of the previous round) takes up to
+// twice as long, whichever routine makes it: each read benchmark reads the
+// file once untimed before its timed reads, so that ours and its baseline
+// are measured in the same state.
 void BM_ReadThroughExecutor(benchmark::State& state) {
+  if (!read_through_executor()) state.SkipWithError("the READ failed");
   for (auto _ : state)
     if (!read_through_executor()) state.SkipWithError("the READ failed");
 }
 
-void BM_ReadDirect(benchmark::State& state) {
+// FGR7CESS straight into the storage, with the set and element information.
+bool read_direct() {
   Data& d = data();
   const I7 n{d.side, d.side, 1, 1, 1, 1, 1}, ones{1, 1, 1, 1, 1, 1, 1}, none{};
-  for (auto _ : state) {
-    const int32_t unit = open_unit(d.array_file, io::OpenStatus::old_file);
-    Status st;
-    std::string long_name(70, ' '), coef(12, ' ');
-    bool dim_check = false, set_info = false;
-    int32_t acdim = 0, blocks = 0, names = 0;
-    TextArray set_names(7, 12), rdstel(2 * static_cast<std::size_t>(d.side), 12);
-    std::array<int32_t, 7> first{}, positions{}, elad{}, block_sizes{};
-    std::array<char, 7> codes{};
-    FGR7CESS(unit, "EXPT", d.storage, n, ones, n, none, {}, {}, {}, {}, false, long_name, true,
-             dim_check, acdim, coef, set_info, 7, set_names, first, codes, positions, elad,
-             blocks, block_sizes, 2 * d.side, "MMRDEL", rdstel, names, st);
-    close_unit(unit);
-    if (st.failed()) state.SkipWithError("FGR7CESS failed");
-  }
+  const int32_t unit = open_unit(d.array_file, io::OpenStatus::old_file);
+  Status st;
+  std::string long_name(70, ' '), coef(12, ' ');
+  bool dim_check = false, set_info = false;
+  int32_t acdim = 0, blocks = 0, names = 0;
+  TextArray set_names(7, 12), rdstel(2 * static_cast<std::size_t>(d.side), 12);
+  std::array<int32_t, 7> first{}, positions{}, elad{}, block_sizes{};
+  std::array<char, 7> codes{};
+  FGR7CESS(unit, "EXPT", d.storage, n, ones, n, none, {}, {}, {}, {}, false, long_name, true,
+           dim_check, acdim, coef, set_info, 7, set_names, first, codes, positions, elad, blocks,
+           block_sizes, 2 * d.side, "MMRDEL", rdstel, names, st);
+  close_unit(unit);
+  return !st.failed();
+}
+
+void BM_ReadDirect(benchmark::State& state) {
+  if (!read_direct()) state.SkipWithError("FGR7CESS failed");
+  for (auto _ : state)
+    if (!read_direct()) state.SkipWithError("FGR7CESS failed");
 }
 
 void BM_ReadFread(benchmark::State& state) {
@@ -337,16 +358,15 @@ int main(int argc, char** argv) {
                            Named{"BM_WriteFwrite", &BM_WriteFwrite}}) {
       benchmark::RegisterBenchmark(b.name, b.fn)
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(repetitions())
-          ->ReportAggregatesOnly(false);
+          ->Iterations(1);
     }
     result = bench::run_with_ratio_checks(
         argc, argv,
         {{"BM_ReadThroughExecutor", "BM_ReadDirect", 1 / 1.1},
          {"BM_ReadThroughExecutor", "BM_ReadFread", 1 / 1.6},
          {"BM_WriteThroughExecutor", "BM_WriteDirect", 1 / 1.1},
-         {"BM_WriteThroughExecutor", "BM_WriteFwrite", 1 / 1.6}});
+         {"BM_WriteThroughExecutor", "BM_WriteFwrite", 1 / 1.6}},
+        bench::Rounds{repetitions()});
   }
   std::error_code ec;
   fs::remove_all(data().dir, ec);

@@ -89,8 +89,8 @@ void kvtrss_steps(benchmark::State& state, char act) {
 }
 void BM_KVTRSS_StepsFrom(benchmark::State& state) { kvtrss_steps(state, 'f'); }
 void BM_KVTRSS_StepsTo(benchmark::State& state) { kvtrss_steps(state, 't'); }
-BENCHMARK(BM_KVTRSS_StepsFrom)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_KVTRSS_StepsTo)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVTRSS_StepsFrom)->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_KVTRSS_StepsTo)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void hand_index_loop(benchmark::State& state, bool from) {
   Stepped& s = stepped();
@@ -115,8 +115,8 @@ void hand_index_loop(benchmark::State& state, bool from) {
 }
 void BM_HandLoopFrom(benchmark::State& state) { hand_index_loop(state, true); }
 void BM_HandLoopTo(benchmark::State& state) { hand_index_loop(state, false); }
-BENCHMARK(BM_HandLoopFrom)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_HandLoopTo)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_HandLoopFrom)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_HandLoopTo)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_KVTRSS_Plain(benchmark::State& state) {
   bench::fresh_run();
@@ -130,7 +130,7 @@ void BM_KVTRSS_Plain(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KVTRSS_Plain)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVTRSS_Plain)->Unit(benchmark::kMillisecond)->Iterations(24);
 
 void BM_NestedCopy(benchmark::State& state) {
   Stepped& s = stepped();
@@ -144,7 +144,7 @@ void BM_NestedCopy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_NestedCopy)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_NestedCopy)->Unit(benchmark::kMillisecond)->Iterations(26);
 
 // ---- Copies and writes of one coefficient --------------------------------------
 
@@ -212,7 +212,7 @@ void BM_KVCUVTV(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KVCUVTV)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVCUVTV)->Unit(benchmark::kMillisecond)->Iterations(27);
 
 void BM_KV1DATCV(benchmark::State& state) {
   model_tables(side(), side());
@@ -225,7 +225,6 @@ void BM_KV1DATCV(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 void BM_Memcpy(benchmark::State& state) {
   prepare_values();
@@ -234,7 +233,9 @@ void BM_Memcpy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Repetitions(3);
+// The baseline of both runs between them, next to each in every round.
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Iterations(28);
+BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond)->Iterations(27);
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path d = bench::make_scratch_dir("display");
@@ -271,15 +272,17 @@ void BM_KVWCVVA_har(benchmark::State& state) {
   QXSEHA("off", st);
   const I7 none{};
   std::array<float, 1> out{};
-  for (auto _ : state) {
+  const auto write = [&] {
     const int32_t unit = open_unit("w.har", false);
     KVWCVVA("kv", "cs", 1, false, "har", unit, "CCCC", " ", false, false, 1, out, 1, false, none,
             none, false, 0, st);
     if (st.failed()) state.SkipWithError("KVWCVVA failed");
     close_unit(unit);
-  }
+  };
+  write();  // untimed, as for PUT7RESS: the first write of the file costs several times more
+  for (auto _ : state) write();
 }
-BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PUT7RESS(benchmark::State& state) {
   model_tables(side(), side());
@@ -295,16 +298,18 @@ void BM_PUT7RESS(benchmark::State& state) {
   std::string name(12, ' '), long_name(70, ' ');
   fassign(name, "C");
   fassign(long_name, "C");
-  for (auto _ : state) {
+  const auto write = [&] {
     const int32_t unit = open_unit("p.har", false);
     PUT7RESS(unit, "CCCC", false, 1, {}, 1, " ", d, coefficient_values(), d, kOnes, d, zero, {},
              {}, {}, {}, true, true, 2, name, true, sets, "uu     ", zero, elad, 1, stel,
              long_name, false, st);
     if (st.failed()) state.SkipWithError("PUT7RESS failed");
     close_unit(unit);
-  }
+  };
+  write();  // untimed, as for KVWCVVA
+  for (auto _ : state) write();
 }
-BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- The Display file ------------------------------------------------------------
 
@@ -346,7 +351,7 @@ void BM_KVDSP(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_KVDSP)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KVDSP)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SnprintfLines(benchmark::State& state) {
   bench::fresh_run();
@@ -368,11 +373,15 @@ void BM_SnprintfLines(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_SnprintfLines)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SnprintfLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace morvick
 
+// Three rounds, each running every benchmark once, so that each routine and its
+// baseline alternate; each ratio is the median of the rounds' ratios
+// (bench/ratio_check.h).  Iteration counts are fixed (about half a second
+// each on a quiet machine) so that no round spends time finding them.
 int main(int argc, char** argv) {
   const int rc = bench::run_with_ratio_checks(
       argc, argv,
@@ -382,7 +391,8 @@ int main(int argc, char** argv) {
        {"BM_KVCUVTV", "BM_Memcpy", 1.0 / 1.2},
        {"BM_KV1DATCV", "BM_Memcpy", 1.0 / 1.2},
        {"BM_KVWCVVA_har", "BM_PUT7RESS", 1.0 / 1.1},
-       {"BM_KVDSP", "BM_SnprintfLines", 1.0 / 2.0}});
+       {"BM_KVDSP", "BM_SnprintfLines", 1.0 / 2.0}},
+      bench::Rounds{3});
   std::filesystem::remove_all(morvick::folder());
   return rc;
 }

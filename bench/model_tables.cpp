@@ -69,7 +69,7 @@ void BM_DuplicateNames(benchmark::State& state) {
   if (found || st.failed()) state.SkipWithError("the search went wrong");
   reset_context();
 }
-BENCHMARK(BM_DuplicateNames)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DuplicateNames)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_DuplicateNamesBaseline(benchmark::State& state) {
   const TextArray& list = names(true);
@@ -80,7 +80,7 @@ void BM_DuplicateNamesBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(seen.size());
   }
 }
-BENCHMARK(BM_DuplicateNamesBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DuplicateNamesBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // ---- QXEQR7 of a whole real array of 64 MB against memcpy of the bytes.
 
@@ -95,7 +95,7 @@ void BM_WholeArrayCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
   }
 }
-BENCHMARK(BM_WholeArrayCopy)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_WholeArrayCopy)->Unit(benchmark::kMillisecond)->Iterations(181);
 
 void BM_WholeArrayCopyBaseline(benchmark::State& state) {
   std::vector<float> src(kWholeCount, 1.5f), dst(kWholeCount, 0.0f);
@@ -104,7 +104,7 @@ void BM_WholeArrayCopyBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
   }
 }
-BENCHMARK(BM_WholeArrayCopyBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_WholeArrayCopyBaseline)->Unit(benchmark::kMillisecond)->Iterations(195);
 
 // ---- QXEQAR of a block whose first dimension stops one short of its
 // extent (N1 = D1 - 1) against one memcpy per run of N1 values.
@@ -122,7 +122,7 @@ void BM_BlockCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
   }
 }
-BENCHMARK(BM_BlockCopy)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BlockCopy)->Unit(benchmark::kMillisecond)->Iterations(162);
 
 void BM_BlockCopyBaseline(benchmark::State& state) {
   const std::size_t n = std::size_t{kD1} * kD2;
@@ -135,7 +135,7 @@ void BM_BlockCopyBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
   }
 }
-BENCHMARK(BM_BlockCopyBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BlockCopyBaseline)->Unit(benchmark::kMillisecond)->Iterations(134);
 
 // ---- ZXINC4.ALLRCM "d" with the fill option on at 50,000,000 entries
 // against a hand-written allocate and std::fill_n.
@@ -154,7 +154,7 @@ void BM_RealMemoryReallocation(benchmark::State& state) {
   if (st.failed()) state.SkipWithError("allocation failed");
   reset_context();
 }
-BENCHMARK(BM_RealMemoryReallocation)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RealMemoryReallocation)->Unit(benchmark::kMillisecond)->Iterations(39);
 
 void BM_RealMemoryReallocationBaseline(benchmark::State& state) {
   std::unique_ptr<float[]> memory(new float[1]);
@@ -165,7 +165,7 @@ void BM_RealMemoryReallocationBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(memory.get());
   }
 }
-BENCHMARK(BM_RealMemoryReallocationBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RealMemoryReallocationBaseline)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- KVWDMSTSOL followed by KVARMSTSOL of 16,000,000 reals (written to
 // the work file, freed, allocated again and read back) against raw fwrite
@@ -221,7 +221,7 @@ void BM_MultiStepSwap(benchmark::State& state) {
   io::close(unit, io::Disposition::remove);
   reset_context();
 }
-BENCHMARK(BM_MultiStepSwap)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MultiStepSwap)->Unit(benchmark::kMillisecond)->Iterations(22);
 
 void BM_MultiStepSwapBaseline(benchmark::State& state) {
   std::vector<float> values(kSolution, 0.5f);
@@ -239,12 +239,16 @@ void BM_MultiStepSwapBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(got);
   }
 }
-BENCHMARK(BM_MultiStepSwapBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MultiStepSwapBaseline)->Unit(benchmark::kMillisecond)->Iterations(17);
 
 }  // namespace
 }  // namespace morvick
 
 // "At most k times the baseline": the baseline's time over ours at least 1/k.
+// Five rounds, each running every benchmark once, so that each routine and its
+// baseline alternate; each ratio is the median of the rounds' ratios
+// (bench/ratio_check.h).  Iteration counts are fixed (about half a second
+// each on a quiet machine) so that no round spends time finding them.
 int main(int argc, char** argv) {
   const int status = bench::run_with_ratio_checks(
       argc, argv,
@@ -252,7 +256,8 @@ int main(int argc, char** argv) {
        {"BM_WholeArrayCopy", "BM_WholeArrayCopyBaseline", 1 / 1.2},
        {"BM_BlockCopy", "BM_BlockCopyBaseline", 1 / 1.5},
        {"BM_RealMemoryReallocation", "BM_RealMemoryReallocationBaseline", 1 / 1.3},
-       {"BM_MultiStepSwap", "BM_MultiStepSwapBaseline", 1 / 1.5}});
+       {"BM_MultiStepSwap", "BM_MultiStepSwapBaseline", 1 / 1.5}},
+      bench::Rounds{5});
   std::error_code ignored;
   std::filesystem::remove_all(morvick::bench_folder(), ignored);
   return status;

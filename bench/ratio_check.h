@@ -10,6 +10,24 @@
 //
 // The ratio is the baseline's time per iteration over ours, each the best
 // of its repetitions (the least disturbed by other work on the machine).
+//
+// Run so, each benchmark's repetitions follow one another, and on a machine
+// whose speed changes for seconds at a time (a virtual machine: its
+// neighbours, the clock frequency) one side can be measured wholly in a
+// slow spell and the other in a fast one.  A program with a tight limit
+// therefore runs in rounds instead:
+//
+//   BENCHMARK(BM_Ours)->Iterations(1);     // no repetitions of its own
+//   BENCHMARK(BM_Plain)->Iterations(1);
+//   ...
+//   return bench::run_with_ratio_checks(argc, argv, rules, bench::Rounds{5});
+//
+// Each round runs every chosen benchmark once, in the order of
+// registration, so the two sides of a rule alternate (A B A B ...) and
+// see the same spells; a rule's ratio is the median over the rounds of its
+// ratio within each round (bench/ratio_rules.h).  A benchmark that keeps
+// repetitions of its own runs them all in each round, its best counting.
+//
 // A benchmark that ends with an error (state.SkipWithError: the routine
 // under test, or the baseline, went wrong) fails the program, and a rule
 // with such a side is missed; so is a rule whose sides were not measured
@@ -20,43 +38,45 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdio>
-#include <limits>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_rules.h"
+
 namespace bench {
 
-struct RatioRule {
-  std::string ours;
-  std::string baseline;
-  double min_ratio;
+// How many times run_with_ratio_checks() runs the chosen benchmarks in turn.
+struct Rounds {
+  int count = 1;
 };
 
-class BestTimeReporter : public benchmark::ConsoleReporter {
+class RoundTimeReporter : public benchmark::ConsoleReporter {
  public:
-  BestTimeReporter() : ConsoleReporter(isatty(1) != 0 ? OO_ColorTabular : OO_Tabular) {}
+  RoundTimeReporter() : ConsoleReporter(isatty(1) != 0 ? OO_ColorTabular : OO_Tabular) {}
+  // The machine's description once, not once a round.
+  bool ReportContext(const Context& context) override {
+    return round == 0 ? ConsoleReporter::ReportContext(context) : true;
+  }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
       if (run.error_occurred) {
         errors.emplace(run.benchmark_name(), run.error_message);
-        failed.insert(run.run_name.function_name);
+        times.failed.insert(run.run_name.function_name);
         continue;
       }
       if (run.iterations == 0) continue;
-      const double t = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = best.emplace(run.run_name.function_name, t);
-      if (!fresh) it->second = std::min(it->second, t);
+      times.add(run.run_name.function_name, round,
+                run.real_accumulated_time / static_cast<double>(run.iterations));
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> best;           // by function name
-  std::set<std::string> failed;                 // function names with an error
-  std::map<std::string, std::string> errors;   // full name: the error
+  std::size_t round = 0;
+  RatioTimes times;
+  std::map<std::string, std::string> errors;  // full name: the error
 };
 
 // True when a --benchmark_filter (or BENCHMARK_FILTER) chose what runs.
@@ -65,41 +85,26 @@ inline bool filtered() {
   return !f.empty() && f != "." && f != "all";
 }
 
-inline int run_with_ratio_checks(int argc, char** argv, const std::vector<RatioRule>& rules) {
+inline int run_with_ratio_checks(int argc, char** argv, const std::vector<RatioRule>& rules,
+                                 Rounds rounds = {}) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  BestTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RoundTimeReporter reporter;
+  for (int k = 0; k < rounds.count; ++k) {
+    reporter.round = static_cast<std::size_t>(k);
+    if (rounds.count > 1) std::printf("-- round %d of %d\n", k + 1, rounds.count);
+    std::fflush(stdout);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  }
   benchmark::Shutdown();
   int missed = 0;
   for (const auto& [name, error] : reporter.errors) {
     std::printf("%s: ERROR %s\n", name.c_str(), error.c_str());
     ++missed;
   }
-  for (const RatioRule& r : rules) {
-    const auto ours = reporter.best.find(r.ours);
-    const auto base = reporter.best.find(r.baseline);
-    if (reporter.failed.count(r.ours) != 0 || reporter.failed.count(r.baseline) != 0) {
-      std::printf("ratio %s / %s: a side ended with an error MISSED\n", r.ours.c_str(),
-                  r.baseline.c_str());
-      continue;  // counted with the errors above
-    }
-    if (ours == reporter.best.end() || base == reporter.best.end()) {
-      if (filtered()) {
-        std::printf("ratio %s / %s: not measured (left out by the filter)\n", r.ours.c_str(),
-                    r.baseline.c_str());
-      } else {
-        std::printf("ratio %s / %s: not measured MISSED\n", r.ours.c_str(), r.baseline.c_str());
-        ++missed;
-      }
-      continue;
-    }
-    const double ratio = base->second / ours->second;
-    const bool ok = ratio >= r.min_ratio;
-    std::printf("ratio %s / %s: %.2f (at least %.2f) %s\n", r.ours.c_str(), r.baseline.c_str(),
-                ratio, r.min_ratio, ok ? "ok" : "MISSED");
-    if (!ok) ++missed;
-  }
+  std::vector<std::string> lines;
+  missed += judge_ratios(reporter.times, rules, filtered(), lines);
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return missed == 0 ? 0 : 1;
 }
 

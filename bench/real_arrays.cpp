@@ -18,7 +18,9 @@
 // array's bytes + 64 MiB; cases: full_write, full_read, sparse40_write,
 // sparse40_read, sparse5_write, sparse5_read, mapped_write.  Files go to a
 // temporary folder that is removed at the end.  BENCH_REAL_REPS sets the
-// repetitions (5; each case's best counts).
+// rounds (5): each round runs every case once, so ours and its baseline
+// alternate, and each ratio is the median of the rounds' ratios
+// (bench/ratio_check.h).
 //
 // Quiet and busy.  The limits above are those of a busy machine; on its
 // own (the default, "quiet") the program asks more: FULL write and read
@@ -502,7 +504,7 @@ int memory_case(const std::string& name) {
 }  // namespace
 
 #define REAL_CASE(fn) \
-  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions())
+  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 REAL_CASE(BM_FullWrite);
 REAL_CASE(BM_FullWriteFwrite);
@@ -532,8 +534,7 @@ int main(int argc, char** argv) {
                                    std::pair{"BM_Sparse40ReadOneThread", &BM_Sparse40ReadOneThread}}) {
       benchmark::RegisterBenchmark(name, fn)
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(repetitions());
+          ->Iterations(1);
     }
     rc = bench::run_with_ratio_checks(
         argc, argv,
@@ -545,7 +546,8 @@ int main(int argc, char** argv) {
          {"BM_Sparse40Read", "BM_Sparse40ReadOneThread", 1.0},
          {"BM_Sparse5Write", "BM_Sparse5WriteLoop", 1 / 1.5},
          {"BM_Sparse5Read", "BM_Sparse5ReadLoop", 1 / 1.5},
-         {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}});
+         {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}},
+        bench::Rounds{repetitions()});
   } else {
     rc = bench::run_with_ratio_checks(argc, argv,
                                       {{"BM_FullWrite", "BM_FullWriteFwrite", 1 / 1.2},
@@ -554,7 +556,8 @@ int main(int argc, char** argv) {
                                        {"BM_Sparse40Read", "BM_Sparse40ReadFread", 1 / 1.2},
                                        {"BM_Sparse5Write", "BM_Sparse5WriteLoop", 1 / 1.5},
                                        {"BM_Sparse5Read", "BM_Sparse5ReadLoop", 1 / 1.5},
-                                       {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}});
+                                       {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}},
+                                      bench::Rounds{repetitions()});
   }
   current().reset();
   std::error_code ec;

@@ -252,17 +252,22 @@ void BM_ResidualLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FactoriseSolveOurs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_FactoriseSolveDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SolvesOurs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SolvesDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_ResidualOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ResidualLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// Five rounds, each running every benchmark once in this order, so that
+// ours and its baseline alternate and see the same state of the machine
+// (bench/ratio_check.h).  The residual check takes some 70 ms: ten passes
+// a round.
+BENCHMARK(BM_FactoriseSolveOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FactoriseSolveDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SolvesOurs)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SolvesDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResidualOurs)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ResidualLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
   return bench::run_with_ratio_checks(
       argc, argv,
       {{"BM_FactoriseSolveOurs", "BM_FactoriseSolveDirect", 1 / 1.1},
        {"BM_SolvesOurs", "BM_SolvesDirect", 1 / 1.1},
-       {"BM_ResidualOurs", "BM_ResidualLoop", 1 / 1.3}});
+       {"BM_ResidualOurs", "BM_ResidualLoop", 1 / 1.3}},
+      bench::Rounds{5});
 }

@@ -12,8 +12,10 @@
 //     resident memory (VmHWM) against 2 x the source file's bytes + 64 MiB.
 //
 // BENCH_TEXT_ROWS sets the rows (1000; 10000 reals each), BENCH_TEXT_REPS
-// the repetitions (3; each case's best counts).  Files go to a temporary
-// folder that is removed at the end.
+// the rounds (3): each round runs every case once, so ours and its
+// baseline alternate, and each ratio is the median of the rounds' ratios
+// (bench/ratio_check.h).  Files go to a temporary folder that is removed
+// at the end.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,7 +270,7 @@ int transfer_memory() {
 }  // namespace
 
 #define TEXT_CASE(fn) \
-  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions())
+  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 TEXT_CASE(BM_TextWrite);
 TEXT_CASE(BM_TextWriteSnprintf);
@@ -282,7 +284,8 @@ int main(int argc, char** argv) {
   } else {
     rc = bench::run_with_ratio_checks(argc, argv,
                                       {{"BM_TextWrite", "BM_TextWriteSnprintf", 1 / 1.5},
-                                       {"BM_TextRead", "BM_TextReadStrtof", 1 / 1.5}});
+                                       {"BM_TextRead", "BM_TextReadStrtof", 1 / 1.5}},
+                                      bench::Rounds{repetitions()});
   }
   std::error_code ec;
   fs::remove_all(work_dir(), ec);

@@ -10,8 +10,10 @@
 //     with one fread into fresh memory, and writes as many bytes as the
 //     run writes to each of its output files with one fwrite.
 //
-// Each iteration is one process, timed from its start to its end; the best
-// of the repetitions counts (BENCH_WHOLE_REPS, 7).  The run must take at
+// Each iteration is one process, timed from its start to its end.  The
+// program runs in rounds (BENCH_WHOLE_REPS, 7), each running every case
+// once, so the cases alternate; each ratio is the median of the rounds'
+// ratios (bench/ratio_check.h).  The run must take at
 // most 1.3 times the plain program, and the run with 40 regions at most
 // 1.2 times the run with 20 (its cost follows the data, not the data times
 // the regions).  The peak resident memory of every run is at most the
@@ -229,18 +231,16 @@ int memory_checks() {
 
 }  // namespace
 
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions());
-BENCHMARK(BM_WholeRun40)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions());
-BENCHMARK(BM_PlainReadWrite)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(repetitions());
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeRun40)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--plain-io") return plain_io(argc, argv);
   int rc = bench::run_with_ratio_checks(
       argc, argv,
-      {{"BM_WholeRun", "BM_PlainReadWrite", 1 / 1.3}, {"BM_WholeRun40", "BM_WholeRun", 1 / 1.2}});
+      {{"BM_WholeRun", "BM_PlainReadWrite", 1 / 1.3}, {"BM_WholeRun40", "BM_WholeRun", 1 / 1.2}},
+      bench::Rounds{repetitions()});
   if (memory_checks() != 0 || failures() != 0) rc = 1;
   std::error_code ec;
   fs::remove_all(work_dir(), ec);
