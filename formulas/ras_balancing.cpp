@@ -1,6 +1,7 @@
 #include "formulas/ras_balancing.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,8 @@ class RasBalancing {
   bool tiny_threshold_and_targets();
   bool target_totals();
   bool matrix_sums();
+  bool list_tiny_sums(std::span<const long double> sums, std::string_view heading,
+                      std::string_view label, std::string_view warning, bool warn_each);
   void scan_elements();
   bool negative_elements();
   bool singletons();
@@ -296,29 +299,30 @@ bool RasBalancing::matrix_sums() {
     col_sums[j] = s;
     col_tot_[j] = static_cast<float>(s);
   }
+  for (std::size_t i = 0; i < NR_; ++i) row_tot_[i] = static_cast<float>(sums_[i]);
+  return list_tiny_sums(sums_, R"(\%\%WARNING 4: these matrix rows had zero or tiny sum:)", "Row ",
+                        "W-matrix rows had zero or tiny sum", /*warn_each=*/true) &&
+         list_tiny_sums(col_sums, R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)",
+                        "Col ", "W-matrix cols had zero or tiny sum", /*warn_each=*/false);
+}
+
+// The rows or columns whose sum is zero or tiny, one line each under
+// `heading` (written before the first).  Each row listed is a warning; the
+// columns are one warning together.
+bool RasBalancing::list_tiny_sums(std::span<const long double> sums, std::string_view heading,
+                                  std::string_view label, std::string_view warning,
+                                  bool warn_each) {
   bool first = true;
-  for (std::size_t i = 0; i < NR_; ++i) {
-    row_tot_[i] = static_cast<float>(sums_[i]);
-    if (std::fabs(sums_[i]) >= h_) continue;
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    if (std::fabs(sums[k]) >= h_) continue;
     if (first) {
       first = false;
-      if (msg(R"(\%\%WARNING 4: these matrix rows had zero or tiny sum:)")) return false;
+      if (msg(heading)) return false;
+      if (!warn_each) warn(warning);
     }
-    warn("W-matrix rows had zero or tiny sum");
-    if (Line().x(1).a("Row ").i(static_cast<int64_t>(i + 1), 5)
-            .f(static_cast<double>(sums_[i]), 16, 6).write(st_))
-      return !fail();
-  }
-  first = true;
-  for (std::size_t j = 0; j < NC_; ++j) {
-    if (std::fabs(col_sums[j]) >= h_) continue;
-    if (first) {
-      first = false;
-      if (msg(R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)")) return false;
-      warn("W-matrix cols had zero or tiny sum");
-    }
-    if (Line().x(1).a("Col ").i(static_cast<int64_t>(j + 1), 5)
-            .f(static_cast<double>(col_sums[j]), 16, 6).write(st_))
+    if (warn_each) warn(warning);
+    if (Line().x(1).a(label).i(static_cast<int64_t>(k + 1), 5)
+            .f(static_cast<double>(sums[k]), 16, 6).write(st_))
       return !fail();
   }
   return true;
