@@ -90,7 +90,9 @@ bool headers_randomize_style(OptionPass& p) {
       {'f', "(Will check set elements read using flexible style syntax.)"},
   };
   return option_choice(p, "set elements read style =", 6, kStyles, found,
-                       [&p](const LetterChoice& c) { p.o.set_read_style = c.letter == 'k' ? 1 : 0; });
+                       [&p](const LetterChoice& c) {
+                         p.o.set_read_style = c.letter == 'k' ? 1 : 0;
+                       });
 }
 
 // Step 22.

@@ -290,11 +290,12 @@ bool RasBalancing::matrix_sums() {
     col_tot_[j] = static_cast<float>(s);
   }
   for (std::size_t i = 0; i < NR_; ++i) row_tot_[i] = static_cast<float>(sums_[i]);
-  return list_tiny<long double>(sums_, R"(\%\%WARNING 4: these matrix rows had zero or tiny sum:)",
-                                 "Row ", "W-matrix rows had zero or tiny sum",
-                                 TinyWarning::before_each) &&
-         list_tiny<long double>(col_sums, R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)",
-                                "Col ", "W-matrix cols had zero or tiny sum", TinyWarning::once);
+  constexpr std::string_view kRows = R"(\%\%WARNING 4: these matrix rows had zero or tiny sum:)";
+  constexpr std::string_view kColumns = R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)";
+  return list_tiny<long double>(sums_, kRows, "Row ", "W-matrix rows had zero or tiny sum",
+                                TinyWarning::before_each) &&
+         list_tiny<long double>(col_sums, kColumns, "Col ", "W-matrix cols had zero or tiny sum",
+                                TinyWarning::once);
 }
 
 // The rows or columns whose value is zero or tiny, one line each under
