@@ -109,12 +109,11 @@ class HeaderReader {
       if (!within(header, k + 1, list[static_cast<std::size_t>(k)], low, high)) return false;
     return true;
   }
-  // Numbers of arguments: 0..7 each, together the size of the list of
-  // argument sets (list_header).
+  // Numbers of arguments: 0..7 each, the lengths of the lists in the list
+  // of argument sets (list_header).
   bool argument_counts(std::string_view header, std::span<const int32_t> counts, int32_t n,
                        int64_t list_size, std::string_view list_header) {
-    if (!entries_within(header, counts, n, 0, kMaxArguments)) return false;
-    return adds_up(header, counts, n, list_size, list_header);
+    return list_lengths(header, counts, n, list_size, list_header, kMaxArguments);
   }
 
   // Entries 1..n of header, one letter each, among `allowed`.
@@ -143,10 +142,10 @@ class HeaderReader {
   }
 
   // Lengths of lists that lie one after another and together fill the list
-  // of list_header (list_size entries).
+  // of list_header (list_size entries), each at most `longest`.
   bool list_lengths(std::string_view header, std::span<const int32_t> lengths, int32_t n,
-                    int64_t list_size, std::string_view list_header) {
-    if (!entries_within(header, lengths, n, 0, kNoHigh)) return false;
+                    int64_t list_size, std::string_view list_header, int64_t longest = kNoHigh) {
+    if (!entries_within(header, lengths, n, 0, longest)) return false;
     return adds_up(header, lengths, n, list_size, list_header);
   }
   bool adds_up(std::string_view header, std::span<const int32_t> counts, int32_t n,

@@ -85,15 +85,14 @@ bool headers_randomize_style(OptionPass& p) {
   if (!option_yes_no(p, "randomize", p.o.randomize, false, "Randomizing at the start",
                      "Not randomizing at the start"))
     return false;
-  if (!option_letter(p, "set elements read style =", 6, "kf", found, ch)) return false;
-  if (found) {
-    p.o.set_read_style = ch == 'k' ? 1 : 0;
-    QXTO(ch == 'k' ? "(Will check set elements read using KOVRA style syntax.)"
-                   : "(Will check set elements read using flexible style syntax.)",
-         p.st);
-    if (!option_ok(p)) return false;
-  }
-  return true;
+  static constexpr LetterChoice kStyles[] = {
+      {'k', "(Will check set elements read using KOVRA style syntax.)"},
+      {'f', "(Will check set elements read using flexible style syntax.)"},
+  };
+  return option_choice(p, "set elements read style =", 6, kStyles, found,
+                       [&p](const LetterChoice& c) {
+                         p.o.set_read_style = c.letter == 'k' ? 1 : 0;
+                       });
 }
 
 // Step 22.
@@ -133,15 +132,13 @@ bool complementarities(OptionPass& p) {
           " ", " ", 0, 0, fraction, 0.0f, st);
     if (!option_ok(p)) return false;
   }
-  char ch = ' ';
-  if (!option_letter(p, "complementarity state/bound_error =", 4, "fw", found, ch)) return false;
-  if (found) {
-    cplog6() = ch == 'f';
-    QXTO(ch == 'f' ? "(State/bound errors for complementarities will be fatal.)"
-                   : "(State/bound errors for complementarities will not be fatal.)",
-         st);
-    if (!option_ok(p)) return false;
-  }
+  static constexpr LetterChoice kBoundErrors[] = {
+      {'f', "(State/bound errors for complementarities will be fatal.)"},
+      {'w', "(State/bound errors for complementarities will not be fatal.)"},
+  };
+  if (!option_choice(p, "complementarity state/bound_error =", 4, kBoundErrors, found,
+                     [](const LetterChoice& c) { cplog6() = c.letter == 'f'; }))
+    return false;
   if (!option_yes_no(p, "complementarity do_acc_run", cplog7(), true,
                      "Will do accurate run for complementarities",
                      "Will not do accurate run for complementarities"))
@@ -167,16 +164,18 @@ bool complementarities(OptionPass& p) {
     }
   }
   o.approx_as_subtotal = ' ';
-  if (!option_letter(p, "complementarity approx_as_subtot =", 4, "flyn", found, ch)) return false;
-  if (found) {
-    o.approx_as_subtotal = ch == 'y' ? 'f' : ch;
-    QXTO(o.approx_as_subtotal == 'f'   ? R"(\n (Approximate solution will be first subtotal.))"
-         : o.approx_as_subtotal == 'l' ? R"(\n (Approximate solution will be last subtotal.))"
-                                       : R"(\n (Approximate solution will not be a subtotal.))",
-         st);
-    if (!option_ok(p)) return false;
-  }
-  return true;
+  // "yes" is "first".
+  static constexpr std::string_view kFirst = R"(\n (Approximate solution will be first subtotal.))";
+  static constexpr LetterChoice kPlaces[] = {
+      {'f', kFirst},
+      {'l', R"(\n (Approximate solution will be last subtotal.))"},
+      {'y', kFirst},
+      {'n', R"(\n (Approximate solution will not be a subtotal.))"},
+  };
+  return option_choice(p, "complementarity approx_as_subtot =", 4, kPlaces, found,
+                       [&o](const LetterChoice& c) {
+                         o.approx_as_subtotal = c.letter == 'y' ? 'f' : c.letter;
+                       });
 }
 
 // Steps 23 and 24.
@@ -280,7 +279,6 @@ bool share_memory(OptionPass& p) {
 
 // Steps 26 to 29.
 bool solver_and_writing(OptionPass& p) {
-  Status& st = p.st;
   QXBAS1& b = qxbas1();
   const bool sharing = kvmemwf().SHAREMEM;
   if (!option_yes_no(p, "markowitz pivots in ma48", ctx().part<KVMKOW>().word1, false,
@@ -290,34 +288,30 @@ bool solver_and_writing(OptionPass& p) {
                      "Will use original version of MA48 routines",
                      "Will not use original version of MA48 routines"))
     return false;
+  static constexpr LetterChoice kCompress[] = {
+      {'y', "(Will do compressions in MA48A.)", "yes"},
+      {'f', "(Will do only a FEW compressions in MA48A.)", "few"},
+      {'n', "(Will NOT do compressions in MA48A.)", "no "},
+  };
+  static constexpr LetterChoice kIncrease[] = {
+      {'s', "(Will increase MMNZ slowly in MA48.)", "slow    "},
+      {'m', "(Will increase MMNZ at a medium rate in MA48.)", "medium  "},
+      {'f', "(Will increase MMNZ fast in MA48.)", "fast    "},
+      {'v', "(Will increase MMNZ very fast in MA48.)", "veryfast"},
+  };
   bool found = false;
-  char ch = ' ';
-  if (!option_letter(p, "ma48 compress =", 4, "yfn", found, ch)) return false;
-  if (found) {
-    b.ma48_compress = ch == 'y' ? "yes" : ch == 'f' ? "few" : "no ";
-    QXTO(ch == 'y'   ? "(Will do compressions in MA48A.)"
-         : ch == 'f' ? "(Will do only a FEW compressions in MA48A.)"
-                     : "(Will NOT do compressions in MA48A.)",
-         st);
-    if (!option_ok(p)) return false;
-  } else if (sharing) {
+  if (!option_choice(p, "ma48 compress =", 4, kCompress, found,
+                     [&b](const LetterChoice& c) { b.ma48_compress = c.value; }))
+    return false;
+  if (!found && sharing) {
     b.ma48_compress = "yes";
     if (!option_say(p, "(Will do compressions in MA48A %t.)", "since are sharing memory"))
       return false;
   }
-  if (!option_letter(p, "ma48 increase_mmnz =", 4, "smfv", found, ch)) return false;
-  if (found) {
-    b.mmnz_increase = ch == 's'   ? "slow    "
-                      : ch == 'm' ? "medium  "
-                      : ch == 'f' ? "fast    "
-                                  : "veryfast";
-    QXTO(ch == 's'   ? "(Will increase MMNZ slowly in MA48.)"
-         : ch == 'm' ? "(Will increase MMNZ at a medium rate in MA48.)"
-         : ch == 'f' ? "(Will increase MMNZ fast in MA48.)"
-                     : "(Will increase MMNZ very fast in MA48.)",
-         st);
-    if (!option_ok(p)) return false;
-  } else if (sharing) {
+  if (!option_choice(p, "ma48 increase_mmnz =", 4, kIncrease, found,
+                     [&b](const LetterChoice& c) { b.mmnz_increase = c.value; }))
+    return false;
+  if (!found && sharing) {
     b.mmnz_increase = "medium  ";
     if (!option_say(p, "(Will increase MMNZ at a medium rate in MA48 %t.)",
                     "since are sharing memory"))
@@ -327,14 +321,13 @@ bool solver_and_writing(OptionPass& p) {
                      "Will LU decompose transpose of LHS Matrix",
                      "Will LU decompose the usual LHS Matrix (not its transpose)"))
     return false;
-  if (!option_letter(p, "arithmetic problems =", 4, "fw", found, ch)) return false;
-  if (found) {
-    b.arith_fatal = ch == 'f' ? 1 : 0;
-    QXTO(ch == 'f' ? R"(\n (Arithmetic problems will be fatal.))"
-                   : R"(\n (Arithmetic problems will not be fatal.))",
-         st);
-    if (!option_ok(p)) return false;
-  }
+  static constexpr LetterChoice kArithmetic[] = {
+      {'f', R"(\n (Arithmetic problems will be fatal.))"},
+      {'w', R"(\n (Arithmetic problems will not be fatal.))"},
+  };
+  if (!option_choice(p, "arithmetic problems =", 4, kArithmetic, found,
+                     [&b](const LetterChoice& c) { b.arith_fatal = c.letter == 'f' ? 1 : 0; }))
+    return false;
   return option_yes_no(p, "postsim", p.o.skip_postsim, true, "Will do postsim processing",
                        "Will NOT do postsim processing") &&
          option_yes_no(p, "whs", b.sparse_write, false, "Writing Header arrays Sparsely",
@@ -384,24 +377,22 @@ bool servants_pivots_v2(OptionPass& p) {
     }
     if (!option_ok(p)) return false;
   }
-  if (!option_letter(p, "pivots keep adding ma48 =", 6, "ny", found, ch)) return false;
-  if (found) {
-    fassign(p.o.pivots_keep_adding, ch == 'n' ? "no" : "yes");
-    QXTO(ch == 'n' ? R"(\n (Will NOT keep adding to pivot set for MA48.))"
-                   : R"(\n (Will keep adding to pivot set for MA48.))",
-         st);
-    if (!option_ok(p)) return false;
-  }
-  if (!option_letter(p, "writehav2 =", 3, "nai", found, ch)) return false;
-  if (found) {
-    qxbas1().write_ha_v2 = ch == 'i' ? 'y' : ch;
-    QXTO(ch == 'n'   ? R"(\n (Will never write version 2 header arrays.))"
-         : ch == 'a' ? R"(\n (Will always write version 2 header arrays.))"
-                     : R"(\n (Will write version 2 header arrays only if needed.))",
-         st);
-    if (!option_ok(p)) return false;
-  }
-  return true;
+  static constexpr LetterChoice kKeepAdding[] = {
+      {'n', R"(\n (Will NOT keep adding to pivot set for MA48.))", "no"},
+      {'y', R"(\n (Will keep adding to pivot set for MA48.))", "yes"},
+  };
+  if (!option_choice(p, "pivots keep adding ma48 =", 6, kKeepAdding, found,
+                     [&p](const LetterChoice& c) { fassign(p.o.pivots_keep_adding, c.value); }))
+    return false;
+  // "if needed" is kept as "y".
+  static constexpr LetterChoice kVersion2[] = {
+      {'n', R"(\n (Will never write version 2 header arrays.))"},
+      {'a', R"(\n (Will always write version 2 header arrays.))"},
+      {'i', R"(\n (Will write version 2 header arrays only if needed.))"},
+  };
+  return option_choice(p, "writehav2 =", 3, kVersion2, found, [](const LetterChoice& c) {
+    qxbas1().write_ha_v2 = c.letter == 'i' ? 'y' : c.letter;
+  });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #define MORVICK_CMDFILE_OPTION_STATEMENT_STEPS_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,34 @@ bool option_yes_no_word(OptionPass& p, std::string_view keyword, int32_t word, b
 // A word accepted by its first letter.
 bool option_letter(OptionPass& p, std::string_view keyword, int32_t nw, std::string_view allowed,
                    bool& found, char& letter);
+// A message of its own, written to the terminal.
+bool option_tell(OptionPass& p, std::string_view message);
+
+// One answer of a statement accepted by its first letter: the message it
+// writes and, where the option keeps a word for it, that word.
+struct LetterChoice {
+  char letter;
+  std::string_view message;
+  std::string_view value = {};
+};
+// option_letter over the letters of `choices`, in their order; when the
+// statement is there, `apply` gets the chosen answer, then its message is
+// written.
+template <class Apply>
+bool option_choice(OptionPass& p, std::string_view keyword, int32_t nw,
+                   std::span<const LetterChoice> choices, bool& found, Apply apply) {
+  std::string allowed;
+  for (const LetterChoice& c : choices) allowed += c.letter;
+  char letter = ' ';
+  if (!option_letter(p, keyword, nw, allowed, found, letter)) return false;
+  if (!found) return true;
+  for (const LetterChoice& c : choices) {
+    if (c.letter != letter) continue;
+    apply(c);
+    return option_tell(p, c.message);
+  }
+  return true;
+}
 // "<keyword> <value> ;" with a word (fitted to word's length), an integer
 // or a real as value.
 bool option_word(OptionPass& p, std::string_view keyword, int32_t nw, bool& found,

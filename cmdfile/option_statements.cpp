@@ -151,23 +151,21 @@ bool display_settings(OptionPass& p) {
 // Step 4: whether the run simulates, or makes the files of a closure or
 // policy-closure analysis.
 bool simulation_kind(OptionPass& p) {
+  static constexpr LetterChoice kKinds[] = {
+      {'y', R"(\n (Doing a simulation.))"},
+      {'n', R"(\n (Not doing a simulation.))"},
+      {'a', R"(\n (Creating SLC and SL4 files for closure analysis.))"},
+      {'p', R"(\n (Creating SLC and SL4 files for analysis of Policy closure.))"},
+  };
   bool found = false;
-  char ch = ' ';
-  if (!option_letter(p, "simulation =", 3, "ynap", found, ch)) return false;
-  if (!found) return true;
-  std::string_view echo;
-  if (ch == 'a') {
-    ctx().part<KVCLOSPLUSZEROS>().word1 = true;
-    echo = R"(\n (Creating SLC and SL4 files for closure analysis.))";
-  } else if (ch == 'p') {
-    ctx().part<KVANALPOLCLOSURE>().word1 = true;
-    echo = R"(\n (Creating SLC and SL4 files for analysis of Policy closure.))";
-  } else {
-    p.o.not_doing_simulation = ch == 'n';
-    echo = ch == 'y' ? R"(\n (Doing a simulation.))" : R"(\n (Not doing a simulation.))";
-  }
-  QXTO(echo, p.st);
-  return option_ok(p);
+  return option_choice(p, "simulation =", 3, kKinds, found, [&p](const LetterChoice& c) {
+    if (c.letter == 'a')
+      ctx().part<KVCLOSPLUSZEROS>().word1 = true;
+    else if (c.letter == 'p')
+      ctx().part<KVANALPOLCLOSURE>().word1 = true;
+    else
+      p.o.not_doing_simulation = c.letter == 'n';
+  });
 }
 
 // NSC and NSE are gone: either statement is refused.
@@ -188,14 +186,12 @@ bool retired_statements(OptionPass& p) {
 // The echo of all activity, the solver's switches and the terminal's.
 bool echo_and_solver_switches(OptionPass& p) {
   RunOptions& o = p.o;
+  static constexpr LetterChoice kEcho[] = {{'y', R"(\n (Echoing all activity.))"},
+                                           {'n', R"(\n (Not echoing all activity.))"}};
   bool found = false;
-  char ch = ' ';
-  if (!option_letter(p, "eaa =", 3, "yn", found, ch)) return false;
-  if (found) {
-    o.eaa = ch;
-    QXTO(ch == 'y' ? R"(\n (Echoing all activity.))" : R"(\n (Not echoing all activity.))", p.st);
-    if (!option_ok(p)) return false;
-  }
+  if (!option_choice(p, "eaa =", 3, kEcho, found,
+                     [&o](const LetterChoice& c) { o.eaa = c.letter; }))
+    return false;
   if (!option_yes_no_word(p, "nrp", 14, true, "Not reusing pivots", "Reusing pivots") ||
       !option_yes_no_word(p, "nwe", 16, true, "Not warning how well equations are solved",
                           "Warning how well equations are solved") ||
@@ -229,20 +225,19 @@ bool statements_done(OptionPass& p) {
       !option_yes_no(p, "nas", o.no_assertions, false, "Doing no assertions",
                      "Doing assertions"))
     return false;
+  static constexpr LetterChoice kModes[] = {
+      {'y', "(Assertion failures will be treated as fatal.)"},
+      {'w', "(Will only warn about assertion failures.)"},
+      {'n', "(Will ignore any assertion failures.)"},
+  };
   bool found = false;
-  char ch = ' ';
-  if (!option_letter(p, "assertions =", 3, "ywn", found, ch)) return false;
-  if (!found) {
-    kvbas1().assertion_mode = o.no_assertions ? 'n' : 'y';
-    return true;
-  }
-  kvbas1().assertion_mode = ch;
-  o.no_assertions = ch == 'n';
-  QXTO(ch == 'y'   ? "(Assertion failures will be treated as fatal.)"
-       : ch == 'w' ? "(Will only warn about assertion failures.)"
-                   : "(Will ignore any assertion failures.)",
-       p.st);
-  return option_ok(p);
+  if (!option_choice(p, "assertions =", 3, kModes, found, [&o](const LetterChoice& c) {
+        kvbas1().assertion_mode = c.letter;
+        o.no_assertions = c.letter == 'n';
+      }))
+    return false;
+  if (!found) kvbas1().assertion_mode = o.no_assertions ? 'n' : 'y';
+  return true;
 }
 
 // The figures of accuracy required.
@@ -319,34 +314,33 @@ bool newton_reports(OptionPass& p) {
           st);
     if (!option_ok(p)) return false;
   }
-  char ch = ' ';
-  if (!option_letter(p, "report newton errors =", 5, "ifsan", found, ch)) return false;
-  if (!found) return true;
-  std::string_view echo;
-  switch (ch) {
-    case 'i':
-      report.word[0] = true;
-      echo = "(Report Newton errors at the start)";
-      break;
-    case 'f':
-      report.word[0] = report.word[2] = true;
-      echo = "(Report Newton errors after the simulation)";
-      break;
-    case 's':
-      report.word[0] = report.word[1] = report.word[2] = true;
-      echo = "(Report Newton errors after each subinterval)";
-      break;
-    case 'a':
-      report.word[0] = report.word[1] = report.word[2] = report.word[3] = true;
-      echo = "(Report Newton errors at all stages)";
-      break;
-    default:
-      report.word[0] = report.word[1] = report.word[2] = report.word[3] = false;
-      echo = "(Do not report Newton errors)";
-      break;
-  }
-  QXTO(echo, st);
-  return option_ok(p);
+  static constexpr LetterChoice kStages[] = {
+      {'i', "(Report Newton errors at the start)"},
+      {'f', "(Report Newton errors after the simulation)"},
+      {'s', "(Report Newton errors after each subinterval)"},
+      {'a', "(Report Newton errors at all stages)"},
+      {'n', "(Do not report Newton errors)"},
+  };
+  return option_choice(
+      p, "report newton errors =", 5, kStages, found, [&report](const LetterChoice& c) {
+        switch (c.letter) {
+          case 'i':
+            report.word[0] = true;
+            break;
+          case 'f':
+            report.word[0] = report.word[2] = true;
+            break;
+          case 's':
+            report.word[0] = report.word[1] = report.word[2] = true;
+            break;
+          case 'a':
+            report.word[0] = report.word[1] = report.word[2] = report.word[3] = true;
+            break;
+          default:
+            report.word[0] = report.word[1] = report.word[2] = report.word[3] = false;
+            break;
+        }
+      });
 }
 
 // Steps 15 to 17: SSL and SUP, the shocks of variables with no exogenous
@@ -440,6 +434,11 @@ bool option_integer(OptionPass& p, std::string_view keyword, int32_t nw, bool& f
 
 bool option_real(OptionPass& p, std::string_view keyword, int32_t nw, bool& found, float& value) {
   real_statement(keyword, nw, found, value, p.cm, p.st);
+  return option_ok(p);
+}
+
+bool option_tell(OptionPass& p, std::string_view message) {
+  QXTO(message, p.st);
   return option_ok(p);
 }
 

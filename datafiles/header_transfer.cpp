@@ -101,10 +101,10 @@ void write_sparse(int32_t target, std::string_view header, bool re, const SetEle
   int32_t total_names = 0;
   int32_t longest_set = 1;
   int32_t longest_elt = 1;
+  const WrittenSetInfo info = s.written();
   if (re) {
-    WRITESETELTINFO(target, header, 1, sizes, s.dim_check, s.acdim, s.coef_name, s.set_info,
-                    s.set_names, s.codes(), s.elt_positions, s.elad, s.mmel(), s.stel, false,
-                    n_blocks, total_names, longest_set, longest_elt, st);
+    WRITESETELTINFO(target, header, 1, sizes, info, false, n_blocks, total_names, longest_set,
+                    longest_elt, st);
     if (trace_failed(st, kTransferName)) return;
   }
   // An RL array is written with a blank coefficient name of 12.
@@ -114,9 +114,8 @@ void write_sparse(int32_t target, std::string_view header, bool re, const SetEle
              longest_set, longest_elt, lc, version, st);
   if (trace_failed(st, kTransferName)) return;
   if (re) {
-    WRITESETELTINFO(target, header, version, sizes, s.dim_check, s.acdim, s.coef_name, s.set_info,
-                    s.set_names, s.codes(), s.elt_positions, s.elad, s.mmel(), s.stel, true,
-                    n_blocks, total_names, longest_set, longest_elt, st);
+    WRITESETELTINFO(target, header, version, sizes, info, true, n_blocks, total_names,
+                    longest_set, longest_elt, st);
     if (trace_failed(st, kTransferName)) return;
   }
   if (qxbas1().sparse_echo) {

@@ -1152,10 +1152,8 @@ void write_array(int32_t unit, std::string_view header, Extents7View n, bool re,
   int32_t longest_set = 1;
   int32_t longest_elt = 1;
   const auto set_element_records = [&](int32_t version, bool write) {
-    WRITESETELTINFO(unit, header, version, n, info.dimension_check, info.acdim,
-                    info.coefficient_name, info.set_info, info.set_names, info.stelst,
-                    info.element_positions, info.elad, info.mmel, info.stel, write, n_blocks,
-                    total_names, longest_set, longest_elt, st);
+    WRITESETELTINFO(unit, header, version, n, info, write, n_blocks, total_names, longest_set,
+                    longest_elt, st);
     return !trace_failed(st, me);
   };
   if (re && !set_element_records(1, false)) return;

@@ -47,6 +47,7 @@
 #include <span>
 #include <string_view>
 
+#include "datafiles/set_info.h"
 #include "runenv/positions.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
@@ -67,22 +68,6 @@ void PUT7RE(int32_t unit, std::string_view header, std::span<const float> array,
             std::string_view stelst, std::span<const int32_t> element_positions,
             std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
             std::string_view long_name, bool echo, Status& st);
-
-// The set and element information of an "RE" array: the eleven
-// arguments that PUT7RE hands to WRITESETELTINFO, from dimension_check to
-// stel.
-struct WrittenSetInfo {
-  bool dimension_check = false;
-  int32_t acdim = 0;
-  std::string_view coefficient_name;
-  bool set_info = false;
-  TextArrayView set_names;
-  std::string_view stelst;
-  std::span<const int32_t> element_positions;
-  std::span<const int32_t> elad;
-  int32_t mmel = 0;
-  TextArrayView stel;
-};
 
 // The values of an array made on demand: fill(first, out) puts the values
 // at positions first .. first + out.size() - 1 of the array (from 0, first

@@ -108,16 +108,7 @@ struct SetEltWrite {
   std::string_view header;
   int32_t version;
   std::span<const int32_t, 7> ardim;
-  bool dim_check;
-  int32_t acdim;
-  std::string_view coef_name;
-  bool set_info;
-  TextArrayView set_names;
-  std::string_view stelst;
-  std::span<const int32_t> elt_positions;
-  std::span<const int32_t> elad;
-  int32_t mmel;
-  TextArrayView stel;
+  const WrittenSetInfo& info;
   bool write;
   int32_t& n_blocks;
   int32_t& total_names;
@@ -132,7 +123,7 @@ struct SetEltWrite {
 // known elements.  Each step returns false once the call must end.
 class SetEltWriter {
  public:
-  SetEltWriter(const SetEltWrite& a, Status& st) : a_(a), st_(st) {}
+  SetEltWriter(const SetEltWrite& a, Status& st) : a_(a), w_(a.info), st_(st) {}
 
   void run() {
     if (!arguments_fit()) return;
@@ -140,12 +131,12 @@ class SetEltWriter {
     a_.total_names = 0;
     a_.longest_set = 1;
     a_.longest_elt = 1;
-    if (a_.set_info) {
-      for (int32_t i = 1; i <= a_.acdim; ++i)
+    if (w_.set_info) {
+      for (int32_t i = 1; i <= w_.acdim; ++i)
         if (!survey(i)) return;
     }
-    for (int32_t i = 1; i <= a_.acdim; ++i)
-      a_.longest_set = std::max(a_.longest_set, length40(a_.set_names[arg(i)]));
+    for (int32_t i = 1; i <= w_.acdim; ++i)
+      a_.longest_set = std::max(a_.longest_set, length40(w_.set_names[arg(i)]));
     if (!a_.write) return;
     if (!write_description()) return;
     write_blocks();
@@ -155,21 +146,21 @@ class SetEltWriter {
   static std::size_t arg(int32_t i) { return static_cast<std::size_t>(i - 1); }
 
   bool arguments_fit() {
-    if (a_.acdim < 0 || a_.acdim > kMaxArguments)
+    if (w_.acdim < 0 || w_.acdim > kMaxArguments)
       return (fail_internal("E-Unexpected ACDIM", kWriter, st_), false);
-    if (a_.dim_check)
-      for (int32_t k = a_.acdim; k < kMaxArguments; ++k)
+    if (w_.dimension_check)
+      for (int32_t k = w_.acdim; k < kMaxArguments; ++k)
         if (a_.ardim[static_cast<std::size_t>(k)] > 1)
           return (fail_internal("E-ACDIM,ARDIM problem", kWriter, st_), false);
-    return storage_holds(a_.acdim, a_.set_names.size(), kWriter, st_) &&
-           storage_holds(a_.acdim, a_.stelst.size(), kWriter, st_) &&
-           storage_holds(a_.acdim, a_.elt_positions.size(), kWriter, st_) &&
-           storage_holds(a_.acdim, a_.elad.size(), kWriter, st_) &&
-           storage_holds(a_.mmel, a_.stel.size(), kWriter, st_);
+    return storage_holds(w_.acdim, w_.set_names.size(), kWriter, st_) &&
+           storage_holds(w_.acdim, w_.stelst.size(), kWriter, st_) &&
+           storage_holds(w_.acdim, w_.element_positions.size(), kWriter, st_) &&
+           storage_holds(w_.acdim, w_.elad.size(), kWriter, st_) &&
+           storage_holds(w_.mmel, w_.stel.size(), kWriter, st_);
   }
 
   bool elad_fault(int32_t i) {
-    bad_elad(i, a_.elad[arg(i)], a_.header, a_.set_names[arg(i)], a_.mmel, kWriter, st_);
+    bad_elad(i, w_.elad[arg(i)], a_.header, w_.set_names[arg(i)], w_.mmel, kWriter, st_);
     return false;
   }
 
@@ -177,29 +168,29 @@ class SetEltWriter {
   // its block, its element or nothing (unknown elements) is counted.
   bool survey(int32_t i) {
     block_[arg(i)] = false;
-    const char code = a_.stelst[arg(i)];
+    const char code = w_.stelst[arg(i)];
     bool repeat = false;
     if ((code == 'k' || code == 'u') && !met_before(i, repeat)) return false;
     if (repeat) return true;
     const int32_t size_i = a_.ardim[arg(i)];
     if (code == 'k') {
       // The names of a known set must lie inside the element store.
-      if (size_i > 0 && (a_.elad[arg(i)] < 1 || int64_t{a_.elad[arg(i)]} + size_i - 1 > a_.mmel))
+      if (size_i > 0 && (w_.elad[arg(i)] < 1 || int64_t{w_.elad[arg(i)]} + size_i - 1 > w_.mmel))
         return elad_fault(i);
       block_[arg(i)] = true;
       ++a_.n_blocks;
-      a_.longest_set = std::max(a_.longest_set, length40(a_.set_names[arg(i)]));
+      a_.longest_set = std::max(a_.longest_set, length40(w_.set_names[arg(i)]));
       a_.total_names = sat32(int64_t{a_.total_names} + size_i);
       for (int32_t m = 0; m < size_i; ++m)
         a_.longest_elt = std::max(
-            a_.longest_elt, length40(a_.stel[static_cast<std::size_t>(a_.elad[arg(i)] - 1 + m)]));
+            a_.longest_elt, length40(w_.stel[static_cast<std::size_t>(w_.elad[arg(i)] - 1 + m)]));
     } else if (code == 'u') {
       // only its name and size are stored
     } else if (code == 'e') {
       ++neltrd_;
       a_.total_names = sat32(int64_t{a_.total_names} + 1);
-      if (a_.elad[arg(i)] < 1 || a_.elad[arg(i)] > a_.mmel) return elad_fault(i);
-      const std::string_view element = a_.stel[static_cast<std::size_t>(a_.elad[arg(i)] - 1)];
+      if (w_.elad[arg(i)] < 1 || w_.elad[arg(i)] > w_.mmel) return elad_fault(i);
+      const std::string_view element = w_.stel[static_cast<std::size_t>(w_.elad[arg(i)] - 1)];
       elt_names_.assign(static_cast<std::size_t>(neltrd_ - 1), element);
       a_.longest_elt = std::max(a_.longest_elt, length40(element));
     } else {
@@ -213,18 +204,18 @@ class SetEltWriter {
   // earlier argument: the two must have the same size, and it is a repeat
   // when both have known elements, which must then be the same.
   bool met_before(int32_t i, bool& repeat) {
-    const char code = a_.stelst[arg(i)];
+    const char code = w_.stelst[arg(i)];
     const int32_t size_i = a_.ardim[arg(i)];
     for (int32_t j = 1; j < i && !repeat; ++j) {
-      const char other = a_.stelst[arg(j)];
+      const char other = w_.stelst[arg(j)];
       if (other != 'k' && other != 'u') continue;
       bool same = false;
-      ICCHEQ(a_.set_names[arg(j)], a_.set_names[arg(i)], same, st_);
+      ICCHEQ(w_.set_names[arg(j)], w_.set_names[arg(i)], same, st_);
       if (!same) continue;
       const int32_t size_j = a_.ardim[arg(j)];
       if (size_j != size_i) {
         QXTO2(R"(\n \%\% Two arguments corresponding to set "%t" have)",
-              R"(\n    different sizes, namely %i and %i.\n%t)", a_.set_names[arg(i)],
+              R"(\n    different sizes, namely %i and %i.\n%t)", w_.set_names[arg(i)],
               "    That is not allowed.", size_j, size_i, st_);
         if (trace_failed(st_, kWriter)) return false;
         fail_traced("E-Size mismatch for arguments over same set", kWriter, st_);
@@ -241,13 +232,13 @@ class SetEltWriter {
     for (int32_t m = 1; m <= a_.ardim[arg(i)]; ++m) {
       // Both ranges were checked against the store when their arguments
       // were first met.
-      const int64_t pj = int64_t{a_.elad[arg(j)]} + m - 2, pi = int64_t{a_.elad[arg(i)]} + m - 2;
-      if (pi < 0 || pi >= a_.mmel || pj < 0 || pj >= a_.mmel) return elad_fault(i);
-      if (same_name40(a_.stel[static_cast<std::size_t>(pj)], a_.stel[static_cast<std::size_t>(pi)]))
+      const int64_t pj = int64_t{w_.elad[arg(j)]} + m - 2, pi = int64_t{w_.elad[arg(i)]} + m - 2;
+      if (pi < 0 || pi >= w_.mmel || pj < 0 || pj >= w_.mmel) return elad_fault(i);
+      if (same_name40(w_.stel[static_cast<std::size_t>(pj)], w_.stel[static_cast<std::size_t>(pi)]))
         continue;
       QXTO2(R"(\n \%\% Sets corresponding to arguments number %i and %i)",
             R"(\n   are both called "%t". But the sets over which these\n%t)",
-            a_.set_names[arg(i)], "   arguments range have different elements.", j, i, st_);
+            w_.set_names[arg(i)], "   arguments range have different elements.", j, i, st_);
       if (trace_failed(st_, kWriter)) return false;
       fail_traced("E-Set has different elements in 2 places", kWriter, st_);
       return false;
@@ -260,19 +251,19 @@ class SetEltWriter {
     const bool v1 = a_.version == 1;
     const std::size_t ls = v1 ? kShort : static_cast<std::size_t>(a_.longest_set);
     const std::size_t le = v1 ? kShort : static_cast<std::size_t>(a_.longest_elt);
-    const std::size_t lc = v1 ? kShort : static_cast<std::size_t>(length40(a_.coef_name));
+    const std::size_t lc = v1 ? kShort : static_cast<std::size_t>(length40(w_.coefficient_name));
     std::string record;
-    record.reserve(64 + static_cast<std::size_t>(a_.acdim) * (ls + 5) +
+    record.reserve(64 + static_cast<std::size_t>(w_.acdim) * (ls + 5) +
                    static_cast<std::size_t>(neltrd_) * le);
     record.append(kBlanks4);
     append_int(record, a_.n_blocks);
-    append_int(record, a_.dim_check ? 1 : 0);
-    append_int(record, a_.acdim);
-    append_fixed(record, a_.coef_name, lc);
-    append_int(record, a_.set_info ? 1 : 0);
-    for (int32_t i = 1; i <= a_.acdim; ++i) append_fixed(record, a_.set_names[arg(i)], ls);
-    for (int32_t i = 1; i <= a_.acdim; ++i) record.push_back(a_.stelst[arg(i)]);
-    for (int32_t i = 1; i <= a_.acdim; ++i) append_int(record, a_.elt_positions[arg(i)]);
+    append_int(record, w_.dimension_check ? 1 : 0);
+    append_int(record, w_.acdim);
+    append_fixed(record, w_.coefficient_name, lc);
+    append_int(record, w_.set_info ? 1 : 0);
+    for (int32_t i = 1; i <= w_.acdim; ++i) append_fixed(record, w_.set_names[arg(i)], ls);
+    for (int32_t i = 1; i <= w_.acdim; ++i) record.push_back(w_.stelst[arg(i)]);
+    for (int32_t i = 1; i <= w_.acdim; ++i) append_int(record, w_.element_positions[arg(i)]);
     append_int(record, neltrd_);
     for (int32_t k = 0; k < neltrd_; ++k)
       append_fixed(record, elt_names_[static_cast<std::size_t>(k)], le);
@@ -291,18 +282,18 @@ class SetEltWriter {
     QXBNF1("mmrlch", limit, st_);
     if (trace_failed(st_, kWriter)) return;
     int32_t written = 0;
-    if (a_.set_info && a_.acdim > 0) {
+    if (w_.set_info && w_.acdim > 0) {
       const bool v1 = a_.version == 1;
       const std::size_t width = v1 ? kShort : kSlot;
       const int32_t le = v1 ? static_cast<int32_t>(kShort) : a_.longest_elt;
       TextArray work;
-      for (int32_t i = 1; i <= a_.acdim; ++i) {
+      for (int32_t i = 1; i <= w_.acdim; ++i) {
         if (!block_[arg(i)]) continue;
         const int32_t size = a_.ardim[arg(i)];
         work.reset(static_cast<std::size_t>(std::max(size, 1)), width);
         for (int32_t m = 0; m < size; ++m)
           work.assign(static_cast<std::size_t>(m),
-                      a_.stel[static_cast<std::size_t>(a_.elad[arg(i)] - 1 + m)]);
+                      w_.stel[static_cast<std::size_t>(w_.elad[arg(i)] - 1 + m)]);
         XMPWCB(a_.unit, std::max(size, 1), work, /*first=*/1, /*count=*/size, le, limit, kBlanks4,
                st_);
         if (trace_failed(st_, kWriter)) return;
@@ -314,6 +305,7 @@ class SetEltWriter {
   }
 
   SetEltWrite a_;
+  const WrittenSetInfo& w_;  // the set and element information written
   Status& st_;
   int32_t neltrd_ = 0;  // single elements among the arguments
   std::array<bool, kMaxArguments> block_{};  // the arguments whose names are written
@@ -329,9 +321,18 @@ void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
                      std::span<const int32_t> elad, int32_t mmel, TextArrayView stel, bool write,
                      int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
                      int32_t& longest_elt, Status& st) {
-  SetEltWriter({unit, header, version, ardim, dim_check, acdim, coef_name, set_info, set_names,
-                stelst, elt_positions, elad, mmel, stel, write, n_blocks, total_names,
-                longest_set, longest_elt},
+  WRITESETELTINFO(unit, header, version, ardim,
+                  WrittenSetInfo{dim_check, acdim, coef_name, set_info, set_names, stelst,
+                                 elt_positions, elad, mmel, stel},
+                  write, n_blocks, total_names, longest_set, longest_elt, st);
+}
+
+void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
+                     std::span<const int32_t, 7> ardim, const WrittenSetInfo& info, bool write,
+                     int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
+                     int32_t& longest_elt, Status& st) {
+  SetEltWriter({unit, header, version, ardim, info, write, n_blocks, total_names, longest_set,
+                longest_elt},
                st)
       .run();
 }

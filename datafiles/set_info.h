@@ -35,6 +35,22 @@
 
 namespace morvick {
 
+// The set and element information of an "RE" array as its writer takes
+// it: the arguments that PUT7RE hands to WRITESETELTINFO, from
+// dimension_check to stel.
+struct WrittenSetInfo {
+  bool dimension_check = false;
+  int32_t acdim = 0;
+  std::string_view coefficient_name;
+  bool set_info = false;
+  TextArrayView set_names;
+  std::string_view stelst;
+  std::span<const int32_t> element_positions;
+  std::span<const int32_t> elad;
+  int32_t mmel = 0;
+  TextArrayView stel;
+};
+
 // The set and element information of one RE array held by its reader (the
 // arguments of RDHSET and RDHSEB).  name_width: the room of the
 // coefficient name, the set names and the element store; element names
@@ -62,6 +78,11 @@ struct SetElementInfo {
 
   int32_t mmel() const { return static_cast<int32_t>(stel.size()); }
   std::string_view codes() const { return {stelst.data(), stelst.size()}; }
+  // The same information as a writer takes it.
+  WrittenSetInfo written() const {
+    return {dim_check, acdim, coef_name, set_info, set_names, codes(), elt_positions, elad, mmel(),
+            stel};
+  }
 };
 
 // Counting pass (write false): the number of element blocks, the total
@@ -74,6 +95,12 @@ void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
                      std::string_view coef_name, bool set_info, TextArrayView set_names,
                      std::string_view stelst, std::span<const int32_t> elt_positions,
                      std::span<const int32_t> elad, int32_t mmel, TextArrayView stel, bool write,
+                     int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
+                     int32_t& longest_elt, Status& st);
+// WRITESETELTINFO over the record of the array's set and element
+// information.
+void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
+                     std::span<const int32_t, 7> ardim, const WrittenSetInfo& info, bool write,
                      int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
                      int32_t& longest_elt, Status& st);
 

@@ -1,6 +1,7 @@
 #include "formulas/ras_balancing.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,12 @@ class RasBalancing {
   bool tiny_threshold_and_targets();
   bool target_totals();
   bool matrix_sums();
+  // When a list of zero or tiny values counts its warning: once with its
+  // heading, or for each line listed, before or after the line.
+  enum class TinyWarning { once, before_each, after_each };
+  template <class T>
+  bool list_tiny(std::span<const T> values, std::string_view heading, std::string_view label,
+                 std::string_view warning, TinyWarning when);
   void scan_elements();
   bool negative_elements();
   bool singletons();
@@ -221,34 +228,20 @@ bool RasBalancing::tiny_threshold_and_targets() {
   h_ = total * static_cast<long double>(kTiny) /
        static_cast<long double>(static_cast<int64_t>(nrt_) + nct_ + 1);
 
-  bool first = true;
-  long double sum = 0.0L;
-  for (std::size_t i = 0; i < NR_; ++i) {
-    sum += row_tgt_[i];
-    if (std::fabs(static_cast<long double>(row_tgt_[i])) >= h_) continue;
-    if (first) {
-      first = false;
-      if (msg(R"(\%\%WARNING 1: These row targets were zero or tiny:)")) return false;
-      warn("W-Row targets were zero or tiny");
-    }
-    if (Line().x(1).a("Row ").i(static_cast<int64_t>(i + 1), 5).f(row_tgt_[i], 16, 6).write(st_))
-      return !fail();
-  }
-  sum_r_ = static_cast<double>(sum);
-  first = true;
-  sum = 0.0L;
-  for (std::size_t j = 0; j < NC_; ++j) {
-    sum += col_tgt_[j];
-    if (std::fabs(static_cast<long double>(col_tgt_[j])) >= h_) continue;
-    if (first) {
-      first = false;
-      if (msg(R"(\%\%WARNING 2: These col targets were zero or tiny:)")) return false;
-    }
-    if (Line().x(1).a("Col ").i(static_cast<int64_t>(j + 1), 5).f(col_tgt_[j], 16, 6).write(st_))
-      return !fail();
-    warn("W-Col targets were zero or tiny");
-  }
-  sum_c_ = static_cast<double>(sum);
+  // Each total is summed in order, in extended precision.
+  const auto total_of = [](std::span<const float> targets) {
+    long double sum = 0.0L;
+    for (float v : targets) sum += v;
+    return static_cast<double>(sum);
+  };
+  if (!list_tiny<float>(row_tgt_, R"(\%\%WARNING 1: These row targets were zero or tiny:)", "Row ",
+                        "W-Row targets were zero or tiny", TinyWarning::once))
+    return false;
+  sum_r_ = total_of(row_tgt_);
+  if (!list_tiny<float>(col_tgt_, R"(\%\%WARNING 2: These col targets were zero or tiny:)", "Col ",
+                        "W-Col targets were zero or tiny", TinyWarning::after_each))
+    return false;
+  sum_c_ = total_of(col_tgt_);
   return true;
 }
 
@@ -296,30 +289,33 @@ bool RasBalancing::matrix_sums() {
     col_sums[j] = s;
     col_tot_[j] = static_cast<float>(s);
   }
+  for (std::size_t i = 0; i < NR_; ++i) row_tot_[i] = static_cast<float>(sums_[i]);
+  constexpr std::string_view kRows = R"(\%\%WARNING 4: these matrix rows had zero or tiny sum:)";
+  constexpr std::string_view kColumns = R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)";
+  return list_tiny<long double>(sums_, kRows, "Row ", "W-matrix rows had zero or tiny sum",
+                                TinyWarning::before_each) &&
+         list_tiny<long double>(col_sums, kColumns, "Col ", "W-matrix cols had zero or tiny sum",
+                                TinyWarning::once);
+}
+
+// The rows or columns whose value is zero or tiny, one line each under
+// `heading` (written before the first).
+template <class T>
+bool RasBalancing::list_tiny(std::span<const T> values, std::string_view heading,
+                             std::string_view label, std::string_view warning, TinyWarning when) {
   bool first = true;
-  for (std::size_t i = 0; i < NR_; ++i) {
-    row_tot_[i] = static_cast<float>(sums_[i]);
-    if (std::fabs(sums_[i]) >= h_) continue;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (std::fabs(static_cast<long double>(values[k])) >= h_) continue;
     if (first) {
       first = false;
-      if (msg(R"(\%\%WARNING 4: these matrix rows had zero or tiny sum:)")) return false;
+      if (msg(heading)) return false;
+      if (when == TinyWarning::once) warn(warning);
     }
-    warn("W-matrix rows had zero or tiny sum");
-    if (Line().x(1).a("Row ").i(static_cast<int64_t>(i + 1), 5)
-            .f(static_cast<double>(sums_[i]), 16, 6).write(st_))
+    if (when == TinyWarning::before_each) warn(warning);
+    if (Line().x(1).a(label).i(static_cast<int64_t>(k + 1), 5)
+            .f(static_cast<double>(values[k]), 16, 6).write(st_))
       return !fail();
-  }
-  first = true;
-  for (std::size_t j = 0; j < NC_; ++j) {
-    if (std::fabs(col_sums[j]) >= h_) continue;
-    if (first) {
-      first = false;
-      if (msg(R"(\%\%WARNING 5: these matrix cols had zero or tiny sum:)")) return false;
-      warn("W-matrix cols had zero or tiny sum");
-    }
-    if (Line().x(1).a("Col ").i(static_cast<int64_t>(j + 1), 5)
-            .f(static_cast<double>(col_sums[j]), 16, 6).write(st_))
-      return !fail();
+    if (when == TinyWarning::after_each) warn(warning);
   }
   return true;
 }
