@@ -396,10 +396,12 @@ class RecordReader {
   // zeros from the last element placed before it) when it is as foreseen
   // and its first position follows the last one placed, so that nothing
   // is placed below an element the one-by-one reading would reach.  A
-  // batch that a helper has taken and not finished when it is due, or
-  // that found its set of lists still in use, is read, checked and placed
-  // here, in a set of lists of this thread's own: no helper is waited for
-  // while there is work.  next and used as in read_sparse.
+  // batch whose set of lists is still in use when it is planned is handed
+  // to the helpers as soon as that set is free.  A batch that a helper has
+  // taken and not finished when it is due, or whose set of lists was never
+  // free before then, is read, checked and placed here, in a set of lists
+  // of this thread's own: no helper is waited for while there is work.
+  // next and used as in read_sparse.
  private:
   struct SparseBatch;
   struct SparseSlot;
@@ -463,17 +465,29 @@ class RecordReader {
     }
     if (b.m == 0) return false;
     ++r.numbered;
-    SparseSlot& s = r.slots[static_cast<std::size_t>(b.number) % kSparseSlots];
-    if (s.job == 0 || r.helpers.done(s.job)) {
-      fill_slot(s, b, k0_, r.nnz);
-      s.dropped.store(false, std::memory_order_relaxed);
-      s.job = r.helpers.post([&s, file = r.file, total = r.total] { read_slot(s, file, total); });
-    }
     r.ahead.push_back(b);
+    post_read(r, r.ahead.back());
     return true;
   }
 
+  // Posts the read of batch b to the helpers when the slot of its number
+  // is free (the batch before it in that slot placed); otherwise a later
+  // plan_ahead posts it, so that the helpers, not this thread alone, read
+  // the batches planned while the slots were busy.
+  void post_read(SparseRun& r, SparseBatch& b) {
+    SparseSlot& s = r.slots[static_cast<std::size_t>(b.number) % kSparseSlots];
+    if (s.job != 0 && !r.helpers.done(s.job)) return;
+    fill_slot(s, b, k0_, r.nnz);
+    s.dropped.store(false, std::memory_order_relaxed);
+    s.job = r.helpers.post([&s, file = r.file, total = r.total] { read_slot(s, file, total); });
+    b.posted = true;
+  }
+
+  // Posts the reads still waiting for their slots, then plans more.
   void plan_ahead(SparseRun& r) {
+    for (SparseBatch& b : r.ahead) {
+      if (!b.posted) post_read(r, b);
+    }
     while (r.ahead.size() < kSparseAhead && plan_batch(r)) {
     }
   }
@@ -784,6 +798,7 @@ class RecordReader {
     std::size_t m = 0;
     int64_t before = 0;
     int64_t entries = 0;
+    bool posted = false;  // its read is posted to the helpers
   };
   // The set of work lists a batch is read into, and what came of it.
   struct SparseSlot {
