@@ -14,6 +14,12 @@
 # Each suite writes its results as GoogleTest XML to
 # ${MORVICK_TEST_RESULTS_DIR}/<label>.<Suite>.xml, from which scripts/test
 # lists every skipped case with its reason (tests/skipped_cases.py).
+#
+# A suite that would be the tail of a CTest run on its own is split: a line
+# "split <label>.<Suite> <parts>" in MORVICK_TEST_COSTS makes it <parts>
+# tests <label>.<Suite>.part<i>, each running its share of the suite's
+# tests (named one by one in its filter, every test in exactly one part).
+set(MORVICK_TEST_COSTS "${CMAKE_CURRENT_LIST_DIR}/costs/test_costs.txt")
 set(MORVICK_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/gtest_suites_add.cmake")
 set(MORVICK_TEST_RESULTS_DIR "${CMAKE_BINARY_DIR}/test-results")
 
@@ -25,6 +31,7 @@ set(MORVICK_LABEL [==[${label}]==])
 set(MORVICK_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(MORVICK_RESULTS_DIR [==[${MORVICK_TEST_RESULTS_DIR}]==])
 set(MORVICK_TESTS_FILE [==[${base}_tests.cmake]==])
+set(MORVICK_TEST_COSTS [==[${MORVICK_TEST_COSTS}]==])
 include([==[${MORVICK_TEST_SUITES_SCRIPT}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
