@@ -10,6 +10,8 @@
 
 namespace morvick {
 
+MainProgram& main_program() { return ctx().part<MainProgram>(); }
+
 void main_program_initial_values() {
   Context& c = ctx();
   c.part<SHSOLCHECK1>().problem = false;

@@ -124,7 +124,8 @@ struct MainProgram {
   int32_t write_unit = 0;
   int32_t write_file = 0;
 };
-inline MainProgram& main_program() { return ctx().part<MainProgram>(); }
+// Defined out of line, as zxinc5() (tables/model_tables.h).
+MainProgram& main_program();
 
 // The main program's own error: ERRMES holds the text.
 Next own_error(std::string_view text);

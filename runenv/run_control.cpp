@@ -89,6 +89,8 @@ void unit_letter_getter(int pos, char a, char b, int unit_index, std::string_vie
 
 }  // namespace
 
+QXBAS1& qxbas1() { return ctx().part<QXBAS1>(); }
+
 void fill_run_control_at_start() {
   qxrun().QXRCON.assign(QXRUN::kLength, '?');
   ctx().part<QXRUNI>().value.fill(-1);

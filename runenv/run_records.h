@@ -100,7 +100,10 @@ struct QXBAS1 {
   std::string IncreaseMMNZRateMA48 = "fast    ";
 };
 
-inline QXBAS1& qxbas1() { return ctx().part<QXBAS1>(); }
+// Defined out of line: the record's construction and destruction, with
+// under the sanitizers the check data of each of its members, are then
+// compiled once, not once in every file that reads the record.
+QXBAS1& qxbas1();
 
 // The run-control string: 128 positions, one letter each.  Blank at load;
 // start-up sets every position to '?' and then the defaults.

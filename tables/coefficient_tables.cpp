@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kVariableNameWidth = 15;
 }  // namespace
 
+ZXINC1& zxinc1() { return ctx().part<ZXINC1>(); }
+
 void ZXINC1_ALLCS(int32_t n, Status& st) {
   CoefficientTable& g = zxinc1();
   allocate_group(g, n, "ALLCS", st, [](auto& t, int32_t n) {

@@ -172,7 +172,10 @@ struct ZXINC5 : SetTable,
   int32_t NUMTR = 0;
   int32_t NUMFL = 0;  // logical files of the model
 };
-inline ZXINC5& zxinc5() { return ctx().part<ZXINC5>(); }
+// Defined out of line: the record's construction and destruction, with
+// under the sanitizers the check data of each of its members, are then
+// compiled once, not once in every file that reads the record.
+ZXINC5& zxinc5();
 
 void ZXINC5_ALLST(char action, int32_t n, Status& st);
 void ZXINC5_ALLSS(char action, int32_t n, Status& st);
@@ -402,7 +405,8 @@ struct ZXINC1 : CoefficientTable,
   float zero_by_zero = 0.0f;
   float nonzero_by_zero = 0.0f;
 };
-inline ZXINC1& zxinc1() { return ctx().part<ZXINC1>(); }
+// Defined out of line, as zxinc5().
+ZXINC1& zxinc1();
 
 void ZXINC1_ALLCS(int32_t n, Status& st);
 void ZXINC1_ALLCSS(int32_t n, Status& st);

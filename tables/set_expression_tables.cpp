@@ -132,6 +132,8 @@ bool file_holds(int32_t unit, int64_t count, int64_t bytes_each, std::string_vie
 
 }  // namespace
 
+KVBAS1& kvbas1() { return ctx().part<KVBAS1>(); }
+
 // ---- Operator codes ---------------------------------------------------
 
 int32_t KVBAS1_KVSETOPASINT(char op, Status& st) {

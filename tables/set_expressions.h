@@ -104,7 +104,8 @@ struct KVBAS1 {
   // set by the Command file's options.
   char assertion_mode = ' ';
 };
-inline KVBAS1& kvbas1() { return ctx().part<KVBAS1>(); }
+// Defined out of line, as zxinc5() (tables/model_tables.h).
+KVBAS1& kvbas1();
 
 // ---- Operator codes ---------------------------------------------------
 

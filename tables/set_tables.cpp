@@ -12,6 +12,8 @@ namespace {
 constexpr int32_t kNotPlaced = -9653;
 }  // namespace
 
+ZXINC5& zxinc5() { return ctx().part<ZXINC5>(); }
+
 void ZXINC5_ALLST(char action, int32_t n, Status& st) {
   SetTable& g = zxinc5();
   if (!group_action(g, action, "pd", "ALLST", st)) return;

@@ -26,6 +26,8 @@ void reallocate(Group& g, std::string_view trace, Status& st, FillIn&& fill_in) 
 
 }  // namespace
 
+KVMEMWF& kvmemwf() { return ctx().part<KVMEMWF>(); }
+
 void ZXINC5_ALLBNC(int64_t n, Status& st) {
   allocate_group<EndOfStepSolution>(zxinc5(), n, "ALLBNC", st, [](auto& t, int64_t n) {
     make_array(t.ENDSOL, n);

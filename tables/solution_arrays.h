@@ -76,7 +76,8 @@ struct KVMEMWF {
         UnShareableKVMem1 = 0, VNFGAMEM = 0, DIMMVMEM = 0, SOL1MEM = 0, MSTSOLMEM = 0,
         KVMem1Total = 0, KVMem2Total = 0;
 };
-inline KVMEMWF& kvmemwf() { return ctx().part<KVMEMWF>(); }
+// Defined out of line, as zxinc5() (tables/model_tables.h).
+KVMEMWF& kvmemwf();
 
 // ---------------------------------------------------------------- swaps
 

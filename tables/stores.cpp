@@ -11,6 +11,8 @@
 
 namespace morvick {
 
+QXCM& qxcm() { return ctx().part<QXCM>(); }
+
 int32_t integer_fill(float value) {
   if (std::isnan(value)) return 0;
   const float t = std::trunc(value);

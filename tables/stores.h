@@ -199,7 +199,8 @@ struct QXCM {
   std::vector<int64_t> CMEN;
   std::vector<char> CMCH;
 };
-inline QXCM& qxcm() { return ctx().part<QXCM>(); }
+// Defined out of line, as zxinc5() (tables/model_tables.h).
+QXCM& qxcm();
 
 void QXCM_QXALCM(char action, int64_t mmcm, int64_t mmcmch, Status& st);
 
