@@ -271,7 +271,8 @@ bool TextWriter::argument(int32_t k, int32_t& mapping, std::string& piece) {
     if (!element_name(a.set, a.number, name)) return false;
     piece += "\"" + name + "\"";
   } else if (a.kind == '*') {
-    piece += "*" + pointer_digits(a.number);
+    piece += '*';
+    piece += pointer_digits(a.number);
   } else {
     fail_traced("E-Invalid ISINEL value", kTextName, st_);
     return false;
