@@ -7,10 +7,9 @@
 //     the averages;
 //   - KVWACV writing the values at most 1.2 x PUT7RE writing the same
 //     arrays with the same set information.
-// Three rounds, each running every benchmark once (the short KVWACV and
-// PUT7RE twice, the better counting), so that each routine and its
-// baseline alternate; each ratio is the median of the rounds' ratios
-// (bench/ratio_check.h).
+// Each benchmark's repetitions run in a row, not in rounds: a round would
+// put the update right behind the previous round's large writes while
+// they are still going to disk, and time that instead.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -136,7 +135,7 @@ void BM_KVRWCV_UpdateWork(benchmark::State& state) {
     QXUNIT("end", u, st);
   }
 }
-BENCHMARK(BM_KVRWCV_UpdateWork)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KVRWCV_UpdateWork)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 void BM_RawWriteRead(benchmark::State& state) {
   model();
@@ -155,7 +154,7 @@ void BM_RawWriteRead(benchmark::State& state) {
     std::filesystem::remove(name);
   }
 }
-BENCHMARK(BM_RawWriteRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawWriteRead)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 void BM_KVWAVC(benchmark::State& state) {
   model();
@@ -170,7 +169,7 @@ void BM_KVWAVC(benchmark::State& state) {
     QXUNIT("end", u, st);
   }
 }
-BENCHMARK(BM_KVWAVC)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KVWAVC)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 void BM_RawAverageIO(benchmark::State& state) {
   model();
@@ -198,13 +197,13 @@ void BM_RawAverageIO(benchmark::State& state) {
     std::fclose(out);
   }
 }
-BENCHMARK(BM_RawAverageIO)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawAverageIO)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 void BM_KVWACV_Values(benchmark::State& state) {
   model();
   for (auto _ : state) write_values("v.udc", state);
 }
-BENCHMARK(BM_KVWACV_Values)->Unit(benchmark::kMillisecond)->Repetitions(2)->Iterations(1);
+BENCHMARK(BM_KVWACV_Values)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
 
 void BM_PUT7RE_Same(benchmark::State& state) {
   model();
@@ -232,7 +231,7 @@ void BM_PUT7RE_Same(benchmark::State& state) {
     close_unit(unit);
   }
 }
-BENCHMARK(BM_PUT7RE_Same)->Unit(benchmark::kMillisecond)->Repetitions(2)->Iterations(1);
+BENCHMARK(BM_PUT7RE_Same)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
 
 }  // namespace
 }  // namespace morvick
@@ -242,8 +241,7 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"BM_KVRWCV_UpdateWork", "BM_RawWriteRead", 1.0 / 1.5},
        {"BM_KVWAVC", "BM_RawAverageIO", 1.0 / 1.5},
-       {"BM_KVWACV_Values", "BM_PUT7RE_Same", 1.0 / 1.2}},
-      bench::Rounds{3});
+       {"BM_KVWACV_Values", "BM_PUT7RE_Same", 1.0 / 1.2}});
   std::filesystem::remove_all(morvick::folder());
   return rc;
 }
