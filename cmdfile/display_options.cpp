@@ -277,11 +277,8 @@ void KVCXO1(bool batch, char sti_letter, DisplayChoices& c, const DisplayDefault
       if (trace_failed(st, kName)) return;
       show = false;
     }
-    QXTO(R"(\nYour selection >)", st);
-    if (trace_failed(st, kName)) return;
-    std::string line(70, ' ');
-    QXINCS(line, st);
-    if (!st.failed()) KRTRCS(line, "lower", st);
+    std::string line;
+    menu_selection(R"(\nYour selection >)", line, st);
     if (trace_failed(st, kName)) return;
     if (all_blank(line)) return;
     if (line[0] == '/') {

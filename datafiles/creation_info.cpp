@@ -35,15 +35,6 @@ constexpr std::string_view kCompilerLongName =
 constexpr int32_t kHistoryLines = 20;  // called MMHIST in the messages
 constexpr std::size_t kHistoryWidth = 60;
 
-// A file kind given as a text of declared length: it names the keyword
-// only when its declared length is the keyword's, compared without regard
-// to case.
-bool kind_is(std::string_view kind, std::string_view keyword) {
-  if (kind.size() != keyword.size()) return false;
-  return std::equal(kind.begin(), kind.end(), keyword.begin(),
-                    [](char a, char b) { return ascii_lower(a) == b; });
-}
-
 // The 70-character texts of a creation record: the program line, the
 // release line and the date line.
 bool fill_creation_lines(std::string_view program_line, TextArray& lines, std::string_view name,
@@ -98,10 +89,10 @@ void creation_read_failure(int32_t unit, std::string_view kind, int32_t iostat, 
 
 void WRCREF(int32_t unit, std::string_view program_line, std::string_view kind, Status& st) {
   constexpr std::string_view kName = "WRCREF";
-  const bool header = kind_is(kind, "header");
-  const bool formatted = kind_is(kind, "formatted");
-  const bool unformatted = kind_is(kind, "unformatted");
-  const bool print = kind_is(kind, "print");
+  const bool header = is_keyword(kind, "header");
+  const bool formatted = is_keyword(kind, "formatted");
+  const bool unformatted = is_keyword(kind, "unformatted");
+  const bool print = is_keyword(kind, "print");
   if (!header && !formatted && !unformatted && !print)
     return fail_internal("E-UNEXPECTED FILE TYPE", kName, st);
   TextArray lines;
@@ -281,10 +272,10 @@ void report_creation(int32_t unit, int32_t report_unit, bool header, CreationLin
 
 void RCREPW(int32_t unit, std::string_view kind, bool print, int32_t report_unit, Status& st) {
   constexpr std::string_view kName = "RCREPW";
-  if (kind_is(kind, "print")) return fail_internal("E-Print file creation read error", kName, st);
-  bool header = kind_is(kind, "header");
-  const bool formatted = kind_is(kind, "formatted");
-  const bool unformatted = kind_is(kind, "unformatted");
+  if (is_keyword(kind, "print")) return fail_internal("E-Print file creation read error", kName, st);
+  bool header = is_keyword(kind, "header");
+  const bool formatted = is_keyword(kind, "formatted");
+  const bool unformatted = is_keyword(kind, "unformatted");
   if (!header && !formatted && !unformatted)
     return fail_traced("E-UNEXPECTED FILE TYPE", kName, st);
 

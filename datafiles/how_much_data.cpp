@@ -33,14 +33,6 @@ std::string decimal(int64_t v) {
   return std::string(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-// A keyword, in full and without regard to case.
-bool is_word(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (ascii_lower(word[i]) != keyword[i]) return false;
-  return true;
-}
-
 // The format help after a fault, then the fault itself.  type: the type
 // expected or found so far (' ' when none).
 void explain_format(char type, std::string_view fault, Status& st) {
@@ -290,21 +282,21 @@ class HowMuchDataParser {
     if (ps_.want_length) return length_word(word);
     if (ps_.want_string_length) return string_length(word);
     if (word == ";") return statement_end();
-    if (is_word(word, "strings") || is_word(word, "string")) return strings_word();
+    if (is_keyword(word, "strings") || is_keyword(word, "string")) return strings_word();
     bool integer = false;
     int32_t value = 0;
     QXCTIP(word, integer, value, st_);
     if (trace_failed(st_, kTxhmdf)) return false;
     if (integer) return size(value);
-    if (is_word(word, "real") || is_word(word, "integer")) return type_word(word);
-    if (is_word(word, "col_order") || is_word(word, "row_order") || is_word(word, "spreadsheet"))
+    if (is_keyword(word, "real") || is_keyword(word, "integer")) return type_word(word);
+    if (is_keyword(word, "col_order") || is_keyword(word, "row_order") || is_keyword(word, "spreadsheet"))
       return order_word(word);
-    if (is_word(word, "header") || is_word(word, "longname")) {
-      (is_word(word, "header") ? ps_.header_text : ps_.long_name_text) = true;
+    if (is_keyword(word, "header") || is_keyword(word, "longname")) {
+      (is_keyword(word, "header") ? ps_.header_text : ps_.long_name_text) = true;
       ps_.named = true;
       return true;
     }
-    if (is_word(word, "coefficient")) {
+    if (is_keyword(word, "coefficient")) {
       ps_.coefficient_next = true;
       return true;
     }
@@ -348,7 +340,7 @@ class HowMuchDataParser {
   }
 
   bool length_word(std::string_view word) {
-    if (!is_word(word, "length")) return fail("expecting 'length'");
+    if (!is_keyword(word, "length")) return fail("expecting 'length'");
     ps_.want_length = false;
     ps_.want_string_length = true;
     return true;
@@ -403,7 +395,7 @@ class HowMuchDataParser {
 
   bool type_word(std::string_view word) {
     if (ps_.type_seen) return fail("type was specified twice");
-    const char found_type = is_word(word, "real") ? 'r' : 'i';
+    const char found_type = is_keyword(word, "real") ? 'r' : 'i';
     if (!type_matches(found_type)) return false;
     ps_.type = found_type;
     ps_.type_seen = true;
@@ -412,8 +404,8 @@ class HowMuchDataParser {
 
   bool order_word(std::string_view word) {
     if (ps_.order_seen) return fail("order found specified twice");
-    fassign(a_.order, is_word(word, "col_order")   ? "col"
-                      : is_word(word, "row_order") ? "row"
+    fassign(a_.order, is_keyword(word, "col_order")   ? "col"
+                      : is_keyword(word, "row_order") ? "row"
                                                    : "sso");
     ps_.order_seen = true;
     return true;

@@ -394,6 +394,14 @@ void QXINCS(std::string& answer, Status& st) {
   if (!got) fail_internal("E-DONEOK problem", "QXINCS", st);
 }
 
+void menu_selection(std::string_view prompt, std::string& line, Status& st) {
+  QXTO(prompt, st);
+  if (st.failed()) return;
+  line.assign(70, ' ');
+  QXINCS(line, st);
+  if (!st.failed()) KRTRCS(line, "lower", st);
+}
+
 void ANSCK(std::string& answer, std::string_view choices, Status& st) {
   TSTEQI(static_cast<int32_t>(answer.size()), 1, "E 1 130", st);
   if (trace_failed(st, "ANSCK")) return;

@@ -45,6 +45,9 @@ void QXINC2(int32_t unit, std::string& line, bool& got, bool& cut, Status& st);
 // One answer from the terminal or Stored-input file; no line accepted is
 // "E-DONEOK problem".
 void QXINCS(std::string& answer, Status& st);
+// A menu's prompt shown, then one answer of up to 70 characters read into
+// line (QXINCS) and put in lower case.
+void menu_selection(std::string_view prompt, std::string& line, Status& st);
 // A one-character answer (answer.size() must be 1) that is one of the
 // characters of choices, either case.
 void ANSCK(std::string& answer, std::string_view choices, Status& st);

@@ -605,11 +605,8 @@ void QXCBOP(std::string_view program, bool process_command_line, bool finish, St
       if (trace_failed(st, kName)) return;
       show_menu = false;
     }
-    QXTO("Your selection >", st);
-    if (trace_failed(st, kName)) return;
-    std::string line(70, ' ');
-    QXINCS(line, st);
-    if (!st.failed()) KRTRCS(line, "lower", st);
+    std::string line;
+    menu_selection("Your selection >", line, st);
     if (trace_failed(st, kName)) return;
     if (all_blank(line)) break;
     if (line[0] == '/') {

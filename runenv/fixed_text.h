@@ -56,6 +56,15 @@ inline char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A word that is a lower-case keyword in full, whatever the word's case:
+// the same length, no blanks ignored.
+inline bool is_keyword(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (ascii_lower(word[i]) != keyword[i]) return false;
+  return true;
+}
+
 }  // namespace morvick
 
 #endif
