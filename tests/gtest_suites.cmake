@@ -1,19 +1,26 @@
 # morvick_test_suites(<target> <label>)
-# Registers the GoogleTest program <target> with CTest as one test per test
-# suite, named <label>.<Suite> and labelled <label>: the program is run once
-# per suite with --gtest_filter=<Suite>.*.  The suites are listed when
-# CTest runs (the list is kept until the program is rebuilt), so a new
-# suite needs no edit anywhere.
+# Registers the GoogleTest program <target> with CTest, labelled <label>:
+# its suites, listed when CTest runs (the list is kept until the program is
+# rebuilt, so a new suite needs no edit anywhere), are run a few at a time,
+# one process per CTest test (gtest_suites_add.cmake), with filters like
+# --gtest_filter=<SuiteA>.*:<SuiteB>.*.
 #
-# One process per suite rather than per test: under the sanitizers a
-# process costs a good part of a second to start and end, far more than
-# most tests take; a suite's tests share the fixture, which resets the
-# process context before and after every test.  Every test still runs and
-# is reported by name in the output of a failing suite.
+# Under the sanitizers a process costs about 0.1 CPU seconds to start and
+# end (more with the leak check at its exit), more than most suites take:
+# so suites that take less than the "group <seconds>" line of
+# MORVICK_TEST_COSTS (tests/costs/test_costs.txt) are gathered into tests
+# of about that many seconds, <label>.<First>+<n> (the suite <First> and
+# the n after it in the listing; `ctest -V` shows the filter naming them
+# all), enough of them for CTest to keep every processor busy.  A longer
+# suite, or one the table has no seconds for yet, is a test <label>.<Suite>
+# of its own.  The tests of a process share its fixtures, which reset the
+# process context before and after every test.  A failing test is named in
+# the output of its CTest test ("[  FAILED  ] <Suite>.<test>").
 #
-# Each suite writes its results as GoogleTest XML to
-# ${MORVICK_TEST_RESULTS_DIR}/<label>.<Suite>.xml, from which scripts/test
-# lists every skipped case with its reason (tests/skipped_cases.py).
+# Each CTest test writes its results as GoogleTest XML to
+# ${MORVICK_TEST_RESULTS_DIR}/<test>.xml, from which scripts/test lists
+# every skipped case with its reason (tests/skipped_cases.py) and
+# scripts/test-costs reads the seconds of each suite.
 #
 # A suite that would be the tail of a CTest run on its own is split: a line
 # "split <label>.<Suite> <parts>" in MORVICK_TEST_COSTS makes it <parts>

@@ -15,6 +15,17 @@
 //
 //   fuzz_replay fuzz_<name> <file or folder>...
 //
+// or replays several targets' corpora one after the other in one process
+// (CTest's way: a sanitizer process costs more to start and end than most
+// corpora take to replay):
+//
+//   fuzz_replay --corpora <folder> fuzz_<name>...
+//
+// each target over <folder>/fuzz_<name>, in the working folder
+// ./fuzz_<name> (made if missing), from a fresh process context, after a
+// line "replay: target fuzz_<name>"; a finding ends the process there, so
+// the output names the target and the input that found it.
+//
 // Runs the empty input, then every regular file named or found (not
 // recursively) in a named folder, in name order, each once, as libFuzzer
 // runs a corpus: the bytes in a buffer of exactly their size, so a read one
@@ -35,6 +46,7 @@
 // more is a finding: no size read off an input may allocate without bound.
 // Options set in ASAN_OPTIONS add to these or override them.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +71,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "runenv/context.h"
 #include "runenv/run_records.h"
 #include "tests/fuzz/datafile_fuzzing.h"
 
@@ -131,34 +144,9 @@ void run_input(const std::vector<char>& bytes) {
 #endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef MORVICK_REPLAY_TABLE
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s fuzz_<name> <file or folder>...\n", argv[0]);
-    return 1;
-  }
-  const ReplayTarget* target = nullptr;
-  for (size_t k = 0; k < kReplayTargetCount; ++k) {
-    if (std::string(kReplayTargets[k].name) == argv[1]) target = &kReplayTargets[k];
-  }
-  if (target == nullptr) {
-    std::fprintf(stderr, "replay: no fuzz target named %s\n", argv[1]);
-    return 1;
-  }
-  // The target sees the program's name and the inputs, as on its own.
-  argv[1] = argv[0];
-  ++argv;
-  --argc;
-  one_input = target->one_input;
-  internal_errors_allowed = target->internal_errors_allowed;
-  if (target->initialize) target->initialize(&argc, &argv);
-#else
-  one_input = LLVMFuzzerTestOneInput;
-  internal_errors_allowed = MorvickFuzzInternalErrorsAllowed;
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
-#endif
+// Replays the empty input, then every input of the files and folders
+// named in argv[1..argc) through one_input; the exit status of the replay.
+int replay_inputs(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <file or folder>...\n", argv[0]);
     return 1;
@@ -207,4 +195,88 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "replay: %zu inputs ran clean\n", inputs.size() + 1);
   return 0;
+}
+
+#ifdef MORVICK_REPLAY_TABLE
+// The target of the table named so; null when there is none.
+const ReplayTarget* find_target(const std::string& name) {
+  for (size_t k = 0; k < kReplayTargetCount; ++k) {
+    if (name == kReplayTargets[k].name) return &kReplayTargets[k];
+  }
+  std::fprintf(stderr, "replay: no fuzz target named %s\n", name.c_str());
+  return nullptr;
+}
+
+// Replays the inputs named in argv[1..argc) through the target, which sees
+// argv as on its own.
+int replay_target(const ReplayTarget& target, int argc, char** argv) {
+  one_input = target.one_input;
+  internal_errors_allowed = target.internal_errors_allowed;
+  if (target.initialize) target.initialize(&argc, &argv);
+  return replay_inputs(argc, argv);
+}
+
+// fuzz_replay --corpora <folder> fuzz_<name>...: each target over its
+// corpus <folder>/fuzz_<name>, in the working folder ./fuzz_<name>; stops at
+// the first target that fails.  Each target's seconds follow its inputs'
+// count, for scripts/test-costs.
+int replay_corpora(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s --corpora <folder> fuzz_<name>...\n", argv[0]);
+    return 1;
+  }
+  const fs::path corpora(argv[2]);
+  std::error_code ec;
+  const fs::path work = fs::current_path(ec);
+  if (ec) {
+    std::fprintf(stderr, "replay: no working folder: %s\n", ec.message().c_str());
+    return 1;
+  }
+  for (int i = 3; i < argc; ++i) {
+    const ReplayTarget* target = find_target(argv[i]);
+    if (target == nullptr) return 1;
+    std::fprintf(stderr, "replay: target %s\n", argv[i]);
+    const fs::path folder = work / argv[i];
+    fs::create_directories(folder, ec);
+    if (!ec) fs::current_path(folder, ec);
+    if (ec) {
+      std::fprintf(stderr, "replay: cannot work in %s: %s\n", folder.c_str(), ec.message().c_str());
+      return 1;
+    }
+    // What the previous target left in the process context goes, as at the
+    // end of a process of its own.
+    if (i > 3) morvick::reset_context();
+    std::string corpus = (corpora / argv[i]).string();
+    char* target_argv[] = {argv[0], corpus.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    const int status = replay_target(*target, 2, target_argv);
+    if (status != 0) return status;
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::fprintf(stderr, "replay: target %s ran clean in %.2f s\n", argv[i], seconds.count());
+  }
+  return 0;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef MORVICK_REPLAY_TABLE
+  if (argc >= 2 && std::string(argv[1]) == "--corpora") return replay_corpora(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s fuzz_<name> <file or folder>...\n"
+                         "       %s --corpora <folder> fuzz_<name>...\n", argv[0], argv[0]);
+    return 1;
+  }
+  const ReplayTarget* target = find_target(argv[1]);
+  if (target == nullptr) return 1;
+  // The target sees the program's name and the inputs, as on its own.
+  argv[1] = argv[0];
+  return replay_target(*target, argc - 1, argv + 1);
+#else
+  one_input = LLVMFuzzerTestOneInput;
+  internal_errors_allowed = MorvickFuzzInternalErrorsAllowed;
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  return replay_inputs(argc, argv);
+#endif
 }
