@@ -1,8 +1,10 @@
 // Conversions between integers, reals and their texts.
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "runenv/arithmetic.h"
@@ -143,6 +145,7 @@ void text_to_real(std::string_view text, bool& valid, float& value) {
   if (length == 0) return;
   const std::string_view s = text.substr(0, length);
   bool point = false;
+  bool letter_d = false;
   std::size_t exponent_at = std::string_view::npos;
   for (std::size_t i = 0; i < length; ++i) {
     const char c = s[i];
@@ -156,6 +159,7 @@ void text_to_real(std::string_view text, bool& valid, float& value) {
     } else if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
       if (exponent_at != std::string_view::npos || i + 1 == length) return;
       exponent_at = i;
+      letter_d = c == 'D' || c == 'd';
     } else if (c < '0' || c > '9') {  // QXISDG, inline: once per character read
       return;
     }
@@ -165,11 +169,21 @@ void text_to_real(std::string_view text, bool& valid, float& value) {
   // in an internal error here.
   if (length > 64) return;
   char work[65];
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = s[i];
-    work[i] = (c == 'D' || c == 'd') ? 'e' : c;
-  }
+  std::memcpy(work, s.data(), length);
+  if (letter_d) work[exponent_at] = 'e';
   work[length] = '\0';
+  // The usual number is converted by from_chars, correctly rounded to
+  // nearest like strtof but several times faster; from_chars takes no
+  // leading '+'.  Whatever it leaves (an underflow to zero, an overflow,
+  // text it stops short of) goes to strtof, whose verdict stands.
+  const char* from = work[0] == '+' ? work + 1 : work;
+  float fast = 0.0f;
+  const auto r = std::from_chars(from, work + length, fast, std::chars_format::general);
+  if (r.ec == std::errc{} && r.ptr == work + length) {
+    valid = true;
+    value = fast;
+    return;
+  }
   // A sign after the exponent letter is the only place strtof would
   // accept something the check above has not seen; a lone point is no
   // number.

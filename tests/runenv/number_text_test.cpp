@@ -1,10 +1,16 @@
 // Conversions between integers, reals and their texts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -177,6 +183,81 @@ TEST_F(NumberText, TextToReal) {
   }
   std::feclearexcept(FE_ALL_EXCEPT);
   EXPECT_EQ(qxbas1().internal_error, 0);
+}
+
+// strtof's reading of a text the real reader accepts (its exponent letter
+// D as e): false where strtof stops short or overflows.
+bool strtof_reading(std::string text, float& value) {
+  for (char& c : text)
+    if (c == 'D' || c == 'd') c = 'e';
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtof(text.c_str(), &end);
+  return end == text.c_str() + text.size() && !(errno == ERANGE && std::isinf(value));
+}
+
+uint32_t bits_of(float x) {
+  uint32_t b = 0;
+  std::memcpy(&b, &x, 4);
+  return b;
+}
+
+// Every number text is read to the bit as strtof reads it: rounding ties,
+// subnormals, the edges of overflow and underflow, signed zeros, more
+// digits than a real holds, and printed reals of every magnitude.
+TEST_F(NumberText, TextToRealReadsAsStrtof) {
+  std::vector<std::string> texts = {
+      "1e-45",          "1.4e-45",         "7.00649232e-46", "7.0064924e-46",
+      "7.00649e-46",    "1.17549421e-38",  "1.17549435E-38", "1.1754942e-38",
+      "16777217",       "16777219",        "0.100000001",    "3.40282347e+38",
+      "3.40282356e38",  "3.40282357e38",   "3.4028236e38",   "-3.4028235e38",
+      "-0",             "-0.0e5",          "+0",             "-1e-50",
+      "+1.5",           "+.5E-3",          "+7.D+2",         "1D-3",
+      "-2.5d+2",        "000012.5e0001",   "1e+00",          "1e38",
+      "1e-38",          "123456789",       "987654321e-9",   "0.000000000000000000000000000001",
+      "1.00000005960464477539062500",      "1.000000059604644775390625000001",
+      "0.30000001192092895507812500000001",
+      "1234567890123456789012345678901234567890",
+      "-9.99999999999999999999999999999999e-39",
+  };
+  std::mt19937 gen(20261215);
+  std::uniform_int_distribution<uint32_t> any;
+  const char* const forms[] = {"%.9g", "%.8E", "%.17g", "%.6e", "%.3e", "%.12f"};
+  for (int k = 0; k < 20000; ++k) {
+    float x = 0.0f;
+    const uint32_t b = any(gen);
+    std::memcpy(&x, &b, 4);
+    if (!std::isfinite(x)) continue;
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, forms[k % 6], static_cast<double>(x));
+    std::string t(text, static_cast<std::size_t>(n));
+    if (t.size() > 64) continue;  // too long to be read as a number
+    if (k % 7 == 0 && t[0] != '-') t.insert(0, 1, '+');
+    if (k % 5 == 0) {
+      const std::size_t e = t.find_first_of("eE");
+      if (e != std::string::npos) t[e] = k % 2 == 0 ? 'D' : 'd';
+    }
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    float expected = 0.0f;
+    const bool accepted = strtof_reading(t, expected);
+    for (const int before : {0, FE_UNDERFLOW | FE_INEXACT}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      if (before != 0) std::feraiseexcept(before);
+      bool valid = !accepted;
+      float value = -7.0f;
+      Status st;
+      QXCHTR(t, valid, value, st);
+      ASSERT_EQ(valid, accepted) << t;
+      if (accepted) {
+        ASSERT_EQ(bits_of(value), bits_of(expected)) << t;
+      }
+      EXPECT_TRUE(st.blank()) << t;
+      EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), before) << t;
+    }
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST_F(NumberText, RealToTextWithAnEdit) {
