@@ -164,26 +164,6 @@ constexpr std::size_t kSkippedNameWidth = 12;
 void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
               std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
               std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
-              std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-              std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
-              bool echo, std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
-              std::string& coef_name, bool& set_info, int32_t ddset, TextArraySpan set_names,
-              std::span<int32_t> first_arg, std::span<char> stelst,
-              std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-              std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-              TextArraySpan stel, int32_t& tpstel, Status& st) {
-  FGR7CESS(unit, header, array, d, start, n, map_count, map_subsets,
-           SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, echo,
-           long_name,
-           SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset, set_names,
-                          first_arg, stelst, elt_positions, elad, blocks_read, block_sizes, mmel,
-                          mmel_name, stel, tpstel},
-           st);
-}
-
-void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
-              std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
-              std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
               std::span<const int32_t> map_subsets, const SetTableView& subsets, bool echo,
               std::string& long_name, const SetInfoTargets& info, Status& st) {
   constexpr std::string_view me = "FGR7CESS";
@@ -203,13 +183,9 @@ void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
 
 void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
             std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
-            std::span<const int32_t, 7> n, bool echo, std::string& long_name, bool read,
-            bool& dim_check, int32_t& acdim, std::string& coef_name, bool& set_info,
-            int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, int64_t dwork_dim,
-            std::span<float> dwork, int64_t dwork_start, Status& st) {
+            std::span<const int32_t, 7> n, bool echo, std::string& long_name,
+            const SetInfoTargets& info, int64_t dwork_dim, std::span<float> dwork,
+            int64_t dwork_start, Status& st) {
   constexpr std::string_view me = "FGR7CE";
   Found f;
   bool exact = false;
@@ -220,9 +196,6 @@ void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
     for (std::size_t k = 2; k < 7; ++k) exact = exact && start[k] == 1;
   }
   if (!window_room(header, d, start, n, me, st)) return;
-  const SetInfoTargets info{read,        dim_check, acdim,  coef_name,     set_info, ddset,
-                            set_names,   first_arg, stelst, elt_positions, elad,     blocks_read,
-                            block_sizes, mmel,      mmel_name, stel,       tpstel};
   if (!set_information(unit, f, info, me, st)) return;
   const bool sparse = f.stored("SPSE");
   const int64_t p = product_sat(n);
@@ -282,10 +255,12 @@ void FGTR7C(int32_t unit, std::string_view header, std::span<float> array,
             std::span<const int32_t, 7> n, bool echo, std::string& long_name, int64_t dwork_dim,
             std::span<float> dwork, int64_t dwork_start, Status& st) {
   SetElementInfo s(kSkippedNameWidth);
-  FGR7CE(unit, header, array, d, start, n, echo, long_name, false, s.dim_check, s.acdim,
-         s.coef_name, s.set_info, 7, s.set_names, s.first_arg, s.stelst, s.elt_positions, s.elad,
-         s.blocks_read, s.block_sizes, 1, "MMEL", s.stel, s.tpstel, dwork_dim, dwork, dwork_start,
-         st);
+  const SetInfoTargets skipped{false, s.dim_check, s.acdim, s.coef_name,
+                               SetNameTargets{s.set_info, 7, s.set_names, s.first_arg, s.stelst,
+                                              s.elt_positions, s.elad, s.blocks_read,
+                                              s.block_sizes, 1, "MMEL", s.stel, s.tpstel}};
+  FGR7CE(unit, header, array, d, start, n, echo, long_name, skipped, dwork_dim, dwork,
+         dwork_start, st);
   trace_failed(st, "FGTR7C");
 }
 
