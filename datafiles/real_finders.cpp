@@ -159,6 +159,15 @@ bool echo_read(std::string_view header, std::span<const int32_t, 7> sizes,
 // that skip the set information.
 constexpr std::size_t kSkippedNameWidth = 12;
 
+// The set and element targets of a caller that skips the information: the
+// read flag clear, the storage s of its own.
+SetInfoTargets skipped(SetElementInfo& s) {
+  return SetInfoTargets{false, s.dim_check, s.acdim, s.coef_name,
+                        SetNameTargets{s.set_info, 7, s.set_names, s.first_arg, s.stelst,
+                                       s.elt_positions, s.elad, s.blocks_read, s.block_sizes, 1,
+                                       "MMEL", s.stel, s.tpstel}};
+}
+
 }  // namespace
 
 void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
@@ -255,11 +264,7 @@ void FGTR7C(int32_t unit, std::string_view header, std::span<float> array,
             std::span<const int32_t, 7> n, bool echo, std::string& long_name, int64_t dwork_dim,
             std::span<float> dwork, int64_t dwork_start, Status& st) {
   SetElementInfo s(kSkippedNameWidth);
-  const SetInfoTargets skipped{false, s.dim_check, s.acdim, s.coef_name,
-                               SetNameTargets{s.set_info, 7, s.set_names, s.first_arg, s.stelst,
-                                              s.elt_positions, s.elad, s.blocks_read,
-                                              s.block_sizes, 1, "MMEL", s.stel, s.tpstel}};
-  FGR7CE(unit, header, array, d, start, n, echo, long_name, skipped, dwork_dim, dwork,
+  FGR7CE(unit, header, array, d, start, n, echo, long_name, skipped(s), dwork_dim, dwork,
          dwork_start, st);
   trace_failed(st, "FGTR7C");
 }
@@ -377,24 +382,21 @@ void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
 
 void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int64_t dim,
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
-            bool read, bool& dim_check, int32_t& acdim, std::string& coef_name,
-            int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names, bool& set_info,
-            int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, bool echo,
-            Status& st) {
+            const VectorSetTargets& targets, bool echo, Status& st) {
   constexpr std::string_view me = "GRVADE";
+  const SetInfoTargets& i = targets.info;
+  const SetNameTargets& to = i.to;
   std::string type(2, ' ');
   std::string storage(4, ' ');
   HaExtraInfo info;
-  GRVDET(unit, header, sizes, long_name, read, dim_check, acdim, coef_name, n_blocks, neltrd,
-         elt_names, set_info, ddset, set_names, first_arg, stelst, elt_positions, tpstel, type,
-         storage, info, st);
+  GRVDET(unit, header, sizes, long_name, i.read, i.dim_check, i.acdim, i.coef_name,
+         targets.n_blocks, targets.neltrd, targets.elt_names, to.set_info, to.ddset, to.set_names,
+         to.first_arg, to.stelst, to.elt_positions, to.tpstel, type, storage, info, st);
   if (trace_failed(st, me)) return;
-  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, read, acdim, n_blocks, neltrd,
-         elt_names, set_info, ddset, set_names, first_arg, stelst, elt_positions, elad,
-         blocks_read, block_sizes, mmel, mmel_name, stel, tpstel, echo, type, storage, st);
+  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, i.read, i.acdim, targets.n_blocks,
+         targets.neltrd, targets.elt_names, to.set_info, to.ddset, to.set_names, to.first_arg,
+         to.stelst, to.elt_positions, to.elad, to.blocks_read, to.block_sizes, to.mmel,
+         to.mmel_name, to.stel, to.tpstel, echo, type, storage, st);
   trace_failed(st, me);
 }
 
@@ -402,10 +404,8 @@ void GTRVAD(int32_t unit, std::string_view header, std::span<float> vector, int6
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
             bool echo, Status& st) {
   SetElementInfo s(kSkippedNameWidth);
-  GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name, false, s.dim_check, s.acdim,
-         s.coef_name, s.n_blocks, s.neltrd, s.elt_names, s.set_info, 7, s.set_names, s.first_arg,
-         s.stelst, s.elt_positions, s.elad, s.blocks_read, s.block_sizes, 1, "MMEL", s.stel,
-         s.tpstel, echo, st);
+  GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name,
+         VectorSetTargets{skipped(s), s.n_blocks, s.neltrd, s.elt_names}, echo, st);
   trace_failed(st, "GTRVAD");
 }
 

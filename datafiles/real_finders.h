@@ -119,16 +119,39 @@ void GTRVAD(int32_t unit, std::string_view header, std::span<float> vector, int6
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
             bool echo, Status& st);
 
+// The set and element arguments of GRVADE, from read to tpstel, as one
+// record: those of FGR7CE and the element names RDHSET reads (n_blocks,
+// neltrd, elt_names).
+struct VectorSetTargets {
+  SetInfoTargets info;
+  int32_t& n_blocks;
+  int32_t& neltrd;
+  TextArraySpan elt_names;
+};
+
 // GTRVAD with the read flag and the arguments of RDHSET and RDHSEB.
 void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int64_t dim,
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
-            bool read, bool& dim_check, int32_t& acdim, std::string& coef_name,
-            int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names, bool& set_info,
-            int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, bool echo,
-            Status& st);
+            const VectorSetTargets& targets, bool echo, Status& st);
+
+// GRVADE with the set and element arguments one by one.
+inline void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int64_t dim,
+                   int64_t start, std::span<int32_t, 7> sizes, int32_t ndim,
+                   std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
+                   std::string& coef_name, int32_t& n_blocks, int32_t& neltrd,
+                   TextArraySpan elt_names, bool& set_info, int32_t ddset,
+                   TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+                   std::span<int32_t> elt_positions, std::span<int32_t> elad,
+                   int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
+                   std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, bool echo,
+                   Status& st) {
+  GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name,
+         VectorSetTargets{SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset,
+                                         set_names, first_arg, stelst, elt_positions, elad,
+                                         blocks_read, block_sizes, mmel, mmel_name, stel, tpstel},
+                          n_blocks, neltrd, elt_names},
+         echo, st);
+}
 
 // First half of GRVADE: finds the header, reads the description and the
 // set-element record (RDHSET); returns the sizes, the type (2 characters),

@@ -128,21 +128,28 @@ inline void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t d
 //   copy    into out_array as PUT7RESS;
 //   copy7   into target (extents t, which must equal d) at the storage
 //           indices.
-void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
-             Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
-             std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-             Extents7View g, bool copy7, std::span<float> target, Extents7View t,
-             Extents7View map_count, std::span<const int32_t> map_subsets,
-             std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
-             std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
-             Status& st);
-// WR7RBSS through the subset declarations of `subsets`.
+// The subset maps are read through the subset declarations of `subsets`.
 void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
              Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
              Extents7View g, bool copy7, std::span<float> target, Extents7View t,
              Extents7View map_count, std::span<const int32_t> map_subsets,
              const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz, Status& st);
+
+// WR7RBSS with the subset maps as three columns.
+inline void WR7RBSS(int32_t unit, std::string_view access, Extents7View d,
+                    std::span<const float> array, Extents7View start, Extents7View n, bool copy,
+                    int64_t dim_out_array, std::span<float> out_array, int64_t out_start,
+                    std::string_view copy_style, Extents7View g, bool copy7,
+                    std::span<float> target, Extents7View t, Extents7View map_count,
+                    std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                    std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                    bool count, bool sparse, int64_t& num_nz, Status& st) {
+  WR7RBSS(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style,
+          g, copy7, target, t, map_count, map_subsets,
+          SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, count,
+          sparse, num_nz, st);
+}
 
 // Starts ("st") or ends ("end") a run of the split dimension s of FULL
 // writing.  split_level is s-1 (0..6); run_first/run_last are loop
