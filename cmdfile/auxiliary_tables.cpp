@@ -115,6 +115,18 @@ class HeaderReader {
                        int64_t list_size, std::string_view list_header) {
     return list_lengths(header, counts, n, list_size, list_header, kMaxArguments);
   }
+  // The arguments of n objects: their numbers of arguments (counts_header,
+  // into counts declared dim), then the list of their argument sets
+  // (list_header, list_size entries into list declared list_dim), each a
+  // set of the model (1..numst).
+  bool argument_sets(std::string_view counts_header, std::span<int32_t> counts, int32_t dim,
+                     int32_t n, std::string_view list_header, std::span<int32_t> list,
+                     int32_t list_dim, int32_t list_size, int32_t numst) {
+    return integers(counts_header, counts, dim, n) &&
+           argument_counts(counts_header, counts, n, list_size, list_header) &&
+           integers(list_header, list, list_dim, list_size) &&
+           entries_within(list_header, list, list_size, 1, numst);
+  }
 
   // Entries 1..n of header, one letter each, among `allowed`.
   bool letters_among(std::string_view header, std::span<const char> list, int32_t n,
@@ -245,10 +257,8 @@ bool read_coefficients(HeaderReader& r, const AuxiliaryHead& h, int32_t& NUCS) {
   ZXINC1& c = zxinc1();
   const int32_t n = h.NUMCS;
   if (!r.names("CSNM", c.CSNAM, c.MMNCS, n)) return false;
-  if (!r.integers("CNIN", c.CSNIND, c.MMNCS, n)) return false;
-  if (!r.argument_counts("CNIN", c.CSNIND, n, h.DCSSTN, "CSTN")) return false;
-  if (!r.integers("CSTN", c.CSSTN, c.DCSSTN, h.DCSSTN)) return false;
-  if (!r.entries_within("CSTN", c.CSSTN, h.DCSSTN, 1, h.NUMST)) return false;
+  if (!r.argument_sets("CNIN", c.CSNIND, c.MMNCS, n, "CSTN", c.CSSTN, c.DCSSTN, h.DCSSTN, h.NUMST))
+    return false;
   // CSOW through a buffer of its own: "y" and "n" only.
   std::vector<char> owned(static_cast<std::size_t>(std::max(n, 1)), ' ');
   if (!r.letters("CSOW", owned, n, n)) return false;
@@ -544,10 +554,8 @@ bool read_variables(HeaderReader& r, const AuxiliaryHead& h) {
   const int32_t n = h.NUMVC;
   if (!r.names("VCNM", c.VCNAM, c.MMNVC, n)) return false;
   if (!r.letters("VCST", c.VCSTAT, c.MMNVC, n)) return false;
-  if (!r.integers("VNIN", c.VCNIND, c.MMNVC, n)) return false;
-  if (!r.argument_counts("VNIN", c.VCNIND, n, h.NVCSTN, "VSTN")) return false;
-  if (!r.integers("VSTN", c.VCSTN, c.DVCSTN, h.NVCSTN)) return false;
-  if (!r.entries_within("VSTN", c.VCSTN, h.NVCSTN, 1, h.NUMST)) return false;
+  if (!r.argument_sets("VNIN", c.VCNIND, c.MMNVC, n, "VSTN", c.VCSTN, c.DVCSTN, h.NVCSTN, h.NUMST))
+    return false;
   if (!r.letters("VCPG", c.VCPGCH, c.MMNVC, n)) return false;
   if (!r.texts("VCLB", c.VCLB, c.MMNVC, n)) return false;
   if (!r.integers("NCSV", c.NCSMVC, c.MMNVC, n)) return false;
@@ -570,10 +578,8 @@ bool read_equations(HeaderReader& r, const AuxiliaryHead& h) {
   if (!r.names("EQNM", c.EQNAM, c.MMNEQ, n)) return false;
   if (!r.texts("EQLB", c.EQLB, c.MMNEQ, n)) return false;
   if (!r.letters("EQST", c.EQSTAT, c.MMNEQ, n)) return false;
-  if (!r.integers("ENIN", c.EQNIND, c.MMNEQ, n)) return false;
-  if (!r.argument_counts("ENIN", c.EQNIND, n, h.DEQSTN, "ESTN")) return false;
-  if (!r.integers("ESTN", c.EQSTN, c.DEQSTN, h.DEQSTN)) return false;
-  if (!r.entries_within("ESTN", c.EQSTN, h.DEQSTN, 1, h.NUMST)) return false;
+  if (!r.argument_sets("ENIN", c.EQNIND, c.MMNEQ, n, "ESTN", c.EQSTN, c.DEQSTN, h.DEQSTN, h.NUMST))
+    return false;
   if (!r.letters("EQPG", c.EQPGCH, c.MMNEQ, n)) return false;
   if (!r.integers("ENSB", c.EqNSubmat, c.MMNEQ, n)) return false;
   if (!r.integers("EOIN", c.EqOccInfo, c.DEqOccInfo, h.DEqOccInfo)) return false;

@@ -159,27 +159,16 @@ bool echo_read(std::string_view header, std::span<const int32_t, 7> sizes,
 // that skip the set information.
 constexpr std::size_t kSkippedNameWidth = 12;
 
-}  // namespace
-
-void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
-              std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
-              std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
-              std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-              std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
-              bool echo, std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
-              std::string& coef_name, bool& set_info, int32_t ddset, TextArraySpan set_names,
-              std::span<int32_t> first_arg, std::span<char> stelst,
-              std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-              std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-              TextArraySpan stel, int32_t& tpstel, Status& st) {
-  FGR7CESS(unit, header, array, d, start, n, map_count, map_subsets,
-           SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, echo,
-           long_name,
-           SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset, set_names,
-                          first_arg, stelst, elt_positions, elad, blocks_read, block_sizes, mmel,
-                          mmel_name, stel, tpstel},
-           st);
+// The set and element targets of a caller that skips the information: the
+// read flag clear, the storage s of its own.
+SetInfoTargets skipped(SetElementInfo& s) {
+  return SetInfoTargets{false, s.dim_check, s.acdim, s.coef_name,
+                        SetNameTargets{s.set_info, 7, s.set_names, s.first_arg, s.stelst,
+                                       s.elt_positions, s.elad, s.blocks_read, s.block_sizes, 1,
+                                       "MMEL", s.stel, s.tpstel}};
 }
+
+}  // namespace
 
 void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
               std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
@@ -203,13 +192,9 @@ void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
 
 void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
             std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
-            std::span<const int32_t, 7> n, bool echo, std::string& long_name, bool read,
-            bool& dim_check, int32_t& acdim, std::string& coef_name, bool& set_info,
-            int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, int64_t dwork_dim,
-            std::span<float> dwork, int64_t dwork_start, Status& st) {
+            std::span<const int32_t, 7> n, bool echo, std::string& long_name,
+            const SetInfoTargets& info, int64_t dwork_dim, std::span<float> dwork,
+            int64_t dwork_start, Status& st) {
   constexpr std::string_view me = "FGR7CE";
   Found f;
   bool exact = false;
@@ -220,9 +205,6 @@ void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
     for (std::size_t k = 2; k < 7; ++k) exact = exact && start[k] == 1;
   }
   if (!window_room(header, d, start, n, me, st)) return;
-  const SetInfoTargets info{read,        dim_check, acdim,  coef_name,     set_info, ddset,
-                            set_names,   first_arg, stelst, elt_positions, elad,     blocks_read,
-                            block_sizes, mmel,      mmel_name, stel,       tpstel};
   if (!set_information(unit, f, info, me, st)) return;
   const bool sparse = f.stored("SPSE");
   const int64_t p = product_sat(n);
@@ -282,10 +264,8 @@ void FGTR7C(int32_t unit, std::string_view header, std::span<float> array,
             std::span<const int32_t, 7> n, bool echo, std::string& long_name, int64_t dwork_dim,
             std::span<float> dwork, int64_t dwork_start, Status& st) {
   SetElementInfo s(kSkippedNameWidth);
-  FGR7CE(unit, header, array, d, start, n, echo, long_name, false, s.dim_check, s.acdim,
-         s.coef_name, s.set_info, 7, s.set_names, s.first_arg, s.stelst, s.elt_positions, s.elad,
-         s.blocks_read, s.block_sizes, 1, "MMEL", s.stel, s.tpstel, dwork_dim, dwork, dwork_start,
-         st);
+  FGR7CE(unit, header, array, d, start, n, echo, long_name, skipped(s), dwork_dim, dwork,
+         dwork_start, st);
   trace_failed(st, "FGTR7C");
 }
 
@@ -402,24 +382,21 @@ void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
 
 void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int64_t dim,
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
-            bool read, bool& dim_check, int32_t& acdim, std::string& coef_name,
-            int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names, bool& set_info,
-            int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, bool echo,
-            Status& st) {
+            const VectorSetTargets& targets, bool echo, Status& st) {
   constexpr std::string_view me = "GRVADE";
+  const SetInfoTargets& i = targets.info;
+  const SetNameTargets& to = i.to;
   std::string type(2, ' ');
   std::string storage(4, ' ');
   HaExtraInfo info;
-  GRVDET(unit, header, sizes, long_name, read, dim_check, acdim, coef_name, n_blocks, neltrd,
-         elt_names, set_info, ddset, set_names, first_arg, stelst, elt_positions, tpstel, type,
-         storage, info, st);
+  GRVDET(unit, header, sizes, long_name, i.read, i.dim_check, i.acdim, i.coef_name,
+         targets.n_blocks, targets.neltrd, targets.elt_names, to.set_info, to.ddset, to.set_names,
+         to.first_arg, to.stelst, to.elt_positions, to.tpstel, type, storage, info, st);
   if (trace_failed(st, me)) return;
-  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, read, acdim, n_blocks, neltrd,
-         elt_names, set_info, ddset, set_names, first_arg, stelst, elt_positions, elad,
-         blocks_read, block_sizes, mmel, mmel_name, stel, tpstel, echo, type, storage, st);
+  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, i.read, i.acdim, targets.n_blocks,
+         targets.neltrd, targets.elt_names, to.set_info, to.ddset, to.set_names, to.first_arg,
+         to.stelst, to.elt_positions, to.elad, to.blocks_read, to.block_sizes, to.mmel,
+         to.mmel_name, to.stel, to.tpstel, echo, type, storage, st);
   trace_failed(st, me);
 }
 
@@ -427,10 +404,8 @@ void GTRVAD(int32_t unit, std::string_view header, std::span<float> vector, int6
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
             bool echo, Status& st) {
   SetElementInfo s(kSkippedNameWidth);
-  GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name, false, s.dim_check, s.acdim,
-         s.coef_name, s.n_blocks, s.neltrd, s.elt_names, s.set_info, 7, s.set_names, s.first_arg,
-         s.stelst, s.elt_positions, s.elad, s.blocks_read, s.block_sizes, 1, "MMEL", s.stel,
-         s.tpstel, echo, st);
+  GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name,
+         VectorSetTargets{skipped(s), s.n_blocks, s.neltrd, s.elt_names}, echo, st);
   trace_failed(st, "GTRVAD");
 }
 

@@ -34,21 +34,6 @@
 
 namespace morvick {
 
-// header must be declared with 4 characters.  n are the sizes expected
-// (sizes found may differ from them only by sizes of 1); long_name keeps
-// its declared length.
-void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
-              std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
-              std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
-              std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-              std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
-              bool echo, std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
-              std::string& coef_name, bool& set_info, int32_t ddset, TextArraySpan set_names,
-              std::span<int32_t> first_arg, std::span<char> stelst,
-              std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-              std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-              TextArraySpan stel, int32_t& tpstel, Status& st);
-
 // The set and element arguments of FGR7CESS and FGR7CE, from read to
 // tpstel, as one record: where the information stored with an "RE" array
 // goes (read false skips it).
@@ -60,12 +45,37 @@ struct SetInfoTargets {
   SetNameTargets to;
 };
 
-// FGR7CESS through the subset declarations of `subsets`.
+// header must be declared with 4 characters.  n are the sizes expected
+// (sizes found may differ from them only by sizes of 1); long_name keeps
+// its declared length.  The subset maps are read through the subset
+// declarations of `subsets`.
 void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
               std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
               std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
               std::span<const int32_t> map_subsets, const SetTableView& subsets, bool echo,
               std::string& long_name, const SetInfoTargets& info, Status& st);
+
+// FGR7CESS with its arguments one by one: the subset maps as three
+// columns, the set and element targets from read to tpstel.
+inline void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
+                     std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
+                     std::span<const int32_t, 7> n, std::span<const int32_t, 7> map_count,
+                     std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                     std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                     bool echo, std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
+                     std::string& coef_name, bool& set_info, int32_t ddset, TextArraySpan set_names,
+                     std::span<int32_t> first_arg, std::span<char> stelst,
+                     std::span<int32_t> elt_positions, std::span<int32_t> elad,
+                     int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
+                     std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, Status& st) {
+  FGR7CESS(unit, header, array, d, start, n, map_count, map_subsets,
+           SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, echo,
+           long_name,
+           SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset, set_names, first_arg,
+                          stelst, elt_positions, elad, blocks_read, block_sizes, mmel, mmel_name,
+                          stel, tpstel},
+           st);
+}
 
 // FGR7CE with storage of its own for the set and element arguments and a
 // read flag of false (the information of an "RE" array is skipped).
@@ -79,13 +89,27 @@ void FGTR7C(int32_t unit, std::string_view header, std::span<float> array,
 // dwork_dim) from dwork_start in file order and copied into the window.
 void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
             std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
-            std::span<const int32_t, 7> n, bool echo, std::string& long_name, bool read,
-            bool& dim_check, int32_t& acdim, std::string& coef_name, bool& set_info,
-            int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, int64_t dwork_dim,
-            std::span<float> dwork, int64_t dwork_start, Status& st);
+            std::span<const int32_t, 7> n, bool echo, std::string& long_name,
+            const SetInfoTargets& info, int64_t dwork_dim, std::span<float> dwork,
+            int64_t dwork_start, Status& st);
+
+// FGR7CE with the set and element targets one by one, from read to tpstel.
+inline void FGR7CE(int32_t unit, std::string_view header, std::span<float> array,
+                   std::span<const int32_t, 7> d, std::span<const int32_t, 7> start,
+                   std::span<const int32_t, 7> n, bool echo, std::string& long_name, bool read,
+                   bool& dim_check, int32_t& acdim, std::string& coef_name, bool& set_info,
+                   int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
+                   std::span<char> stelst, std::span<int32_t> elt_positions,
+                   std::span<int32_t> elad, int32_t& blocks_read, std::span<int32_t> block_sizes,
+                   int32_t mmel, std::string_view mmel_name, TextArraySpan stel,
+                   int32_t& tpstel, int64_t dwork_dim, std::span<float> dwork,
+                   int64_t dwork_start, Status& st) {
+  FGR7CE(unit, header, array, d, start, n, echo, long_name,
+         SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset, set_names, first_arg,
+                        stelst, elt_positions, elad, blocks_read, block_sizes, mmel, mmel_name,
+                        stel, tpstel},
+         dwork_dim, dwork, dwork_start, st);
+}
 
 // Reads the array at header into vector (declared length dim) from place
 // start; sizes receives the 7 sizes found; the vector must hold the
@@ -95,16 +119,39 @@ void GTRVAD(int32_t unit, std::string_view header, std::span<float> vector, int6
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
             bool echo, Status& st);
 
+// The set and element arguments of GRVADE, from read to tpstel, as one
+// record: those of FGR7CE and the element names RDHSET reads (n_blocks,
+// neltrd, elt_names).
+struct VectorSetTargets {
+  SetInfoTargets info;
+  int32_t& n_blocks;
+  int32_t& neltrd;
+  TextArraySpan elt_names;
+};
+
 // GTRVAD with the read flag and the arguments of RDHSET and RDHSEB.
 void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int64_t dim,
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
-            bool read, bool& dim_check, int32_t& acdim, std::string& coef_name,
-            int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names, bool& set_info,
-            int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, bool echo,
-            Status& st);
+            const VectorSetTargets& targets, bool echo, Status& st);
+
+// GRVADE with the set and element arguments one by one.
+inline void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int64_t dim,
+                   int64_t start, std::span<int32_t, 7> sizes, int32_t ndim,
+                   std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
+                   std::string& coef_name, int32_t& n_blocks, int32_t& neltrd,
+                   TextArraySpan elt_names, bool& set_info, int32_t ddset,
+                   TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+                   std::span<int32_t> elt_positions, std::span<int32_t> elad,
+                   int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
+                   std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, bool echo,
+                   Status& st) {
+  GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name,
+         VectorSetTargets{SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset,
+                                         set_names, first_arg, stelst, elt_positions, elad,
+                                         blocks_read, block_sizes, mmel, mmel_name, stel, tpstel},
+                          n_blocks, neltrd, elt_names},
+         echo, st);
+}
 
 // First half of GRVADE: finds the header, reads the description and the
 // set-element record (RDHSET); returns the sizes, the type (2 characters),

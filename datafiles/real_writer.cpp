@@ -1182,20 +1182,6 @@ void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<co
              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
              Extents7View g, bool copy7, std::span<float> target, Extents7View t,
              Extents7View map_count, std::span<const int32_t> map_subsets,
-             std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
-             std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
-             Status& st) {
-  WR7RBSS(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style,
-          g, copy7, target, t, map_count, map_subsets,
-          SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, count,
-          sparse, num_nz, st);
-}
-
-void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
-             Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
-             std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-             Extents7View g, bool copy7, std::span<float> target, Extents7View t,
-             Extents7View map_count, std::span<const int32_t> map_subsets,
              const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz, Status& st) {
   walk(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style, g,
        copy7, target, t, map_count, map_subsets, subsets, count, sparse, num_nz,
@@ -1240,25 +1226,6 @@ void WR1IRB(int32_t unit, int64_t dim, std::span<const int32_t> ipos,
   }
   TSTEQI(i32(krec), 0, "E 4 210", st);
   if (trace_failed(st, me)) return;
-}
-
-void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
-              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-              Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
-              Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
-              std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
-              std::span<const int32_t> subset_offsets, bool re, bool dimension_check,
-              int32_t acdim, std::string_view coefficient_name, bool set_info,
-              TextArrayView set_names, std::string_view stelst,
-              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
-              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
-              Status& st) {
-  const WrittenSetInfo info{dimension_check, acdim,   coefficient_name, set_info, set_names,
-                            stelst,          element_positions, elad,     mmel,     stel};
-  PUT7RESS(unit, header, copy, dim_out_array, out_array, out_start, copy_style, g, array, d, start,
-           n, map_count, map_subsets,
-           SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, re, info,
-           long_name, echo, st);
 }
 
 void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,

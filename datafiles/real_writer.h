@@ -88,26 +88,36 @@ void put_array_in_pieces(int32_t unit, std::string_view header, Extents7View n,
 // The central writer.  With copy nothing is written: the values go into
 // out_array from position out_start (1-based; dim_out_array its declared
 // length) in the copy style "gaps" (each at its place in an image of
-// extents g) or "nogaps" (one after another in walk order).
-void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
-              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-              Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
-              Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
-              std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
-              std::span<const int32_t> subset_offsets, bool re, bool dimension_check,
-              int32_t acdim, std::string_view coefficient_name, bool set_info,
-              TextArrayView set_names, std::string_view stelst,
-              std::span<const int32_t> element_positions, std::span<const int32_t> elad,
-              int32_t mmel, TextArrayView stel, std::string_view long_name, bool echo,
-              Status& st);
-// PUT7RESS through the subset declarations of `subsets`, with the set and
-// element information of an "RE" header in `info`.
+// extents g) or "nogaps" (one after another in walk order).  The subset
+// maps are read through the subset declarations of `subsets`; the set and
+// element information of an "RE" header is `info`.
 void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
               std::span<float> out_array, int64_t out_start, std::string_view copy_style,
               Extents7View g, std::span<const float> array, Extents7View d, Extents7View start,
               Extents7View n, Extents7View map_count, std::span<const int32_t> map_subsets,
               const SetTableView& subsets, bool re, const WrittenSetInfo& info,
               std::string_view long_name, bool echo, Status& st);
+
+// PUT7RESS with its arguments one by one: the subset maps as three
+// columns, the set and element information from dimension_check to stel.
+inline void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_array,
+                     std::span<float> out_array, int64_t out_start, std::string_view copy_style,
+                     Extents7View g, std::span<const float> array, Extents7View d,
+                     Extents7View start, Extents7View n, Extents7View map_count,
+                     std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                     std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                     bool re, bool dimension_check, int32_t acdim,
+                     std::string_view coefficient_name, bool set_info, TextArrayView set_names,
+                     std::string_view stelst, std::span<const int32_t> element_positions,
+                     std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
+                     std::string_view long_name, bool echo, Status& st) {
+  const WrittenSetInfo info{dimension_check, acdim,   coefficient_name, set_info, set_names,
+                            stelst,          element_positions, elad,     mmel,     stel};
+  PUT7RESS(unit, header, copy, dim_out_array, out_array, out_start, copy_style, g, array, d, start,
+           n, map_count, map_subsets,
+           SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, re, info,
+           long_name, echo, st);
+}
 
 // The walk over the window.  access must be "seq".  Its mode is the one of
 // copy, copy7, count, sparse that is true (more than one is an internal
@@ -118,21 +128,28 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
 //   copy    into out_array as PUT7RESS;
 //   copy7   into target (extents t, which must equal d) at the storage
 //           indices.
-void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
-             Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
-             std::span<float> out_array, int64_t out_start, std::string_view copy_style,
-             Extents7View g, bool copy7, std::span<float> target, Extents7View t,
-             Extents7View map_count, std::span<const int32_t> map_subsets,
-             std::span<const int32_t> ssmp, std::span<const int32_t> ssmpst,
-             std::span<const int32_t> subset_offsets, bool count, bool sparse, int64_t& num_nz,
-             Status& st);
-// WR7RBSS through the subset declarations of `subsets`.
+// The subset maps are read through the subset declarations of `subsets`.
 void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
              Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
              std::span<float> out_array, int64_t out_start, std::string_view copy_style,
              Extents7View g, bool copy7, std::span<float> target, Extents7View t,
              Extents7View map_count, std::span<const int32_t> map_subsets,
              const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz, Status& st);
+
+// WR7RBSS with the subset maps as three columns.
+inline void WR7RBSS(int32_t unit, std::string_view access, Extents7View d,
+                    std::span<const float> array, Extents7View start, Extents7View n, bool copy,
+                    int64_t dim_out_array, std::span<float> out_array, int64_t out_start,
+                    std::string_view copy_style, Extents7View g, bool copy7,
+                    std::span<float> target, Extents7View t, Extents7View map_count,
+                    std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                    std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                    bool count, bool sparse, int64_t& num_nz, Status& st) {
+  WR7RBSS(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style,
+          g, copy7, target, t, map_count, map_subsets,
+          SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, count,
+          sparse, num_nz, st);
+}
 
 // Starts ("st") or ends ("end") a run of the split dimension s of FULL
 // writing.  split_level is s-1 (0..6); run_first/run_last are loop

@@ -315,19 +315,6 @@ class SetEltWriter {
 }  // namespace
 
 void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
-                     std::span<const int32_t, 7> ardim, bool dim_check, int32_t acdim,
-                     std::string_view coef_name, bool set_info, TextArrayView set_names,
-                     std::string_view stelst, std::span<const int32_t> elt_positions,
-                     std::span<const int32_t> elad, int32_t mmel, TextArrayView stel, bool write,
-                     int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
-                     int32_t& longest_elt, Status& st) {
-  WRITESETELTINFO(unit, header, version, ardim,
-                  WrittenSetInfo{dim_check, acdim, coef_name, set_info, set_names, stelst,
-                                 elt_positions, elad, mmel, stel},
-                  write, n_blocks, total_names, longest_set, longest_elt, st);
-}
-
-void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
                      std::span<const int32_t, 7> ardim, const WrittenSetInfo& info, bool write,
                      int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
                      int32_t& longest_elt, Status& st) {

@@ -89,20 +89,27 @@ struct SetElementInfo {
 // number of element names, the longest set name and the longest element
 // name, with the data checks; writing pass (write true): the same, then the
 // record and the blocks.  version 1 writes version 1, any other value
-// version 2.  stelst holds one code per argument.
-void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
-                     std::span<const int32_t, 7> ardim, bool dim_check, int32_t acdim,
-                     std::string_view coef_name, bool set_info, TextArrayView set_names,
-                     std::string_view stelst, std::span<const int32_t> elt_positions,
-                     std::span<const int32_t> elad, int32_t mmel, TextArrayView stel, bool write,
-                     int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
-                     int32_t& longest_elt, Status& st);
-// WRITESETELTINFO over the record of the array's set and element
-// information.
+// version 2.  info is the record of the array's set and element
+// information; its stelst holds one code per argument.
 void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
                      std::span<const int32_t, 7> ardim, const WrittenSetInfo& info, bool write,
                      int32_t& n_blocks, int32_t& total_names, int32_t& longest_set,
                      int32_t& longest_elt, Status& st);
+
+// WRITESETELTINFO with the set and element information one by one, from
+// dim_check to stel.
+inline void WRITESETELTINFO(int32_t unit, std::string_view header, int32_t version,
+                            std::span<const int32_t, 7> ardim, bool dim_check, int32_t acdim,
+                            std::string_view coef_name, bool set_info, TextArrayView set_names,
+                            std::string_view stelst, std::span<const int32_t> elt_positions,
+                            std::span<const int32_t> elad, int32_t mmel, TextArrayView stel,
+                            bool write, int32_t& n_blocks, int32_t& total_names,
+                            int32_t& longest_set, int32_t& longest_elt, Status& st) {
+  WRITESETELTINFO(unit, header, version, ardim,
+                  WrittenSetInfo{dim_check, acdim, coef_name, set_info, set_names, stelst,
+                                 elt_positions, elad, mmel, stel},
+                  write, n_blocks, total_names, longest_set, longest_elt, st);
+}
 
 // Where the set and element names read with an array go: the arguments of
 // RDHSE, RDHSEB and RDHASE from set_info to tpstel, as one record.

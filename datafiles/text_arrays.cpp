@@ -105,10 +105,7 @@ struct TextTransfer {
   char separator;
   bool solution_style;
   bool labelled;
-  bool echo;
-  bool header_flag;
-  std::string_view header;
-  std::string_view long_name;
+  HeaderEcho header_echo;
   bool& ok;
   // From the how-much-data information.
   std::string the_order = std::string(3, ' ');
@@ -125,8 +122,8 @@ bool how_much_data(TextTransfer& t, bool show_size, const Extents7& expected, St
   bool match = false, info_ok = false;
   TXPHMD(t.action, t.unit, t.type, t.sizes_given, t.keep_all, t.the_order, t.separator,
          t.solution_style, show_size, expected, t.reading, t.writing, t.terminal, t.shown,
-         t.nshown, t.dimnum, t.labelled, match, info_ok, t.header_flag, t.header, t.long_name,
-         st);
+         t.nshown, t.dimnum, t.labelled, match, info_ok, t.header_echo.header_flag,
+         t.header_echo.header, t.header_echo.long_name, st);
   if (trace_failed(st, t.me)) return false;
   if (!info_ok) {
     t.ok = false;
@@ -144,39 +141,26 @@ bool ask_order(TextTransfer& t, Status& st) {
 
 // The sizes read or written, echoed to the terminal.
 void echo_sizes(const TextTransfer& t, Status& st) {
-  if (!t.echo || t.unit == 0) return;
-  RPRWHS(t.reading ? "r" : "w", std::string_view(&t.type, 1), t.nshown, t.shown, false, t.header,
-         78, st);
+  if (!t.header_echo.echo || t.unit == 0) return;
+  RPRWHS(t.reading ? "r" : "w", std::string_view(&t.type, 1), t.nshown, t.shown, false,
+         t.header_echo.header, 78, st);
   trace_failed(st, t.me);
 }
 
-// RWR7TX's arguments beside the shared ones.
+// RWR7TX's call beside the shared arguments, with its set tables.
 struct RealArrayTransfer {
   TextTransfer& t;
-  char array_or_vector;
+  const RealTextCall& c;
   int32_t args;  // nargs within 0..7
-  std::span<const int32_t, 7> d;
-  std::span<float> array;
-  std::span<const int32_t, 7> start;
-  int64_t vector_length;
-  std::string_view length_name;
-  std::span<float> vector;
-  int64_t vector_start;
-  std::span<int32_t, 7> sizes;
-  int32_t record_length;
-  bool plain_rows;
-  std::string_view name;
-  std::span<const int32_t, 7> dim_sets;
-  std::span<const int32_t, 7> fixed;
   const SetTableView& sets;
 
-  bool in_array() const { return array_or_vector == 'a'; }
+  bool in_array() const { return c.array_or_vector == 'a'; }
 };
 
 // The checks of RWR7TX's call; false when one failed (status set).
 bool real_call_checked(const RealArrayTransfer& r, Status& st) {
   const TextTransfer& t = r.t;
-  if (r.array_or_vector != 'a' && r.array_or_vector != 'v') {
+  if (r.c.array_or_vector != 'a' && r.c.array_or_vector != 'v') {
     fail_internal("E-Unexpected AVCH", t.me, st);
     return false;
   }
@@ -206,7 +190,7 @@ bool real_call_checked(const RealArrayTransfer& r, Status& st) {
     return false;
   }
   if (r.in_array()) {
-    for (int32_t s : r.start)
+    for (int32_t s : r.c.start)
       if (s < 1) {
         fail_internal("E-Start pos error", t.me, st);
         return false;
@@ -215,11 +199,11 @@ bool real_call_checked(const RealArrayTransfer& r, Status& st) {
   if (t.action == 'w' && t.labelled) {
     for (int32_t k = 0; k < r.args; ++k) {
       const auto kk = static_cast<std::size_t>(k);
-      if (r.fixed[kk] > 0 && r.sizes[kk] != 1) {
+      if (r.c.fixed[kk] > 0 && r.c.sizes[kk] != 1) {
         fail_internal("E-Expect ORSZ=1", t.me, st);
         return false;
       }
-      if (r.fixed[kk] <= 0 && r.in_array() && r.start[kk] != 1) {
+      if (r.c.fixed[kk] <= 0 && r.in_array() && r.c.start[kk] != 1) {
         fail_internal("E-Expect ORST=1", t.me, st);
         return false;
       }
@@ -232,18 +216,18 @@ bool real_call_checked(const RealArrayTransfer& r, Status& st) {
 // report is written and ok is false.  False also when the status failed.
 bool room_for_data(const RealArrayTransfer& r, int64_t total, Status& st) {
   const std::string_view me = r.t.me;
-  if (r.vector_start < 1 || total > r.vector_length - r.vector_start + 1) {
+  if (r.c.vector_start < 1 || total > r.c.vector_length - r.c.vector_start + 1) {
     int64_t needed = INT64_MAX;
-    if (r.vector_start >= 1 && total <= INT64_MAX - r.vector_start)
-      needed = r.vector_start - 1 + total;
+    if (r.c.vector_start >= 1 && total <= INT64_MAX - r.c.vector_start)
+      needed = r.c.vector_start - 1 + total;
     QXTO2(R"(\n \%\% The vector array in subroutine '%s' is not large )",
           R"(\n  enough to complete this read/write.)", me, "", 0, 0, st);
     if (trace_failed(st, me)) return false;
     QXTO2(R"(\n For this to succeed, the value of the parameter '%s' %s)", R"(\x)",
-          r.length_name, "would need to", 0, 0, st);
+          r.c.length_name, "would need to", 0, 0, st);
     if (trace_failed(st, me)) return false;
     QXTOG('t', 0, R"(  be increased from its present value of %i %s %i.)", R"(\x)", R"(\x)",
-          "to at least", " ", " ", sat32(r.vector_length), sat32(needed), 0.0f, 0.0f, st);
+          "to at least", " ", " ", sat32(r.c.vector_length), sat32(needed), 0.0f, 0.0f, st);
     if (trace_failed(st, me)) return false;
     QXTO(R"(    [Is the amount of data on the file as expected?])", st);
     if (trace_failed(st, me)) return false;
@@ -253,7 +237,7 @@ bool room_for_data(const RealArrayTransfer& r, int64_t total, Status& st) {
   if (r.in_array()) {
     bool fits = true;
     for (std::size_t k = 0; k < 7; ++k)
-      fits = fits && int64_t{r.start[k]} + r.sizes[k] - 1 <= r.d[k];
+      fits = fits && int64_t{r.c.start[k]} + r.c.sizes[k] - 1 <= r.c.d[k];
     if (!fits) {
       QXTO2(R"(\n \%\% The array in subroutine '%s' is not large )",
             R"(\n  enough to complete this read/write.)", me, "", 0, 0, st);
@@ -266,9 +250,9 @@ bool room_for_data(const RealArrayTransfer& r, int64_t total, Status& st) {
       r.t.ok = false;
       return false;
     }
-    if (!storage_holds(product_of(r.d), r.array.size(), me, st)) return false;
+    if (!storage_holds(product_of(r.c.d), r.c.array.size(), me, st)) return false;
   }
-  return storage_holds(r.vector_length, r.vector.size(), me, st);
+  return storage_holds(r.c.vector_length, r.c.vector.size(), me, st);
 }
 
 // Writes a real array from the vector as a series of matrices of its first
@@ -336,25 +320,25 @@ class MatrixWriter {
     col_dim_ = nshown >= 2 || t_.keep_all ? t_.dimnum[1] : 0;
     ndim_ = std::max(r_.args, t_.dimnum[static_cast<std::size_t>(nshown - 1)]);
     ndim_ = std::clamp(ndim_, nshown, 7);
-    for (std::size_t k = 0; k < 7; ++k) index_[k] = r_.fixed[k] > 0 ? r_.fixed[k] : 1;
+    for (std::size_t k = 0; k < 7; ++k) index_[k] = r_.c.fixed[k] > 0 ? r_.c.fixed[k] : 1;
     heading_separator_ = (sso_ || sse_) && t_.separator == ',' ? ':' : ',';
     const bool labels = sse_ && t_.labelled;
     rows_labelled_ = labels && (nshown >= 2 || a_ >= 2 || r_.sets.known(set_of(row_dim_)));
     column_labels_ = labels && col_dim_ >= 1 && r_.sets.known(set_of(col_dim_));
     heading_ = nshown >= 2 && (!(sso_ || sse_) || labels);
     per_line_ = b_;
-    if (r_.record_length > 0)
-      per_line_ = rows_labelled_ ? (r_.record_length - 52) / 16 : (r_.record_length - 1) / 16;
+    if (r_.c.record_length > 0)
+      per_line_ = rows_labelled_ ? (r_.c.record_length - 52) / 16 : (r_.c.record_length - 1) / 16;
     per_line_ = std::max<int64_t>(per_line_, 1);
   }
 
   int32_t set_of(int32_t dim) const {
-    return dim >= 1 ? r_.dim_sets[static_cast<std::size_t>(dim - 1)] : 0;
+    return dim >= 1 ? r_.c.dim_sets[static_cast<std::size_t>(dim - 1)] : 0;
   }
   // The element of dimension dim at place i of the matrix.
   int32_t index_in_set(int32_t dim, int64_t i) const {
-    return dim >= 1 && r_.fixed[static_cast<std::size_t>(dim - 1)] > 0
-               ? r_.fixed[static_cast<std::size_t>(dim - 1)]
+    return dim >= 1 && r_.c.fixed[static_cast<std::size_t>(dim - 1)] > 0
+               ? r_.c.fixed[static_cast<std::size_t>(dim - 1)]
                : static_cast<int32_t>(i);
   }
   std::string element_label(int32_t dim, int64_t i) const {
@@ -376,8 +360,8 @@ class MatrixWriter {
 
   bool write_heading(Status& st) {
     Extents7 idx = index_;
-    TXSMHD(!sse_ || t_.nshown > 2, t_.unit, ndim_, t_.labelled, r_.name, heading_separator_,
-           r_.dim_sets, idx, row_dim_, col_dim_, static_cast<int32_t>(a_),
+    TXSMHD(!sse_ || t_.nshown > 2, t_.unit, ndim_, t_.labelled, r_.c.name, heading_separator_,
+           r_.c.dim_sets, idx, row_dim_, col_dim_, static_cast<int32_t>(a_),
            static_cast<int32_t>(b_), r_.sets, expression_, used_, st);
     return !trace_failed(st, t_.me);
   }
@@ -392,7 +376,7 @@ class MatrixWriter {
       const NumberRow row{.first = static_cast<int32_t>(first + 1),
                           .count = static_cast<int32_t>(col_ ? a_ : b_),
                           .stride = static_cast<int32_t>(col_ ? 1 : a_),
-                          .labelled = !r_.plain_rows && r_.args > 0,
+                          .labelled = !r_.c.plain_rows && r_.args > 0,
                           .element_names_ok = t_.labelled,
                           .always_label = j == 1,
                           .row_name = col_ ? '2' : '1',
@@ -400,7 +384,7 @@ class MatrixWriter {
                           .row_set = set_of(line_dim),
                           .row_index = index_in_set(line_dim, j),
                           .column_set = set_of(other_dim)};
-      write_numbers<float>('u', t_.unit, r_.vector, row, r_.sets, st);
+      write_numbers<float>('u', t_.unit, r_.c.vector, row, r_.sets, st);
       if (trace_failed(st, t_.me)) return false;
     }
     return true;
@@ -462,7 +446,7 @@ class MatrixWriter {
         std::size_t p = line_.size();
         line_.resize(p + static_cast<std::size_t>(k) * (kRealField + 1));
         for (int64_t j = j0; j < j0 + k; ++j, p += kRealField + 1) {
-          put_real_g(r_.vector[static_cast<std::size_t>(base + (i - 1) + a_ * (j - 1))], &line_[p]);
+          put_real_g(r_.c.vector[static_cast<std::size_t>(base + (i - 1) + a_ * (j - 1))], &line_[p]);
           line_[p + kRealField] = t_.separator;
         }
         if (!put(line_, st)) return false;
@@ -487,40 +471,33 @@ class MatrixWriter {
   int32_t used_ = 0;  // length of the heading's expression
 };
 
-// RWI2TX's arguments beside the shared ones.
+// RWI2TX's call beside the shared arguments, with its set tables.
 struct IntegerMatrixTransfer {
   TextTransfer& t;
+  const IntegerTextCall& c;
   int32_t args;  // nargs within 0..2
-  std::span<int32_t> matrix;
-  int32_t record_length;
-  int32_t declared_rows, declared_columns;
-  int32_t start_row, start_column;
-  int32_t rows, columns;
-  bool plain_rows;
-  std::string_view name;
-  std::span<const int32_t, 2> arg_sets;
   const SetTableView& sets;
 
-  // 1-based place of element (r, c) of the data.
-  int64_t place(int64_t r, int64_t c) const {
-    return start_row + r - 1 + int64_t{declared_rows} * (start_column + c - 2);
+  // 1-based place of element (r, k) of the data.
+  int64_t place(int64_t r, int64_t k) const {
+    return c.start_row + r - 1 + int64_t{c.declared_rows} * (c.start_column + k - 2);
   }
 };
 
 // The checks of RWI2TX's call; false when one failed (status set).
 bool integer_call_checked(const IntegerMatrixTransfer& m, Status& st) {
   const TextTransfer& t = m.t;
-  if (m.start_row < 1 || m.start_column < 1) {
+  if (m.c.start_row < 1 || m.c.start_column < 1) {
     fail_internal("E-Start pos error", t.me, st);
     return false;
   }
-  if (int64_t{m.start_row} + m.rows - 1 > m.declared_rows ||
-      int64_t{m.start_column} + m.columns - 1 > m.declared_columns || m.rows < 0 ||
-      m.columns < 0) {
+  if (int64_t{m.c.start_row} + m.c.rows - 1 > m.c.declared_rows ||
+      int64_t{m.c.start_column} + m.c.columns - 1 > m.c.declared_columns || m.c.rows < 0 ||
+      m.c.columns < 0) {
     fail_traced("E-End pos error", t.me, st);
     return false;
   }
-  if (!storage_holds(int64_t{m.declared_rows} * m.declared_columns, m.matrix.size(), t.me, st))
+  if (!storage_holds(int64_t{m.c.declared_rows} * m.c.declared_columns, m.c.matrix.size(), t.me, st))
     return false;
   if (t.action != 'r' && t.action != 'w') {
     fail_internal("E-Unexpected ACTTP", t.me, st);
@@ -544,20 +521,20 @@ bool integer_call_checked(const IntegerMatrixTransfer& m, Status& st) {
 // line, otherwise a line a row.
 bool write_integer_spreadsheet(const IntegerMatrixTransfer& m, Status& st) {
   const TextTransfer& t = m.t;
-  const int64_t lead = m.declared_rows;
+  const int64_t lead = m.c.declared_rows;
   auto row_call = [&](int64_t first, int32_t count, int64_t stride) {
     bool written = false;
-    TXWISS(t.unit, 0, m.matrix, static_cast<int32_t>(first), count,
-           static_cast<int32_t>(stride), m.record_length, std::string_view(&t.separator, 1),
+    TXWISS(t.unit, 0, m.c.matrix, static_cast<int32_t>(first), count,
+           static_cast<int32_t>(stride), m.c.record_length, std::string_view(&t.separator, 1),
            written, st);
     if (trace_failed(st, t.me)) return false;
     if (!written) t.ok = false;
     return written;
   };
-  if (m.rows == 1) return row_call(m.place(1, 1), m.columns, lead);
-  if (m.columns == 1) return row_call(m.place(1, 1), m.rows, 1);
-  for (int32_t i = 1; i <= m.rows; ++i)
-    if (!row_call(m.place(i, 1), m.columns, lead)) return false;
+  if (m.c.rows == 1) return row_call(m.place(1, 1), m.c.columns, lead);
+  if (m.c.columns == 1) return row_call(m.place(1, 1), m.c.rows, 1);
+  for (int32_t i = 1; i <= m.c.rows; ++i)
+    if (!row_call(m.place(i, 1), m.c.columns, lead)) return false;
   return true;
 }
 
@@ -565,36 +542,36 @@ bool write_integer_spreadsheet(const IntegerMatrixTransfer& m, Status& st) {
 // 1 under its heading.
 bool write_integer_rows(const IntegerMatrixTransfer& m, Status& st) {
   const TextTransfer& t = m.t;
-  const int64_t lead = m.declared_rows;
-  const bool form = !m.plain_rows && m.args > 0;
-  const int32_t set1 = m.args >= 1 ? m.arg_sets[0] : 0;
-  const int32_t set2 = m.args >= 2 ? m.arg_sets[1] : 0;
+  const int64_t lead = m.c.declared_rows;
+  const bool form = !m.c.plain_rows && m.args > 0;
+  const int32_t set1 = m.args >= 1 ? m.c.arg_sets[0] : 0;
+  const int32_t set2 = m.args >= 2 ? m.c.arg_sets[1] : 0;
   auto row_of_values = [&](int64_t first, int32_t count, int64_t stride, char row_name,
                            char column_name, int32_t row_set, int32_t row_index,
                            int32_t column_set, bool always) {
     const NumberRow row{static_cast<int32_t>(first), count, static_cast<int32_t>(stride), form,
                         t.labelled, always, row_name, column_name, row_set, row_index,
                         column_set};
-    write_numbers<int32_t>('u', t.unit, m.matrix, row, m.sets, st);
+    write_numbers<int32_t>('u', t.unit, m.c.matrix, row, m.sets, st);
     return !trace_failed(st, t.me);
   };
-  if (m.rows == 1)
-    return row_of_values(m.place(1, 1), m.columns, lead, ' ', ' ', 0, 1,
-                         m.columns >= 2 ? set2 : 0, true);
-  if (m.columns == 1) return row_of_values(m.place(1, 1), m.rows, 1, ' ', ' ', 0, 1, set1, true);
+  if (m.c.rows == 1)
+    return row_of_values(m.place(1, 1), m.c.columns, lead, ' ', ' ', 0, 1,
+                         m.c.columns >= 2 ? set2 : 0, true);
+  if (m.c.columns == 1) return row_of_values(m.place(1, 1), m.c.rows, 1, ' ', ' ', 0, 1, set1, true);
   const Extents7 pair{set1, set2, 0, 0, 0, 0, 0};
   Extents7 idx{1, 1, 1, 1, 1, 1, 1};
   std::string expression(512, ' ');
   int32_t used = 0;
-  TXSMHD(true, t.unit, 2, t.labelled, m.name, ',', pair, idx, 1, 2, m.rows, m.columns, m.sets,
+  TXSMHD(true, t.unit, 2, t.labelled, m.c.name, ',', pair, idx, 1, 2, m.c.rows, m.c.columns, m.sets,
          expression, used, st);
   if (trace_failed(st, t.me)) return false;
   const bool col = fequal(t.the_order, "col");
-  const int32_t calls = col ? m.columns : m.rows;
+  const int32_t calls = col ? m.c.columns : m.c.rows;
   for (int32_t k = 1; k <= calls; ++k) {
     const bool done =
-        col ? row_of_values(m.place(1, k), m.rows, 1, '2', '1', set2, k, set1, k == 1)
-            : row_of_values(m.place(k, 1), m.columns, lead, '1', '2', set1, k, set2, k == 1);
+        col ? row_of_values(m.place(1, k), m.c.rows, 1, '2', '1', set2, k, set1, k == 1)
+            : row_of_values(m.place(k, 1), m.c.columns, lead, '1', '2', set1, k, set2, k == 1);
     if (!done) return false;
   }
   return true;
@@ -602,72 +579,39 @@ bool write_integer_rows(const IntegerMatrixTransfer& m, Status& st) {
 
 }  // namespace
 
-void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, bool keep_all,
-            int32_t nargs, std::span<const int32_t, 7> d, std::span<float> array,
-            std::span<const int32_t, 7> start, int64_t vector_length,
-            std::string_view length_name, std::span<float> vector, int64_t vector_start,
-            std::span<int32_t, 7> sizes, std::string_view order, char separator,
-            bool solution_style, int32_t record_length, bool plain_rows, bool labelled,
-            std::string_view name, std::span<const int32_t, 7> dim_sets,
-            std::span<const int32_t, 7> fixed, TextArrayView set_names, std::string_view set_flags,
-            std::span<const int32_t> set_first, TextArrayView element_names, bool echo, bool& ok,
-            bool header_flag, std::string_view header, std::string_view long_name, Status& st) {
-  RWR7TX(action, unit, array_or_vector, sizes_given, keep_all, nargs, d, array, start,
-         vector_length, length_name, vector, vector_start, sizes, order, separator,
-         solution_style, record_length, plain_rows, labelled, name, dim_sets, fixed,
-         SetTableView{.names = set_names,
-                      .first_positions = set_first,
-                      .element_status = set_flags,
-                      .elements = element_names},
-         echo, ok, header_flag, header, long_name, st);
-}
-
-void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, bool keep_all,
-            int32_t nargs, std::span<const int32_t, 7> d, std::span<float> array,
-            std::span<const int32_t, 7> start, int64_t vector_length,
-            std::string_view length_name, std::span<float> vector, int64_t vector_start,
-            std::span<int32_t, 7> sizes, std::string_view order, char separator,
-            bool solution_style, int32_t record_length, bool plain_rows, bool labelled,
-            std::string_view name, std::span<const int32_t, 7> dim_sets,
-            std::span<const int32_t, 7> fixed, const SetTableView& sets, bool echo, bool& ok,
-            bool header_flag, std::string_view header, std::string_view long_name, Status& st) {
+void RWR7TX(const RealTextCall& c, const SetTableView& sets, bool& ok, Status& st) {
   ok = true;
-  TextTransfer t{.me = "RWR7TX", .action = action, .unit = std::max(unit, 0), .type = 'r',
-                 .sizes_given = sizes_given, .keep_all = keep_all, .order = order,
-                 .separator = separator, .solution_style = solution_style, .labelled = labelled,
-                 .echo = echo, .header_flag = header_flag, .header = header,
-                 .long_name = long_name, .ok = ok};
-  const RealArrayTransfer r{.t = t, .array_or_vector = array_or_vector,
-                            .args = std::clamp(nargs, 0, 7), .d = d, .array = array,
-                            .start = start, .vector_length = vector_length,
-                            .length_name = length_name, .vector = vector,
-                            .vector_start = vector_start, .sizes = sizes,
-                            .record_length = record_length, .plain_rows = plain_rows,
-                            .name = name, .dim_sets = dim_sets, .fixed = fixed, .sets = sets};
+  TextTransfer t{.me = "RWR7TX", .action = c.action, .unit = std::max(c.unit, 0), .type = 'r',
+                 .sizes_given = c.sizes_given, .keep_all = c.keep_all, .order = c.order,
+                 .separator = c.separator, .solution_style = c.solution_style,
+                 .labelled = c.labelled, .header_echo = c.header_echo, .ok = ok};
+  const RealArrayTransfer r{.t = t, .c = c, .args = std::clamp(c.nargs, 0, 7), .sets = sets};
   if (!real_call_checked(r, st)) return;
 
   bool show_size = false;
   for (int32_t k = 0; k < r.args; ++k)
-    show_size = show_size || sizes[static_cast<std::size_t>(k)] == 1;
-  const Extents7 expected{sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], sizes[6]};
+    show_size = show_size || c.sizes[static_cast<std::size_t>(k)] == 1;
+  const Extents7 expected{c.sizes[0], c.sizes[1], c.sizes[2], c.sizes[3],
+                          c.sizes[4], c.sizes[5], c.sizes[6]};
   if (!how_much_data(t, show_size, expected, st)) return;
   t.nshown = std::clamp(t.nshown, 1, 7);
-  if (t.reading && !sizes_given) std::copy(t.shown.begin(), t.shown.end(), sizes.begin());
+  if (t.reading && !c.sizes_given) std::copy(t.shown.begin(), t.shown.end(), c.sizes.begin());
   if (!ask_order(t, st)) return;
 
-  const int64_t total = product_of(sizes);
+  const int64_t total = product_of(c.sizes);
   if (!room_for_data(r, total, st)) return;
-  const int64_t at = vector_start - 1;  // 0-based place of the first value
-  if (t.writing && r.in_array()) copy_section(array, d, start, sizes, vector, at, true);
+  const int64_t at = c.vector_start - 1;  // 0-based place of the first value
+  if (t.writing && r.in_array()) copy_section(c.array, c.d, c.start, c.sizes, c.vector, at, true);
   if (t.reading) {
     bool read = false;
-    R7RVTX(t.unit, t.the_order, t.shown, t.nshown, vector, vector_length, vector_start, read, st);
+    R7RVTX(t.unit, t.the_order, t.shown, t.nshown, c.vector, c.vector_length, c.vector_start, read,
+           st);
     if (trace_failed(st, t.me)) return;
     if (!read) {
       ok = false;
       return;
     }
-    if (r.in_array()) copy_section(array, d, start, sizes, vector, at, false);
+    if (r.in_array()) copy_section(c.array, c.d, c.start, c.sizes, c.vector, at, false);
   } else {
     MatrixWriter writer(r, total, at);
     if (!writer.write(st)) return;
@@ -675,58 +619,28 @@ void RWR7TX(char action, int32_t unit, char array_or_vector, bool sizes_given, b
   echo_sizes(t, st);
 }
 
-void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
-            std::span<int32_t> matrix, char separator, int32_t record_length,
-            int32_t declared_rows, int32_t declared_columns, int32_t start_row,
-            int32_t start_column, int32_t rows, int32_t columns, bool plain_rows, bool labelled,
-            std::string_view name, std::span<const int32_t, 2> arg_sets, TextArrayView set_names,
-            std::string_view set_flags, std::span<const int32_t> set_first,
-            TextArrayView element_names, bool echo, bool& ok, bool header_flag,
-            std::string_view header, std::string_view long_name, Status& st) {
-  RWI2TX(action, unit, order, nargs, matrix, separator, record_length, declared_rows,
-         declared_columns, start_row, start_column, rows, columns, plain_rows, labelled, name,
-         arg_sets,
-         SetTableView{.names = set_names,
-                      .first_positions = set_first,
-                      .element_status = set_flags,
-                      .elements = element_names},
-         echo, ok, header_flag, header, long_name, st);
-}
-
-void RWI2TX(char action, int32_t unit, std::string_view order, int32_t nargs,
-            std::span<int32_t> matrix, char separator, int32_t record_length,
-            int32_t declared_rows, int32_t declared_columns, int32_t start_row,
-            int32_t start_column, int32_t rows, int32_t columns, bool plain_rows, bool labelled,
-            std::string_view name, std::span<const int32_t, 2> arg_sets,
-            const SetTableView& sets, bool echo, bool& ok, bool header_flag,
-            std::string_view header, std::string_view long_name, Status& st) {
+void RWI2TX(const IntegerTextCall& c, const SetTableView& sets, bool& ok, Status& st) {
   ok = true;
-  TextTransfer t{.me = "RWI2TX", .action = action, .unit = std::max(unit, 0), .type = 'i',
-                 .sizes_given = true, .keep_all = false, .order = order,
-                 .separator = separator, .solution_style = false, .labelled = labelled,
-                 .echo = echo, .header_flag = header_flag, .header = header,
-                 .long_name = long_name, .ok = ok};
-  const IntegerMatrixTransfer m{.t = t, .args = std::clamp(nargs, 0, 2), .matrix = matrix,
-                                .record_length = record_length, .declared_rows = declared_rows,
-                                .declared_columns = declared_columns, .start_row = start_row,
-                                .start_column = start_column, .rows = rows, .columns = columns,
-                                .plain_rows = plain_rows, .name = name, .arg_sets = arg_sets,
-                                .sets = sets};
+  TextTransfer t{.me = "RWI2TX", .action = c.action, .unit = std::max(c.unit, 0), .type = 'i',
+                 .sizes_given = true, .keep_all = false, .order = c.order,
+                 .separator = c.separator, .solution_style = false, .labelled = c.labelled,
+                 .header_echo = c.header_echo, .ok = ok};
+  const IntegerMatrixTransfer m{.t = t, .c = c, .args = std::clamp(c.nargs, 0, 2), .sets = sets};
   if (!integer_call_checked(m, st)) return;
 
-  const bool show_size = (m.args >= 1 && rows == 1) || (m.args >= 2 && columns == 1);
-  if (!how_much_data(t, show_size, Extents7{rows, columns, 1, 1, 1, 1, 1}, st)) return;
+  const bool show_size = (m.args >= 1 && c.rows == 1) || (m.args >= 2 && c.columns == 1);
+  if (!how_much_data(t, show_size, Extents7{c.rows, c.columns, 1, 1, 1, 1, 1}, st)) return;
   if (!ask_order(t, st)) return;
   if (t.reading) {
     bool read = false;
-    R2IATX(t.unit, declared_rows, declared_columns, matrix, start_row, start_column, rows,
-           columns, t.nshown, t.shown[0], t.shown[1], t.the_order, read, st);
+    R2IATX(t.unit, c.declared_rows, c.declared_columns, c.matrix, c.start_row, c.start_column,
+           c.rows, c.columns, t.nshown, t.shown[0], t.shown[1], t.the_order, read, st);
     if (trace_failed(st, t.me)) return;
     if (!read) {
       ok = false;
       return;
     }
-  } else if (fequal(order, "sso") || fequal(order, "sse")) {
+  } else if (fequal(c.order, "sso") || fequal(c.order, "sse")) {
     if (!write_integer_spreadsheet(m, st)) return;
   } else {
     if (!write_integer_rows(m, st)) return;

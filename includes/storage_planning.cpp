@@ -138,10 +138,17 @@ bool storage_positions(StoragePlan& p, Next& way) {
   PostSimRealMemory& psr = psimmod2();
   PostSimIntegerMemory& psi = psimmod2();
   bool done = false;
-  KVAPR1("kv", p.prelim, done, totals.real_length, totals.integer_length, psr.DRCMEMPS,
-         psi.DICMEMPS, p.rl, p.il, p.prl, p.pil, kvtpsi().NSSMP, z5.NUMSS, z5.SSMPST, z1.MMNCS,
-         z1.NUMCS, z1.CSWKST, z1.CSNIND, z1.CSSTNP, z1.CSTP, z1.CSNAM, z1.CSDIM, z1.CSPOSTSIM,
-         z1.CSSTN, z5.SSZ, st);
+  KVAPR1(CoefficientPlacement{.prelim = p.prelim, .done = done,
+                              .real_length = totals.real_length,
+                              .integer_length = totals.integer_length,
+                              .ps_real_length = psr.DRCMEMPS, .ps_integer_length = psi.DICMEMPS,
+                              .real_length_d = p.rl, .integer_length_d = p.il,
+                              .ps_real_length_d = p.prl, .ps_integer_length_d = p.pil,
+                              .nssmp = kvtpsi().NSSMP, .numss = z5.NUMSS, .ssmpst = z5.SSMPST,
+                              .mmncs = z1.MMNCS, .numcs = z1.NUMCS, .cswkst = z1.CSWKST,
+                              .csnind = z1.CSNIND, .csstnp = z1.CSSTNP, .cstp = z1.CSTP,
+                              .csdim = z1.CSDIM, .cspostsim = z1.CSPOSTSIM, .csstn = z1.CSSTN},
+         model_set_view(), st);
   if (failed(way)) return false;
   kvprei(3) = kvprei(3) || done;
   KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN,

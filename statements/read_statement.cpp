@@ -76,10 +76,16 @@ void read_real_text(StatementContext& c, Status& st) {
   Extents7 sizes = s.count;
   bool ok = false;
   const bool vector = s.ACTP == 'S';
-  RWR7TX('r', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, s.rmem, s.begin,
-         w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, 0,
-         c.run.plain_rows, true, s.CVNAME, s.data_sets, s.fixed, model_set_view(),
-         zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
+  RWR7TX(RealTextCall{.action = 'r', .unit = s.unit, .array_or_vector = vector ? 'v' : 'a',
+                      .sizes_given = true, .keep_all = false, .nargs = s.NARG, .d = s.declared,
+                      .array = s.rmem, .start = s.begin, .vector_length = w.DimRWORK,
+                      .length_name = "DRWALOC", .vector = w.RWORK, .vector_start = 1,
+                      .sizes = sizes, .order = s.TXOO, .separator = s.separator,
+                      .solution_style = false, .record_length = 0, .plain_rows = c.run.plain_rows,
+                      .labelled = true, .name = s.CVNAME, .dim_sets = s.data_sets, .fixed = s.fixed,
+                      .header_echo = {.echo = zxinc1().pass_echo, .header_flag = false,
+                                      .header = s.HEADER, .long_name = s.found_long_name}},
+         model_set_view(), ok, st);
   if (trace_failed(st, kDataStatementName)) return;
   if (!ok) return fail_traced("E-Stop because of RWR7TX error", kDataStatementName, st);
   if (!vector) return;
@@ -124,9 +130,15 @@ void read_integers(StatementContext& c, Status& st) {
     const Extents7& d = mapped ? s.count : s.declared;
     const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
     const Extents7& b = mapped ? ones : s.begin;
-    RWI2TX('r', s.unit, s.TXOO, s.NARG, into, s.separator, 0, d[0], d[1], b[0], b[1], s.count[0],
-           s.count[1], c.run.plain_rows, true, s.CVNAME, first_two(s.data_sets),
-           model_set_view(), zxinc1().pass_echo, ok, false, s.HEADER, s.found_long_name, st);
+    RWI2TX(IntegerTextCall{.action = 'r', .unit = s.unit, .order = s.TXOO, .nargs = s.NARG,
+                           .matrix = into, .separator = s.separator, .record_length = 0,
+                           .declared_rows = d[0], .declared_columns = d[1], .start_row = b[0],
+                           .start_column = b[1], .rows = s.count[0], .columns = s.count[1],
+                           .plain_rows = c.run.plain_rows, .labelled = true, .name = s.CVNAME,
+                           .arg_sets = first_two(s.data_sets),
+                           .header_echo = {.echo = zxinc1().pass_echo, .header_flag = false,
+                                           .header = s.HEADER, .long_name = s.found_long_name}},
+           model_set_view(), ok, st);
     if (trace_failed(st, kDataStatementName)) return;
     if (!ok) return fail_traced("E-Stop because of RWI2TX error", kDataStatementName, st);
   }

@@ -421,11 +421,16 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   }
   bool ok = false;
   Extents7 sizes = c.local_size;
-  RWR7TX('w', c.unit, 'a', /*sizes_given=*/true, /*keep_all=*/false, c.n, c.full_size, values,
-         kUnitExtents, static_cast<int64_t>(rwaloc.size()), "DRWALOC", rwaloc, 1, sizes, "row", ',',
-         /*solution_style=*/false, c.mxrecl, /*plain_rows=*/false, /*labelled=*/true, c.name12,
-         c.local_set, c.local_elt, model_set_view(), /*echo=*/true, ok,
-         /*header_flag=*/false, " ", " ", st);
+  RWR7TX(RealTextCall{.action = 'w', .unit = c.unit, .array_or_vector = 'a', .sizes_given = true,
+                      .keep_all = false, .nargs = c.n, .d = c.full_size, .array = values,
+                      .start = kUnitExtents, .vector_length = static_cast<int64_t>(rwaloc.size()),
+                      .length_name = "DRWALOC", .vector = rwaloc, .vector_start = 1, .sizes = sizes,
+                      .order = "row", .separator = ',', .solution_style = false,
+                      .record_length = c.mxrecl, .plain_rows = false, .labelled = true,
+                      .name = c.name12, .dim_sets = c.local_set, .fixed = c.local_elt,
+                      .header_echo = {.echo = true, .header_flag = false, .header = " ",
+                                      .long_name = " "}},
+         model_set_view(), ok, st);
   if (trace_failed(st, kMe)) return;
   if (!ok) fail_traced("E-Stop because of RWR7TX error", kMe, st);
 }
@@ -482,9 +487,15 @@ void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
   if (dsp) return display(c, ints, rwaloc, iwaloc, st);
   bool ok = false;
   const std::array<int32_t, 2> sets{c.local_set[0], c.local_set[1]};
-  RWI2TX('w', c.unit, "row", c.n, ints, ',', c.mxrecl, c.full_size[0], c.full_size[1], 1, 1,
-         c.local_size[0], c.local_size[1], /*plain_rows=*/false, /*labelled=*/true, c.name12,
-         sets, model_set_view(), /*echo=*/true, ok, /*header_flag=*/false, " ", " ", st);
+  RWI2TX(IntegerTextCall{.action = 'w', .unit = c.unit, .order = "row", .nargs = c.n,
+                         .matrix = ints, .separator = ',', .record_length = c.mxrecl,
+                         .declared_rows = c.full_size[0], .declared_columns = c.full_size[1],
+                         .start_row = 1, .start_column = 1, .rows = c.local_size[0],
+                         .columns = c.local_size[1], .plain_rows = false, .labelled = true,
+                         .name = c.name12, .arg_sets = sets,
+                         .header_echo = {.echo = true, .header_flag = false, .header = " ",
+                                         .long_name = " "}},
+         model_set_view(), ok, st);
   trace_failed(st, kMe);
 }
 

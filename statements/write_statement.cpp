@@ -181,10 +181,17 @@ void write_real(StatementContext& c, Status& st) {
   std::span<float> array(const_cast<float*>(values.data()), values.size());
   // The writer copies the selected values through the work vector, which
   // the executor sized to the coefficient for every text write.
-  RWR7TX('w', s.unit, vector ? 'v' : 'a', true, false, s.NARG, s.declared, array, s.begin,
-         w.DimRWORK, "DRWALOC", w.RWORK, 1, sizes, s.TXOO, s.separator, false, s.write_record_length, c.run.plain_rows, true,
-         s.CVNAME, s.data_sets, s.fixed, model_set_view(), zxinc1().pass_echo, ok, false,
-         s.HEADER, s.long_name, st);
+  RWR7TX(RealTextCall{.action = 'w', .unit = s.unit, .array_or_vector = vector ? 'v' : 'a',
+                      .sizes_given = true, .keep_all = false, .nargs = s.NARG, .d = s.declared,
+                      .array = array, .start = s.begin, .vector_length = w.DimRWORK,
+                      .length_name = "DRWALOC", .vector = w.RWORK, .vector_start = 1,
+                      .sizes = sizes, .order = s.TXOO, .separator = s.separator,
+                      .solution_style = false, .record_length = s.write_record_length,
+                      .plain_rows = c.run.plain_rows, .labelled = true, .name = s.CVNAME,
+                      .dim_sets = s.data_sets, .fixed = s.fixed,
+                      .header_echo = {.echo = zxinc1().pass_echo, .header_flag = false,
+                                      .header = s.HEADER, .long_name = s.long_name}},
+         model_set_view(), ok, st);
   if (trace_failed(st, kDataStatementName)) return;
   if (!ok) fail_traced("E-Stop because of RWR7TX error", kDataStatementName, st);
 }
@@ -282,10 +289,16 @@ void write_integer(StatementContext& c, Status& st) {
     return;
   }
   bool ok = false;
-  RWI2TX('w', s.unit, s.TXOO, s.NARG, values, s.separator, s.write_record_length, extents[0],
-         extents[1], begin[0], begin[1], s.count[0], s.count[1], c.run.plain_rows, true, s.CVNAME,
-         std::span<const int32_t, 2>(s.data_sets.data(), 2), model_set_view(),
-         zxinc1().pass_echo, ok, false, s.HEADER, s.long_name, st);
+  RWI2TX(IntegerTextCall{.action = 'w', .unit = s.unit, .order = s.TXOO, .nargs = s.NARG,
+                         .matrix = values, .separator = s.separator,
+                         .record_length = s.write_record_length, .declared_rows = extents[0],
+                         .declared_columns = extents[1], .start_row = begin[0],
+                         .start_column = begin[1], .rows = s.count[0], .columns = s.count[1],
+                         .plain_rows = c.run.plain_rows, .labelled = true, .name = s.CVNAME,
+                         .arg_sets = std::span<const int32_t, 2>(s.data_sets.data(), 2),
+                         .header_echo = {.echo = zxinc1().pass_echo, .header_flag = false,
+                                         .header = s.HEADER, .long_name = s.long_name}},
+         model_set_view(), ok, st);
   if (trace_failed(st, kDataStatementName)) return;
   if (!ok) fail_traced("E-Stop because of RWI2TX error", kDataStatementName, st);
 }

@@ -98,7 +98,7 @@ FoldedName fold_name(std::string_view name) {
   return key;
 }
 
-bool is_blank(const FoldedName& key) {
+bool blank_key(const FoldedName& key) {
   return key.lo == kBlanks && key.hi == static_cast<uint32_t>(kBlanks);
 }
 
@@ -149,14 +149,14 @@ std::size_t FoldedNameIndex::insert_all(TextArrayView names, int32_t first_posit
   const auto locate = [this](const FoldedName& key) { return fetched_home(key); };
   return visit_ahead(names, n, locate, [&](std::size_t j, const FoldedName& key, std::size_t h) {
     const int32_t found =
-        is_blank(key) ? 0 : insert_at(key, h, first_position + static_cast<int32_t>(j));
+        blank_key(key) ? 0 : insert_at(key, h, first_position + static_cast<int32_t>(j));
     if (j < earlier.size()) earlier[j] = found;
     return found == 0 || !stop_at_repeat;
   });
 }
 
 int32_t FoldedNameIndex::find(const FoldedName& key) const {
-  if (used_ == 0 || is_blank(key)) return 0;
+  if (used_ == 0 || blank_key(key)) return 0;
   return find_at(key, home(key));
 }
 
@@ -168,13 +168,13 @@ void FoldedNameIndex::find_all(TextArrayView probes, std::span<int32_t> position
   }
   const auto locate = [this](const FoldedName& key) { return fetched_home(key); };
   visit_ahead(probes, n, locate, [&](std::size_t j, const FoldedName& key, std::size_t h) {
-    positions[j] = is_blank(key) ? 0 : find_at(key, h);
+    positions[j] = blank_key(key) ? 0 : find_at(key, h);
     return true;
   });
 }
 
 int32_t FoldedNameIndex::insert(const FoldedName& key, int32_t position) {
-  if (is_blank(key)) return 0;
+  if (blank_key(key)) return 0;
   if (used_ == 0 || 3 * (count_ + 1) > 2 * used_) rehash(std::max(2 * count_ + 1, used_));
   return insert_at(key, home(key), position);
 }
@@ -228,7 +228,7 @@ void FoldedListIndex::build(TextArrayView names) {
     return h;
   };
   visit_ahead(names, n, locate, [&](std::size_t j, const FoldedName& key, const ListHome& h) {
-    if (is_blank(key)) return true;
+    if (blank_key(key)) return true;
     Slot& s = slots_[probe_from(key, h.tag, h.slot)];
     if (s.place == 0) s = {h.tag, static_cast<uint32_t>(j + 1)};  // else an earlier equal name
     return true;
@@ -237,7 +237,7 @@ void FoldedListIndex::build(TextArrayView names) {
 
 int32_t FoldedListIndex::find(std::string_view name) const {
   const FoldedName key = fold_name(name);
-  if (used_ == 0 || is_blank(key)) return 0;
+  if (used_ == 0 || blank_key(key)) return 0;
   const ListHome h = list_home(key, used_);
   return static_cast<int32_t>(slots_[probe_from(key, h.tag, h.slot)].place);
 }
@@ -262,7 +262,7 @@ void FoldedListIndex::find_all(TextArrayView probes, std::span<int32_t> position
       const std::size_t j = k - kRing;
       const std::size_t r = j % kRing;
       const Slot& s = slots_[found[r]];
-      if (is_blank(keys[r]) || s.place == 0) {
+      if (blank_key(keys[r]) || s.place == 0) {
         positions[j] = 0;
       } else {
         const std::size_t at = fold_name(names_[s.place - 1]) == keys[r]

@@ -37,8 +37,9 @@ struct FoldedName {
 
 // Folds the first 12 characters of name.
 FoldedName fold_name(std::string_view name);
-// True for a name that is all blank.
-bool is_blank(const FoldedName& key);
+// True for the folded key of a name that is all blank (the key of no
+// name: it is never stored).
+bool blank_key(const FoldedName& key);
 
 class FoldedNameIndex {
  public:

@@ -51,65 +51,56 @@ void report_memory_too_large(std::string_view memory, int32_t max_int, Status& s
 
 }  // namespace
 
-void KVAPR1(std::string_view, bool prelim, bool& done, int64_t& real_length,
-            int64_t& integer_length, int64_t& ps_real_length, int64_t& ps_integer_length,
-            double& real_length_d, double& integer_length_d, double& ps_real_length_d,
-            double& ps_integer_length_d, int32_t nssmp, int32_t numss,
-            std::span<int32_t> ssmpst, int32_t mmncs, int32_t numcs, std::span<int64_t> cswkst,
-            std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
-            std::span<const char> cstp, TextArrayView, std::span<int32_t> csdim,
-            std::span<const char> cspostsim, std::span<const int32_t> csstn,
-            std::span<const int32_t> ssz, Status& st) {
+void KVAPR1(const CoefficientPlacement& p, const SetTableView& set_table, Status& st) {
   int32_t max_int = 0;
   if (!largest_integer("KVAPR1", max_int, st)) return;
-  done = true;
+  p.done = true;
 
   // The kind placed now and the lengths it fills.
-  const bool ordinary = prelim;
+  const bool ordinary = p.prelim;
   const char kind = ordinary ? 'n' : 'y';
-  int64_t& real = ordinary ? real_length : ps_real_length;
-  int64_t& integer = ordinary ? integer_length : ps_integer_length;
-  double& real_d = ordinary ? real_length_d : ps_real_length_d;
-  double& integer_d = ordinary ? integer_length_d : ps_integer_length_d;
+  int64_t& real = ordinary ? p.real_length : p.ps_real_length;
+  int64_t& integer = ordinary ? p.integer_length : p.ps_integer_length;
+  double& real_d = ordinary ? p.real_length_d : p.ps_real_length_d;
+  double& integer_d = ordinary ? p.integer_length_d : p.ps_integer_length_d;
   real = 0;
   integer = 0;
   real_d = 0.0;
   integer_d = 0.0;
 
   const int32_t slot_rows =
-      static_cast<int32_t>(std::min<std::size_t>(csdim.size() / kSlots, kLargestSize));
-  INCPAR(std::max(numcs, 0),
-         rows_of({cswkst.size(), csnind.size(), csstnp.size(), cstp.size(), cspostsim.size(),
-                  static_cast<std::size_t>(std::max(mmncs, 0))}),
+      static_cast<int32_t>(std::min<std::size_t>(p.csdim.size() / kSlots, kLargestSize));
+  INCPAR(std::max(p.numcs, 0),
+         rows_of({p.cswkst.size(), p.csnind.size(), p.csstnp.size(), p.cstp.size(),
+                  p.cspostsim.size(), static_cast<std::size_t>(std::max(p.mmncs, 0))}),
          "MMNCS", st);
-  if (!st.failed()) INCPAR(std::max(mmncs, 0), slot_rows, "MMNCS", st);
-  if (!st.failed()) INCPAR(std::max(numss, 0) + 1, rows_of({ssmpst.size()}), "MMNSS", st);
+  if (!st.failed()) INCPAR(std::max(p.mmncs, 0), slot_rows, "MMNCS", st);
+  if (!st.failed()) INCPAR(std::max(p.numss, 0) + 1, rows_of({p.ssmpst.size()}), "MMNSS", st);
   if (trace_failed(st, "KVAPR1")) return;
 
   const bool limited = kvbas1().interpreting_solver;
-  const SetTableView set_table{.sizes = ssz};
-  for (int32_t c = 1; c <= numcs; ++c) {
+  for (int32_t c = 1; c <= p.numcs; ++c) {
     const std::size_t i = static_cast<std::size_t>(c - 1);
-    if (cspostsim[i] != kind) continue;
-    const int32_t nargs = csnind[i];
+    if (p.cspostsim[i] != kind) continue;
+    const int32_t nargs = p.csnind[i];
     std::array<int32_t, kSlots> sizes{};
-    if (!argument_sizes(nargs, csstnp[i], csstn, set_table, sizes, "KVAPR1", st)) return;
+    if (!argument_sizes(nargs, p.csstnp[i], p.csstn, set_table, sizes, "KVAPR1", st)) return;
     const std::span<const int32_t> used(sizes.data(), static_cast<std::size_t>(nargs));
     for (std::size_t k = 0; k < used.size(); ++k)
-      csdim[i + static_cast<std::size_t>(mmncs) * k] = used[k];
+      p.csdim[i + static_cast<std::size_t>(p.mmncs) * k] = used[k];
     int32_t size = 0;
     KVCVSIZ("cs", c, size, st);
     if (trace_failed(st, "KVAPR1")) return;
-    fill_slots(csdim, mmncs, c, used);
+    fill_slots(p.csdim, p.mmncs, c, used);
 
-    if (ordinary && cswkst[i] == -1) {
-      cswkst[i] = 0;  // the preliminary pass found no use for it
-    } else if (cstp[i] == 'r') {
-      cswkst[i] = real + 1;
+    if (ordinary && p.cswkst[i] == -1) {
+      p.cswkst[i] = 0;  // the preliminary pass found no use for it
+    } else if (p.cstp[i] == 'r') {
+      p.cswkst[i] = real + 1;
       real += size;
       real_d += size;
-    } else if (cstp[i] == 'i') {
-      cswkst[i] = integer + 1;
+    } else if (p.cstp[i] == 'i') {
+      p.cswkst[i] = integer + 1;
       integer += size;
       integer_d += size;
     } else {
@@ -124,8 +115,8 @@ void KVAPR1(std::string_view, bool prelim, bool& done, int64_t& real_length,
     }
   }
   // The end of the last subset map (32-bit, as the table entry is).
-  ssmpst[static_cast<std::size_t>(std::max(numss, 0))] =
-      static_cast<int32_t>(static_cast<uint32_t>(nssmp) + 1u);
+  p.ssmpst[static_cast<std::size_t>(std::max(p.numss, 0))] =
+      static_cast<int32_t>(static_cast<uint32_t>(p.nssmp) + 1u);
 }
 
 // ---------------------------------------------------------------- KVAPR2

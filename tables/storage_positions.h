@@ -20,22 +20,59 @@
 
 namespace morvick {
 
+// One planning of the coefficients' storage positions (KVAPR1) by name:
+// the lengths it fills, the subset-map end it writes and the coefficient
+// table it reads and fills.
+struct CoefficientPlacement {
+  bool prelim;                           // the preliminary pass: ordinary coefficients
+  bool& done;                            // set
+  int64_t& real_length;                  // the ordinary memories, counted from 0
+  int64_t& integer_length;
+  int64_t& ps_real_length;               // the post-simulation memories
+  int64_t& ps_integer_length;
+  double& real_length_d;                 // the same four as 64-bit reals
+  double& integer_length_d;
+  double& ps_real_length_d;
+  double& ps_integer_length_d;
+  int32_t nssmp;                         // the subset-map total
+  int32_t numss;                         // subsets in use
+  std::span<int32_t> ssmpst;             // SSMPST(numss + 1) set to nssmp + 1
+  int32_t mmncs;                         // rows of the coefficient table
+  int32_t numcs;                         // coefficients in use
+  std::span<int64_t> cswkst;             // CSWKST: the start placed
+  std::span<const int32_t> csnind;       // CSNIND
+  std::span<const int32_t> csstnp;       // CSSTNP
+  std::span<const char> cstp;            // CSTP: 'r' real, 'i' integer
+  std::span<int32_t> csdim;              // CSDIM (mmncs x 7), filled
+  std::span<const char> cspostsim;       // CSPOSTSIM
+  std::span<const int32_t> csstn;        // CSSTN
+};
+
 // Places every coefficient of one kind in the real or integer coefficient
-// memory (CSWKST) and fills its dimension slots (CSDIM, mmncs x 7): on the
-// preliminary pass (prelim) the ordinary coefficients, with the lengths
-// real_length, integer_length (and their 64-bit real forms) counted from 0;
-// otherwise the post-simulation ones, into the post-simulation lengths.
-// Sets done, and SSMPST(numss + 1) to nssmp + 1.  The caller code is not
-// used.
-void KVAPR1(std::string_view caller, bool prelim, bool& done, int64_t& real_length,
-            int64_t& integer_length, int64_t& ps_real_length, int64_t& ps_integer_length,
-            double& real_length_d, double& integer_length_d, double& ps_real_length_d,
-            double& ps_integer_length_d, int32_t nssmp, int32_t numss,
-            std::span<int32_t> ssmpst, int32_t mmncs, int32_t numcs, std::span<int64_t> cswkst,
-            std::span<const int32_t> csnind, std::span<const int32_t> csstnp,
-            std::span<const char> cstp, TextArrayView csnam, std::span<int32_t> csdim,
-            std::span<const char> cspostsim, std::span<const int32_t> csstn,
-            std::span<const int32_t> ssz, Status& st);
+// memory (CSWKST) and fills its dimension slots (CSDIM): on the
+// preliminary pass the ordinary coefficients, into real_length and
+// integer_length (and their 64-bit real forms); otherwise the
+// post-simulation ones, into the post-simulation lengths.  The sizes of
+// the sets come from set_table.
+void KVAPR1(const CoefficientPlacement& placement, const SetTableView& set_table, Status& st);
+
+// KVAPR1 with its arguments one by one, the set sizes as their column;
+// the caller code and the coefficient names are not used.
+inline void KVAPR1(std::string_view, bool prelim, bool& done, int64_t& real_length,
+                   int64_t& integer_length, int64_t& ps_real_length, int64_t& ps_integer_length,
+                   double& real_length_d, double& integer_length_d, double& ps_real_length_d,
+                   double& ps_integer_length_d, int32_t nssmp, int32_t numss,
+                   std::span<int32_t> ssmpst, int32_t mmncs, int32_t numcs,
+                   std::span<int64_t> cswkst, std::span<const int32_t> csnind,
+                   std::span<const int32_t> csstnp, std::span<const char> cstp, TextArrayView,
+                   std::span<int32_t> csdim, std::span<const char> cspostsim,
+                   std::span<const int32_t> csstn, std::span<const int32_t> ssz, Status& st) {
+  KVAPR1(CoefficientPlacement{prelim, done, real_length, integer_length, ps_real_length,
+                              ps_integer_length, real_length_d, integer_length_d,
+                              ps_real_length_d, ps_integer_length_d, nssmp, numss, ssmpst, mmncs,
+                              numcs, cswkst, csnind, csstnp, cstp, csdim, cspostsim, csstn},
+         SetTableView{.sizes = ssz}, st);
+}
 
 // Fills the dimension slots of the variables (VCDIM, mmnvc x 7), counts
 // the rows and columns of the equation system of the condensed model and
@@ -43,9 +80,8 @@ void KVAPR1(std::string_view caller, bool prelim, bool& done, int64_t& real_leng
 // them against the largest integer and writes the MODEL REPORT.  With
 // eq_system clear all six results are 0 and nothing is done.  The caller
 // code is not used; numeq is the number of equation blocks in use.
-void KVAPR2(std::string_view caller, int32_t mmnvc, int32_t numvc,
-            std::span<const int32_t> vcnind, std::span<const int32_t> vcstnp,
-            std::span<int32_t> vcdim, std::span<const char> vcstat,
+void KVAPR2(std::string_view caller, int32_t mmnvc, int32_t numvc, std::span<const int32_t> vcnind,
+            std::span<const int32_t> vcstnp, std::span<int32_t> vcdim, std::span<const char> vcstat,
             std::span<const int32_t> vcstn, std::span<const int32_t> ssz, int32_t numeq,
             std::span<const int32_t> eqnind, std::span<const int32_t> eqstnp,
             std::span<const char> eqstat, std::span<const int32_t> eqstn, bool eq_system,
