@@ -16,10 +16,10 @@
 #define MORVICK_FORMULAS_CHECKER_UNITS_H
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "runenv/context.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -27,7 +27,7 @@ struct UNITS1 {
   std::array<int32_t, 16> word{};
 };
 // Word w (1..16).
-inline int32_t& units1(int w) { return ctx().part<UNITS1>().word[static_cast<std::size_t>(w - 1)]; }
+inline int32_t& units1(int w) { return ctx().part<UNITS1>().word[at(w)]; }
 
 }  // namespace morvick
 

@@ -109,17 +109,13 @@ Next capability_report() {
   if (st.failed()) return Next::failed_callee;
   QXTO(R"(\n This run of the KOVRA-generated program)", st);
   if (st.failed()) return Next::failed_callee;
-  RunCapabilities can;
-  can.equations_file = equations ? h.equations_file : 0;
-  can.uncondensed_equations = h.uncondensed_equations;
-  can.equations = h.NUMEQ;
-  can.displays = h.displays;
-  can.writes = h.writes;
-  can.assertions = h.assertions_to_check;
+  RunCapabilities can = RunCapabilities::of(h, r.report_stop);
+  if (!equations) {
+    can.equations_file = 0;
+    can.can_make_equations_file = false;
+  }
+  // The transfers are those the model's tables hold.
   can.transfers = zxinc5().NUMTR;
-  can.can_make_equations_file = equations && h.flag(4);
-  can.multi_step = h.flag(5);
-  can.stop = r.report_stop;
   setup_calls().KRCDPD(0, can, st);
   if (st.failed()) return Next::failed_callee;
   QXTO(kPlusLine, st);

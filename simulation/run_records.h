@@ -34,11 +34,11 @@
 #define MORVICK_SIMULATION_RUN_RECORDS_H
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "runenv/context.h"
+#include "runenv/positions.h"
 #include "tables/simulation_records.h"
 
 namespace morvick {
@@ -47,7 +47,7 @@ struct CPLOG2 {
   std::array<bool, 2> word{};
 };
 // Word w (1 CPRDOS, 2 CPVRSL).
-inline bool& cplog2(int w) { return ctx().part<CPLOG2>().word[static_cast<std::size_t>(w - 1)]; }
+inline bool& cplog2(int w) { return ctx().part<CPLOG2>().word[at(w)]; }
 
 struct CPLOG3 : OneSwitch {};
 // CPRedoLonger.
@@ -61,7 +61,7 @@ struct CPLOG9 {
   std::array<bool, 2> word{};
 };
 // Word w (1 CPChangeThisStep, 2 CPChangeLastStep).
-inline bool& cplog9(int w) { return ctx().part<CPLOG9>().word[static_cast<std::size_t>(w - 1)]; }
+inline bool& cplog9(int w) { return ctx().part<CPLOG9>().word[at(w)]; }
 
 struct CPCH1 {
   std::string word1 = std::string(6, ' ');
@@ -79,7 +79,7 @@ struct CPIN1 {
   std::array<int32_t, 4> word{};
 };
 // Word w (1 CPUserNSteps, 2..4 CPUserSteps).
-inline int32_t& cpin1(int w) { return ctx().part<CPIN1>().word[static_cast<std::size_t>(w - 1)]; }
+inline int32_t& cpin1(int w) { return ctx().part<CPIN1>().word[at(w)]; }
 
 struct CPDBL1 {
   double word1 = 0.0;
@@ -91,7 +91,7 @@ struct CPDBL2 {
   std::array<double, 3> word{};
 };
 // Word w (1 CPStepFraction, 2 CPDoneFraction, 3 CPEndFraction).
-inline double& cpdbl2(int w) { return ctx().part<CPDBL2>().word[static_cast<std::size_t>(w - 1)]; }
+inline double& cpdbl2(int w) { return ctx().part<CPDBL2>().word[at(w)]; }
 
 struct CPDBL3 {
   double word1 = 0.0;
@@ -103,7 +103,7 @@ struct KVRCW2 {
   std::array<char, 2> word{' ', ' '};
 };
 // Character w (1 range test of initial values, 2 of updated values).
-inline char& kvrcw2(int w) { return ctx().part<KVRCW2>().word[static_cast<std::size_t>(w - 1)]; }
+inline char& kvrcw2(int w) { return ctx().part<KVRCW2>().word[at(w)]; }
 
 }  // namespace morvick
 

@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
@@ -39,7 +40,7 @@ std::string_view servant_file(ServantFile f) {
 
 bool automatic_accuracy() { return kvrcw1(1) != 0; }
 
-bool newton_report(int w) { return ctx().part<NEWTRPTLOG>().word[static_cast<std::size_t>(w - 1)]; }
+bool newton_report(int w) { return ctx().part<NEWTRPTLOG>().word[at(w)]; }
 
 // Opens name on unit; not opened: the status text.  A name too long for a
 // file name is not opened.

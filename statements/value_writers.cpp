@@ -80,10 +80,10 @@ void unable_to_write(const WriteCall& c, Status& st) {
 }
 
 // Steps 1 to 4: the object, the caller and the destination.
-bool check_object_and_destination(std::string_view caller, std::string_view csvctp,
-                                  int32_t number, std::string_view write_to, int32_t unit,
-                                  bool use_arg_info, WriteCall& c, Status& st) {
+bool check_object_and_destination(const ValuesWrite& w, WriteCall& c, Status& st) {
   const ZXINC1& z = zxinc1();
+  const std::string_view caller = w.caller, csvctp = w.csvctp, write_to = w.WriteTo;
+  const int32_t number = w.CSVCNO;
   c.number = number;
   c.coefficient = fequal(csvctp, "cs");
   if (!c.coefficient && !fequal(csvctp, "vc")) {
@@ -113,7 +113,7 @@ bool check_object_and_destination(std::string_view caller, std::string_view csvc
   QXBNF1("mxrecl", c.mxrecl, st);
   if (trace_failed(st, kMe)) return false;
   c.write_to = write_to;
-  c.unit = unit;
+  c.unit = w.unit;
   if (fequal(write_to, "har") || fequal(write_to, "txt") || fequal(write_to, "dsp")) {
   } else if (fequal(write_to, "ter")) {
     c.unit = 0;
@@ -123,7 +123,7 @@ bool check_object_and_destination(std::string_view caller, std::string_view csvc
   } else if (fequal(write_to, "arr-nogaps")) {
     c.array_mode = true;
     c.copy_style = "nogaps";
-    if (!use_arg_info) {
+    if (!w.UseArgInfo) {
       fail_internal("E-Expect UseArgInfo true in arr-nogaps case", kMe, st);
       return false;
     }
@@ -136,9 +136,10 @@ bool check_object_and_destination(std::string_view caller, std::string_view csvc
 
 // Steps 6 to 10: the full and local sets, the subset steps, sizes and
 // labels.
-bool derive_arguments(bool use_arg_info, std::span<const int32_t, 7> arg_sets,
-                      std::span<const int32_t, 7> arg_elts, bool honour_postsim,
-                      int32_t num_to_search, WriteCall& c, Status& st) {
+bool derive_arguments(const ValuesWrite& w, WriteCall& c, Status& st) {
+  const bool use_arg_info = w.UseArgInfo;
+  const Extents7& arg_sets = w.ArgSetNo;
+  const Extents7& arg_elts = w.ArgEltNo;
   const ZXINC1& z = zxinc1();
   const ZXINC5& s = zxinc5();
   c.n = std::clamp(c.coefficient ? z.CSNIND[c.o] : z.VCNIND[c.o], 0, 7);
@@ -177,7 +178,7 @@ bool derive_arguments(bool use_arg_info, std::span<const int32_t, 7> arg_sets,
   }
   // Subset steps, argument after argument into one list.
   int32_t used = 0;
-  const int32_t search = use_arg_info ? num_to_search : s.NUMSS;
+  const int32_t search = use_arg_info ? w.NumSSToSearch : s.NUMSS;
   SetTableView searched = model_set_view();
   searched.subset_count = std::clamp(search, 0, s.MMNSS);
   for (int32_t i = 0; i < c.n; ++i) {
@@ -185,7 +186,7 @@ bool derive_arguments(bool use_arg_info, std::span<const int32_t, 7> arg_sets,
     if (c.local_elt[k] != 0 || c.local_set[k] == c.full_set[k]) continue;
     bool found = false;
     int32_t level = 0;
-    KRSMIS(c.local_set[k], c.full_set[k], honour_postsim, searched, found, level, kStepListSize,
+    KRSMIS(c.local_set[k], c.full_set[k], w.HonourPostSim, searched, found, level, kStepListSize,
            kStepListName, used, c.list, st);
     if (trace_failed(st, kMe)) return false;
     if (!found) {
@@ -378,8 +379,8 @@ void display(const WriteCall& c, std::span<T> values, std::span<float> rwaloc,
 }
 
 // Step 14: reals, integers written as reals and variables.
-void write_real(bool kv, bool updated, bool comments, std::string_view header, int64_t dim_out,
-                std::span<float> out, int64_t out_start, WriteCall& c, Status& st) {
+void write_real(bool kv, const ValuesWrite& w, std::string_view header, WriteCall& c,
+                Status& st) {
   const ZXINC3& e = zxinc3();
   const bool har = fequal(c.write_to, "har");
   const bool dsp = fequal(c.write_to, "dsp");
@@ -392,7 +393,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   }
   std::vector<float> temp;
   std::span<float> values;
-  if (!real_values(kv, updated, c, temp, values, st)) return;
+  if (!real_values(kv, w.WriteUpdatedValues, c, temp, values, st)) return;
   if (har || c.array_mode) {
     const Extents7 g = fequal(c.copy_style, "nogaps") ? kUnitExtents : c.full_size;
     const WrittenSetInfo info{
@@ -406,7 +407,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
         .elad = c.elt_pos,
         .mmel = static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)),
         .stel = e.STEL};
-    PUT7RESS(c.unit, header, c.array_mode, dim_out, out, out_start, c.copy_style, g, values,
+    PUT7RESS(c.unit, header, c.array_mode, w.DimOutArray, w.OutArray, w.OutArrayStartPos, c.copy_style, g, values,
              c.full_size, c.begin, c.local_size, c.steps, c.list, model_set_view(), /*re=*/true,
              info, c.long_name, zxinc1().pass_echo, st);
     trace_failed(st, kMe);
@@ -414,7 +415,7 @@ void write_real(bool kv, bool updated, bool comments, std::string_view header, i
   }
   if (dsp) return display(c, values, rwaloc, iwaloc, st);
   // "ter" and "txt".
-  if (comments) {
+  if (w.WriteTxtComments) {
     KVHWCT(c.unit, c.name15, c.n, c.local_size, ',', " ", c.local_set, c.local_elt,
            model_set_view(), st);
     if (trace_failed(st, kMe)) return;
@@ -501,26 +502,17 @@ void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
 
 }  // namespace
 
-void KVWCVVA(std::string_view caller, std::string_view csvctp, int32_t CSVCNO,
-             bool WriteUpdatedValues, std::string_view WriteTo, int32_t unit,
-             std::string_view header, std::string_view long_name, bool WriteTxtComments,
-             bool WriteIntAsReal, int64_t DimOutArray, std::span<float> OutArray,
-             int64_t OutArrayStartPos, bool UseArgInfo, std::span<const int32_t, 7> ArgSetNo,
-             std::span<const int32_t, 7> ArgEltNo, bool HonourPostSim, int32_t NumSSToSearch,
-             Status& st) {
+void write_values(const ValuesWrite& w, Status& st) {
   WriteCall c;
-  if (!check_object_and_destination(caller, csvctp, CSVCNO, WriteTo, unit, UseArgInfo, c, st)) {
-    return;
-  }
+  if (!check_object_and_destination(w, c, st)) return;
+  const bool WriteUpdatedValues = w.WriteUpdatedValues;
   const ZXINC1& z = zxinc1();
   if (WriteUpdatedValues && (!c.coefficient || z.CSPOSTSIM[c.o] != 'n' ||
                              z.CSIUFM[c.o] != 'y' || z.CSTP[c.o] != 'r')) {
     return fail_internal("E-Invalid call with WriteUpdatedValues true", kMe, st);
   }
-  if (!derive_arguments(UseArgInfo, ArgSetNo, ArgEltNo, HonourPostSim, NumSSToSearch, c, st)) {
-    return;
-  }
-  const bool kv = fequal(caller, "kv");
+  if (!derive_arguments(w, c, st)) return;
+  const bool kv = fequal(w.caller, "kv");
   if (c.coefficient && !kv) {
     if (z.CSWKST[c.o] <= 0) {
       QXTO(R"( CSWKST not set up)", st);
@@ -537,13 +529,12 @@ void KVWCVVA(std::string_view caller, std::string_view csvctp, int32_t CSVCNO,
     }
     c.start = z.VCWKST[c.o];
   }
-  choose_long_name(long_name, c);
+  choose_long_name(w.long_name, c);
   c.integer = c.coefficient && z.CSTP[c.o] == 'i';
-  std::string head(header.substr(0, std::min<std::size_t>(header.size(), 4)));
+  std::string head(w.header.substr(0, std::min<std::size_t>(w.header.size(), 4)));
   head.resize(4, ' ');
-  if (!c.integer || WriteIntAsReal) {
-    write_real(kv, WriteUpdatedValues, WriteTxtComments, head, DimOutArray, OutArray,
-               OutArrayStartPos, c, st);
+  if (!c.integer || w.WriteIntAsReal) {
+    write_real(kv, w, head, c, st);
   } else {
     write_integer(kv, head, c, st);
   }

@@ -538,6 +538,57 @@ TEST_F(RunSetupTest, ARunWithEquationsIsRefusedAfterTheDecisions) {
   (void)c;
 }
 
+// The capability report lists what the head offers, but no Equations file
+// (nor the making of one) for a model without equations, and the
+// transfers the model's tables hold.
+TEST_F(RunSetupTest, TheCapabilityReportListsWhatTheHeadOffers) {
+  struct Case {
+    const char* what;
+    bool equations;   // head flag 2
+    bool can_make;    // head flag 4
+    bool multi_step;  // head flag 5
+    bool stop;
+    int32_t want_equations_file;
+    bool want_can_make;
+  };
+  const Case cases[] = {
+      {"no equations: no file offered", false, true, false, false, 0, false},
+      {"equations that can make a file", true, true, true, false, 7, true},
+      {"equations without the making flag", true, false, false, true, 7, false},
+      {"neither", false, false, true, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    AuxiliaryHead& h = setup_record().head;
+    h = typical_head();
+    h.flags[1] = c.equations;
+    h.flags[3] = c.can_make;
+    h.flags[4] = c.multi_step;
+    h.equations_file = 7;
+    h.uncondensed_equations = 3;
+    h.NUMEQ = 4;
+    h.displays = 2;
+    h.assertions_to_check = 6;
+    h.NUMTR = 1;
+    zxinc5().NUMTR = 9;
+    setup_record().report_stop = c.stop;
+    RunCapabilities got;
+    got.transfers = -1;
+    setup_calls().KRCDPD = [&got](int32_t, const RunCapabilities& can, Status&) { got = can; };
+    ASSERT_EQ(capability_report(), Next::go_on) << c.what << ": " << errmes();
+    EXPECT_EQ(got.equations_file, c.want_equations_file) << c.what;
+    EXPECT_EQ(got.can_make_equations_file, c.want_can_make) << c.what;
+    EXPECT_EQ(got.multi_step, c.multi_step) << c.what;
+    EXPECT_EQ(got.stop, c.stop) << c.what;
+    EXPECT_EQ(got.uncondensed_equations, 3) << c.what;
+    EXPECT_EQ(got.equations, 4) << c.what;
+    EXPECT_EQ(got.displays, 2) << c.what;
+    EXPECT_EQ(got.writes, 11) << c.what;
+    EXPECT_EQ(got.assertions, 6) << c.what;
+    EXPECT_EQ(got.transfers, 9) << c.what << ": the model's tables, not the head";
+  }
+}
+
 // ---- Post-simulation statements ------------------------------------------
 
 TEST_F(RunSetupTest, PostsimStatementsARunCannotDoAreIgnoredWithAWarning) {
