@@ -372,6 +372,34 @@ void Helpers::wait(uint64_t job) {
   }
 }
 
+bool Helpers::wait_at_most(uint64_t job, std::chrono::nanoseconds patience) {
+  if (threads_.empty()) return done_[job] != 0;
+  std::unique_lock lock(m_);
+  bool idle = false;  // every job taken: the deadline runs
+  std::chrono::steady_clock::time_point until;
+  while (done_[job] == 0) {
+    if (auto it = find(job); it != jobs_.end()) {
+      run_job(lock, it, false);
+    } else if (!jobs_.empty()) {
+      run_job(lock, jobs_.begin(), false);
+    } else {
+      const auto now = std::chrono::steady_clock::now();
+      if (!idle) {
+        idle = true;
+        until = now + patience;
+      } else if (now >= until) {
+        return false;
+      }
+      // The helper is at work: a short wait without sleeping, as the job
+      // ends soon (a sleep and its wake-up would cost more than it saves).
+      lock.unlock();
+      std::this_thread::yield();
+      lock.lock();
+    }
+  }
+  return true;
+}
+
 bool Helpers::done(uint64_t job) {
   if (threads_.empty()) return true;
   std::unique_lock lock(m_);
