@@ -1,5 +1,6 @@
 #include "datafiles/real_walk.h"
 
+#include <immintrin.h>
 #include <sched.h>
 
 #include <atomic>
@@ -390,10 +391,11 @@ bool Helpers::wait_at_most(uint64_t job, std::chrono::nanoseconds patience) {
       } else if (now >= until) {
         return false;
       }
-      // The helper is at work: a short wait without sleeping, as the job
-      // ends soon (a sleep and its wake-up would cost more than it saves).
+      // The helper is at work: a short wait that keeps the processor (on
+      // a loaded machine a yield or a sleep may hand it away for far longer
+      // than the patience).
       lock.unlock();
-      std::this_thread::yield();
+      for (int i = 0; i < 64; ++i) _mm_pause();
       lock.lock();
     }
   }
