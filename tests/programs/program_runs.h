@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/whole_file.h"
+
 namespace morvick::test {
 
 inline constexpr std::string_view kElapsed = "  Total elapsed time is:";
@@ -42,29 +44,10 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The whole file ("" when it cannot be read), read in one piece into a
-// string sized from the file's size: some cases compare the copy of
-// the program (tens of megabytes) before and after a run, where growing a
-// string stream through the instrumented library costs seconds.
-inline std::string file_text(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::string text;
-  if (!in) return text;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(p, ec);
-  if (!ec && size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() < size) return text;
-  }
-  // What is past the size found (a file still growing, or one whose size
-  // is not known in advance).
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    text.append(block, static_cast<std::size_t>(in.gcount()));
-  return text;
-}
+// The whole file ("" when it cannot be read), read in one piece: some
+// cases compare the copy of the program (tens of megabytes) before and
+// after a run.
+inline std::string file_text(const std::filesystem::path& p) { return whole_file(p); }
 
 // Whether the file holds exactly these bytes, read block by block into one
 // buffer kept for every call: the program's own file (tens of megabytes)
