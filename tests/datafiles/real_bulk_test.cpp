@@ -74,18 +74,20 @@ class RealBulk : public test::RealArrayTest {
   }
 
   // RD7RBSS over the data records in bytes (file sizes n) into an array of
-  // extents d (filled with -9 first) at start.
-  Outcome read(const Way& way, const std::string& bytes, const I7& d, const I7& start, const I7& n,
-               bool sparse) {
+  // extents d (filled with -9 first) at start, as o: o's array is filled
+  // again in place, so that a reading into an array of millions of elements
+  // does not take fresh pages for it, under the sanitizers, each time.
+  void read_into(Outcome& o, const Way& way, const std::string& bytes, const I7& d,
+                 const I7& start, const I7& n, bool sparse) {
     use(way);
     qxbas1().internal_error = 0;
     clear_terminal();
-    Outcome o;
+    o.records_left = 0;
     // Copied from an array filled once per size: filling element by
     // element is slow in the unoptimised, instrumented test build.
     const auto count = static_cast<std::size_t>(test::elements(d));
     if (minus_nine_.size() != count) minus_nine_.assign(count, -9.0f);
-    o.values = minus_nine_;
+    o.values.assign(minus_nine_.begin(), minus_nine_.end());
     const int32_t unit = open_records(bytes);
     Status st;
     RD7RBSS(unit, "seq", d, o.values, start, n, n, sparse, false, kNoMaps, {}, {}, {}, {}, st);
@@ -99,7 +101,12 @@ class RealBulk : public test::RealArrayTest {
       while (io::skip_record(unit) == 0) ++o.records_left;
     }
     close(unit);
-    return o;
+  }
+  // The same into the fixture's own outcome, kept until the next reading.
+  const Outcome& read(const Way& way, const std::string& bytes, const I7& d, const I7& start,
+                      const I7& n, bool sparse) {
+    read_into(got_, way, bytes, d, start, n, sparse);
+    return got_;
   }
 
   // The data records PUT7R writes for v (sizes n).
@@ -146,13 +153,14 @@ class RealBulk : public test::RealArrayTest {
   }
 
   // Every way reads bytes as the one-by-one reading does; returns what
-  // that one did.
-  Outcome expect_same_reading(const std::string& bytes, const I7& d, const I7& start, const I7& n,
-                           bool sparse, const std::vector<Way>& ways) {
-    const Outcome want = read(kOneByOne, bytes, d, start, n, sparse);
+  // that one did (kept until the next call).
+  const Outcome& expect_same_reading(const std::string& bytes, const I7& d, const I7& start,
+                                     const I7& n, bool sparse, const std::vector<Way>& ways) {
+    read_into(want_, kOneByOne, bytes, d, start, n, sparse);
+    const Outcome& want = want_;
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
-      const Outcome got = read(way, bytes, d, start, n, sparse);
+      const Outcome& got = read(way, bytes, d, start, n, sparse);
       EXPECT_EQ(got.status, want.status);
       EXPECT_EQ(got.failed, want.failed);
       EXPECT_EQ(got.internal, want.internal);
@@ -178,6 +186,8 @@ class RealBulk : public test::RealArrayTest {
   }
 
   std::vector<float> minus_nine_;  // -9 in every element, for read()
+  Outcome got_;                    // the last reading of read()
+  Outcome want_;                   // the last one-by-one reading of expect_same_reading()
 };
 
 // Element k (0-based) of an array where about `percent` of the values are
@@ -202,7 +212,7 @@ TEST_F(RealBulk, FullArraysReadAheadIntoTheWindow) {
     const std::string bytes = data_records(v, n, false);
     for (const Way& way : kBulk) {
       SCOPED_TRACE(way.name);
-      const Outcome o = read(way, bytes, n, kOnes, n, false);
+      const Outcome& o = read(way, bytes, n, kOnes, n, false);
       EXPECT_FALSE(o.failed) << o.status;
       EXPECT_EQ(o.next, "<eof>");
       EXPECT_TRUE(o.values == v);
@@ -257,7 +267,7 @@ TEST_F(RealBulk, SparseArraysReadAheadAndPlacedByHelpers) {
     const std::string bytes = data_records(v, n, true);
     for (const Way& way : kBulk) {
       SCOPED_TRACE(way.name);
-      const Outcome o = read(way, bytes, n, kOnes, n, true);
+      const Outcome& o = read(way, bytes, n, kOnes, n, true);
       EXPECT_FALSE(o.failed) << o.status;
       EXPECT_EQ(o.next, "<eof>");
       EXPECT_TRUE(same_values(o.values, v));
@@ -305,7 +315,7 @@ TEST_F(RealBulk, ManySparseBatches) {
   const std::size_t positions = head + 16;
   for (const Way& way : {kHelped, kLateHelper}) {
     SCOPED_TRACE(way.name);
-    const Outcome o = read(way, good, n, kOnes, n, true);
+    const Outcome& o = read(way, good, n, kOnes, n, true);
     EXPECT_FALSE(o.failed) << o.status;
     EXPECT_EQ(o.next, "<eof>");
   }

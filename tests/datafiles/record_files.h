@@ -16,18 +16,14 @@
 #include "runenv/units.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/whole_file.h"
 
 namespace morvick::test {
 
 // The whole file ("" when it cannot be read), taken in one piece: the
 // test build is unoptimised and instrumented, where a character at a time
 // costs seconds on the files of a few megabytes some tests write.
-inline std::string file_bytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  return std::move(bytes).str();
-}
+inline std::string file_bytes(const std::filesystem::path& p) { return whole_file(p); }
 
 inline void put_file(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary);

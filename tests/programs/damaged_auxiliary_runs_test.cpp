@@ -367,7 +367,8 @@ TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed)
     put("morvick.axs", b);
     inputs["morvick.axs"] = b;
     const Outcome o = run();
-    for (const auto& [name, bytes] : inputs) EXPECT_TRUE(bytes_of(name) == bytes) << name;
+    for (const auto& [name, bytes] : inputs)
+      EXPECT_TRUE(morvick::test::holds_bytes(dir_ / name, bytes)) << name;
     put("morvick.axs", intact);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;

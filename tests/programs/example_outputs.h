@@ -31,7 +31,7 @@ class ExampleOutputRuns : public GeneratedFilesTest {
  protected:
   void SetUp() override {
     GeneratedFilesTest::SetUp();
-    std::filesystem::copy_file(MORVICK_EXE, temp_dir() / "morvick");
+    ASSERT_EQ(place_program(MORVICK_EXE, temp_dir() / "morvick"), "");
     for (const char* what : {"data", "tables"}) ASSERT_TRUE(copy_generated({what}, temp_dir()));
     example_ = file_text(temp_dir() / "run.cmf");
     if (!example_.empty() && example_.back() != '\n') example_ += '\n';

@@ -23,7 +23,7 @@ class ExtraStatementRuns : public ::testing::Test {
     char name[] = "/tmp/morvick-extra-XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
-    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
+    ASSERT_EQ(morvick::test::place_program(MORVICK_EXE, dir_ / "morvick"), "");
     for (const char* what : {"data", "tables"})
       ASSERT_TRUE(morvick::test::copy_generated({what}, dir_));
     command_file_ = morvick::test::file_text(dir_ / "run.cmf");

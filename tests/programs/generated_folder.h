@@ -24,7 +24,7 @@ class GeneratedFolderTest : public ::testing::Test {
     char name[] = "/tmp/morvick-run-XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
-    std::filesystem::copy_file(MORVICK_EXE, dir_ / "morvick");
+    ASSERT_EQ(place_program(MORVICK_EXE, dir_ / "morvick"), "");
     generate({"data"});
     generate({"tables"});
   }

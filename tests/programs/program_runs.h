@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/whole_file.h"
+
 namespace morvick::test {
 
 inline constexpr std::string_view kElapsed = "  Total elapsed time is:";
@@ -42,28 +44,50 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The whole file ("" when it cannot be read), read in one piece into a
-// string sized from the file's size: some cases compare the copy of
-// the program (tens of megabytes) before and after a run, where growing a
-// string stream through the instrumented library costs seconds.
-inline std::string file_text(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::string text;
-  if (!in) return text;
+// The whole file ("" when it cannot be read), read in one piece: some
+// cases compare the copy of the program (tens of megabytes) before and
+// after a run.
+inline std::string file_text(const std::filesystem::path& p) { return whole_file(p); }
+
+// Whether the file holds exactly these bytes, read block by block into one
+// buffer kept for every call: the program's own file (tens of megabytes)
+// is compared after every run that could have changed it, where reading
+// it whole into a fresh string costs tens of thousands of fresh zeroed
+// pages under the sanitizers each time.
+inline bool holds_bytes(const std::filesystem::path& p, std::string_view bytes) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(p, ec);
-  if (!ec && size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() < size) return text;
+  if (ec || size != bytes.size()) return false;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  static std::vector<char> block(std::size_t{1} << 20);
+  std::size_t at = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > bytes.size() - at || bytes.compare(at, got, block.data(), got) != 0) return false;
+    at += got;
   }
-  // What is past the size found (a file still growing, or one whose size
-  // is not known in advance).
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    text.append(block, static_cast<std::size_t>(in.gcount()));
-  return text;
+  return at == bytes.size();
+}
+
+// Puts the built program into a case's folder as `at`: a hard link where
+// the file system allows one, else a copy.  The program finds its
+// auxiliary files beside the path it was started by (/proc/self/exe names
+// the link, not the build folder), so a link serves as a copy would,
+// without writing and then freeing tens of megabytes for every case.  The
+// file is the build's own: a test never writes to it (a running program
+// cannot be opened for writing; a name the program puts over it replaces
+// the link alone).  An empty text when it is there, else why not.
+inline std::string place_program(const std::filesystem::path& program,
+                                 const std::filesystem::path& at) {
+  std::error_code ec;
+  std::filesystem::create_hard_link(program, at, ec);
+  if (!ec) return {};
+  std::error_code copied;
+  std::filesystem::copy_file(program, at, copied);
+  if (!copied) return {};
+  return "cannot link (" + ec.message() + ") or copy (" + copied.message() + ") " +
+         program.string() + " to " + at.string();
 }
 
 // Runs the program in the folder; with read_output false its standard

@@ -24,7 +24,7 @@ class RunFileRuns : public ::testing::Test {
     char name[] = "/tmp/morvick-runfiles-XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
-    fs::copy_file(MORVICK_EXE, dir_ / "morvick");
+    ASSERT_EQ(morvick::test::place_program(MORVICK_EXE, dir_ / "morvick"), "");
     generate({"data"});
     generate({"tables"});
     command_file_ = morvick::test::file_text(dir_ / "run.cmf");

@@ -4,18 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/whole_file.h"
 
 namespace morvick::test {
 
 // The bytes of a file ("" when it cannot be read).
-inline std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string read_file(const std::filesystem::path& p) { return whole_file(p); }
 
 // Makes (or replaces) a file holding exactly these bytes.
 inline void write_file(const std::filesystem::path& p, const std::string& bytes) {

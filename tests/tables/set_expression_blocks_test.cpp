@@ -6,8 +6,8 @@
 // are equal without regard to case, a blank name equals nothing).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -39,13 +39,23 @@ std::string folded(const std::string& name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return f;
 }
-bool same(const std::string& a, const std::string& b) {
-  const std::string fa = folded(a);
-  return fa != std::string(12, ' ') && fa == folded(b);
-}
-bool in(const std::string& name, const std::vector<std::string>& list) {
-  return std::any_of(list.begin(), list.end(), [&](const std::string& x) { return same(name, x); });
-}
+// The folded names of a list, blank ones left out, so that whether a name
+// is in the list is one look-up: the operands hold thousands of names, and
+// comparing each with each, unoptimised and instrumented, took seconds.
+class FoldedNames {
+ public:
+  explicit FoldedNames(const std::vector<std::string>& list) {
+    for (const std::string& x : list) {
+      std::string f = folded(x);
+      if (f != std::string(12, ' ')) names_.insert(std::move(f));
+    }
+  }
+  // Whether name equals a name of the list.
+  bool has(const std::string& name) const { return names_.count(folded(name)) > 0; }
+
+ private:
+  std::set<std::string> names_;
+};
 std::string cut(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
@@ -104,16 +114,17 @@ TEST_F(SetExpressionBlocksTest, ResultsMatchThePlainModel) {
     const std::vector<std::string> left = random_names(random, static_cast<std::size_t>(nl), stems);
     const std::vector<std::string> right = random_names(random, static_cast<std::size_t>(nr), stems);
     SCOPED_TRACE(std::to_string(nl) + " and " + std::to_string(nr) + " names");
+    const FoldedNames in_left(left), in_right(right);
     // Union: L, then the names of R not in L, in their order.
     std::vector<std::string> expected = left;
     for (const std::string& r : right)
-      if (!in(r, left)) expected.push_back(r);
+      if (!in_left.has(r)) expected.push_back(r);
     for (std::string& s : expected) s = cut(s);
     EXPECT_EQ(evaluate(left, right, kUnion).names, expected);
     for (const bool keep_common : {true, false}) {
       expected.clear();
       for (const std::string& l : left)
-        if (in(l, right) == keep_common) expected.push_back(cut(l));
+        if (in_right.has(l) == keep_common) expected.push_back(cut(l));
       EXPECT_EQ(evaluate(left, right, keep_common ? kIntersect : kRelative).names, expected);
     }
   }
