@@ -18,6 +18,8 @@
 
 namespace morvick {
 
+SetupRecord& setup_record() { return ctx().part<SetupRecord>(); }
+
 PhaseRecords phase_records() {
   return {errmes(), main_program(), setup_record(), setup_calls()};
 }

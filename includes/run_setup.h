@@ -107,7 +107,9 @@ struct SetupRecord {
   double subinterval_end = 0.0;
   int32_t subinterval_entries = 0;
 };
-inline SetupRecord& setup_record() { return ctx().part<SetupRecord>(); }
+// Out of line: the record's constructor and destructor (strings and the
+// phase-12 records) are compiled once, not in every file that reads it.
+SetupRecord& setup_record();
 
 struct SetupCalls;
 

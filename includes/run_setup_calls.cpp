@@ -106,4 +106,8 @@ SetupCalls::SetupCalls()
       KVIRWA(&morvick::KVIRWA),
       QXTLG(&morvick::QXTLG) {}
 
+SetupCalls::~SetupCalls() = default;
+
+SetupCalls& setup_calls() { return ctx().part<SetupCalls>(); }
+
 }  // namespace morvick

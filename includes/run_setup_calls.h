@@ -35,6 +35,7 @@ using ActionAllocator = void(char, int32_t, Status&);
 
 struct SetupCalls {
   SetupCalls();
+  ~SetupCalls();  // out of line like the constructor: compiled once
 
   // Phase 6.
   Call<void(std::string_view, std::string_view, bool, RunOptions&, bool&, int32_t&, bool&,
@@ -126,7 +127,7 @@ struct SetupCalls {
   Call<void(Status&)> KVIRWA;
   Call<void(bool&, bool, Status&)> QXTLG;
 };
-inline SetupCalls& setup_calls() { return ctx().part<SetupCalls>(); }
+SetupCalls& setup_calls();
 
 }  // namespace morvick
 

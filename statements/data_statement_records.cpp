@@ -13,6 +13,13 @@
 
 namespace morvick {
 
+DataStatementRecords::DataStatementRecords() = default;
+DataStatementRecords::~DataStatementRecords() = default;
+DataStatementRecords::DataStatementRecords(const DataStatementRecords&) = default;
+DataStatementRecords& DataStatementRecords::operator=(const DataStatementRecords&) = default;
+DataStatementRecords::DataStatementRecords(DataStatementRecords&&) noexcept = default;
+DataStatementRecords& DataStatementRecords::operator=(DataStatementRecords&&) noexcept = default;
+
 namespace {
 
 // Reports and traces carry the name of the executor, whose reading this is.

@@ -35,6 +35,15 @@ inline constexpr std::string_view kDataStatementName = "KVSCRS";
 inline constexpr int32_t kMaxSubsetMaps = 60;  // MXSSDN
 
 struct DataStatementRecords {
+  // Out of line: ten texts and a vector, constructed and destroyed in one
+  // place rather than in every file that declares the records.
+  DataStatementRecords();
+  ~DataStatementRecords();
+  DataStatementRecords(const DataStatementRecords&);
+  DataStatementRecords& operator=(const DataStatementRecords&);
+  DataStatementRecords(DataStatementRecords&&) noexcept;
+  DataStatementRecords& operator=(DataStatementRecords&&) noexcept;
+
   // Head record.
   std::string IGTYPE = std::string(2, ' ');  // "rd", "wr", "ds", "wm"
   int32_t number = 0;                        // entry in the statement table
