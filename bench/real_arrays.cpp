@@ -224,10 +224,6 @@ Dataset& read_case(Fill fill) {
   if (ds.file.empty()) {
     ds.file = work_file("read.har");
     if (write_ours(ds, ds.file)) ds.file_bytes = fs::file_size(ds.file);
-    // On disk before any read is timed: otherwise the kernel writes the
-    // fresh file back while the first read runs, and ours, which runs
-    // first in each round, pays for it and its baseline does not.
-    bench::flush_to_disk(ds.file);
   }
   return ds;
 }

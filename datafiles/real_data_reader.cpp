@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -37,7 +36,7 @@ struct RD7RBSS_WORK {
   std::vector<int32_t> ints = std::vector<int32_t>(kInts);
   // SPSE records read ahead: kSets sets of positions and values, used in
   // turn (sized at first use).
-  static constexpr std::size_t kSets = 21;
+  static constexpr std::size_t kSets = 13;
   static constexpr std::size_t kAheadEntries = std::size_t{1} << 17;
   std::vector<int32_t> ahead_ints;
   std::vector<float> ahead_reals;
@@ -429,13 +428,10 @@ class RecordReader {
   }
 
   // Reads the batch of slot s from the file and checks it: whole, each
-  // record as foreseen, its positions placeable within total.  quickest
-  // keeps the shortest time a read of a batch has taken (ns; 0: none yet).
-  static void read_slot(SparseSlot& s, const io::SharedFile& file, int64_t total,
-                        std::atomic<int64_t>& quickest) {
+  // record as foreseen, its positions placeable within total.
+  static void read_slot(SparseSlot& s, const io::SharedFile& file, int64_t total) {
     s.as_foreseen = false;
     if (s.dropped.load(std::memory_order_relaxed)) return;
-    const auto began = std::chrono::steady_clock::now();
     std::size_t intact = 0;
     int64_t end = 0;
     const SparseBatch& b = s.batch;
@@ -447,12 +443,6 @@ class RecordReader {
            a.head[1] == b.krec - static_cast<int32_t>(i) && a.head[3] == a.k;
     }
     s.as_foreseen = ok && real_read::placeable(s.ints, b.entries, total, 1) == b.entries;
-    const int64_t took = std::max<int64_t>(
-        1, std::chrono::nanoseconds(std::chrono::steady_clock::now() - began).count());
-    int64_t seen = quickest.load(std::memory_order_relaxed);
-    while ((seen == 0 || took < seen) &&
-           !quickest.compare_exchange_weak(seen, took, std::memory_order_relaxed)) {
-    }
   }
 
   // Plans the next batch (as many records as fit a set of lists); its
@@ -489,9 +479,7 @@ class RecordReader {
     if (s.job != 0 && !r.helpers.done(s.job)) return;
     fill_slot(s, b, k0_, r.nnz);
     s.dropped.store(false, std::memory_order_relaxed);
-    s.job = r.helpers.post([&s, file = r.file, total = r.total, &quickest = r.quickest_read] {
-      read_slot(s, file, total, quickest);
-    });
+    s.job = r.helpers.post([&s, file = r.file, total = r.total] { read_slot(s, file, total); });
     b.posted = true;
   }
 
@@ -506,21 +494,19 @@ class RecordReader {
 
   // Takes batch b, the next in file order: from its slot when a helper
   // read it, else read here; placed (by a helper when one read it) when
-  // it is as foreseen and follows the last element placed.  While a
-  // helper reads it, this thread runs the jobs nobody has taken, then
-  // waits for that helper at most as long as the quickest read of a batch
-  // took: reading it again here would double the copying of a helper at
-  // work, and a helper held up (a busy machine) costs this thread no more
-  // than reading the batch itself.  False when the batches stop here.
+  // it is as foreseen and follows the last element placed.  False when
+  // the batches stop here.
   bool take_batch(SparseRun& r, const SparseBatch& b) {
     SparseSlot* s = &r.slots[static_cast<std::size_t>(b.number) % kSparseSlots];
-    const std::chrono::nanoseconds patience(r.quickest_read.load(std::memory_order_relaxed));
-    const bool helped = s->batch.number == b.number && r.helpers.wait_at_most(s->job, patience);
+    bool helped = s->batch.number == b.number;
+    while (helped && !r.helpers.done(s->job)) {
+      if (!r.helpers.help(s->job)) helped = false;
+    }
     if (!helped) {
       s->dropped.store(true, std::memory_order_relaxed);
       s = &r.slots.back();
       fill_slot(*s, b, k0_, r.nnz);
-      read_slot(*s, r.file, r.total, r.quickest_read);
+      read_slot(*s, r.file, r.total);
     }
     if (!s->as_foreseen || s->ints[0] < r.next) return false;
     const int64_t from = r.next;
@@ -850,7 +836,6 @@ class RecordReader {
     int64_t at = 0;        // its offset in the file
     int64_t numbered = 0;  // batches planned
     int64_t resume = 0;    // the offset after the last batch placed
-    std::atomic<int64_t> quickest_read{0};  // ns (read_slot)
   };
 };
 

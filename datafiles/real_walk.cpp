@@ -1,6 +1,5 @@
 #include "datafiles/real_walk.h"
 
-#include <immintrin.h>
 #include <sched.h>
 
 #include <atomic>
@@ -371,35 +370,6 @@ void Helpers::wait(uint64_t job) {
       --waiting_;
     }
   }
-}
-
-bool Helpers::wait_at_most(uint64_t job, std::chrono::nanoseconds patience) {
-  if (threads_.empty()) return done_[job] != 0;
-  std::unique_lock lock(m_);
-  bool idle = false;  // every job taken: the deadline runs
-  std::chrono::steady_clock::time_point until;
-  while (done_[job] == 0) {
-    if (auto it = find(job); it != jobs_.end()) {
-      run_job(lock, it, false);
-    } else if (!jobs_.empty()) {
-      run_job(lock, jobs_.begin(), false);
-    } else {
-      const auto now = std::chrono::steady_clock::now();
-      if (!idle) {
-        idle = true;
-        until = now + patience;
-      } else if (now >= until) {
-        return false;
-      }
-      // The helper is at work: a short wait that keeps the processor (on
-      // a loaded machine a yield or a sleep may hand it away for far longer
-      // than the patience).
-      lock.unlock();
-      for (int i = 0; i < 64; ++i) _mm_pause();
-      lock.lock();
-    }
-  }
-  return true;
 }
 
 bool Helpers::done(uint64_t job) {

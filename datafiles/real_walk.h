@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -302,11 +301,6 @@ class Helpers {
   // Waits until that job is done (0: every job posted), running jobs
   // nobody has taken meanwhile (that one first).
   void wait(uint64_t job = 0);
-  // Waits for that job as wait does, running jobs nobody has taken
-  // meanwhile (that one first); once none is left and that job is still
-  // running in a helper, waits at most `patience` more for it.  Whether it
-  // is done: when not, the caller may do the work another way.
-  bool wait_at_most(uint64_t job, std::chrono::nanoseconds patience);
   // Whether that job is done.
   bool done(uint64_t job);
   // Runs that job here when nobody has taken it, otherwise the oldest job

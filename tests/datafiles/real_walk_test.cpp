@@ -7,12 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "tests/datafiles/real_array_files.h"
@@ -192,52 +189,6 @@ TEST(RealWalk, NonzeroCountThroughMaps) {
     }
   }
   real_walk::real_walk_tuning() = kept;
-}
-
-// A job a helper holds: it starts, then runs until it is let go.
-struct HeldJob {
-  std::atomic<bool> started{false};
-  std::atomic<bool> go{false};
-  void run() {
-    started = true;
-    while (!go) std::this_thread::yield();
-  }
-  void until_started() const {
-    while (!started) std::this_thread::yield();
-  }
-};
-
-// A bounded wait: the jobs nobody has taken run in the waiting thread,
-// that job first; a job a helper holds is waited for at most the patience
-// given, and the wait says whether it is done.
-TEST(RealWalk, HelpersWaitAtMost) {
-  using std::chrono::milliseconds;
-  const std::thread::id me = std::this_thread::get_id();
-  {  // no threads: every job ran when it was posted
-    real_walk::Helpers none(0);
-    std::thread::id ran;
-    const uint64_t job = none.post([&] { ran = std::this_thread::get_id(); });
-    EXPECT_TRUE(none.wait_at_most(job, milliseconds(0)));
-    EXPECT_EQ(ran, me);
-  }
-  real_walk::Helpers one(1);
-  HeldJob held;
-  const uint64_t busy = one.post([&] { held.run(); });
-  held.until_started();
-  // Queued behind the held job: this thread runs it, however short the patience.
-  std::thread::id ran;
-  const uint64_t queued = one.post([&] { ran = std::this_thread::get_id(); });
-  EXPECT_TRUE(one.wait_at_most(queued, milliseconds(0)));
-  EXPECT_EQ(ran, me);
-  // The held job is not done within the patience: the wait gives up.
-  const auto began = std::chrono::steady_clock::now();
-  EXPECT_FALSE(one.wait_at_most(busy, milliseconds(20)));
-  EXPECT_GE(std::chrono::steady_clock::now() - began, milliseconds(20));
-  EXPECT_FALSE(one.done(busy));
-  // Let go, it ends within a long patience.
-  held.go = true;
-  EXPECT_TRUE(one.wait_at_most(busy, std::chrono::seconds(60)));
-  EXPECT_TRUE(one.done(busy));
 }
 
 }  // namespace
