@@ -39,6 +39,7 @@
 #include "runenv/file_io.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/stores.h"
 #include "tests/model/formula_literal_loops.h"
@@ -92,7 +93,7 @@ struct FormulaSetup {
     for (int k = 0; k < 8; ++k) zxinc6().SSMP[static_cast<std::size_t>(k)] = maps[k];
     z.SSMPST[0] = 1;
     z.SSMPST[1] = 5;
-    for (int32_t csno : coefficients) MORVICK_C5_SSAL1C(csno, 8, z.SSZ, st);
+    for (int32_t csno : coefficients) allocate_coefficient(csno, model_set_view(), st);
     if (st.failed()) std::abort();
 
     uint64_t seed = 2026;

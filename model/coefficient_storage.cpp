@@ -96,10 +96,6 @@ void MORVICK_C3_SSCTP(int32_t CSNO, RealViews& R, IntegerViews& I, Status& ERRME
 void MORVICK_C3_SSUTP(int32_t, RealViews&, Status&) {}
 void MORVICK_C3_SSVTP(int32_t, RealViews&, Status&) {}
 
-void MORVICK_C5_SSAL1C(int32_t CSNO, int32_t, std::span<const int32_t> SSZ, Status& ERRMES) {
-  allocate_coefficient(CSNO, SetTableView{.sizes = SSZ}, ERRMES);
-}
-
 void allocate_coefficient(int32_t CSNO, const SetTableView& sets, Status& ERRMES) {
   int32_t size = 0;
   KVCVSIZ("cs", CSNO, size, ERRMES);
@@ -131,11 +127,6 @@ void allocate_coefficient(int32_t CSNO, const SetTableView& sets, Status& ERRMES
   }
   a.extents = extents;
   a.allocated = true;
-}
-
-void MORVICK_C0_SSALAC(int32_t count, std::span<const char> CSPOSTSIM, int32_t,
-                       std::span<const int32_t> SSZ, Status& ERRMES) {
-  allocate_coefficients(count, CSPOSTSIM, SetTableView{.sizes = SSZ}, ERRMES);
 }
 
 void allocate_coefficients(int32_t count, std::span<const char> CSPOSTSIM,
@@ -202,6 +193,6 @@ void check_coefficient_table(int32_t AXTUN, Status& ERRMES) {
 }
 
 void SSDAUC(Status&) {}
-void SSALVC(int32_t, std::span<const int32_t>, Status&) {}
+void allocate_variables(const SetTableView&, Status&) {}
 
 }  // namespace morvick

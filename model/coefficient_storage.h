@@ -3,15 +3,16 @@
 // Every coefficient of morvick has an array of its own, C00001 .. C00014,
 // of the coefficient's type (32-bit real, or 32-bit integer for the two
 // set mappings) and rank, first index fastest.  Extents come from the set
-// sizes SSZ when the array is allocated; sets 1 to 4 have sizes the model
-// fixes (3, 8, 4, 4), which are the extents used for them, and the
-// allocation checks them against the sizes of the coefficient table
-// (KVCVSIZ) so that an array and its sets never disagree.
+// sizes of the set-table view (runenv/set_table_view.h) when the array is
+// allocated; sets 1 to 4 have sizes the model fixes (3, 8, 4, 4), which
+// are the extents used for them, and the allocation checks them against
+// the sizes of the coefficient table (KVCVSIZ) so that an array and its
+// sets never disagree.
 //
-//   MORVICK_C5_SSAL1C(5, z.MMNST, z.SSZ, st);      // allocate C00005
+//   allocate_coefficient(5, model_set_view(), st);  // allocate C00005
 //   CoefficientViews v;
-//   MORVICK_C3_SSCTP(5, v.real, v.integer, st);    // v.real[1] is C00005
-//   View7<float> c5 = real_coefficient(5);         // the same, by number
+//   MORVICK_C3_SSCTP(5, v.real, v.integer, st);     // v.real[1] is C00005
+//   View7<float> c5 = real_coefficient(5);          // the same, by number
 //
 // The data statements reach the arrays only through SSCTP (statements/
 // model_storage.h, installed by install_model_hooks(), model/model_hooks.h); the statement and
@@ -74,22 +75,27 @@ void MORVICK_C3_SSCTP(int32_t CSNO, RealViews& R, IntegerViews& I, Status& ERRME
 void MORVICK_C3_SSUTP(int32_t N, RealViews& R, Status& ERRMES);
 void MORVICK_C3_SSVTP(int32_t N, RealViews& R, Status& ERRMES);
 
-// MORVICK_C5.SSAL1C: allocates coefficient CSNO with the extents of its
-// sets read from SSZ now, filled with the starting value of KVINCF when it
+// Allocates coefficient CSNO with the extents of its sets, their sizes
+// read from `sets` now, filled with the starting value of KVINCF when it
 // asks for one (zeros otherwise).  A number the coefficient table knows
 // but the model has not allocates nothing.
-void MORVICK_C5_SSAL1C(int32_t CSNO, int32_t MMNST, std::span<const int32_t> SSZ,
-                       Status& ERRMES);
-// The same with the set sizes of `sets`.
 void allocate_coefficient(int32_t CSNO, const SetTableView& sets, Status& ERRMES);
-// MORVICK_C0.SSALAC: allocates coefficients 1..count that are not
-// post-simulation coefficients ("y" in CSPOSTSIM); stops at the first
-// failure.
-void MORVICK_C0_SSALAC(int32_t count, std::span<const char> CSPOSTSIM, int32_t MMNST,
-                       std::span<const int32_t> SSZ, Status& ERRMES);
-// The same with the set sizes of `sets`.
+// MORVICK_C5.SSAL1C: the same with the set sizes SSZ.
+inline void MORVICK_C5_SSAL1C(int32_t CSNO, int32_t /*MMNST*/, std::span<const int32_t> SSZ,
+                              Status& ERRMES) {
+  allocate_coefficient(CSNO, SetTableView{.sizes = SSZ}, ERRMES);
+}
+// Allocates coefficients 1..count that are not post-simulation
+// coefficients ("y" in CSPOSTSIM), with the set sizes of `sets`; stops at
+// the first failure.
 void allocate_coefficients(int32_t count, std::span<const char> CSPOSTSIM,
                            const SetTableView& sets, Status& ERRMES);
+// MORVICK_C0.SSALAC: the same with the set sizes SSZ.
+inline void MORVICK_C0_SSALAC(int32_t count, std::span<const char> CSPOSTSIM,
+                              int32_t /*MMNST*/, std::span<const int32_t> SSZ,
+                              Status& ERRMES) {
+  allocate_coefficients(count, CSPOSTSIM, SetTableView{.sizes = SSZ}, ERRMES);
+}
 // MORVICK_C6.SSDAAC: frees every allocated coefficient.
 void MORVICK_C6_SSDAAC(Status& ERRMES);
 
@@ -105,8 +111,12 @@ void check_coefficient_table(int32_t AXTUN, Status& ERRMES);
 // nothing is done.  (Its equation descriptions, none either, are
 // model/equation_descriptions.h.)
 void SSDAUC(Status& ERRMES);
-void SSALVC(int32_t MMNST, std::span<const int32_t> SSZ, Status& ERRMES);
-
+// The variables' storage, sized from the sets of `sets`: none.
+void allocate_variables(const SetTableView& sets, Status& ERRMES);
+// SSALVC: the same with the set sizes SSZ (nothing is done either).
+inline void SSALVC(int32_t /*MMNST*/, std::span<const int32_t> SSZ, Status& ERRMES) {
+  allocate_variables(SetTableView{.sizes = SSZ}, ERRMES);
+}
 
 }  // namespace morvick
 
