@@ -613,7 +613,14 @@ Step pass_storage(PassStart& p, Next& way) {
     // Every coefficient's size is counted in the preliminary pass.
     const std::string counted(static_cast<std::size_t>(std::max(z1.NUMCS, 0)), 'y');
     ZXINC5& z5 = zxinc5();
-    KVBPRE(z1.NUMCS, counted, z1.CSWKST, z1.CSNIND, z1.MMNCS, z1.CSDIM, z5.NUMSS, z5.SSMPST,
+    KVBPRE({.ncoef = z1.NUMCS,
+            .letters = counted,
+            .cswkst = z1.CSWKST,
+            .csnind = z1.CSNIND,
+            .csdim_rows = z1.MMNCS,
+            .csdim = z1.CSDIM,
+            .nsubsets = z5.NUMSS,
+            .map_starts = z5.SSMPST},
            st);
     if (failed(way)) return Step::failed;
   }

@@ -43,24 +43,24 @@ bool starts(int32_t n, std::span<const int32_t> sizes, std::span<const char> sta
 
 }  // namespace
 
-void KVBPRE(int32_t ncoef, std::span<const char> letters, std::span<int64_t> cswkst,
-            std::span<const int32_t> csnind, int32_t csdim_rows, std::span<int32_t> csdim,
-            int32_t nsubsets, std::span<int32_t> ssmpst, Status& st) {
+void KVBPRE(const PreliminaryReset& r, Status& st) {
   constexpr std::string_view kMe = "KVBPRE";
-  if (ncoef < 0 || nsubsets < 0 || count_of(ncoef) > letters.size() ||
-      count_of(ncoef) > cswkst.size() || count_of(ncoef) > csnind.size() || csdim_rows < ncoef ||
-      static_cast<std::size_t>(csdim_rows) * 7 > csdim.size() || count_of(nsubsets) > ssmpst.size())
+  if (r.ncoef < 0 || r.nsubsets < 0 || count_of(r.ncoef) > r.letters.size() ||
+      count_of(r.ncoef) > r.cswkst.size() || count_of(r.ncoef) > r.csnind.size() ||
+      r.csdim_rows < r.ncoef || static_cast<std::size_t>(r.csdim_rows) * 7 > r.csdim.size() ||
+      count_of(r.nsubsets) > r.map_starts.size())
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
   kvtpri().real_length = 0;
   kvtpri().integer_length = 0;
   kvtpsi().NSSMP = 0;
-  for (int32_t c = 0; c < ncoef; ++c) {
-    cswkst[count_of(c)] = letters[count_of(c)] == 'y' ? 0 : -1;
-    const int32_t nind = std::clamp(csnind[count_of(c)], 0, 7);
+  for (int32_t c = 0; c < r.ncoef; ++c) {
+    r.cswkst[count_of(c)] = r.letters[count_of(c)] == 'y' ? 0 : -1;
+    const int32_t nind = std::clamp(r.csnind[count_of(c)], 0, 7);
     for (int32_t k = 0; k < 7; ++k)
-      csdim[count_of(c) + static_cast<std::size_t>(csdim_rows) * count_of(k)] = k < nind ? -1 : 1;
+      r.csdim[count_of(c) + static_cast<std::size_t>(r.csdim_rows) * count_of(k)] =
+          k < nind ? -1 : 1;
   }
-  std::fill_n(ssmpst.begin(), nsubsets, 0);
+  std::fill_n(r.map_starts.begin(), r.nsubsets, 0);
 }
 
 void KVRCBF(int32_t numvc, std::span<const int32_t> ncp, std::span<const char> vcstat,
@@ -76,12 +76,6 @@ void KVRCBF(int32_t numvc, std::span<const int32_t> ncp, std::span<const char> v
     return fail_internal("E-No vectors in condensed system", kMe, st);
   if (!starts(numeq, neq, eqstat, rowbf, nrow))
     return fail_internal("E-No equations in condensed system", kMe, st);
-}
-
-void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,
-            std::span<const int32_t> ssz, int32_t mmncol, int32_t mmnrow, int32_t& ncol,
-            int32_t& nrow, Status& st) {
-  KVPREQ(vars, eqs, SetTableView{.sizes = ssz}, mmncol, mmnrow, ncol, nrow, st);
 }
 
 void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,

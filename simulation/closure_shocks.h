@@ -10,7 +10,7 @@
 // records, and last the record "SHCI" followed by the shock values of the
 // accurate complementarity run.
 //
-//   KVBPRE(numcs, letters, z1.CSWKST, z1.CSNIND, z1.MMNCS, z1.CSDIM, numss, z5.SSMPST, st);
+//   KVBPRE({.ncoef = numcs, .letters = letters, ..., .map_starts = z5.SSMPST}, st);
 //   KVRESL(swk_unit, kvpf1(18), st);   // the closure into the unit tables
 #ifndef MORVICK_SIMULATION_CLOSURE_SHOCKS_H
 #define MORVICK_SIMULATION_CLOSURE_SHOCKS_H
@@ -44,14 +44,41 @@ struct ClosureCounts {
 };
 inline ClosureCounts& closure_counts() { return ctx().part<ClosureCounts>(); }
 
-// Before the preliminary pass: the totals of KVTPRI and KVTPSI become 0;
-// coefficient c (1..ncoef) gets CSWKST 0 when letters(c) is "y", else -1,
-// and CSDIM(c, 1..CSNIND(c)) -1 (size not yet known), the slots above up
-// to 7 become 1; SSMPST of subsets 1..nsubsets becomes 0.  CSDIM runs its
+// What is reset before the preliminary pass, which counts it again: the
+// size information of coefficients 1..ncoef in the coefficient table and
+// the map starts of subsets 1..nsubsets in the set table.  CSDIM runs its
 // first index fastest with first dimension csdim_rows.
-void KVBPRE(int32_t ncoef, std::span<const char> letters, std::span<int64_t> cswkst,
-            std::span<const int32_t> csnind, int32_t csdim_rows, std::span<int32_t> csdim,
-            int32_t nsubsets, std::span<int32_t> ssmpst, Status& st);
+struct PreliminaryReset {
+  int32_t ncoef = 0;
+  std::span<const char> letters;  // "y": the coefficient's size is counted
+  std::span<int64_t> cswkst;      // CSWKST
+  std::span<const int32_t> csnind;
+  int32_t csdim_rows = 0;
+  std::span<int32_t> csdim;
+  int32_t nsubsets = 0;
+  std::span<int32_t> map_starts;  // SSMPST
+};
+
+// Before the preliminary pass: the totals of KVTPRI and KVTPSI become 0;
+// coefficient c gets CSWKST 0 when letters(c) is "y", else -1, and
+// CSDIM(c, 1..CSNIND(c)) -1 (size not yet known), the slots above up to 7
+// become 1; the map start of every subset becomes 0.
+void KVBPRE(const PreliminaryReset& reset, Status& st);
+// KVBPRE with the tables' columns one by one.
+inline void KVBPRE(int32_t ncoef, std::span<const char> letters, std::span<int64_t> cswkst,
+                   std::span<const int32_t> csnind, int32_t csdim_rows,
+                   std::span<int32_t> csdim, int32_t nsubsets, std::span<int32_t> ssmpst,
+                   Status& st) {
+  KVBPRE(PreliminaryReset{.ncoef = ncoef,
+                          .letters = letters,
+                          .cswkst = cswkst,
+                          .csnind = csnind,
+                          .csdim_rows = csdim_rows,
+                          .csdim = csdim,
+                          .nsubsets = nsubsets,
+                          .map_starts = ssmpst},
+         st);
+}
 
 // The variables or the equations of the model as KVPREQ sizes them:
 // n objects with nind arguments each, their argument sets one object after
@@ -68,16 +95,19 @@ struct CondensedObjects {
   std::span<int32_t> before;
 };
 
-// Sizes of all variables and equations, their start positions in the
-// condensed system, its number of columns and rows, and the check of both
-// against the matrix dimensions mmncol and mmnrow.
-void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,
-            std::span<const int32_t> ssz, int32_t mmncol, int32_t mmnrow, int32_t& ncol,
-            int32_t& nrow, Status& st);
-// KVPREQ over the set tables: the sizes of the sets come from set_table.
+// Sizes of all variables and equations (their sets' sizes from
+// set_table), their start positions in the condensed system, its number
+// of columns and rows, and the check of both against the matrix
+// dimensions mmncol and mmnrow.
 void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,
             const SetTableView& set_table, int32_t mmncol, int32_t mmnrow, int32_t& ncol,
             int32_t& nrow, Status& st);
+// KVPREQ with the set sizes ssz.
+inline void KVPREQ(const CondensedObjects& vars, const CondensedObjects& eqs,
+                   std::span<const int32_t> ssz, int32_t mmncol, int32_t mmnrow, int32_t& ncol,
+                   int32_t& nrow, Status& st) {
+  KVPREQ(vars, eqs, SetTableView{.sizes = ssz}, mmncol, mmnrow, ncol, nrow, st);
+}
 
 // Start positions (components of the condensed objects before each) and
 // the totals: columns from the variables, rows from the equations.
