@@ -217,7 +217,7 @@ bool Report::active_indices() {
     if (!ok()) return false;
   }
   if (count > kMaxRecordedIndices) return internal("E-Unexpected NumActiveInd");
-  const ZXINC5& z5 = zxinc5();
+  const SetTableView set_table = model_set_view();
   for (int32_t n = 0; n < count; ++n) {
     const int32_t set = a.ErrorIndSetNo[static_cast<std::size_t>(n)];
     const int32_t element = a.ErrorIndVal[static_cast<std::size_t>(n)];
@@ -225,12 +225,12 @@ bool Report::active_indices() {
     int32_t len = 0;
     const std::array<int32_t, 1> positions{element};
     const std::array<int32_t, 1> sets{set};
-    QXATC2(1, 1, positions, sets, model_set_view(), ",", false, name, len, st_);
+    QXATC2(1, 1, positions, sets, set_table, ",", false, name, len, st_);
     if (!ok()) return false;
-    if (set < 1 || static_cast<std::size_t>(set) > z5.STNM.size())
+    if (set < 1 || static_cast<std::size_t>(set) > set_table.names.size())
       return internal("E-Unexpected set number");
     QXTOG('t', 0, R"(    index "%t" from set "%t", value "%t" (element %i))", R"(\x)", R"(\x)",
-          a.ErrorIndName[static_cast<std::size_t>(n)], z5.STNM[static_cast<std::size_t>(set - 1)],
+          a.ErrorIndName[static_cast<std::size_t>(n)], set_table.name(set),
           std::string_view(name).substr(0, static_cast<std::size_t>(std::max(len, 1))), element,
           0, 0.0F, 0.0F, st_);
     if (!ok()) return false;

@@ -12,6 +12,7 @@
 #include "model/coefficient_storage.h"
 #include "model/formulas.h"
 #include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "tables/model_set_view.h"
 #include "tables/model_tables.h"
@@ -91,30 +92,31 @@ class Statements {
   bool read_mapping(int32_t csno, std::string_view mapping, int32_t file, std::string_view header,
                     int32_t domain, int32_t codomain) {
     if (!first()) return true;
-    if (!sets_known({domain, codomain})) return failed("E-Unexpected set number");
+    const SetTableView sets = model_set_view();
+    if (!sets_known(sets, {domain, codomain})) return failed("E-Unexpected set number");
     const View7<int32_t> values = integer_coefficient(csno);
     DataStatementRun& r = a_.run;
-    const std::string mapping_name = padded(mapping), subset(12, ' ');
-    const std::string domain_name = padded(sig(z5_.STNM[domain - 1]));
-    const std::string codomain_name = padded(sig(z5_.STNM[codomain - 1]));
+    const std::string mapping_name = fixed(mapping, kNameWidth), subset(kNameWidth, ' ');
+    const std::string domain_name = fixed(sets.name(domain), kNameWidth);
+    const std::string codomain_name = fixed(sets.name(codomain), kNameWidth);
     const MappingNames read{.file = file,
                             .header = header,
-                            .n_domain = ssz(domain),
-                            .n_codomain = ssz(codomain),
-                            .n_domain_search = ssz(domain),
+                            .n_domain = sets.size(domain),
+                            .n_codomain = sets.size(codomain),
+                            .n_domain_search = sets.size(domain),
                             .mapping = mapping_name,
                             .domain = domain_name,
                             .codomain = codomain_name,
                             .dim = static_cast<int32_t>(values.size()),
                             .values = values.flat(),
                             .start = 1,
-                            .elad_codomain = elad(codomain),
-                            .elad_domain = elad(domain),
+                            .elad_codomain = sets.first(codomain),
+                            .elad_domain = sets.first(domain),
                             .nmaps = 0,
                             .subset = subset,
                             .kind = ' ',
                             .element = " "};
-    KVRMPE(read, model_set_view(), r.read_unit, r.read_file, r.read_kind, z5_.MMNFL, z5_.AFN,
+    KVRMPE(read, sets, r.read_unit, r.read_file, r.read_kind, z5_.MMNFL, z5_.AFN,
            z5_.AFS, st_);
     return ok();
   }
@@ -122,13 +124,14 @@ class Statements {
   // Checks the mapping's values and keeps a copy of them.
   bool check_and_keep(int32_t csno, std::string_view mapping, int32_t domain, int32_t codomain) {
     if (!first()) return true;
-    if (!sets_known({domain, codomain})) return failed("E-Unexpected set number");
+    const SetTableView sets = model_set_view();
+    if (!sets_known(sets, {domain, codomain})) return failed("E-Unexpected set number");
     const View7<int32_t> values = integer_coefficient(csno);
-    KVCHMR(true, padded(mapping), domain, codomain, model_set_view(), values.flat(), 1, '?',
-           padded(sig(z5_.STNM[domain - 1])), padded(sig(z5_.STNM[codomain - 1])),
-           elad(codomain) - 1, st_);
+    KVCHMR(true, fixed(mapping, kNameWidth), domain, codomain, sets, values.flat(), 1, '?',
+           fixed(sets.name(domain), kNameWidth), fixed(sets.name(codomain), kNameWidth),
+           sets.first(codomain) - 1, st_);
     if (!ok()) return false;
-    KVRSMV(csno, domain, model_set_view(), z1_.MMNCS, smvlst0().SMVLST, st_);
+    KVRSMV(csno, domain, sets, z1_.MMNCS, smvlst0().SMVLST, st_);
     return ok();
   }
 
@@ -171,23 +174,14 @@ class Statements {
     fail_internal(text, kName, st_);
     return false;
   }
-  bool sets_known(std::initializer_list<int32_t> sets) const {
-    return std::all_of(sets.begin(), sets.end(), [&](int32_t s) {
-      return s >= 1 && static_cast<std::size_t>(s) <= z5_.SSZ.size() &&
-             static_cast<std::size_t>(s) <= z5_.ELAD.size() &&
-             static_cast<std::size_t>(s) <= z5_.STNM.size();
+  // Whether every set of `numbers` has a size, a first element and a name
+  // in the set table.
+  static bool sets_known(const SetTableView& sets, std::initializer_list<int32_t> numbers) {
+    return std::all_of(numbers.begin(), numbers.end(), [&](int32_t s) {
+      const auto n = static_cast<std::size_t>(s);
+      return s >= 1 && n <= sets.sizes.size() && n <= sets.first_positions.size() &&
+             n <= sets.names.size();
     });
-  }
-  int32_t ssz(int32_t s) const { return z5_.SSZ[static_cast<std::size_t>(s - 1)]; }
-  int32_t elad(int32_t s) const { return z5_.ELAD[static_cast<std::size_t>(s - 1)]; }
-  static std::string sig(std::string_view text) {
-    const std::size_t end = text.find_last_not_of(' ');
-    return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-  }
-  static std::string padded(std::string_view text) {
-    std::string out(12, ' ');
-    out.replace(0, std::min<std::size_t>(text.size(), 12), text.substr(0, 12));
-    return out;
   }
 
   StatementRoutineArgs& a_;

@@ -82,8 +82,8 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
     if (!st.failed()) fail_internal("E-Object number out of range", kComponentName, st);
     return;
   }
-  const ZXINC5& z5 = zxinc5();
-  const auto nsets = static_cast<int32_t>(std::min(z5.SSZ.size(), z5.STNM.size()));
+  const SetTableView sets = model_set_view();
+  const auto nsets = static_cast<int32_t>(std::min(sets.sizes.size(), sets.names.size()));
   for (int32_t k = 0; k < d.narg; ++k)
     if (d.sets[static_cast<std::size_t>(k)] < 1 || d.sets[static_cast<std::size_t>(k)] > nsets)
       return fail_internal("E-Unexpected set number", kComponentName, st);
@@ -97,14 +97,13 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
     if (component < 0) return fail_internal("E-Unexpected Cmpno", kComponentName, st);
     if (all_components && d.narg > 0) {
       std::vector<int32_t> set_names(d.sets.begin(), d.sets.begin() + d.narg);
-      QXAGST(d.narg, set_names, 1, z5.STNM.view(), ",", args, tlen, st);
+      QXAGST(d.narg, set_names, 1, sets.names, ",", args, tlen, st);
       if (trace_failed(st, kComponentName)) return;
     } else {
       Extents7 sizes{};
       int64_t size = 1;
       for (int32_t k = 0; k < d.narg; ++k) {
-        sizes[static_cast<std::size_t>(k)] =
-            z5.SSZ[static_cast<std::size_t>(d.sets[static_cast<std::size_t>(k)] - 1)];
+        sizes[static_cast<std::size_t>(k)] = sets.size(d.sets[static_cast<std::size_t>(k)]);
         size *= std::max(sizes[static_cast<std::size_t>(k)], 0);
       }
       if (component > size) {
@@ -120,7 +119,7 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
     }
   }
   if (!all_components && d.narg > 0) {
-    QXATC2(d.narg, 7, pos, d.sets, model_set_view(), separator, quote, args, tlen, st);
+    QXATC2(d.narg, 7, pos, d.sets, sets, separator, quote, args, tlen, st);
     if (trace_failed(st, kComponentName)) return;
   }
 
