@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "runenv/compiler_warnings.h"
@@ -37,27 +39,34 @@ enum class StatusWord { bad, old_file, new_file, nwk, wro };
 enum class FormWord { bad, formatted, unformatted };
 enum class TypeWord { bad, header, formatted, unformatted, print };
 
-StatusWord status_word_of(std::string_view w) {
-  if (word_is(w, "old")) return StatusWord::old_file;
-  if (word_is(w, "new")) return StatusWord::new_file;
-  if (word_is(w, "nwk")) return StatusWord::nwk;
-  if (word_is(w, "wro")) return StatusWord::wro;
-  return StatusWord::bad;
+// The words an opener takes, each with its meaning; every enum's `bad`
+// stands for a word not listed.
+template <class Word>
+struct WordMeaning {
+  std::string_view word;
+  Word meaning;
+};
+constexpr WordMeaning<StatusWord> kStatusWords[] = {{"old", StatusWord::old_file},
+                                                    {"new", StatusWord::new_file},
+                                                    {"nwk", StatusWord::nwk},
+                                                    {"wro", StatusWord::wro}};
+constexpr WordMeaning<FormWord> kFormWords[] = {{"formatted", FormWord::formatted},
+                                                {"unformatted", FormWord::unformatted}};
+constexpr WordMeaning<TypeWord> kTypeWords[] = {{"header", TypeWord::header},
+                                                {"formatted", TypeWord::formatted},
+                                                {"unformatted", TypeWord::unformatted},
+                                                {"print", TypeWord::print}};
+
+template <class Word, std::size_t N>
+Word meaning_of(std::string_view w, const WordMeaning<Word> (&words)[N]) {
+  for (const WordMeaning<Word>& m : words)
+    if (word_is(w, m.word)) return m.meaning;
+  return Word::bad;
 }
 
-FormWord form_word_of(std::string_view w) {
-  if (word_is(w, "formatted")) return FormWord::formatted;
-  if (word_is(w, "unformatted")) return FormWord::unformatted;
-  return FormWord::bad;
-}
-
-TypeWord type_word_of(std::string_view w) {
-  if (word_is(w, "header")) return TypeWord::header;
-  if (word_is(w, "formatted")) return TypeWord::formatted;
-  if (word_is(w, "unformatted")) return TypeWord::unformatted;
-  if (word_is(w, "print")) return TypeWord::print;
-  return TypeWord::bad;
-}
+StatusWord status_word_of(std::string_view w) { return meaning_of(w, kStatusWords); }
+FormWord form_word_of(std::string_view w) { return meaning_of(w, kFormWords); }
+TypeWord type_word_of(std::string_view w) { return meaning_of(w, kTypeWords); }
 
 bool creates(StatusWord s) { return s == StatusWord::new_file || s == StatusWord::nwk; }
 
@@ -363,12 +372,18 @@ void creation_warning(int32_t unit, TypeWord tw, bool& opened, Status& st) {
   CLFILE(unit, "keep", mine);
 }
 
-// Fixed-length records: the opener without echo or explanation.
-bool direct_words(std::string_view status_word, std::string_view form_word, StatusWord& sw,
-                  FormWord& fw) {
-  sw = status_word_of(status_word);
-  fw = form_word_of(form_word);
-  return (sw == StatusWord::old_file || sw == StatusWord::new_file) && fw != FormWord::bad;
+// The status and form words of a file of fixed-length records; none when
+// either is not one a direct open takes.
+struct DirectWords {
+  StatusWord status;
+  FormWord form;
+};
+std::optional<DirectWords> direct_words(const DirectFile& file) {
+  const DirectWords w{status_word_of(file.status_word), form_word_of(file.form_word)};
+  if ((w.status == StatusWord::old_file || w.status == StatusWord::new_file) &&
+      w.form != FormWord::bad)
+    return w;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -514,42 +529,39 @@ void OPNOFH(std::string_view name, int32_t name_length, int32_t iostat, Status& 
   st.set("E - Not enough file handles");
 }
 
-void OPDIR(int32_t unit, std::string_view name, std::string_view status_word,
-           std::string_view form_word, int32_t characters, int32_t integers, int32_t reals,
-           bool& opened, Status& st) {
+void open_direct_file(const DirectFile& file, bool& opened, Status& st) {
   opened = false;
-  StatusWord sw;
-  FormWord fw;
-  if (!direct_words(status_word, form_word, sw, fw))
-    return fail_traced("E-Unexpected STATUS or FORM", "OPDIR", st);
-  const int64_t length = fw == FormWord::formatted
-                             ? int64_t{characters}
-                             : 4 * (int64_t{integers} + int64_t{reals}) + int64_t{characters};
-  const int32_t name_length = NLFNAM(name, st);
-  const std::string path(name.substr(0, static_cast<std::size_t>(name_length)));
+  const std::optional<DirectWords> words = direct_words(file);
+  if (!words) return fail_traced("E-Unexpected STATUS or FORM", "OPDIR", st);
+  const int64_t length =
+      words->form == FormWord::formatted
+          ? int64_t{file.characters}
+          : 4 * (int64_t{file.integers} + int64_t{file.reals}) + int64_t{file.characters};
+  const int32_t name_length = NLFNAM(file.name, st);
+  const std::string path(file.name.substr(0, static_cast<std::size_t>(name_length)));
 
   io::OpenRequest how;
   how.access = io::Access::direct;
-  how.form = io_form(fw);
+  how.form = io_form(words->form);
   how.record_length = length > 0 && length <= INT32_MAX ? static_cast<int32_t>(length) : 0;
   int32_t r = name_length == 0 ? io::kBadFileName : 0;
-  if (r == 0 && sw == StatusWord::new_file) {
+  if (r == 0 && words->status == StatusWord::new_file) {
     io::OpenRequest old = how;
     old.status = io::OpenStatus::old_file;
     old.action = io::Action::read;
-    if (how.record_length > 0 && io::open(unit, path, old) == 0) {
-      (void)io::close(unit, io::Disposition::remove);
+    if (how.record_length > 0 && io::open(file.unit, path, old) == 0) {
+      (void)io::close(file.unit, io::Disposition::remove);
       QXTO1(R"(\n  (Existing file \b'%s'\b has been deleted.))", path, 0, st);
       if (trace_failed(st, "OPDIR")) return;
     }
     how.status = io::OpenStatus::new_file;
-    r = io::open(unit, path, how);
+    r = io::open(file.unit, path, how);
   } else if (r == 0) {
     how.status = io::OpenStatus::old_file;
-    r = io::open(unit, path, how);
+    r = io::open(file.unit, path, how);
     if (r == EACCES || r == EROFS) {
       how.action = io::Action::read;  // a file we may only read
-      r = io::open(unit, path, how);
+      r = io::open(file.unit, path, how);
     }
   }
   if (r == 0) {
@@ -562,15 +574,11 @@ void OPDIR(int32_t unit, std::string_view name, std::string_view status_word,
   trace_failed(st, "OPDIR");
 }
 
-void OPDPFN(int32_t unit, std::string_view name, std::string_view status_word,
-            std::string_view form_word, int32_t characters, int32_t integers, int32_t reals,
-            bool& opened, Status& st) {
+void open_direct_file_explained(const DirectFile& file, bool& opened, Status& st) {
   opened = false;
-  StatusWord sw;
-  FormWord fw;
-  if (!direct_words(status_word, form_word, sw, fw))
-    return fail_internal("E-UNEXPECTED STATUS OR TYPE", "OPDPFN", st);
-  OPDIR(unit, name, status_word, form_word, characters, integers, reals, opened, st);
+  const std::optional<DirectWords> words = direct_words(file);
+  if (!words) return fail_internal("E-UNEXPECTED STATUS OR TYPE", "OPDPFN", st);
+  open_direct_file(file, opened, st);
   if (trace_failed(st, "OPDPFN")) return;
   if (opened) {
     bool echo = false;
@@ -578,12 +586,13 @@ void OPDPFN(int32_t unit, std::string_view name, std::string_view status_word,
     if (trace_failed(st, "OPDPFN")) return;
     if (echo) {
       Status mine;
-      QXIEFN(0, unit, sw == StatusWord::new_file ? "Opened new file" : "Opened existing file",
+      QXIEFN(0, file.unit,
+             words->status == StatusWord::new_file ? "Opened new file" : "Opened existing file",
              mine);
     }
     return;
   }
-  QXTO1(R"(\n **UNABLE TO OPEN FILE \b'%t'.)", sig(name), 0, st);
+  QXTO1(R"(\n **UNABLE TO OPEN FILE \b'%t'.)", sig(file.name), 0, st);
   if (trace_failed(st, "OPDPFN")) return;
   QXTO2(R"(\n This may be because this file does not exist, or)",
         R"(\n  because this is not a legal file name, or\n%s)",

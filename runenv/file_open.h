@@ -107,16 +107,39 @@ void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
 // build whose runtime reports that as IOSTAT 141 (not this one).
 void OPNOFH(std::string_view name, int32_t name_length, int32_t iostat, Status& st);
 
-// Opens a file of fixed-length records ("old" or "new", "formatted" or
-// "unformatted").  The record length is `characters` for a formatted file
-// and 4 * (integers + reals) + characters bytes for an unformatted one.
-void OPDIR(int32_t unit, std::string_view name, std::string_view status_word,
-           std::string_view form_word, int32_t characters, int32_t integers, int32_t reals,
-           bool& opened, Status& st);
-// OPDIR with an echo of the file opened and an explanation of a failure.
-void OPDPFN(int32_t unit, std::string_view name, std::string_view status_word,
-            std::string_view form_word, int32_t characters, int32_t integers, int32_t reals,
-            bool& opened, Status& st);
+// A file of fixed-length records to open on `unit`: status word "old" or
+// "new", form word "formatted" or "unformatted".  The record length is
+// `characters` for a formatted file and 4 * (integers + reals) +
+// characters bytes for an unformatted one.
+struct DirectFile {
+  int32_t unit = 0;
+  std::string_view name;
+  std::string_view status_word;
+  std::string_view form_word;
+  int32_t characters = 0;
+  int32_t integers = 0;
+  int32_t reals = 0;
+};
+// Opens the file.
+void open_direct_file(const DirectFile& file, bool& opened, Status& st);
+// open_direct_file with an echo of the file opened and an explanation of a
+// failure.
+void open_direct_file_explained(const DirectFile& file, bool& opened, Status& st);
+
+// open_direct_file and open_direct_file_explained under their own names and
+// argument lists.
+inline void OPDIR(int32_t unit, std::string_view name, std::string_view status_word,
+                  std::string_view form_word, int32_t characters, int32_t integers,
+                  int32_t reals, bool& opened, Status& st) {
+  open_direct_file({unit, name, status_word, form_word, characters, integers, reals}, opened,
+                   st);
+}
+inline void OPDPFN(int32_t unit, std::string_view name, std::string_view status_word,
+                   std::string_view form_word, int32_t characters, int32_t integers,
+                   int32_t reals, bool& opened, Status& st) {
+  open_direct_file_explained(
+      {unit, name, status_word, form_word, characters, integers, reals}, opened, st);
+}
 
 // Asks for a file name, appends the suffix and opens the file (OPSFL with
 // no name given, no default, width request 0, not essential).  full_name

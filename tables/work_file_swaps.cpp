@@ -32,6 +32,29 @@ bool rewind(const WorkFileRecord& file, std::string_view routine, Status& st) {
   return !trace_failed(st, routine);
 }
 
+// Whether a group is read back from its work file, rewound for the read.
+// A work file written to nothing since it was opened holds no group yet:
+// nothing is read and the group's count stays as it is.  False also on a
+// failed rewind (with the routine's trace).
+bool ready_to_read(const WorkFileRecord& file, std::string_view routine, Status& st) {
+  if (!file.on || !file.written) return false;
+  return rewind(file, routine, st);
+}
+
+// Frees a group, allocates it anew for `used` entries (at least one) and,
+// with read_back, reads it back from its work file.
+void reallocate_group(void (*free)(Status&), void (*allocate)(int64_t, Status&), int32_t used,
+                      bool read_back, void (*read_group)(Status&), std::string_view routine,
+                      Status& st) {
+  free(st);
+  allocate(std::max(used, 1), st);
+  if (trace_failed(st, routine)) return;
+  if (read_back) {
+    read_group(st);
+    trace_failed(st, routine);
+  }
+}
+
 // Chunk writers and readers over whole arrays, with the routine's trace.
 bool write(const WorkFileRecord& f, std::span<const float> a, int32_t count, int32_t lim,
            std::string_view routine, Status& st) {
@@ -123,8 +146,7 @@ void ZXINC5_KVWFGA(Status& st) {
 
 void ZXINC5_KVRFGA(Status& st) {
   WorkFileRecord& f = kvmemwf().FGA;
-  if (!f.on || !f.written) return;
-  if (!rewind(f, "KVRFGA", st)) return;
+  if (!ready_to_read(f, "KVRFGA", st)) return;
   ColumnTexts& g = zxinc5();
   int32_t count = 0;
   RD1C1(f.unit, dim_of(g.VNFGA.size()),
@@ -134,13 +156,8 @@ void ZXINC5_KVRFGA(Status& st) {
 }
 
 void ZXINC5_KVARFGA(bool read_back, Status& st) {
-  ZXINC5_DALFGA(st);
-  ZXINC5_ALLFGA(std::max(zxinc5().DIMFGAUSE, 1), st);
-  if (trace_failed(st, "KVARFGA")) return;
-  if (read_back) {
-    ZXINC5_KVRFGA(st);
-    trace_failed(st, "KVARFGA");
-  }
+  reallocate_group(ZXINC5_DALFGA, ZXINC5_ALLFGA, zxinc5().DIMFGAUSE, read_back, ZXINC5_KVRFGA,
+                   "KVARFGA", st);
 }
 
 // ---------------------------------------------------------------- MV
@@ -163,10 +180,7 @@ void ZXINC5_KVWMVK(Status& st) {
 
 void ZXINC5_KVRMVK(Status& st) {
   WorkFileRecord& f = kvmemwf().MV;
-  // A work file written to nothing since it was opened holds no group yet:
-  // the count stays as it is.
-  if (!f.on || !f.written) return;
-  if (!rewind(f, "KVRMVK", st)) return;
+  if (!ready_to_read(f, "KVRMVK", st)) return;
   ConvergenceStatistics& g = zxinc5();
   int32_t& n = zxinc5().DIMMVUSE;
   for (StoreArray<float>* a : {&g.MVMAXP, &g.MVMAXC, &g.MVMEAP, &g.MVMEAC})
@@ -182,13 +196,8 @@ void ZXINC5_KVWDMV(Status& st) {
 }
 
 void ZXINC5_KVARMV(bool read_back, Status& st) {
-  ZXINC5_DALLMV(st);
-  ZXINC5_ALLMV(std::max(zxinc5().DIMMVUSE, 1), st);
-  if (trace_failed(st, "KVARMV")) return;
-  if (read_back) {
-    ZXINC5_KVRMVK(st);
-    trace_failed(st, "KVARMV");
-  }
+  reallocate_group(ZXINC5_DALLMV, ZXINC5_ALLMV, zxinc5().DIMMVUSE, read_back, ZXINC5_KVRMVK,
+                   "KVARMV", st);
 }
 
 // ---------------------------------------------------------------- SOL1
