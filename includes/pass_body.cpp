@@ -112,9 +112,9 @@ bool value_files(std::string_view kind, std::string_view choice, Next& way) {
   const CoefficientWrite w{.caller = "kv",
                            .selection = choice,
                            .action = kind,
-                           .udc_unit = r.sim.udc_unit,
-                           .udc_name = r.sim.udc_name,
-                           .avc_unit = r.sim.avc_unit,
+                           .udc_unit = r.sim.udc.unit,
+                           .udc_name = r.sim.udc.name,
+                           .avc_unit = r.sim.avc.unit,
                            .calculation = kvpf1(6),
                            .NUCS = r.NUCS,
                            .all_coefficients = true,
@@ -170,7 +170,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
 
   // Step 5.
   const RunSetup& s = r.sim;
-  if ((s.DOSLC || s.WRCVL || s.udc) && r.subinterval_entries == 1 && L.FSTPAS &&
+  if ((s.DOSLC || s.WRCVL || s.udc.wanted) && r.subinterval_entries == 1 && L.FSTPAS &&
       !value_files("slc", ctx().part<PSIMMOD1>().DoPostsim[2] ? "notstss" : "all", way))
     return Step::failed;
 
@@ -179,7 +179,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
     return Step::pass_test;
 
   // Step 7.
-  if (s.udc && L.extra_pass) {
+  if (s.udc.wanted && L.extra_pass) {
     if (!value_files("udctmp", "all", way)) return Step::failed;
     if (!ctx().part<NEWTRPTLOG>().word[2]) return Step::calculation_end;
   }

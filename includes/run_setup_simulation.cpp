@@ -323,7 +323,7 @@ Next simulation_options() {
 void run_shape() {
   SetupRecord& r = setup_record();
   const RunSetup& s = r.sim;
-  if (s.udc) ctx().part<PSIMMOD1>().DoPostsim[0] = true;
+  if (s.udc.wanted) ctx().part<PSIMMOD1>().DoPostsim[0] = true;
   zxinc5().NMSTSL = kvpf1(7);
   cpch1() = fixed(s.method, 6);
   cpin1(1) = kvpf1(7);

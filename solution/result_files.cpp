@@ -357,13 +357,13 @@ bool stamp_and_form(int32_t unit, std::string_view stamp, std::string_view long_
 }
 
 bool open_companion(const Opening& o, std::string_view description, std::string_view suffix,
-                    int32_t& unit, std::string& name, std::string_view failure, Status& st) {
-  if (new_unit(description, unit, st)) return true;
-  fassign(name, o.stem_with(suffix));
+                    CompanionFile& file, std::string_view failure, Status& st) {
+  if (new_unit(description, file.unit, st)) return true;
+  fassign(file.name, o.stem_with(suffix));
   bool opened = false;
-  if (open_full(unit, name, "new", "unformatted", opened, st)) return true;
+  if (open_full(file.unit, file.name, "new", "unformatted", opened, st)) return true;
   if (!opened) return fail(failure, st);
-  WRCREF(unit, o.s.program, "header", st);
+  WRCREF(file.unit, o.s.program, "header", st);
   return failed(st);
 }
 
@@ -393,14 +393,14 @@ bool companion_choices(Opening& o, Status& st) {
   if (!s.doing_simulation || !o.command_file) return false;
   if (o.w.udc) {
     if (say(R"([Will produce UDC file (command line).])", st)) return true;
-    s.udc = true;
+    s.udc.wanted = true;
   } else {
-    CMPYN("udc file", s.udc, "Will produce UDC file", "Will not produce UDC file", o.cm, st);
+    CMPYN("udc file", s.udc.wanted, "Will produce UDC file", "Will not produce UDC file", o.cm, st);
     if (failed(st)) return true;
   }
-  CMPYN("avc file", s.avc, "Will produce AVC file", "Will not produce AVC file", o.cm, st);
+  CMPYN("avc file", s.avc.wanted, "Will produce AVC file", "Will not produce AVC file", o.cm, st);
   if (failed(st)) return true;
-  if (!s.avc || (s.DOSLC && s.udc)) return false;
+  if (!s.avc.wanted || (s.DOSLC && s.udc.wanted)) return false;
   if (say1(R"(\n \%\% Can only write AVC file if producing both %t.\n)", "SLC and UDC files", 0,
            st))
     return true;
@@ -475,17 +475,17 @@ bool start_companions(Opening& o, Status& st) {
   if (failed(st)) return true;
   KVWHS(slc.unit, "slc", s.program, kvpf1(7), s.steps, s.method, st);
   if (failed(st)) return true;
-  if (s.udc && open_companion(o, "UDCUN ", ".udc", s.udc_unit, s.udc_name,
-                              "E-Unable to open UDC file", st))
+  if (s.udc.wanted && open_companion(o, "UDCUN ", ".udc", s.udc, "E-Unable to open UDC file", st))
     return true;
-  if (s.avc && open_companion(o, "AVCUN ", ".avc", s.avc_unit, s.avc_name,
-                              "E-Unable to open AVC file", st))
+  if (s.avc.wanted && open_companion(o, "AVCUN ", ".avc", s.avc, "E-Unable to open AVC file", st))
     return true;
   if (s.DOSLC && stamp_and_form(slc.unit, o.solution_stamp, "when SL4 and SLC files created", st))
     return true;
-  if (s.udc && stamp_and_form(s.udc_unit, o.solution_stamp, "when SL4 and UDC files created", st))
+  if (s.udc.wanted &&
+      stamp_and_form(s.udc.unit, o.solution_stamp, "when SL4 and UDC files created", st))
     return true;
-  if (s.avc && stamp_and_form(s.avc_unit, o.solution_stamp, "when SL4 and AVC files created", st))
+  if (s.avc.wanted &&
+      stamp_and_form(s.avc.unit, o.solution_stamp, "when SL4 and AVC files created", st))
     return true;
   return false;
 }
@@ -515,8 +515,8 @@ bool write_companion_headers(Opening& o, Status& st) {
   std::vector<int32_t> files;
   if (simulation) files.push_back(kvun1(12));
   if (kvslc1().open) files.push_back(kvslc1().unit);
-  if (s.udc && s.udc_unit != 0) files.push_back(s.udc_unit);
-  if (s.avc && s.avc_unit != 0) files.push_back(s.avc_unit);
+  for (const CompanionFile* file : {&s.udc, &s.avc})
+    if (file->wanted && file->unit != 0) files.push_back(file->unit);
 
   std::string work(4, ' ');
   for (std::string_view header : {std::string_view("KRFL"), std::string_view("STFL")}) {

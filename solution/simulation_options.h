@@ -62,6 +62,14 @@ struct OptionWords {
   bool udc = false;                             // produce the UDC file
 };
 
+// A companion file of the Solution file that the run may produce (UDC,
+// AVC): asked for, its unit once open, its name.
+struct CompanionFile {
+  bool wanted = false;
+  int32_t unit = 0;
+  std::string name = std::string(512, ' ');
+};
+
 // A run file's name (512 characters) and the length of that name.
 struct RunFileName {
   std::string name = std::string(512, ' ');
@@ -126,15 +134,11 @@ struct RunSetup {
   std::string model_identifier = std::string(60, ' ');
 
   // The companion files: the SLC file is produced (DOSLC), the UDC and AVC
-  // files with their units, the CVL file (WRCVL); their names.
+  // files, the CVL file (WRCVL); their names.
   bool DOSLC = false;
   std::string slc_name = std::string(512, ' ');
-  bool udc = false;
-  int32_t udc_unit = 0;
-  std::string udc_name = std::string(512, ' ');
-  bool avc = false;
-  int32_t avc_unit = 0;
-  std::string avc_name = std::string(512, ' ');
+  CompanionFile udc;
+  CompanionFile avc;
   bool WRCVL = false;
   std::string cvl_name = std::string(512, ' ');
 

@@ -307,10 +307,10 @@ TEST_F(ResultFilesTest, UdcAndAvcFiles) {
     EXPECT_EQ(is_file("run.udc"), c.udc);
     EXPECT_EQ(is_file("run.avc"), c.avc);
     if (c.udc) {
-      EXPECT_EQ(description_of(setup.udc_unit), "UDCUN ");
+      EXPECT_EQ(description_of(setup.udc.unit), "UDCUN ");
     }
     if (c.avc) {
-      EXPECT_EQ(description_of(setup.avc_unit), "AVCUN ");
+      EXPECT_EQ(description_of(setup.avc.unit), "AVCUN ");
     }
     EXPECT_EQ(lines_with("[Will produce UDC file (command line).]").size(),
               c.udc_from_command_line ? 1u : 0u);
