@@ -265,7 +265,7 @@ void FGTR7C(int32_t unit, std::string_view header, std::span<float> array,
 }
 
 void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> sizes,
-            std::string& long_name, bool read, const SetElementTargets& set, std::string& type,
+            std::string& long_name, const VectorSetTargets& targets, std::string& type,
             std::string& storage, HaExtraInfo& info, Status& st) {
   constexpr std::string_view me = "GRVDET";
   Found f;
@@ -290,17 +290,18 @@ void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> sizes,
   fassign(type, f.type);
   fassign(storage, f.storage);
   info = f.info;
+  const SetElementTargets& set = targets.set;
   reset_set_outputs(set.dim_check, set.acdim, set.coef_name, set.to.set_info);
   if (f.is("RE")) {
-    RDHSET(unit, f.sizes, read, f.info, set, st);
+    RDHSET(unit, f.sizes, targets.read, f.info, set, st);
     trace_failed(st, me);
   }
 }
 
 void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
             std::span<float> vector, int64_t dim, int64_t start, std::span<const int32_t, 7> sizes,
-            int32_t ndim, bool read, const SetElementTargets& set, bool echo,
-            std::string_view type, std::string_view storage, Status& st) {
+            int32_t ndim, const VectorSetTargets& targets, bool echo, std::string_view type,
+            std::string_view storage, Status& st) {
   constexpr std::string_view me = "GRVDEB";
   const int counted = std::clamp(ndim, 0, 7);
   const int64_t values = prefix_product_sat(sizes, counted);
@@ -326,7 +327,7 @@ void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
   // so records that disagree with it cannot write past the array's place.
   const int64_t room = std::min(dim, add_sat(start, std::max<int64_t>(values, 0)) - 1);
   if (type == "RE") {
-    RDHSEB(unit, sizes, read, info, set, st);
+    RDHSEB(unit, sizes, targets.read, info, targets.set, st);
     if (trace_failed(st, me)) return;
   }
   const bool rl_re = type == "RL" || type == "RE";
@@ -371,10 +372,9 @@ void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int6
   std::string type(2, ' ');
   std::string storage(4, ' ');
   HaExtraInfo info;
-  GRVDET(unit, header, sizes, long_name, targets.read, targets.set, type, storage, info, st);
+  GRVDET(unit, header, sizes, long_name, targets, type, storage, info, st);
   if (trace_failed(st, me)) return;
-  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, targets.read, targets.set, echo,
-         type, storage, st);
+  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, targets, echo, type, storage, st);
   trace_failed(st, me);
 }
 

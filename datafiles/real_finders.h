@@ -139,11 +139,11 @@ inline void GRVADE(int32_t unit, std::string_view header, std::span<float> vecto
 }
 
 // First half of GRVADE: finds the header, reads the description and the
-// set-element record (RDHSET, the "B" group of `set` not touched); returns
-// the sizes, the type (2 characters), the storage (4) and the version-2
-// information for GRVDEB.
+// set-element record (RDHSET, the "B" group of the targets not touched);
+// returns the sizes, the type (2 characters), the storage (4) and the
+// version-2 information for GRVDEB.
 void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> sizes,
-            std::string& long_name, bool read, const SetElementTargets& set, std::string& type,
+            std::string& long_name, const VectorSetTargets& targets, std::string& type,
             std::string& storage, HaExtraInfo& info, Status& st);
 
 // GRVDET with the targets of RDHSET one by one, without a "B" group.
@@ -155,19 +155,19 @@ inline void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> 
                    std::span<int32_t> elt_positions, int32_t& tpstel, std::string& type,
                    std::string& storage, HaExtraInfo& info, Status& st) {
   int32_t blocks_read = 0;  // an empty "B" group: the record fills none of it
-  GRVDET(unit, header, sizes, long_name, read,
-         SetElementTargets{dim_check, acdim, coef_name, n_blocks, neltrd, elt_names, set_info,
-                           ddset, set_names, first_arg, stelst, elt_positions, {}, blocks_read,
-                           {}, 0, "MMEL", {}, tpstel},
+  GRVDET(unit, header, sizes, long_name,
+         VectorSetTargets{read, dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
+                          set_info, ddset, set_names, first_arg, stelst, elt_positions, {},
+                          blocks_read, {}, 0, "MMEL", {}, tpstel},
          type, storage, info, st);
 }
 
-// Second half: the element blocks (RDHSEB, dim_check and coef_name of
-// `set` not touched) and the data into the vector.
+// Second half: the element blocks (RDHSEB, dim_check and coef_name of the
+// targets not touched) and the data into the vector.
 void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
             std::span<float> vector, int64_t dim, int64_t start, std::span<const int32_t, 7> sizes,
-            int32_t ndim, bool read, const SetElementTargets& set, bool echo,
-            std::string_view type, std::string_view storage, Status& st);
+            int32_t ndim, const VectorSetTargets& targets, bool echo, std::string_view type,
+            std::string_view storage, Status& st);
 
 // GRVDEB with the targets of RDHSEB one by one.
 inline void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
@@ -182,10 +182,10 @@ inline void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& inf
                    Status& st) {
   bool dim_check = false;  // not read by the blocks
   std::string coef_name;
-  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, read,
-         SetElementTargets{dim_check, acdim, coef_name, n_blocks, neltrd, elt_names, set_info,
-                           ddset, set_names, first_arg, stelst, elt_positions, elad, blocks_read,
-                           block_sizes, mmel, mmel_name, stel, tpstel},
+  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim,
+         VectorSetTargets{read, dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
+                          set_info, ddset, set_names, first_arg, stelst, elt_positions, elad,
+                          blocks_read, block_sizes, mmel, mmel_name, stel, tpstel},
          echo, type, storage, st);
 }
 
