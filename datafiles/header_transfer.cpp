@@ -57,14 +57,11 @@ bool promised_bytes_there(int32_t unit, int64_t count, int64_t width, Status& st
 
 bool read_set_info(int32_t unit, const Extents7& sizes, const HaExtraInfo& info,
                    SetElementInfo& s, Status& st) {
-  RDHSET(unit, sizes, true, info, s.dim_check, s.acdim, s.coef_name, s.n_blocks, s.neltrd,
-         s.elt_names, s.set_info, 7, s.set_names, s.first_arg, s.stelst, s.elt_positions,
-         s.tpstel, st);
+  RDHSET(unit, sizes, true, info, s.targets(), st);
   if (trace_failed(st, kTransferName)) return false;
+  // The element store sized by the record, then the blocks into it.
   s.stel.reset(static_cast<std::size_t>(std::max(s.tpstel, 0)) + 1, kNameSlot);
-  RDHSEB(unit, sizes, true, info, s.acdim, s.n_blocks, s.neltrd, s.elt_names, s.set_info, 7,
-         s.set_names, s.first_arg, s.stelst, s.elt_positions, s.elad, s.blocks_read, s.block_sizes,
-         s.mmel(), "MMEL", s.stel, s.tpstel, st);
+  RDHSEB(unit, sizes, true, info, s.targets(), st);
   return !trace_failed(st, kTransferName);
 }
 

@@ -980,17 +980,6 @@ void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> 
              std::span<float> array, std::span<const int32_t, 7> start,
              std::span<const int32_t, 7> n, std::span<const int32_t, 7> f, bool is_sparse,
              bool is_2r, std::span<const int32_t, 7> map_count,
-             std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-             std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
-             Status& st) {
-  RD7RBSS(unit, access, d, array, start, n, f, is_sparse, is_2r, map_count, map_subsets,
-          SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, st);
-}
-
-void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> d,
-             std::span<float> array, std::span<const int32_t, 7> start,
-             std::span<const int32_t, 7> n, std::span<const int32_t, 7> f, bool is_sparse,
-             bool is_2r, std::span<const int32_t, 7> map_count,
              std::span<const int32_t> map_subsets, const SetTableView& subsets, Status& st) {
   if (!fequal(access, "seq")) return fail_internal("E-Unexpected access type", kReaderName, st);
   const Storage storage = is_sparse ? Storage::sparse : (is_2r ? Storage::matrix : Storage::full);

@@ -134,12 +134,9 @@ void reset_set_outputs(bool& dim_check, int32_t& acdim, std::string& coef_name, 
 // The set and element outputs reset, then, for an "RE" array, read.
 bool set_information(int32_t unit, const Found& f, const SetInfoTargets& info,
                      std::string_view routine, Status& st) {
-  const SetNameTargets& to = info.to;
-  reset_set_outputs(info.dim_check, info.acdim, info.coef_name, to.set_info);
+  reset_set_outputs(info.dim_check, info.acdim, info.coef_name, info.to.set_info);
   if (!f.is("RE")) return true;
-  RDHASE(unit, f.sizes, info.read, f.info, info.dim_check, info.acdim, info.coef_name,
-         to.set_info, to.ddset, to.set_names, to.first_arg, to.stelst, to.elt_positions, to.elad,
-         to.blocks_read, to.block_sizes, to.mmel, to.mmel_name, to.stel, to.tpstel, st);
+  RDHASE(unit, f.sizes, f.info, info, st);
   return !trace_failed(st, routine);
 }
 
@@ -162,10 +159,8 @@ constexpr std::size_t kSkippedNameWidth = 12;
 // The set and element targets of a caller that skips the information: the
 // read flag clear, the storage s of its own.
 SetInfoTargets skipped(SetElementInfo& s) {
-  return SetInfoTargets{false, s.dim_check, s.acdim, s.coef_name,
-                        SetNameTargets{s.set_info, 7, s.set_names, s.first_arg, s.stelst,
-                                       s.elt_positions, s.elad, s.blocks_read, s.block_sizes, 1,
-                                       "MMEL", s.stel, s.tpstel}};
+  const SetElementTargets own = s.targets();
+  return SetInfoTargets{false, own.dim_check, own.acdim, own.coef_name, own.to};
 }
 
 }  // namespace
@@ -270,11 +265,8 @@ void FGTR7C(int32_t unit, std::string_view header, std::span<float> array,
 }
 
 void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> sizes,
-            std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
-            std::string& coef_name, int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names,
-            bool& set_info, int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, int32_t& tpstel,
-            std::string& type, std::string& storage, HaExtraInfo& info, Status& st) {
+            std::string& long_name, const VectorSetTargets& targets, std::string& type,
+            std::string& storage, HaExtraInfo& info, Status& st) {
   constexpr std::string_view me = "GRVDET";
   Found f;
   if (!find_and_describe(unit, header, header.size() > 39, long_name, f, me, st)) return;
@@ -298,22 +290,17 @@ void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> sizes,
   fassign(type, f.type);
   fassign(storage, f.storage);
   info = f.info;
-  reset_set_outputs(dim_check, acdim, coef_name, set_info);
+  const SetElementTargets& set = targets.set;
+  reset_set_outputs(set.dim_check, set.acdim, set.coef_name, set.to.set_info);
   if (f.is("RE")) {
-    RDHSET(unit, f.sizes, read, f.info, dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
-           set_info, ddset, set_names, first_arg, stelst, elt_positions, tpstel, st);
+    RDHSET(unit, f.sizes, targets.read, f.info, set, st);
     trace_failed(st, me);
   }
 }
 
 void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
             std::span<float> vector, int64_t dim, int64_t start, std::span<const int32_t, 7> sizes,
-            int32_t ndim, bool read, int32_t& acdim, int32_t& n_blocks, int32_t& neltrd,
-            TextArraySpan elt_names, bool& set_info, int32_t ddset, TextArraySpan set_names,
-            std::span<int32_t> first_arg, std::span<char> stelst,
-            std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-            std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-            TextArraySpan stel, int32_t& tpstel, bool echo, std::string_view type,
+            int32_t ndim, const VectorSetTargets& targets, bool echo, std::string_view type,
             std::string_view storage, Status& st) {
   constexpr std::string_view me = "GRVDEB";
   const int counted = std::clamp(ndim, 0, 7);
@@ -340,9 +327,7 @@ void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
   // so records that disagree with it cannot write past the array's place.
   const int64_t room = std::min(dim, add_sat(start, std::max<int64_t>(values, 0)) - 1);
   if (type == "RE") {
-    RDHSEB(unit, sizes, read, info, acdim, n_blocks, neltrd, elt_names, set_info, ddset, set_names,
-           first_arg, stelst, elt_positions, elad, blocks_read, block_sizes, mmel, mmel_name, stel,
-           tpstel, st);
+    RDHSEB(unit, sizes, targets.read, info, targets.set, st);
     if (trace_failed(st, me)) return;
   }
   const bool rl_re = type == "RL" || type == "RE";
@@ -384,19 +369,12 @@ void GRVADE(int32_t unit, std::string_view header, std::span<float> vector, int6
             int64_t start, std::span<int32_t, 7> sizes, int32_t ndim, std::string& long_name,
             const VectorSetTargets& targets, bool echo, Status& st) {
   constexpr std::string_view me = "GRVADE";
-  const SetInfoTargets& i = targets.info;
-  const SetNameTargets& to = i.to;
   std::string type(2, ' ');
   std::string storage(4, ' ');
   HaExtraInfo info;
-  GRVDET(unit, header, sizes, long_name, i.read, i.dim_check, i.acdim, i.coef_name,
-         targets.n_blocks, targets.neltrd, targets.elt_names, to.set_info, to.ddset, to.set_names,
-         to.first_arg, to.stelst, to.elt_positions, to.tpstel, type, storage, info, st);
+  GRVDET(unit, header, sizes, long_name, targets, type, storage, info, st);
   if (trace_failed(st, me)) return;
-  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, i.read, i.acdim, targets.n_blocks,
-         targets.neltrd, targets.elt_names, to.set_info, to.ddset, to.set_names, to.first_arg,
-         to.stelst, to.elt_positions, to.elad, to.blocks_read, to.block_sizes, to.mmel,
-         to.mmel_name, to.stel, to.tpstel, echo, type, storage, st);
+  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim, targets, echo, type, storage, st);
   trace_failed(st, me);
 }
 
@@ -405,7 +383,7 @@ void GTRVAD(int32_t unit, std::string_view header, std::span<float> vector, int6
             bool echo, Status& st) {
   SetElementInfo s(kSkippedNameWidth);
   GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name,
-         VectorSetTargets{skipped(s), s.n_blocks, s.neltrd, s.elt_names}, echo, st);
+         VectorSetTargets{false, s.targets()}, echo, st);
   trace_failed(st, "GTRVAD");
 }
 

@@ -34,17 +34,6 @@
 
 namespace morvick {
 
-// The set and element arguments of FGR7CESS and FGR7CE, from read to
-// tpstel, as one record: where the information stored with an "RE" array
-// goes (read false skips it).
-struct SetInfoTargets {
-  bool read;
-  bool& dim_check;
-  int32_t& acdim;
-  std::string& coef_name;
-  SetNameTargets to;
-};
-
 // header must be declared with 4 characters.  n are the sizes expected
 // (sizes found may differ from them only by sizes of 1); long_name keeps
 // its declared length.  The subset maps are read through the subset
@@ -120,13 +109,10 @@ void GTRVAD(int32_t unit, std::string_view header, std::span<float> vector, int6
             bool echo, Status& st);
 
 // The set and element arguments of GRVADE, from read to tpstel, as one
-// record: those of FGR7CE and the element names RDHSET reads (n_blocks,
-// neltrd, elt_names).
+// record: the read flag and the targets of RDHSET and RDHSEB.
 struct VectorSetTargets {
-  SetInfoTargets info;
-  int32_t& n_blocks;
-  int32_t& neltrd;
-  TextArraySpan elt_names;
+  bool read;
+  SetElementTargets set;
 };
 
 // GTRVAD with the read flag and the arguments of RDHSET and RDHSEB.
@@ -146,33 +132,62 @@ inline void GRVADE(int32_t unit, std::string_view header, std::span<float> vecto
                    std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, bool echo,
                    Status& st) {
   GRVADE(unit, header, vector, dim, start, sizes, ndim, long_name,
-         VectorSetTargets{SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset,
-                                         set_names, first_arg, stelst, elt_positions, elad,
-                                         blocks_read, block_sizes, mmel, mmel_name, stel, tpstel},
-                          n_blocks, neltrd, elt_names},
+         VectorSetTargets{read, dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
+                          set_info, ddset, set_names, first_arg, stelst, elt_positions, elad,
+                          blocks_read, block_sizes, mmel, mmel_name, stel, tpstel},
          echo, st);
 }
 
 // First half of GRVADE: finds the header, reads the description and the
-// set-element record (RDHSET); returns the sizes, the type (2 characters),
-// the storage (4) and the version-2 information for GRVDEB.
+// set-element record (RDHSET, the "B" group of the targets not touched);
+// returns the sizes, the type (2 characters), the storage (4) and the
+// version-2 information for GRVDEB.
 void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> sizes,
-            std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
-            std::string& coef_name, int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names,
-            bool& set_info, int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, int32_t& tpstel,
-            std::string& type, std::string& storage, HaExtraInfo& info, Status& st);
+            std::string& long_name, const VectorSetTargets& targets, std::string& type,
+            std::string& storage, HaExtraInfo& info, Status& st);
 
-// Second half: the element blocks (RDHSEB) and the data into the vector.
+// GRVDET with the targets of RDHSET one by one, without a "B" group.
+inline void GRVDET(int32_t unit, std::string_view header, std::span<int32_t, 7> sizes,
+                   std::string& long_name, bool read, bool& dim_check, int32_t& acdim,
+                   std::string& coef_name, int32_t& n_blocks, int32_t& neltrd,
+                   TextArraySpan elt_names, bool& set_info, int32_t ddset,
+                   TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+                   std::span<int32_t> elt_positions, int32_t& tpstel, std::string& type,
+                   std::string& storage, HaExtraInfo& info, Status& st) {
+  int32_t blocks_read = 0;  // an empty "B" group: the record fills none of it
+  GRVDET(unit, header, sizes, long_name,
+         VectorSetTargets{read, dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
+                          set_info, ddset, set_names, first_arg, stelst, elt_positions, {},
+                          blocks_read, {}, 0, "MMEL", {}, tpstel},
+         type, storage, info, st);
+}
+
+// Second half: the element blocks (RDHSEB, dim_check and coef_name of the
+// targets not touched) and the data into the vector.
 void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
             std::span<float> vector, int64_t dim, int64_t start, std::span<const int32_t, 7> sizes,
-            int32_t ndim, bool read, int32_t& acdim, int32_t& n_blocks, int32_t& neltrd,
-            TextArraySpan elt_names, bool& set_info, int32_t ddset, TextArraySpan set_names,
-            std::span<int32_t> first_arg, std::span<char> stelst,
-            std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-            std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-            TextArraySpan stel, int32_t& tpstel, bool echo, std::string_view type,
+            int32_t ndim, const VectorSetTargets& targets, bool echo, std::string_view type,
             std::string_view storage, Status& st);
+
+// GRVDEB with the targets of RDHSEB one by one.
+inline void GRVDEB(int32_t unit, std::string_view header, const HaExtraInfo& info,
+                   std::span<float> vector, int64_t dim, int64_t start,
+                   std::span<const int32_t, 7> sizes, int32_t ndim, bool read, int32_t& acdim,
+                   int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names, bool& set_info,
+                   int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
+                   std::span<char> stelst, std::span<int32_t> elt_positions,
+                   std::span<int32_t> elad, int32_t& blocks_read, std::span<int32_t> block_sizes,
+                   int32_t mmel, std::string_view mmel_name, TextArraySpan stel,
+                   int32_t& tpstel, bool echo, std::string_view type, std::string_view storage,
+                   Status& st) {
+  bool dim_check = false;  // not read by the blocks
+  std::string coef_name;
+  GRVDEB(unit, header, info, vector, dim, start, sizes, ndim,
+         VectorSetTargets{read, dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
+                          set_info, ddset, set_names, first_arg, stelst, elt_positions, elad,
+                          blocks_read, block_sizes, mmel, mmel_name, stel, tpstel},
+         echo, type, storage, st);
+}
 
 // Reads the "2R" matrix at header, which must have nrows rows and ncols
 // columns, into matrix (mrows x mcols, column after column) from row 1 and

@@ -32,21 +32,26 @@ namespace morvick {
 // The reader of the model's reads.  access must be "seq"; n are the
 // window's sizes, f the sizes of the array on file (from its description;
 // for "2R" rows and columns first).  Storage FULL unless is_sparse or is_2r.
-// Subset maps as the writer's (datafiles/real_writer.h).  Every element of
-// the window is written (0 where SPSE storage holds nothing).
-void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> d,
-             std::span<float> array, std::span<const int32_t, 7> start,
-             std::span<const int32_t, 7> n, std::span<const int32_t, 7> f, bool is_sparse,
-             bool is_2r, std::span<const int32_t, 7> map_count,
-             std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
-             std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
-             Status& st);
-// RD7RBSS through the subset declarations of `subsets`.
+// Subset maps as the writer's (datafiles/real_writer.h), read through the
+// subset declarations of `subsets`.  Every element of the window is written
+// (0 where SPSE storage holds nothing).
 void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> d,
              std::span<float> array, std::span<const int32_t, 7> start,
              std::span<const int32_t, 7> n, std::span<const int32_t, 7> f, bool is_sparse,
              bool is_2r, std::span<const int32_t, 7> map_count,
              std::span<const int32_t> map_subsets, const SetTableView& subsets, Status& st);
+
+// RD7RBSS with the subset declarations as three columns.
+inline void RD7RBSS(int32_t unit, std::string_view access, std::span<const int32_t, 7> d,
+                    std::span<float> array, std::span<const int32_t, 7> start,
+                    std::span<const int32_t, 7> n, std::span<const int32_t, 7> f, bool is_sparse,
+                    bool is_2r, std::span<const int32_t, 7> map_count,
+                    std::span<const int32_t> map_subsets, std::span<const int32_t> ssmp,
+                    std::span<const int32_t> ssmpst, std::span<const int32_t> subset_offsets,
+                    Status& st) {
+  RD7RBSS(unit, access, d, array, start, n, f, is_sparse, is_2r, map_count, map_subsets,
+          SetTableView{.offsets = subset_offsets, .map_starts = ssmpst, .maps = ssmp}, st);
+}
 
 // FULL records placed by their index ranges (any chunk order).  access
 // "seq" (every record begins with blanks, at most 200 characters) or "dir"

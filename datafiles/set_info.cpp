@@ -330,21 +330,6 @@ namespace {
 
 constexpr std::string_view kReader = "RDHSE";
 
-// RDHSE's arguments, as given.
-struct SetEltRead {
-  int32_t unit;
-  std::span<const int32_t, 7> ardim;
-  const HaExtraInfo& info;
-  char hmtord;
-  bool& dim_check;
-  int32_t& acdim;
-  std::string& coef_name;
-  int32_t& n_blocks;
-  int32_t& neltrd;
-  TextArraySpan elt_names;
-  SetNameTargets to;
-};
-
 // The set-element record as read, before it is handed out.
 struct SetEltRecord {
   int32_t blocks = 0;
@@ -365,27 +350,28 @@ struct SetEltRecord {
 // over them.  Each step returns false once the call must end.
 class SetEltReader {
  public:
-  SetEltReader(const SetEltRead& a, Status& st) : a_(a), st_(st) {}
+  SetEltReader(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& info,
+               const SetElementTargets& to, Status& st)
+      : unit_(unit), ardim_(ardim), info_(info), t_(to), st_(st) {}
 
-  void run() {
-    const char h = a_.hmtord;
+  void run(char h) {
     if (h != 'T' && h != 't' && h != 'B' && h != 'b')
       return fail_internal("E-Unexpected HMTORD", kReader, st_);
     if (h == 't') return read_block_count();
     if (h == 'b') return skip_blocks();
     if (!storage_fits()) return;
-    const bool v1 = a_.info.version == 1;
-    ls_ = v1 ? 12 : a_.info.set_name_length;
-    lc_ = v1 ? 12 : a_.info.coefficient_name_length;
-    le_ = v1 ? 12 : a_.info.element_name_length;
-    most_ = std::min(a_.to.ddset, kMaxArguments);
+    const bool v1 = info_.version == 1;
+    ls_ = v1 ? 12 : info_.set_name_length;
+    lc_ = v1 ? 12 : info_.coefficient_name_length;
+    le_ = v1 ? 12 : info_.element_name_length;
+    most_ = std::min(t_.to.ddset, kMaxArguments);
     reading_ = h == 'B';
     if (!(reading_ ? blocks_fit() : read_description())) return;
-    if (a_.to.set_info && !walk_arguments()) return;
+    if (t_.to.set_info && !walk_arguments()) return;
     if (reading_) {
-      if (!file_value_holds(a_.to.blocks_read == a_.n_blocks, a_.unit, "E 1 160", kReader, st_))
+      if (!file_value_holds(t_.to.blocks_read == t_.n_blocks, unit_, "E 1 160", kReader, st_))
         return;
-      if (!file_value_holds(a_.neltrd == count_e_, a_.unit, "E 1 170", kReader, st_)) return;
+      if (!file_value_holds(t_.neltrd == count_e_, unit_, "E 1 170", kReader, st_)) return;
     }
   }
 
@@ -394,35 +380,35 @@ class SetEltReader {
 
   void read_block_count() {
     char blanks[4];
-    read_ok(a_.unit,
-            io::read_record(a_.unit, {io::bytes_into(blanks), io::bytes_into(a_.n_blocks)}),
+    read_ok(unit_,
+            io::read_record(unit_, {io::bytes_into(blanks), io::bytes_into(t_.n_blocks)}),
             kReader, st_);
   }
 
   void skip_blocks() {
-    if (a_.n_blocks <= 0) return;
+    if (t_.n_blocks <= 0) return;
     std::string work(4, ' ');
-    SKARB(a_.unit, a_.n_blocks, kBlanks4, work, st_);
+    SKARB(unit_, t_.n_blocks, kBlanks4, work, st_);
     trace_failed(st_, kReader);
   }
 
   bool storage_fits() {
-    if (a_.to.ddset < kMaxArguments) return (fail_internal("E-DDSET problem", kReader, st_), false);
-    return storage_holds(a_.to.ddset, a_.to.set_names.size(), kReader, st_) &&
-           storage_holds(a_.to.ddset, a_.to.first_arg.size(), kReader, st_) &&
-           storage_holds(a_.to.ddset, a_.to.stelst.size(), kReader, st_) &&
-           storage_holds(a_.to.ddset, a_.to.elt_positions.size(), kReader, st_) &&
-           storage_holds(a_.to.ddset, a_.elt_names.size(), kReader, st_);
+    if (t_.to.ddset < kMaxArguments) return (fail_internal("E-DDSET problem", kReader, st_), false);
+    return storage_holds(t_.to.ddset, t_.to.set_names.size(), kReader, st_) &&
+           storage_holds(t_.to.ddset, t_.to.first_arg.size(), kReader, st_) &&
+           storage_holds(t_.to.ddset, t_.to.stelst.size(), kReader, st_) &&
+           storage_holds(t_.to.ddset, t_.to.elt_positions.size(), kReader, st_) &&
+           storage_holds(t_.to.ddset, t_.elt_names.size(), kReader, st_);
   }
 
   // 'B': the room for the blocks.
   bool blocks_fit() {
-    a_.to.blocks_read = 0;
-    if (a_.acdim < 0 || a_.acdim > most_)
+    t_.to.blocks_read = 0;
+    if (t_.acdim < 0 || t_.acdim > most_)
       return (fail_internal("E-ACDIM problem", kReader, st_), false);
-    return storage_holds(a_.acdim, a_.to.elad.size(), kReader, st_) &&
-           storage_holds(a_.acdim, a_.to.block_sizes.size(), kReader, st_) &&
-           storage_holds(a_.to.mmel, a_.to.stel.size(), kReader, st_);
+    return storage_holds(t_.acdim, t_.to.elad.size(), kReader, st_) &&
+           storage_holds(t_.acdim, t_.to.block_sizes.size(), kReader, st_) &&
+           storage_holds(t_.to.mmel, t_.to.stel.size(), kReader, st_);
   }
 
   // 'T': the set-element record, read and handed out.  Names longer than
@@ -433,7 +419,7 @@ class SetEltReader {
                                ", LE=" + std::to_string(le_);
       QXTO1("%t", line, 0, st_);
       if (trace_failed(st_, kReader)) return false;
-      fail_damaged(a_.unit, "E-Name length above 40 in set-element record", kReader, st_);
+      fail_damaged(unit_, "E-Name length above 40 in set-element record", kReader, st_);
       return false;
     }
     SetEltRecord r;
@@ -448,7 +434,7 @@ class SetEltReader {
                     int32_t& used) {
     used = in.short_read ? 0 : count;
     if (in.short_read || (count >= 0 && count <= most_)) return true;
-    fail_damaged(a_.unit, problem, kReader, st_);
+    fail_damaged(unit_, problem, kReader, st_);
     return false;
   }
 
@@ -457,13 +443,13 @@ class SetEltReader {
   bool take_description(SetEltRecord& r) {
     constexpr std::size_t kMostBytes = 4 + 16 + 40 + 7 * 45 + 4 + 7 * 40;
     int64_t length = 0;
-    int32_t iostat = io::peek_record_length(a_.unit, length);
+    int32_t iostat = io::peek_record_length(unit_, length);
     std::array<char, kMostBytes> bytes{};
     const std::size_t take = static_cast<std::size_t>(std::min<int64_t>(length, kMostBytes));
     if (iostat == 0)
-      iostat = io::read_record(a_.unit,
+      iostat = io::read_record(unit_,
                                {io::InBytes(reinterpret_cast<std::byte*>(bytes.data()), take)});
-    if (!read_ok(a_.unit, iostat, kReader, st_)) return false;
+    if (!read_ok(unit_, iostat, kReader, st_)) return false;
     RecordCursor in(std::span<const char>(bytes.data(), take));
     char blanks[4];
     in.take(blanks, 4);
@@ -484,7 +470,7 @@ class SetEltReader {
     for (int32_t k = 0; k < nel; ++k)
       r.element_names[static_cast<std::size_t>(k)] = in.take_name(static_cast<std::size_t>(le_));
     if (in.short_read) {
-      report_read_failure(a_.unit, io::kRecordTooShort, st_);
+      report_read_failure(unit_, io::kRecordTooShort, st_);
       PERET(kReader);
       return false;
     }
@@ -492,33 +478,33 @@ class SetEltReader {
   }
 
   void hand_out(const SetEltRecord& r) {
-    const std::size_t dd = static_cast<std::size_t>(a_.to.ddset);
-    fassign(a_.coef_name, r.coef);
-    a_.n_blocks = r.blocks;
-    a_.dim_check = r.check_flag != 0;
-    a_.to.set_info = r.info_flag != 0;
-    a_.acdim = r.args;
-    const auto nargs = static_cast<std::size_t>(a_.acdim);
+    const std::size_t dd = static_cast<std::size_t>(t_.to.ddset);
+    fassign(t_.coef_name, r.coef);
+    t_.n_blocks = r.blocks;
+    t_.dim_check = r.check_flag != 0;
+    t_.to.set_info = r.info_flag != 0;
+    t_.acdim = r.args;
+    const auto nargs = static_cast<std::size_t>(t_.acdim);
     for (std::size_t i = 0; i < dd; ++i) {
-      a_.to.set_names.assign(i, i < nargs ? std::string_view(r.names[i]) : "");
-      a_.to.stelst[i] = i < nargs ? r.codes[i] : ' ';
+      t_.to.set_names.assign(i, i < nargs ? std::string_view(r.names[i]) : "");
+      t_.to.stelst[i] = i < nargs ? r.codes[i] : ' ';
     }
-    a_.neltrd = r.elements;
+    t_.neltrd = r.elements;
     for (std::size_t k = 0; k < dd; ++k)
-      a_.elt_names.assign(k, k < static_cast<std::size_t>(a_.neltrd)
+      t_.elt_names.assign(k, k < static_cast<std::size_t>(t_.neltrd)
                                  ? std::string_view(r.element_names[k])
                                  : "");
-    for (std::size_t i = 0; i < nargs; ++i) a_.to.elt_positions[i] = r.positions[i];
-    if (a_.to.set_info)
-      for (std::size_t i = nargs; i < dd; ++i) a_.to.elt_positions[i] = 0;
+    for (std::size_t i = 0; i < nargs; ++i) t_.to.elt_positions[i] = r.positions[i];
+    if (t_.to.set_info)
+      for (std::size_t i = nargs; i < dd; ++i) t_.to.elt_positions[i] = 0;
   }
 
   // The arguments in order, each set with known elements once; then the
   // size of the element store checked against the file.
   bool walk_arguments() {
-    for (int32_t i = 1; i <= a_.acdim; ++i) {
-      a_.to.first_arg[arg(i)] = i;
-      const char code = a_.to.stelst[arg(i)];
+    for (int32_t i = 1; i <= t_.acdim; ++i) {
+      t_.to.first_arg[arg(i)] = i;
+      const char code = t_.to.stelst[arg(i)];
       bool ok = false;
       if (code == 'k') {
         ok = known_elements(i);
@@ -527,19 +513,19 @@ class SetEltReader {
       } else if (code == 'u') {
         ok = unknown_elements(i);
       } else {
-        fail_damaged(a_.unit, "E-Unexpected RDELST " + std::string(1, code), kReader, st_);
+        fail_damaged(unit_, "E-Unexpected RDELST " + std::string(1, code), kReader, st_);
       }
       if (!ok) return false;
     }
-    for (std::size_t i = static_cast<std::size_t>(a_.acdim);
-         i < static_cast<std::size_t>(a_.to.ddset); ++i)
-      a_.to.first_arg[i] = 0;
+    for (std::size_t i = static_cast<std::size_t>(t_.acdim);
+         i < static_cast<std::size_t>(t_.to.ddset); ++i)
+      t_.to.first_arg[i] = 0;
     if (reading_) {
-      if (used_ == a_.to.tpstel) return true;
-      fail_damaged(a_.unit, "E-TPSTEL problem", kReader, st_);
+      if (used_ == t_.to.tpstel) return true;
+      fail_damaged(unit_, "E-TPSTEL problem", kReader, st_);
       return false;
     }
-    a_.to.tpstel = sat32(used_);
+    t_.to.tpstel = sat32(used_);
     return names_promised_are_there();
   }
 
@@ -548,46 +534,46 @@ class SetEltReader {
   bool names_promised_are_there() {
     const int64_t promised = (used_ - count_e_) * name_length();
     int64_t left = 0;
-    if (int32_t r = io::bytes_left(a_.unit, left)) {
-      report_read_failure(a_.unit, r, st_);
+    if (int32_t r = io::bytes_left(unit_, left)) {
+      report_read_failure(unit_, r, st_);
       PERET(kReader);
       return false;
     }
     if (promised <= left) return true;
-    report_read_failure(a_.unit, io::kEndOfFile, st_);
+    report_read_failure(unit_, io::kEndOfFile, st_);
     PERET(kReader);
     return false;
   }
 
-  int32_t name_length() const { return a_.info.version == 1 ? 12 : le_; }
+  int32_t name_length() const { return info_.version == 1 ? 12 : le_; }
 
   // Argument i over a set with known elements: its names read (the first
   // argument over the set) or those of the earlier argument over it.
   bool known_elements(int32_t i) {
     int32_t earlier = 0;
     for (int32_t j = 1; j < i && earlier == 0; ++j) {
-      if (a_.to.stelst[arg(j)] != 'k') continue;
+      if (t_.to.stelst[arg(j)] != 'k') continue;
       bool same = false;
-      ICCHEQ(a_.to.set_names[arg(j)], a_.to.set_names[arg(i)], same, st_);
+      ICCHEQ(t_.to.set_names[arg(j)], t_.to.set_names[arg(i)], same, st_);
       if (same) earlier = j;
     }
     int64_t size = 0;
     if (earlier != 0) {
       if (reading_) {
-        a_.to.elad[arg(i)] = a_.to.elad[arg(earlier)];
-        a_.to.first_arg[arg(i)] = earlier;
+        t_.to.elad[arg(i)] = t_.to.elad[arg(earlier)];
+        t_.to.first_arg[arg(i)] = earlier;
       }
-      size = a_.ardim[arg(earlier)];
+      size = ardim_[arg(earlier)];
     } else {
       if (reading_) {
         if (!read_names(i, size)) return false;
       } else {
-        size = a_.ardim[arg(i)];
+        size = ardim_[arg(i)];
       }
       used_ += size;
     }
-    if (size == a_.ardim[arg(i)]) return true;
-    fail_damaged(a_.unit, "E-Size problem (known elements case)", kReader, st_);
+    if (size == ardim_[arg(i)]) return true;
+    fail_damaged(unit_, "E-Size problem (known elements case)", kReader, st_);
     return false;
   }
 
@@ -599,25 +585,25 @@ class SetEltReader {
   bool read_names(int32_t i, int64_t& size) {
     const int32_t length = name_length();
     const int32_t from = sat32(used_ + 1);
-    a_.to.elad[arg(i)] = from;
+    t_.to.elad[arg(i)] = from;
     int32_t got = 0;
     std::string prefix(4, ' ');
-    if (static_cast<std::size_t>(length) <= a_.to.stel.width()) {
-      const int64_t last = std::min<int64_t>(a_.to.mmel, used_ + a_.ardim[arg(i)]);
-      for (int64_t p = used_; p < last; ++p) a_.to.stel.assign(static_cast<std::size_t>(p), "");
-      read_described_block(a_.unit, a_.ardim[arg(i)], a_.to.mmel, a_.to.mmel_name, a_.to.stel, from,
+    if (static_cast<std::size_t>(length) <= t_.to.stel.width()) {
+      const int64_t last = std::min<int64_t>(t_.to.mmel, used_ + ardim_[arg(i)]);
+      for (int64_t p = used_; p < last; ++p) t_.to.stel.assign(static_cast<std::size_t>(p), "");
+      read_described_block(unit_, ardim_[arg(i)], t_.to.mmel, t_.to.mmel_name, t_.to.stel, from,
                            length, got, kBlanks4, prefix, st_);
     } else {
-      if (work_.empty()) work_.reset(static_cast<std::size_t>(std::max(a_.to.mmel, 1)), kSlot);
-      read_described_block(a_.unit, a_.ardim[arg(i)], a_.to.mmel, a_.to.mmel_name, work_, from, length,
+      if (work_.empty()) work_.reset(static_cast<std::size_t>(std::max(t_.to.mmel, 1)), kSlot);
+      read_described_block(unit_, ardim_[arg(i)], t_.to.mmel, t_.to.mmel_name, work_, from, length,
                            got, kBlanks4, prefix, st_);
       if (!st_.failed())
         for (int64_t p = used_; p < used_ + got; ++p)
-          a_.to.stel.assign(static_cast<std::size_t>(p), work_[static_cast<std::size_t>(p)]);
+          t_.to.stel.assign(static_cast<std::size_t>(p), work_[static_cast<std::size_t>(p)]);
     }
     if (trace_failed(st_, kReader)) return false;
-    ++a_.to.blocks_read;
-    a_.to.block_sizes[static_cast<std::size_t>(a_.to.blocks_read - 1)] = got;
+    ++t_.to.blocks_read;
+    t_.to.block_sizes[static_cast<std::size_t>(t_.to.blocks_read - 1)] = got;
     size = got;
     return true;
   }
@@ -627,11 +613,11 @@ class SetEltReader {
     ++count_e_;
     ++used_;
     if (!reading_) return true;
-    INCPAR(sat32(used_), a_.to.mmel, a_.to.mmel_name, st_);
+    INCPAR(sat32(used_), t_.to.mmel, t_.to.mmel_name, st_);
     if (trace_failed(st_, kReader)) return false;
-    a_.to.stel.assign(static_cast<std::size_t>(used_ - 1),
-                   a_.elt_names[static_cast<std::size_t>(count_e_ - 1)]);
-    a_.to.elad[arg(i)] = sat32(used_);
+    t_.to.stel.assign(static_cast<std::size_t>(used_ - 1),
+                   t_.elt_names[static_cast<std::size_t>(count_e_ - 1)]);
+    t_.to.elad[arg(i)] = sat32(used_);
     return true;
   }
 
@@ -639,20 +625,23 @@ class SetEltReader {
   // the same set has the same size.
   bool unknown_elements(int32_t i) {
     if (!reading_) return true;
-    for (int32_t j = 1; j <= a_.acdim; ++j) {
-      if (j == i || (a_.to.stelst[arg(j)] != 'k' && a_.to.stelst[arg(j)] != 'u')) continue;
+    for (int32_t j = 1; j <= t_.acdim; ++j) {
+      if (j == i || (t_.to.stelst[arg(j)] != 'k' && t_.to.stelst[arg(j)] != 'u')) continue;
       bool same = false;
-      ICCHEQ(a_.to.set_names[arg(j)], a_.to.set_names[arg(i)], same, st_);
-      if (same && a_.ardim[arg(j)] != a_.ardim[arg(i)]) {
-        fail_damaged(a_.unit, "E-Size problem (Unknown elements case)", kReader, st_);
+      ICCHEQ(t_.to.set_names[arg(j)], t_.to.set_names[arg(i)], same, st_);
+      if (same && ardim_[arg(j)] != ardim_[arg(i)]) {
+        fail_damaged(unit_, "E-Size problem (Unknown elements case)", kReader, st_);
         return false;
       }
     }
-    a_.to.elad[arg(i)] = 0;
+    t_.to.elad[arg(i)] = 0;
     return true;
   }
 
-  SetEltRead a_;
+  int32_t unit_;
+  std::span<const int32_t, 7> ardim_;
+  const HaExtraInfo& info_;
+  const SetElementTargets& t_;
   Status& st_;
   int32_t ls_ = 12, lc_ = 12, le_ = 12;  // name lengths on the file
   int32_t most_ = 0;                     // the most arguments
@@ -665,66 +654,35 @@ class SetEltReader {
 }  // namespace
 
 void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& info, char hmtord,
-           bool& dim_check, int32_t& acdim, std::string& coef_name, int32_t& n_blocks,
-           int32_t& neltrd, TextArraySpan elt_names, bool& set_info, int32_t ddset,
-           TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
-           std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-           std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-           TextArraySpan stel, int32_t& tpstel, Status& st) {
-  SetEltReader({unit, ardim, info, hmtord, dim_check, acdim, coef_name, n_blocks, neltrd,
-                elt_names, set_info, ddset, set_names, first_arg, stelst, elt_positions, elad,
-                blocks_read, block_sizes, mmel, mmel_name, stel, tpstel},
-               st)
-      .run();
+           const SetElementTargets& to, Status& st) {
+  SetEltReader(unit, ardim, info, to, st).run(hmtord);
 }
 
 void RDHSET(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
-            bool& dim_check, int32_t& acdim, std::string& coef_name, int32_t& n_blocks,
-            int32_t& neltrd, TextArraySpan elt_names, bool& set_info, int32_t ddset,
-            TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
-            std::span<int32_t> elt_positions, int32_t& tpstel, Status& st) {
-  // A "B" group of its own: nothing is read into it here.
-  std::array<int32_t, kMaxArguments> elad{}, block_sizes{};
-  int32_t blocks_read = 0;
-  TextArray stel(1, kShort);
-  RDHSE(unit, ardim, info, read ? 'T' : 't', dim_check, acdim, coef_name, n_blocks, neltrd,
-        elt_names, set_info, ddset, set_names, first_arg, stelst, elt_positions, elad, blocks_read,
-        block_sizes, 1, "MMEL", stel, tpstel, st);
+            const SetElementTargets& to, Status& st) {
+  RDHSE(unit, ardim, info, read ? 'T' : 't', to, st);
   trace_failed(st, "RDHSET");
 }
 
 void RDHSEB(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
-            int32_t& acdim, int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names,
-            bool& set_info, int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, Status& st) {
-  bool dim_check = false;
-  std::string coef_name(kShort, ' ');
-  RDHSE(unit, ardim, info, read ? 'B' : 'b', dim_check, acdim, coef_name, n_blocks, neltrd,
-        elt_names, set_info, ddset, set_names, first_arg, stelst, elt_positions, elad, blocks_read,
-        block_sizes, mmel, mmel_name, stel, tpstel, st);
+            const SetElementTargets& to, Status& st) {
+  RDHSE(unit, ardim, info, read ? 'B' : 'b', to, st);
   trace_failed(st, "RDHSEB");
 }
 
-void RDHASE(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
-            bool& dim_check, int32_t& acdim, std::string& coef_name, bool& set_info, int32_t ddset,
-            TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
-            std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-            std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-            TextArraySpan stel, int32_t& tpstel, Status& st) {
+void RDHASE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& info,
+            const SetInfoTargets& targets, Status& st) {
   constexpr std::string_view kName = "RDHASE";
   // Its own storage holds the names of 7 arguments.
-  if (ddset > kMaxArguments) return fail_internal("E-DDSET problem", kName, st);
+  if (targets.to.ddset > kMaxArguments) return fail_internal("E-DDSET problem", kName, st);
   // Kept between the two calls: room for 7 names of 40 characters.
   int32_t n_blocks = 0, neltrd = 0;
   TextArray elt_names(kMaxArguments, kSlot);
-  RDHSET(unit, ardim, read, info, dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
-         set_info, ddset, set_names, first_arg, stelst, elt_positions, tpstel, st);
+  const SetElementTargets to{targets.dim_check, targets.acdim, targets.coef_name,
+                             n_blocks, neltrd, elt_names, targets.to};
+  RDHSET(unit, ardim, targets.read, info, to, st);
   if (trace_failed(st, kName)) return;
-  RDHSEB(unit, ardim, read, info, acdim, n_blocks, neltrd, elt_names, set_info, ddset, set_names,
-         first_arg, stelst, elt_positions, elad, blocks_read, block_sizes, mmel, mmel_name, stel,
-         tpstel, st);
+  RDHSEB(unit, ardim, targets.read, info, to, st);
   trace_failed(st, kName);
 }
 

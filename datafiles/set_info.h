@@ -51,6 +51,8 @@ struct WrittenSetInfo {
   TextArrayView stel;
 };
 
+struct SetElementTargets;
+
 // The set and element information of one RE array held by its reader (the
 // arguments of RDHSET and RDHSEB).  name_width: the room of the
 // coefficient name, the set names and the element store; element names
@@ -83,6 +85,8 @@ struct SetElementInfo {
     return {dim_check, acdim, coef_name, set_info, set_names, codes(), elt_positions, elad, mmel(),
             stel};
   }
+  // The same storage as the reader's targets (its element store "MMEL").
+  SetElementTargets targets();
 };
 
 // Counting pass (write false): the number of element blocks, the total
@@ -129,42 +133,122 @@ struct SetNameTargets {
   int32_t& tpstel;
 };
 
+// Where the set and element information read with an array goes: the
+// arguments of RDHSE from dim_check to tpstel, as one record.  The
+// set-element record ('T', 't') fills dim_check .. elt_positions and
+// tpstel and touches none of the "B" group (elad .. stel); the blocks
+// ('B', 'b') fill the "B" group and leave dim_check and coef_name alone.
+struct SetElementTargets {
+  bool& dim_check;
+  int32_t& acdim;
+  std::string& coef_name;
+  int32_t& n_blocks;
+  int32_t& neltrd;
+  TextArraySpan elt_names;
+  SetNameTargets to;
+};
+
+// The set and element arguments of RDHASE (and of FGR7CESS and FGR7CE,
+// datafiles/real_finders.h), from read to tpstel, as one record: where the
+// information stored with an "RE" array goes (read false skips it).
+struct SetInfoTargets {
+  bool read;
+  bool& dim_check;
+  int32_t& acdim;
+  std::string& coef_name;
+  SetNameTargets to;
+};
+
+inline SetElementTargets SetElementInfo::targets() {
+  return {dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
+          SetNameTargets{set_info, 7, set_names, first_arg, stelst, elt_positions, elad,
+                         blocks_read, block_sizes, mmel(), "MMEL", stel, tpstel}};
+}
+
 // The reader.  hmtord: 'T', 't', 'B' or 'b'.  The "T" group (dim_check ..
 // elt_positions) is filled by 'T' and an input otherwise; the "B" group
 // (elad .. stel) is filled by 'B'.  ddset (at least 7) is the declared
 // number of entries of the per-argument arrays.  tpstel: returned by 'T',
 // checked by 'B'.
 void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& info, char hmtord,
-           bool& dim_check, int32_t& acdim, std::string& coef_name, int32_t& n_blocks,
-           int32_t& neltrd, TextArraySpan elt_names, bool& set_info, int32_t ddset,
-           TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
-           std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-           std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-           TextArraySpan stel, int32_t& tpstel, Status& st);
+           const SetElementTargets& to, Status& st);
 
-// RDHSE 'T' (read true) or 't', with a "B" group of its own.
+// RDHSE with its targets one by one, from dim_check to tpstel.
+inline void RDHSE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& info,
+                  char hmtord, bool& dim_check, int32_t& acdim, std::string& coef_name,
+                  int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names, bool& set_info,
+                  int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
+                  std::span<char> stelst, std::span<int32_t> elt_positions,
+                  std::span<int32_t> elad, int32_t& blocks_read, std::span<int32_t> block_sizes,
+                  int32_t mmel, std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel,
+                  Status& st) {
+  RDHSE(unit, ardim, info, hmtord,
+        SetElementTargets{dim_check, acdim, coef_name, n_blocks, neltrd, elt_names, set_info,
+                          ddset, set_names, first_arg, stelst, elt_positions, elad, blocks_read,
+                          block_sizes, mmel, mmel_name, stel, tpstel},
+        st);
+}
+
+// RDHSE 'T' (read true) or 't': the "B" group of `to` is not touched.
 void RDHSET(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
-            bool& dim_check, int32_t& acdim, std::string& coef_name, int32_t& n_blocks,
-            int32_t& neltrd, TextArraySpan elt_names, bool& set_info, int32_t ddset,
-            TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
-            std::span<int32_t> elt_positions, int32_t& tpstel, Status& st);
+            const SetElementTargets& to, Status& st);
 
-// RDHSE 'B' (read true) or 'b', with the "T" group as RDHSET left it.
+// RDHSET with its targets one by one, without a "B" group.
+inline void RDHSET(int32_t unit, std::span<const int32_t, 7> ardim, bool read,
+                   const HaExtraInfo& info, bool& dim_check, int32_t& acdim,
+                   std::string& coef_name, int32_t& n_blocks, int32_t& neltrd,
+                   TextArraySpan elt_names, bool& set_info, int32_t ddset,
+                   TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+                   std::span<int32_t> elt_positions, int32_t& tpstel, Status& st) {
+  int32_t blocks_read = 0;  // an empty "B" group: the record fills none of it
+  RDHSET(unit, ardim, read, info,
+         SetElementTargets{dim_check, acdim, coef_name, n_blocks, neltrd, elt_names, set_info,
+                           ddset, set_names, first_arg, stelst, elt_positions, {}, blocks_read,
+                           {}, 0, "MMEL", {}, tpstel},
+         st);
+}
+
+// RDHSE 'B' (read true) or 'b', with the "T" group as RDHSET left it;
+// dim_check and coef_name of `to` are not touched.
 void RDHSEB(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
-            int32_t& acdim, int32_t& n_blocks, int32_t& neltrd, TextArraySpan elt_names,
-            bool& set_info, int32_t ddset, TextArraySpan set_names, std::span<int32_t> first_arg,
-            std::span<char> stelst, std::span<int32_t> elt_positions, std::span<int32_t> elad,
-            int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
-            std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, Status& st);
+            const SetElementTargets& to, Status& st);
+
+// RDHSEB with its targets one by one, from acdim to tpstel.
+inline void RDHSEB(int32_t unit, std::span<const int32_t, 7> ardim, bool read,
+                   const HaExtraInfo& info, int32_t& acdim, int32_t& n_blocks, int32_t& neltrd,
+                   TextArraySpan elt_names, bool& set_info, int32_t ddset,
+                   TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+                   std::span<int32_t> elt_positions, std::span<int32_t> elad,
+                   int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
+                   std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, Status& st) {
+  bool dim_check = false;  // not read by the blocks
+  std::string coef_name;
+  RDHSEB(unit, ardim, read, info,
+         SetElementTargets{dim_check, acdim, coef_name, n_blocks, neltrd, elt_names, set_info,
+                           ddset, set_names, first_arg, stelst, elt_positions, elad, blocks_read,
+                           block_sizes, mmel, mmel_name, stel, tpstel},
+         st);
+}
 
 // RDHSET then RDHSEB, keeping the block count and the "e" element names
 // itself (ddset must be 7).
-void RDHASE(int32_t unit, std::span<const int32_t, 7> ardim, bool read, const HaExtraInfo& info,
-            bool& dim_check, int32_t& acdim, std::string& coef_name, bool& set_info, int32_t ddset,
-            TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
-            std::span<int32_t> elt_positions, std::span<int32_t> elad, int32_t& blocks_read,
-            std::span<int32_t> block_sizes, int32_t mmel, std::string_view mmel_name,
-            TextArraySpan stel, int32_t& tpstel, Status& st);
+void RDHASE(int32_t unit, std::span<const int32_t, 7> ardim, const HaExtraInfo& info,
+            const SetInfoTargets& targets, Status& st);
+
+// RDHASE with its targets one by one, from read to tpstel.
+inline void RDHASE(int32_t unit, std::span<const int32_t, 7> ardim, bool read,
+                   const HaExtraInfo& info, bool& dim_check, int32_t& acdim,
+                   std::string& coef_name, bool& set_info, int32_t ddset,
+                   TextArraySpan set_names, std::span<int32_t> first_arg, std::span<char> stelst,
+                   std::span<int32_t> elt_positions, std::span<int32_t> elad,
+                   int32_t& blocks_read, std::span<int32_t> block_sizes, int32_t mmel,
+                   std::string_view mmel_name, TextArraySpan stel, int32_t& tpstel, Status& st) {
+  RDHASE(unit, ardim, info,
+         SetInfoTargets{read, dim_check, acdim, coef_name, set_info, ddset, set_names, first_arg,
+                        stelst, elt_positions, elad, blocks_read, block_sizes, mmel, mmel_name,
+                        stel, tpstel},
+         st);
+}
 
 }  // namespace morvick
 

@@ -11,6 +11,7 @@
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
+#include "tables/set_statements.h"
 
 namespace morvick::set_statement {
 
@@ -46,29 +47,12 @@ struct SetRecord {
 
 // KVST's arguments and the values its size phase leaves for the element
 // phase.
-struct Statement {
-  std::string_view caller;
-  int32_t unit = 0;  // the Auxiliary Statement file the records are read from
-  int32_t SETNO = 0;
-  int32_t NUMST = 0;
-  int32_t MMNST = 0;
-  int32_t nsets = 0;  // set numbers 1..nsets are valid in every set array
-  std::span<int32_t> SSZ, SZUB, STIST, ELAD;
-  TextArrayView STNM;
-  std::span<const char> STELST;
-  std::span<char> STTP;
-  int32_t RDUN = 0;
-  int32_t MMNCS = 0;
-  std::span<const int64_t> CSPOS;
-  std::span<const char> CSPOSTSIM;
-  int32_t MMNVC = 0;
-  std::span<const int64_t> VCWKST;
-  int64_t DSSMP = 0;
-  std::span<int32_t> SSMP;
-  int32_t MMNSS = 0;
-  std::span<const int32_t> SSMPST;
-  bool SERWEP = false;
+// SETNO holds the statement's set number once the records are checked.
+struct Statement : SetStatementCall {
+  explicit Statement(const SetStatementCall& call) : SetStatementCall(call) {}
 
+  int32_t unit = 0;   // the Auxiliary Statement file the records are read from
+  int32_t nsets = 0;  // set numbers 1..nsets are valid in every set array
   SetRecord r{};
   bool prelim = false;     // this is the preliminary pass
   bool postsim2 = false;   // this is post-simulation pass 2

@@ -447,89 +447,64 @@ bool set_statement::object_on_file(const Statement& s, int32_t C, Status& st) {
   return true;
 }
 
-void KVST(std::string_view caller, int32_t AXSUN, int32_t& SETNO, int32_t MMNST, int32_t NUMST,
-          std::span<int32_t> SSZ, std::span<int32_t> SZUB, std::span<int32_t> STIST,
-          std::span<int32_t> ELAD, TextArrayView STNM, std::span<const char> STELST,
-          std::span<char> STTP, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
-          int32_t& LFNORD, int32_t RDFSNO, int32_t RDUN, bool FSTPAS, int32_t MMNCS,
-          std::span<const int64_t> CSPOS, std::span<const char> CSPOSTSIM, int32_t MMNVC,
-          std::span<const int64_t> VCWKST, int64_t DSSMP, std::span<int32_t> SSMP,
-          int32_t MMNSS, std::span<const int32_t> SSMPST, bool SERWEP, Status& st) {
-  Statement s;
-  s.caller = caller;
-  s.NUMST = NUMST;
-  s.MMNST = MMNST;
+void KVST(const SetStatementCall& call, Status& st) {
+  Statement s(call);
   s.nsets = static_cast<int32_t>(std::min<std::size_t>(
-      {static_cast<std::size_t>(std::max(std::min(NUMST, MMNST), 0)), SSZ.size(), SZUB.size(),
-       STIST.size(), ELAD.size(), STNM.size(), STELST.size(), STTP.size()}));
-  s.SSZ = SSZ;
-  s.SZUB = SZUB;
-  s.STIST = STIST;
-  s.ELAD = ELAD;
-  s.STNM = STNM;
-  s.STELST = STELST;
-  s.STTP = STTP;
-  s.RDUN = RDUN;
-  s.MMNCS = MMNCS;
-  s.CSPOS = CSPOS;
-  s.CSPOSTSIM = CSPOSTSIM;
-  s.MMNVC = MMNVC;
-  s.VCWKST = VCWKST;
-  s.DSSMP = DSSMP;
-  s.SSMP = SSMP;
-  s.MMNSS = MMNSS;
-  s.SSMPST = SSMPST;
-  s.SERWEP = SERWEP;
+      {static_cast<std::size_t>(std::max(std::min(s.NUMST, s.MMNST), 0)), s.SSZ.size(),
+       s.SZUB.size(), s.STIST.size(), s.ELAD.size(), s.STNM.size(), s.STELST.size(),
+       s.STTP.size()}));
   s.prelim = kvprei(2);
   s.postsim2 = kvpostsim1(3);
 
   // Step 1: the look-ahead gives the set number; then the records.
   int32_t N1 = 0, SZCN = 0, ISCN = 0, IECN = 0;
-  KVRSTI(caller, AXSUN, N1, SZCN, ISCN, IECN, st);
+  KVRSTI(s.caller, s.AXSUN, N1, SZCN, ISCN, IECN, st);
   if (trace_failed(st, kName)) return;
-  SETNO = N1;
-  s.unit = AXSUN;
-  if (!read_records(s, AXSUN, st)) return;
+  s.SETNO = N1;
+  s.unit = s.AXSUN;
+  if (!read_records(s, s.AXSUN, st)) return;
   const SetRecord& r = s.r;
 
   // Step 2: the record must be consistent.
   if ((r.ISCOMP != 0 || r.SETCND != ' ') && r.TYPE != 'n' && r.SETCND != '=')
-    return fail_statement_damaged(AXSUN, 0, "E-Unexpected ISCOMP/SETCND,TYPE", kName, st);
-  if (caller == "kv") {
-    if (r.N1 != SETNO) return fail_statement_damaged(AXSUN, 0, "E-Unexpected N1", kName, st);
+    return fail_statement_damaged(s.AXSUN, 0, "E-Unexpected ISCOMP/SETCND,TYPE", kName, st);
+  if (s.caller == "kv") {
+    if (r.N1 != s.SETNO)
+      return fail_statement_damaged(s.AXSUN, 0, "E-Unexpected N1", kName, st);
   } else {
-    SETNO = r.N1;
+    s.SETNO = r.N1;
   }
-  if (!s.valid_set(SETNO)) return fail_statement_damaged(AXSUN, 0, "E-Unexpected N1", kName, st);
-  s.SETNO = SETNO;
+  if (!s.valid_set(s.SETNO))
+    return fail_statement_damaged(s.AXSUN, 0, "E-Unexpected N1", kName, st);
 
   // Steps 3 and 4: whether the statement runs on this pass; for the
   // generated program the size and end coefficients are fetched then.
   bool runs = true;
-  if (r.POSTSIM == 'n' && !FSTPAS && !s.prelim) runs = false;
+  if (r.POSTSIM == 'n' && !s.FSTPAS && !s.prelim) runs = false;
   if (r.POSTSIM == 'y' && !s.postsim2) runs = false;
-  if (FSTPAS && kvprei(3)) runs = false;
+  if (s.FSTPAS && kvprei(3)) runs = false;
   if (!runs) return;
-  if (caller == "kv" && (r.POSTSIM == 'n' || r.POSTSIM == 'y')) {
+  if (s.caller == "kv" && (r.POSTSIM == 'n' || r.POSTSIM == 'y')) {
     if (!fetch_coefficient_values(s, st)) return;
   }
-  s.OLD = s.ssz(SETNO);
+  s.OLD = s.ssz(s.SETNO);
 
   // Step 5: the declared maximum must be the table's.  The two auxiliary
   // files disagree: the table file is named too.
-  if (r.SZUB0 != s.SZUB[static_cast<std::size_t>(SETNO - 1)]) {
+  if (r.SZUB0 != s.SZUB[static_cast<std::size_t>(s.SETNO - 1)]) {
     QXTO2I(R"(SZUB0=%i, SZUB(SETNO)=%i)", R"(\x)", r.SZUB0,
-           s.SZUB[static_cast<std::size_t>(SETNO - 1)], st);
+           s.SZUB[static_cast<std::size_t>(s.SETNO - 1)], st);
     if (trace_failed(st, kName)) return;
     QXTUN(kvun1(kAXTUN));
-    return fail_statement_damaged(AXSUN, 0, "E-SZUB0 problem", kName, st);
+    return fail_statement_damaged(s.AXSUN, 0, "E-SZUB0 problem", kName, st);
   }
   QXTO1(R"(Set '%t')", r.name(), 0, st);
   if (trace_failed(st, kName)) return;
 
   // Steps 6 to 8: the size.
   if (!size_phase(s, st)) return;
-  if (r.TYPE == 'n' && r.ELST == 'r' && !header_names(s, MMNFL, AFN, AFS, LFNORD, RDFSNO, st))
+  if (r.TYPE == 'n' && r.ELST == 'r' &&
+      !header_names(s, s.MMNFL, s.AFN, s.AFS, s.LFNORD, s.RDFSNO, st))
     return;
   if (r.SETCND == 'e' && !expression_size(s, st)) return;
   if (r.SETCND == '=' && !equal_size(s, st)) return;

@@ -33,6 +33,36 @@
 
 namespace morvick {
 
+// KVST's arguments as one record, in the order of its list.
+struct SetStatementCall {
+  std::string_view caller;
+  int32_t AXSUN = 0;
+  int32_t& SETNO;
+  int32_t MMNST = 0;
+  int32_t NUMST = 0;
+  std::span<int32_t> SSZ, SZUB, STIST, ELAD;
+  TextArrayView STNM;
+  std::span<const char> STELST;
+  std::span<char> STTP;
+  int32_t MMNFL = 0;
+  TextArrayView AFN;
+  std::span<char> AFS;
+  int32_t& LFNORD;
+  int32_t RDFSNO = 0;
+  int32_t RDUN = 0;
+  bool FSTPAS = false;
+  int32_t MMNCS = 0;
+  std::span<const int64_t> CSPOS;
+  std::span<const char> CSPOSTSIM;
+  int32_t MMNVC = 0;
+  std::span<const int64_t> VCWKST;
+  int64_t DSSMP = 0;
+  std::span<int32_t> SSMP;
+  int32_t MMNSS = 0;
+  std::span<const int32_t> SSMPST;
+  bool SERWEP = false;
+};
+
 // Runs the next SET statement on unit AXSUN.  SETNO receives the set's
 // number.  SSZ, SZUB, STIST and ELAD (MMNST entries) are written; STELST and
 // STTP are one letter per set.  AFN and AFS (MMNFL x 9, first index fastest)
@@ -42,14 +72,23 @@ namespace morvick {
 // interpreting solver ("zx") reads values at.  SSMP (DSSMP entries) and
 // SSMPST are the subset maps; SERWEP asks that names read from a file follow
 // the naming rules of the model language.
-void KVST(std::string_view caller, int32_t AXSUN, int32_t& SETNO, int32_t MMNST, int32_t NUMST,
-          std::span<int32_t> SSZ, std::span<int32_t> SZUB, std::span<int32_t> STIST,
-          std::span<int32_t> ELAD, TextArrayView STNM, std::span<const char> STELST,
-          std::span<char> STTP, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
-          int32_t& LFNORD, int32_t RDFSNO, int32_t RDUN, bool FSTPAS, int32_t MMNCS,
-          std::span<const int64_t> CSPOS, std::span<const char> CSPOSTSIM, int32_t MMNVC,
-          std::span<const int64_t> VCWKST, int64_t DSSMP, std::span<int32_t> SSMP,
-          int32_t MMNSS, std::span<const int32_t> SSMPST, bool SERWEP, Status& st);
+void KVST(const SetStatementCall& call, Status& st);
+
+// KVST with its arguments one by one.
+inline void KVST(std::string_view caller, int32_t AXSUN, int32_t& SETNO, int32_t MMNST,
+                 int32_t NUMST, std::span<int32_t> SSZ, std::span<int32_t> SZUB,
+                 std::span<int32_t> STIST, std::span<int32_t> ELAD, TextArrayView STNM,
+                 std::span<const char> STELST, std::span<char> STTP, int32_t MMNFL,
+                 TextArrayView AFN, std::span<char> AFS, int32_t& LFNORD, int32_t RDFSNO,
+                 int32_t RDUN, bool FSTPAS, int32_t MMNCS, std::span<const int64_t> CSPOS,
+                 std::span<const char> CSPOSTSIM, int32_t MMNVC,
+                 std::span<const int64_t> VCWKST, int64_t DSSMP, std::span<int32_t> SSMP,
+                 int32_t MMNSS, std::span<const int32_t> SSMPST, bool SERWEP, Status& st) {
+  KVST(SetStatementCall{caller, AXSUN, SETNO, MMNST, NUMST, SSZ, SZUB, STIST, ELAD, STNM, STELST,
+                        STTP, MMNFL, AFN, AFS, LFNORD, RDFSNO, RDUN, FSTPAS, MMNCS, CSPOS,
+                        CSPOSTSIM, MMNVC, VCWKST, DSSMP, SSMP, MMNSS, SSMPST, SERWEP},
+       st);
+}
 
 // The copies of coefficient and variable values that KVST and KVRSMV make
 // in a generated program: SSCTRI and KVCUVTV (statements/coefficient_copies.h),
