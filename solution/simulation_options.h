@@ -62,14 +62,6 @@ struct OptionWords {
   bool udc = false;                             // produce the UDC file
 };
 
-// A companion file of the Solution file that the run may produce (UDC,
-// AVC): asked for, its unit once open, its name.
-struct CompanionFile {
-  bool wanted = false;
-  int32_t unit = 0;
-  std::string name = std::string(512, ' ');
-};
-
 // A run file's name (512 characters) and the length of that name.
 struct RunFileName {
   std::string name = std::string(512, ' ');
