@@ -144,9 +144,10 @@ TEST_F(StartUpTest, ACommandLineErrorStopsStartUpBeforeTheBanner) {
 
 class StopTest : public test::StartedTest {
  protected:
+  static constexpr ClockReading kStopClock{2026, 3, 5, 14, 5, 9};
   void SetUp() override {
     StartedTest::SetUp();
-    set_wall_clock(ClockReading{2026, 3, 5, 14, 5, 9});
+    set_wall_clock(kStopClock);
     enter_temp_dir();
     started();
   }
@@ -161,6 +162,9 @@ class StopTest : public test::StartedTest {
   void restart() {
     io::close_all();
     reset_context();
+    // The reset gives back the system's clock: fix it again, or a case
+    // that ends just past a whole second reports one second elapsed.
+    set_wall_clock(kStopClock);
     test::set_start_defaults();
     started();
     clear_terminal();
