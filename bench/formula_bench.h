@@ -130,7 +130,9 @@ struct FormulaSetup {
 
   FormulaCall call() const {
     return FormulaCall{.report = false,
-                       .sets = {.sizes = zxinc5().SSZ, .map_starts = zxinc5().SSMPST},
+                       .sets = {.sizes = zxinc5().SSZ,
+                                .map_starts = zxinc5().SSMPST,
+                                .maps = {zxinc6().SSMP.data(), zxinc6().SSMP.size()}},
                        .AXSUN = unit,
                        .DOIG = 'y'};
   }

@@ -16,6 +16,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 
 namespace morvick {
@@ -80,23 +81,14 @@ constexpr std::string_view kWrstel = "WRSTEL";
 
 // WRSTEL over one file: ELST, the element headers of a "4b" file, STEL and
 // ELAD, each of the sets kept (those that are not post-simulation sets when
-// these are left out).  Each step returns false when the call must end
-// (reported).
+// these are left out).  The columns are declared with the entries they
+// hold.  Each step returns false when the call must end (reported).
 class SetElementWrite {
  public:
-  // The set tables written.
-  struct Columns {
-    int32_t mmnst, numst;
-    std::span<const int32_t> ssz;
-    std::string_view stelst;
-    int32_t mmel;
-    TextArrayView stel;
-    std::span<const int32_t> elad;
-  };
-
-  SetElementWrite(int32_t unit, bool four_b, const Columns& c, Status& st)
-      : unit_(unit), four_b_(four_b), mmnst_(c.mmnst), numst_(c.numst), ssz_(c.ssz),
-        stelst_(c.stelst), mmel_(c.mmel), stel_(c.stel), elad_(c.elad), st_(st) {}
+  SetElementWrite(int32_t unit, bool four_b, const SetTableView& sets, Status& st)
+      : unit_(unit), four_b_(four_b), sets_(sets), numst_(sets.count),
+        mmnst_(dim_of(sets.element_status.size())), mmel_(dim_of(sets.elements.size())),
+        st_(st) {}
 
   // The record length of a "4b" file.
   bool start() {
@@ -105,12 +97,20 @@ class SetElementWrite {
     return !trace_failed(st_, kWrstel);
   }
 
+  // The storage of the columns written holds the sets (and ELAD, when
+  // written) as declared.
+  bool holds(bool write_elad) {
+    return storage_holds(numst_, sets_.sizes.size(), kWrstel, st_) &&
+           storage_holds(std::max(mmnst_, numst_), sets_.element_status.size(), kWrstel, st_) &&
+           (!write_elad ||
+            storage_holds(std::max(mmnst_, numst_), sets_.first_positions.size(), kWrstel, st_));
+  }
+
   // The post-simulation flags of the sets, when those sets are left out.
-  bool leave_out(int32_t dim_postsim, std::string_view stpostsim) {
-    if (dim_postsim < numst_) return internal("E-DimSTPostsim error");
-    if (!storage_holds(numst_, stpostsim.size(), kWrstel, st_)) return false;
-    for (int32_t i = 0; i < numst_; ++i) {
-      const char c = stpostsim[static_cast<std::size_t>(i)];
+  bool leave_out() {
+    if (dim_of(sets_.postsim_flags.size()) < numst_) return internal("E-DimSTPostsim error");
+    for (int32_t s = 1; s <= numst_; ++s) {
+      const char c = sets_.postsim_flags[at(s)];
       if (c == 'n') {
         ++ordinary_;
       } else if (c == 'y') {
@@ -119,20 +119,19 @@ class SetElementWrite {
         return internal("E-Unexpected STPostsim value:" + std::string(1, c));
       }
     }
-    stpostsim_ = stpostsim;
     return true;
   }
 
   // ELST: whether the sets kept have known elements.
   bool write_codes() {
     std::string stelst2;
-    TextArrayView codes(stelst_.data(), stelst_.size(), 1);
+    TextArrayView codes(sets_.element_status.data(), sets_.element_status.size(), 1);
     int32_t ncodes = numst_, dim_codes = mmnst_;
     if (leaving_) {
       stelst2.assign(static_cast<std::size_t>(std::max(ordinary_, 1)), ' ');
       int32_t n = 0;
-      for (int32_t i = 0; i < numst_; ++i)
-        if (kept(i)) stelst2[static_cast<std::size_t>(n++)] = stelst_[static_cast<std::size_t>(i)];
+      for (int32_t s = 1; s <= numst_; ++s)
+        if (kept(s)) stelst2[static_cast<std::size_t>(n++)] = sets_.status(s);
       if (n != ordinary_) return internal("E-NumOrdSets problem");
       codes = TextArrayView(stelst2.data(), stelst2.size(), 1);
       ncodes = ordinary_;
@@ -153,15 +152,14 @@ class SetElementWrite {
   bool write_element_headers() {
     if (!four_b_) return true;
     int64_t p = 1;
-    for (int32_t i = 0; i < numst_; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (ssz_[k] < 0 || stelst_[k] != 'k') continue;
+    for (int32_t s = 1; s <= numst_; ++s) {
+      if (sets_.size(s) < 0 || !sets_.known(s)) continue;
       std::string header;
-      if (!element_header(i + 1, header, kWrstel, st_)) return false;
+      if (!element_header(s, header, kWrstel, st_)) return false;
       if (!write_header_record(unit_, header, kWrstel, st_)) return false;
-      WR1C1B(unit_, mmel_, stel_, sat32(p), ssz_[k], limit_, kBlanks4, st_);
+      WR1C1B(unit_, mmel_, sets_.elements, sat32(p), sets_.size(s), limit_, kBlanks4, st_);
       if (trace_failed(st_, kWrstel)) return false;
-      p += ssz_[k];
+      p += sets_.size(s);
     }
     return true;
   }
@@ -169,15 +167,14 @@ class SetElementWrite {
   // STEL: the element names of the sets kept.
   bool write_names() {
     int64_t count = 0;
-    for (int32_t i = 0; i < numst_; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (ssz_[k] >= 0 && stelst_[k] == 'k' && kept(i)) count += ssz_[k];
-    }
+    for (int32_t s = 1; s <= numst_; ++s)
+      if (sets_.size(s) >= 0 && sets_.known(s) && kept(s)) count += sets_.size(s);
     if (!write_element_headers()) return false;
-    if (mmel_ > 0 && stel_.width() != kNameWidth) return internal("E-Unexpected size of STEL(1)");
+    if (mmel_ > 0 && sets_.elements.width() != kNameWidth)
+      return internal("E-Unexpected size of STEL(1)");
     if (!leaving_) {
-      PUTCV(unit_, "STEL", stel_, mmel_, 1, sat32(count), static_cast<int32_t>(kNameWidth),
-            fixed("STEL array", 70), st_);
+      PUTCV(unit_, "STEL", sets_.elements, mmel_, 1, sat32(count),
+            static_cast<int32_t>(kNameWidth), fixed("STEL array", 70), st_);
       return !trace_failed(st_, kWrstel);
     }
     TextArray stel2(static_cast<std::size_t>(std::max<int64_t>(count, 1)), kNameWidth);
@@ -191,19 +188,19 @@ class SetElementWrite {
   // written.
   void write_first_positions() {
     if (!leaving_) {
-      PUTIV(unit_, "ELAD", elad_, mmnst_, 1, numst_, 1, fixed("ELAD array", 70), st_);
+      PUTIV(unit_, "ELAD", sets_.first_positions, mmnst_, 1, numst_, 1, fixed("ELAD array", 70),
+            st_);
       trace_failed(st_, kWrstel);
       return;
     }
     std::vector<int32_t> elad2(static_cast<std::size_t>(std::max(ordinary_, 1)), 0);
     int32_t n = 0;
     int64_t next = 1;
-    for (int32_t i = 0; i < numst_; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (!kept(i)) continue;
+    for (int32_t s = 1; s <= numst_; ++s) {
+      if (!kept(s)) continue;
       if (n >= ordinary_) return (void)internal("E-NumOrdSets3 problem");
       elad2[static_cast<std::size_t>(n++)] = sat32(next);
-      if (stelst_[k] == 'k' && ssz_[k] > 0) next += ssz_[k];
+      if (sets_.known(s) && sets_.size(s) > 0) next += sets_.size(s);
     }
     if (n != ordinary_) return (void)internal("E-NumOrdSets3 problem");
     PUTIV(unit_, "ELAD", elad2, static_cast<int32_t>(elad2.size()), 1, ordinary_, 1,
@@ -217,24 +214,20 @@ class SetElementWrite {
     return false;
   }
 
-  bool kept(int32_t i) const {
-    return !leaving_ || stpostsim_[static_cast<std::size_t>(i)] == 'n';
-  }
+  bool kept(int32_t s) const { return !leaving_ || sets_.postsim_flags[at(s)] == 'n'; }
 
   // The names of the sets kept into stel2 (count of them).
   bool kept_names(TextArray& stel2, int64_t count) {
     int64_t n = 0;
-    for (int32_t i = 0; i < numst_; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (stelst_[k] != 'k' || !kept(i)) continue;
-      if (ssz_[k] < 0) return internal("E-STSZ should not be negative here");
-      if (!storage_holds(int64_t{elad_[k]} + ssz_[k] - 1, static_cast<std::size_t>(mmel_),
-                         kWrstel, st_))
+    for (int32_t s = 1; s <= numst_; ++s) {
+      if (!sets_.known(s) || !kept(s)) continue;
+      if (sets_.size(s) < 0) return internal("E-STSZ should not be negative here");
+      if (!storage_holds(int64_t{sets_.first(s)} + sets_.size(s) - 1,
+                         static_cast<std::size_t>(mmel_), kWrstel, st_))
         return false;
-      for (int32_t m = 0; m < ssz_[k]; ++m) {
+      for (int32_t m = 1; m <= sets_.size(s); ++m) {
         if (n >= count) return internal("E-NumEltToWrite2 problem");
-        stel2.assign(static_cast<std::size_t>(n++),
-                     stel_[static_cast<std::size_t>(elad_[k] - 1 + m)]);
+        stel2.assign(static_cast<std::size_t>(n++), sets_.element_at(sets_.position(s, m)));
       }
     }
     return n == count || internal("E-NumEltToWrite2 problem");
@@ -242,17 +235,14 @@ class SetElementWrite {
 
   const int32_t unit_;
   const bool four_b_;
-  const int32_t mmnst_, numst_;
-  const std::span<const int32_t> ssz_;
-  const std::string_view stelst_;
-  const int32_t mmel_;
-  const TextArrayView stel_;
-  const std::span<const int32_t> elad_;
+  const SetTableView& sets_;
+  const int32_t numst_;
+  const int32_t mmnst_;          // the entries of STELST, as declared
+  const int32_t mmel_;           // the element names, as declared
   Status& st_;
   int32_t limit_ = 0;            // the record length of a "4b" file
   bool leaving_ = false;         // some sets are left out
   int32_t ordinary_ = 0;         // the sets kept, when some are left out
-  std::string_view stpostsim_;  // their flags
 };
 
 }  // namespace
@@ -270,37 +260,16 @@ bool reader_write_type(int32_t unit, bool given, std::string_view write_type, st
   return !trace_failed(st, name);
 }
 
-void WRSTEL(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t numst,
-            std::span<const int32_t> ssz, std::string_view stelst, int32_t mmel, TextArrayView stel,
-            bool postsim_known, bool leave_out, int32_t dim_postsim, std::string_view stpostsim,
-            bool write_elad, std::span<const int32_t> elad, Status& st) {
-  constexpr std::string_view kName = kWrstel;
-  const bool four_b = fequal(write_type, "4b");
-  if (!four_b && !fequal(write_type, "ha"))
-    return fail_internal("E-Unexpected WriteType:" + std::string(write_type), kName, st);
-  SetElementWrite w(unit, four_b, {mmnst, numst, ssz, stelst, mmel, stel, elad}, st);
-  if (!w.start()) return;
-  if (!storage_holds(numst, ssz.size(), kName, st) ||
-      !storage_holds(std::max(mmnst, numst), stelst.size(), kName, st) ||
-      !storage_holds(mmel, stel.size(), kName, st) ||
-      (write_elad && !storage_holds(std::max(mmnst, numst), elad.size(), kName, st)))
-    return;
-  if (postsim_known && leave_out && !w.leave_out(dim_postsim, stpostsim)) return;
-  if (!w.write_codes() || !w.write_names()) return;
-  if (write_elad) w.write_first_positions();
-}
-
 void WRSTEL(int32_t unit, std::string_view write_type, const SetTableView& sets,
             bool postsim_known, bool leave_out, bool write_elad, Status& st) {
-  const auto declared = [](std::size_t n) {
-    return static_cast<int32_t>(std::min<std::size_t>(n, INT32_MAX));
-  };
-  WRSTEL(unit, write_type, declared(sets.element_status.size()), sets.count, sets.sizes,
-         std::string_view(sets.element_status.data(), sets.element_status.size()),
-         declared(sets.elements.size()), sets.elements, postsim_known, leave_out,
-         declared(sets.postsim_flags.size()),
-         std::string_view(sets.postsim_flags.data(), sets.postsim_flags.size()), write_elad,
-         sets.first_positions, st);
+  const bool four_b = fequal(write_type, "4b");
+  if (!four_b && !fequal(write_type, "ha"))
+    return fail_internal("E-Unexpected WriteType:" + std::string(write_type), kWrstel, st);
+  SetElementWrite w(unit, four_b, sets, st);
+  if (!w.start() || !w.holds(write_elad)) return;
+  if (postsim_known && leave_out && !w.leave_out()) return;
+  if (!w.write_codes() || !w.write_names()) return;
+  if (write_elad) w.write_first_positions();
 }
 
 namespace {

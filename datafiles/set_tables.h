@@ -26,16 +26,28 @@
 namespace morvick {
 
 // Writes ELST, the element headers ("4b"), STEL and (when write_elad)
-// ELAD.  With postsim_known and leave_out both true, the sets whose
-// stpostsim code is "y" are left out (stpostsim declared dim_postsim).
-void WRSTEL(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t numst,
-            std::span<const int32_t> ssz, std::string_view stelst, int32_t mmel, TextArrayView stel,
-            bool postsim_known, bool leave_out, int32_t dim_postsim, std::string_view stpostsim,
-            bool write_elad, std::span<const int32_t> elad, Status& st);
-// WRSTEL of sets 1..sets.count, every column declared with the entries it
-// holds.
+// ELAD of sets 1..sets.count from the view's sizes, element_status,
+// elements and first_positions, every column declared with the entries it
+// holds.  With postsim_known and leave_out both true, the sets whose
+// post-simulation flag is "y" are left out.
 void WRSTEL(int32_t unit, std::string_view write_type, const SetTableView& sets,
             bool postsim_known, bool leave_out, bool write_elad, Status& st);
+// The same with the set tables one by one: STELST declared with mmnst
+// entries, STEL with mmel and stpostsim with dim_postsim.
+inline void WRSTEL(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t numst,
+                   std::span<const int32_t> ssz, std::string_view stelst, int32_t mmel,
+                   TextArrayView stel, bool postsim_known, bool leave_out, int32_t dim_postsim,
+                   std::string_view stpostsim, bool write_elad, std::span<const int32_t> elad,
+                   Status& st) {
+  WRSTEL(unit, write_type,
+         {.count = numst,
+          .sizes = ssz,
+          .first_positions = elad,
+          .element_status = declared_column(std::span(stelst), mmnst),
+          .postsim_flags = declared_column(std::span(stpostsim), dim_postsim),
+          .elements = declared_column(stel, mmel)},
+         postsim_known, leave_out, write_elad, st);
+}
 
 // Reads the element tables back.  Without wt_given the write type comes
 // from QXFLWT "rd"; given, its first two characters are used.  On an "ha"

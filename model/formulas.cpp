@@ -16,7 +16,6 @@
 #include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
-#include "tables/stores.h"
 
 namespace morvick {
 
@@ -128,22 +127,23 @@ void leave(const Formula& fm, const FormulaCall& f, const Divisions* d, float ze
 }
 
 // The positions in set 2 of the elements of subset ssno (the small set
-// has np elements): false, with the internal error, when the map lies
-// outside SSMP or names an element outside set 2.
+// has np elements), read from the maps of the formula's view: false, with
+// the internal error, when the map lies outside the maps or names an
+// element outside set 2.
 bool superset_positions(const Formula& fm, const FormulaCall& f, int32_t ssno, int64_t np,
                         int64_t n2, const int32_t*& map, Status& st) {
-  const ZXINC6& m = zxinc6();
+  const std::span<const int32_t> maps = f.sets.maps;
   const int64_t start = f.sets.map_start(ssno);
-  bool ok = np == 0 || (start >= 1 && start - 1 + np <= static_cast<int64_t>(m.SSMP.size()));
+  bool ok = np == 0 || (start >= 1 && start - 1 + np <= static_cast<int64_t>(maps.size()));
   for (int64_t p = 0; ok && p < np; ++p) {
-    const int32_t entry = m.SSMP[static_cast<std::size_t>(start - 1 + p)];
+    const int32_t entry = maps[static_cast<std::size_t>(start - 1 + p)];
     ok = entry >= 1 && entry <= n2;
   }
   if (!ok) {
     fail_internal("E-Subset map entry out of range", fm.routine, st);
     return false;
   }
-  map = np == 0 ? nullptr : m.SSMP.data() + (start - 1);
+  map = np == 0 ? nullptr : maps.data() + (start - 1);
   return true;
 }
 

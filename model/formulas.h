@@ -37,7 +37,7 @@ namespace morvick {
 // What every formula routine takes besides its arrays.
 struct FormulaCall {
   bool report = false;               // the pass's report flag
-  SetTableView sets;                 // set sizes and the start of each subset's map
+  SetTableView sets;                 // set sizes, subset map starts and the maps
   int32_t AXSUN = 0;                 // the auxiliary statement file, at the formula's array
   char DOIG = 'y';                   // 'n': the formula is not done on this pass
 };

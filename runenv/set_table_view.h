@@ -21,6 +21,7 @@
 #ifndef MORVICK_RUNENV_SET_TABLE_VIEW_H
 #define MORVICK_RUNENV_SET_TABLE_VIEW_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -109,6 +110,18 @@ struct SetTableView {
     return column[static_cast<std::size_t>(i - 1)];
   }
 };
+
+// The first `declared` entries of a column (all it holds when it holds
+// fewer): what a routine sees of an array that a fixed argument list
+// declares with that many entries.  The thin entries of those lists build
+// their view's columns with it.
+template <class T>
+std::span<const T> declared_column(std::span<const T> column, int32_t declared) {
+  return column.first(std::min(column.size(), static_cast<std::size_t>(std::max(declared, 0))));
+}
+inline TextArrayView declared_column(TextArrayView column, int32_t declared) {
+  return column.slice(0, std::min(column.size(), static_cast<std::size_t>(std::max(declared, 0))));
+}
 
 }  // namespace morvick
 

@@ -21,12 +21,6 @@ std::size_t at_least_1(int64_t n) { return static_cast<std::size_t>(std::max<int
 std::string_view column_letters(std::span<const char> column) {
   return {column.data(), column.size()};
 }
-// The first `declared` entries of a column (all it holds when it holds
-// fewer): what a fixed argument list's declared length lets a routine see.
-template <class Column>
-Column declared(Column column, int32_t declared) {
-  return column.subspan(0, std::min(column.size(), count_of(declared)));
-}
 
 // The number of the n letters "n" (ordinary) and whether any is "y"
 // (post-simulation); false after a failure (another letter: the fault
@@ -95,10 +89,10 @@ void WRSTS(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t num
            std::string_view stpostsim, Status& st) {
   WRSTS(unit, write_type,
         {.count = numst,
-         .names = stnm.slice(0, std::min(stnm.size(), count_of(mmnst))),
+         .names = declared_column(stnm, mmnst),
          .labels = stlb,
          .sizes = ssz,
-         .postsim_flags = declared(std::span(stpostsim), dim_postsim)},
+         .postsim_flags = declared_column(std::span(stpostsim), dim_postsim)},
         know_postsim, ignore_postsim, st);
 }
 
@@ -168,9 +162,10 @@ constexpr std::string_view kMaps =
 
 // The number of subsets whose letter is "n" and whether any is "y".  False
 // after a failure.
-bool ordinary_subsets(const SubsetTables& sub, int32_t& ordinary, bool& any_postsim,
-                      Status& st) {
-  return count_postsim(sub.sspostsim, sub.numss, "SSPostsim", ordinary, any_postsim, kWrssmp, st);
+bool ordinary_subsets(const SetTableView& sets, std::string_view sspostsim, int32_t& ordinary,
+                      bool& any_postsim, Status& st) {
+  return count_postsim(sspostsim, sets.subset_count, "SSPostsim", ordinary, any_postsim, kWrssmp,
+                       st);
 }
 
 // STTP: the types of the numst sets, or of the ordinary ones (ordinary of
@@ -194,40 +189,43 @@ bool write_set_types(int32_t unit, std::string_view write_type, std::string_view
                      kWrssmp, st);
 }
 
-// Every subset and subset mapping as held.
-void write_all_subsets(int32_t unit, std::string_view write_type, const SubsetTables& sub,
-                       Status& st) {
+// Every subset declaration of the view and nssmp entries of its maps, as
+// held.
+void write_all_subsets(int32_t unit, std::string_view write_type, const SetTableView& sets,
+                       int32_t nssmp, Status& st) {
   const bool b4 = write_type == "4b";
-  const std::size_t nu = count_of(sub.numss), np = count_of(sub.nssmp);
-  const int32_t u = sub.numss, p = sub.nssmp;
+  const std::size_t nu = count_of(sets.subset_count), np = count_of(nssmp);
+  const int32_t u = sets.subset_count, p = nssmp;
   if (b4 && !write_header_record4(unit, "SSI1", kWrssmp, st)) return;
-  if (!int_header(unit, write_type, "SSLS", sub.ssltsn.first(nu), u, kSmall, kWrssmp, st) ||
-      !int_header(unit, write_type, "SSBS", sub.ssbgsn.first(nu), u, kBig, kWrssmp, st) ||
-      !int_header(unit, write_type, "SSIO", sub.ssios.first(nu), u, kOffsets, kWrssmp, st) ||
-      !int_header(unit, write_type, "SSMS", sub.ssmpst.first(nu), u, kStarts, kWrssmp, st))
+  if (!int_header(unit, write_type, "SSLS", sets.small_sets.first(nu), u, kSmall, kWrssmp, st) ||
+      !int_header(unit, write_type, "SSBS", sets.big_sets.first(nu), u, kBig, kWrssmp, st) ||
+      !int_header(unit, write_type, "SSIO", sets.offsets.first(nu), u, kOffsets, kWrssmp, st) ||
+      !int_header(unit, write_type, "SSMS", sets.map_starts.first(nu), u, kStarts, kWrssmp, st))
     return;
   if (b4 && !write_header_record4(unit, "SSMP", kWrssmp, st)) return;
-  int_header(unit, write_type, "SSMP", sub.ssmp.first(np), p, kMaps, kWrssmp, st);
+  int_header(unit, write_type, "SSMP", sets.maps.first(np), p, kMaps, kWrssmp, st);
 }
 
-// The ordinary subsets (ordinary of them), their sets renumbered among the
-// ordinary sets (ord), and their mappings gathered.
-void write_ordinary_subsets(int32_t unit, std::string_view write_type, const SubsetTables& sub,
-                            std::span<const int32_t> ord, int32_t numst,
-                            std::span<const int32_t> ssz, int32_t ordinary, Status& st) {
+// The ordinary subset declarations (ordinary of them, letter "n" in
+// sspostsim), their sets renumbered among the ordinary sets (ord), and
+// their mappings gathered from the first nssmp entries of the maps.
+void write_ordinary_subsets(int32_t unit, std::string_view write_type, const SetTableView& sets,
+                            int32_t nssmp, std::string_view sspostsim,
+                            std::span<const int32_t> ord, int32_t ordinary, Status& st) {
   const bool b4 = write_type == "4b";
-  const std::size_t nu = count_of(sub.numss), np = count_of(sub.nssmp);
+  const int32_t numst = sets.count;
+  const std::size_t np = count_of(nssmp);
   std::vector<int32_t> small, big, offsets, starts;
   int64_t p64 = 0;
-  for (std::size_t i = 0; i < nu; ++i) {
-    if (sub.sspostsim[i] != 'n') continue;
-    const int32_t a = sub.ssltsn[i], b = sub.ssbgsn[i];
+  for (int32_t d = 1; d <= sets.subset_count; ++d) {
+    if (sspostsim[at(d)] != 'n') continue;
+    const int32_t a = sets.small_set(d), b = sets.big_set(d);
     if (a < 1 || a > numst || b < 1 || b > numst)
       return fail_internal("E-Unexpected subset set number", kWrssmp, st);
-    small.push_back(ord[static_cast<std::size_t>(a - 1)]);
-    big.push_back(ord[static_cast<std::size_t>(b - 1)]);
-    offsets.push_back(sub.ssios[i]);
-    p64 += std::max(ssz[static_cast<std::size_t>(a - 1)], 0);
+    small.push_back(ord[at(a)]);
+    big.push_back(ord[at(b)]);
+    offsets.push_back(sets.offset(d));
+    p64 += std::max(sets.size(a), 0);
   }
   if (static_cast<int32_t>(small.size()) != ordinary)
     return fail_internal("E-NumOrdSubsets2 problem", kWrssmp, st);
@@ -241,14 +239,14 @@ void write_ordinary_subsets(int32_t unit, std::string_view write_type, const Sub
     return;
   std::vector<int32_t> maps(at_least_1(p64), 0);
   std::size_t r = 0;
-  for (std::size_t i = 0; i < nu; ++i) {
-    if (sub.sspostsim[i] != 'n') continue;
-    const std::size_t size = count_of(ssz[static_cast<std::size_t>(sub.ssltsn[i] - 1)]);
-    const int64_t from = int64_t{sub.ssmpst[i]} - 1;
+  for (int32_t d = 1; d <= sets.subset_count; ++d) {
+    if (sspostsim[at(d)] != 'n') continue;
+    const std::size_t size = count_of(sets.size(sets.small_set(d)));
+    const int64_t from = int64_t{sets.map_start(d)} - 1;
     if (from < 0 || from + static_cast<int64_t>(size) > static_cast<int64_t>(np))
       return fail_internal("E-Subset mappings beyond SSMP", kWrssmp, st);
     starts.push_back(static_cast<int32_t>(r + 1));
-    std::copy_n(sub.ssmp.begin() + from, size, maps.begin() + static_cast<std::ptrdiff_t>(r));
+    std::copy_n(sets.maps.begin() + from, size, maps.begin() + static_cast<std::ptrdiff_t>(r));
     r += size;
   }
   const int32_t p = static_cast<int32_t>(p64);
@@ -260,45 +258,17 @@ void write_ordinary_subsets(int32_t unit, std::string_view write_type, const Sub
 
 }  // namespace
 
-void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& sub, int32_t mmnst,
-            int32_t numst, std::string_view sttp, std::span<const int32_t> ssz, bool know_postsim,
-            bool ignore_postsim, int32_t dim_postsim, std::string_view stpostsim, Status& st) {
-  WRSSMP(unit, write_type,
-         {.count = numst,
-          .sizes = declared(ssz, mmnst),
-          .types = declared(std::span(sttp), mmnst),
-          .postsim_flags = declared(std::span(stpostsim), dim_postsim),
-          .subset_count = sub.numss,
-          .small_sets = declared(sub.ssltsn, sub.mmnss),
-          .big_sets = declared(sub.ssbgsn, sub.mmnss),
-          .offsets = declared(sub.ssios, sub.mmnss),
-          .map_starts = declared(sub.ssmpst, sub.mmnss),
-          .maps = declared(sub.ssmp, sub.dim_ssmp)},
-         sub.nssmp, sub.sspostsim, know_postsim, ignore_postsim, st);
-}
-
 void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
             std::string_view sspostsim, bool know_postsim, bool ignore_postsim, Status& st) {
   constexpr std::string_view kName = kWrssmp;
   if (!known_write_type(write_type, kName, st)) return;
-  const SubsetTables sub{.mmnss = dim_of(sets.small_sets.size()),
-                         .numss = sets.subset_count,
-                         .ssltsn = sets.small_sets,
-                         .ssbgsn = sets.big_sets,
-                         .ssios = sets.offsets,
-                         .ssmpst = sets.map_starts,
-                         .dim_ssmp = dim_of(sets.maps.size()),
-                         .nssmp = nssmp,
-                         .ssmp = sets.maps,
-                         .sspostsim = sspostsim};
-  const int32_t numst = sets.count;
+  const int32_t numst = sets.count, numss = sets.subset_count;
   const std::string_view sttp = column_letters(sets.types);
   const std::string_view stpostsim = column_letters(sets.postsim_flags);
-  const std::span<const int32_t> ssz = sets.sizes;
-  const std::size_t ns = count_of(numst), nu = count_of(sub.numss), np = count_of(sub.nssmp);
-  if (sttp.size() < ns || ssz.size() < ns || sub.numss > sub.mmnss || sub.ssltsn.size() < nu ||
-      sub.ssbgsn.size() < nu || sub.ssios.size() < nu || sub.ssmpst.size() < nu ||
-      sub.nssmp > sub.dim_ssmp || sub.ssmp.size() < np)
+  const std::size_t ns = count_of(numst), nu = count_of(numss), np = count_of(nssmp);
+  if (sttp.size() < ns || sets.sizes.size() < ns || numss > dim_of(sets.small_sets.size()) ||
+      sets.small_sets.size() < nu || sets.big_sets.size() < nu || sets.offsets.size() < nu ||
+      sets.map_starts.size() < nu || nssmp > dim_of(sets.maps.size()) || sets.maps.size() < np)
     return fail_internal(kStorage, kName, st);
 
   int32_t ordinary = 0, ordinary_subs = 0;
@@ -306,17 +276,17 @@ void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets,
   if (know_postsim && ignore_postsim &&
       (!ordinary_sets(numst, dim_of(stpostsim.size()), stpostsim, ordinary, set_postsim, kName,
                       st) ||
-       !ordinary_subsets(sub, ordinary_subs, subset_postsim, st)))
+       !ordinary_subsets(sets, sspostsim, ordinary_subs, subset_postsim, st)))
     return;
   if (!write_set_types(unit, write_type, sttp, numst, set_postsim, stpostsim, ordinary, st))
     return;
-  if (!set_postsim && !subset_postsim) return write_all_subsets(unit, write_type, sub, st);
+  if (!set_postsim && !subset_postsim) return write_all_subsets(unit, write_type, sets, nssmp, st);
 
   // Filtered subsets: the ordinary ones, their sets renumbered.
   std::vector<int32_t> ord(at_least_1(std::max(dim_of(sttp.size()), numst)), 0);
   KVORDS(sets, ord, st);
   if (trace_failed(st, kName)) return;
-  write_ordinary_subsets(unit, write_type, sub, ord, numst, ssz, ordinary_subs, st);
+  write_ordinary_subsets(unit, write_type, sets, nssmp, sspostsim, ord, ordinary_subs, st);
 }
 
 }  // namespace morvick

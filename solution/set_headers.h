@@ -33,27 +33,37 @@ void WRSTS(int32_t unit, std::string_view write_type, int32_t mmnst, int32_t num
 void WRSTS(int32_t unit, std::string_view write_type, const SetTableView& sets,
            bool know_postsim, bool ignore_postsim, Status& st);
 
-// The subset tables are declared for mmnss entries, the set tables for
-// mmnst, SSMP for dim_ssmp.
-struct SubsetTables {
-  int32_t mmnss = 0;
-  int32_t numss = 0;
-  std::span<const int32_t> ssltsn, ssbgsn, ssios, ssmpst;
-  int32_t dim_ssmp = 0;
-  int32_t nssmp = 0;
-  std::span<const int32_t> ssmp;
-  std::string_view sspostsim;
-};
-
-void WRSSMP(int32_t unit, std::string_view write_type, const SubsetTables& subsets,
-            int32_t mmnst, int32_t numst, std::string_view sttp, std::span<const int32_t> ssz,
-            bool know_postsim, bool ignore_postsim, int32_t dim_postsim,
-            std::string_view stpostsim, Status& st);
-// WRSSMP of the set tables and their subset declarations: nssmp entries of
-// the maps in use, sspostsim the post-simulation letter of each
-// declaration; every column declared with the entries it holds.
+// WRSSMP of the set tables and their subset declarations: the types, sizes
+// and post-simulation flags of sets 1..sets.count, the subset columns of
+// declarations 1..sets.subset_count, nssmp entries of the maps in use,
+// sspostsim the post-simulation letter of each declaration; every column
+// declared with the entries it holds.
 void WRSSMP(int32_t unit, std::string_view write_type, const SetTableView& sets, int32_t nssmp,
             std::string_view sspostsim, bool know_postsim, bool ignore_postsim, Status& st);
+// The same with the tables one by one: the subset columns declared with
+// mmnss entries, STTP and SSZ with mmnst, SSMP with dim_ssmp and
+// stpostsim with dim_postsim.
+inline void WRSSMP(int32_t unit, std::string_view write_type, int32_t mmnss, int32_t numss,
+                   std::span<const int32_t> ssltsn, std::span<const int32_t> ssbgsn,
+                   std::span<const int32_t> ssios, std::span<const int32_t> ssmpst,
+                   int32_t mmnst, int32_t numst, std::string_view sttp,
+                   std::span<const int32_t> ssz, int32_t dim_ssmp, int32_t nssmp,
+                   std::span<const int32_t> ssmp, bool know_postsim, bool ignore_postsim,
+                   int32_t dim_postsim, std::string_view stpostsim, std::string_view sspostsim,
+                   Status& st) {
+  WRSSMP(unit, write_type,
+         {.count = numst,
+          .sizes = declared_column(ssz, mmnst),
+          .types = declared_column(std::span(sttp), mmnst),
+          .postsim_flags = declared_column(std::span(stpostsim), dim_postsim),
+          .subset_count = numss,
+          .small_sets = declared_column(ssltsn, mmnss),
+          .big_sets = declared_column(ssbgsn, mmnss),
+          .offsets = declared_column(ssios, mmnss),
+          .map_starts = declared_column(ssmpst, mmnss),
+          .maps = declared_column(ssmp, dim_ssmp)},
+         nssmp, sspostsim, know_postsim, ignore_postsim, st);
+}
 
 }  // namespace morvick
 

@@ -134,7 +134,9 @@ class ModelTest : public MorvickTest {
 
   FormulaCall call(int32_t axsun, char doig = 'y') const {
     return FormulaCall{.report = zxinc1().pass_report,
-                       .sets = {.sizes = zxinc5().SSZ, .map_starts = zxinc5().SSMPST},
+                       .sets = {.sizes = zxinc5().SSZ,
+                                .map_starts = zxinc5().SSMPST,
+                                .maps = {zxinc6().SSMP.data(), zxinc6().SSMP.size()}},
                        .AXSUN = axsun,
                        .DOIG = doig};
   }

@@ -248,14 +248,12 @@ struct Sets {
   std::string postsim = "nyn";
   Ints small{3}, big{1}, offsets{0}, starts{1}, maps{2, 3};
   std::string ss_postsim = "n";
-  SubsetTables subsets() const {
-    return {.mmnss = 1, .numss = 1, .ssltsn = small, .ssbgsn = big, .ssios = offsets,
-            .ssmpst = starts, .dim_ssmp = 2, .nssmp = 2, .ssmp = maps, .sspostsim = ss_postsim};
-  }
   void write(int32_t u, std::string_view type, bool know, bool ignore, Status& st) const {
     WRSTS(u, type, 3, 3, names, sizes, labels, know, ignore, 3, postsim, st);
     if (st.failed()) return;
-    WRSSMP(u, type, subsets(), 3, 3, types, sizes, know, ignore, 3, postsim, st);
+    WRSSMP(u, type, /*mmnss=*/1, /*numss=*/1, small, big, offsets, starts, /*mmnst=*/3,
+           /*numst=*/3, types, sizes, /*dim_ssmp=*/2, /*nssmp=*/2, maps, know, ignore,
+           /*dim_postsim=*/3, postsim, ss_postsim, st);
   }
 };
 
@@ -303,19 +301,18 @@ TEST_F(DescriptionHeaders, SetAndSubsetHeaders) {
   two.maps = {2, 3, 1};
   two.ss_postsim = "yn";
   const std::string filtered = written([&](int32_t u, Status& st) {
-    WRSSMP(u, "4b", {.mmnss = 2, .numss = 2, .ssltsn = two.small, .ssbgsn = two.big,
-                     .ssios = two.offsets, .ssmpst = two.starts, .dim_ssmp = 3, .nssmp = 3,
-                     .ssmp = two.maps, .sspostsim = two.ss_postsim},
-           3, 3, two.types, two.sizes, true, true, 3, two.postsim, st);
+    WRSSMP(u, "4b", /*mmnss=*/2, /*numss=*/2, two.small, two.big, two.offsets, two.starts,
+           /*mmnst=*/3, /*numst=*/3, two.types, two.sizes, /*dim_ssmp=*/3, /*nssmp=*/3, two.maps,
+           true, true, /*dim_postsim=*/3, two.postsim, two.ss_postsim, st);
   });
   EXPECT_EQ(filtered, header4("STTP") + text_chunk(1, 3, {"n", "i", "n"}, 1) + header4("SSI1") +
                           int_chunk(1, 1, {2}) + int_chunk(1, 1, {1}) + int_chunk(1, 1, {0}) +
                           int_chunk(1, 1, {1}) + header4("SSMP") + int_chunk(1, 1, {1}));
   // No subsets: "4b" still writes the group with empty lists.
-  SubsetTables empty;
-  empty.mmnss = 1;
   const std::string none = written([&](int32_t u, Status& st) {
-    WRSSMP(u, "4b", empty, 3, 3, plain.types, plain.sizes, true, false, 3, plain.postsim, st);
+    WRSSMP(u, "4b", /*mmnss=*/1, /*numss=*/0, {}, {}, {}, {}, /*mmnst=*/3, /*numst=*/3,
+           plain.types, plain.sizes, /*dim_ssmp=*/0, /*nssmp=*/0, {}, true, false,
+           /*dim_postsim=*/3, plain.postsim, /*sspostsim=*/"", st);
   });
   EXPECT_EQ(none, header4("STTP") + text_chunk(1, 3, {"n", "i", "n"}, 1) + header4("SSI1") +
                       int_chunk(1, 0, {}) + int_chunk(1, 0, {}) + int_chunk(1, 0, {}) +

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "runenv/fixed_text.h"
@@ -130,6 +131,31 @@ TEST(SetTableViewByHand, MissingColumnsReadEmpty) {
   EXPECT_FALSE(v.known(1));
   EXPECT_EQ(v.element(1, 1), "");
   EXPECT_EQ(v.map(1, 1), 0);
+}
+
+// A column as a fixed argument list declares it: its first `declared`
+// entries, never more than it holds, none for a dimension below 1.
+TEST(SetTableViewByHand, DeclaredColumnsHoldTheirFirstEntries) {
+  const int32_t sizes[] = {4, 0, 7};
+  TextArray names(3, 12);
+  for (std::size_t i = 0; i < 3; ++i) names.assign(i, std::string(1, static_cast<char>('A' + i)));
+  struct Case {
+    int32_t declared;
+    std::size_t held;
+  } cases[] = {{-1, 0}, {0, 0}, {2, 2}, {3, 3}, {5, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declared);
+    const std::span<const int32_t> column = declared_column(std::span<const int32_t>(sizes),
+                                                            c.declared);
+    EXPECT_EQ(column.size(), c.held);
+    EXPECT_EQ(column.data(), sizes);
+    const TextArrayView texts = declared_column(TextArrayView(names), c.declared);
+    EXPECT_EQ(texts.size(), c.held);
+    EXPECT_EQ(texts.width(), 12u);
+    if (c.held > 0) {
+      EXPECT_EQ(sig(texts[c.held - 1]), std::string(1, static_cast<char>('A' + c.held - 1)));
+    }
+  }
 }
 
 }  // namespace
