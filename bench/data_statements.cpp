@@ -18,7 +18,10 @@
 // the data took: the values move straight between the file and the
 // storage.  BENCH_DS_REPS sets the rounds (5): each round runs every
 // benchmark once, so the executor and its baselines alternate, and each
-// ratio is the median of the rounds' ratios (bench/ratio_check.h).
+// ratio is the median of the rounds' ratios (bench/ratio_check.h).  The
+// reads run all their rounds first, the writes theirs after: a read that
+// followed the writes of 400 MB files (the round before) copied more
+// slowly, and the executor's read, the first of a round, paid for it.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -366,7 +369,9 @@ int main(int argc, char** argv) {
          {"BM_ReadThroughExecutor", "BM_ReadFread", 1 / 1.6},
          {"BM_WriteThroughExecutor", "BM_WriteDirect", 1 / 1.1},
          {"BM_WriteThroughExecutor", "BM_WriteFwrite", 1 / 1.6}},
-        bench::Rounds{repetitions()});
+        bench::Rounds{repetitions(),
+                      {{"BM_ReadThroughExecutor", "BM_ReadDirect", "BM_ReadFread"},
+                       {"BM_WriteThroughExecutor", "BM_WriteDirect", "BM_WriteFwrite"}}});
   }
   std::error_code ec;
   fs::remove_all(data().dir, ec);
