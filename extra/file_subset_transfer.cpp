@@ -7,7 +7,6 @@
 #include <string_view>
 #include <array>
 #include <cstring>
-#include <span>
 #include <vector>
 
 #include "extra/checking_context.h"
@@ -18,6 +17,7 @@
 #include "extra/semantic_errors.h"
 #include "extra/statement_reading.h"
 #include "help/manual_refs.h"
+#include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
@@ -417,7 +417,9 @@ void element_name(int32_t s, int32_t i, std::string& name, Status& st) {
 // the first position of its name in b and the reports then follow s's own
 // order, in a time that grows as the sets' sizes: no sort (n log n), and
 // no one table for all of b, whose look-ups miss the cache once it
-// outgrows it.
+// outgrows it.  The buckets are kept for the next check: memory that is
+// new to the process costs a page fault at its first touch, which for
+// large sets took most of a check.
 struct Keyed {
   uint64_t lo = 0;
   uint32_t hi = 0;
@@ -432,37 +434,36 @@ uint64_t spread(const Keyed& k) {
   return h ^ (h >> 32);
 }
 
-// Names dealt into 2^bits buckets by their hash's top bits: bucket k is
-// names[starts[k]] .. names[starts[k + 1] - 1], in the order of the set.
-struct Dealt {
-  std::vector<Keyed> names;
-  std::vector<std::size_t> starts;
+// Names dealt into buckets by their hash's top bits, each bucket in the
+// order of its set.
+using Buckets = std::vector<std::vector<Keyed>>;
+
+// The work space of the check, kept between checks.
+struct SubsetCheckScratch {
+  Buckets big, small;
+  std::vector<Keyed> table;
+  std::vector<int32_t> found;
+  std::string small_names;
 };
 
-// The folded names of set s, each with its position, dealt.
-void folded_names(int32_t s, int32_t count, int bits, Dealt& out, std::string* kept,
+// The folded names of set s, each with its position, dealt into the
+// first 2^bits buckets of out (emptied first).
+void folded_names(int32_t s, int32_t count, int bits, Buckets& out, std::string* kept,
                   Status& st) {
-  std::vector<Keyed> keys(static_cast<std::size_t>(count));
+  const std::size_t buckets = std::size_t{1} << bits;
+  if (out.size() < buckets) out.resize(buckets);
+  for (std::size_t b = 0; b < buckets; ++b) out[b].clear();
   std::string name;
   for (int32_t i = 1; i <= count; ++i) {
     element_name(s, i, name, st);
     if (st.failed()) return;
     const FoldedName f = fold_name(name);
-    keys[static_cast<std::size_t>(i - 1)] = Keyed{f.lo, f.hi, i};
+    const Keyed key{f.lo, f.hi, i};
+    out[bits == 0 ? 0 : static_cast<std::size_t>(spread(key) >> (64 - bits))].push_back(key);
     if (kept == nullptr) continue;
     const std::string_view written = std::string_view(name).substr(0, 12);
     kept->append(written).append(12 - written.size(), ' ');
   }
-  const std::size_t buckets = std::size_t{1} << bits;
-  const auto bucket = [bits](const Keyed& k) {
-    return bits == 0 ? std::size_t{0} : static_cast<std::size_t>(spread(k) >> (64 - bits));
-  };
-  out.starts.assign(buckets + 1, 0);
-  for (const Keyed& k : keys) ++out.starts[bucket(k) + 1];
-  for (std::size_t b = 0; b < buckets; ++b) out.starts[b + 1] += out.starts[b];
-  std::vector<std::size_t> next(out.starts.begin(), out.starts.end() - 1);
-  out.names.resize(keys.size());
-  for (const Keyed& k : keys) out.names[next[bucket(k)]++] = k;
 }
 
 void check_elements(int32_t s, int32_t b, int64_t position, Status& st) {
@@ -472,21 +473,21 @@ void check_elements(int32_t s, int32_t b, int64_t position, Status& st) {
   constexpr int32_t kBucketNames = 2048;  // of b, on average at most
   int bits = 0;
   while ((nb >> bits) > kBucketNames) ++bits;
-  Dealt big, small;
-  std::string small_names;  // as written, for the reports
+  SubsetCheckScratch& w = ctx().part<SubsetCheckScratch>();
+  std::string& small_names = w.small_names;  // as written, for the reports
+  small_names.clear();
   small_names.reserve(static_cast<std::size_t>(ns) * 12);
-  folded_names(b, nb, bits, big, nullptr, st);
+  folded_names(b, nb, bits, w.big, nullptr, st);
   if (st.failed()) return;
-  folded_names(s, ns, bits, small, &small_names, st);
+  folded_names(s, ns, bits, w.small, &small_names, st);
   if (st.failed()) return;
   // found[i - 1]: the first position in b of element i of s, 0 when none.
-  std::vector<int32_t> found(static_cast<std::size_t>(ns), 0);
-  std::vector<Keyed> table;
-  for (std::size_t k = 0; k + 1 < big.starts.size(); ++k) {
-    const std::span<const Keyed> in_b(big.names.data() + big.starts[k],
-                                      big.starts[k + 1] - big.starts[k]);
-    const std::span<const Keyed> in_s(small.names.data() + small.starts[k],
-                                      small.starts[k + 1] - small.starts[k]);
+  std::vector<int32_t>& found = w.found;
+  found.assign(static_cast<std::size_t>(ns), 0);
+  std::vector<Keyed>& table = w.table;
+  for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
+    const std::vector<Keyed>& in_b = w.big[k];
+    const std::vector<Keyed>& in_s = w.small[k];
     if (in_s.empty()) continue;
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(2 * in_b.size(), 16));
     const std::size_t mask = slots - 1;
