@@ -67,6 +67,7 @@ struct Data {
   fs::path dir;
   std::string array_file, records_file, write_file, write_records;
   std::size_t file_bytes = 0;
+  std::vector<char> raw;  // BM_ReadFread's destination
 };
 
 Data& data() {
@@ -318,9 +319,14 @@ void BM_ReadDirect(benchmark::State& state) {
     if (!read_direct()) state.SkipWithError("FGR7CESS failed");
 }
 
+// The fread's destination is made once and kept for every round, as the
+// storage of the reads above is: made afresh in each round, its first
+// touch cost the fread a page fault a page, and its release at the end
+// fell on the next round's first read.
 void BM_ReadFread(benchmark::State& state) {
   Data& d = data();
-  std::vector<char> raw(d.file_bytes);
+  std::vector<char>& raw = d.raw;
+  raw.resize(d.file_bytes);
   std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
     std::FILE* f = std::fopen(d.array_file.c_str(), "rb");
