@@ -20,7 +20,12 @@
 // temporary folder that is removed at the end.  BENCH_REAL_REPS sets the
 // rounds (5): each round runs every case once, so ours and its baseline
 // alternate, and each ratio is the median of the rounds' ratios
-// (bench/ratio_check.h).
+// (bench/ratio_check.h).  The read cases run all their rounds first, the
+// write cases theirs after: a write case leaves files of hundreds of
+// megabytes written and removed behind, and a read that followed it in the
+// same round copied at up to half its speed (the page cache already held
+// the whole file and the read took no page faults), ours with its helper
+// threads more than one thread's fread.
 //
 // Quiet and busy.  The limits above are those of a busy machine; on its
 // own (the default, "quiet") the program asks more: FULL write and read
@@ -586,12 +591,20 @@ int main(int argc, char** argv) {
   int rc = 0;
   bench::fresh_run();
   set_terminal(&kept_lines());
+  // The reads' rounds, then the writes'.
+  std::vector<std::vector<std::string>> phases = {
+      {"BM_FullRead", "BM_FullReadFread", "BM_Sparse40Read", "BM_Sparse40ReadFread",
+       "BM_Sparse5Read", "BM_Sparse5ReadLoop"},
+      {"BM_FullWrite", "BM_FullWriteFwrite", "BM_MappedWrite", "BM_Sparse40Write",
+       "BM_Sparse40WriteFwrite", "BM_Sparse5Write", "BM_Sparse5WriteLoop"}};
   if (const char* h = std::getenv("BENCH_REAL_HELPERS"); h != nullptr && *h != '\0') {
     real_walk::real_walk_tuning().helpers = std::atoi(h);
   }
   if (const char* m = std::getenv("BENCH_REAL_MEMORY"); m != nullptr && *m != '\0') {
     rc = memory_case(m);
   } else if (env_set("BENCH_REAL_BUSY")) {
+    phases[0].push_back("BM_Sparse40ReadOneThread");
+    phases[1].push_back("BM_Sparse40WriteOneThread");
     const BusyLoad load(std::chrono::minutes(10));
     std::printf("busy: %d spinning threads\n", load.threads());
     for (const auto& [name, fn] : {std::pair{"BM_Sparse40WriteOneThread", &BM_Sparse40WriteOneThread},
@@ -611,7 +624,7 @@ int main(int argc, char** argv) {
          {"BM_Sparse5Write", "BM_Sparse5WriteLoop", 1 / 1.5},
          {"BM_Sparse5Read", "BM_Sparse5ReadLoop", 1 / 1.5},
          {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}},
-        bench::Rounds{repetitions()});
+        bench::Rounds{repetitions(), phases});
   } else {
     rc = bench::run_with_ratio_checks(argc, argv,
                                       {{"BM_FullWrite", "BM_FullWriteFwrite", 1 / 1.2},
@@ -621,7 +634,7 @@ int main(int argc, char** argv) {
                                        {"BM_Sparse5Write", "BM_Sparse5WriteLoop", 1 / 1.5},
                                        {"BM_Sparse5Read", "BM_Sparse5ReadLoop", 1 / 1.5},
                                        {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}},
-                                      bench::Rounds{repetitions()});
+                                      bench::Rounds{repetitions(), phases});
   }
   current().reset();
   std::error_code ec;
