@@ -18,7 +18,10 @@
 // the data took: the values move straight between the file and the
 // storage.  BENCH_DS_REPS sets the rounds (5): each round runs every
 // benchmark once, so the executor and its baselines alternate, and each
-// ratio is the median of the rounds' ratios (bench/ratio_check.h).
+// ratio is the median of the rounds' ratios (bench/ratio_check.h).  The
+// reads run all their rounds first, the writes theirs after: a read that
+// followed the writes of 400 MB files (the round before) copied more
+// slowly, and the executor's read, the first of a round, paid for it.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +67,7 @@ struct Data {
   fs::path dir;
   std::string array_file, records_file, write_file, write_records;
   std::size_t file_bytes = 0;
+  std::vector<char> raw;  // BM_ReadFread's destination
 };
 
 Data& data() {
@@ -315,9 +319,14 @@ void BM_ReadDirect(benchmark::State& state) {
     if (!read_direct()) state.SkipWithError("FGR7CESS failed");
 }
 
+// The fread's destination is made once and kept for every round, as the
+// storage of the reads above is: made afresh in each round, its first
+// touch cost the fread a page fault a page, and its release at the end
+// fell on the next round's first read.
 void BM_ReadFread(benchmark::State& state) {
   Data& d = data();
-  std::vector<char> raw(d.file_bytes);
+  std::vector<char>& raw = d.raw;
+  raw.resize(d.file_bytes);
   std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
     std::FILE* f = std::fopen(d.array_file.c_str(), "rb");
@@ -366,7 +375,9 @@ int main(int argc, char** argv) {
          {"BM_ReadThroughExecutor", "BM_ReadFread", 1 / 1.6},
          {"BM_WriteThroughExecutor", "BM_WriteDirect", 1 / 1.1},
          {"BM_WriteThroughExecutor", "BM_WriteFwrite", 1 / 1.6}},
-        bench::Rounds{repetitions()});
+        bench::Rounds{repetitions(),
+                      {{"BM_ReadThroughExecutor", "BM_ReadDirect", "BM_ReadFread"},
+                       {"BM_WriteThroughExecutor", "BM_WriteDirect", "BM_WriteFwrite"}}});
   }
   std::error_code ec;
   fs::remove_all(data().dir, ec);

@@ -28,6 +28,20 @@
 // ratio within each round (bench/ratio_rules.h).  A benchmark that keeps
 // repetitions of its own runs them all in each round, its best counting.
 //
+// What one benchmark leaves behind can slow the next one down: a benchmark
+// that writes and removes files of hundreds of megabytes leaves the kernel
+// with dirty pages to write back and freed memory to take back, and a copy
+// that runs in the seconds after it gets less of the memory's bandwidth,
+// the more so the more threads it copies with.  A program whose rounds
+// would set such cases before the others gives them phases instead:
+//
+//   bench::Rounds{5, {{"BM_Read", "BM_Fread"}, {"BM_Write", "BM_Fwrite"}}}
+//
+// runs every round of the first list's benchmarks (each round in their
+// order of registration), then every round of the second's; the two sides
+// of a rule belong in the same phase.  With phases, only the benchmarks
+// listed run.
+//
 // A benchmark that ends with an error (state.SkipWithError: the routine
 // under test, or the baseline, went wrong) fails the program, and a rule
 // with such a side is missed; so is a rule whose sides were not measured
@@ -42,15 +56,23 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_rules.h"
 
 namespace bench {
 
-// How many times run_with_ratio_checks() runs the chosen benchmarks in turn.
+// How many times run_with_ratio_checks() runs the chosen benchmarks in turn,
+// and in which phases (none: all of them in each round).
 struct Rounds {
+  Rounds() = default;
+  // (A constructor rather than an aggregate, so that Rounds{5} names no
+  // phases without a missing-initializer warning.)
+  Rounds(int count_, std::vector<std::vector<std::string>> phases_ = {})  // NOLINT
+      : count(count_), phases(std::move(phases_)) {}
   int count = 1;
+  std::vector<std::vector<std::string>> phases;
 };
 
 class RoundTimeReporter : public benchmark::ConsoleReporter {
@@ -58,7 +80,9 @@ class RoundTimeReporter : public benchmark::ConsoleReporter {
   RoundTimeReporter() : ConsoleReporter(isatty(1) != 0 ? OO_ColorTabular : OO_Tabular) {}
   // The machine's description once, not once a round.
   bool ReportContext(const Context& context) override {
-    return round == 0 ? ConsoleReporter::ReportContext(context) : true;
+    if (described_) return true;
+    described_ = true;
+    return ConsoleReporter::ReportContext(context);
   }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -77,6 +101,9 @@ class RoundTimeReporter : public benchmark::ConsoleReporter {
   std::size_t round = 0;
   RatioTimes times;
   std::map<std::string, std::string> errors;  // full name: the error
+
+ private:
+  bool described_ = false;
 };
 
 // True when a --benchmark_filter (or BENCHMARK_FILTER) chose what runs.
@@ -90,11 +117,24 @@ inline int run_with_ratio_checks(int argc, char** argv, const std::vector<RatioR
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   RoundTimeReporter reporter;
-  for (int k = 0; k < rounds.count; ++k) {
-    reporter.round = static_cast<std::size_t>(k);
-    if (rounds.count > 1) std::printf("-- round %d of %d\n", k + 1, rounds.count);
-    std::fflush(stdout);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (rounds.phases.empty()) {
+    for (int k = 0; k < rounds.count; ++k) {
+      reporter.round = static_cast<std::size_t>(k);
+      if (rounds.count > 1) std::printf("-- round %d of %d\n", k + 1, rounds.count);
+      std::fflush(stdout);
+      benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+  }
+  const std::size_t phases = rounds.phases.size();
+  for (std::size_t p = 0; p < phases; ++p) {
+    const std::string spec = phase_filter(rounds.phases[p], benchmark::GetBenchmarkFilter());
+    if (spec.empty()) continue;
+    for (int k = 0; k < rounds.count; ++k) {
+      reporter.round = static_cast<std::size_t>(k);
+      std::printf("-- phase %zu of %zu, round %d of %d\n", p + 1, phases, k + 1, rounds.count);
+      std::fflush(stdout);
+      benchmark::RunSpecifiedBenchmarks(&reporter, spec);
+    }
   }
   benchmark::Shutdown();
   int missed = 0;

@@ -13,6 +13,11 @@
 // machine; the rule's ratio is the median over the rounds of the
 // baseline's time over ours in that round.  A run of one round is the
 // plain case: each side's best repetition.
+//
+// A run may also be made of phases, each a list of benchmarks that run all
+// their rounds before the next phase starts (bench/ratio_check.h);
+// phase_filter() gives the benchmark filter that runs one phase's
+// benchmarks, those the user's own filter chooses among them.
 #ifndef MORVICK_BENCH_RATIO_RULES_H
 #define MORVICK_BENCH_RATIO_RULES_H
 
@@ -22,8 +27,10 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -115,6 +122,29 @@ inline int judge_ratios(const RatioTimes& run, const std::vector<RatioRule>& rul
     if (!ok) ++missed;
   }
   return missed;
+}
+
+// The benchmark filter (an extended regular expression, as
+// --benchmark_filter takes) that runs exactly those of `names` (function
+// names) that `chosen` selects; empty when it selects none of them.
+// `chosen` is the user's filter: empty, "." or "all" select every name; a
+// leading '-' selects the names it does not match.
+inline std::string phase_filter(const std::vector<std::string>& names, const std::string& chosen) {
+  const bool every = chosen.empty() || chosen == "." || chosen == "all";
+  const bool negated = !every && chosen[0] == '-';
+  const std::regex pattern(every ? std::string(".") : chosen.substr(negated ? 1 : 0),
+                           std::regex::extended | std::regex::nosubs);
+  std::string picked;
+  for (const std::string& name : names) {
+    if (!every && std::regex_search(name, pattern) == negated) continue;
+    if (!picked.empty()) picked += '|';
+    for (const char c : name) {
+      if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) picked += '\\';
+      picked += c;
+    }
+  }
+  // A name is followed by nothing or by its arguments ("/iterations:1").
+  return picked.empty() ? picked : "^(" + picked + ")(/|$)";
 }
 
 }  // namespace bench

@@ -20,7 +20,12 @@
 // temporary folder that is removed at the end.  BENCH_REAL_REPS sets the
 // rounds (5): each round runs every case once, so ours and its baseline
 // alternate, and each ratio is the median of the rounds' ratios
-// (bench/ratio_check.h).
+// (bench/ratio_check.h).  The read cases run all their rounds first, the
+// write cases theirs after: a write case leaves files of hundreds of
+// megabytes written and removed behind, and a read that followed it in the
+// same round copied at up to half its speed (the page cache already held
+// the whole file and the read took no page faults), ours with its helper
+// threads more than one thread's fread.
 //
 // Quiet and busy.  The limits above are those of a busy machine; on its
 // own (the default, "quiet") the program asks more: FULL write and read
@@ -41,6 +46,11 @@
 // processor time instead of adding to it.  BENCH_REAL_HELPERS=<n> sets the
 // helper threads of the large arrays (0: none), to see what the calling
 // thread alone does.
+//
+// The routines run in the state start-up leaves (terminal only, no LOG).
+// A case whose routine fails ends with the routine's status, and the lines
+// it wrote go to standard error; a read case whose file could not be
+// written says so rather than reading what is there.
 #include <sched.h>
 #include <unistd.h>
 
@@ -50,10 +60,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -65,6 +77,8 @@
 #include "runenv/context.h"
 #include "runenv/file_io.h"
 #include "runenv/run_records.h"
+#include "runenv/status.h"
+#include "runenv/terminal.h"
 #include "runenv/units.h"
 
 namespace {
@@ -117,6 +131,7 @@ struct Dataset {
   I7 maps = kNoMaps;
   std::string file;          // written by ours, for the read cases
   std::size_t file_bytes = 0;
+  Status written;            // the status of that writing
   std::vector<char> raw;     // the baselines' bytes (as many as the file holds)
 };
 
@@ -163,14 +178,56 @@ Dataset& data(Fill fill) {
 
 // ---- ours ------------------------------------------------------------
 
-int32_t open_unit(const std::string& path, io::OpenStatus status) {
-  Status st;
+// The terminal of the run: the last lines written are kept, so that a case
+// whose routine fails can show what it said.
+class KeptLines final : public Terminal {
+ public:
+  bool write_line(std::string_view text) override {
+    if (lines_.size() == kMost) lines_.pop_front();
+    lines_.emplace_back(text);
+    return true;
+  }
+  int read_line(std::string& line) override {
+    line.clear();
+    return -1;
+  }
+  void clear() { lines_.clear(); }
+  const std::deque<std::string>& lines() const { return lines_; }
+
+ private:
+  static constexpr std::size_t kMost = 200;
+  std::deque<std::string> lines_;
+};
+
+KeptLines& kept_lines() {
+  static KeptLines lines;
+  return lines;
+}
+
+// Ends the case with what failed and the routine's status; its lines go to
+// standard error.
+void fail_case(benchmark::State& state, std::string_view what, const Status& st) {
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(st.significant().size()), st.significant().data());
+  for (const std::string& line : kept_lines().lines()) {
+    std::fprintf(stderr, "  | %s\n", line.c_str());
+  }
+  state.SkipWithError((std::string(what) + ": " + std::string(st.significant())).c_str());
+}
+
+int32_t open_unit(const std::string& path, io::OpenStatus status, Status& st) {
   int32_t unit = 0;
   QXUNIT("new", unit, st);
   io::OpenRequest how;
   how.status = status;
   how.form = io::Form::unformatted;
-  if (st.failed() || io::open(unit, path, how) != 0) return 0;
+  if (st.failed()) return 0;
+  if (io::open(unit, path, how) != 0) {
+    st.set("E-Cannot open " + path);
+    Status ended;
+    QXUNIT("end", unit, ended);
+    return 0;
+  }
   QXBAS1_SETQXISHAFILE(unit, true, st);
   return st.failed() ? 0 : unit;
 }
@@ -181,12 +238,12 @@ void close_unit(int32_t unit) {
   QXUNIT("end", unit, st);
 }
 
-bool write_ours(const Dataset& ds, const std::string& path) {
+bool write_ours(const Dataset& ds, const std::string& path, Status& st) {
   std::error_code ec;
   fs::remove(path, ec);
-  const int32_t unit = open_unit(path, io::OpenStatus::new_file);
+  kept_lines().clear();
+  const int32_t unit = open_unit(path, io::OpenStatus::new_file, st);
   if (unit == 0) return false;
-  Status st;
   const std::string long_name(70, ' ');
   if (ds.fill != Fill::mapped) {
     PUT7R(unit, "ABCD", ds.values, ds.d, kOnes, ds.n, long_name, false, st);
@@ -200,10 +257,10 @@ bool write_ours(const Dataset& ds, const std::string& path) {
   return !st.failed();
 }
 
-bool read_ours(const std::string& path, Dataset& ds) {
-  const int32_t unit = open_unit(path, io::OpenStatus::old_file);
+bool read_ours(const std::string& path, Dataset& ds, Status& st) {
+  kept_lines().clear();
+  const int32_t unit = open_unit(path, io::OpenStatus::old_file, st);
   if (unit == 0) return false;
-  Status st;
   std::string long_name(70, ' ');
   bool dim_check = false, set_info = false;
   int32_t acdim = 0, blocks_read = 0, tpstel = 0;
@@ -218,12 +275,13 @@ bool read_ours(const std::string& path, Dataset& ds) {
   return !st.failed();
 }
 
-// The file of a read case, written once by ours.
+// The file of a read case, written once by ours (file_bytes stays 0 when
+// that failed).
 Dataset& read_case(Fill fill) {
   Dataset& ds = data(fill);
   if (ds.file.empty()) {
     ds.file = work_file("read.har");
-    if (write_ours(ds, ds.file)) ds.file_bytes = fs::file_size(ds.file);
+    if (write_ours(ds, ds.file, ds.written)) ds.file_bytes = fs::file_size(ds.file);
   }
   return ds;
 }
@@ -335,7 +393,8 @@ void write_case(benchmark::State& state, Fill fill) {
   Dataset& ds = data(fill);
   const std::string path = work_file("w.har");
   for (auto _ : state) {
-    if (!write_ours(ds, path)) return state.SkipWithError("write failed");
+    Status st;
+    if (!write_ours(ds, path, st)) return fail_case(state, "write failed", st);
     state.PauseTiming();
     ds.file_bytes = fs::file_size(path);
     state.ResumeTiming();
@@ -357,8 +416,10 @@ void fwrite_case(benchmark::State& state, Fill fill) {
 
 void read_case_bm(benchmark::State& state, Fill fill) {
   Dataset& ds = read_case(fill);
+  if (ds.file_bytes == 0) return fail_case(state, "writing the file to read failed", ds.written);
   for (auto _ : state) {
-    if (!read_ours(ds.file, ds)) return state.SkipWithError("read failed");
+    Status st;
+    if (!read_ours(ds.file, ds, st)) return fail_case(state, "read failed", st);
     benchmark::DoNotOptimize(ds.values.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ds.file_bytes));
@@ -484,12 +545,18 @@ int memory_case(const std::string& name) {
     return 2;
   }
   bool ok = false;
+  Status st;
   if (reading) {
     Dataset& ds = read_case(fill);
     std::fill(ds.values.begin(), ds.values.end(), 0.0f);
-    ok = !ds.file.empty() && read_ours(ds.file, ds);
+    st = ds.written;
+    ok = ds.file_bytes > 0 && read_ours(ds.file, ds, st);
   } else {
-    ok = write_ours(data(fill), work_file("w.har"));
+    ok = write_ours(data(fill), work_file("w.har"), st);
+  }
+  if (!ok) {
+    std::printf("memory %s: %.*s\n", name.c_str(), static_cast<int>(st.significant().size()),
+                st.significant().data());
   }
   const int64_t array_bytes = static_cast<int64_t>(data(fill).values.size()) * 4;
   const int64_t limit = 2 * array_bytes + (int64_t{64} << 20);
@@ -522,12 +589,22 @@ REAL_CASE(BM_Sparse5ReadLoop);
 
 int main(int argc, char** argv) {
   int rc = 0;
+  bench::fresh_run();
+  set_terminal(&kept_lines());
+  // The reads' rounds, then the writes'.
+  std::vector<std::vector<std::string>> phases = {
+      {"BM_FullRead", "BM_FullReadFread", "BM_Sparse40Read", "BM_Sparse40ReadFread",
+       "BM_Sparse5Read", "BM_Sparse5ReadLoop"},
+      {"BM_FullWrite", "BM_FullWriteFwrite", "BM_MappedWrite", "BM_Sparse40Write",
+       "BM_Sparse40WriteFwrite", "BM_Sparse5Write", "BM_Sparse5WriteLoop"}};
   if (const char* h = std::getenv("BENCH_REAL_HELPERS"); h != nullptr && *h != '\0') {
     real_walk::real_walk_tuning().helpers = std::atoi(h);
   }
   if (const char* m = std::getenv("BENCH_REAL_MEMORY"); m != nullptr && *m != '\0') {
     rc = memory_case(m);
   } else if (env_set("BENCH_REAL_BUSY")) {
+    phases[0].push_back("BM_Sparse40ReadOneThread");
+    phases[1].push_back("BM_Sparse40WriteOneThread");
     const BusyLoad load(std::chrono::minutes(10));
     std::printf("busy: %d spinning threads\n", load.threads());
     for (const auto& [name, fn] : {std::pair{"BM_Sparse40WriteOneThread", &BM_Sparse40WriteOneThread},
@@ -547,7 +624,7 @@ int main(int argc, char** argv) {
          {"BM_Sparse5Write", "BM_Sparse5WriteLoop", 1 / 1.5},
          {"BM_Sparse5Read", "BM_Sparse5ReadLoop", 1 / 1.5},
          {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}},
-        bench::Rounds{repetitions()});
+        bench::Rounds{repetitions(), phases});
   } else {
     rc = bench::run_with_ratio_checks(argc, argv,
                                       {{"BM_FullWrite", "BM_FullWriteFwrite", 1 / 1.2},
@@ -557,7 +634,7 @@ int main(int argc, char** argv) {
                                        {"BM_Sparse5Write", "BM_Sparse5WriteLoop", 1 / 1.5},
                                        {"BM_Sparse5Read", "BM_Sparse5ReadLoop", 1 / 1.5},
                                        {"BM_MappedWrite", "BM_FullWrite", 1 / 2.0}},
-                                      bench::Rounds{repetitions()});
+                                      bench::Rounds{repetitions(), phases});
   }
   current().reset();
   std::error_code ec;

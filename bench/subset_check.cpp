@@ -92,20 +92,29 @@ int32_t start_run(int32_t big) {
   return st.failed() ? 0 : unit;
 }
 
+// The statement checked once; false when the subset was not accepted.
+bool check_once() {
+  zxinc5().NUMSS = 0;
+  begin_extra_statement(1);
+  bool eof = false;
+  char kind = ' ';
+  int32_t enfn = 0;
+  std::string enhd;
+  Status st;
+  KRSSS(eof, kind, enfn, enhd, st);
+  return !st.failed() && extra_checking().QXOK && zxinc5().NUMSS == 1;
+}
+
 void check_subset(benchmark::State& state, int32_t big) {
   const int32_t unit = start_run(big);
   if (unit == 0) return state.SkipWithError("EL2 file not made");
+  // One check untimed first: the check's work space is made at the first
+  // check of a run and kept for the next ones.  Its first touch, paid once
+  // a run, would otherwise be spread over as many timed checks as fit in
+  // the benchmark's time: fewer for the larger sets.
+  if (!check_once()) return state.SkipWithError("the subset was not accepted");
   for (auto _ : state) {
-    zxinc5().NUMSS = 0;
-    begin_extra_statement(1);
-    bool eof = false;
-    char kind = ' ';
-    int32_t enfn = 0;
-    std::string enhd;
-    Status st;
-    KRSSS(eof, kind, enfn, enhd, st);
-    if (st.failed() || !extra_checking().QXOK || zxinc5().NUMSS != 1)
-      return state.SkipWithError("the subset was not accepted");
+    if (!check_once()) return state.SkipWithError("the subset was not accepted");
   }
   io::close(unit);
   state.SetItemsProcessed(state.iterations() * (big + big / 2));

@@ -439,6 +439,55 @@ void Helpers::run(bool late) {
   }
 }
 
+SegmentRing::Claim SegmentRing::claim(int64_t& j) {
+  for (;;) {
+    j = next_.load(std::memory_order_acquire);
+    if (j >= segments_) return Claim::none;
+    if (j >= released_.load(std::memory_order_acquire) + kSlots) return Claim::full;
+    if (next_.compare_exchange_weak(j, j + 1, std::memory_order_acq_rel)) return Claim::segment;
+  }
+}
+
+bool SegmentRing::start(int64_t j) {
+  Slot& s = slot_[slot_of(j)];
+  if (s.busy.exchange(true, std::memory_order_acquire)) return false;
+  // Whoever gathered a later segment into these lists let them go after
+  // the writer released segment j, so its mark of j is seen here.
+  if (s.passed.load(std::memory_order_relaxed) >= j) {
+    s.busy.store(false, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+bool SegmentRing::passed(int64_t j) const {
+  return slot_[slot_of(j)].passed.load(std::memory_order_relaxed) >= j;
+}
+
+void SegmentRing::finish(int64_t j, int64_t found) {
+  Slot& s = slot_[slot_of(j)];
+  s.found.store(found, std::memory_order_relaxed);
+  s.ready.store(j, std::memory_order_release);
+  s.busy.store(false, std::memory_order_release);
+}
+
+bool SegmentRing::take(int64_t i, int64_t& found) {
+  Slot& s = slot_[slot_of(i)];
+  // Ready is looked at before the mark: a helper that stops on the mark
+  // says ready only after the writer has made its choice.
+  const bool ready = s.ready.load(std::memory_order_acquire) == i;
+  if (ready) found = s.found.load(std::memory_order_relaxed);
+  s.passed.store(i, std::memory_order_relaxed);
+  if (ready) return true;
+  // Nobody claims it after this.
+  int64_t n = next_.load(std::memory_order_relaxed);
+  while (n <= i && !next_.compare_exchange_weak(n, i + 1, std::memory_order_acq_rel)) {
+  }
+  return false;
+}
+
+void SegmentRing::release(int64_t done) { released_.store(done, std::memory_order_release); }
+
 namespace {
 
 // A first dimension through a map of rising storage indices, with a

@@ -355,6 +355,78 @@ void share_parts(Helpers& helpers, int64_t parts, F& part) {
   helpers.wait();
 }
 
+// The ring of segments that helpers gather ahead of a writer which takes
+// the segments strictly in order (the SPSE writer).  Each slot has lists
+// of its own that hold one segment's gathering at a time.  A helper claims
+// the next segment nobody has claimed (one counter for all), within kSlots
+// of the first the writer has not let go, then takes the slot of that
+// segment, gathers into its lists and says the segment is ready.  When a
+// segment is due the writer takes it from its slot if it is ready and
+// otherwise does it itself: it never waits for a helper, and nobody starts
+// on the segment after that.  Only atomics pass between them, so that a
+// helper the scheduler holds up never holds up the writer.
+//
+// A helper may be held up anywhere, also between its claim and taking the
+// slot; by then the writer may have done that segment itself and taken a
+// later one of the same slot from its lists, whose entries it has not yet
+// written.  A slot is therefore given only for a segment the writer has
+// not reached: the writer marks each segment reached when it comes to it,
+// before it lets the segment go (release), and only that lets a later
+// segment of the slot be claimed, so whoever gathered the later one has
+// seen the mark and passes it on with the slot.
+//
+//   helper:  while (ring.claim(j) != Claim::none) {   // (naps while full)
+//              if (!ring.start(j)) continue;          // the writer's now
+//              ring.finish(j, gather(j, lists_of(slot_of(j))));
+//            }
+//   writer:  for each i:  if (!ring.take(i, found)) found = gather(i, own);
+//            ...  ring.release(i + 1) once segment i's entries are written.
+class SegmentRing {
+ public:
+  static constexpr int64_t kSlots = 16;
+  explicit SegmentRing(int64_t segments) : segments_(segments) {}
+  SegmentRing(const SegmentRing&) = delete;
+  SegmentRing& operator=(const SegmentRing&) = delete;
+  static std::size_t slot_of(int64_t segment) {
+    return static_cast<std::size_t>(segment % kSlots);
+  }
+
+  // ---- helpers ----
+  enum class Claim { segment, full, none };
+  // Claims the next segment (j): none when every segment is claimed, full
+  // when the next one's slot is not yet let go.
+  Claim claim(int64_t& j);
+  // Takes the slot of claimed segment j for gathering; false when another
+  // helper is gathering into it or the writer has reached segment j (the
+  // segment is then the writer's and the lists may hold a later one's
+  // entries).
+  bool start(int64_t j);
+  // Whether the writer has reached segment j: its gathering may stop.
+  bool passed(int64_t j) const;
+  // Segment j (started) is gathered: found entries in its slot's lists.
+  void finish(int64_t j, int64_t found);
+
+  // ---- the writer ----
+  // Segment i is due: true with its entries (found) when a helper has it
+  // ready in its slot's lists, false when the writer must gather it
+  // itself.  Either way nobody starts on it any more.
+  bool take(int64_t i, int64_t& found);
+  // Segments before done are written: their slots may be claimed again.
+  void release(int64_t done);
+
+ private:
+  struct Slot {
+    std::atomic<int64_t> ready{-1};   // the segment gathered into the lists
+    std::atomic<bool> busy{false};    // a helper is gathering into the lists
+    std::atomic<int64_t> found{0};    // entries of the ready segment
+    std::atomic<int64_t> passed{-1};  // the last segment of the slot the writer reached
+  };
+  int64_t segments_;
+  std::atomic<int64_t> next_{0};      // the next segment nobody has claimed
+  std::atomic<int64_t> released_{0};  // segments whose slots the writer let go
+  std::array<Slot, kSlots> slot_;
+};
+
 // The nonzero values of the whole walk over base (a large one counted by
 // several threads at once).  The count may stop once it exceeds limit:
 // the result is then only known to be larger.

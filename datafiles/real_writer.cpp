@@ -451,7 +451,7 @@ struct SparseWriterLists {
 };
 
 // How many of the SPSE writer's segments helpers may gather ahead.
-constexpr int64_t kSlots = 16;
+constexpr int64_t kSlots = SegmentRing::kSlots;
 // The records of at most this many segments (and at most kBatchBytes or
 // kBatchRecords of them) leave in one gathered write.
 constexpr int64_t kBatchSegments = 8;
@@ -540,35 +540,12 @@ class SparseRecordBatch {
   int32_t failure_ = 0;
 };
 
-// The ring of segments the helpers gather ahead.  A helper claims the next
-// segment (one counter for all), within kSlots of the last the writer has
-// let go, and gathers it into its slot's lists; the slot then says the
-// segment is ready.  The writer takes a segment that is not ready when it
-// is due (not yet claimed, being gathered, or given up because its slot's
-// lists were still in use) and gathers it itself: it never waits for a
-// helper.  Only atomics pass between them, so that a helper the scheduler
-// holds up (with a lock, say) never holds up the writer.
-struct SegmentRing {
-  static constexpr int64_t kClaimed = 1, kReady = 2, kGivenUp = 3;
-  struct Slot {
-    std::atomic<int64_t> state{-1};   // segment * 4 + kClaimed/kReady/kGivenUp
-    std::atomic<bool> busy{false};    // a helper writes into the slot's lists
-    std::atomic<int64_t> found{0};    // entries of the ready segment
-    std::atomic<int64_t> taken{-1};   // the segment the writer took: its helper may stop
-  };
-  explicit SegmentRing(int64_t segments) : segments(segments) {}
-  int64_t segments;
-  std::atomic<int64_t> next{0};      // the next segment nobody has claimed
-  std::atomic<int64_t> released{0};  // segments whose slots the writer let go
-  std::array<Slot, kSlots> slot;
-};
-
 // SPSE storage: the count record, then chunk records of at most K0
 // entries.  The walk is cut into segments whose nonzeros are gathered
 // into lists of their own, by helper threads for a large walk (through a
-// SegmentRing); the segments' records are then written in order, in
-// gathered writes straight from the lists, a record that spans segments
-// from a copy of its start.
+// real_walk::SegmentRing); the segments' records are then written in
+// order, in gathered writes straight from the lists, a record that spans
+// segments from a copy of its start.
 class SparseWrite {
  public:
   SparseWrite(int32_t unit, int64_t nnz, const float* base, const Layout& layout, Status& st)
@@ -621,16 +598,15 @@ class SparseWrite {
   }
 
   // The nonzeros of a segment into lists; returns how many (or stops
-  // early, once the writer has taken the segment).
-  int64_t gather(int64_t segment, int32_t* pos, float* val,
-                 const std::atomic<int64_t>* taken) const {
+  // early, once the writer has reached the segment).
+  int64_t gather(int64_t segment, int32_t* pos, float* val, const SegmentRing* ring) const {
     constexpr int64_t kPiece = int64_t{1} << 14;
     ReadCursor c(base_, layout_);
     c.seek(segment * segment_size_);
     int64_t cnt = 0;
     for (int64_t left = std::min(segment_size_, total_ - segment * segment_size_); left > 0;
          left -= kPiece) {
-      if (taken != nullptr && taken->load(std::memory_order_relaxed) == segment) break;
+      if (ring != nullptr && ring->passed(segment)) break;
       c.visit(std::min(left, kPiece), [&](const float* v, int64_t m) {
         cnt += gather_nonzero(v, m, c.done() + 1, pos + cnt, val + cnt);
       });
@@ -639,58 +615,40 @@ class SparseWrite {
   }
 
   // A helper thread: claims segments within the ring and gathers them
-  // into its slots' lists.
+  // into their slots' lists.
   void help() {
     SegmentRing& ring = *ring_;
     const int late_us = Helpers::late_us();
     for (;;) {
-      int64_t j = ring.next.load(std::memory_order_acquire);
-      if (j >= ring.segments) return;
-      const int64_t released = ring.released.load(std::memory_order_acquire);
-      if (j >= released + kSlots) {
-        // The ring is full: a nap, not a wait on the writer, which would
-        // then have to wake this thread (a system call, and on a busy
-        // machine often its own processor given away).
+      int64_t j = 0;
+      const SegmentRing::Claim claim = ring.claim(j);
+      if (claim == SegmentRing::Claim::none) return;
+      if (claim == SegmentRing::Claim::full) {
+        // A nap, not a wait on the writer, which would then have to wake
+        // this thread (a system call, and on a busy machine often its own
+        // processor given away).
         std::this_thread::sleep_for(kNap);
         continue;
       }
-      if (!ring.next.compare_exchange_weak(j, j + 1, std::memory_order_acq_rel)) continue;
-      SegmentRing::Slot& s = ring.slot[static_cast<std::size_t>(j % kSlots)];
-      if (s.busy.exchange(true, std::memory_order_acquire)) {
-        s.state.store(4 * j + SegmentRing::kGivenUp, std::memory_order_release);
-        continue;
-      }
-      s.state.store(4 * j + SegmentRing::kClaimed, std::memory_order_release);
+      if (!ring.start(j)) continue;
       if (late_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(late_us));
-      const auto at = static_cast<std::size_t>(j % kSlots) * room_;
-      s.found.store(gather(j, lists_->pos.data() + at, lists_->val.data() + at, &s.taken),
-                    std::memory_order_relaxed);
-      s.state.store(4 * j + SegmentRing::kReady, std::memory_order_release);
-      s.busy.store(false, std::memory_order_release);
+      const std::size_t at = SegmentRing::slot_of(j) * room_;
+      ring.finish(j, gather(j, lists_->pos.data() + at, lists_->val.data() + at, &ring));
     }
   }
 
   void flush(int64_t done) {
     batch_->flush();
     batched_ = 0;
-    ring_->released.store(done, std::memory_order_release);
+    ring_->release(done);
   }
 
   // The records of segment i: from its slot when a helper has it ready,
   // else gathered here (and nobody else starts on it).
   void write_segment(int64_t i) {
-    SegmentRing& ring = *ring_;
-    const auto at = static_cast<std::size_t>(i % kSlots);
-    SegmentRing::Slot& s = ring.slot[at];
-    std::size_t set = at;
+    std::size_t set = SegmentRing::slot_of(i);
     int64_t here = 0;
-    if (s.state.load(std::memory_order_acquire) == 4 * i + SegmentRing::kReady) {
-      here = s.found.load(std::memory_order_relaxed);
-    } else {
-      int64_t n = ring.next.load(std::memory_order_relaxed);
-      while (n <= i && !ring.next.compare_exchange_weak(n, i + 1, std::memory_order_acq_rel)) {
-      }
-      s.taken.store(i, std::memory_order_relaxed);
+    if (!ring_->take(i, here)) {
       set = static_cast<std::size_t>(kSlots + i % kBatchSegments);
       here = gather(i, lists_->pos.data() + set * room_, lists_->val.data() + set * room_, nullptr);
     }

@@ -1,6 +1,7 @@
 #include "extra/file_subset_transfer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "extra/semantic_errors.h"
 #include "extra/statement_reading.h"
 #include "help/manual_refs.h"
+#include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
@@ -25,6 +27,7 @@
 #include "runenv/text_helpers.h"
 #include "tables/model_set_view.h"
 #include "tables/model_tables.h"
+#include "tables/name_index.h"
 #include "tables/stores.h"
 #include "tables/subsets.h"
 
@@ -406,34 +409,57 @@ void element_name(int32_t s, int32_t i, std::string& name, Status& st) {
 
 // Every element of s must be an element of b (both with fixed elements);
 // an intertemporal s must lie in b without a gap.  Each EL2 record is read
-// once.  The names of both sets are folded to upper case into 12-character
-// keys, sorted, and merged, so that every element of s finds the first
-// position of its name in b; the reports then follow s's own order.
-// Sorting keeps the memory access sequential: the time grows with the
-// sets' sizes and not with the cache misses of a large hash table.
-struct FoldedName {
-  std::array<char, 12> name;
-  int32_t position;
-  bool operator<(const FoldedName& o) const {
-    const int c = std::memcmp(name.data(), o.name.data(), name.size());
-    return c != 0 ? c < 0 : position < o.position;
-  }
+// once.  The names of both sets are folded (fold_name: upper case, 12
+// characters) and dealt by a hash of the folded name into buckets of a few
+// thousand names; each bucket of b's names is indexed in a table small
+// enough to stay in the processor's cache while the names of s dealt to
+// the same bucket look themselves up in it.  So every element of s finds
+// the first position of its name in b and the reports then follow s's own
+// order, in a time that grows as the sets' sizes: no sort (n log n), and
+// no one table for all of b, whose look-ups miss the cache once it
+// outgrows it.  The buckets are kept for the next check: memory that is
+// new to the process costs a page fault at its first touch, which for
+// large sets took most of a check.
+struct Keyed {
+  uint64_t lo = 0;
+  uint32_t hi = 0;
+  int32_t place = 0;  // 1-based position in its set; 0: an empty slot
+  bool same(const Keyed& o) const { return lo == o.lo && hi == o.hi; }
 };
 
-// The folded names of set s, each with its position.
-void folded_names(int32_t s, int32_t count, std::vector<FoldedName>& out, std::string* kept,
+uint64_t spread(const Keyed& k) {
+  uint64_t h = k.lo * 0x9E3779B97F4A7C15ULL ^ uint64_t{k.hi} * 0xC2B2AE3D27D4EB4FULL;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 32);
+}
+
+// Names dealt into buckets by their hash's top bits, each bucket in the
+// order of its set.
+using Buckets = std::vector<std::vector<Keyed>>;
+
+// The work space of the check, kept between checks.
+struct SubsetCheckScratch {
+  Buckets big, small;
+  std::vector<Keyed> table;
+  std::vector<int32_t> found;
+  std::string small_names;
+};
+
+// The folded names of set s, each with its position, dealt into the
+// first 2^bits buckets of out (emptied first).
+void folded_names(int32_t s, int32_t count, int bits, Buckets& out, std::string* kept,
                   Status& st) {
-  out.resize(static_cast<std::size_t>(count));
+  const std::size_t buckets = std::size_t{1} << bits;
+  if (out.size() < buckets) out.resize(buckets);
+  for (std::size_t b = 0; b < buckets; ++b) out[b].clear();
   std::string name;
   for (int32_t i = 1; i <= count; ++i) {
     element_name(s, i, name, st);
     if (st.failed()) return;
-    FoldedName& f = out[static_cast<std::size_t>(i - 1)];
-    f.position = i;
-    for (std::size_t k = 0; k < f.name.size(); ++k) {
-      const char c = k < name.size() ? name[k] : ' ';
-      f.name[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const FoldedName f = fold_name(name);
+    const Keyed key{f.lo, f.hi, i};
+    out[bits == 0 ? 0 : static_cast<std::size_t>(spread(key) >> (64 - bits))].push_back(key);
     if (kept == nullptr) continue;
     const std::string_view written = std::string_view(name).substr(0, 12);
     kept->append(written).append(12 - written.size(), ' ');
@@ -444,22 +470,41 @@ void check_elements(int32_t s, int32_t b, int64_t position, Status& st) {
   const ZXINC5& z = zxinc5();
   const int32_t nb = std::max(z.SZUB[at(b)], 0);
   const int32_t ns = std::max(z.SZUB[at(s)], 0);
-  std::vector<FoldedName> big, small;
-  std::string small_names;  // as written, for the reports
+  constexpr int32_t kBucketNames = 2048;  // of b, on average at most
+  int bits = 0;
+  while ((nb >> bits) > kBucketNames) ++bits;
+  SubsetCheckScratch& w = ctx().part<SubsetCheckScratch>();
+  std::string& small_names = w.small_names;  // as written, for the reports
+  small_names.clear();
   small_names.reserve(static_cast<std::size_t>(ns) * 12);
-  folded_names(b, nb, big, nullptr, st);
+  folded_names(b, nb, bits, w.big, nullptr, st);
   if (st.failed()) return;
-  folded_names(s, ns, small, &small_names, st);
+  folded_names(s, ns, bits, w.small, &small_names, st);
   if (st.failed()) return;
-  std::sort(big.begin(), big.end());
-  std::sort(small.begin(), small.end());
   // found[i - 1]: the first position in b of element i of s, 0 when none.
-  std::vector<int32_t> found(static_cast<std::size_t>(ns), 0);
-  std::size_t j = 0;
-  for (const FoldedName& f : small) {
-    while (j < big.size() && std::memcmp(big[j].name.data(), f.name.data(), 12) < 0) ++j;
-    if (j < big.size() && std::memcmp(big[j].name.data(), f.name.data(), 12) == 0)
-      found[static_cast<std::size_t>(f.position - 1)] = big[j].position;
+  std::vector<int32_t>& found = w.found;
+  found.assign(static_cast<std::size_t>(ns), 0);
+  std::vector<Keyed>& table = w.table;
+  for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
+    const std::vector<Keyed>& in_b = w.big[k];
+    const std::vector<Keyed>& in_s = w.small[k];
+    if (in_s.empty()) continue;
+    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(2 * in_b.size(), 16));
+    const std::size_t mask = slots - 1;
+    table.assign(slots, Keyed{});
+    // The slot of key's name: the one holding it, else the empty one where
+    // it would go.
+    const auto slot = [&](const Keyed& key) {
+      std::size_t i = static_cast<std::size_t>(spread(key)) & mask;
+      while (table[i].place != 0 && !table[i].same(key)) i = (i + 1) & mask;
+      return i;
+    };
+    for (const Keyed& key : in_b) {
+      Keyed& t = table[slot(key)];
+      if (t.place == 0) t = key;  // the first position of a name stays
+    }
+    for (const Keyed& key : in_s)
+      found[static_cast<std::size_t>(key.place - 1)] = table[slot(key)].place;
   }
   const bool intertemporal = z.STTP[at(s)] == 'i';
   int32_t previous = 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "tests/datafiles/real_array_files.h"
@@ -189,6 +190,111 @@ TEST(RealWalk, NonzeroCountThroughMaps) {
     }
   }
   real_walk::real_walk_tuning() = kept;
+}
+
+// The ring of segments between the SPSE writer and its helpers, driven one
+// step at a time in orders the scheduler may choose: a helper held up
+// between its claim and taking its slot must not be given the slot's lists
+// once the writer has reached its segment (they may then hold a later
+// segment's entries, not yet written), a slot a helper is gathering into
+// is lent to nobody else, and the writer takes a segment from its slot only
+// when it was gathered whole.
+TEST(RealWalk, SegmentRingLendsTheListsOfASlotOnlyWhenFree) {
+  using real_walk::SegmentRing;
+  // claim: `want` the segment claimed (kFull, kNone); start, passed: 1 or
+  // 0; finish: `want` entries found; take: `want` the entries taken from
+  // the slot (kItself: the writer gathers it); release: segments before
+  // `segment` written; take_itself: the writer gathers segments
+  // `segment`..`want` itself.
+  enum class Op { claim, start, finish, take, passed, release, take_itself };
+  constexpr int64_t kFull = -1, kNone = -2, kItself = -1;
+  struct Step {
+    Op op;
+    int64_t segment;
+    int64_t want;
+  };
+  struct Case {
+    const char* name;
+    int64_t segments;
+    std::vector<Step> steps;
+  };
+  // Helper A claims segment 0 and is held up; the writer comes to
+  // segments 0..last (none ready: it does them itself) and lets them go;
+  // another helper claims the next one, of A's slot; then `rest`.
+  auto held_up = [](int64_t last, std::vector<Step> rest) {
+    std::vector<Step> steps = {{Op::claim, 0, 0}, {Op::take_itself, 0, last},
+                               {Op::release, last + 1, 0}, {Op::claim, 0, last + 1}};
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return steps;
+  };
+  const Case cases[] = {
+      {"held up after its claim; the writer took the next segment of the slot from its lists",
+       40, held_up(15, {{Op::start, 16, 1}, {Op::finish, 16, 5}, {Op::take, 16, 5},
+                        {Op::start, 0, 0}})},
+      {"held up after its claim; the writer did the next segment of the slot itself and took "
+       "the one after from its lists",
+       40, held_up(31, {{Op::start, 32, 1}, {Op::finish, 32, 7}, {Op::take, 32, 7},
+                        {Op::start, 0, 0}})},
+      {"held up after its claim while another helper gathers the next segment of the slot",
+       40, held_up(15, {{Op::start, 16, 1}, {Op::start, 0, 0}, {Op::finish, 16, 9},
+                        {Op::take, 16, 9}})},
+      {"held up after its claim before the writer got there: it gathers",
+       40, {{Op::claim, 0, 0}, {Op::passed, 0, 0}, {Op::start, 0, 1}, {Op::finish, 0, 4},
+            {Op::take, 0, 4}}},
+      {"told to stop once the writer reached its segment; the part it gathered is not taken, "
+       "the slot serves the next segment",
+       40, {{Op::claim, 0, 0}, {Op::start, 0, 1}, {Op::take, 0, kItself}, {Op::passed, 0, 1},
+            {Op::finish, 0, 3}, {Op::take_itself, 1, 15}, {Op::release, 16, 0},
+            {Op::claim, 0, 16}, {Op::passed, 16, 0}, {Op::start, 16, 1}, {Op::finish, 16, 8},
+            {Op::take, 16, 8}}},
+      {"a slot being gathered into is lent to nobody else",
+       40, {{Op::claim, 0, 0}, {Op::start, 0, 1}, {Op::take, 0, kItself},
+            {Op::take_itself, 1, 15}, {Op::release, 16, 0}, {Op::claim, 0, 16},
+            {Op::start, 16, 0}, {Op::take, 16, kItself}, {Op::finish, 0, 2}}},
+      {"claims stop while the ring is full and once every segment is claimed",
+       17, {{Op::claim, 0, 0}, {Op::claim, 0, 1}, {Op::take_itself, 2, 15},
+            {Op::claim, 0, kFull}, {Op::release, 1, 0}, {Op::claim, 0, 16},
+            {Op::claim, 0, kNone}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SegmentRing ring(c.segments);
+    for (std::size_t k = 0; k < c.steps.size(); ++k) {
+      const Step& s = c.steps[k];
+      SCOPED_TRACE("step " + std::to_string(k + 1));
+      int64_t got = 0;
+      switch (s.op) {
+        case Op::claim: {
+          const SegmentRing::Claim claim = ring.claim(got);
+          if (claim == SegmentRing::Claim::full) got = kFull;
+          if (claim == SegmentRing::Claim::none) got = kNone;
+          EXPECT_EQ(got, s.want);
+          break;
+        }
+        case Op::start:
+          EXPECT_EQ(ring.start(s.segment), s.want != 0);
+          break;
+        case Op::finish:
+          ring.finish(s.segment, s.want);
+          break;
+        case Op::take:
+          if (!ring.take(s.segment, got)) got = kItself;
+          EXPECT_EQ(got, s.want);
+          break;
+        case Op::passed:
+          EXPECT_EQ(ring.passed(s.segment), s.want != 0);
+          break;
+        case Op::release:
+          ring.release(s.segment);
+          break;
+        case Op::take_itself:
+          for (int64_t i = s.segment; i <= s.want; ++i) {
+            EXPECT_FALSE(ring.take(i, got)) << "segment " << i;
+          }
+          break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // check on tables built by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <tuple>
@@ -72,7 +73,9 @@ class FileSubsetTransferTest : public test::ExtraTest {
 
   void fill_model() {
     Status st;
-    ZXINC3_ALLEL('p', 40, st);
+    std::size_t more = 0;
+    for (const LargeSet& l : large_sets) more += l.elements.size();
+    ZXINC3_ALLEL('p', 40 + static_cast<int64_t>(more), st);
     ASSERT_TRUE(st.blank()) << st;
     ZXINC5& z = zxinc5();
     ZXINC3& e = zxinc3();
@@ -81,13 +84,14 @@ class FileSubsetTransferTest : public test::ExtraTest {
       char type, elst, postsim;
       std::vector<std::string> elements;
     };
-    const std::vector<Set> sets = {
+    std::vector<Set> sets = {
         {"COM", 'n', 'f', 'n', {"c1", "c2", "c3"}}, {"IND", 'n', 'f', 'n', {"c1", "C2"}},
         {"PS", 'n', 'f', 'y', {"c1", "c2", "c3"}},  {"BAD", 'n', 'f', 'n', {"c1", "x9"}},
         {"UNK", 'n', 'u', 'n', {}},                 {"SMALL", 'n', 'f', 'n', {"c1"}},
         {"TB", 'i', 'f', 'n', {"y1", "y2", "y3"}},  {"TG", 'i', 'f', 'n', {"y1", "y3"}},
         {"TI1", 'i', 'i', 'n', {}},                 {"TI2", 'i', 'i', 'n', {}},
         {"TI3", 'i', 'i', 'n', {}}};
+    for (const LargeSet& l : large_sets) sets.push_back({l.name, l.type, 'f', 'n', l.elements});
     int32_t next = 1;
     for (std::size_t k = 0; k < sets.size(); ++k) {
       z.STNM.assign(k, sets[k].name);
@@ -142,6 +146,13 @@ class FileSubsetTransferTest : public test::ExtraTest {
   }
 
   bool updated_input = false;
+  // Sets after the eleven above (12, 13, ...), with listed elements.
+  struct LargeSet {
+    const char* name;
+    char type;
+    std::vector<std::string> elements;
+  };
+  std::vector<LargeSet> large_sets;
 };
 
 // ---- xfile -------------------------------------------------------------
@@ -315,6 +326,50 @@ TEST_F(FileSubsetTransferTest, SubsetsRefused) {
     expect_refused(c);
     EXPECT_EQ(zxinc5().NUMSS, 1) << c.line;
   }
+}
+
+// Sets of thousands of elements, whose names the check deals into many
+// buckets: each element of the small set is found whatever the case of its
+// name, the missing ones are reported in the small set's order, and an
+// element named twice in the big set is found at its first position.
+TEST_F(FileSubsetTransferTest, SubsetsOfLargeSets) {
+  constexpr int32_t kBig = 9000;
+  std::vector<std::string> big, small, times;
+  for (int32_t k = 0; k < kBig; ++k) big.push_back("n" + std::to_string(k));
+  for (int32_t k = 0; k < kBig; k += 3) small.push_back("N" + std::to_string(k));
+  const std::vector<std::string> missing = {"zz1", "n9000", "NX"};
+  small.insert(small.begin() + 5, missing[0]);
+  small.insert(small.begin() + 1700, missing[1]);
+  small.push_back(missing[2]);
+  // t0, T4500, t1, t2, ...: t4500 is named twice, first at position 2.
+  for (int32_t k = 0; k < kBig; ++k) times.push_back("t" + std::to_string(k));
+  times.insert(times.begin() + 1, "T4500");
+  large_sets = {{"BIGN", 'n', big},
+                {"SMALLN", 'n', small},
+                {"BIGT", 'i', times},
+                {"RUN", 'i', {"t4497", "t4498", "t4499"}},
+                {"TWICE", 'i', {"t4499", "t4500", "t4501"}},
+                {"AFTER", 'i', {"t4501", "T4502"}}};
+
+  Status st = run({"xsubset run is subset of bigt ;", "xsubset after is subset of bigt ;",
+                   "xsubset bign is subset of bign ;"});
+  ASSERT_TRUE(st.blank()) << st << terminal_text();
+  EXPECT_EQ(reports(), 0) << terminal_text();
+
+  expect_refused({"xsubset smalln is subset of bign ;",
+                  {" Element 'zz1' of the first set is not in this set.",
+                   " Element 'n9000' of the first set is not in this set.",
+                   " Element 'NX' of the first set is not in this set."},
+                  3});
+  std::vector<std::size_t> at_line;
+  for (const std::string& name : missing)
+    at_line.push_back(terminal_text().find("Element '" + name + "'"));
+  EXPECT_TRUE(std::is_sorted(at_line.begin(), at_line.end())) << terminal_text();
+  // t4500 at position 2 of BIGT: neither t4499 (4501) nor t4501 (4503) is
+  // next to it.
+  expect_refused({"xsubset twice is subset of bigt ;",
+                  {" This intertemporal set has a gap in its elements."},
+                  2});
 }
 
 TEST_F(FileSubsetTransferTest, SubsetsEndingEarly) {

@@ -1,9 +1,11 @@
 // The verdict of the benchmark programs on their speed ratios: rounds
-// paired, the median ratio against the limit, sides unmeasured or failed.
+// paired, the median ratio against the limit, sides unmeasured or failed;
+// and the filter that runs one phase of a program's benchmarks.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +104,46 @@ TEST(BenchRatioRules, Median) {
   } cases[] = {{{3}, 3}, {{5, 1, 3}, 3}, {{4, 1, 3, 2}, 2.5}, {{0.9, 0.45, 0.95, 0.95, 0.94}, 0.94}};
   for (const auto& c : cases) EXPECT_EQ(bench::median(c.values), c.median);
   EXPECT_TRUE(std::isnan(bench::median({})));
+}
+
+TEST(BenchRatioRules, PhaseFilterRunsExactlyThePhasesChosenBenchmarks) {
+  // Names that begin with one another: a filter that matched a name's
+  // prefix would run BM_ReadFread with BM_Read.
+  const std::vector<std::string> phase = {"BM_Read", "BM_ReadFread", "BM_Read5", "BM_Write"};
+  const std::vector<std::string> registered = {"BM_Read",  "BM_ReadFread", "BM_Read5",
+                                               "BM_Write", "BM_WriteLoop", "XBM_Read"};
+  const struct {
+    const char* chosen;  // the user's filter
+    std::set<std::string> runs;
+  } cases[] = {
+      {"", {"BM_Read", "BM_ReadFread", "BM_Read5", "BM_Write"}},
+      {".", {"BM_Read", "BM_ReadFread", "BM_Read5", "BM_Write"}},
+      {"all", {"BM_Read", "BM_ReadFread", "BM_Read5", "BM_Write"}},
+      {"Read", {"BM_Read", "BM_ReadFread", "BM_Read5"}},
+      {"Read$", {"BM_Read"}},
+      {"Fread|Write", {"BM_ReadFread", "BM_Write"}},
+      {"-Read", {"BM_Write"}},
+      {"Loop", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const std::string spec = bench::phase_filter(phase, c.chosen);
+    if (c.runs.empty()) {
+      EXPECT_EQ(spec, "");
+      continue;
+    }
+    // The filter is matched against each benchmark's full name.
+    const std::regex filter(spec, std::regex::extended | std::regex::nosubs);
+    std::set<std::string> runs;
+    for (const std::string& name : registered) {
+      for (const std::string& full : {name, name + "/iterations:1", name + "/repeats:3"}) {
+        const bool run = std::regex_search(full, filter);
+        EXPECT_EQ(run, c.runs.count(name) != 0) << full;
+        if (run) runs.insert(name);
+      }
+    }
+    EXPECT_EQ(runs, c.runs);
+  }
 }
 
 }  // namespace
