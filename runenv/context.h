@@ -31,14 +31,9 @@ class Context {
   template <class Record>
   Record& part() {
     const std::size_t i = slot_index<Record>();
-    if (i >= slots_.size()) slots_.resize(i + 1);
-    Slot& s = slots_[i];
-    if (s.record == nullptr) {
-      s.record = new Record();
-      s.destroy = [](void* p) { delete static_cast<Record*>(p); };
-      creation_order_.push_back(i);
-    }
-    return *static_cast<Record*>(s.record);
+    if (i < slots_.size() && slots_[i].record != nullptr)
+      return *static_cast<Record*>(slots_[i].record);
+    return *static_cast<Record*>(create(i, &make<Record>, &destroy<Record>));
   }
 
   // Destroys every record; the next part<>() gives load values again.
@@ -52,6 +47,18 @@ class Context {
     void (*destroy)(void*) = nullptr;
   };
   static std::size_t next_slot_index();
+  // Makes the record of slot i and notes it for reset().  Out of line: the
+  // growth of the slot lists is compiled once, not in every object that
+  // reads a record.
+  void* create(std::size_t i, void* (*make)(), void (*destroy)(void*));
+  template <class Record>
+  static void* make() {
+    return new Record();
+  }
+  template <class Record>
+  static void destroy(void* p) {
+    delete static_cast<Record*>(p);
+  }
   template <class Record>
   static std::size_t slot_index() {
     static const std::size_t index = next_slot_index();

@@ -22,7 +22,14 @@ inline constexpr int32_t kServantWorkFiles = 7;
 // The full names of the exchange files in one servant folder (512
 // characters each): as a master names them for calculation k, or as a
 // servant names its own (name_servant_files).
+//
+// This record and MSLAVE are made and destroyed out of line: their dozens
+// of 512-character texts would otherwise be constructed inline in every
+// object that reads the unit.
 struct ServantFolderFiles {
+  ServantFolderFiles();
+  ~ServantFolderFiles();
+
   std::string set_file = std::string(512, ' ');       // servant-set.ms0
   std::string slc_file = std::string(512, ' ');       // servant-slc.ms0
   std::string topsol_file = std::string(512, ' ');    // servant-topsol.ms0
@@ -44,6 +51,9 @@ struct ServantFolderFiles {
 // its folder, are the ServantFolderFiles it derives from; their work files
 // hold the short names (MSLAVE.SLAVESHORTNAMES) until they are made full.
 struct MSLAVE : ServantFolderFiles {
+  MSLAVE();
+  ~MSLAVE();
+
   bool master = false;        // this process is a master
   // A master: the number of servants chosen, and a copy the run keeps.
   std::array<int32_t, 2> servant_counts{};

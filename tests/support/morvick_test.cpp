@@ -10,6 +10,9 @@
 
 namespace morvick::test {
 
+RecordingTerminal::RecordingTerminal() = default;
+RecordingTerminal::~RecordingTerminal() = default;
+
 bool RecordingTerminal::write_line(std::string_view text) {
   if (fail_writes) return false;
   lines.emplace_back(text);
@@ -29,6 +32,9 @@ int RecordingTerminal::read_line(std::string& line) {
 namespace {
 [[noreturn]] void throw_exit(int code) { throw ProcessExited{code}; }
 }  // namespace
+
+MorvickTest::MorvickTest() = default;
+MorvickTest::~MorvickTest() = default;
 
 void MorvickTest::SetUp() {
   reset_context();

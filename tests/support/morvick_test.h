@@ -30,6 +30,10 @@ void install_program_hooks();
 // Records terminal output; answers reads from queued lines.
 class RecordingTerminal final : public Terminal {
  public:
+  // Made and destroyed out of line, as MorvickTest below: every test object
+  // would otherwise compile the deque and vectors of both.
+  RecordingTerminal();
+  ~RecordingTerminal() override;
   bool write_line(std::string_view text) override;
   int read_line(std::string& line) override;
 
@@ -45,6 +49,8 @@ struct ProcessExited {
 
 class MorvickTest : public ::testing::Test {
  protected:
+  MorvickTest();
+  ~MorvickTest() override;
   void SetUp() override;
   void TearDown() override;
 
