@@ -32,6 +32,8 @@ constexpr int32_t kFirstFileUnit = 51;
 constexpr int32_t kLastFileUnit = 290;
 constexpr std::size_t kMinBuffer = 16;
 constexpr std::size_t kMaxBuffer = std::size_t{1} << 26;
+// A writing unit's first buffer; it doubles up to the unit's size.
+constexpr std::size_t kFirstWriteBuffer = std::size_t{1} << 16;
 constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max();
 
 int32_t os_error() { return errno > 0 ? static_cast<int32_t>(errno) : kShortWrite; }
@@ -591,10 +593,10 @@ class FileUnit {
       if (int32_t r = to_idle()) return r;
     }
     if (mode_ != Mode::writing) {
-      buffer();
+      len_ = 0;
+      buffer(1);
       mode_ = Mode::writing;
       base_ = off;
-      len_ = 0;
     }
     int32_t r = put(bytes.data(), bytes.size());
     if (r == 0) r = put_fill(pad, npad);
@@ -704,9 +706,19 @@ class FileUnit {
     return base_;
   }
 
-  std::byte* buffer() {
-    if (!buf_) buf_ = std::make_unique_for_overwrite<std::byte[]>(cap_);
-    return buf_.get();
+  // Makes the buffer hold at least `bytes` (at most cap_), keeping the
+  // len_ bytes it holds.  Reading takes the whole buffer at once; writing
+  // starts with a small one that doubles as the bytes pending need it, so
+  // a short file never costs a full-size block.  Flushes still happen at
+  // cap_: the writes to the file are the same either way.
+  void buffer(std::size_t bytes) {
+    if (held_ >= bytes) return;
+    std::size_t grown = held_ == 0 ? std::min(cap_, kFirstWriteBuffer) : held_;
+    while (grown < bytes) grown = std::min(cap_, 2 * grown);
+    auto fresh = std::make_unique_for_overwrite<std::byte[]>(grown);
+    if (len_ > 0) std::memcpy(fresh.get(), buf_.get(), len_);
+    buf_ = std::move(fresh);
+    held_ = grown;
   }
 
   // Writes the pending bytes; the buffer is then empty and idle.  A write
@@ -806,9 +818,9 @@ class FileUnit {
   int32_t begin_write(bool sequential) {
     if (mode_ == Mode::reading) (void)to_idle();
     if (mode_ == Mode::idle) {
-      buffer();
-      mode_ = Mode::writing;
       len_ = 0;
+      buffer(1);
+      mode_ = Mode::writing;
     }
     at_eof_ = false;
     // A sequential write makes the record written the last one of the file.
@@ -829,6 +841,7 @@ class FileUnit {
 
   int32_t put(const std::byte* p, std::size_t n) {
     if (len_ + n <= cap_) {
+      buffer(len_ + n);
       if (n > 0) std::memcpy(buf_.get() + len_, p, n);
       len_ += n;
       return 0;
@@ -845,6 +858,7 @@ class FileUnit {
       base_ += static_cast<int64_t>(n);
       return r;
     }
+    buffer(n);
     std::memcpy(buf_.get(), p, n);
     len_ = n;
     return 0;
@@ -887,9 +901,9 @@ class FileUnit {
       if (int32_t r = to_idle()) return r;
     }
     if (mode_ == Mode::idle) {
-      buffer();
-      mode_ = Mode::reading;
       pos_ = len_ = 0;
+      buffer(cap_);
+      mode_ = Mode::reading;
     }
     return 0;
   }
@@ -1013,6 +1027,7 @@ class FileUnit {
   OpenRequest how_;
   bool device_;
   std::size_t cap_;  // buffer size
+  std::size_t held_ = 0;  // bytes allocated in buf_ (writing grows it up to cap_)
   std::unique_ptr<std::byte[]> buf_;
   Mode mode_ = Mode::idle;
   int32_t write_failed_ = 0;  // the first failed write's status, 0 when none

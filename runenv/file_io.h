@@ -6,7 +6,7 @@
 // gives its text).  The layer writes no messages: callers report.
 //
 // Each connected unit has one buffer (kBufferBytes unless the open asks for
-// another size) over the file.  Kinds of
+// another size) over the file; a writing unit allocates it as it fills.  Kinds of
 // connection:
 //   - formatted sequential: lines ending in LF; a CR right before the LF is
 //     dropped on reading; a read hands over at most the space given and

@@ -15,6 +15,7 @@
 #include "runenv/process_exit.h"
 #include "runenv/units.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/whole_file.h"
 
 namespace morvick {
 namespace {
@@ -562,6 +563,96 @@ TEST_F(FileIoTest, AWriteFailingInTheMiddleFailsEveryFlushAndTheClose) {
   EXPECT_EQ(io::close(kUnit), 0);
   EXPECT_EQ(fs::file_size(path("r.bin")), 120u);
   io::write_failure() = {};
+}
+
+TEST_F(FileIoTest, AGrowingWriteBufferKeepsItsBytesAndFlushesOnlyWhenFull) {
+  // A writing unit's buffer starts small and grows as bytes wait in it:
+  // what waits moves with it, a direct record rewritten while it waits
+  // lands in the file, and nothing goes to the file before the whole
+  // buffer is full (with every write to the file failing, the first write
+  // that fails is the one that no longer fits).  A buffer of 256 KiB: it
+  // grows more than once before it is full.
+  struct Kind {
+    const char* name;
+    io::Form form;
+    io::Access access;
+    int32_t recl;
+  };
+  constexpr std::size_t kRecl = 1000;
+  const Kind kinds[] = {
+      {"lines.txt", io::Form::formatted, io::Access::sequential, 0},
+      {"records.bin", io::Form::unformatted, io::Access::sequential, 0},
+      {"direct.bin", io::Form::unformatted, io::Access::direct, static_cast<int32_t>(kRecl)},
+  };
+  buffer_bytes_ = std::size_t{1} << 18;
+  const std::size_t written = 5 * buffer_bytes_ / 2;
+  auto piece = [](int32_t i) {
+    return std::string(37 + static_cast<std::size_t>(i) * 131 % 900, static_cast<char>('a' + i % 26));
+  };
+  std::string want;
+  want.reserve(written + 2 * kRecl);
+  for (const Kind& k : kinds) {
+    for (const bool failing : {true, false}) {
+      SCOPED_TRACE(std::string(k.name) + (failing ? " failing" : " whole"));
+      fs::remove(path(k.name));
+      if (failing) io::write_failure() = {0, path(k.name).string(), EIO};
+      open_unit(path(k.name), io::OpenStatus::new_file, k.form, k.access, k.recl);
+      want.clear();
+      for (int32_t i = 0; want.size() < written; ++i) {
+        const std::string text = piece(i);
+        int32_t r = 0;
+        std::size_t adds = 0;  // bytes the write adds at the end of the file
+        if (k.access == io::Access::direct) {
+          // Record i+1 first holds a draft; the final text comes one record later.
+          r = io::write_direct(kUnit, i + 1, io::bytes_of(std::string(text.size(), 'Z')));
+          if (r == 0 && i > 0) {
+            ASSERT_EQ(io::write_direct(kUnit, i, io::bytes_of(piece(i - 1))), 0);
+          }
+          adds = kRecl;
+        } else if (k.form == io::Form::formatted) {
+          r = io::write_line(kUnit, text);
+          adds = text.size() + 1;
+        } else {
+          r = io::write_record(kUnit, {io::bytes_of(text)});
+          adds = text.size() + 8;
+        }
+        if (failing) {
+          const bool fits = want.size() + adds <= buffer_bytes_;
+          ASSERT_EQ(r, fits ? 0 : EIO) << "write " << i << " ending at " << want.size() + adds;
+          if (!fits) break;
+        } else {
+          ASSERT_EQ(r, 0) << i;
+        }
+        if (k.access == io::Access::direct) {
+          if (i > 0) {
+            const std::string before = piece(i - 1);
+            want.replace(want.size() - kRecl, before.size(), before);
+          }
+          want.append(text.size(), 'Z').append(kRecl - text.size(), '\0');
+        } else if (k.form == io::Form::formatted) {
+          want.append(text).push_back('\n');
+        } else {
+          want.append(le32(static_cast<int32_t>(text.size()))).append(text);
+          want.append(le32(static_cast<int32_t>(text.size())));
+        }
+      }
+      if (failing) {
+        EXPECT_EQ(io::close(kUnit), EIO);
+        io::write_failure() = {};
+        continue;
+      }
+      if (k.access == io::Access::direct) {
+        const auto last = static_cast<int32_t>(want.size() / kRecl);
+        const std::string text = piece(last - 1);
+        ASSERT_EQ(io::write_direct(kUnit, last, io::bytes_of(text)), 0);
+        want.replace(want.size() - kRecl, text.size(), text);
+      }
+      ASSERT_EQ(io::close(kUnit), 0);
+      const std::string got = test::whole_file(path(k.name));
+      EXPECT_EQ(got.size(), want.size());
+      EXPECT_TRUE(got == want);  // (not printed: 640 KiB)
+    }
+  }
 }
 
 TEST_F(FileIoTest, StreamBytes) {
