@@ -127,13 +127,14 @@ inline int run_with_ratio_checks(int argc, char** argv, const std::vector<RatioR
   }
   const std::size_t phases = rounds.phases.size();
   for (std::size_t p = 0; p < phases; ++p) {
-    const std::string spec = phase_filter(rounds.phases[p], benchmark::GetBenchmarkFilter());
-    if (spec.empty()) continue;
+    const std::string chosen_filter =
+        phase_filter(rounds.phases[p], benchmark::GetBenchmarkFilter());
+    if (chosen_filter.empty()) continue;
     for (int k = 0; k < rounds.count; ++k) {
       reporter.round = static_cast<std::size_t>(k);
       std::printf("-- phase %zu of %zu, round %d of %d\n", p + 1, phases, k + 1, rounds.count);
       std::fflush(stdout);
-      benchmark::RunSpecifiedBenchmarks(&reporter, spec);
+      benchmark::RunSpecifiedBenchmarks(&reporter, chosen_filter);
     }
   }
   benchmark::Shutdown();

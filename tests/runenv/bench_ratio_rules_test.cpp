@@ -127,13 +127,13 @@ TEST(BenchRatioRules, PhaseFilterRunsExactlyThePhasesChosenBenchmarks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen);
-    const std::string spec = bench::phase_filter(phase, c.chosen);
+    const std::string phase_regex = bench::phase_filter(phase, c.chosen);
     if (c.runs.empty()) {
-      EXPECT_EQ(spec, "");
+      EXPECT_EQ(phase_regex, "");
       continue;
     }
     // The filter is matched against each benchmark's full name.
-    const std::regex filter(spec, std::regex::extended | std::regex::nosubs);
+    const std::regex filter(phase_regex, std::regex::extended | std::regex::nosubs);
     std::set<std::string> runs;
     for (const std::string& name : registered) {
       for (const std::string& full : {name, name + "/iterations:1", name + "/repeats:3"}) {
