@@ -325,9 +325,11 @@ class FileUnit {
     return end_write(r);
   }
 
-  // Several records in a row.  When together they fill the buffer, what is
-  // buffered and the records go out in gathered system writes straight
-  // from the callers' memory; otherwise record by record.
+  // Several records in a row.  When together they hold at least half the
+  // buffer (as one large item does in put()), what is buffered and the
+  // records go out in gathered system writes straight from the callers'
+  // memory; otherwise record by record.  (Copying half a buffer or more
+  // would cost the copy and, in a buffer still growing, its doublings.)
   int32_t write_records(std::span<const std::span<const OutBytes>> records) {
     if (int32_t r = check(Form::unformatted, Access::sequential, true)) return r;
     std::size_t total = 0;
@@ -337,7 +339,7 @@ class FileUnit {
       if (n > kMaxRecord) return kRecordTooLong;
       total += static_cast<std::size_t>(n) + 8;
     }
-    if (device_ || total < cap_) {
+    if (device_ || total < cap_ / 2) {
       for (const std::span<const OutBytes> rec : records) {
         if (int32_t r = write_record(rec)) return r;
       }

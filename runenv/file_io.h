@@ -206,8 +206,9 @@ inline int32_t write_record(int32_t unit, std::initializer_list<OutBytes> items)
   return write_record(unit, std::span<const OutBytes>(items.begin(), items.size()));
 }
 // Several records in a row, each a list of items: as write_record one
-// after another, but when together they fill the unit's buffer their bytes
-// go to the file straight from the callers' memory (gathered writes).
+// after another, but when together they hold at least half the unit's
+// buffer their bytes go to the file straight from the callers' memory
+// (gathered writes).
 int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records);
 // Tells the file system that `bytes` more bytes will follow the unit's
 // position (sequential writing), so that their room is allocated at once

@@ -74,9 +74,11 @@ TEST_F(FileIoRecords, SameBytesAsOneRecordAfterAnother) {
     int values;
     std::size_t buffer;
   };
-  // Small lists go through the buffer; large ones (more than the buffer
-  // holds) straight to the file, the buffered leading record first.
+  // Small lists go through the buffer; large ones (half the buffer or
+  // more) straight to the file, the buffered leading record first.
   for (const Case& c : {Case{"small", 3, 5, std::size_t{1} << 20},
+                        Case{"just under half the buffer", 16, 8187, std::size_t{1} << 20},
+                        Case{"half the buffer", 16, 8188, std::size_t{1} << 20},
                         Case{"large", 40, 8000, std::size_t{1} << 20},
                         Case{"large with a small buffer", 300, 50, 4096}}) {
     SCOPED_TRACE(c.name);
