@@ -25,7 +25,10 @@
 // megabytes written and removed behind, and a read that followed it in the
 // same round copied at up to half its speed (the page cache already held
 // the whole file and the read took no page faults), ours with its helper
-// threads more than one thread's fread.
+// threads more than one thread's fread.  Each write case, ours and the
+// baselines alike, first writes and removes a file of its array's bytes,
+// untimed, so that the memory its file takes is in the same state for
+// every side (settle_memory_untimed).
 //
 // Quiet and busy.  The limits above are those of a busy machine; on its
 // own (the default, "quiet") the program asks more: FULL write and read
@@ -389,10 +392,32 @@ void remove_untimed(benchmark::State& state, const std::string& path) {
   state.ResumeTiming();
 }
 
+// Before each timed write, whichever side of a ratio it is: a file of the
+// array's bytes written and removed, untimed, so that the memory the
+// timed write's file takes is in the same state for ours and its baseline.
+// Memory the system has left free for a second or two is handed back to
+// the host by this virtual machine's balloon, and a write into such
+// memory copies up to ten times more slowly (600-700 ms instead of 60-80
+// for 381 MiB, both sides alike).  Without this, which side met such
+// memory depended on what the cases before it had freed: ours, right
+// after its data set was made, took 690 ms in every round of a whole run
+// while the fwrite after it, whose file followed a rewrite of the file to
+// read, took 220-740 ms.  The timed write still allocates and fills every
+// page of its file.
+void settle_memory_untimed(benchmark::State& state, const std::vector<float>& values) {
+  state.PauseTiming();
+  const std::string path = work_file("settle.bin");
+  (void)fwrite_bytes(path, reinterpret_cast<const char*>(values.data()), values.size() * 4);
+  std::error_code ec;
+  fs::remove(path, ec);
+  state.ResumeTiming();
+}
+
 void write_case(benchmark::State& state, Fill fill) {
   Dataset& ds = data(fill);
   const std::string path = work_file("w.har");
   for (auto _ : state) {
+    settle_memory_untimed(state, ds.values);
     Status st;
     if (!write_ours(ds, path, st)) return fail_case(state, "write failed", st);
     state.PauseTiming();
@@ -408,6 +433,7 @@ void fwrite_case(benchmark::State& state, Fill fill) {
   const std::string path = work_file("f.bin");
   std::vector<char>& raw = raw_bytes(ds);
   for (auto _ : state) {
+    settle_memory_untimed(state, ds.values);
     if (!fwrite_bytes(path, raw.data(), raw.size())) return state.SkipWithError("fwrite");
     remove_untimed(state, path);
   }
@@ -462,6 +488,7 @@ void BM_Sparse5WriteLoop(benchmark::State& state) {
   Dataset& ds = data(Fill::sparse5);
   const std::string path = work_file("loop.bin");
   for (auto _ : state) {
+    settle_memory_untimed(state, ds.values);
     if (!sparse_loop_write(path, ds.values)) return state.SkipWithError("loop write");
     remove_untimed(state, path);
   }
