@@ -473,10 +473,13 @@ class RecordReader {
   // Posts the read of batch b to the helpers when the slot of its number
   // is free (the batch before it in that slot placed); otherwise a later
   // plan_ahead posts it, so that the helpers, not this thread alone, read
-  // the batches planned while the slots were busy.
+  // the batches planned while the slots were busy.  A placing that no
+  // helper has started is done here first, so that the read goes to the
+  // helpers now rather than, when it is due, to this thread.
   void post_read(SparseRun& r, SparseBatch& b) {
     SparseSlot& s = r.slots[static_cast<std::size_t>(b.number) % kSparseSlots];
-    if (s.job != 0 && !r.helpers.done(s.job)) return;
+    if (s.job != 0 && !r.helpers.done(s.job) && (!r.helpers.help(s.job) || !r.helpers.done(s.job)))
+      return;
     fill_slot(s, b, k0_, r.nnz);
     s.dropped.store(false, std::memory_order_relaxed);
     s.job = r.helpers.post([&s, file = r.file, total = r.total] { read_slot(s, file, total); });

@@ -524,6 +524,11 @@ bool dense_runs(const Layout& layout, DenseRuns& runs) {
 }  // namespace
 
 int64_t count_walk(const float* base, const Layout& layout, int64_t limit) {
+  Helpers helpers(is_large(layout.total()) ? helper_threads() : 0);
+  return count_walk(base, layout, limit, helpers);
+}
+
+int64_t count_walk(const float* base, const Layout& layout, int64_t limit, Helpers& helpers) {
   // In slabs taken in turn, so that a count beyond the limit can stop the
   // walk and a helper held up holds up one slab at most.
   constexpr int64_t kSlab = int64_t{1} << 18;
@@ -553,7 +558,6 @@ int64_t count_walk(const float* base, const Layout& layout, int64_t limit) {
     }
     found.fetch_add(here, std::memory_order_relaxed);
   };
-  Helpers helpers(is_large(total) ? helper_threads() : 0);
   share_parts(helpers, (total + kSlab - 1) / kSlab, count_slab);
   return found.load();
 }

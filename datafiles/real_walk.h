@@ -431,6 +431,9 @@ class SegmentRing {
 // several threads at once).  The count may stop once it exceeds limit:
 // the result is then only known to be larger.
 int64_t count_walk(const float* base, const Layout& layout, int64_t limit);
+// The same with the given helpers (of a caller that counts and then
+// writes with the same threads).
+int64_t count_walk(const float* base, const Layout& layout, int64_t limit, Helpers& helpers);
 
 // ---- Kernels over runs of values ----------------------------------------
 // The number of nonzero values among v[0..n).

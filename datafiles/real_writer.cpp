@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -545,18 +546,23 @@ class SparseRecordBatch {
 // into lists of their own, by helper threads for a large walk (through a
 // real_walk::SegmentRing); the segments' records are then written in
 // order, in gathered writes straight from the lists, a record that spans
-// segments from a copy of its start.
+// segments from a copy of its start.  The helper threads are the caller's
+// when it gives them (those that counted), else made here.
 class SparseWrite {
  public:
-  SparseWrite(int32_t unit, int64_t nnz, const float* base, const Layout& layout, Status& st)
-      : unit_(unit), nnz_(nnz), nnz32_(i32(nnz)), base_(base), layout_(layout), st_(st) {}
+  SparseWrite(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
+              Helpers* helpers, Status& st)
+      : unit_(unit), nnz_(nnz), nnz32_(i32(nnz)), base_(base), layout_(layout),
+        given_(helpers), st_(st) {}
 
   void run() {
     if (!start_sparse(unit_, nnz32_, k0_, st_)) return;
     make_room();
     SegmentRing ring(segments_);
     ring_ = &ring;
-    real_walk::Helpers helpers(is_large(total_) ? helper_threads() : 0);
+    std::optional<Helpers> own;
+    Helpers& helpers =
+        given_ != nullptr ? *given_ : own.emplace(is_large(total_) ? helper_threads() : 0);
     for (int t = 0; t < helpers.threads(); ++t) helpers.post([this] { help(); });
 
     krec_ = nnz_ >= 0 ? (nnz_ - 1) / k0_ + 1 : 0;
@@ -704,6 +710,7 @@ class SparseWrite {
   const int32_t nnz32_;
   const float* const base_;
   const Layout& layout_;
+  Helpers* const given_;
   Status& st_;
   int32_t k0_ = 0;  // the most entries of a record
   SparseWriterLists* lists_ = nullptr;  // the lists kept between calls
@@ -719,8 +726,8 @@ class SparseWrite {
 };
 
 void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
-                  Status& st) {
-  SparseWrite(unit, nnz, base, layout, st).run();
+                  Helpers* helpers, Status& st) {
+  SparseWrite(unit, nnz, base, layout, helpers, st).run();
 }
 
 // The largest count of nonzero values with which an array of sizes n is
@@ -757,13 +764,16 @@ bool count_modes_ok(bool count, bool sparse, bool copy, bool copy7) {
 }
 
 // The walk of WR7RBSS.  In counting mode the count may stop as soon as
-// it exceeds count_limit (the caller then only knows it is larger).
+// it exceeds count_limit (the caller then only knows it is larger).  The
+// count and the SPSE write of a large window run on the helper threads
+// given (nullptr: on threads of their own).
 void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const float> array,
           Extents7View start, Extents7View n, bool copy, int64_t dim_out_array,
           std::span<float> out_array, int64_t out_start, std::string_view copy_style,
           Extents7View g, bool copy7, std::span<float> target, Extents7View t,
           Extents7View map_count, std::span<const int32_t> map_subsets, const SetTableView& subsets,
-          bool count, bool sparse, int64_t& num_nz, int64_t count_limit, Status& st) {
+          bool count, bool sparse, int64_t& num_nz, int64_t count_limit, Helpers* helpers,
+          Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   if (!fequal(access, "seq")) {
     return fail_internal("E-Unexpected access type. Expect sequential here", me, st);
@@ -802,10 +812,11 @@ void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const
   ReadCursor src(array.data(), from);
 
   if (full) return write_full(unit, start, n, c, src, st);
-  if (sparse) return write_sparse(unit, num_nz, array.data(), from, st);
+  if (sparse) return write_sparse(unit, num_nz, array.data(), from, helpers, st);
 
   if (count) {
-    num_nz = count_walk(array.data(), from, count_limit);
+    num_nz = helpers != nullptr ? count_walk(array.data(), from, count_limit, *helpers)
+                                : count_walk(array.data(), from, count_limit);
     return;
   }
 
@@ -1017,7 +1028,15 @@ void write_sparse_pieces(int32_t unit, int64_t nnz, PieceReader& src, Status& st
 
 // ---- The records of one array ------------------------------------------------
 
-// The walks of PUT7RESS over a window of the caller's array.
+// The elements of a window of sizes n (0 when a size is 0 or less).
+int64_t window_elements(Extents7View n) {
+  for (int32_t x : n)
+    if (x <= 0) return 0;
+  return product_sat(n);
+}
+
+// The walks of PUT7RESS over a window of the caller's array: the count and
+// the write on the same helper threads (started once, joined once).
 struct WindowValues {
   int32_t unit;
   Extents7View d;
@@ -1027,16 +1046,18 @@ struct WindowValues {
   Extents7View map_count;
   std::span<const int32_t> map_subsets;
   SetTableView subsets;
+  Helpers* helpers;
 
   void count(int64_t limit, int64_t& nnz, Status& st) {
     const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
     walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
-         map_subsets, subsets, true, false, nnz, limit, st);
+         map_subsets, subsets, true, false, nnz, limit, helpers, st);
   }
   void write(bool spse, int64_t nnz, Status& st) {
     const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
-    WR7RBSS(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones,
-            map_count, map_subsets, subsets, false, spse, nnz, st);
+    walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
+         map_subsets, subsets, false, spse, nnz, std::numeric_limits<int64_t>::max(), helpers,
+         st);
   }
 };
 
@@ -1046,7 +1067,7 @@ struct WindowValues {
 class PieceValues {
  public:
   PieceValues(int32_t unit, Extents7View n, const ArrayPieces& fill)
-      : unit_(unit), n_(n), reader_(fill, total(n)) {}
+      : unit_(unit), n_(n), reader_(fill, window_elements(n)) {}
 
   void count(int64_t limit, int64_t& nnz, Status&) { nnz = reader_.count_nonzero_values(limit); }
   void write(bool spse, int64_t nnz, Status& st) {
@@ -1059,11 +1080,6 @@ class PieceValues {
   }
 
  private:
-  static int64_t total(Extents7View n) {
-    for (int32_t x : n)
-      if (x <= 0) return 0;
-    return product_sat(n);
-  }
   // The chunk capacity C; false after a failure.
   bool capacity(int64_t& c, Status& st) const {
     constexpr std::string_view me = "WR7RBSS";
@@ -1143,7 +1159,7 @@ void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<co
              const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz, Status& st) {
   walk(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style, g,
        copy7, target, t, map_count, map_subsets, subsets, count, sparse, num_nz,
-       std::numeric_limits<int64_t>::max(), st);
+       std::numeric_limits<int64_t>::max(), nullptr, st);
 }
 
 void WR7RBSS1(std::string_view action, int32_t unit, int32_t split_level, int64_t nsplit,
@@ -1202,7 +1218,9 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
     trace_failed(st, me);
     return;
   }
-  WindowValues values{unit, d, array, start, n, map_count, map_subsets, subsets};
+  // Threads only for a large window that is counted (sparse writing on).
+  Helpers helpers(qxbas1().sparse_write && is_large(window_elements(n)) ? helper_threads() : 0);
+  WindowValues values{unit, d, array, start, n, map_count, map_subsets, subsets, &helpers};
   write_array(unit, header, n, re, info, long_name, echo, values, st);
 }
 

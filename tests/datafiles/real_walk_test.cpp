@@ -116,8 +116,10 @@ TEST(RealWalk, MappedWindowsTakenInPieces) {
 
 
 // The nonzeros of a window through maps, counted over many rows and
-// across the slabs the count is shared in, by the calling thread alone and
-// with helpers: rising maps that leave out few elements are counted by
+// across the slabs the count is shared in, by the calling thread alone,
+// with helpers of the count's own and with one set of helpers kept across
+// all the counts (as the writer counts and writes on the same threads):
+// rising maps that leave out few elements are counted by
 // stretches less the elements left out, so zeros, minus zeros, NaNs and
 // infinities sit both on mapped elements and on those left out.
 TEST(RealWalk, NonzeroCountThroughMaps) {
@@ -161,6 +163,7 @@ TEST(RealWalk, NonzeroCountThroughMaps) {
       {"two rows", {4, 6}, {}},
   };
   const real_walk::RealWalkTuning kept = real_walk::real_walk_tuning();
+  real_walk::Helpers shared(3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowIndex w;
@@ -188,6 +191,7 @@ TEST(RealWalk, NonzeroCountThroughMaps) {
       real_walk::real_walk_tuning().large = 1;
       EXPECT_EQ(count_walk(a.data(), layout, std::numeric_limits<int64_t>::max()), want);
     }
+    EXPECT_EQ(count_walk(a.data(), layout, std::numeric_limits<int64_t>::max(), shared), want);
   }
   real_walk::real_walk_tuning() = kept;
 }
