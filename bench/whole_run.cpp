@@ -20,9 +20,9 @@
 // costs three to four times more when the memory a process is given has
 // just been handed back than when it has not.  Which of the two a run
 // meets depends on when the machine last gave memory back, not on the run:
-// in one program run the same case took 70-80 ms in two rounds of three
+// in one program run the same case took 70-80 ms in about two rounds of three
 // and 125-310 ms in the others, with the same page faults and huge pages
-// each time (system time 50-60 ms against 150-340 ms), so a single run per
+// each time (system time 50-85 ms against 150-340 ms), so a single run per
 // case and round decided the 40-region ratio by which side met such
 // memory.  The best of three gives each side the same, least disturbed,
 // state; every timed run is still a whole process (start-up, reading, the
