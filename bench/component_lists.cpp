@@ -3,12 +3,28 @@
 // record of 10^7 list entries read from a "4b" file (RPTRD), and 100,000
 // component numbers typed in decreasing order read by CLCMP2; each against
 // a plain loop doing the same work.
+//
+// The program runs in rounds (bench/ratio_check.h): each round runs every
+// benchmark once for at least 0.2 s, so a routine and its baseline are
+// measured within a second of each other, and each ratio is the median of
+// the rounds' ratios.  With each benchmark's five repetitions in a row,
+// one side was measured wholly in a slow spell of the machine and the
+// other in a fast one: in one run of this program the plain read of the
+// pointer record went from 3.3 to 4.6 ms per read within its own five
+// repetitions, the same page faults and context switches as RPTRD's (about
+// 9 a read on both sides), and RPTRD / raw read came out 0.72, 0.98 and,
+// in a whole scripts/bench, 0.56.  Both reads of the pointer record also
+// put it into the same arrays, made once (below): made afresh for each
+// run of a benchmark, their first touch by the kernel's copy cost some
+// 50 ms, spread over however many reads that run made (about 1 ms a read
+// at 0.2 s a run, 0.5 ms at 0.5 s), on both sides alike.
 #include "simulation/component_lists.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -118,15 +134,32 @@ const std::string& record_file() {
     WR1I1B(unit, 100000, counts, 1, 100000, 8000, "    ", st);
     WR1I1B(unit, 10000000, list, 1, 10000000, 8000, "    ", st);
     if (!st.blank() || io::close(unit) != 0) std::abort();
+    bench::flush_to_disk(p);
     return p;
   }();
   return path;
 }
 
+// Where both reads of the pointer record put it, made once: arrays made
+// afresh for each run of a benchmark put the first touch of 40 MB of new
+// memory into its first timed reads, a cost that varies with what the
+// machine did just before and that neither read is about.
+struct PointerRecordArrays {
+  std::vector<int32_t> vncp = std::vector<int32_t>(100000, 200);
+  std::vector<int32_t> counts = std::vector<int32_t>(100000);
+  std::vector<int32_t> list = std::vector<int32_t>(10000000);
+};
+PointerRecordArrays& pointer_record_arrays() {
+  static PointerRecordArrays a;
+  return a;
+}
+
 void BM_ReadPointerRecord(benchmark::State& state) {
   const std::string& path = record_file();
-  const std::vector<int32_t> vncp(100000, 200);
-  std::vector<int32_t> counts(100000), list(10000000);
+  PointerRecordArrays& a = pointer_record_arrays();
+  const std::vector<int32_t>& vncp = a.vncp;
+  std::vector<int32_t>& counts = a.counts;
+  std::vector<int32_t>& list = a.list;
   for (auto _ : state) {
     bench::fresh_run();
     Status st;
@@ -154,7 +187,9 @@ void BM_ReadPointerRecord(benchmark::State& state) {
 // of both arrays into its place, nothing checked.
 void BM_RawReadOfTheSameBytes(benchmark::State& state) {
   const std::string& path = record_file();
-  std::vector<int32_t> counts(100000), list(10000000);
+  PointerRecordArrays& a = pointer_record_arrays();
+  std::vector<int32_t>& counts = a.counts;
+  std::vector<int32_t>& list = a.list;
   for (auto _ : state) {
     bench::fresh_run();
     Status st;
@@ -250,21 +285,26 @@ void BM_PlainStrtolLoop(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FlagStringRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_PlainFillAndScan)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ReadPointerRecord)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_RawReadOfTheSameBytes)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ReadTypedDecreasing)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_PlainStrtolLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every benchmark, in its turn in each round, for at least 0.2 s.
+  using Bench = void (*)(benchmark::State&);
+  const std::pair<const char*, Bench> benches[] = {
+      {"BM_FlagStringRoundTrip", BM_FlagStringRoundTrip},
+      {"BM_PlainFillAndScan", BM_PlainFillAndScan},
+      {"BM_ReadPointerRecord", BM_ReadPointerRecord},
+      {"BM_RawReadOfTheSameBytes", BM_RawReadOfTheSameBytes},
+      {"BM_ReadTypedDecreasing", BM_ReadTypedDecreasing},
+      {"BM_PlainStrtolLoop", BM_PlainStrtolLoop}};
+  for (const auto& [name, run] : benches)
+    benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->MinTime(0.2);
   const int rc =
       bench::run_with_ratio_checks(argc, argv,
                                    {{"BM_FlagStringRoundTrip", "BM_PlainFillAndScan", 1 / 1.5},
                                     {"BM_ReadPointerRecord", "BM_RawReadOfTheSameBytes", 1 / 1.5},
-                                    {"BM_ReadTypedDecreasing", "BM_PlainStrtolLoop", 1 / 10.0}});
+                                    {"BM_ReadTypedDecreasing", "BM_PlainStrtolLoop", 1 / 10.0}},
+                                   bench::Rounds{7});
   std::filesystem::remove_all(bench::make_scratch_dir("ptr"));
   return rc;
 }

@@ -16,7 +16,7 @@
 // executor's READ (WRITE) once and checks that it raises the peak resident
 // memory (VmHWM) by at most 16 MiB over what the storage and the making of
 // the data took: the values move straight between the file and the
-// storage.  BENCH_DS_REPS sets the rounds (5): each round runs every
+// storage.  BENCH_DS_REPS sets the rounds (7): each round runs every
 // benchmark once, so the executor and its baselines alternate, and each
 // ratio is the median of the rounds' ratios (bench/ratio_check.h).  The
 // reads run all their rounds first, the writes theirs after: a read that
@@ -58,7 +58,7 @@ int32_t side() {
 
 int repetitions() {
   const char* e = std::getenv("BENCH_DS_REPS");
-  return e != nullptr && std::atoi(e) > 0 ? std::atoi(e) : 5;
+  return e != nullptr && std::atoi(e) > 0 ? std::atoi(e) : 7;
 }
 
 struct Data {
@@ -67,7 +67,8 @@ struct Data {
   fs::path dir;
   std::string array_file, records_file, write_file, write_records;
   std::size_t file_bytes = 0;
-  std::vector<char> raw;  // BM_ReadFread's destination
+  std::vector<char> raw;          // BM_ReadFread's destination
+  std::vector<char> read_buffer;  // and its stdio buffer
 };
 
 Data& data() {
@@ -323,19 +324,23 @@ void BM_ReadDirect(benchmark::State& state) {
 // storage of the reads above is: made afresh in each round, its first
 // touch cost the fread a page fault a page, and its release at the end
 // fell on the next round's first read.
-void BM_ReadFread(benchmark::State& state) {
+bool fread_file() {
   Data& d = data();
   std::vector<char>& raw = d.raw;
   raw.resize(d.file_bytes);
-  std::vector<char> buffer(1 << 20);
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(d.array_file.c_str(), "rb");
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
-    const std::size_t got = std::fread(raw.data(), 1, raw.size(), f);
-    std::fclose(f);
-    if (got != raw.size()) state.SkipWithError("fread came short");
-    benchmark::DoNotOptimize(raw.data());
-  }
+  d.read_buffer.resize(1 << 20);
+  std::FILE* f = std::fopen(d.array_file.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::setvbuf(f, d.read_buffer.data(), _IOFBF, d.read_buffer.size());
+  const std::size_t got = std::fread(raw.data(), 1, raw.size(), f);
+  std::fclose(f);
+  benchmark::DoNotOptimize(raw.data());
+  return got == raw.size();
+}
+
+void BM_ReadFread(benchmark::State& state) {
+  for (auto _ : state)
+    if (!fread_file()) state.SkipWithError("fread came short");
 }
 
 }  // namespace
@@ -369,7 +374,19 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
     }
-    result = bench::run_with_ratio_checks(
+    // One untimed round of the reads before the first timed one: the
+    // kernel's first copy into the fread's new 400 MB destination takes
+    // some 0.5 s, and in the first round or two after the data is made
+    // and after that copy the reads ran slower, the executor's (first in
+    // each round) the most: 17 ms against 10.5 ms for the direct read in
+    // the first two rounds of a whole scripts/bench, 10.4-11.5 ms against
+    // 10.3-11.2 ms in the three after.  Seven rounds (BENCH_DS_REPS) leave
+    // the median to the undisturbed ones.
+    if (!read_through_executor() || !read_direct() || !fread_file()) {
+      std::printf("bench_data_statements: a read before the timed rounds failed\n");
+      result = 1;
+    }
+    result |= bench::run_with_ratio_checks(
         argc, argv,
         {{"BM_ReadThroughExecutor", "BM_ReadDirect", 1 / 1.1},
          {"BM_ReadThroughExecutor", "BM_ReadFread", 1 / 1.6},

@@ -11,9 +11,22 @@
 //     run writes to each of its output files with one fwrite.
 //
 // Each iteration is one process, timed from its start to its end.  The
-// program runs in rounds (BENCH_WHOLE_REPS, 7), each running every case
-// once, so the cases alternate; each ratio is the median of the rounds'
-// ratios (bench/ratio_check.h).  The run must take at
+// program runs in rounds (BENCH_WHOLE_REPS, 7), so the cases alternate;
+// each ratio is the median of the rounds' ratios (bench/ratio_check.h).
+// In each round every case runs three times in a row and its best run
+// counts: most of a run's time is the first touch of the ~190 MB it
+// reads into (its system time), and on a virtual machine that gives free
+// memory back to its host a second or two after it is freed, that touch
+// costs three to four times more when the memory a process is given has
+// just been handed back than when it has not.  Which of the two a run
+// meets depends on when the machine last gave memory back, not on the run:
+// in one program run the same case took 70-80 ms in about two rounds of three
+// and 125-310 ms in the others, with the same page faults and huge pages
+// each time (system time 50-85 ms against 150-340 ms), so a single run per
+// case and round decided the 40-region ratio by which side met such
+// memory.  The best of three gives each side the same, least disturbed,
+// state; every timed run is still a whole process (start-up, reading, the
+// formulas, writing, exit).  The run must take at
 // most 1.3 times the plain program, and the run with 40 regions at most
 // 1.2 times the run with 20 (its cost follows the data, not the data times
 // the regions).  The peak resident memory of every run is at most the
@@ -143,6 +156,10 @@ Case* prepared(const std::string& name) {
     std::printf("morvick -cmf run.cmf failed in %s\n", c.dir.c_str());
     return nullptr;
   }
+  // The data just written goes to disk now, untimed, not while the first
+  // rounds run.
+  for (const std::vector<std::string>* files : {&kInputFiles, &kOutputFiles})
+    for (const std::string& f : *files) bench::flush_to_disk(c.dir / f);
   c.made = true;
   return &c;
 }
@@ -231,9 +248,10 @@ int memory_checks() {
 
 }  // namespace
 
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WholeRun40)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Three runs of each case in each round, the best counting (see the top).
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_WholeRun40)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PlainReadWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--plain-io") return plain_io(argc, argv);
