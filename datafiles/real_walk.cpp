@@ -59,6 +59,12 @@ int64_t prefix_product_sat(Extents7View sizes, int count) {
 
 int64_t product_sat(Extents7View sizes) { return prefix_product_sat(sizes, 7); }
 
+int64_t elements_sat(Extents7View sizes) {
+  for (int32_t x : sizes)
+    if (x <= 0) return 0;
+  return product_sat(sizes);
+}
+
 Strides7 strides_of(Extents7View d) {
   Strides7 s{};
   s[0] = 1;

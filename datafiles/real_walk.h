@@ -50,6 +50,9 @@ int64_t mul_sat(int64_t a, int64_t b);
 int64_t add_sat(int64_t a, int64_t b);
 // N1 x ... x N7 held at the ends of the 64-bit range (0 when a size is 0).
 int64_t product_sat(Extents7View sizes);
+// The elements of a window of these sizes, saturating: 0 when a size is 0
+// or less (sizes read off a file may be negative or multiply beyond 64 bits).
+int64_t elements_sat(Extents7View sizes);
 // The product of sizes[0..count-1].
 int64_t prefix_product_sat(Extents7View sizes, int count);
 // Strides of an array of extents d, first index fastest (saturating).

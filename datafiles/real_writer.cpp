@@ -1028,13 +1028,6 @@ void write_sparse_pieces(int32_t unit, int64_t nnz, PieceReader& src, Status& st
 
 // ---- The records of one array ------------------------------------------------
 
-// The elements of a window of sizes n (0 when a size is 0 or less).
-int64_t window_elements(Extents7View n) {
-  for (int32_t x : n)
-    if (x <= 0) return 0;
-  return product_sat(n);
-}
-
 // The walks of PUT7RESS over a window of the caller's array: the count and
 // the write on the same helper threads (started once, joined once).
 struct WindowValues {
@@ -1067,7 +1060,7 @@ struct WindowValues {
 class PieceValues {
  public:
   PieceValues(int32_t unit, Extents7View n, const ArrayPieces& fill)
-      : unit_(unit), n_(n), reader_(fill, window_elements(n)) {}
+      : unit_(unit), n_(n), reader_(fill, elements_sat(n)) {}
 
   void count(int64_t limit, int64_t& nnz, Status&) { nnz = reader_.count_nonzero_values(limit); }
   void write(bool spse, int64_t nnz, Status& st) {
@@ -1219,7 +1212,7 @@ void PUT7RESS(int32_t unit, std::string_view header, bool copy, int64_t dim_out_
     return;
   }
   // Threads only for a large window that is counted (sparse writing on).
-  Helpers helpers(qxbas1().sparse_write && is_large(window_elements(n)) ? helper_threads() : 0);
+  Helpers helpers(qxbas1().sparse_write && is_large(elements_sat(n)) ? helper_threads() : 0);
   WindowValues values{unit, d, array, start, n, map_count, map_subsets, subsets, &helpers};
   write_array(unit, header, n, re, info, long_name, echo, values, st);
 }

@@ -26,23 +26,13 @@ namespace morvick {
 
 namespace {
 
-// The product of the sizes (negative ones as 0), saturating: sizes read
-// off a file may multiply beyond 64 bits.
-int64_t product_of(std::span<const int32_t> s) {
-  for (int32_t x : s)
-    if (x <= 0) return 0;
-  int64_t p = 1;
-  for (int32_t x : s) p = real_walk::mul_sat(p, x);
-  return p;
-}
-
 // Copies between the section of a 7-dimensional array (extents d, from
 // start, sizes n; first index fastest) and a run of the vector from place
 // `at` (0-based).  into_vector chooses the direction.
 void copy_section(std::span<float> array, std::span<const int32_t, 7> d,
                   std::span<const int32_t, 7> start, std::span<const int32_t, 7> n,
                   std::span<float> vector, int64_t at, bool into_vector) {
-  const int64_t total = product_of(n);
+  const int64_t total = real_walk::elements_sat(n);
   if (total == 0) return;
   std::array<int64_t, 7> stride{};
   int64_t s = 1;
@@ -250,7 +240,7 @@ bool room_for_data(const RealArrayTransfer& r, int64_t total, Status& st) {
       r.t.ok = false;
       return false;
     }
-    if (!storage_holds(product_of(r.c.d), r.c.array.size(), me, st)) return false;
+    if (!storage_holds(real_walk::elements_sat(r.c.d), r.c.array.size(), me, st)) return false;
   }
   return storage_holds(r.c.vector_length, r.c.vector.size(), me, st);
 }
@@ -598,7 +588,7 @@ void RWR7TX(const RealTextCall& c, const SetTableView& sets, bool& ok, Status& s
   if (t.reading && !c.sizes_given) std::copy(t.shown.begin(), t.shown.end(), c.sizes.begin());
   if (!ask_order(t, st)) return;
 
-  const int64_t total = product_of(c.sizes);
+  const int64_t total = real_walk::elements_sat(c.sizes);
   if (!room_for_data(r, total, st)) return;
   const int64_t at = c.vector_start - 1;  // 0-based place of the first value
   if (t.writing && r.in_array()) copy_section(c.array, c.d, c.start, c.sizes, c.vector, at, true);
