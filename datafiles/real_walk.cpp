@@ -534,22 +534,25 @@ int64_t count_walk(const float* base, const Layout& layout, int64_t limit) {
   return count_walk(base, layout, limit, helpers);
 }
 
-int64_t count_walk(const float* base, const Layout& layout, int64_t limit, Helpers& helpers) {
+int64_t count_walk(const float* base, const Layout& layout, int64_t limit, Helpers& helpers,
+                   std::span<int64_t> blocks, int64_t block) {
   // In slabs taken in turn, so that a count beyond the limit can stop the
-  // walk and a helper held up holds up one slab at most.
-  constexpr int64_t kSlab = int64_t{1} << 18;
+  // walk and a helper held up holds up one slab at most.  Counted by
+  // blocks, a slab is a whole number of them.
+  const bool by_blocks = !blocks.empty() && block > 0;
+  const int64_t slab_size =
+      by_blocks ? block * std::max<int64_t>(1, (int64_t{1} << 18) / block) : int64_t{1} << 18;
   const int64_t total = layout.total();
   DenseRuns runs;
   const bool dense = dense_runs(layout, runs);
   std::atomic<int64_t> found{0};
-  auto count_slab = [&](int64_t slab) {
-    if (found.load(std::memory_order_relaxed) > limit) return;
+  // The nonzeros of the stretch of the walk [first, first + size).
+  auto count_stretch = [&](int64_t first, int64_t size) {
     ReadCursor src(base, layout);
-    const int64_t first = slab * kSlab;
     src.seek(first);
     int64_t here = 0;
     const auto count = [&here](const float* v, int64_t m) { here += count_nonzero(v, m); };
-    int64_t left = std::min(kSlab, total - first);
+    int64_t left = std::min(size, total - first);
     if (!dense) src.visit(left, count);
     while (dense && left > 0) {
       if (const float* row = src.next_whole_run(left)) {
@@ -562,9 +565,24 @@ int64_t count_walk(const float* base, const Layout& layout, int64_t limit, Helpe
         left -= k;
       }
     }
+    return here;
+  };
+  auto count_slab = [&](int64_t slab) {
+    if (found.load(std::memory_order_relaxed) > limit) return;
+    const int64_t first = slab * slab_size;
+    int64_t here = 0;
+    if (!by_blocks) {
+      here = count_stretch(first, slab_size);
+    } else {
+      for (int64_t b = first / block; b * block < std::min(first + slab_size, total); ++b) {
+        const int64_t in_block = count_stretch(b * block, block);
+        if (static_cast<uint64_t>(b) < blocks.size()) blocks[static_cast<std::size_t>(b)] = in_block;
+        here += in_block;
+      }
+    }
     found.fetch_add(here, std::memory_order_relaxed);
   };
-  share_parts(helpers, (total + kSlab - 1) / kSlab, count_slab);
+  share_parts(helpers, (total + slab_size - 1) / slab_size, count_slab);
   return found.load();
 }
 

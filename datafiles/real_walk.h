@@ -278,7 +278,7 @@ struct RealWalkTuning {
   bool read_ahead = true;
   int helpers = -1;  // -1: as many as the cores the process may run on allow
   int first_helper_delay_us = 0;  // the first helper sleeps this long in each job it takes
-  int64_t write_segment = int64_t{1} << 16;  // elements of the SPSE writer's segments
+  int64_t write_segment = int64_t{1} << 16;  // elements of the blocks the SPSE writer counts by
 };
 RealWalkTuning& real_walk_tuning();
 bool is_large(int64_t elements);
@@ -435,8 +435,11 @@ class SegmentRing {
 // the result is then only known to be larger.
 int64_t count_walk(const float* base, const Layout& layout, int64_t limit);
 // The same with the given helpers (of a caller that counts and then
-// writes with the same threads).
-int64_t count_walk(const float* base, const Layout& layout, int64_t limit, Helpers& helpers);
+// writes with the same threads).  With `blocks`, the count of each stretch
+// of `block` elements of the walk besides, in walk order (the last one
+// shorter); they are whole when the result is at most limit.
+int64_t count_walk(const float* base, const Layout& layout, int64_t limit, Helpers& helpers,
+                   std::span<int64_t> blocks = {}, int64_t block = 0);
 
 // ---- Kernels over runs of values ----------------------------------------
 // The number of nonzero values among v[0..n).

@@ -439,180 +439,136 @@ void end_sparse(int32_t unit, int32_t failure, int64_t krec, Status& st) {
   if (trace_failed(st, "WR1IRB")) PERET(me);
 }
 
-// The lists of the SPSE writer, kept between calls (so that large arrays
-// do not take fresh pages every time): the nonzeros of the segments of the
-// walk, one set for each slot of the helpers' ring and one for each
-// segment of a batch gathered here, and the copies of records that span
-// segments.
+// The buffers of the SPSE writer, kept between calls (so that large
+// arrays do not take fresh pages every time): the images of the chunks of
+// records in the helpers' ring and of one chunk made here, this thread's
+// nonzeros of one block and the counts of the blocks (when the caller did
+// not count them).
 struct SparseWriterLists {
+  std::vector<int32_t> image;
   std::vector<int32_t> pos;
   std::vector<float> val;
-  std::vector<int32_t> spanning_pos;
-  std::vector<float> spanning_val;
+  std::vector<int64_t> blocks;
 };
 
-// How many of the SPSE writer's segments helpers may gather ahead.
+// How many chunks helpers may make ahead of the writer.
 constexpr int64_t kSlots = SegmentRing::kSlots;
-// The records of at most this many segments (and at most kBatchBytes or
-// kBatchRecords of them) leave in one gathered write.
-constexpr int64_t kBatchSegments = 8;
-constexpr int64_t kBatchBytes = int64_t{2} << 20;
-constexpr std::size_t kBatchRecords = 4096;
+// The records of a chunk take about this many bytes (at least one record).
+constexpr int64_t kChunkBytes = int64_t{2} << 20;
 // How long a helper naps while the ring is full (the writer needs longer
-// than that to write a batch).
+// than that to write a chunk).
 constexpr auto kNap = std::chrono::microseconds(50);
 
-// SPSE chunk records waiting to go out together, each made of pieces of
-// the lists where the entries lie (at most two: the copy of the start of a
-// record that spans segments and the rest).  KREC counts down as records
-// close.
-class SparseRecordBatch {
- public:
-  SparseRecordBatch(int32_t unit, int64_t& krec, int32_t ntot)
-      : unit_(unit), krec_(krec), ntot_(ntot) {
-    heads_.reserve(kBatchRecords);
-    ranges_.reserve(kBatchRecords);
-  }
-  // Entries in the open record.
-  int64_t open() const { return open_; }
-  bool full() const { return bytes_ >= kBatchBytes || heads_.size() >= kBatchRecords; }
-  // k more entries of the open record.
-  void add(const int32_t* pos, const float* val, int64_t k) {
-    if (k > 0) pieces_.push_back({pos, val, k});
-    open_ += k;
-  }
-  // The open record's entries are now those of the given lists (their
-  // copy).
-  void moved(const int32_t* pos, const float* val) {
-    pieces_.clear();
-    if (open_ > 0) pieces_.push_back({pos, val, open_});
-  }
-  void close() {
-    heads_.push_back({static_cast<int32_t>(krec_--), ntot_, static_cast<int32_t>(open_)});
-    const std::array<int32_t, 3>& h = heads_.back();
-    const std::size_t first = items_.size();
-    items_.insert(items_.end(), {io::bytes_of(kBlanks4), io::bytes_of(h[0]), io::bytes_of(h[1]),
-                                 io::bytes_of(h[2])});
-    for (const Piece& p : pieces_) {
-      items_.push_back(io::bytes_of(std::span(p.pos, static_cast<std::size_t>(p.k))));
-    }
-    for (const Piece& p : pieces_) {
-      items_.push_back(io::bytes_of(std::span(p.val, static_cast<std::size_t>(p.k))));
-    }
-    ranges_.push_back({first, items_.size() - first});
-    bytes_ += 24 + 8 * open_;
-    pieces_.clear();
-    open_ = 0;
-  }
-  // Writes the closed records (none after a failure); the I/O status of
-  // the first failure.
-  int32_t flush() {
-    if (failure_ == 0 && !ranges_.empty()) {
-      records_.clear();
-      for (const auto& [first, count] : ranges_) {
-        records_.push_back(std::span<const io::OutBytes>(items_).subspan(first, count));
-      }
-      failure_ = io::write_records(unit_, records_);
-    }
-    heads_.clear();
-    items_.clear();
-    ranges_.clear();
-    bytes_ = 0;
-    return failure_;
-  }
-  int32_t failure() const { return failure_; }
-
- private:
-  struct Piece {
-    const int32_t* pos;
-    const float* val;
-    int64_t k;
-  };
-  int32_t unit_;
-  int64_t& krec_;
-  int32_t ntot_;
-  int64_t open_ = 0;
-  std::vector<Piece> pieces_;
-  std::vector<std::array<int32_t, 3>> heads_;  // never beyond its reserve: items point into it
-  std::vector<io::OutBytes> items_;
-  std::vector<std::pair<std::size_t, std::size_t>> ranges_;
-  std::vector<std::span<const io::OutBytes>> records_;
-  int64_t bytes_ = 0;
-  int32_t failure_ = 0;
-};
-
 // SPSE storage: the count record, then chunk records of at most K0
-// entries.  The walk is cut into segments whose nonzeros are gathered
-// into lists of their own, by helper threads for a large walk (through a
-// real_walk::SegmentRing); the segments' records are then written in
-// order, in gathered writes straight from the lists, a record that spans
-// segments from a copy of its start.  The helper threads are the caller's
-// when it gives them (those that counted), else made here.
+// entries, record r holding entries r * K0 on.  The count of every block
+// of the walk (write_segment elements) tells where its nonzeros go, so the
+// records are made in their final form, a chunk of them at a time, by
+// helper threads for a large walk (through a real_walk::SegmentRing) while
+// the chunks made are written in order, each in one gathered write from
+// its image.  A chunk's records start from the first block holding their
+// first entry; every block met is gathered whole, and its nonzeros must be
+// those counted.  The helper threads are the caller's when it gives them
+// (those that counted), else made here.
 class SparseWrite {
  public:
   SparseWrite(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
-              Helpers* helpers, Status& st)
+              const std::vector<int64_t>* blocks, Helpers* helpers, Status& st)
       : unit_(unit), nnz_(nnz), nnz32_(i32(nnz)), base_(base), layout_(layout),
-        given_(helpers), st_(st) {}
+        counted_(blocks), given_(helpers), st_(st) {}
 
   void run() {
     if (!start_sparse(unit_, nnz32_, k0_, st_)) return;
-    make_room();
-    SegmentRing ring(segments_);
-    ring_ = &ring;
     std::optional<Helpers> own;
+    total_ = layout_.total();
     Helpers& helpers =
         given_ != nullptr ? *given_ : own.emplace(is_large(total_) ? helper_threads() : 0);
-    for (int t = 0; t < helpers.threads(); ++t) helpers.post([this] { help(); });
-
-    krec_ = nnz_ >= 0 ? (nnz_ - 1) / k0_ + 1 : 0;
+    lists_ = &ctx().part<SparseWriterLists>();
+    count_blocks(helpers);
+    if (!sparse_count_ok(starts_[blocks_.size()], nnz_, st_)) return;
+    if (nnz_ == 0) {
+      // One record of no entries.
+      int64_t krec = 1;
+      const int32_t failure = write_sparse_records(unit_, krec, 0, nullptr, nullptr, 0, k0_);
+      return end_sparse(unit_, failure, krec, st_);
+    }
+    make_room();
     // Records of 24 bytes besides their entries (lengths, blanks, KREC,
     // NTOT, K).
-    expect_large_write(unit_,
-                       add_sat(mul_sat(krec_, 24), mul_sat(std::max<int64_t>(nnz_, 0), 8)));
-    SparseRecordBatch batch(unit_, krec_, nnz32_);
-    batch_ = &batch;
-    left_ = std::max<int64_t>(nnz_, 0);
-    for (int64_t i = 0; i < segments_; ++i) write_segment(i);
-    flush(segments_);
+    expect_large_write(unit_, add_sat(mul_sat(records_, 24), mul_sat(nnz_, 8)));
+    SegmentRing ring(chunks_);
+    ring_ = &ring;
+    for (int t = 0; t < helpers.threads(); ++t) helpers.post([this] { help(); });
+    int64_t krec = records_;
+    int32_t failure = 0;
+    int32_t* here = lists_->image.data() + kSlots * room_;
+    for (int64_t j = 0; j < chunks_ && failure == 0; ++j) {
+      int64_t unused = 0;
+      const int32_t* chunk = here;
+      if (ring.take(j, unused)) {
+        chunk = lists_->image.data() + static_cast<int64_t>(SegmentRing::slot_of(j)) * room_;
+      } else {
+        make_chunk(j, here, lists_->pos.data(), lists_->val.data(), nullptr);
+      }
+      if (bad_found_.load(std::memory_order_acquire) != kNone) break;
+      failure = write_chunk(j, chunk, krec);
+      ring.release(j + 1);
+    }
+    stop_.store(true, std::memory_order_relaxed);
     helpers.wait();
-    finish();
+    const int64_t bad = bad_found_.load(std::memory_order_acquire);
+    if (bad != kNone && !sparse_count_ok(bad, nnz_, st_)) return;
+    end_sparse(unit_, failure, krec, st_);
   }
 
  private:
-  static constexpr std::string_view kMe = "WR7RBSS";
-  static constexpr auto kSpanningSets = static_cast<std::size_t>(kBatchSegments + 1);
+  static constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
 
-  // The segments and the room of their lists: the slots' lists, then those
-  // of this thread (16 entries beyond each segment's elements).
-  void make_room() {
-    total_ = layout_.total();
-    segment_size_ = std::max<int64_t>(real_walk_tuning().write_segment, 1);
-    segments_ = (total_ + segment_size_ - 1) / segment_size_;
-    room_ = static_cast<std::size_t>(std::min(segment_size_, total_) + 16);
-    lists_ = &ctx().part<SparseWriterLists>();
-    const auto sets = static_cast<std::size_t>(kSlots + kBatchSegments);
-    if (lists_->pos.size() < sets * room_) {
-      lists_->pos.resize(sets * room_);
-      lists_->val.resize(lists_->pos.size());
+  // The counts of the blocks, the caller's when it counted them with the
+  // same blocks, else counted here; and where each block's entries start.
+  void count_blocks(Helpers& helpers) {
+    block_ = std::max<int64_t>(real_walk_tuning().write_segment, 1);
+    const auto n = static_cast<std::size_t>((total_ + block_ - 1) / block_);
+    if (counted_ != nullptr && counted_->size() == n) {
+      blocks_ = *counted_;
+    } else {
+      lists_->blocks.assign(n, 0);
+      count_walk(base_, layout_, std::numeric_limits<int64_t>::max(), helpers, lists_->blocks,
+                 block_);
+      blocks_ = lists_->blocks;
     }
-    const auto k0z = static_cast<std::size_t>(k0_);
-    if (lists_->spanning_pos.size() < kSpanningSets * k0z) {
-      lists_->spanning_pos.resize(kSpanningSets * k0z);
-      lists_->spanning_val.resize(lists_->spanning_pos.size());
+    starts_.resize(n + 1);
+    starts_[0] = 0;
+    for (std::size_t b = 0; b < n; ++b) starts_[b + 1] = starts_[b] + blocks_[b];
+  }
+
+  // The records, the chunks and the room of their images: the slots' and
+  // then this thread's; this thread's lists of one block.
+  void make_room() {
+    records_ = (nnz_ - 1) / k0_ + 1;
+    words_ = 4 + 2 * int64_t{k0_};
+    per_chunk_ = std::max<int64_t>(1, kChunkBytes / (4 * words_));
+    chunks_ = (records_ + per_chunk_ - 1) / per_chunk_;
+    room_ = std::min(per_chunk_, records_) * words_;
+    const auto image = static_cast<std::size_t>((kSlots + 1) * room_);
+    if (lists_->image.size() < image) lists_->image.resize(image);
+    const auto list = static_cast<std::size_t>(std::min(block_, total_) + 16);
+    if (lists_->pos.size() < list) {
+      lists_->pos.resize(list);
+      lists_->val.resize(list);
     }
   }
 
-  // The nonzeros of a segment into lists; returns how many (or stops
-  // early, once the writer has reached the segment).
-  int64_t gather(int64_t segment, int32_t* pos, float* val, const SegmentRing* ring) const {
+  // Entries in record r.
+  int64_t entries(int64_t r) const { return std::min<int64_t>(k0_, nnz_ - r * k0_); }
+
+  // The nonzeros of block b into lists (room for a block and 16 more);
+  // returns how many.
+  int64_t gather_block(int64_t b, int32_t* pos, float* val) const {
     constexpr int64_t kPiece = int64_t{1} << 14;
     ReadCursor c(base_, layout_);
-    c.seek(segment * segment_size_);
+    c.seek(b * block_);
     int64_t cnt = 0;
-    for (int64_t left = std::min(segment_size_, total_ - segment * segment_size_); left > 0;
-         left -= kPiece) {
-      if (ring != nullptr && ring->passed(segment)) break;
+    for (int64_t left = std::min(block_, total_ - b * block_); left > 0; left -= kPiece) {
       c.visit(std::min(left, kPiece), [&](const float* v, int64_t m) {
         cnt += gather_nonzero(v, m, c.done() + 1, pos + cnt, val + cnt);
       });
@@ -620,12 +576,59 @@ class SparseWrite {
     return cnt;
   }
 
-  // A helper thread: claims segments within the ring and gathers them
-  // into their slots' lists.
+  // The records of chunk j in their final form at image: [4 blanks, KREC,
+  // NTOT, K, K positions, K values] each, K0 entries apart.  Stops early
+  // once the writer has reached the chunk (ring given), or at a block whose
+  // nonzeros are not those counted (then kept in bad_found_).
+  void make_chunk(int64_t j, int32_t* image, int32_t* pos, float* val,
+                  const SegmentRing* ring) {
+    const int64_t r0 = j * per_chunk_;
+    const int64_t r1 = std::min(records_, r0 + per_chunk_);
+    for (int64_t r = r0; r < r1; ++r) {
+      int32_t* body = image + (r - r0) * words_;
+      std::memcpy(body, kBlanks4.data(), 4);
+      body[1] = static_cast<int32_t>(records_ - r);
+      body[2] = nnz32_;
+      body[3] = static_cast<int32_t>(entries(r));
+    }
+    const int64_t e0 = r0 * k0_;
+    const int64_t e1 = std::min(nnz_, r1 * k0_);
+    // The block holding entry e0 (blocks of no nonzeros before it passed).
+    auto b = static_cast<std::size_t>(
+        std::upper_bound(starts_.begin(), starts_.end(), e0) - starts_.begin() - 1);
+    for (; b < blocks_.size() && starts_[b] < e1; ++b) {
+      if (blocks_[b] == 0) continue;
+      if (ring != nullptr && ring->passed(j)) return;
+      const int64_t got = gather_block(static_cast<int64_t>(b), pos, val);
+      if (got != blocks_[b]) {
+        int64_t none = kNone;
+        bad_found_.compare_exchange_strong(none, nnz_ - blocks_[b] + got,
+                                           std::memory_order_acq_rel);
+        return;
+      }
+      const int64_t first = starts_[b];
+      for (int64_t x = std::max(e0, first); x < std::min(e1, first + got);) {
+        const int64_t r = x / k0_;
+        const int64_t q = x - r * k0_;
+        const int64_t k = std::min({std::min(e1, first + got) - x, k0_ - q});
+        int32_t* body = image + (r - r0) * words_;
+        const auto bytes = static_cast<std::size_t>(4 * k);
+        std::memcpy(body + 4 + q, pos + (x - first), bytes);
+        std::memcpy(body + 4 + entries(r) + q, val + (x - first), bytes);
+        x += k;
+      }
+    }
+  }
+
+  // A helper thread: claims chunks within the ring and makes them in
+  // their slots.
   void help() {
     SegmentRing& ring = *ring_;
     const int late_us = Helpers::late_us();
-    for (;;) {
+    const auto list = static_cast<std::size_t>(std::min(block_, total_) + 16);
+    std::unique_ptr<int32_t[]> pos(new int32_t[list]);
+    std::unique_ptr<float[]> val(new float[list]);
+    while (!stop_.load(std::memory_order_relaxed)) {
       int64_t j = 0;
       const SegmentRing::Claim claim = ring.claim(j);
       if (claim == SegmentRing::Claim::none) return;
@@ -638,71 +641,25 @@ class SparseWrite {
       }
       if (!ring.start(j)) continue;
       if (late_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(late_us));
-      const std::size_t at = SegmentRing::slot_of(j) * room_;
-      ring.finish(j, gather(j, lists_->pos.data() + at, lists_->val.data() + at, &ring));
+      make_chunk(j, lists_->image.data() + static_cast<int64_t>(SegmentRing::slot_of(j)) * room_,
+                 pos.get(), val.get(), &ring);
+      ring.finish(j, 0);
     }
   }
 
-  void flush(int64_t done) {
-    batch_->flush();
-    batched_ = 0;
-    ring_->release(done);
-  }
-
-  // The records of segment i: from its slot when a helper has it ready,
-  // else gathered here (and nobody else starts on it).
-  void write_segment(int64_t i) {
-    std::size_t set = SegmentRing::slot_of(i);
-    int64_t here = 0;
-    if (!ring_->take(i, here)) {
-      set = static_cast<std::size_t>(kSlots + i % kBatchSegments);
-      here = gather(i, lists_->pos.data() + set * room_, lists_->val.data() + set * room_, nullptr);
+  // The records of chunk j from its image, KREC run down; the I/O status.
+  int32_t write_chunk(int64_t j, const int32_t* image, int64_t& krec) {
+    const int64_t r0 = j * per_chunk_;
+    const int64_t r1 = std::min(records_, r0 + per_chunk_);
+    items_.clear();
+    for (int64_t r = r0; r < r1; ++r) {
+      const auto words = static_cast<std::size_t>(4 + 2 * entries(r));
+      items_.push_back(io::bytes_of(std::span(image + (r - r0) * words_, words)));
     }
-    found_ += here;
-    add_entries(i, lists_->pos.data() + set * room_, lists_->val.data() + set * room_, here);
-    if (++batched_ == kBatchSegments) flush(i + 1);
-  }
-
-  // The `here` entries of segment i into records of K0 entries.
-  void add_entries(int64_t i, const int32_t* pos, const float* val, int64_t here) {
-    SparseRecordBatch& batch = *batch_;
-    // Entries beyond the count announced are not stored.
-    const int64_t usable = std::min(here, left_);
-    left_ -= usable;
-    for (int64_t from = 0; from < usable;) {
-      const int64_t k = std::min<int64_t>(k0_ - batch.open(), usable - from);
-      batch.add(pos + from, val + from, k);
-      from += k;
-      if (batch.open() == k0_) {
-        const bool spanned = batch.open() > k;
-        batch.close();
-        if (spanned) spanning_ = (spanning_ + 1) % kSpanningSets;
-        if (batch.full()) flush(i);
-      }
-    }
-    if (batch.open() == 0) return;
-    // The start of a record that goes on in the next segments: copied, so
-    // that this segment's lists may go.
-    const auto k0z = static_cast<std::size_t>(k0_);
-    int32_t* sp = lists_->spanning_pos.data() + spanning_ * k0z;
-    float* sv = lists_->spanning_val.data() + spanning_ * k0z;
-    const int64_t k = std::min(usable, batch.open());
-    const int64_t had = batch.open() - k;
-    std::copy_n(pos + usable - k, k, sp + had);
-    std::copy_n(val + usable - k, k, sv + had);
-    batch.moved(sp, sv);
-  }
-
-  // The count checked, the rest (or the one empty record) written.
-  void finish() {
-    SparseRecordBatch& batch = *batch_;
-    int32_t failure = batch.failure();
-    if (!sparse_count_ok(found_, nnz_, st_)) return;
-    if ((batch.open() > 0 || nnz_ == 0) && failure == 0) {
-      batch.close();
-      failure = batch.flush();
-    }
-    end_sparse(unit_, failure, krec_, st_);
+    records_of_.clear();
+    for (const io::OutBytes& item : items_) records_of_.push_back(std::span(&item, 1));
+    krec -= r1 - r0;
+    return io::write_records(unit_, records_of_);
   }
 
   const int32_t unit_;
@@ -710,24 +667,26 @@ class SparseWrite {
   const int32_t nnz32_;
   const float* const base_;
   const Layout& layout_;
+  const std::vector<int64_t>* const counted_;
   Helpers* const given_;
   Status& st_;
   int32_t k0_ = 0;  // the most entries of a record
-  SparseWriterLists* lists_ = nullptr;  // the lists kept between calls
-  int64_t total_ = 0, segment_size_ = 1, segments_ = 0;
-  std::size_t room_ = 0;  // entries of one segment's lists
+  SparseWriterLists* lists_ = nullptr;
+  int64_t total_ = 0, block_ = 1;
+  std::span<const int64_t> blocks_;  // nonzeros of each block
+  std::vector<int64_t> starts_;       // the first entry of each block, then nnz
+  int64_t records_ = 0, words_ = 0, per_chunk_ = 1, chunks_ = 0;
+  int64_t room_ = 0;  // words of one chunk's image
   SegmentRing* ring_ = nullptr;
-  SparseRecordBatch* batch_ = nullptr;
-  int64_t krec_ = 0;
-  int64_t found_ = 0;         // nonzero values met
-  int64_t left_ = 0;          // entries still to be stored
-  std::size_t spanning_ = 0;  // the spanning set of the open record
-  int64_t batched_ = 0;       // segments whose records are in the batch
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> bad_found_{kNone};  // the nonzeros found, when not those counted
+  std::vector<io::OutBytes> items_;
+  std::vector<std::span<const io::OutBytes>> records_of_;
 };
 
 void write_sparse(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
-                  Helpers* helpers, Status& st) {
-  SparseWrite(unit, nnz, base, layout, helpers, st).run();
+                  const std::vector<int64_t>* blocks, Helpers* helpers, Status& st) {
+  SparseWrite(unit, nnz, base, layout, blocks, helpers, st).run();
 }
 
 // The largest count of nonzero values with which an array of sizes n is
@@ -773,7 +732,7 @@ void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const
           Extents7View g, bool copy7, std::span<float> target, Extents7View t,
           Extents7View map_count, std::span<const int32_t> map_subsets, const SetTableView& subsets,
           bool count, bool sparse, int64_t& num_nz, int64_t count_limit, Helpers* helpers,
-          Status& st) {
+          std::vector<int64_t>* blocks, Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   if (!fequal(access, "seq")) {
     return fail_internal("E-Unexpected access type. Expect sequential here", me, st);
@@ -812,11 +771,21 @@ void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const
   ReadCursor src(array.data(), from);
 
   if (full) return write_full(unit, start, n, c, src, st);
-  if (sparse) return write_sparse(unit, num_nz, array.data(), from, helpers, st);
+  if (sparse) return write_sparse(unit, num_nz, array.data(), from, blocks, helpers, st);
 
   if (count) {
-    num_nz = helpers != nullptr ? count_walk(array.data(), from, count_limit, *helpers)
-                                : count_walk(array.data(), from, count_limit);
+    if (helpers == nullptr) {
+      num_nz = count_walk(array.data(), from, count_limit);
+      return;
+    }
+    // By the SPSE writer's blocks when it is to use them.
+    std::span<int64_t> by_block;
+    const int64_t block = std::max<int64_t>(real_walk_tuning().write_segment, 1);
+    if (blocks != nullptr) {
+      blocks->assign(static_cast<std::size_t>((from.total() + block - 1) / block), 0);
+      by_block = *blocks;
+    }
+    num_nz = count_walk(array.data(), from, count_limit, *helpers, by_block, block);
     return;
   }
 
@@ -1040,17 +1009,18 @@ struct WindowValues {
   std::span<const int32_t> map_subsets;
   SetTableView subsets;
   Helpers* helpers;
+  std::vector<int64_t> blocks{};  // the count's, by the SPSE writer's blocks
 
   void count(int64_t limit, int64_t& nnz, Status& st) {
     const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
     walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
-         map_subsets, subsets, true, false, nnz, limit, helpers, st);
+         map_subsets, subsets, true, false, nnz, limit, helpers, &blocks, st);
   }
   void write(bool spse, int64_t nnz, Status& st) {
     const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
     walk(unit, "seq", d, array, start, n, false, 0, {}, 1, " ", ones, false, {}, ones, map_count,
          map_subsets, subsets, false, spse, nnz, std::numeric_limits<int64_t>::max(), helpers,
-         st);
+         &blocks, st);
   }
 };
 
@@ -1152,7 +1122,7 @@ void WR7RBSS(int32_t unit, std::string_view access, Extents7View d, std::span<co
              const SetTableView& subsets, bool count, bool sparse, int64_t& num_nz, Status& st) {
   walk(unit, access, d, array, start, n, copy, dim_out_array, out_array, out_start, copy_style, g,
        copy7, target, t, map_count, map_subsets, subsets, count, sparse, num_nz,
-       std::numeric_limits<int64_t>::max(), nullptr, st);
+       std::numeric_limits<int64_t>::max(), nullptr, nullptr, st);
 }
 
 void WR7RBSS1(std::string_view action, int32_t unit, int32_t split_level, int64_t nsplit,

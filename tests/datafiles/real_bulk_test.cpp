@@ -10,6 +10,7 @@
 // batches again itself or waits for them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -30,8 +31,8 @@ using test::kOnes;
 // How an array is read or written: records one by one (the reference),
 // read ahead, or in bulk from the smallest window: with helper threads as
 // the machine allows, with none, or with three of which the first sleeps
-// in each job it takes (microseconds).  The SPSE writer's segments are
-// made small in bulk, so that there are many.
+// in each job it takes (microseconds).  The blocks the SPSE writer counts
+// by are made small in bulk, so that there are many.
 struct Way {
   const char* name;
   bool read_ahead;
@@ -331,8 +332,9 @@ TEST_F(RealBulk, ManySparseBatches) {
   }
 }
 
-// The writer with helper threads (counting, gathering) writes the bytes it
-// writes without them, and its SPSE records hold the nonzeros in order.
+// The writer with helper threads (counting, making the records) writes the
+// bytes it writes without them, and its SPSE records hold the nonzeros in
+// order, K0 to a record but the last.
 TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
   struct Case {
     const char* name;
@@ -346,12 +348,25 @@ TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
   for (std::size_t k = 0; k < 1022976; ++k) exact[k * 2] = static_cast<float>(k) + 1.0f;
   std::vector<float> dense = test::numbered(200000);
   dense[5] = -0.0f;
+  // 519480 nonzeros: 130 records, two whole chunks of records.
+  std::vector<float> two_chunks(1100000, 0.0f);
+  for (std::size_t k = 0; k < 519480; ++k) two_chunks[k * 2 + 1] = -static_cast<float>(k) - 1.0f;
   std::vector<float> sparse = scattered(700000, 40);
   sparse[3] = std::numeric_limits<float>::quiet_NaN();
+  // Whole blocks without a nonzero (blocks of 5000 elements in bulk) at
+  // the start, in the middle and at the end.
+  std::vector<float> gaps = scattered(600000, 40);
+  std::fill(gaps.begin(), gaps.begin() + 23000, 0.0f);
+  std::fill(gaps.begin() + 260000, gaps.begin() + 300000, 0.0f);
+  std::fill(gaps.end() - 31000, gaps.end(), 0.0f);
   const Case cases[] = {
       {"FULL", dims({400, 500}), kOnes, dims({400, 500}), dense},
       {"SPSE", dims({700, 1000}), kOnes, dims({700, 1000}), sparse},
       {"SPSE of whole batches", dims({2100000}), kOnes, dims({2100000}), exact},
+      {"SPSE of whole chunks", dims({1100000}), kOnes, dims({1100000}), two_chunks},
+      {"SPSE with empty blocks", dims({600, 1000}), kOnes, dims({600, 1000}), gaps},
+      {"SPSE of no nonzeros", dims({300000}), kOnes, dims({300000}),
+       std::vector<float>(300000, 0.0f)},
       {"FULL window", dims({400, 500}), dims({3, 2}), dims({390, 480}), dense},
       {"SPSE window", dims({700, 1000}), dims({1, 7}), dims({699, 990}), sparse},
   };
