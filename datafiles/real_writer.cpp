@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,71 @@ class ChunkBatch {
   std::size_t staged_ = 0;
 };
 
+// The values of a batch's chunks that do not lie in place, for a window of
+// the caller's array with helper threads: noted as the chunks are planned,
+// given to the helpers once the batch is full and taken while the batch
+// before goes out (a value at a time through a map is slower than the
+// write).  Otherwise, or for an array made by pieces, taken at once.
+class LaterTakes {
+ public:
+  explicit LaterTakes(Helpers* helpers)
+      : helpers_(helpers != nullptr && helpers->threads() > 0 ? helpers : nullptr) {}
+  LaterTakes(const LaterTakes&) = delete;
+  LaterTakes& operator=(const LaterTakes&) = delete;
+  // Jobs still out are waited for: they fill room that goes with the batch.
+  ~LaterTakes() {
+    if (!jobs_.empty()) finish();
+  }
+
+  // Whether values are taken later (by helpers).
+  bool later() const { return helpers_ != nullptr; }
+  // The next out.size() values of src into out, now or later (src moves
+  // past them at once).
+  template <class Source>
+  void take(Source& src, std::span<float> out) {
+    const auto k = static_cast<int64_t>(out.size());
+    if constexpr (std::is_same_v<Source, ReadCursor>) {
+      if (helpers_ != nullptr) {
+        if (!walk_) walk_.emplace(src);
+        pending_.push_back({src.done(), out});
+        src.seek(std::min(src.done() + k, src.done() + src.total_left()));
+        return;
+      }
+    }
+    src.take(out.data(), k);
+  }
+  // The values noted go to the helpers, a few chunks to a job.
+  void start() {
+    constexpr std::size_t kChunksPerJob = 8;
+    for (std::size_t first = 0; first < pending_.size(); first += kChunksPerJob) {
+      const std::size_t last = std::min(pending_.size(), first + kChunksPerJob);
+      jobs_.push_back(helpers_->post([this, first, last] {
+        ReadCursor c = *walk_;
+        for (std::size_t i = first; i < last; ++i) {
+          c.seek(pending_[i].from);
+          c.take(pending_[i].out.data(), static_cast<int64_t>(pending_[i].out.size()));
+        }
+      }));
+    }
+  }
+  // Every value noted taken (jobs nobody has taken are run here).
+  void finish() {
+    for (const uint64_t job : jobs_) helpers_->wait(job);
+    jobs_.clear();
+    pending_.clear();
+  }
+
+ private:
+  struct Pending {
+    int64_t from;  // the walk's element of the first value
+    std::span<float> out;
+  };
+  Helpers* helpers_;
+  std::optional<ReadCursor> walk_;  // a cursor over the same walk, for the jobs
+  std::vector<Pending> pending_;
+  std::vector<uint64_t> jobs_;
+};
+
 // The next k values of the walk: in place when they lie back to back in
 // the array, otherwise copied into temp.
 template <class Source>
@@ -259,6 +325,7 @@ struct FullWrite {
   std::vector<float>& temp;
   ChunkPlan plan;
   int64_t& krec;  // records left after the size record
+  Helpers* helpers;  // for the values not in place (none: taken here)
 };
 
 // A single chunk: every value the walk visits (at most C of them).
@@ -310,9 +377,15 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
   int64_t in_run = 0;
   int64_t temp_pos = 0;
   // Chunks whose values lie in place in the array go out in batches.
-  ChunkBatch batch(w.unit);
-  auto flush = [&]() {
-    if (int32_t r = batch.flush()) {
+  // With values taken later, two batches: while one goes out, the helpers
+  // take the values of the next one.
+  std::array<ChunkBatch, 2> batches{ChunkBatch(w.unit), ChunkBatch(w.unit)};
+  std::array<LaterTakes, 2> takes{LaterTakes(w.helpers), LaterTakes(w.helpers)};
+  std::size_t now = 0;     // the batch being filled
+  bool waiting = false;    // the other one is full and not yet out
+  auto write_out = [&](std::size_t b) {
+    if (takes[b].later()) takes[b].finish();
+    if (int32_t r = batches[b].flush()) {
       QXWERR(w.unit, r, st);
       PERET("WR7RBSS1");
       PERET(me);
@@ -320,6 +393,22 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
     }
     released(w.src);
     return true;
+  };
+  auto flush = [&]() {
+    if (!takes[now].later()) return write_out(now);
+    takes[now].start();
+    if (waiting && !write_out(1 - now)) return false;
+    waiting = true;
+    now = 1 - now;
+    return true;
+  };
+  // Every batch out.  (On a return before, each LaterTakes waits for its
+  // jobs as it goes, before the batches whose room they fill.)
+  auto flush_all = [&]() {
+    if (!flush()) return false;
+    if (!waiting) return true;
+    waiting = false;
+    return write_out(1 - now);
   };
   while (!outer_empty) {
     if (n[si] >= 1) {
@@ -333,16 +422,16 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
         if (const float* p = w.src.next_block(std::min(want, w.c))) {
           values = {p, static_cast<std::size_t>(std::min(want, w.c))};  // in place
         } else {
-          const std::span<float> staged = batch.stage(std::min(want, w.c), w.c);
-          w.src.take(staged.data(), static_cast<int64_t>(staged.size()));
+          const std::span<float> staged = batches[now].stage(std::min(want, w.c), w.c);
+          takes[now].take(w.src, staged);
           values = staged;
         }
         temp_pos = static_cast<int64_t>(values.size());
         const int64_t this_last = run_last;
-        run_step(&batch, "end", w.unit, s - 1, nsplit, run_first, run_last, w.krec, left, in_run,
-                 w.c, values, temp_pos, n, current, w.start, st);
+        run_step(&batches[now], "end", w.unit, s - 1, nsplit, run_first, run_last, w.krec, left,
+                 in_run, w.c, values, temp_pos, n, current, w.start, st);
         if (trace_failed(st, me)) return;
-        if (batch.full() && !flush()) return;
+        if (batches[now].full() && !flush()) return;
         if (left == 0) {
           if (this_last != en) {
             return fail_internal("E-I" + std::to_string(s) + "/EN" + std::to_string(s) + " error",
@@ -360,7 +449,7 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
     }
     if (d == 7) break;
   }
-  if (!flush()) return;
+  if (!flush_all()) return;
   if (w.krec != 0) {
     QXTO1(R"(Expect KREC=0 but KREC=%i.)", "", i32(w.krec), st);
     if (trace_failed(st, me)) return;
@@ -371,7 +460,7 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
 // FULL storage: size record, then chunks through WR7RBSS1.
 template <class Source>
 void write_full(int32_t unit, Extents7View start, Extents7View n, int64_t c, Source& src,
-                Status& st) {
+                Helpers* helpers, Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   const ChunkPlan plan = plan_chunks(n, c, forced_split_dimension());
   const int64_t t = add_sat(mul_sat(2, plan.chunks), 1);
@@ -394,7 +483,7 @@ void write_full(int32_t unit, Extents7View start, Extents7View n, int64_t c, Sou
   // Each chunk: a position record of 72 bytes and a value record of 16
   // besides its values.
   expect_large_write(unit, add_sat(mul_sat(plan.chunks, 88), mul_sat(product_sat(n), 4)));
-  const FullWrite<Source> w{unit, start, n, c, src, temp, plan, krec};
+  const FullWrite<Source> w{unit, start, n, c, src, temp, plan, krec, helpers};
   if (plan.split == 0) return write_single_chunk(w, st);
   write_chunk_runs(w, st);
 }
@@ -770,7 +859,15 @@ void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const
   const Layout from(w, ds);
   ReadCursor src(array.data(), from);
 
-  if (full) return write_full(unit, start, n, c, src, st);
+  if (full) {
+    // Helpers take the values that do not lie in place in a large window.
+    std::optional<Helpers> own;
+    if ((helpers == nullptr || helpers->threads() == 0) &&
+        from.inner_kind() != Layout::Kind::contiguous && is_large(from.total())) {
+      helpers = &own.emplace(helper_threads());
+    }
+    return write_full(unit, start, n, c, src, helpers, st);
+  }
   if (sparse) return write_sparse(unit, num_nz, array.data(), from, blocks, helpers, st);
 
   if (count) {
@@ -1039,7 +1136,7 @@ class PieceValues {
     reader_.rewind();
     if (spse) return write_sparse_pieces(unit_, nnz, reader_, st);
     const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
-    write_full(unit_, ones, n_, c, reader_, st);
+    write_full(unit_, ones, n_, c, reader_, nullptr, st);
   }
 
  private:

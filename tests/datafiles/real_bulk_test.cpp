@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -407,6 +408,55 @@ TEST_F(RealBulk, HelpedWritingWritesTheSameBytes) {
       same = test::same_bits(val[k], c.v[static_cast<std::size_t>(pos[k] - 1)]);
     }
     EXPECT_TRUE(same);
+  }
+}
+
+
+// A FULL write through a map (each seventh element of dimension 1 left
+// out), whose values do not lie in place: taken by helpers just before
+// each batch goes out, the bytes are those of the calling thread alone,
+// and the values those the map picks, in walk order.
+TEST_F(RealBulk, MappedWritingWritesTheSameBytes) {
+  const I7 d = dims({3000, 300});
+  const std::vector<float> a = test::numbered(test::elements(d));
+  std::vector<int32_t> ssmp;
+  for (int32_t i = 1; i <= 3000; ++i) {
+    if (i % 7 != 0) ssmp.push_back(i);
+  }
+  const std::vector<int32_t> ssmpst{1};
+  const std::vector<int32_t> subsets{1};
+  const I7 maps{1, 0, 0, 0, 0, 0, 0};
+  const I7 n = dims({static_cast<int32_t>(ssmp.size()), 300});
+  const TextArray none;
+  auto write = [&]() {
+    std::filesystem::remove(path("m.har"));
+    const int32_t unit = create("m.har");
+    Status st;
+    PUT7RESS(unit, "ABCD", false, 1, {}, 1, " ", kOnes, a, d, kOnes, n, maps, subsets, ssmp,
+             ssmpst, {}, false, false, 0, std::string(12, ' '), false, none, "", {}, {}, 0, none,
+             std::string(70, ' '), false, st);
+    close(unit);
+    EXPECT_FALSE(st.failed()) << st;
+    return test::file_bytes(path("m.har"));
+  };
+  for (bool sparse : {false, true}) {
+    SCOPED_TRACE(sparse ? "sparse option on" : "sparse option off");
+    sparse_option(sparse);
+    use(kOneByOne);
+    const std::string plain = write();
+    for (const Way& way : {kHelped, kNoHelper, kLateHelper}) {
+      SCOPED_TRACE(way.name);
+      use(way);
+      EXPECT_TRUE(write() == plain);
+    }
+    const test::RealRecords r = test::parse_real(test::payloads(plain), "FULL");
+    std::vector<float> got;
+    for (const auto& c : r.chunks) got.insert(got.end(), c.values.begin(), c.values.end());
+    std::vector<float> want;
+    for (int64_t j = 0; j < 300; ++j) {
+      for (const int32_t i : ssmp) want.push_back(a[static_cast<std::size_t>(j * 3000 + i - 1)]);
+    }
+    EXPECT_TRUE(got == want);
   }
 }
 
