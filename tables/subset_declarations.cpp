@@ -1,6 +1,8 @@
 // Intertemporal subset declarations (KVISS) and subsets declared as the
 // complement of one set in another (KVSSC).
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -253,14 +255,23 @@ void KVSSC(std::string_view caller, int32_t unit, bool FSTPAS, int32_t SSNO,
   const int32_t n1 = sets.size(c.i1);
   const auto count = static_cast<int32_t>(n1 - images);
   const int32_t listed = std::min(count, nsmall);
-  // Each position is written to the next place and kept when it is no
-  // image (no branch on the marks); nothing is written past `listed`.
+  // The marks are looked at eight at a time: the unmarked ones of a group
+  // are the zero bytes of its word (each mark is 0 or 1), taken lowest
+  // first; nothing is written past `listed`.
   int32_t* const out = SSMP.data() + (start - 1);
   const uint8_t* const marks = image.data();
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
   int32_t next = 0;
-  for (int32_t i = 1; next < listed; ++i) {
-    out[next] = i;
-    next += marks[i] == 0 ? 1 : 0;
+  int32_t i = 1;
+  for (; next < listed && i <= n1 - 7; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, marks + i, 8);
+    for (uint64_t free = ~word & kLowBits; free != 0 && next < listed; free &= free - 1) {
+      out[next++] = i + std::countr_zero(free) / 8;
+    }
+  }
+  for (; next < listed && i <= n1; ++i) {
+    if (marks[i] == 0) out[next++] = i;
   }
   TSTEQI(count, nsmall, "E 1 100", st);
   trace_failed(st, kKvssc);

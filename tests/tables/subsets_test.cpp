@@ -488,6 +488,57 @@ TEST_F(ComplementTest, DamagedRecordsAndTables) {
   EXPECT_EQ(map(3, 3), (std::vector<int32_t>{1, 3, 0}));
 }
 
+// Sets large enough that the marks are looked at a word at a time: the
+// positions not reached, in order, across and inside words, and no more of
+// them than the subset holds.
+TEST_F(ComplementTest, LargerSetsInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> some;  // the map of SOME in ALL (45 elements)
+    int32_t rest;               // the size of REST
+  };
+  std::vector<int32_t> even, most;
+  for (int32_t p = 2; p <= 44; p += 2) even.push_back(p);
+  for (int32_t p = 1; p <= 40; ++p) {
+    if (p != 9 && p != 17) most.push_back(p);
+  }
+  const std::vector<Case> cases = {
+      {"every other one", even, 23},
+      {"only the last one", {45}, 44},
+      {"a few words apart and the tail", most, 7},
+      {"more than the subset holds", {2}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    TablesTest::SetUp();
+    const auto n_some = static_cast<int32_t>(c.some.size());
+    test::load_sets({{"ALL", std::vector<std::string>(45, "")},
+                     {"SOME", std::vector<std::string>(c.some.size(), "")},
+                     {"REST", std::vector<std::string>(static_cast<std::size_t>(c.rest), "")}});
+    Status st;
+    ZXINC5_ALLSS('p', 2, st);
+    ZXINC6_ALLSSM('p', n_some + c.rest, st);
+    ASSERT_FALSE(st.failed()) << st;
+    zxinc5().NUMSS = 2;
+    zxinc5().SSMPST = {1, n_some + 1, 0};
+    std::copy(c.some.begin(), c.some.end(), zxinc6().SSMP.begin());
+    st = run(record(1, 2, {1}), 2, 3);
+    std::vector<int32_t> want;
+    for (int32_t p = 1; p <= 45; ++p) {
+      if (std::find(c.some.begin(), c.some.end(), p) == c.some.end()) want.push_back(p);
+    }
+    const bool fits = static_cast<int32_t>(want.size()) == c.rest;
+    want.resize(static_cast<std::size_t>(c.rest));
+    EXPECT_EQ(map(n_some + 1, c.rest), want);
+    if (fits) {
+      EXPECT_TRUE(st.blank()) << st;
+    } else {
+      EXPECT_EQ(subset_text(st), "E--TYPE: 1  POSITION: 100");
+    }
+  }
+}
+
 // ---- Maps by names -----------------------------------------------------
 
 class SubsetByNamesTest : public TablesTest {
