@@ -190,7 +190,7 @@ class LaterTakes {
       if (helpers_ != nullptr) {
         if (!walk_) walk_.emplace(src);
         pending_.push_back({src.done(), out});
-        src.seek(std::min(src.done() + k, src.done() + src.total_left()));
+        src.seek(src.done() + std::min(k, src.total_left()));
         return;
       }
     }
@@ -540,6 +540,13 @@ struct SparseWriterLists {
   std::vector<int64_t> blocks;
 };
 
+// The blocks of the walk the SPSE writer's count keeps: their elements,
+// and how many a walk of `total` elements has.
+int64_t sparse_block() { return std::max<int64_t>(real_walk_tuning().write_segment, 1); }
+std::size_t sparse_blocks(int64_t total) {
+  return static_cast<std::size_t>((total + sparse_block() - 1) / sparse_block());
+}
+
 // How many chunks helpers may make ahead of the writer.
 constexpr int64_t kSlots = SegmentRing::kSlots;
 // The records of a chunk take about this many bytes (at least one record).
@@ -615,8 +622,8 @@ class SparseWrite {
   // The counts of the blocks, the caller's when it counted them with the
   // same blocks, else counted here; and where each block's entries start.
   void count_blocks(Helpers& helpers) {
-    block_ = std::max<int64_t>(real_walk_tuning().write_segment, 1);
-    const auto n = static_cast<std::size_t>((total_ + block_ - 1) / block_);
+    block_ = sparse_block();
+    const std::size_t n = sparse_blocks(total_);
     if (counted_ != nullptr && counted_->size() == n) {
       blocks_ = *counted_;
     } else {
@@ -696,10 +703,11 @@ class SparseWrite {
         return;
       }
       const int64_t first = starts_[b];
-      for (int64_t x = std::max(e0, first); x < std::min(e1, first + got);) {
+      const int64_t end = std::min(e1, first + got);
+      for (int64_t x = std::max(e0, first); x < end;) {
         const int64_t r = x / k0_;
         const int64_t q = x - r * k0_;
-        const int64_t k = std::min({std::min(e1, first + got) - x, k0_ - q});
+        const int64_t k = std::min(end - x, k0_ - q);
         int32_t* body = image + (r - r0) * words_;
         const auto bytes = static_cast<std::size_t>(4 * k);
         std::memcpy(body + 4 + q, pos + (x - first), bytes);
@@ -877,12 +885,11 @@ void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const
     }
     // By the SPSE writer's blocks when it is to use them.
     std::span<int64_t> by_block;
-    const int64_t block = std::max<int64_t>(real_walk_tuning().write_segment, 1);
     if (blocks != nullptr) {
-      blocks->assign(static_cast<std::size_t>((from.total() + block - 1) / block), 0);
+      blocks->assign(sparse_blocks(from.total()), 0);
       by_block = *blocks;
     }
-    num_nz = count_walk(array.data(), from, count_limit, *helpers, by_block, block);
+    num_nz = count_walk(array.data(), from, count_limit, *helpers, by_block, sparse_block());
     return;
   }
 
