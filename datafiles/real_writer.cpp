@@ -210,7 +210,8 @@ class LaterTakes {
       }));
     }
   }
-  // Every value noted taken (jobs nobody has taken are run here).
+  // Every value noted taken (jobs nobody has taken are run here); nothing
+  // to do when values were taken at once.
   void finish() {
     for (const uint64_t job : jobs_) helpers_->wait(job);
     jobs_.clear();
@@ -384,7 +385,7 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
   std::size_t now = 0;     // the batch being filled
   bool waiting = false;    // the other one is full and not yet out
   auto write_out = [&](std::size_t b) {
-    if (takes[b].later()) takes[b].finish();
+    takes[b].finish();
     if (int32_t r = batches[b].flush()) {
       QXWERR(w.unit, r, st);
       PERET("WR7RBSS1");
