@@ -311,13 +311,97 @@ std::atomic<std::thread::id> g_late_thread{};
 std::atomic<int> g_late_us{0};
 }  // namespace
 
-Helpers::Helpers(int threads) : delay_us_(real_walk_tuning().first_helper_delay_us) {
-  for (int t = 0; t < threads; ++t) {
-    try {
-      threads_.emplace_back([this, late = t == 0 && delay_us_ > 0] { run(late); });
-    } catch (const std::system_error&) {
-      break;  // fewer threads (none: the jobs run in the poster)
+// A worker between tasks: parked on its own condition variable.  For a
+// while after its last task it wakes every millisecond to look, rather
+// than sleeping until woken: a processor left idle for long can take
+// 10-15 ms to run a thread woken on it (measured on the virtual machines
+// this runs on), while one whose thread wakes by itself now and then runs
+// it at once, so that windows written one after another find their
+// helpers at work from the start.
+struct HelperPool::Worker {
+  static constexpr auto kTick = std::chrono::milliseconds(1);
+  static constexpr auto kKeepReady = std::chrono::milliseconds(500);
+  std::mutex m;
+  std::condition_variable cv;
+  std::function<void()> task;  // set while lent
+  bool quit = false;
+  std::thread thread;
+
+  void loop() {
+    std::unique_lock lock(m);
+    auto called = [this] { return quit || task != nullptr; };
+    for (;;) {
+      const auto until = std::chrono::steady_clock::now() + kKeepReady;
+      while (!called() && std::chrono::steady_clock::now() < until) cv.wait_for(lock, kTick);
+      cv.wait(lock, called);
+      if (task == nullptr) return;  // quit while parked
+      lock.unlock();
+      task();
+      lock.lock();
+      task = nullptr;
+      cv.notify_all();  // give_back waits for this
     }
+  }
+};
+
+HelperPool::~HelperPool() {
+  for (const std::unique_ptr<Worker>& w : all_) {
+    {
+      std::lock_guard lock(w->m);
+      w->quit = true;
+    }
+    w->cv.notify_all();
+    w->thread.join();
+  }
+}
+
+HelperPool::Worker* HelperPool::lend(std::function<void()> task) {
+  Worker* w = nullptr;
+  {
+    std::lock_guard lock(m_);
+    if (!parked_.empty()) {
+      w = parked_.back();  // the one parked last: the most likely ready
+      parked_.pop_back();
+    }
+  }
+  if (w == nullptr) {
+    auto fresh = std::make_unique<Worker>();
+    fresh->task = std::move(task);
+    try {
+      fresh->thread = std::thread([p = fresh.get()] { p->loop(); });
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+    w = fresh.get();
+    std::lock_guard lock(m_);
+    all_.push_back(std::move(fresh));
+    return w;
+  }
+  {
+    std::lock_guard lock(w->m);
+    w->task = std::move(task);
+  }
+  w->cv.notify_all();
+  return w;
+}
+
+void HelperPool::give_back(Worker* w) {
+  {
+    std::unique_lock lock(w->m);
+    w->cv.wait(lock, [w] { return w->task == nullptr; });
+  }
+  std::lock_guard lock(m_);
+  parked_.push_back(w);
+}
+
+HelperPool& helper_pool() { return ctx().part<HelperPool>(); }
+
+Helpers::Helpers(int threads)
+    : delay_us_(real_walk_tuning().first_helper_delay_us), pool_(helper_pool()) {
+  for (int t = 0; t < threads; ++t) {
+    HelperPool::Worker* w = pool_.lend([this, late = t == 0 && delay_us_ > 0] { run(late); });
+    if (w == nullptr) break;  // fewer threads (none: the jobs run in the poster)
+    workers_.push_back(w);
   }
 }
 
@@ -328,12 +412,12 @@ Helpers::~Helpers() {
     stopping_.store(true, std::memory_order_relaxed);
   }
   work_cv_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  for (HelperPool::Worker* w : workers_) pool_.give_back(w);
   if (delay_us_ > 0) g_late_thread.store(std::thread::id{}, std::memory_order_release);
 }
 
 uint64_t Helpers::post(std::function<void()> job, bool first) {
-  if (threads_.empty()) {
+  if (workers_.empty()) {
     job();
     ++finished_;
     done_.push_back(1);
@@ -379,13 +463,13 @@ void Helpers::wait(uint64_t job) {
 }
 
 bool Helpers::done(uint64_t job) {
-  if (threads_.empty()) return true;
+  if (workers_.empty()) return true;
   std::unique_lock lock(m_);
   return done_[job] != 0;
 }
 
 bool Helpers::help(uint64_t job) {
-  if (threads_.empty()) return false;
+  if (workers_.empty()) return false;
   std::unique_lock lock(m_);
   if (auto it = find(job); it != jobs_.end()) {
     run_job(lock, it, false);

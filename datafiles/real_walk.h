@@ -28,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -283,6 +284,30 @@ struct RealWalkTuning {
 RealWalkTuning& real_walk_tuning();
 bool is_large(int64_t elements);
 
+// The threads Helpers borrow, kept parked between borrowings so that a
+// window does not wait for new threads to start.  A record of the context:
+// its reset (or the end of the process) ends the threads, and no Helpers
+// may be alive then.
+class HelperPool {
+ public:
+  struct Worker;
+  HelperPool() = default;
+  HelperPool(const HelperPool&) = delete;
+  HelperPool& operator=(const HelperPool&) = delete;
+  ~HelperPool();
+  // A parked thread (or a new one) that runs task once; nullptr when no
+  // thread can be had.
+  Worker* lend(std::function<void()> task);
+  // Waits until w's task has returned and parks w again.
+  void give_back(Worker* w);
+
+ private:
+  std::mutex m_;
+  std::vector<std::unique_ptr<Worker>> all_;
+  std::vector<Worker*> parked_;
+};
+HelperPool& helper_pool();
+
 // Threads that run the jobs posted to them, several at once, while the
 // poster goes on; with no threads (or none to be had) each job runs at
 // once in the poster.  Jobs touch memory only: never the context, files
@@ -297,7 +322,7 @@ class Helpers {
   Helpers& operator=(const Helpers&) = delete;
   ~Helpers();
   // The threads running (0 when jobs run in the poster).
-  int threads() const { return static_cast<int>(threads_.size()); }
+  int threads() const { return static_cast<int>(workers_.size()); }
   // Returns the job's number (1, 2, ...).  A job posted `first` is taken
   // before those waiting.
   uint64_t post(std::function<void()> job, bool first = false);
@@ -338,7 +363,8 @@ class Helpers {
   bool stop_ = false;
   std::atomic<bool> stopping_{false};
   int delay_us_ = 0;            // of the first thread (tests)
-  std::vector<std::thread> threads_;
+  HelperPool& pool_;
+  std::vector<HelperPool::Worker*> workers_;  // borrowed from pool_
 };
 // The helper threads a large window is moved with: up to 4, one fewer
 // than the processors this process may run on (none on one processor).

@@ -5,13 +5,21 @@
 #include "datafiles/real_walk.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "runenv/context.h"
 
 #include "tests/datafiles/real_array_files.h"
 
@@ -194,6 +202,74 @@ TEST(RealWalk, NonzeroCountThroughMaps) {
     EXPECT_EQ(count_walk(a.data(), layout, std::numeric_limits<int64_t>::max(), shared), want);
   }
   real_walk::real_walk_tuning() = kept;
+}
+
+// Helper threads outlive the Helpers that borrow them: the next window's
+// helpers are the same threads (the same kernel thread ids, which a new
+// thread would not have), parked meanwhile, while Helpers alive at the
+// same time (a window walked inside another's write) get threads of their
+// own, all running at once; a reset of the context ends them.
+TEST(RealWalk, HelpersBorrowParkedThreads) {
+  reset_context();
+  const pid_t poster = gettid();
+  std::mutex m;
+  std::atomic<int> running{0};
+  // Posts `jobs` jobs to h that each wait until `together` jobs of any
+  // Helpers are running, noting the threads that run them.
+  auto post_waiting = [&](real_walk::Helpers& h, int jobs, int together, std::set<pid_t>& ran) {
+    for (int j = 0; j < jobs; ++j) {
+      h.post([&, together] {
+        {
+          std::lock_guard lock(m);
+          ran.insert(gettid());
+        }
+        running.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (running.load() < together && std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+      });
+    }
+  };
+  // Until the helpers have taken them all (wait() would run the jobs
+  // nobody has taken in this thread).
+  auto taken = [&](int together) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (running.load() < together && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ASSERT_EQ(running.load(), together);
+  };
+  std::set<pid_t> first, second, outer_ran, inner_ran;
+  for (std::set<pid_t>* ran : {&first, &second}) {
+    running = 0;
+    real_walk::Helpers h(2);
+    ASSERT_EQ(h.threads(), 2);
+    post_waiting(h, 2, 2, *ran);
+    taken(2);
+    h.wait();
+  }
+  EXPECT_EQ(first.size(), 2u);
+  EXPECT_EQ(first.count(poster), 0u);
+  EXPECT_EQ(second, first);
+  running = 0;
+  {
+    real_walk::Helpers outer(2);
+    real_walk::Helpers inner(2);
+    post_waiting(outer, 2, 4, outer_ran);
+    post_waiting(inner, 2, 4, inner_ran);
+    taken(4);
+    inner.wait();
+    outer.wait();
+  }
+  std::set<pid_t> all = outer_ran;
+  all.insert(inner_ran.begin(), inner_ran.end());
+  EXPECT_EQ(all.size(), 4u);
+  EXPECT_EQ(all.count(poster), 0u);
+  reset_context();
+  real_walk::Helpers after(1);
+  std::atomic<int> done{0};
+  after.post([&] { done.fetch_add(1); });
+  after.wait();
+  EXPECT_EQ(done.load(), 1);
 }
 
 // The ring of segments between the SPSE writer and its helpers, driven one
