@@ -295,7 +295,7 @@ class RecordReader {
     if (room <= 0 || room != dst.total_left()) return true;
     float* const base = dst.peek_block(room);
     if (base == nullptr) return true;
-    real_walk::Helpers helpers(real_walk::helper_threads());
+    real_walk::Helpers helpers(real_walk::helper_threads(), real_walk::Helpers::Kind::new_ones);
     io::SharedFile file;
     int64_t offset = 0;
     if (helpers.threads() == 0 || io::share_file(unit_, file, offset) != 0) return true;

@@ -163,7 +163,8 @@ inline int64_t place_entries(const DirectSink& sink, const int32_t* pos, const f
 // (the reader has found them placeable; batches fill disjoint elements).
 class ParallelSink {
  public:
-  ParallelSink(float* out, int threads) : out_(out), helpers_(threads) {}
+  ParallelSink(float* out, int threads)
+      : out_(out), helpers_(threads, real_walk::Helpers::Kind::new_ones) {}
   // Places pos[0..j) from element next on (fill_entries): queued when
   // later (the entries must then stay in place until their batch is
   // placed), else at once.

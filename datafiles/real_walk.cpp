@@ -396,8 +396,10 @@ void HelperPool::give_back(Worker* w) {
 
 HelperPool& helper_pool() { return ctx().part<HelperPool>(); }
 
-Helpers::Helpers(int threads)
-    : delay_us_(real_walk_tuning().first_helper_delay_us), pool_(helper_pool()) {
+Helpers::Helpers(int threads, Kind kind)
+    : delay_us_(real_walk_tuning().first_helper_delay_us),
+      own_pool_(kind == Kind::new_ones ? std::make_unique<HelperPool>() : nullptr),
+      pool_(own_pool_ != nullptr ? *own_pool_ : helper_pool()) {
   for (int t = 0; t < threads; ++t) {
     HelperPool::Worker* w = pool_.lend([this, late = t == 0 && delay_us_ > 0] { run(late); });
     if (w == nullptr) break;  // fewer threads (none: the jobs run in the poster)

@@ -317,7 +317,13 @@ HelperPool& helper_pool();
 // at the speed of the poster alone.  The destructor waits for every job.
 class Helpers {
  public:
-  explicit Helpers(int threads);
+  // Threads of the pool, or started for this Helpers alone (and ended
+  // with it): readers take new ones, which measured faster for their
+  // short windows (a FULL read of 400 MB took 12-15 ms on new threads,
+  // 16-19 ms on parked ones), while writers, whose count must end before
+  // their first record, gain from parked ones that start at once.
+  enum class Kind { parked, new_ones };
+  explicit Helpers(int threads, Kind kind = Kind::parked);
   Helpers(const Helpers&) = delete;
   Helpers& operator=(const Helpers&) = delete;
   ~Helpers();
@@ -363,6 +369,7 @@ class Helpers {
   bool stop_ = false;
   std::atomic<bool> stopping_{false};
   int delay_us_ = 0;            // of the first thread (tests)
+  std::unique_ptr<HelperPool> own_pool_;  // Kind::new_ones
   HelperPool& pool_;
   std::vector<HelperPool::Worker*> workers_;  // borrowed from pool_
 };
