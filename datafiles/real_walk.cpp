@@ -365,16 +365,16 @@ HelperPool::Worker* HelperPool::lend(std::function<void()> task) {
     }
   }
   if (w == nullptr) {
-    auto fresh = std::make_unique<Worker>();
-    fresh->task = std::move(task);
+    // Kept before its thread starts, so that the thread never outlives it.
+    std::lock_guard lock(m_);
+    w = all_.emplace_back(std::make_unique<Worker>()).get();
+    w->task = std::move(task);
     try {
-      fresh->thread = std::thread([p = fresh.get()] { p->loop(); });
+      w->thread = std::thread([w] { w->loop(); });
     } catch (const std::system_error&) {
+      all_.pop_back();
       return nullptr;
     }
-    w = fresh.get();
-    std::lock_guard lock(m_);
-    all_.push_back(std::move(fresh));
     return w;
   }
   {
