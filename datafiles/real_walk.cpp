@@ -317,10 +317,14 @@ std::atomic<int> g_late_us{0};
 // 10-15 ms to run a thread woken on it (measured on the virtual machines
 // this runs on), while one whose thread wakes by itself now and then runs
 // it at once, so that windows written one after another find their
-// helpers at work from the start.
+// helpers at work from the start.  The while is 10 s: large windows of
+// one run often come seconds apart (the rounds of the real-array
+// benchmark, whose wakes after 0.5 s and 2 s of sleep still came 10-15 ms
+// late), and a thread that looks every millisecond costs about 1 % of one
+// processor.
 struct HelperPool::Worker {
   static constexpr auto kTick = std::chrono::milliseconds(1);
-  static constexpr auto kKeepReady = std::chrono::milliseconds(500);
+  static constexpr auto kKeepReady = std::chrono::seconds(10);
   std::mutex m;
   std::condition_variable cv;
   std::function<void()> task;  // set while lent
@@ -509,7 +513,11 @@ void Helpers::run(bool late) {
   }
   // A helper out of work looks at the queue for a while before it sleeps,
   // so that jobs posted one after another are taken without a wake-up
-  // each (a wake-up costs the poster a system call).
+  // each (a wake-up costs the poster a system call).  Its sleep ends
+  // every millisecond too, as a parked worker's does: a window's jobs
+  // often come several milliseconds after its helpers started (a read
+  // finds its first records first), and a helper woken only by the post
+  // then came up to 13 ms late.
   constexpr auto kLookout = std::chrono::microseconds(200);
   std::unique_lock lock(m_);
   for (;;) {
@@ -524,7 +532,7 @@ void Helpers::run(bool late) {
       lock.lock();
     }
     ++sleeping_;
-    work_cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+    while (!stop_ && jobs_.empty()) work_cv_.wait_for(lock, HelperPool::Worker::kTick);
     --sleeping_;
     if (jobs_.empty()) return;  // stopping, every job taken
     run_job(lock, jobs_.begin(), late);
