@@ -19,6 +19,7 @@
 #include "datafiles/real_readers.h"
 #include "datafiles/real_walk.h"
 #include "datafiles/record_checks.h"
+#include "runenv/allocation.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -35,11 +36,13 @@ struct RD7RBSS_WORK {
   std::vector<float> reals = std::vector<float>(kReals);
   std::vector<int32_t> ints = std::vector<int32_t>(kInts);
   // SPSE records read ahead: kSets sets of positions and values, used in
-  // turn (sized at first use).
+  // turn (sized at first use).  6.5 MiB each, on huge pages where the
+  // system offers them: touched page by page, they made the first large
+  // SPSE read of a run 20-30 ms slower.
   static constexpr std::size_t kSets = 13;
   static constexpr std::size_t kAheadEntries = std::size_t{1} << 17;
-  std::vector<int32_t> ahead_ints;
-  std::vector<float> ahead_reals;
+  StoreArray<int32_t> ahead_ints;
+  StoreArray<float> ahead_reals;
 };
 
 namespace {

@@ -303,6 +303,9 @@ int helper_threads() {
 }
 
 namespace {
+// How long a thread out of work looks for more before it sleeps.
+constexpr auto kLookout = std::chrono::microseconds(200);
+
 // The late helper thread and its delay, recorded by the thread itself.  Not
 // a thread_local: the program then has no thread-local storage segment,
 // which the linker of the test build places so that a program may fail to
@@ -448,6 +451,32 @@ uint64_t Helpers::post(std::function<void()> job, bool first) {
   return number;
 }
 
+uint64_t Helpers::post_all(std::span<std::function<void()>> jobs) {
+  if (workers_.empty()) {
+    const uint64_t first = posted_ + 1;
+    for (std::function<void()>& job : jobs) post(std::move(job));
+    return first;
+  }
+  uint64_t first = 0;
+  int sleeping = 0;
+  {
+    std::unique_lock lock(m_);
+    first = posted_ + 1;
+    for (std::function<void()>& job : jobs) {
+      done_.push_back(0);
+      jobs_.push_back({++posted_, std::move(job)});
+    }
+    queued_.store(jobs_.size(), std::memory_order_relaxed);
+    sleeping = sleeping_;
+  }
+  if (sleeping > 1 && jobs.size() > 1) {
+    work_cv_.notify_all();
+  } else if (sleeping > 0 && !jobs.empty()) {
+    work_cv_.notify_one();
+  }
+  return first;
+}
+
 std::deque<Helpers::Job>::iterator Helpers::find(uint64_t job) {
   return std::find_if(jobs_.begin(), jobs_.end(), [job](const Job& j) { return j.number == job; });
 }
@@ -461,6 +490,17 @@ void Helpers::wait(uint64_t job) {
     } else if (!jobs_.empty()) {
       run_job(lock, jobs_.begin(), false);
     } else {
+      // The job runs in a helper.  Jobs are short: look for its end a
+      // while before sleeping, as a sleeper here may be woken late.
+      const uint64_t seen = finishes_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kLookout;
+      while (finishes_.load(std::memory_order_relaxed) == seen &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      lock.lock();
+      if (is_done() || !jobs_.empty()) continue;
       ++waiting_;
       done_cv_.wait(lock);
       --waiting_;
@@ -497,6 +537,7 @@ void Helpers::run_job(std::unique_lock<std::mutex>& lock, std::deque<Job>::itera
   lock.lock();
   done_[job.number] = 1;
   ++finished_;
+  finishes_.store(finished_, std::memory_order_relaxed);
   if (waiting_ > 0) done_cv_.notify_all();
 }
 
@@ -518,7 +559,6 @@ void Helpers::run(bool late) {
   // often come several milliseconds after its helpers started (a read
   // finds its first records first), and a helper woken only by the post
   // then came up to 13 ms late.
-  constexpr auto kLookout = std::chrono::microseconds(200);
   std::unique_lock lock(m_);
   for (;;) {
     if (jobs_.empty() && !stop_) {

@@ -332,6 +332,10 @@ class Helpers {
   // Returns the job's number (1, 2, ...).  A job posted `first` is taken
   // before those waiting.
   uint64_t post(std::function<void()> job, bool first = false);
+  // Posts every job of jobs (moved from) in that order, taking the lock
+  // once: helpers taking the first jobs do not hold up the posting of the
+  // others.  Returns the number of the first; the others follow it.
+  uint64_t post_all(std::span<std::function<void()>> jobs);
   // Waits until that job is done (0: every job posted), running jobs
   // nobody has taken meanwhile (that one first).
   void wait(uint64_t job = 0);
@@ -365,6 +369,7 @@ class Helpers {
   int waiting_ = 0;                    // callers waiting on done_cv_
   uint64_t posted_ = 0;
   uint64_t finished_ = 0;       // jobs done
+  std::atomic<uint64_t> finishes_{0};  // finished_, read by a waiting poster without the lock
   std::vector<char> done_{0};   // by number
   bool stop_ = false;
   std::atomic<bool> stopping_{false};
@@ -386,7 +391,9 @@ void share_parts(Helpers& helpers, int64_t parts, F& part) {
   auto work = [&next, &part, parts] {
     for (int64_t i = next.fetch_add(1); i < parts; i = next.fetch_add(1)) part(i);
   };
-  for (int t = 0; t < helpers.threads() && t + 1 < parts; ++t) helpers.post(work);
+  std::vector<std::function<void()>> jobs(
+      static_cast<std::size_t>(std::clamp<int64_t>(parts - 1, 0, helpers.threads())), work);
+  helpers.post_all(jobs);
   work();
   helpers.wait();
 }

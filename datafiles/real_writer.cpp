@@ -199,16 +199,19 @@ class LaterTakes {
   // The values noted go to the helpers, a few chunks to a job.
   void start() {
     constexpr std::size_t kChunksPerJob = 8;
+    posting_.clear();
     for (std::size_t first = 0; first < pending_.size(); first += kChunksPerJob) {
       const std::size_t last = std::min(pending_.size(), first + kChunksPerJob);
-      jobs_.push_back(helpers_->post([this, first, last] {
+      posting_.emplace_back([this, first, last] {
         ReadCursor c = *walk_;
         for (std::size_t i = first; i < last; ++i) {
           c.seek(pending_[i].from);
           c.take(pending_[i].out.data(), static_cast<int64_t>(pending_[i].out.size()));
         }
-      }));
+      });
     }
+    const uint64_t first = helpers_->post_all(posting_);
+    for (std::size_t j = 0; j < posting_.size(); ++j) jobs_.push_back(first + j);
   }
   // Every value noted taken (jobs nobody has taken are run here); nothing
   // to do when values were taken at once.
@@ -227,6 +230,7 @@ class LaterTakes {
   std::optional<ReadCursor> walk_;  // a cursor over the same walk, for the jobs
   std::vector<Pending> pending_;
   std::vector<uint64_t> jobs_;
+  std::vector<std::function<void()>> posting_;  // start()'s jobs as they are posted
 };
 
 // The next k values of the walk: in place when they lie back to back in

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -270,6 +271,62 @@ TEST(RealWalk, HelpersBorrowParkedThreads) {
   after.post([&] { done.fetch_add(1); });
   after.wait();
   EXPECT_EQ(done.load(), 1);
+}
+
+// Jobs posted together take the numbers after those posted before, in
+// their order, and each runs once; waiting for one that a helper is
+// running returns once it is done, whether it ends while the poster still
+// looks for its end or after the poster has gone to sleep.  With no
+// threads each job runs at once, in order.
+TEST(RealWalk, JobsPostedTogether) {
+  reset_context();
+  struct Case {
+    const char* name;
+    int threads;
+    std::chrono::microseconds runs;  // how long each job runs
+  };
+  const std::vector<Case> cases = {
+      {"no threads", 0, std::chrono::microseconds(0)},
+      {"short jobs on two threads", 2, std::chrono::microseconds(20)},
+      {"jobs longer than the poster looks", 2, std::chrono::microseconds(5000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    real_walk::Helpers h(c.threads);
+    std::mutex m;
+    std::vector<int> order;
+    std::atomic<int> runs[6] = {};
+    std::atomic<bool> last_started{false};
+    const uint64_t before = h.post([&] { runs[0].fetch_add(1); });
+    std::vector<std::function<void()>> jobs;
+    for (int j = 1; j < 6; ++j) {
+      jobs.emplace_back([&, j] {
+        if (j == 5) last_started.store(true);
+        std::this_thread::sleep_for(c.runs);
+        {
+          std::lock_guard lock(m);
+          order.push_back(j);
+        }
+        runs[j].fetch_add(1);
+      });
+    }
+    const uint64_t first = h.post_all(jobs);
+    EXPECT_EQ(first, before + 1);
+    if (c.threads > 0) {
+      // Until a helper has the last job: the wait then finds it running.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!last_started.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+      ASSERT_TRUE(last_started.load());
+    }
+    h.wait(first + 4);
+    EXPECT_EQ(runs[5].load(), 1);
+    h.wait();
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(runs[j].load(), 1) << j;
+    if (c.threads == 0) {
+      EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+    }
+  }
 }
 
 // The ring of segments between the SPSE writer and its helpers, driven one
