@@ -303,8 +303,13 @@ int helper_threads() {
 }
 
 namespace {
-// How long a thread out of work looks for more before it sleeps.
-constexpr auto kLookout = std::chrono::microseconds(200);
+// A thread out of work looks for more a while before it sleeps: yields
+// until seen() holds or 200 µs have passed.
+template <class Seen>
+void look_out(Seen seen) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+  while (!seen() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
 
 // The late helper thread and its delay, recorded by the thread itself.  Not
 // a thread_local: the program then has no thread-local storage segment,
@@ -492,13 +497,9 @@ void Helpers::wait(uint64_t job) {
     } else {
       // The job runs in a helper.  Jobs are short: look for its end a
       // while before sleeping, as a sleeper here may be woken late.
-      const uint64_t seen = finishes_.load(std::memory_order_relaxed);
+      const uint64_t before = finishes_.load(std::memory_order_relaxed);
       lock.unlock();
-      const auto until = std::chrono::steady_clock::now() + kLookout;
-      while (finishes_.load(std::memory_order_relaxed) == seen &&
-             std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-      }
+      look_out([&] { return finishes_.load(std::memory_order_relaxed) != before; });
       lock.lock();
       if (is_done() || !jobs_.empty()) continue;
       ++waiting_;
@@ -563,12 +564,10 @@ void Helpers::run(bool late) {
   for (;;) {
     if (jobs_.empty() && !stop_) {
       lock.unlock();
-      const auto until = std::chrono::steady_clock::now() + kLookout;
-      while (queued_.load(std::memory_order_relaxed) == 0 &&
-             !stopping_.load(std::memory_order_relaxed) &&
-             std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-      }
+      look_out([this] {
+        return queued_.load(std::memory_order_relaxed) != 0 ||
+               stopping_.load(std::memory_order_relaxed);
+      });
       lock.lock();
     }
     ++sleeping_;
