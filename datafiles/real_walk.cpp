@@ -431,55 +431,40 @@ Helpers::~Helpers() {
 }
 
 uint64_t Helpers::post(std::function<void()> job, bool first) {
-  if (workers_.empty()) {
-    job();
-    ++finished_;
-    done_.push_back(1);
-    return ++posted_;
-  }
-  uint64_t number = 0;
-  bool wake = false;
-  {
-    std::unique_lock lock(m_);
-    number = ++posted_;
-    done_.push_back(0);
-    if (first) {
-      jobs_.push_front({number, std::move(job)});
-    } else {
-      jobs_.push_back({number, std::move(job)});
-    }
-    queued_.store(jobs_.size(), std::memory_order_relaxed);
-    wake = sleeping_ > 0;
-  }
-  // (A helper that is not asleep looks at the queue before it sleeps.)
-  if (wake) work_cv_.notify_one();
-  return number;
+  return queue(std::span(&job, 1), first);
 }
 
-uint64_t Helpers::post_all(std::span<std::function<void()>> jobs) {
+uint64_t Helpers::post_all(std::span<std::function<void()>> jobs) { return queue(jobs, false); }
+
+uint64_t Helpers::queue(std::span<std::function<void()>> jobs, bool first) {
+  const uint64_t number = posted_ + 1;
   if (workers_.empty()) {
-    const uint64_t first = posted_ + 1;
-    for (std::function<void()>& job : jobs) post(std::move(job));
-    return first;
+    for (std::function<void()>& job : jobs) {
+      job();
+      ++finished_;
+      done_.push_back(1);
+      ++posted_;
+    }
+    return number;
   }
-  uint64_t first = 0;
   int sleeping = 0;
   {
     std::unique_lock lock(m_);
-    first = posted_ + 1;
+    auto at = first ? jobs_.begin() : jobs_.end();
     for (std::function<void()>& job : jobs) {
       done_.push_back(0);
-      jobs_.push_back({++posted_, std::move(job)});
+      at = std::next(jobs_.insert(at, {++posted_, std::move(job)}));
     }
     queued_.store(jobs_.size(), std::memory_order_relaxed);
     sleeping = sleeping_;
   }
+  // (A helper that is not asleep looks at the queue before it sleeps.)
   if (sleeping > 1 && jobs.size() > 1) {
     work_cv_.notify_all();
   } else if (sleeping > 0 && !jobs.empty()) {
     work_cv_.notify_one();
   }
-  return first;
+  return number;
 }
 
 std::deque<Helpers::Job>::iterator Helpers::find(uint64_t job) {
@@ -497,9 +482,9 @@ void Helpers::wait(uint64_t job) {
     } else {
       // The job runs in a helper.  Jobs are short: look for its end a
       // while before sleeping, as a sleeper here may be woken late.
-      const uint64_t before = finishes_.load(std::memory_order_relaxed);
+      const uint64_t before = finished_.load(std::memory_order_relaxed);
       lock.unlock();
-      look_out([&] { return finishes_.load(std::memory_order_relaxed) != before; });
+      look_out([&] { return finished_.load(std::memory_order_relaxed) != before; });
       lock.lock();
       if (is_done() || !jobs_.empty()) continue;
       ++waiting_;
@@ -538,7 +523,6 @@ void Helpers::run_job(std::unique_lock<std::mutex>& lock, std::deque<Job>::itera
   lock.lock();
   done_[job.number] = 1;
   ++finished_;
-  finishes_.store(finished_, std::memory_order_relaxed);
   if (waiting_ > 0) done_cv_.notify_all();
 }
 

@@ -355,6 +355,9 @@ class Helpers {
     uint64_t number;
     std::function<void()> work;
   };
+  // post and post_all: the jobs in their order, before those waiting when
+  // first; returns the number of the first.
+  uint64_t queue(std::span<std::function<void()>> jobs, bool first);
   void run(bool late);
   // Runs the job at `at` in the queue (the lock held on entry and on
   // return, released while the job runs).
@@ -368,8 +371,7 @@ class Helpers {
   int sleeping_ = 0;                   // helpers waiting on work_cv_
   int waiting_ = 0;                    // callers waiting on done_cv_
   uint64_t posted_ = 0;
-  uint64_t finished_ = 0;       // jobs done
-  std::atomic<uint64_t> finishes_{0};  // finished_, read by a waiting poster without the lock
+  std::atomic<uint64_t> finished_{0};  // jobs done (read by a waiting poster without the lock)
   std::vector<char> done_{0};   // by number
   bool stop_ = false;
   std::atomic<bool> stopping_{false};
