@@ -1039,6 +1039,48 @@ TEST_F(EndOfRunTest, ACheckProblemIsFatalUnlessDebugOption30SuppressesIt) {
   }
 }
 
+// More than 100 warnings about equations not satisfied accurately end a
+// simulation with an error once every report is written; the switch of
+// KVPF1 word 16 leaves the summary out.
+TEST_F(EndOfRunTest, TooManyPoorlySatisfiedEquationsEndTheRunWithAnError) {
+  struct Case {
+    int32_t warnings;
+    bool summary_wanted;
+    bool check_problem;  // a shock/solution check problem, suppressed
+    int exit_code;
+  };
+  const Case cases[] = {
+      {100, true, false, 0},
+      {101, true, false, 1},
+      {101, true, true, 1},   // the check report still comes before the stop
+      {101, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warnings);
+    reset_context();
+    clear_terminal();
+    prepare();
+    main_program().doing_simulation = true;
+    kvpf1(16) = c.summary_wanted ? 1 : 0;
+    plwens().word1 = c.warnings;
+    if (c.check_problem) {
+      debg(30) = 1;
+      problem(1);
+    }
+    EXPECT_EQ(run_to_exit(), c.exit_code) << terminal_text();
+    const std::vector<std::string> lines = test::trimmed(terminal_lines());
+    EXPECT_EQ(test::has_line(lines, "  %%WARNING. There have been " + std::to_string(c.warnings) +
+                                        " warnings about"),
+              c.summary_wanted);
+    EXPECT_EQ(test::has_line(lines, "    warnings, this program is ending with a fatal error."),
+              c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "    since it is possible (even likely) they are not meaningful."),
+              c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "  (The program terminated with an error.)"), c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "  [Suppress the associated fatal error.]"), c.check_problem);
+  }
+}
+
 TEST_F(EndOfRunTest, ARunWithoutASimulationWritesNoSparseLuOrMemoryLines) {
   EXPECT_EQ(run_to_exit(), 0);
   for (const std::string& l : test::trimmed(terminal_lines())) {
