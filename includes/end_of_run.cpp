@@ -179,11 +179,17 @@ Next main_program_end_of_run() {
   KVCMF(kvpf1(17) != 0, m.doing_simulation, m.doing_updates, kvpf1(13) != 0, m.command_file,
         m.method, rdti().unit, rdti().open, m.levels_results, m.subtotals, kvpf1(2), kvpf1(7),
         m.calculation_steps, m.complementarities, m.automatic_accuracy, st);
-  // E13 to E15 use a scratch status, so that ERRMES keeps what KVCMF left.
+  // E13: a failure of KVCMF or PLRENS is not tested here; it stays in
+  // ERRMES and ends the run with an error at the stop, after the reports
+  // below.  PLRENS starts on a blank status of its own, so that a failure
+  // of KVCMF neither cuts its summary short nor is replaced by it.
   if (m.doing_simulation && kvpf1(16) != 0) {
-    Status scratch;
-    PLRENS(plwens().word1, kvrcw1(1) != 0, loop_record().warnings_in_kept_subintervals, scratch);
+    Status summary;
+    PLRENS(plwens().word1, kvrcw1(1) != 0, loop_record().warnings_in_kept_subintervals, summary);
+    if (summary.failed() && !st.failed()) st = summary;
   }
+  // E14 and E15 use a scratch status, so that ERRMES keeps what KVCMF and
+  // PLRENS left in it.
   if (const Next next = shock_check_report(); next != Next::go_on) return next;
   if (servant) {
     Status scratch;

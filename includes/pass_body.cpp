@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cmdfile/run_options.h"
 #include "extra/stored_actions.h"
 #include "includes/model_routines.h"
 #include "includes/run_loops.h"
@@ -55,6 +56,9 @@ void fill_run(DataStatementRun& run) {
   run.subintervals = kvpf1(2);
   run.iteration = kvpf1(6);
   run.real_record_limit = kvpf1(9);
+  // Writes to the terminal, the model's and the extra statements', are
+  // laid out in the order the options chose ("TWC").
+  run.terminal_layout = run_options().terminal_order;
 }
 
 // The files the data statements left open, kept where the switch-over and

@@ -339,8 +339,8 @@ bool list_sets(Next& way) {
 // condensed system is sized against the rows and columns the storage
 // planning allowed, the closure and shocks are read from the shock work
 // file, and the pass's shares are made without the full vectors, with the
-// multi-step solutions in memory.  The Newton mode is "u": the Newton
-// dialogue only answers from pass 2 on.
+// multi-step solutions in memory.  The Newton mode is "u": a servant's
+// first pass ends here, before the pass's Newton decision.
 bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -692,8 +692,8 @@ Step pass_flags(PassStart& p, Next& way) {
   return Step::pass_test;
 }
 
-// From the second pass: the complementarity state change of the last step,
-// the Newton decision, the approximate run's progress.
+// The complementarity state change of the last step (from the second
+// pass), the Newton decision, the approximate run's progress.
 Step newton_and_progress(PassStart& p, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -703,10 +703,14 @@ Step newton_and_progress(PassStart& p, Next& way) {
     cplog9(2) = cplog9(1);
     cplog9(1) = false;
   }
-  if (L.pass >= 2 && r.head.flag(2)) {
-    // The Newton switches: the run's flag from the options, active when
-    // "method = newton" chose it (NEWTL word 4); neither the no-Newton
-    // switch nor a refusal exists in this program's options.
+  if (r.head.flag(2)) {
+    // Every pass of a model with equations, the preliminary pass included,
+    // has its Newton decision: a method other than Euler's is refused on
+    // the first pass of the run, and the corrections after step 1 are
+    // planned before it.  The Newton switches: the run's flag from the
+    // options, active when "method = newton" chose it (NEWTL word 4);
+    // neither the no-Newton switch nor a refusal exists in this program's
+    // options.
     NewtonDecision newton;
     KVNEWT(/*no_newton=*/false, /*wanted=*/true, ctx().part<NEWTL>().word[3], L.pass,
            L.planned_passes, r.sim.method, p.kmstsl, kvpf1(7), p.preliminary, r.sim.newton,

@@ -502,6 +502,62 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), "???");
 }
 
+// With Newton's method every pass of a model with equations takes its
+// Newton decision: the preliminary pass gives the usual shocks, the first
+// Euler step already adds its correction and plans the corrections after
+// it, and a method other than Euler's is refused on the first pass there is.
+TEST_F(PassStepsTest, EveryPassOfANewtonRunTakesItsNewtonDecision) {
+  struct Case {
+    int32_t pass;
+    const char* method;
+    int32_t planned;  // before the pass
+    char mode;
+    int32_t planned_after;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0, "euler ", 4, 'u', 4, false},  // the preliminary pass
+      {1, "euler ", 4, 'c', 6, false},  // step 1: two corrections after it
+      {1, "euler ", 1, 'c', 7, false},  // the last step: four more
+      {2, "euler ", 4, 'c', 6, false},
+      {0, "gragg ", 5, 'u', 5, true},
+      {1, "midpt ", 4, 'u', 4, true},   // a run without a preliminary pass
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pass) + " " + c.method);
+    reset_context();
+    clear_terminal();
+    qxrcon(19) = 'n';
+    one_entry_tables();
+    at_pass(c.pass, 1, 1);
+    kvpf1(7) = 1;
+    SetupRecord& r = setup_record();
+    r.head.flags[1] = true;  // flag 2: the model has equations
+    r.sim.newton = true;
+    r.sim.method = c.method;
+    ctx().part<NEWTL>().word[3] = true;
+    ctx().part<NEWTC>().word1 = 'c';
+    ctx().part<NEWTI>().word = {2, 4};
+    LoopRecord& L = loop_record();
+    L.planned_passes = c.planned;
+    Next way = Next::go_on;
+    const Step s = pass_preparations(way);
+    EXPECT_EQ(L.newton_mode.letter, c.mode);
+    EXPECT_EQ(L.planned_passes, c.planned_after);
+    if (c.refused) {
+      EXPECT_EQ(s, Step::failed);
+      EXPECT_EQ(way, Next::failed_callee);
+      EXPECT_EQ(errmes().significant(), "E - Newton solution needs Euler method");
+      EXPECT_TRUE(test::has_line(test::trimmed(terminal_lines()),
+                                 "  For Newton solution, you must select Newton's  method or "
+                                 "Euler's method."))
+          << terminal_text();
+    } else {
+      EXPECT_EQ(s, Step::pass_test) << errmes();
+    }
+  }
+}
+
 TEST_F(PassStepsTest, TheFirstPassOfAComplementarityRunMarksTheVariablesItMoves) {
   Status st;
   ZXINC1_ALLVC(4, st);
@@ -1036,6 +1092,48 @@ TEST_F(EndOfRunTest, ACheckProblemIsFatalUnlessDebugOption30SuppressesIt) {
     EXPECT_EQ(test::has_line(lines, " There were a total of 3 such errors during the run."),
               c.total_line);
     EXPECT_EQ(test::has_line(lines, "  [Suppress the associated fatal error.]"), c.debug30 != 0);
+  }
+}
+
+// More than 100 warnings about equations not satisfied accurately end a
+// simulation with an error once every report is written; the switch of
+// KVPF1 word 16 leaves the summary out.
+TEST_F(EndOfRunTest, TooManyPoorlySatisfiedEquationsEndTheRunWithAnError) {
+  struct Case {
+    int32_t warnings;
+    bool summary_wanted;
+    bool check_problem;  // a shock/solution check problem, suppressed
+    int exit_code;
+  };
+  const Case cases[] = {
+      {100, true, false, 0},
+      {101, true, false, 1},
+      {101, true, true, 1},   // the check report still comes before the stop
+      {101, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warnings);
+    reset_context();
+    clear_terminal();
+    prepare();
+    main_program().doing_simulation = true;
+    kvpf1(16) = c.summary_wanted ? 1 : 0;
+    plwens().word1 = c.warnings;
+    if (c.check_problem) {
+      debg(30) = 1;
+      problem(1);
+    }
+    EXPECT_EQ(run_to_exit(), c.exit_code) << terminal_text();
+    const std::vector<std::string> lines = test::trimmed(terminal_lines());
+    EXPECT_EQ(test::has_line(lines, "  %%WARNING. There have been " + std::to_string(c.warnings) +
+                                        " warnings about"),
+              c.summary_wanted);
+    EXPECT_EQ(test::has_line(lines, "    warnings, this program is ending with a fatal error."),
+              c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "    since it is possible (even likely) they are not meaningful."),
+              c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "  (The program terminated with an error.)"), c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "  [Suppress the associated fatal error.]"), c.check_problem);
   }
 }
 
