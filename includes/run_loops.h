@@ -161,6 +161,11 @@ Step pass_preparations(Next& way);
 Step pass_body(bool from_extra_loop, Next& way);
 // The storage planning after the preliminary pass.
 Step storage_planning(Next& way);
+// The shock work file of a simulation from the Command file's closure and
+// shock statements (includes/shock_work_preparation.cpp), after the
+// storage planning has counted the components of the variables and the
+// rows of the condensed system; false, with way set, when it failed.
+bool prepare_shock_work_file(int32_t rows, Next& way);
 // The pass-loop test: another pass, the extra pass or the end of the
 // calculation.
 Step pass_loop_test(Next& way);

@@ -326,6 +326,10 @@ Step storage_planning(Next& way) {
   if (!storage_positions(p, way) || !variable_components(p, way) || !memory_estimates(p, way) ||
       !system_stores(p, way) || !solution_stores(p, way))
     return Step::failed;
+  // The closure and shocks of a simulation go to the shock work file once
+  // the sets are sized; a servant reads its master's.
+  if (p.prelim && p.sim && !p.servant && p.closure && !prepare_shock_work_file(p.rows, way))
+    return Step::failed;
   // Step 23.
   if (share.CSSHM || p.servant) {
     model.allocate_all(z1.NUMCS, z1.CSPOSTSIM, model_set_view(), st);
