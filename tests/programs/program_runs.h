@@ -91,9 +91,11 @@ inline std::string place_program(const std::filesystem::path& program,
 }
 
 // Runs the program in the folder; with read_output false its standard
-// output is a pipe nobody reads.
+// output is a pipe nobody reads.  Its standard input is the file input
+// (nothing to read unless a case gives one).
 inline Outcome run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& dir, bool read_output = true) {
+                           const std::filesystem::path& dir, bool read_output = true,
+                           const std::filesystem::path& input = "/dev/null") {
   Outcome o;
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return o;
@@ -101,7 +103,7 @@ inline Outcome run_program(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   if (read_output) posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
