@@ -219,6 +219,11 @@ class StartedRuns : public morvick::test::GeneratedFolderTest {
               report += r.lines[j] + "\n";
         EXPECT_NE(report.find(output_fragment(o)), std::string::npos) << r.out;
         EXPECT_NE(report.find(named(i).fragment), std::string::npos) << r.out;
+        // A file the run has written is refused as its Command file before
+        // it is read.
+        if ((o == Output::log_answer || o == Output::sif_answer) && i == Input::command_file) {
+          EXPECT_EQ(report.find("%% The Command file 'run.cmf'"), 2u) << r.out;
+        }
         // A Display file given a data file's name gets the refusal of the
         // data files' names against it.
         if (o == Output::display_file && i == Input::old_data) {
