@@ -25,6 +25,7 @@
 #include "tests/programs/generated_folder.h"
 
 namespace fs = std::filesystem;
+using morvick::test::content_hash;
 using morvick::test::file_text;
 using morvick::test::lines_of;
 using morvick::test::Outcome;
@@ -93,21 +94,6 @@ Bounded run_bounded(const std::string& program, const fs::path& dir,
   b.o.code = b.o.exited ? WEXITSTATUS(status) : -1;
   b.o.lines = lines_of(b.o.out);
   return b;
-}
-
-// A hash of a file's bytes, taken block by block: the program's own file
-// is large, and is hashed before and after every run that names it.
-std::size_t content_hash(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  // One block for every file hashed: a fresh megabyte each time costs
-  // fresh zeroed pages under the sanitizers, for every file of every case.
-  static std::vector<char> block(std::size_t{1} << 20);
-  std::size_t h = 0;
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-    const std::string_view read(block.data(), static_cast<std::size_t>(in.gcount()));
-    h = h * 1000003u ^ std::hash<std::string_view>{}(read);
-  }
-  return h;
 }
 
 bool has_part(const Outcome& o, const std::string& part) {
@@ -229,11 +215,7 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
   // Every file of the folder with a hash of its contents; the program's
   // own (large) file only when a run names it.
   std::map<std::string, std::size_t> hashes(bool program = false) {
-    std::map<std::string, std::size_t> h;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
-      if (e.is_regular_file() && (program || e.path().filename() != "morvick"))
-        h[e.path().filename().string()] = content_hash(e.path());
-    return h;
+    return morvick::test::file_hashes(dir_, program ? "" : "morvick");
   }
 
   // Leaves the folder as morvick-gen made it.

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -68,6 +70,33 @@ inline bool holds_bytes(const std::filesystem::path& p, std::string_view bytes) 
     at += got;
   }
   return at == bytes.size();
+}
+
+// A hash of a file's bytes, taken block by block into one buffer kept for
+// every call: the program's own file is large, and is hashed before and
+// after every run that names it, where a fresh megabyte each time costs
+// fresh zeroed pages under the sanitizers.
+inline std::size_t content_hash(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  static std::vector<char> block(std::size_t{1} << 20);
+  std::size_t h = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    const std::string_view read(block.data(), static_cast<std::size_t>(in.gcount()));
+    h = h * 1000003u ^ std::hash<std::string_view>{}(read);
+  }
+  return h;
+}
+
+// Every file of a folder with a hash of its bytes; a file named `skipped`
+// (the program's own, large file where a case does not name it) is left
+// out.
+inline std::map<std::string, std::size_t> file_hashes(const std::filesystem::path& dir,
+                                                      std::string_view skipped = {}) {
+  std::map<std::string, std::size_t> h;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().filename() != skipped)
+      h[e.path().filename().string()] = content_hash(e.path());
+  return h;
 }
 
 // Puts the built program into a case's folder as `at`: a hard link where

@@ -99,19 +99,6 @@ bool exists(Start s, Output o, Input i) {
   return true;
 }
 
-// A hash of a file's bytes, read block by block into one buffer kept for
-// every call (the program's own file is tens of megabytes).
-std::size_t bytes_hash(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  static std::vector<char> block(std::size_t{1} << 20);
-  std::size_t h = 0;
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-    const std::string_view read(block.data(), static_cast<std::size_t>(in.gcount()));
-    h = h * 1000003u ^ std::hash<std::string_view>{}(read);
-  }
-  return h;
-}
-
 class StartedRuns : public morvick::test::GeneratedFolderTest {
  protected:
   void SetUp() override {
@@ -134,15 +121,6 @@ class StartedRuns : public morvick::test::GeneratedFolderTest {
     std::ofstream(dir_ / "run.cmf", std::ios::binary) << command_file_;
   }
 
-  // Every file of the folder with a hash of its bytes; the program's own
-  // only when asked for.
-  std::map<std::string, std::size_t> hashes(bool program) {
-    std::map<std::string, std::size_t> h;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
-      if (e.is_regular_file() && (program || e.path().filename() != "morvick"))
-        h[e.path().filename().string()] = bytes_hash(e.path());
-    return h;
-  }
 
   // The Command file with output o naming name.
   void write_command_file(Output o, const std::string& name) {
@@ -206,7 +184,8 @@ class StartedRuns : public morvick::test::GeneratedFolderTest {
         fs::path input;
         const std::vector<std::string> args = prepare(s, o, named(i).file, input);
         const bool program = i == Input::program;
-        const std::map<std::string, std::size_t> before = hashes(program);
+        const std::map<std::string, std::size_t> before =
+            morvick::test::file_hashes(dir_, program ? "" : "morvick");
         const Outcome r =
             morvick::test::run_program((dir_ / "morvick").string(), args, dir_, true, input);
         ASSERT_TRUE(r.exited) << r.out;
@@ -230,7 +209,8 @@ class StartedRuns : public morvick::test::GeneratedFolderTest {
           EXPECT_NE(r.out.find("(E-Display file is same as for another file)"), std::string::npos)
               << r.out;
         }
-        const std::map<std::string, std::size_t> after = hashes(program);
+        const std::map<std::string, std::size_t> after =
+            morvick::test::file_hashes(dir_, program ? "" : "morvick");
         for (const auto& [file, hash] : before) {
           const auto it = after.find(file);
           ASSERT_NE(it, after.end()) << file << " is gone\n" << r.out;
