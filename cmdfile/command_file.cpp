@@ -432,12 +432,12 @@ void KVRCMF(int32_t unit, QXCM& cm, int32_t pass, std::span<const int32_t> debg,
   if (trace_failed(st, "KVRCMF")) return;
   if (pass != 0) return;
   if (all_correct) {
-    // The data files named, a LOG from the command line that waited for
-    // them takes its own name (or the run ends here, nothing replaced).  A
-    // Command file with errors may lack a statement that names a file, so
-    // its LOG goes on waiting.
+    // The data files named, the outputs named before them that waited
+    // (a LOG, the file that stores the inputs) take their own names (or
+    // the run ends here, nothing replaced).  A Command file with errors may
+    // lack a statement that names a file, so they go on waiting.
     note_command_file_names(cm);
-    settle_log_file("KVRCMF", st);
+    settle_waiting_outputs("KVRCMF", st);
     return;
   }
   QXTO(R"(\n There is at least one error in your Command file.)", st);

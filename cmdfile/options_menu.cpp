@@ -147,14 +147,20 @@ void choose_command_file(Menu& m, Status& st) {
   if (trace_failed(st, kMenuName)) return;
   QXSECI(false);
   bool opened = false;
+  std::string name(512, ' ');
   if (from_command_line) {
     OPFLPN(unit, sig(b.cmf_name), "old", "formatted", opened, st);
   } else {
-    std::string name(512, ' ');
-    OPFILE(unit, "old", "formatted", name, opened, st);
+    // A file the run has written already is refused; the file chosen is
+    // noted among the run's inputs.
+    open_asked_run_file(unit, "old", "Command file", 'c', name, opened, st);
   }
   QXSECI(true);
   if (trace_failed(st, kMenuName)) return;
+  // The file chosen is the run's Command file wherever its name is used
+  // later (<cmf> in names, the closing lines), as when the command line
+  // names it.
+  if (opened && !from_command_line) fassign(qxbas1().cmf_name, sig(name));
   if (!opened) {
     QXUNIT("end", unit, st);
     if (trace_failed(st, kMenuName)) return;

@@ -368,11 +368,9 @@ void CommandLineReader::run() {
   if (!words_fit()) return;
   QXCML(b_.command_line);
   line_ = b_.command_line;
-  if (all_blank(line_)) {
-    QXSSIL(false);
-    return;
-  }
-  if (!words()) return;
+  // A blank line has no words; the program's own files are its inputs all
+  // the same.
+  if (!all_blank(line_) && !words()) return;
 
   // The inputs known now, against which every output of the run is checked.
   if (b_.cmf_given) note_run_file("Command file", b_.cmf_name, FileUse::input, 'c');

@@ -418,6 +418,11 @@ void QXSTOP(Status& st) {
   pending_arithmetic(out, st);
   arithmetic_summary(out, st);
 
+  // An output still under its staging name takes its own now, unless the
+  // run failed before every file it names was checked against it; before
+  // the closing lines name the files.
+  settle_waiting_outputs_at_stop(st.failed());
+
   // The Stored-input file and the store-inputs file.
   char sti_state = 'n';
   int32_t unit = 0;
@@ -432,10 +437,6 @@ void QXSTOP(Status& st) {
 
   registered_deletion(true, out, st);
   registered_deletion(false, out, st);
-
-  // A LOG still under its staging name takes its own now, unless the run
-  // failed before every file it names was checked against it.
-  settle_log_file_at_stop(st.failed());
 
   // The closing lines reach the terminal unless LOG-only output was asked
   // for on the command line.

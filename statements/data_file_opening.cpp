@@ -396,6 +396,10 @@ bool open_row(Opening& o, int32_t row, Status& st) {
     bool terminal = false;
     if (!open_typed(o, row, unit, granted, terminal, st)) return false;
     if (terminal) return true;  // the terminal: neither opened nor tested
+    // An original typed here is an input of the run from now on; it may be
+    // no output named before it (a LOG or a store-inputs file chosen at the
+    // options menu, which waits under a staging name meanwhile).
+    if (old && run_clash(o, row, st)) return false;
     if (old) o.as_named[i] = std::string(sig(o.name(row, 1)));
   }
   if (old) record_original(row, o.as_named[i], "");
@@ -606,6 +610,10 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
       if (trace_failed(st, kNtds)) return;
       return fail_traced("E-Display file is same as for another file", kNtds, st);
     }
+  // A Display file that waited for the data files (named like one of them
+  // in another way: another spelling of the path, a link) is refused now,
+  // or takes its name.
+  settle_waiting_outputs(kNtds, st, 'v');
 }
 
 }  // namespace morvick
