@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,12 +29,11 @@ namespace morvick::test {
 
 // What the program reads on its standard input: the file at path, or,
 // when repeated is not empty, a pipe that receives head and then repeated
-// over and over until the program stops reading (at most `most` bytes).
+// over and over, without end, until the program stops reading.
 struct StandardInput {
   std::string path = "/dev/null";
   std::string head;
   std::string repeated;
-  std::int64_t most = std::int64_t{256} << 20;
 };
 
 struct Bounded {
@@ -49,27 +47,24 @@ namespace bounded_detail {
 
 // The pipe's feeder: a child process of its own, so that a program that
 // never reads cannot stall the test.  It ends when the program closes its
-// end (SIGPIPE or EPIPE) or after `most` bytes.
+// end (SIGPIPE or EPIPE), or is killed once the run has ended.
 inline pid_t start_feeder(const StandardInput& in, int write_fd, int read_fd) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   ::close(read_fd);
-  std::int64_t sent = 0;
   auto put = [&](const std::string& bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
       const ssize_t n = ::write(write_fd, bytes.data() + at, bytes.size() - at);
       if (n <= 0) ::_exit(0);
       at += static_cast<std::size_t>(n);
-      sent += n;
     }
   };
   put(in.head);
   // The repeated text in blocks of about 64 KiB.
   std::string block;
   while (block.size() < (std::size_t{1} << 16)) block += in.repeated;
-  while (sent < in.most) put(block);
-  ::_exit(0);
+  for (;;) put(block);
 }
 
 }  // namespace bounded_detail
