@@ -87,6 +87,7 @@ struct Menu {
   std::string message = std::string(70, ' ');
   bool show_menu = true;   // redisplay before the next prompt
   bool done = false;       // a Command file was opened
+  InvalidAnswers invalid{};  // invalid selections in a row
 };
 
 void set_check_on_read(std::string_view letters) {
@@ -471,10 +472,12 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
     if (line[0] == '?' && line.compare(1, 2, "cr") == 0) line = fixed("cr", 70);
     if (all_blank(line)) break;
     if (line[0] == '/') {
+      m.invalid.reset();
       m.show_menu = true;
       continue;
     }
     if (line[0] == '?') {
+      m.invalid.reset();
       std::string code(3, ' ');
       KVHOP(caller, std::string_view(line).substr(1), 3, code, st);
       if (trace_failed(st, kMenuName)) return;
@@ -494,9 +497,16 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
       QXTO(R"(\n Invalid option code)", st);
       if (trace_failed(st, kMenuName)) return;
       if (m.basic.batch || m.basic.sti != 'n') return fail_traced(kNonRecovery, kMenuName, st);
+      if (!m.invalid.another(kMenuName, st)) return;
       continue;
     }
     if (st.failed()) return;
+    // A basic code the selection refused is as invalid as an unknown one.
+    if (sig(m.message) != "Invalid option") {
+      m.invalid.reset();
+    } else if (!m.invalid.another(kMenuName, st)) {
+      return;
+    }
     if (m.done) break;
     if (KRSLL(m.message) > 0 && !all_blank(m.message)) {
       QXTO1("%t", m.message, 0, st);

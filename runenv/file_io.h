@@ -155,6 +155,23 @@ using LineRest = bool (*)(void* context, std::string_view piece);
 int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRest rest,
                   void* context);
 
+// The most characters of one line that the readers of answers and of
+// Command files read while they look for its end: a line that has not
+// ended by then is refused.
+inline constexpr int64_t kUnendedLine = int64_t{1} << 20;
+
+// What a bounded read of one line found.
+struct LineRead {
+  std::size_t stored = 0;  // characters put into the buffer
+  int64_t length = 0;      // characters of the line read
+  bool ended = true;       // the line ended within the limit
+};
+// One line into out, blank padded: what does not fit is read past, but no
+// further than limit characters of the line in all (at least out.size());
+// a line that goes on past them is left unended, so that input without
+// line ends is never read without end.  Unit 0 reads the console.
+int32_t read_line_bounded(int32_t unit, std::span<char> out, int64_t limit, LineRead& got);
+
 // At most out.size() characters of one line, blank padded, and no further:
 // when the line goes on past them, cut is set and the rest is left unread
 // (read_line skips it), so a file without line ends is never read whole.

@@ -476,6 +476,7 @@ class SuffixedOpen {
       return false;
     }
     if (a_.name_given) return false;
+    if (!invalid_.another("OPSFL", st_)) return false;
     bool again = false;
     QXDFNM(again, st_);
     if (trace_failed(st_, "OPSFL")) return false;
@@ -487,6 +488,7 @@ class SuffixedOpen {
   std::string_view sfx_;           // the suffix without trailing blanks
   bool offer_default_ = false;     // the default name is offered
   std::string_view default_text_;  // the default name without trailing blanks
+  InvalidAnswers invalid_;         // names refused in a row
 };
 
 }  // namespace

@@ -316,6 +316,7 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
   // Text files, and every new file: the name is asked, checked against the
   // originals, then the file is opened.
   const bool may_be_terminal = form != 'h';
+  InvalidAnswers invalid;  // names that could not be opened, in a row
   for (;;) {
     if (may_be_terminal)
       QXTO2(R"(\n Please input the full name %t)",
@@ -345,6 +346,7 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
     }
     QXTO(R"(\n Unable to open this.)", st);
     if (failed(st)) return false;
+    if (!invalid.another(kName, st)) return false;
     bool again = false;
     QXDFNM(again, st);
     if (failed(st)) return false;

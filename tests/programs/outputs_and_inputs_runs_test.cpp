@@ -3,17 +3,11 @@
 // outputs: every such run ends with exit code 1 before any input changes,
 // and before any data is read, so each run is short.  The table is split
 // into suites of their own (CTest runs each suite as one test), so that
-// they run side by side.  Also the runs that once ended by a signal or
-// never ended: a file-size limit with SIGXFSZ at its default action, a
-// Command file or Stored-input file without line ends.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+// they run side by side.  Also the run that once ended by a signal: a
+// file-size limit with SIGXFSZ at its default action.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,85 +16,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/programs/bounded_runs.h"
 #include "tests/programs/generated_folder.h"
 
 namespace fs = std::filesystem;
 using morvick::test::content_hash;
+using morvick::test::Bounded;
 using morvick::test::file_text;
+using morvick::test::has_part;
 using morvick::test::lines_of;
 using morvick::test::Outcome;
+using morvick::test::run_bounded;
 
 namespace {
-
-// The program run in dir by fork and exec: SIGXFSZ at its default action
-// in the child whatever the test process does with it, an optional
-// file-size limit, and a time bound after which the child is killed (so a
-// hang fails the test instead of stopping it).
-struct Bounded {
-  Outcome o;
-  bool killed = false;  // did not end within the bound
-};
-
-Bounded run_bounded(const std::string& program, const fs::path& dir,
-                    const std::vector<std::string>& args, rlim_t file_limit = RLIM_INFINITY,
-                    int seconds = 60) {
-  Bounded b;
-  int fds[2];
-  if (::pipe(fds) != 0) return b;
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::dup2(fds[1], 1);
-    ::close(fds[1]);
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::signal(SIGXFSZ, SIG_DFL);
-    if (file_limit != RLIM_INFINITY) {
-      rlimit r{};
-      ::getrlimit(RLIMIT_FSIZE, &r);
-      r.rlim_cur = file_limit;
-      ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  char buf[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::kill(pid, SIGKILL);
-      b.killed = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    b.o.out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  b.o.exited = WIFEXITED(status);
-  b.o.code = b.o.exited ? WEXITSTATUS(status) : -1;
-  b.o.lines = lines_of(b.o.out);
-  return b;
-}
-
-bool has_part(const Outcome& o, const std::string& part) {
-  for (const std::string& l : o.lines)
-    if (l.find(part) != std::string::npos) return true;
-  return false;
-}
 
 // ---- Outputs against inputs ---------------------------------------------------
 
@@ -450,44 +378,6 @@ TEST_F(RunsThatOnceDidNotEnd, AFileSizeLimitIsAWriteFailureNotASignal) {
     EXPECT_TRUE(output || std::find(before.begin(), before.end(), f) != before.end())
         << f << " left behind\n"
         << b.o.out;
-  }
-}
-
-// A Command file or Stored-input file without line ends, and a line of
-// blanks past the limit, are refused at once.  The program is refused
-// before it looks for its auxiliary files, so it runs from where it was
-// built, in an empty folder.
-class LinesWithoutEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/morvick-lines-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
-
-TEST_F(LinesWithoutEnd, AreRefusedAtOnce) {
-  std::ofstream(dir_ / "blank.cmf") << "log file = run.log ;\n"
-                                    << std::string(100000, ' ') << "\n";
-  std::ofstream(dir_ / "blank.sti") << std::string(100000, ' ') << "\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string report;
-  } cases[] = {
-      {{"-cmf", "/dev/zero"}, "%% Found a Control Character in the Command file"},
-      {{"-sti", "/dev/zero"}, "%% Found a Control Character in the Stored-input file"},
-      {{"-cmf", "blank.cmf"}, "%% This line of the Command file is too long."},
-      {{"-sti", "blank.sti"}, "Maximum number of characters accepted is 500 but"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[1]);
-    const Bounded b = run_bounded(MORVICK_EXE, dir_, c.args, RLIM_INFINITY, /*seconds=*/30);
-    ASSERT_FALSE(b.killed) << "still running\n" << b.o.out;
-    EXPECT_TRUE(b.o.exited);
-    EXPECT_EQ(b.o.code, 1) << b.o.out;
-    EXPECT_TRUE(has_part(b.o, c.report)) << b.o.out;
   }
 }
 
