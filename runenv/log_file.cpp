@@ -77,7 +77,14 @@ void copy_temporary_log(int32_t temp_unit, int32_t new_unit, Status& st) {
       return;
     }
     const std::string_view text(line, kCopyLineLength);
-    if (fequal(text, kLogEndMarker)) return;
+    if (fequal(text, kLogEndMarker)) {
+      // The copy goes out whole before the new file becomes the LOG.
+      if (const int32_t w = io::flush(new_unit)) {
+        QXWERR(new_unit, w, st);
+        PERETM("QXPLOG", st);
+      }
+      return;
+    }
     std::size_t keep = n;
     while (keep > 0 && line[keep - 1] == ' ') --keep;
     if (const int32_t w = io::write_line(new_unit, std::string_view(line, keep))) {
@@ -204,6 +211,14 @@ void QXTLG(bool& temporary_log, bool keep, Status& st) {
   }
   QXLFRP(st);
   trace_failed(st, "QXTLG");
+}
+
+bool announce_failed_log() {
+  FailedLog& log = failed_log();
+  if (log.name.empty() || log.announced) return false;
+  log.announced = true;
+  echo_file_name(0, kRetainedIncomplete, log.name, /*quiet=*/false);
+  return true;
 }
 
 void QXFNRP(std::string_view label, int32_t unit, Status& st) {
