@@ -185,6 +185,14 @@ bool log_in_state(char expected, std::string_view routine, int32_t& unit, Status
 }
 
 void QXPLOG(int32_t new_unit, Status& st) {
+  if (!failed_log().name.empty()) {
+    // The temporary LOG was given up at a failed write whose writer did
+    // not pass the failure on: there is no record of the run so far to
+    // copy, and the failure reported then ends the run here.
+    st.set("E-Cannot write LOG file");
+    PERET("QXPLOG");
+    return drop_unfinished_log(new_unit);
+  }
   bool log_only = false;
   QXSIL(log_only, st);
   if (trace_failed(st, "QXPLOG")) return;
@@ -198,6 +206,9 @@ void QXPLOG(int32_t new_unit, Status& st) {
 }
 
 void QXTLG(bool& temporary_log, bool keep, Status& st) {
+  // A temporary LOG given up at a failed write is kept as it stands for the
+  // closing lines, which announce it.
+  if (!failed_log().name.empty()) temporary_log = false;
   if (temporary_log) {
     int32_t unit = 0;
     if (!log_in_state('b', "QXTLG", unit, st)) return;

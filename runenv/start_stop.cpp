@@ -199,10 +199,11 @@ void finish_log(int32_t log_unit, bool log_only, StopWriter& out, Status& st) {
   if ((state != 'l' && state != 'b') || unit != log_unit) return;
   std::string when(40, ' ');
   QXTDC(when, st);
-  out.to_file(log_unit, "");
-  out.to_file(log_unit, " This run ended " + std::string(sig(when)));
-  QXLOG(state, unit, st);
-  if (state != 'l' && state != 'b') return;  // given up at a failed write
+  for (const std::string& line : {std::string(), " This run ended " + std::string(sig(when))}) {
+    out.to_file(log_unit, line);
+    QXLOG(state, unit, st);
+    if (state != 'l' && state != 'b') return;  // given up at a failed write
+  }
   QXSLOG(false, log_unit, 'n', st);
   if (!log_only) QXIEFN(0, log_unit, "Output has also been written to log file", st);
   CLSEQ(log_unit, "keep", st);

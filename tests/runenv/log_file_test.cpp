@@ -227,6 +227,36 @@ TEST_F(LogFileTest, AFailedWriteOfTheLogGivesItUp) {
   }
 }
 
+// A LOG chosen after the temporary LOG was given up at a failed write that
+// its writer did not pass on (an informative line): nothing is left to copy,
+// so the run ends there with its own error, the new LOG removed, rather
+// than with an internal error on the LOG's state.  Without a LOG chosen,
+// the end of the options keeps the temporary LOG as it stands.
+TEST_F(LogFileTest, ALogChosenAfterTheTemporaryLogWasGivenUpEndsTheRun) {
+  temporary_log();
+  const std::string temp = (temp_dir() / "qxxx1.log").string();
+  io::write_failure() = {static_cast<int64_t>(fs::file_size(temp)), temp, ENOSPC};
+  Status informative;
+  QXTO(" An echo line.", informative);
+  io::write_failure() = {};
+  EXPECT_TRUE(informative.failed());
+  EXPECT_EQ(qxrcon(19), 'n');
+  const int32_t chosen = new_text_unit("run.log");
+  Status st;
+  QXPLOG(chosen, st);
+  EXPECT_EQ(st, "E-Cannot write LOG file");
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_FALSE(fs::exists(temp_dir() / "run.log"));
+  EXPECT_TRUE(fs::exists(temp));
+  bool temporary = true;
+  Status resolved;
+  QXTLG(temporary, /*keep=*/false, resolved);
+  EXPECT_TRUE(resolved.blank()) << resolved;
+  EXPECT_FALSE(temporary);
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_TRUE(fs::exists(temp));
+}
+
 // The copy of the temporary LOG goes out whole before the new file becomes
 // the LOG: a disk that fills under it is the copy's failed write, and the
 // new LOG, which would hold only part of the run, is removed.
