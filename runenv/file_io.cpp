@@ -202,6 +202,14 @@ class FileUnit {
 
   int32_t flush() { return to_idle(); }
 
+  int32_t write_through() {
+    write_through_ = true;
+    return mode_ == Mode::writing ? to_idle() : 0;
+  }
+  int32_t failed_write() const { return write_failed_; }
+  bool failed_write_told() const { return failure_told_; }
+  void note_failed_write_told() { failure_told_ = true; }
+
   // ---- lines ----
   int32_t write_line(std::string_view text) {
     if (int32_t r = check(Form::formatted, Access::sequential, true)) return r;
@@ -565,6 +573,8 @@ class FileUnit {
     return how_.form == Form::unformatted ? backspace_record(p) : backspace_line(p);
   }
 
+  // A file whose writing failed fails its rewind as well: what would be
+  // read back, or closed after it, is not what was written.
   int32_t rewind() {
     if (how_.access == Access::direct) return kWrongAccess;
     if (mode_ == Mode::writing) {
@@ -572,7 +582,7 @@ class FileUnit {
     }
     at_eof_ = false;
     set_position(0);
-    return 0;
+    return write_failed_;
   }
 
   int32_t end_file() {
@@ -848,7 +858,7 @@ class FileUnit {
 
   int32_t end_write(int32_t r) {
     size_ = std::max(size_, position());
-    if (r == 0 && device_) r = to_idle();
+    if (r == 0 && (device_ || write_through_)) r = to_idle();
     return r;
   }
 
@@ -1044,6 +1054,8 @@ class FileUnit {
   std::unique_ptr<std::byte[]> buf_;
   Mode mode_ = Mode::idle;
   int32_t write_failed_ = 0;  // the first failed write's status, 0 when none
+  bool failure_told_ = false;  // a report has named the failed write
+  bool write_through_ = false;  // every write goes out before the call returns
   int64_t base_ = 0;     // file offset of buf_[0] (idle: the position)
   std::size_t pos_ = 0;  // reading: next byte in buf_
   std::size_t len_ = 0;  // reading: bytes held; writing: bytes pending
@@ -1191,6 +1203,24 @@ int32_t flush(int32_t unit) {
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return r;
   return f->flush();
+}
+
+int32_t set_write_through(int32_t unit) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->write_through();
+}
+
+int32_t failed_write(int32_t unit, bool* told) {
+  FileUnit* f = nullptr;
+  const bool known = find(unit, f) == 0;
+  if (told != nullptr) *told = known && f->failed_write_told();
+  return known ? f->failed_write() : 0;
+}
+
+void note_failed_write_told(int32_t unit) {
+  FileUnit* f = nullptr;
+  if (find(unit, f) == 0) f->note_failed_write_told();
 }
 
 bool connected(int32_t unit) {

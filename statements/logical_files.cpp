@@ -393,8 +393,6 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
 
 namespace {
 
-constexpr std::string_view kRetained = "%%Information. Retained (possibly incomplete) file";
-
 // What the end of the run needs of the table and the units.
 struct EndOfRun {
   FileTable& t;
@@ -431,7 +429,7 @@ void settle_written(EndOfRun& e, int32_t unit, int32_t row, int32_t kind, char f
   const bool keep = kind <= 2;
   if (keep) {
     Status shown;
-    QXIEFN(0, unit, kRetained, shown);
+    QXIEFN(0, unit, kRetainedIncomplete, shown);
   }
   close_quietly(e, unit, name, keep);
   afs(e.t, row, kind) = keep ? 'k' : 'n';
@@ -544,7 +542,7 @@ void KVCDFE(int32_t read_unit, int32_t read_file, int32_t write_unit, int32_t wr
         QXTOWE('t', 0, 'x', "[Inconsistent LFNOWR]");
       } else {
         const bool keep = kind <= 2;
-        if (keep) QXIEFN(0, write_unit, kRetained, mine);
+        if (keep) QXIEFN(0, write_unit, kRetainedIncomplete, mine);
         close_quietly(e, write_unit, afn(t, write_file, kind), keep);
         afs(t, write_file, kind) = keep ? 'k' : 'n';
       }
