@@ -401,7 +401,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   w.shenv = shenv;
   w.sbcomp = z1.SBCOMP;
   w.sblist = z5.SBLIST;
-  w.cumcol_rows = static_cast<int32_t>(std::min<int64_t>(z5.DimMNR, INT32_MAX));
+  w.cumcol_rows = sat32(z5.DimMNR);
   w.numvc = z1.NUMVC;
   w.vcstat = z1.VCSTAT;
   w.smnd = z1.SMND;
@@ -491,7 +491,7 @@ bool sets_from_bcv(bool echo, Next& way) {
   kvtpsi().NSSMP = nssmpf;
   if (nssmpf > maps.DSSMP) ZXINC6_ALLSSM('d', nssmpf, st);
   if (!st.failed())
-    INCPAR(nssmpf, static_cast<int32_t>(std::min<int64_t>(maps.DSSMP, INT32_MAX)), "DSSMP", st);
+    INCPAR(nssmpf, sat32(maps.DSSMP), "DSSMP", st);
   if (failed(way)) return false;
   // The file's size bounds come into ELAD, which KVRTB2 fills with the
   // element positions afterwards.
