@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/positions.h"
 
@@ -11,12 +12,10 @@ namespace morvick {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool starts_blind(std::string_view text, std::size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k)
-    if (lower(text[at + k]) != word[k]) return false;
+    if (ascii_lower(text[at + k]) != word[k]) return false;
   return true;
 }
 

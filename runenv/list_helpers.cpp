@@ -17,8 +17,6 @@ namespace morvick {
 
 namespace {
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 constexpr int32_t kLongestSearchName = 200;
 
 }  // namespace
@@ -55,13 +53,13 @@ void GICFD(std::string_view name, int32_t dim, TextArrayView list, int32_t first
     return;
   }
   char key[kLongestSearchName];
-  for (std::size_t k = 0; k < length; ++k) key[k] = upper_ascii(name[k]);
+  for (std::size_t k = 0; k < length; ++k) key[k] = ascii_upper(name[k]);
   for (std::size_t i = static_cast<std::size_t>(first); i <= last; ++i) {
     const std::string_view element = list[i - 1];
     if (element[length - 1] == ' ') continue;
     if (element.find_first_not_of(' ', length) != std::string_view::npos) continue;
     std::size_t k = 0;
-    while (k < length && upper_ascii(element[k]) == key[k]) ++k;
+    while (k < length && ascii_upper(element[k]) == key[k]) ++k;
     if (k == length) {
       found = true;
       index = static_cast<int32_t>(i);

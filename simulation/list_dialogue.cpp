@@ -2,7 +2,6 @@
 // line, the choice built item by item.
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
@@ -22,7 +21,7 @@ namespace {
 // Whether the whole line (trailing blanks apart) is the one letter.
 bool whole_line_is(std::string_view line, char letter) {
   const std::string_view s = sig(line);
-  return s.size() == 1 && (s[0] == letter || s[0] == static_cast<char>(letter - 'a' + 'A'));
+  return s.size() == 1 && (s[0] == letter || s[0] == ascii_upper(letter));
 }
 
 }  // namespace
@@ -144,12 +143,7 @@ class ListDialogue {
     if (!found) return Turn::kNext;
     const std::string_view word = text.substr(static_cast<std::size_t>(first - 1),
                                               static_cast<std::size_t>(last - first + 1));
-    const char command =
-        word[0] == '?'
-            ? '?'
-            : (word.size() == 1
-                   ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])))
-                   : ' ');
+    const char command = word[0] == '?' ? '?' : (word.size() == 1 ? ascii_lower(word[0]) : ' ');
     if (command == 'a' || command == 's') {
       CHASL(text, last + 1, c_, w, command, st_);
       return next();
@@ -449,9 +443,7 @@ void CHHLP(std::string_view line, int32_t cursor, std::string_view type,
   while (found) {
     const std::string_view word = line.substr(static_cast<std::size_t>(first - 1),
                                               static_cast<std::size_t>(last - first + 1));
-    const char command = word.size() == 1
-                             ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])))
-                             : ' ';
+    const char command = word.size() == 1 ? ascii_lower(word[0]) : ' ';
     switch (command) {
       case 'a':
       case 's': choose_components_help(command == 'a', t, st); break;
