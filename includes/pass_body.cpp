@@ -50,11 +50,12 @@ void fill_run(DataStatementRun& run) {
   // taken as a number: kind 1 (the new file itself) on the first pass of a
   // run that does not start from existing files, else kind 2.
   run.write_kind = L.first_switch_bcv ? 1 : 2;
-  run.pass = kvpf1(3);
+  const PassPosition position = pass_position();
+  run.pass = position.pass;
   run.passes = L.planned_passes;
-  run.subinterval = kvpf1(1);
-  run.subintervals = kvpf1(2);
-  run.iteration = kvpf1(6);
+  run.subinterval = position.subinterval;
+  run.subintervals = position.subintervals;
+  run.iteration = position.calculation;
   run.real_record_limit = kvpf1(9);
   // Writes to the terminal, the model's and the extra statements', are
   // laid out in the order the options chose ("TWC").

@@ -366,12 +366,8 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   if (failed(way)) return false;
 
   PassPlace place;
-  place.pass = kvpf1(3);
+  place.position = pass_position();
   place.pass_counter = L.pass;
-  place.steps = kvpf1(4);
-  place.subinterval = kvpf1(1);
-  place.nsub = kvpf1(2);
-  place.ncalc = kvpf1(7);
   place.calc_steps = r.sim.steps;
   place.start_fraction = r.subinterval_start;
   place.length = r.subinterval_length;
@@ -401,7 +397,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   w.shenv = shenv;
   w.sbcomp = z1.SBCOMP;
   w.sblist = z5.SBLIST;
-  w.cumcol_rows = static_cast<int32_t>(std::min<int64_t>(z5.DimMNR, INT32_MAX));
+  w.cumcol_rows = sat32(z5.DimMNR);
   w.numvc = z1.NUMVC;
   w.vcstat = z1.VCSTAT;
   w.smnd = z1.SMND;
@@ -491,7 +487,7 @@ bool sets_from_bcv(bool echo, Next& way) {
   kvtpsi().NSSMP = nssmpf;
   if (nssmpf > maps.DSSMP) ZXINC6_ALLSSM('d', nssmpf, st);
   if (!st.failed())
-    INCPAR(nssmpf, static_cast<int32_t>(std::min<int64_t>(maps.DSSMP, INT32_MAX)), "DSSMP", st);
+    INCPAR(nssmpf, sat32(maps.DSSMP), "DSSMP", st);
   if (failed(way)) return false;
   // The file's size bounds come into ELAD, which KVRTB2 fills with the
   // element positions afterwards.
@@ -838,7 +834,7 @@ Step plan_of_pass(PassStart& p, Next& way) {
   plan.do_all_reads = debg(14) != 0;
   plan.table_unit = kvun1(9);
   plan.range_check = kvrcw2(1);
-  plan.pass = kvpf1(3);
+  plan.pass = pass_position().pass;
   plan.calculation = p.kmstsl;
   plan.subinterval = p.ksint;
   const RunOptions& o = run_options();
@@ -894,11 +890,12 @@ Step statements_start(PassStart&, Next& way) {
 // phase by phase; a phase that ends them gives the step that follows.
 Step pass_preparations(Next& way) {
   LoopRecord& L = loop_record();
+  const PassPosition position = pass_position();
   PassStart p{.servant = mslave().servant,
               .master = mslave().master,
-              .ksint = kvpf1(1),
-              .kmstsl = kvpf1(6),
-              .preliminary = kvpf1(3) == 0};
+              .ksint = position.subinterval,
+              .kmstsl = position.calculation,
+              .preliminary = position.pass == 0};
   kvsin1().word1 = 0;
   kvprei(2) = p.preliminary;
   ++L.pass;

@@ -4,7 +4,6 @@
 // Equations and BCV files, every coefficient and the sparse-LU arrays.
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string>
 
 #include "cmdfile/run_options.h"
@@ -13,6 +12,7 @@
 #include "includes/run_setup.h"
 #include "runenv/clocks.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 #include "simulation/closure_shocks.h"
 #include "simulation/run_driver.h"
@@ -73,10 +73,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   const KVSTMNZ& start = kvstmnz();
   PLNZ2& minimum = ctx().part<PLNZ2>();
   const int64_t twice = 2 * static_cast<int64_t>(nonz);
-  const auto clamp32 = [](int64_t n) {
-    return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
-  };
-  const int32_t first = clamp32(std::max<int64_t>(twice, start.MMNZ));
+  const int32_t first = sat32(std::max<int64_t>(twice, start.MMNZ));
   const auto allocation_failed = [&]() {
     kvmnz().MMNZ = first;
     Status report;
@@ -86,11 +83,11 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     return Step::failed;
   };
   if (r.doing_simulation && !cplog1(1)) {
-    KVMNZ_ALLMNZ2('p', first, clamp32(std::max<int64_t>(twice, start.MMNZ1)),
-                  clamp32(std::max<int64_t>(twice, start.MMNZ2)), st);
+    KVMNZ_ALLMNZ2('p', first, sat32(std::max<int64_t>(twice, start.MMNZ1)),
+                  sat32(std::max<int64_t>(twice, start.MMNZ2)), st);
     if (st.failed()) return allocation_failed();
-    minimum.MINNZ = clamp32(std::max<int64_t>(twice, minimum.MINNZ));
-    minimum.MINNZ1 = clamp32(std::max<int64_t>(twice, minimum.MINNZ1));
+    minimum.MINNZ = sat32(std::max<int64_t>(twice, minimum.MINNZ));
+    minimum.MINNZ1 = sat32(std::max<int64_t>(twice, minimum.MINNZ1));
   } else if (!r.doing_simulation) {
     KVMNZ_ALLMNZ('p', nonz, nonz, st);
     if (st.failed()) return allocation_failed();
@@ -165,8 +162,7 @@ bool storage_positions(StoragePlan& p, Next& way) {
   KVUCWKST(st);
   if (failed(way)) return false;
   zxinc7().DUCMEMExtrap = at_least_one(p.updated) + 1;
-  z5.MBNCOL =
-      static_cast<int32_t>(std::min<int64_t>(p.solution, std::numeric_limits<int32_t>::max()));
+  z5.MBNCOL = sat32(p.solution);
   return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,7 @@
 #include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -115,8 +115,7 @@ void skip_records(const Formula& fm, const FormulaCall& f, Status& st) {
 void leave(const Formula& fm, const FormulaCall& f, const Divisions* d, float zero_default,
            float nonzero_default, Status& st) {
   if (d != nullptr && f.report) {
-    const auto count = static_cast<int32_t>(
-        std::min<int64_t>(d->zero_by_zero, std::numeric_limits<int32_t>::max()));
+    const auto count = sat32(d->zero_by_zero);
     KREDZ(count, zero_default, 0, nonzero_default, "fm", st);
     if (trace_failed(st, fm.routine)) return;
   }

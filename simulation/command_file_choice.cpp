@@ -85,7 +85,7 @@ void CMGVCL(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, std::string
   }
   const std::string_view vname = sig(names[static_cast<std::size_t>(var - 1)]);
   const int32_t ncomp = vncp[static_cast<std::size_t>(var - 1)];
-  const int32_t dcomp = static_cast<int32_t>(std::min<std::size_t>(comp.size(), INT32_MAX));
+  const int32_t dcomp = dim_of(comp.size());
   next = after;
   std::string piece(256, ' ');
   bool started = false;
@@ -160,8 +160,8 @@ class CommandFileChoice {
       : a_(a), st_(st), npos_(npos), subtotal_(fequal(a.keyword, "subtotal")),
         word_desc_(subtotal_ ? std::string_view("summed over") : sig(a.keyword)),
         terminator_(subtotal_ ? "=" : ";"),
-        mmlist_(static_cast<int32_t>(std::min<std::size_t>(a.result.list.size(), INT32_MAX))),
-        mmcomp_(static_cast<int32_t>(std::min<std::size_t>(a.comp.size(), INT32_MAX))),
+        mmlist_(dim_of(a.result.list.size())),
+        mmcomp_(dim_of(a.comp.size())),
         w_{.nvar = a.nvar,
            .names = a.names,
            .vncp = a.vncp,

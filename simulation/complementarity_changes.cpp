@@ -328,7 +328,7 @@ bool write_cpinfo(const ComplementarityCall& k, int32_t i, const Description& d,
   std::string coefficient(d.name.substr(0, 12));
   PUT7RE(kvslc1().unit, std::string_view(header, 4), starr, dims, ones, dims, true, true,
          static_cast<int32_t>(nd), coefficient, true, set_names, stelst, none, elad,
-         static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), xstel, long_name, false, st);
+         sat32(total), xstel, long_name, false, st);
   return !trace_failed(st, kName);
 }
 

@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_array.h"
 #include "runenv/units.h"
@@ -102,7 +103,7 @@ int32_t element_count() {
     if (s.STELST[i] != 'k') continue;
     nel = std::max<int64_t>(nel, int64_t{s.ELAD[i]} + std::max(s.SSZ[i], 0) - 1);
   }
-  return static_cast<int32_t>(std::min<int64_t>(nel, INT32_MAX));
+  return sat32(nel);
 }
 
 bool write_version(int32_t unit, Status& st) {
@@ -155,7 +156,7 @@ bool write_coefficient_group(int32_t unit, int32_t ncs, Status& st) {
          put_strings(unit, "CSNM", z.CSNAM, ncs, 12, "CSNAM", st) &&
          put_integers(unit, "CSNI", z.CSNIND, ncs, "CSNIND", st) &&
          put_integers(unit, "CSSN", z.CSSTN,
-                      static_cast<int32_t>(std::min<int64_t>(arguments, INT32_MAX)), "CSSTN", st) &&
+                      sat32(arguments), "CSSTN", st) &&
          put_strings(unit, "CSLB", z.CSLB, ncs, 80, "CSLB", st) &&
          put_strings(unit, "CSTP", letters(z.CSTP), ncs, 1, "CSTP", st) &&
          put_integers(unit, "CSMD", z.CSMPDM, ncs, "CSMPDM", st) &&

@@ -355,7 +355,7 @@ bool read_method(Opening& o, Status& st) {
     // Judged by its first character, in either case; a word that names no
     // method is refused rather than taken as Johansen's method.
     const char first = o.w.method.empty() ? ' ' : o.w.method[0];
-    const char c = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+    const char c = ascii_lower(first);
     if (std::string_view("jemgpn ").find(c) == std::string_view::npos) {
       if (say1(R"(\n \%\% Unexpected method "%t" on the command line.)", o.w.method, 0, st))
         return true;

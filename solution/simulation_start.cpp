@@ -315,7 +315,7 @@ bool extend_closure(StartWork& w, Status& st) {
   w.endo_list.assign(z5.ENDLST.begin(), z5.ENDLST.begin() + n.nendlst);
   w.shocked_list.assign(z5.SHLST.begin(), z5.SHLST.begin() + n.nshlst);
   w.nvar = dim_of(w.vars.size());
-  w.total_components = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  w.total_components = sat32(total);
   w.names = TextArray(std::max<std::size_t>(w.vars.size(), 1), 15);
   w.levels = TextArray(std::max<std::size_t>(w.vars.size(), 1), 12);
   for (std::size_t i = 0; i < w.vars.size(); ++i) w.names.assign(i, z.VCNAM[count_of(w.vars[i])]);
@@ -454,7 +454,7 @@ bool closure_letters(std::span<const int32_t> ncp, int32_t nvar, std::span<const
                      std::span<const int32_t> shocked_list, std::string& letters, Status& st) {
   int64_t total = 0;
   for (std::size_t v = 0; v < count_of(nvar); ++v) total += std::max(ncp[v], 0);
-  const auto npos = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  const auto npos = sat32(total);
   letters.assign(count_of(npos), ' ');
   std::string marks(count_of(npos), ' ');
   SSLTC('y', 'n', exo, exo_list, ncp, npos, nvar, 1, letters, st);
@@ -520,7 +520,7 @@ bool read_base_shocks(int32_t unit, std::string_view kinds, std::size_t nc, int3
     if (k < nc) b.shocked[k++] = bshocked[v];
     nbase += std::max(bshocked[v], 0);
   }
-  INCPAR(static_cast<int32_t>(std::min<int64_t>(nbase, INT32_MAX)), mmshk, "MMSHK", st);
+  INCPAR(sat32(nbase), mmshk, "MMSHK", st);
   if (trace_failed(st, kTop)) return false;
   b.shocks.assign(count_of(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
   if (nbase > 0) {

@@ -15,6 +15,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -670,8 +671,7 @@ void KVMNZ_KVSVRAMNZXX(int32_t increase1, int32_t increase, int32_t increase2, S
           g.increase, 0, 0.0f, 0.0f, st);
     if (!st.failed())
       QXTOG('t', 0, "  [%t. Increasing " + name + " from %i to %i.]", R"(\x)", R"(\x)", kEnlarge,
-            "", "", g.old, static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)), 0.0f, 0.0f,
-            st);
+            "", "", g.old, sat32(length), 0.0f, 0.0f, st);
     if (trace_failed(st, kEnlarge)) return;
     if (length > INT32_MAX || !g.grow(k, length)) {
       set_sizes(k);

@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -226,7 +227,7 @@ bool name_row(Opening& o, int32_t row, Status& st) {
   }
   int32_t& recl = FLRLS(o, row);
   if (o.form(row) == 't' && recl > 0)
-    recl = static_cast<int32_t>(std::min<int64_t>(int64_t{16} * recl + 1, INT32_MAX));
+    recl = sat32(int64_t{16} * recl + 1);
   return true;
 }
 

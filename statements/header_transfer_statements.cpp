@@ -29,8 +29,7 @@ bool transfer_failed(Status& st) { return trace_failed(st, kTransferName); }
 // The header without trailing blanks, upper-cased.
 std::string upper(std::string_view header) {
   std::string h(sig(header));
-  for (char& c : h)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : h) c = ascii_upper(c);
   return h;
 }
 

@@ -376,8 +376,9 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
   c.SIFLAG = SIFLAG;
   int32_t rows = 0;
   if (!rows_examined(c, t, NUMFL, EXTIF, rows, st)) return;
-  c.KSINT = kvpf1(1);
-  c.NSUBINT = kvpf1(2);
+  const PassPosition position = pass_position();
+  c.KSINT = position.subinterval;
+  c.NSUBINT = position.subintervals;
   for (int32_t row = 1; row <= rows; ++row) {
     const bool pseudo = row > NUMFL;
     if (!pseudo && !used_old_or_wuv(t, row)) continue;

@@ -348,8 +348,7 @@ bool memory_from(int64_t cspos, int64_t size, int64_t dim, std::size_t held, std
       static_cast<std::size_t>(dim) <= held)
     return true;
   QXTOG('t', 0, R"(\n \%\% CSPOS=%i, %t=%i, CSPOS out of range)", R"(\x)", R"(\x)", name, "", "",
-        static_cast<int32_t>(std::clamp<int64_t>(cspos, INT32_MIN, INT32_MAX)),
-        static_cast<int32_t>(std::min<int64_t>(dim, INT32_MAX)), 0.0f, 0.0f, st);
+        sat32(cspos), sat32(dim), 0.0f, 0.0f, st);
   if (trace_failed(st, kDataStatementName)) return false;
   fail_internal(status_text, kDataStatementName, st);
   return false;

@@ -405,7 +405,7 @@ void write_real(bool kv, const ValuesWrite& w, std::string_view header, WriteCal
         .stelst = c.elt_flag,
         .element_positions = c.local_elt,
         .elad = c.elt_pos,
-        .mmel = static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)),
+        .mmel = sat32(e.MMEL),
         .stel = e.STEL};
     PUT7RESS(c.unit, header, c.array_mode, w.DimOutArray, w.OutArray, w.OutArrayStartPos, c.copy_style, g, values,
              c.full_size, c.begin, c.local_size, c.steps, c.list, model_set_view(), /*re=*/true,

@@ -14,6 +14,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
@@ -343,9 +344,7 @@ bool expression_size(Statement& s, Status& st) {
         fail_internal("E-Expect Non-Intertemporal sets", kName, st);
         return false;
       }
-      s.ssz(s.SETNO) = static_cast<int32_t>(
-          std::clamp<int64_t>(int64_t{s.ssz(A)} - s.ssz(B), std::numeric_limits<int32_t>::min(),
-                              std::numeric_limits<int32_t>::max()));
+      s.ssz(s.SETNO) = sat32(int64_t{s.ssz(A)} - s.ssz(B));
       return true;
     }
   }
