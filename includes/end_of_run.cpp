@@ -35,9 +35,9 @@ namespace morvick {
 namespace {
 
 // The reports of a run that is not a servant: the logical data files
-// closed, the sparse-LU minimum sizes and memory report of a run that used
-// equations, the sizes of the condensed and backsolved variables, and the
-// range-check and assertion warnings.
+// closed, the sparse-LU minimum sizes of a simulation, the memory report
+// of a run that used equations, the sizes of the condensed and backsolved
+// variables, and the range-check and assertion warnings.
 Next reports() {
   Status& st = errmes();
   MainProgram& m = main_program();

@@ -211,8 +211,8 @@ bool file_statements(Opening& o, Status& st) {
 }
 
 // The name of a row, from the model or the Command file (a Command file
-// must name every file it uses), and the record length of a text file
-// turned into characters.
+// must name every file it uses), and the record length a text file is
+// opened with: 16 times its count in FLRLS, plus one.
 bool name_row(Opening& o, int32_t row, Status& st) {
   const auto i = static_cast<std::size_t>(row - 1);
   if (o.t.FLSTAT[i] == 'a') {
