@@ -200,7 +200,9 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
 
 }  // namespace
 
-// A.1 to A.12: the head of the subinterval block.
+// The head of the subinterval block: the subinterval's number and
+// fractions, a servant's own subinterval, the switch between the
+// approximate and accurate runs of complementarities and their subtotals.
 Step subinterval_head(Next& way) {
   Status& st = errmes();
   SetupRecord& r = setup_record();
@@ -295,7 +297,7 @@ Step subinterval_head(Next& way) {
 
 namespace {
 
-// D.11: the sets, their elements and the subset maps, listed with debug
+// The sets, their elements and the subset maps, listed with debug
 // option 141 on the first pass of the run.
 bool list_sets(Next& way) {
   Status& st = errmes();
@@ -335,12 +337,12 @@ bool list_sets(Next& way) {
   return true;
 }
 
-// D.14: a servant's closure and the shocks of its first pass.  The
-// condensed system is sized against the rows and columns the storage
-// planning allowed, the closure and shocks are read from the shock work
-// file, and the pass's shares are made without the full vectors, with the
-// multi-step solutions in memory.  The Newton mode is "u": a servant's
-// first pass ends here, before the pass's Newton decision.
+// A servant's closure and the shocks of its first pass.  The condensed
+// system is sized against the rows and columns the storage planning
+// allowed, the closure and shocks are read from the shock work file, and
+// the pass's shares are made without the full vectors, with the multi-step
+// solutions in memory.  The Newton mode is "u": a servant's first pass ends
+// here, before the pass's Newton decision.
 bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -409,7 +411,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   return !failed(way);
 }
 
-// D.17: a model with the variable "$del_Newton".  Outside the preliminary
+// A model with the variable "$del_Newton".  Outside the preliminary
 // pass its error array starts empty; whether this pass reports the Newton
 // errors follows the report switches, and the variable's letter SMND says
 // whether its results are wanted.
@@ -441,9 +443,9 @@ bool newton_errors_of_pass(bool preliminary, Next& way) {
   return true;
 }
 
-// D.20: the letters SMND on the first pass of calculation 1 of a
-// complementarity run: "y" for a condensed variable with endogenous or
-// shocked components, "n" for every other variable.
+// The letters SMND on the first pass of calculation 1 of a complementarity
+// run: "y" for a condensed variable with endogenous or shocked components,
+// "n" for every other variable.
 bool complementarity_letters(Next& way) {
   ZXINC1& z1 = zxinc1();
   const auto variables = static_cast<std::size_t>(std::max(z1.NUMVC, 0));
@@ -465,7 +467,7 @@ bool complementarity_letters(Next& way) {
   return true;
 }
 
-// D.25: a run that starts from existing Equations and BCV files takes its
+// A run that starts from existing Equations and BCV files takes its
 // sets, subsets, subset maps and element names from the BCV file (KVUN1
 // word 5); the tables grow to what the file holds.  echo: the header echo
 // of the pass.
@@ -631,7 +633,8 @@ Step pass_storage(PassStart& p, Next& way) {
   return Step::go_on;
 }
 
-// D.9: the announcement.
+// The announcement of the pass: the preliminary pass, the reads and
+// formulas of a run without simulation, or the pass of its calculation.
 Step announce_pass(PassStart& p, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -732,7 +735,7 @@ Step newton_and_progress(PassStart& p, Next& way) {
   return Step::go_on;
 }
 
-// D.18: the per-pass report switch and what follows from it.
+// The per-pass report switch and what follows from it.
 Step pass_report_switch(PassStart& p, Next& way) {
   const SetupRecord& r = setup_record();
   const LoopRecord& L = loop_record();
@@ -886,8 +889,8 @@ Step statements_start(PassStart&, Next& way) {
 
 }  // namespace
 
-// D.1 to D.31: the preparations of a pass, up to the model's statements,
-// phase by phase; a phase that ends them gives the step that follows.
+// The preparations of a pass, up to the model's statements, phase by phase;
+// a phase that ends them gives the step that follows.
 Step pass_preparations(Next& way) {
   LoopRecord& L = loop_record();
   const PassPosition position = pass_position();
@@ -926,7 +929,8 @@ Step one_pass(bool extra_pass, Next& way) {
   return s;
 }
 
-// B and C: one calculation of the multi-step loop.
+// One calculation of the multi-step loop: its passes and their count,
+// then the pass loop up to the calculation's end.
 Step one_calculation(int32_t calculations, Next& way) {
   Status& st = errmes();
   SetupRecord& r = setup_record();

@@ -43,8 +43,8 @@ enum class Step {
   calculation_end,   // the end of the multi-step calculation
   next_calculation,  // the next round of the multi-step loop
   new_subinterval,   // the head of the subinterval block
-  end_of_run,        // the end of the run from its start (E1)
-  servant_stop,      // the end of the run at E10 (the master told a servant to stop)
+  end_of_run,        // the end of the run from its start (the total CPU time)
+  servant_stop,      // the end of the run after its reports (the master told a servant to stop)
   failed,            // into the fatal path, as `way` says
 };
 
@@ -65,7 +65,7 @@ struct LoopRecord {
   bool SZENDN = false;
   bool rewind_equations = false;  // the equations work file is rewound
   bool copy_solutions = false;
-  bool end_at_servant_stop = false;  // the end of the run starts at E10
+  bool end_at_servant_stop = false;  // the end of the run skips the CPU time and reports
   std::string master_jumps_to = std::string(10, ' ');
   int32_t warnings_at_subinterval = 0;  // NWENSStartThisSubint
   // Warnings about equations not satisfied accurately raised in

@@ -320,7 +320,7 @@ class SuffixedOpen {
     a_.opened = false;
     if (!suffix_and_default()) return;
     for (;;) {
-      // 2. A name.
+      // A name, opened when it is usable; else perhaps another.
       Choice c;
       if (!choose(c)) return;
       if (c.usable) {
@@ -405,8 +405,8 @@ class SuffixedOpen {
     return true;
   }
 
-  // 3. The suffix, and the room for the name; 4. checks of the result;
-  // 5. open: a new file only where it replaces no file of the run, which
+  // The suffix, and the room for the name; checks of the result; the
+  // opening: a new file only where it replaces no file of the run, which
   // counts as a failed open.
   bool open_chosen(Choice& c) {
     std::string& chosen = c.chosen;
@@ -462,7 +462,7 @@ class SuffixedOpen {
     return true;
   }
 
-  // 6. Not opened: another name, in recovery mode when the user wants one.
+  // Not opened: another name, in recovery mode when the user wants one.
   bool try_again() {
     if (a_.essential) {
       fail_traced("E-Unable to open an essential file", "OPSFL", st_);

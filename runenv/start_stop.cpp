@@ -87,7 +87,7 @@ class StopWriter {
   Status& final_;
 };
 
-// Step 3 of the stop: floating-point problems still pending.
+// Floating-point problems still pending at the stop.
 void pending_arithmetic(StopWriter& out, Status& st) {
   bool problem = false;
   std::string list(128, ' ');
@@ -104,7 +104,7 @@ void pending_arithmetic(StopWriter& out, Status& st) {
   }
 }
 
-// Step 4: the summary of arithmetic problems reported as warnings.
+// The summary of arithmetic problems reported as warnings.
 void arithmetic_summary(StopWriter& out, Status& st) {
   const QXBAS1& b = qxbas1();
   if (b.arith_fatal != 0 || b.arith_count <= 0) return;
@@ -128,8 +128,8 @@ void arithmetic_summary(StopWriter& out, Status& st) {
   }
 }
 
-// Steps 7 and 8: a file registered for deletion when the run ends without
-// (on_success) or with an error.
+// A file registered for deletion when the run ends without (on_success) or
+// with an error.
 void registered_deletion(bool on_success, StopWriter& out, Status& st) {
   bool registered = false;
   int32_t unit = 0;
@@ -147,7 +147,7 @@ void registered_deletion(bool on_success, StopWriter& out, Status& st) {
   }
 }
 
-// Step 11: the warnings of the run.
+// The warnings of the run.
 void warning_summary(StopWriter& out, const Status& st) {
   const int32_t count = QXWRN("hm", 0);
   if (count <= 0) return;
@@ -190,8 +190,8 @@ void check_log_written(char state, int32_t log_unit, StopWriter& out) {
   out.keep(mine);
 }
 
-// Step 13: the LOG is closed with its trailer.  The trailer is written
-// while the LOG is still the LOG, so that a failure there is the LOG's.
+// The LOG is closed with its trailer.  The trailer is written while the LOG
+// is still the LOG, so that a failure there is the LOG's.
 void finish_log(int32_t log_unit, bool log_only, StopWriter& out, Status& st) {
   char state = 'n';
   int32_t unit = 0;
@@ -209,7 +209,7 @@ void finish_log(int32_t log_unit, bool log_only, StopWriter& out, Status& st) {
   CLSEQ(log_unit, "keep", st);
 }
 
-// Step 14: the report file's closing lines.
+// The report file's closing lines.
 void finish_report(StopWriter& out, Status& st) {
   bool open = false;
   int32_t unit = 0;

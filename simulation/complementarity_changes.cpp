@@ -235,7 +235,8 @@ bool positions_in(const ComplementarityCall& k, int32_t cs, std::span<const int3
   return true;
 }
 
-// The three closure checks at the end of step 1; false when one fails.
+// The three closure checks at the end of the first step of the solution;
+// false when one fails.
 bool closure_checks(const ComplementarityCall& k, std::string_view name, int32_t var,
                     int32_t exp, int32_t dummy, std::span<const int32_t> map, int64_t esize,
                     Status& st) {

@@ -185,7 +185,7 @@ std::string long_name_of(std::size_t c, bool updated) {
   return name;
 }
 
-// Step 7: the values of every coefficient that goes to this file.
+// The values of every coefficient that goes to this file.
 bool write_values(const CoefficientWrite& w, const Target& t, Status& st) {
   const ZXINC1& z = zxinc1();
   const bool pass1 = kvpostsim1(2);
@@ -222,8 +222,8 @@ bool refuse(std::string_view text, Status& st) {
   return false;
 }
 
-// Steps 1 and 2: the words checked and the file chosen; false when the
-// call ends here (done tells whether that is a success).
+// The words checked and the file chosen; false when the call ends here
+// (done tells whether that is a success).
 bool choose_file(const CoefficientWrite& w, Target& t, bool& done, Status& st) {
   done = false;
   const std::string_view sel = sig(w.selection);
@@ -311,7 +311,9 @@ bool close_kept(int32_t unit, std::string_view label, Status& st) {
   return !trace_failed(st, kValueFileName);
 }
 
-// Step 9 from its SLC check on.
+// The files closed once their values are complete: the SLC file kept (or
+// deleted when it is to be discarded) and marked complete, the UDC file
+// kept.
 void finish_files(const CoefficientWrite& w, const Target& t, Status& st) {
   const bool finished = (kvpostsim1(2) && !ctx().part<PSIMMOD1>().DoPostsim[2]) || kvpostsim1(4);
   if (w.complementarities == 0 && t.slc) {

@@ -68,7 +68,7 @@ bool open_work_file(Opening& o, int32_t unit, ServantFile from_master, std::stri
                       st);
 }
 
-// ---- 1: the files of a simulation -------------------------------------------------
+// ---- The files of a simulation ----------------------------------------------
 
 bool write_accuracy_file_head(Opening& o, int32_t unit, Status& st) {
   const RunSetup& s = o.s;
@@ -163,7 +163,7 @@ bool simulation_files(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 2: the Display file -------------------------------------------------------------
+// ---- The Display file -------------------------------------------------------
 
 bool display_file(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -248,7 +248,7 @@ bool display_file(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 3 and 4: the RDT and assertion-failure files ------------------------------------
+// ---- The RDT and assertion-failure files ------------------------------------
 
 // A temporary name with suffix, or the Command file's root with it.
 bool scratch_name(const Opening& o, std::string_view suffix, std::string& name, Status& st) {
@@ -318,7 +318,7 @@ bool assertion_file(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 5 to 8: DWK, IWK, EWK and E2K -----------------------------------------------------
+// ---- DWK, IWK, EWK and E2K --------------------------------------------------
 
 bool equation_work_files(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -350,7 +350,7 @@ bool equation_work_files(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 9 to 14 -----------------------------------------------------------------------------
+// ---- Settings, the subtotal, AAL and memory-sharing files, last checks ------
 
 bool settings_and_checks(Opening& o, Status& st) {
   RunSetup& s = o.s;

@@ -891,7 +891,8 @@ TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   const ZXINC5& z = zxinc5();
-  // Steps 15 and 16 are skipped; the others allocate one entry.
+  // Without an equation system its row and column stores are skipped; the
+  // others allocate one entry.
   EXPECT_EQ(z.DimMNR, 0);
   EXPECT_EQ(z.DimMNC, 0);
   EXPECT_EQ(z.DimBNC, 1);
