@@ -31,6 +31,21 @@ int32_t word_at(const std::string& bytes, std::size_t at) {
   return v;
 }
 
+// The byte of word `word` (1-based, the 4-character field first) of record
+// `after` records past the marker record of a head section of the
+// statement file ("BENF", "BPNF").
+std::size_t head_word(const std::string& bytes, const char* section, std::size_t after,
+                      std::size_t word) {
+  const std::vector<std::size_t> starts = record_starts(bytes);
+  const auto k = std::find_if(starts.begin(), starts.end(), [&](std::size_t at) {
+    return word_at(bytes, at) == 4 && bytes.compare(at + 4, 4, section) == 0;
+  });
+  EXPECT_LT(static_cast<std::size_t>(k - starts.begin()) + after, starts.size()) << section;
+  return k + static_cast<std::ptrdiff_t>(after) < starts.end()
+             ? *(k + static_cast<std::ptrdiff_t>(after)) + 4 * word
+             : 0;
+}
+
 class DamagedAuxiliaryRuns : public morvick::test::GeneratedFolderTest {
  protected:
   std::string bytes_of(const std::string& name) { return morvick::test::file_text(dir_ / name); }
@@ -256,6 +271,17 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFil
          put_word(b, *(k + 2) + 4 + 4 + 4 * 5, -1);
        },
        "%% Statement 27 on the Auxiliary Statement file is damaged."},
+      // The head: BPNF's first record holds the generation flags, its third
+      // the numbers of DISPLAYs and WRITEs.  The example has no equations
+      // and writes 11 times.
+      {"equations used without an Equations file (flag 2 alone)",
+       [&](std::string& b) { put_word(b, head_word(b, "BPNF", 1, 3), 1); },
+       "%% The generation flags on the Auxiliary Statement file contradict each other: the"
+       " file is damaged."},
+      {"a model that writes, counting no WRITE",
+       [&](std::string& b) { put_word(b, head_word(b, "BPNF", 3, 4), 0); },
+       "%% The Auxiliary Statement file says the model writes, but counts no WRITE and no"
+       " transfer."},
   };
   const std::string intact = bytes_of("morvick.axs");
   for (const Case& c : cases) {
@@ -312,15 +338,25 @@ TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed)
        [](std::string& b) {
          // The second record after the marker "BENF": 4 blanks, the number
          // of statements, the size of their coefficient lists (CSRI).
-         const std::vector<std::size_t> starts = record_starts(b);
-         const auto k = std::find_if(starts.begin(), starts.end(), [&](std::size_t at) {
-           return word_at(b, at) == 4 && b.compare(at + 4, 4, "BENF") == 0;
-         });
-         ASSERT_LT(k + 2, starts.end());
-         std::memset(&b[*(k + 2) + 4 + 8], 0, 4);
+         std::memset(&b[head_word(b, "BENF", 2, 3)], 0, 4);
        },
        {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
         " file's count for header 'CSRI' is 0, the table file holds 49 entries there.",
+        axs, axt}},
+      // A group the head calls empty is not read: its count is compared
+      // before any statement's list is checked against it.
+      {"the head's count of coefficients set to none",
+       [](std::string& b) { std::memset(&b[head_word(b, "BPNF", 2, 2)], 0, 4); },
+       {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
+        " file's count for header 'CSNM' is 0, the table file holds 14 entries there.",
+        axs, axt}},
+      {"flags asking for the complementarity headers (flag 6)",
+       [](std::string& b) {
+         const int32_t one = 1;
+         std::memcpy(&b[head_word(b, "BPNF", 1, 7)], &one, 4);
+       },
+       {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
+        " file's flags ask for header 'CPIN', which the table file does not hold.",
         axs, axt}},
       {"a READ's header the table file does not record",
        [&](std::string& b) { b.replace(statement_record(b, "rd", 27, 1) + form_at(2) + 1, 4, "IXZZ"); },
