@@ -574,12 +574,17 @@ bool statement_agrees_with_tables(const DataStatement& s, Status& st) {
                        static_cast<std::size_t>(r) <= c.RDHD.size() &&
                        static_cast<std::size_t>(r) <= c.RDCSN.size();
     if (!field_ok(s, known, "READNO", r, st)) return false;
+    // The data sets and fixed elements of a coefficient's READ, which size
+    // the values looked for on the data file.
+    const bool coefficient = !s.variable && s.CSTP != 's' && s.CSTP != 'S';
     return agrees(s, same_file(c.RDFLN[at(r)]), "file", entry_of("RDFLN", r), st) &&
            agrees(s, s.variable || c.RDCSN[at(r)] == s.object, "coefficient",
                   entry_of("RDCSN", r), st) &&
            form_agrees(s.FLNO) &&
            agrees(s, s.record_form != 'h' || c.RDHD[at(r)] == s.HEADER, "header",
-                  entry_of("RDHD", r), st);
+                  entry_of("RDHD", r), st) &&
+           agrees(s, !coefficient || read_slots_are(r, argument_description(s)),
+                  "argument description", "RDAG row " + std::to_string(r), st);
   }
   // The write's number: the statements of kind "wr" up to this one.
   int32_t w = 0;

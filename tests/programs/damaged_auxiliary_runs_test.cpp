@@ -162,9 +162,10 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedTableFileEndsWithExit1NamingFileHeaderAndEn
 
 // A read that fails names the file, the header being read and the text of
 // the error; a header that is not there, an element a set mapping maps to
-// that is not in its codomain, a check-on-read mismatch and an array the
-// file holds with another size or number of values than asked for name
-// the file too.
+// that is not in its codomain, a check-on-read mismatch, an array the file
+// holds with another size or number of values than asked for, and a
+// logical file name the Command file gives that the table file does not
+// list name the file too.
 TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
   struct Case {
     const char* what;
@@ -215,6 +216,13 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
        },
        {"Unable to read character data with header 'CSRT'.",
         "number of strings specified is 1."}},
+      // The Command file's statement is held against the names the table
+      // file lists: the refusal names that file too.
+      {"a logical file name the table file lists changed", "morvick.axt",
+       [](std::string& b) { b.replace(b.find("DETAIL              "), 6, "DETAIM"); },
+       {"%% Semantic error in Command file statement number 1 near",
+        "%% Unknown logical file name 'DETAIL'.",
+        "%% The logical file names of this program are those its Auxiliary Table file lists."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,7 +316,7 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFil
 // file first.  In the example, READ statement 27 reads IX07 (read 6) from
 // file 2 with two arguments; WRITE statement 47 writes the set TRAD_COMM to
 // file 4 with none; the set DREG reads its names at DRGN of file 1; CSRI
-// holds 49 entries.
+// holds 49 entries; the tables record read 6 over the sets 5 and 4.
 TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed) {
   // The start of the payload of the record `after` records past the marker
   // record of statement `number` of kind (4 blanks, the kind, the number).
@@ -361,6 +369,18 @@ TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed)
       {"a READ's header the table file does not record",
        [&](std::string& b) { b.replace(statement_record(b, "rd", 27, 1) + form_at(2) + 1, 4, "IXZZ"); },
        {"[Statement 27: header differs from the tables' RDHD entry 6.]",
+        "%% Statement 27 of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
+      // The subset record of statement 27: 4 blanks, IEINT of its two
+      // arguments, then their data sets (5 and 4).  Another set makes the
+      // READ look for another amount of data on the intact data file.
+      {"a READ's data set the table file does not record",
+       [&](std::string& b) {
+         const int32_t other = 6;
+         std::memcpy(&b[statement_record(b, "rd", 27, 2) + 4 + 8 + 4], &other, 4);
+       },
+       {"[Statement 27: argument description differs from the tables' RDAG row 6.]",
         "%% Statement 27 of the Auxiliary Statement file disagrees with the Auxiliary Table"
         " file. One of them is damaged.",
         axs, axt}},
