@@ -183,11 +183,14 @@ class HeaderReader {
   // number the table file holds there.  When they differ one of the two
   // files is damaged and the run cannot tell which: both are named, the
   // statement file first.  A header that is not there is left to the read
-  // to report.
-  bool count_agrees(std::string_view header, int64_t count) {
+  // to report, unless `counted`: then a count above 0 for it disagrees too.
+  bool count_agrees(std::string_view header, int64_t count, bool counted = false) {
     bool found = false;
     PS4BFS(unit_, header, found, st_);
     if (trace_failed(st_, routine_)) return false;
+    if (!found && counted && count > 0)
+      return disagree("the statement file's count for header '" + std::string(header) + "' is " +
+                      std::to_string(count) + ", the table file does not hold it");
     if (!found) return true;
     char letter = ' ';
     int32_t ndim = 0;
@@ -256,10 +259,11 @@ void argument_starts(std::span<const int32_t> counts, std::span<int32_t> starts,
 
 // Every count of the statement file's head that sizes a header of the
 // table file, against that header, before any group is read: a group the
-// head calls empty is not read at all, and the values of one group are
-// checked against the counts of others (a coefficient number against the
-// coefficients, a set number against the sets), so a damaged count would
-// otherwise be blamed on the table file alone.
+// head calls empty is not read at all, a group it counts must be there,
+// and the values of one group are checked against the counts of others (a
+// coefficient number against the coefficients, a set number against the
+// sets), so a damaged count would otherwise be blamed on the table file
+// alone.
 bool head_counts_agree(HeaderReader& r, const AuxiliaryHead& h) {
   const struct {
     std::string_view header;
@@ -268,7 +272,7 @@ bool head_counts_agree(HeaderReader& r, const AuxiliaryHead& h) {
                {"CSNM", h.NUMCS},  {"CSTN", h.DCSSTN}, {"STNM", h.NUMST}, {"SSLS", h.NUMSS},
                {"FLTP", h.NUMFL},  {"RDFN", h.NUMRD},  {"TRF1", h.NUMTR}, {"WRFN", h.NUMWR}};
   for (const auto& c : sized)
-    if (!r.count_agrees(c.header, c.count)) return false;
+    if (!r.count_agrees(c.header, c.count, /*counted=*/true)) return false;
   return true;
 }
 

@@ -85,6 +85,18 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
 // The offset of a subset in its superset before its declaration places it.
 constexpr int32_t kOffsetNotSet = -9653;
 
+// The map of subset declaration d holds, once the declaration has run, a
+// position in its big set for each element of its small set; an entry of
+// 0 is a map the declaration never built (its record said there is none).
+bool subset_map_built(const SetTableView& sets, int32_t d) {
+  const int32_t big = sets.size(sets.big_set(d));
+  for (int64_t k = 1; k <= sets.size(sets.small_set(d)); ++k) {
+    const int32_t p = sets.map(d, k);
+    if (p < 1 || p > big) return false;
+  }
+  return true;
+}
+
 // The subset record check: every mapped argument's entries become the
 // offsets of their maps in SSMP.
 bool check_subset_record(DataStatement& s, Status& st) {
@@ -113,6 +125,15 @@ bool check_subset_record(DataStatement& s, Status& st) {
         const int32_t e = s.entries[at(pos + j)];
         const bool ok = e >= 1 && e <= z.NUMSS && static_cast<std::size_t>(e) <= z.SSMPST.size();
         if (!field_ok(s, ok, "subset map entry", e, st)) return false;
+        // The declarations come off the same file as the statement.
+        if (!subset_map_built(model_set_view(), e)) {
+          if (s.record_unit != kvun1(kAXSUN)) {
+            fail_internal("E-Subset map not built", kDataStatementName, st);
+            return false;
+          }
+          fail_statement_damaged(s.record_unit, 0, "E-Subset map not built", st);
+          return false;
+        }
         s.entries[at(pos + j)] = z.SSMPST[at(e)] - 1;
       }
     } else if (s.IEINT[at(k)] == 0 && m < 0) {

@@ -46,6 +46,22 @@ std::size_t head_word(const std::string& bytes, const char* section, std::size_t
              : 0;
 }
 
+// The start of the payload of the statement file's record that holds 4
+// blanks, then `lead` (the numbers and letters a SET or SUBSET record
+// begins with, from the payload's fifth byte on).
+std::size_t record_led_by(const std::string& bytes, const std::string& lead) {
+  for (const std::size_t at : record_starts(bytes))
+    if (bytes.compare(at + 4, 4 + lead.size(), "    " + lead) == 0) return at + 4;
+  ADD_FAILURE() << "no record led by the bytes given";
+  return 0;
+}
+// Four bytes of a 32-bit integer, as the records hold it.
+std::string int_bytes(int32_t v) {
+  std::string b(4, '\0');
+  std::memcpy(b.data(), &v, 4);
+  return b;
+}
+
 class DamagedAuxiliaryRuns : public morvick::test::GeneratedFolderTest {
  protected:
   std::string bytes_of(const std::string& name) { return morvick::test::file_text(dir_ / name); }
@@ -286,6 +302,14 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFil
        [&](std::string& b) { put_word(b, head_word(b, "BPNF", 1, 3), 1); },
        "%% The generation flags on the Auxiliary Statement file contradict each other: the"
        " file is damaged."},
+      // The record of subset declaration 1 (IMPIND in BPIND, sets 3 and
+      // 2): its kind "e" builds the map that the READs over IMPIND go
+      // through; "f" builds none.
+      {"a subset declaration that builds no map",
+       [&](std::string& b) {
+         b[record_led_by(b, int_bytes(1) + int_bytes(3) + int_bytes(2)) + 16] = 'f';
+       },
+       "%% A statement on the Auxiliary Statement file is damaged."},
       {"a model that writes, counting no WRITE",
        [&](std::string& b) { put_word(b, head_word(b, "BPNF", 3, 4), 0); },
        "%% The Auxiliary Statement file says the model writes, but counts no WRITE and no"
@@ -357,6 +381,33 @@ TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed)
        [](std::string& b) { std::memset(&b[head_word(b, "BPNF", 2, 2)], 0, 4); },
        {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
         " file's count for header 'CSNM' is 0, the table file holds 14 entries there.",
+        axs, axt}},
+      {"the head's count of transfers, which the table file has none of",
+       [](std::string& b) {
+         const int32_t one = 1;
+         std::memcpy(&b[head_word(b, "BPNF", 2, 15)], &one, 4);
+       },
+       {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
+        " file's count for header 'TRF1' is 1, the table file does not hold it.",
+        axs, axt}},
+      // The SET and SUBSET statements against the tables' sets and subset
+      // declarations: set 3 is IMPIND, subset declaration 1 IMPIND in BPIND.
+      {"a set statement defining another set than the one it names",
+       [](std::string& b) {
+         b.replace(record_led_by(b, int_bytes(3) + "IMPIND") + 4, 4, int_bytes(4));
+       },
+       {"[Set 4: its name differs from the tables' STNM.]",
+        "%% A statement of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
+      {"a subset declaration of another set",
+       [](std::string& b) {
+         const std::size_t at = record_led_by(b, int_bytes(1) + int_bytes(3) + int_bytes(2));
+         b.replace(at + 8, 4, int_bytes(4));
+       },
+       {"[Subset declaration 1: its sets differ from the tables' SSLS/SSBS.]",
+        "%% A statement of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
         axs, axt}},
       {"flags asking for the complementarity headers (flag 6)",
        [](std::string& b) {
