@@ -125,7 +125,8 @@ bool check_subset_record(DataStatement& s, Status& st) {
         const int32_t e = s.entries[at(pos + j)];
         const bool ok = e >= 1 && e <= z.NUMSS && static_cast<std::size_t>(e) <= z.SSMPST.size();
         if (!field_ok(s, ok, "subset map entry", e, st)) return false;
-        // The declarations come off the same file as the statement.
+        // A map never built is the work of its declaration's record, which
+        // the statement file holds as it holds this statement.
         if (!subset_map_built(model_set_view(), e)) {
           if (s.record_unit != kvun1(kAXSUN)) {
             fail_internal("E-Subset map not built", kDataStatementName, st);

@@ -309,9 +309,10 @@ Extents7 argument_description(const DataStatement& s) {
 
 bool read_slots_are(int32_t r, const Extents7& description) {
   const ZXINC1& t = zxinc1();
+  if (r < 1) return false;
   for (int32_t j = 1; j <= 7; ++j) {
-    const int64_t p = int64_t{r - 1} + int64_t{t.MMNRD} * (j - 1);
-    if (r < 1 || static_cast<std::size_t>(p) >= t.RDARG.size() ||
+    const int64_t p = int64_t{r} - 1 + int64_t{t.MMNRD} * (j - 1);
+    if (static_cast<std::size_t>(p) >= t.RDARG.size() ||
         t.RDARG[static_cast<std::size_t>(p)] != description[at(j)])
       return false;
   }
