@@ -32,7 +32,7 @@
 //          command_file, qxcm(), st);
 //   AuxiliaryHead head;
 //   KVRAXS(kvun1(kAXSUN), /*RQVNO=*/62, kvun1(kAXTUN), head, complementarities, st);
-//   switch (accept_head_flags(head, /*preliminary_pass=*/true, st)) { ... }
+//   switch (accept_head_flags(head, /*preliminary_pass=*/true, kvun1(kAXSUN), st)) { ... }
 #ifndef MORVICK_CMDFILE_AUXILIARY_FILES_H
 #define MORVICK_CMDFILE_AUXILIARY_FILES_H
 
@@ -172,14 +172,17 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
 // file anyway.  A failure is reported (QXRERR) with the trace of routine.
 bool table_file_bytes(int32_t AXTUN, int64_t& bytes, std::string_view routine, Status& st);
 
-// The main program's acceptance of the generation flags.  Flag 7 (low
-// memory) with the preliminary pass wanted is the user's error "E-LOWMEM
-// and RUNTSS incompatible" (own_error); flag 7 otherwise, or flag 2 with
-// flag 4 or 14 clear or with flag 6, 9 or 13 set, is "E-Program flag
-// inconsistency" (internal_error).  Only the status text is set: the
-// caller takes its own way out (trace, banner).
-enum class HeadVerdict { accepted, own_error, internal_error };
-HeadVerdict accept_head_flags(const AuxiliaryHead& head, bool preliminary_pass_wanted, Status& st);
+// The main program's acceptance of the generation flags, which the
+// statement file on AXSUN gives.  Flag 7 (low memory) with the preliminary
+// pass wanted is "E-LOWMEM and RUNTSS incompatible"; flag 7 otherwise, or
+// flag 2 with flag 4 or 14 clear or with flag 6, 9 or 13 set, is "E-Program
+// flag inconsistency": flags no model compiler writes together, so the
+// statement file is damaged.  Either way a line says so and names the
+// statement file, and the status text is set (own_error): the caller takes
+// its own way out (trace).
+enum class HeadVerdict { accepted, own_error };
+HeadVerdict accept_head_flags(const AuxiliaryHead& head, bool preliminary_pass_wanted,
+                              int32_t AXSUN, Status& st);
 
 // ---- Creation times, release and compiler ---------------------------------
 

@@ -129,7 +129,8 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
   if (!read_fields(AXSUN, {io::bytes_into(h.creation)}, st)) return;
 
   // Every count that sizes a table must be possible before anything is
-  // sized from it.
+  // sized from it; so must the counts of DISPLAYs and WRITEs the run will
+  // do.
   int64_t limit = 0;
   if (!table_file_bytes(AXTUN, limit, kHeadReaderName, st)) return;
   const struct {
@@ -143,9 +144,18 @@ void KVRAXS(int32_t AXSUN, int32_t RQVNO, int32_t AXTUN, AuxiliaryHead& head,
                {"NUMST", h.NUMST},       {"NUMSS", h.NUMSS},          {"NUMRD", h.NUMRD},
                {"NUMWR", h.NUMWR},       {"NUMDS", h.NUMDS},          {"NVCSTN", h.NVCSTN},
                {"EQSTN", h.DEQSTN},      {"CSSTN", h.DCSSTN},         {"NUMAS", h.NUMAS},
-               {"NUMTR", h.NUMTR},       {"NUMCP", h.NUMCP}};
+               {"NUMTR", h.NUMTR},       {"NUMCP", h.NUMCP},          {"DISPLAYs", h.displays},
+               {"WRITEs", h.writes}};
   for (const auto& c : sized)
     if (!possible(AXSUN, c.name, c.value, limit, st)) return;
+  // Flag 8 says the model writes: then it has a WRITE or a transfer to do.
+  if (h.flag(8) && h.writes == 0 && h.NUMTR == 0) {
+    QXTOWE('t', 0, 'x',
+           " %% The Auxiliary Statement file says the model writes, but counts no WRITE and no"
+           " transfer.");
+    QXTUN(AXSUN);
+    return fail_traced("E-Auxiliary Statement file contradicts itself", kHeadReaderName, st);
+  }
 
   // 3. The copies.
   h.model_displays = h.NUMDS;
@@ -171,18 +181,25 @@ bool table_file_bytes(int32_t AXTUN, int64_t& bytes, std::string_view routine, S
 }
 
 HeadVerdict accept_head_flags(const AuxiliaryHead& head, bool preliminary_pass_wanted,
-                              Status& st) {
-  if (head.flag(7) && preliminary_pass_wanted) {
-    st.set("E-LOWMEM and RUNTSS incompatible");
+                              int32_t AXSUN, Status& st) {
+  // The line, then the statement file named.
+  const auto refuse = [&](std::string_view line, std::string_view status_text) {
+    QXTOWE('t', 0, 'x', line);
+    QXTUN(AXSUN);
+    st.set(status_text);
     return HeadVerdict::own_error;
-  }
+  };
+  if (head.flag(7) && preliminary_pass_wanted)
+    return refuse(" %% The Auxiliary Statement file marks this program as generated for low"
+                  " memory, which cannot make the preliminary pass.",
+                  "E-LOWMEM and RUNTSS incompatible");
   const bool inconsistent =
       head.flag(7) || (head.flag(2) && (!head.flag(4) || !head.flag(14) || head.flag(6) ||
                                          head.flag(9) || head.flag(13)));
-  if (inconsistent) {
-    st.set("E-Program flag inconsistency");
-    return HeadVerdict::internal_error;
-  }
+  if (inconsistent)
+    return refuse(" %% The generation flags on the Auxiliary Statement file contradict each"
+                  " other: the file is damaged.",
+                  "E-Program flag inconsistency");
   return HeadVerdict::accepted;
 }
 

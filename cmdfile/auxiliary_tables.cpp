@@ -183,11 +183,14 @@ class HeaderReader {
   // number the table file holds there.  When they differ one of the two
   // files is damaged and the run cannot tell which: both are named, the
   // statement file first.  A header that is not there is left to the read
-  // to report.
-  bool count_agrees(std::string_view header, int64_t count) {
+  // to report, unless `counted`: then a count above 0 for it disagrees too.
+  bool count_agrees(std::string_view header, int64_t count, bool counted = false) {
     bool found = false;
     PS4BFS(unit_, header, found, st_);
     if (trace_failed(st_, routine_)) return false;
+    if (!found && counted && count > 0)
+      return disagree("the statement file's count for header '" + std::string(header) + "' is " +
+                      std::to_string(count) + ", the table file does not hold it");
     if (!found) return true;
     char letter = ' ';
     int32_t ndim = 0;
@@ -197,11 +200,26 @@ class HeaderReader {
            ndim, sizes, amount, st_);
     if (trace_failed(st_, routine_)) return false;
     if (amount == count) return true;
+    return disagree("the statement file's count for header '" + std::string(header) + "' is " +
+                    std::to_string(count) + ", the table file holds " + std::to_string(amount) +
+                    " entries there");
+  }
+  // A header the statement file's flags ask for: when the table file does
+  // not hold it, the two files disagree.
+  bool held(std::string_view header) {
+    bool found = false;
+    PS4BFS(unit_, header, found, st_);
+    if (trace_failed(st_, routine_)) return false;
+    if (found) return true;
+    return disagree("the statement file's flags ask for header '" + std::string(header) +
+                    "', which the table file does not hold");
+  }
+  // The report of a disagreement: what differs, then both files named, the
+  // statement file first.  False.
+  bool disagree(const std::string& what) {
     QXTOWE('t', 0, 'x',
-           " %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
-           " file's count for header '" + std::string(header) + "' is " + std::to_string(count) +
-               ", the table file holds " + std::to_string(amount) +
-               " entries there. One of them is damaged.");
+           " %% The Auxiliary Statement file and the Auxiliary Table file disagree: " + what +
+               ". One of them is damaged.");
     QXTUN(kvun1(kAXSUN));
     QXTUN(unit_);
     fail_traced(kAuxiliaryFilesDisagree, routine_, st_);
@@ -238,6 +256,25 @@ void argument_starts(std::span<const int32_t> counts, std::span<int32_t> starts,
 }
 
 // ---- KVRXT1, group by group ------------------------------------------------
+
+// Every count of the statement file's head that sizes a header of the
+// table file, against that header, before any group is read: a group the
+// head calls empty is not read at all, a group it counts must be there,
+// and the values of one group are checked against the counts of others (a
+// coefficient number against the coefficients, a set number against the
+// sets), so a damaged count would otherwise be blamed on the table file
+// alone.
+bool head_counts_agree(HeaderReader& r, const AuxiliaryHead& h) {
+  const struct {
+    std::string_view header;
+    int64_t count;
+  } sized[] = {{"IGTP", h.NUMIG},  {"CSRI", h.DCSRIG}, {"FMHR", h.NUMFM}, {"INNM", h.NUMIN},
+               {"CSNM", h.NUMCS},  {"CSTN", h.DCSSTN}, {"STNM", h.NUMST}, {"SSLS", h.NUMSS},
+               {"FLTP", h.NUMFL},  {"RDFN", h.NUMRD},  {"TRF1", h.NUMTR}, {"WRFN", h.NUMWR}};
+  for (const auto& c : sized)
+    if (!r.count_agrees(c.header, c.count, /*counted=*/true)) return false;
+  return true;
+}
 
 bool read_statements(HeaderReader& r, const AuxiliaryHead& h) {
   ZXINC5& z = zxinc5();
@@ -639,6 +676,7 @@ void KVRXT1(int32_t AXTUN, const AuxiliaryHead& head, std::string& creation, int
   c.NUMCS = head.NUMCS;
   c.NUMRD = head.NUMRD;
 
+  if (!head_counts_agree(r, head)) return;
   if (!read_statements(r, head)) return;
   if (head.NUMCS > 0 && !read_coefficients(r, head, NUCS)) return;
   if (!read_sets(r, head)) return;
@@ -665,6 +703,7 @@ void KVRXT2(int32_t AXTUN, const AuxiliaryHead& head, Status& st) {
   if (equations_used && head.NUMVC > 0 && !read_variables(r, head)) return;
   if (equations_used && head.NUMEQ > 0 && !read_equations(r, head)) return;
   ZXCOMP& cp = zxcomp();
+  if (!r.held("CPIN")) return;
   if (!r.matrix("CPIN", cp.CPINT, 11, cp.DimCP, 11, head.NUMCP)) return;
   if (!r.texts("CPCH", cp.CPCHAR, cp.DimCP, head.NUMCP)) return;
   cp.NUMCP = head.NUMCP;

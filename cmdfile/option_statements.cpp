@@ -134,9 +134,15 @@ bool display_settings(OptionPass& p) {
   for (const Setting& s : kSettings) {
     bool found = false;
     int32_t value = 0;
-    if (!option_integer(p, s.keyword, 4, found, value)) return false;
+    StatementAt where;
+    integer_statement(s.keyword, 4, found, value, where, p.cm, p.st);
+    if (!option_ok(p)) return false;
     if (!found) continue;
     if (value < s.low || (s.high > 0 && value > s.high)) {
+      // The statement is shown, marked at its value, as other refusals of
+      // a Command-file statement are.
+      CMSEP("sm", p.cm, where.num, where.value_place, p.st);
+      if (!option_ok(p)) return false;
       QXTO(s.refusal, p.st);
       if (!option_ok(p)) return false;
       return option_fail(p, kNonRecovery);

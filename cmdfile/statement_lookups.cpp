@@ -168,7 +168,15 @@ void CMGNWC(std::string& word, int64_t num, int64_t pos, int64_t& next, int32_t 
 
 void CMPSC(std::string_view keywrd, char exval, int32_t nw, bool& found, std::string& cval,
            int32_t& ival, float& rval, QXCM& cm, Status& st) {
+  StatementAt where;
+  value_statement(keywrd, exval, nw, found, cval, ival, rval, where, cm, st);
+}
+
+void value_statement(std::string_view keywrd, char exval, int32_t nw, bool& found,
+                     std::string& cval, int32_t& ival, float& rval, StatementAt& where, QXCM& cm,
+                     Status& st) {
   found = false;
+  where = {};
   fassign(cval, "");
   ival = -1;
   rval = -1.0f;
@@ -190,14 +198,15 @@ void CMPSC(std::string_view keywrd, char exval, int32_t nw, bool& found, std::st
       return fail_traced("E-Repeated command not allowed here", "CMPSC", st);
     }
     found = true;
+    // The reports of a value mark the place after the keyword.
+    where = {num, s + static_cast<int64_t>(key.size()) + 1};
     int64_t first = 0;
     int64_t last = 0;
     if (!locate_word(cm, num, 1, nw - 1, first, last, st)) return PERET("CMPSC");
     const std::string_view value = statement_text(cm, s, e).substr(
         static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
-    // The reports of a value of the wrong kind mark the place after the keyword.
     auto wrong = [&](std::string_view line, std::string_view status) {
-      CMSEP("sm", cm, num, s + static_cast<int64_t>(key.size()) + 1, st);
+      CMSEP("sm", cm, num, where.value_place, st);
       if (trace_failed(st, "CMPSC")) return;
       QXTO1(line, keywrd, 0, st);
       if (trace_failed(st, "CMPSC")) return;
@@ -253,9 +262,15 @@ void word_statement(std::string_view keywrd, int32_t nw, bool& found, std::strin
 
 void integer_statement(std::string_view keywrd, int32_t nw, bool& found, int32_t& value,
                        QXCM& cm, Status& st) {
+  StatementAt where;
+  integer_statement(keywrd, nw, found, value, where, cm, st);
+}
+
+void integer_statement(std::string_view keywrd, int32_t nw, bool& found, int32_t& value,
+                       StatementAt& where, QXCM& cm, Status& st) {
   std::string word;
   float rval = 0.0f;
-  CMPSC(keywrd, 'i', nw, found, word, value, rval, cm, st);
+  value_statement(keywrd, 'i', nw, found, word, value, rval, where, cm, st);
 }
 
 void real_statement(std::string_view keywrd, int32_t nw, bool& found, float& value, QXCM& cm,

@@ -42,12 +42,26 @@ void CMGNWC(std::string& word, int64_t num, int64_t pos, int64_t& next, int32_t 
 void CMPSC(std::string_view keywrd, char exval, int32_t nw, bool& found, std::string& cval,
            int32_t& ival, float& rval, QXCM& cm, Status& st);
 
+// Where the statement CMPSC found stands: its number (0 when absent) and
+// the store position its reports of the value mark (CMSEP).
+struct StatementAt {
+  int64_t num = 0;
+  int64_t value_place = 0;
+};
+// CMPSC that also tells where the statement stands, so that a caller that
+// refuses the value can show the statement as CMPSC shows its own refusals.
+void value_statement(std::string_view keywrd, char exval, int32_t nw, bool& found,
+                     std::string& cval, int32_t& ival, float& rval, StatementAt& where, QXCM& cm,
+                     Status& st);
+
 // CMPSC for one kind of value: the word (fitted to word's length, blank
 // when absent), the integer or the real (-1 when absent).
 void word_statement(std::string_view keywrd, int32_t nw, bool& found, std::string& word, QXCM& cm,
                     Status& st);
 void integer_statement(std::string_view keywrd, int32_t nw, bool& found, int32_t& value,
                        QXCM& cm, Status& st);
+void integer_statement(std::string_view keywrd, int32_t nw, bool& found, int32_t& value,
+                       StatementAt& where, QXCM& cm, Status& st);
 void real_statement(std::string_view keywrd, int32_t nw, bool& found, float& value, QXCM& cm,
                     Status& st);
 

@@ -338,13 +338,27 @@ class DescriptionReader {
   // A value read from the file that no file of this kind holds: the file
   // and header are named, the run ends as an own error.
   bool fail_file(std::string_view text) {
-    write_damaged_line(unit_, expecting_              ? std::string(expected_header_)
-                              : !header_read_.empty() ? std::string(header_read_)
-                                                      : header_read_on(unit_));
+    write_damaged_line(unit_, header_named());
+    return fail_named(text);
+  }
+  // A version this program does not read yet: a newer program's file, or
+  // a damaged one; either way the file and header are named.
+  bool fail_too_recent(int32_t version) {
+    write_data_file_line(unit_, header_named(),
+                         "is of Header Array version " + std::to_string(version) +
+                             ", more recent than this program reads.");
+    return fail_named("E-Too recent HA version");
+  }
+  bool fail_named(std::string_view text) {
     st_.set(text);
     header_line();
     PERETM(kRdr2, st_);
     return false;
+  }
+  std::string header_named() const {
+    return expecting_              ? std::string(expected_header_)
+           : !header_read_.empty() ? std::string(header_read_)
+                                   : header_read_on(unit_);
   }
   // A coded check on a value read from the file.
   bool holds(bool ok, std::string_view code) {
@@ -379,7 +393,7 @@ class DescriptionReader {
   // The records of a version-2 description.
   bool version2(const Read& r, int32_t version) {
     if (version < 2) return fail_file("E-Unexpected HA version");
-    if (version > 2) return (fail("E-Too recent HA version"), false);
+    if (version > 2) return fail_too_recent(version);
     std::array<int32_t, 5> lengths{};
     std::array<int32_t, 2> counts{};
     int32_t known = 0, nx = 0;

@@ -266,7 +266,8 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
     if (trace_failed(st, kName)) return;
     QXTO1(R"(    substrings of an array of strings of length %i.)", "", decl, st);
     if (trace_failed(st, kName)) return;
-    return fail_traced("E-LENGTH ERROR IN SUBROUTINE GETCVC", kName, st);
+    // The length is often the one the file gives (GETCVN): the file is named.
+    return fail_naming_file(unit, "E-LENGTH ERROR IN SUBROUTINE GETCVC", kName, st);
   }
 
   std::string type, storage;
@@ -321,7 +322,7 @@ void GETCVC(int32_t unit, std::string_view header, TextArraySpan array, int32_t 
     QXTO1(R"(  vector in (ii) to at least %i.)", "", sat32(int64_t{first} + nstr - 1), st);
     if (trace_failed(st, kName)) return;
     if (!explain_parameters(kName, st)) return;
-    return fail_traced("E-INSUFFICIENT MEMORY TO READ DATA", kName, st);
+    return fail_naming_file(unit, "E-INSUFFICIENT MEMORY TO READ DATA", kName, st);
   }
 
   int32_t got = 0;

@@ -171,8 +171,10 @@ bool check_inside(std::string_view routine, const WindowIndex& w, Extents7View l
   int64_t last = base;
   for (std::size_t d = 0; d < 7; ++d) {
     const DimIndex& x = w.dim[d];
-    const int64_t bad = x.lowest < 1 ? x.lowest : (x.highest > limit[d] ? x.highest : 0);
-    if (bad != 0) {
+    // An index of 0 is outside too: an entry of a subset map never built.
+    const bool outside = x.lowest < 1 || x.highest > limit[d];
+    if (outside) {
+      const int64_t bad = x.lowest < 1 ? x.lowest : x.highest;
       QXTO2I(R"(\n Index %i of dimension %i)", R"( lies outside the array.)", sat32(bad),
              static_cast<int32_t>(d + 1), st);
       if (trace_failed(st, routine)) return false;

@@ -16,13 +16,19 @@
 namespace morvick {
 
 void write_damaged_line(int32_t unit, std::string_view header) {
+  write_data_file_line(unit, header, "is damaged or not a file of this kind.");
+}
+
+void write_data_file_line(int32_t unit, std::string_view header, std::string_view what) {
   std::string name;
   if (!io::full_name(unit, name)) name = "unit " + std::to_string(unit);
   const std::size_t used = header.find_last_not_of(' ');
   header = header.substr(0, used == std::string_view::npos ? 0 : used + 1);
   std::string line = " %% Data file '" + name + "'";
   if (!header.empty()) line += ": header '" + std::string(header) + "'";
-  QXTOWE('t', 0, 'x', line + " is damaged or not a file of this kind.");
+  line += ' ';
+  line += what;
+  QXTOWE('t', 0, 'x', line);
 }
 
 void fail_table_damaged(int32_t unit, std::string_view header, std::string_view what,

@@ -79,6 +79,9 @@ bool storage_holds(int64_t declared, std::size_t held, std::string_view routine,
 // file of this kind." on the terminal for the file on unit (without the
 // header part when header is blank).
 void write_damaged_line(int32_t unit, std::string_view header);
+// The same line with `what` after the file and header in place of "is
+// damaged or not a file of this kind.".
+void write_data_file_line(int32_t unit, std::string_view header, std::string_view what);
 
 // A check failed on bytes read from the data file on unit (a count, a size,
 // a position, a record length, a type letter): the file, not the program,

@@ -179,10 +179,9 @@ Next run_setup_stamps() {
   if (st.failed()) return Next::failed_callee;
 
   // The generation flags against the preliminary pass.
-  switch (accept_head_flags(r.head, kvprei(1), st)) {
+  switch (accept_head_flags(r.head, kvprei(1), kvun1(kAXSUN), st)) {
     case HeadVerdict::accepted: break;
     case HeadVerdict::own_error: return Next::own_error;
-    case HeadVerdict::internal_error: return Next::internal_error;
   }
 
   // The defaults of divisions by zero; no timing report yet.

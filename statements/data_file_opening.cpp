@@ -96,6 +96,12 @@ int32_t known_logical_file(Opening& o, int64_t num, int32_t n, Status& st) {
   if (failed(st)) return 0;
   QXTO1(R"(\n \%\% Unknown logical file name '%t'.)", sig(word), 0, st);
   if (failed(st)) return 0;
+  // The names the statement is held against come from the table file: a
+  // name it does not list is the Command file's mistake or that file's
+  // damage, so it is named too.
+  QXTOWE('t', 0, 'x', " %% The logical file names of this program are those its Auxiliary Table"
+                      " file lists.");
+  QXTUN(kvun1(kAXTUN));
   fail("E-Unknown logical file name", st);
   return 0;
 }

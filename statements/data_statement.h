@@ -84,8 +84,13 @@ void execute_write(StatementContext& c, Status& st);
 // mode); false with the status set on failure.
 bool default_long_name(StatementContext& c, Status& st);
 
-// The coefficient's argument description used to find its READ.
+// The coefficient's argument description used to find its READ: per
+// argument its data set, or minus the position of a fixed element; 0
+// beyond the arguments.
 Extents7 argument_description(const DataStatement& s);
+// Whether the 7 argument slots the tables record for READ r (RDARG) are
+// the description.
+bool read_slots_are(int32_t r, const Extents7& description);
 
 }  // namespace morvick
 

@@ -86,6 +86,18 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
 // The offset of a subset in its superset before its declaration places it.
 constexpr int32_t kOffsetNotSet = -9653;
 
+// The map of subset declaration d holds, once the declaration has run, a
+// position in its big set for each element of its small set; an entry of
+// 0 is a map the declaration never built (its record said there is none).
+bool subset_map_built(const SetTableView& sets, int32_t d) {
+  const int32_t big = sets.size(sets.big_set(d));
+  for (int64_t k = 1; k <= sets.size(sets.small_set(d)); ++k) {
+    const int32_t p = sets.map(d, k);
+    if (p < 1 || p > big) return false;
+  }
+  return true;
+}
+
 // The subset record check: every mapped argument's entries become the
 // offsets of their maps in SSMP.
 bool check_subset_record(DataStatement& s, Status& st) {
@@ -114,6 +126,16 @@ bool check_subset_record(DataStatement& s, Status& st) {
         const int32_t e = s.entries[at(pos + j)];
         const bool ok = e >= 1 && e <= z.NUMSS && static_cast<std::size_t>(e) <= z.SSMPST.size();
         if (!field_ok(s, ok, "subset map entry", e, st)) return false;
+        // A map never built is the work of its declaration's record, which
+        // the statement file holds as it holds this statement.
+        if (!subset_map_built(model_set_view(), e)) {
+          if (s.record_unit != kvun1(kAXSUN)) {
+            fail_internal("E-Subset map not built", kDataStatementName, st);
+            return false;
+          }
+          fail_statement_damaged(s.record_unit, 0, "E-Subset map not built", st);
+          return false;
+        }
         s.entries[at(pos + j)] = z.SSMPST[at(e)] - 1;
       }
     } else if (s.IEINT[at(k)] == 0 && m < 0) {
@@ -574,12 +596,17 @@ bool statement_agrees_with_tables(const DataStatement& s, Status& st) {
                        static_cast<std::size_t>(r) <= c.RDHD.size() &&
                        static_cast<std::size_t>(r) <= c.RDCSN.size();
     if (!field_ok(s, known, "READNO", r, st)) return false;
+    // The data sets and fixed elements of a coefficient's READ, which size
+    // the values looked for on the data file.
+    const bool coefficient = !s.variable && s.CSTP != 's' && s.CSTP != 'S';
     return agrees(s, same_file(c.RDFLN[at(r)]), "file", entry_of("RDFLN", r), st) &&
            agrees(s, s.variable || c.RDCSN[at(r)] == s.object, "coefficient",
                   entry_of("RDCSN", r), st) &&
            form_agrees(s.FLNO) &&
            agrees(s, s.record_form != 'h' || c.RDHD[at(r)] == s.HEADER, "header",
-                  entry_of("RDHD", r), st);
+                  entry_of("RDHD", r), st) &&
+           agrees(s, !coefficient || read_slots_are(r, argument_description(s)),
+                  "argument description", "RDAG row " + std::to_string(r), st);
   }
   // The write's number: the statements of kind "wr" up to this one.
   int32_t w = 0;

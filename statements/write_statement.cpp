@@ -55,12 +55,7 @@ std::string_view read_long_name(const DataStatement& s) {
     const int32_t file = t.RDFLN[at(r)];
     if (file < 1 || static_cast<std::size_t>(file) > z.FLFM.size() || z.FLFM[at(file)] != 'h')
       continue;
-    bool same = true;
-    for (int32_t j = 1; j <= 7 && same; ++j) {
-      const std::size_t p = static_cast<std::size_t>((r - 1) + t.MMNRD * (j - 1));
-      same = p < t.RDARG.size() && t.RDARG[p] == description[at(j)];
-    }
-    if (same && !all_blank(t.RDLNM[at(r)])) return t.RDLNM[at(r)];
+    if (read_slots_are(r, description) && !all_blank(t.RDLNM[at(r)])) return t.RDLNM[at(r)];
   }
   return {};
 }
@@ -307,9 +302,21 @@ void write_integer(StatementContext& c, Status& st) {
 
 Extents7 argument_description(const DataStatement& s) {
   Extents7 d{};
-  for (int32_t k = 1; k <= s.NARG; ++k)
+  for (int32_t k = 1; k <= s.NARG && k <= 7; ++k)
     d[at(k)] = s.IEINT[at(k)] > 0 ? -s.IEINT[at(k)] : s.data_sets[at(k)];
   return d;
+}
+
+bool read_slots_are(int32_t r, const Extents7& description) {
+  const ZXINC1& t = zxinc1();
+  if (r < 1) return false;
+  for (int32_t j = 1; j <= 7; ++j) {
+    const int64_t p = int64_t{r} - 1 + int64_t{t.MMNRD} * (j - 1);
+    if (static_cast<std::size_t>(p) >= t.RDARG.size() ||
+        t.RDARG[static_cast<std::size_t>(p)] != description[at(j)])
+      return false;
+  }
+  return true;
 }
 
 bool default_long_name(StatementContext& c, Status& st) {

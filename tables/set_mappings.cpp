@@ -102,6 +102,7 @@ void KVNISS(std::string_view caller, int32_t unit, int32_t SSNO, int64_t DSSMP,
       std::min({sets.sizes.size(), sets.first_positions.size(), sets.names.size()});
   if (small < 1 || big < 1 || static_cast<std::size_t>(std::max(small, big)) > nsets)
     return fail_statement_damaged(unit, 0, "E-Unexpected set number", kName, st);
+  if (!subset_sets_agree(unit, SSNO, small, big, sets, kName, st)) return;
 
   const int64_t start = sets.map_start(SSNO);
   const int32_t nsmall = sets.size(small);

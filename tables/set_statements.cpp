@@ -15,6 +15,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/positions.h"
+#include "runenv/text_helpers.h"
 #include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
@@ -475,6 +476,14 @@ void KVST(const SetStatementCall& call, Status& st) {
   }
   if (!s.valid_set(s.SETNO))
     return fail_statement_damaged(s.AXSUN, 0, "E-Unexpected N1", kName, st);
+  // The set the statement file says it defines must be the one the tables
+  // name so: the two auxiliary files are named when they differ.
+  if (s.AXSUN == kvun1(kAXSUN) &&
+      !equal_ignoring_case(sig(r.name()), sig(s.STNM[static_cast<std::size_t>(s.SETNO - 1)]))) {
+    QXTO2I(R"( [Set %i: its name differs from the tables' STNM.])", R"(\x)", s.SETNO, 0, st);
+    if (trace_failed(st, kName)) return;
+    return fail_statement_disagrees(0, "E-Unexpected N1", kName, st);
+  }
 
   // Whether the statement runs on this pass; for the generated program the
   // size and end coefficients are fetched then.

@@ -1,5 +1,6 @@
 #include "tables/statement_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "datafiles/record_checks.h"
@@ -55,6 +56,19 @@ void fail_statement_disagrees(int32_t number, std::string_view status_text,
   QXTUN(kvun1(kAXSUN));
   QXTUN(kvun1(kAXTUN));
   fail_traced(status_text, routine, st);
+}
+
+bool subset_sets_agree(int32_t unit, int32_t SSNO, int32_t small, int32_t big,
+                       const SetTableView& sets, std::string_view routine, Status& st) {
+  if (unit != kvun1(kAXSUN) || SSNO < 1 ||
+      static_cast<std::size_t>(SSNO) > std::min(sets.small_sets.size(), sets.big_sets.size()))
+    return true;
+  if (small == sets.small_set(SSNO) && big == sets.big_set(SSNO)) return true;
+  QXTO2I(R"( [Subset declaration %i: its sets differ from the tables' SSLS/SSBS.])", R"(\x)",
+         SSNO, 0, st);
+  if (trace_failed(st, routine)) return false;
+  fail_statement_disagrees(0, "E-Unexpected set number", routine, st);
+  return false;
 }
 
 }  // namespace morvick

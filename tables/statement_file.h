@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "runenv/file_io.h"
+#include "runenv/set_table_view.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -51,6 +52,15 @@ void fail_statement_damaged(int32_t unit, int32_t number, std::string_view statu
 // then the table file's, and stores status_text as fail_statement_damaged.
 void fail_statement_disagrees(int32_t number, std::string_view status_text,
                               std::string_view routine, Status& st);
+
+// The sets of subset declaration SSNO as its record on unit gives them,
+// against the tables' record of the declaration (SSLS, SSBS in the view):
+// on the Auxiliary Statement file a difference is reported as
+// fail_statement_disagrees ("E-Unexpected set number"), since the maps
+// are sized and read by the tables' sets.  True when they agree, when the
+// view holds no such declaration, or when unit is not the statement file.
+bool subset_sets_agree(int32_t unit, int32_t SSNO, int32_t small, int32_t big,
+                       const SetTableView& sets, std::string_view routine, Status& st);
 
 }  // namespace morvick
 

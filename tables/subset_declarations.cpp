@@ -73,6 +73,7 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
       std::min({sets.sizes.size(), sets.starts.size(), sets.first_positions.size()});
   if (!set_in(small, held) || !set_in(big, held))
     return fail_statement_damaged(unit, 0, "E-Unexpected set number", kName, st);
+  if (!subset_sets_agree(unit, SSNO, small, big, sets, kName, st)) return;
   int32_t& offset = SSIOS[static_cast<std::size_t>(SSNO - 1)];
 
   if (kind == 'i') {

@@ -294,6 +294,7 @@ inline AuxiliaryModel morvick_shaped_model() {
   // NUMCS NUMVC NUMEQ NUMFL NUMST NUMSS NUMRD NUMWR NUMDS NVCSTN EQSTN CSSTN
   // NUMAS NUMTR NUMCP
   h.counts = {ncs, 0, 0, 3, 8, 2, 8, 11, 0, 0, 0, static_cast<int32_t>(cstn.size()), 0, 0, 0};
+  h.bpnf3 = {0, 0, 11, 0, 0};  // the WRITEs the run does
   h.creation = std::string(kFixtureCreation);
   return m;
 }

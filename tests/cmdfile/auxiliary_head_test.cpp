@@ -247,31 +247,41 @@ TEST_F(AuxiliaryHeadTest, ImpossibleCountsAreRefused) {
   }
 }
 
-TEST(HeadFlags, AcceptanceFollowsTheGenerationFlags) {
+// The flags come from the statement file: a refusal names it, and flags
+// no model compiler writes together are its damage, an own error.
+TEST_F(AuxiliaryHeadTest, AcceptanceFollowsTheGenerationFlags) {
   struct Case {
     std::vector<int> set;
     bool preliminary_pass;
-    HeadVerdict verdict;
+    std::string line;  // the line of a refusal
     std::string status;
   };
   const std::string lowmem = "E-LOWMEM and RUNTSS incompatible";
   const std::string flags = "E-Program flag inconsistency";
+  const std::string low_line =
+      "%% The Auxiliary Statement file marks this program as generated for low memory, which"
+      " cannot make the preliminary pass.";
+  const std::string damaged_line =
+      "%% The generation flags on the Auxiliary Statement file contradict each other: the"
+      " file is damaged.";
   const std::vector<Case> cases = {
-      {{}, true, HeadVerdict::accepted, ""},
-      {{1, 3, 5, 8, 10, 11, 12, 15, 16, 17}, true, HeadVerdict::accepted, ""},
-      {{2, 4, 14}, true, HeadVerdict::accepted, ""},
-      {{2, 4, 14, 5, 3}, true, HeadVerdict::accepted, ""},
-      {{6}, true, HeadVerdict::accepted, ""},  // variables read without equations
-      {{9, 13}, true, HeadVerdict::accepted, ""},
-      {{7}, true, HeadVerdict::own_error, lowmem},
-      {{7, 2}, true, HeadVerdict::own_error, lowmem},  // tested first
-      {{7}, false, HeadVerdict::internal_error, flags},
-      {{2, 14}, true, HeadVerdict::internal_error, flags},
-      {{2, 4}, true, HeadVerdict::internal_error, flags},
-      {{2, 4, 14, 6}, true, HeadVerdict::internal_error, flags},
-      {{2, 4, 14, 9}, true, HeadVerdict::internal_error, flags},
-      {{2, 4, 14, 13}, true, HeadVerdict::internal_error, flags},
+      {{}, true, "", ""},
+      {{1, 3, 5, 8, 10, 11, 12, 15, 16, 17}, true, "", ""},
+      {{2, 4, 14}, true, "", ""},
+      {{2, 4, 14, 5, 3}, true, "", ""},
+      {{6}, true, "", ""},  // variables read without equations
+      {{9, 13}, true, "", ""},
+      {{7}, true, low_line, lowmem},
+      {{7, 2}, true, low_line, lowmem},  // tested first
+      {{7}, false, damaged_line, flags},
+      {{2, 14}, true, damaged_line, flags},
+      {{2, 4}, true, damaged_line, flags},
+      {{2, 4, 14, 6}, true, damaged_line, flags},
+      {{2, 4, 14, 9}, true, damaged_line, flags},
+      {{2, 4, 14, 13}, true, damaged_line, flags},
   };
+  write(small_model());
+  open_both();
   for (const Case& c : cases) {
     AuxiliaryHead h;
     std::string text;
@@ -280,9 +290,18 @@ TEST(HeadFlags, AcceptanceFollowsTheGenerationFlags) {
       text += std::to_string(k) + " ";
     }
     SCOPED_TRACE("flags " + text + (c.preliminary_pass ? "with" : "without") + " the pass");
+    clear_terminal();
     Status st;
-    EXPECT_EQ(accept_head_flags(h, c.preliminary_pass, st), c.verdict);
+    EXPECT_EQ(accept_head_flags(h, c.preliminary_pass, axs, st),
+              c.status.empty() ? HeadVerdict::accepted : HeadVerdict::own_error);
     EXPECT_EQ(std::string(st.significant()), c.status.empty() ? " " : c.status);
+    const std::vector<std::string> lines = terminal_lines();
+    const int refusals = c.line.empty() ? 0 : 1;
+    if (refusals == 1) {
+      EXPECT_EQ(count_lines_with(lines, c.line), 1) << terminal_text();
+    }
+    EXPECT_EQ(count_lines_with(lines, "File is: " + axs_path().string()), refusals)
+        << terminal_text();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "tables/model_tables.h"
+#include "tables/run_file_records.h"
 #include "tables/set_expressions.h"
 #include "tables/stores.h"
 #include "tests/cmdfile/auxiliary_support.h"
@@ -136,8 +137,8 @@ TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
                                                  "FLLN", "FLAN", "FLTO", "FLSP"};
   const std::vector<std::string> read_headers = {"RDFN", "RDAG", "RDIN", "RDHD", "RDLN"};
   const std::vector<std::string> write_headers = {"WRFN", "WRHD", "WRVL"};
-  // Statements that list no coefficient and read nothing.
-  auto plain_statements = [](AuxiliaryModel& m) {
+  // Statements that list no coefficient, read nothing and write nothing.
+  auto plain_statements = [&](AuxiliaryModel& m) {
     m.table.find("IGTP")->strings = std::vector<std::string>(37, "st");
     m.table.find("NCSR")->ints = std::vector<int32_t>(37, 0);
     m.table.find("CSRI")->ints = {};
@@ -145,6 +146,8 @@ TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
     m.head.benf2[1] = 0;
     m.head.counts[6] = 0;  // reads
     m.head.counts[7] = 0;  // writes
+    for (const std::string& h : read_headers) m.table.remove(h);
+    for (const std::string& h : write_headers) m.table.remove(h);
   };
   const std::vector<Case> cases = {
       {"no coefficients", coefficient_headers,
@@ -152,7 +155,6 @@ TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
          plain_statements(m);
          m.head.counts[0] = 0;
          m.head.counts[11] = 0;
-         for (const std::string& h : read_headers) m.table.remove(h);
        },
        [] { EXPECT_EQ(zxinc1().NUMCS, 0); }},
       {"no sets", set_headers,
@@ -177,7 +179,6 @@ TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
        [&](AuxiliaryModel& m) {
          // Nothing is read or written, no set or subset is read.
          plain_statements(m);
-         for (const std::string& h : read_headers) m.table.remove(h);
          m.table.find("STEF")->ints = std::vector<int32_t>(8, 0);
          m.table.find("SSEF")->ints = {0, 0};
          m.head.counts[3] = 0;
@@ -212,7 +213,6 @@ TEST_F(TablesTest, GroupsAreReadOnlyWhenTheModelHasThem) {
       // Without sets no coefficient may have arguments.
       for (const std::string& h : coefficient_headers) m.table.remove(h);
       plain_statements(m);
-      for (const std::string& h : read_headers) m.table.remove(h);
     }
     c.change(m);
     for (const std::string& h : c.removed) m.table.remove(h);
@@ -388,6 +388,17 @@ TEST_F(TablesTest, HeadersThatDoNotMatchTheCountsAreRefused) {
          m.table.ints("STLB", std::vector<int32_t>(8, 1));
        },
        "E-Expected character data, found integer data"},
+      // A count of the head against the table file before any group is
+      // read: a group the head calls empty is never read, and the values
+      // of one group are checked against the counts of another (a
+      // statement's coefficients against the coefficients, a coefficient's
+      // argument sets against the sets).
+      {"the head counts no coefficients", [](AuxiliaryModel& m) { m.head.counts[0] = 0; },
+       "E-Auxiliary files disagree"},
+      {"the head counts a set fewer", [](AuxiliaryModel& m) { m.head.counts[4] = 7; },
+       "E-Auxiliary files disagree"},
+      {"the head counts no reads", [](AuxiliaryModel& m) { m.head.counts[6] = 0; },
+       "E-Auxiliary files disagree"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -397,6 +408,7 @@ TEST_F(TablesTest, HeadersThatDoNotMatchTheCountsAreRefused) {
     c.change(m);
     AuxiliaryHead head;
     ASSERT_TRUE(load_head(m, head));
+    kvun1(kAXSUN) = axs;
     Status st;
     QXSEHA("local", st);
     std::string creation;
@@ -404,6 +416,12 @@ TEST_F(TablesTest, HeadersThatDoNotMatchTheCountsAreRefused) {
     KVRXT1(axt, head, creation, nucs, st);
     EXPECT_EQ(st.significant(), c.status);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRXT1)"), 1);
+    // A disagreement names both files; any other refusal the table file.
+    const int both = c.status == "E-Auxiliary files disagree" ? 1 : 0;
+    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axs_path().string()), both)
+        << terminal_text();
+    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()), 1)
+        << terminal_text();
   }
 }
 
@@ -461,6 +479,27 @@ TEST_F(TablesTest, WithoutEquationsOnlyTheComplementaritiesAreRead) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(zxinc1().NUMVC, 0);
   EXPECT_EQ(zxcomp().NUMCP, 0);
+}
+
+TEST_F(TablesTest, FlagsAskingForHeadersTheTableFileLacksNameBothFiles) {
+  // Flag 6 asks for the complementarity headers; the table file has none.
+  AuxiliaryModel m = morvick_shaped_model();
+  m.head.flags[5] = 1;
+  AuxiliaryHead head;
+  ASSERT_TRUE(load_head(m, head));
+  kvun1(kAXSUN) = axs;
+  Status st;
+  KVRXT2(axt, head, st);
+  EXPECT_EQ(st.significant(), "E-Auxiliary files disagree");
+  EXPECT_EQ(count_lines_with(terminal_lines(),
+                             "%% The Auxiliary Statement file and the Auxiliary Table file"
+                             " disagree: the statement file's flags ask for header 'CPIN', which"
+                             " the table file does not hold. One of them is damaged."),
+            1)
+      << terminal_text();
+  EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axs_path().string()), 1);
+  EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()), 1);
+  EXPECT_EQ(qxbas1().internal_error, 0);
 }
 
 TEST_F(TablesTest, VariableAndEquationPositionsAreChecked) {

@@ -252,8 +252,9 @@ TEST_F(Descriptions, EveryCheckOfTheReader) {
     const char* name;
     std::string bytes;
     const char* status;
-    bool damaged;  // the damaged-file line is written
+    const char* said;  // what the line naming the file says of it; none when null
   };
+  const char* damaged = "is damaged or not a file of this kind.";
   const auto v2 = [](auto change) {
     V2 v;
     change(v);
@@ -261,33 +262,35 @@ TEST_F(Descriptions, EveryCheckOfTheReader) {
   };
   const std::string h = framed("ABCD");
   const Case cases[] = {
-      {"ndim 0", h + v1_record("RL", "FULL", "x", {}), "E--TYPE: 3  POSITION: 105", true},
+      {"ndim 0", h + v1_record("RL", "FULL", "x", {}), "E--TYPE: 3  POSITION: 105", damaged},
       {"ndim 8", h + v1_record("RL", "FULL", "x", {1, 1, 1, 1, 1, 1, 1, 1}),
-       "E--TYPE: 3  POSITION: 110", true},
-      {"lead", h + v1_record("RL", "FULL", "x", {1}, "ABCD"), "E--TYPE: 3  POSITION: 120", true},
-      {"1C ndim", h + v1_record("1C", "FULL", "x", {1, 2, 3}), "E--TYPE: 3  POSITION: 230", true},
-      {"1C count", h + v1_record("1C", "FULL", "x", {-1, 2}), "E--TYPE: 3  POSITION: 240", true},
-      {"1C length", h + v1_record("1C", "FULL", "x", {1, 0}), "E--TYPE: 3  POSITION: 250", true},
-      {"2I ndim", h + v1_record("2I", "FULL", "x", {1}), "E--TYPE: 3  POSITION: 330", true},
-      {"2I rows", h + v1_record("2I", "FULL", "x", {-1, 0}), "E--TYPE: 3  POSITION: 340", true},
+       "E--TYPE: 3  POSITION: 110", damaged},
+      {"lead", h + v1_record("RL", "FULL", "x", {1}, "ABCD"), "E--TYPE: 3  POSITION: 120", damaged},
+      {"1C ndim", h + v1_record("1C", "FULL", "x", {1, 2, 3}), "E--TYPE: 3  POSITION: 230",
+       damaged},
+      {"1C count", h + v1_record("1C", "FULL", "x", {-1, 2}), "E--TYPE: 3  POSITION: 240", damaged},
+      {"1C length", h + v1_record("1C", "FULL", "x", {1, 0}), "E--TYPE: 3  POSITION: 250", damaged},
+      {"2I ndim", h + v1_record("2I", "FULL", "x", {1}), "E--TYPE: 3  POSITION: 330", damaged},
+      {"2I rows", h + v1_record("2I", "FULL", "x", {-1, 0}), "E--TYPE: 3  POSITION: 340", damaged},
       {"2R columns", h + v1_record("2R", "FULL", "x", {0, -1}), "E--TYPE: 3  POSITION: 350",
-       true},
+       damaged},
       {"1C storage", h + v1_record("1C", "SPSE", "x", {1, 1}), "E-UNEXPECTED STORAGE METHOD",
-       true},
-      {"RL storage", h + v1_record("RL", "ABCD", "x", {1}), "E-UNEXPECTED STORAGE METHOD", true},
-      {"type", h + v1_record("ZZ", "FULL", "x", {1}), "E-UNEXPECTED DATA TYPE: ZZ", true},
-      {"v3", v2([](V2& v) { v.dummy = "03"; }), "E-Too recent HA version", false},
-      {"v1", v2([](V2& v) { v.dummy = "01"; }), "E-Unexpected HA version", true},
-      {"nint", v2([](V2& v) { v.nint = 4; }), "E-NINT too small [1]", true},
+       damaged},
+      {"RL storage", h + v1_record("RL", "ABCD", "x", {1}), "E-UNEXPECTED STORAGE METHOD", damaged},
+      {"type", h + v1_record("ZZ", "FULL", "x", {1}), "E-UNEXPECTED DATA TYPE: ZZ", damaged},
+      {"v3", v2([](V2& v) { v.dummy = "03"; }), "E-Too recent HA version",
+       "is of Header Array version 3, more recent than this program reads."},
+      {"v1", v2([](V2& v) { v.dummy = "01"; }), "E-Unexpected HA version", damaged},
+      {"nint", v2([](V2& v) { v.nint = 4; }), "E-NINT too small [1]", damaged},
       {"lh", v2([](V2& v) { v.header = std::string(41, 'H'); }),
-       "E-MaxLenHeadHAFile is too small", true},
+       "E-MaxLenHeadHAFile is too small", damaged},
       {"ll", v2([](V2& v) { v.long_name = std::string(1025, 'n'); }),
-       "E-MaxLenLongNameHAFile is too small", true},
-      {"known", v2([](V2& v) { v.known = 0; }), "E-Expect KnowNumSetAndElt to be true", true},
-      {"nint2", v2([](V2& v) { v.nint2 = 1; }), "E-NINT too small [2]", true},
-      {"v2 type", v2([](V2& v) { v.type = "2Q"; }), "E-UNEXPECTED DATA TYPE: 2Q", true},
-      {"end", h + v1_record("02", "FULL", "x", {2}), "E--END OF FILE DURING READ", false},
-      {"cut", h + framed("    RLFULL"), "E-Read error", false},
+       "E-MaxLenLongNameHAFile is too small", damaged},
+      {"known", v2([](V2& v) { v.known = 0; }), "E-Expect KnowNumSetAndElt to be true", damaged},
+      {"nint2", v2([](V2& v) { v.nint2 = 1; }), "E-NINT too small [2]", damaged},
+      {"v2 type", v2([](V2& v) { v.type = "2Q"; }), "E-UNEXPECTED DATA TYPE: 2Q", damaged},
+      {"end", h + v1_record("02", "FULL", "x", {2}), "E--END OF FILE DURING READ", nullptr},
+      {"cut", h + framed("    RLFULL"), "E-Read error", nullptr},
   };
   for (const Case& c : cases) {
     reset_context();
@@ -296,9 +299,12 @@ TEST_F(Descriptions, EveryCheckOfTheReader) {
     const Read r = read_description(c.bytes);
     EXPECT_EQ(r.st, c.status) << c.name;
     EXPECT_EQ(qxbas1().internal_error, 0) << c.name;
-    const std::string line =
-        "  %% Data file '" + path("d.har").string() + "' is damaged or not a file of this kind.";
-    EXPECT_EQ(has_line(terminal_lines(), line), c.damaged) << c.name << "\n" << terminal_text();
+    const std::string named = "  %% Data file '" + path("d.har").string() + "' ";
+    EXPECT_EQ(has_line(terminal_lines(), named + damaged), c.said == damaged)
+        << c.name << "\n" << terminal_text();
+    if (c.said != nullptr && c.said != damaged) {
+      EXPECT_TRUE(has_line(terminal_lines(), named + c.said)) << c.name << "\n" << terminal_text();
+    }
   }
   // The declared lengths of the type and storage arguments.
   const int32_t unit = open_bytes("len.har", h + v1_record("RL", "FULL", "x", {1}));

@@ -276,6 +276,9 @@ TEST_F(CharReaders, EachRefusalExplained) {
               c.lines)
         << c.status;
     EXPECT_EQ(test::trimmed({std::string(into[0])})[0], "keep") << c.status;
+    // Every refusal names the file: the number and length of the strings
+    // are often the file's own (GETCVN).
+    EXPECT_TRUE(has_line(lines, "   File is: " + path("r.har").string())) << c.status;
   }
 
   // GETCVN takes the number and the length from the file, and refuses an

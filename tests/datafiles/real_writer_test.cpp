@@ -361,6 +361,9 @@ TEST_F(RealWriter, Refusals) {
        "E-Subset map outside its table"},
       {"map value outside the array", I7{1, 0, 0, 0, 0, 0, 0}, kOnes, subsets,
        std::vector<int32_t>{1, 11}, "E-Storage index outside array"},
+      // A map that was never built holds 0.
+      {"map value 0", I7{1, 0, 0, 0, 0, 0, 0}, kOnes, subsets, std::vector<int32_t>{0, 2},
+       "E-Storage index outside array"},
   };
   int file = 0;
   for (const Case& c : cases) {

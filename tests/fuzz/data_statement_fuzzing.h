@@ -66,9 +66,12 @@ inline void data_statement_model() {
     z.STPOSTSIM[k] = 'n';
   }
   for (std::size_t k = 0; k < 7; ++k) zxinc3().STEL.assign(k, elements[k]);
+  // Subset declaration 1, ONE in COM, its map built: ONE's element is
+  // COM's second.
   z.SSMPST[0] = 1;
   z.SSLTSN[0] = 3;
   z.SSBGSN[0] = 1;
+  zxinc6().SSMP[0] = 2;
   for (std::size_t k = 0; k < 8; ++k) {
     z.IGTP.assign(k, k < 2 ? "rd" : "wr");
     z.DOIG[k] = k == 7 ? 'n' : 'y';

@@ -426,8 +426,9 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
          kvprei(1) = true;
        },
        run_setup_stamps, Next::own_error, 1},
+      // Flags no model compiler writes together: a damaged statement file.
       {"E-Program flag inconsistency", [] { setup_record().head.flags[1] = true; },
-       run_setup_stamps, Next::internal_error, 4},
+       run_setup_stamps, Next::own_error, 1},
       {"E-Must do updated data for postsim statements",
        [&] {
          postsim_statement();

@@ -31,6 +31,37 @@ int32_t word_at(const std::string& bytes, std::size_t at) {
   return v;
 }
 
+// The byte of word `word` (1-based, the 4-character field first) of record
+// `after` records past the marker record of a head section of the
+// statement file ("BENF", "BPNF").
+std::size_t head_word(const std::string& bytes, const char* section, std::size_t after,
+                      std::size_t word) {
+  const std::vector<std::size_t> starts = record_starts(bytes);
+  const auto k = std::find_if(starts.begin(), starts.end(), [&](std::size_t at) {
+    return word_at(bytes, at) == 4 && bytes.compare(at + 4, 4, section) == 0;
+  });
+  EXPECT_LT(static_cast<std::size_t>(k - starts.begin()) + after, starts.size()) << section;
+  return k + static_cast<std::ptrdiff_t>(after) < starts.end()
+             ? *(k + static_cast<std::ptrdiff_t>(after)) + 4 * word
+             : 0;
+}
+
+// The start of the payload of the statement file's record that holds 4
+// blanks, then `lead` (the numbers and letters a SET or SUBSET record
+// begins with, from the payload's fifth byte on).
+std::size_t record_led_by(const std::string& bytes, const std::string& lead) {
+  for (const std::size_t at : record_starts(bytes))
+    if (bytes.compare(at + 4, 4 + lead.size(), "    " + lead) == 0) return at + 4;
+  ADD_FAILURE() << "no record led by the bytes given";
+  return 0;
+}
+// Four bytes of a 32-bit integer, as the records hold it.
+std::string int_bytes(int32_t v) {
+  std::string b(4, '\0');
+  std::memcpy(b.data(), &v, 4);
+  return b;
+}
+
 class DamagedAuxiliaryRuns : public morvick::test::GeneratedFolderTest {
  protected:
   std::string bytes_of(const std::string& name) { return morvick::test::file_text(dir_ / name); }
@@ -147,9 +178,10 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedTableFileEndsWithExit1NamingFileHeaderAndEn
 
 // A read that fails names the file, the header being read and the text of
 // the error; a header that is not there, an element a set mapping maps to
-// that is not in its codomain, a check-on-read mismatch and an array the
-// file holds with another size or number of values than asked for name
-// the file too.
+// that is not in its codomain, a check-on-read mismatch, an array the file
+// holds with another size or number of values than asked for, and a
+// logical file name the Command file gives that the table file does not
+// list name the file too.
 TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
   struct Case {
     const char* what;
@@ -200,6 +232,13 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
        },
        {"Unable to read character data with header 'CSRT'.",
         "number of strings specified is 1."}},
+      // The Command file's statement is held against the names the table
+      // file lists: the refusal names that file too.
+      {"a logical file name the table file lists changed", "morvick.axt",
+       [](std::string& b) { b.replace(b.find("DETAIL              "), 6, "DETAIM"); },
+       {"%% Semantic error in Command file statement number 1 near",
+        "%% Unknown logical file name 'DETAIL'.",
+        "%% The logical file names of this program are those its Auxiliary Table file lists."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -256,6 +295,25 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFil
          put_word(b, *(k + 2) + 4 + 4 + 4 * 5, -1);
        },
        "%% Statement 27 on the Auxiliary Statement file is damaged."},
+      // The head: BPNF's first record holds the generation flags, its third
+      // the numbers of DISPLAYs and WRITEs.  The example has no equations
+      // and writes 11 times.
+      {"equations used without an Equations file (flag 2 alone)",
+       [&](std::string& b) { put_word(b, head_word(b, "BPNF", 1, 3), 1); },
+       "%% The generation flags on the Auxiliary Statement file contradict each other: the"
+       " file is damaged."},
+      // The record of subset declaration 1 (IMPIND in BPIND, sets 3 and
+      // 2): its kind "e" builds the map that the READs over IMPIND go
+      // through; "f" builds none.
+      {"a subset declaration that builds no map",
+       [&](std::string& b) {
+         b[record_led_by(b, int_bytes(1) + int_bytes(3) + int_bytes(2)) + 16] = 'f';
+       },
+       "%% A statement on the Auxiliary Statement file is damaged."},
+      {"a model that writes, counting no WRITE",
+       [&](std::string& b) { put_word(b, head_word(b, "BPNF", 3, 4), 0); },
+       "%% The Auxiliary Statement file says the model writes, but counts no WRITE and no"
+       " transfer."},
   };
   const std::string intact = bytes_of("morvick.axs");
   for (const Case& c : cases) {
@@ -282,7 +340,7 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFil
 // file first.  In the example, READ statement 27 reads IX07 (read 6) from
 // file 2 with two arguments; WRITE statement 47 writes the set TRAD_COMM to
 // file 4 with none; the set DREG reads its names at DRGN of file 1; CSRI
-// holds 49 entries.
+// holds 49 entries; the tables record read 6 over the sets 5 and 4.
 TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed) {
   // The start of the payload of the record `after` records past the marker
   // record of statement `number` of kind (4 blanks, the kind, the number).
@@ -312,19 +370,68 @@ TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed)
        [](std::string& b) {
          // The second record after the marker "BENF": 4 blanks, the number
          // of statements, the size of their coefficient lists (CSRI).
-         const std::vector<std::size_t> starts = record_starts(b);
-         const auto k = std::find_if(starts.begin(), starts.end(), [&](std::size_t at) {
-           return word_at(b, at) == 4 && b.compare(at + 4, 4, "BENF") == 0;
-         });
-         ASSERT_LT(k + 2, starts.end());
-         std::memset(&b[*(k + 2) + 4 + 8], 0, 4);
+         std::memset(&b[head_word(b, "BENF", 2, 3)], 0, 4);
        },
        {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
         " file's count for header 'CSRI' is 0, the table file holds 49 entries there.",
         axs, axt}},
+      // A group the head calls empty is not read: its count is compared
+      // before any statement's list is checked against it.
+      {"the head's count of coefficients set to none",
+       [](std::string& b) { std::memset(&b[head_word(b, "BPNF", 2, 2)], 0, 4); },
+       {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
+        " file's count for header 'CSNM' is 0, the table file holds 14 entries there.",
+        axs, axt}},
+      {"the head's count of transfers, which the table file has none of",
+       [](std::string& b) {
+         const int32_t one = 1;
+         std::memcpy(&b[head_word(b, "BPNF", 2, 15)], &one, 4);
+       },
+       {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
+        " file's count for header 'TRF1' is 1, the table file does not hold it.",
+        axs, axt}},
+      // The SET and SUBSET statements against the tables' sets and subset
+      // declarations: set 3 is IMPIND, subset declaration 1 IMPIND in BPIND.
+      {"a set statement defining another set than the one it names",
+       [](std::string& b) {
+         b.replace(record_led_by(b, int_bytes(3) + "IMPIND") + 4, 4, int_bytes(4));
+       },
+       {"[Set 4: its name differs from the tables' STNM.]",
+        "%% A statement of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
+      {"a subset declaration of another set",
+       [](std::string& b) {
+         const std::size_t at = record_led_by(b, int_bytes(1) + int_bytes(3) + int_bytes(2));
+         b.replace(at + 8, 4, int_bytes(4));
+       },
+       {"[Subset declaration 1: its sets differ from the tables' SSLS/SSBS.]",
+        "%% A statement of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
+      {"flags asking for the complementarity headers (flag 6)",
+       [](std::string& b) {
+         const int32_t one = 1;
+         std::memcpy(&b[head_word(b, "BPNF", 1, 7)], &one, 4);
+       },
+       {" %% The Auxiliary Statement file and the Auxiliary Table file disagree: the statement"
+        " file's flags ask for header 'CPIN', which the table file does not hold.",
+        axs, axt}},
       {"a READ's header the table file does not record",
        [&](std::string& b) { b.replace(statement_record(b, "rd", 27, 1) + form_at(2) + 1, 4, "IXZZ"); },
        {"[Statement 27: header differs from the tables' RDHD entry 6.]",
+        "%% Statement 27 of the Auxiliary Statement file disagrees with the Auxiliary Table"
+        " file. One of them is damaged.",
+        axs, axt}},
+      // The subset record of statement 27: 4 blanks, IEINT of its two
+      // arguments, then their data sets (5 and 4).  Another set makes the
+      // READ look for another amount of data on the intact data file.
+      {"a READ's data set the table file does not record",
+       [&](std::string& b) {
+         const int32_t other = 6;
+         std::memcpy(&b[statement_record(b, "rd", 27, 2) + 4 + 8 + 4], &other, 4);
+       },
+       {"[Statement 27: argument description differs from the tables' RDAG row 6.]",
         "%% Statement 27 of the Auxiliary Statement file disagrees with the Auxiliary Table"
         " file. One of them is damaged.",
         axs, axt}},

@@ -84,4 +84,38 @@ TEST_F(DamagedDataRuns, ADamagedDataFileEndsWithExit1NamingFileAndHeader) {
   }
 }
 
+// A description the readers cannot take, though no check finds it
+// damaged: a newer version of the format, strings longer than the names
+// they are read into.  The run ends with exit status 1 after a line
+// naming the file.
+TEST_F(DamagedDataRuns, ADescriptionTheReadersCannotTakeNamesTheFile) {
+  struct Case {
+    const char* what;
+    std::size_t at;  // the byte of DRGN's description
+    int32_t value;
+    std::string line;  // after the file's name
+  };
+  // The bytes "03FU": the type "03" of a version-3 array, the storage
+  // "FULL" kept.
+  constexpr int32_t kVersion3 = 0x55463330;
+  const std::string file = (dir_ / "detail.har").string();
+  const std::vector<Case> cases = {
+      {"a version more recent than the readers", 4, kVersion3,
+       " %% Data file '" + file +
+           "': header 'DRGN' is of Header Array version 3, more recent than this program reads."},
+      // The names of DREG are 12 characters long.
+      {"strings longer than the names", 88, 13, "  File is: " + file},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    generate({"data"});
+    damage("detail.har", "DRGN", 1, c.at, c.value);
+    const Outcome o = run();
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(containing(o, c.line), 1) << o.out;
+    EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
+  }
+}
+
 }  // namespace

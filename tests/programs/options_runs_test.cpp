@@ -95,8 +95,12 @@ TEST_F(OptionRuns, VariantsOfTheCommandFile) {
        {"  (Doing no writes.)", "      o can carry out no actions (as yet)",
         "  %% Stopping because are no actions to carry out."},
        "E-No actions to carry out"},
+      // The refusal shows the statement, as the Command file's other
+      // refusals do: the example's six statements, then this one.
       {"log file = run.log ;\n", "display width = 69 ;\n", 1,
-       {"  %% Display width must be between 70 and 200."}, ""},
+       {"  display width = 69 ;", "  %% Semantic error in Command file statement number 7 near",
+        "       character number 17.", "  %% Display width must be between 70 and 200."},
+       ""},
       {"log file = run.log ;\n", "debug options = 176 ;\n", 0, {" (1 debug options set.)"}, ""},
       {"log file = yes ;\n", "", 0, {"  (Writing output to log file, and also to the terminal.)"}, ""},
   };
