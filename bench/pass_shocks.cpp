@@ -99,7 +99,9 @@ const Simulation& simulation() {
 }
 
 // The place of the second pass of a 4-step calculation.
-const PassPlace kPlace{.pass = 2, .pass_counter = 2, .steps = 4, .calc_steps = {4, 1, 1}};
+const PassPlace kPlace{.position = {.pass = 2, .steps = 4},
+                       .pass_counter = 2,
+                       .calc_steps = {4, 1, 1}};
 
 void BM_PassShocks(benchmark::State& state) {
   const Simulation& s = simulation();

@@ -138,8 +138,7 @@ bool ask_and_open(std::string& statement_stem, std::string& table_stem, int32_t 
   return true;
 }
 
-// Step 7: the creation text of the table file, read with the echo of
-// headers off.
+// The creation text of the table file, read with the echo of headers off.
 void report_table_creation(int32_t AXTUN, std::string_view created, Status& st) {
   std::string echo(5, ' ');
   QXEHA(echo, st);

@@ -19,7 +19,6 @@
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/answers.h"
-#include "runenv/measured_lines.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
@@ -98,7 +97,7 @@ class Reader {
   bool skipping_ = false;
   bool verbal_ = false;
   bool control_z_ = false;
-  bool cut_ = false;  // the line read goes on past the buffer, outside a comment
+  bool unended_ = false;  // the line read had not ended when the bound was reached
   int32_t control_z_position_ = 0;
   int64_t control_z_line_ = 0;
   std::string last_word_;  // the last word found, as typed (filling pass)
@@ -178,7 +177,7 @@ bool Reader::run(bool& all_correct) {
 bool Reader::next_line(std::string_view& raw, bool& end) {
   end = false;
   if (from_kept_) {
-    cut_ = false;  // the sizing pass kept only whole lines
+    unended_ = false;  // the sizing pass kept only lines that ended
     if (kept_next_ >= kept_.starts.size()) {
       end = true;
       return true;
@@ -188,15 +187,14 @@ bool Reader::next_line(std::string_view& raw, bool& end) {
     ++kept_next_;
     return true;
   }
-  // A line is read no further than the buffer: one that goes on past it
-  // is whole only when its comment began inside (the rest is comment and
-  // skipped); otherwise it is refused as too long, so that a file without
-  // line ends is never waited on.
-  std::size_t n = 0;
-  bool cut = false;
-  int32_t r = io::read_line_within(unit_, std::span<char>(buffer_, sizeof buffer_), &n, cut);
-  cut_ = r == 0 && cut && !comment_begins(std::string_view(buffer_, n));
-  if (r == 0 && cut && !cut_) r = io::read_line(unit_, std::span<char>(), nullptr);
+  // What lies beyond the buffer is lost, but the line is read to its end,
+  // and no further than a bound: a line that has not ended by then (a file
+  // without line ends) is refused as too long rather than waited on.
+  io::LineRead got;
+  const int32_t r =
+      io::read_line_bounded(unit_, std::span<char>(buffer_, sizeof buffer_), io::kUnendedLine, got);
+  unended_ = r == 0 && !got.ended;
+  const std::size_t n = got.stored;
   if (r == io::kEndOfFile) {
     end = true;
     return true;
@@ -230,12 +228,13 @@ bool Reader::control_z_report(int32_t position, int64_t line_number) {
   return false;
 }
 
-// The line-too-long report, quoting the last 41 characters of the line as
-// far as it was read, before its comment.
+// The line-too-long report, quoting the last 41 characters of the line
+// before its comment (of what the buffer kept, when the line had not ended).
 bool Reader::too_long(std::string_view text) {
   QXTOG('t', 0, R"(\n \%\% This line of the Command file is too long.)",
         R"(\n  At most %i characters are allowed in each line.)",
-        R"(\n The line in question ends with \n  '%t'.)", text.substr(text.size() - 41), "", "",
+        R"(\n The line in question ends with \n  '%t'.)",
+        text.substr(text.size() - std::min<std::size_t>(text.size(), 41)), "", "",
         kCommandLineAllowed, 0, 0.0f, 0.0f, st_);
   if (failed()) return false;
   fail_traced("E-Line too long", "CMRDF", st_);
@@ -282,7 +281,7 @@ bool Reader::line(std::string_view raw) {
       return false;
     }
   }
-  if (cut_) return too_long(std::string_view(work_).substr(0, raw.size()));
+  if (unended_) return too_long(std::string_view(work_).substr(0, raw.size()));
   int32_t length = static_cast<int32_t>(
       without_trailing_blanks(std::string_view(work_).substr(0, raw.size())).size());
   if (filling_) {
@@ -432,12 +431,12 @@ void KVRCMF(int32_t unit, QXCM& cm, int32_t pass, std::span<const int32_t> debg,
   if (trace_failed(st, "KVRCMF")) return;
   if (pass != 0) return;
   if (all_correct) {
-    // The data files named, a LOG from the command line that waited for
-    // them takes its own name (or the run ends here, nothing replaced).  A
-    // Command file with errors may lack a statement that names a file, so
-    // its LOG goes on waiting.
+    // The data files named, the outputs named before them that waited
+    // (a LOG, the file that stores the inputs) take their own names (or
+    // the run ends here, nothing replaced).  A Command file with errors may
+    // lack a statement that names a file, so they go on waiting.
     note_command_file_names(cm);
-    settle_log_file("KVRCMF", st);
+    settle_waiting_outputs("KVRCMF", st);
     return;
   }
   QXTO(R"(\n There is at least one error in your Command file.)", st);

@@ -50,7 +50,7 @@ struct CMRDF1 {
 };
 inline CMRDF1& cmrdf1() { return ctx().part<CMRDF1>(); }
 
-// Fills the prototype table (Part of the statement prototypes) and reads
+// Fills the prototype table (cmdfile/statement_prototypes.h) and reads
 // the Command file on `unit` into the store.  pass nonzero: sizing pass;
 // 0: filling pass, which after any statement error writes the closing
 // report and fails with "E-Error in command file input".  debg is the

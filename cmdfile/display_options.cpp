@@ -271,6 +271,7 @@ void KVCXO1(bool batch, char sti_letter, DisplayChoices& c, const DisplayDefault
   constexpr std::string_view kName = "KVCXO1";
   std::string message(70, ' ');
   bool show = true;
+  InvalidAnswers invalid;  // invalid selections in a row
   while (true) {
     if (show) {
       KVDXO1(c, st);
@@ -297,8 +298,10 @@ void KVCXO1(bool batch, char sti_letter, DisplayChoices& c, const DisplayDefault
       QXTO(R"(\n Invalid option code)", st);
       if (trace_failed(st, kName)) return;
       if (batch || sti_letter != 'n') return fail_traced(kNonRecovery, kName, st);
+      if (!invalid.another(kName, st)) return;
       continue;
     }
+    invalid.reset();
     apply(code, on, c, d, message, st);
     if (trace_failed(st, kName)) return;
     QXTO1("%t", message, 0, st);

@@ -148,7 +148,7 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
   if (!table_names_readable(AXTUN, "STEL", work, names, kName, st)) return;
 
   // 5. Record n holds the name at position n, for each "f" set (its
-  // positions lie within the names, step 3).
+  // positions lie within the names, as checked above).
   for (int32_t s = 0; s < NUMST; ++s) {
     const auto k = static_cast<std::size_t>(s);
     if (STELST[k] != 'f' || SZUB[k] <= 0) continue;

@@ -22,7 +22,8 @@ namespace morvick {
 namespace {
 
 
-// Step 18.
+// The check-on-read statements: "exact" (never "warn"), then "all" or the
+// sets, elements and coefficients one by one; a "y" is kept as "f".
 bool check_on_read(OptionPass& p) {
   std::array<char, 4>& letters = kvchel().letter;
   bool found = false;
@@ -62,7 +63,7 @@ bool check_on_read(OptionPass& p) {
   return true;
 }
 
-// Steps 19 to 21.
+// The duplicate-headers, randomize and set-elements-read-style statements.
 bool headers_randomize_style(OptionPass& p) {
   bool found = false;
   char ch = ' ';
@@ -95,7 +96,8 @@ bool headers_randomize_style(OptionPass& p) {
                        });
 }
 
-// Step 22.
+// The complementarity statements: the approximate run, its steps and their
+// redoing, state/bound errors, the accurate run and the subtotals.
 bool complementarities(OptionPass& p) {
   RunOptions& o = p.o;
   Status& st = p.st;
@@ -178,7 +180,8 @@ bool complementarities(OptionPass& p) {
                        });
 }
 
-// Steps 23 and 24.
+// Automatic shocks, structurally singular systems, and the value every
+// coefficient starts with ("initialise" or "initialize", not both).
 bool shocks_and_initial_values(OptionPass& p) {
   Status& st = p.st;
   if (!option_yes_no(p, "auto_shocks", p.o.automatic_shocks, false,
@@ -225,7 +228,7 @@ bool shocks_and_initial_values(OptionPass& p) {
   return option_ok(p);
 }
 
-// Step 25: the share_memory statements.
+// The share_memory statements, at most kShareMemoryStatements of them.
 bool share_memory(OptionPass& p) {
   Status& st = p.st;
   std::array<std::string, kShareMemoryStatements> words;
@@ -277,7 +280,8 @@ bool share_memory(OptionPass& p) {
   return true;
 }
 
-// Steps 26 to 29.
+// The MA48 switches, the LU transpose, arithmetic problems, postsim and
+// the sparse writing and echoing of headers.
 bool solver_and_writing(OptionPass& p) {
   QXBAS1& b = qxbas1();
   const bool sharing = kvmemwf().SHAREMEM;
@@ -336,7 +340,8 @@ bool solver_and_writing(OptionPass& p) {
                        "Not Echoing Sparse Header Reads and Writes");
 }
 
-// Steps 30 to 32.
+// The servants (the command line's count before the statement), the MA48
+// pivot statements and the writing of version 2 header arrays.
 bool servants_pivots_v2(OptionPass& p) {
   Status& st = p.st;
   MSLAVE& ms = ctx().part<MSLAVE>();

@@ -30,7 +30,7 @@ namespace {
 constexpr std::string_view kOptionStatementsName = "KVOPCF";
 
 
-// Step 3: "log file = <name> ;" and "log only = <name> ;".
+// "log file = <name> ;" and "log only = <name> ;".
 bool log_file(OptionPass& p) {
   Status& st = p.st;
   bool with_file = false, only = false;
@@ -114,7 +114,7 @@ bool log_file(OptionPass& p) {
   return option_ok(p);
 }
 
-// Step 11: the Display file's width, length and decimals.
+// The Display file's width, length and decimals.
 bool display_settings(OptionPass& p) {
   struct Setting {
     std::string_view keyword;
@@ -148,7 +148,7 @@ bool display_settings(OptionPass& p) {
   return true;
 }
 
-// Step 4: whether the run simulates, or makes the files of a closure or
+// Whether the run simulates, or makes the files of a closure or
 // policy-closure analysis.
 bool simulation_kind(OptionPass& p) {
   static constexpr LetterChoice kKinds[] = {
@@ -251,7 +251,9 @@ bool required_figures(OptionPass& p) {
   return option_ok(p);
 }
 
-// Steps 4 to 10.
+// Whether the run simulates, iterative refinement, CPU times, the retired
+// NSC and NSE, the echo and solver switches, the kinds of statement done
+// and the figures of accuracy required.
 bool simulation_and_switches(OptionPass& p) {
   if (!simulation_kind(p)) return false;
   if (!option_yes_no_word(p, "nir", 15, true, "Not doing iterative refinement of solutions",
@@ -262,8 +264,8 @@ bool simulation_and_switches(OptionPass& p) {
          required_figures(p);
 }
 
-// Steps 12 and 13: the display layout, the element labels, the solver
-// routines, Newton's method and the updated initial data.
+// The display layout, the element labels, the solver routines, Newton's
+// method and the updated initial data.
 bool layout_switches(OptionPass& p) {
   RunOptions& o = p.o;
   KVDSPL& l = kvdspl();
@@ -298,8 +300,7 @@ bool layout_switches(OptionPass& p) {
   return true;
 }
 
-// Step 14: the reports of Newton errors, their least error and their
-// stages.
+// The reports of Newton errors, their least error and their stages.
 bool newton_reports(OptionPass& p) {
   Status& st = p.st;
   NEWTRPTLOG& report = ctx().part<NEWTRPTLOG>();
@@ -343,8 +344,8 @@ bool newton_reports(OptionPass& p) {
       });
 }
 
-// Steps 15 to 17: SSL and SUP, the shocks of variables with no exogenous
-// components, levels results, and the closure, SVI and condensation files.
+// SSL and SUP, the shocks of variables with no exogenous components, levels
+// results, and the closure, SVI and condensation files.
 bool closure_and_files(OptionPass& p) {
   RunOptions& o = p.o;
   bool found = false;
@@ -382,7 +383,8 @@ bool closure_and_files(OptionPass& p) {
   return true;
 }
 
-// Steps 12 to 17.
+// The display layout and solver switches, the Newton reports, then the
+// closure statements and their files.
 bool layout_newton_and_files(OptionPass& p) {
   return layout_switches(p) && newton_reports(p) && closure_and_files(p);
 }

@@ -87,6 +87,7 @@ struct Menu {
   std::string message = std::string(70, ' ');
   bool show_menu = true;   // redisplay before the next prompt
   bool done = false;       // a Command file was opened
+  InvalidAnswers invalid{};  // invalid selections in a row
 };
 
 void set_check_on_read(std::string_view letters) {
@@ -147,14 +148,20 @@ void choose_command_file(Menu& m, Status& st) {
   if (trace_failed(st, kMenuName)) return;
   QXSECI(false);
   bool opened = false;
+  std::string name(512, ' ');
   if (from_command_line) {
     OPFLPN(unit, sig(b.cmf_name), "old", "formatted", opened, st);
   } else {
-    std::string name(512, ' ');
-    OPFILE(unit, "old", "formatted", name, opened, st);
+    // A file the run has written already is refused; the file chosen is
+    // noted among the run's inputs.
+    open_asked_run_file(unit, "old", "Command file", 'c', name, opened, st);
   }
   QXSECI(true);
   if (trace_failed(st, kMenuName)) return;
+  // The file chosen is the run's Command file wherever its name is used
+  // later (<cmf> in names, the closing lines), as when the command line
+  // names it.
+  if (opened && !from_command_line) fassign(qxbas1().cmf_name, sig(name));
   if (!opened) {
     QXUNIT("end", unit, st);
     if (trace_failed(st, kMenuName)) return;
@@ -465,10 +472,12 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
     if (line[0] == '?' && line.compare(1, 2, "cr") == 0) line = fixed("cr", 70);
     if (all_blank(line)) break;
     if (line[0] == '/') {
+      m.invalid.reset();
       m.show_menu = true;
       continue;
     }
     if (line[0] == '?') {
+      m.invalid.reset();
       std::string code(3, ' ');
       KVHOP(caller, std::string_view(line).substr(1), 3, code, st);
       if (trace_failed(st, kMenuName)) return;
@@ -488,9 +497,16 @@ void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log
       QXTO(R"(\n Invalid option code)", st);
       if (trace_failed(st, kMenuName)) return;
       if (m.basic.batch || m.basic.sti != 'n') return fail_traced(kNonRecovery, kMenuName, st);
+      if (!m.invalid.another(kMenuName, st)) return;
       continue;
     }
     if (st.failed()) return;
+    // A basic code the selection refused is as invalid as an unknown one.
+    if (sig(m.message) != "Invalid option") {
+      m.invalid.reset();
+    } else if (!m.invalid.another(kMenuName, st)) {
+      return;
+    }
     if (m.done) break;
     if (KRSLL(m.message) > 0 && !all_blank(m.message)) {
       QXTO1("%t", m.message, 0, st);

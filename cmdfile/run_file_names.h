@@ -4,7 +4,7 @@
 // can replace one of them.
 //
 //   note_command_file_names(qxcm());
-//   settle_log_file("KVRCMF", st);
+//   settle_waiting_outputs("KVRCMF", st);
 #ifndef MORVICK_CMDFILE_RUN_FILE_NAMES_H
 #define MORVICK_CMDFILE_RUN_FILE_NAMES_H
 

@@ -7,20 +7,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 
 #include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
 namespace {
-
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // The caller's array as bytes: element i (0-based) at data + i * size.
 struct ByteArray {
@@ -47,10 +42,10 @@ void write_chunks(std::string_view routine, int32_t unit, int32_t dim, const Byt
   TSTLEI(0, count, "E 1 130", st);
   if (trace_failed(st, routine)) return;
   if (count >= 1) {
-    TSTLEI(clamp32(int64_t{start} + count - 1), dim, "E 1 140", st);
+    TSTLEI(sat32(int64_t{start} + count - 1), dim, "E 1 140", st);
     if (trace_failed(st, routine)) return;
   }
-  TSTLEI(1, clamp32(capacity), "E 1 150", st);
+  TSTLEI(1, sat32(capacity), "E 1 150", st);
   if (trace_failed(st, routine)) return;
   if (count >= 1 && !storage_holds(dim, a, routine, st)) return;
 
@@ -138,7 +133,7 @@ void read_chunks(std::string_view routine, int32_t unit, int32_t dim, const Byte
     if (record > 1 && !file_value_holds(counts_down(krec, previous), unit, "E 2 230", routine, st)) return;
     if (record == 1) {
       count = total;
-      const int32_t last = clamp32(int64_t{start} + total - 1);
+      const int32_t last = sat32(int64_t{start} + total - 1);
       if (too_small == TooSmall::parameter_problem)
         INCPAR(last, dim, dim_name, st);
       else

@@ -16,19 +16,13 @@
 
 namespace morvick {
 
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 bool same_header(std::string_view a, std::string_view b) {
   a = a.substr(0, std::min(a.size(), kLongHeaderWidth));
   b = b.substr(0, std::min(b.size(), kLongHeaderWidth));
   for (std::size_t i = 0; i < kLongHeaderWidth; ++i) {
     const char x = i < a.size() ? a[i] : ' ';
     const char y = i < b.size() ? b[i] : ' ';
-    if (upper(x) != upper(y)) return false;
+    if (ascii_upper(x) != ascii_upper(y)) return false;
   }
   return true;
 }

@@ -156,13 +156,6 @@ bool echo_read(std::string_view header, std::span<const int32_t, 7> sizes,
 // that skip the set information.
 constexpr std::size_t kSkippedNameWidth = 12;
 
-// The set and element targets of a caller that skips the information: the
-// read flag clear, the storage s of its own.
-SetInfoTargets skipped(SetElementInfo& s) {
-  const SetElementTargets own = s.targets();
-  return SetInfoTargets{false, own.dim_check, own.acdim, own.coef_name, own.to};
-}
-
 }  // namespace
 
 void FGR7CESS(int32_t unit, std::string_view header, std::span<float> array,
@@ -259,8 +252,8 @@ void FGTR7C(int32_t unit, std::string_view header, std::span<float> array,
             std::span<const int32_t, 7> n, bool echo, std::string& long_name, int64_t dwork_dim,
             std::span<float> dwork, int64_t dwork_start, Status& st) {
   SetElementInfo s(kSkippedNameWidth);
-  FGR7CE(unit, header, array, d, start, n, echo, long_name, skipped(s), dwork_dim, dwork,
-         dwork_start, st);
+  FGR7CE(unit, header, array, d, start, n, echo, long_name, s.info_targets(false), dwork_dim,
+         dwork, dwork_start, st);
   trace_failed(st, "FGTR7C");
 }
 

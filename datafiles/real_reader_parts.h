@@ -111,7 +111,7 @@ inline int64_t placeable(const int32_t* pos, int64_t count, int64_t total, int64
   // Usually every entry can be placed: check that first without a branch
   // per entry, and look for the first one that cannot only when needed.
   // (32-bit lanes: positions are 32-bit.)
-  const int32_t top = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  const int32_t top = sat32(total);
   uint32_t bad = count > 0 && (pos[0] < next || pos[0] > total) ? 1 : 0;
   for (int64_t i = 1; i < count; ++i) {
     bad += static_cast<uint32_t>(pos[i] <= pos[i - 1]) | static_cast<uint32_t>(pos[i] > top);

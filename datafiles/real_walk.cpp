@@ -20,15 +20,9 @@ namespace {
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
-int32_t clamp32(int64_t v) {
-  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
 bool map_table_fault(std::string_view routine, int32_t dim, int64_t value, Status& st) {
   QXTO2I(R"(\n Subset map of dimension %i)", R"( reaches outside its table (value %i).)", dim,
-         clamp32(value), st);
+         sat32(value), st);
   if (trace_failed(st, routine)) return false;
   fail_internal("E-Subset map outside its table", routine, st);
   return false;
@@ -179,7 +173,7 @@ bool check_inside(std::string_view routine, const WindowIndex& w, Extents7View l
     const DimIndex& x = w.dim[d];
     const int64_t bad = x.lowest < 1 ? x.lowest : (x.highest > limit[d] ? x.highest : 0);
     if (bad != 0) {
-      QXTO2I(R"(\n Index %i of dimension %i)", R"( lies outside the array.)", clamp32(bad),
+      QXTO2I(R"(\n Index %i of dimension %i)", R"( lies outside the array.)", sat32(bad),
              static_cast<int32_t>(d + 1), st);
       if (trace_failed(st, routine)) return false;
       fail_internal(status_text, routine, st);
@@ -199,7 +193,7 @@ bool mapped_window(std::string_view routine, Extents7View d, Extents7View start,
                    const SetTableView& subsets, std::size_t held, WindowIndex& w, Status& st) {
   if (const int64_t entries = map_entries(map_count); entries > kMaxMapEntries) {
     QXTO2I(R"(DimSSMPSK=%i,)", R"( Number of subset maps is %i)", kMaxMapEntries,
-           clamp32(entries), st);
+           sat32(entries), st);
     if (trace_failed(st, routine)) return false;
     fail_internal("E-DimSSMPSK in " + std::string(routine) + " is too small", routine, st);
     return false;

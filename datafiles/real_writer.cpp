@@ -47,8 +47,6 @@ using namespace real_walk;
 
 constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 
-int32_t i32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxInt32 - 1, kMaxInt32)); }
-
 // SPSE chunk records [4 blanks, KREC, NTOT, K, K positions, K values] for
 // count entries of the lists, K0 a record (one record of none when count
 // is 0); KREC counts down from krec.  Several records leave in one
@@ -270,14 +268,14 @@ void run_step(ChunkBatch* batch, std::string_view action, int32_t unit, int32_t 
       pairs[2 * k] = 1;
       pairs[2 * k + 1] = n[k];
     } else if (k == s) {
-      pairs[2 * k] = i32(run_first - start[s] + 1);
-      pairs[2 * k + 1] = i32(run_last - start[s] + 1);
+      pairs[2 * k] = sat32(run_first - start[s] + 1);
+      pairs[2 * k + 1] = sat32(run_last - start[s] + 1);
     } else {
       pairs[2 * k] = current[k];
       pairs[2 * k + 1] = current[k];
     }
   }
-  const int32_t kpos = i32(krec);
+  const int32_t kpos = sat32(krec);
   if (temp_pos > capacity || temp_pos > static_cast<int64_t>(temp.size())) {
     // (The position record goes out first, as the records are written in turn.)
     if (batch == nullptr) {
@@ -286,7 +284,7 @@ void run_step(ChunkBatch* batch, std::string_view action, int32_t unit, int32_t 
     }
     return fail_internal("E-TempAPos too large", me, st);
   }
-  const int32_t kval = i32(krec - 1);
+  const int32_t kval = sat32(krec - 1);
   const std::span<const float> values =
       temp.first(static_cast<std::size_t>(std::max<int64_t>(temp_pos, 0)));
   if (batch != nullptr) {
@@ -456,7 +454,7 @@ void write_chunk_runs(const FullWrite<Source>& w, Status& st) {
   }
   if (!flush_all()) return;
   if (w.krec != 0) {
-    QXTO1(R"(Expect KREC=0 but KREC=%i.)", "", i32(w.krec), st);
+    QXTO1(R"(Expect KREC=0 but KREC=%i.)", "", sat32(w.krec), st);
     if (trace_failed(st, me)) return;
     fail_internal("E-Unexpected KREC", me, st);
   }
@@ -513,8 +511,8 @@ bool start_sparse(int32_t unit, int32_t nnz, int32_t& k0, Status& st) {
 bool sparse_count_ok(int64_t found, int64_t nnz, Status& st) {
   constexpr std::string_view me = "WR7RBSS";
   if (found == nnz) return true;
-  QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)", i32(found),
-         i32(nnz), st);
+  QXTO2I(R"( Bad count of non-zero values. Found %i)", R"( but expected %i.)", sat32(found),
+         sat32(nnz), st);
   if (!trace_failed(st, me)) fail_internal("E-Bad NUMNZThisHA count", me, st);
   return false;
 }
@@ -529,7 +527,7 @@ void end_sparse(int32_t unit, int32_t failure, int64_t krec, Status& st) {
     PERET(me);
     return;
   }
-  TSTEQI(i32(krec), 0, "E 4 210", st);
+  TSTEQI(sat32(krec), 0, "E 4 210", st);
   if (trace_failed(st, "WR1IRB")) PERET(me);
 }
 
@@ -574,7 +572,7 @@ class SparseWrite {
  public:
   SparseWrite(int32_t unit, int64_t nnz, const float* base, const Layout& layout,
               const std::vector<int64_t>* blocks, Helpers* helpers, Status& st)
-      : unit_(unit), nnz_(nnz), nnz32_(i32(nnz)), base_(base), layout_(layout),
+      : unit_(unit), nnz_(nnz), nnz32_(sat32(nnz)), base_(base), layout_(layout),
         counted_(blocks), given_(helpers), st_(st) {}
 
   void run() {
@@ -851,7 +849,7 @@ void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const
   const int64_t p = product_sat(n);
   const int64_t c = p == 0 ? 1 : std::min<int64_t>(p, static_cast<int64_t>(mmrecl) - 4);
   if ((full || sparse) && c < 1) {
-    QXTO2I(R"(SizeToWrite=%i,)", R"( MMRECL=%i)", i32(p), mmrecl, st);
+    QXTO2I(R"(SizeToWrite=%i,)", R"( MMRECL=%i)", sat32(p), mmrecl, st);
     if (trace_failed(st, me)) return;
     return fail_internal("E-MMRECL too small", me, st);
   }
@@ -911,10 +909,10 @@ void walk(int32_t unit, std::string_view access, Extents7View d, std::span<const
       places = product_sat(g);
     }
     if (p > 0 && dim_out_array < add_sat(out_start, places) - 1) {
-      QXTO2I(R"(DimOutArray=%i and)", R"( OutArrayStartPos=%i)", i32(dim_out_array),
-             i32(out_start), st);
+      QXTO2I(R"(DimOutArray=%i and)", R"( OutArrayStartPos=%i)", sat32(dim_out_array),
+             sat32(out_start), st);
       if (trace_failed(st, me)) return;
-      QXTO1(R"( So not enough room for array of size %i.)", "", i32(places), st);
+      QXTO1(R"( So not enough room for array of size %i.)", "", sat32(places), st);
       if (trace_failed(st, me)) return;
       return fail_internal("E-DimOutArray is too small", me, st);
     }
@@ -1068,7 +1066,7 @@ void released(PieceReader& src) { src.release(); }
 // records of K0 entries written as soon as enough are gathered (KREC is
 // known from the count), the last one with the rest.
 void write_sparse_pieces(int32_t unit, int64_t nnz, PieceReader& src, Status& st) {
-  const int32_t nnz32 = i32(nnz);
+  const int32_t nnz32 = sat32(nnz);
   int32_t k0 = 0;
   if (!start_sparse(unit, nnz32, k0, st)) return;
   int64_t krec = (nnz - 1) / k0 + 1;
@@ -1161,7 +1159,7 @@ class PieceValues {
     const int64_t p = product_sat(n_);
     c = p == 0 ? 1 : std::min<int64_t>(p, static_cast<int64_t>(mmrecl) - 4);
     if (c >= 1) return true;
-    QXTO2I(R"(SizeToWrite=%i,)", R"( MMRECL=%i)", i32(p), mmrecl, st);
+    QXTO2I(R"(SizeToWrite=%i,)", R"( MMRECL=%i)", sat32(p), mmrecl, st);
     if (trace_failed(st, me)) return false;
     fail_internal("E-MMRECL too small", me, st);
     return false;
@@ -1246,15 +1244,15 @@ void WR1IRB(int32_t unit, int64_t dim, std::span<const int32_t> ipos,
             std::span<const float> values, int64_t first, int32_t count, Status& st) {
   constexpr std::string_view me = "WR1IRB";
   if (count >= 1) {
-    TSTLEI(1, i32(first), "E 1 110", st);
+    TSTLEI(1, sat32(first), "E 1 110", st);
     if (trace_failed(st, me)) return;
-    TSTLEI(i32(first), i32(dim), "E 1 120", st);
+    TSTLEI(sat32(first), sat32(dim), "E 1 120", st);
     if (trace_failed(st, me)) return;
   }
   TSTLEI(0, count, "E 1 130", st);
   if (trace_failed(st, me)) return;
   if (count >= 1) {
-    TSTLEI(i32(first + count - 1), i32(dim), "E 1 140", st);
+    TSTLEI(sat32(first + count - 1), sat32(dim), "E 1 140", st);
     if (trace_failed(st, me)) return;
     if (static_cast<uint64_t>(first + count - 1) > std::min(ipos.size(), values.size())) {
       return fail_internal("E-Storage smaller than its declared size", me, st);
@@ -1270,7 +1268,7 @@ void WR1IRB(int32_t unit, int64_t dim, std::span<const int32_t> ipos,
     PERET(me);
     return;
   }
-  TSTEQI(i32(krec), 0, "E 4 210", st);
+  TSTEQI(sat32(krec), 0, "E 4 210", st);
   if (trace_failed(st, me)) return;
 }
 

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,14 +18,6 @@ namespace morvick {
 
 // The four blanks that open every data record of an array.
 inline constexpr std::string_view kBlanks4 = "    ";
-
-// A 64-bit position or size as the 32-bit integer a coded check or a
-// message takes, held at the ends of the 32-bit range.
-inline int32_t sat32(int64_t v) {
-  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
 
 // Whether a record's count krec is one less than previous, the count of the
 // record before it: the records of an array count down to 1.  Taken in 64

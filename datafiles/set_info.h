@@ -52,6 +52,7 @@ struct WrittenSetInfo {
 };
 
 struct SetElementTargets;
+struct SetInfoTargets;
 
 // The set and element information of one RE array held by its reader (the
 // arguments of RDHSET and RDHSEB).  name_width: the room of the
@@ -87,6 +88,10 @@ struct SetElementInfo {
   }
   // The same storage as the reader's targets (its element store "MMEL").
   SetElementTargets targets();
+  // The same storage as the targets of RDHASE, FGR7CESS and FGR7CE (read
+  // false: the information is skipped), the element store named mmel_name
+  // in their reports.
+  SetInfoTargets info_targets(bool read, std::string_view mmel_name = "MMEL");
 };
 
 // Counting pass (write false): the number of element blocks, the total
@@ -163,6 +168,12 @@ inline SetElementTargets SetElementInfo::targets() {
   return {dim_check, acdim, coef_name, n_blocks, neltrd, elt_names,
           SetNameTargets{set_info, 7, set_names, first_arg, stelst, elt_positions, elad,
                          blocks_read, block_sizes, mmel(), "MMEL", stel, tpstel}};
+}
+
+inline SetInfoTargets SetElementInfo::info_targets(bool read, std::string_view mmel_name) {
+  return {read, dim_check, acdim, coef_name,
+          SetNameTargets{set_info, 7, set_names, first_arg, stelst, elt_positions, elad,
+                         blocks_read, block_sizes, mmel(), mmel_name, stel, tpstel}};
 }
 
 // The reader.  hmtord: 'T', 't', 'B' or 'b'.  The "T" group (dim_check ..

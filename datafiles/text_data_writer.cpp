@@ -14,6 +14,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
@@ -292,7 +293,7 @@ void TXWCAR(int32_t unit, TextArrayView strings, int32_t nstrings, int32_t first
                       me, st))
     return;
   const int64_t last = int64_t{first} + count - 1;
-  TSTLEI(static_cast<int32_t>(std::min<int64_t>(last, INT32_MAX)), nstrings, "E 1 160", st);
+  TSTLEI(sat32(last), nstrings, "E 1 160", st);
   if (trace_failed(st, me)) return;
   if (last > static_cast<int64_t>(strings.size()))
     return fail_internal("E-Storage smaller than its declared size", me, st);

@@ -40,7 +40,7 @@ constexpr std::array<Kind, 7> kKinds = {{{"xfile", "fl"},
                                          {"xtransfer", "tr"},
                                          {"xpostsim", "ps"}}};
 
-// The drivers' shared step 1: an end of input that the checker did not
+// Shared by the statement drivers: an end of input that the checker did not
 // report as the user's error is an internal one.
 bool unreported_end(bool eof, std::string_view text, std::string_view routine, Status& st) {
   if (!eof || !extra_checking().QXOK) return false;
@@ -383,7 +383,8 @@ void KVPETR(int32_t exs_unit, bool& actions, Status& st) {
 
 namespace {
 
-// The letter checks of step 6: every set and subset "y" or "n".
+// The letter checks after the last extra statement: every set and subset's
+// post-simulation letter is "y" or "n".
 void check_postsim_letters(Status& st) {
   const ZXINC5& z = zxinc5();
   bool bad = false;
@@ -414,7 +415,8 @@ void check_postsim_letters(Status& st) {
   if (bad) fail_internal("E-Bad ST/SSPOSTSIM - see earlier messages", "KVPEAC", st);
 }
 
-// Step 4 for one extra statement of kind `code`.
+// One extra statement of kind `code`: its driver, with the post-simulation
+// letter of the statement and of the sets and subsets it enters.
 void check_statement(std::string_view code, int32_t exs_unit, bool EXTRAS, bool& actions,
                      Status& st) {
   ExtraChecking& x = extra_checking();

@@ -1,22 +1,21 @@
 #include "extra/extra_counts.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 #include <utility>
 
+#include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool starts_blind(std::string_view text, std::size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k)
-    if (lower(text[at + k]) != word[k]) return false;
+    if (ascii_lower(text[at + k]) != word[k]) return false;
   return true;
 }
 
@@ -57,10 +56,6 @@ int64_t implied_subsets(std::string_view rest) {
   return 0;
 }
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
-}
-
 }  // namespace
 
 void KVCEXS(bool command_file, const QXCM& cm, int32_t& NEXFL, int32_t& NEXST, int32_t& NEXSS,
@@ -84,14 +79,14 @@ void KVCEXS(bool command_file, const QXCM& cm, int32_t& NEXFL, int32_t& NEXST, i
       if (word == kind) ++*count;
     if (word == "xset") ss += implied_subsets(text.substr(blank));
   }
-  NEXFL = clamp32(fl);
-  NEXST = clamp32(set);
-  NEXSS = clamp32(ss);
-  NEXWR = clamp32(wr);
-  NEXDS = clamp32(ds);
-  NEXTR = clamp32(tr);
+  NEXFL = sat32(fl);
+  NEXST = sat32(set);
+  NEXSS = sat32(ss);
+  NEXWR = sat32(wr);
+  NEXDS = sat32(ds);
+  NEXTR = sat32(tr);
   // Every xpostsim statement takes an entry of the statement table too.
-  NEXIG = clamp32(fl + set + ss + wr + ds + tr + ps);
+  NEXIG = sat32(fl + set + ss + wr + ds + tr + ps);
   if (debg.size() < 81 || debg[80] == 0) return;
   QXTO2I(R"( NEXFL=%i, NEXIG=%i)", R"(\x)", NEXFL, NEXIG, st);
   if (trace_failed(st, "KVCEXS")) return;

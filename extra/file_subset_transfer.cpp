@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <array>
@@ -82,7 +81,7 @@ bool keyword(const LexedToken& t, std::string_view word, bool& eof, Status& st) 
 // Letters folded to upper case, trailing blanks dropped.
 std::string folded(std::string_view name) {
   std::string out(sig(name));
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = ascii_upper(c);
   return out;
 }
 

@@ -1,12 +1,12 @@
 #include "extra/header_clashes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "extra/checking_context.h"
 #include "extra/semantic_errors.h"
 #include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
 #include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
@@ -20,8 +20,7 @@ bool same_header(std::string_view a, std::string_view b) {
   for (std::size_t k = 0; k < 4; ++k) {
     const char x = k < a.size() ? a[k] : ' ';
     const char y = k < b.size() ? b[k] : ' ';
-    if (std::toupper(static_cast<unsigned char>(x)) != std::toupper(static_cast<unsigned char>(y)))
-      return false;
+    if (ascii_upper(x) != ascii_upper(y)) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include "extra/checking_context.h"
 #include "extra/semantic_errors.h"
 #include "extra/statement_reading.h"
+#include "runenv/fixed_text.h"
 #include "tables/stores.h"
 
 namespace morvick {
@@ -18,12 +19,11 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(char c) {
   return is_digit(c) || c == '_' || c == '@' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equal_upper(std::string_view word, std::string_view upper_word) {
   if (word.size() != upper_word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k)
-    if (upper(word[k]) != upper_word[k]) return false;
+    if (ascii_upper(word[k]) != upper_word[k]) return false;
   return true;
 }
 

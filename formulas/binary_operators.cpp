@@ -111,8 +111,8 @@ void report_value_types(std::string_view op, char vt1, char vt2, int32_t lv1, in
   fail_internal("E-Unexpected value types", kBinaryName, st);
 }
 
-// Rule 9: the operands rebuilt with the operator between them and the
-// parentheses their complexity needs; answers the records added.
+// The general case: the operands rebuilt with the operator between them
+// and the parentheses their complexity needs; answers the records added.
 int32_t rebuild(const BinaryReduction& r, Status& st) {
   const std::string_view op = r.op;
   const bool product = op == "SM" || op == "*" || op == "/";

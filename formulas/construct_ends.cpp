@@ -86,7 +86,7 @@ bool take_end_token(int32_t unit, int32_t pos, int32_t n1, std::string& records,
   return true;
 }
 
-// Step 6: with integer typing, an integer sum, product, MAXS, MINS or IN
+// With integer typing, an integer sum, product, MAXS, MINS or IN
 // construct takes the integer form of its begin operator.
 void integer_begin(const Construct& c, int32_t nb, Status& st) {
   const KRSTACK& s = krstack();
@@ -103,7 +103,7 @@ void integer_begin(const Construct& c, int32_t nb, Status& st) {
   if (n != 1) return fail_internal("E-Expect N2=1 for ISUM etc", kEndsName, st);
 }
 
-// Step 9: a condition closes; its records and the "ECOND" join the records
+// A condition closes; its records and the "ECOND" join the records
 // of the operator that owns it.
 void close_condition(int32_t lv, int32_t n1, const std::string& end_records, int32_t eiflag,
                      Status& st) {
@@ -141,8 +141,8 @@ void close_condition(int32_t lv, int32_t n1, const std::string& end_records, int
   }
 }
 
-// Step 8.3 to 8.8: the begin operator's records, the body, a constant for
-// a record-less "0" or "1" body, and the end token become one value.
+// The begin operator's records, the body, a constant for a record-less "0"
+// or "1" body, and the end token become one value.
 void general_close(const Construct& c, int32_t nb, int32_t n1, const std::string& end_records,
                    int32_t& output_start, int32_t eiflag, Status& st) {
   KRSTACK& s = krstack();

@@ -9,7 +9,7 @@
 // (the allowed operators, the end-of-construct marks) is the handlers' own.
 //
 //   BinaryReduction r{...};
-//   mark_binary_operands(r, intflag, st);   // step 7 of KRRWOB
+//   mark_binary_operands(r, intflag, st);   // KRRWOB, after its operand checks
 //   if (r.done) return;                      // the marks made the reduction
 #ifndef MORVICK_FORMULAS_EXPRESSION_MARKS_H
 #define MORVICK_FORMULAS_EXPRESSION_MARKS_H

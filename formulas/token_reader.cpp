@@ -11,6 +11,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
@@ -164,8 +165,7 @@ void KRNXPT2(int32_t unit, TextArrayView rec, int32_t curpos, int32_t maxpos, in
     return fail_internal(text, kName, st);
   }
   // curpos <= maxpos here, so the sum stays within 32 bits.
-  nextpos = static_cast<int32_t>(std::min<int64_t>(int64_t{curpos} + used,
-                                                   std::numeric_limits<int32_t>::max()));
+  nextpos = sat32(int64_t{curpos} + used);
   if (token.tktp != "op") return;
   fassign(token.tkcha, std::string_view(token.tkcha2).substr(0, static_cast<std::size_t>(token.chlen)));
   if (code != 'X') return;

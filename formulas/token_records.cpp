@@ -10,6 +10,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
@@ -58,10 +59,6 @@ void put_record(int32_t unit, const TokenArray& target, int32_t pos, std::string
   target.records().assign(static_cast<std::size_t>(pos - 1), record);
 }
 
-int32_t clamp_position(int64_t position) {
-  return static_cast<int32_t>(std::min<int64_t>(position, kMaxInt));
-}
-
 }  // namespace
 
 std::string_view expand_operator(std::string_view letters) {
@@ -95,7 +92,7 @@ TextArraySpan TokenArray::records() const {
 }
 
 void TokenArray::grow(int32_t needed, Status& st) const {
-  const int32_t twice = clamp_position(int64_t{needed} * 2);
+  const int32_t twice = sat32(int64_t{needed} * 2);
   if (stack_ == Stack::vesk) {
     KRAVEK('d', twice, needed, st);
   } else if (stack_ == Stack::oesk) {
@@ -155,7 +152,7 @@ void KRTTK0(int32_t unit, const TokenArray& target, int32_t stpos, std::string_v
   if (array_mode) {
     nrec = count;
     if (!count_only) {
-      INCPAR(clamp_position(int64_t{stpos} + count - 1), dim, target.dname(), st);
+      INCPAR(sat32(int64_t{stpos} + count - 1), dim, target.dname(), st);
       if (trace_failed(st, kName)) return;
     }
   }
@@ -213,7 +210,7 @@ void KRTTK(int32_t unit, const TokenArray& target, int32_t stpos, std::string_vi
   const int64_t needed = int64_t{stpos} + count - 1;
   if (target.is_stack()) {
     if (needed > target.dim()) {
-      target.grow(clamp_position(needed), st);
+      target.grow(sat32(needed), st);
       if (trace_failed(st, kName)) return;
     }
   } else if (needed > target.dim()) {

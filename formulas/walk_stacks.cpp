@@ -6,14 +6,13 @@
 #include <limits>
 
 #include "runenv/allocation.h"
+#include "runenv/positions.h"
 
 namespace morvick::walk {
 
 namespace {
 
 constexpr int64_t kMaxInt = std::numeric_limits<int32_t>::max();
-
-int32_t clamp(int64_t n) { return static_cast<int32_t>(std::min(n, kMaxInt)); }
 
 // The allocators keep at least the fallback when they succeed; a group
 // still short of it (a size beyond 32 bits) is reported as no memory.
@@ -29,7 +28,7 @@ template <class Capacity, class Grow>
 bool entry_room(int32_t top, Capacity capacity, Grow grow, std::string_view trace, Status& st) {
   const int64_t needed = int64_t{top} + 1;
   if (needed <= capacity()) return true;
-  grow('d', clamp(std::max<int64_t>(2 * int64_t{top}, needed)), clamp(needed), st);
+  grow('d', sat32(std::max<int64_t>(2 * int64_t{top}, needed)), sat32(needed), st);
   return grown_to(needed, capacity(), trace, st);
 }
 
@@ -59,19 +58,19 @@ bool function_room(Status& st) {
 
 bool index_room(int32_t position, Status& st) {
   if (position <= krstack().MMINSK) return true;
-  KRAINK('d', clamp(2 * int64_t{position}), position, st);
+  KRAINK('d', sat32(2 * int64_t{position}), position, st);
   return grown_to(position, krstack().MMINSK, "KRAINK", st);
 }
 
 bool vesk_room(int64_t needed, Status& st) {
   if (needed <= krstack().MMVESK) return true;
-  if (needed <= kMaxInt) KRAVEK('d', clamp(2 * needed), static_cast<int32_t>(needed), st);
+  if (needed <= kMaxInt) KRAVEK('d', sat32(2 * needed), static_cast<int32_t>(needed), st);
   return grown_to(needed, krstack().MMVESK, "KRAVEK", st);
 }
 
 bool oesk_room(int64_t needed, Status& st) {
   if (needed <= krstack().MMOESK) return true;
-  if (needed <= kMaxInt) KRAOEK('d', clamp(2 * needed), static_cast<int32_t>(needed), st);
+  if (needed <= kMaxInt) KRAOEK('d', sat32(2 * needed), static_cast<int32_t>(needed), st);
   return grown_to(needed, krstack().MMOESK, "KRAOEK", st);
 }
 

@@ -184,7 +184,8 @@ void QXHOP(std::string& text, int32_t longest, std::string& code, Status& st) {
 void QXIBOP(std::string& request, int32_t longest, std::string& code, int32_t& basic,
             int32_t& all, Status& st) {
   basic = 0;
-  for (;;) {
+  InvalidAnswers invalid;  // blank answers in a row to the question below
+  for (bool asked = false;; asked = true) {
     bool found = false;
     int32_t first = 0, last = 0;
     QXGNWL(request, 1, found, first, last, st);
@@ -203,6 +204,7 @@ void QXIBOP(std::string& request, int32_t longest, std::string& code, int32_t& b
       basic = is_basic ? 1 : 0;
       return;
     }
+    if (asked && !invalid.another("QXIBOP", st)) return;
     QXTO("Please enter help option", st);
     if (trace_failed(st, "QXIBOP")) return;
     // The new line is lower-cased as the menus lower-case their lines.

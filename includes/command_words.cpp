@@ -29,7 +29,9 @@ Next after_call() { return errmes().failed() ? Next::failed_callee : Next::go_on
 
 namespace {
 
-// Step 4: the parts of one word.
+// The parts of one word: whether it is an option, its key (in lower case
+// when a value follows "=") and the value, read as an integer where it is
+// one.
 Next analyse(std::string_view text, CommandWord& w) {
   Status& st = errmes();
   w = CommandWord{};
@@ -171,9 +173,9 @@ constexpr std::array<TextWord, 4> kTextWords{{
     {"msc", &OptionWords::msc_given, &OptionWords::msc},
 }};
 
-// Step 5: the meaning of one option word.  Every word is matched whole
-// except the two read by their start ("aaflsi...", "servant..."), which no
-// whole word begins with, so the order of the tests does not matter.
+// The meaning of one option word.  Every word is matched whole except the
+// two read by their start ("aaflsi...", "servant..."), which no whole word
+// begins with, so the order of the tests does not matter.
 Next apply(const CommandWord& w) {
   CommandLineSettings& s = main_program().settings;
   const std::string_view key = w.key;
@@ -216,7 +218,8 @@ Next apply(const CommandWord& w) {
   return next;
 }
 
-// Step 6: servant mode.
+// Servant mode: the servant's number and folder, its Running file, then
+// its own files.
 Next servant_mode(const CommandWord& w) {
   Status& st = errmes();
   MSLAVE& servant = mslave();
@@ -241,9 +244,9 @@ Next servant_mode(const CommandWord& w) {
   return main_program_servant_files();
 }
 
-// Step 7: words that are not options go to the front of the run
-// environment's list; any left is an error (a servant may keep a
-// redirection "2>" and its file).
+// Words that are not options go to the front of the run environment's list;
+// any left is an error (a servant may keep a redirection "2>" and its
+// file).
 Next non_option_words() {
   QXBAS1& b = qxbas1();
   const MainProgram& m = main_program();

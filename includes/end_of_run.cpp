@@ -34,7 +34,10 @@ namespace morvick {
 
 namespace {
 
-// E5 to E9: the reports of a run that is not a servant.
+// The reports of a run that is not a servant: the logical data files
+// closed, the sparse-LU minimum sizes of a simulation, the memory report
+// of a run that used equations, the sizes of the condensed and backsolved
+// variables, and the range-check and assertion warnings.
 Next reports() {
   Status& st = errmes();
   MainProgram& m = main_program();
@@ -117,7 +120,7 @@ Next reports() {
   return Next::go_on;
 }
 
-// E14: the shock/solution check report.
+// The shock/solution check report; fatal unless DEBG(30) suppresses it.
 Next shock_check_report() {
   const SHSOLCHECK1& check = ctx().part<SHSOLCHECK1>();
   if (!check.problem) return Next::go_on;
@@ -157,7 +160,8 @@ Next main_program_end_of_run() {
   const SetupRecord& r = setup_record();
   const bool servant = mslave().servant;
   if (!loop_record().end_at_servant_stop) {
-    // E1 to E9.
+    // The total CPU time, then the reports (a servant has none).  A
+    // servant that its master told to stop starts after them.
     float cpu = 0.0f;
     QXCPU(cpu);
     if (kvpf1(11) != 0) {
@@ -169,7 +173,8 @@ Next main_program_end_of_run() {
       if (const Next next = reports(); next != Next::go_on) return next;
     }
   }
-  // E10 to E12.
+  // A servant marks its end (KVLG1 words 21 and 22); the memory note of
+  // DEBG(95); the run's main files closed.
   if (servant) kvlg1(21) = kvlg1(22) = true;
   if (debg(95) != 0) {
     float megabytes = 0.0f;
@@ -179,11 +184,18 @@ Next main_program_end_of_run() {
   KVCMF(kvpf1(17) != 0, m.doing_simulation, m.doing_updates, kvpf1(13) != 0, m.command_file,
         m.method, rdti().unit, rdti().open, m.levels_results, m.subtotals, kvpf1(2), kvpf1(7),
         m.calculation_steps, m.complementarities, m.automatic_accuracy, st);
-  // E13 to E15 use a scratch status, so that ERRMES keeps what KVCMF left.
+  // A failure of KVCMF or PLRENS is not tested here; it stays in
+  // ERRMES and ends the run with an error at the stop, after the reports
+  // below.  PLRENS starts on a blank status of its own, so that a failure
+  // of KVCMF neither cuts its summary short nor is replaced by it.
   if (m.doing_simulation && kvpf1(16) != 0) {
-    Status scratch;
-    PLRENS(plwens().word1, kvrcw1(1) != 0, loop_record().warnings_in_kept_subintervals, scratch);
+    Status summary;
+    PLRENS(plwens().word1, kvrcw1(1) != 0, loop_record().warnings_in_kept_subintervals, summary);
+    if (summary.failed() && !st.failed()) st = summary;
   }
+  // The shock/solution check report and a servant's finished marker and
+  // elapsed time use a scratch status, so that ERRMES keeps what KVCMF and
+  // PLRENS left in it.
   if (const Next next = shock_check_report(); next != Next::go_on) return next;
   if (servant) {
     Status scratch;
@@ -198,7 +210,6 @@ Next main_program_end_of_run() {
              ' ' + digits.substr(0, count) + "-pass calculation is:", " ", " ", start.start_year,
              start.start_day, start.start_seconds, scratch);
   }
-  // E16.
   QXSTOP(st);
 }
 

@@ -132,14 +132,15 @@ Next own_error(std::string_view text);
 // The way on after a call that passed ERRMES.
 Next after_call();
 
-// Phase 1, the common part of the starting values (after the model's own
+// The common part of the starting values (after the model's own
 // lines): the named records, the run-file flags (KVIPFL) and the debug
 // table.
 void main_program_initial_values();
-// Phase 2: the command-line maxima and start-up (QXSTRT).
+// The command-line maxima and start-up (QXSTRT).
 Next main_program_start_up();
-// Phases 3 to 7 and the debug notes: the main program's own command-line
-// words and servant mode.
+// The main program's own command-line words (first whether any are
+// allowed, then each word's parts and meaning), servant mode, the words
+// that are not options, and the debug notes.
 Next main_program_command_words();
 // The servant's file names in its folder, the servant's Command file and
 // batch mode (the last steps of servant mode).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cmdfile/run_options.h"
 #include "extra/stored_actions.h"
 #include "includes/model_routines.h"
 #include "includes/run_loops.h"
@@ -49,12 +50,16 @@ void fill_run(DataStatementRun& run) {
   // taken as a number: kind 1 (the new file itself) on the first pass of a
   // run that does not start from existing files, else kind 2.
   run.write_kind = L.first_switch_bcv ? 1 : 2;
-  run.pass = kvpf1(3);
+  const PassPosition position = pass_position();
+  run.pass = position.pass;
   run.passes = L.planned_passes;
-  run.subinterval = kvpf1(1);
-  run.subintervals = kvpf1(2);
-  run.iteration = kvpf1(6);
+  run.subinterval = position.subinterval;
+  run.subintervals = position.subintervals;
+  run.iteration = position.calculation;
   run.real_record_limit = kvpf1(9);
+  // Writes to the terminal, the model's and the extra statements', are
+  // laid out in the order the options chose ("TWC").
+  run.terminal_layout = run_options().terminal_order;
 }
 
 // The files the data statements left open, kept where the switch-over and
@@ -71,7 +76,7 @@ void keep_files(const DataStatementRun& run) {
   m.write_file = u.LFNOWR;
 }
 
-// Step 2: the extra statements, one stored action after another.
+// The extra statements, one stored action after another.
 bool extra_statements(Next& way) {
   LoopRecord& L = loop_record();
   const SetupRecord& r = setup_record();
@@ -104,9 +109,9 @@ bool extra_statements(Next& way) {
   return !failed(way);
 }
 
-// Step 5 and 7: the coefficient-value files ("slc" on the run's first
-// pass, when the coefficients still hold their pre-simulation values;
-// "udctmp" after the extra pass).
+// The coefficient-value files ("slc" on the run's first pass, when the
+// coefficients still hold their pre-simulation values; "udctmp" after the
+// extra pass).
 bool value_files(std::string_view kind, std::string_view choice, Next& way) {
   const SetupRecord& r = setup_record();
   const CoefficientWrite w{.caller = "kv",
@@ -134,24 +139,26 @@ Step pass_body(bool from_extra_loop, Next& way) {
   LoopRecord& L = loop_record();
   const ZXINC1& z1 = zxinc1();
 
-  // Step 1: the model's statements.
+  // The model's statements (the extra statements' loop enters after them).
   fill_run(L.run);
   if (!from_extra_loop) {
     model_routines().statement_routine(kvun1(kAXSUN), false, L.run, st);
     keep_files(L.run);
     if (failed(way)) return Step::failed;
   }
-  // Step 2.
+  // The extra statements, when KVPEAC stored actions for them.
   if (r.extra_actions && !extra_statements(way)) return Step::failed;
 
-  // Step 3.
+  // The first pass of a model with equations must have set SZENDN.
   if (r.head.flag(2) && L.FSTPAS && !L.SZENDN) {
     st.set("E-Expect SZENDN  true");
     way = Next::internal_error;
     return Step::failed;
   }
 
-  // Step 4.
+  // The data files of the pass closed (the intermediate update files that
+  // have served deleted); the accurate run of complementarities has done a
+  // pass; the CPU time of the reads and formulas when it is reported.
   KVCDF('c', zxinc5(), r.data.NUMFL, r.units, r.data.EXTIF, r.data.IFK34, false, st);
   fill_run(L.run);
   keep_files(L.run);
@@ -168,23 +175,26 @@ Step pass_body(bool from_extra_loop, Next& way) {
     if (failed(way)) return Step::failed;
   }
 
-  // Step 5.
+  // The coefficient values before the simulation (SLC, CVL or UDC file),
+  // written on the first pass of the first subinterval.
   const RunSetup& s = r.sim;
   if ((s.DOSLC || s.WRCVL || s.udc.wanted) && r.subinterval_entries == 1 && L.FSTPAS &&
       !value_files("slc", ctx().part<PSIMMOD1>().DoPostsim[2] ? "notstss" : "all", way))
     return Step::failed;
 
-  // Step 6.
+  // A run that starts from an existing SLC file ends the first pass of its
+  // first calculation here, before the updated values and the range check.
   if (r.subinterval_entries == 1 && kvpf1(17) != 0 && L.pass == 1 && kvpf1(6) == 1)
     return Step::pass_test;
 
-  // Step 7.
+  // The updated values after the extra pass; the calculation ends there
+  // unless Newton errors are reported after the simulation.
   if (s.udc.wanted && L.extra_pass) {
     if (!value_files("udctmp", "all", way)) return Step::failed;
     if (!ctx().part<NEWTRPTLOG>().word[2]) return Step::calculation_end;
   }
 
-  // Step 8.
+  // A coefficient outside its required range ends the run.
   if (!L.range_ok) {
     QXTO2(R"(\n Values of at least one coefficient are not in the %s.)",
           R"(\n (See the earlier message.))", "required range", " ", 0, 0, st);
@@ -194,7 +204,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   }
   (void)z1;
 
-  // Step 9.
+  // The preliminary pass is followed by the storage planning.
   if (kvprei(2)) return Step::planning;
   return Step::pass_test;
 }

@@ -200,7 +200,9 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
 
 }  // namespace
 
-// A.1 to A.12: the head of the subinterval block.
+// The head of the subinterval block: the subinterval's number and
+// fractions, a servant's own subinterval, the switch between the
+// approximate and accurate runs of complementarities and their subtotals.
 Step subinterval_head(Next& way) {
   Status& st = errmes();
   SetupRecord& r = setup_record();
@@ -295,7 +297,7 @@ Step subinterval_head(Next& way) {
 
 namespace {
 
-// D.11: the sets, their elements and the subset maps, listed with debug
+// The sets, their elements and the subset maps, listed with debug
 // option 141 on the first pass of the run.
 bool list_sets(Next& way) {
   Status& st = errmes();
@@ -335,12 +337,12 @@ bool list_sets(Next& way) {
   return true;
 }
 
-// D.14: a servant's closure and the shocks of its first pass.  The
-// condensed system is sized against the rows and columns the storage
-// planning allowed, the closure and shocks are read from the shock work
-// file, and the pass's shares are made without the full vectors, with the
-// multi-step solutions in memory.  The Newton mode is "u": the Newton
-// dialogue only answers from pass 2 on.
+// A servant's closure and the shocks of its first pass.  The condensed
+// system is sized against the rows and columns the storage planning
+// allowed, the closure and shocks are read from the shock work file, and
+// the pass's shares are made without the full vectors, with the multi-step
+// solutions in memory.  The Newton mode is "u": a servant's first pass ends
+// here, before the pass's Newton decision.
 bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -366,12 +368,8 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   if (failed(way)) return false;
 
   PassPlace place;
-  place.pass = kvpf1(3);
+  place.position = pass_position();
   place.pass_counter = L.pass;
-  place.steps = kvpf1(4);
-  place.subinterval = kvpf1(1);
-  place.nsub = kvpf1(2);
-  place.ncalc = kvpf1(7);
   place.calc_steps = r.sim.steps;
   place.start_fraction = r.subinterval_start;
   place.length = r.subinterval_length;
@@ -401,7 +399,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   w.shenv = shenv;
   w.sbcomp = z1.SBCOMP;
   w.sblist = z5.SBLIST;
-  w.cumcol_rows = static_cast<int32_t>(std::min<int64_t>(z5.DimMNR, INT32_MAX));
+  w.cumcol_rows = sat32(z5.DimMNR);
   w.numvc = z1.NUMVC;
   w.vcstat = z1.VCSTAT;
   w.smnd = z1.SMND;
@@ -413,7 +411,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   return !failed(way);
 }
 
-// D.17: a model with the variable "$del_Newton".  Outside the preliminary
+// A model with the variable "$del_Newton".  Outside the preliminary
 // pass its error array starts empty; whether this pass reports the Newton
 // errors follows the report switches, and the variable's letter SMND says
 // whether its results are wanted.
@@ -445,9 +443,9 @@ bool newton_errors_of_pass(bool preliminary, Next& way) {
   return true;
 }
 
-// D.20: the letters SMND on the first pass of calculation 1 of a
-// complementarity run: "y" for a condensed variable with endogenous or
-// shocked components, "n" for every other variable.
+// The letters SMND on the first pass of calculation 1 of a complementarity
+// run: "y" for a condensed variable with endogenous or shocked components,
+// "n" for every other variable.
 bool complementarity_letters(Next& way) {
   ZXINC1& z1 = zxinc1();
   const auto variables = static_cast<std::size_t>(std::max(z1.NUMVC, 0));
@@ -469,7 +467,7 @@ bool complementarity_letters(Next& way) {
   return true;
 }
 
-// D.25: a run that starts from existing Equations and BCV files takes its
+// A run that starts from existing Equations and BCV files takes its
 // sets, subsets, subset maps and element names from the BCV file (KVUN1
 // word 5); the tables grow to what the file holds.  echo: the header echo
 // of the pass.
@@ -491,7 +489,7 @@ bool sets_from_bcv(bool echo, Next& way) {
   kvtpsi().NSSMP = nssmpf;
   if (nssmpf > maps.DSSMP) ZXINC6_ALLSSM('d', nssmpf, st);
   if (!st.failed())
-    INCPAR(nssmpf, static_cast<int32_t>(std::min<int64_t>(maps.DSSMP, INT32_MAX)), "DSSMP", st);
+    INCPAR(nssmpf, sat32(maps.DSSMP), "DSSMP", st);
   if (failed(way)) return false;
   // The file's size bounds come into ELAD, which KVRTB2 fills with the
   // element positions afterwards.
@@ -635,7 +633,8 @@ Step pass_storage(PassStart& p, Next& way) {
   return Step::go_on;
 }
 
-// D.9: the announcement.
+// The announcement of the pass: the preliminary pass, the reads and
+// formulas of a run without simulation, or the pass of its calculation.
 Step announce_pass(PassStart& p, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -692,8 +691,8 @@ Step pass_flags(PassStart& p, Next& way) {
   return Step::pass_test;
 }
 
-// From the second pass: the complementarity state change of the last step,
-// the Newton decision, the approximate run's progress.
+// The complementarity state change of the last step (from the second
+// pass), the Newton decision, the approximate run's progress.
 Step newton_and_progress(PassStart& p, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -703,10 +702,14 @@ Step newton_and_progress(PassStart& p, Next& way) {
     cplog9(2) = cplog9(1);
     cplog9(1) = false;
   }
-  if (L.pass >= 2 && r.head.flag(2)) {
-    // The Newton switches: the run's flag from the options, active when
-    // "method = newton" chose it (NEWTL word 4); neither the no-Newton
-    // switch nor a refusal exists in this program's options.
+  if (r.head.flag(2)) {
+    // Every pass of a model with equations, the preliminary pass included,
+    // has its Newton decision: a method other than Euler's is refused on
+    // the first pass of the run, and the corrections after step 1 are
+    // planned before it.  The Newton switches: the run's flag from the
+    // options, active when "method = newton" chose it (NEWTL word 4);
+    // neither the no-Newton switch nor a refusal exists in this program's
+    // options.
     NewtonDecision newton;
     KVNEWT(/*no_newton=*/false, /*wanted=*/true, ctx().part<NEWTL>().word[3], L.pass,
            L.planned_passes, r.sim.method, p.kmstsl, kvpf1(7), p.preliminary, r.sim.newton,
@@ -732,7 +735,7 @@ Step newton_and_progress(PassStart& p, Next& way) {
   return Step::go_on;
 }
 
-// D.18: the per-pass report switch and what follows from it.
+// The per-pass report switch and what follows from it.
 Step pass_report_switch(PassStart& p, Next& way) {
   const SetupRecord& r = setup_record();
   const LoopRecord& L = loop_record();
@@ -834,7 +837,7 @@ Step plan_of_pass(PassStart& p, Next& way) {
   plan.do_all_reads = debg(14) != 0;
   plan.table_unit = kvun1(9);
   plan.range_check = kvrcw2(1);
-  plan.pass = kvpf1(3);
+  plan.pass = pass_position().pass;
   plan.calculation = p.kmstsl;
   plan.subinterval = p.ksint;
   const RunOptions& o = run_options();
@@ -886,15 +889,16 @@ Step statements_start(PassStart&, Next& way) {
 
 }  // namespace
 
-// D.1 to D.31: the preparations of a pass, up to the model's statements,
-// phase by phase; a phase that ends them gives the step that follows.
+// The preparations of a pass, up to the model's statements, phase by phase;
+// a phase that ends them gives the step that follows.
 Step pass_preparations(Next& way) {
   LoopRecord& L = loop_record();
+  const PassPosition position = pass_position();
   PassStart p{.servant = mslave().servant,
               .master = mslave().master,
-              .ksint = kvpf1(1),
-              .kmstsl = kvpf1(6),
-              .preliminary = kvpf1(3) == 0};
+              .ksint = position.subinterval,
+              .kmstsl = position.calculation,
+              .preliminary = position.pass == 0};
   kvsin1().word1 = 0;
   kvprei(2) = p.preliminary;
   ++L.pass;
@@ -925,7 +929,8 @@ Step one_pass(bool extra_pass, Next& way) {
   return s;
 }
 
-// B and C: one calculation of the multi-step loop.
+// One calculation of the multi-step loop: its passes and their count,
+// then the pass loop up to the calculation's end.
 Step one_calculation(int32_t calculations, Next& way) {
   Status& st = errmes();
   SetupRecord& r = setup_record();

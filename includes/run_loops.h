@@ -43,8 +43,8 @@ enum class Step {
   calculation_end,   // the end of the multi-step calculation
   next_calculation,  // the next round of the multi-step loop
   new_subinterval,   // the head of the subinterval block
-  end_of_run,        // the end of the run from its start (E1)
-  servant_stop,      // the end of the run at E10 (the master told a servant to stop)
+  end_of_run,        // the end of the run from its start (the total CPU time)
+  servant_stop,      // the end of the run after its reports (the master told a servant to stop)
   failed,            // into the fatal path, as `way` says
 };
 
@@ -65,7 +65,7 @@ struct LoopRecord {
   bool SZENDN = false;
   bool rewind_equations = false;  // the equations work file is rewound
   bool copy_solutions = false;
-  bool end_at_servant_stop = false;  // the end of the run starts at E10
+  bool end_at_servant_stop = false;  // the end of the run skips the CPU time and reports
   std::string master_jumps_to = std::string(10, ' ');
   int32_t warnings_at_subinterval = 0;  // NWENSStartThisSubint
   // Warnings about equations not satisfied accurately raised in
@@ -161,6 +161,11 @@ Step pass_preparations(Next& way);
 Step pass_body(bool from_extra_loop, Next& way);
 // The storage planning after the preliminary pass.
 Step storage_planning(Next& way);
+// The shock work file of a simulation from the Command file's closure and
+// shock statements (includes/shock_work_preparation.cpp), after the
+// storage planning has counted the components of the variables and the
+// rows of the condensed system; false, with way set, when it failed.
+bool prepare_shock_work_file(int32_t rows, Next& way);
 // The pass-loop test: another pass, the extra pass or the end of the
 // calculation.
 Step pass_loop_test(Next& way);

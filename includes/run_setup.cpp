@@ -36,8 +36,8 @@ Next main_program_run_setup() {
 
 namespace {
 
-// Steps 4 and 5: the Command-file store, sized by a counting read of the
-// Command file and then filled; the debug statement.
+// The Command-file store, sized by a counting read of the Command file and
+// then filled; the debug statement.
 Next read_command_file(bool command_file) {
   Status& st = errmes();
   SetupCalls& call = setup_calls();
@@ -56,7 +56,8 @@ Next read_command_file(bool command_file) {
   return after_call();
 }
 
-// Step 15: a servant does no displays at all steps of its own.
+// A servant starts with its accurate pass done (CPLOG1A) and does no
+// displays at all steps of its own.
 Next servant_display_switches() {
   Status& st = errmes();
   RunOptions& o = run_options();
@@ -81,8 +82,7 @@ Next run_setup_options() {
   auto [st, m, r, call] = phase_records();
   RunOptions& o = run_options();
 
-  // Steps 1 to 3: the options menu or the Command file, Newton's method,
-  // the report file.
+  // The options menu or the Command file, Newton's method, the report file.
   bool command_file = false;
   call.KVCOP(m.caller, m.program_name, m.ask_about_log, o, command_file, r.cmf_unit,
              r.menu_cleared, st);
@@ -92,8 +92,8 @@ Next run_setup_options() {
   call.QXRPT(r.report_file, r.report_unit, st);
   if (st.failed()) return Next::failed_callee;
 
-  // Steps 4 to 7: the Command file in memory, memory at the start, the
-  // extra statements counted.
+  // The Command file in memory, memory at the start, the extra statements
+  // counted.
   if (const Next next = read_command_file(command_file); next != Next::go_on) return next;
   if (debg(95) != 0) {
     float megabytes = 0.0f;
@@ -105,14 +105,14 @@ Next run_setup_options() {
               x.statements, x.transfers, ctx().part<KVDEBG>().DEBG, st);
   if (st.failed()) return Next::failed_callee;
 
-  // Step 8: the preliminary pass is always wanted.
+  // The preliminary pass is always wanted.
   kvprei(1) = ctx().part<CD9077>().word[1];
   kvprei(2) = kvprei(3) = false;
   kvtpri().counted = kvtpei().counted = kvtpsi().counted = kvprei(1);
   kvtpei().all_counted = kvtpri().counted && kvtpei().counted && kvtpsi().counted;
 
-  // Steps 9 to 12: the auxiliary files, the program's identity, the
-  // option statements, the command line's overrules.
+  // The auxiliary files, the program's identity, the option statements, the
+  // command line's overrules.
   r.statement_stem = m.program_name;
   r.table_stem = m.program_name;
   call.KVOAXF(m.caller, r.statement_stem, r.table_stem, kvun1(kAXSUN), kvun1(kAXTUN), kvlg1(1),
@@ -128,19 +128,19 @@ Next run_setup_options() {
   }
   if (const Next next = call.command_line_overrides(); next != Next::go_on) return next;
 
-  // Step 13: no more figures required than the machine has.
+  // No more figures required than the machine has.
   int32_t figures = 0;
   call.QXBNF1("machf", figures, st);
   if (st.failed()) return Next::failed_callee;
   o.required_figures = std::clamp(o.required_figures, 0, std::max(figures, 0));
 
-  // Step 14: the form of the run's solution-type work files.
+  // The form of the run's solution-type work files.
   const char* form = debg(184) != 0 ? "4b" : "ha";
   QXBAS1& b = qxbas1();
   b.solution_write_type = b.equations_write_type = b.environment_write_type = form;
 
-  // Steps 15 and 16: a servant's display switches; the approximate run of
-  // complementarity runs.
+  // A servant's display switches; the approximate run of complementarity
+  // runs.
   if (mslave().servant) {
     if (const Next next = servant_display_switches(); next != Next::go_on) return next;
   }

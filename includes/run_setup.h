@@ -1,14 +1,14 @@
 // The run set-up of the main program: from the options to the logical data
 // files, in seven phases run in this order by main_program_run_setup():
 //
-//   6  options and the Command file      run_setup_options()
-//   7  random numbers and the CPU clock  run_setup_clock()
-//   8  counts and tables                 run_setup_tables()
-//   9  stamps of the auxiliary files     run_setup_stamps()
-//   10 the model's tables                run_setup_model_tables()
-//   11 extra statements, decisions       run_setup_decisions()
-//   12 simulation options, post-simulation processing, master and servants,
-//      the logical data files            run_setup_simulation()
+//   options and the Command file      run_setup_options()
+//   random numbers and the CPU clock  run_setup_clock()
+//   counts and tables                 run_setup_tables()
+//   stamps of the auxiliary files     run_setup_stamps()
+//   the model's tables                run_setup_model_tables()
+//   extra statements, decisions       run_setup_decisions()
+//   simulation options, post-simulation processing, master and servants,
+//   the logical data files            run_setup_simulation()
 //
 // Each phase works on the main program's records in the context
 // (main_program(), errmes(), setup_record() and the shared records) and
@@ -55,7 +55,7 @@ struct SpareRows {
 
 // The set-up's values, kept for the later phases.
 struct SetupRecord {
-  // Phase 6.
+  // run_setup_options.
   int32_t cmf_unit = 0;
   bool menu_cleared = false;  // the switch the options menu clears
   bool report_file = false;   // QXRPT: a report file is open, on this unit
@@ -67,12 +67,14 @@ struct SetupRecord {
   bool approx_run = false;       // the first approximate-run switch
   bool approx_run_copy = false;  // its copy for the subinterval phase
 
-  // Phase 7.
+  // run_setup_clock.
   float cpu_start = 0.0f;
 
-  // Phase 8.  head holds the counts and the generation flags as KVRAXS
-  // read them; the later decisions change its flags (flag 2 the model has
-  // equations, flag 5 a simulation is done) and counts as the Part says.
+  // run_setup_tables.  head holds the counts and the generation flags as
+  // KVRAXS read them; run_setup_decisions changes them: NUMFL, NUMDS, NUMWR
+  // and NUMTR take in the extra statements, and the start-up decisions
+  // (KVPOP) set the flags (flag 2 the model has equations, flag 5 a
+  // simulation is done) and count the statements to carry out.
   AuxiliaryHead head;
   bool complementarities = true;  // cleared by KVRAXS when there are none
   int32_t NUMST_read = 0;
@@ -80,20 +82,20 @@ struct SetupRecord {
   bool doing_simulation = false;  // the doing-a-simulation flag
   SpareRows spare;
 
-  // Phase 9 and 10.
+  // run_setup_stamps and run_setup_model_tables.
   std::string table_creation = std::string(40, ' ');
   int32_t updates = 0;  // the number of updates (PGCN word 11)
   int32_t NUCS = 0;
   int32_t el2_unit = 0;
 
-  // Phase 11.
+  // run_setup_decisions.
   int32_t csrig_used = 0;
   bool extra_actions = false;       // KVPEAC wrote actions
   StartupDecisions decisions;       // KVPOP's, KVCLOS's results
   bool multi_step_as_read = false;  // head flag 5 before KVPOP
   bool report_stop = false;         // KRCDPD stops a run with nothing to do
 
-  // Phase 12.
+  // run_setup_simulation.
   RunSetup sim;
   OptionWords words;
   DataFileSetup data;
@@ -108,7 +110,8 @@ struct SetupRecord {
   int32_t subinterval_entries = 0;
 };
 // Out of line: the record's constructor and destructor (strings and the
-// phase-12 records) are compiled once, not in every file that reads it.
+// records of run_setup_simulation) are compiled once, not in every file
+// that reads it.
 SetupRecord& setup_record();
 
 struct SetupCalls;
@@ -134,42 +137,46 @@ Next run_setup_simulation();
 
 // ---- Groups of steps ----------------------------------------------------
 
-// Steps 21 and 22 from the head and the extra counts: the spare rows, then
-// every table allocated in order, each size at least 1.  A size that does
-// not fit in 32 bits, or a failed allocation of CSPOS, is "insufficient
-// memory" (own error).
+// From the head and the extra counts: the spare rows, then every table
+// allocated in order, each size at least 1.  A size that does not fit in 32
+// bits, or a failed allocation of CSPOS, is "insufficient memory" (own
+// error).
 SpareRows spare_rows(const ExtraCounts& extra, bool no_spare_fifty);
 Next allocate_model_tables();
 
-// Step 36 after KVPEAC: the subset-map total and the update letters of the
+// After KVPEAC: the subset-map total and the update letters of the
 // files that the extra statements added (model_files: the model's own).
 // pseudo_letter is the letter of the row after the model's files as it was
 // before KVPEAC (which writes "n" for each file it adds there): that row
 // moves behind the added files with its letter.
 void after_extra_statements(int32_t model_files, int32_t NUMFL, char pseudo_letter);
 
-// After step 38: a run that would solve equations is refused.  The program
+// After the start-up decisions: a run that would solve equations is
+// refused.  The program
 // has no code that forms a step's linear system from the model's equations
 // and factorises it (nothing sets SZENDN), so the first pass of such a run
 // would stop at the pass body's SZENDN check with an internal error.
 Next refuse_equations();
 
-// Step 41: the subtotal letter of the approximate run and NSUBTO.
+// The subtotal letter of the approximate run and NSUBTO.
 void approximate_subtotal();
 
-// The capability report (step 43).
+// The capability report; a run with nothing to do stops after it.
 Next capability_report();
 
-// Steps 46 to 49: post-simulation processing.
+// Post-simulation processing: statements the run cannot do are ignored;
+// the updated data they need; no post-simulation sets when starting from
+// existing files; the command line's switch.
 Next settle_postsim();
 
-// Step 50: the master decision and the servants' folders.
+// The master decision and the servants' folders.
 Next decide_master();
 
-// Steps 54 and 55: levels results, the approximate run, Newton's variable.
+// Levels results, the approximate run, Newton's variable.
 Next levels_and_newton();
 
-// Step 61 (checked before the data files are opened) and steps 60, 62.
+// SSL and SUP checked (before the data files are opened); the number of
+// calculations of the multi-step loop and the subintervals.
 Next check_ssl_sup();
 void settle_calculations();
 void settle_subintervals();

@@ -37,7 +37,7 @@ struct SetupCalls {
   SetupCalls();
   ~SetupCalls();  // out of line like the constructor: compiled once
 
-  // Phase 6.
+  // The calls of run_setup_options.
   Call<void(std::string_view, std::string_view, bool, RunOptions&, bool&, int32_t&, bool&,
             Status&)>
       KVCOP;
@@ -57,11 +57,11 @@ struct SetupCalls {
   Call<Next()> command_line_overrides;
   Call<void(std::string_view, int32_t&, Status&)> QXBNF1;
 
-  // Phase 7.
+  // The calls of run_setup_clock.
   Call<void(int32_t, bool)> QXSRND;
   Call<void(float&)> QXCPU;
 
-  // Phase 8.
+  // The calls of run_setup_tables.
   Call<void(int32_t, int32_t, int32_t, AuxiliaryHead&, bool&, Status&)> KVRAXS;
   Call<Allocator> ZXINC1_ALLCMV, ZXINC5_ALLIG, ZXINC5_ALLFM, ZXINC5_ALLIN, ZXINC5_ALLRIG;
   Call<ActionAllocator> ZXINC5_ALLST;
@@ -75,13 +75,13 @@ struct SetupCalls {
   Call<void(int32_t, std::span<char>, std::span<char>, Status&)> KVIAFS;
   Call<void(std::string_view, Status&)> QXSEHA;
 
-  // Phase 9.
+  // The calls of run_setup_stamps.
   Call<void(std::string_view, std::string_view, std::string&, int32_t, std::string_view,
             Status&)>
       KVCAXD;
   Call<void(int32_t, std::string_view, Status&)> KVCGRN;
 
-  // Phase 10.
+  // The calls of run_setup_model_tables.
   Call<bool(int32_t, int64_t&, std::string_view, Status&)> table_file_bytes;
   Call<void(int32_t, std::string_view, std::span<int32_t>, int32_t, int32_t, int32_t, int32_t,
             std::string&, Status&)>
@@ -100,7 +100,7 @@ struct SetupCalls {
             std::span<const int32_t>, int32_t&, Status&)>
       KVRFE;
 
-  // Phase 11.
+  // The calls of run_setup_decisions.
   Call<void(int32_t&, bool&, bool&, bool, int32_t&, int32_t, QXCM&, bool, int32_t&, int32_t,
             Status&)>
       KVPEAC;
@@ -111,7 +111,7 @@ struct SetupCalls {
   Call<void(bool, bool, QXCM&, int32_t&, Status&)> KVCSBT;
   Call<void(int32_t, const RunCapabilities&, Status&)> KRCDPD;
 
-  // Phase 12.
+  // The calls of run_setup_simulation.
   Call<void(RunSetup&, const OptionWords&, QXCM&, Status&)> KVONDF;
   Call<void(std::string_view, int32_t, int32_t, Status&)> QXWIACS;
   Call<void(bool, bool, bool, bool, bool, bool, char, char, Status&)> KVCAA;

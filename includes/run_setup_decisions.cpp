@@ -1,5 +1,5 @@
-// The run set-up's phase 11: the extra statements checked and compiled, the
-// start-up decisions and the capability report.
+// The run set-up's decisions (run_setup_decisions): the extra statements
+// checked and compiled, the start-up decisions and the capability report.
 #include "includes/run_setup.h"
 
 #include <algorithm>
@@ -28,8 +28,8 @@ namespace {
 // A line of 50 "+" signs after a new line.
 const std::string kPlusLine = R"(\n)" + std::string(50, '+');
 
-// Step 37: the counts of the tables that take extra statements beside
-// their allocated sizes.
+// Debug option 81: the counts of the tables that take extra statements
+// beside their allocated sizes.
 Next report_table_sizes() {
   Status& st = errmes();
   const ZXINC5& z = zxinc5();
@@ -99,7 +99,7 @@ Next capability_report() {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
   const AuxiliaryHead& h = r.head;
-  // Step 42: without equations there is no Equations file to offer.
+  // Without equations there is no Equations file to offer.
   const bool equations = h.flag(2);
   QXTO(kPlusLine, st);
   if (st.failed()) return Next::failed_callee;
@@ -127,7 +127,7 @@ Next run_setup_decisions() {
   AuxiliaryHead& h = r.head;
   ZXINC5& z = zxinc5();
 
-  // Step 36: the extra statements checked and compiled.
+  // The extra statements checked and compiled.
   kvlg1(26) = false;
   r.extra_actions = false;
   r.csrig_used = h.DCSRIG;
@@ -145,7 +145,7 @@ Next run_setup_decisions() {
     if (const Next next = report_table_sizes(); next != Next::go_on) return next;
   }
 
-  // Step 38: the element names back; what the run does; known sets.  The
+  // The element names back; what the run does; known sets.  The
   // counts the decisions read include the extra statements.
   call.KVTEM(model_set_view(), r.el2_unit, st);
   if (st.failed()) return Next::failed_callee;
@@ -160,7 +160,7 @@ Next run_setup_decisions() {
   if (st.failed()) return Next::failed_callee;
   if (const Next next = refuse_equations(); next != Next::go_on) return next;
 
-  // Steps 39 to 41: closure and shocks, subtotals, the approximate run.
+  // Closure and shocks, subtotals, the approximate run.
   StartupDecisions& d = r.decisions;
   d.closure = d.shock = d.data_shock = false;
   if (m.command_file && r.multi_step_as_read) {
@@ -172,8 +172,8 @@ Next run_setup_decisions() {
   approximate_subtotal();
   if (st.failed()) return Next::failed_callee;
 
-  // Steps 42 and 43: what the run can do; a run with nothing to do stops
-  // unless it has a closure or an SVI file to write.
+  // What the run can do; a run with nothing to do stops unless it has a
+  // closure or an SVI file to write.
   r.report_stop = !d.closure && !run_options().svi.found;
   return capability_report();
 }

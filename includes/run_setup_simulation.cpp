@@ -1,6 +1,7 @@
-// The run set-up's phase 12: the simulation options and the run's non-data
-// files, post-simulation processing, the master decision and the servants'
-// folders, the logical data files, the LOG, and the counts of the loops.
+// The run set-up's last phase (run_setup_simulation): the simulation
+// options and the run's non-data files, post-simulation processing, the
+// master decision and the servants' folders, the logical data files, the
+// LOG, and the counts of the loops.
 #include "includes/run_setup.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ void share_decisions() {
   m.write_unit = kvun1(kWRUN);
 }
 
-// Step 50.6: which calculations go to servants.
+// Which calculations go to servants.
 std::array<bool, 3> calculations_for_servants(int32_t& servants, int32_t calculations) {
   std::array<bool, 3> given{};
   const bool alternative = debg(145) != 0;
@@ -62,7 +63,7 @@ std::array<bool, 3> calculations_for_servants(int32_t& servants, int32_t calcula
   return given;
 }
 
-// Step 57's inputs: which data files are named and opened.
+// The inputs of the data files' opening: which files are named and opened.
 void data_file_switches() {
   SetupRecord& r = setup_record();
   const AuxiliaryHead& h = r.head;
@@ -91,7 +92,7 @@ Next settle_postsim() {
   const ZXINC5& z = zxinc5();
   PSIMMOD1& p = ctx().part<PSIMMOD1>();
 
-  // Step 46: post-simulation statements a run cannot do are ignored.
+  // Post-simulation statements a run cannot do are ignored.
   const auto statements = static_cast<std::size_t>(std::max(z.NUMIG, 0));
   p.has_postsim = false;
   for (std::size_t k = 0; k < statements && k < z.IGPOSTSIM.size(); ++k)
@@ -113,7 +114,7 @@ Next settle_postsim() {
     p.has_postsim = false;
   }
 
-  // Step 47: post-simulation statements need the updated data.
+  // Post-simulation statements need the updated data.
   p.do_postsim = p.has_postsim && !run_options().skip_postsim;
   if (r.doing_simulation && p.do_postsim && !r.decisions.do_final_updates) {
     QXTO2(R"(\n \%\% Cannot do postsim statements since you are %t.  \%\%WARNING.)",
@@ -123,7 +124,7 @@ Next settle_postsim() {
     return own_error("E-Must do updated data for postsim statements");
   }
 
-  // Step 48: no post-simulation sets when starting from existing files.
+  // No post-simulation sets when starting from existing files.
   if (p.do_postsim && kvpf1(17) != 0) {
     const auto sets = static_cast<std::size_t>(std::max(z.NUMST, 0));
     for (std::size_t s = 0; s < sets && s < z.STPOSTSIM.size(); ++s) {
@@ -136,7 +137,7 @@ Next settle_postsim() {
     }
   }
 
-  // Step 49: the command line may switch processing off.
+  // The command line may switch processing off.
   if (main_program().settings.nps) {
     p.do_postsim = false;
     QXTO("[Postsim processing suppressed (from command line)]", st);
@@ -152,7 +153,7 @@ Next decide_master() {
   MSLAVE& ms = mslave();
   if (!ms.master) return Next::go_on;
 
-  // Steps 50.2 to 50.4: runs that cannot use servants.
+  // Runs that cannot use servants.
   constexpr const char* kIgnoring =
       R"(\n \%\% INFORMATION. Ignoring servants statement in Command     )";
   const int32_t calculations = kvpf1(7);
@@ -172,7 +173,7 @@ Next decide_master() {
     return after_call();
   }
 
-  // Step 50.5: masters that cannot be.
+  // Masters that cannot be.
   if (kvpf1(17) != 0) return own_error("E-Cannot be a master since are using existing EQ/BCV files");
   if (r.complementarities) {
     if (!run_options().cp_approx_run)
@@ -187,7 +188,7 @@ Next decide_master() {
     }
   }
 
-  // Steps 50.6 and 50.7: the calculations given to servants, their folders.
+  // The calculations given to servants, their folders.
   int32_t& servants = ms.servant_counts[0];
   if (calculations == 2 && servants >= 2) {
     servants = 1;
@@ -214,7 +215,7 @@ Next levels_and_newton() {
   SetupRecord& r = setup_record();
   const ZXINC1& z = zxinc1();
 
-  // Step 54: levels results need a simulation and variables with levels.
+  // Levels results need a simulation and variables with levels.
   const bool asked = run_options().levels_results;
   const auto variables = static_cast<std::size_t>(std::max(z.NUMVC, 0));
   bool with_levels = false;
@@ -230,7 +231,7 @@ Next levels_and_newton() {
   }
   ctx().part<DOLEVL>().word1 = levels;
 
-  // Step 55: the approximate run needs a simulation; Newton's method needs
+  // The approximate run needs a simulation; Newton's method needs
   // the variable $del_Newton.
   if (!r.doing_simulation) r.approx_run = false;
   ctx().part<DELNEWTL>().word[0] = false;
@@ -290,7 +291,7 @@ void settle_subintervals() {
 
 namespace {
 
-// Step 45: the simulation options and the run's non-data files.
+// The simulation options and the run's non-data files.
 Next simulation_options() {
   Status& st = errmes();
   MainProgram& m = main_program();
@@ -318,8 +319,7 @@ Next simulation_options() {
   return Next::go_on;
 }
 
-// Step 51: the shape of the run for post-simulation and complementarity
-// processing.
+// The shape of the run for post-simulation and complementarity processing.
 void run_shape() {
   SetupRecord& r = setup_record();
   const RunSetup& s = r.sim;
@@ -335,8 +335,7 @@ void run_shape() {
   r.kvlg1_28 = kvlg1(28);
 }
 
-// Steps 52 and 53: accuracy summaries, a reused BCV file, automatic
-// accuracy.
+// Accuracy summaries, a reused BCV file, automatic accuracy.
 Next accuracy_and_bcv() {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -361,8 +360,8 @@ Next accuracy_and_bcv() {
   return Next::go_on;
 }
 
-// Step 57: the logical data files, the Display file's name, the sparse
-// arrays' starting sizes, the warning counters.
+// The logical data files, the Display file's name, the sparse arrays'
+// starting sizes, the warning counters.
 Next data_files() {
   Status& st = errmes();
   SetupRecord& r = setup_record();
@@ -386,7 +385,7 @@ Next data_files() {
   return Next::go_on;
 }
 
-// Step 59: the LOG as chosen.
+// The LOG as chosen.
 Next chosen_log() {
   Status& st = errmes();
   SetupCalls& call = setup_calls();
@@ -407,13 +406,15 @@ Next run_setup_simulation() {
   Status& st = errmes();
   SetupRecord& r = setup_record();
   if (const Next next = simulation_options(); next != Next::go_on) return next;
-  // Steps 46 to 50.
+  // Post-simulation processing, the master decision, the run's shape,
+  // accuracy and a reused BCV file.
   if (const Next next = settle_postsim(); next != Next::go_on) return next;
   if (const Next next = decide_master(); next != Next::go_on) return next;
   run_shape();
   if (const Next next = accuracy_and_bcv(); next != Next::go_on) return next;
 
-  // Steps 54 to 56.
+  // Levels results and Newton's method; a servant learns from its job
+  // file whether the master does post-simulation pass 1.
   if (const Next next = levels_and_newton(); next != Next::go_on) return next;
   share_decisions();
   if (mslave().servant) {
@@ -424,11 +425,11 @@ Next run_setup_simulation() {
     ctx().part<PSIMMOD1>().DoPostsim[0] = answer[0] == 'y';
   }
 
-  // Step 61, checked before any data file is opened.
+  // SSL and SUP, checked before any data file is opened.
   if (const Next next = check_ssl_sup(); next != Next::go_on) return next;
   if (const Next next = data_files(); next != Next::go_on) return next;
 
-  // Step 58: variables described with their results; reading orders.
+  // Variables described with their results; reading orders.
   ZXINC1& t = zxinc1();
   if (r.head.flag(2))
     std::fill_n(t.SMND.begin(), std::clamp<std::ptrdiff_t>(t.NUMVC, 0, std::ssize(t.SMND)), 'y');
@@ -436,7 +437,7 @@ Next run_setup_simulation() {
 
   if (const Next next = chosen_log(); next != Next::go_on) return next;
 
-  // Steps 60 and 62.
+  // The calculations of the multi-step loop and the subintervals.
   settle_calculations();
   settle_subintervals();
   share_decisions();

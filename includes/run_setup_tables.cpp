@@ -1,6 +1,7 @@
-// The run set-up's phases 8 to 10: the model's counts, every model table
-// allocated from them, the stamps of the auxiliary files and the tables
-// loaded from the auxiliary table file.
+// Three phases of the run set-up: the model's counts and every model table
+// allocated from them (run_setup_tables), the stamps of the auxiliary
+// files (run_setup_stamps) and the tables loaded from the auxiliary table
+// file (run_setup_model_tables).
 #include "includes/run_setup.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ Next run_setup_tables() {
   auto [st, m, r, call] = phase_records();
   AuxiliaryHead& h = r.head;
 
-  // Steps 19 and 20: the counts, the names, the generation flags.
+  // The counts, the names, the generation flags.
   call.KVRAXS(kvun1(kAXSUN), m.RQVNO, kvun1(kAXTUN), h, r.complementarities, st);
   if (st.failed()) return Next::failed_callee;
   r.NUMST_read = h.NUMST;
@@ -149,12 +150,12 @@ Next run_setup_tables() {
   r.doing_simulation = h.flag(5);
   r.sim.capable_of_simulation = h.flag(4) && h.NUMVC > 0 && h.NUMEQ > 0;
 
-  // Steps 21 and 22.
+  // The spare rows for the extra statements, then every model table.
   r.spare = spare_rows(r.extra, debg(165) != 0);
   if (const Next next = allocate_model_tables(); next != Next::go_on) return next;
 
-  // Steps 23 and 24: the file table; from here on the end of the run and
-  // the fatal path close the data files.
+  // The file table; from here on the end of the run and the fatal path
+  // close the data files.
   ZXINC5& z = zxinc5();
   call.KVIAFS(z.MMNFL, z.AFS, z.FLTEMPCOPY, st);
   if (st.failed()) return Next::failed_callee;
@@ -169,7 +170,7 @@ Next run_setup_tables() {
 Next run_setup_stamps() {
   auto [st, m, r, call] = phase_records();
 
-  // Steps 25 and 26: creation stamps, release and compiler.
+  // Creation stamps, release and compiler.
   if (debg(26) == 0) {
     call.KVCAXD(m.caller, r.head.creation, r.table_creation, kvun1(kAXTUN), m.creation_text, st);
     if (st.failed()) return Next::failed_callee;
@@ -177,14 +178,14 @@ Next run_setup_stamps() {
   call.KVCGRN(kvun1(kAXTUN), sig(m.program_name), st);
   if (st.failed()) return Next::failed_callee;
 
-  // Steps 27 and 28: the generation flags against the preliminary pass.
+  // The generation flags against the preliminary pass.
   switch (accept_head_flags(r.head, kvprei(1), st)) {
     case HeadVerdict::accepted: break;
     case HeadVerdict::own_error: return Next::own_error;
     case HeadVerdict::internal_error: return Next::internal_error;
   }
 
-  // Step 29: the defaults of divisions by zero; no timing report yet.
+  // The defaults of divisions by zero; no timing report yet.
   zxinc1().zero_by_zero = zxinc1().nonzero_by_zero = 0.0f;
   kvpf1(13) = 0;
   return Next::go_on;
@@ -210,7 +211,7 @@ std::string count_text(int64_t entry, int64_t count, int64_t bytes) {
          std::to_string(bytes) + " (no more than the bytes of the file)";
 }
 
-// Step 30: the range-test texts and the update tables.
+// The range-test texts and the update tables.
 Next read_update_tables() {
   Status& st = errmes();
   SetupRecord& r = setup_record();
@@ -274,8 +275,8 @@ Next run_setup_model_tables() {
 
   if (const Next next = read_update_tables(); next != Next::go_on) return next;
 
-  // Steps 31 to 35: the tables of the model, the index-value stack, the
-  // complementarity tolerances, the element names to their scratch file.
+  // The tables of the model, the index-value stack, the complementarity
+  // tolerances, the element names to their scratch file.
   call.KVRXT1(unit, h, r.table_creation, r.NUCS, st);
   if (st.failed()) return Next::failed_callee;
   call.check_model_tables(unit, st);

@@ -4,7 +4,6 @@
 // Equations and BCV files, every coefficient and the sparse-LU arrays.
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string>
 
 #include "cmdfile/run_options.h"
@@ -13,6 +12,7 @@
 #include "includes/run_setup.h"
 #include "runenv/clocks.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 #include "simulation/closure_shocks.h"
 #include "simulation/run_driver.h"
@@ -40,14 +40,14 @@ namespace {
 
 int64_t at_least_one(int64_t n) { return std::max<int64_t>(1, n); }
 
-// Step 25: a run that starts from existing Equations and BCV files.
+// A run that starts from existing Equations and BCV files.
 Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
   ZXINC1& z1 = zxinc1();
   ModelRoutines& model = model_routines();
   // Only the coefficients that are not allocated yet: memory sharing or a
-  // servant has allocated them at step 23.
+  // servant has allocated them already, after the stores.
   for (int32_t cs = 1; cs <= z1.NUMCS; ++cs) {
     const bool have = model.allocated(cs, st);
     if (failed(way)) return Step::failed;
@@ -73,10 +73,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   const KVSTMNZ& start = kvstmnz();
   PLNZ2& minimum = ctx().part<PLNZ2>();
   const int64_t twice = 2 * static_cast<int64_t>(nonz);
-  const auto clamp32 = [](int64_t n) {
-    return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
-  };
-  const int32_t first = clamp32(std::max<int64_t>(twice, start.MMNZ));
+  const int32_t first = sat32(std::max<int64_t>(twice, start.MMNZ));
   const auto allocation_failed = [&]() {
     kvmnz().MMNZ = first;
     Status report;
@@ -86,11 +83,11 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     return Step::failed;
   };
   if (r.doing_simulation && !cplog1(1)) {
-    KVMNZ_ALLMNZ2('p', first, clamp32(std::max<int64_t>(twice, start.MMNZ1)),
-                  clamp32(std::max<int64_t>(twice, start.MMNZ2)), st);
+    KVMNZ_ALLMNZ2('p', first, sat32(std::max<int64_t>(twice, start.MMNZ1)),
+                  sat32(std::max<int64_t>(twice, start.MMNZ2)), st);
     if (st.failed()) return allocation_failed();
-    minimum.MINNZ = clamp32(std::max<int64_t>(twice, minimum.MINNZ));
-    minimum.MINNZ1 = clamp32(std::max<int64_t>(twice, minimum.MINNZ1));
+    minimum.MINNZ = sat32(std::max<int64_t>(twice, minimum.MINNZ));
+    minimum.MINNZ1 = sat32(std::max<int64_t>(twice, minimum.MINNZ1));
   } else if (!r.doing_simulation) {
     KVMNZ_ALLMNZ('p', nonz, nonz, st);
     if (st.failed()) return allocation_failed();
@@ -128,7 +125,7 @@ struct StoragePlan {
   int64_t newton_length = 1;
 };
 
-// Steps 3 to 8: storage positions.
+// Storage positions.
 bool storage_positions(StoragePlan& p, Next& way) {
   Status& st = errmes();
   const AuxiliaryHead& h = setup_record().head;
@@ -165,13 +162,11 @@ bool storage_positions(StoragePlan& p, Next& way) {
   KVUCWKST(st);
   if (failed(way)) return false;
   zxinc7().DUCMEMExtrap = at_least_one(p.updated) + 1;
-  z5.MBNCOL =
-      static_cast<int32_t>(std::min<int64_t>(p.solution, std::numeric_limits<int32_t>::max()));
+  z5.MBNCOL = sat32(p.solution);
   return true;
 }
 
-// Steps 9 to 12: the components of the variables, the backsolved ones and
-// the levels kept.
+// The components of the variables, the backsolved ones and the levels kept.
 bool variable_components(StoragePlan& p, Next& way) {
   Status& st = errmes();
   ZXINC5& z5 = zxinc5();
@@ -198,7 +193,7 @@ bool variable_components(StoragePlan& p, Next& way) {
   return true;
 }
 
-// Steps 13 and 14: memory estimates.
+// Memory estimates.
 bool memory_estimates(const StoragePlan& p, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -238,8 +233,7 @@ bool memory_estimates(const StoragePlan& p, Next& way) {
   return !failed(way);
 }
 
-// Steps 15 to 17: the stores of the equation system, the closure lists and
-// the shocks.
+// The stores of the equation system, the closure lists and the shocks.
 bool system_stores(const StoragePlan& p, Next& way) {
   Status& st = errmes();
   if (p.eq_system) {
@@ -258,8 +252,8 @@ bool system_stores(const StoragePlan& p, Next& way) {
   return !failed(way);
 }
 
-// Steps 18 to 22: the stores of the solutions, at their lengths where the
-// run needs them (one entry otherwise).
+// The stores of the solutions, at their lengths where the run needs them
+// (one entry otherwise).
 bool solution_stores(const StoragePlan& p, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
@@ -314,7 +308,8 @@ Step storage_planning(Next& way) {
   p.shocks = r.decisions.shock;
   p.eq_system = p.equations || p.closure || r.sim.WRSVI;
 
-  // Steps 1 and 2.
+  // After the preliminary pass a servant reads its master's set tables,
+  // and with shared coefficient memory every coefficient is released.
   if (p.prelim && p.servant) {
     KVRSSL(st);
     if (failed(way)) return Step::failed;
@@ -326,12 +321,18 @@ Step storage_planning(Next& way) {
   if (!storage_positions(p, way) || !variable_components(p, way) || !memory_estimates(p, way) ||
       !system_stores(p, way) || !solution_stores(p, way))
     return Step::failed;
-  // Step 23.
+  // The closure and shocks of a simulation go to the shock work file once
+  // the sets are sized; a servant reads its master's.
+  if (p.prelim && p.sim && !p.servant && p.closure && !prepare_shock_work_file(p.rows, way))
+    return Step::failed;
+  // With shared coefficient memory, and in a servant, the coefficients
+  // (all but the post-simulation ones) are allocated at the sizes now known.
   if (share.CSSHM || p.servant) {
     model.allocate_all(z1.NUMCS, z1.CSPOSTSIM, model_set_view(), st);
     if (failed(way)) return Step::failed;
   }
-  // Steps 24 and 25.
+  // A run from existing Equations and BCV files reads them now; any other
+  // goes to the pass-loop test.
   if (kvpf1(17) == 0) return Step::pass_test;
   return from_existing_files(p.rows, p.columns, way);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,7 @@
 #include "runenv/arithmetic.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 
 namespace morvick {
 
@@ -61,7 +61,8 @@ bool fits(const FormulaCall& f, const View7<T>& v, std::initializer_list<int32_t
   return true;
 }
 
-// Steps 1 to 3: the context of an error report and the check before.
+// The context of an error report and the arithmetic check before the
+// formula.
 // False (with the trace) on failure, or when extents_ok is false.
 bool enter(const Formula& fm, bool extents_ok, Status& st) {
   if (!extents_ok) {
@@ -77,7 +78,7 @@ bool enter(const Formula& fm, bool extents_ok, Status& st) {
   return !trace_failed(st, fm.routine);
 }
 
-// Step 6 for a formula with an error: the record of the first error, the
+// The end of a formula with an error: the record of the first error, the
 // report (which leaves a fatal status) and the trace.
 struct ActiveIndex {
   std::string_view name;
@@ -104,19 +105,20 @@ void report_division(const Formula& fm, const FormulaCall& f, const Divisions& d
   PERET(fm.routine);
 }
 
-// Step 8: past the formula's stored token records (one stored array).
+// Past the formula's stored token records (one stored array).
 void skip_records(const Formula& fm, const FormulaCall& f, Status& st) {
   std::string work(4, ' ');
   SKARB(f.AXSUN, 1, "    ", work, st);
   trace_failed(st, fm.routine);
 }
 
-// Steps 6 (without error) to 8.
+// The end of a formula without error: the report of divisions of zero by
+// zero, the arithmetic check after the formula, its stored records
+// skipped.
 void leave(const Formula& fm, const FormulaCall& f, const Divisions* d, float zero_default,
            float nonzero_default, Status& st) {
   if (d != nullptr && f.report) {
-    const auto count = static_cast<int32_t>(
-        std::min<int64_t>(d->zero_by_zero, std::numeric_limits<int32_t>::max()));
+    const auto count = sat32(d->zero_by_zero);
     KREDZ(count, zero_default, 0, nonzero_default, "fm", st);
     if (trace_failed(st, fm.routine)) return;
   }
@@ -156,7 +158,7 @@ constexpr Formula kS00006{"S00006", "AEXPDB12", 146, 41};
 constexpr Formula kS00007{"S00007", "AIMPDB07", 153, 43};
 constexpr Formula kS00008{"S00008", "AIMPDB12", 159, 45};
 
-// Step 5's loops, run by `kernel`: false, with the report of memory run
+// The formula's loops, run by `kernel`: false, with the report of memory run
 // out and the trace, when the kernel's work arrays cannot be had.
 template <class Kernel>
 bool computed(const Formula& fm, Status& st, Kernel&& kernel) {

@@ -49,6 +49,8 @@ constexpr int kReadErrorsInARow = 5;
 
 constexpr std::string_view kControlCharacterStatus =
     "E-Control character in Stored-input file/terminal input";
+constexpr std::string_view kTooLong = R"(\n \%\% Problem reading input from terminal (or STI file).)";
+constexpr std::string_view kTooLongStatus = "E-Terminal input too long";
 
 // The length of text[0..n) without trailing blanks (0 when all blank).
 std::size_t trimmed_length(const char* text, std::size_t n) {
@@ -78,14 +80,20 @@ QXINC2State& qxinc2_state(Status& st) {
   return s;
 }
 
-// After an invalid answer: in recovery mode true (the caller asks again);
-// in batch mode the status batch_status and false.
-bool asking_again(std::string_view batch_status, std::string_view routine, Status& st) {
+// In recovery mode true; in batch mode the status batch_status and false.
+bool recovering(std::string_view batch_status, std::string_view routine, Status& st) {
   bool recovery = false;
   QXREC(recovery, st);
   if (trace_failed(st, routine)) return false;
   if (!recovery) fail_traced(batch_status, routine, st);
   return recovery;
+}
+
+// After an invalid answer: true when the caller may ask again, in recovery
+// mode until the prompt has had too many in a row.
+bool asking_again(std::string_view batch_status, std::string_view routine,
+                  InvalidAnswers& invalid, Status& st) {
+  return recovering(batch_status, routine, st) && invalid.another(routine, st);
 }
 
 void having_such_a_character(Status& st) {
@@ -105,7 +113,7 @@ void read_file_line(int32_t unit, std::string& line, bool& got, bool& cut, Statu
     if (read_measured_line(unit, buffer, n, longer, usable_end) != 0) {
       QXTO(R"(\n Error reading from file.)", st);
       if (trace_failed(st, "QXINC2")) return;
-      (void)asking_again("E-Unexpected input in non-recovery mode", "QXINC2", st);
+      (void)recovering(kNonRecovery, "QXINC2", st);
       return;
     }
     // A blank line has length 1 and is an answer; a line that begins with a
@@ -171,8 +179,7 @@ class TerminalAnswer {
     at_line_ = at_position_ = count_ = 0;
     QXSTIL("i", state_, character_, at_line_, at_position_, count_, st_);
     if (failed()) return Turn::done;
-    n_ = 0;
-    overlong_ = false;
+    got_line_ = io::LineRead{};
     Read read = Read::line;
     if (state_ == 'n') {
       read = read_terminal();
@@ -186,12 +193,17 @@ class TerminalAnswer {
     if (read == Read::done) return Turn::done;
     if (r_ != 0) return read_error();
     read_errors_ = 0;
+    n_ = got_line_.stored;
     if (!controls_allowed()) return Turn::done;
+    if (!got_line_.ended) return unended();
     return answer();
   }
 
+  // From either source a line is kept to the buffer's length (the rest of
+  // it is lost) and read no further than a bound, so that input without
+  // line ends is refused rather than waited on.
   Read read_terminal() {
-    r_ = io::read_line(0, buffer_, &n_);
+    r_ = io::read_line_bounded(0, buffer_, io::kUnendedLine, got_line_);
     if (r_ != io::kEndOfFile) return Read::line;
     QXTO1(R"(\n  **STOP since end of file reached during\n%s)",
           "    a read statement from default input unit *.", 0, st_);
@@ -199,15 +211,8 @@ class TerminalAnswer {
     return Read::done;
   }
 
-  // Read no further than the buffer, so that a file without line ends is
-  // refused rather than read without end; the rest of a line whose comment
-  // began inside is skipped.
   Read read_stored() {
-    r_ = io::read_line_within(sti_unit_, buffer_, &n_, overlong_);
-    if (r_ == 0 && overlong_ && comment_begins(std::string_view(s_.line, n_))) {
-      overlong_ = false;
-      r_ = io::read_line(sti_unit_, std::span<char>(), nullptr);
-    }
+    r_ = io::read_line_bounded(sti_unit_, buffer_, io::kUnendedLine, got_line_);
     if (r_ != io::kEndOfFile) return Read::line;
     if (state_ == 'u') {
       QXTO2(R"(\n  ** END OF FILE reached during a read from)",
@@ -340,16 +345,25 @@ class TerminalAnswer {
     if (failed()) return Turn::done;
     if (kept == 0) return prompt_again();
     copy_to(line_, s_.line, buffer_.size());
-    if (kept > kLongestAnswer || overlong_) {
-      QXTOG('t', 0, R"(\n \%\% Problem reading input from terminal (or STI file).)",
-            R"(\n  Maximum number of characters accepted is %i but)",
+    if (kept > kLongestAnswer) {
+      QXTOG('t', 0, kTooLong, R"(\n  Maximum number of characters accepted is %i but)",
             R"(\n   input line has at least %i non-comment characters.\n)", "", "", "",
-            kLongestAnswer, overlong_ ? static_cast<int32_t>(n_) : kept, 0.0f, 0.0f, st_);
+            kLongestAnswer, kept, 0.0f, 0.0f, st_);
       if (failed()) return Turn::done;
-      return fail("E-Terminal input too long");
+      return fail(kTooLongStatus);
     }
     got_ = true;
     return Turn::done;
+  }
+
+  // A line that had not ended when the bound was reached: no answer can be
+  // taken from it, whatever it holds.
+  Turn unended() {
+    QXTOG('t', 0, kTooLong, R"(\n  Maximum number of characters accepted is %i but)",
+          R"(\n   input line has not ended after %i characters.\n)", "", "", "",
+          kLongestAnswer, static_cast<int32_t>(got_line_.length), 0.0f, 0.0f, st_);
+    if (failed()) return Turn::done;
+    return fail(kTooLongStatus);
   }
 
   QXINC2State& s_;
@@ -366,8 +380,8 @@ class TerminalAnswer {
   std::string_view source_;
   // The line read.
   int32_t r_ = 0;
-  std::size_t n_ = 0;
-  bool overlong_ = false;  // a Stored-input line goes on past the buffer, outside a comment
+  io::LineRead got_line_;
+  std::size_t n_ = 0;  // characters in the buffer
   std::size_t length_ = 0;  // without trailing blanks
 };
 
@@ -385,6 +399,14 @@ void QXINC2(int32_t unit, std::string& line, bool& got, bool& cut, Status& st) {
   QXINC2State& s = qxinc2_state(st);
   if (trace_failed(st, "QXINC2")) return;
   TerminalAnswer(s, line, got, st).run();
+}
+
+bool InvalidAnswers::another(std::string_view routine, Status& st) {
+  if (++count_ < kInvalidAnswersInARow) return true;
+  QXTO1(R"(\n \%\% Stopping after %i invalid answers in a row to the same question.)", "",
+        count_, st);
+  if (!trace_failed(st, routine)) fail_traced("E-Too many invalid answers", routine, st);
+  return false;
 }
 
 void QXINCS(std::string& answer, Status& st) {
@@ -405,6 +427,7 @@ void menu_selection(std::string_view prompt, std::string& line, Status& st) {
 void ANSCK(std::string& answer, std::string_view choices, Status& st) {
   TSTEQI(static_cast<int32_t>(answer.size()), 1, "E 1 130", st);
   if (trace_failed(st, "ANSCK")) return;
+  InvalidAnswers invalid;
   for (;;) {
     QXINCS(answer, st);
     if (trace_failed(st, "ANSCK")) return;
@@ -429,7 +452,7 @@ void ANSCK(std::string& answer, std::string_view choices, Status& st) {
       QXTO1("%t", list, 0, st);
       if (trace_failed(st, "ANSCK")) return;
     }
-    if (!asking_again("E-Unexpected choice in batch", "ANSCK", st)) return;
+    if (!asking_again("E-Unexpected choice in batch", "ANSCK", invalid, st)) return;
     QXTO(R"(Please enter your choice again.)", st);
     if (trace_failed(st, "ANSCK")) return;
   }
@@ -451,13 +474,14 @@ void QXINNT(int32_t& value, Status& st) {
 }
 
 void QXINIM(int32_t& value, int32_t minimum, Status& st) {
+  InvalidAnswers invalid;
   for (;;) {
     QXINNT(value, st);
     if (trace_failed(st, "QXINIM")) return;
     if (value >= minimum) return;
     QXTO1(R"(\n Your response must be greater than or equal to %i.)", "", minimum, st);
     if (trace_failed(st, "QXINIM")) return;
-    if (!asking_again("E-Unexpected input in non-recovery mode", "QXINIM", st)) return;
+    if (!asking_again(kNonRecovery, "QXINIM", invalid, st)) return;
     QXTO(R"( Please enter your response again.)", st);
     if (trace_failed(st, "QXINIM")) return;
   }
@@ -466,6 +490,7 @@ void QXINIM(int32_t& value, int32_t minimum, Status& st) {
 void QXBET(int32_t minimum, int32_t maximum, int32_t& value, Status& st) {
   TSTLEI(minimum, maximum, "E 1 110", st);
   if (trace_failed(st, "QXBET")) return;
+  InvalidAnswers invalid;
   for (;;) {
     QXINNT(value, st);
     if (trace_failed(st, "QXBET")) return;
@@ -479,7 +504,7 @@ void QXBET(int32_t minimum, int32_t maximum, int32_t& value, Status& st) {
       return;
     }
     if (trace_failed(st, "QXBET")) return;
-    if (!asking_again("E-INVALID INPUT IN NON-RECOVERY MODE", "QXBET", st)) return;
+    if (!asking_again("E-INVALID INPUT IN NON-RECOVERY MODE", "QXBET", invalid, st)) return;
     QXTO2(R"(\n Please input the integer again.)", R"(\n  (It must be between %i and %i.))",
           "", "", minimum, maximum, st);
     if (trace_failed(st, "QXBET")) return;
@@ -487,7 +512,7 @@ void QXBET(int32_t minimum, int32_t maximum, int32_t& value, Status& st) {
 }
 
 void QXDFNM(bool& again, Status& st) {
-  if (!asking_again("E-Unexpected input in non-recovery mode", "QXDFNM", st)) return;
+  if (!recovering(kNonRecovery, "QXDFNM", st)) return;
   QXTO(R"(\n Do you wish to enter a different file name?    [Y/n])", st);
   if (trace_failed(st, "QXDFNM")) return;
   std::string answer(1, ' ');

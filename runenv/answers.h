@@ -35,6 +35,33 @@ inline constexpr int32_t kReadLength = 512;
 // The status of an invalid answer in batch (non-recovery) mode.
 inline constexpr std::string_view kNonRecovery = "E-Unexpected input in non-recovery mode";
 
+// The invalid answers in a row that one prompt takes before the run stops:
+// input that gives nothing else (a file or pipe that repeats one wrong
+// answer) would otherwise be asked again without end.
+inline constexpr int32_t kInvalidAnswersInARow = 100;
+
+// The invalid answers given in a row to one prompt, kept by the prompt
+// while it asks again in recovery mode:
+//
+//   InvalidAnswers invalid;
+//   for (;;) {
+//     ... read an answer; when it is valid, return ...
+//     if (!invalid.another("ROUTINE", st)) return;  // the run stops
+//     ... "Please enter it again." ...
+//   }
+class InvalidAnswers {
+ public:
+  // One more invalid answer: true while the prompt may ask again; at the
+  // limit a message saying so, the status "E-Too many invalid answers" and
+  // false.
+  bool another(std::string_view routine, Status& st);
+  // A valid answer: the count starts again.
+  void reset() { count_ = 0; }
+
+ private:
+  int32_t count_ = 0;
+};
+
 // One line into line (blank padded or cut to line.size()), without its
 // comment.  got is true when a line was accepted; false when a read from a
 // file unit failed in recovery mode.

@@ -76,13 +76,16 @@ bool give_back(int32_t& unit, Status& st) {
 }
 
 // A file a selection asks for and opens on a unit of its own: the unit's
-// record width (as take_unit), the prompt, the opener's status word and the
-// outcome when no file is opened.
+// record width (as take_unit), the prompt, the opener's status word, the
+// outcome when no file is opened, and the file's role and group among the
+// run's files (file_roles.h; none for a file to delete).
 struct AskedFile {
   std::string_view width;
   std::string_view prompt;
   std::string_view status_word;
   std::string_view not_opened;
+  std::string_view role = {};
+  char group = ' ';
 };
 
 // Takes a unit, asks for the file (its name kept in name) and opens it.
@@ -94,7 +97,11 @@ bool open_asked_file(const AskedFile& f, std::string& name, std::string& outcome
   QXTO(f.prompt, st);
   if (trace_failed(st, kApply)) return false;
   bool opened = false;
-  OPFILE(unit, f.status_word, "formatted", name, opened, st);
+  if (f.role.empty()) {
+    OPFILE(unit, f.status_word, "formatted", name, opened, st);
+  } else {
+    open_asked_run_file(unit, f.status_word, f.role, f.group, name, opened, st);
+  }
   if (trace_failed(st, kApply)) return false;
   if (!opened) {
     fassign(outcome, f.not_opened);
@@ -176,12 +183,13 @@ void select_stored_input(bool asi, bool& batch, char& sti_mode, bool& store_inpu
   std::string name(512, ' ');
   if (asi) {
     QXUNIT("w512", unit, st);
-    if (!st.failed()) OPFILE(unit, "wro", "formatted", name, opened, st);
+    if (!st.failed())
+      open_asked_run_file(unit, "wro", "Stored-input file", 's', name, opened, st);
   } else if (b.sti_given) {
     QXTO1(R"(\n (Opening Stored-input file '%t'))", b.sti_name, 0, st);
     if (!st.failed()) OPFLPN(unit, sig(b.sti_name), "old", "formatted", opened, st);
   } else {
-    OPFILE(unit, "old", "formatted", name, opened, st);
+    open_asked_run_file(unit, "old", "Stored-input file", 's', name, opened, st);
   }
   QXSECI(true);
   if (trace_failed(st, kApply)) return;
@@ -231,7 +239,9 @@ void select_store_inputs(bool& batch, char sti_mode, bool& store_inputs, std::st
   if (!open_asked_file({.width = "w512",
                         .prompt = R"(\n FILE TO STORE INPUTS ON)",
                         .status_word = "nwk",
-                        .not_opened = "(Not storing inputs on a file)"},
+                        .not_opened = "(Not storing inputs on a file)",
+                        .role = "store-inputs file",
+                        .group = 'i'},
                        saved.sif_name, outcome, unit, st)) {
     if (!st.failed() && (batch || sti_mode != 'n')) non_recovery(st);
     return;
@@ -247,19 +257,20 @@ void select_store_inputs(bool& batch, char sti_mode, bool& store_inputs, std::st
 }
 
 // The LOG named on the command line, whose name the command line has
-// checked against the files the run reads that were known then.  The
-// Command file names the data files only later, so a LOG whose name is an
-// existing file is written under a staging name beside it and takes its
-// own name once it is known to replace no file of the run
-// (settle_log_file).  What is not a regular file is opened under its own
-// name, and the opener refuses what it cannot replace.
+// checked against the files the run reads that were known then (and
+// noted).  The Command file names the data files only later, so a LOG
+// whose name is an existing file is written under a staging name beside it
+// and takes its own name once it is known to replace no file of the run
+// (settle_waiting_outputs).  What is not a regular file is opened under
+// its own name, and the opener refuses what it cannot replace.
 void open_log_by_key(int32_t unit, std::string_view name, bool& opened, Status& st) {
   std::error_code ec;
   const bool existing = std::filesystem::is_regular_file(std::string(name), ec);
-  const std::string staging = existing ? log_staging_name(name) : std::string();
+  const std::string staging = existing ? staging_name(name) : std::string();
   OPFLPN(unit, staging.empty() ? name : staging, "nwk", "formatted", opened, st);
   if (opened && !staging.empty())
-    run_file_roles().log = PendingLog{true, unit, std::string(name)};
+    wait_for_name(
+        WaitingOutput{.unit = unit, .role = "LOG file", .name = std::string(name), .group = 'l'});
 }
 
 // log.
@@ -300,7 +311,7 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
   } else {
     QXTO(R"(\n FILE TO WRITE OUTPUT TO)", st);
     std::string name(512, ' ');
-    if (!st.failed()) OPFILE(unit, "nwk", "formatted", name, opened, st);
+    if (!st.failed()) open_asked_run_file(unit, "nwk", "LOG file", 'l', name, opened, st);
   }
   if (trace_failed(st, kApply)) return;
   if (!opened) {
@@ -338,7 +349,9 @@ void select_report(bool& report, std::string& outcome, Status& st) {
   if (!open_asked_file({.width = "w612",
                         .prompt = R"(\n FILE TO WRITE REPORTS TO)",
                         .status_word = "nwk",
-                        .not_opened = "(Not writing a report file)"},
+                        .not_opened = "(Not writing a report file)",
+                        .role = "report file",
+                        .group = 'r'},
                        saved.report_name, outcome, unit, st))
     return;
   fassign(outcome, "Writing a report file");
@@ -415,6 +428,7 @@ void deselect_store_inputs(bool& store_inputs, std::string& outcome, Status& st)
   if (trace_failed(st, kApply) || !storing) return;
   CLSEQ(unit, "delete", st);
   if (trace_failed(st, kApply)) return;
+  forget_run_output("store-inputs file");
   QXSSIF(false, 0);
   QXUNIT("end", unit, st);
   trace_failed(st, kApply);
@@ -433,6 +447,7 @@ void deselect_log(bool& log, std::string& outcome, Status& st) {
   if (saved.log_unit == 0) return;
   CLSEQ(saved.log_unit, "delete", st);
   if (trace_failed(st, kApply)) return;
+  forget_run_output("LOG file");
   QXSLOG(false, saved.log_unit, 'n', st);
   if (!st.failed()) QXUNIT("end", saved.log_unit, st);
   if (trace_failed(st, kApply)) return;
@@ -448,6 +463,7 @@ void deselect_report(bool& report, std::string& outcome, Status& st) {
   if (open) {
     CLSEQ(unit, "delete", st);
     if (trace_failed(st, kApply)) return;
+    forget_run_output("report file");
     QXSRPT(false, 0);
     QXUNIT("end", unit, st);
     if (trace_failed(st, kApply)) return;

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -223,8 +223,7 @@ int32_t elapsed_seconds(int32_t start_year, int32_t start_day, int32_t start_sec
   const int64_t leap = leap_years_before(year) - leap_years_before(start_year);
   const int64_t days = years * 365 + leap + (int64_t{day} - start_day);
   const int64_t e = days * 86400 + (int64_t{seconds} - start_seconds);
-  return static_cast<int32_t>(std::clamp<int64_t>(e, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return sat32(e);
 }
 
 void QXRELAPS(std::string_view text1, std::string_view text2, std::string_view text3,

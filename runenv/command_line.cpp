@@ -13,6 +13,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -300,8 +301,7 @@ bool CommandLineReader::words_fit() {
         w.find_first_of(" \t") == std::string::npos ? kNameLength : kNameLength - 2;
     if (w.size() > room) {
       QXTO2I(R"(\n \%\% A command-line word has %i characters; at most %i are allowed.)",
-             R"(\x)", static_cast<int32_t>(std::min<std::size_t>(w.size(), INT32_MAX)),
-             static_cast<int32_t>(room), st_);
+             R"(\x)", dim_of(w.size()), static_cast<int32_t>(room), st_);
       if (wrote_ok()) fail("E-Command-line word too long");
       return false;
     }
@@ -309,8 +309,7 @@ bool CommandLineReader::words_fit() {
   const std::string joined = joined_arguments();
   if (joined.size() <= kCommandLineLength) return true;
   QXTO2I(R"(\n \%\% The command line has %i characters; at most %i are allowed.)", R"(\x)",
-         static_cast<int32_t>(std::min<std::size_t>(joined.size(), INT32_MAX)),
-         static_cast<int32_t>(kCommandLineLength), st_);
+         dim_of(joined.size()), static_cast<int32_t>(kCommandLineLength), st_);
   if (wrote_ok()) fail("E-Command line too long");
   return false;
 }
@@ -372,11 +371,9 @@ void CommandLineReader::run() {
   if (!words_fit()) return;
   QXCML(b_.command_line);
   line_ = b_.command_line;
-  if (all_blank(line_)) {
-    QXSSIL(false);
-    return;
-  }
-  if (!words()) return;
+  // A blank line has no words; the program's own files are its inputs all
+  // the same.
+  if (!all_blank(line_) && !words()) return;
 
   // The inputs known now, against which every output of the run is checked.
   if (b_.cmf_given) note_run_file("Command file", b_.cmf_name, FileUse::input, 'c');

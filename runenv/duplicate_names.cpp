@@ -15,9 +15,6 @@ namespace {
 // Names kept in DupTestStrings have 12 characters.
 constexpr std::size_t kTestNameWidth = 12;
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-
 }  // namespace
 
 void QXDUP1_ALLHST(char action, int32_t n, Status& st) {
@@ -85,7 +82,7 @@ void QXDUP1_QXHASHPR(std::string_view name, TextArrayView list, bool upper_case,
   std::memcpy(copy, name.data(), n);
   std::memset(copy + n, ' ', width - n);
   if (upper_case)
-    for (std::size_t i = 0; i < width; ++i) copy[i] = upper(copy[i]);
+    for (std::size_t i = 0; i < width; ++i) copy[i] = ascii_upper(copy[i]);
   const std::string_view key(copy, width);
 
   found = false;
@@ -116,7 +113,7 @@ void QXDUP1_QXHASHPR(std::string_view name, TextArrayView list, bool upper_case,
     if (upper_case) {
       equal = true;
       for (std::size_t i = 0; i < width; ++i) {
-        if (upper(other[i]) != key[i]) {
+        if (ascii_upper(other[i]) != key[i]) {
           equal = false;
           break;
         }

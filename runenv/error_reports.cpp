@@ -109,6 +109,9 @@ void QXRERR(int32_t unit, int32_t iostat, Status& st) {
 
 void QXWERR(int32_t unit, int32_t iostat, Status& st) {
   QXSWER(true);
+  // A later flush, rewind or close of the unit meets the same failure: it
+  // is named here once.
+  io::note_failed_write_told(unit);
   Status mine;
   QXTO2(R"(\n  ** ERROR during write to unit number %i.)",
         R"(\n     (IOSTAT value is %i.) \n%s\n)", " Is the disk full?", "", unit, iostat, mine);

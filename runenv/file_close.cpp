@@ -38,6 +38,24 @@ int32_t close_once(int32_t unit, bool remove, const std::string& path) {
   return ec ? static_cast<int32_t>(ec.value()) : 0;
 }
 
+// A step on a unit failed with r: when a write of the unit's file has
+// failed (the bytes the unit still held, which go out at a rewind or a
+// close, or an earlier write), the failure is that write's, reported as a
+// failed write of the file; true then.  A failure reported before is not
+// reported again: the status alone says it.  False for a failure of the
+// step itself, which the caller reports.
+bool failed_on_write(int32_t unit, int32_t r, std::string_view routine, Status& st) {
+  bool told = false;
+  if (io::failed_write(unit, &told) == 0) return false;
+  if (told) {
+    st.set("E-WRITE ERROR");
+  } else {
+    QXWERR(unit, r, st);
+    PERETM(routine, st);
+  }
+  return true;
+}
+
 }  // namespace
 
 void CLFILE(int32_t unit, std::string_view action, Status& st) {
@@ -89,6 +107,17 @@ void CLFILE(int32_t unit, std::string_view action, Status& st) {
   }
 
   int32_t tries = 0;
+  if (connected && !remove) {
+    // What the unit still holds goes out first, so that a failure there is
+    // told as the kept file's failed write.  The file is closed all the
+    // same, and stays incomplete.
+    const int32_t w = io::flush(unit);
+    if (w != 0 && io::failed_write(unit) != 0) {
+      if (!fatal) failed_on_write(unit, w, "CLFILE", st);
+      (void)io::close(unit);
+      return;
+    }
+  }
   if (connected) {
     std::string path;
     (void)io::full_name(unit, path);
@@ -151,7 +180,7 @@ void CLSEQ(int32_t unit, std::string_view action, Status& st) {
 
 void QXREW(int32_t unit, Status& st) {
   const int32_t r = io::rewind(unit);
-  if (r == 0) return;
+  if (r == 0 || failed_on_write(unit, r, "QXREW", st)) return;
   QXTOWE('t', 0, 'x', " ");
   QXTOWE('t', 0, 'x',
          with_number("   ** ERROR rewinding file attached to unit number ", unit, "."));
@@ -165,6 +194,7 @@ void QXBSP(int32_t unit, int32_t count, Status& st) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t r = io::backspace(unit);
     if (r == 0) continue;
+    if (failed_on_write(unit, r, "QXBSP", st)) return;
     Status mine;
     QXTO2(R"(\n  ** ERROR backspacing file attached to unit number %i.)",
           R"(\n     (IOSTAT value is %i.))", "", "", unit, r, mine);
@@ -177,7 +207,7 @@ void QXBSP(int32_t unit, int32_t count, Status& st) {
 
 void QXWNDF(int32_t unit, Status& st) {
   const int32_t r = io::end_file(unit);
-  if (r == 0) return;
+  if (r == 0 || failed_on_write(unit, r, "QXWNDF", st)) return;
   QXEFER(unit, r, st);
   PERETM("QXWNDF", st);
 }

@@ -38,22 +38,26 @@ void QXIEFN(int32_t out_unit, int32_t file_unit, std::string_view text, Status& 
     PERETM("QXIEFN", st);
     return;
   }
+  echo_file_name(out_unit, text, n, failed_on_entry);
+}
+
+void echo_file_name(int32_t out_unit, std::string_view text, std::string_view name, bool quiet) {
   const std::string opening = out_unit == 0 ? "(" : "! (";
   const std::size_t k = text.size() + (out_unit == 0 ? 0 : 2);
-  if (k + n.size() < kOneLine) {
+  if (k + name.size() < kOneLine) {
     std::string line = opening;
     line += text;
     line += " '";
-    line += n;
+    line += name;
     line += "'.)";
     QXTOWE('u', out_unit, 'x', line);
     return;
   }
   QXTOWE('u', out_unit, 'x', opening + std::string(text));
   std::string second = out_unit == 0 ? " '" : "! '";
-  second += n;
+  second += name;
   second += "'.)";
-  if (failed_on_entry) {
+  if (quiet) {
     QXTOWE('u', out_unit, 'x', second);
     return;
   }

@@ -202,6 +202,14 @@ class FileUnit {
 
   int32_t flush() { return to_idle(); }
 
+  int32_t write_through() {
+    write_through_ = true;
+    return mode_ == Mode::writing ? to_idle() : 0;
+  }
+  int32_t failed_write() const { return write_failed_; }
+  bool failed_write_told() const { return failure_told_; }
+  void note_failed_write_told() { failure_told_ = true; }
+
   // ---- lines ----
   int32_t write_line(std::string_view text) {
     if (int32_t r = check(Form::formatted, Access::sequential, true)) return r;
@@ -265,13 +273,14 @@ class FileUnit {
     return 0;
   }
 
-  // At most out.size() characters of one line; cut when more of the line
-  // follows them, which is left unread.  The end of a line that holds
-  // exactly out.size() characters is taken with it.
-  int32_t read_line_within(std::span<char> out, std::size_t* length, bool& cut) {
-    cut = false;
+  // One line, of which at most out.size() characters are kept and the rest
+  // is read past, but no further than limit characters of the line in all
+  // (limit at least out.size()): a line that goes on past them is left
+  // there, unended.  The end of a line that holds exactly limit characters
+  // is taken with it.
+  int32_t read_line_bounded(std::span<char> out, int64_t limit, LineRead& got) {
+    got = LineRead{};
     if (int32_t r = begin_sequential_read(Form::formatted)) return r;
-    std::size_t stored = 0;
     bool any = false;
     for (;;) {
       std::size_t avail = len_ - pos_;
@@ -287,24 +296,34 @@ class FileUnit {
         break;
       }
       any = true;
-      const char c = static_cast<char>(buf_[pos_]);
-      if (c == '\n') {
-        ++pos_;
+      const char* s = reinterpret_cast<const char*>(buf_.get() + pos_);
+      const void* nl = std::memchr(s, '\n', avail);
+      const std::size_t seg =
+          nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - s) : avail;
+      // The line's characters in view: a CR before the LF is no character;
+      // a CR last in view waits for the next look unless the file ends there.
+      std::size_t content = seg;
+      if (seg > 0 && s[seg - 1] == '\r' && (nl != nullptr || seg >= 2)) --content;
+      const bool ends = nl != nullptr;
+      const int64_t room = limit - got.length;
+      const std::size_t taken =
+          static_cast<int64_t>(content) > room ? static_cast<std::size_t>(room) : content;
+      const std::size_t kept = std::min(taken, out.size() - got.stored);
+      if (kept > 0) std::memcpy(out.data() + got.stored, s, kept);
+      got.stored += kept;
+      got.length += static_cast<int64_t>(taken);
+      if (taken < content) {
+        pos_ += taken;
+        got.ended = false;
         break;
       }
-      if (c == '\r' && avail >= 2 && static_cast<char>(buf_[pos_ + 1]) == '\n') {
-        pos_ += 2;
+      if (ends) {
+        pos_ += seg + 1;
         break;
       }
-      if (stored == out.size()) {
-        cut = true;
-        break;
-      }
-      out[stored++] = c;
-      ++pos_;
+      pos_ += content;
     }
-    if (stored < out.size()) std::memset(out.data() + stored, ' ', out.size() - stored);
-    if (length != nullptr) *length = stored;
+    if (got.stored < out.size()) std::memset(out.data() + got.stored, ' ', out.size() - got.stored);
     return 0;
   }
 
@@ -554,6 +573,8 @@ class FileUnit {
     return how_.form == Form::unformatted ? backspace_record(p) : backspace_line(p);
   }
 
+  // A file whose writing failed fails its rewind as well: what would be
+  // read back, or closed after it, is not what was written.
   int32_t rewind() {
     if (how_.access == Access::direct) return kWrongAccess;
     if (mode_ == Mode::writing) {
@@ -561,7 +582,7 @@ class FileUnit {
     }
     at_eof_ = false;
     set_position(0);
-    return 0;
+    return write_failed_;
   }
 
   int32_t end_file() {
@@ -837,7 +858,7 @@ class FileUnit {
 
   int32_t end_write(int32_t r) {
     size_ = std::max(size_, position());
-    if (r == 0 && device_) r = to_idle();
+    if (r == 0 && (device_ || write_through_)) r = to_idle();
     return r;
   }
 
@@ -1033,6 +1054,8 @@ class FileUnit {
   std::unique_ptr<std::byte[]> buf_;
   Mode mode_ = Mode::idle;
   int32_t write_failed_ = 0;  // the first failed write's status, 0 when none
+  bool failure_told_ = false;  // a report has named the failed write
+  bool write_through_ = false;  // every write goes out before the call returns
   int64_t base_ = 0;     // file offset of buf_[0] (idle: the position)
   std::size_t pos_ = 0;  // reading: next byte in buf_
   std::size_t len_ = 0;  // reading: bytes held; writing: bytes pending
@@ -1182,6 +1205,24 @@ int32_t flush(int32_t unit) {
   return f->flush();
 }
 
+int32_t set_write_through(int32_t unit) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->write_through();
+}
+
+int32_t failed_write(int32_t unit, bool* told) {
+  FileUnit* f = nullptr;
+  const bool known = find(unit, f) == 0;
+  if (told != nullptr) *told = known && f->failed_write_told();
+  return known ? f->failed_write() : 0;
+}
+
+void note_failed_write_told(int32_t unit) {
+  FileUnit* f = nullptr;
+  if (find(unit, f) == 0) f->note_failed_write_told();
+}
+
 bool connected(int32_t unit) {
   if (unit == 0) return true;
   FileUnit* f = nullptr;
@@ -1253,8 +1294,35 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRe
 
 int32_t read_line_within(int32_t unit, std::span<char> out, std::size_t* length, bool& cut) {
   cut = false;
-  return on_unit(unit, kWrongForm,
-                 [&](FileUnit& f) { return f.read_line_within(out, length, cut); });
+  LineRead got;
+  const int32_t r = on_unit(unit, kWrongForm, [&](FileUnit& f) {
+    return f.read_line_bounded(out, static_cast<int64_t>(out.size()), got);
+  });
+  if (r == 0) {
+    cut = !got.ended;
+    if (length != nullptr) *length = got.stored;
+  }
+  return r;
+}
+
+int32_t read_line_bounded(int32_t unit, std::span<char> out, int64_t limit, LineRead& got) {
+  got = LineRead{};
+  limit = std::max(limit, static_cast<int64_t>(out.size()));
+  if (unit == 0) {
+    std::string line;
+    bool ended = true;
+    const int r = terminal().read_line_within(line, static_cast<std::size_t>(limit), ended);
+    if (r != 0) return r;
+    got.stored = std::min(line.size(), out.size());
+    got.length = static_cast<int64_t>(line.size());
+    got.ended = ended;
+    std::memcpy(out.data(), line.data(), got.stored);
+    std::memset(out.data() + got.stored, ' ', out.size() - got.stored);
+    return 0;
+  }
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->read_line_bounded(out, limit, got);
 }
 
 int32_t write_records(int32_t unit, std::span<const std::span<const OutBytes>> records) {

@@ -20,10 +20,11 @@
 //     zero padded; no line ends;
 //   - stream: plain bytes.
 // A sequential write makes the record written the last one of the file.
-// Writes to a device or pipe (not a regular file) go out at once, so a
-// failure is reported by the write that met it; writes to a regular file
-// are reported when the buffer goes out (at a later write, a change of
-// direction, rewind or close).
+// Writes to a device or pipe (not a regular file), and to a unit set to
+// write through, go out at once, so a failure is reported by the write that
+// met it; other writes to a regular file are reported when the buffer goes
+// out (at a later write, a change of direction, a flush, rewind or close),
+// and failed_write() then tells that it was a write that failed.
 //
 // Records are written from a list of byte spans and read into a list of
 // byte spans:
@@ -93,7 +94,7 @@ ReadFailure& read_failure();
 // offset at_byte or later fails with `error` (EIO unless set), as a disk
 // that fails or fills in the middle of a file does: the bytes before it are
 // written (a vectored write of records fails whole).  As with a real
-// failure, every later flush of the file and its close fail as well.
+// failure, every later flush, rewind and close of the file fail as well.
 struct WriteFailure {
   int64_t at_byte = -1;
   std::string file;
@@ -129,6 +130,17 @@ int32_t close(int32_t unit, Disposition disposition = Disposition::keep);
 void close_all();
 // Writes what is buffered for the unit.
 int32_t flush(int32_t unit);
+// From now on every write of the unit reaches the file before the call
+// returns, as on a device (one system write per call: a line, a record), so
+// that what was written survives the process however it ends; what is
+// pending goes out now.  For the LOG, which a user follows as the run goes.
+int32_t set_write_through(int32_t unit);
+// The first failed write of the unit's file (an I/O status), 0 when none or
+// when no file is connected.  Once a write has failed, every later flush,
+// rewind and close of the unit fails with it as well; *told says whether a
+// report has already named it (note_failed_write_told).
+int32_t failed_write(int32_t unit, bool* told = nullptr);
+void note_failed_write_told(int32_t unit);
 
 // ---- Inquiry -----------------------------------------------------------
 // Unit 0 (the console) is always connected.
@@ -154,6 +166,23 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length = nullp
 using LineRest = bool (*)(void* context, std::string_view piece);
 int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRest rest,
                   void* context);
+
+// The most characters of one line that the readers of answers and of
+// Command files read while they look for its end: a line that has not
+// ended by then is refused.
+inline constexpr int64_t kUnendedLine = int64_t{1} << 20;
+
+// What a bounded read of one line found.
+struct LineRead {
+  std::size_t stored = 0;  // characters put into the buffer
+  int64_t length = 0;      // characters of the line read
+  bool ended = true;       // the line ended within the limit
+};
+// One line into out, blank padded: what does not fit is read past, but no
+// further than limit characters of the line in all (at least out.size());
+// a line that goes on past them is left unended, so that input without
+// line ends is never read without end.  Unit 0 reads the console.
+int32_t read_line_bounded(int32_t unit, std::span<char> out, int64_t limit, LineRead& got);
 
 // At most out.size() characters of one line, blank padded, and no further:
 // when the line goes on past them, cut is set and the rest is left unread

@@ -305,6 +305,10 @@ struct OpenSuffixedArgs {
   int32_t& full_length;
   bool essential;
   bool& opened;
+  // A file of the run in a known role (open_asked_run_file): its role and
+  // group; no role for a file the opener does not place.
+  std::string_view role = {};
+  char group = ' ';
 };
 
 // The opening of a file under a name given or asked at the terminal
@@ -321,7 +325,7 @@ class SuffixedOpen {
     a_.opened = false;
     if (!suffix_and_default()) return;
     for (;;) {
-      // 2. A name.
+      // A name, opened when it is usable; else perhaps another.
       Choice c;
       if (!choose(c)) return;
       if (c.usable) {
@@ -406,8 +410,8 @@ class SuffixedOpen {
     return true;
   }
 
-  // 3. The suffix, and the room for the name; 4. checks of the result;
-  // 5. open: a new file only where it replaces no file of the run, which
+  // The suffix, and the room for the name; checks of the result; the
+  // opening: a new file only where it replaces no file of the run, which
   // counts as a failed open.
   bool open_chosen(Choice& c) {
     std::string& chosen = c.chosen;
@@ -431,13 +435,39 @@ class SuffixedOpen {
     a_.full_length = length;
     const bool replaces = equal_ignoring_case(a_.status_word, "new") ||
                           equal_ignoring_case(a_.status_word, "nwk");
+    if (!a_.role.empty()) return open_in_role(chosen, replaces);
     if (!replaces || new_file_is_free(chosen, st_))
       OPSFPN(a_.unit, chosen, a_.status_word, a_.type_word, a_.width_request, a_.width_used,
              a_.opened, st_);
     return !trace_failed(st_, "OPSFL");
   }
 
-  // 6. Not opened: another name, in recovery mode when the user wants one.
+  // A file of the run in its role: one that is a file of the run in
+  // another role is not opened (a failed open).  A new file whose name is
+  // an existing file is written under a staging name until the run knows
+  // the files it reads; an opened file is noted in its role.
+  bool open_in_role(const std::string& chosen, bool replaces) {
+    const FileUse use = replaces ? FileUse::output : FileUse::input;
+    if (!typed_file_is_free(chosen, a_.role, use, a_.group, st_))
+      return !trace_failed(st_, "OPSFL");
+    std::string staging;
+    std::error_code ec;
+    if (replaces && std::filesystem::is_regular_file(chosen, ec)) staging = staging_name(chosen);
+    OPSFPN(a_.unit, staging.empty() ? chosen : staging, a_.status_word, a_.type_word,
+           a_.width_request, a_.width_used, a_.opened, st_);
+    if (trace_failed(st_, "OPSFL") || !a_.opened) return !st_.failed();
+    if (staging.empty()) {
+      note_run_file(a_.role, chosen, use, a_.group);
+    } else {
+      wait_for_name(WaitingOutput{.unit = a_.unit,
+                                  .role = std::string(a_.role),
+                                  .name = chosen,
+                                  .group = a_.group});
+    }
+    return true;
+  }
+
+  // Not opened: another name, in recovery mode when the user wants one.
   bool try_again() {
     if (a_.essential) {
       fail_traced("E-Unable to open an essential file", "OPSFL", st_);
@@ -451,6 +481,7 @@ class SuffixedOpen {
       return false;
     }
     if (a_.name_given) return false;
+    if (!invalid_.another("OPSFL", st_)) return false;
     bool again = false;
     QXDFNM(again, st_);
     if (trace_failed(st_, "OPSFL")) return false;
@@ -462,6 +493,7 @@ class SuffixedOpen {
   std::string_view sfx_;           // the suffix without trailing blanks
   bool offer_default_ = false;     // the default name is offered
   std::string_view default_text_;  // the default name without trailing blanks
+  InvalidAnswers invalid_;         // names refused in a row
 };
 
 }  // namespace
@@ -483,6 +515,18 @@ void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_wo
   int32_t length = 0;
   OPSFL(unit, false, "", status_word, type_word, false, "", false, "", 0, width_used, full_name,
         length, false, opened, st);
+  trace_failed(st, "OPFILE");
+}
+
+void open_asked_run_file(int32_t unit, std::string_view status_word, std::string_view role,
+                         char group, std::string& full_name, bool& opened, Status& st) {
+  int32_t width_used = 0;
+  int32_t length = 0;
+  OpenSuffixedArgs a{unit, false, "", status_word, "formatted", false, "", false, "", 0,
+                     width_used, full_name, length, false, opened};
+  a.role = role;
+  a.group = group;
+  SuffixedOpen(a, st).run();
   trace_failed(st, "OPFILE");
 }
 

@@ -83,6 +83,16 @@ void OPSFL(int32_t unit, bool name_given, std::string_view name, std::string_vie
 // Asks for the full name including its suffix, without default.
 void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_word,
             std::string& full_name, bool& opened, Status& st);
+// OPFILE, "formatted", for a file of the run in a known role and group
+// (file_roles.h): the Command file or Stored-input file chosen at the
+// options menu, the LOG, the store-inputs file or the report file chosen
+// there.  A name that is a file of the run in another role is refused
+// like a file that cannot be opened, the report naming both roles; a file
+// opened is noted in its role; a new file ("new", "nwk") whose name is an
+// existing file is written under a staging name until the run knows the
+// files it reads (wait_for_name).
+void open_asked_run_file(int32_t unit, std::string_view status_word, std::string_view role,
+                         char group, std::string& full_name, bool& opened, Status& st);
 // Opens the given name, made to end with suffix.
 void OPFLPS(int32_t unit, std::string_view status_word, std::string_view type_word,
             std::string_view name, std::string_view suffix, std::string& full_name, bool& opened,

@@ -483,6 +483,14 @@ void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
     Status creation;
     binary_file_services().creation_report(unit, type_word, echo && creation_echo,
                                            /*report_unit=*/0, creation);
+    // A line of the echo that could not be written (the LOG on a full
+    // disk) is that write's failure, already reported, not a problem of
+    // the file's creation information.
+    if (creation.text().starts_with("E-WRITE ERROR")) {
+      st = creation;
+      PERET("OPSFPN");
+      return;
+    }
     if (creation.failed()) {
       creation_warning(unit, tw, opened, st);
       return;

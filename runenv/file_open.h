@@ -171,6 +171,13 @@ void ENDSEQ(int32_t unit, std::string_view type_word, bool& done, Status& st);
 // (0: the terminal, with its LOG copy; another unit: as a "!" comment),
 // on two lines when text and name are long.
 void QXIEFN(int32_t out_unit, int32_t file_unit, std::string_view text, Status& st);
+// The same for a file known by its full name (one no longer on a unit);
+// quiet is QXIEFN's "E" status on entry: no line through the formatter.
+void echo_file_name(int32_t out_unit, std::string_view text, std::string_view name, bool quiet);
+// The closing lines' note of an output left as it was when the run failed:
+// "(%%Information. Retained (possibly incomplete) file '<name>'.)".
+inline constexpr std::string_view kRetainedIncomplete =
+    "%%Information. Retained (possibly incomplete) file";
 
 }  // namespace morvick
 

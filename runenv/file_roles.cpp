@@ -1,6 +1,8 @@
 #include "runenv/file_roles.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -23,11 +25,8 @@ bool write_clash(std::string_view role, std::string_view name, const RunFile& ot
   return !st.failed();
 }
 
-// Renames the waiting LOG onto its own name; the result of the rename.
-int32_t give_log_its_name(PendingLog& log) {
-  log.pending = false;
-  return io::rename_connected(log.unit, log.name);
-}
+// Renames a waiting output onto its own name; the result of the rename.
+int32_t give_its_name(const WaitingOutput& w) { return io::rename_connected(w.unit, w.name); }
 
 }  // namespace
 
@@ -40,13 +39,20 @@ void note_run_file(std::string_view role, std::string_view name, FileUse use, ch
   files.push_back(RunFile{std::string(role), std::string(given), use, group});
 }
 
-const RunFile* clashing_run_file(std::string_view name, FileUse use, char group) {
+const RunFile* clashing_run_file(std::string_view name, FileUse use, char group,
+                                 char also_skipped) {
   for (const RunFile& f : run_file_roles().files) {
-    if (f.group == group) continue;
+    if (f.group == group || (also_skipped != ' ' && f.group == also_skipped)) continue;
     if (use != FileUse::output && f.use != FileUse::output) continue;
     if (same_file(name, f.name)) return &f;
   }
   return nullptr;
+}
+
+bool noted_by_name(std::string_view name, char group) {
+  for (const RunFile& f : run_file_roles().files)
+    if (f.group == group && same_name_text(sig(name), f.name)) return true;
+  return false;
 }
 
 bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, char group,
@@ -64,14 +70,15 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
   return false;
 }
 
-bool new_file_is_free(std::string_view name, Status& st) {
-  const RunFile* other = clashing_run_file(name, FileUse::output, ' ');
+bool typed_file_is_free(std::string_view name, std::string_view role, FileUse use, char group,
+                        Status& st) {
+  const RunFile* other = clashing_run_file(name, use, group);
   if (other == nullptr) return true;
-  write_clash("new file", sig(name), *other, st);
+  write_clash(role, sig(name), *other, st);
   return false;
 }
 
-std::string log_staging_name(std::string_view name) {
+std::string staging_name(std::string_view name) {
   for (int k = 1; k <= 99; ++k) {
     std::string staging = std::string(sig(name)) + ".qxnew";
     if (k > 1) staging += std::to_string(k);
@@ -81,23 +88,45 @@ std::string log_staging_name(std::string_view name) {
   return {};
 }
 
-void settle_log_file(std::string_view routine, Status& st) {
-  PendingLog& log = run_file_roles().log;
-  if (!log.pending) return;
-  if (!run_file_is_free("LOG file", log.name, FileUse::output, 'l', routine, st)) return;
-  if (const int32_t r = give_log_its_name(log)) {
-    QXTO1(R"(\n \%\% The LOG could not be given its name '%t':)", log.name, 0, st);
-    if (trace_failed(st, routine)) return;
-    QXTIOS(r);
-    fail_traced("E-Unable to open log file", routine, st);
+void wait_for_name(WaitingOutput w) {
+  if (w.noted) note_run_file(w.role, w.name, FileUse::output, w.group);
+  run_file_roles().waiting.push_back(std::move(w));
+}
+
+void forget_run_output(std::string_view role) {
+  RunFileRoles& r = run_file_roles();
+  std::erase_if(r.files, [&](const RunFile& f) { return f.role == role && f.use == FileUse::output; });
+  std::erase_if(r.waiting, [&](const WaitingOutput& w) { return w.role == role; });
+}
+
+void settle_waiting_outputs(std::string_view routine, Status& st, char group) {
+  std::vector<WaitingOutput>& waiting = run_file_roles().waiting;
+  for (auto it = waiting.begin(); it != waiting.end();) {
+    if (group != ' ' && it->group != group) {
+      ++it;
+      continue;
+    }
+    const WaitingOutput w = *it;
+    if (!run_file_is_free(w.role, w.name, FileUse::output, w.group, routine, st)) return;
+    it = waiting.erase(it);
+    if (const int32_t r = give_its_name(w)) {
+      QXTO2(R"(\n \%\% The %t could not be given its name )", "'%t':", w.role, w.name, 0, 0, st);
+      if (trace_failed(st, routine)) return;
+      QXTIOS(r);
+      return fail_traced(w.group == 'l' ? std::string("E-Unable to open log file")
+                                        : "E-Unable to open " + w.role,
+                         routine, st);
+    }
   }
 }
 
-void settle_log_file_at_stop(bool run_failed) {
-  PendingLog& log = run_file_roles().log;
-  if (!log.pending || run_failed) return;
-  if (clashing_run_file(log.name, FileUse::output, 'l') != nullptr) return;
-  (void)give_log_its_name(log);
+void settle_waiting_outputs_at_stop(bool run_failed) {
+  std::vector<WaitingOutput>& waiting = run_file_roles().waiting;
+  if (!run_failed) {
+    for (const WaitingOutput& w : waiting)
+      if (clashing_run_file(w.name, FileUse::output, w.group) == nullptr) (void)give_its_name(w);
+  }
+  waiting.clear();
 }
 
 }  // namespace morvick

@@ -16,12 +16,17 @@
 //   note_run_file("Command file", cmf, FileUse::input, 'c');
 //   if (!run_file_is_free("Display file", name, FileUse::output, 'v', "KVONDF", st)) return;
 //
-// A LOG named on the command line is opened before the Command file names
-// the data files, so a LOG whose file exists is written under a staging
-// name beside it (`log_staging_name`) and takes its own name only once it is
-// known to replace no file of the run: after the Command file is read
-// (`settle_log_file`), or at the end of a run without one
-// (`settle_log_file_at_stop`).
+// An output named before the run knows every file it reads (a LOG named on
+// the command line or at the options menu, the file that stores the
+// inputs, the report file) would delete a file of its name that the
+// Command file may later name as an input.  Such an output, when its file
+// exists, is written under a staging name beside it (`staging_name`,
+// `wait_for_name`) and takes its own name only once it is known to replace
+// no file of the run: after the Command file is read
+// (`settle_waiting_outputs`), or at the end of a run without one
+// (`settle_waiting_outputs_at_stop`).  A Display file given the very name
+// of a data file waits the same way, unnoted, until the data files are
+// named, where the check of their names against it refuses it.
 #ifndef MORVICK_RUNENV_FILE_ROLES_H
 #define MORVICK_RUNENV_FILE_ROLES_H
 
@@ -45,20 +50,26 @@ struct RunFile {
   FileUse use = FileUse::input;
   // One letter per kind of file: 'c' Command file, 's' Stored-input file,
   // 'p' the program, 'a' auxiliary files, 'd' data files, 'l' LOG, 'v'
-  // Display file, 'w' the run's scratch and result files.
+  // Display file, 'i' the file that stores the inputs, 'r' the report
+  // file, 'w' the run's scratch and result files.
   char group = ' ';
 };
 
-// A LOG written under a staging name until it may take its own.
-struct PendingLog {
-  bool pending = false;
+// An output written under a staging name until it may take its own.
+struct WaitingOutput {
   int32_t unit = 0;
-  std::string name;  // the LOG's own name
+  std::string role;  // "LOG file", "store-inputs file", "Display file", ...
+  std::string name;  // its own name
+  char group = ' ';
+  // Noted under its own name while it waits, so that no file named later
+  // as an input is that file.  A Display file named like a data file is
+  // not: the data files' own check against it comes first.
+  bool noted = true;
 };
 
 struct RunFileRoles {
   std::vector<RunFile> files;
-  PendingLog log;
+  std::vector<WaitingOutput> waiting;
 };
 inline RunFileRoles& run_file_roles() { return ctx().part<RunFileRoles>(); }
 
@@ -66,9 +77,15 @@ inline RunFileRoles& run_file_roles() { return ctx().part<RunFileRoles>(); }
 // name twice is noted once).
 void note_run_file(std::string_view role, std::string_view name, FileUse use, char group);
 
-// The file noted in another group that is the same file as name, where one
-// of the two is an output; nullptr when there is none.
-const RunFile* clashing_run_file(std::string_view name, FileUse use, char group);
+// The file noted in another group (and not in group also_skipped) that is
+// the same file as name, where one of the two is an output; nullptr when
+// there is none.
+const RunFile* clashing_run_file(std::string_view name, FileUse use, char group,
+                                 char also_skipped = ' ');
+
+// True when a file of group is noted under name itself (the same text, as
+// file names compare), not merely the same file by another path or link.
+bool noted_by_name(std::string_view name, char group);
 
 // True when name clashes with no file of the run; otherwise the report,
 // the status "E-One file in two roles" traced under routine, and false.
@@ -76,30 +93,44 @@ const RunFile* clashing_run_file(std::string_view name, FileUse use, char group)
 bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, char group,
                       std::string_view routine, Status& st);
 
-// For a new file whose role its opener does not know (a name typed at a
-// prompt or given to OPSFL): true when it is no file of the run noted so
-// far; otherwise the report, with the role "new file", and false.  The
-// status changes only when the report cannot be written.
-bool new_file_is_free(std::string_view name, Status& st);
+// For a file typed at a prompt (OPSFL): true when it clashes with no file
+// of the run noted so far in another group, taken as use; otherwise the
+// report, with role ("new file" where the opener does not know it), and
+// false.  The status changes only when the report cannot be written.
+bool typed_file_is_free(std::string_view name, std::string_view role, FileUse use, char group,
+                        Status& st);
+inline bool new_file_is_free(std::string_view name, Status& st) {
+  return typed_file_is_free(name, "new file", FileUse::output, ' ', st);
+}
 
-// The name a LOG is written under while it waits: the first of
+// The name an output is written under while it waits: the first of
 // "<name>.qxnew", "<name>.qxnew2", ... "<name>.qxnew99" that names no
 // file; empty when each of them does.
-std::string log_staging_name(std::string_view name);
+std::string staging_name(std::string_view name);
 
-// Once the Command file has named the run's files: gives a waiting LOG its
-// own name when it clashes with no file of the run (the staging file is
-// renamed over the file of that name); otherwise the report and status of
-// run_file_is_free, and the LOG stays under its staging name.  Nothing
-// happens when no LOG waits.  A failure is traced under routine.
-void settle_log_file(std::string_view routine, Status& st);
+// Records an output opened on w.unit that waits for its name.
+void wait_for_name(WaitingOutput w);
 
-// At the stop, silently: a LOG still waiting takes its own name only when
-// the run ended without error (every file it named was checked against it
-// by then) and it clashes with no file of the run.  Otherwise it stays
-// under its staging name, which the closing lines name, and the file of
-// its own name is left as it was.
-void settle_log_file_at_stop(bool run_failed);
+// An output of the run deleted again (a file chosen at the options menu
+// and then deselected): it is no longer a file of the run, nor waits.
+void forget_run_output(std::string_view role);
+
+// Once the run knows its inputs (the Command file read, or for group 'v'
+// the data files named): gives each waiting output (of group only, unless
+// it is blank) its own name when it clashes with no file of the run (the
+// staging file is renamed over the file of that name); otherwise the
+// report and status of run_file_is_free, and the output stays under its
+// staging name.  A failed rename ends with "E-Unable to open log file" for
+// a LOG, else "E-Unable to open <role>".  A failure is traced under
+// routine.
+void settle_waiting_outputs(std::string_view routine, Status& st, char group = ' ');
+
+// At the stop, silently: an output still waiting takes its own name only
+// when the run ended without error (every file it named was checked
+// against it by then) and it clashes with no file of the run.  Otherwise
+// it stays under its staging name, which the closing lines name, and the
+// file of its own name is left as it was.
+void settle_waiting_outputs_at_stop(bool run_failed);
 
 }  // namespace morvick
 

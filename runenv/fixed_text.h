@@ -12,6 +12,7 @@
 //   KRSLL(name) == 7
 //   fequal("ab", "ab   ")              // true: the shorter is blank padded
 //   all_blank(name)                    // false: it holds "run.cmf"
+//   ascii_upper('x') == 'X'            // ASCII letters only; other bytes kept
 #ifndef MORVICK_RUNENV_FIXED_TEXT_H
 #define MORVICK_RUNENV_FIXED_TEXT_H
 
@@ -54,6 +55,11 @@ inline std::string_view without_trailing_blanks(std::string_view text) {
 // An ASCII capital letter in lower case; any other character unchanged.
 inline char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// An ASCII small letter in upper case; any other character unchanged.
+inline char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // A word that is a lower-case keyword in full, whatever the word's case:

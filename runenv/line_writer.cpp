@@ -7,6 +7,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
+#include "runenv/log_file.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -47,6 +48,7 @@ void terminal_write_failed(int32_t iostat, Status& st) {
 }
 
 void file_write_failed(int32_t unit, int32_t iostat, Status& st) {
+  io::note_failed_write_told(unit);
   char line[80];
   std::snprintf(line, sizeof line, "  ** ERROR during write to unit number%12d", unit);
   QXTOWE('f', 0, 'x', line);
@@ -57,6 +59,12 @@ void file_write_failed(int32_t unit, int32_t iostat, Status& st) {
   QXTIOS(iostat);
   st.set("E-WRITE ERROR in QXTOW ");
   PERETM("QXTOW", st);
+}
+
+// Whether unit is the LOG's while the LOG is written.
+bool is_log_unit(int32_t unit) {
+  const char state = qxrcon(19);
+  return (state == 'l' || state == 'b') && qxruni(3) == unit;
 }
 
 // The width check of the LOG and of file units: false after an error.
@@ -142,7 +150,7 @@ void QXTOW(char dest, int32_t unit, char form, std::string_view text, Status& st
     if (letter == 'l' || letter == 'b') {
       if (!fits(log_unit, form, text.size(), st)) return;
       if (const int32_t r = io::write_line(log_unit, line)) {
-        file_write_failed(log_unit, r, st);
+        log_write_failed(log_unit, r, st);
         return;
       }
     }
@@ -150,10 +158,27 @@ void QXTOW(char dest, int32_t unit, char form, std::string_view text, Status& st
   if (to_file) {
     if (!fits(unit, form, text.size(), st)) return;
     if (const int32_t r = io::write_line(unit, with_form(form, text, b.file_line))) {
-      file_write_failed(unit, r, st);
+      if (is_log_unit(unit)) {
+        log_write_failed(unit, r, st);
+      } else {
+        file_write_failed(unit, r, st);
+      }
       return;
     }
   }
+}
+
+void log_write_failed(int32_t unit, int32_t iostat, Status& st) {
+  Status mine;
+  QXSLOG(false, unit, 'n', mine);
+  std::string name;
+  if (io::full_name(unit, name)) {
+    failed_log().name = name;
+    failed_log().announced = false;
+  }
+  file_write_failed(unit, iostat, st);
+  // What reached the file stays: the run up to the line before.
+  (void)io::close(unit);
 }
 
 void QXTOWE(char dest, int32_t unit, char form, std::string_view text) {

@@ -9,18 +9,13 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
 
 namespace {
-
-int32_t clamp32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
-}
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 constexpr int32_t kLongestSearchName = 200;
 
@@ -32,7 +27,7 @@ void GICFD(std::string_view name, int32_t dim, TextArrayView list, int32_t first
   TSTLEI(1, first, "E 1 110", st);
   if (trace_failed(st, "GICFD")) return;
   const int64_t usable = std::min<int64_t>(dim, static_cast<int64_t>(list.size()));
-  TSTLEI(clamp32(static_cast<int64_t>(first) + count - 1), clamp32(usable), "E 1 120", st);
+  TSTLEI(sat32(static_cast<int64_t>(first) + count - 1), sat32(usable), "E 1 120", st);
   if (trace_failed(st, "GICFD")) return;
   if (count < 1) return;
   const std::size_t width = list.width();
@@ -58,13 +53,13 @@ void GICFD(std::string_view name, int32_t dim, TextArrayView list, int32_t first
     return;
   }
   char key[kLongestSearchName];
-  for (std::size_t k = 0; k < length; ++k) key[k] = upper_ascii(name[k]);
+  for (std::size_t k = 0; k < length; ++k) key[k] = ascii_upper(name[k]);
   for (std::size_t i = static_cast<std::size_t>(first); i <= last; ++i) {
     const std::string_view element = list[i - 1];
     if (element[length - 1] == ' ') continue;
     if (element.find_first_not_of(' ', length) != std::string_view::npos) continue;
     std::size_t k = 0;
-    while (k < length && upper_ascii(element[k]) == key[k]) ++k;
+    while (k < length && ascii_upper(element[k]) == key[k]) ++k;
     if (k == length) {
       found = true;
       index = static_cast<int32_t>(i);
@@ -204,14 +199,13 @@ void QXCDA(std::string_view action, int32_t n, TextArrayView names, bool upper, 
   found = false;
   first = 0;
   second = 0;
-  const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(
-                                                 std::min<std::size_t>(names.size(), INT32_MAX)));
+  const int32_t count = std::min<int32_t>(n, dim_of(names.size()));
   if (count > 0) {
     int32_t start = 1;
     if (all_continue) {
       start = kept.last_second + 1;
     } else {
-      QXDUP1_ALLHST('p', clamp32(3 * static_cast<int64_t>(count)), st);
+      QXDUP1_ALLHST('p', sat32(3 * static_cast<int64_t>(count)), st);
       if (trace_failed(st, "QXCDA")) return;
       kept.probes = 0;
     }

@@ -77,7 +77,14 @@ void copy_temporary_log(int32_t temp_unit, int32_t new_unit, Status& st) {
       return;
     }
     const std::string_view text(line, kCopyLineLength);
-    if (fequal(text, kLogEndMarker)) return;
+    if (fequal(text, kLogEndMarker)) {
+      // The copy goes out whole before the new file becomes the LOG.
+      if (const int32_t w = io::flush(new_unit)) {
+        QXWERR(new_unit, w, st);
+        PERETM("QXPLOG", st);
+      }
+      return;
+    }
     std::size_t keep = n;
     while (keep > 0 && line[keep - 1] == ' ') --keep;
     if (const int32_t w = io::write_line(new_unit, std::string_view(line, keep))) {
@@ -178,6 +185,14 @@ bool log_in_state(char expected, std::string_view routine, int32_t& unit, Status
 }
 
 void QXPLOG(int32_t new_unit, Status& st) {
+  if (!failed_log().name.empty()) {
+    // The temporary LOG was given up at a failed write whose writer did
+    // not pass the failure on: there is no record of the run so far to
+    // copy, and the failure reported then ends the run here.
+    st.set("E-Cannot write LOG file");
+    PERET("QXPLOG");
+    return drop_unfinished_log(new_unit);
+  }
   bool log_only = false;
   QXSIL(log_only, st);
   if (trace_failed(st, "QXPLOG")) return;
@@ -191,6 +206,9 @@ void QXPLOG(int32_t new_unit, Status& st) {
 }
 
 void QXTLG(bool& temporary_log, bool keep, Status& st) {
+  // A temporary LOG given up at a failed write is kept as it stands for the
+  // closing lines, which announce it.
+  if (!failed_log().name.empty()) temporary_log = false;
   if (temporary_log) {
     int32_t unit = 0;
     if (!log_in_state('b', "QXTLG", unit, st)) return;
@@ -204,6 +222,14 @@ void QXTLG(bool& temporary_log, bool keep, Status& st) {
   }
   QXLFRP(st);
   trace_failed(st, "QXTLG");
+}
+
+bool announce_failed_log() {
+  FailedLog& log = failed_log();
+  if (log.name.empty() || log.announced) return false;
+  log.announced = true;
+  echo_file_name(0, kRetainedIncomplete, log.name, /*quiet=*/false);
+  return true;
 }
 
 void QXFNRP(std::string_view label, int32_t unit, Status& st) {

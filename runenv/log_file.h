@@ -10,8 +10,10 @@
 #define MORVICK_RUNENV_LOG_FILE_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "runenv/context.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -34,6 +36,18 @@ void QXPLOG(int32_t new_unit, Status& st);
 // QXLFRP.
 void QXTLG(bool& temporary_log, bool keep, Status& st);
 
+// A write of the LOG on unit failed with iostat: the LOG is given up (from
+// then on output reaches the terminal only, so that the report and the rest
+// of the run are seen rather than failing again), the failure is reported
+// as the line writer's failed write, naming the file, and the file is closed
+// as it stands and kept for the closing lines (announce_failed_log).
+// Defined with the line writer.
+void log_write_failed(int32_t unit, int32_t iostat, Status& st);
+// The closing lines' note of a LOG given up after a failed write, as for any
+// output a failure left possibly incomplete; written once, false when there
+// was nothing to say.
+bool announce_failed_log();
+
 // The LOG's unit, when the LOG is in the expected state ('b' the temporary
 // LOG, also on the terminal; 'l' the LOG alone); any other state is the
 // internal error "E-Unexpected TLOGCH".  False on a failure, traced for
@@ -43,6 +57,14 @@ bool log_in_state(char expected, std::string_view routine, int32_t& unit, Status
 void QXFNRP(std::string_view label, int32_t unit, Status& st);
 // When a report file is open and a LOG exists: the "Log file" line.
 void QXLFRP(Status& st);
+
+// The LOG given up after a failed write: its full name, until the closing
+// lines have announced it.
+struct FailedLog {
+  std::string name;
+  bool announced = false;
+};
+inline FailedLog& failed_log() { return ctx().part<FailedLog>(); }
 
 }  // namespace morvick
 

@@ -51,15 +51,6 @@ bool take_rest(void* context, std::string_view piece) {
 
 }  // namespace
 
-bool comment_begins(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '!') continue;
-    if (i + 1 == text.size() || text[i + 1] != '!') return true;
-    ++i;  // "!!" is one '!'
-  }
-  return false;
-}
-
 int32_t read_measured_line(int32_t unit, std::span<char> buffer, std::size_t& stored,
                            bool& longer, int64_t& usable_end) {
   Measure m;

@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace morvick {
 
@@ -29,11 +28,6 @@ namespace morvick {
 // blank).  Returns the I/O status.
 int32_t read_measured_line(int32_t unit, std::span<char> buffer, std::size_t& stored,
                            bool& longer, int64_t& usable_end);
-
-// Whether a '!' comment begins in text: a '!' that is not doubled ("!!"
-// stands for one '!'), the last character included.  A line cut at a
-// reader's limit is whole enough when its comment began before the cut.
-bool comment_begins(std::string_view text);
 
 }  // namespace morvick
 

@@ -6,6 +6,7 @@
 //
 //   const char form = files.FLFM[at(file)];        // file numbered from 1
 //   std::vector<int32_t> counts(count_of(n));       // none when n < 0
+//   TSTLEI(sat32(int64_t{first} + n - 1), dim, "E 1 140", st);   // no wrap-around
 //
 // An array of up to seven dimensions carries its extents (or its first
 // indices, or its counts) in one Extents7; a dimension not used is 1.
@@ -30,6 +31,13 @@ constexpr std::size_t count_of(int64_t n) { return n > 0 ? static_cast<std::size
 // A size as a 32-bit dimension or count: at most 2^31-1.
 constexpr int32_t dim_of(std::size_t n) {
   return n < static_cast<std::size_t>(INT32_MAX) ? static_cast<int32_t>(n) : INT32_MAX;
+}
+
+// A 64-bit position, size or count as the 32-bit integer a coded check, a
+// message or a 32-bit field takes, held at the ends of the 32-bit range
+// (never wrapped).
+constexpr int32_t sat32(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }
 
 // The seven extents, first indices or counts of an array, and a read-only

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -212,6 +213,11 @@ void QXSLOG(bool flag, int32_t unit, char letter, Status& st) {
   qxruni(3) = unit;
   if (letter == 'l' || letter == 'b') {
     qxrcon(19) = letter;
+    // The LOG's lines reach its file as they are written, so that it can be
+    // followed during the run and holds the run up to its last line however
+    // the process ends.  A failure to write what was pending shows at the
+    // next line the LOG is given.
+    (void)io::set_write_through(unit);
   } else {
     fail_internal("E-Unexpected OUTCH", "QXSLOG", st);
   }

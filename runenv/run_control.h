@@ -68,7 +68,7 @@ void QXEFO(bool& flag, Status& st);
 void QXSECI(bool flag);
 void QXECI(bool& flag, Status& st);
 // Position 19: 'n' terminal only, 'l' LOG only, 'b' both (LOG unit in run
-// integer 3).
+// integer 3).  The unit made the LOG writes through (io::set_write_through).
 void QXSLOG(bool flag, int32_t unit, char letter, Status& st);
 void QXLOG(char& letter, int32_t& unit, Status& st);
 // Positions 20 and 22: the files to delete when the run ends without and

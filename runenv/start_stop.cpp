@@ -87,7 +87,7 @@ class StopWriter {
   Status& final_;
 };
 
-// Step 3 of the stop: floating-point problems still pending.
+// Floating-point problems still pending at the stop.
 void pending_arithmetic(StopWriter& out, Status& st) {
   bool problem = false;
   std::string list(128, ' ');
@@ -104,7 +104,7 @@ void pending_arithmetic(StopWriter& out, Status& st) {
   }
 }
 
-// Step 4: the summary of arithmetic problems reported as warnings.
+// The summary of arithmetic problems reported as warnings.
 void arithmetic_summary(StopWriter& out, Status& st) {
   const QXBAS1& b = qxbas1();
   if (b.arith_fatal != 0 || b.arith_count <= 0) return;
@@ -128,8 +128,8 @@ void arithmetic_summary(StopWriter& out, Status& st) {
   }
 }
 
-// Steps 7 and 8: a file registered for deletion when the run ends without
-// (on_success) or with an error.
+// A file registered for deletion when the run ends without (on_success) or
+// with an error.
 void registered_deletion(bool on_success, StopWriter& out, Status& st) {
   bool registered = false;
   int32_t unit = 0;
@@ -147,7 +147,7 @@ void registered_deletion(bool on_success, StopWriter& out, Status& st) {
   }
 }
 
-// Step 11: the warnings of the run.
+// The warnings of the run.
 void warning_summary(StopWriter& out, const Status& st) {
   const int32_t count = QXWRN("hm", 0);
   if (count <= 0) return;
@@ -166,47 +166,55 @@ void warning_summary(StopWriter& out, const Status& st) {
   }
 }
 
-// Writes out what the LOG holds in its buffer.  A disk that is full or
-// fails shows only here or at the close, when the stop no longer reports
-// its own steps: the failure is named with the file, and a run that would
-// have ended without error ends with it (after the closing lines, with
-// late, the run's end is told again).  False when the write failed.
-bool log_written_out(char state, int32_t log_unit, bool late, StopWriter& out, Status& st) {
-  if (state != 'l' && state != 'b') return true;
-  const int32_t r = io::flush(log_unit);
-  if (r == 0) return true;
+// Closes with "keep" a file the stop writes to (the store-inputs file, the
+// report file).  A write of it that failed, shown at the latest by the
+// close (which reports it), leaves it announced as possibly incomplete.
+void close_kept(int32_t unit, Status& st) {
   std::string name;
-  if (!io::full_name(log_unit, name)) name = "(unknown)";
-  if (!st.failed()) st.set("E-Cannot write LOG file");
-  QXSLOG(false, log_unit, 'n', st);
-  // Possible breaks around the quoted name: a long name starts a line of
-  // its own and its closing quote stays with it.
-  out.format(R"(\n \%\% The LOG file \b'%t'\b could not be written:)", name);
-  out.line(" " + io::iostat_text(r));
-  (void)io::close(log_unit);
-  if (late) out.format(R"(\n (The program terminated with an error.))");
-  return false;
+  const bool named = io::full_name(unit, name);
+  (void)io::flush(unit);  // a failure stays noted on the unit for the close
+  const bool incomplete = io::failed_write(unit) != 0;
+  CLSEQ(unit, "keep", st);
+  if (named && incomplete) echo_file_name(0, kRetainedIncomplete, name, /*quiet=*/false);
 }
 
-// Step 13: the LOG is closed with its trailer.
-void finish_log(char state, int32_t log_unit, bool log_only, StopWriter& out, Status& st) {
+// The LOG's lines reach its file as they are written; a failure that no
+// report has met yet (the plain writer's lines ignore theirs) shows here,
+// and the LOG is given up as at any failed write of it.
+void check_log_written(char state, int32_t log_unit, StopWriter& out) {
   if (state != 'l' && state != 'b') return;
-  QXSLOG(false, log_unit, 'n', st);
-  if (!log_only) QXIEFN(0, log_unit, "Output has also been written to log file", st);
+  const int32_t r = io::flush(log_unit);
+  if (r == 0) return;
+  Status mine;
+  log_write_failed(log_unit, r, mine);
+  out.keep(mine);
+}
+
+// The LOG is closed with its trailer.  The trailer is written while the LOG
+// is still the LOG, so that a failure there is the LOG's.
+void finish_log(int32_t log_unit, bool log_only, StopWriter& out, Status& st) {
+  char state = 'n';
+  int32_t unit = 0;
+  QXLOG(state, unit, st);
+  if ((state != 'l' && state != 'b') || unit != log_unit) return;
   std::string when(40, ' ');
   QXTDC(when, st);
-  out.to_file(log_unit, "");
-  out.to_file(log_unit, " This run ended " + std::string(sig(when)));
-  if (log_written_out(state, log_unit, true, out, st)) CLSEQ(log_unit, "keep", st);
+  for (const std::string& line : {std::string(), " This run ended " + std::string(sig(when))}) {
+    out.to_file(log_unit, line);
+    QXLOG(state, unit, st);
+    if (state != 'l' && state != 'b') return;  // given up at a failed write
+  }
+  QXSLOG(false, log_unit, 'n', st);
+  if (!log_only) QXIEFN(0, log_unit, "Output has also been written to log file", st);
+  CLSEQ(log_unit, "keep", st);
 }
 
-// Step 14: the report file's closing lines.
+// The report file's closing lines.
 void finish_report(StopWriter& out, Status& st) {
   bool open = false;
   int32_t unit = 0;
   QXRPT(open, unit, st);
   if (!open) return;
-  const bool failed_before = st.failed();
   const QXBAS1& b = qxbas1();
   if (b.exe_known) {
     out.to_file(unit, "Full path name of EXE known = yes");
@@ -227,10 +235,7 @@ void finish_report(StopWriter& out, Status& st) {
   } else {
     out.to_file(unit, "Status = ok");
   }
-  CLSEQ(unit, "keep", st);
-  // The report file is closed after the closing lines: a failure there
-  // (its last writes on a full disk) tells the run's end again.
-  if (!failed_before && st.failed()) out.format(R"(\n (The program terminated with an error.))");
+  close_kept(unit, st);
 }
 
 // Today: run integer 49 the day of the year, 50 the year.
@@ -418,6 +423,11 @@ void QXSTOP(Status& st) {
   pending_arithmetic(out, st);
   arithmetic_summary(out, st);
 
+  // An output still under its staging name takes its own now, unless the
+  // run failed before every file it names was checked against it; before
+  // the closing lines name the files.
+  settle_waiting_outputs_at_stop(st.failed());
+
   // The Stored-input file and the store-inputs file.
   char sti_state = 'n';
   int32_t unit = 0;
@@ -427,15 +437,11 @@ void QXSTOP(Status& st) {
   QXSIF(storing, unit, st);
   if (storing) {
     QXIEFN(0, unit, "Inputs are stored on file", st);
-    CLSEQ(unit, "keep", st);
+    close_kept(unit, st);
   }
 
   registered_deletion(true, out, st);
   registered_deletion(false, out, st);
-
-  // A LOG still under its staging name takes its own now, unless the run
-  // failed before every file it names was checked against it.
-  settle_log_file_at_stop(st.failed());
 
   // The closing lines reach the terminal unless LOG-only output was asked
   // for on the command line.
@@ -449,7 +455,13 @@ void QXSTOP(Status& st) {
     QXSLOG(true, log_unit, 'b', st);
   }
 
-  if (!log_written_out(log_state, log_unit, false, out, st)) log_state = 'n';
+  check_log_written(log_state, log_unit, out);
+  // A LOG given up after a failed write is announced as any output a
+  // failure left possibly incomplete, and the run has not succeeded, even
+  // where the write that failed was of a line whose failure its writer
+  // does not pass on.
+  if (announce_failed_log() && !st.failed()) st.set("E-Cannot write LOG file");
+  const bool told_success = !st.failed();
   out.format(st.failed() ? R"(\n (The program terminated with an error.))"
                          : R"(\n (The program has completed without error.))");
   warning_summary(out, st);
@@ -458,8 +470,15 @@ void QXSTOP(Status& st) {
            st);
   out.format(R"(\x)");
 
-  finish_log(log_state, log_unit, log_only, out, st);
+  finish_log(log_unit, log_only, out, st);
   finish_report(out, st);
+  // The LOG and the report file are finished after the closing lines: a
+  // failure there (their last writes on a full disk) tells the run's end
+  // again.
+  if (told_success && st.failed()) {
+    announce_failed_log();
+    out.format(R"(\n (The program terminated with an error.))");
+  }
   end_process(st);
 }
 

@@ -7,6 +7,7 @@
 #ifndef MORVICK_RUNENV_TERMINAL_H
 #define MORVICK_RUNENV_TERMINAL_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ class Terminal {
   // Reads the next line without its line end; a CR right before the LF is
   // dropped.  Returns 0, -1 at end of input, or a positive I/O code.
   virtual int read_line(std::string& line) = 0;
+  // The same, keeping no more than limit characters of the line: a line
+  // that goes on past them is read no further and ended is false (line
+  // holds the limit's characters), so that input without line ends is
+  // never waited on without end.  This form, for terminals that hold whole
+  // lines (as the tests' do), reads the whole line and cuts it.
+  virtual int read_line_within(std::string& line, std::size_t limit, bool& ended);
   virtual void flush() {}
 };
 

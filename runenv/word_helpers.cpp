@@ -7,19 +7,16 @@
 
 #include "runenv/command_line.h"
 #include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
 
 namespace {
 
-constexpr std::string_view kLower = "abcdefghijklmnopqrstuvwxyz";
-constexpr std::string_view kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 char swap_case(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  return c;
+  const char up = ascii_upper(c);
+  return up != c ? up : ascii_lower(c);
 }
 
 }  // namespace
@@ -35,11 +32,7 @@ void KRTRCS(std::span<char> text, std::string_view type, Status& st) {
   } else {
     return fail_traced("E - Invalid TYPE of case translation", "KRTRCS", st);
   }
-  const std::string_view from = upper ? kLower : kUpper;
-  const char first = from.front();
-  const char last = from.back();
-  for (char& c : text)
-    if (c >= first && c <= last) c = swap_case(c);
+  for (char& c : text) c = upper ? ascii_upper(c) : ascii_lower(c);
 }
 
 void CHCS1(char in, char& out, Status&) { out = swap_case(in); }

@@ -14,61 +14,11 @@
 #include "simulation/argument_lists.h"
 #include "simulation/component_numbers.h"
 #include "simulation/one_variable_choice.h"
+#include "simulation/statement_words.h"
 
 namespace morvick {
 
 namespace {
-
-// Statement num of the store (used or not); empty when there is none.
-std::string_view statement_of(const QXCM& cm, int64_t num) {
-  const int64_t n =
-      std::min<int64_t>(cm.NCM, static_cast<int64_t>(std::min(cm.CMST.size(), cm.CMEN.size())));
-  if (num < 1 || num > n) return {};
-  int64_t s = cm.CMST[static_cast<std::size_t>(num - 1)];
-  if (s < 0) s = -s;
-  const int64_t e = cm.CMEN[static_cast<std::size_t>(num - 1)];
-  if (s < 1 || e < s || e > static_cast<int64_t>(cm.CMCH.size())) return {};
-  return {cm.CMCH.data() + (s - 1), static_cast<std::size_t>(e - s + 1)};
-}
-
-int64_t store_position(const QXCM& cm, int64_t num, int64_t offset) {
-  const int64_t s = cm.CMST[static_cast<std::size_t>(num - 1)];
-  return (s < 0 ? -s : s) + offset - 1;
-}
-
-// The next word of statement num from offset pos, separated by blanks as
-// the store's words are (a word beginning with a double quote runs to its
-// closing quote).  False when only blanks remain.
-bool next_word(const QXCM& cm, int64_t num, int64_t pos, std::string_view& word, int64_t& first,
-               int64_t& next) {
-  const std::string_view text = statement_of(cm, num);
-  int64_t i = std::max<int64_t>(pos, 1) - 1;
-  const int64_t n = static_cast<int64_t>(text.size());
-  while (i < n && text[static_cast<std::size_t>(i)] == ' ') ++i;
-  if (i >= n) return false;
-  int64_t j = i;
-  if (text[static_cast<std::size_t>(j)] == '"') {
-    ++j;
-    while (j < n && text[static_cast<std::size_t>(j)] != '"') ++j;
-  }
-  while (j < n && text[static_cast<std::size_t>(j)] != ' ') ++j;
-  word = text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(j - i));
-  first = i + 1;
-  next = j + 1;
-  return true;
-}
-
-// A fault in a statement: the report with the place marked and the reason,
-// then the status.
-void statement_fault(const QXCM& cm, int64_t num, int64_t offset, std::string_view piece1,
-                     std::string_view piece2, std::string_view text, std::string_view status,
-                     std::string_view routine, Status& st) {
-  CMSEP("sm", cm, num, store_position(cm, num, offset), st);
-  if (trace_failed(st, routine)) return;
-  QXTO2(piece1, piece2, text, "", 0, 0, st);
-  if (trace_failed(st, routine)) return;
-  fail_traced(status, routine, st);
-}
 
 constexpr std::string_view kChoiceName = "CMCHSS";
 
@@ -135,7 +85,7 @@ void CMGVCL(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, std::string
   }
   const std::string_view vname = sig(names[static_cast<std::size_t>(var - 1)]);
   const int32_t ncomp = vncp[static_cast<std::size_t>(var - 1)];
-  const int32_t dcomp = static_cast<int32_t>(std::min<std::size_t>(comp.size(), INT32_MAX));
+  const int32_t dcomp = dim_of(comp.size());
   next = after;
   std::string piece(256, ' ');
   bool started = false;
@@ -210,8 +160,8 @@ class CommandFileChoice {
       : a_(a), st_(st), npos_(npos), subtotal_(fequal(a.keyword, "subtotal")),
         word_desc_(subtotal_ ? std::string_view("summed over") : sig(a.keyword)),
         terminator_(subtotal_ ? "=" : ";"),
-        mmlist_(static_cast<int32_t>(std::min<std::size_t>(a.result.list.size(), INT32_MAX))),
-        mmcomp_(static_cast<int32_t>(std::min<std::size_t>(a.comp.size(), INT32_MAX))),
+        mmlist_(dim_of(a.result.list.size())),
+        mmcomp_(dim_of(a.comp.size())),
         w_{.nvar = a.nvar,
            .names = a.names,
            .vncp = a.vncp,

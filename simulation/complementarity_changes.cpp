@@ -235,7 +235,8 @@ bool positions_in(const ComplementarityCall& k, int32_t cs, std::span<const int3
   return true;
 }
 
-// The three closure checks at the end of step 1; false when one fails.
+// The three closure checks at the end of the first step of the solution;
+// false when one fails.
 bool closure_checks(const ComplementarityCall& k, std::string_view name, int32_t var,
                     int32_t exp, int32_t dummy, std::span<const int32_t> map, int64_t esize,
                     Status& st) {
@@ -328,7 +329,7 @@ bool write_cpinfo(const ComplementarityCall& k, int32_t i, const Description& d,
   std::string coefficient(d.name.substr(0, 12));
   PUT7RE(kvslc1().unit, std::string_view(header, 4), starr, dims, ones, dims, true, true,
          static_cast<int32_t>(nd), coefficient, true, set_names, stelst, none, elad,
-         static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), xstel, long_name, false, st);
+         sat32(total), xstel, long_name, false, st);
   return !trace_failed(st, kName);
 }
 

@@ -8,6 +8,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
 #include "simulation/run_records.h"
@@ -658,7 +659,7 @@ class ComplementarityStates {
       const int64_t total = int64_t{cl_.nshock} + (++n_added_);
       if (total > room) {
         store(false);
-        INCPAR(static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), cl_.mmshk, "MMSHK", st_);
+        INCPAR(sat32(total), cl_.mmshk, "MMSHK", st_);
         trace_failed(st_, kStatesName);
         return false;
       }

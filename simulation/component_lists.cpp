@@ -23,10 +23,6 @@ namespace morvick {
 
 namespace {
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // The places among e[0..len-1] where an entry is not below the next,
 // compiled for wide vectors where the processor has them: the count runs
 // over every entry of a list as it is read.
@@ -157,7 +153,7 @@ void SSCTL(char mark, int32_t start, std::string_view flags, int32_t nvar,
     if (k > 0 && k < n) {
       const int64_t base = int64_t{list_base} + added;
       if (base + k > room) {
-        INCPAR(clamp32(base + k), clamp32(room), dim_name, st);
+        INCPAR(sat32(base + k), sat32(room), dim_name, st);
         trace_failed(st, me);
         return;
       }
@@ -342,7 +338,7 @@ void check_lists(const PointerListRead& r, bool fine, Status& st) {
       q += k;
       continue;
     }
-    TSTLEI(clamp32(q + k), r.nlist, "E 4 230", st);
+    TSTLEI(sat32(q + k), r.nlist, "E 4 230", st);
     if (trace_failed(st, kRptrd)) return;
     const int32_t* e = r.list.data() + q;
     // A pass without branches finds whether anything is to be said; the
@@ -353,7 +349,7 @@ void check_lists(const PointerListRead& r, bool fine, Status& st) {
     if ((out_of_range | unordered) != 0 && !check_entries(v, e, k, n, st)) return;
     q += k;
   }
-  TSTEQI(clamp32(q), r.nlist, "E 4 240", st);
+  TSTEQI(sat32(q), r.nlist, "E 4 240", st);
   trace_failed(st, kRptrd);
 }
 
@@ -516,7 +512,7 @@ void CLCMPA(std::string_view name, int32_t narg, std::span<const int32_t> arg_se
   }
   const int64_t room = std::min<int64_t>(list_dim, static_cast<int64_t>(list.size()));
   if (int64_t{list_base} + total > room) {
-    INCPAR(clamp32(int64_t{list_base} + total), clamp32(room), dim_name, st);
+    INCPAR(sat32(int64_t{list_base} + total), sat32(room), dim_name, st);
     trace_failed(st, me);
     return;
   }

@@ -9,6 +9,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "simulation/marked_lines.h"
 
@@ -90,10 +91,6 @@ struct ListReaderState {
 
 ListReaderState& reader() { return ctx().part<ListReaderState>(); }
 
-int32_t clamp_position(int64_t p) {
-  return static_cast<int32_t>(std::min<int64_t>(p, std::numeric_limits<int32_t>::max()));
-}
-
 constexpr std::string_view kReader = "CLCMP2";
 
 // A word as QXCTIP reads it.  Words of digits are read here: up to 9
@@ -131,10 +128,10 @@ void PONE(int32_t dcomp, std::string_view, std::span<int32_t> comp, int32_t offs
   code = 0;
   value = 0;
   const int64_t at = int64_t{offset} + count + 1;
-  count = clamp_position(int64_t{count} + 1);
+  count = sat32(int64_t{count} + 1);
   if (at > dcomp || at > static_cast<int64_t>(comp.size())) {
     code = 3;
-    value = clamp_position(at);
+    value = sat32(at);
     return;
   }
   comp[static_cast<std::size_t>(at - 1)] = number;
@@ -162,7 +159,7 @@ void PRANGE(int32_t dcomp, std::string_view, std::span<int32_t> comp, int32_t of
   const int64_t end = int64_t{offset} + count + size;
   if (end > dcomp || end > static_cast<int64_t>(comp.size())) {
     code = 3;
-    value = clamp_position(end);
+    value = sat32(end);
     return;
   }
   const int64_t before = count;
@@ -260,7 +257,7 @@ class ComponentListLine {
     TSTLEI(a_.offset, a_.dcomp, "E 1 120", st_);
     if (failed()) return false;
     if (a_.ntot > 0) {
-      INCPAR(clamp_position(int64_t{a_.offset} + a_.ntot), a_.dcomp, a_.param, st_);
+      INCPAR(sat32(int64_t{a_.offset} + a_.ntot), a_.dcomp, a_.param, st_);
       if (failed()) return false;
     }
     return true;
@@ -604,8 +601,7 @@ void PRCMPC(int32_t dcomp, std::span<const int32_t> comp, int32_t count, int32_t
   if (trace_failed(st, me)) return;
   TSTLEI(1, count, "E 1 120", st);
   if (trace_failed(st, me)) return;
-  TSTLEI(clamp_position(int64_t{offset} + count),
-         std::min(dcomp, clamp_position(static_cast<int64_t>(comp.size()))), "E 1 130", st);
+  TSTLEI(sat32(int64_t{offset} + count), std::min(dcomp, dim_of(comp.size())), "E 1 130", st);
   if (trace_failed(st, me)) return;
   TSTLEI(1, width, "E 1 140", st);
   if (trace_failed(st, me)) return;

@@ -109,8 +109,7 @@ void KVCVAC(std::string_view kind, int32_t number, bool component_given, int64_t
       if (component > size) {
         Status w;
         QXTOG('t', 0, "ThisName=%t, cmpno=%i, ThisSize=%i", R"(\x)", R"(\x)", d.name, "", "",
-              static_cast<int32_t>(std::min<int64_t>(component, INT32_MAX)),
-              static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)), 0.0f, 0.0f, w);
+              sat32(component), sat32(size), 0.0f, 0.0f, w);
         QXTO1("CSVCNO=%i, CSVCTP=%t", kind, number, w);
         return fail_internal("E-CMPNO out of range", kComponentName, st);
       }

@@ -2,7 +2,6 @@
 // line, the choice built item by item.
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
@@ -22,7 +21,7 @@ namespace {
 // Whether the whole line (trailing blanks apart) is the one letter.
 bool whole_line_is(std::string_view line, char letter) {
   const std::string_view s = sig(line);
-  return s.size() == 1 && (s[0] == letter || s[0] == static_cast<char>(letter - 'a' + 'A'));
+  return s.size() == 1 && (s[0] == letter || s[0] == ascii_upper(letter));
 }
 
 }  // namespace
@@ -39,7 +38,7 @@ class ListDialogue {
  public:
   ListDialogue(const TerminalChoice& c, Status& st)
       : c_(c), t_(c.tables != nullptr ? *c.tables : no_tables_), result_(*c.result),
-        mmlist_(static_cast<int32_t>(std::min<std::size_t>(result_.list.size(), INT32_MAX))),
+        mmlist_(dim_of(result_.list.size())),
         order_(c.order != nullptr ? *c.order : none_), st_(st) {}
 
   void run(bool& quit, int32_t& total) {
@@ -72,8 +71,7 @@ class ListDialogue {
   // component, the candidates' flags.
   bool prepare() {
     if (t_.var_info) {
-      TSTLEI(c_.nvar, static_cast<int32_t>(std::min<std::size_t>(t_.vcnind.size(), INT32_MAX)),
-             "E 1 95", st_);
+      TSTLEI(c_.nvar, dim_of(t_.vcnind.size()), "E 1 95", st_);
       if (trace_failed(st_, kMe)) return false;
     }
     recovery_ = recovery_mode(st_);
@@ -94,8 +92,7 @@ class ListDialogue {
 
   // Nothing chosen yet.
   bool empty_choice() {
-    TSTLEI(npos_, static_cast<int32_t>(std::min<std::size_t>(c_.chosen_flags->size(), INT32_MAX)),
-           "E 1 110", st_);
+    TSTLEI(npos_, dim_of(c_.chosen_flags->size()), "E 1 110", st_);
     if (trace_failed(st_, kMe)) return false;
     std::fill_n(c_.chosen_flags->begin(), npos_, 'n');
     std::fill_n(result_.counts.begin(), c_.nvar, 0);
@@ -146,12 +143,7 @@ class ListDialogue {
     if (!found) return Turn::kNext;
     const std::string_view word = text.substr(static_cast<std::size_t>(first - 1),
                                               static_cast<std::size_t>(last - first + 1));
-    const char command =
-        word[0] == '?'
-            ? '?'
-            : (word.size() == 1
-                   ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])))
-                   : ' ');
+    const char command = word[0] == '?' ? '?' : (word.size() == 1 ? ascii_lower(word[0]) : ' ');
     if (command == 'a' || command == 's') {
       CHASL(text, last + 1, c_, w, command, st_);
       return next();
@@ -227,7 +219,7 @@ class ListChange {
       : line_(line), c_(c), w_(w), letter_(letter),
         t_(c.tables != nullptr ? *c.tables : no_tables_),
         order_(c.order != nullptr ? *c.order : none_), list_(c.result->list),
-        mmlist_(static_cast<int32_t>(std::min<std::size_t>(list_.size(), INT32_MAX))), st_(st) {}
+        mmlist_(dim_of(list_.size())), st_(st) {}
 
   void run(int32_t cursor) {
     recovery_ = recovery_mode(st_);
@@ -451,9 +443,7 @@ void CHHLP(std::string_view line, int32_t cursor, std::string_view type,
   while (found) {
     const std::string_view word = line.substr(static_cast<std::size_t>(first - 1),
                                               static_cast<std::size_t>(last - first + 1));
-    const char command = word.size() == 1
-                             ? static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])))
-                             : ' ';
+    const char command = word.size() == 1 ? ascii_lower(word[0]) : ' ';
     switch (command) {
       case 'a':
       case 's': choose_components_help(command == 'a', t, st); break;
@@ -506,7 +496,7 @@ void CHWCH(int32_t unit, const ChoiceWork& w, char mark, int32_t width, Status& 
   for (int32_t v = 0; v < w.nvar; ++v) total += w.result_counts[static_cast<std::size_t>(v)];
   QXTOG('u', unit, R"(\n  TOTAL NUMBER OF %t VARIABLES (SO FAR) IS %i.)",
         R"(\n    THEY ARE AS FOLLOWS:\n)", R"(\x)", sig(w.description), "", "",
-        static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0, 0.0f, 0.0f, st);
+        sat32(total), 0, 0.0f, 0.0f, st);
   if (trace_failed(st, me)) return;
   const std::string& flags = *w.chosen_flags;
   int64_t e = w.chosen_base;

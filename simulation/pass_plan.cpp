@@ -441,7 +441,7 @@ bool Plan::formula(int32_t i, int32_t n, const int32_t* e) {
   return true;
 }
 
-// Phase 1: the statements from the last to the first; the list of
+// The backward scan: the statements from the last to the first; the list of
 // statement i starts after the lists of statements 1..i-1.
 bool Plan::backward_scan() {
   int64_t start = list_total_;
@@ -483,12 +483,12 @@ bool Plan::backward_scan() {
   return true;
 }
 
-// Phase 2, on the first pass and the preliminary pass: a two-entry read
-// that is done brings in the two-entry reads with the same link value;
+// The linked reads, on the first pass and the preliminary pass: a two-entry
+// read that is done brings in the two-entry reads with the same link value;
 // on the preliminary pass all of them, otherwise those above it in model
 // order (and through them the reads above those).  The result is that of
-// taking each done read from the last to the first and setting the reads
-// it brings in.
+// taking each done read from the last to the first and setting the reads it
+// brings in.
 void Plan::linked_reads() {
   if (two_entry_reads_ == 0) return;
   LinkSet links(two_entry_reads_);
@@ -516,9 +516,9 @@ void Plan::linked_reads() {
   }
 }
 
-// Phase 3, on the preliminary pass and post-simulation pass 2: assertions
-// and writes whose coefficients are all available.  `changed` tells
-// whether a statement newly became "y".
+// The forward completion, on the preliminary pass and post-simulation
+// pass 2: assertions and writes whose coefficients are all available.
+// `changed` tells whether a statement newly became "y".
 bool Plan::forward_completion(bool& changed) {
   changed = false;
   const char assertions = in_.assertion_setting;

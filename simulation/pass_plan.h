@@ -17,7 +17,8 @@
 // files are complete.
 //
 //   PassPlanInput plan;                 // the model's tables and counts
-//   plan.pass = kvpf1(3); plan.calculation = kvpf1(6); plan.subinterval = kvpf1(1);
+//   const PassPosition at = pass_position();
+//   plan.pass = at.pass; plan.calculation = at.calculation; plan.subinterval = at.subinterval;
 //   plan.writes_wanted = true; ...
 //   KVRFTD(plan, st);
 //   if (trace_failed(st, "KVPROG")) ...

@@ -46,8 +46,8 @@ bool percentage_share(const ShareCase& c, const PassPlace& p, int32_t n, float x
                       double& share, bool& inconsistent) {
   const double x = xs;
   const double big_n = n;
-  const double nsub = p.nsub;
-  const double pm1 = p.pass - 1;
+  const double nsub = p.position.subintervals;
+  const double pm1 = p.position.pass - 1;
   const double f0 = p.start_fraction;
   const double s = p.length;
   inconsistent = false;
@@ -56,7 +56,7 @@ bool percentage_share(const ShareCase& c, const PassPlace& p, int32_t n, float x
     return true;
   }
   if (!c.aa && !c.vs && !c.cp) {
-    const double k = static_cast<double>(p.subinterval - 1) * big_n + pm1;
+    const double k = static_cast<double>(p.position.subinterval - 1) * big_n + pm1;
     share = (100.0 * x) / (100.0 * big_n * nsub + x * k);
     return true;
   }
@@ -92,7 +92,7 @@ bool change_share(const ShareCase& c, const PassPlace& p, int32_t n, float xs, d
   const double x = xs;
   const double big_n = n;
   if (!c.aa && !c.vs && !c.cp) {
-    share = x / (big_n * p.nsub);
+    share = x / (big_n * p.position.subintervals);
   } else if (!c.aa && !c.vs) {
     share = x / big_n;
   } else if (c.aa && !c.cp) {
@@ -114,16 +114,16 @@ bool gragg_method() { return cpch1() == "gragg "; }
 void zero_levels_check(const PassPlace& p, float xs, std::string_view name, Status& st) {
   const double x = xs;
   const bool gragg = gragg_method();
-  for (int32_t i = 1; i <= p.nsub; ++i) {
-    for (int32_t c = 1; c <= p.ncalc && c <= 3; ++c) {
+  for (int32_t i = 1; i <= p.position.subintervals; ++i) {
+    for (int32_t c = 1; c <= p.position.calculations && c <= 3; ++c) {
       const int32_t steps = p.calc_steps[at(c)];
       const int32_t passes = gragg ? steps + 1 : steps;
       const int64_t first = static_cast<int64_t>(steps) * (i - 1);
       for (int64_t m = first + 1; m <= first + passes - 1; ++m) {
-        if (100.0 * steps * p.nsub + x * static_cast<double>(m) != 0.0) continue;
+        if (100.0 * steps * p.position.subintervals + x * static_cast<double>(m) != 0.0) continue;
         const auto done = static_cast<int32_t>(m - first);
         Status w;
-        if (p.nsub == 1) {
+        if (p.position.subintervals == 1) {
           QXTOG('t', 0, R"(\n The shock of %r %s to one of the components of '%t')",
                 R"(\n  would result in that variable being exactly zero (in)",
                 R"(\n  levels) after %i passes of the %i-pass simulation.)", "per cent", name,
@@ -157,16 +157,17 @@ void gragg_check(const PassPlace& p, float xs, std::string_view name, Status& st
   if (!gragg_method()) return;
   const double x = xs;
   if (!(x >= -100.0 && x < static_cast<double>(-99.9f))) return;
-  for (int32_t c = 1; c <= p.ncalc && c <= 3; ++c) {
-    const double sn = static_cast<double>(p.calc_steps[at(c)]) * p.nsub;
+  for (int32_t c = 1; c <= p.position.calculations && c <= 3; ++c) {
+    const double sn = static_cast<double>(p.calc_steps[at(c)]) * p.position.subintervals;
     const auto g = static_cast<float>(
-        (100.0 * (1.0 / sn)) / ((100.0 * sn + x * sn) / (100.0 * p.nsub * p.calc_steps[at(c)])));
+        (100.0 * (1.0 / sn)) /
+        ((100.0 * sn + x * sn) / (100.0 * p.position.subintervals * p.calc_steps[at(c)])));
     if (std::fabs(g) < 200000.0f) continue;
     Status w;
     QXTOG('t', 0, R"(\n \%\% The shock of %r %s to one of the components of '%t')",
           R"(\n  would result in that variable being very close to zero)",
           R"(\n  (in levels) prior to the last Gragg step in %t %i.)", "per cent", name,
-          "subinterval number", p.nsub, 0, xs, 0.0f, w);
+          "subinterval number", p.position.subintervals, 0, xs, 0.0f, w);
     QXTOG('t', 0, R"( That would result in a very large shock of %r to)",
           R"(\n  that component on this last Gragg step.)",
           R"(\n As a consequence, numerical results after that step\n%t.)",
@@ -202,12 +203,13 @@ void KVPSHK(const PassPlace& place, int32_t which, int32_t numcvc,
   constexpr std::string_view kMe = "KVPSHK";
   if (which < 1 || which > 3 || numcvc < 0 || count_of(numcvc) > shcomp.size() ||
       count_of(numcvc) > cvctp.size() || count_of(numcvc) > cvcnam.size() || tshock < 0 ||
-      count_of(tshock) > shock.size() || place.nsub < 1 || place.ncalc < 1)
+      count_of(tshock) > shock.size() || place.position.subintervals < 1 ||
+      place.position.calculations < 1)
     return fail_internal("E-Storage smaller than its declared size", kMe, st);
-  const int32_t n = place.steps;
+  const int32_t n = place.position.steps;
   if (n < 1) return fail_internal("E-Unexpected number of steps", kMe, st);
   const ShareCase c = share_case();
-  const bool first_pass = place.subinterval == 1 && which == 1 && place.pass_counter == 1;
+  const bool first_pass = place.position.subinterval == 1 && which == 1 && place.pass_counter == 1;
   int64_t q = 0;
   for (int32_t v = 0; v < numcvc; ++v) {
     const int32_t ns = shcomp[count_of(v)];
@@ -515,7 +517,7 @@ bool later_calculation(const PassShockRun& r, int32_t c, std::vector<float>& scr
   if (trace_failed(st, kKvprs)) return false;
   if (r.mode == 'u' || r.mode == 'c') {
     PassPlace other = r.place;
-    other.steps = r.place.calc_steps[static_cast<std::size_t>(c - 1)];
+    other.position.steps = r.place.calc_steps[static_cast<std::size_t>(c - 1)];
     KVPSHK(other, c, w.lists.ncvc, w.lists.shcomp, w.cvctp, w.cvcnam, w.tshock, scratch, st);
     if (trace_failed(st, kKvprs)) return false;
   }
@@ -546,9 +548,9 @@ void full_vectors(const PassShockRun& r, Status& st) {
   PassShockWork& w = r.w;
   const auto nrows = static_cast<std::size_t>(w.nrows);
   const auto ncols = static_cast<std::size_t>(w.nsubtotals) + 1;
-  if (r.first_of_calc1 && r.place.ncalc >= 2) {
+  if (r.first_of_calc1 && r.place.position.calculations >= 2) {
     std::vector<float> scratch(static_cast<std::size_t>(w.mmshk));
-    for (int32_t c = 2; c <= std::min(r.place.ncalc, 3); ++c)
+    for (int32_t c = 2; c <= std::min(r.place.position.calculations, 3); ++c)
       if (!later_calculation(r, c, scratch, st)) return;
   }
   int32_t next = 0;
@@ -561,7 +563,7 @@ void full_vectors(const PassShockRun& r, Status& st) {
     std::fill_n(w.cumcol.begin() +
                     static_cast<std::ptrdiff_t>(j * static_cast<std::size_t>(w.cumcol_rows)),
                 nrows, 0.0f);
-  if (!r.first_of_calc1 || r.place.subinterval != 1) return;
+  if (!r.first_of_calc1 || r.place.position.subinterval != 1) return;
   if (static_cast<std::size_t>(w.numvc) > std::min(w.vcstat.size(), w.smnd.size())) {
     storage_too_small(st);
     return;

@@ -6,7 +6,7 @@
 // precision, in the order its formula is written, from the single-precision
 // shock, and rounded to single precision once.
 //
-//   PassPlace place{.pass = p, .steps = n, .nsub = nsub, ...};
+//   PassPlace place{.position = pass_position(), .pass_counter = 1, ...};
 //   KVPSHK(place, 1, numcvc, shcomp, cvctp, cvcnam, tshock, shock, st);
 #ifndef MORVICK_SIMULATION_PASS_SHOCKS_H
 #define MORVICK_SIMULATION_PASS_SHOCKS_H
@@ -20,28 +20,26 @@
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "simulation/closure_lists.h"
+#include "tables/main_records.h"
 
 namespace morvick {
 
 // Where a step pass stands in the simulation: pass p of the current
-// calculation (pass_counter is 1 on the first step pass of a calculation),
-// its N steps, subinterval K of NSUB, the number of multi-step
-// calculations and the steps of calculations 1 to 3, and the fraction of
-// the whole shock applied before the subinterval and its length.
+// calculation and its N steps, subinterval K of NSUB and the number of
+// multi-step calculations (position; its calculation is not read here),
+// pass_counter (1 on the first step pass of a calculation), the steps of
+// calculations 1 to 3, and the fraction of the whole shock applied before
+// the subinterval and its length.
 struct PassPlace {
-  int32_t pass = 1;
+  PassPosition position;
   int32_t pass_counter = 1;
-  int32_t steps = 1;
-  int32_t subinterval = 1;
-  int32_t nsub = 1;
-  int32_t ncalc = 1;
   std::array<int32_t, 3> calc_steps{1, 1, 1};
   double start_fraction = 0.0;
   double length = 1.0;
 };
 
-// Replaces shock(1..tshock) in place by the share of pass place.pass of
-// calculation `which` (1, 2 or 3) of place.steps steps, by the type of each variable ("p"
+// Replaces shock(1..tshock) in place by the share of pass position.pass of
+// calculation `which` (1, 2 or 3) of position.steps steps, by the type of each variable ("p"
 // percentage change, "c" ordinary change, "n" unchanged).  On the first
 // step pass of the simulation (K = 1, which = 1, pass counter 1) the
 // percentage shocks are first checked: one that would make its variable
@@ -129,7 +127,7 @@ struct PassShockWork {
 // the whole shock and each subtotal, and partitions the shocks for the
 // pass; with full vectors also the shock vectors of every calculation, the
 // endogenous numbering and the cleared result stores.  which is the
-// current calculation, place.steps its number of steps.
+// current calculation, place.position.steps its number of steps.
 void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st);
 
 }  // namespace morvick

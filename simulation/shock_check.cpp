@@ -15,6 +15,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_records.h"
 #include "simulation/component_lists.h"
 #include "simulation/component_text.h"
@@ -188,7 +189,7 @@ class ShockCheck {
                                     std::min<std::size_t>(ncvc_, z1_->CVCNCP.size()));
     int64_t ncomp64 = 0;
     for (int32_t n : ncp_) ncomp64 += std::max(n, 0);
-    ncomp_ = static_cast<int32_t>(std::min<int64_t>(ncomp64, INT32_MAX));
+    ncomp_ = sat32(ncomp64);
     mmshk_ = std::max(z5_->MMNSH, 1);
     mmlist_ = std::max(z5_->MMNLI, 1);
   }

@@ -13,6 +13,7 @@
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "statements/coefficient_copies.h"
 #include "tables/main_records.h"
@@ -81,7 +82,7 @@ void KVCEPS(std::span<float> values, int32_t ensun, int32_t pnsun, bool ensun_op
   constexpr std::string_view kMe = "KVCEPS";
   if (!ensun_open || !pnsun_open) return fail_traced("E - ENSUN,PNSUN not open", kMe, st);
   const int32_t n = std::max(values_per_solution, 0);
-  const auto dim = static_cast<int32_t>(std::min<std::size_t>(values.size(), INT32_MAX));
+  const auto dim = dim_of(values.size());
   if (n > dim) return fail_internal("E-Value array shorter than a solution", kMe, st);
   int32_t limit = 0;
   QXBNF1("mmrlr", limit, st);

@@ -7,6 +7,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "simulation/component_numbers.h"
@@ -89,7 +90,7 @@ class MenuChoice {
         type_(sig(c.type)),
         desc_(sig(c.description)),
         result_(*c.result),
-        mmlist_(static_cast<int32_t>(std::min<std::size_t>(c.result->list.size(), INT32_MAX))),
+        mmlist_(dim_of(c.result->list.size())),
         order_(c.order != nullptr ? *c.order : none_) {}
 
   void run() {
@@ -512,8 +513,7 @@ void AVLC(std::string_view type, int32_t var, TextArrayView names, std::span<con
           R"(\n   %t. These are components numbered:)", R"(\x)", vname, t, "", k, n, 0.0f, 0.0f,
           st);
     if (trace_failed(st, me)) return;
-    PRCMP(0, static_cast<int32_t>(std::min<std::size_t>(candidates.list.size(), INT32_MAX)),
-          candidates.list, k, p, width, st);
+    PRCMP(0, dim_of(candidates.list.size()), candidates.list, k, p, width, st);
     if (trace_failed(st, me)) return;
   }
   QXTO(" ", st);
@@ -534,8 +534,7 @@ void CHGCN(std::string_view name, int32_t most, std::string_view description,
         R"(\x)", name, description, "", ntyped, 0, 0.0f, 0.0f, st);
   if (trace_failed(st, me)) return;
   std::string answer(2, ' ');
-  RDCMP(static_cast<int32_t>(std::min<std::size_t>(list.size(), INT32_MAX)), list_name, list,
-        ntyped, base, max_line, answer, st);
+  RDCMP(dim_of(list.size()), list_name, list, ntyped, base, max_line, answer, st);
   if (trace_failed(st, me)) return;
   ok = answer != "no";
 }
@@ -562,8 +561,7 @@ void WHICHC(int32_t unit, int32_t nvar, TextArrayView names, std::span<const int
   int64_t total = 0;
   for (int32_t v = 0; v < nvar; ++v) total += candidates.counts[static_cast<std::size_t>(v)];
   QXTOG('u', unit, R"(\n  TOTAL NUMBER OF %t VARIABLES IS %i.)", R"(\n    THEY ARE AS FOLLOWS:\n)",
-        R"(\x)", sig(type), "", "", static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0,
-        0.0f, 0.0f, st);
+        R"(\x)", sig(type), "", "", sat32(total), 0, 0.0f, 0.0f, st);
   if (trace_failed(st, me)) return;
   int32_t c = 0;
   for (int32_t v = 0; v < nvar; ++v) {
@@ -584,8 +582,7 @@ void WHICHC(int32_t unit, int32_t nvar, TextArrayView names, std::span<const int
       QXTOG('u', unit, R"( Just %i of the %i components of '%t')", R"( -- namely components:)",
             R"(\x)", vname, "", "", k, n, 0.0f, 0.0f, st);
       if (trace_failed(st, me)) return;
-      PRCMP(unit, static_cast<int32_t>(std::min<std::size_t>(candidates.list.size(), INT32_MAX)),
-            candidates.list, k, c, width, st);
+      PRCMP(unit, dim_of(candidates.list.size()), candidates.list, k, c, width, st);
       if (trace_failed(st, me)) return;
       c += k;
     }

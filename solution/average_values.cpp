@@ -86,8 +86,7 @@ bool write_reals(int32_t unit, std::string_view header, std::size_t c,
   const Extents7 ones{1, 1, 1, 1, 1, 1, 1};
   PUT7RE(unit, header, values, shape.declared, ones, shape.size, /*re=*/true,
          /*dimension_check=*/true, shape.n, z.CSNAM[c], /*set_info=*/true, set_names, stelst,
-         none, elad, static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)), e.STEL,
-         long_name, /*echo=*/false, st);
+         none, elad, sat32(e.MMEL), e.STEL, long_name, /*echo=*/false, st);
   return !average_failed(st);
 }
 

@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/text_array.h"
 #include "runenv/units.h"
@@ -102,7 +103,7 @@ int32_t element_count() {
     if (s.STELST[i] != 'k') continue;
     nel = std::max<int64_t>(nel, int64_t{s.ELAD[i]} + std::max(s.SSZ[i], 0) - 1);
   }
-  return static_cast<int32_t>(std::min<int64_t>(nel, INT32_MAX));
+  return sat32(nel);
 }
 
 bool write_version(int32_t unit, Status& st) {
@@ -155,7 +156,7 @@ bool write_coefficient_group(int32_t unit, int32_t ncs, Status& st) {
          put_strings(unit, "CSNM", z.CSNAM, ncs, 12, "CSNAM", st) &&
          put_integers(unit, "CSNI", z.CSNIND, ncs, "CSNIND", st) &&
          put_integers(unit, "CSSN", z.CSSTN,
-                      static_cast<int32_t>(std::min<int64_t>(arguments, INT32_MAX)), "CSSTN", st) &&
+                      sat32(arguments), "CSSTN", st) &&
          put_strings(unit, "CSLB", z.CSLB, ncs, 80, "CSLB", st) &&
          put_strings(unit, "CSTP", letters(z.CSTP), ncs, 1, "CSTP", st) &&
          put_integers(unit, "CSMD", z.CSMPDM, ncs, "CSMPDM", st) &&
@@ -184,7 +185,7 @@ std::string long_name_of(std::size_t c, bool updated) {
   return name;
 }
 
-// Step 7: the values of every coefficient that goes to this file.
+// The values of every coefficient that goes to this file.
 bool write_values(const CoefficientWrite& w, const Target& t, Status& st) {
   const ZXINC1& z = zxinc1();
   const bool pass1 = kvpostsim1(2);
@@ -221,8 +222,8 @@ bool refuse(std::string_view text, Status& st) {
   return false;
 }
 
-// Steps 1 and 2: the words checked and the file chosen; false when the
-// call ends here (done tells whether that is a success).
+// The words checked and the file chosen; false when the call ends here
+// (done tells whether that is a success).
 bool choose_file(const CoefficientWrite& w, Target& t, bool& done, Status& st) {
   done = false;
   const std::string_view sel = sig(w.selection);
@@ -310,7 +311,9 @@ bool close_kept(int32_t unit, std::string_view label, Status& st) {
   return !trace_failed(st, kValueFileName);
 }
 
-// Step 9 from its SLC check on.
+// The files closed once their values are complete: the SLC file kept (or
+// deleted when it is to be discarded) and marked complete, the UDC file
+// kept.
 void finish_files(const CoefficientWrite& w, const Target& t, Status& st) {
   const bool finished = (kvpostsim1(2) && !ctx().part<PSIMMOD1>().DoPostsim[2]) || kvpostsim1(4);
   if (w.complementarities == 0 && t.slc) {

@@ -235,8 +235,7 @@ void WRVCAL(int32_t unit, std::string_view write_type, char which, int32_t n,
     return fail_internal("E-Storage smaller than its declared size", kName, st);
   int64_t total = 0;
   for (std::size_t v = 0; v < nv; ++v) total += vcnind[v];
-  TSTLEI(static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX)), dim_args,
-         "E 1 110", st);
+  TSTLEI(sat32(total), dim_args, "E 1 110", st);
   if (trace_failed(st, kName)) return;
   if (total < 0 || vcstn.size() < static_cast<std::size_t>(total))
     return fail_internal("E-Storage smaller than its declared size", kName, st);

@@ -134,7 +134,7 @@ bool write_creation(const Opening& o, int32_t unit, std::string_view kind,
   return failed(st);
 }
 
-// ---- 2 and 3: the Equations file ---------------------------------------------
+// ---- The Equations file -----------------------------------------------------
 
 bool use_existing_equations(Opening& o, std::string& name, Status& st) {
   RunSetup& s = o.s;
@@ -281,7 +281,7 @@ bool equations_preamble(Opening& o, Status& st) {
   return write_version(unit, "Equations file Version number", st);
 }
 
-// ---- 4: the Solution file -----------------------------------------------------
+// ---- The Solution file ------------------------------------------------------
 
 bool solution_file(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -347,7 +347,7 @@ bool solution_file(Opening& o, Status& st) {
   return failed(st);
 }
 
-// ---- 5: SLC, CVL, UDC and AVC -------------------------------------------------------
+// ---- SLC, CVL, UDC and AVC --------------------------------------------------
 
 bool stamp_and_form(int32_t unit, std::string_view stamp, std::string_view long_name,
                     Status& st) {
@@ -506,7 +506,7 @@ bool companion_files(Opening& o, Status& st) {
   return start_companions(o, st);
 }
 
-// ---- 6: the companion headers ----------------------------------------------------------
+// ---- The companion headers --------------------------------------------------
 
 bool write_companion_headers(Opening& o, Status& st) {
   RunSetup& s = o.s;

@@ -147,7 +147,7 @@ void command_file_line(Closing& c) {
   QXTOWE('t', 0, 'x', sig(b.cmf_name));
 }
 
-// 1 to 5: the auxiliary files, CWK, RDT, the assertion failures, DWK.
+// The auxiliary files, CWK, RDT, the assertion failures, DWK.
 void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
   c.close(kvlg1(1), kvun1(8), "keep");
   c.close(kvlg1(2), kvun1(9), "keep");
@@ -162,7 +162,7 @@ void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
   c.close_direct(kvlg1(6), kvun1(17), "delete");
 }
 
-// 6: the Equations file.
+// The Equations file.
 void close_equations(Closing& c, bool reuses_equations) {
   if (!kvlg1(7)) return;
   const int32_t unit = kvun1(1);
@@ -185,7 +185,7 @@ void close_equations(Closing& c, bool reuses_equations) {
   }
 }
 
-// 7: the existing SLC file read as base coefficient values.
+// The existing SLC file read as base coefficient values.
 void close_base_values(Closing& c, bool reuses_equations) {
   if (!kvlg1(3)) return;
   if (reuses_equations) {
@@ -196,7 +196,7 @@ void close_base_values(Closing& c, bool reuses_equations) {
   }
 }
 
-// 8: the Solution file, kept with its settings on the report file.
+// The Solution file, kept with its settings on the report file.
 void close_solution(Closing& c, bool discard_solution, const SolutionSettings& settings) {
   const int32_t unit = kvun1(12);
   if (discard_solution) {
@@ -222,7 +222,7 @@ void close_solution(Closing& c, bool discard_solution, const SolutionSettings& s
   }
 }
 
-// 10: the extrapolation accuracy file.
+// The extrapolation accuracy file.
 void close_extrapolation_accuracy(Closing& c, bool discard_solution) {
   if (!kvlg1(11)) return;
   const int32_t unit = kvun1(18);
@@ -236,7 +236,7 @@ void close_extrapolation_accuracy(Closing& c, bool discard_solution) {
   }
 }
 
-// 11: the SLC (or CVL) file.
+// The SLC (or CVL) file.
 void close_slc(Closing& c) {
   KVSLC1& slc = kvslc1();
   if (!slc.open) return;
@@ -249,7 +249,7 @@ void close_slc(Closing& c) {
   }
 }
 
-// 12: the Display file (word 19 stays: one has been opened in this run).
+// The Display file (word 19 stays: one has been opened in this run).
 // A Display file whose writing failed (a full disk shows at the latest
 // here, when the last lines go out), or one of a run that failed, is kept
 // but said to be possibly incomplete, as the data files are.
@@ -272,7 +272,7 @@ void close_display(Closing& c) {
   }
 }
 
-// 13: IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.
+// IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.
 void close_work_files(Closing& c) {
   c.close(kvlg1(9), kvun1(23), c.work_action);
   c.close(kvlg1(8), kvun1(13), "delete");
@@ -284,7 +284,7 @@ void close_work_files(Closing& c) {
   c.close(kvlg1(16), kvun1(14), "keep");
 }
 
-// 14: a saved LU file is complete only when the run ended well.
+// A saved LU file is complete only when the run ended well.
 void close_saved_lu(Closing& c) {
   if (!kvlg1(17)) return;
   if (c.error_seen) {
@@ -295,7 +295,7 @@ void close_saved_lu(Closing& c) {
   }
 }
 
-// 16: the CDK work file removed.  Only a file that is there is opened, so
+// The CDK work file removed.  Only a file that is there is opened, so
 // that a CDK file never written leaves no explanation of a failed open.
 void remove_cdk(Closing& c, KVMEMWF& m) {
   bool exists = false;
@@ -318,7 +318,7 @@ void remove_cdk(Closing& c, KVMEMWF& m) {
   c.after();
 }
 
-// 15 to 17: the memory-sharing files and the CDK work file.
+// The memory-sharing files and the CDK work file.
 void close_memory_files(Closing& c) {
   KVMEMWF& m = kvmemwf();
   for (WorkFileRecord* r : {&m.FGA, &m.MV, &m.SOL1, &m.MSTSOL}) {
@@ -328,7 +328,7 @@ void close_memory_files(Closing& c) {
   if (m.SIMWK.on) c.close(m.SIMWK.open, m.SIMWK.unit, c.work_action);
 }
 
-// 18: a master removes the folders of its servants.
+// A master removes the folders of its servants.
 void remove_servant_folders(Closing& c) {
   const MSLAVE& servants = mslave();
   if (!servants.master || c.error_seen || debg(124) != 0) return;
@@ -358,7 +358,7 @@ void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
                    {subtotals, levels_results, subintervals, calculations, steps, method,
                     automatic_accuracy, complementarities});
   }
-  // 9: SWK, PWK, EXS.
+  // SWK, PWK, EXS.
   c.close(kvlg1(14), kvun1(11), c.work_action);
   c.close(kvlg1(25), kvun1(25), c.work_action);
   c.close(kvlg1(26), kvun1(26), "delete");
@@ -369,7 +369,7 @@ void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
   close_saved_lu(c);
   close_memory_files(c);
   remove_servant_folders(c);
-  // 19: the Command file.
+  // The Command file.
   if (command_file) command_file_line(c);
 }
 

@@ -9,8 +9,9 @@
 // "SHCI" is last because the accurate complementarity run rewrites the
 // values after it, and a sequential write ends the file there.
 //
-// Turning the Command file's closure and shock statements into these
-// lists is not part of this program; callers give the lists themselves.
+// The lists and shocks come from the Command file's closure and shock
+// statements (solution/closure_statements.h), or from a caller that
+// makes them itself.
 //
 //   ShockWorkFile swk{.ncp = ncp, .exogenous = {exo_counts, exo_list}, ...};
 //   write_shock_work_file(unit, swk, st);

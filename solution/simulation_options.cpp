@@ -152,7 +152,7 @@ bool report_steps_statement(const Opening& o, Status& st) {
   return failed(st);
 }
 
-// ---- 2 and 3: scaling, automatic accuracy and its settings ------------------
+// ---- Scaling, automatic accuracy and its settings ---------------------------
 
 // The figures of automatic accuracy.
 bool read_accuracy_figures(Opening& o, Status& st) {
@@ -317,7 +317,7 @@ bool read_accuracy(Opening& o, Status& st) {
          read_minimum_subinterval_fails(o, st);
 }
 
-// ---- 4: range test of updated values -----------------------------------------
+// ---- Range test of updated values -------------------------------------------
 
 bool read_updated_range_test(Opening& o, Status& st) {
   const bool aa = kvrcw1(1) != 0;
@@ -346,7 +346,7 @@ bool read_updated_range_test(Opening& o, Status& st) {
   return fail("E-Unexpected range test upd values", st);
 }
 
-// ---- 5: the method -------------------------------------------------------------
+// ---- The method -------------------------------------------------------------
 
 bool read_method(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -355,7 +355,7 @@ bool read_method(Opening& o, Status& st) {
     // Judged by its first character, in either case; a word that names no
     // method is refused rather than taken as Johansen's method.
     const char first = o.w.method.empty() ? ' ' : o.w.method[0];
-    const char c = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+    const char c = ascii_lower(first);
     if (std::string_view("jemgpn ").find(c) == std::string_view::npos) {
       if (say1(R"(\n \%\% Unexpected method "%t" on the command line.)", o.w.method, 0, st))
         return true;
@@ -384,12 +384,12 @@ bool read_method(Opening& o, Status& st) {
       s.newton = true;
       break;
     }
-    default: break;  // 'j': Johansen's method, step 9
+    default: break;  // 'j': Johansen's method (take_johansen)
   }
   return false;
 }
 
-// ---- 6: Newton statements and step counts ------------------------------------
+// ---- Newton statements and step counts --------------------------------------
 
 bool read_newton_statements(Opening& o, Status& st) {
   const bool newton = o.method_letter == 'n';
@@ -634,7 +634,7 @@ bool read_steps(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 7: report and check the step counts ----------------------------------------
+// ---- Report and check the step counts ---------------------------------------
 
 bool check_steps(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -694,7 +694,7 @@ bool check_steps(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 8: subintervals -----------------------------------------------------------------
+// ---- Subintervals -----------------------------------------------------------
 
 bool read_subintervals(Opening& o, Status& st) {
   const bool path = o.method_letter == 'p';
@@ -741,7 +741,7 @@ bool read_subintervals(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 9: Johansen's method -------------------------------------------------------------
+// ---- Johansen's method ------------------------------------------------------
 
 bool take_johansen(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -845,14 +845,14 @@ bool read_options_of_every_run(Opening& o, Status& st) {
 void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
   using namespace run_file_opening;
   Opening o(setup, words, cm);
-  // 1.
+  // No IOU files yet; recovery mode and the Command file.
   niouf() = 0;
-  // 2.
   QXREC(o.recovery, st);
   if (failed(st)) return;
   QXCMDF(o.command_file, st);
   if (failed(st)) return;
-  // 3.
+  // The record-length limits, and the record length of direct-access work
+  // files; the units the run's files are opened on.
   const std::pair<const char*, int32_t*> limits[] = {{"mmrli", &kvpf1(8)},
                                                      {"mmrlr", &kvpf1(9)},
                                                      {"mmrlch", &kvpf1(10)},
@@ -861,9 +861,8 @@ void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
     QXBNF1(key, *value, st);
     if (failed(st)) return;
   }
-  // 4.
   if (reserve_units(o, st)) return;
-  // 5.
+  // Equations and simulations need a Command file.
   if (setup.forms_equations && !o.command_file) {
     QXTO1(R"( \%\% You must use a Command file when there\n%t)",
           "     are Equations in the WEP file.", 0, st);
@@ -877,12 +876,12 @@ void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
     fail("E-Must use Command file", st);
     return;
   }
-  // 6.
+  // The Command file's root.
   if (o.command_file) {
     KVCMRT(o.root_found, o.root, o.root_length, st);
     if (failed(st)) return;
   }
-  // 7.
+  // The defaults of the simulation options and the run's file names.
   fassign(setup.method, "");
   kvpf1(7) = 1;
   setup.extrapolating = false;
@@ -899,11 +898,10 @@ void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
     fassign(f->name, "");
     f->length = 1;
   }
-  // 8.
+  // The simulation options, the options of every run, the result files
+  // and the work files.
   if (setup.doing_simulation && read_simulation_options(o, st)) return;
-  // 9.
   if (read_options_of_every_run(o, st)) return;
-  // 10.
   if (open_result_files(o, st)) return;
   open_work_files(o, st);
 }

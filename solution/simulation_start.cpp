@@ -20,6 +20,7 @@
 #include "runenv/positions.h"
 #include "simulation/component_lists.h"
 #include "simulation/solution_closure.h"
+#include "solution/closure_files.h"
 #include "solution/description_readers.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
@@ -314,7 +315,7 @@ bool extend_closure(StartWork& w, Status& st) {
   w.endo_list.assign(z5.ENDLST.begin(), z5.ENDLST.begin() + n.nendlst);
   w.shocked_list.assign(z5.SHLST.begin(), z5.SHLST.begin() + n.nshlst);
   w.nvar = dim_of(w.vars.size());
-  w.total_components = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  w.total_components = sat32(total);
   w.names = TextArray(std::max<std::size_t>(w.vars.size(), 1), 15);
   w.levels = TextArray(std::max<std::size_t>(w.vars.size(), 1), 12);
   for (std::size_t i = 0; i < w.vars.size(); ++i) w.names.assign(i, z.VCNAM[count_of(w.vars[i])]);
@@ -453,7 +454,7 @@ bool closure_letters(std::span<const int32_t> ncp, int32_t nvar, std::span<const
                      std::span<const int32_t> shocked_list, std::string& letters, Status& st) {
   int64_t total = 0;
   for (std::size_t v = 0; v < count_of(nvar); ++v) total += std::max(ncp[v], 0);
-  const auto npos = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  const auto npos = sat32(total);
   letters.assign(count_of(npos), ' ');
   std::string marks(count_of(npos), ' ');
   SSLTC('y', 'n', exo, exo_list, ncp, npos, nvar, 1, letters, st);
@@ -469,8 +470,7 @@ bool closure_letters(std::span<const int32_t> ncp, int32_t nvar, std::span<const
 // closure (exogenous counts and lists) and its shocked components with
 // their shocks.
 struct BaseClosure {
-  std::vector<int32_t> exo, exo_list;
-  int32_t nexo = 0;
+  FileClosure closure;
   std::vector<int32_t> shocked, shocked_list;
   int32_t nshocked_list = 0;
   std::vector<float> shocks;
@@ -480,29 +480,14 @@ struct BaseClosure {
 // the run (ncvc of them, ncp components each).
 bool read_base_closure(int32_t unit, std::span<const int32_t> ncp, int32_t ncvc, int32_t mmlist,
                        BaseClosure& b, Status& st) {
-  const std::size_t nc = ncp.size();
   int32_t mmcomp = 1;
   for (int32_t c : ncp) mmcomp = std::max(mmcomp, c);
-  std::vector<int32_t> work(count_of(mmcomp));
-  std::string model_name(8, ' '), identifier(60, ' ');
-  int32_t version = 0, kcvc = 0;
-  TextArray names(std::max<std::size_t>(nc, 1), 15);
-  std::vector<int32_t> vncp(std::max<std::size_t>(nc, 1)), endo(vncp.size());
-  b.exo.assign(vncp.size(), 0);
-  b.exo_list.assign(count_of(std::max(mmlist, 1)), 0);
-  std::vector<int32_t> endo_list(b.exo_list.size());
-  int32_t nendo = 0;
-  for (const bool first : {true, false}) {
-    RDENSL(unit, first, kcvc, mmcomp, work, model_name, version, identifier,
-           TextArraySpan(names.entry(0), names.size(), 15), vncp, b.exo, endo, mmlist, "MMLIST",
-           b.nexo, b.exo_list, nendo, endo_list, false, st);
-    if (trace_failed(st, kTop)) return false;
-    if (first && kcvc != ncvc) {
-      fail_internal("E-KCVC/NUMCVC problem", kTop, st);
-      return false;
-    }
+  if (!read_solution_closure(unit, mmcomp, mmlist, b.closure, kTop, st)) return false;
+  if (b.closure.nvar != ncvc) {
+    fail_internal("E-KCVC/NUMCVC problem", kTop, st);
+    return false;
   }
-  if (std::equal(ncp.begin(), ncp.end(), vncp.begin())) return true;
+  if (std::equal(ncp.begin(), ncp.end(), b.closure.ncp.begin())) return true;
   st.set("E-Base analyse-closure file is not for this closure's variables");
   PERET(kTop);
   return false;
@@ -535,7 +520,7 @@ bool read_base_shocks(int32_t unit, std::string_view kinds, std::size_t nc, int3
     if (k < nc) b.shocked[k++] = bshocked[v];
     nbase += std::max(bshocked[v], 0);
   }
-  INCPAR(static_cast<int32_t>(std::min<int64_t>(nbase, INT32_MAX)), mmshk, "MMSHK", st);
+  INCPAR(sat32(nbase), mmshk, "MMSHK", st);
   if (trace_failed(st, kTop)) return false;
   b.shocks.assign(count_of(std::max(static_cast<int32_t>(nbase), 1)), 0.0f);
   if (nbase > 0) {
@@ -623,7 +608,8 @@ void policy_closure_shocks(int32_t base_unit, Status& st) {
       !read_base_shocks(base_unit, kinds, nc, mmlist, mmshk, b, st))
     return;
   std::string base;
-  if (!closure_letters(ncp, ncvc, b.exo, {b.exo_list.data(), count_of(b.nexo)}, b.shocked,
+  if (!closure_letters(ncp, ncvc, b.closure.exo,
+                       {b.closure.exo_list.data(), count_of(b.closure.nexo)}, b.shocked,
                        {b.shocked_list.data(), count_of(b.nshocked_list)}, base, st))
     return;
 
@@ -645,15 +631,7 @@ namespace {
 // "base analyse-closure file = <name> ;" ("<cmf>" replaced, the Solution
 // suffix put in place of one already there), or a name asked for.
 bool open_base_file(bool command_file, int32_t& unit, Status& st) {
-  std::string desc = "BASSLU";
-  QXUNI2("new", unit, desc, st);
-  if (trace_failed(st, kTop)) return false;
-  std::string suffix(20, ' ');
-  int32_t length = 0;
-  QXSUF("sln", suffix, length, st);
-  if (trace_failed(st, kTop)) return false;
   bool opened = false;
-  std::string full(1024, ' ');
   if (command_file) {
     bool found = false;
     std::string name(1024, ' ');
@@ -668,25 +646,27 @@ bool open_base_file(bool command_file, int32_t& unit, Status& st) {
       PERET(kTop);
       return false;
     }
-    KVECMF(name, st);
-    if (trace_failed(st, kTop)) return false;
-    QXOMSF(name, suffix.substr(0, count_of(length)), st);
-    if (trace_failed(st, kTop)) return false;
-    OPFLPS(unit, "old", "unformatted", sig(name), suffix.substr(0, count_of(length)), full, opened,
-           st);
+    if (!open_named_old_file(name, "sln", "BASSLU", unit, opened, kTop, st)) return false;
   } else {
+    std::string desc = "BASSLU";
+    QXUNI2("new", unit, desc, st);
+    if (trace_failed(st, kTop)) return false;
+    std::string suffix(20, ' ');
+    int32_t length = 0;
+    QXSUF("sln", suffix, length, st);
+    if (trace_failed(st, kTop)) return false;
+    std::string full(1024, ' ');
     int32_t width = 0, full_length = 0;
     OPSFL(unit, false, "", "old", "unformatted", true, suffix.substr(0, count_of(length)), false,
           "", 0, width, full, full_length, false, opened, st);
+    if (trace_failed(st, kTop)) return false;
+    if (opened) QXBAS1_SETQXISHAFILE(unit, true, st);
+    if (trace_failed(st, kTop)) return false;
   }
-  if (trace_failed(st, kTop)) return false;
-  if (!opened) {
-    st.set("E-Cannot open Base analyse-closure file");
-    PERET(kTop);
-    return false;
-  }
-  QXBAS1_SETQXISHAFILE(unit, true, st);
-  return !trace_failed(st, kTop);
+  if (opened) return true;
+  st.set("E-Cannot open Base analyse-closure file");
+  PERET(kTop);
+  return false;
 }
 
 // The shocks held on the shock work file (group "SHOC") read back.

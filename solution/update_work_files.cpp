@@ -179,7 +179,8 @@ bool move_integer(Transfer& x, int32_t c, const std::string& header,
   return copy_in(x, c, shape.count, st);
 }
 
-// Steps 1 and 2.
+// The arguments checked and the transfer announced; the first read of
+// base values from the run's own SLC file reopens it for reading.
 bool check_and_announce(Transfer& x, Status& st) {
   const CoefficientTransfer& t = x.t;
   if (!fequal(t.caller, "kv") && !fequal(t.caller, "zx")) {
@@ -223,7 +224,7 @@ bool check_and_announce(Transfer& x, Status& st) {
   return !update_failed(st);
 }
 
-// Steps 4 to 6: the file opened or positioned.
+// The file opened or positioned.
 bool prepare_file(Transfer& x, Status& st) {
   const CoefficientTransfer& t = x.t;
   if (x.write && t.kind == 'u') {
@@ -270,7 +271,8 @@ bool prepare_file(Transfer& x, Status& st) {
   return true;
 }
 
-// Step 7.
+// Every coefficient that takes part, real or integer, moved under its
+// header.
 bool move_all(Transfer& x, Status& st) {
   const ZXINC1& z = zxinc1();
   const CoefficientTransfer& t = x.t;
@@ -293,7 +295,8 @@ bool move_all(Transfer& x, Status& st) {
   return true;
 }
 
-// Steps 8 and 9.
+// A read Update Work file deleted (kept under debug option 124); the run's
+// own SLC file reopened at its end for the writes that follow.
 bool finish(Transfer& x, Status& st) {
   const CoefficientTransfer& t = x.t;
   if (!x.write && t.kind == 'u') {

@@ -1,7 +1,6 @@
 #include "solution/verbal_description.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ bool is_johansen(std::string_view method) {
   const std::string_view m = sig(method);
   if (m.size() != 8) return false;
   std::string lower(m);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = ascii_lower(c);
   return lower == "johansen";
 }
 

@@ -68,7 +68,7 @@ bool open_work_file(Opening& o, int32_t unit, ServantFile from_master, std::stri
                       st);
 }
 
-// ---- 1: the files of a simulation -------------------------------------------------
+// ---- The files of a simulation ----------------------------------------------
 
 bool write_accuracy_file_head(Opening& o, int32_t unit, Status& st) {
   const RunSetup& s = o.s;
@@ -163,7 +163,7 @@ bool simulation_files(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 2: the Display file -------------------------------------------------------------
+// ---- The Display file -------------------------------------------------------
 
 bool display_file(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -193,13 +193,30 @@ bool display_file(Opening& o, Status& st) {
     }
     fassign(s.display.name, name);
     s.display.length = KRSLL(s.display.name);
-    // Made new, the Display file may replace no file of the run.
-    if (!run_file_is_free("Display file", s.display.name, FileUse::output, 'v', "KVONDF", st))
+    // Made new, the Display file may replace no file of the run.  One
+    // given the very name of a data file is refused once the data files
+    // are named, where their names are compared with it (KVNTDS); until
+    // then it is written under a staging name, so that no data file is
+    // touched.  The same file by another path or a link is refused here.
+    const std::string_view own = sig(s.display.name);
+    const bool like_data =
+        clashing_run_file(own, FileUse::output, 'v', /*also_skipped=*/'d') == nullptr &&
+        noted_by_name(own, 'd');
+    const std::string staging = like_data ? staging_name(own) : std::string();
+    if (staging.empty() &&
+        !run_file_is_free("Display file", s.display.name, FileUse::output, 'v', "KVONDF", st))
       return true;
     int32_t width_used = 0;
-    OPSFPN(unit, sig(s.display.name), "new", "formatted", s.display_width, width_used, opened, st);
+    OPSFPN(unit, staging.empty() ? own : staging, "new", "formatted", s.display_width, width_used,
+           opened, st);
     if (failed(st)) return true;
     if (!opened) return fail("E-Display file not opened", st);
+    if (!staging.empty())
+      wait_for_name(WaitingOutput{.unit = unit,
+                                  .role = "Display file",
+                                  .name = std::string(own),
+                                  .group = 'v',
+                                  .noted = false});
     kvlg1(5) = true;
     QXIEFN(0, unit, "Display file is", st);
     if (failed(st)) return true;
@@ -231,7 +248,7 @@ bool display_file(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 3 and 4: the RDT and assertion-failure files ------------------------------------
+// ---- The RDT and assertion-failure files ------------------------------------
 
 // A temporary name with suffix, or the Command file's root with it.
 bool scratch_name(const Opening& o, std::string_view suffix, std::string& name, Status& st) {
@@ -301,7 +318,7 @@ bool assertion_file(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 5 to 8: DWK, IWK, EWK and E2K -----------------------------------------------------
+// ---- DWK, IWK, EWK and E2K --------------------------------------------------
 
 bool equation_work_files(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -333,7 +350,7 @@ bool equation_work_files(Opening& o, Status& st) {
   return false;
 }
 
-// ---- 9 to 14 -----------------------------------------------------------------------------
+// ---- Settings, the subtotal, AAL and memory-sharing files, last checks ------
 
 bool settings_and_checks(Opening& o, Status& st) {
   RunSetup& s = o.s;

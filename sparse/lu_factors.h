@@ -15,8 +15,8 @@
 //   factorise_lhs(lhs, FactoriseSettings{}, f, st);      // PLIFLG reports a singular matrix
 //   f.solve(x, /*transpose=*/false);                    // x holds b, then the solution
 //
-// Indices of the compressed columns are 0-based; the Parts' arrays stay
-// 1-based.  Counts are 32-bit, as the library's.
+// Indices of the compressed columns are 0-based; the callers' triplet
+// arrays (IRN, JCN) stay 1-based.  Counts are 32-bit, as the library's.
 #ifndef MORVICK_SPARSE_LU_FACTORS_H
 #define MORVICK_SPARSE_LU_FACTORS_H
 

@@ -15,6 +15,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -217,7 +218,7 @@ void trying_line(bool three, std::string_view what, int32_t mmnz, int32_t mmnz1,
           0.0f, 0.0f, st);
 }
 
-// Step 5 of the enlargement: near the largest integer the rate slows down.
+// The enlargement near the largest integer: the rate slows down.
 void slow_down_near_limit(int32_t new_minimum, Status& st) {
   std::string text(20, ' ');
   int32_t length = 0;
@@ -410,8 +411,8 @@ class Enlargement {
     return false;
   }
 
-  // Step 4: compression instead of yet another enlargement.  True when
-  // the call ends here.
+  // Compression instead of yet another enlargement.  True when the call ends
+  // here.
   bool compress_instead() {
     if (debg(138) != 0 || !ma48ag_ || sig(bas_.CompressMA48) == "yes") return false;
     std::string_view reason;
@@ -430,7 +431,7 @@ class Enlargement {
     return true;
   }
 
-  // Step 6: the factors of the tries.
+  // The factors of the tries.
   bool choose_factors() {
     rate_ = sig(bas_.IncreaseMMNZRateMA48);
     if (!margin_ || rate_ == "slow")
@@ -447,7 +448,7 @@ class Enlargement {
     return true;
   }
 
-  // Step 7: which arrays change.
+  // Which arrays change.
   void choose_changing() {
     float top = 1.0f;
     for (std::size_t i = 0; i + 1 < factors_.size(); ++i) top = std::max(top, factors_[i]);
@@ -460,7 +461,7 @@ class Enlargement {
     c_.saved_col = k_.MMNZ2;
   }
 
-  // Step 8: save the changing arrays and free them.
+  // Save the changing arrays and free them.
   bool save_changing() {
     if (!file_.open(kEnlarge, st_)) return false;
     const int32_t limit_r = record_limit("mmrlr", st_), limit_i = record_limit("mmrli", st_);
@@ -507,7 +508,7 @@ class Enlargement {
     return Outcome::stop;
   }
 
-  // Step 9: the tries, from the largest factor down; after a refusal just
+  // The tries, from the largest factor down; after a refusal just
   // before the last try, three smaller factors between the refused one
   // and 1 replace the rest.
   Outcome tries() {
@@ -600,7 +601,7 @@ class Enlargement {
     return true;
   }
 
-  // Step 10: restore the contents.
+  // Restore the contents.
   void restore_contents() {
     debg(208) = 1;
     set_sizes(k_);
@@ -670,8 +671,7 @@ void KVMNZ_KVSVRAMNZXX(int32_t increase1, int32_t increase, int32_t increase2, S
           g.increase, 0, 0.0f, 0.0f, st);
     if (!st.failed())
       QXTOG('t', 0, "  [%t. Increasing " + name + " from %i to %i.]", R"(\x)", R"(\x)", kEnlarge,
-            "", "", g.old, static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)), 0.0f, 0.0f,
-            st);
+            "", "", g.old, sat32(length), 0.0f, 0.0f, st);
     if (trace_failed(st, kEnlarge)) return;
     if (length > INT32_MAX || !g.grow(k, length)) {
       set_sizes(k);

@@ -72,7 +72,7 @@ void add_file_terms(int32_t N, LhsMatrix& m, std::span<const float> X, EntryScal
   }
 }
 
-// Steps 1 to 3: the sums of every equation's terms and the residuals.
+// The sums of every equation's terms and the residuals.
 void form_residuals(int32_t N, LhsMatrix& m, std::span<const float> RHS, std::span<const float> X,
                     const ResidualVectors& v, EntryScales scales, Status& st) {
   const auto n = static_cast<std::size_t>(N);
@@ -141,7 +141,7 @@ void warn_equation(int32_t i, float res, float scale, Status& st) {
   st.set("W-One equation is not satisfied very accurately");
 }
 
-// Step 5: the accuracy of each equation.
+// The accuracy of each equation.
 void check_equations(int32_t N, std::string_view HEADING, std::span<const float> RHS,
                      const ResidualVectors& v, Status& st) {
   int32_t c = 0;
@@ -171,7 +171,7 @@ void check_equations(int32_t N, std::string_view HEADING, std::span<const float>
   plwens().word1 += c;
 }
 
-// Step 7: the residual statistics.
+// The residual statistics.
 void write_statistics(int32_t N, std::span<const float> RHS, const ResidualVectors& v, Status& st) {
   double largest = 0.0, sum = 0.0, largest_ratio = 0.0, sum_ratios = 0.0;
   int32_t ratios = 0;

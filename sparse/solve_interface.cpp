@@ -58,7 +58,7 @@ void warning_heading(std::string_view heading, Status& st) {
         R"(\n         you may avoid these problems.])", "", "", 0, 0, st);
 }
 
-// Steps 6 to 9: the warnings about columns that may have lost figures.
+// The warnings about columns that may have lost figures.
 void accuracy_warnings(int32_t N, std::span<const float> X, std::string_view heading,
                        const ColumnTables& columns, std::span<const float> warn_values,
                        Status& st) {

@@ -18,6 +18,8 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kBlankName = "            ";
+// The room of the coefficient, set and element names read with the array.
+constexpr std::size_t kReadNameWidth = 12;
 
 // One argument of a list: its set (model) or set-list entry (file), and
 // its element position (0 a whole set).
@@ -30,8 +32,9 @@ struct Argument {
 class Check {
  public:
   Check(std::string_view letters, std::string_view header, const ExpectedArray& e,
-        const SetTableView& m, const FileSetInfo& f, std::span<const int32_t, 7> extents)
-      : header_(header), e_(e), m_(m), f_(f), extents_(extents) {
+        const SetTableView& m, const SetElementInfo& f, int32_t unit,
+        std::span<const int32_t, 7> extents)
+      : header_(header), e_(e), m_(m), f_(f), unit_(unit), extents_(extents) {
     for (int k = 0; k < 4; ++k) {
       const char c = k < static_cast<int>(letters.size()) ? letters[static_cast<std::size_t>(k)] : 'n';
       L_[k] = (k < 3 && c == 'y') ? 'f' : c;
@@ -43,7 +46,7 @@ class Check {
   // result 1 when everything matched.
   void run(int32_t& result, Status& st) {
     result = 1;
-    if (!f_.stored) return;
+    if (!f_.dim_check) return;
     if (!build_lists(st)) {
       if (st.failed()) result = 0;
       return;
@@ -75,21 +78,21 @@ class Check {
   // The set-list entry's fields; an entry outside the list is blank.
   bool entry_ok(int32_t e) const {
     return e >= 1 && static_cast<std::size_t>(e) <= f_.set_names.size() &&
-           static_cast<std::size_t>(e) <= f_.codes.size() &&
-           static_cast<std::size_t>(e) <= f_.first.size();
+           static_cast<std::size_t>(e) <= f_.stelst.size() &&
+           static_cast<std::size_t>(e) <= f_.elad.size();
   }
   std::string_view file_set_name(int32_t e) const {
     return entry_ok(e) ? f_.set_names[at(e)] : kBlankName;
   }
-  char file_code(int32_t e) const { return entry_ok(e) ? f_.codes[at(e)] : ' '; }
+  char file_code(int32_t e) const { return entry_ok(e) ? f_.stelst[at(e)] : ' '; }
   // Name j of an entry's set, never read beyond the names returned: a
   // name missing there is blank.
   std::string_view file_element(int32_t e, int32_t j) const {
     if (!entry_ok(e)) return kBlankName;
-    const int64_t p = static_cast<int64_t>(f_.first[at(e)]) + j - 1;
-    if (p < 1 || p > f_.names_read || static_cast<std::size_t>(p) > f_.names.size())
+    const int64_t p = static_cast<int64_t>(f_.elad[at(e)]) + j - 1;
+    if (p < 1 || p > f_.tpstel || static_cast<std::size_t>(p) > f_.stel.size())
       return kBlankName;
-    return f_.names[static_cast<std::size_t>(p - 1)];
+    return f_.stel[static_cast<std::size_t>(p - 1)];
   }
   // Whether the size names of a model set and of a set-list entry are the
   // same characters, all of them held on both sides: one comparison of
@@ -99,14 +102,14 @@ class Check {
         static_cast<std::size_t>(set) > m_.first_positions.size())
       return false;
     const int64_t m = m_.first(set);
-    const int64_t f = f_.first[at(e)];
-    const int64_t held = std::min<int64_t>(f_.names_read, static_cast<int64_t>(f_.names.size()));
+    const int64_t f = f_.elad[at(e)];
+    const int64_t held = std::min<int64_t>(f_.tpstel, static_cast<int64_t>(f_.stel.size()));
     if (m < 1 || m + size - 1 > static_cast<int64_t>(m_.elements.size()) || f < 1 ||
-        f + size - 1 > held || m_.elements.width() != f_.names.width())
+        f + size - 1 > held || m_.elements.width() != f_.stel.width())
       return false;
     const std::size_t width = m_.elements.width();
     return std::memcmp(m_.elements.data() + static_cast<std::size_t>(m - 1) * width,
-                       f_.names.data() + static_cast<std::size_t>(f - 1) * width,
+                       f_.stel.data() + static_cast<std::size_t>(f - 1) * width,
                        static_cast<std::size_t>(size) * width) == 0;
   }
   static bool same(std::string_view a, std::string_view b) {
@@ -126,13 +129,14 @@ class Check {
       if (!exact_ && (a.element != 0 || model_size(a.set) <= 1)) continue;
       expected_.push_back(a);
     }
-    const int32_t nfile = std::min<int32_t>(std::max(f_.nargs, 0), 7);
+    const int32_t nfile = std::min<int32_t>(std::max(f_.acdim, 0), 7);
     for (int32_t i = 1; i <= nfile; ++i) {
-      const int32_t entry = static_cast<std::size_t>(i) <= f_.entry.size() ? f_.entry[at(i)] : 0;
+      const int32_t entry =
+          static_cast<std::size_t>(i) <= f_.first_arg.size() ? f_.first_arg[at(i)] : 0;
       const int32_t element =
-          static_cast<std::size_t>(i) <= f_.position.size() ? f_.position[at(i)] : 0;
+          static_cast<std::size_t>(i) <= f_.elt_positions.size() ? f_.elt_positions[at(i)] : 0;
       const Argument a{entry, element};
-      if (!exact_ && element == 0 && f_.sets) {
+      if (!exact_ && element == 0 && f_.set_info) {
         bool found = false;
         int32_t index = 0;
         GICFD(sig(file_set_name(entry)), static_cast<int32_t>(m_.names.size()), m_.names, 1,
@@ -160,13 +164,13 @@ class Check {
     const bool detail = pass == 1;
     const int32_t ne = static_cast<int32_t>(expected_.size());
     const int32_t nf = static_cast<int32_t>(file_.size());
-    if (f_.sets && L4_ != 'n' && ne != nf && severe(pass, L4_)) {
+    if (f_.set_info && L4_ != 'n' && ne != nf && severe(pass, L4_)) {
       kind = "Number of arguments";
       if (detail) QXTO2I(R"(\n\%\% Number of arguments on file is %i, expected %i.)", R"(\x)", nf, ne, st);
       return !trace_failed(st, "KVCSE");
     }
     const char L1 = L_[0], L2 = L_[1], L3 = L_[2];
-    if (f_.sets && (L1 != 'n' || L2 != 'n')) {
+    if (f_.set_info && (L1 != 'n' || L2 != 'n')) {
       if (pass == 2 && foreign_) {
         kind = "Set";
         return true;
@@ -239,11 +243,11 @@ class Check {
         }
       }
     }
-    if (L3 != 'n' && !same(f_.coefficient, e_.name) && severe(pass, L3)) {
+    if (L3 != 'n' && !same(f_.coef_name, e_.name) && severe(pass, L3)) {
       kind = "Coefficient";
       if (detail)
         QXTO2(R"(\n\%\% Coefficient name on file is '%t' but)", R"( expected '%t'.)",
-              f_.coefficient, e_.name, 0, 0, st);
+              f_.coef_name, e_.name, 0, 0, st);
       return !trace_failed(st, "KVCSE");
     }
     return true;
@@ -253,7 +257,7 @@ class Check {
     if (pass == 1) {
       QXTO2(R"((%t information mismatch reading)", R"( from header '%t'))", kind, header_, 0, 0, st);
       if (trace_failed(st, "KVCSE")) return;
-      if (f_.unit != 0) QXTUN(f_.unit);
+      if (unit_ != 0) QXTUN(unit_);
       QXTO(R"( You can turn off check-on-read.)", st);
       if (trace_failed(st, "KVCSE")) return;
       QXMANREF_MANREFTT("qxd3.4.4", "[See section 4.4 of QXD-3.]", st);
@@ -274,7 +278,8 @@ class Check {
   std::string_view header_;
   const ExpectedArray& e_;
   const SetTableView& m_;
-  const FileSetInfo& f_;
+  const SetElementInfo& f_;
+  int32_t unit_ = 0;
   std::span<const int32_t, 7> extents_;
   std::array<char, 4> L_{};
   bool exact_ = false;
@@ -287,57 +292,28 @@ class Check {
 }  // namespace
 
 void KVCSE(std::string_view letters, std::string_view header, const ExpectedArray& expected,
-           const SetTableView& model, const FileSetInfo& file, std::span<const int32_t, 7> extents,
-           int32_t& result, Status& st) {
-  Check(letters, header, expected, model, file, extents).run(result, st);
+           const SetTableView& model, const SetElementInfo& file, int32_t unit,
+           std::span<const int32_t, 7> extents, int32_t& result, Status& st) {
+  Check(letters, header, expected, model, file, unit, extents).run(result, st);
 }
 
 void KVGR7C(int32_t unit, std::string_view header, const ArrayRead& read,
             std::string_view letters, const ExpectedArray& expected, const SetTableView& model,
             TextArraySpan RDSTEL, std::string& long_name, Status& st) {
   const bool check = !fequal(letters, "nnnn");
-  bool stored = false, sets = false;
-  int32_t acdim = 0, blocks_read = 0, names_read = 0;
-  std::string coefficient(12, ' ');
-  TextArray set_names(7, 12);
-  Extents7 entry{}, position{}, first{}, block_sizes{};
-  std::array<char, 7> codes{};
-  codes.fill(' ');
-  const SetInfoTargets info{.read = check,
-                            .dim_check = stored,
-                            .acdim = acdim,
-                            .coef_name = coefficient,
-                            .to = {.set_info = sets,
-                                   .ddset = 7,
-                                   .set_names = set_names,
-                                   .first_arg = entry,
-                                   .stelst = codes,
-                                   .elt_positions = position,
-                                   .elad = first,
-                                   .blocks_read = blocks_read,
-                                   .block_sizes = block_sizes,
-                                   .mmel = static_cast<int32_t>(RDSTEL.size()),
-                                   .mmel_name = "MMRDEL",
-                                   .stel = RDSTEL,
-                                   .tpstel = names_read}};
+  // The reader's record, its element store a copy of RDSTEL that goes back
+  // to RDSTEL after the read.
+  SetElementInfo file(kReadNameWidth);
+  const std::size_t store = RDSTEL.size() * RDSTEL.width();
+  file.stel.reset(RDSTEL.size(), RDSTEL.width());
+  std::copy_n(RDSTEL.data(), store, file.stel.data());
   FGR7CESS(unit, header, read.array, read.d, read.start, read.n, read.map_count, read.map_subsets,
-           model, read.echo, long_name, info, st);
+           model, read.echo, long_name, file.info_targets(check, "MMRDEL"), st);
+  std::copy_n(file.stel.data(), store, RDSTEL.data());
   if (trace_failed(st, "KVGR7C")) return;
   if (!check) return;
-  const FileSetInfo file{.stored = stored,
-                         .sets = sets,
-                         .nargs = acdim,
-                         .coefficient = coefficient,
-                         .set_names = set_names,
-                         .entry = entry,
-                         .codes = codes,
-                         .position = position,
-                         .first = first,
-                         .names_read = names_read,
-                         .names = RDSTEL,
-                         .unit = unit};
   int32_t result = 0;
-  KVCSE(letters, header, expected, model, file, read.n, result, st);
+  KVCSE(letters, header, expected, model, file, unit, read.n, result, st);
   if (st.failed()) PERET("KVGR7C");
 }
 

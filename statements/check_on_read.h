@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "datafiles/set_info.h"
 #include "runenv/positions.h"
 #include "runenv/set_table_view.h"
 #include "runenv/status.h"
@@ -35,27 +36,6 @@ struct ExpectedArray {
   Extents7 elements{};                  // 0 a whole set, else the element's position
 };
 
-// The information stored with the header, as FGR7CESS returns it.  Per
-// file argument i (0-based here): entry[i], the 1-based set-list entry
-// that describes its set; position[i], 0 or the element's position.  Per
-// set-list entry e: set_names[e-1], codes[e-1] ('k' element names stored),
-// first[e-1] (position of its first name in names).  names_read: the
-// names the reader returned.
-struct FileSetInfo {
-  bool stored = false;  // set and element information is stored
-  bool sets = false;    // it includes the argument sets
-  int32_t nargs = 0;
-  std::string_view coefficient;
-  TextArrayView set_names;
-  std::span<const int32_t> entry;
-  std::span<const char> codes;
-  std::span<const int32_t> position;
-  std::span<const int32_t> first;
-  int32_t names_read = 0;
-  TextArrayView names;
-  int32_t unit = 0;  // the unit of the file read (0: not known), named in the report
-};
-
 // What FGR7CESS is to read: the destination window and, per dimension,
 // the subset declarations whose maps lead to it (the maps are the model's).
 struct ArrayRead {
@@ -68,11 +48,19 @@ struct ArrayRead {
   bool echo = false;
 };
 
-// Compares the file's information with the model's.  extents: the array's
-// extent along each of its seven dimensions.  result 1 when all matched.
+// Compares the information stored with the header, as FGR7CESS read it
+// into file, with the model's: dim_check, set and element information is
+// stored; set_info, it includes the argument sets; per file argument i
+// (0-based here) of the acdim, first_arg[i], the 1-based set-list entry
+// that describes its set, and elt_positions[i], 0 or the element's
+// position; per set-list entry e, set_names[e-1], stelst[e-1] ('k'
+// element names stored) and elad[e-1], the position of its first name in
+// stel, of which the reader returned tpstel.  unit: the file's unit (0: not
+// known), named in the report.  extents: the array's extent along each of
+// its seven dimensions.  result 1 when all matched.
 void KVCSE(std::string_view letters, std::string_view header, const ExpectedArray& expected,
-           const SetTableView& model, const FileSetInfo& file, std::span<const int32_t, 7> extents,
-           int32_t& result, Status& st);
+           const SetTableView& model, const SetElementInfo& file, int32_t unit,
+           std::span<const int32_t, 7> extents, int32_t& result, Status& st);
 
 // Reads the array at header (FGR7CESS, through the subset maps of model)
 // and, unless the letters are "nnnn", checks it (KVCSE).  RDSTEL receives the file's element names;

@@ -16,15 +16,11 @@
 namespace morvick {
 namespace {
 
-int32_t i32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // The room report of a copy into a vector, before anything moves.
 void no_room(int64_t dim, int64_t first, int64_t size, std::string_view me, Status& st) {
-  QXTO2I(R"(DimOutArray=%i and)", R"( OutArrayStartPos=%i)", i32(dim), i32(first), st);
+  QXTO2I(R"(DimOutArray=%i and)", R"( OutArrayStartPos=%i)", sat32(dim), sat32(first), st);
   if (trace_failed(st, me)) return;
-  QXTO1(R"( So not enough room for array of size %i.)", "", i32(size), st);
+  QXTO1(R"( So not enough room for array of size %i.)", "", sat32(size), st);
   if (trace_failed(st, me)) return;
   fail_internal("E-DimOutArray is too small", me, st);
 }

@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/text_helpers.h"
@@ -162,7 +163,7 @@ bool taken(const Opening& o, int32_t row) {
   return type == "new" && o.s.WRNEW && !o.servant;
 }
 
-// Steps 12-16: the "file" statements.
+// The "file" statements.
 bool file_statements(Opening& o, Status& st) {
   for (;;) {
     int64_t num = 0;
@@ -209,7 +210,9 @@ bool file_statements(Opening& o, Status& st) {
   }
 }
 
-// Step 17 (a name from the model or the Command file) and step 19.
+// The name of a row, from the model or the Command file (a Command file
+// must name every file it uses), and the record length a text file is
+// opened with: 16 times its count in FLRLS, plus one.
 bool name_row(Opening& o, int32_t row, Status& st) {
   const auto i = static_cast<std::size_t>(row - 1);
   if (o.t.FLSTAT[i] == 'a') {
@@ -226,11 +229,11 @@ bool name_row(Opening& o, int32_t row, Status& st) {
   }
   int32_t& recl = FLRLS(o, row);
   if (o.form(row) == 't' && recl > 0)
-    recl = static_cast<int32_t>(std::min<int64_t>(int64_t{16} * recl + 1, INT32_MAX));
+    recl = sat32(int64_t{16} * recl + 1);
   return true;
 }
 
-// Step 22: row and other name the same file, one existing and one new.
+// Row and other name the same file, one existing and one new.
 bool conflict(Opening& o, int32_t row, int32_t other, Status& st) {
   if (all_blank(o.name(row, 1)) || all_blank(o.name(other, 1))) return false;
   if (!same_file(o.name(row, 1), o.name(other, 1))) return false;
@@ -258,7 +261,7 @@ bool conflicts(Opening& o, int32_t row, int32_t below, Status& st) {
   return false;
 }
 
-// Step 21: the opening converted the file into a temporary copy.
+// The opening converted the file into a temporary copy.
 bool take_copy(Opening& o, int32_t row, int32_t unit, Status& st) {
   QXCVNM& c = qxcvnm();
   if (c.converted != 'y') return true;
@@ -284,8 +287,8 @@ bool take_copy(Opening& o, int32_t row, int32_t unit, Status& st) {
   return !failed(st);
 }
 
-// Opening a file named at the terminal (step 20): false after a failure;
-// terminal true when the terminal itself is the file.
+// Opening a file named at the terminal: false after a failure; terminal
+// true when the terminal itself is the file.
 bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& terminal,
                 Status& st) {
   const bool old = o.type(row) == "old";
@@ -316,6 +319,7 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
   // Text files, and every new file: the name is asked, checked against the
   // originals, then the file is opened.
   const bool may_be_terminal = form != 'h';
+  InvalidAnswers invalid;  // names that could not be opened, in a row
   for (;;) {
     if (may_be_terminal)
       QXTO2(R"(\n Please input the full name %t)",
@@ -345,6 +349,7 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
     }
     QXTO(R"(\n Unable to open this.)", st);
     if (failed(st)) return false;
+    if (!invalid.another(kName, st)) return false;
     bool again = false;
     QXDFNM(again, st);
     if (failed(st)) return false;
@@ -352,7 +357,8 @@ bool open_typed(Opening& o, int32_t row, int32_t unit, int32_t& granted, bool& t
   }
 }
 
-// Steps 18 and 20 to 24 for one row.
+// The unit, the opening, the record and the report of one row; a new
+// file is created with its creation information and closed again.
 bool open_row(Opening& o, int32_t row, Status& st) {
   DataFileUnits& u = o.u;
   const std::string_view type = o.type(row);
@@ -361,7 +367,7 @@ bool open_row(Opening& o, int32_t row, Status& st) {
     fail_internal("E-Unexpected FLTYP", kName, st);
     return false;
   }
-  // 18. The unit.
+  // The unit; an original replaces the one open for reading.
   const int32_t unit = old ? u.RDUN : u.WRUN;
   if (old && u.LFNORD != 0 && u.LFNORD != row) {
     CLSEQ(u.RDUN, "keep", st);
@@ -369,7 +375,7 @@ bool open_row(Opening& o, int32_t row, Status& st) {
     afs(o.t, u.LFNORD, 1) = 'k';
     u.LFNORD = 0;
   }
-  // 20. The opening.
+  // The opening.
   const char form = o.form(row);
   const auto i = static_cast<std::size_t>(row - 1);
   int32_t granted = 0;
@@ -396,18 +402,23 @@ bool open_row(Opening& o, int32_t row, Status& st) {
     bool terminal = false;
     if (!open_typed(o, row, unit, granted, terminal, st)) return false;
     if (terminal) return true;  // the terminal: neither opened nor tested
+    // An original typed here is an input of the run from now on; it may be
+    // no output named before it (a LOG or a store-inputs file chosen at the
+    // options menu, which waits under a staging name meanwhile).
+    if (old && run_clash(o, row, st)) return false;
     if (old) o.as_named[i] = std::string(sig(o.name(row, 1)));
   }
   if (old) record_original(row, o.as_named[i], "");
-  // 21. A temporary converted copy.
+  // A temporary converted copy.
   if (!take_copy(o, row, unit, st)) return false;
-  // 23.
+  // The file's access letter, the granted record length, the report.
   afs(o.t, row, 1) = old ? 'r' : 'w';
   if (form == 't' && FLRLS(o, row) > 0) FLRLS(o, row) = granted;
   if (!report_lines(o, form == 'h' ? "HA  " : "text", old ? "input  " : "output ",
                     o.logical_name(row), old && o.command_file, o.as_named[i], unit, st))
     return false;
-  // 24.
+  // An original stays open for reading; a new file gets its creation
+  // information and is closed.
   if (old) {
     u.LFNORD = row;
     return true;
@@ -437,7 +448,7 @@ bool open_row(Opening& o, int32_t row, Status& st) {
   return true;
 }
 
-// Steps 12 to 25.
+// The original and new data files: named, compared and opened.
 bool originals_and_new_files(Opening& o, Status& st) {
   const int32_t rows = o.s.NUMFL;
   if (o.command_file) {
@@ -468,7 +479,7 @@ bool originals_and_new_files(Opening& o, Status& st) {
         if (!open_row(o, row, st)) return false;
       }
   }
-  // 25.
+  // The original left open for reading is closed.
   if (o.u.LFNORD != 0) {
     CLSEQ(o.u.RDUN, "keep", st);
     if (failed(st)) return false;
@@ -485,18 +496,18 @@ bool originals_and_new_files(Opening& o, Status& st) {
 void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
   FileTable& t = zxinc5();
   Opening o(s, u, t, qxcm());
-  // 2.
+  // Without FIFLAG the data set by FORMULA(INITIAL)s is not updated.
   if (!s.FIFLAG) {
     s.FIUD = false;
     s.FIUDMOD = false;
   }
-  // 3.
+  // Command file, recovery mode, servant.
   QXCMDF(o.command_file, st);
   if (failed(st)) return;
   QXREC(o.recovery, st);
   if (failed(st)) return;
   o.servant = mslave().servant;
-  // 4.
+  // The read and write units.
   std::string desc = "RDUN  ";
   QXUNI2("new", u.RDUN, desc, st);
   if (failed(st)) return;
@@ -505,7 +516,8 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
   if (failed(st)) return;
   kvun1(kRDUN) = u.RDUN;
   kvun1(kWRUN) = u.WRUN;
-  // 5.
+  // The suffixes "ud3" to "ud9" of the derived file names, all of one
+  // length.
   for (int32_t k = 3; k <= 9; ++k) {
     std::string suffix(20, ' ');
     int32_t length = 0;
@@ -516,7 +528,7 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
     o.suffix_length = length;
     o.suffix[static_cast<std::size_t>(k - 3)] = suffix.substr(0, static_cast<std::size_t>(length));
   }
-  // 6.
+  // The Command file's root (a servant's is the one its master wrote).
   if (o.command_file) {
     std::string cmf(512, ' ');
     if (o.servant) {
@@ -533,28 +545,29 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
     o.cmroot = root.substr(0, static_cast<std::size_t>(std::max(length, 0)));
     o.cmf_suffix = flag;
   }
-  // 7.
+  // No logical file open yet.
   u.LFNORD = 0;
   u.LFNOWR = 0;
   u.LFFOWR = ' ';
-  // 8.
+  // The file table has room for the files and the extra one.
   TSTLEI(s.NUMFL + (s.EXTIF ? 1 : 0), t.MMNFL, "E 1 110", st);
   if (failed(st)) return;
-  // 9.
+  // The file names cleared; the report file.
   for (std::size_t i = 0; i < t.AFN.size(); ++i) t.AFN.assign(i, "");
   std::fill(t.FLNTRU.begin(), t.FLNTRU.end(), 0);
   zxinc5().NUMFL = s.NUMFL;
   QXRPT(o.report, o.report_unit, st);
   if (failed(st)) return;
-  // 10.
   o.as_named.assign(static_cast<std::size_t>(t.MMNFL), std::string());
-  // 11.
+  // The original and new files (a run from existing Equations and BCV
+  // files opens none), then the updated and intermediate ones.
   if (s.NUMFL > 0 || s.EXTIF) {
     if (kvpf1(17) == 0 && !originals_and_new_files(o, st)) return;
     o.as_named.clear();
     if (s.ANYUPD && !name_updated_and_intermediate_files(o, st)) return;
   }
-  // 26.
+  // The creation information of Header Array files is no longer echoed;
+  // the report file counts the IOU files.
   QXSECI(false);
   if (o.report) {
     std::string digits(12, ' ');
@@ -606,6 +619,10 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
       if (trace_failed(st, kNtds)) return;
       return fail_traced("E-Display file is same as for another file", kNtds, st);
     }
+  // A Display file that waited for the data files (named like one of them
+  // in another way: another spelling of the path, a link) is refused now,
+  // or takes its name.
+  settle_waiting_outputs(kNtds, st, 'v');
 }
 
 }  // namespace morvick

@@ -346,9 +346,7 @@ bool SubmatrixDisplay::work_room(Status& st) {
   const int64_t have =
       static_cast<int64_t>(is_real_ ? r_.real_work.size() : r_.integer_work.size());
   if (need > have) {
-    INCPAR(static_cast<int32_t>(std::min<int64_t>(need, INT32_MAX)),
-           static_cast<int32_t>(std::min<int64_t>(have, INT32_MAX)),
-           is_real_ ? r_.real_work_name : r_.integer_work_name, st);
+    INCPAR(sat32(need), sat32(have), is_real_ ? r_.real_work_name : r_.integer_work_name, st);
     if (trace_failed(st, me)) return false;
   }
   return true;

@@ -107,7 +107,7 @@ bool named_twice(Opening& o, int64_t num, int32_t row, std::string_view version,
 
 // ---- Updated versions -----------------------------------------------------------
 
-// Steps 1-5: the "updated file" statements.
+// The "updated file" statements.
 bool updated_file_statements(Opening& o, Status& st) {
   for (;;) {
     int64_t num = 0;
@@ -161,7 +161,7 @@ bool not_named(std::string_view what, std::string_view statement, std::string_vi
 
 enum class UpdatedRow { data, terminal, formula_initial };
 
-// Steps 6-8 for one row: its name, asked or looked up.  skip: nothing to
+// The updated name of one row, asked or looked up.  skip: nothing to
 // produce for this row.
 bool updated_name(Opening& o, int32_t row, UpdatedRow what, bool& skip, Status& st) {
   skip = false;
@@ -230,7 +230,7 @@ bool updated_name(Opening& o, int32_t row, UpdatedRow what, bool& skip, Status& 
                    "E-Updated formula initial data file not named", st);
 }
 
-// Steps 9-12 for one row: checked, opened, listed and closed.
+// The updated file of one row: checked, opened, listed and closed.
 bool open_updated(Opening& o, int32_t row, UpdatedRow what, Status& st) {
   DataFileSetup& s = o.s;
   const bool fi = what == UpdatedRow::formula_initial;
@@ -276,7 +276,7 @@ bool open_updated(Opening& o, int32_t row, UpdatedRow what, Status& st) {
   return true;
 }
 
-// Step 13: the updated name of row against those of the rows before it.
+// The updated name of row against those of the rows before it.
 bool repeated_updated_name(Opening& o, int32_t row, const std::vector<int32_t>& done, bool& again,
                            Status& st) {
   again = false;
@@ -335,7 +335,8 @@ struct Intermediate {
   std::vector<bool> stated;
 };
 
-// Step 17.
+// The "intermediate file" statements: the stem stated for each data row,
+// at most once.
 bool intermediate_file_statements(Opening& o, Intermediate& m, Status& st) {
   for (;;) {
     int64_t num = 0;
@@ -355,7 +356,7 @@ bool intermediate_file_statements(Opening& o, Intermediate& m, Status& st) {
   }
 }
 
-// Step 19: the stem offered from an updated name.
+// The stem offered from an updated name.
 std::string default_stem(Opening& o, const Intermediate& m, int32_t row) {
   const DataFileSetup& s = o.s;
   if (!s.FINUPD) return {};
@@ -372,7 +373,8 @@ std::string default_stem(Opening& o, const Intermediate& m, int32_t row) {
   return std::string(updated.substr(0, updated.size() - static_cast<std::size_t>(o.suffix_length)));
 }
 
-// Steps 20 and 21: the stem of a row.
+// The stem of a row: asked at the terminal, or from the Command file, else
+// the one offered or one made from the Command file's root.
 bool stem_of(Opening& o, const Intermediate& m, int32_t row, std::string& stem, Status& st) {
   const bool extra = row > o.s.NUMFL;
   const std::string offered = default_stem(o, m, row);
@@ -438,7 +440,7 @@ bool stem_of(Opening& o, const Intermediate& m, int32_t row, std::string& stem, 
   return !failed(st);
 }
 
-// Whether kind (3-9) of row is needed in this run (step 24).
+// Whether kind (3-9) of row is needed in this run, and so test-opened.
 bool kind_needed(const Opening& o, int32_t row, int32_t kind) {
   const DataFileSetup& s = o.s;
   const int32_t NMSTSL = kvpf1(7);
@@ -466,14 +468,15 @@ bool exists_or_dangles(std::string_view name) {
   return !ec && std::filesystem::exists(status);
 }
 
-// Steps 22-24 for one row with its stem.  retry: ask for the stem again.
+// The intermediate names of one row from its stem, compared and
+// test-opened.  retry: ask for the stem again.
 bool name_and_test(Opening& o, int32_t row, const std::string& stem,
                    const std::vector<int32_t>& done, bool& retry, Status& st) {
   retry = false;
-  // 22.
+  // One name per kind: the stem and the kind's suffix.
   for (int32_t kind = 3; kind <= 9; ++kind)
     o.set_name(row, kind, stem + o.suffix[static_cast<std::size_t>(kind - 3)]);
-  // 23. The stem against those of the rows before.
+  // The stem against those of the rows before.
   for (const int32_t j : done) {
     if (!same_file(o.name(row, 5), o.name(j, 5))) continue;
     QXTO2(R"(\n \%\% Names excluding suffix for %t)",
@@ -489,7 +492,7 @@ bool name_and_test(Opening& o, int32_t row, const std::string& stem,
   }
   for (int32_t kind = 3; kind <= 9; ++kind)
     if (clashes_with_data_files(o, row, o.name(row, kind), st)) return false;
-  // 24. Test openings.
+  // Test openings: a file of each needed kind created and deleted again.
   for (int32_t kind = 3; kind <= 9; ++kind) {
     if (!kind_needed(o, row, kind)) continue;
     KVCFN(o.MMNFL(), o.t.AFN, row, kind, st);
@@ -539,12 +542,13 @@ bool name_and_test(Opening& o, int32_t row, const std::string& stem,
 
 bool intermediate_versions(Opening& o, Status& st) {
   DataFileSetup& s = o.s;
-  // 14, 15.
+  // The full names of the files opened are not echoed here; the first text
+  // data file that is read or updated.
   QXSEFO(false);
   Intermediate m;
   for (int32_t row = 1; row <= s.NUMFL && m.TXFLNO == 0; ++row)
     if (o.form(row) == 't' && old_or_wuv(o, row)) m.TXFLNO = row;
-  // 16.
+  // Whether the extra row takes part, and room for it.
   const int32_t NMSTSL = kvpf1(7);
   const bool gragg = sig(s.method) == "gragg";
   const bool needed = NMSTSL > 1 || s.TERMUD || s.FIUD || m.TXFLNO != 0 ||
@@ -554,7 +558,6 @@ bool intermediate_versions(Opening& o, Status& st) {
     TSTLEI(s.NUMFL + 1, o.MMNFL(), "E 1 430", st);
     if (failed(st)) return false;
   }
-  // 17.
   m.stems.assign(static_cast<std::size_t>(s.NUMFL), std::string());
   m.stated.assign(static_cast<std::size_t>(s.NUMFL), false);
   if (o.command_file && !intermediate_file_statements(o, m, st)) return false;
@@ -562,7 +565,10 @@ bool intermediate_versions(Opening& o, Status& st) {
   std::vector<int32_t> done;
   const int32_t rows = s.NUMFL + (m.extra_needed ? 1 : 0);
   for (int32_t row = 1; row <= rows; ++row) {
-    // 18.
+    // A data row that is read takes part; one that nothing updates keeps
+    // its original name for kinds 8 and 9, which a run from existing
+    // Equations and BCV files cannot do with automatic accuracy or more
+    // than one subinterval.
     if (row <= s.NUMFL) {
       if (!old_or_wuv(o, row)) continue;
       if (!updates(o, row)) {
@@ -591,7 +597,6 @@ bool intermediate_versions(Opening& o, Status& st) {
     }
     done.push_back(row);
   }
-  // 25.
   QXSEFO(true);
   return true;
 }

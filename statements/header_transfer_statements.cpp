@@ -29,8 +29,7 @@ bool transfer_failed(Status& st) { return trace_failed(st, kTransferName); }
 // The header without trailing blanks, upper-cased.
 std::string upper(std::string_view header) {
   std::string h(sig(header));
-  for (char& c : h)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : h) c = ascii_upper(c);
   return h;
 }
 
@@ -102,7 +101,7 @@ std::string_view file_type(int32_t f) {
   return sig(zxinc5().FLTYP[static_cast<std::size_t>(f - 1)]);
 }
 
-// 1. The stored statement; 2. its files, checked before any table is
+// The stored statement and its files, checked before any table is
 // indexed.
 bool read_transfer(std::string_view caller, int32_t AXSUN, int32_t NUMFL, Transfer& x,
                    Status& st) {
@@ -138,7 +137,7 @@ bool read_transfer(std::string_view caller, int32_t AXSUN, int32_t NUMFL, Transf
   return true;
 }
 
-// 4. Both files Header Array files, the source old, the destination new,
+// Both files Header Array files, the source old, the destination new,
 // the header given.
 bool files_suit(const Transfer& x, Status& st) {
   std::string_view fault;
@@ -159,7 +158,7 @@ bool files_suit(const Transfer& x, Status& st) {
   return false;
 }
 
-// 5. The line that tells what is transferred where.
+// The line that tells what is transferred where.
 bool announce(const Transfer& x, Status& st) {
   const FileTable& t = zxinc5();
   const std::string_view TRHEAD = x.header();
@@ -185,7 +184,7 @@ bool announce(const Transfer& x, Status& st) {
   return !transfer_failed(st);
 }
 
-// 6. The source: the version of FLN1 this pass reads.
+// The source: the version of FLN1 this pass reads.
 bool open_source(const Transfer& x, DataFileUnits& u, Status& st) {
   if (u.LFNORD == x.FLN1) return true;
   FileTable& t = zxinc5();
@@ -210,7 +209,7 @@ bool reopen_new(int32_t FLN2, DataFileUnits& u, Status& st) {
   return true;
 }
 
-// 7. The destination: the new file on the write unit, or the updated
+// The destination: the new file on the write unit, or the updated
 // version of the source on a unit of its own, positioned at its end.
 bool open_destination(Transfer& x, DataFileUnits& u, Status& st) {
   x.target = u.WRUN;
@@ -238,7 +237,7 @@ bool open_destination(Transfer& x, DataFileUnits& u, Status& st) {
   return true;
 }
 
-// 8. One header; with IfHeaderExists only when the source has it.
+// One header; with IfHeaderExists only when the source has it.
 bool transfer_one(const Transfer& x, const DataFileUnits& u, bool ECHO1, int32_t& transferred,
                   Status& st) {
   const std::string_view TRHEAD = x.header();
@@ -258,7 +257,7 @@ bool transfer_one(const Transfer& x, const DataFileUnits& u, bool ECHO1, int32_t
   return true;
 }
 
-// 9. Every header that qualifies, in file order.
+// Every header that qualifies, in file order.
 bool transfer_many(const Transfer& x, const DataFileUnits& u, int32_t& transferred, Status& st) {
   int32_t count = 0;
   TextArray none(1, 40);
@@ -277,7 +276,7 @@ bool transfer_many(const Transfer& x, const DataFileUnits& u, int32_t& transferr
   return true;
 }
 
-// 10. The destination closed; the new file opened again for the writes
+// The destination closed; the new file opened again for the writes
 // that follow.
 void finish(Transfer& x, DataFileUnits& u, Status& st) {
   if (x.updated) {
@@ -299,7 +298,7 @@ void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool F
             DataFileUnits& u, int32_t NUMFL, Status& st) {
   Transfer x;
   if (!read_transfer(caller, AXSUN, NUMFL, x, st)) return;
-  // 3. Only on the first pass, when the destination is produced.
+  // Only on the first pass, when the destination is produced.
   if (!FSTPAS || !(x.updated ? DOUD : DOWR) || (cplog1(2) && !cplog7())) return;
   if (!files_suit(x, st)) return;
   x.unread = x.header() == " % r";

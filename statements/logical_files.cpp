@@ -233,7 +233,7 @@ bool used_old_or_wuv(const FileTable& t, int32_t row) {
 
 constexpr std::string_view kCleanUp = "KVCDF";
 
-// 1. The file being read closed and its entry marked done ("d") or kept
+// The file being read closed and its entry marked done ("d") or kept
 // ("k"; in post-simulation pass 1 a read version becomes kept).
 bool close_read_file(FileTable& t, DataFileUnits& u, Status& st) {
   if (u.LFNORD == 0) return true;
@@ -264,7 +264,7 @@ bool close_read_file(FileTable& t, DataFileUnits& u, Status& st) {
   return true;
 }
 
-// 2. The file being written closed and its entry marked.
+// The file being written closed and its entry marked.
 bool close_written_file(FileTable& t, DataFileUnits& u, Status& st) {
   if (u.LFNOWR == 0) return true;
   if (u.LFFOWR == 'h')
@@ -296,7 +296,7 @@ struct CleanUp {
   int32_t NSUBINT = 0;
 };
 
-// 4. The rows examined: the logical files, and the pseudo file after them
+// The rows examined: the logical files, and the pseudo file after them
 // when the extra statements or a text file read may have one.
 bool rows_examined(const CleanUp& c, const FileTable& t, int32_t NUMFL, bool EXTIF,
                    int32_t& rows, Status& st) {
@@ -312,7 +312,7 @@ bool rows_examined(const CleanUp& c, const FileTable& t, int32_t NUMFL, bool EXT
   return true;
 }
 
-// 5. Whether a row's intermediate file is finished with.
+// Whether a row's intermediate file is finished with.
 bool finished_with(const CleanUp& c) {
   if (c.early_kinds) return true;
   if (!c.late_kinds) return false;
@@ -321,7 +321,7 @@ bool finished_with(const CleanUp& c) {
   return debg(6) == 0 && !cplog1(2);
 }
 
-// 6. The kind concerned: at the end of a subinterval the one its parity
+// The kind concerned: at the end of a subinterval the one its parity
 // and the last subinterval choose.
 int32_t kind_concerned(const CleanUp& c, int32_t read_kind) {
   if (c.PHASE != 'e') return read_kind;
@@ -330,9 +330,9 @@ int32_t kind_concerned(const CleanUp& c, int32_t read_kind) {
   return c.SIFLAG ? 8 : (last ? 2 : 9);
 }
 
-// 7. The intermediate file opened on the write unit, then 8. deleted, or
-// 9. the final updated Header Array file cut before its creation
-// information.  False on failure (status set).
+// The intermediate file opened on the write unit, then deleted, or the
+// final updated Header Array file cut before its creation information.
+// False on failure (status set).
 bool dispose(const CleanUp& c, FileTable& t, int32_t NUMFL, DataFileUnits& u, int32_t row,
              int32_t kind, Status& st) {
   KVCFN(t.MMNFL, t.AFN, row, kind, st);
@@ -364,7 +364,7 @@ bool dispose(const CleanUp& c, FileTable& t, int32_t NUMFL, DataFileUnits& u, in
 void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF, bool IFK34,
            bool SIFLAG, Status& st) {
   if (!close_read_file(t, u, st) || !close_written_file(t, u, st)) return;
-  // 3. The phase.
+  // The phase, and the intermediate kinds it finishes with.
   CleanUp c;
   c.PHASE = PHASE;
   c.automatic = kvrcw1(1) != 0;
@@ -376,8 +376,9 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
   c.SIFLAG = SIFLAG;
   int32_t rows = 0;
   if (!rows_examined(c, t, NUMFL, EXTIF, rows, st)) return;
-  c.KSINT = kvpf1(1);
-  c.NSUBINT = kvpf1(2);
+  const PassPosition position = pass_position();
+  c.KSINT = position.subinterval;
+  c.NSUBINT = position.subintervals;
   for (int32_t row = 1; row <= rows; ++row) {
     const bool pseudo = row > NUMFL;
     if (!pseudo && !used_old_or_wuv(t, row)) continue;
@@ -392,8 +393,6 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
 // ---- KVCDFE -----------------------------------------------------------------
 
 namespace {
-
-constexpr std::string_view kRetained = "%%Information. Retained (possibly incomplete) file";
 
 // What the end of the run needs of the table and the units.
 struct EndOfRun {
@@ -431,14 +430,14 @@ void settle_written(EndOfRun& e, int32_t unit, int32_t row, int32_t kind, char f
   const bool keep = kind <= 2;
   if (keep) {
     Status shown;
-    QXIEFN(0, unit, kRetained, shown);
+    QXIEFN(0, unit, kRetainedIncomplete, shown);
   }
   close_quietly(e, unit, name, keep);
   afs(e.t, row, kind) = keep ? 'k' : 'n';
 }
 
-// Step 2: the temporary converted copies of originals.  False when the
-// normal end must stop with the status.
+// The temporary converted copies of originals.  False when the normal end
+// must stop with the status.
 bool delete_temporary_copies(EndOfRun& e, int32_t read_unit, int32_t& read_file, Status& st) {
   constexpr std::string_view kName = "KVCDFE";
   FileTable& t = e.t;
@@ -544,7 +543,7 @@ void KVCDFE(int32_t read_unit, int32_t read_file, int32_t write_unit, int32_t wr
         QXTOWE('t', 0, 'x', "[Inconsistent LFNOWR]");
       } else {
         const bool keep = kind <= 2;
-        if (keep) QXIEFN(0, write_unit, kRetained, mine);
+        if (keep) QXIEFN(0, write_unit, kRetainedIncomplete, mine);
         close_quietly(e, write_unit, afn(t, write_file, kind), keep);
         afs(t, write_file, kind) = keep ? 'k' : 'n';
       }

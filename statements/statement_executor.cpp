@@ -36,9 +36,8 @@ namespace morvick {
 
 namespace {
 
-// Steps 4 to 12: the records of one statement, read and checked as far as
-// reading them needs, then what is derived from them.  False (status set)
-// on failure.
+// The records of one statement, read and checked as far as reading them
+// needs, then what is derived from them.  False (status set) on failure.
 bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status& st) {
   s.record_unit = unit;
   if (!read_data_statement(unit, s, st)) return false;
@@ -60,7 +59,8 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
     if (trace_failed(st, kDataStatementName)) return false;
   }
 
-  // Step 10.
+  // The name as reports show it, a displayed variable, the new-file
+  // number, the separator of comments.
   const std::string_view name = sig(s.CVNAME);
   s.short_name = name.size() <= 12 ? std::string(name) : std::string(name.substr(0, 10)) + "..";
   if (s.is_display && s.object < 0) {
@@ -71,7 +71,8 @@ bool read_records(int32_t unit, DataStatement& s, int32_t original_files, Status
   s.comment_separator =
       (s.separator == ',' && (s.TXOO == "sso" || s.TXOO == "sse")) ? ':' : ',';
 
-  // Step 11.
+  // A WRITE's long name: a blank one gets the default; the marker of a
+  // long name meant to be blank leaves it blank.
   if (s.is_write) {
     s.long_name_flag = all_blank(s.long_name);
     if (fequal(s.long_name, " % Blank long name %")) {
@@ -348,8 +349,7 @@ bool memory_from(int64_t cspos, int64_t size, int64_t dim, std::size_t held, std
       static_cast<std::size_t>(dim) <= held)
     return true;
   QXTOG('t', 0, R"(\n \%\% CSPOS=%i, %t=%i, CSPOS out of range)", R"(\x)", R"(\x)", name, "", "",
-        static_cast<int32_t>(std::clamp<int64_t>(cspos, INT32_MIN, INT32_MAX)),
-        static_cast<int32_t>(std::min<int64_t>(dim, INT32_MAX)), 0.0f, 0.0f, st);
+        sat32(cspos), sat32(dim), 0.0f, 0.0f, st);
   if (trace_failed(st, kDataStatementName)) return false;
   fail_internal(status_text, kDataStatementName, st);
   return false;
@@ -415,7 +415,7 @@ bool position_in_memories(DataStatement& s, Status& st) {
   return true;
 }
 
-// The memories of an object (steps 1 to 7) before the action.
+// The memories of an object before the action.
 bool prepare_memories(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   const DataStatementRun& run = c.run;
@@ -593,14 +593,15 @@ bool statement_agrees_with_tables(const DataStatement& s, Status& st) {
                 entry_of("WRHD", w), st);
 }
 
-// Steps 4 to 6: the statement's records, the subset declarations before
-// it, and a WRITE's statement number.
+// The statement's records, the subset declarations before it, and a WRITE's
+// statement number.
 bool statement_read(int32_t record_unit, DataStatementRun& run, DataStatement& s, bool& wrote,
                     int32_t& number, Status& st) {
   if (!read_records(record_unit, s, run.original_files, st)) return false;
   if (record_unit == kvun1(kAXSUN) && !statement_agrees_with_tables(s, st)) return false;
   const ZXINC5& z = zxinc5();
-  // Step 5.
+  // The subset declarations before the statement: counted on the
+  // preliminary pass and post-simulation pass 1, all of them otherwise.
   if (kvprei(2) || kvpostsim1(2)) {
     char doig = ' ';
     if (!done_letter(s, doig, st)) return false;
@@ -641,7 +642,7 @@ bool work_arrays(StatementContext& c, std::optional<RealWorkArray>& rwork,
   return !trace_failed(st, kDataStatementName);
 }
 
-// Step 17: a READ on a pass after the first of a normal run reads nothing;
+// A READ on a pass after the first of a normal run reads nothing;
 // values initialized from a file are copied again.  True when the
 // statement is done (see the status).
 bool read_after_first_pass(std::string_view caller, const StatementContext& c, bool echo,
@@ -678,7 +679,7 @@ bool announce(const DataStatement& s, Status& st) {
   return !trace_failed(st, kDataStatementName);
 }
 
-// Step 20: the read (with the LOG state "b" while values are typed at the
+// The read (with the LOG state "b" while values are typed at the
 // terminal), then the read's text order or long name kept; or the write.
 bool execute(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
@@ -714,7 +715,7 @@ bool execute(StatementContext& c, Status& st) {
   return true;
 }
 
-// Step 21: the values read kept in the coefficient's own storage.
+// The values read kept in the coefficient's own storage.
 void keep_read_values(const DataStatement& s, Status& st) {
   ZXINC4& m = zxinc4();
   const int64_t held = s.CSTP == 'r' ? m.DRCMEM : m.DICMEM;
@@ -726,7 +727,8 @@ void keep_read_values(const DataStatement& s, Status& st) {
   trace_failed(st, kDataStatementName);
 }
 
-// One statement: steps 4 to 21.
+// One statement: its records, whether and where it runs, its work arrays,
+// the action and the values kept.
 void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun& run,
                  std::string_view letters, bool& wrote, int32_t& number, Status& st) {
   DataStatement s;
@@ -745,7 +747,7 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
   if (!work_arrays(c, rwork, iwork, st)) return;
   const bool echo = zxinc1().pass_echo;
   if (read_after_first_pass(caller, c, echo, st)) return;
-  // Step 18.
+  // Update mode only writes; a WRITE may have nothing to do in this pass.
   if (s.UPDMOD && !s.is_write)
     return fail_internal("E-Expected write in update mode", kDataStatementName, st);
   if (s.is_write) {
@@ -753,7 +755,8 @@ void execute_one(std::string_view caller, int32_t record_unit, DataStatementRun&
     if (!write_skipped(c, skipped, st)) return;
     if (skipped) return;
   }
-  // Step 19.
+  // The default long name of a Header Array WRITE, the file opened, the
+  // announcement and the action.
   if (s.is_write && s.form == 'h' && !default_long_name(c, st)) return;
   if (!open_file(c, write_kind, st)) return;
   if (echo && !announce(s, st)) return;

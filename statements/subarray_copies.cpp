@@ -9,6 +9,7 @@
 #include "datafiles/text_data_writer.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
+#include "runenv/positions.h"
 #include "statements/page_headings.h"
 
 namespace morvick {
@@ -27,8 +28,7 @@ bool part_in_bounds(std::string_view me, char act, int64_t dsvect, std::string_v
   for (int d = 0; d < 7; ++d) count *= std::max(N[d], 0);
   if (dsvect < count || dsvect > static_cast<int64_t>(vect_size)) {
     if (act == 'f' && vect_name != "?" && dsvect <= static_cast<int64_t>(vect_size)) {
-      INCPAR(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)),
-             static_cast<int32_t>(std::min<int64_t>(dsvect, INT32_MAX)), vect_name, st);
+      INCPAR(sat32(count), sat32(dsvect), vect_name, st);
       PERET(me);
       return false;
     }

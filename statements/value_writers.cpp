@@ -79,7 +79,7 @@ void unable_to_write(const WriteCall& c, Status& st) {
   fail_internal("E-Unable to write in KVWCVVA", kMe, st);
 }
 
-// Steps 1 to 4: the object, the caller and the destination.
+// The object, the caller and the destination.
 bool check_object_and_destination(const ValuesWrite& w, WriteCall& c, Status& st) {
   const ZXINC1& z = zxinc1();
   const std::string_view caller = w.caller, csvctp = w.csvctp, write_to = w.WriteTo;
@@ -134,8 +134,7 @@ bool check_object_and_destination(const ValuesWrite& w, WriteCall& c, Status& st
   return true;
 }
 
-// Steps 6 to 10: the full and local sets, the subset steps, sizes and
-// labels.
+// The full and local sets, the subset steps, sizes and labels.
 bool derive_arguments(const ValuesWrite& w, WriteCall& c, Status& st) {
   const bool use_arg_info = w.UseArgInfo;
   const Extents7& arg_sets = w.ArgSetNo;
@@ -227,7 +226,7 @@ bool derive_arguments(const ValuesWrite& w, WriteCall& c, Status& st) {
   return true;
 }
 
-// Step 12: the long name.
+// The long name.
 void choose_long_name(std::string_view given, WriteCall& c) {
   const ZXINC1& z = zxinc1();
   c.long_name.assign(70, ' ');
@@ -378,7 +377,7 @@ void display(const WriteCall& c, std::span<T> values, std::span<float> rwaloc,
   trace_failed(st, kMe);
 }
 
-// Step 14: reals, integers written as reals and variables.
+// Reals, integers written as reals and variables.
 void write_real(bool kv, const ValuesWrite& w, std::string_view header, WriteCall& c,
                 Status& st) {
   const ZXINC3& e = zxinc3();
@@ -405,7 +404,7 @@ void write_real(bool kv, const ValuesWrite& w, std::string_view header, WriteCal
         .stelst = c.elt_flag,
         .element_positions = c.local_elt,
         .elad = c.elt_pos,
-        .mmel = static_cast<int32_t>(std::min<int64_t>(e.MMEL, INT32_MAX)),
+        .mmel = sat32(e.MMEL),
         .stel = e.STEL};
     PUT7RESS(c.unit, header, c.array_mode, w.DimOutArray, w.OutArray, w.OutArrayStartPos, c.copy_style, g, values,
              c.full_size, c.begin, c.local_size, c.steps, c.list, model_set_view(), /*re=*/true,
@@ -436,7 +435,7 @@ void write_real(bool kv, const ValuesWrite& w, std::string_view header, WriteCal
   if (!ok) fail_traced("E-Stop because of RWR7TX error", kMe, st);
 }
 
-// Step 15: integer coefficients written as integers.
+// Integer coefficients written as integers.
 void write_integer(bool kv, std::string_view header, WriteCall& c, Status& st) {
   const ZXINC1& z = zxinc1();
   const bool dsp = fequal(c.write_to, "dsp");

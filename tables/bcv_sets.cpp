@@ -15,6 +15,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "tables/model_tables.h"
 
@@ -117,8 +118,7 @@ bool read_set_tables(int32_t unit, int32_t MMNST, int32_t NUMSTF, std::span<int3
                       kName, st))
       return false;
   }
-  if (!read_integers(unit, "SSMP", SSMP, static_cast<int32_t>(std::min<int64_t>(DSSMP, INT32_MAX)),
-                     NSSMP, kName, st) ||
+  if (!read_integers(unit, "SSMP", SSMP, sat32(DSSMP), NSSMP, kName, st) ||
       !read_integers(unit, "SSIO", SSIOS, MMNSS, NUMSS, kName, st) ||
       !read_integers(unit, "SSMS", SSMPST, MMNSS + 1, NUMSS + 1, kName, st) ||
       !read_integers(unit, "SSLS", SSLTSN, MMNSS, NUMSS, kName, st) ||
@@ -231,7 +231,7 @@ void KVRTB2(int32_t unit, int32_t MMNST, int32_t NUMST, std::span<const int32_t>
   int32_t numst = NUMST, n_read = 0;
   bool elad_found = false, names_read = false;
   RDSTE2(unit, true, "ha", MMNST, "MMNST", numst, SSZ, ELAD, elad_found, names_read, STELST,
-         static_cast<int32_t>(std::min<int64_t>(MMEL, INT32_MAX)), "MMEL", STEL, n_read, st);
+         sat32(MMEL), "MMEL", STEL, n_read, st);
   if (trace_failed(st, kName)) return;
   if (!names_read) return fail_traced("E-RDSTE2:Elements not on BCV file", kName, st);
   set_echo(echo, kName, st);

@@ -17,11 +17,6 @@ namespace {
 
 constexpr int32_t kMaxNarg = 7;
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 int64_t saturating_product(int64_t a, int64_t b) {
   int64_t r = 0;
   if (__builtin_mul_overflow(a, b, &r)) return std::numeric_limits<int64_t>::max();
@@ -54,13 +49,13 @@ void QXCNTA(int64_t cmpno, int32_t narg, std::span<const int32_t> setsz,
     const int64_t q = r / t;
     if (k == narg && q >= setsz[narg - 1]) {
       QXTOG('t', 0, R"( CMPNO=%i, NARG=%i, N1=%r, SETSZ(NARG)=%r)", R"(\x)", R"(\x)", " ", " ",
-            " ", clamp32(cmpno), narg, static_cast<float>(q), static_cast<float>(setsz[narg - 1]),
+            " ", sat32(cmpno), narg, static_cast<float>(q), static_cast<float>(setsz[narg - 1]),
             st);
       if (trace_failed(st, "QXCNTA")) return;
       fail_internal("E-CMPNO too big", "QXCNTA", st);
       return;
     }
-    positions[k - 1] = clamp32(q + 1);
+    positions[k - 1] = sat32(q + 1);
     if (q + 1 < 1 || q + 1 > setsz[k - 1]) {
       fail_internal("E-Argument out of range", "QXCNTA", st);
       return;
@@ -185,7 +180,7 @@ void QXAGST(int32_t narg, std::span<const int32_t> pos, int32_t offset, TextArra
       return;
     }
     const std::string_view name = sig(stel[static_cast<std::size_t>(element - 1)]);
-    TSTLEI(clamp32(static_cast<int64_t>(out.size() + name.size()) + 1), clamp32(capacity),
+    TSTLEI(sat32(static_cast<int64_t>(out.size() + name.size()) + 1), sat32(capacity),
            "E 3 110", st);
     if (trace_failed(st, "QXAGST")) return;
     out += name;
@@ -273,7 +268,7 @@ void SSLTC2(bool keep, char mark, char blank, std::span<const int32_t> counts,
             std::span<const int32_t> list, std::span<const int32_t> sizes, int32_t n, int32_t g,
             int32_t start, std::string& flags, Status& st) {
   const int64_t capacity = static_cast<int64_t>(flags.size());
-  TSTLEI(clamp32(int64_t{start} + n - 1), clamp32(capacity), "E 1 110", st);
+  TSTLEI(sat32(int64_t{start} + n - 1), sat32(capacity), "E 1 110", st);
   if (trace_failed(st, "SSLTC2")) return;
   // Every letter set lies in start .. start + n - 1, inside the flags.
   const int64_t first = start;
@@ -384,7 +379,7 @@ void CLCMA1(int32_t pos, int32_t k, const SetTableView& sets, int32_t narg,
       p = sets.map(d, p);
     }
   }
-  result = clamp32(p);
+  result = sat32(p);
 }
 
 // ---------------------------------------------------------------- block copy
@@ -411,7 +406,7 @@ void block_copy(const Extents7& d, std::span<const T> source, std::span<T> targe
     if (trace_failed(st, routine)) return;
   }
   for (int k = 0; k < 7; ++k) {
-    TSTLEI(clamp32(int64_t{first[k]} + count[k] - 1), d[k], kLastCodes[k], st);
+    TSTLEI(sat32(int64_t{first[k]} + count[k] - 1), d[k], kLastCodes[k], st);
     if (trace_failed(st, routine)) return;
   }
   // Strides of the declared shape; the arrays must hold all of it.

@@ -41,6 +41,28 @@ struct KVPF1 {
 };
 inline int32_t& kvpf1(int w) { return ctx().part<KVPF1>().word[static_cast<std::size_t>(w - 1)]; }
 
+// Where the run driver stands, its words read by name: subinterval K of
+// NSUB (words 1 and 2), pass p of the current calculation (word 3; 0 is the
+// preliminary pass) and its steps (word 4), multi-step calculation k (word
+// 6) of the run's number of calculations (word 7).  The load values are the
+// first pass of a run of one step.
+struct PassPosition {
+  int32_t subinterval = 1;
+  int32_t subintervals = 1;
+  int32_t pass = 1;
+  int32_t steps = 1;
+  int32_t calculation = 1;
+  int32_t calculations = 1;
+};
+inline PassPosition pass_position() {
+  return {.subinterval = kvpf1(1),
+          .subintervals = kvpf1(2),
+          .pass = kvpf1(3),
+          .steps = kvpf1(4),
+          .calculation = kvpf1(6),
+          .calculations = kvpf1(7)};
+}
+
 
 // The shock/solution check of the multi-step solution: a problem occurred
 // (word 1), the size of the first error (word 2) and the number of errors

@@ -60,7 +60,7 @@ char* name_at(int64_t position) {
   return zxinc3().STEL.entry(static_cast<std::size_t>(position - 1));
 }
 
-// E1: a block in the element store, in set-number order.
+// A block in the element store, in set-number order.
 bool place_block(Statement& s, Status& st) {
   KVTPEI& t = kvtpei();
   const int32_t N = s.ssz(s.SETNO);
@@ -100,7 +100,7 @@ bool place_block(Statement& s, Status& st) {
   return true;
 }
 
-// E2: names from the stem and the element numbers FIRST, FIRST + 1, ...
+// Names from the stem and the element numbers FIRST, FIRST + 1, ...
 bool intertemporal_names(Statement& s, Status& st) {
   const SetRecord& r = s.r;
   const int32_t L = KRSLL(r.stem());
@@ -171,7 +171,7 @@ bool follows_naming_rules(int32_t k, std::string_view name, Status& st) {
   return false;
 }
 
-// E3: names read at a header of the file open on RDUN.
+// Names read at a header of the file open on RDUN.
 bool header_names(Statement& s, Status& st) {
   const SetRecord& r = s.r;
   const auto nfound = static_cast<int32_t>(s.NFOUND);
@@ -242,7 +242,7 @@ bool header_names(Statement& s, Status& st) {
   return false;
 }
 
-// E4: the names of the set's expression.
+// The names of the set's expression.
 bool expression_names(Statement& s, Status& st) {
   bool done = false;
   int32_t size = 0;
@@ -258,7 +258,7 @@ bool expression_names(Statement& s, Status& st) {
   return true;
 }
 
-// E5: the names of the equal set OPSET1, in the plain form when an
+// The names of the equal set OPSET1, in the plain form when an
 // intertemporal set's bracket names become those of a set that is not.
 bool equal_names(Statement& s, Status& st) {
   const int32_t other = s.r.OPSET1;
@@ -296,7 +296,7 @@ bool equal_names(Statement& s, Status& st) {
   return true;
 }
 
-// E6: the names of the product of OPSET1 and OPSET2.
+// The names of the product of OPSET1 and OPSET2.
 bool product_names(Statement& s, Status& st) {
   const SetRecord& r = s.r;
   const int64_t first = s.elad(s.SETNO);
@@ -324,7 +324,7 @@ bool product_names(Statement& s, Status& st) {
   return false;
 }
 
-// E7: the names of the elements of OPSET1 that the condition selected (the
+// The names of the elements of OPSET1 that the condition selected (the
 // map area of subset OPSET2 lists their numbers).
 bool selected_names(Statement& s, Status& st) {
   const SetRecord& r = s.r;
@@ -365,7 +365,7 @@ bool selected_names(Statement& s, Status& st) {
   return true;
 }
 
-// E8: the names of set ISIN in the order of the values ranked by.
+// The names of set ISIN in the order of the values ranked by.
 bool ranked_names(Statement& s, Status& st) {
   const SetRecord& r = s.r;
   const int32_t N = s.ssz(r.ISIN);

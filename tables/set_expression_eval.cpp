@@ -18,6 +18,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 #include "tables/name_index.h"
@@ -122,8 +123,7 @@ bool Evaluator::locate() {
   const int64_t last = x_ + b_.NTermsSetExp[static_cast<std::size_t>(setno_ - 1)];
   const int64_t held = std::min<int64_t>(b_.DimSetExpArray, static_cast<int64_t>(b_.SetExpArray.size()));
   if (last > held) {
-    INCPAR(static_cast<int32_t>(std::min<int64_t>(last, INT32_MAX)), static_cast<int32_t>(held),
-           "DimSetExpArray", st_);
+    INCPAR(sat32(last), static_cast<int32_t>(held), "DimSetExpArray", st_);
     PERET(kExpressionName);
     return false;
   }
@@ -175,8 +175,7 @@ bool Evaluator::append_names(int32_t set, int32_t size) {
       const TextArray& stel = zxinc3().STEL;
       const int64_t held = std::min<int64_t>(zxinc3().MMEL, static_cast<int64_t>(stel.size()));
       if (first < 1 || int64_t{first} + size - 1 > held) {
-        INCPAR(static_cast<int32_t>(std::min<int64_t>(int64_t{first} + size - 1, INT32_MAX)),
-               static_cast<int32_t>(std::min<int64_t>(held, INT32_MAX)), "MMEL", st_);
+        INCPAR(sat32(int64_t{first} + size - 1), sat32(held), "MMEL", st_);
         PERET(kExpressionName);
         return false;
       }
@@ -211,7 +210,7 @@ bool Evaluator::push_singleton(int32_t pos) {
   const int64_t at = y_ + singletons_;
   if (at > b_.DimSetSingletonArray || at > static_cast<int64_t>(b_.SetSingletonArray.size())) {
     QXTO2I(R"(SingletonPos=%i, DimSetSingletonArray=%i)", R"(\x)",
-           static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX)), b_.DimSetSingletonArray, st_);
+           sat32(at), b_.DimSetSingletonArray, st_);
     if (!traced()) return false;
     return internal("E-DimSetSingletonArray problem");
   }
@@ -545,8 +544,7 @@ void KVSTEXP(std::string_view caller, int32_t SETNO, const SetTableView& sets, i
       TextArray& stel = zxinc3().STEL;
       const int64_t held = std::min<int64_t>(zxinc3().MMEL, static_cast<int64_t>(stel.size()));
       if (first < 1 || int64_t{first} + size - 1 > held) {
-        INCPAR(static_cast<int32_t>(std::min<int64_t>(int64_t{first} + size - 1, INT32_MAX)),
-               static_cast<int32_t>(std::min<int64_t>(held, INT32_MAX)), "MMEL", st);
+        INCPAR(sat32(int64_t{first} + size - 1), sat32(held), "MMEL", st);
         PERET(kExpressionName);
         return;
       }
@@ -618,7 +616,7 @@ void KVSTEXP1(int32_t first_term, int32_t singletons_before, int32_t sub_first, 
     if (count > static_cast<int64_t>(text.size())) {
       length = static_cast<int32_t>(text.size());
       QXTO2I(R"(ExpLen=%i, LenOutputString=%i)", R"(\x)",
-             static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)),
+             sat32(count),
              static_cast<int32_t>(text.size()), st);
       if (trace_failed(st, kName1)) return;
       return fail_internal("E-ThisExpression not long enough", kName1, st);

@@ -36,8 +36,6 @@ bool store_holds(int32_t first, int64_t count, const TextArraySpan& stel, std::s
   return false;
 }
 
-inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The part of an element's name in a product name: the name itself, or,
 // when abbreviated, the prefix (the set name's first letter upper-cased and
 // the element's number) followed by the name, without repeating the prefix
@@ -48,11 +46,11 @@ std::string product_part(std::string_view element, bool abbreviated, char set_le
   if (!abbreviated) return std::string(e);
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  std::string prefix(1, upper_ascii(set_letter));
+  std::string prefix(1, ascii_upper(set_letter));
   prefix.append(digits, end);
   bool begins = e.size() >= prefix.size();
   for (std::size_t k = 0; begins && k < prefix.size(); ++k)
-    begins = upper_ascii(e[k]) == prefix[k];
+    begins = ascii_upper(e[k]) == prefix[k];
   std::string part = prefix;
   part.append(begins ? e.substr(prefix.size()) : e);
   if (part.size() > kWidth) part.resize(kWidth);

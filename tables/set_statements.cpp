@@ -14,6 +14,7 @@
 #include "runenv/file_io.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "tables/logical_file_services.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
@@ -148,7 +149,7 @@ bool size_fits(const Statement& s, int64_t size, Status& st) {
   return false;
 }
 
-// Rule 4: the size of a set selected by a condition, whose outcome (one
+// The size of a set selected by a condition, whose outcome (one
 // flag per element of OPSET1) is in the map area of subset OPSET2; the
 // area becomes the list of the selected element numbers.
 bool condition_size(Statement& s, Status& st) {
@@ -186,7 +187,7 @@ bool condition_size(Statement& s, Status& st) {
   return true;
 }
 
-// Step 6: the size of the set, by the first rule that applies.
+// The size of the set, by the first rule that applies.
 bool size_phase(Statement& s, Status& st) {
   const SetRecord& r = s.r;
   int32_t& size = s.ssz(s.SETNO);
@@ -251,7 +252,7 @@ bool size_phase(Statement& s, Status& st) {
   return false;
 }
 
-// Step 7: the file of the names and their number at the header.
+// The file of the names and their number at the header.
 bool header_names(Statement& s, int32_t MMNFL, TextArrayView AFN, std::span<char> AFS,
                   int32_t& LFNORD, int32_t RDFSNO, Status& st) {
   const SetRecord& r = s.r;
@@ -315,7 +316,7 @@ bool expression_terms(int32_t k, int32_t& first, int32_t& count) {
   return true;
 }
 
-// Step 8.1: the size of a set defined by a set expression.
+// The size of a set defined by a set expression.
 bool expression_size(Statement& s, Status& st) {
   int32_t first = 0, count = 0;
   if (expression_terms(s.SETNO, first, count) && count == 3) {
@@ -343,9 +344,7 @@ bool expression_size(Statement& s, Status& st) {
         fail_internal("E-Expect Non-Intertemporal sets", kName, st);
         return false;
       }
-      s.ssz(s.SETNO) = static_cast<int32_t>(
-          std::clamp<int64_t>(int64_t{s.ssz(A)} - s.ssz(B), std::numeric_limits<int32_t>::min(),
-                              std::numeric_limits<int32_t>::max()));
+      s.ssz(s.SETNO) = sat32(int64_t{s.ssz(A)} - s.ssz(B));
       return true;
     }
   }
@@ -360,7 +359,7 @@ bool expression_size(Statement& s, Status& st) {
   return true;
 }
 
-// Step 8.2: the size of a set equal to another.
+// The size of a set equal to another.
 bool equal_size(Statement& s, Status& st) {
   const SetRecord& r = s.r;
   if (!check_set(s, r.OPSET1, st)) return false;
@@ -379,7 +378,7 @@ bool equal_size(Statement& s, Status& st) {
   return !trace_failed(st, kName);
 }
 
-// Step 10: the declared maximum, the element store and its layout.
+// The declared maximum, the element store and its layout.
 bool complete(Statement& s, Status& st) {
   const SetRecord& r = s.r;
   const int32_t size = s.ssz(s.SETNO);
@@ -456,7 +455,7 @@ void KVST(const SetStatementCall& call, Status& st) {
   s.prelim = kvprei(2);
   s.postsim2 = kvpostsim1(3);
 
-  // Step 1: the look-ahead gives the set number; then the records.
+  // The look-ahead gives the set number; then the records.
   int32_t N1 = 0, SZCN = 0, ISCN = 0, IECN = 0;
   KVRSTI(s.caller, s.AXSUN, N1, SZCN, ISCN, IECN, st);
   if (trace_failed(st, kName)) return;
@@ -465,7 +464,7 @@ void KVST(const SetStatementCall& call, Status& st) {
   if (!read_records(s, s.AXSUN, st)) return;
   const SetRecord& r = s.r;
 
-  // Step 2: the record must be consistent.
+  // The record must be consistent.
   if ((r.ISCOMP != 0 || r.SETCND != ' ') && r.TYPE != 'n' && r.SETCND != '=')
     return fail_statement_damaged(s.AXSUN, 0, "E-Unexpected ISCOMP/SETCND,TYPE", kName, st);
   if (s.caller == "kv") {
@@ -477,8 +476,8 @@ void KVST(const SetStatementCall& call, Status& st) {
   if (!s.valid_set(s.SETNO))
     return fail_statement_damaged(s.AXSUN, 0, "E-Unexpected N1", kName, st);
 
-  // Steps 3 and 4: whether the statement runs on this pass; for the
-  // generated program the size and end coefficients are fetched then.
+  // Whether the statement runs on this pass; for the generated program the
+  // size and end coefficients are fetched then.
   bool runs = true;
   if (r.POSTSIM == 'n' && !s.FSTPAS && !s.prelim) runs = false;
   if (r.POSTSIM == 'y' && !s.postsim2) runs = false;
@@ -489,7 +488,7 @@ void KVST(const SetStatementCall& call, Status& st) {
   }
   s.OLD = s.ssz(s.SETNO);
 
-  // Step 5: the declared maximum must be the table's.  The two auxiliary
+  // The declared maximum must be the table's.  The two auxiliary
   // files disagree: the table file is named too.
   if (r.SZUB0 != s.SZUB[static_cast<std::size_t>(s.SETNO - 1)]) {
     QXTO2I(R"(SZUB0=%i, SZUB(SETNO)=%i)", R"(\x)", r.SZUB0,
@@ -501,7 +500,7 @@ void KVST(const SetStatementCall& call, Status& st) {
   QXTO1(R"(Set '%t')", r.name(), 0, st);
   if (trace_failed(st, kName)) return;
 
-  // Steps 6 to 8: the size.
+  // The size.
   if (!size_phase(s, st)) return;
   if (r.TYPE == 'n' && r.ELST == 'r' &&
       !header_names(s, s.MMNFL, s.AFN, s.AFS, s.LFNORD, s.RDFSNO, st))
@@ -509,7 +508,7 @@ void KVST(const SetStatementCall& call, Status& st) {
   if (r.SETCND == 'e' && !expression_size(s, st)) return;
   if (r.SETCND == '=' && !equal_size(s, st)) return;
 
-  // Step 9: the names; step 10: completion.
+  // The names, then the declared maximum and the element store.
   if (!set_statement::element_phase(s, st)) return;
   complete(s, st);
 }

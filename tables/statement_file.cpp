@@ -4,6 +4,7 @@
 
 #include "datafiles/record_checks.h"
 #include "runenv/error_reports.h"
+#include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "tables/run_file_records.h"
 
@@ -23,7 +24,7 @@ bool read_statement_marker(std::string_view caller, int32_t unit, std::string_vi
     return false;
   if (std::string_view(found, 2) == kind) return true;
   std::string text = "E-Expected ";
-  for (char c : kind) text.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+  for (char c : kind) text.push_back(ascii_upper(c));
   fail_statement_damaged(unit, 0, text, routine, st);
   return false;
 }

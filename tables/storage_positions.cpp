@@ -12,6 +12,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 #include "tables/object_sizes.h"
@@ -26,7 +27,7 @@ constexpr std::size_t kSlots = kMaxArguments;
 
 // The smallest of the sizes, as a count of table rows.
 int32_t rows_of(std::initializer_list<std::size_t> sizes) {
-  return static_cast<int32_t>(std::min<std::size_t>(std::min(sizes), kLargestSize));
+  return dim_of(std::min(sizes));
 }
 
 // Fills the seven dimension slots of object i (1-based) of a table with
@@ -68,8 +69,7 @@ void KVAPR1(const CoefficientPlacement& p, const SetTableView& set_table, Status
   real_d = 0.0;
   integer_d = 0.0;
 
-  const int32_t slot_rows =
-      static_cast<int32_t>(std::min<std::size_t>(p.csdim.size() / kSlots, kLargestSize));
+  const int32_t slot_rows = dim_of(p.csdim.size() / kSlots);
   INCPAR(std::max(p.numcs, 0),
          rows_of({p.cswkst.size(), p.csnind.size(), p.csstnp.size(), p.cstp.size(),
                   p.cspostsim.size(), static_cast<std::size_t>(std::max(p.mmncs, 0))}),
@@ -187,9 +187,7 @@ bool system_tables_fit(const SystemSizeArgs& a, Status& st) {
                   static_cast<std::size_t>(std::max(a.mmnvc, 0))}),
          "MMNVC", st);
   if (!st.failed())
-    INCPAR(std::max(a.mmnvc, 0),
-           static_cast<int32_t>(std::min<std::size_t>(a.vcdim.size() / kSlots, kLargestSize)),
-           "MMNVC", st);
+    INCPAR(std::max(a.mmnvc, 0), dim_of(a.vcdim.size() / kSlots), "MMNVC", st);
   if (!st.failed())
     INCPAR(std::max(a.numeq, 0), rows_of({a.eqnind.size(), a.eqstnp.size(), a.eqstat.size()}),
            "MMNEQ", st);

@@ -11,6 +11,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/messages.h"
+#include "runenv/positions.h"
 #include "runenv/text_helpers.h"
 #include "tables/model_tables.h"
 #include "tables/pass_flags.h"
@@ -97,8 +98,8 @@ void KVISS(std::string_view caller, int32_t unit, int32_t SSNO, std::span<int32_
     if (first < 1 || first > names) return fail_internal("E-Element not found", kName, st);
     bool found = false;
     int32_t p = 0;
-    GICFD(sets.element_at(first), static_cast<int32_t>(std::min<int64_t>(names, INT32_MAX)),
-          sets.elements, sets.first(big), sets.size(big), found, p, st);
+    GICFD(sets.element_at(first), sat32(names), sets.elements, sets.first(big), sets.size(big),
+          found, p, st);
     if (trace_failed(st, kName)) return;
     if (!found) return fail_internal("E-Element not found", kName, st);
     offset = p - sets.first(big);

@@ -141,34 +141,78 @@ TEST_F(CommandFileTest, VerbalStatements) {
   EXPECT_EQ(statements(), (std::vector<std::string>{"verbal description = x ;", "CPU = yes ;"}));
 }
 
+// A line is read to its end and kept to 512 characters (the rest is
+// lost); the filling pass refuses more than 500 characters before the
+// comment, after the echo.  A line that has not ended after 1 MiB is
+// refused at once, in the sizing pass.
 TEST_F(CommandFileTest, LineLengthsAndTheCommentRule) {
-  // 600 characters, the comment from column 100: accepted.
-  const std::string accepted = "model = m ;" + std::string(88, ' ') + "!" + std::string(500, 'c');
-  ASSERT_TRUE(read_lines({accepted}).blank());
-  EXPECT_EQ(statements(), (std::vector<std::string>{"model = m ;"}));
-
-  // 500 characters before the comment are allowed, 501 are not, and only
-  // the filling pass checks.
-  for (const std::size_t length : {std::size_t{500}, std::size_t{501}}) {
+  enum class Refused { no, filling, sizing };
+  struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> stored;  // when accepted
+    Refused refused;
+    std::string quoted;  // the end of the line the report quotes
+  };
+  const std::string mib_x(std::size_t{1} << 20, 'x');
+  const std::string line500 = "model = " + std::string(490, 'm') + " ;";
+  const LineCase cases[] = {
+      {"a comment from column 100 to 600",
+       "model = m ;" + std::string(88, ' ') + "!" + std::string(500, 'c') + "\n", {"model = m ;"},
+       Refused::no, ""},
+      {"600 blanks after the text", "CPU = yes ;" + std::string(600, ' ') + "\n", {"CPU = yes ;"},
+       Refused::no, ""},
+      {"what lies beyond 512 characters is lost",
+       "CPU = yes ;" + std::string(520, ' ') + "NRP = yes ;\n", {"CPU = yes ;"}, Refused::no, ""},
+      {"500 characters before the comment", "CPU = yes ;\n" + line500 + "! comment\n",
+       {"CPU = yes ;", "model = " + std::string(490, 'm') + " ;"}, Refused::no, ""},
+      {"a comment from column 501", "model = m ;" + std::string(489, ' ') + "! " + std::string(2000, 'c') + "\n",
+       {"model = m ;"}, Refused::no, ""},
+      {"a comment line of exactly 1 MiB", "!" + mib_x.substr(1) + "\nCPU = yes ;\n",
+       {"CPU = yes ;"}, Refused::no, ""},
+      {"501 characters before the comment", "CPU = yes ;\n" + line500 + "m! comment\n", {},
+       Refused::filling, std::string(38, 'm') + " ;m"},
+      // The quoted end is blank: one blank shows it.
+      {"the blanks before a comment count", "model = m ;" + std::string(490, ' ') + "! c\n", {},
+       Refused::filling, " "},
+      {"a comment without end", "CPU = yes ;\n!" + mib_x + mib_x, {}, Refused::sizing,
+       std::string(41, 'x')},
+      {"a statement without end", "model = " + mib_x + mib_x, {}, Refused::sizing,
+       std::string(41, 'x')},
+  };
+  const std::vector<std::string> report_head = {
+      "  %% This line of the Command file is too long.",
+      "   At most 500 characters are allowed in each line.", "  The line in question ends with"};
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
     restart();
-    const std::string line =
-        "model = " + std::string(length - 10, 'm') + " ;" + "! comment";
-    ASSERT_EQ(line.find('!'), length);
-    const Status st = read_lines({"CPU = yes ;", line});
-    if (length == 500) {
-      EXPECT_TRUE(st.blank()) << st;
+    const Status st = read(c.bytes);
+    if (c.refused == Refused::no) {
+      ASSERT_TRUE(st.blank()) << st;
+      EXPECT_EQ(statements(), c.stored);
       continue;
     }
     EXPECT_EQ(st, "E-Line too long");
-    EXPECT_GT(sized_statements, 0);  // the sizing pass went through
-    const std::vector<std::string> out = nonblank(terminal_lines());
-    const auto at = std::find(out.begin(), out.end(), "  %% This line of the Command file is too long.");
-    ASSERT_NE(at, out.end());
-    EXPECT_EQ(*(at + 1), "   At most 500 characters are allowed in each line.");
-    EXPECT_EQ(*(at + 2), "  The line in question ends with");
-    EXPECT_EQ(*(at + 3), "   '" + line.substr(length - 41, 41) + "'.");
-    EXPECT_FALSE(has_line(terminal_lines(), "  (Finished reading the command file.)"));
     EXPECT_FALSE(internal_error());
+    std::vector<std::string> report = report_head;
+    report.push_back("   '" + c.quoted + "'.");
+    const std::vector<std::string>& out =
+        c.refused == Refused::sizing ? sizing_lines : terminal_lines();
+    EXPECT_TRUE(has_block(out, report)) << (c.refused == Refused::sizing ? "sizing" : "filling");
+    EXPECT_FALSE(has_line(terminal_lines(), "  (Finished reading the command file.)"));
+    if (c.refused == Refused::sizing) {
+      // Nothing of the line is echoed: the filling pass never ran.
+      EXPECT_TRUE(terminal_lines().empty());
+      continue;
+    }
+    // The sizing pass went through; the line was echoed before the report.
+    EXPECT_GT(sized_statements, 0);
+    const std::vector<std::string> lines = trimmed(terminal_lines());
+    const auto echo = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(" model = m", 0) == 0;
+    });
+    const auto at = std::find(lines.begin(), lines.end(), report_head[0]);
+    EXPECT_LT(echo, at);
   }
 }
 

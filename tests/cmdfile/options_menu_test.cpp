@@ -148,6 +148,42 @@ TEST_F(OptionsMenuTest, CodesSwitchAndAnswer) {
   }
 }
 
+// The hundredth invalid answer in a row at one prompt stops the run; a
+// valid answer between them starts the count again.
+TEST_F(OptionsMenuTest, InvalidSelectionsInARow) {
+  const auto times = [](int n, const std::string& answer) {
+    return std::vector<std::string>(static_cast<std::size_t>(n), answer);
+  };
+  const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"unknown codes", times(100, "zzz"), true},
+      {"a valid code between them", joined({times(99, "zzz"), {"cpu"}, times(99, "zzz"), {""}}),
+       false},
+      {"a basic code refused", times(100, "-dro"), true},
+      {"blank answers to the help question", joined({{"?"}, times(100, "")}), true},
+      {"a help code after 99 blank answers", joined({{"?"}, times(99, ""), {"bat", ""}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    const Status st = menu(c.answers);
+    EXPECT_EQ(text_of(st), c.stopped ? "E-Too many invalid answers" : "");
+    EXPECT_EQ(has_line(terminal_lines(),
+                       "  %% Stopping after 100 invalid answers in a row to the same question."),
+              c.stopped);
+    EXPECT_TRUE(term().input.empty());
+  }
+}
+
 // CMF typed at the menu: a name that does not open is asked again; with a
 // LOG already chosen the LOG question comes first.
 TEST_F(OptionsMenuTest, CommandFileChosenAtTheMenu) {
@@ -266,6 +302,16 @@ TEST_F(DisplayOptionsTest, ScreenMarkersAndSwitches) {
   EXPECT_EQ(last, expected) << terminal_text();
   EXPECT_TRUE(has_line(terminal_lines(), " Element labels will be not written onROW_ORDER or COL_ORDER text files"));
   EXPECT_TRUE(has_line(terminal_lines(), " \"Identical\" messages will be not be given in displays"));
+}
+
+TEST_F(DisplayOptionsTest, InvalidCodesInARow) {
+  std::vector<std::string> answers(99, "xyz");
+  answers.push_back("twc");
+  answers.insert(answers.end(), 99, "xyz");
+  answers.push_back("");
+  EXPECT_TRUE(screen(answers).blank());
+  restart();
+  EXPECT_EQ(text_of(screen(std::vector<std::string>(100, "xyz"))), "E-Too many invalid answers");
 }
 
 TEST_F(DisplayOptionsTest, InvalidCodesAndHelp) {

@@ -118,7 +118,8 @@ void subtotals(const std::string& swk_path, const std::string& path) {
   w.sbcomp = std::span<int32_t>(sbcomp).first(3);
   w.sblist = std::span<int32_t>(sblist).first(4);
   w.cumcol_rows = 2;
-  const PassPlace place{.pass = 1, .pass_counter = 1, .steps = 4, .calc_steps = {4, 1, 1}};
+  const PassPlace place{.position = {.pass = 1, .steps = 4}, .pass_counter = 1,
+                        .calc_steps = {4, 1, 1}};
   Status st;
   KVPRS(place, 1, w, st);
   for (std::size_t i = 3; i < sbcomp.size(); ++i) check(sbcomp[i] == kGuardValue);

@@ -541,7 +541,7 @@ TEST_F(Layout, TheRulesDecideTheLinesOfAReference) {
 }
 
 TEST_F(Layout, LongNumbersAndIdsLeaveOnlyTheTitleWithoutTopicId) {
-  // Rule 3d: line 2 fits the rest of the title but not the topic id.
+  // Line 2 fits the rest of the title but not the topic id.
   const std::string id = "abcdefghijklmnopqrst";
   const std::string title = std::string(14, 'a') + " " + std::string(51, 'b');  // blank at 15
   const Laid l = lay_out(id, "12.34.56.78", title, 0, 10, 3);

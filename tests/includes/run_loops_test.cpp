@@ -22,10 +22,11 @@
 #include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
 #include "tables/pass_records.h"
-#include "solution/shock_work_file.h"
+#include "solution/closure_statements.h"
 #include "sparse/lu_work_arrays.h"
 #include "sparse/sparse_records.h"
 #include "tables/main_records.h"
+#include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/run_file_records.h"
 #include "tables/run_sizes.h"
@@ -37,6 +38,7 @@
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/store_statements.h"
 #include "tests/tables/bcv_files.h"
 
 namespace morvick {
@@ -322,16 +324,21 @@ class ServantClosureTest : public test::BinaryFileTest {
     loop_record().MMNCOL = 5;
 
     // x1: components 1 and 3 exogenous, 3 shocked by 10; s1 exogenous,
-    // shocked by 21 per cent.
+    // shocked by 21 per cent: the shock work file as the closure and shock
+    // statements make it.  Two endogenous components stand for as many
+    // equations here (the servant does not check the count).
+    test::put_statements({"exogenous x1 1 3 s1 ;", "rest endogenous ;", "shock x1 3 = 10 ;",
+                          "shock s1 = 21 ;"});
     const int32_t unit = create("run.swk");
-    const std::vector<int32_t> ncp{4, 1}, exo{2, 1}, exo_list{1, 3}, endo{2, 0},
-        endo_list{2, 4}, shocked{1, 1}, shocked_list{3};
-    const std::vector<float> shocks{10.0f, 21.0f};
-    const ShockWorkFile f{.ncp = ncp, .exogenous = {exo, exo_list},
-                          .endogenous = {endo, endo_list}, .shocked = {shocked, shocked_list},
-                          .u_parameter = 0.1f, .shocks = shocks};
-    write_shock_work_file(unit, f, st);
-    ASSERT_FALSE(st.failed()) << st;
+    const std::vector<int32_t> ncp{4, 1}, nind{1, 0}, sets{1};
+    const ClosureVariables condensed{
+        .names = z1.CVCNAM,
+        .ncp = ncp,
+        .arguments = {.var_info = true, .vcnind = nind, .vcstn = sets, .set_info = true,
+                      .sets = model_set_view()},
+        .equations = 2};
+    write_closure_and_shocks(unit, condensed, {}, qxcm(), 0.1f, st);
+    ASSERT_FALSE(st.failed()) << st << terminal_text();
     close(unit);
     kvun1(11) = open_old("run.swk");
 
@@ -500,6 +507,62 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   z1.SMND.assign(3, '?');
   prepare();
   EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), "???");
+}
+
+// With Newton's method every pass of a model with equations takes its
+// Newton decision: the preliminary pass gives the usual shocks, the first
+// Euler step already adds its correction and plans the corrections after
+// it, and a method other than Euler's is refused on the first pass there is.
+TEST_F(PassStepsTest, EveryPassOfANewtonRunTakesItsNewtonDecision) {
+  struct Case {
+    int32_t pass;
+    const char* method;
+    int32_t planned;  // before the pass
+    char mode;
+    int32_t planned_after;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0, "euler ", 4, 'u', 4, false},  // the preliminary pass
+      {1, "euler ", 4, 'c', 6, false},  // step 1: two corrections after it
+      {1, "euler ", 1, 'c', 7, false},  // the last step: four more
+      {2, "euler ", 4, 'c', 6, false},
+      {0, "gragg ", 5, 'u', 5, true},
+      {1, "midpt ", 4, 'u', 4, true},   // a run without a preliminary pass
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pass) + " " + c.method);
+    reset_context();
+    clear_terminal();
+    qxrcon(19) = 'n';
+    one_entry_tables();
+    at_pass(c.pass, 1, 1);
+    kvpf1(7) = 1;
+    SetupRecord& r = setup_record();
+    r.head.flags[1] = true;  // flag 2: the model has equations
+    r.sim.newton = true;
+    r.sim.method = c.method;
+    ctx().part<NEWTL>().word[3] = true;
+    ctx().part<NEWTC>().word1 = 'c';
+    ctx().part<NEWTI>().word = {2, 4};
+    LoopRecord& L = loop_record();
+    L.planned_passes = c.planned;
+    Next way = Next::go_on;
+    const Step s = pass_preparations(way);
+    EXPECT_EQ(L.newton_mode.letter, c.mode);
+    EXPECT_EQ(L.planned_passes, c.planned_after);
+    if (c.refused) {
+      EXPECT_EQ(s, Step::failed);
+      EXPECT_EQ(way, Next::failed_callee);
+      EXPECT_EQ(errmes().significant(), "E - Newton solution needs Euler method");
+      EXPECT_TRUE(test::has_line(test::trimmed(terminal_lines()),
+                                 "  For Newton solution, you must select Newton's  method or "
+                                 "Euler's method."))
+          << terminal_text();
+    } else {
+      EXPECT_EQ(s, Step::pass_test) << errmes();
+    }
+  }
 }
 
 TEST_F(PassStepsTest, TheFirstPassOfAComplementarityRunMarksTheVariablesItMoves) {
@@ -828,7 +891,8 @@ TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   const ZXINC5& z = zxinc5();
-  // Steps 15 and 16 are skipped; the others allocate one entry.
+  // Without an equation system its row and column stores are skipped; the
+  // others allocate one entry.
   EXPECT_EQ(z.DimMNR, 0);
   EXPECT_EQ(z.DimMNC, 0);
   EXPECT_EQ(z.DimBNC, 1);
@@ -850,9 +914,11 @@ TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
   EXPECT_FALSE(loop_record().lu_planned);
 }
 
-// A closure and a simulation without a single row: the row stores still
-// get one entry, CUMCOL max(1, 0 + 1) and the residual work array
-// max(1, 5 x 0), and no row count reaches them below one.
+// An equation system (here for an SVI file) and a simulation without a
+// single row: the row stores still get one entry, CUMCOL max(1, 0 + 1)
+// and the residual work array max(1, 5 x 0), and no row count reaches
+// them below one.  (Closure statements would have the shock work file
+// written, which a model without variables cannot have.)
 TEST_F(RunLoopsTest, NoRowsStillAllocateOneEntryOfEachRowStore) {
   one_entry_tables();
   Status st;
@@ -860,7 +926,7 @@ TEST_F(RunLoopsTest, NoRowsStillAllocateOneEntryOfEachRowStore) {
   ZXINC7_ALLUCM('p', 1, st);  // the updated values' store, released here
   ASSERT_FALSE(st.failed()) << st;
   setup_record().doing_simulation = true;
-  setup_record().decisions.closure = true;
+  setup_record().sim.WRSVI = true;
   kvprei(2) = true;
   kvtpri().counted = true;
   Next way = Next::go_on;
@@ -930,6 +996,66 @@ TEST_F(RunLoopsTest, ASimulationWithLevelsCountsTheLevelsValuesKept) {
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(zxinc5().TLVAL, 17);
   EXPECT_EQ(std::string(z1.VCLVC1.begin(), z1.VCLVC1.end()), "yyn");
+}
+
+// A simulation with closure statements: after the preliminary pass the
+// storage planning writes the shock work file from them, rewound for the
+// closure reader.  p(REG) and the scalar q are condensed; the equation
+// e(REG) gives 3 rows, as many as p has components.
+TEST_F(RunLoopsTest, ASimulationWritesItsShockWorkFileFromTheClosureStatements) {
+  test::set_start_defaults();
+  one_entry_tables(1, 2);
+  Status st;
+  QXSCMP(st);
+  ZXINC1_ALLCVC(2, st);
+  ZXINC1_ALLBVC(2, st);
+  ASSERT_FALSE(st.failed()) << st;
+  ZXINC5& z5 = zxinc5();
+  z5.NUMST = 1;
+  z5.SSZ = {3};
+  ZXINC1& z1 = zxinc1();
+  z1.NUMVC = 2;
+  z1.VCNAM.assign(0, "p");
+  z1.VCNAM.assign(1, "q");
+  z1.VCNIND = {1, 0, 0};
+  z1.VCSTNP = {1, 2, 2};
+  z1.VCSTN = {1};
+  z1.VCPGCH = {'y', 'y'};
+  z1.VCSTAT = {'c', 'c'};
+  z1.NUMCVC = 2;
+  z1.NUMBVC = 2;
+  z1.EQNIND = {1};
+  z1.EQSTNP = {1};
+  z1.EQSTN = {1};
+  z1.EQPGCH = {'y'};
+  z1.EQSTAT = {'c'};
+  setup_record().head.NUMEQ = 1;
+  setup_record().head.flags[1] = true;  // flag 2: the model has equations
+  setup_record().doing_simulation = true;
+  setup_record().decisions.closure = true;
+  test::put_statements({"exogenous q ;", "rest endogenous ;", "shock q = 5 ;"});
+  std::string desc = "SWKUN ";
+  QXUNI2("new", kvun1(11), desc, st);
+  io::OpenRequest how;
+  how.status = io::OpenStatus::new_file;
+  how.form = io::Form::unformatted;
+  ASSERT_EQ(io::open(kvun1(11), (temp_dir() / "run.swk").string(), how), 0);
+  QXBAS1_SETQXISHAFILE(kvun1(11), true, st);
+  kvprei(2) = true;
+  Next way = Next::go_on;
+  EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(),
+                             "  (The closure has 1 exogenous and 3 endogenous components; 1 shocked.)"))
+      << terminal_text();
+  int32_t uword = 0;
+  KVRESL(kvun1(11), uword, st);
+  ASSERT_FALSE(st.failed()) << st << terminal_text();
+  EXPECT_EQ(z1.CVCNCP, (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(z1.EXCMP, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(z1.ENDCMP, (std::vector<int32_t>{3, 0}));
+  EXPECT_EQ(z1.SHCOMP, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(closure_counts().TSHOCK, 1);
+  EXPECT_EQ(z5.SHOCK[0], 5.0f);
 }
 
 TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFile) {
@@ -1036,6 +1162,48 @@ TEST_F(EndOfRunTest, ACheckProblemIsFatalUnlessDebugOption30SuppressesIt) {
     EXPECT_EQ(test::has_line(lines, " There were a total of 3 such errors during the run."),
               c.total_line);
     EXPECT_EQ(test::has_line(lines, "  [Suppress the associated fatal error.]"), c.debug30 != 0);
+  }
+}
+
+// More than 100 warnings about equations not satisfied accurately end a
+// simulation with an error once every report is written; the switch of
+// KVPF1 word 16 leaves the summary out.
+TEST_F(EndOfRunTest, TooManyPoorlySatisfiedEquationsEndTheRunWithAnError) {
+  struct Case {
+    int32_t warnings;
+    bool summary_wanted;
+    bool check_problem;  // a shock/solution check problem, suppressed
+    int exit_code;
+  };
+  const Case cases[] = {
+      {100, true, false, 0},
+      {101, true, false, 1},
+      {101, true, true, 1},   // the check report still comes before the stop
+      {101, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warnings);
+    reset_context();
+    clear_terminal();
+    prepare();
+    main_program().doing_simulation = true;
+    kvpf1(16) = c.summary_wanted ? 1 : 0;
+    plwens().word1 = c.warnings;
+    if (c.check_problem) {
+      debg(30) = 1;
+      problem(1);
+    }
+    EXPECT_EQ(run_to_exit(), c.exit_code) << terminal_text();
+    const std::vector<std::string> lines = test::trimmed(terminal_lines());
+    EXPECT_EQ(test::has_line(lines, "  %%WARNING. There have been " + std::to_string(c.warnings) +
+                                        " warnings about"),
+              c.summary_wanted);
+    EXPECT_EQ(test::has_line(lines, "    warnings, this program is ending with a fatal error."),
+              c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "    since it is possible (even likely) they are not meaningful."),
+              c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "  (The program terminated with an error.)"), c.exit_code == 1);
+    EXPECT_EQ(test::has_line(lines, "  [Suppress the associated fatal error.]"), c.check_problem);
   }
 }
 

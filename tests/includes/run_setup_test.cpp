@@ -127,12 +127,12 @@ TEST_F(RunSetupTest, TheTypicalRunCallsEveryRoutineInOrder) {
   };
   ASSERT_EQ(main_program_run_setup(), Next::go_on) << errmes();
   const std::vector<std::string> expected = {
-      // Phase 6.
+      // run_setup_options.
       "KVCOP", "QXRPT", "QXCM_QXALCM p", "KVRCMF", "QXCM_QXALCM d", "KVRCMF", "CMDBOP", "KVCEXS",
       "KVOAXF", "KVIPNV", "KVOPCF", "command_line_overrides", "QXBNF1 machf",
-      // Phase 7.
+      // run_setup_clock.
       "QXSRND", "QXCPU",
-      // Phase 8.
+      // run_setup_tables.
       "KVRAXS", "ZXINC1_ALLCMV 1", "ZXINC5_ALLIG 130", "ZXINC5_ALLFM 8", "ZXINC5_ALLIN 5",
       "ZXINC5_ALLRIG 140", "ZXINC5_ALLST p 58", "KVBAS1_KVANTERMSSETEXP 58",
       "KVBAS1_KVANUMSETSINGLETON 58", "ZXINC5_ALLSS p 52", "ZXINC1_ALLCS 14", "ZXINC1_ALLCSS 20",
@@ -140,14 +140,14 @@ TEST_F(RunSetupTest, TheTypicalRunCallsEveryRoutineInOrder) {
       "ZXINC1_ALLVCS 1", "ZXINC1_ALLEQ 1", "ZXINC1_ALLEQS 1", "ZXINC1_ALLOCCINFO 1 1",
       "ZXINC1_ALLCVC 1", "ZXINC1_ALLBVC 1", "ZXINC1_ALLCVS 1", "ZXINC1_ALLBVS 1",
       "ZXCOMP_KVALCP p 1", "KVSMVL_ALLSMV p 100", "KVIAFS", "QXSEHA off",
-      // Phase 9.
+      // run_setup_stamps.
       "KVCAXD", "KVCGRN",
-      // Phase 10.
+      // run_setup_model_tables.
       "GETIMC TPCR", "ZXINC1_ALCSVR 1", "GETIMC PGCN", "ZXINC1_ALLUD 0", "ZXINC1_ALLUDCVI 1",
       "KVRXT1", "check_model_tables", "ZXINC3_KVAIINSVSK", "KVRFE", "QXSEHA on",
-      // Phase 11.
+      // run_setup_decisions.
       "KVPEAC", "KVTEM", "KVPOP", "KVMELS", "KVCSBT", "KRCDPD",
-      // Phase 12.
+      // run_setup_simulation.
       "KVONDF", "KVOADF", "KVNTDS", "KVSNZ", "KVIRWA", "QXSEHA off", "QXTLG", "QXSEHA on"};
   EXPECT_EQ(log, expected);
 

@@ -59,13 +59,23 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
     return std::count_if(o.lines.begin(), o.lines.end(),
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
-  // Whether the run said that file f was kept though possibly incomplete.
+  // Whether the run said that file f was kept though possibly incomplete
+  // (the name on the same line, or on the next when both do not fit).
   static bool announced_incomplete(const Outcome& o, const fs::path& f) {
-    for (std::size_t i = 0; i + 1 < o.lines.size(); ++i)
-      if (o.lines[i].find("Retained (possibly incomplete) file") != std::string::npos &&
-          o.lines[i + 1].find("'" + f.string() + "'") != std::string::npos)
-        return true;
+    const std::string quoted = "'" + f.string() + "'";
+    for (std::size_t i = 0; i < o.lines.size(); ++i) {
+      if (o.lines[i].find("Retained (possibly incomplete) file") == std::string::npos) continue;
+      if (o.lines[i].find(quoted) != std::string::npos) return true;
+      if (i + 1 < o.lines.size() && o.lines[i + 1].find(quoted) != std::string::npos) return true;
+    }
     return false;
+  }
+  // The report of a failed write of the LOG f: the line writer's, naming the
+  // file, and the closing lines' announcement of it as possibly incomplete.
+  static void expect_log_write_failed(const Outcome& o, const fs::path& f) {
+    EXPECT_EQ(containing(o, "(E-WRITE ERROR in QXTOW)"), 1) << o.out;
+    EXPECT_GE(containing(o, "   File is: " + f.string()), 1) << o.out;
+    EXPECT_TRUE(announced_incomplete(o, f)) << o.out;
   }
   // The last word on the run's end.
   static std::string run_end(const Outcome& o) {
@@ -119,6 +129,18 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
                                      const std::vector<std::uintmax_t>& whole_size) {
     for (const std::string& name : folder_names(folder)) {
       if (std::binary_search(names_before.begin(), names_before.end(), name)) continue;
+      // A temporary LOG still the run's LOG when the run failed (the LOG
+      // of the Command file could not be made) is kept and named as the
+      // LOG; one that could not be written is kept as it stands and
+      // announced as possibly incomplete.
+      if (name.starts_with("qxx") && name.ends_with(".log")) {
+        const bool named_as_log =
+            containing(o, "'" + (folder / name).string() + "'.)") >= 1 &&
+            containing(o, "(Output has also been written to log file") >= 1;
+        EXPECT_TRUE(named_as_log || announced_incomplete(o, folder / name))
+            << name << " left:\n" << o.out;
+        continue;
+      }
       const auto k = static_cast<std::size_t>(
           std::find(kOutputs.begin(), kOutputs.end(), name) - kOutputs.begin());
       ASSERT_LT(k, kOutputs.size()) << name << " left:\n" << o.out;
@@ -243,7 +265,9 @@ TEST_F(BadFileRuns, ANamedFileThatCannotBeOpenedEndsWithItsRole) {
 // EFBIG) to just below the size it reaches in a whole run.  The run ends
 // with exit 1 and a message naming a file it writes, a data file cut short
 // is announced as possibly incomplete, and the inputs are left as they
-// were.  The limit just below the LOG's size fails only the LOG's
+// were.  The LOG's lines reach its file as they are written, so a limit
+// below what the LOG (before it opens, the temporary LOG) reaches fails the
+// LOG first.  The limit just below the LOG's size fails only the LOG's
 // last writes, at the end of a run that has otherwise succeeded.
 TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
   const std::vector<std::string> inputs = {"run.cmf", "detail.har", "indicators.har",
@@ -276,14 +300,11 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_GE(containing(o, "File too large"), 1) << o.out;
-    long named = 0;
+    long named = containing(o, (dir_ / "qxx").string());  // the temporary LOG
     for (const std::string& f : outputs) named += containing(o, (dir_ / f).string());
     EXPECT_GE(named, 1) << o.out;
     if (outputs[k] == "run.log") {
-      EXPECT_EQ(containing(o, "The LOG file '" + (dir_ / "run.log").string() +
-                                  "' could not be written:"),
-                1)
-          << o.out;
+      expect_log_write_failed(o, dir_ / "run.log");
       // The last word on the run's end is the error.
       const auto last_end = std::find_if(o.lines.rbegin(), o.lines.rend(), [](const std::string& l) {
         return l.find("(The program ") != std::string::npos;
@@ -295,12 +316,7 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
     for (std::size_t j = 1; j < outputs.size(); ++j) {
       const fs::path f = dir_ / outputs[j];
       if (!fs::exists(f) || fs::file_size(f) == sizes[j]) continue;
-      bool announced = false;
-      for (std::size_t i = 0; i + 1 < o.lines.size(); ++i)
-        announced = announced ||
-                    (o.lines[i].find("Retained (possibly incomplete) file") != std::string::npos &&
-                     o.lines[i + 1].find("'" + f.string() + "'") != std::string::npos);
-      EXPECT_TRUE(announced) << outputs[j] << " cut short:\n" << o.out;
+      EXPECT_TRUE(announced_incomplete(o, f)) << outputs[j] << " cut short:\n" << o.out;
     }
     for (std::size_t i = 0; i < inputs.size(); ++i)
       EXPECT_EQ(morvick::test::file_text(dir_ / inputs[i]), before[i]) << inputs[i];
@@ -335,25 +351,30 @@ TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
     std::string file;                // the file whose write fails; empty: the temporary LOG
     std::function<std::uintmax_t()> limit;  // from the files of the whole run
   };
+  // The LOG's lines reach its file as they are written, so the write of a
+  // data file is the first to reach a limit only where the file outgrows
+  // what the LOG holds by then: those cases run on data that makes their
+  // file large (new data, so the last cases).
+  const std::vector<std::string> large = {"--reg", "40", "--comm", "40",
+                                          "--dreg", "40", "--dcomm", "40"};
   const std::vector<Case> cases = {
       {"the temporary LOG, at its open", command_file, {}, {}, "",
        [] { return std::uintmax_t{0}; }},
-      // With the LOG named on the command line the temporary LOG is short, so
-      // the first write of a data file (its history, on the preliminary pass)
-      // is the first to reach the limit.
-      {"AGGDATA, at its first write", without_log, {"-log", "x.log"}, {}, "aggdata.har",
-       [&] { return offset_of("aggdata.har", std::string("\x04\0\0\0AREG", 8)) - 1; }},
       {"the Display file", command_file + "xdisplay DTRADE ;\ndisplay file = run.dis ;\n", {}, {},
        "run.dis", [&] { return size_of("run.dis") - 1; }},
-      // The run fails before its displays: the Display file is left short.
-      {"AGGDATA, at its last write, with a Display file", command_file + "xdisplay DTRADE ;\n",
-       {}, {}, "aggdata.har", [&] { return size_of("aggdata.har") - 1; }},
       {"the LOG, at the stop before its closing lines", command_file, {}, {}, "run.log",
        [&] { return offset_of("run.log", "(The program has completed without error.)") - 8; }},
-      // Few aggregates and many detailed regions (new data, so the last
-      // case): WEIGHTS, written last, outgrows AGGDATA.
+      // The first bytes of AGGDATA to reach its file (a large array) cross a
+      // limit that the whole LOG stays within.
+      {"AGGDATA, at its first write", without_log, {"-log", "x.log"}, large, "aggdata.har",
+       [&] { return size_of("x.log") + 1024; }},
+      // The run fails before its displays: the Display file is left short.
+      {"AGGDATA, at its last write, with a Display file", command_file + "xdisplay DTRADE ;\n",
+       {}, large, "aggdata.har", [&] { return size_of("aggdata.har") - 1; }},
+      // Few aggregates and many detailed regions: WEIGHTS, written last,
+      // outgrows AGGDATA and the LOG.
       {"WEIGHTS, at its last write", command_file, {},
-       {"--reg", "1", "--comm", "1", "--dreg", "150", "--dcomm", "1"}, "weights.har",
+       {"--reg", "1", "--comm", "1", "--dreg", "300", "--dcomm", "1"}, "weights.har",
        [&] { return size_of("weights.har") - 1; }},
   };
   // What the whole run of a case leaves: the limit of the case and the
@@ -414,33 +435,89 @@ TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
                             failure,
                             [&](const std::string& l) { return l.find(named) != l.npos; }))
         << o.out;
-    if (c.file == "run.log") {
-      EXPECT_EQ(containing(o, "The LOG file '" + (dir_ / c.file).string() +
-                                  "' could not be written:"),
-                1)
-          << o.out;
-    }
+    if (c.file == "run.log") expect_log_write_failed(o, dir_ / c.file);
     expect_outputs_settled(o, dir_, names_before, whole_size);
     for (std::size_t i = 0; i < kInputs.size(); ++i)
       EXPECT_EQ(morvick::test::file_text(dir_ / kInputs[i]), before[i]) << kInputs[i];
   }
 }
 
-// Files limited to a size below what the temporary LOG must hold by the time
-// the LOG named in the Command file opens: the copy of the temporary LOG into
-// the new LOG fails.  The new LOG would hold only part of the run, so it is
-// removed and the removal said; the run ends with exit 1.
-TEST_F(BadFileRuns, ALogThatCannotTakeTheTemporaryLogIsRemoved) {
-  const std::string log = (dir_ / "run.log").string();
+// A write that fails where nothing is written but where the file is
+// closed (a data file's last bytes, which go out at its close) or at a line
+// of the LOG (whose lines reach its file as they are written) is reported
+// as a failed write of that file, never as a rewind or a close: the unit,
+// the file, the system's text, the failed write's status, exit 1.  The
+// closing lines announce the file as possibly incomplete, the run's end is
+// the error, and a LOG cut short holds the run up to the line that failed.
+TEST_F(DiskFillingRuns, AWriteFailingAtACloseOrAtALineIsTheFilesFailedWrite) {
+  // Data whose AGGDATA outgrows the LOG, and is held whole until its close.
+  generate({"data", "--reg", "30", "--comm", "30", "--dreg", "30", "--dcomm", "30"});
+  const Outcome whole = run();
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  const std::string whole_log = morvick::test::file_text(dir_ / "run.log");
+  const std::size_t formula = whole_log.find("Formula for 'EXPTS'");
+  ASSERT_NE(formula, std::string::npos);
+  struct Case {
+    std::string file;
+    std::uintmax_t limit;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"aggdata.har", fs::file_size(dir_ / "aggdata.har") - 1, "(E-WRITE ERROR)"},
+      {"run.log", formula, "(E-WRITE ERROR in QXTOW)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " limited to " + std::to_string(c.limit) + " bytes");
+    for (const std::string& f : kOutputs) fs::remove(dir_ / f);
+    const Outcome o = run_with_file_limit(static_cast<rlim_t>(c.limit));
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    const fs::path file = dir_ / c.file;
+    const auto report = std::find_if(o.lines.begin(), o.lines.end(), [](const std::string& l) {
+      return l.find("** ERROR during write to unit number") != std::string::npos;
+    });
+    ASSERT_NE(report, o.lines.end()) << o.out;
+    const std::vector<std::string> next(report, std::min(report + 12, o.lines.end()));
+    EXPECT_NE(std::find(next.begin(), next.end(), "   File is: " + file.string()), next.end())
+        << o.out;
+    EXPECT_NE(std::find(next.begin(), next.end(), " File too large"), next.end()) << o.out;
+    EXPECT_EQ(containing(o, c.status), 1) << o.out;
+    EXPECT_EQ(containing(o, "ERROR rewinding"), 0) << o.out;
+    EXPECT_EQ(containing(o, "ERROR closing"), 0) << o.out;
+    EXPECT_TRUE(announced_incomplete(o, file)) << o.out;
+    EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
+    ASSERT_TRUE(fs::exists(file)) << o.out;
+    EXPECT_EQ(fs::file_size(file), c.limit);
+    if (c.file == "run.log") {
+      // The LOG's heading tells when it was made; the rest is the whole
+      // run's LOG up to the limit.
+      const std::string cut = morvick::test::file_text(file);
+      const std::size_t body = whole_log.find("\n", whole_log.find("created at"));
+      ASSERT_LT(body, cut.size());
+      EXPECT_EQ(cut.substr(body), whole_log.substr(body, c.limit - body));
+    }
+  }
+}
+
+// Files limited to a size below what the temporary LOG holds by the time
+// the LOG named in the Command file opens: the temporary LOG's lines reach
+// its file as they are written, so the line that crosses the limit fails.
+// The failure names the temporary LOG; the rest of the run reaches the
+// terminal; the temporary LOG is kept as it stands (the run up to that
+// line) and announced as possibly incomplete; no LOG of the Command file
+// is made, and the run ends with exit 1.
+TEST_F(BadFileRuns, ATemporaryLogThatCannotBeWrittenIsKeptAndAnnounced) {
   const Outcome o = run_with_file_limit(1024);
   EXPECT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_FALSE(fs::exists(dir_ / "run.log")) << o.out;
-  const auto said =
-      std::find(o.lines.begin(), o.lines.end(), "  %% The LOG file '" + log + "'");
-  ASSERT_NE(said, o.lines.end()) << o.out;
-  ASSERT_NE(said + 1, o.lines.end()) << o.out;
-  EXPECT_EQ(*(said + 1), "     was not completed; it has been deleted.") << o.out;
+  std::vector<fs::path> temporary;
+  for (const std::string& name : folder_names(dir_))
+    if (name.starts_with("qxx") && name.ends_with(".log")) temporary.push_back(dir_ / name);
+  ASSERT_EQ(temporary.size(), 1u) << o.out;
+  EXPECT_EQ(fs::file_size(temporary[0]), 1024u);
+  expect_log_write_failed(o, temporary[0]);
+  EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
 }
 
 // A small disk that fills for real: a tmpfs of one page (4 KiB), where a
@@ -474,7 +551,7 @@ TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
       {"a data file outgrowing the disk", on_disk("AGGDATA", "file AGGDATA = disk/aggdata.har ;"),
        "aggdata.har", false, "File is: " + data},
       {"the LOG outgrowing the disk", on_disk("log file", "log file = disk/run.log ;"), "run.log",
-       false, "The LOG file '" + log + "' could not be written:"},
+       false, "   File is: " + log},
       {"a data file on a disk already full",
        on_disk("AGGDATA", "file AGGDATA = disk/aggdata.har ;"), "aggdata.har", true,
        "UNABLE TO CREATE NEW FILE 'disk/aggdata.har'"},
@@ -499,7 +576,7 @@ TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
     const fs::path left = disk / c.file;
     if (c.full_before) {
       EXPECT_FALSE(fs::exists(left)) << o.out;
-    } else if (c.file != "run.log") {
+    } else {
       ASSERT_TRUE(fs::exists(left)) << o.out;
       EXPECT_TRUE(announced_incomplete(o, left)) << o.out;
     }
@@ -513,7 +590,8 @@ TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
 // run succeeds: wherever the disk fills (the temporary LOG, scratch files,
 // a data file at its open or its writes, the LOG), the run ends with exit 1
 // and "No space left on device" after a line naming a file it writes there,
-// leaves nothing but its outputs, announces those left short and keeps the
+// leaves nothing but its outputs (and the temporary LOG where it was still
+// the run's LOG, named as such), announces those left short and keeps the
 // inputs; or it succeeds with its data files whole.
 TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
   const fs::path disk = dir_ / "disk";
@@ -528,7 +606,8 @@ TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
   std::uintmax_t pages = 0;
   for (const std::string& f : kInputs) pages += (fs::file_size(dir_ / f) + 4095) / 4096;
   const auto names_a_file = [&](const std::string& l) {
-    if (l.find(disk.string() + "/") != l.npos || l.find("temporary LOG file '") != l.npos)
+    if (l.find(disk.string() + "/") != l.npos || l.find("temporary LOG file '") != l.npos ||
+        l.find("UNABLE TO CREATE NEW FILE '") != l.npos)
       return true;
     return std::any_of(kOutputs.begin(), kOutputs.end(),
                        [&](const std::string& f) { return l.find("'" + f + "'") != l.npos; });

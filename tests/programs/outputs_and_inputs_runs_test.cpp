@@ -3,17 +3,11 @@
 // outputs: every such run ends with exit code 1 before any input changes,
 // and before any data is read, so each run is short.  The table is split
 // into suites of their own (CTest runs each suite as one test), so that
-// they run side by side.  Also the runs that once ended by a signal or
-// never ended: a file-size limit with SIGXFSZ at its default action, a
-// Command file or Stored-input file without line ends.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+// they run side by side.  Also the run that once ended by a signal: a
+// file-size limit with SIGXFSZ at its default action.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,99 +16,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/programs/bounded_runs.h"
 #include "tests/programs/generated_folder.h"
 
 namespace fs = std::filesystem;
+using morvick::test::content_hash;
+using morvick::test::Bounded;
 using morvick::test::file_text;
+using morvick::test::has_part;
 using morvick::test::lines_of;
 using morvick::test::Outcome;
+using morvick::test::run_bounded;
 
 namespace {
-
-// The program run in dir by fork and exec: SIGXFSZ at its default action
-// in the child whatever the test process does with it, an optional
-// file-size limit, and a time bound after which the child is killed (so a
-// hang fails the test instead of stopping it).
-struct Bounded {
-  Outcome o;
-  bool killed = false;  // did not end within the bound
-};
-
-Bounded run_bounded(const std::string& program, const fs::path& dir,
-                    const std::vector<std::string>& args, rlim_t file_limit = RLIM_INFINITY,
-                    int seconds = 60) {
-  Bounded b;
-  int fds[2];
-  if (::pipe(fds) != 0) return b;
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::dup2(fds[1], 1);
-    ::close(fds[1]);
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::signal(SIGXFSZ, SIG_DFL);
-    if (file_limit != RLIM_INFINITY) {
-      rlimit r{};
-      ::getrlimit(RLIMIT_FSIZE, &r);
-      r.rlim_cur = file_limit;
-      ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  char buf[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::kill(pid, SIGKILL);
-      b.killed = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    b.o.out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  b.o.exited = WIFEXITED(status);
-  b.o.code = b.o.exited ? WEXITSTATUS(status) : -1;
-  b.o.lines = lines_of(b.o.out);
-  return b;
-}
-
-// A hash of a file's bytes, taken block by block: the program's own file
-// is large, and is hashed before and after every run that names it.
-std::size_t content_hash(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  // One block for every file hashed: a fresh megabyte each time costs
-  // fresh zeroed pages under the sanitizers, for every file of every case.
-  static std::vector<char> block(std::size_t{1} << 20);
-  std::size_t h = 0;
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-    const std::string_view read(block.data(), static_cast<std::size_t>(in.gcount()));
-    h = h * 1000003u ^ std::hash<std::string_view>{}(read);
-  }
-  return h;
-}
-
-bool has_part(const Outcome& o, const std::string& part) {
-  for (const std::string& l : o.lines)
-    if (l.find(part) != std::string::npos) return true;
-  return false;
-}
 
 // ---- Outputs against inputs ---------------------------------------------------
 
@@ -229,11 +143,7 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
   // Every file of the folder with a hash of its contents; the program's
   // own (large) file only when a run names it.
   std::map<std::string, std::size_t> hashes(bool program = false) {
-    std::map<std::string, std::size_t> h;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
-      if (e.is_regular_file() && (program || e.path().filename() != "morvick"))
-        h[e.path().filename().string()] = content_hash(e.path());
-    return h;
+    return morvick::test::file_hashes(dir_, program ? "" : "morvick");
   }
 
   // Leaves the folder as morvick-gen made it.
@@ -270,8 +180,13 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
           ASSERT_NE(it, after.end()) << input << " is gone\n" << o.out;
           EXPECT_EQ(it->second, hash) << input << " changed\n" << o.out;
         }
-        // Nothing of the refused output was made on the input.
-        EXPECT_FALSE(fs::exists(dir_ / "aggdata.har")) << o.out;
+        // Nothing of the refused output was made on the input.  A Display
+        // file given a data file's very name is refused where the data
+        // files' names are checked against it, after the new ones are made.
+        const bool after_data_files =
+            out == Output::display_file && f == Form::same &&
+            (t == Target::old_data || t == Target::output);
+        EXPECT_EQ(fs::exists(dir_ / "aggdata.har"), after_data_files) << o.out;
       }
   }
 
@@ -309,15 +224,19 @@ INSTANTIATE_TEST_SUITE_P(DisplayFileOnAStartInput, OutputOnARunFile,
 INSTANTIATE_TEST_SUITE_P(DisplayFileOnTheProgramDataOrAnOutput, OutputOnARunFile,
                          ::testing::Values(TableShare{Output::display_file, kNamedLater}));
 
-// The run's scratch and result files (named after the Command file) and an
-// extra data file, each on an input or on an output made before it: the
-// run ends before the file is made, and no input changes.
+// The run's scratch and result files (named after the Command file), each
+// on an input or on an output made before it: the run ends before the file
+// is made, and no input changes.  A Display file named like an extra data
+// file is refused once the data files are named, by the check of their
+// names against it, and the extra file is kept.
 TEST_F(OutputsAndInputs, ScratchAndResultFilesAreCheckedBeforeTheyAreMade) {
+  constexpr std::string_view kTwoRoles = "(E-One file in two roles)";
   const struct {
     std::string input;     // an input made beside the others, as a copy of detail.har
     std::string from, to;  // a change to the Command file
     std::string added;     // statements added to it
     std::string report;    // a piece of the report
+    std::string_view status = kTwoRoles;
   } cases[] = {
       {"run.el2", "= detail.har", "= run.el2", "", "%% The EL2 scratch file 'run.el2'"},
       {"run.exs", "= detail.har", "= run.exs", "", "%% The EXS scratch file 'run.exs'"},
@@ -330,7 +249,8 @@ TEST_F(OutputsAndInputs, ScratchAndResultFilesAreCheckedBeforeTheyAreMade) {
        "is the same file as the LOG file of this run."},
       {"extra.har", "", "",
        "xfile XIN \"extra.har\" ;\ndisplay file = extra.har ;\nxdisplay DTRADE ;\n",
-       "is the same file as the extra data file with logical name 'XIN' of this run."},
+       "%% The name of the original file with logical name 'XIN'",
+       "(E-Display file is same as for another file)"},
   };
   for (const auto& c : cases) {
     clean();
@@ -352,14 +272,16 @@ TEST_F(OutputsAndInputs, ScratchAndResultFilesAreCheckedBeforeTheyAreMade) {
     ASSERT_TRUE(o.exited) << o.out;
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_TRUE(has_part(o, c.report)) << o.out;
-    EXPECT_TRUE(has_part(o, "(E-One file in two roles)")) << o.out;
+    EXPECT_TRUE(has_part(o, std::string(c.status))) << o.out;
     const std::map<std::string, std::size_t> after = hashes();
     for (const auto& [input, hash] : before) {
       const auto it = after.find(input);
       ASSERT_NE(it, after.end()) << input << " is gone\n" << o.out;
       EXPECT_EQ(it->second, hash) << input << " changed\n" << o.out;
     }
-    EXPECT_FALSE(fs::exists(dir_ / "aggdata.har")) << o.out;
+    // Refused before the new data files are made; the Display file only
+    // after them.
+    EXPECT_EQ(fs::exists(dir_ / "aggdata.har"), c.status != kTwoRoles) << o.out;
   }
 }
 
@@ -395,9 +317,12 @@ TEST_F(OutputsAndInputs, ANameTypedForANewFileIsCheckedBeforeItIsMade) {
     std::string answers;  // of the Stored-input file run.sti
     std::string input;
     std::string role;
+    std::string asked;  // the role of the file asked for
   } cases[] = {
-      {"sif\nrun.sti\n\ncmf\nrun.cmf\n", "run.sti", "the Stored-input file"},
-      {"log\nb\nmorvick.axt\n\ncmf\nrun.cmf\n", "morvick.axt", "the Auxiliary Table file"},
+      {"sif\nrun.sti\n\ncmf\nrun.cmf\n", "run.sti", "the Stored-input file",
+       "store-inputs file"},
+      {"log\nb\nmorvick.axt\n\ncmf\nrun.cmf\n", "morvick.axt", "the Auxiliary Table file",
+       "LOG file"},
   };
   for (const auto& c : cases) {
     clean();
@@ -407,7 +332,7 @@ TEST_F(OutputsAndInputs, ANameTypedForANewFileIsCheckedBeforeItIsMade) {
     const Outcome o =
         morvick::test::run_program((dir_ / "morvick").string(), {"-sti", "run.sti"}, dir_);
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_TRUE(has_part(o, "  %% The new file '" + c.input + "'")) << o.out;
+    EXPECT_TRUE(has_part(o, "  %% The " + c.asked + " '" + c.input + "'")) << o.out;
     EXPECT_TRUE(has_part(o, "is the same file as " + c.role + " of this run.")) << o.out;
     EXPECT_EQ(content_hash(dir_ / c.input), before) << o.out;
   }
@@ -453,44 +378,6 @@ TEST_F(RunsThatOnceDidNotEnd, AFileSizeLimitIsAWriteFailureNotASignal) {
     EXPECT_TRUE(output || std::find(before.begin(), before.end(), f) != before.end())
         << f << " left behind\n"
         << b.o.out;
-  }
-}
-
-// A Command file or Stored-input file without line ends, and a line of
-// blanks past the limit, are refused at once.  The program is refused
-// before it looks for its auxiliary files, so it runs from where it was
-// built, in an empty folder.
-class LinesWithoutEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/morvick-lines-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
-
-TEST_F(LinesWithoutEnd, AreRefusedAtOnce) {
-  std::ofstream(dir_ / "blank.cmf") << "log file = run.log ;\n"
-                                    << std::string(100000, ' ') << "\n";
-  std::ofstream(dir_ / "blank.sti") << std::string(100000, ' ') << "\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string report;
-  } cases[] = {
-      {{"-cmf", "/dev/zero"}, "%% Found a Control Character in the Command file"},
-      {{"-sti", "/dev/zero"}, "%% Found a Control Character in the Stored-input file"},
-      {{"-cmf", "blank.cmf"}, "%% This line of the Command file is too long."},
-      {{"-sti", "blank.sti"}, "Maximum number of characters accepted is 500 but"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[1]);
-    const Bounded b = run_bounded(MORVICK_EXE, dir_, c.args, RLIM_INFINITY, /*seconds=*/30);
-    ASSERT_FALSE(b.killed) << "still running\n" << b.o.out;
-    EXPECT_TRUE(b.o.exited);
-    EXPECT_EQ(b.o.code, 1) << b.o.out;
-    EXPECT_TRUE(has_part(b.o, c.report)) << b.o.out;
   }
 }
 

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -70,6 +72,33 @@ inline bool holds_bytes(const std::filesystem::path& p, std::string_view bytes) 
   return at == bytes.size();
 }
 
+// A hash of a file's bytes, taken block by block into one buffer kept for
+// every call: the program's own file is large, and is hashed before and
+// after every run that names it, where a fresh megabyte each time costs
+// fresh zeroed pages under the sanitizers.
+inline std::size_t content_hash(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  static std::vector<char> block(std::size_t{1} << 20);
+  std::size_t h = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    const std::string_view read(block.data(), static_cast<std::size_t>(in.gcount()));
+    h = h * 1000003u ^ std::hash<std::string_view>{}(read);
+  }
+  return h;
+}
+
+// Every file of a folder with a hash of its bytes; a file named `skipped`
+// (the program's own, large file where a case does not name it) is left
+// out.
+inline std::map<std::string, std::size_t> file_hashes(const std::filesystem::path& dir,
+                                                      std::string_view skipped = {}) {
+  std::map<std::string, std::size_t> h;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().filename() != skipped)
+      h[e.path().filename().string()] = content_hash(e.path());
+  return h;
+}
+
 // Puts the built program into a case's folder as `at`: a hard link where
 // the file system allows one, else a copy.  The program finds its
 // auxiliary files beside the path it was started by (/proc/self/exe names
@@ -91,9 +120,11 @@ inline std::string place_program(const std::filesystem::path& program,
 }
 
 // Runs the program in the folder; with read_output false its standard
-// output is a pipe nobody reads.
+// output is a pipe nobody reads.  Its standard input is the file input
+// (nothing to read unless a case gives one).
 inline Outcome run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& dir, bool read_output = true) {
+                           const std::filesystem::path& dir, bool read_output = true,
+                           const std::filesystem::path& input = "/dev/null") {
   Outcome o;
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return o;
@@ -101,7 +132,7 @@ inline Outcome run_program(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   if (read_output) posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);

@@ -86,6 +86,17 @@ TEST_F(SetupRuns, AServantsStatementIsIgnoredWithoutASimulation) {
   EXPECT_NE(o.out.find("[Will not be a master.]"), std::string::npos);
 }
 
+TEST_F(SetupRuns, ClosureAndShockStatementsHaveNoEffectWithoutASimulation) {
+  add_to_command_file("exogenous p_x ;\nrest endogenous ;\nshock p_x = 10 ;");
+  const Outcome o = run();
+  ASSERT_TRUE(reached_the_loops(o)) << o.out;
+  EXPECT_EQ(o.code, 0) << o.out;
+  EXPECT_TRUE(has(o, " shock p_x = 10 ;")) << o.out;
+  EXPECT_EQ(o.out.find("The closure has"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("%%"), std::string::npos) << o.out;
+  EXPECT_TRUE(fs::exists(dir_ / "aggdata.har"));
+}
+
 TEST_F(SetupRuns, AnotherCreationStampStopsTheRunUnlessDebugOption26) {
   generate({"tables", "--axs-stamp", "at 09:00:00 on 01-JAN-2014",
             "--axt-stamp", "at 09:00:00 on 01-JAN-2014"});

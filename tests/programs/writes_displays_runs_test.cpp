@@ -76,6 +76,58 @@ TEST_F(WriteRuns, RealCoefficientsToTheTerminalAndTextFiles) {
   }
 }
 
+// "TWC = yes|no ;" lays every write to the terminal out in the order a text
+// file of that order has: the same comment line before the how-much-data
+// line, the same line and the values in the same order.
+TEST_F(WriteRuns, TerminalWritesFollowTheTerminalOrderOption) {
+  Status st;
+  const std::string n = std::to_string(names_at("detail.har", "DRGN", st).size());
+  const std::string nc = std::to_string(names_at("detail.har", "DCMN", st).size());
+  ASSERT_FALSE(st.failed()) << st;
+  struct Case {
+    std::string object;
+    std::string how_much;  // "%o" for the order's word
+    std::size_t count;
+  };
+  const std::vector<Case> cases = {
+      {"(all,r,DREG)(all,p,IMPIND) DB07(r,p)", n + " 4  real %o;", std::stoul(n) * 4},
+      {"DB07", n + " 8  real %o;", std::stoul(n) * 8},
+      {"(all,c,DTRAD_COMM) COM(c)", nc + "  integer ;", std::stoul(nc)},
+  };
+  // The last non-blank line before the how-much-data line, blanks cut.
+  const auto line_before = [](const std::vector<std::string>& lines, const std::string& how_much) {
+    std::string last;
+    for (const std::string& l : lines) {
+      const std::size_t first = l.find_first_not_of(' ');
+      if (first == std::string::npos) continue;
+      if (l.substr(first) == how_much) return last;
+      last = l.substr(first);
+    }
+    return std::string("(no how-much-data line)");
+  };
+  for (const auto& [option, order] : {std::pair{"yes", "col"}, std::pair{"no", "row"}}) {
+    SCOPED_TRACE(option);
+    std::string text = "TWC = " + std::string(option) + " ;\nxfile (new,text," + order +
+                       "_order) TXT \"order.txt\" ;\n";
+    for (const Case& c : cases)
+      text += "xwrite " + c.object + " to terminal ;\nxwrite " + c.object + " to file TXT ;\n";
+    const Outcome o = run(text);
+    ASSERT_TRUE(o.exited);
+    ASSERT_EQ(o.code, 0) << o.out;
+    const std::vector<std::string> file = file_lines("order.txt");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.object);
+      std::string how_much = c.how_much;
+      if (const std::size_t at = how_much.find("%o"); at != std::string::npos)
+        how_much.replace(at, 2, std::string(order) + "_order");
+      const std::vector<float> expected = text_values(file, how_much, c.count);
+      ASSERT_EQ(expected.size(), c.count);
+      expect_same(text_values(o.lines, how_much, c.count), expected);
+      EXPECT_EQ(line_before(o.lines, how_much), line_before(file, how_much)) << o.out;
+    }
+  }
+}
+
 // "xwrite (allsets)" puts every set with known elements on the file, each
 // at its own header (the one its elements were read from, or its number).
 TEST_F(WriteRuns, AllSetsToANewHeaderArrayFile) {

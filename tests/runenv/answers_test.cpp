@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -116,9 +117,19 @@ TEST_F(AnswersTest, StoredInputTable) {
       {five_hundred + "! comment\n", {five_hundred.substr(0, 20)}, ""},
       // The blank before the comment counts.
       {five_hundred + " ! comment\n", {}, "E-Terminal input too long"},
+      // A line is read to its end but kept to 512 characters: blanks past
+      // them, and whatever lies beyond, leave the answer as it stands.
+      {"cmf" + std::string(600, ' ') + "\nnext\n", {"cmf", "next"}, ""},
+      {"a" + std::string(520, ' ') + "lost\n", {"a"}, ""},
+      {"a ! " + std::string(2000, 'c') + "\nnext\n", {"a", "next"}, ""},
+      // 512 characters kept, more than 500 of them before the comment.
+      {std::string(600, 'x') + "\n", {}, "E-Terminal input too long"},
+      // Lines that have not ended after 1 MiB: refused, comment or not.
+      {std::string(std::size_t{2} << 20, 'x'), {}, "E-Terminal input too long"},
+      {"!" + std::string(std::size_t{2} << 20, 'x') + "\nnext\n", {}, "E-Terminal input too long"},
   };
   for (const StiCase& c : cases) {
-    SCOPED_TRACE(c.file.substr(0, 30));
+    SCOPED_TRACE(c.file.substr(0, 30) + " (" + std::to_string(c.file.size()) + " bytes)");
     test::set_start_defaults();
     io::close_all();
     clear_terminal();
@@ -213,6 +224,51 @@ TEST_F(AnswersTest, ControlCharacterReports) {
     while (!report.empty() && report.back().empty()) report.pop_back();
     EXPECT_EQ(report, c.lines);
     clear_terminal();
+  }
+}
+
+// Terminal lines are bounded as Stored-input lines are: a line that has
+// not ended after 1 MiB is refused without an echo, one that ends is taken
+// as its first 512 characters stand.
+TEST_F(AnswersTest, LongLinesAtTheTerminal) {
+  struct TypedCase {
+    std::string typed;
+    std::string answer;  // when accepted
+    Lines report;        // when refused: the lines that say why
+    bool echoed;
+  };
+  const std::size_t mib = std::size_t{1} << 20;
+  const Lines part_limit = {"  %% Problem reading input from terminal (or STI file).",
+                            "   Maximum number of characters accepted is 500 but",
+                            "    input line has at least 512 non-comment characters."};
+  const Lines unended = {"  %% Problem reading input from terminal (or STI file).",
+                         "   Maximum number of characters accepted is 500 but",
+                         "    input line has not ended after 1048576 characters."};
+  const TypedCase cases[] = {
+      {"cmf" + std::string(600, ' '), "cmf", {}, true},
+      {"a ! " + std::string(mib - 4, 'x'), "a", {}, true},
+      {std::string(mib, 'x'), "", part_limit, true},
+      {std::string(mib + 1, 'x'), "", unended, false},
+      {"!" + std::string(mib, 'x'), "", unended, false},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.typed.substr(0, 10) + " (" + std::to_string(c.typed.size()) + ")");
+    clear_terminal();
+    type_line(c.typed);
+    Status st;
+    const Lines got = answers(st);
+    if (c.report.empty()) {
+      EXPECT_EQ(got, Lines{c.answer});
+      EXPECT_EQ(st, "E--END OF FILE DURING READ");
+    } else {
+      EXPECT_TRUE(got.empty());
+      EXPECT_EQ(st, "E-Terminal input too long");
+      EXPECT_TRUE(test::has_block(terminal_lines(), c.report)) << terminal_text().substr(0, 2000);
+    }
+    bool echoed = false;
+    for (const std::string& l : terminal_lines())
+      echoed = echoed || l.find(c.typed.substr(0, 3)) != std::string::npos;
+    EXPECT_EQ(echoed, c.echoed);
   }
 }
 
@@ -513,6 +569,58 @@ TEST_F(AnswersTest, IntegerAnswers) {
   EXPECT_EQ(values, (std::vector<int32_t>{-1, 1, -1, 2, -1, 3, -1}));
 }
 
+// In recovery mode a prompt asks again after an invalid answer, but the
+// hundredth invalid answer in a row stops the run: input that repeats one
+// wrong answer is not asked again without end.
+TEST_F(AnswersTest, InvalidAnswersInARow) {
+  struct Prompt {
+    const char* name;
+    std::string invalid;
+    std::string valid;
+    std::function<void(Status&)> ask;
+  };
+  const Prompt prompts[] = {
+      {"ANSCK", "x", "y",
+       [](Status& st) {
+         std::string answer(1, ' ');
+         ANSCK(answer, "yn", st);
+       }},
+      {"QXBET", "11", "5",
+       [](Status& st) {
+         int32_t v = 0;
+         QXBET(1, 10, v, st);
+       }},
+      {"QXINIM", "3", "12",
+       [](Status& st) {
+         int32_t v = 0;
+         QXINIM(v, 10, st);
+       }},
+  };
+  const Lines stop = {"  %% Stopping after 100 invalid answers in a row to the same question."};
+  for (const Prompt& p : prompts) {
+    SCOPED_TRACE(p.name);
+    for (const int invalid : {99, 100}) {
+      clear_terminal();
+      term().input.clear();
+      for (int i = 0; i < invalid; ++i) type_line(p.invalid);
+      type_line(p.valid);
+      Status st;
+      p.ask(st);
+      if (invalid == 99) {
+        EXPECT_TRUE(st.blank()) << st;
+        EXPECT_TRUE(term().input.empty());
+        EXPECT_FALSE(test::has_block(terminal_lines(), stop));
+        continue;
+      }
+      EXPECT_EQ(st, "E-Too many invalid answers");
+      EXPECT_TRUE(test::has_block(terminal_lines(), stop)) << terminal_text().substr(0, 2000);
+      // The valid answer after them is not read.
+      EXPECT_EQ(term().input.size(), 1u);
+      EXPECT_EQ(qxbas1().internal_error, 0);
+    }
+  }
+}
+
 TEST_F(AnswersTest, BoundsCheckedBeforeReading) {
   type_line("5");
   int32_t v = 0;
@@ -570,6 +678,21 @@ TEST_F(TypedFileNameTest, NoMoreTries) {
   EXPECT_TRUE(
       test::has_line(terminal_lines(), "  Filenames should not begin with a blank character."));
   EXPECT_TRUE(test::has_line(terminal_lines(), "   (Not attempting again to open the file.)"));
+}
+
+// Names that cannot be used, each followed by a wish to try again: the
+// hundredth stops the run before it asks again.
+TEST_F(TypedFileNameTest, NamesRefusedWithoutEnd) {
+  for (int i = 0; i < 100; ++i) {
+    type_line("");
+    type_line("y");
+  }
+  Status st;
+  EXPECT_FALSE(open_typed(false, "", st));
+  EXPECT_EQ(st, "E-Too many invalid answers");
+  EXPECT_EQ(term().input.size(), 1u);
+  EXPECT_TRUE(test::has_line(
+      terminal_lines(), "  %% Stopping after 100 invalid answers in a row to the same question."));
 }
 
 TEST_F(TypedFileNameTest, DefaultNameAndBatchMode) {

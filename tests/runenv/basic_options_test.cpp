@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runenv/clocks.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
 #include "runenv/run_control.h"
@@ -161,6 +162,38 @@ TEST_F(BasicOptionsTest, StoringInputsStartsTheFileWithBatch) {
   EXPECT_FALSE(recovery);
   io::close_all();
   EXPECT_EQ(read_file("inputs.sti"), "bat  !  This runs the program in \"batch\" mode\n");
+}
+
+// A file chosen over an existing one, before the run knows which files it
+// reads, is written under a staging name: it takes its own name once the
+// run's files are known, and deselecting it deletes only what it wrote.
+TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
+  for (const bool deselect : {true, false}) {
+    const std::string name = deselect ? "dropped.sti" : "kept.sti";
+    SCOPED_TRACE(name);
+    test::write_file(name, "an earlier file\n");
+    Selection s;
+    type_line(name);
+    Status st = apply('+', "sif", s);
+    ASSERT_TRUE(st.blank()) << st;
+    EXPECT_EQ(read_file(name), "an earlier file\n");
+    ASSERT_TRUE(fs::exists(name + ".qxnew"));
+    if (deselect) {
+      st = apply('-', "sif", s);
+      ASSERT_TRUE(st.blank()) << st;
+      EXPECT_FALSE(fs::exists(name + ".qxnew"));
+      EXPECT_EQ(read_file(name), "an earlier file\n");
+      EXPECT_TRUE(run_file_roles().waiting.empty());
+      EXPECT_EQ(clashing_run_file(name, FileUse::input, 'c'), nullptr);
+    } else {
+      EXPECT_NE(clashing_run_file(name, FileUse::input, 'c'), nullptr);
+      settle_waiting_outputs("TEST", st);
+      ASSERT_TRUE(st.blank()) << st;
+      EXPECT_FALSE(fs::exists(name + ".qxnew"));
+      io::close_all();
+      EXPECT_EQ(read_file(name), "bat  !  This runs the program in \"batch\" mode\n");
+    }
+  }
 }
 
 TEST_F(BasicOptionsTest, VersionTwoPolicyIsAskedAndReported) {

@@ -139,6 +139,78 @@ TEST_F(FileIoTest, LineEndsAcrossTheBufferBoundary) {
   }
 }
 
+// A bounded read keeps what fits, reads past the rest of the line, and
+// stops where the limit is reached when the line has not ended by then;
+// a CR before the LF is no character, on either side of a buffer's end.
+TEST_F(FileIoTest, BoundedLineReads) {
+  struct BoundedCase {
+    const char* name;
+    std::string bytes;
+    std::string kept;  // what the 8-character field holds, without padding
+    int64_t length;    // characters of the line read
+    bool ended;
+    std::string next;  // the next line, when the line ended
+  };
+  const BoundedCase cases[] = {
+      {"short", "abc\nnext\n", "abc", 3, true, "next"},
+      {"longer than the field", std::string(12, 'a') + "\r\nnext\n", "aaaaaaaa", 12, true,
+       "next"},
+      {"exactly the limit", std::string(16, 'a') + "\nnext\n", "aaaaaaaa", 16, true, "next"},
+      {"the limit before CR LF", std::string(16, 'a') + "\r\nnext\n", "aaaaaaaa", 16, true,
+       "next"},
+      {"one past the limit", std::string(17, 'a') + "\nnext\n", "aaaaaaaa", 16, false, ""},
+      {"a CR past the limit that ends nothing", std::string(16, 'a') + "\rb\n", "aaaaaaaa", 16,
+       false, ""},
+      {"a lone CR is a character", "ab\rc\nnext\n", "ab\rc", 4, true, "next"},
+      {"the file ends the line", "abc", "abc", 3, true, ""},
+      {"a CR last in the file stays", "a\r", "a\r", 2, true, ""},
+      {"no line end at all", std::string(100, 'x'), "xxxxxxxx", 16, false, ""},
+  };
+  for (const std::size_t buffer : {io::kBufferBytes, std::size_t{16}}) {
+    buffer_bytes_ = buffer;
+    for (const BoundedCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer));
+      put_file(path("bounded.txt"), c.bytes);
+      open_unit(path("bounded.txt"), io::OpenStatus::old_file, io::Form::formatted);
+      std::string field(8, '?');
+      io::LineRead got;
+      ASSERT_EQ(io::read_line_bounded(kUnit, field, 16, got), 0);
+      EXPECT_EQ(field, c.kept + std::string(8 - c.kept.size(), ' '));
+      EXPECT_EQ(got.stored, c.kept.size());
+      EXPECT_EQ(got.length, c.length);
+      EXPECT_EQ(got.ended, c.ended);
+      if (c.ended) {
+        std::size_t n = 0;
+        const int32_t r = io::read_line(kUnit, field, &n);
+        if (c.next.empty()) {
+          EXPECT_EQ(r, io::kEndOfFile);
+        } else {
+          ASSERT_EQ(r, 0);
+          EXPECT_EQ(field.substr(0, n), c.next);
+        }
+      }
+      ASSERT_EQ(io::close(kUnit), 0);
+    }
+  }
+}
+
+// The console's lines are bounded the same way (here the tests' terminal,
+// which holds whole lines).
+TEST_F(FileIoTest, BoundedLineReadsOfTheConsole) {
+  type_line(std::string(16, 'a'));
+  type_line(std::string(17, 'b'));
+  std::string field(8, '?');
+  io::LineRead got;
+  ASSERT_EQ(io::read_line_bounded(0, field, 16, got), 0);
+  EXPECT_EQ(field, std::string(8, 'a'));
+  EXPECT_EQ(got.length, 16);
+  EXPECT_TRUE(got.ended);
+  ASSERT_EQ(io::read_line_bounded(0, field, 16, got), 0);
+  EXPECT_EQ(got.length, 16);
+  EXPECT_FALSE(got.ended);
+  EXPECT_EQ(io::read_line_bounded(0, field, 16, got), io::kEndOfFile);
+}
+
 TEST_F(FileIoTest, WrittenLinesEndWithLf) {
   open_unit(path("out.txt"), io::OpenStatus::new_file, io::Form::formatted);
   ASSERT_EQ(io::write_line(kUnit, "one"), 0);

@@ -708,24 +708,63 @@ TEST_F(FileOpenTest, TemporaryCopyIsDeletedOnKeep) {
   EXPECT_EQ(unit_table().entries[0].in_use, 1);
 }
 
-// A close that fails on the file's last writes (a full disk shows there)
-// is that file's failure: it names the file and the system's reason, and
-// is not tried again into a false success on a unit already closed.
-TEST_F(FileOpenTest, ACloseFailingOnTheLastWritesNamesTheFile) {
-  const std::string name = path("full.txt");
-  int32_t width_used = 0;
-  bool opened = false;
-  OPSEQ2(unit_, name, "new", "formatted", 0, width_used, opened, st_);
-  ASSERT_TRUE(opened);
-  ASSERT_EQ(io::write_line(unit_, "a line the disk has no room for"), 0);
-  io::write_failure() = {4, name, ENOSPC};
-  CLFILE(unit_, "keep", st_);
-  io::write_failure() = {};
-  EXPECT_EQ(st_, "E-Error closing unit");
-  EXPECT_FALSE(io::connected(unit_));
-  EXPECT_TRUE(has_line(terminal_lines(), "   File is: " + name)) << terminal_text();
-  EXPECT_TRUE(has_line(terminal_lines(), " No space left on device")) << terminal_text();
-  EXPECT_EQ(pause_count().pauses, 0);  // no retries
+// A close, a rewind or a backspace that fails on the file's last writes (a
+// full disk shows there) is that file's failed write: the write-error
+// report names the unit, the file and the system's reason, once, and the
+// file is not tried again into a false success on a unit already closed.
+// A write failure already reported is not reported again.
+TEST_F(FileOpenTest, AStepFailingOnTheLastWritesIsTheFilesFailedWrite) {
+  struct Case {
+    std::string step;
+    std::string routine;
+  };
+  const std::vector<Case> cases = {
+      {"close", "CLFILE"}, {"rewind", "QXREW"}, {"backspace", "QXBSP"}, {"end-of-file", "QXWNDF"}};
+  for (const Case& c : cases) {
+    for (const bool told_before : {false, true}) {
+      SCOPED_TRACE(c.step + (told_before ? ", reported before" : ""));
+      clear_terminal();
+      st_.clear();
+      const std::string name = path("full.txt");
+      int32_t width_used = 0;
+      bool opened = false;
+      OPSEQ2(unit_, name, "new", "formatted", 0, width_used, opened, st_);
+      ASSERT_TRUE(opened);
+      ASSERT_EQ(io::write_line(unit_, "a line the disk has no room for"), 0);
+      io::write_failure() = {4, name, ENOSPC};
+      if (told_before) {
+        Status reported;
+        QXWERR(unit_, io::flush(unit_), reported);
+        clear_terminal();
+      }
+      if (c.step == "close") CLFILE(unit_, "keep", st_);
+      if (c.step == "rewind") QXREW(unit_, st_);
+      if (c.step == "backspace") QXBSP(unit_, 1, st_);
+      if (c.step == "end-of-file") QXWNDF(unit_, st_);
+      io::write_failure() = {};
+      EXPECT_EQ(st_, "E-WRITE ERROR");
+      const std::vector<std::string> lines = terminal_lines();
+      if (told_before) {
+        EXPECT_TRUE(lines.empty()) << terminal_text();
+      } else {
+        EXPECT_TRUE(test::has_block(lines, {"   ** ERROR during write to unit number " +
+                                          std::to_string(unit_) + ".",
+                                      "      (IOSTAT value is 28.)", "  Is the disk full?"}))
+            << terminal_text();
+        EXPECT_TRUE(has_line(lines, "   File is: " + name)) << terminal_text();
+        EXPECT_TRUE(has_line(lines, " No space left on device")) << terminal_text();
+        EXPECT_TRUE(has_line(lines, "   (ERROR RETURN FROM ROUTINE: " + c.routine + ")"))
+            << terminal_text();
+        EXPECT_EQ(terminal_text().find("ERROR rewinding"), std::string::npos) << terminal_text();
+        EXPECT_EQ(terminal_text().find("ERROR closing"), std::string::npos) << terminal_text();
+        EXPECT_EQ(terminal_text().find("ERROR backspacing"), std::string::npos)
+            << terminal_text();
+      }
+      EXPECT_EQ(io::connected(unit_), c.step != "close");
+      EXPECT_EQ(pause_count().pauses, 0);  // no retries
+      if (io::connected(unit_)) (void)io::close(unit_);
+    }
+  }
 }
 
 TEST_F(FileOpenTest, CloseAfterAnErrorAttemptsEveryStep) {

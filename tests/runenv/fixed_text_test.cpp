@@ -41,6 +41,24 @@ TEST(FixedText, ComparisonPadsTheShorter) {
   EXPECT_FALSE(fequal("AB", "ab"));
 }
 
+TEST(FixedText, CaseChangesOnlyAsciiLetters) {
+  const struct {
+    char in, upper, lower;
+  } cases[] = {
+      {'a', 'A', 'a'}, {'z', 'Z', 'z'}, {'M', 'M', 'm'}, {'Z', 'Z', 'z'},
+      // the neighbours of the letters, digits and blanks
+      {'`', '`', '`'}, {'{', '{', '{'}, {'@', '@', '@'}, {'[', '[', '['}, {'1', '1', '1'},
+      {' ', ' ', ' '},
+      // bytes beyond ASCII, Latin-1 letters among them, are left alone
+      {'\xe4', '\xe4', '\xe4'}, {'\xc4', '\xc4', '\xc4'}, {'\xff', '\xff', '\xff'},
+      {'\x80', '\x80', '\x80'}};
+  for (const auto& c : cases) {
+    const int code = static_cast<unsigned char>(c.in);
+    EXPECT_EQ(ascii_upper(c.in), c.upper) << code;
+    EXPECT_EQ(ascii_lower(c.in), c.lower) << code;
+  }
+}
+
 TEST(StatusText, CutPadAndCompare) {
   Status st;
   EXPECT_TRUE(st.blank());

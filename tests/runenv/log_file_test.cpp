@@ -161,6 +161,125 @@ TEST_F(LogFileTest, CopyIntoTheChosenLog) {
   EXPECT_EQ(flushed(chosen, "run.log"), without_trailing_blanks(so_far) + "  After.\n");
 }
 
+// The LOG's lines are on disk as soon as they are written (nothing is
+// flushed here), whichever writer wrote them: the temporary LOG, then the
+// LOG chosen, and the LOG alone ('l').
+TEST_F(LogFileTest, TheLogsLinesReachItsFileAsTheyAreWritten) {
+  temporary_log();
+  Status st;
+  QXTO(R"(\n A message.)", st);
+  PERET("SOMEWHERE");
+  EXPECT_EQ(log_file_text(temp_dir() / "qxxx1.log"),
+            kHeading + "  \n  A message.\n   (ERROR RETURN FROM ROUTINE: SOMEWHERE)\n");
+  const int32_t chosen = new_text_unit("run.log");
+  QXPLOG(chosen, st);
+  ASSERT_TRUE(st.blank()) << st;
+  QXSLOG(true, chosen, 'l', st);
+  QXTO1(" Chosen %t.", "LOG", 0, st);
+  QXTOWE('t', 0, 'x', "A report.");
+  EXPECT_TRUE(st.blank()) << st;
+  EXPECT_EQ(log_file_text(temp_dir() / "run.log"),
+            without_trailing_blanks(kHeading) +
+                "\n  A message.\n   (ERROR RETURN FROM ROUTINE: SOMEWHERE)\n  Chosen LOG.\n"
+                " A report.\n");
+}
+
+// A write of the LOG that fails (a full disk) gives the LOG up: the line
+// writer reports it naming the file, the file keeps the run up to the line
+// before, the lines after it reach the terminal instead, whatever the
+// LOG's state was, and the closing lines' announcement of it as possibly
+// incomplete is made once.
+TEST_F(LogFileTest, AFailedWriteOfTheLogGivesItUp) {
+  for (const char state : {'b', 'l'}) {
+    SCOPED_TRACE(state);
+    const std::string name = std::string("run-") + state + ".log";
+    const std::string full = (temp_dir() / name).string();
+    const int32_t log = new_text_unit(name);
+    Status st;
+    QXSLOG(true, log, state, st);
+    QXTO(" Before.", st);
+    ASSERT_TRUE(st.blank()) << st;
+    clear_terminal();
+    io::write_failure() = {static_cast<int64_t>(fs::file_size(full)), full, ENOSPC};
+    QXTO(" Lost.", st);
+    io::write_failure() = {};
+    EXPECT_EQ(st, "E-WRITE ERROR in QXTOW ");
+    EXPECT_EQ(log_file_text(full), "  Before.\n");
+    EXPECT_EQ(qxrcon(19), 'n');
+    EXPECT_FALSE(io::connected(log));
+    EXPECT_TRUE(test::has_line(terminal_lines(), "   File is: " + full)) << terminal_text();
+    EXPECT_TRUE(test::has_line(terminal_lines(), " No space left on device")) << terminal_text();
+    EXPECT_TRUE(test::has_line(terminal_lines(), "   (E-WRITE ERROR in QXTOW)")) << terminal_text();
+    clear_terminal();
+    Status after;
+    QXTO(" After.", after);
+    EXPECT_TRUE(after.blank()) << after;
+    EXPECT_EQ(terminal_lines(), std::vector<std::string>{"  After."});
+    EXPECT_EQ(log_file_text(full), "  Before.\n");
+    clear_terminal();
+    EXPECT_TRUE(announce_failed_log());
+    EXPECT_FALSE(announce_failed_log());
+    std::string joined;
+    for (const std::string& l : test::trimmed(terminal_lines())) joined += l;
+    EXPECT_NE(joined.find("(%%Information. Retained (possibly incomplete) file"), std::string::npos)
+        << terminal_text();
+    EXPECT_NE(joined.find("'" + full + "'.)"), std::string::npos) << terminal_text();
+  }
+}
+
+// A LOG chosen after the temporary LOG was given up at a failed write that
+// its writer did not pass on (an informative line): nothing is left to copy,
+// so the run ends there with its own error, the new LOG removed, rather
+// than with an internal error on the LOG's state.  Without a LOG chosen,
+// the end of the options keeps the temporary LOG as it stands.
+TEST_F(LogFileTest, ALogChosenAfterTheTemporaryLogWasGivenUpEndsTheRun) {
+  temporary_log();
+  const std::string temp = (temp_dir() / "qxxx1.log").string();
+  io::write_failure() = {static_cast<int64_t>(fs::file_size(temp)), temp, ENOSPC};
+  Status informative;
+  QXTO(" An echo line.", informative);
+  io::write_failure() = {};
+  EXPECT_TRUE(informative.failed());
+  EXPECT_EQ(qxrcon(19), 'n');
+  const int32_t chosen = new_text_unit("run.log");
+  Status st;
+  QXPLOG(chosen, st);
+  EXPECT_EQ(st, "E-Cannot write LOG file");
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_FALSE(fs::exists(temp_dir() / "run.log"));
+  EXPECT_TRUE(fs::exists(temp));
+  bool temporary = true;
+  Status resolved;
+  QXTLG(temporary, /*keep=*/false, resolved);
+  EXPECT_TRUE(resolved.blank()) << resolved;
+  EXPECT_FALSE(temporary);
+  EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_TRUE(fs::exists(temp));
+}
+
+// The copy of the temporary LOG goes out whole before the new file becomes
+// the LOG: a disk that fills under it is the copy's failed write, and the
+// new LOG, which would hold only part of the run, is removed.
+TEST_F(LogFileTest, ACopyThatCannotBeWrittenRemovesTheNewLog) {
+  const int32_t temp = temporary_log();
+  const int32_t chosen = new_text_unit("run.log");
+  const std::string full = (temp_dir() / "run.log").string();
+  io::write_failure() = {10, full, ENOSPC};
+  Status st;
+  QXPLOG(chosen, st);
+  io::write_failure() = {};
+  EXPECT_EQ(st, "E-WRITE ERROR");
+  EXPECT_FALSE(fs::exists(full));
+  EXPECT_TRUE(test::has_line(terminal_lines(), "     was not completed; it has been deleted."))
+      << terminal_text();
+  EXPECT_TRUE(test::has_line(terminal_lines(), " No space left on device")) << terminal_text();
+  // The temporary LOG is still the LOG.
+  char state = ' ';
+  int32_t unit = 0;
+  QXLOG(state, unit, st);
+  EXPECT_EQ(unit, temp);
+}
+
 TEST_F(LogFileTest, CopyStopsAtTheMarker) {
   const int32_t temp = temporary_log();
   Status st;

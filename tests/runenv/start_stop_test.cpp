@@ -456,6 +456,13 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
     for (const std::string& l : lines) joined += l.empty() ? l : l.substr(1);
     EXPECT_NE(joined.find(full), std::string::npos) << terminal_text();
     EXPECT_TRUE(said("Input/output error")) << terminal_text();
+    // Reported as a failed write of the file, and announced as incomplete.
+    EXPECT_TRUE(said("** ERROR during write to unit number")) << terminal_text();
+    EXPECT_FALSE(said("ERROR rewinding")) << terminal_text();
+    EXPECT_FALSE(said("ERROR closing")) << terminal_text();
+    EXPECT_NE(joined.find("(%%Information. Retained (possibly incomplete) file '" + full + "'.)"),
+              std::string::npos)
+        << terminal_text();
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
       return l.find("(The program ") != l.npos;
     });
@@ -464,8 +471,8 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
   }
 }
 
-// A LOG whose name does not fit on the report's first line is named on a
-// line of its own, with both its quotes.
+// A LOG whose name does not fit on the line of its announcement as
+// incomplete is named on a line of its own, with both its quotes.
 TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
   // A folder of its own, so that the name is 70 characters long whatever
   // the test's folder is called.
@@ -484,11 +491,11 @@ TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
   io::write_failure() = {};
   EXPECT_EQ(code, 1);
   const std::vector<std::string> lines = trimmed(terminal_lines());
-  const auto at = std::find(lines.begin(), lines.end(), "  %% The LOG file");
+  const auto at =
+      std::find(lines.begin(), lines.end(), " (%%Information. Retained (possibly incomplete) file");
   ASSERT_NE(at, lines.end()) << terminal_text();
-  ASSERT_LT(at + 2, lines.end()) << terminal_text();
-  EXPECT_EQ(*(at + 1), " '" + full + "'") << terminal_text();
-  EXPECT_EQ(*(at + 2), "  could not be written:") << terminal_text();
+  ASSERT_LT(at + 1, lines.end()) << terminal_text();
+  EXPECT_EQ(*(at + 1), "   '" + full + "'.)") << terminal_text();
   io::close_all();
   fs::remove_all(top);
 }

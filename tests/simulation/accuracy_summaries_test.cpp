@@ -102,7 +102,7 @@ TEST_F(AccuracySummaries, ScoresGiveFaceNumbersByBand) {
 TEST_F(AccuracySummaries, FaceNumbersOfHistograms) {
   struct Case {
     Histogram h;
-    int32_t face;  // the Parts' worked numbers
+    int32_t face;  // worked out by hand from the score
   };
   const std::vector<Case> cases{
       {histogram({{6, 40}}), 10},          // score 60

@@ -121,7 +121,9 @@ class PassShockTables : public BinaryFileTest {
   std::vector<float> cumcol = std::vector<float>(6, -1.0f);
   std::vector<float> mstsol = std::vector<float>(18, -1.0f);
   PassShockWork w;
-  PassPlace place{.pass = 1, .pass_counter = 1, .steps = 4, .ncalc = 3, .calc_steps = {4, 2, 1}};
+  PassPlace place{.position = {.pass = 1, .steps = 4, .calculations = 3},
+                  .pass_counter = 1,
+                  .calc_steps = {4, 2, 1}};
 };
 
 TEST_F(PassShockTables, FlagsOfTheShockAndEachSubtotal) {
@@ -165,7 +167,7 @@ TEST_F(PassShockTables, FullVectorsOfEveryCalculation) {
   // A later pass leaves the other calculations' vectors and SMND alone.
   std::fill(xshoc2.begin(), xshoc2.end(), -1.0f);
   smnd = "????";
-  place.pass = 2;
+  place.position.pass = 2;
   place.pass_counter = 2;
   KVPRS(place, 1, w, st);
   EXPECT_TRUE(st.blank()) << st;
@@ -177,7 +179,7 @@ TEST_F(PassShockTables, FullVectorsOfEveryCalculation) {
 TEST_F(PassShockTables, NewtonModes) {
   names.assign(1, "$del_Newton");  // its first shock is the second
   w.full_vectors = true;
-  place.steps = 2;
+  place.position.steps = 2;
   place.calc_steps = {2, 2, 1};
   Status st;
   w.newton.letter = 'c';
@@ -202,7 +204,7 @@ TEST_F(PassShockTables, NewtonModes) {
 TEST_F(PassShockTables, APassWithoutNewtonTakesTheUsualShares) {
   subtotals({});
   names.assign(1, "$del_Newton");
-  place.steps = 2;
+  place.position.steps = 2;
   place.calc_steps = {2, 2, 1};
   int32_t planned = 5;
   NewtonDecision decision;
@@ -227,7 +229,7 @@ TEST_F(PassShockTables, AccurateRunReadsTheRewrittenValues) {
   WR1R1B(w.swk_unit, 4, accurate, 1, 4, 8000, "    ", st);
   ASSERT_TRUE(st.blank()) << st;
   cplog1(1) = true;
-  place.steps = 1;
+  place.position.steps = 1;
   place.calc_steps = {1, 1, 1};
   KVPRS(place, 1, w, st);
   EXPECT_TRUE(st.blank()) << st;

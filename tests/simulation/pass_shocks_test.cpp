@@ -79,8 +79,12 @@ TEST_F(PassShares, EveryRowOfBothTables) {
       {"c VS and CP", 'c', false, true, true, false, nan},
       {"n unchanged", 'n', true, true, true, true, 10.0L},
   };
-  PassPlace place{.pass = 3, .pass_counter = 3, .steps = 4, .subinterval = 2, .nsub = 2,
-                  .ncalc = 1, .calc_steps = {4, 1, 1}, .start_fraction = 0.5, .length = 0.5};
+  PassPlace place{.position = {.subinterval = 2, .subintervals = 2, .pass = 3, .steps = 4,
+                               .calculations = 1},
+                  .pass_counter = 3,
+                  .calc_steps = {4, 1, 1},
+                  .start_fraction = 0.5,
+                  .length = 0.5};
   cpdbl2(1) = 0.25;
   cpdbl2(2) = 0.25;
   for (const Case& c : cases) {
@@ -102,14 +106,15 @@ TEST_F(PassShares, SharesOverThePassesOfASimulation) {
   // A change shock of 10 over 4 steps and 2 subintervals: 1.25 each pass.
   for (int32_t k = 1; k <= 2; ++k)
     for (int32_t p = 1; p <= 4; ++p) {
-      PassPlace place{.pass = p, .pass_counter = p, .steps = 4, .subinterval = k, .nsub = 2,
-                      .calc_steps = {4, 1, 1}};
+      PassPlace place{.position = {.subinterval = k, .subintervals = 2, .pass = p, .steps = 4},
+                      .pass_counter = p, .calc_steps = {4, 1, 1}};
       EXPECT_EQ(share('c', 10.0f, place).value, 1.25f);
     }
   // A percentage shock of 10 over 4 steps: equal steps in levels.
   long double product = 1.0L;
   for (int32_t p = 1; p <= 4; ++p) {
-    PassPlace place{.pass = p, .pass_counter = p, .steps = 4, .calc_steps = {4, 1, 1}};
+    PassPlace place{.position = {.pass = p, .steps = 4}, .pass_counter = p,
+                    .calc_steps = {4, 1, 1}};
     const OneShock r = share('p', 10.0f, place);
     EXPECT_FLOAT_EQ(r.value, static_cast<float>(1000.0L / (400.0L + 10.0L * (p - 1))));
     product *= 1.0L + r.value / 100.0L;
@@ -120,7 +125,8 @@ TEST_F(PassShares, SharesOverThePassesOfASimulation) {
   const float equal = static_cast<float>(100.0L * (std::pow(1.1L, 0.25L) - 1.0L));
   EXPECT_NEAR(equal, 2.4113688f, 1e-6f);
   for (int32_t p = 1; p <= 4; ++p) {
-    PassPlace place{.pass = p, .pass_counter = p, .steps = 4, .calc_steps = {4, 1, 1}};
+    PassPlace place{.position = {.pass = p, .steps = 4}, .pass_counter = p,
+                    .calc_steps = {4, 1, 1}};
     EXPECT_FLOAT_EQ(share('p', 10.0f, place).value, equal);
   }
 }
@@ -128,7 +134,7 @@ TEST_F(PassShares, SharesOverThePassesOfASimulation) {
 TEST_F(PassShares, FailuresOfTheShares) {
   // Automatic accuracy with a zero denominator (levels zero before the step).
   kvrcw1(1) = 1;
-  PassPlace place{.pass = 1, .pass_counter = 2, .steps = 4, .calc_steps = {4, 1, 1},
+  PassPlace place{.position = {.pass = 1, .steps = 4}, .pass_counter = 2, .calc_steps = {4, 1, 1},
                   .start_fraction = 1.0, .length = 0.5};
   OneShock r = share('p', -100.0f, place);
   EXPECT_EQ(r.st, "E-Partition shock error");
@@ -150,7 +156,8 @@ TEST_F(PassShares, FailuresOfTheShares) {
 // A shock of -100 per cent: zero in levels after m passes when
 // 100 S NSUB + x m = 0.
 TEST_F(PassShares, ZeroLevelsBeforeAPass) {
-  const PassPlace place{.pass = 1, .pass_counter = 1, .steps = 4, .calc_steps = {4, 1, 1}};
+  const PassPlace place{.position = {.pass = 1, .steps = 4}, .pass_counter = 1,
+                        .calc_steps = {4, 1, 1}};
   EXPECT_TRUE(share('p', -100.0f, place).st.blank());
   cpch1() = "gragg ";
   const OneShock r = share('p', -100.0f, place);
@@ -170,12 +177,14 @@ TEST_F(PassShares, ZeroLevelsBeforeAPass) {
                                                                            << terminal_text();
   EXPECT_NE(terminal_text().find("qxd3.12.2"), std::string::npos);
   // Only on the first step pass of the simulation.
-  EXPECT_TRUE(share('p', -100.0f, {.pass = 2, .pass_counter = 2, .steps = 4,
-                                   .calc_steps = {4, 1, 1}})
+  EXPECT_TRUE(share('p', -100.0f,
+                    {.position = {.pass = 2, .steps = 4}, .pass_counter = 2,
+                     .calc_steps = {4, 1, 1}})
                   .st.blank());
   // Two subintervals name the subinterval.
   clear_terminal();
-  const OneShock two = share('p', -100.0f, {.steps = 2, .nsub = 2, .calc_steps = {2, 1, 1}});
+  const OneShock two =
+      share('p', -100.0f, {.position = {.subintervals = 2, .steps = 2}, .calc_steps = {2, 1, 1}});
   EXPECT_EQ(two.st, "E-Will not be able to partition shock");
   EXPECT_TRUE(has(terminal_lines(), "   levels) during subinterval number 2,")) << terminal_text();
 }
@@ -206,7 +215,7 @@ TEST_F(PassShares, GraggSuitability) {
     clear_terminal();
     QXWRN("st", 0);
     debg(223) = c.debug223 ? 1 : 0;
-    const PassPlace place{.steps = c.steps, .calc_steps = {c.steps, 1, 1}};
+    const PassPlace place{.position = {.steps = c.steps}, .calc_steps = {c.steps, 1, 1}};
     const OneShock r = share('p', c.x, place);
     EXPECT_EQ(r.st, c.status) << c.x << " " << c.steps;
     EXPECT_EQ(QXWRN("hm", 0), c.debug223 ? 1 : 0);

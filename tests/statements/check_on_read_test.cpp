@@ -22,36 +22,25 @@ struct StoredInfo {
   std::vector<std::vector<std::string>> elements{{"food", "mfg", "svcs"}, {"usa", "eu", "row"}};
   int32_t names_cut = -1;  // names the reader returned (-1: all)
 
-  TextArray set_text{7, 12};
-  TextArray names{1, 12};
-  std::string coef = std::string(12, ' ');
-  std::array<int32_t, 7> entry{}, position{}, first{};
-  std::array<char, 7> codes{};
-
-  FileSetInfo info() {
+  SetElementInfo info() const {
+    SetElementInfo f(12);
+    f.dim_check = stored;
+    f.set_info = sets;
+    f.acdim = static_cast<int32_t>(set_names.size());
     std::vector<std::string> all;
     for (std::size_t k = 0; k < set_names.size(); ++k) {
-      set_text.assign(k, set_names[k]);
-      entry[k] = static_cast<int32_t>(k + 1);
-      position[k] = positions[k];
-      codes[k] = 'k';
-      first[k] = static_cast<int32_t>(all.size() + 1);
+      f.set_names.assign(k, set_names[k]);
+      f.first_arg[k] = static_cast<int32_t>(k + 1);
+      f.elt_positions[k] = positions[k];
+      f.stelst[k] = 'k';
+      f.elad[k] = static_cast<int32_t>(all.size() + 1);
       for (const std::string& e : elements[k]) all.push_back(e);
     }
-    names.reset(std::max<std::size_t>(all.size(), 1), 12);
-    for (std::size_t k = 0; k < all.size(); ++k) names.assign(k, all[k]);
-    fassign(coef, coefficient);
-    return {.stored = stored,
-            .sets = sets,
-            .nargs = static_cast<int32_t>(set_names.size()),
-            .coefficient = coef,
-            .set_names = set_text,
-            .entry = entry,
-            .codes = codes,
-            .position = position,
-            .first = first,
-            .names_read = names_cut < 0 ? static_cast<int32_t>(all.size()) : names_cut,
-            .names = names};
+    f.stel.reset(std::max<std::size_t>(all.size(), 1), 12);
+    for (std::size_t k = 0; k < all.size(); ++k) f.stel.assign(k, all[k]);
+    fassign(f.coef_name, coefficient);
+    f.tpstel = names_cut < 0 ? static_cast<int32_t>(all.size()) : names_cut;
+    return f;
   }
 };
 
@@ -70,11 +59,11 @@ class CheckOnReadTest : public test::DataStatementTest {
     std::array<int32_t, 7> extents{1, 1, 1, 1, 1, 1, 1};
     for (std::size_t k = 0; k < file.elements.size(); ++k)
       extents[k] = file.positions[k] > 0 ? 1 : static_cast<int32_t>(file.elements[k].size());
-    const FileSetInfo info = file.info();
+    const SetElementInfo info = file.info();
     Status st;
     int32_t r = -1;
     clear_terminal();
-    KVCSE(letters, "EXPT", e, m, info, extents, r, st);
+    KVCSE(letters, "EXPT", e, m, info, /*unit=*/0, extents, r, st);
     if (result) *result = r;
     return st;
   }

@@ -1,0 +1,523 @@
+// The closure from the Command file's statements: the closure of a file,
+// "exogenous" and "endogenous", "rest", "swap", the checks, and the lists
+// written to the shock work file.  The shocks are shock_statements.cpp.
+#include "solution/closure_statements.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "cmdfile/statement_lookups.h"
+#include "runenv/error_reports.h"
+#include "runenv/file_open.h"
+#include "runenv/fixed_text.h"
+#include "runenv/messages.h"
+#include "runenv/text_helpers.h"
+#include "runenv/units.h"
+#include "simulation/command_file_choice.h"
+#include "simulation/statement_words.h"
+#include "solution/closure_files.h"
+#include "solution/closure_work.h"
+#include "tables/components.h"
+
+namespace morvick {
+
+ClosureWork::ClosureWork(const ClosureVariables& v, const ClosureSources& s, QXCM& store,
+                         Status& status)
+    : vars(v), sources(s), cm(store), st(status), nvar(dim_of(v.ncp.size())) {
+  offsets.reserve(v.ncp.size());
+  int32_t largest = 1;
+  for (const int32_t n : v.ncp) {
+    offsets.push_back(total);
+    total += std::max(n, 0);
+    largest = std::max(largest, n);
+  }
+  state.assign(count_of(total), '.');
+  shocked.assign(count_of(total), 'n');
+  shock.assign(count_of(total), 0.0f);
+  comp.assign(count_of(largest), 0);
+}
+
+std::string ClosureWork::component_name(int32_t var, int32_t c) {
+  const std::string name(sig(vars.names[at(var)]));
+  if (!vars.arguments.var_info || !vars.arguments.set_info)
+    return "component " + std::to_string(c) + " of " + name;
+  std::string text(128, ' ');
+  int32_t len = 0;
+  Status quiet;
+  QXCTA2(var, c, nvar, vars.names, vars.arguments.vcnind, vars.arguments.vcstn,
+         vars.arguments.sets, ",", /*quote=*/false, text, len, quiet);
+  if (quiet.failed()) return "component " + std::to_string(c) + " of " + name;
+  return std::string(sig(text));
+}
+
+bool ClosureWork::fault(int64_t num, int64_t place, std::string_view piece1,
+                        std::string_view piece2, std::string_view text1, std::string_view text2,
+                        int32_t int1, int32_t int2, std::string_view status) {
+  CMSEP("sm", cm, num, store_position(cm, num, place), st);
+  if (trace_failed(st, kClosureRoutine)) return false;
+  return failure(piece1, piece2, text1, text2, int1, int2, status);
+}
+
+bool ClosureWork::failure(std::string_view piece1, std::string_view piece2,
+                          std::string_view text1, std::string_view text2, int32_t int1,
+                          int32_t int2, std::string_view status) {
+  // An empty piece is not a template: "\x" stands for none.
+  QXTOG('t', 0, piece1, piece2.empty() ? R"(\x)" : piece2, R"(\x)", text1, text2, " ", int1, int2,
+        0.0f, 0.0f, st);
+  if (trace_failed(st, kClosureRoutine)) return false;
+  fail_traced(status, kClosureRoutine, st);
+  return false;
+}
+
+namespace {
+
+// The items of one variable with an argument list: name(args).
+bool item_with_arguments(ClosureWork& w, int64_t num, std::string_view word, int64_t place,
+                         int64_t& next, ClosureItem& item) {
+  const ArgumentTables& t = w.vars.arguments;
+  const std::string_view name = word.substr(0, word.find('('));
+  bool found = false;
+  GICFD(name, w.nvar, w.vars.names, 1, w.nvar, found, item.var, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  if (!found)
+    return w.fault(num, place, R"( '%t' is not one of the variables.)", "", name, "", 0, 0,
+                   "E-Unknown variables");
+  int32_t narg = 0;
+  CMGAS(w.cm, num, place, next, t.sets, /*elements_allowed=*/true, /*max_args=*/7, narg, w.arg_sets,
+        w.arg_texts, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  int32_t count = 0;
+  bool ok = false, increasing = false;
+  CLCMPA(name, narg, w.arg_sets, w.arg_texts, w.nvar, w.vars.names, t, dim_of(w.comp.size()),
+         "MMCOMP", 0, w.comp, count, /*second_table=*/false, {}, ok, increasing, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  if (!ok) {
+    fail_traced("E-Unknown variable or element", kClosureRoutine, w.st);
+    return false;
+  }
+  item.components.assign(w.comp.begin(), w.comp.begin() + count);
+  return true;
+}
+
+}  // namespace
+
+bool read_closure_item(ClosureWork& w, int64_t num, int64_t pos, int64_t& next,
+                       ClosureItem& item) {
+  std::string_view word;
+  int64_t first = 0;
+  item = ClosureItem{};
+  if (!next_word(w.cm, num, pos, word, first, next) || word == ";" || word == "=" ||
+      word[0] == '(')
+    return w.fault(num, first, R"(\n Expected a variable here, found '%t'.)", "", word, "", 0, 0,
+                   "E-Expected a variable");
+  item.at = first;
+  if (word.find('(') != std::string_view::npos) {
+    if (!item_with_arguments(w, num, word, first, next, item)) return false;
+  } else {
+    std::string name(512, ' ');
+    char kind = 'a';
+    int32_t count = 0;
+    bool increasing = false;
+    CMGVCL(w.cm, num, first, next, name, kind, w.nvar, w.vars.names, w.vars.ncp,
+           /*second_table=*/false, {}, "MMCOMP", w.comp, item.var, count, increasing, w.st);
+    if (trace_failed(w.st, kClosureRoutine)) return false;
+    if (kind == 'a') {
+      item.components.resize(count_of(w.vars.ncp[at(item.var)]));
+      for (std::size_t c = 0; c < item.components.size(); ++c)
+        item.components[c] = static_cast<int32_t>(c + 1);
+    } else {
+      item.components.assign(w.comp.begin(), w.comp.begin() + count);
+    }
+  }
+  std::sort(item.components.begin(), item.components.end());
+  return true;
+}
+
+bool read_closure_items(ClosureWork& w, int64_t num, int64_t pos, std::string_view end,
+                        int64_t& next, std::vector<ClosureItem>& items) {
+  for (;;) {
+    std::string_view word;
+    int64_t first = 0;
+    if (!next_word(w.cm, num, pos, word, first, next) || word == ";" || word == "=") {
+      if (word == end) return true;
+      return w.fault(num, first, R"(\n Expected '%t' here.)", "", end, "", 0, 0,
+                     "E-Error in closure statement");
+    }
+    items.emplace_back();
+    if (!read_closure_item(w, num, first, pos, items.back())) return false;
+  }
+}
+
+namespace {
+
+// The statements that take a closure from a file, with the word that
+// names the kind of file and the file name as words of them.
+struct FileStatement {
+  std::string_view keyword;
+  int32_t kind_word;  // 1-based
+  bool whole;         // the closure is taken unchanged
+};
+constexpr std::array<FileStatement, 3> kFileStatements{{{"take closure from", 4, true},
+                                                        {"modify closure from", 4, false},
+                                                        {"use", 2, true}}};
+
+// Word k (1-based) of statement num.
+std::string_view word_of(const ClosureWork& w, int64_t num, int32_t k, int64_t& first) {
+  std::string_view word;
+  int64_t pos = 1;
+  for (int32_t i = 0; i < k; ++i)
+    if (!next_word(w.cm, num, pos, word, first, pos)) return {};
+  return word;
+}
+
+// The closure read from the file's lists: 'x' for the exogenous
+// components, 'n' for the endogenous ones; each must be exactly one.
+bool closure_of_file(ClosureWork& w, const FileClosure& c, int64_t num, int64_t place) {
+  std::string exo(count_of(w.total), ' '), endo(count_of(w.total), ' ');
+  const auto npos = static_cast<int32_t>(std::min<int64_t>(w.total, INT32_MAX));
+  SSLTC('y', 'n', c.exo, c.exo_list, w.vars.ncp, npos, w.nvar, 1, exo, w.st);
+  if (!w.st.failed())
+    SSLTC('y', 'n', c.endo, c.endo_list, w.vars.ncp, npos, w.nvar, 1, endo, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  for (int32_t v = 1; v <= w.nvar; ++v) {
+    for (int32_t j = 1; j <= w.vars.ncp[at(v)]; ++j) {
+      const auto p = static_cast<std::size_t>(w.position(v, j));
+      if (exo[p] == endo[p])
+        return w.fault(num, place, R"(\n On this file %t is %t.)", "",
+                       w.component_name(v, j),
+                       exo[p] == 'y' ? "both exogenous and endogenous"
+                                     : "neither exogenous nor endogenous",
+                       0, 0, "E-Closure on the file is not sound");
+      w.state[p] = exo[p] == 'y' ? 'x' : 'n';
+    }
+  }
+  return true;
+}
+
+// The file's variables must be the condensed variables, in order, with
+// the same components.
+bool file_fits(ClosureWork& w, const FileClosure& c, int64_t num, int64_t place) {
+  if (c.nvar != w.nvar)
+    return w.fault(num, place, R"(\n The closure on this file is over %i variables;)",
+                   R"(\n  this model has %i condensed variables.)", "", "", c.nvar, w.nvar,
+                   "E-Closure file does not fit the model");
+  for (int32_t v = 1; v <= w.nvar; ++v) {
+    const std::string_view name = sig(c.names[at(v)]);
+    if (equal_ignoring_case(name, sig(w.vars.names[at(v)])) && c.ncp[at(v)] == w.vars.ncp[at(v)])
+      continue;
+    return w.fault(num, place, R"(\n Variable %i of the closure on this file is '%t')",
+                   R"( with %i components;\n  this model's is '%t'.)", name,
+                   sig(w.vars.names[at(v)]), v, c.ncp[at(v)],
+                   "E-Closure file does not fit the model");
+  }
+  return true;
+}
+
+// Opens, reads and closes the closure file of statement num, whose kind
+// ("environment" or "solution") and name are given.
+bool read_closure_file(ClosureWork& w, int64_t num, int64_t place, std::string_view kind,
+                       std::string_view name) {
+  const bool environment = equal_ignoring_case(kind, "environment");
+  int32_t unit = 0;
+  bool opened = false;
+  FileClosure c;
+  const auto mmlist = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(w.total, 1),
+                                                              INT32_MAX));
+  bool ok = open_named_old_file(std::string(name), environment ? "env" : "sln", "CLSFIL", unit,
+                                opened, kClosureRoutine, w.st);
+  if (ok && !opened)
+    ok = w.fault(num, place, R"(\n Unable to open the %t file\n  '%t')",
+                 R"(\n  to take the closure from.)", kind, name, 0, 0,
+                 "E-Unable to open closure file");
+  if (ok)
+    ok = environment
+             ? read_environment_closure(unit, std::max(w.nvar, 1), mmlist, c, kClosureRoutine,
+                                        w.st)
+             : read_solution_closure(unit, mmlist, mmlist, c, kClosureRoutine, w.st);
+  Status closing;
+  if (opened) CLSEQ(unit, "keep", closing);
+  if (unit != 0) QXUNIT("end", unit, closing);
+  return ok && file_fits(w, c, num, place) && closure_of_file(w, c, num, place);
+}
+
+// The closure taken from a file, when a statement asks for one.  "use"
+// statements that name other kinds of file are given back to their
+// readers.
+bool file_closure(ClosureWork& w) {
+  int64_t taken = 0;
+  std::vector<int64_t> others;
+  for (const FileStatement& f : kFileStatements) {
+    for (;;) {
+      int64_t num = 0;
+      CMGNCK(f.keyword, num, w.cm, w.st);
+      if (trace_failed(w.st, kClosureRoutine)) return false;
+      if (num == 0) break;
+      int64_t kind_at = 1;
+      const std::string_view kind = word_of(w, num, f.kind_word, kind_at);
+      if (f.kind_word == 2 && !equal_ignoring_case(kind, "environment") &&
+          !equal_ignoring_case(kind, "lu")) {
+        others.push_back(num);
+        continue;
+      }
+      if (taken != 0)
+        return w.fault(num, 1, R"(\n Only one statement may take the closure from a file.)", "",
+                       "", "", 0, 0, "E-Closure taken from more than one file");
+      taken = num;
+      if (equal_ignoring_case(kind, "lu"))
+        return w.fault(num, kind_at, R"(\n This program cannot take a closure from an LU file.)",
+                       R"(\n  (Take it from an Environment or Solution file instead.))", "", "",
+                       0, 0, "E-Closure from an LU file not supported");
+      int64_t name_at = 0;
+      std::string_view name = word_of(w, num, f.kind_word + 2, name_at);
+      if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+      if (!read_closure_file(w, num, name_at, kind, name)) return false;
+      w.taken_whole = f.whole;
+    }
+  }
+  for (const int64_t num : others) w.cm.CMST[at(num)] = std::abs(w.cm.CMST[at(num)]);
+  return true;
+}
+
+// A statement that changes the closure, refused when the closure is a
+// file's taken whole.
+bool may_change(ClosureWork& w, int64_t num) {
+  if (!w.taken_whole) return true;
+  return w.fault(num, 1, R"(\n The closure is taken unchanged from a file.)",
+                 R"(\n  (Use "modify closure from" to change a closure read from a file.))", "",
+                 "", 0, 0, "E-Closure taken from a file is changed");
+}
+
+// "exogenous" (mark 'X') and "endogenous" ('N') statements.
+bool settings(ClosureWork& w, std::string_view keyword, char mark) {
+  const char other = mark == 'X' ? 'N' : 'X';
+  for (;;) {
+    int64_t num = 0;
+    CMGNCK(keyword, num, w.cm, w.st);
+    if (trace_failed(w.st, kClosureRoutine)) return false;
+    if (num == 0) return true;
+    if (!may_change(w, num)) return false;
+    std::vector<ClosureItem> items;
+    int64_t next = 0;
+    if (!read_closure_items(w, num, 1 + static_cast<int64_t>(keyword.size()), ";", next, items))
+      return false;
+    for (const ClosureItem& item : items) {
+      for (const int32_t c : item.components) {
+        char& s = w.state[static_cast<std::size_t>(w.position(item.var, c))];
+        if (s == other)
+          return w.fault(num, item.at, R"(\n %t is made both exogenous and endogenous.)", "",
+                         w.component_name(item.var, c), "", 0, 0,
+                         "E-Component both exogenous and endogenous");
+        s = mark;
+      }
+    }
+  }
+}
+
+// "rest exogenous|endogenous": every component not settled yet.
+bool rest(ClosureWork& w) {
+  int64_t num = 0, taken = 0;
+  char mark = ' ';
+  for (;;) {
+    CMGNCK("rest", num, w.cm, w.st);
+    if (trace_failed(w.st, kClosureRoutine)) return false;
+    if (num == 0) break;
+    if (!may_change(w, num)) return false;
+    if (taken != 0)
+      return w.fault(num, 1, R"(\n Only one "rest" statement is allowed.)", "", "", "", 0, 0,
+                     "E-More than one rest statement");
+    taken = num;
+    int64_t word_at = 0;
+    mark = equal_ignoring_case(word_of(w, num, 2, word_at), "exogenous") ? 'X' : 'N';
+  }
+  if (taken != 0) std::replace(w.state.begin(), w.state.end(), '.', mark);
+  return true;
+}
+
+// Every component must now be exogenous or endogenous.
+bool complete(ClosureWork& w) {
+  const std::size_t first = w.state.find('.');
+  if (first == std::string::npos) return true;
+  const auto v = static_cast<int32_t>(
+      std::upper_bound(w.offsets.begin(), w.offsets.end(), static_cast<int64_t>(first)) -
+      w.offsets.begin());
+  const auto c = static_cast<int32_t>(static_cast<int64_t>(first) - w.offsets[at(v)] + 1);
+  const auto left = std::count(w.state.begin(), w.state.end(), '.');
+  return w.failure(R"(\n \%\% Components neither exogenous nor endogenous: %i;)",
+                   R"(\n  the first of them is %t.\n  (A "rest exogenous ;" or)"
+                   R"( "rest endogenous ;" statement settles them.))",
+                   w.component_name(v, c), "", static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX)), 0,
+                   "E-Closure not complete");
+}
+
+// The positions of the components of items, in order, with the item of
+// each (for the messages).
+struct SwapSide {
+  std::vector<int64_t> positions;
+  std::vector<const ClosureItem*> items;
+};
+
+SwapSide side_of(const ClosureWork& w, const std::vector<ClosureItem>& items) {
+  SwapSide side;
+  for (const ClosureItem& item : items)
+    for (const int32_t c : item.components) {
+      side.positions.push_back(w.position(item.var, c));
+      side.items.push_back(&item);
+    }
+  return side;
+}
+
+// The component at position p, named.
+std::string name_at_position(ClosureWork& w, int64_t p) {
+  const auto v = static_cast<int32_t>(
+      std::upper_bound(w.offsets.begin(), w.offsets.end(), p) - w.offsets.begin());
+  return w.component_name(v, static_cast<int32_t>(p - w.offsets[at(v)] + 1));
+}
+
+// One "swap": the left side's components all exogenous and the right
+// side's all endogenous, or the other way round, as many on each side and
+// none twice; each changes its state.
+bool swap_statement(ClosureWork& w, int64_t num) {
+  std::vector<ClosureItem> left_items, right_items;
+  int64_t next = 0;
+  if (!read_closure_items(w, num, 5, "=", next, left_items) ||
+      !read_closure_items(w, num, next, ";", next, right_items))
+    return false;
+  const SwapSide left = side_of(w, left_items), right = side_of(w, right_items);
+  if (left.positions.size() != right.positions.size() || left.positions.empty())
+    return w.fault(num, 1, R"(\n The two sides of this swap have %i and %i components;)",
+                   R"( they must have as many, at least one.)", "", "",
+                   dim_of(left.positions.size()), dim_of(right.positions.size()),
+                   "E-Swap sides of different sizes");
+  std::vector<int64_t> all = left.positions;
+  all.insert(all.end(), right.positions.begin(), right.positions.end());
+  std::sort(all.begin(), all.end());
+  if (const auto twice = std::adjacent_find(all.begin(), all.end()); twice != all.end())
+    return w.fault(num, 1, R"(\n %t is named twice in this swap.)", "",
+                   name_at_position(w, *twice), "", 0, 0, "E-Component named twice in a swap");
+  const bool left_exogenous = w.exogenous(left.positions.front());
+  for (const bool on_left : {true, false}) {
+    const SwapSide& side = on_left ? left : right;
+    const bool want_exogenous = on_left == left_exogenous;
+    for (std::size_t k = 0; k < side.positions.size(); ++k) {
+      if (w.exogenous(side.positions[k]) == want_exogenous) continue;
+      return w.fault(num, side.items[k]->at, R"(\n %t is not %t.)",
+                     R"(\n  (One side of a swap must be all exogenous, the other all)"
+                     R"( endogenous.))",
+                     name_at_position(w, side.positions[k]),
+                     want_exogenous ? "exogenous" : "endogenous", 0, 0,
+                     "E-Swap not of exogenous for endogenous components");
+    }
+  }
+  for (const int64_t p : all) {
+    char& s = w.state[static_cast<std::size_t>(p)];
+    s = w.exogenous(p) ? 'N' : 'X';
+  }
+  return true;
+}
+
+bool swaps(ClosureWork& w) {
+  for (;;) {
+    int64_t num = 0;
+    CMGNCK("swap", num, w.cm, w.st);
+    if (trace_failed(w.st, kClosureRoutine)) return false;
+    if (num == 0) return true;
+    if (!may_change(w, num) || !swap_statement(w, num)) return false;
+  }
+}
+
+// As many endogenous components as the condensed equations have.
+bool matches_equations(ClosureWork& w) {
+  const int64_t endogenous =
+      std::count_if(w.state.begin(), w.state.end(), [](char s) { return s == 'n' || s == 'N'; });
+  if (endogenous == w.vars.equations) return true;
+  const auto clamp = [](int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); };
+  return w.failure(R"(\n \%\% The closure has %i endogenous components, but the model)",
+                   R"( has %i equations.\n  (There must be one endogenous component for each)"
+                   R"( equation.))",
+                   "", "", clamp(endogenous), clamp(w.vars.equations),
+                   "E-Endogenous components do not match the equations");
+}
+
+// The components whose flag is mark as a pointer list.
+bool pointer_list(ClosureWork& w, std::string_view flags, char mark,
+                  std::vector<int32_t>& counts, std::vector<int32_t>& list) {
+  counts.assign(count_of(w.nvar), 0);
+  int64_t entries = 0;
+  for (int32_t v = 1; v <= w.nvar; ++v) {
+    const int32_t n = w.vars.ncp[at(v)];
+    const auto from = flags.begin() + w.offsets[at(v)];
+    counts[at(v)] = static_cast<int32_t>(std::count(from, from + n, mark));
+    if (counts[at(v)] < n) entries += counts[at(v)];
+  }
+  list.assign(count_of(std::max<int64_t>(entries, 1)), 0);
+  int32_t added = 0;
+  SSCTL(mark, 1, flags, w.nvar, w.vars.ncp, 0, counts, dim_of(list.size()), "MMLIST", 0, list,
+        added, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  list.resize(count_of(added));
+  return true;
+}
+
+// The three lists and the shocks in list order.
+bool closure_lists(ClosureWork& w, SimulationClosure& out) {
+  std::string flags(w.state);
+  for (char& s : flags) s = (s == 'x' || s == 'X') ? 'x' : 'n';
+  if (!pointer_list(w, flags, 'x', out.exo_counts, out.exo_list) ||
+      !pointer_list(w, flags, 'n', out.endo_counts, out.endo_list) ||
+      !pointer_list(w, w.shocked, 's', out.shock_counts, out.shock_list))
+    return false;
+  out.shocks.clear();
+  for (std::size_t p = 0; p < w.shocked.size(); ++p)
+    if (w.shocked[p] == 's') out.shocks.push_back(w.shock[p]);
+  return true;
+}
+
+}  // namespace
+
+ShockWorkFile SimulationClosure::work_file(std::span<const int32_t> ncp, float u_parameter) const {
+  return ShockWorkFile{.ncp = ncp,
+                       .exogenous = {exo_counts, exo_list},
+                       .endogenous = {endo_counts, endo_list},
+                       .shocked = {shock_counts, shock_list},
+                       .u_parameter = u_parameter,
+                       .shocks = shocks};
+}
+
+void read_closure_and_shocks(const ClosureVariables& vars, const ClosureSources& sources,
+                             QXCM& cm, SimulationClosure& closure, Status& st) {
+  if (vars.names.size() < vars.ncp.size() ||
+      std::any_of(vars.ncp.begin(), vars.ncp.end(), [](int32_t n) { return n < 0; }))
+    return fail_internal("E-Condensed variables inconsistent", kClosureRoutine, st);
+  ClosureWork w(vars, sources, cm, st);
+  if (w.total > INT32_MAX)
+    return fail_internal("E-Too many components for the closure lists", kClosureRoutine, st);
+  if (!file_closure(w) || !settings(w, "exogenous", 'X') || !settings(w, "endogenous", 'N') ||
+      !rest(w) || !complete(w) || !swaps(w) || !matches_equations(w) ||
+      !apply_shock_statements(w) || !closure_lists(w, closure))
+    return;
+  const auto count = [](const std::vector<int32_t>& counts) {
+    int64_t n = 0;
+    for (const int32_t c : counts) n += c;
+    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+  };
+  QXTOG('t', 0, R"(\n (The closure has %i exogenous and %i endogenous components;)",
+        R"( %t shocked.))", R"(\x)", std::to_string(closure.shocks.size()), "", "",
+        count(closure.exo_counts), count(closure.endo_counts), 0.0f, 0.0f, st);
+  trace_failed(st, kClosureRoutine);
+}
+
+void write_closure_and_shocks(int32_t unit, const ClosureVariables& vars,
+                              const ClosureSources& sources, QXCM& cm, float u_parameter,
+                              Status& st) {
+  SimulationClosure closure;
+  read_closure_and_shocks(vars, sources, cm, closure, st);
+  if (st.failed()) return;
+  write_shock_work_file(unit, closure.work_file(vars.ncp, u_parameter), st);
+  trace_failed(st, kClosureRoutine);
+}
+
+}  // namespace morvick
