@@ -294,10 +294,14 @@ bool CommandLineReader::words_fit() {
       if (wrote_ok()) fail("E-Double quote in command-line word");
       return false;
     }
-    // Every word is kept in a 512-character field.
-    if (w.size() > kNameLength) {
+    // Every word is kept in a 512-character field; a word that holds a
+    // blank or a tab reaches it with the two double quotes that keep it one
+    // word on the line, so it has two characters less.
+    const std::size_t room =
+        w.find_first_of(" \t") == std::string::npos ? kNameLength : kNameLength - 2;
+    if (w.size() > room) {
       QXTO2I(R"(\n \%\% A command-line word has %i characters; at most %i are allowed.)",
-             R"(\x)", dim_of(w.size()), static_cast<int32_t>(kNameLength), st_);
+             R"(\x)", dim_of(w.size()), static_cast<int32_t>(room), st_);
       if (wrote_ok()) fail("E-Command-line word too long");
       return false;
     }

@@ -203,7 +203,12 @@ bool same_file(std::string_view a, std::string_view b) {
   if (same_name_text(a, b)) return true;
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
-  if (!ec) {
+  // A relative name whose full name could be longer than the naming
+  // routines allow is compared on disk only: QXFLPN would report it.
+  const auto fits = [&](std::string_view n) {
+    return n.front() == '/' || here.native().size() + 1 + n.size() <= kMaxName;
+  };
+  if (!ec && fits(a) && fits(b)) {
     std::string full_a(512, ' ');
     std::string full_b(512, ' ');
     Status mine;

@@ -585,6 +585,19 @@ bool read_selection(Opening& o, Status& st) {
   return say1(R"( [Doing a single %i-step solution (from command line).])", "", steps[0], st);
 }
 
+// A path run does one 1-step calculation, the only path run the history
+// of the run's files can describe (KVWHS names no method for it); a steps
+// list on the command line that makes it anything else is the user's
+// error, refused before any file is opened.
+bool path_keeps_one_step(const Opening& o, Status& st) {
+  if (kvpf1(7) == 1 && o.s.steps[0] == 1) return false;
+  QXTO2(R"( \%\% The path method does a single 1-step calculation, so)",
+        R"(\n    "-steps=%t" on the command line cannot be used with it.)",
+        std::string_view(o.w.steps).substr(0, 40), "", 0, 0, st);
+  if (failed(st)) return true;
+  return fail("E-Steps list with the path method", st);
+}
+
 // 6 (g, e, m, n; p from f on): the Newton statements, the steps and the
 // selections with their checks.
 bool read_steps(Opening& o, Status& st) {
@@ -600,7 +613,7 @@ bool read_steps(Opening& o, Status& st) {
   bool listed = false;
   if (read_command_line_steps(o, listed, st)) return true;
   if (!listed && read_selection(o, st)) return true;
-  if (path) return false;
+  if (path) return path_keeps_one_step(o, st);
 
   if (kvrcw1(1) != 0 && kvpf1(7) != kMaxCalculations) {
     if (report_steps_statement(o, st)) return true;

@@ -28,8 +28,13 @@ int64_t entry_terms(int32_t n, const float* a, const int32_t* rows, const int32_
                     const float* x, EntryScales sc, TermSums s) {
   const uint32_t un = static_cast<uint32_t>(n);
   for (int64_t k = 0; k < nz; ++k) {
-    const int32_t r = rows[k] - 1, c = cols[k] - 1;
-    if (static_cast<uint32_t>(r) >= un || static_cast<uint32_t>(c) >= un) return k;
+    // The 1-based row and column become 0-based in unsigned arithmetic: an
+    // index read off a file may be any 32-bit value (the smallest one has
+    // no predecessor), and 0 or a negative one then lies outside 0..n-1.
+    const uint32_t ur = static_cast<uint32_t>(rows[k]) - 1u;
+    const uint32_t uc = static_cast<uint32_t>(cols[k]) - 1u;
+    if (ur >= un || uc >= un) return k;
+    const int32_t r = static_cast<int32_t>(ur), c = static_cast<int32_t>(uc);
     add_term(Scaled ? unscaled(a[k], r, c, sc) : a[k], x[c], r, s);
   }
   return -1;

@@ -159,6 +159,29 @@ def matching(code, i, open_c, close_c):
     return len(code) - 1
 
 
+ATTRIBUTE_START = re.compile(r"__attribute__\s*\(|\[\[")
+
+
+def drop_attributes(head):
+    """The head with every attribute blanked out wherever it stands:
+    __attribute__((...)) and [[...]], so that what remains reads as a plain
+    declaration ("__attribute__((target_clones("avx2", "default"))) int f(")."""
+    out = []
+    i = 0
+    while True:
+        m = ATTRIBUTE_START.search(head, i)
+        if not m:
+            out.append(head[i:])
+            return "".join(out)
+        out.append(head[i:m.start()])
+        if m.group(0) == "[[":
+            end = matching(head, m.start(), "[", "]")
+        else:
+            end = matching(head, m.end() - 1, "(", ")")
+        out.append(re.sub(r"[^\n]", " ", head[m.start():end + 1]))
+        i = end + 1
+
+
 def strip_template_prefix(head):
     """Drops leading "template <...>" clauses (and attributes)."""
     while True:
@@ -213,7 +236,7 @@ FUNCTION_TAIL = re.compile(
 def classify(head):
     """What the "{" after head opens: "scope" (namespace, class, extern),
     "function" with its name and parameter text, or "data"."""
-    h = strip_template_prefix(head)
+    h = strip_template_prefix(drop_attributes(head))
     if re.match(r"(?:inline\s+)?namespace\b", h) or re.match(r"extern\s*\"\s*\"\s*$", h):
         return ("scope", None, None)
     if re.match(r"(?:class|struct|union)\b", h) and not re.search(r"\)\s*$", h):
@@ -380,8 +403,17 @@ def helper_definitions(code, rel, functions):
 
 def materialize(repo, rev, into):
     if rev:
+        # An older tree may lack some of the folders: take those it has.
+        listing = subprocess.run(["git", "-C", str(repo), "ls-tree", "-d", "--name-only", rev],
+                                 capture_output=True, check=False)
+        if listing.returncode != 0:
+            raise RuntimeError(listing.stderr.decode(errors="replace").strip())
+        present = set(listing.stdout.decode(errors="replace").splitlines())
+        folders = [f for f in FOLDERS if f in present]
+        if not folders:
+            return
         archive = subprocess.run(["git", "-C", str(repo), "archive", "--format=tar", rev, "--"]
-                                 + list(FOLDERS), capture_output=True, check=False)
+                                 + folders, capture_output=True, check=False)
         if archive.returncode != 0:
             raise RuntimeError(archive.stderr.decode(errors="replace").strip())
         with tarfile.open(fileobj=io.BytesIO(archive.stdout)) as tar:
@@ -487,6 +519,7 @@ def main(argv):
             print(f"code_measures: cannot copy the product folders: {e}", file=sys.stderr)
             return 2
 
+        absent = [f for f in FOLDERS if not (root / f).is_dir()]
         functions = []
         generated = []
         helpers = []
@@ -529,7 +562,9 @@ def main(argv):
 
     where = f"{repo} at {args.rev}" if args.rev else f"{repo} (working tree)"
     print(f"code measures of {where}")
-    print(f"product folders: {' '.join(FOLDERS)}")
+    print(f"product folders: {' '.join(f for f in FOLDERS if f not in absent)}")
+    if absent:
+        print(f"product folders absent (not measured): {' '.join(absent)}")
     print(f"generated files left out: {', '.join(generated) or 'none'}")
     print(f"function definitions read: {len(functions)}")
     print(f"functions over 100 lines: {len(over100)}")

@@ -4,9 +4,9 @@
 // the kind and the print flag; the rest is the file.  Nothing may crash,
 // and a file left at its creation information is still readable: after a
 // read that succeeds the unit stands at the start of a record (a line)
-// of the file, as the bytes frame them, and the next read gives that
-// record (line), or the end of the file, or fails where the bytes hold no
-// sound record.
+// of the file, as the bytes frame them, or at its end, and the next read
+// gives that record (line), or the end of the file, or fails where the
+// bytes hold no sound record.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -42,11 +42,11 @@ void expect_record_at(int32_t unit, std::string_view file, std::size_t at) {
   }
 }
 
-// The unit stands at the start of a line of the file and reads it: the
-// bytes up to the next LF (a CR right before it dropped), or the end of
-// the file.
+// The unit stands at the start of a line of the file, or at its end (a
+// last line without a line end read whole), and reads it: the bytes up to
+// the next LF (a CR right before it dropped), or the end of the file.
 void expect_line_at(int32_t unit, std::string_view file, std::size_t at) {
-  check(at == 0 || file[at - 1] == '\n');
+  check(at == 0 || at == file.size() || file[at - 1] == '\n');
   std::array<char, 256> line{};
   std::size_t length = 0;
   const int32_t r = io::read_line(unit, line, &length);

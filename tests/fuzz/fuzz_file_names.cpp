@@ -6,7 +6,8 @@
 // Checked: QXFLPN either succeeds or fails with one of its two statuses; a
 // result is at most 512 characters, an absolute name is kept, and a result
 // built on a clean absolute folder is clean itself (no empty, "." or ".."
-// component; names with a component that ends in a blank are left out).
+// component; names and folders with a component that ends in a blank are
+// left out).
 // QXCFE keeps the part of the name before its suffix.  QXOMQ,
 // QXOMSF and QXSHFN keep their texts' declared lengths.
 // The folder names stand for those the program forms itself (the current
@@ -82,11 +83,13 @@ void full_paths(std::string_view directory, std::string_view relative) {
     return;
   }
   // Blanks that end the last component of a result cannot be told from the
-  // blank padding of a fixed-length text; names with a component that ends
-  // in a blank are left out here.
+  // blank padding of a fixed-length text; names and folders with a
+  // component that ends in a blank are left out here (".." can make the
+  // folder's component the result's last: "/. /x" and ".." give "/. ").
   bool blank_ended = false;
-  for (std::string_view c : components(r))
-    blank_ended = blank_ended || (!c.empty() && c.back() == ' ');
+  for (std::string_view path : {r, trimmed(directory)})
+    for (std::string_view c : components(path))
+      blank_ended = blank_ended || (!c.empty() && c.back() == ' ');
   if (!blank_ended && clean_absolute(trimmed(directory))) check(clean_absolute(result));
 
   // A shorter text receives the same name, cut.

@@ -176,9 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   words.udc = (a & 0x20) != 0;
   words.method_given = (b & 0x01) != 0;
   fassign(words.method, method);
-  // A command-line steps list is not combined with debug option 130: the
-  // path method it allows keeps its history line only for one step.
-  words.steps_given = (b & 0x02) != 0 && (a & 0x04) == 0;
+  words.steps_given = (b & 0x02) != 0;
   fassign(words.steps, steps);
   words.msc_given = (b & 0x04) != 0;
   fassign(words.msc, msc);

@@ -33,12 +33,15 @@ struct Marker {
   int32_t subinterval = -1;
 };
 
-Marker read_marker(int32_t unit) {
+// A marker record: 4 blanks, the subtotal, the subinterval.  The blanks
+// are checked on the file KVCEPS writes; on the end-solution file it reads
+// only the subtotal, so the blanks there are not looked at.
+Marker read_marker(int32_t unit, bool blanks_checked) {
   char blanks[4] = {};
   Marker m;
   check(io::read_record(unit, {io::bytes_into(blanks), io::bytes_into(m.subtotal),
                                io::bytes_into(m.subinterval)}) == 0);
-  check(std::string_view(blanks, 4) == "    ");
+  check(!blanks_checked || std::string_view(blanks, 4) == "    ");
   return m;
 }
 
@@ -95,11 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t mark = zeros ? 0 : complementarities ? subinterval : subinterval - 1;
     for (int32_t i = 1; i <= subtotals + 1; ++i) {
       const int32_t number = i <= subtotals ? i : 0;
-      const Marker m = read_marker(out);
+      const Marker m = read_marker(out, /*blanks_checked=*/true);
       check(m.subtotal == number && m.subinterval == mark);
       std::vector<float> expected(static_cast<std::size_t>(per_solution), 0.0f);
       if (!zeros) {
-        check(read_marker(in).subtotal == number);
+        check(read_marker(in, /*blanks_checked=*/false).subtotal == number);
         expected = read_values(in);
       }
       check(same_bits(read_values(out), expected));

@@ -11,7 +11,7 @@
 // CMakeLists.txt).  For other words the first call runs morvick-gen into a
 // folder of its own (removed when the test program ends).  Every call
 // copies each file of the folder into dir, replacing a file of the same
-// name, as morvick-gen would have written it there.
+// name, as "morvick-gen <words> --force" would have written it there.
 #ifndef MORVICK_TESTS_PROGRAMS_GENERATED_COPIES_H
 #define MORVICK_TESTS_PROGRAMS_GENERATED_COPIES_H
 

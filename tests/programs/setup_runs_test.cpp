@@ -2,8 +2,9 @@
 // program in a fresh folder, morvick-gen's auxiliary files and example data
 // beside it, "morvick -cmf run.cmf" run there.  The set-up goes through to
 // the loops, whose first line is "KVZXEI1. Reset NWENSStartThisSubint to 0".
-// No run stops in the set-up at a routine that is not built: each test
-// asserts so and names the routine where one did.
+// Each test asserts that the run reaches the loops, or that a file that is
+// missing or does not belong stops it with exit code 1 and the trace of
+// the routine that refused it.
 #include <gtest/gtest.h>
 
 #include <filesystem>

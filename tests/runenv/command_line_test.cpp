@@ -156,7 +156,12 @@ TEST_F(CommandLineTest, AcceptedCommandLines) {
     bool log_key, lon_key;
     Words extra;
   };
+  // The longest words with a blank, which the joined line holds in quotes.
+  const std::string long_name = std::string(254, 'a') + " " + std::string(255, 'b');
+  const std::string long_word = std::string(509, 'w') + "\t";
   const Accepted cases[] = {
+      {{"-cmf", long_name}, nullptr, long_name.c_str(), nullptr, false, false, {}},
+      {{"-cmf", "x.cmf", long_word}, nullptr, "x.cmf", nullptr, false, false, {long_word}},
       {{"-STI", "run.sti", "-log", "%sti"}, "run.sti", nullptr, "run.log", true, false, {}},
       {{"-sti", "run.sti", "-log", "#sti.txt"}, "run.sti", nullptr, "run.txt", true, false, {}},
       {{"-sti", "a/run", "-lon", "%STI"}, "a/run", nullptr, "a/run.log", false, true, {}},
@@ -269,6 +274,14 @@ TEST_F(CommandLineTest, RefusedCommandLines) {
       {{"-cmf", std::string(513, 'c')},
        "E-Command-line word too long",
        {"", "  %% A command-line word has 513 characters; at most 512 are allowed."}},
+      // With a blank or a tab the word stands in quotes on the joined line:
+      // cut to its field it would keep one quote and lose a character.
+      {{"-cmf", std::string(255, 'c') + " " + std::string(255, 'c')},
+       "E-Command-line word too long",
+       {"", "  %% A command-line word has 511 characters; at most 510 are allowed."}},
+      {{"-cmf", "x.cmf", std::string(511, 'e') + "\t"},
+       "E-Command-line word too long",
+       {"", "  %% A command-line word has 512 characters; at most 510 are allowed."}},
       {{"-cmf", std::string(512, 'c'), std::string(512, 'd'), std::string(69, 'e')},
        "E-Command line too long",
        {"", "  %% The command line has 1100 characters; at most 1024 are allowed."}},

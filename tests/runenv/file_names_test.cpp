@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,33 @@ TEST_F(FileNamesTest, FullPathLongerThan512Fails) {
   QXFLPN("/" + std::string(508, 'a'), "xy", full, st);
   EXPECT_TRUE(st.blank());
   EXPECT_EQ(KRSLL(full), 512);
+}
+
+// same_file takes full names only where they fit; longer ones are
+// compared as texts and on disk, and nothing reaches the terminal.
+TEST_F(FileNamesTest, SameFileOfNamesTooLongForAFullName) {
+  test::InTempDir here(temp_dir());
+  std::ofstream("f") << "x";
+  // With the folder in front, each of these is over 512 characters.
+  const std::string long_name(505, 'n');
+  std::string dots;
+  while (dots.size() < 500) dots += "./";
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {long_name, long_name, true},
+      {long_name, std::string(504, 'n') + "m", false},
+      {dots + "f", "f", true},
+      {dots + "g", "g", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a.substr(c.a.size() - 4) + " ~ " + c.b.substr(c.b.size() - 1));
+    EXPECT_EQ(same_file(c.a, c.b), c.same);
+    EXPECT_EQ(same_file(c.b, c.a), c.same);
+  }
+  EXPECT_TRUE(terminal_lines().empty()) << terminal_text();
 }
 
 TEST_F(FileNamesTest, ParentOfAFolderWithoutSeparatorIsAnInternalError) {

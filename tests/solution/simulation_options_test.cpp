@@ -658,6 +658,44 @@ const std::vector<SimulationCase> kSimulationCases = {
      {2, 4, 0},
      1,
      "gragg"},
+    // Path from the command line is one 1-step calculation; a steps list
+    // that makes it another is the user's error, not an internal one.
+    {"CommandLinePathWithOneOneStepCalculation",
+     {"subintervals = 2 ;"},
+     [](OptionWords& w) {
+       w.method_given = true;
+       fassign(w.method, "path");
+       w.steps_given = true;
+       fassign(w.steps, "1");
+     },
+     "",
+     {{R"( [Method is "path" (command line)])"}, {"", "  (Method is path.)"}},
+     1,
+     {1, 0, 0},
+     2,
+     "path"},
+    {"CommandLinePathWithThreeCalculations",
+     {"subintervals = 2 ;"},
+     [](OptionWords& w) {
+       w.method_given = true;
+       fassign(w.method, "path");
+       w.steps_given = true;
+       fassign(w.steps, "2,4,6");
+     },
+     "E-Steps list with the path method",
+     {{"  %% The path method does a single 1-step calculation, so",
+       R"(     "-steps=2,4,6" on the command line cannot be used with it.)"}}},
+    {"CommandLinePathWithOneCalculationOfThreeSteps",
+     {"subintervals = 2 ;"},
+     [](OptionWords& w) {
+       w.method_given = true;
+       fassign(w.method, "p");
+       w.steps_given = true;
+       fassign(w.steps, "3");
+     },
+     "E-Steps list with the path method",
+     {{"  %% The path method does a single 1-step calculation, so",
+       R"(     "-steps=3" on the command line cannot be used with it.)"}}},
     {"Johansen",
      {"method = johansen ;", "steps = 2 4 6 ;", "subintervals = 4 ;"},
      nullptr,

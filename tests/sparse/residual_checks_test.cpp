@@ -255,24 +255,30 @@ TEST_F(ResidualChecks, BadInputIsRefused) {
   const std::vector<float> x(n, 1.0f), rhs(n, 1.0f);
   struct Case {
     const char* what;
-    int kind;  // 0 memory index, 1 file index, 2 count beyond the file, 3 no header
+    int kind;       // 0 memory row, 1 file column, 2 count beyond the file, 3 no header
+    int32_t index;  // the bad row or column of kinds 0 and 1
     const char* status;
   };
-  const Case cases[] = {{"row outside in memory", 0, "E-Entry outside the matrix"},
-                        {"column outside on file", 1, "E-Entry outside the matrix"},
-                        {"count beyond the file", 2, "E--END OF FILE DURING READ"},
-                        {"header absent", 3, "E-"}};
+  constexpr int32_t lowest = std::numeric_limits<int32_t>::min();
+  const Case cases[] = {{"row outside in memory", 0, n + 1, "E-Entry outside the matrix"},
+                        {"row of the lowest integer in memory", 0, lowest,
+                         "E-Entry outside the matrix"},
+                        {"column outside on file", 1, 0, "E-Entry outside the matrix"},
+                        {"column of the lowest integer on file", 1, lowest,
+                         "E-Entry outside the matrix"},
+                        {"count beyond the file", 2, 0, "E--END OF FILE DURING READ"},
+                        {"header absent", 3, 0, "E-"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Triplets bad = t;
     Status st;
     Sums s(n);
     if (c.kind == 0) {
-      bad.row[2] = n + 1;
+      bad.row[2] = c.index;
       LhsMatrix m = bad.memory();
       PLRSID(n, m, false, "", rhs, x, s.view(), false, st);
     } else {
-      if (c.kind == 1) bad.col[1] = 0;
+      if (c.kind == 1) bad.col[1] = c.index;
       const int32_t count = static_cast<int32_t>(bad.a.size()) + (c.kind == 2 ? 1000 : 0);
       const int32_t unit = work_file(bad, c.kind != 3 || true, count);
       LhsMatrix f;

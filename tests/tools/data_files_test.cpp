@@ -241,7 +241,7 @@ TEST_F(DataFiles, TheBundledExampleIsWhatTheToolWrites) {
     const fs::path committed = fs::path(MORVICK_SOURCE_DIR) / "examples" / f;
     ASSERT_TRUE(fs::exists(committed));
     EXPECT_TRUE(file_bytes(committed) == file_bytes(temp_dir() / "example" / f))
-        << "regenerate with: morvick-gen data --preset example --out examples";
+        << "regenerate with: morvick-gen data --preset example --force --out examples";
   }
 }
 

@@ -1,15 +1,23 @@
 // The command line of morvick-gen: bad arguments are refused with a message
 // and exit code 1 before anything is written, each override of "tables"
-// changes exactly its field, and the build puts the program's own pair
-// beside it.
+// changes exactly its field, the build puts the program's own pair beside
+// it, and a file of the folder that differs from what a command writes is
+// replaced only with --force.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/tools/generated_files.h"
+#include "runenv/file_io.h"
+#include "tools/morvick-gen/auxiliary_files.h"
+#include "tools/morvick-gen/model.h"
 #include "tools/morvick-gen/tool.h"
 
 namespace morvick {
@@ -151,10 +159,134 @@ TEST_F(Tool, OverridesMakePairsThatDoNotBelongToTheProgram) {
 
 TEST_F(Tool, AFailedTableFileLeavesNeitherFile) {
   fs::create_directories(temp_dir() / "morvick.axt");  // a folder in the way
-  EXPECT_EQ(run({"tables", "--out", dir()}), 1);
-  EXPECT_NE(err_.str().find("morvick.axt"), std::string::npos) << err_.str();
+  std::string error;
+  EXPECT_FALSE(gen::write_auxiliary_files(temp_dir(), gen::morvick_model(), {}, error));
+  EXPECT_NE(error.find("morvick.axt"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(temp_dir() / "morvick.axs"));
   EXPECT_TRUE(fs::is_directory(temp_dir() / "morvick.axt"));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct ToolCommand {
+  std::string word;
+  std::vector<std::string> files;  // sorted
+  std::string edited;              // the file a user changes
+};
+
+std::vector<ToolCommand> tool_commands() {
+  const std::vector<std::string> data = {"aggmap.har", "detail.har", "indicators.har", "run.cmf"};
+  return {{"tables", {"morvick.axs", "morvick.axt"}, "morvick.axt"},
+          {"data", data, "run.cmf"},
+          {"tiny", data, "detail.har"}};
+}
+
+// A command run again over its own files: a file with the same bytes is
+// left alone (its time too); one that differs is named, and nothing at all
+// is written, unless --force replaces it.
+TEST_F(Tool, AnExistingFileIsReplacedOnlyWhenItDiffersAndForceIsGiven) {
+  struct Case {
+    const char* what;
+    bool edit;
+    bool force;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"the same bytes", false, false, 0},
+      {"the same bytes, with --force", false, true, 0},
+      {"an edited file", true, false, 1},
+      {"an edited file, with --force", true, true, 0},
+  };
+  const fs::file_time_type long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  int k = 0;
+  for (const ToolCommand& c : tool_commands()) {
+    for (const Case& t : cases) {
+      SCOPED_TRACE(c.word + ": " + t.what);
+      const fs::path folder = temp_dir() / std::to_string(++k);
+      fs::create_directories(folder);
+      ASSERT_EQ(run({c.word, "--out", folder.string()}), 0) << err_.str();
+      std::map<std::string, std::string> fresh;
+      for (const std::string& f : c.files) fresh[f] = file_bytes(folder / f);
+      if (t.edit) std::ofstream(folder / c.edited, std::ios::app) << "! edited\n";
+      std::map<std::string, std::string> before;
+      for (const std::string& f : c.files) {
+        fs::last_write_time(folder / f, long_ago);
+        before[f] = file_bytes(folder / f);
+      }
+
+      std::vector<std::string> args = {c.word, "--out", folder.string()};
+      if (t.force) args.push_back("--force");
+      EXPECT_EQ(run(args), t.code) << err_.str();
+      EXPECT_EQ(names_in(folder), c.files) << "no file more, none less";
+      const std::string edited = (folder / c.edited).string();
+      const bool replaced = t.edit && t.force;
+      for (const std::string& f : c.files) {
+        SCOPED_TRACE(f);
+        const bool new_bytes = replaced && f == c.edited;
+        EXPECT_TRUE(file_bytes(folder / f) == (new_bytes ? fresh[f] : before[f]));
+        EXPECT_EQ(fs::last_write_time(folder / f) == long_ago, !new_bytes);
+      }
+      if (t.code == 1) {
+        EXPECT_EQ(err_.str(), "morvick-gen: " + edited +
+                                  " differs from what this command writes; --force replaces it\n"
+                                  "morvick-gen: no file written\n");
+        EXPECT_EQ(out_.str(), "");
+        continue;
+      }
+      EXPECT_EQ(err_.str(), "");
+      EXPECT_EQ(out_.str().find("morvick-gen: wrote " + edited + "\n") == 0, replaced) << out_.str();
+      EXPECT_NE(out_.str().find("morvick-gen: unchanged, already the same: "), std::string::npos)
+          << out_.str();
+    }
+  }
+}
+
+// A command that cannot put its files in place leaves the folder as it
+// found it: no new file, the user's file unchanged, no staging folder.
+TEST_F(Tool, AFailureLeavesTheFolderAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after "--out <folder>"
+    const char* in_the_way;         // a folder made at this name first, or empty
+    bool disk_fails;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"a folder where run.cmf goes", {"data", "--force"}, "run.cmf", false,
+       "cannot replace @/run.cmf: it is a folder"},
+      {"a folder where morvick.axt goes", {"tables", "--force"}, "morvick.axt", false,
+       "cannot replace @/morvick.axt: it is a folder"},
+      {"a folder where run.cmf goes, without --force", {"tiny"}, "run.cmf", false,
+       "@/run.cmf differs from what this command writes"},
+      {"the disk fails while writing", {"data", "--force"}, "", true, "writing "},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = temp_dir() / ("f" + std::to_string(++k));
+    fs::create_directories(folder);
+    std::ofstream(folder / "aggmap.har") << "the user's own";
+    if (*c.in_the_way) fs::create_directory(folder / c.in_the_way);
+    const std::vector<std::string> before = names_in(folder);
+    io::write_failure() = {};
+    if (c.disk_fails) io::write_failure().at_byte = 0;
+    std::vector<std::string> args = {c.args[0], "--out", folder.string()};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    EXPECT_EQ(run(args), 1);
+    io::write_failure() = {};
+    std::string says = c.says;
+    if (says.find('@') != std::string::npos) says.replace(says.find('@'), 1, folder.string());
+    EXPECT_NE(err_.str().find(says), std::string::npos) << err_.str();
+    EXPECT_EQ(names_in(folder), before);
+    EXPECT_EQ(file_bytes(folder / "aggmap.har"), "the user's own");
+  }
 }
 
 // The build writes the program's own pair beside the executable.

@@ -11,16 +11,18 @@
 #include "tools/morvick-gen/auxiliary_files.h"
 #include "tools/morvick-gen/data_files.h"
 #include "tools/morvick-gen/output_files.h"
+#include "tools/morvick-gen/placed_files.h"
 
 namespace morvick::gen {
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: morvick-gen tables --out DIR\n"
-    "       morvick-gen data --out DIR [--preset example|medium|large]\n"
+    "usage: morvick-gen tables --out DIR [--force]\n"
+    "       morvick-gen data --out DIR [--force] [--preset example|medium|large]\n"
     "                        [--dreg N] [--dcomm N] [--reg N] [--comm N] [--seed N]\n"
-    "       morvick-gen tiny --out DIR [--arith-error]\n"
+    "       morvick-gen tiny --out DIR [--force] [--arith-error]\n"
+    "--force replaces files in DIR that differ from what the command writes\n"
     "test-only options of tables: --version N --axs-stamp TEXT --axt-stamp TEXT\n"
     "                             --release N --compiler XX --90cd L\n";
 
@@ -34,9 +36,9 @@ const std::map<std::string_view, Command>& commands() {
   static const std::map<std::string_view, Command> c{
       {"tables",
        {{"--out", "--version", "--axs-stamp", "--axt-stamp", "--release", "--compiler", "--90cd"},
-        {}}},
-      {"data", {{"--out", "--preset", "--dreg", "--dcomm", "--reg", "--comm", "--seed"}, {}}},
-      {"tiny", {{"--out"}, {"--arith-error"}}},
+        {"--force"}}},
+      {"data", {{"--out", "--preset", "--dreg", "--dcomm", "--reg", "--comm", "--seed"}, {"--force"}}},
+      {"tiny", {{"--out"}, {"--force", "--arith-error"}}},
   };
   return c;
 }
@@ -153,10 +155,10 @@ bool data_sizes(Arguments& a, DataSizes& sizes, uint64_t& seed) {
          a.number<uint64_t>("--seed", 0, UINT64_MAX, seed);
 }
 
-std::string listed(const std::filesystem::path& dir, const std::vector<std::string_view>& names) {
+std::string listed(const std::vector<std::filesystem::path>& paths) {
   std::string text;
   MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
-  for (std::string_view n : names) text += " " + (dir / n).string();
+  for (const std::filesystem::path& p : paths) text += " " + p.string();
   MORVICK_FALSE_RESTRICT_END
   return text;
 }
@@ -169,6 +171,40 @@ std::vector<std::string_view> data_file_names() {
   names.push_back(kCommandFileName);
   return names;
 }
+
+// One command whose arguments are checked: its files written into a
+// staging folder inside dir, then put in their places (placed_files.h).
+class Writing {
+ public:
+  Writing(const std::filesystem::path& dir, bool force) : dir_(dir), force_(force) {}
+
+  bool tables(const TableOverrides& o) {
+    if (!staging_.make(dir_, error)) return false;
+    prepare_context();
+    return write_auxiliary_files(staging_.path(), morvick_model(), o, error) &&
+           place({kStatementFileName, kTableFileName});
+  }
+  bool data(const DataSizes& sizes, uint64_t seed) {
+    return make_folder(dir_, error) && staging_.make(dir_, error) &&
+           write_data(staging_.path(), sizes, seed, error) && place(data_file_names());
+  }
+  bool tiny(bool arith_error) {
+    return make_folder(dir_, error) && staging_.make(dir_, error) &&
+           write_tiny(staging_.path(), arith_error, error) && place(data_file_names());
+  }
+
+  Placement placed;
+  std::string error;
+
+ private:
+  bool place(const std::vector<std::string_view>& names) {
+    return place_files(staging_.path(), dir_, names, force_, placed, error);
+  }
+
+  std::filesystem::path dir_;
+  bool force_;
+  StagingFolder staging_;
+};
 
 }  // namespace
 
@@ -184,34 +220,37 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!parse(command->second, args, a)) return refuse(a.problem);
   const std::filesystem::path dir = a.value("--out");
 
-  std::string error;
+  Writing w(dir, a.on("--force"));
   bool ok = false;
-  std::string written;
   if (args[0] == "tables") {
     TableOverrides o;
     if (!table_overrides(a, o)) return refuse(a.problem);
     if (!std::filesystem::is_directory(dir)) return refuse("no folder " + dir.string());
-    prepare_context();
-    ok = write_auxiliary_files(dir, morvick_model(), o, error);
-    written = listed(dir, {kStatementFileName, kTableFileName});
+    ok = w.tables(o);
+  } else if (args[0] == "data") {
+    DataSizes sizes;
+    uint64_t seed = kDefaultSeed;
+    if (!data_sizes(a, sizes, seed)) return refuse(a.problem);
+    std::string problem;
+    if (!check_data_sizes(morvick_model(), sizes, problem)) return refuse(problem);
+    ok = w.data(sizes, seed);
   } else {
-    if (args[0] == "data") {
-      DataSizes sizes;
-      uint64_t seed = kDefaultSeed;
-      if (!data_sizes(a, sizes, seed)) return refuse(a.problem);
-      std::string problem;
-      if (!check_data_sizes(morvick_model(), sizes, problem)) return refuse(problem);
-      ok = write_data(dir, sizes, seed, error);
-    } else {
-      ok = write_tiny(dir, a.on("--arith-error"), error);
-    }
-    written = listed(dir, data_file_names());
+    ok = w.tiny(a.on("--arith-error"));
   }
   if (!ok) {
-    err << "morvick-gen: " << error << "\n";
+    err << "morvick-gen: " << w.error << "\n";
     return 1;
   }
-  out << "morvick-gen: wrote" << written << "\n";
+  if (!w.placed.differing.empty()) {
+    for (const std::filesystem::path& p : w.placed.differing)
+      err << "morvick-gen: " << p.string()
+          << " differs from what this command writes; --force replaces it\n";
+    err << "morvick-gen: no file written\n";
+    return 1;
+  }
+  if (!w.placed.written.empty()) out << "morvick-gen: wrote" << listed(w.placed.written) << "\n";
+  if (!w.placed.unchanged.empty())
+    out << "morvick-gen: unchanged, already the same:" << listed(w.placed.unchanged) << "\n";
   return 0;
 }
 
