@@ -237,9 +237,7 @@ bool read_closure_file(ClosureWork& w, int64_t num, int64_t place, std::string_v
              ? read_environment_closure(unit, std::max(w.nvar, 1), mmlist, c, kClosureRoutine,
                                         w.st)
              : read_solution_closure(unit, mmlist, mmlist, c, kClosureRoutine, w.st);
-  Status closing;
-  if (opened) CLSEQ(unit, "keep", closing);
-  if (unit != 0) QXUNIT("end", unit, closing);
+  close_named_file(unit, opened);
   return ok && file_fits(w, c, num, place) && closure_of_file(w, c, num, place);
 }
 
