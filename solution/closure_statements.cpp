@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <limits>
+#include <numeric>
 #include <string>
 
 #include "cmdfile/statement_lookups.h"
@@ -177,7 +177,7 @@ std::string_view word_of(const ClosureWork& w, int64_t num, int32_t k, int64_t& 
 // components, 'n' for the endogenous ones; each must be exactly one.
 bool closure_of_file(ClosureWork& w, const FileClosure& c, int64_t num, int64_t place) {
   std::string exo(count_of(w.total), ' '), endo(count_of(w.total), ' ');
-  const auto npos = static_cast<int32_t>(std::min<int64_t>(w.total, INT32_MAX));
+  const int32_t npos = sat32(w.total);
   SSLTC('y', 'n', c.exo, c.exo_list, w.vars.ncp, npos, w.nvar, 1, exo, w.st);
   if (!w.st.failed())
     SSLTC('y', 'n', c.endo, c.endo_list, w.vars.ncp, npos, w.nvar, 1, endo, w.st);
@@ -224,8 +224,7 @@ bool read_closure_file(ClosureWork& w, int64_t num, int64_t place, std::string_v
   int32_t unit = 0;
   bool opened = false;
   FileClosure c;
-  const auto mmlist = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(w.total, 1),
-                                                              INT32_MAX));
+  const int32_t mmlist = sat32(std::max<int64_t>(w.total, 1));
   bool ok = open_named_old_file(std::string(name), environment ? "env" : "sln", "CLSFIL", unit,
                                 opened, kClosureRoutine, w.st);
   if (ok && !opened)
@@ -347,7 +346,7 @@ bool complete(ClosureWork& w) {
   return w.failure(R"(\n \%\% Components neither exogenous nor endogenous: %i;)",
                    R"(\n  the first of them is %t.\n  (A "rest exogenous ;" or)"
                    R"( "rest endogenous ;" statement settles them.))",
-                   w.component_name(v, c), "", static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX)), 0,
+                   w.component_name(v, c), "", sat32(left), 0,
                    "E-Closure not complete");
 }
 
@@ -432,11 +431,10 @@ bool matches_equations(ClosureWork& w) {
   const int64_t endogenous =
       std::count_if(w.state.begin(), w.state.end(), [](char s) { return s == 'n' || s == 'N'; });
   if (endogenous == w.vars.equations) return true;
-  const auto clamp = [](int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); };
   return w.failure(R"(\n \%\% The closure has %i endogenous components, but the model)",
                    R"( has %i equations.\n  (There must be one endogenous component for each)"
                    R"( equation.))",
-                   "", "", clamp(endogenous), clamp(w.vars.equations),
+                   "", "", sat32(endogenous), sat32(w.vars.equations),
                    "E-Endogenous components do not match the equations");
 }
 
@@ -498,9 +496,7 @@ void read_closure_and_shocks(const ClosureVariables& vars, const ClosureSources&
       !apply_shock_statements(w) || !closure_lists(w, closure))
     return;
   const auto count = [](const std::vector<int32_t>& counts) {
-    int64_t n = 0;
-    for (const int32_t c : counts) n += c;
-    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+    return sat32(std::accumulate(counts.begin(), counts.end(), int64_t{0}));
   };
   QXTOG('t', 0, R"(\n (The closure has %i exogenous and %i endogenous components;)",
         R"( %t shocked.))", R"(\x)", std::to_string(closure.shocks.size()), "", "",

@@ -132,7 +132,7 @@ bool selected_array(ClosureWork& w, int64_t num, int64_t place, std::string_view
   if (found == ncomp) return true;
   return w.fault(num, place, R"(\n The array at header "%t" holds %i values,)",
                  R"(\n  not one for each of the %i components of the variable.)", header, "",
-                 static_cast<int32_t>(std::min<int64_t>(found, INT32_MAX)), ncomp,
+                 sat32(found), ncomp,
                  "E-Shock array of the wrong size");
 }
 
