@@ -334,19 +334,22 @@ bool rest(ClosureWork& w) {
   return true;
 }
 
+// The component at position p, named.
+std::string name_at_position(ClosureWork& w, int64_t p) {
+  const auto v = static_cast<int32_t>(
+      std::upper_bound(w.offsets.begin(), w.offsets.end(), p) - w.offsets.begin());
+  return w.component_name(v, static_cast<int32_t>(p - w.offsets[at(v)] + 1));
+}
+
 // Every component must now be exogenous or endogenous.
 bool complete(ClosureWork& w) {
   const std::size_t first = w.state.find('.');
   if (first == std::string::npos) return true;
-  const auto v = static_cast<int32_t>(
-      std::upper_bound(w.offsets.begin(), w.offsets.end(), static_cast<int64_t>(first)) -
-      w.offsets.begin());
-  const auto c = static_cast<int32_t>(static_cast<int64_t>(first) - w.offsets[at(v)] + 1);
   const auto left = std::count(w.state.begin(), w.state.end(), '.');
   return w.failure(R"(\n \%\% Components neither exogenous nor endogenous: %i;)",
                    R"(\n  the first of them is %t.\n  (A "rest exogenous ;" or)"
                    R"( "rest endogenous ;" statement settles them.))",
-                   w.component_name(v, c), "", sat32(left), 0,
+                   name_at_position(w, static_cast<int64_t>(first)), "", sat32(left), 0,
                    "E-Closure not complete");
 }
 
@@ -365,13 +368,6 @@ SwapSide side_of(const ClosureWork& w, const std::vector<ClosureItem>& items) {
       side.items.push_back(&item);
     }
   return side;
-}
-
-// The component at position p, named.
-std::string name_at_position(ClosureWork& w, int64_t p) {
-  const auto v = static_cast<int32_t>(
-      std::upper_bound(w.offsets.begin(), w.offsets.end(), p) - w.offsets.begin());
-  return w.component_name(v, static_cast<int32_t>(p - w.offsets[at(v)] + 1));
 }
 
 // One "swap": the left side's components all exogenous and the right
@@ -428,8 +424,9 @@ bool swaps(ClosureWork& w) {
 
 // As many endogenous components as the condensed equations have.
 bool matches_equations(ClosureWork& w) {
-  const int64_t endogenous =
-      std::count_if(w.state.begin(), w.state.end(), [](char s) { return s == 'n' || s == 'N'; });
+  int64_t endogenous = 0;
+  for (int64_t p = 0; p < w.total; ++p)
+    if (w.endogenous(p)) ++endogenous;
   if (endogenous == w.vars.equations) return true;
   return w.failure(R"(\n \%\% The closure has %i endogenous components, but the model)",
                    R"( has %i equations.\n  (There must be one endogenous component for each)"
@@ -460,8 +457,9 @@ bool pointer_list(ClosureWork& w, std::string_view flags, char mark,
 
 // The three lists and the shocks in list order.
 bool closure_lists(ClosureWork& w, SimulationClosure& out) {
-  std::string flags(w.state);
-  for (char& s : flags) s = (s == 'x' || s == 'X') ? 'x' : 'n';
+  std::string flags(w.state.size(), 'n');
+  for (int64_t p = 0; p < w.total; ++p)
+    if (w.exogenous(p)) flags[static_cast<std::size_t>(p)] = 'x';
   if (!pointer_list(w, flags, 'x', out.exo_counts, out.exo_list) ||
       !pointer_list(w, flags, 'n', out.endo_counts, out.endo_list) ||
       !pointer_list(w, w.shocked, 's', out.shock_counts, out.shock_list))
