@@ -11,6 +11,7 @@
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "simulation/component_numbers.h"
+#include "simulation/statement_words.h"
 #include "tables/components.h"
 #include "tables/main_records.h"
 
@@ -19,13 +20,6 @@ namespace morvick {
 namespace {
 
 constexpr std::string_view kOneVariableName = "CAI1V2";
-
-// The store position of offset within statement number.
-int64_t store_position_or_offset(const QXCM& cm, int64_t number, int64_t offset) {
-  if (number < 1 || static_cast<std::size_t>(number) > cm.CMST.size()) return offset;
-  const int64_t s = cm.CMST[static_cast<std::size_t>(number - 1)];
-  return (s < 0 ? -s : s) + offset - 1;
-}
 
 // The components of one variable given by name marked as chosen: all its
 // candidates ("a"), or the nlisted components of comp_list from list_offset
@@ -188,7 +182,7 @@ class OneVariableChoice {
   bool show_place() {
     if (!command_file_ || place_.cm == nullptr || place_.number <= 0) return true;
     CMSEP("sm", *place_.cm, place_.number,
-          store_position_or_offset(*place_.cm, place_.number, place_.offset), st_);
+          store_position(*place_.cm, place_.number, place_.offset), st_);
     return !trace_failed(st_, kOneVariableName);
   }
 

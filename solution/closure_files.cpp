@@ -6,6 +6,7 @@
 
 #include "cmdfile/derived_names.h"
 #include "runenv/file_names.h"
+#include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/positions.h"
 #include "runenv/units.h"
@@ -92,6 +93,12 @@ bool open_named_old_file(std::string name, std::string_view suffix_code,
   if (trace_failed(st, routine)) return false;
   if (opened) QXBAS1_SETQXISHAFILE(unit, true, st);
   return !trace_failed(st, routine);
+}
+
+void close_named_file(int32_t& unit, bool opened) {
+  Status closing;
+  if (opened) CLSEQ(unit, "keep", closing);
+  if (unit != 0) QXUNIT("end", unit, closing);
 }
 
 }  // namespace morvick

@@ -8,6 +8,7 @@
 //   if (!open_named_old_file(name, "sln", "CLSSLN", unit, opened, "KVDEMO", st)) return;
 //   FileClosure c;
 //   read_solution_closure(unit, mmcomp, mmlist, c, "KVDEMO", st);
+//   close_named_file(unit, opened);
 #ifndef MORVICK_SOLUTION_CLOSURE_FILES_H
 #define MORVICK_SOLUTION_CLOSURE_FILES_H
 
@@ -50,6 +51,11 @@ bool read_environment_closure(int32_t unit, int32_t max_vars, int32_t mmlist, Fi
 bool open_named_old_file(std::string name, std::string_view suffix_code,
                          std::string_view description, int32_t& unit, bool& opened,
                          std::string_view routine, Status& st);
+
+// Closes the file open_named_old_file opened on unit (when opened) and
+// gives the unit back (when one was handed out), whatever happened
+// before: a failure of either is not reported.
+void close_named_file(int32_t& unit, bool opened);
 
 }  // namespace morvick
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <limits>
+#include <numeric>
 #include <string>
 
 #include "cmdfile/statement_lookups.h"
@@ -177,7 +177,7 @@ std::string_view word_of(const ClosureWork& w, int64_t num, int32_t k, int64_t& 
 // components, 'n' for the endogenous ones; each must be exactly one.
 bool closure_of_file(ClosureWork& w, const FileClosure& c, int64_t num, int64_t place) {
   std::string exo(count_of(w.total), ' '), endo(count_of(w.total), ' ');
-  const auto npos = static_cast<int32_t>(std::min<int64_t>(w.total, INT32_MAX));
+  const int32_t npos = sat32(w.total);
   SSLTC('y', 'n', c.exo, c.exo_list, w.vars.ncp, npos, w.nvar, 1, exo, w.st);
   if (!w.st.failed())
     SSLTC('y', 'n', c.endo, c.endo_list, w.vars.ncp, npos, w.nvar, 1, endo, w.st);
@@ -224,8 +224,7 @@ bool read_closure_file(ClosureWork& w, int64_t num, int64_t place, std::string_v
   int32_t unit = 0;
   bool opened = false;
   FileClosure c;
-  const auto mmlist = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(w.total, 1),
-                                                              INT32_MAX));
+  const int32_t mmlist = sat32(std::max<int64_t>(w.total, 1));
   bool ok = open_named_old_file(std::string(name), environment ? "env" : "sln", "CLSFIL", unit,
                                 opened, kClosureRoutine, w.st);
   if (ok && !opened)
@@ -237,9 +236,7 @@ bool read_closure_file(ClosureWork& w, int64_t num, int64_t place, std::string_v
              ? read_environment_closure(unit, std::max(w.nvar, 1), mmlist, c, kClosureRoutine,
                                         w.st)
              : read_solution_closure(unit, mmlist, mmlist, c, kClosureRoutine, w.st);
-  Status closing;
-  if (opened) CLSEQ(unit, "keep", closing);
-  if (unit != 0) QXUNIT("end", unit, closing);
+  close_named_file(unit, opened);
   return ok && file_fits(w, c, num, place) && closure_of_file(w, c, num, place);
 }
 
@@ -337,19 +334,22 @@ bool rest(ClosureWork& w) {
   return true;
 }
 
+// The component at position p, named.
+std::string name_at_position(ClosureWork& w, int64_t p) {
+  const auto v = static_cast<int32_t>(
+      std::upper_bound(w.offsets.begin(), w.offsets.end(), p) - w.offsets.begin());
+  return w.component_name(v, static_cast<int32_t>(p - w.offsets[at(v)] + 1));
+}
+
 // Every component must now be exogenous or endogenous.
 bool complete(ClosureWork& w) {
   const std::size_t first = w.state.find('.');
   if (first == std::string::npos) return true;
-  const auto v = static_cast<int32_t>(
-      std::upper_bound(w.offsets.begin(), w.offsets.end(), static_cast<int64_t>(first)) -
-      w.offsets.begin());
-  const auto c = static_cast<int32_t>(static_cast<int64_t>(first) - w.offsets[at(v)] + 1);
   const auto left = std::count(w.state.begin(), w.state.end(), '.');
   return w.failure(R"(\n \%\% Components neither exogenous nor endogenous: %i;)",
                    R"(\n  the first of them is %t.\n  (A "rest exogenous ;" or)"
                    R"( "rest endogenous ;" statement settles them.))",
-                   w.component_name(v, c), "", static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX)), 0,
+                   name_at_position(w, static_cast<int64_t>(first)), "", sat32(left), 0,
                    "E-Closure not complete");
 }
 
@@ -368,13 +368,6 @@ SwapSide side_of(const ClosureWork& w, const std::vector<ClosureItem>& items) {
       side.items.push_back(&item);
     }
   return side;
-}
-
-// The component at position p, named.
-std::string name_at_position(ClosureWork& w, int64_t p) {
-  const auto v = static_cast<int32_t>(
-      std::upper_bound(w.offsets.begin(), w.offsets.end(), p) - w.offsets.begin());
-  return w.component_name(v, static_cast<int32_t>(p - w.offsets[at(v)] + 1));
 }
 
 // One "swap": the left side's components all exogenous and the right
@@ -431,14 +424,14 @@ bool swaps(ClosureWork& w) {
 
 // As many endogenous components as the condensed equations have.
 bool matches_equations(ClosureWork& w) {
-  const int64_t endogenous =
-      std::count_if(w.state.begin(), w.state.end(), [](char s) { return s == 'n' || s == 'N'; });
+  int64_t endogenous = 0;
+  for (int64_t p = 0; p < w.total; ++p)
+    if (w.endogenous(p)) ++endogenous;
   if (endogenous == w.vars.equations) return true;
-  const auto clamp = [](int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)); };
   return w.failure(R"(\n \%\% The closure has %i endogenous components, but the model)",
                    R"( has %i equations.\n  (There must be one endogenous component for each)"
                    R"( equation.))",
-                   "", "", clamp(endogenous), clamp(w.vars.equations),
+                   "", "", sat32(endogenous), sat32(w.vars.equations),
                    "E-Endogenous components do not match the equations");
 }
 
@@ -464,8 +457,9 @@ bool pointer_list(ClosureWork& w, std::string_view flags, char mark,
 
 // The three lists and the shocks in list order.
 bool closure_lists(ClosureWork& w, SimulationClosure& out) {
-  std::string flags(w.state);
-  for (char& s : flags) s = (s == 'x' || s == 'X') ? 'x' : 'n';
+  std::string flags(w.state.size(), 'n');
+  for (int64_t p = 0; p < w.total; ++p)
+    if (w.exogenous(p)) flags[static_cast<std::size_t>(p)] = 'x';
   if (!pointer_list(w, flags, 'x', out.exo_counts, out.exo_list) ||
       !pointer_list(w, flags, 'n', out.endo_counts, out.endo_list) ||
       !pointer_list(w, w.shocked, 's', out.shock_counts, out.shock_list))
@@ -500,9 +494,7 @@ void read_closure_and_shocks(const ClosureVariables& vars, const ClosureSources&
       !apply_shock_statements(w) || !closure_lists(w, closure))
     return;
   const auto count = [](const std::vector<int32_t>& counts) {
-    int64_t n = 0;
-    for (const int32_t c : counts) n += c;
-    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+    return sat32(std::accumulate(counts.begin(), counts.end(), int64_t{0}));
   };
   QXTOG('t', 0, R"(\n (The closure has %i exogenous and %i endogenous components;)",
         R"( %t shocked.))", R"(\x)", std::to_string(closure.shocks.size()), "", "",

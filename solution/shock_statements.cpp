@@ -125,16 +125,14 @@ bool selected_array(ClosureWork& w, int64_t num, int64_t place, std::string_view
     GTRVAD(unit, head, values, ncomp, 1, sizes, 7, long_name, /*echo=*/false, w.st);
     ok = !trace_failed(w.st, kClosureRoutine);
   }
-  Status closing;
-  if (opened) CLSEQ(unit, "keep", closing);
-  if (unit != 0) QXUNIT("end", unit, closing);
+  close_named_file(unit, opened);
   if (!ok) return false;
   int64_t found = 1;
   for (const int32_t s : sizes) found *= std::max(s, 1);
   if (found == ncomp) return true;
   return w.fault(num, place, R"(\n The array at header "%t" holds %i values,)",
                  R"(\n  not one for each of the %i components of the variable.)", header, "",
-                 static_cast<int32_t>(std::min<int64_t>(found, INT32_MAX)), ncomp,
+                 sat32(found), ncomp,
                  "E-Shock array of the wrong size");
 }
 

@@ -692,9 +692,7 @@ bool shocks_from_base_file(bool command_file, Status& st) {
   int32_t base = 0;
   const bool opened = open_base_file(command_file, base, st);
   if (opened) policy_closure_shocks(base, st);
-  Status closing;
-  if (opened) CLSEQ(base, "keep", closing);
-  if (base != 0) QXUNIT("end", base, closing);
+  close_named_file(base, opened);
   return !st.failed();
 }
 
