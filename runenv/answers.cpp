@@ -193,7 +193,6 @@ class TerminalAnswer {
     if (read == Read::done) return Turn::done;
     if (r_ != 0) return read_error();
     read_errors_ = 0;
-    n_ = got_line_.stored;
     if (!controls_allowed()) return Turn::done;
     if (!got_line_.ended) return unended();
     return answer();
@@ -267,7 +266,7 @@ class TerminalAnswer {
   // Control characters, for both sources: refused, except a Control-Z
   // that ends the last line of a file; tabs become blanks.
   bool controls_allowed() {
-    length_ = trimmed_length(s_.line, n_);
+    length_ = trimmed_length(s_.line, got_line_.stored);
     source_ = state_ == 'n' ? "terminal data (or input file)" : "Stored-input file";
     QXSTIL("?", state_, character_, at_line_, at_position_, count_, st_);
     if (failed()) return false;
@@ -381,7 +380,6 @@ class TerminalAnswer {
   // The line read.
   int32_t r_ = 0;
   io::LineRead got_line_;
-  std::size_t n_ = 0;  // characters in the buffer
   std::size_t length_ = 0;  // without trailing blanks
 };
 
