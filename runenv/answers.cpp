@@ -49,8 +49,6 @@ constexpr int kReadErrorsInARow = 5;
 
 constexpr std::string_view kControlCharacterStatus =
     "E-Control character in Stored-input file/terminal input";
-constexpr std::string_view kTooLong = R"(\n \%\% Problem reading input from terminal (or STI file).)";
-constexpr std::string_view kTooLongStatus = "E-Terminal input too long";
 
 // The length of text[0..n) without trailing blanks (0 when all blank).
 std::size_t trimmed_length(const char* text, std::size_t n) {
@@ -344,13 +342,8 @@ class TerminalAnswer {
     if (failed()) return Turn::done;
     if (kept == 0) return prompt_again();
     copy_to(line_, s_.line, buffer_.size());
-    if (kept > kLongestAnswer) {
-      QXTOG('t', 0, kTooLong, R"(\n  Maximum number of characters accepted is %i but)",
-            R"(\n   input line has at least %i non-comment characters.\n)", "", "", "",
-            kLongestAnswer, kept, 0.0f, 0.0f, st_);
-      if (failed()) return Turn::done;
-      return fail(kTooLongStatus);
-    }
+    if (kept > kLongestAnswer)
+      return too_long(R"(\n   input line has at least %i non-comment characters.\n)", kept);
     got_ = true;
     return Turn::done;
   }
@@ -358,11 +351,18 @@ class TerminalAnswer {
   // A line that had not ended when the bound was reached: no answer can be
   // taken from it, whatever it holds.
   Turn unended() {
-    QXTOG('t', 0, kTooLong, R"(\n  Maximum number of characters accepted is %i but)",
-          R"(\n   input line has not ended after %i characters.\n)", "", "", "",
-          kLongestAnswer, static_cast<int32_t>(got_line_.length), 0.0f, 0.0f, st_);
+    return too_long(R"(\n   input line has not ended after %i characters.\n)",
+                    static_cast<int32_t>(got_line_.length));
+  }
+
+  // The refusal of a line too long for an answer: how it is too long, with
+  // count, follows the most accepted.
+  Turn too_long(std::string_view how, int32_t count) {
+    QXTOG('t', 0, R"(\n \%\% Problem reading input from terminal (or STI file).)",
+          R"(\n  Maximum number of characters accepted is %i but)", how, "", "", "",
+          kLongestAnswer, count, 0.0f, 0.0f, st_);
     if (failed()) return Turn::done;
-    return fail(kTooLongStatus);
+    return fail("E-Terminal input too long");
   }
 
   QXINC2State& s_;
