@@ -152,10 +152,10 @@ Next allocate_model_tables();
 void after_extra_statements(int32_t model_files, int32_t NUMFL, char pseudo_letter);
 
 // After the start-up decisions: a run that would solve equations is
-// refused.  The program
-// has no code that forms a step's linear system from the model's equations
-// and factorises it (nothing sets SZENDN), so the first pass of such a run
-// would stop at the pass body's SZENDN check with an internal error.
+// refused.  The program has no code that forms a step's linear system from
+// the model's equations and factorises it (nothing sets SZENDN), so the
+// first pass of such a run would stop at the pass body's SZENDN check with
+// an internal error.
 Next refuse_equations();
 
 // The subtotal letter of the approximate run and NSUBTO.

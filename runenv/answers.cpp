@@ -49,8 +49,6 @@ constexpr int kReadErrorsInARow = 5;
 
 constexpr std::string_view kControlCharacterStatus =
     "E-Control character in Stored-input file/terminal input";
-constexpr std::string_view kTooLong = R"(\n \%\% Problem reading input from terminal (or STI file).)";
-constexpr std::string_view kTooLongStatus = "E-Terminal input too long";
 
 // The length of text[0..n) without trailing blanks (0 when all blank).
 std::size_t trimmed_length(const char* text, std::size_t n) {
@@ -193,7 +191,6 @@ class TerminalAnswer {
     if (read == Read::done) return Turn::done;
     if (r_ != 0) return read_error();
     read_errors_ = 0;
-    n_ = got_line_.stored;
     if (!controls_allowed()) return Turn::done;
     if (!got_line_.ended) return unended();
     return answer();
@@ -267,7 +264,7 @@ class TerminalAnswer {
   // Control characters, for both sources: refused, except a Control-Z
   // that ends the last line of a file; tabs become blanks.
   bool controls_allowed() {
-    length_ = trimmed_length(s_.line, n_);
+    length_ = trimmed_length(s_.line, got_line_.stored);
     source_ = state_ == 'n' ? "terminal data (or input file)" : "Stored-input file";
     QXSTIL("?", state_, character_, at_line_, at_position_, count_, st_);
     if (failed()) return false;
@@ -345,13 +342,8 @@ class TerminalAnswer {
     if (failed()) return Turn::done;
     if (kept == 0) return prompt_again();
     copy_to(line_, s_.line, buffer_.size());
-    if (kept > kLongestAnswer) {
-      QXTOG('t', 0, kTooLong, R"(\n  Maximum number of characters accepted is %i but)",
-            R"(\n   input line has at least %i non-comment characters.\n)", "", "", "",
-            kLongestAnswer, kept, 0.0f, 0.0f, st_);
-      if (failed()) return Turn::done;
-      return fail(kTooLongStatus);
-    }
+    if (kept > kLongestAnswer)
+      return too_long(R"(\n   input line has at least %i non-comment characters.\n)", kept);
     got_ = true;
     return Turn::done;
   }
@@ -359,11 +351,18 @@ class TerminalAnswer {
   // A line that had not ended when the bound was reached: no answer can be
   // taken from it, whatever it holds.
   Turn unended() {
-    QXTOG('t', 0, kTooLong, R"(\n  Maximum number of characters accepted is %i but)",
-          R"(\n   input line has not ended after %i characters.\n)", "", "", "",
-          kLongestAnswer, static_cast<int32_t>(got_line_.length), 0.0f, 0.0f, st_);
+    return too_long(R"(\n   input line has not ended after %i characters.\n)",
+                    static_cast<int32_t>(got_line_.length));
+  }
+
+  // The refusal of a line too long for an answer: how it is too long, with
+  // count, follows the most accepted.
+  Turn too_long(std::string_view how, int32_t count) {
+    QXTOG('t', 0, R"(\n \%\% Problem reading input from terminal (or STI file).)",
+          R"(\n  Maximum number of characters accepted is %i but)", how, "", "", "",
+          kLongestAnswer, count, 0.0f, 0.0f, st_);
     if (failed()) return Turn::done;
-    return fail(kTooLongStatus);
+    return fail("E-Terminal input too long");
   }
 
   QXINC2State& s_;
@@ -381,7 +380,6 @@ class TerminalAnswer {
   // The line read.
   int32_t r_ = 0;
   io::LineRead got_line_;
-  std::size_t n_ = 0;  // characters in the buffer
   std::size_t length_ = 0;  // without trailing blanks
 };
 
