@@ -267,7 +267,7 @@ void close_display(Closing& c) {
     c.error_seen = true;
   }
   if (cut) {
-    QXTOWE('t', 0, 'x', "(%%Information. Retained (possibly incomplete) file");
+    QXTOWE('t', 0, 'x', "(" + std::string(kRetainedIncomplete));
     QXTOWE('t', 0, 'x', "'" + name + "'.)");
   }
 }
