@@ -11,7 +11,7 @@
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "simulation/component_numbers.h"
-#include "simulation/statement_words.h"
+#include "cmdfile/statement_words.h"
 #include "tables/components.h"
 #include "tables/main_records.h"
 

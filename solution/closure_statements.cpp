@@ -19,7 +19,7 @@
 #include "runenv/units.h"
 #include "simulation/command_file_choice.h"
 #include "simulation/one_variable_choice.h"
-#include "simulation/statement_words.h"
+#include "cmdfile/statement_words.h"
 #include "solution/closure_files.h"
 #include "solution/closure_work.h"
 #include "tables/components.h"

@@ -19,7 +19,7 @@
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
-#include "simulation/statement_words.h"
+#include "cmdfile/statement_words.h"
 #include "solution/closure_files.h"
 #include "solution/closure_work.h"
 #include "statements/check_on_read.h"
