@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdfile/derived_names.h"
+#include "cmdfile/statement_words.h"
 #include "runenv/file_names.h"
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
@@ -16,29 +17,6 @@
 namespace morvick {
 
 namespace {
-
-// The words of a stored statement: one blank between them, a quoted word
-// whole with its quotes.
-std::vector<std::string_view> statement_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    if (text[i] == '"') {
-      const std::size_t close = text.find('"', i + 1);
-      end = close == std::string_view::npos ? text.size() : close + 1;
-    } else {
-      while (end < text.size() && text[end] != ' ') ++end;
-    }
-    words.push_back(text.substr(i, end - i));
-    i = end;
-  }
-  return words;
-}
 
 // The file name of a word as the data-file opener makes it: quotes
 // removed and, with a root, "<cmf>" replaced by it (by nothing without
@@ -68,15 +46,12 @@ void note_command_file_names(const QXCM& cm) {
   if (mine.failed() || !rooted) root_length = 0;
   root.resize(static_cast<std::size_t>(std::max(root_length, 0)));
 
-  const int64_t count = std::min<int64_t>(
-      cm.NCM, static_cast<int64_t>(std::min(cm.CMST.size(), cm.CMEN.size())));
-  for (int64_t k = 0; k < count; ++k) {
-    const int64_t first = cm.CMST[static_cast<std::size_t>(k)];
-    const int64_t start = first < 0 ? -first : first;
-    const int64_t end = cm.CMEN[static_cast<std::size_t>(k)];
-    if (start < 1 || end < start || end > static_cast<int64_t>(cm.CMCH.size())) continue;
-    const std::vector<std::string_view> w = statement_words(std::string_view(
-        cm.CMCH.data() + start - 1, static_cast<std::size_t>(end - start + 1)));
+  std::vector<std::string_view> w;
+  for (int64_t num = 1; num <= cm.NCM; ++num) {
+    w.clear();
+    std::string_view word;
+    int64_t first = 0, pos = 1;
+    while (next_word(cm, num, pos, word, first, pos)) w.push_back(word);
     if (w.empty()) continue;
     if (w.size() >= 5 && equal_ignoring_case(w[0], "file") && w[2] == "=") {
       // "file <logical name> = <file> ;": read or written.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cmdfile/statement_lookups.h"
+#include "cmdfile/statement_words.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -20,17 +21,6 @@ namespace {
 
 bool& head_flag(AuxiliaryHead& head, int k) { return head.flags[static_cast<std::size_t>(k - 1)]; }
 
-// Statement num's text in the store; empty when its place is unsound.
-std::string_view statement_text(const QXCM& cm, int64_t num) {
-  if (num < 1 || num > cm.NCM || static_cast<std::size_t>(num) > cm.CMST.size() ||
-      static_cast<std::size_t>(num) > cm.CMEN.size())
-    return {};
-  const int64_t s = std::abs(cm.CMST[static_cast<std::size_t>(num - 1)]);
-  const int64_t e = cm.CMEN[static_cast<std::size_t>(num - 1)];
-  if (s < 1 || e < s || e > static_cast<int64_t>(cm.CMCH.size())) return {};
-  return {cm.CMCH.data() + (s - 1), static_cast<std::size_t>(e - s + 1)};
-}
-
 // Gives statement num back: its used mark is cleared.
 void give_back(QXCM& cm, int64_t num) {
   int64_t& s = cm.CMST[static_cast<std::size_t>(num - 1)];
@@ -39,11 +29,9 @@ void give_back(QXCM& cm, int64_t num) {
 
 // The first word of statement num (blank when it has none).
 std::string_view first_word(const QXCM& cm, int64_t num) {
-  std::string_view text = statement_text(cm, num);
-  const std::size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  text.remove_prefix(begin);
-  return text.substr(0, text.find(' '));
+  std::string_view word;
+  int64_t first = 0, next = 0;
+  return next_word(cm, num, 1, word, first, next) ? word : std::string_view();
 }
 
 // Gives back every statement whose first word is one of words.
@@ -66,7 +54,7 @@ bool take_first(std::span<const std::string_view> keywords, int64_t& num, QXCM& 
 
 // A "%" after "rate" (any case) in the text after the first word.
 bool rate_shock(const QXCM& cm, int64_t num) {
-  std::string_view text = statement_text(cm, num);
+  std::string_view text = statement_of(cm, num);
   const std::size_t begin = text.find_first_not_of(' ');
   if (begin == std::string_view::npos) return false;
   const std::size_t after = text.find(' ', begin);
@@ -80,7 +68,7 @@ bool rate_shock(const QXCM& cm, int64_t num) {
 // The value of a shock statement begins with "coefficient", or with
 // "select" and, one word later, "coefficient".
 bool coefficient_shock(const QXCM& cm, int64_t num, Status& st) {
-  const std::string_view text = statement_text(cm, num);
+  const std::string_view text = statement_of(cm, num);
   const int64_t length = static_cast<int64_t>(text.size());
   std::string word(20, ' ');
   int64_t next = 1;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/statement_words.h"
 #include "datafiles/record_checks.h"
 #include "help/manual_refs.h"
-#include "runenv/command_line.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -20,62 +20,23 @@ namespace morvick {
 
 namespace {
 
-// Statement num's first and last positions in CMCH (1-based), when num is
-// a statement of the store with a sound place.
-bool statement_place(const QXCM& cm, int64_t num, int64_t& s, int64_t& e) {
-  const int64_t n = std::min<int64_t>(
-      cm.NCM, static_cast<int64_t>(std::min(cm.CMST.size(), cm.CMEN.size())));
-  if (num < 1 || num > n) return false;
-  s = cm.CMST[static_cast<std::size_t>(num - 1)];
-  if (s < 0) s = -s;
-  e = cm.CMEN[static_cast<std::size_t>(num - 1)];
-  return s >= 1 && e >= s && e <= static_cast<int64_t>(cm.CMCH.size());
-}
-
 std::string_view statement_text(const QXCM& cm, int64_t s, int64_t e) {
   return {cm.CMCH.data() + (s - 1), static_cast<std::size_t>(e - s + 1)};
 }
 
 // Words of statement num from offset pos: word nskip+1, its first and
-// last offsets.  Blank-separated, a quoted word running to its closing
-// quote.  None: the internal error "E-Word not found" of CMGNWC.
+// last offsets.  None: the internal error "E-Word not found" of CMGNWC.
 bool locate_word(const QXCM& cm, int64_t num, int64_t pos, int32_t nskip, int64_t& first,
                  int64_t& last, Status& st) {
-  int64_t s = 0;
-  int64_t e = 0;
-  if (!statement_place(cm, num, s, e)) {
-    fail_internal("E-Word not found", "CMGNWC", st);
-    return false;
-  }
-  const std::string_view text = statement_text(cm, s, e);
-  const int64_t length = static_cast<int64_t>(text.size());
-  // The rest of the statement is searched in windows small enough for the
-  // word splitter's positions; a word that reaches the end of a window
-  // that is not the statement's end is looked at again from its start.
-  constexpr int64_t kWindow = int64_t{1} << 30;
+  std::string_view word;
+  int64_t next = 0;
   int64_t p = pos < 1 ? 1 : pos;
-  int32_t left = nskip < 0 ? 0 : nskip;
-  while (p <= length) {
-    const int64_t size = std::min(kWindow, length - p + 1);
-    const std::string_view window = text.substr(static_cast<std::size_t>(p - 1),
-                                                static_cast<std::size_t>(size));
-    bool found = false;
-    int32_t f = 0;
-    int32_t l = 0;
-    QXGNW3(window, 1, false, "", true, found, f, l, st);
-    if (trace_failed(st, "CMGNWC")) return false;
-    if (!found) break;
-    if (l == size && p + size - 1 < length && f > 1) {
-      p += f - 1;
-      continue;
-    }
+  for (int32_t left = nskip < 0 ? 0 : nskip; next_word(cm, num, p, word, first, next); --left) {
     if (left == 0) {
-      first = p + f - 1;
-      last = p + l - 1;
+      last = next - 1;
       return true;
     }
-    --left;
-    p += l;
+    p = next;
   }
   fail_internal("E-Word not found", "CMGNWC", st);
   return false;

@@ -13,6 +13,7 @@
 #include "runenv/run_records.h"
 #include "simulation/closure_shocks.h"
 #include "simulation/run_records.h"
+#include "solution/closure_statements.h"
 #include "tables/main_records.h"
 #include "tables/model_set_view.h"
 #include "tables/model_tables.h"
@@ -165,6 +166,10 @@ Next run_setup_decisions() {
   d.closure = d.shock = d.data_shock = false;
   if (m.command_file && r.multi_step_as_read) {
     call.KVCLOS(d.closure, d.shock, d.data_shock, qxcm(), st);
+    if (st.failed()) return Next::failed_callee;
+    // Shocks with nothing to act on stop the run here, before any file
+    // is written (the shock work file is made only from a closure).
+    if (!d.closure) refuse_shocks_without_closure(qxcm(), st);
     if (st.failed()) return Next::failed_callee;
   }
   call.KVCSBT(m.command_file, h.flag(5), qxcm(), z.NSUBTO, st);

@@ -2,11 +2,13 @@
 // statements of the Command file once the preliminary pass has sized the
 // sets and the storage planning the variables and the equation system:
 // the condensed variables listed, and the closure and shocks written on
-// the SWK unit, rewound for its readers.
+// the SWK unit, rewound for its readers, with the U parameter in its word
+// of the run driver.
 #include <bit>
 #include <string>
 #include <vector>
 
+#include "cmdfile/run_options.h"
 #include "includes/run_loops.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
@@ -83,10 +85,17 @@ bool prepare_shock_work_file(int32_t rows, Next& way) {
                     .set_info = true,
                     .sets = model_set_view()},
       .equations = rows};
+  // The U parameter written goes where its readers take it from.
+  float u_parameter = 0.0f;
   write_closure_and_shocks(kvun1(11), condensed,
-                           {.files = files, .none_exogenous_ok = ctx().part<SH0X>().word1},
-                           qxcm(), std::bit_cast<float>(kvpf1(18)), st);
-  if (!st.failed()) QXREW(kvun1(11), st);
+                           {.files = files,
+                            .none_exogenous_ok = ctx().part<SH0X>().word1,
+                            .check_on_read = kvchel().letter},
+                           qxcm(), u_parameter, st);
+  if (!st.failed()) {
+    kvpf1(18) = std::bit_cast<int32_t>(u_parameter);
+    QXREW(kvun1(11), st);
+  }
   return !failed(way);
 }
 

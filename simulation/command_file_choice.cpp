@@ -14,7 +14,7 @@
 #include "simulation/argument_lists.h"
 #include "simulation/component_numbers.h"
 #include "simulation/one_variable_choice.h"
-#include "simulation/statement_words.h"
+#include "cmdfile/statement_words.h"
 
 namespace morvick {
 

@@ -437,12 +437,11 @@ void CLCMPA(std::string_view name, int32_t narg, std::span<const int32_t> arg_se
   std::array<std::vector<int32_t>, 7> positions;
   Extents7 sizes{1, 1, 1, 1, 1, 1, 1};
   std::vector<int32_t> chain(static_cast<std::size_t>(std::max(t.sets.subset_count, 1)));
-  int64_t before = 0;  // argument sets of the variables before v
-  for (int32_t u = 0; u + 1 < v; ++u) before += t.vcnind[static_cast<std::size_t>(u)];
-  if (before + narg > static_cast<int64_t>(t.vcstn.size()))
+  std::span<const int32_t> required_sets;
+  if (!t.argument_sets(v, required_sets) || dim_of(required_sets.size()) != narg)
     return fail_internal("E-Unexpected argument set", me, st);
   for (int32_t k = 1; k <= narg; ++k) {
-    const int32_t required = t.vcstn[static_cast<std::size_t>(before + k - 1)];
+    const int32_t required = required_sets[at(k)];
     if (!t.sets.valid(required) || static_cast<std::size_t>(required) > t.sets.sizes.size())
       return fail_internal("E-Unexpected argument set", me, st);
     const int32_t size = t.sets.size(required);

@@ -40,6 +40,20 @@ struct ArgumentTables {
   std::span<const int32_t> vcstn{};
   bool set_info = false;
   SetTableView sets{};
+
+  // The argument sets of variable v (1-based), in order; false when the
+  // tables do not hold them (no variable information, v outside them, or
+  // counts the set list cannot hold).
+  bool argument_sets(int32_t v, std::span<const int32_t>& sets_of_v) const {
+    if (!var_info || v < 1 || static_cast<std::size_t>(v) > vcnind.size()) return false;
+    int64_t before = 0;
+    for (int32_t u = 1; u < v; ++u) before += vcnind[static_cast<std::size_t>(u - 1)];
+    const int32_t n = vcnind[static_cast<std::size_t>(v - 1)];
+    if (n < 0 || n > 7 || before < 0 || before + n > static_cast<int64_t>(vcstn.size()))
+      return false;
+    sets_of_v = vcstn.subspan(static_cast<std::size_t>(before), static_cast<std::size_t>(n));
+    return true;
+  }
 };
 
 // A pointer list held by its owner: counts per variable, the list (its

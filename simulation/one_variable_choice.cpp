@@ -11,7 +11,7 @@
 #include "runenv/run_control.h"
 #include "runenv/text_helpers.h"
 #include "simulation/component_numbers.h"
-#include "simulation/statement_words.h"
+#include "cmdfile/statement_words.h"
 #include "tables/components.h"
 #include "tables/main_records.h"
 
@@ -108,10 +108,7 @@ class OneVariableChoice {
     }
     if (listed_.count > n_) {
       if (!show_place()) return false;
-      QXTOG('t', 0, R"(\n The number of components nominated (%i) %s)", R"(\x)", R"(\x)",
-            "is out of range.", "", "", listed_.count, 0, 0.0f, 0.0f, st_);
-      if (trace_failed(st_, kOneVariableName)) return false;
-      QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname_, "", n_, 0, st_);
+      report_nominated_count(vname_, listed_.count, n_, st_);
       if (trace_failed(st_, kOneVariableName)) return false;
       return refuse(true, vname_);
     }
@@ -196,9 +193,7 @@ class OneVariableChoice {
   bool listed_component_valid(int32_t c) {
     if (c < 1 || c > n_) {
       if (!show_place()) return false;
-      QXTO1(R"(\n Component number %i chosen is out of range.)", "", c, st_);
-      if (trace_failed(st_, kOneVariableName)) return false;
-      QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname_, "", n_, 0, st_);
+      report_component_out_of_range(vname_, c, n_, st_);
       if (trace_failed(st_, kOneVariableName)) return false;
       return refuse(true, vname_);
     }
@@ -325,6 +320,19 @@ void record_order(OrderList& order, int32_t var, std::string_view routine, Statu
   if (static_cast<std::size_t>(order.length) >= order.dvord.size())
     return fail_internal("E-DVORD is too small", routine, st);
   order.dvord[static_cast<std::size_t>(order.length++)] = var;
+}
+
+void report_nominated_count(std::string_view vname, int32_t nominated, int32_t n, Status& st) {
+  QXTOG('t', 0, R"(\n The number of components nominated (%i) %s)", R"(\x)", R"(\x)",
+        "is out of range.", "", "", nominated, 0, 0.0f, 0.0f, st);
+  if (!st.failed())
+    QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname, "", n, 0, st);
+}
+
+void report_component_out_of_range(std::string_view vname, int32_t c, int32_t n, Status& st) {
+  QXTO1(R"(\n Component number %i chosen is out of range.)", "", c, st);
+  if (!st.failed())
+    QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname, "", n, 0, st);
 }
 
 void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_mark, char temp_mark,

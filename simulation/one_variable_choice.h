@@ -84,6 +84,13 @@ void CHSVS(const ChoiceWork& w, const ArgumentTables& t, int32_t nlist_sets,
            std::span<const int32_t> set_list, int32_t& nchosen, OrderList& order, char final_mark,
            Status& st);
 
+// The two lines that refuse listed components of variable vname, which has
+// n components: more listed (nominated) than it has, or a component
+// number c outside 1..n.  Only write: the caller shows the statement
+// before them and sets its status after them.
+void report_nominated_count(std::string_view vname, int32_t nominated, int32_t n, Status& st);
+void report_component_out_of_range(std::string_view vname, int32_t c, int32_t n, Status& st);
+
 // Appends var to the order list unless it is there ("E-DVORD is too
 // small" when full), traced under routine.
 void record_order(OrderList& order, int32_t var, std::string_view routine, Status& st);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <numeric>
+#include <span>
 #include <string>
 
 #include "cmdfile/statement_lookups.h"
@@ -17,7 +18,8 @@
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
 #include "simulation/command_file_choice.h"
-#include "simulation/statement_words.h"
+#include "simulation/one_variable_choice.h"
+#include "cmdfile/statement_words.h"
 #include "solution/closure_files.h"
 #include "solution/closure_work.h"
 #include "tables/components.h"
@@ -53,21 +55,41 @@ std::string ClosureWork::component_name(int32_t var, int32_t c) {
   return std::string(sig(text));
 }
 
-bool ClosureWork::fault(int64_t num, int64_t place, std::string_view piece1,
+bool ClosureWork::place(int32_t var, int32_t c, int64_t& p) {
+  if (var < 1 || var > nvar || c < 1 || c > vars.ncp[at(var)]) {
+    fail_internal("E-Component outside its variable", kClosureRoutine, st);
+    return false;
+  }
+  p = offsets[at(var)] + c - 1;
+  return true;
+}
+
+bool ClosureWork::fault(int64_t num, int64_t offset, std::string_view piece1,
                         std::string_view piece2, std::string_view text1, std::string_view text2,
                         int32_t int1, int32_t int2, std::string_view status) {
-  CMSEP("sm", cm, num, store_position(cm, num, place), st);
-  if (trace_failed(st, kClosureRoutine)) return false;
-  return failure(piece1, piece2, text1, text2, int1, int2, status);
+  return show(num, offset) && failure(piece1, piece2, text1, text2, int1, int2, status);
 }
 
 bool ClosureWork::failure(std::string_view piece1, std::string_view piece2,
                           std::string_view text1, std::string_view text2, int32_t int1,
                           int32_t int2, std::string_view status) {
+  return say(piece1, piece2, text1, text2, int1, int2) && refuse(status);
+}
+
+bool ClosureWork::show(int64_t num, int64_t offset) {
+  CMSEP("sm", cm, num, store_position(cm, num, offset), st);
+  return !trace_failed(st, kClosureRoutine);
+}
+
+bool ClosureWork::say(std::string_view piece1, std::string_view piece2, std::string_view text1,
+                      std::string_view text2, int32_t int1, int32_t int2) {
   // An empty piece is not a template: "\x" stands for none.
   QXTOG('t', 0, piece1, piece2.empty() ? R"(\x)" : piece2, R"(\x)", text1, text2, " ", int1, int2,
         0.0f, 0.0f, st);
-  if (trace_failed(st, kClosureRoutine)) return false;
+  return !trace_failed(st, kClosureRoutine);
+}
+
+bool ClosureWork::refuse(std::string_view status) {
   fail_traced(status, kClosureRoutine, st);
   return false;
 }
@@ -102,6 +124,25 @@ bool item_with_arguments(ClosureWork& w, int64_t num, std::string_view word, int
   return true;
 }
 
+// The component numbers listed after variable var in the item at offset
+// place of statement num: no more of them than the variable has, each one
+// of its components.
+bool listed_components_fit(ClosureWork& w, int64_t num, int64_t place, int32_t var,
+                           std::span<const int32_t> listed) {
+  const int32_t n = w.vars.ncp[at(var)];
+  const std::string_view vname = sig(w.vars.names[at(var)]);
+  const auto outside = std::find_if(listed.begin(), listed.end(),
+                                    [n](int32_t c) { return c < 1 || c > n; });
+  if (dim_of(listed.size()) <= n && outside == listed.end()) return true;
+  if (!w.show(num, place)) return false;
+  if (dim_of(listed.size()) > n)
+    report_nominated_count(vname, dim_of(listed.size()), n, w.st);
+  else
+    report_component_out_of_range(vname, *outside, n, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  return w.refuse("E-Component number out of range");
+}
+
 }  // namespace
 
 bool read_closure_item(ClosureWork& w, int64_t num, int64_t pos, int64_t& next,
@@ -129,7 +170,9 @@ bool read_closure_item(ClosureWork& w, int64_t num, int64_t pos, int64_t& next,
       for (std::size_t c = 0; c < item.components.size(); ++c)
         item.components[c] = static_cast<int32_t>(c + 1);
     } else {
-      item.components.assign(w.comp.begin(), w.comp.begin() + count);
+      const std::span<const int32_t> listed(w.comp.data(), count_of(count));
+      if (!listed_components_fit(w, num, first, item.var, listed)) return false;
+      item.components.assign(listed.begin(), listed.end());
     }
   }
   std::sort(item.components.begin(), item.components.end());
@@ -184,7 +227,9 @@ bool closure_of_file(ClosureWork& w, const FileClosure& c, int64_t num, int64_t 
   if (trace_failed(w.st, kClosureRoutine)) return false;
   for (int32_t v = 1; v <= w.nvar; ++v) {
     for (int32_t j = 1; j <= w.vars.ncp[at(v)]; ++j) {
-      const auto p = static_cast<std::size_t>(w.position(v, j));
+      int64_t k = 0;
+      if (!w.place(v, j, k)) return false;
+      const auto p = static_cast<std::size_t>(k);
       if (exo[p] == endo[p])
         return w.fault(num, place, R"(\n On this file %t is %t.)", "",
                        w.component_name(v, j),
@@ -303,7 +348,9 @@ bool settings(ClosureWork& w, std::string_view keyword, char mark) {
       return false;
     for (const ClosureItem& item : items) {
       for (const int32_t c : item.components) {
-        char& s = w.state[static_cast<std::size_t>(w.position(item.var, c))];
+        int64_t p = 0;
+        if (!w.place(item.var, c, p)) return false;
+        char& s = w.state[static_cast<std::size_t>(p)];
         if (s == other)
           return w.fault(num, item.at, R"(\n %t is made both exogenous and endogenous.)", "",
                          w.component_name(item.var, c), "", 0, 0,
@@ -360,14 +407,15 @@ struct SwapSide {
   std::vector<const ClosureItem*> items;
 };
 
-SwapSide side_of(const ClosureWork& w, const std::vector<ClosureItem>& items) {
-  SwapSide side;
+bool side_of(ClosureWork& w, const std::vector<ClosureItem>& items, SwapSide& side) {
   for (const ClosureItem& item : items)
     for (const int32_t c : item.components) {
-      side.positions.push_back(w.position(item.var, c));
+      int64_t p = 0;
+      if (!w.place(item.var, c, p)) return false;
+      side.positions.push_back(p);
       side.items.push_back(&item);
     }
-  return side;
+  return true;
 }
 
 // One "swap": the left side's components all exogenous and the right
@@ -379,7 +427,8 @@ bool swap_statement(ClosureWork& w, int64_t num) {
   if (!read_closure_items(w, num, 5, "=", next, left_items) ||
       !read_closure_items(w, num, next, ";", next, right_items))
     return false;
-  const SwapSide left = side_of(w, left_items), right = side_of(w, right_items);
+  SwapSide left, right;
+  if (!side_of(w, left_items, left) || !side_of(w, right_items, right)) return false;
   if (left.positions.size() != right.positions.size() || left.positions.empty())
     return w.fault(num, 1, R"(\n The two sides of this swap have %i and %i components;)",
                    R"( they must have as many, at least one.)", "", "",
@@ -470,9 +519,59 @@ bool closure_lists(ClosureWork& w, SimulationClosure& out) {
   return true;
 }
 
+// The U parameter of the sparse solver, from "Harwell parameter = <u> ;"
+// when there is one: above 0 and at most 1.
+bool harwell_parameter(ClosureWork& w, float& u) {
+  bool found = false;
+  std::string word;
+  int32_t integer = 0;
+  float value = 0.0f;
+  StatementAt where;
+  value_statement("Harwell parameter =", 'r', 4, found, word, integer, value, where, w.cm, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  if (!found) return true;
+  if (value > 0.0f && value <= 1.0f) {
+    u = value;
+    return true;
+  }
+  CMSEP("sm", w.cm, where.num, where.value_place, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  return w.failure(R"(\n The Harwell parameter (the U parameter of the sparse solver))",
+                   R"(\n  must be above 0 and at most 1.)", "", "", 0, 0,
+                   "E-Harwell parameter out of range");
+}
+
+// The first statement of the store (used or not) whose first word is one
+// of words; 0 when there is none.
+int64_t first_statement_of(const QXCM& cm, std::span<const std::string_view> words) {
+  for (int64_t num = 1; num <= cm.NCM; ++num) {
+    std::string_view word;
+    int64_t first = 0, next = 0;
+    if (!next_word(cm, num, 1, word, first, next)) continue;
+    for (const std::string_view keyword : words)
+      if (equal_ignoring_case(word, keyword)) return num;
+  }
+  return 0;
+}
+
 }  // namespace
 
-ShockWorkFile SimulationClosure::work_file(std::span<const int32_t> ncp, float u_parameter) const {
+void refuse_shocks_without_closure(const QXCM& cm, Status& st) {
+  constexpr std::string_view me = "refuse_shocks_without_closure";
+  constexpr std::array<std::string_view, 7> kClosureWords{
+      "exogenous", "endogenous", "rest", "swap", "take", "modify", "use"};
+  std::array<std::string_view, kOtherShockStatements.size() + 1> shock_words{"shock"};
+  std::copy(kOtherShockStatements.begin(), kOtherShockStatements.end(), shock_words.begin() + 1);
+  if (first_statement_of(cm, kClosureWords) != 0) return;
+  const int64_t num = first_statement_of(cm, shock_words);
+  if (num == 0) return;
+  statement_fault(cm, num, 1, R"(\n \%\% Shocks need a closure, but the Command file has no)",
+                  R"(\n  closure statement ("exogenous", "endogenous", "rest", "swap",)"
+                  R"(\n  "take closure from" ...).)",
+                  "", "E-Shocks without a closure", me, st);
+}
+
+ShockWorkFile SimulationClosure::work_file(std::span<const int32_t> ncp) const {
   return ShockWorkFile{.ncp = ncp,
                        .exogenous = {exo_counts, exo_list},
                        .endogenous = {endo_counts, endo_list},
@@ -489,7 +588,10 @@ void read_closure_and_shocks(const ClosureVariables& vars, const ClosureSources&
   ClosureWork w(vars, sources, cm, st);
   if (w.total > INT32_MAX)
     return fail_internal("E-Too many components for the closure lists", kClosureRoutine, st);
-  if (!file_closure(w) || !settings(w, "exogenous", 'X') || !settings(w, "endogenous", 'N') ||
+  refuse_shocks_without_closure(cm, st);
+  if (trace_failed(st, kClosureRoutine)) return;
+  closure.u_parameter = kDefaultUParameter;
+  if (!harwell_parameter(w, closure.u_parameter) || !file_closure(w) || !settings(w, "exogenous", 'X') || !settings(w, "endogenous", 'N') ||
       !rest(w) || !complete(w) || !swaps(w) || !matches_equations(w) ||
       !apply_shock_statements(w) || !closure_lists(w, closure))
     return;
@@ -503,12 +605,13 @@ void read_closure_and_shocks(const ClosureVariables& vars, const ClosureSources&
 }
 
 void write_closure_and_shocks(int32_t unit, const ClosureVariables& vars,
-                              const ClosureSources& sources, QXCM& cm, float u_parameter,
+                              const ClosureSources& sources, QXCM& cm, float& u_parameter,
                               Status& st) {
   SimulationClosure closure;
   read_closure_and_shocks(vars, sources, cm, closure, st);
   if (st.failed()) return;
-  write_shock_work_file(unit, closure.work_file(vars.ncp, u_parameter), st);
+  u_parameter = closure.u_parameter;
+  write_shock_work_file(unit, closure.work_file(vars.ncp), st);
   trace_failed(st, kClosureRoutine);
 }
 

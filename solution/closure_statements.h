@@ -11,30 +11,37 @@
 //                                                  statements above change it)
 //   use environment file base ;                   (as "take closure from")
 // An item is a variable (all its components), a variable followed by
-// component numbers, or a variable with an argument list of sets, subsets
-// and quoted elements.  The statements are applied in this order: the
-// file's closure, "exogenous" and "endogenous", "rest", then each "swap".
+// component numbers (each one of its components, no more of them than it
+// has), or a variable with an argument list of sets, subsets and quoted
+// elements.  The statements are applied in this order: the file's
+// closure, "exogenous" and "endogenous", "rest", then each "swap".
 //
-// Shock statements, one item each, on exogenous components only:
+// Shock statements, one item each, on exogenous components only, and only
+// with a closure statement:
 //   shock p_x = 10 ;                    (every component selected)
 //   shock y(COM,"r1") = 1 2.5 -3 4 ;    (one value per component, in component order)
 //   shock z = select from file SHK header "ZSHK" ;
 // The last takes, from the Header Array file bound to the logical file
-// SHK, an array with one value per component of the whole variable, and
-// shocks the exogenous ones among those selected (a selection with none
-// exogenous is refused unless the option statement "statements to shock
-// variable with none exogenous are ok = yes ;" was given).  Every other
-// form of shock (on a coefficient, of a rate, a levels target, "ashock",
-// "tshock") is refused, naming the form.
+// SHK, an array of the whole variable's sizes (those of its sets, in
+// order; set and element names stored with it must be the variable's),
+// and shocks the exogenous ones among those selected (a selection with
+// none exogenous is refused unless the option statement "statements to
+// shock variable with none exogenous are ok = yes ;" was given).  Every
+// other form of shock (on a coefficient, of a rate, a levels target,
+// "ashock", "tshock") is refused, naming the form.
+//
+//   Harwell parameter = 0.25 ;          (the U parameter, 0 < u <= 1; 0.1 without it)
 //
 // Every fault ends with a message and an "E-" status; nothing is written.
 //
 //   ClosureVariables vars{.names = z1.CVCNAM, .ncp = ncp, .arguments = args,
 //                           .equations = nrow};
+//   float u = 0.0f;
 //   write_closure_and_shocks(kvun1(11), vars, {.files = files}, qxcm(), u, st);
 #ifndef MORVICK_SOLUTION_CLOSURE_STATEMENTS_H
 #define MORVICK_SOLUTION_CLOSURE_STATEMENTS_H
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -69,7 +76,15 @@ struct NamedDataFile {
 struct ClosureSources {
   std::span<const NamedDataFile> files;
   bool none_exogenous_ok = false;  // the shock option SH0X
+  // The run's check-on-read letters (KVCHEL): the set and element names
+  // stored with a shock array must be the variable's unless the set or
+  // element check is turned off ('n').
+  std::array<char, 4> check_on_read{'f', 'f', 'n', 'n'};
 };
+
+// The U parameter of the sparse solver written when the Command file has no
+// "Harwell parameter = <u> ;" statement.
+inline constexpr float kDefaultUParameter = 0.1f;
 
 // The closure and the shocks: pointer lists over the condensed variables
 // (counts per variable; lists with entries for the partly chosen ones
@@ -79,21 +94,28 @@ struct SimulationClosure {
   std::vector<int32_t> endo_counts, endo_list;
   std::vector<int32_t> shock_counts, shock_list;
   std::vector<float> shocks;
+  float u_parameter = kDefaultUParameter;  // of the sparse solver
 
   // The record the shock work file is written from.
-  ShockWorkFile work_file(std::span<const int32_t> ncp, float u_parameter) const;
+  ShockWorkFile work_file(std::span<const int32_t> ncp) const;
 };
 
-// Reads the closure and shock statements of the store (marking them used)
-// into closure.
+// Reads the closure, the shock statements and the U parameter ("Harwell
+// parameter = <u> ;", 0 < u <= 1) of the store (marking them used) into
+// closure.
 void read_closure_and_shocks(const ClosureVariables& vars, const ClosureSources& sources,
                              QXCM& cm, SimulationClosure& closure, Status& st);
 
-// read_closure_and_shocks, then the shock work file on unit, with the U
-// parameter of the sparse solver.
+// read_closure_and_shocks, then the shock work file on unit; u_parameter
+// receives the U parameter written.
 void write_closure_and_shocks(int32_t unit, const ClosureVariables& vars,
-                              const ClosureSources& sources, QXCM& cm, float u_parameter,
+                              const ClosureSources& sources, QXCM& cm, float& u_parameter,
                               Status& st);
+
+// Shocks need a closure: when the store holds a statement of any kind of
+// shock but no closure statement, the first such statement is shown and
+// refused ("E-Shocks without a closure").  No statement is marked used.
+void refuse_shocks_without_closure(const QXCM& cm, Status& st);
 
 }  // namespace morvick
 

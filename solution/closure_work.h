@@ -6,11 +6,14 @@
 // A component's state: '.' not yet settled, 'x' or 'n' exogenous or
 // endogenous in the closure taken from a file, 'X' or 'N' exogenous or
 // endogenous by a statement.  Components are laid end to end, variable
-// after variable; position(v, c) is the 0-based place of component c of
-// variable v (both 1-based).
+// after variable; place(v, c, p) gives the 0-based place p of component c
+// of variable v (both 1-based) and refuses a component outside its
+// variable, so that no number read from a statement reaches the arrays
+// unchecked.
 #ifndef MORVICK_SOLUTION_CLOSURE_WORK_H
 #define MORVICK_SOLUTION_CLOSURE_WORK_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +27,13 @@
 namespace morvick {
 
 inline constexpr std::string_view kClosureRoutine = "read_closure_and_shocks";
+
+// Statements of shock kinds other than "shock", which this program does
+// not carry out.
+inline constexpr std::array<std::string_view, 10> kOtherShockStatements{
+    "ashock",          "tshock",          "final_level", "tfinal_level",   "change",
+    "achange",         "tchange",         "percent_change", "apercent_change",
+    "tpercent_change"};
 
 struct ClosureWork {
   ClosureWork(const ClosureVariables& v, const ClosureSources& s, QXCM& store, Status& status);
@@ -43,9 +53,10 @@ struct ClosureWork {
   Extents7 arg_sets{};
   TextArray arg_texts{7, 12};
 
-  int64_t position(int32_t var, int32_t c) const {
-    return offsets[at(var)] + c - 1;
-  }
+  // The place of component c of variable var; false (an internal error:
+  // the statements' numbers are checked before they get here) when var is
+  // not a variable or c not one of its components.
+  bool place(int32_t var, int32_t c, int64_t& p);
   bool exogenous(int64_t p) const {
     const char s = state[static_cast<std::size_t>(p)];
     return s == 'x' || s == 'X';
@@ -66,6 +77,13 @@ struct ClosureWork {
   // The same without a statement to show.
   bool failure(std::string_view piece1, std::string_view piece2, std::string_view text1,
                std::string_view text2, int32_t int1, int32_t int2, std::string_view status);
+  // The pieces of a fault for a message of several lines: statement num
+  // with a "?" under offset at; one message; the status with the trace
+  // (always false).  The first two are false when writing failed.
+  bool show(int64_t num, int64_t at);
+  bool say(std::string_view piece1, std::string_view piece2, std::string_view text1,
+           std::string_view text2, int32_t int1, int32_t int2);
+  bool refuse(std::string_view status);
 };
 
 // One item of a statement: a variable (1-based) and the components it

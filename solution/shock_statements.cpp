@@ -4,33 +4,32 @@
 // shock statement are refused.
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cmdfile/statement_lookups.h"
 #include "datafiles/real_finders.h"
+#include "datafiles/real_walk.h"
+#include "datafiles/set_info.h"
+#include "datafiles/size_texts.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
-#include "simulation/statement_words.h"
+#include "cmdfile/statement_words.h"
 #include "solution/closure_files.h"
 #include "solution/closure_work.h"
+#include "statements/check_on_read.h"
 
 namespace morvick {
 
 namespace {
 
-// Statements of shock kinds this program does not carry out.
-constexpr std::array<std::string_view, 10> kRefusedShockStatements{
-    "ashock",         "tshock",          "final_level",    "tfinal_level",
-    "change",         "achange",         "tchange",        "percent_change",
-    "apercent_change", "tpercent_change"};
-
 bool refuse_other_shock_statements(ClosureWork& w) {
-  for (const std::string_view keyword : kRefusedShockStatements) {
+  for (const std::string_view keyword : kOtherShockStatements) {
     int64_t num = 0;
     CMGNCK(keyword, num, w.cm, w.st);
     if (trace_failed(w.st, kClosureRoutine)) return false;
@@ -51,8 +50,10 @@ bool refused_form(ClosureWork& w, int64_t num, int64_t place, std::string_view f
 // exogenous and not shocked before.
 bool shock_component(ClosureWork& w, int64_t num, const ClosureItem& item, int32_t c,
                      float value) {
-  const auto p = static_cast<std::size_t>(w.position(item.var, c));
-  if (!w.exogenous(static_cast<int64_t>(p)))
+  int64_t k = 0;
+  if (!w.place(item.var, c, k)) return false;
+  const auto p = static_cast<std::size_t>(k);
+  if (!w.exogenous(k))
     return w.fault(num, item.at, R"(\n %t is endogenous, so it cannot be shocked.)", "",
                    w.component_name(item.var, c), "", 0, 0,
                    "E-Shock on an endogenous component");
@@ -105,35 +106,131 @@ std::string_view actual_name(const ClosureWork& w, std::string_view logical) {
   return {};
 }
 
-// The array at header on the Header Array file name, one value for each
-// of the ncomp components of a variable.
-bool selected_array(ClosureWork& w, int64_t num, int64_t place, std::string_view name,
-                    std::string_view header, int32_t ncomp, std::vector<float>& values) {
+// Names of sets and elements read with a shock array, at the width of the
+// model's.
+constexpr std::size_t kShockNameWidth = 12;
+
+// The array of a select-from-file shock: where the statement asks for it
+// (statement num, the header's offset), the header (4 characters, as
+// typed in shown) and the variable.
+struct ShockArray {
+  int64_t num = 0;
+  int64_t place = 0;
+  std::string header;
+  std::string_view shown;
+  int32_t var = 0;
+};
+
+// The sizes of variable var as an array: the sizes of its argument sets in
+// order (its number of components along the first dimension when the sets
+// are not known), 1 beyond them.  False (an internal error) when the sets'
+// sizes do not make its number of components.
+bool variable_sizes(ClosureWork& w, int32_t var, Extents7& sizes) {
+  sizes.fill(1);
+  const int32_t ncomp = w.vars.ncp[at(var)];
+  const ArgumentTables& t = w.vars.arguments;
+  std::span<const int32_t> sets;
+  if (!t.set_info || !t.argument_sets(var, sets)) {
+    sizes[0] = ncomp;
+    return true;
+  }
+  for (std::size_t k = 0; k < sets.size(); ++k)
+    sizes[k] = t.sets.valid(sets[k]) ? t.sets.size(sets[k]) : -1;
+  if (real_walk::product_sat(sizes) == ncomp &&
+      std::none_of(sizes.begin(), sizes.end(), [](int32_t n) { return n < 0; }))
+    return true;
+  fail_internal("E-Argument sets do not make the components", kClosureRoutine, w.st);
+  return false;
+}
+
+// The size text of an array, such as 4x3 (sizes of 1 at the end left out).
+bool size_text(ClosureWork& w, const Extents7& sizes, std::string& text) {
+  std::string buffer(100, ' ');
+  int32_t count = -1, used = 0;
+  QXCXSZ2(count, sizes, buffer, used, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  text = buffer.substr(0, count_of(used));
+  return true;
+}
+
+// The array's sizes must be those of the variable, in order (sizes of 1 at
+// the end aside): an array of as many values laid out otherwise would put
+// its values on other components than the ones they were meant for.
+bool sizes_fit(ClosureWork& w, const ShockArray& a, const Extents7& found,
+               const Extents7& wanted) {
+  if (found == wanted) return true;
+  std::string has, needs;
+  if (!size_text(w, found, has) || !size_text(w, wanted, needs)) return false;
+  return w.show(a.num, a.place) &&
+         w.say(R"(\n The array at header "%t" is of size %t,)", "", a.shown, has, 0, 0) &&
+         w.say(R"(  not of the size of variable '%t', %t.)", "", sig(w.vars.names[at(a.var)]),
+               needs, 0, 0) &&
+         w.refuse("E-Shock array of the wrong size");
+}
+
+// The checks of the set and element names stored with a shock array: the
+// run's check-on-read settings for sets and elements, each fatal unless
+// it is turned off; no coefficient name, no exact check.
+std::array<char, 4> shock_name_checks(const std::array<char, 4>& run) {
+  const auto fatal = [](char letter) { return letter == 'n' ? 'n' : 'f'; };
+  return {fatal(run[0]), fatal(run[1]), 'n', 'n'};
+}
+
+// The set and element names stored with the array, when there are any,
+// must be the variable's.
+bool names_fit(ClosureWork& w, const ShockArray& a, int32_t unit, const SetElementInfo& file,
+               const Extents7& found) {
+  const ArgumentTables& t = w.vars.arguments;
+  std::span<const int32_t> sets;
+  if (!t.set_info || !t.argument_sets(a.var, sets)) return true;
+  ExpectedArray expected{.name = "", .nargs = dim_of(sets.size())};
+  std::copy(sets.begin(), sets.end(), expected.sets.begin());
+  const std::array<char, 4> letters = shock_name_checks(w.sources.check_on_read);
+  int32_t result = 0;
+  KVCSE(std::string_view(letters.data(), letters.size()), a.header, expected, t.sets, file, unit,
+        found, result, w.st);
+  return !trace_failed(w.st, kClosureRoutine);
+}
+
+// The array on unit, one value for each component of the variable, in
+// component order.  Its sizes are read and checked before its values, so
+// nothing larger than the variable is read.
+bool read_shock_array(ClosureWork& w, const ShockArray& a, int32_t unit,
+                      std::vector<float>& values) {
+  SetElementInfo file(kShockNameWidth);
+  std::string long_name(70, ' '), type(2, ' '), storage(4, ' ');
+  HaExtraInfo info;
+  Extents7 found{}, wanted{};
+  GRVDET(unit, a.header, found, long_name, VectorSetTargets{true, file.targets()}, type, storage,
+         info, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  if (!variable_sizes(w, a.var, wanted) || !sizes_fit(w, a, found, wanted)) return false;
+  // Room for the element names stored with the array: those of each
+  // dimension and one for each argument fixed to an element.
+  int64_t names = 7;
+  for (const int32_t n : found) names += n;
+  file.stel.reset(count_of(names), kShockNameWidth);
+  const int32_t ncomp = w.vars.ncp[at(a.var)];
+  values.assign(count_of(std::max(ncomp, 1)), 0.0f);
+  GRVDEB(unit, a.header, info, values, ncomp, 1, found, 7, VectorSetTargets{true, file.targets()},
+         /*echo=*/false, type, storage, w.st);
+  if (trace_failed(w.st, kClosureRoutine)) return false;
+  return names_fit(w, a, unit, file, found);
+}
+
+// The array of a select-from-file shock, on the Header Array file name.
+bool selected_array(ClosureWork& w, const ShockArray& a, std::string_view name,
+                    std::vector<float>& values) {
   int32_t unit = 0;
   bool opened = false;
   bool ok = open_named_old_file(std::string(name), "", "SHKFIL", unit, opened, kClosureRoutine,
                                 w.st);
   if (ok && !opened)
-    ok = w.fault(num, place, R"(\n Unable to open the file\n  '%t')", R"(\n  to read shocks from.)",
-                 name, "", 0, 0, "E-Unable to open shock file");
-  Extents7 sizes{};
-  if (ok) {
-    std::string head(header);
-    head.resize(std::max<std::size_t>(head.size(), 4), ' ');
-    std::string long_name(70, ' ');
-    values.assign(count_of(std::max(ncomp, 1)), 0.0f);
-    GTRVAD(unit, head, values, ncomp, 1, sizes, 7, long_name, /*echo=*/false, w.st);
-    ok = !trace_failed(w.st, kClosureRoutine);
-  }
+    ok = w.fault(a.num, a.place, R"(\n Unable to open the file\n  '%t')",
+                 R"(\n  to read shocks from.)", name, "", 0, 0, "E-Unable to open shock file");
+  if (ok) ok = read_shock_array(w, a, unit, values);
   close_named_file(unit, opened);
-  if (!ok) return false;
-  int64_t found = 1;
-  for (const int32_t s : sizes) found *= std::max(s, 1);
-  if (found == ncomp) return true;
-  return w.fault(num, place, R"(\n The array at header "%t" holds %i values,)",
-                 R"(\n  not one for each of the %i components of the variable.)", header, "",
-                 sat32(found), ncomp,
-                 "E-Shock array of the wrong size");
+  return ok;
 }
 
 // "= select from file <logical file> header "<h>"": the exogenous
@@ -150,14 +247,23 @@ bool select_from_file(ClosureWork& w, int64_t num, const ClosureItem& item,
   if (name.empty())
     return w.fault(num, places[3], R"(\n '%t' is not a logical file of this run.)", "",
                    words[3], "", 0, 0, "E-Unknown logical file");
-  const int32_t ncomp = w.vars.ncp[at(item.var)];
+  ShockArray a{.num = num,
+               .place = places[5],
+               .header = {},
+               .shown = words[5].substr(1, words[5].size() - 2),
+               .var = item.var};
+  if (a.shown.size() > 4)
+    return w.fault(num, places[5], R"(\n A header has at most 4 characters.)", "", "", "", 0, 0,
+                   "E-Error in shock statement");
+  a.header = std::string(a.shown);
+  a.header.resize(4, ' ');
   std::vector<float> values;
-  if (!selected_array(w, num, places[5], name, words[5].substr(1, words[5].size() - 2), ncomp,
-                      values))
-    return false;
+  if (!selected_array(w, a, name, values)) return false;
   bool any = false;
   for (const int32_t c : item.components) {
-    if (!w.exogenous(w.position(item.var, c))) continue;
+    int64_t p = 0;
+    if (!w.place(item.var, c, p)) return false;
+    if (!w.exogenous(p)) continue;
     any = true;
     if (!shock_component(w, num, item, c, values[at(c)])) return false;
   }

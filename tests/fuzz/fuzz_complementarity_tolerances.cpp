@@ -21,6 +21,7 @@
 #include "simulation/complementarity_options.h"
 #include "tables/stores.h"
 #include "tests/fuzz/datafile_fuzzing.h"
+#include "tests/fuzz/text_fuzzing.h"
 
 namespace {
 
@@ -66,14 +67,8 @@ void run_tolerances(std::string_view cmf) {
   Status st;
   fuzzing::put_bytes("run.cmf", cmf);
   fassign(qxbas1().cmf_name, "run.cmf");
-  const int32_t unit = fuzzing::open_input("run.cmf", false, false);
+  if (!fuzzing::read_command_file(fuzzing::open_input("run.cmf", false, false))) return;
   QXCM& cm = qxcm();
-  QXCM_QXALCM('p', 1, 1, st);
-  KVRCMF(unit, cm, 1, ctx().part<KVDEBG>().DEBG, st);
-  if (st.failed()) return;
-  QXCM_QXALCM('d', cm.NCM, cm.characters_needed, st);
-  KVRCMF(unit, cm, 0, ctx().part<KVDEBG>().DEBG, st);
-  if (st.failed()) return;
   check(qxbas1().internal_error == 0);
   KVCPBT(true, cm, st);
   check(qxbas1().internal_error == 0);

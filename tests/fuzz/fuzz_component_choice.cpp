@@ -26,6 +26,7 @@
 #include "simulation/terminal_choice.h"
 #include "tables/stores.h"
 #include "tests/fuzz/datafile_fuzzing.h"
+#include "tests/fuzz/text_fuzzing.h"
 #include "tests/simulation/choice_tables.h"
 
 namespace {
@@ -57,16 +58,9 @@ void check_pointer_list(const std::vector<int32_t>& vncp, const PointerList& p, 
 
 void command_file_choice(uint8_t settings, const std::string& path) {
   QXSCMF(true);
-  const int32_t unit = fuzzing::open_input(path, false, false);
+  if (!fuzzing::read_command_file(fuzzing::open_input(path, false, false))) return;
   Status st;
   QXCM& cm = qxcm();
-  QXCM_QXALCM('p', 1, 1, st);
-  // The reader closes the file when it is done with it.
-  KVRCMF(unit, cm, 1, ctx().part<KVDEBG>().DEBG, st);
-  if (st.failed()) return;
-  QXCM_QXALCM('d', cm.NCM, cm.characters_needed, st);
-  KVRCMF(unit, cm, 0, ctx().part<KVDEBG>().DEBG, st);
-  if (st.failed()) return;
 
   test::ChoiceTables m;
   const std::string_view keywords[] = {"cumulatively-retained endogenous", "XAC-retained",

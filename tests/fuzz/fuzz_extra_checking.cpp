@@ -41,6 +41,7 @@
 #include "tables/run_file_records.h"
 #include "tables/stores.h"
 #include "tests/fuzz/datafile_fuzzing.h"
+#include "tests/fuzz/text_fuzzing.h"
 
 namespace {
 
@@ -218,15 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qxbas1().cmf_name = std::string(512, ' ');
   fassign(qxbas1().cmf_name, cmf.string());
   // The reader's filling pass closes the Command file.
-  const int32_t unit = fuzzing::open_input(cmf.string(), false, false);
+  // The reader's own refusals end the input.
+  if (!fuzzing::read_command_file(fuzzing::open_input(cmf.string(), false, false))) return 0;
   Status st;
   QXCM& cm = qxcm();
-  QXCM_QXALCM('p', 1, 1, st);
-  KVRCMF(unit, cm, 1, ctx().part<KVDEBG>().DEBG, st);
-  if (st.failed()) return 0;  // the reader's own refusals
-  QXCM_QXALCM('d', cm.NCM, cm.characters_needed, st);
-  KVRCMF(unit, cm, 0, ctx().part<KVDEBG>().DEBG, st);
-  if (st.failed()) return 0;
   check(qxbas1().internal_error == 0);
 
   std::array<int32_t, 7> c{};

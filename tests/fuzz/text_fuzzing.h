@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "cmdfile/command_file.h"
 #include "runenv/allocation.h"
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
+#include "runenv/run_records.h"
+#include "tables/stores.h"
 #include "tests/fuzz/datafile_fuzzing.h"
 
 namespace morvick::fuzzing {
@@ -56,6 +59,19 @@ inline int32_t open_output(const std::string& path, bool binary, int32_t record_
 
 // User text never ends in an internal error.
 inline void no_internal_error() { check(qxbas1().internal_error == 0); }
+
+// The Command file open on unit read into the store through both passes of
+// its reader (the filling pass closes it); false when the reader refused it.
+inline bool read_command_file(int32_t unit) {
+  Status st;
+  QXCM& cm = qxcm();
+  QXCM_QXALCM('p', 1, 1, st);
+  KVRCMF(unit, cm, 1, ctx().part<KVDEBG>().DEBG, st);
+  if (st.failed()) return false;
+  QXCM_QXALCM('d', cm.NCM, cm.characters_needed, st);
+  KVRCMF(unit, cm, 0, ctx().part<KVDEBG>().DEBG, st);
+  return !st.failed();
+}
 
 }  // namespace morvick::fuzzing
 

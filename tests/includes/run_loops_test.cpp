@@ -324,11 +324,9 @@ class ServantClosureTest : public test::BinaryFileTest {
     loop_record().MMNCOL = 5;
 
     // x1: components 1 and 3 exogenous, 3 shocked by 10; s1 exogenous,
-    // shocked by 21 per cent: the shock work file as the closure and shock
-    // statements make it.  Two endogenous components stand for as many
+    // shocked by 21 per cent, U 0.2: the shock work file as the closure and
+    // shock statements make it.  Two endogenous components stand for as many
     // equations here (the servant does not check the count).
-    test::put_statements({"exogenous x1 1 3 s1 ;", "rest endogenous ;", "shock x1 3 = 10 ;",
-                          "shock s1 = 21 ;"});
     const int32_t unit = create("run.swk");
     const std::vector<int32_t> ncp{4, 1}, nind{1, 0}, sets{1};
     const ClosureVariables condensed{
@@ -337,7 +335,10 @@ class ServantClosureTest : public test::BinaryFileTest {
         .arguments = {.var_info = true, .vcnind = nind, .vcstn = sets, .set_info = true,
                       .sets = model_set_view()},
         .equations = 2};
-    write_closure_and_shocks(unit, condensed, {}, qxcm(), 0.1f, st);
+    test::put_statements({"exogenous x1 1 3 s1 ;", "rest endogenous ;", "shock x1 3 = 10 ;",
+                          "shock s1 = 21 ;", "Harwell parameter = 0.2 ;"});
+    float u = 0.0f;
+    write_closure_and_shocks(unit, condensed, {}, qxcm(), u, st);
     ASSERT_FALSE(st.failed()) << st << terminal_text();
     close(unit);
     kvun1(11) = open_old("run.swk");
@@ -372,7 +373,7 @@ TEST_F(ServantClosureTest, TheFirstPassReadsTheClosureAndMakesThePassShares) {
   // The closure, the U parameter bit for bit, and the shares of pass 1 of
   // 2: 10 / 2 for the change, 21 % as 10.5 % and 10.5 / 1.105 % after it.
   EXPECT_EQ(closure_counts().TSHOCK, 2);
-  EXPECT_EQ(kvpf1(18), std::bit_cast<int32_t>(0.1f));
+  EXPECT_EQ(kvpf1(18), std::bit_cast<int32_t>(0.2f));
   EXPECT_EQ(z5.SHOCK[0], 5.0f);
   EXPECT_EQ(z5.SHOCK[1], 10.5f);
   EXPECT_EQ(std::string(z5.SHENV.begin(), z5.SHENV.begin() + 5), "xnsns");

@@ -35,6 +35,7 @@
 #include "tests/includes/setup_calls_support.h"
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
+#include "tests/support/store_statements.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick {
@@ -500,6 +501,15 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
        check_ssl_sup, Next::own_error, 1},
       {"E-This program cannot solve equations", [] { setup_record().head.flags[1] = true; },
        refuse_equations, Next::own_error, 1},
+      // A simulation's shocks with no closure statement (KVCLOS finds none)
+      // stop the run at its decisions, before any file is opened.
+      {"E-Shocks without a closure",
+       [] {
+         main_program().command_file = true;
+         setup_record().head.flags[4] = true;
+         test::put_statements({"verbal description = shocks only ;", "shock s = 1 ;"});
+       },
+       run_setup_decisions, Next::failed_callee, 1},
   };
   for (const Case& c : cases) {
     fresh();

@@ -16,6 +16,7 @@
 #include "datafiles/char_arrays.h"
 #include "datafiles/creation_info.h"
 #include "datafiles/matrices.h"
+#include "datafiles/real_writer.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -107,7 +108,10 @@ class ClosureStatements : public BinaryFileTest {
     close(u);
     return path("old").string();
   }
-  // shocks.har: "VSHK" 4 x 3 holding 0.5, 1.0, ... 6.0 and "XSHK" 3 values.
+  // shocks.har, each array holding 0.5, 1.0, ... in file order: "VSHK"
+  // 4 x 3, "XSHK" 3 values; v's 12 values laid out as 3 x 4 ("VTRN") and
+  // as 12 x 1 ("VCOL"); 4 x 3 with set and element names, over (COM,REG)
+  // ("VSET") and over (COM,RGR) ("VRGR").
   void shock_file() {
     const int32_t u = create("shocks.har");
     Status st;
@@ -115,9 +119,54 @@ class ClosureStatements : public BinaryFileTest {
     for (std::size_t k = 0; k < 12; ++k) v[k] = 0.5f * static_cast<float>(k + 1);
     PUTRM(u, "VSHK", v, 4, 3, 4, 3, "Shocks to v", st);
     PUTRM(u, "XSHK", v, 3, 1, 3, 1, "Shocks to x", st);
+    PUTRM(u, "VTRN", v, 3, 4, 3, 4, "Shocks to v, transposed", st);
+    PUTRM(u, "VCOL", v, 12, 1, 12, 1, "Shocks to v in a column", st);
     EXPECT_TRUE(st.blank()) << st;
+    array_with_names(u, "VSET", v, "REG", {"r1", "r2", "r3"});
+    array_with_names(u, "VRGR", v, "RGR", {"r3", "r2", "r1"});
     close(u);
   }
+  // A 4 x 3 array over COM and the set second (elements named) at header.
+  void array_with_names(int32_t u, std::string_view header, const std::vector<float>& v,
+                        std::string_view second, const std::vector<std::string>& elements) {
+    TextArray set_names(7, 12);
+    set_names.assign(0, "COM");
+    set_names.assign(1, second);
+    TextArray stel(7, 12);
+    const std::vector<std::string> all{"c1", "c2", "c3", "c4", elements[0], elements[1],
+                                       elements[2]};
+    for (std::size_t k = 0; k < all.size(); ++k) stel.assign(k, all[k]);
+    const std::vector<int32_t> positions{0, 0}, elad{1, 5};
+    const Extents7 d{4, 3, 1, 1, 1, 1, 1}, one{1, 1, 1, 1, 1, 1, 1};
+    Status st;
+    PUT7RE(u, header, v, d, one, d, /*re=*/true, /*dimension_check=*/true, /*acdim=*/2,
+           fixed("VSHOCK", 12), /*set_info=*/true, set_names, "kk", positions, elad,
+           /*mmel=*/7, stel, fixed("Shocks to v with names", 70), /*echo=*/false, st);
+    EXPECT_TRUE(st.blank()) << st;
+  }
+
+  // The U parameter (as its bits) and the counts of the closure on the
+  // shock work file file, as the closure reader of a simulation takes them.
+  Status read_back(const std::string& file, int32_t& uword) {
+    Status st;
+    if (!closure_tables_) {
+      ZXINC1_ALLCVC(4, st);
+      ZXINC5_ALLMLI(30, st);
+      ZXINC5_ALLSH(30, st);
+      if (st.failed()) return st;
+      closure_tables_ = true;
+    }
+    ZXINC1& z1 = zxinc1();
+    z1.NUMCVC = 4;
+    std::copy(m.vncp.begin(), m.vncp.end(), z1.CVCNCP.begin());
+    const int32_t in = open_old(file);
+    KVRESL(in, uword, st);
+    close(in);
+    return st;
+  }
+
+ private:
+  bool closure_tables_ = false;  // the closure reader's tables allocated
 };
 
 TEST_F(ClosureStatements, ClosuresAndShocksFromTheStatements) {
@@ -159,9 +208,15 @@ TEST_F(ClosureStatements, ClosuresAndShocksFromTheStatements) {
       {{"exogenous w ;", "rest endogenous ;", R"(shock w(REG,"c2") = -1 ;)"},
        16,
        {{0, 12, 0, 0}, {}, {12, 0, 3, 1}, {}, {0, 3, 0, 0}, {4, 5, 6}, {-1, -1, -1}}},
-      // Selected from the whole variable's array: the exogenous ones.
+      // Selected from the whole variable's array: the exogenous ones; the
+      // same from an array that names the variable's sets and elements.
       {{R"(exogenous v(COM,"r2") ;)", "rest endogenous ;",
         R"(shock v = select from file shk header "VSHK" ;)"},
+       24,
+       {{4, 0, 0, 0}, {5, 6, 7, 8}, {8, 12, 3, 1}, {1, 2, 3, 4, 9, 10, 11, 12}, {4, 0, 0, 0},
+        {5, 6, 7, 8}, {2.5f, 3, 3.5f, 4}}},
+      {{R"(exogenous v(COM,"r2") ;)", "rest endogenous ;",
+        R"(shock v = select from file SHK header "VSET" ;)"},
        24,
        {{4, 0, 0, 0}, {5, 6, 7, 8}, {8, 12, 3, 1}, {1, 2, 3, 4, 9, 10, 11, 12}, {4, 0, 0, 0},
         {5, 6, 7, 8}, {2.5f, 3, 3.5f, 4}}},
@@ -258,10 +313,11 @@ TEST_F(ClosureStatements, FaultsAreReportedWithTheirStatements) {
       {{v_exo, rest, R"(shock v = select from file other header "VSHK" ;)"}, 16,
        "E-Unknown logical file", "'other' is not a logical file of this run."},
       {{v_exo, rest, R"(shock v = select from file SHK header "XSHK" ;)"}, 16,
-       "E-Shock array of the wrong size",
-       R"(not one for each of the 12 components of the variable.)"},
+       "E-Shock array of the wrong size", R"(The array at header "XSHK" is of size 3,)"},
       {{v_exo, rest, R"(shock x = select from file SHK header "XSHK" ;)"}, 16,
        "E-No exogenous component to shock", "No component of 'x' selected here is exogenous."},
+      {{v_exo, rest, R"(shock v = select from file SHK header "VSHOCK" ;)"}, 16,
+       "E-Error in shock statement", "A header has at most 4 characters."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statements.back());
@@ -303,23 +359,16 @@ TEST_F(ClosureStatements, TheClosureReaderTakesTheShockWorkFileWritten) {
   put_statements(statements);
   const int32_t out = create("run.swk");
   Status st;
-  write_closure_and_shocks(out, vars(20), {}, qxcm(), 0.25f, st);
+  float u = 0.0f;
+  write_closure_and_shocks(out, vars(20), {}, qxcm(), u, st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   close(out);
 
-  ZXINC1_ALLCVC(4, st);
-  ZXINC5_ALLMLI(30, st);
-  ZXINC5_ALLSH(30, st);
-  ASSERT_TRUE(st.blank()) << st;
-  ZXINC1& z1 = zxinc1();
-  ZXINC5& z5 = zxinc5();
-  z1.NUMCVC = 4;
-  std::copy(m.vncp.begin(), m.vncp.end(), z1.CVCNCP.begin());
-  const int32_t in = open_old("run.swk");
   int32_t uword = 0;
-  KVRESL(in, uword, st);
-  close(in);
+  st = read_back("run.swk", uword);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
+  const ZXINC1& z1 = zxinc1();
+  const ZXINC5& z5 = zxinc5();
   const ClosureCounts& n = closure_counts();
   EXPECT_EQ(Ints(z1.EXCMP.begin(), z1.EXCMP.begin() + 4), want.exo_counts);
   EXPECT_EQ(Ints(z5.EXLST.begin(), z5.EXLST.begin() + n.nexlst), want.exo_list);
@@ -328,17 +377,97 @@ TEST_F(ClosureStatements, TheClosureReaderTakesTheShockWorkFileWritten) {
   EXPECT_EQ(Ints(z1.SHCOMP.begin(), z1.SHCOMP.begin() + 4), want.shock_counts);
   EXPECT_EQ(Ints(z5.SHLST.begin(), z5.SHLST.begin() + n.nshlst), want.shock_list);
   EXPECT_EQ(std::vector<float>(z5.SHOCK.begin(), z5.SHOCK.begin() + n.TSHOCK), want.shocks);
-  EXPECT_EQ(uword, std::bit_cast<int32_t>(0.25f));
+  EXPECT_EQ(uword, std::bit_cast<int32_t>(kDefaultUParameter));
+  EXPECT_EQ(u, kDefaultUParameter);
 }
 
-TEST_F(ClosureStatements, NothingIsWrittenWhenAStatementIsRefused) {
-  put_statements({"exogenous v ;", "rest endogenous ;", "shock x = 1 ;"});
-  const int32_t out = create("run.swk");
-  Status st;
-  write_closure_and_shocks(out, vars(16), {}, qxcm(), 0.25f, st);
-  close(out);
-  EXPECT_EQ(st, "E-Shock on an endogenous component");
-  EXPECT_TRUE(file_bytes(path("run.swk")).empty());
+// Numbers, arrays and statements the component must refuse before it
+// writes anything, each with its message and status; and the U parameter
+// that the shock work file carries, read back as a simulation reads it.
+TEST_F(ClosureStatements, RefusedStatementsWriteNothingAndTheUParameterIsTheStatements) {
+  shock_file();
+  const std::string v_exo = "exogenous v ;", x_exo = "exogenous x ;", rest = "rest endogenous ;",
+                    all_exo = "exogenous v w x s ;";
+  const auto select = [](std::string_view var, std::string_view header) {
+    return "shock " + std::string(var) + " = select from file SHK header \"" +
+           std::string(header) + "\" ;";
+  };
+  struct Case {
+    Lines statements;
+    int64_t equations;
+    const char* status;  // blank: written, with the U parameter u
+    const char* line;
+    float u;
+  };
+  const Case cases[] = {
+      // Component numbers outside their variable, in a closure statement
+      // and in a shock statement; more of them than the variable has.
+      {{"exogenous v 13 ;", rest}, 15, "E-Component number out of range",
+       "Component number 13 chosen is out of range.", 0},
+      {{v_exo, rest, "shock v 13 = 7 ;"}, 16, "E-Component number out of range",
+       "Variable 'v' only has 12 components.", 0},
+      {{"exogenous x 0 ;", rest}, 27, "E-Component number out of range",
+       "Component number 0 chosen is out of range.", 0},
+      {{"exogenous v 0 ;", rest}, 27, "E-Component number out of range",
+       "Component number 0 chosen is out of range.", 0},
+      {{"exogenous s 1000000 ;", rest}, 27, "E-Component number out of range",
+       "Component number 1000000 chosen is out of range.", 0},
+      {{"exogenous x 5 ;", rest}, 27, "E-Component number out of range",
+       "Variable 'x' only has 3 components.", 0},
+      {{"exogenous x 1-5 ;", rest}, 25, "E-Component number out of range",
+       "The number of components nominated (5) is out of range.", 0},
+      // Arrays of other sizes than the variable's: too many values, v's
+      // values laid out as REG x COM or as a column, named over a subset.
+      {{x_exo, rest, select("x", "VSHK")}, 25, "E-Shock array of the wrong size",
+       "not of the size of variable 'x', 3.", 0},
+      {{v_exo, rest, select("v", "VTRN")}, 16, "E-Shock array of the wrong size",
+       R"(The array at header "VTRN" is of size 3x4,)", 0},
+      {{v_exo, rest, select("v", "VCOL")}, 16, "E-Shock array of the wrong size",
+       R"(The array at header "VCOL" is of size 12,)", 0},
+      {{v_exo, rest, select("v", "VRGR")}, 16, "E:Check-on-read fatal error",
+       "Set at argument 2 on file is 'RGR' but expected 'REG'.", 0},
+      // The U parameter: the statement's, or 0.1 without one; outside
+      // (0, 1] or not a number it is refused.
+      {{all_exo, "Harwell parameter = 0.25 ;"}, 0, "", "", 0.25f},
+      {{all_exo, "Harwell parameter = 1 ;"}, 0, "", "", 1.0f},
+      {{all_exo}, 0, "", "", 0.1f},
+      {{all_exo, "Harwell parameter = 0 ;"}, 0, "E-Harwell parameter out of range",
+       "must be above 0 and at most 1.", 0},
+      {{all_exo, "Harwell parameter = 1.5 ;"}, 0, "E-Harwell parameter out of range",
+       "must be above 0 and at most 1.", 0},
+      {{all_exo, "Harwell parameter = half ;"}, 0,
+       "E-Expected real number in Command file statement", "Expected real number after", 0},
+      // Shocks with no closure statement.
+      {{"shock s = 1 ;"}, 0, "E-Shocks without a closure", "Shocks need a closure", 0},
+      {{"verbal description = only shocks ;", "ashock s = 1 ;"}, 0, "E-Shocks without a closure",
+       "Shocks need a closure", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements.back());
+    put_statements(c.statements);
+    clear_terminal();
+    std::filesystem::remove(path("run.swk"));
+    const int32_t out = create("run.swk");
+    Status st;
+    float u = -1.0f;
+    write_closure_and_shocks(out, vars(c.equations), {.files = files}, qxcm(), u, st);
+    close(out);
+    if (*c.status == '\0')
+      EXPECT_TRUE(st.blank()) << st << terminal_text();
+    else
+      EXPECT_EQ(st, c.status) << terminal_text();
+    EXPECT_FALSE(qxbas1().internal_error) << terminal_text();
+    if (st.failed()) {
+      EXPECT_TRUE(wrote(c.line)) << terminal_text();
+      EXPECT_TRUE(file_bytes(path("run.swk")).empty());
+      continue;
+    }
+    EXPECT_EQ(u, c.u);
+    int32_t uword = 0;
+    st = read_back("run.swk", uword);
+    EXPECT_TRUE(st.blank()) << st << terminal_text();
+    EXPECT_EQ(uword, std::bit_cast<int32_t>(c.u));
+  }
 }
 
 }  // namespace

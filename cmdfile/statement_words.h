@@ -1,5 +1,8 @@
 // The words of one statement of the Command-file store, read one after
-// another from an offset, and the report of a fault at one of them.
+// another from an offset, and the report of a fault at one of them: the
+// one splitter of stored statements into words, which the lookups
+// (cmdfile/statement_lookups.h), the names of a run's files and the
+// readers of closure, shock and choice statements share.
 //
 // Offsets start at 1 (the statement's first character); the store keeps
 // one blank between words and quoted words whole, so a word runs to the
@@ -11,8 +14,8 @@
 //   while (next_word(cm, num, pos, word, first, pos)) { ... }
 //   statement_fault(cm, num, first, R"(\n '%t' is wrong here.)", R"(\x)", word,
 //                   "E-Wrong word", "KVDEMO", st);
-#ifndef MORVICK_SIMULATION_STATEMENT_WORDS_H
-#define MORVICK_SIMULATION_STATEMENT_WORDS_H
+#ifndef MORVICK_CMDFILE_STATEMENT_WORDS_H
+#define MORVICK_CMDFILE_STATEMENT_WORDS_H
 
 #include <cstdint>
 #include <string_view>
@@ -21,6 +24,10 @@
 #include "tables/stores.h"
 
 namespace morvick {
+
+// Statement num's first and last places in CMCH (1-based), when num is a
+// statement of the store (used or not) with a sound place.
+bool statement_place(const QXCM& cm, int64_t num, int64_t& s, int64_t& e);
 
 // Statement num of the store (used or not); empty when there is none.
 std::string_view statement_of(const QXCM& cm, int64_t num);

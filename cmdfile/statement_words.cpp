@@ -1,4 +1,4 @@
-#include "simulation/statement_words.h"
+#include "cmdfile/statement_words.h"
 
 #include <algorithm>
 
@@ -8,14 +8,19 @@
 
 namespace morvick {
 
-std::string_view statement_of(const QXCM& cm, int64_t num) {
+bool statement_place(const QXCM& cm, int64_t num, int64_t& s, int64_t& e) {
   const int64_t n =
       std::min<int64_t>(cm.NCM, static_cast<int64_t>(std::min(cm.CMST.size(), cm.CMEN.size())));
-  if (num < 1 || num > n) return {};
-  int64_t s = cm.CMST[static_cast<std::size_t>(num - 1)];
+  if (num < 1 || num > n) return false;
+  s = cm.CMST[static_cast<std::size_t>(num - 1)];
   if (s < 0) s = -s;
-  const int64_t e = cm.CMEN[static_cast<std::size_t>(num - 1)];
-  if (s < 1 || e < s || e > static_cast<int64_t>(cm.CMCH.size())) return {};
+  e = cm.CMEN[static_cast<std::size_t>(num - 1)];
+  return s >= 1 && e >= s && e <= static_cast<int64_t>(cm.CMCH.size());
+}
+
+std::string_view statement_of(const QXCM& cm, int64_t num) {
+  int64_t s = 0, e = 0;
+  if (!statement_place(cm, num, s, e)) return {};
   return {cm.CMCH.data() + (s - 1), static_cast<std::size_t>(e - s + 1)};
 }
 
