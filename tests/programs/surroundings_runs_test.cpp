@@ -1,6 +1,7 @@
 // Runs started in surroundings a user does not see, on morvick-gen's files
 // beside a copy of the program: a standard stream closed by the shell
-// ("<&-", ">&-", "2>&-") and a current folder removed before the start.
+// ("<&-", ">&-", "2>&-"), a current folder removed before the start, and
+// input files saved by an editor with a UTF-8 byte-order mark.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,6 +27,8 @@ using morvick::test::Outcome;
 // folder are compiled as one unit.
 namespace surroundings_runs {
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // How a run is started.
 struct Start {
@@ -164,6 +167,44 @@ TEST_F(SurroundingsRuns, AFolderRemovedBeforeTheStartIsRefusedAtOnce) {
   // One look at the folder, not hundreds of tries with pauses (seconds).
   EXPECT_LT(e.seconds, 3.0) << e.o.out;
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
+}
+
+// A UTF-8 byte-order mark that an editor put at the very start of the
+// Command file or of a Stored-input file is passed over; anywhere else it
+// is part of the text (here, of the first word of a statement).
+TEST_F(SurroundingsRuns, AByteOrderMarkStartingAnInputFileIsPassedOver) {
+  const std::string cmf = file_text(dir_ / "run.cmf");
+  const std::size_t second_line = cmf.find('\n') + 1;
+  const struct {
+    std::string what;
+    std::string command_file;
+    std::string stored_input;  // with -sti when not empty
+    int code;
+    std::string line;  // a line of the terminal
+  } cases[] = {
+      {"Command file", std::string(kByteOrderMark) + cmf, "", 0,
+       "  (The program has completed without error.)"},
+      {"Stored-input file", cmf, std::string(kByteOrderMark) + "cmf\nrun.cmf\n", 0,
+       "  (The program has completed without error.)"},
+      {"Command file, second line",
+       cmf.substr(0, second_line) + std::string(kByteOrderMark) + cmf.substr(second_line), "", 1,
+       "  %% Unknown keyword '" + std::string(kByteOrderMark) + "file'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"aggdata.har", "weights.har", "run.log"}) fs::remove(dir_ / f);
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << c.command_file;
+    std::vector<std::string> args = {"-cmf", "run.cmf"};
+    if (!c.stored_input.empty()) {
+      std::ofstream(dir_ / "run.sti", std::ios::binary) << c.stored_input;
+      args = {"-sti", "run.sti"};
+    }
+    const Ended e = run_started(args, {});
+    ASSERT_FALSE(e.killed) << e.o.out;
+    EXPECT_EQ(e.o.code, c.code) << e.o.out;
+    EXPECT_TRUE(has_line(e.o, c.line)) << e.o.out;
+    EXPECT_EQ(fs::exists(dir_ / "aggdata.har"), c.code == 0) << e.o.out;
+  }
 }
 
 }  // namespace
