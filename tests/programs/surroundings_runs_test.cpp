@@ -1,7 +1,9 @@
 // Runs started in surroundings a user does not see, on morvick-gen's files
 // beside a copy of the program: a standard stream closed by the shell
-// ("<&-", ">&-", "2>&-"), a current folder removed before the start, and
-// input files saved by an editor with a UTF-8 byte-order mark.
+// ("<&-", ">&-", "2>&-"), a current folder removed before the start, input
+// files saved by an editor with a UTF-8 byte-order mark, and a LOG or
+// Display file named like a data file, refused, which must leave no file
+// under a staging name and reach the terminal.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include "tests/programs/generated_folder.h"
 
 namespace fs = std::filesystem;
+using morvick::test::content_hash;
 using morvick::test::file_text;
 using morvick::test::lines_of;
 using morvick::test::Outcome;
@@ -204,6 +207,60 @@ TEST_F(SurroundingsRuns, AByteOrderMarkStartingAnInputFileIsPassedOver) {
     EXPECT_EQ(e.o.code, c.code) << e.o.out;
     EXPECT_TRUE(has_line(e.o, c.line)) << e.o.out;
     EXPECT_EQ(fs::exists(dir_ / "aggdata.har"), c.code == 0) << e.o.out;
+  }
+}
+
+// A LOG named like a data file is refused once the Command file names the
+// data files, and a Display file named like one once they are opened: the
+// refusal reaches the terminal, whatever -lon or -los asked, the file
+// written under a staging name until then is removed, and no closing line
+// names it.
+TEST_F(SurroundingsRuns, ARefusedLogOrDisplayFileLeavesNoStagingFile) {
+  const std::string cmf = file_text(dir_ / "run.cmf");
+  const struct {
+    std::vector<std::string> words;  // after -cmf run.cmf
+    std::string added;               // to the Command file
+    std::string named;               // the data file named
+    std::string report;              // the refusal's first line
+    std::string status;
+  } cases[] = {
+      {{"-los", "indicators.har"}, "", "indicators.har", "  %% The LOG file 'indicators.har'",
+       "   (E-One file in two roles)"},
+      {{"-lon", "indicators.har"}, "", "indicators.har", "  %% The LOG file 'indicators.har'",
+       "   (E-One file in two roles)"},
+      {{"-log", "indicators.har"}, "", "indicators.har", "  %% The LOG file 'indicators.har'",
+       "   (E-One file in two roles)"},
+      {{}, "xdisplay DTRADE ;\ndisplay file = aggdata.har ;\n", "aggdata.har",
+       "  %% The name of the output file with logical name 'AGGDATA'",
+       "   (E-Display file is same as for another file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.empty() ? c.added : c.words[0]);
+    for (const fs::directory_entry& d : fs::directory_iterator(dir_)) {
+      const std::string f = d.path().filename().string();
+      if (f.starts_with("aggdata.har") || f.starts_with("weights.har") || f == "run.log" ||
+          f.starts_with("qxxx"))
+        fs::remove(d.path());
+    }
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf << c.added;
+    const std::size_t indicators = content_hash(dir_ / "indicators.har");
+    std::vector<std::string> args = {"-cmf", "run.cmf"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const Ended e = run_started(args, {});
+    ASSERT_FALSE(e.killed) << e.o.out;
+    EXPECT_EQ(e.o.code, 1) << e.o.out;
+    EXPECT_TRUE(has_line(e.o, c.status)) << e.o.out;
+    EXPECT_TRUE(has_line(e.o, "  (The program terminated with an error.)")) << e.o.out;
+    // The lines from the refusal on name no staging file.
+    const auto report = std::find(e.o.lines.begin(), e.o.lines.end(), c.report);
+    EXPECT_NE(report, e.o.lines.end()) << e.o.out;
+    for (auto l = report; l != e.o.lines.end(); ++l) {
+      EXPECT_EQ(l->find(".qxnew"), std::string::npos) << e.o.out;
+      EXPECT_EQ(l->find("(Display file is"), std::string::npos) << e.o.out;
+    }
+    for (const fs::directory_entry& d : fs::directory_iterator(dir_))
+      EXPECT_FALSE(d.path().filename().string().starts_with(c.named + ".qxnew")) << d.path();
+    EXPECT_EQ(content_hash(dir_ / "indicators.har"), indicators);
   }
 }
 
