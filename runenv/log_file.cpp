@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -171,11 +172,13 @@ void QXTLOG(std::string_view identity, Status& st) {
     int32_t width_used = 0;
     OPSEQ2(unit, name, "nwk", "formatted", 0, width_used, opened, st);
     if (trace_failed(st, "QXTLOG")) return;
-    // Another name helps only where this one is taken (by a folder, or a
-    // file that could not be replaced); a refusal of the disk (full, over
-    // a size limit) or of the system meets any other name as well.
-    bool taken = false;
-    if (!opened && (io::exists(sig(name), taken) != 0 || !taken)) break;
+    // Another name helps only where this one is taken (by a folder, a
+    // link, or a file that could not be replaced); a refusal of the disk
+    // (full, over a size limit) or of the system meets any other name as
+    // well.
+    std::error_code ec;
+    if (!opened && !std::filesystem::exists(std::filesystem::symlink_status(sig(name), ec)))
+      break;
   }
   if (!opened) {
     temporary_log_not_made(name);
