@@ -190,6 +190,7 @@ bool Reader::next_line(std::string_view& raw, bool& end) {
   // What lies beyond the buffer is lost, but the line is read to its end,
   // and no further than a bound: a line that has not ended by then (a file
   // without line ends) is refused as too long rather than waited on.
+  io::pass_byte_order_mark(unit_);
   io::LineRead got;
   const int32_t r =
       io::read_line_bounded(unit_, std::span<char>(buffer_, sizeof buffer_), io::kUnendedLine, got);

@@ -195,6 +195,7 @@ class HowMuchDataParser {
     std::size_t stored = 0;
     bool longer = false;
     int64_t usable_end = 0;
+    io::pass_byte_order_mark(a_.unit);
     const int32_t r = read_measured_line(a_.unit, raw_, stored, longer, usable_end);
     if (r == io::kEndOfFile) {
       if (a_.nothing_found) return Line::stop;

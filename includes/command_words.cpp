@@ -246,7 +246,8 @@ Next servant_mode(const CommandWord& w) {
 
 // Words that are not options go to the front of the run environment's list;
 // any left is an error (a servant may keep a redirection "2>" and its
-// file).
+// file), each named on a line of its own first, as an unknown key is in
+// its status.
 Next non_option_words() {
   QXBAS1& b = qxbas1();
   const MainProgram& m = main_program();
@@ -263,8 +264,12 @@ Next non_option_words() {
     if (!m.words[i].is_option) ++non_options;
   }
   if (mslave().servant && non_options == 2 && fequal(b.extra_words[0], "2>")) non_options = 0;
-  if (non_options > 0) return own_error("E-Found unknown options on command line");
-  return Next::go_on;
+  if (non_options == 0) return Next::go_on;
+  for (std::size_t i = 0; i < non_options; ++i) {
+    QXTO1(R"(\n \%\% Unexpected word on command line: %t)", b.extra_words[i], 0, errmes());
+    if (errmes().failed()) return Next::failed_callee;
+  }
+  return own_error("E-Found unknown options on command line");
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ class TerminalAnswer {
   }
 
   Read read_stored() {
+    io::pass_byte_order_mark(sti_unit_);
     r_ = io::read_line_bounded(sti_unit_, buffer_, io::kUnendedLine, got_line_);
     if (r_ != io::kEndOfFile) return Read::line;
     if (state_ == 'u') {

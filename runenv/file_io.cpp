@@ -273,6 +273,15 @@ class FileUnit {
     return 0;
   }
 
+  // At the very start of the file only: past a UTF-8 byte-order mark.
+  void pass_byte_order_mark() {
+    if (begin_sequential_read(Form::formatted) != 0 || position() != 0) return;
+    std::size_t avail = 0;
+    if (fill(3, avail) != 0) return;
+    static constexpr std::byte kMark[3] = {std::byte{0xEF}, std::byte{0xBB}, std::byte{0xBF}};
+    if (avail >= 3 && std::memcmp(buf_.get() + pos_, kMark, 3) == 0) pos_ += 3;
+  }
+
   // One line, of which at most out.size() characters are kept and the rest
   // is read past, but no further than limit characters of the line in all
   // (limit at least out.size()): a line that goes on past them is left
@@ -1290,6 +1299,11 @@ int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRe
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return r;
   return f->read_line(out, length, rest, context);
+}
+
+void pass_byte_order_mark(int32_t unit) {
+  FileUnit* f = nullptr;
+  if (unit != 0 && find(unit, f) == 0) f->pass_byte_order_mark();
 }
 
 int32_t read_line_within(int32_t unit, std::span<char> out, std::size_t* length, bool& cut) {

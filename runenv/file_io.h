@@ -167,6 +167,15 @@ using LineRest = bool (*)(void* context, std::string_view piece);
 int32_t read_line(int32_t unit, std::span<char> out, std::size_t* length, LineRest rest,
                   void* context);
 
+// Before a line is read from a text file that an editor may have saved
+// with a UTF-8 byte-order mark (the Command file, a Stored-input file, a
+// text data file): when nothing of the file has been read yet (or it has
+// been rewound) and it begins with the mark, the mark is passed over, as a
+// CR before an LF is.  Anywhere else its bytes are ordinary characters.
+// Nothing happens for the console; a failure to look is left to the read
+// that follows, which meets it.
+void pass_byte_order_mark(int32_t unit);
+
 // The most characters of one line that the readers of answers and of
 // Command files read while they look for its end: a line that has not
 // ended by then is refused.

@@ -9,6 +9,7 @@
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/run_control.h"
 
 namespace morvick {
 
@@ -27,6 +28,40 @@ bool write_clash(std::string_view role, std::string_view name, const RunFile& ot
 
 // Renames a waiting output onto its own name; the result of the rename.
 int32_t give_its_name(const WaitingOutput& w) { return io::rename_connected(w.unit, w.name); }
+
+// The report of a file found in two roles, the status "E-One file in two
+// roles" traced under routine.
+void refuse_clash(std::string_view role, std::string_view name, const RunFile& other,
+                  std::string_view routine, Status& st) {
+  if (write_clash(role, sig(name), other, st)) {
+    fail_traced("E-One file in two roles", routine, st);
+  } else {
+    PERET(routine);
+  }
+}
+
+// A waiting output refused: what it recorded on stops (the LOG, from here
+// on the terminal alone; the store-inputs file; the report file), its
+// staging file is closed and removed, and it is no longer a file of the
+// run nor waits.
+void drop(const WaitingOutput& w) {
+  Status mine;
+  char log_state = 'n';
+  int32_t unit = 0;
+  QXLOG(log_state, unit, mine);
+  if ((log_state == 'l' || log_state == 'b') && unit == w.unit) QXSLOG(false, unit, 'n', mine);
+  bool on = false;
+  QXSIF(on, unit, mine);
+  if (on && unit == w.unit) QXSSIF(false, 0);
+  QXRPT(on, unit, mine);
+  if (on && unit == w.unit) QXSRPT(false, 0);
+  (void)io::close(w.unit, io::Disposition::remove);
+  RunFileRoles& r = run_file_roles();
+  std::erase_if(r.files, [&](const RunFile& f) {
+    return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
+  });
+  std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
+}
 
 }  // namespace
 
@@ -62,11 +97,7 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
     note_run_file(role, name, use, group);
     return true;
   }
-  if (write_clash(role, sig(name), *other, st)) {
-    fail_traced("E-One file in two roles", routine, st);
-  } else {
-    PERET(routine);
-  }
+  refuse_clash(role, name, *other, routine, st);
   return false;
 }
 
@@ -99,7 +130,16 @@ void forget_run_output(std::string_view role) {
   std::erase_if(r.waiting, [&](const WaitingOutput& w) { return w.role == role; });
 }
 
-void settle_waiting_outputs(std::string_view routine, Status& st, char group) {
+bool drop_waiting_output(char group) {
+  for (const WaitingOutput& w : run_file_roles().waiting) {
+    if (w.group != group) continue;
+    drop(WaitingOutput(w));
+    return true;
+  }
+  return false;
+}
+
+bool settle_waiting_outputs(std::string_view routine, Status& st, char group) {
   std::vector<WaitingOutput>& waiting = run_file_roles().waiting;
   for (auto it = waiting.begin(); it != waiting.end();) {
     if (group != ' ' && it->group != group) {
@@ -107,17 +147,27 @@ void settle_waiting_outputs(std::string_view routine, Status& st, char group) {
       continue;
     }
     const WaitingOutput w = *it;
-    if (!run_file_is_free(w.role, w.name, FileUse::output, w.group, routine, st)) return;
+    if (const RunFile* clash = clashing_run_file(w.name, FileUse::output, w.group)) {
+      // Dropped before the report, so that a LOG refused has the report
+      // reach the terminal.
+      const RunFile other = *clash;
+      drop(w);
+      refuse_clash(w.role, w.name, other, routine, st);
+      return true;
+    }
+    note_run_file(w.role, w.name, FileUse::output, w.group);
     it = waiting.erase(it);
     if (const int32_t r = give_its_name(w)) {
       QXTO2(R"(\n \%\% The %t could not be given its name )", "'%t':", w.role, w.name, 0, 0, st);
-      if (trace_failed(st, routine)) return;
+      if (trace_failed(st, routine)) return false;
       QXTIOS(r);
-      return fail_traced(w.group == 'l' ? std::string("E-Unable to open log file")
-                                        : "E-Unable to open " + w.role,
-                         routine, st);
+      fail_traced(w.group == 'l' ? std::string("E-Unable to open log file")
+                                 : "E-Unable to open " + w.role,
+                  routine, st);
+      return false;
     }
   }
+  return false;
 }
 
 void settle_waiting_outputs_at_stop(bool run_failed) {

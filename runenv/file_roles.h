@@ -115,15 +115,23 @@ void wait_for_name(WaitingOutput w);
 // and then deselected): it is no longer a file of the run, nor waits.
 void forget_run_output(std::string_view role);
 
+// An output of group refused while it waits for its name: its staging file
+// is closed and removed, it is no longer a file of the run, and what it
+// recorded stops (a LOG: output goes on to the terminal alone, so that the
+// refusal is seen there whatever -lon or -los asked; the store-inputs
+// file; the report file).  False when no output of group waits.
+bool drop_waiting_output(char group);
+
 // Once the run knows its inputs (the Command file read, or for group 'v'
 // the data files named): gives each waiting output (of group only, unless
 // it is blank) its own name when it clashes with no file of the run (the
 // staging file is renamed over the file of that name); otherwise the
-// report and status of run_file_is_free, and the output stays under its
-// staging name.  A failed rename ends with "E-Unable to open log file" for
-// a LOG, else "E-Unable to open <role>".  A failure is traced under
-// routine.
-void settle_waiting_outputs(std::string_view routine, Status& st, char group = ' ');
+// output is dropped (drop_waiting_output), then the report and status of
+// run_file_is_free follow, and the answer is true.  A failed rename ends
+// with "E-Unable to open log file" for a LOG, else "E-Unable to open
+// <role>", the output staying under its staging name.  A failure is
+// traced under routine.
+bool settle_waiting_outputs(std::string_view routine, Status& st, char group = ' ');
 
 // At the stop, silently: an output still waiting takes its own name only
 // when the run ended without error (every file it named was checked

@@ -2,7 +2,9 @@
 // file's file-name lines.
 #include "runenv/log_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"
 
@@ -112,6 +115,21 @@ void drop_unfinished_log(int32_t new_unit) {
         name, "", 0, 0, said);
 }
 
+// No file can be made in the current folder: the folder and why, on the
+// terminal (no LOG is open yet).  No name was tried, so none is given.
+void temporary_log_refused_by_folder(const std::string& folder, int32_t why) {
+  Status said;
+  const std::string shown = folder.empty() ? std::string("(unknown)") : folder;
+  if (why == ENOENT) {
+    QXTO2(R"(\n \%\% Unable to create the temporary LOG file: the current folder)",
+          R"(\n  \b'%t'\b has been removed.)", shown, "", 0, 0, said);
+    return;
+  }
+  QXTO2(R"(\n \%\% Unable to create the temporary LOG file: no file can be made in)",
+        R"(\n  the current folder \b'%t'.)", shown, "", 0, 0, said);
+  QXTIOS(why);
+}
+
 // The temporary LOG could not be made: its name and, when known, the
 // system's reason, on the terminal (no LOG is open yet).
 void temporary_log_not_made(std::string_view name) {
@@ -135,6 +153,14 @@ void QXTLOG(std::string_view identity, Status& st) {
   const std::string_view log_suffix =
       std::string_view(suffix).substr(0, static_cast<std::size_t>(suffix_length));
 
+  // A folder that is gone, or that takes no new file, is refused before
+  // any name is tried: every name would fail alike.
+  std::string folder;
+  if (const int32_t why = current_folder_takes_files(folder)) {
+    temporary_log_refused_by_folder(folder, why);
+    return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
+  }
+
   // The temporary LOG is not echoed when it opens.
   QXSEFO(false);
   std::string name(30, ' ');
@@ -146,9 +172,13 @@ void QXTLOG(std::string_view identity, Status& st) {
     int32_t width_used = 0;
     OPSEQ2(unit, name, "nwk", "formatted", 0, width_used, opened, st);
     if (trace_failed(st, "QXTLOG")) return;
-    // A write the disk refused (full, or over a size limit) fails under
-    // any other name as well.
-    if (!opened && oseq().omess == 3 && oseq().iostat_known != 0) break;
+    // Another name helps only where this one is taken (by a folder, a
+    // link, or a file that could not be replaced); a refusal of the disk
+    // (full, over a size limit) or of the system meets any other name as
+    // well.
+    std::error_code ec;
+    if (!opened && !std::filesystem::exists(std::filesystem::symlink_status(sig(name), ec)))
+      break;
   }
   if (!opened) {
     temporary_log_not_made(name);

@@ -3,6 +3,7 @@
 // processes are started from their words with posix_spawnp.
 #include "runenv/os_services.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -111,6 +112,43 @@ bool command_words(std::string_view line, std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+// ---- The process's surroundings ----------------------------------------------
+
+void open_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is taken: this one, the lower ones being open.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened < 0 || opened == fd) continue;
+    (void)::dup2(opened, fd);
+    (void)::close(opened);
+  }
+}
+
+int32_t current_folder_takes_files(std::string& folder) {
+  folder.clear();
+  char buf[PATH_MAX + 1];
+  bool removed = false;
+  if (::getcwd(buf, sizeof buf) != nullptr) {
+    folder = buf;
+  } else {
+    removed = errno == ENOENT;
+    // A removed folder has no path of its own any more; the system still
+    // tells the one it had, marked " (deleted)".
+    const ssize_t n = ::readlink("/proc/self/cwd", buf, sizeof buf - 1);
+    if (n > 0) {
+      folder.assign(buf, static_cast<std::size_t>(n));
+      constexpr std::string_view kDeleted = " (deleted)";
+      if (folder.ends_with(kDeleted)) folder.resize(folder.size() - kDeleted.size());
+    }
+  }
+  struct stat sb {};
+  if (::stat(".", &sb) != 0) return errno > 0 ? errno : ENOENT;
+  if (removed || sb.st_nlink == 0) return ENOENT;
+  if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno > 0 ? errno : EACCES;
+  return 0;
+}
 
 // ---- QXJOBS ------------------------------------------------------------------
 

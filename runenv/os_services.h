@@ -34,6 +34,22 @@ struct PauseCount {
 };
 inline PauseCount& pause_count() { return ctx().part<PauseCount>(); }
 
+// ---- The process's surroundings ---------------------------------------------
+
+// Opens on /dev/null each of the standard input, output and error that the
+// process was started without, so that no file the run opens takes its
+// number: a LOG on descriptor 0 would be read as the answers, one on 1 or 2
+// would get the terminal's lines.  Called first thing, before any file is
+// opened.
+void open_closed_standard_streams();
+
+// Whether a new file can be made in the current folder: 0 when it can,
+// else why not, as an error number: ENOENT when the folder has been
+// removed, or the system's answer for a folder one may not write into
+// (EACCES, EROFS).  folder gets the folder's path as far as it is known
+// (empty when it is not).
+int32_t current_folder_takes_files(std::string& folder);
+
 // ---- QXJOBS ----------------------------------------------------------------
 
 // The number of processors the system has online.

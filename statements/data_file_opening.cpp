@@ -603,6 +603,9 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
       if (trace_failed(st, kNtds)) return;
       if (length < 1 || LDSPF < 1) return fail_internal("E-FLEN/LDSPF problem", kNtds, st);
       if (!same_name_text(AFN[at].substr(0, static_cast<std::size_t>(length)), display)) continue;
+      // A Display file written under a staging name until now is removed
+      // with it, and no closing line names it.
+      if (drop_waiting_output('v')) kvlg1(5) = false;
       if (row <= NUMFL) {
         const char* what =
             kind == 1
@@ -627,8 +630,8 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
     }
   // A Display file that waited for the data files (named like one of them
   // in another way: another spelling of the path, a link) is refused now,
-  // or takes its name.
-  settle_waiting_outputs(kNtds, st, 'v');
+  // and removed, or takes its name.
+  if (settle_waiting_outputs(kNtds, st, 'v')) kvlg1(5) = false;
 }
 
 }  // namespace morvick

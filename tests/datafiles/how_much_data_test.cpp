@@ -76,6 +76,9 @@ TEST_F(HowMuchData, LinesThatRead) {
        "row"},
       {"0 2 ;\n", {0, 2, 1, 1, 1, 1, 1}, 2, 'r', "row"},
       {"2 3 ;\r\n", {2, 3, 1, 1, 1, 1, 1}, 2, 'r', "row"},
+      // A byte-order mark at the very start of the file is passed over.
+      {"\xEF\xBB\xBF" "2 3 ;\n", {2, 3, 1, 1, 1, 1, 1}, 2, 'r', "row"},
+      {"\xEF\xBB\xBF! a comment line\n2 3 ;\n", {2, 3, 1, 1, 1, 1, 1}, 2, 'r', "row"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -155,6 +158,8 @@ TEST_F(HowMuchData, FaultsAreExplained) {
       {"2 coefficient ;", "no coefficient name was specified"},
       {"2 3 2147483648 ;", "encoutered unexpected word '2147483648'"},
       {"-2 ;", "encoutered unexpected word '-2'"},
+      // Elsewhere than at the start of the file a byte-order mark is text.
+      {"2 \xEF\xBB\xBF" "3 ;", "encoutered unexpected word '\xEF\xBB\xBF" "3'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

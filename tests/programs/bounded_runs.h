@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,28 @@ inline pid_t start_feeder(const StandardInput& in, int write_fd, int read_fd) {
 
 }  // namespace bounded_detail
 
+// Reads what the child pid writes to fd, appending it to out, until fd
+// ends or the deadline passes; then the child is killed and the answer is
+// true.  after_read, when given, is called after each piece.
+inline bool read_until_deadline(int fd, pid_t pid, std::chrono::steady_clock::time_point deadline,
+                                std::string& out, const std::function<void()>& after_read = {}) {
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      return true;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (after_read) after_read();
+  }
+}
+
 inline Bounded run_bounded(const std::string& program, const std::filesystem::path& dir,
                            const std::vector<std::string>& args,
                            rlim_t file_limit = RLIM_INFINITY, int seconds = 60,
@@ -110,22 +133,7 @@ inline Bounded run_bounded(const std::string& program, const std::filesystem::pa
   }
   ::close(fds[1]);
   if (feeder > 0) ::close(feed[0]);
-  const auto deadline = start + std::chrono::seconds(seconds);
-  char buf[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::kill(pid, SIGKILL);
-      b.killed = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    b.o.out.append(buf, static_cast<std::size_t>(n));
-  }
+  b.killed = read_until_deadline(fds[0], pid, start + std::chrono::seconds(seconds), b.o.out);
   ::close(fds[0]);
   int status = 0;
   rusage usage{};

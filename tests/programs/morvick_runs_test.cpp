@@ -122,15 +122,24 @@ TEST_F(MorvickRuns, BothStoredInputAndCommandFileIsRefusedWithoutTheBanner) {
   EXPECT_EQ(log.back().size(), std::string(" This run ended at HH:MM:SS on DD-MON-YYYY").size());
 }
 
+// A stray word (not an option) is named on a line of its own before the
+// status, as an unknown key is in its status.
 TEST_F(MorvickRuns, AnOwnWordErrorEndsWithItsStatus) {
   struct Case {
     std::vector<std::string> args;
     std::string status;
+    std::vector<std::string> named = {};  // lines before the status, in order
   };
   const std::vector<Case> cases = {
       {{"-steps=2"}, R"(E-Options on command line allowed only if also have "-cmf")"},
       {{"-cmf", "r.cmf", "-deb=401"}, R"(E-"-deb=" value out of range)"},
-      {{"-cmf", "r.cmf", "foo"}, "E-Found unknown options on command line"},
+      {{"-cmf", "r.cmf", "foo"},
+       "E-Found unknown options on command line",
+       {"  %% Unexpected word on command line: foo"}},
+      {{"-cmf", "r.cmf", "run.log", "-nrp", "x y"},
+       "E-Found unknown options on command line",
+       {"  %% Unexpected word on command line: run.log",
+        "  %% Unexpected word on command line: x y"}},
   };
   for (const Case& c : cases) {
     fs::remove(dir() / "qxxx1.log");
@@ -146,6 +155,10 @@ TEST_F(MorvickRuns, AnOwnWordErrorEndsWithItsStatus) {
     EXPECT_EQ(std::vector<std::string>(o.lines.begin() + static_cast<std::ptrdiff_t>(at),
                                        o.lines.begin() + static_cast<std::ptrdiff_t>(at) + 6),
               expected);
+    std::vector<std::string> named;
+    for (std::size_t k = 0; k < at; ++k)
+      if (o.lines[k].find("Unexpected word") != std::string::npos) named.push_back(o.lines[k]);
+    EXPECT_EQ(named, c.named) << o.out;
   }
 }
 

@@ -167,9 +167,11 @@ TEST_F(BasicOptionsTest, StoringInputsStartsTheFileWithBatch) {
 // A file chosen over an existing one, before the run knows which files it
 // reads, is written under a staging name: it takes its own name once the
 // run's files are known, and deselecting it deletes only what it wrote.
+// Refused then (it is a file the run reads), it is removed and stores
+// nothing more.
 TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
-  for (const bool deselect : {true, false}) {
-    const std::string name = deselect ? "dropped.sti" : "kept.sti";
+  for (const std::string name : {"dropped.sti", "refused.sti", "kept.sti"}) {
+    const bool deselect = name == "dropped.sti";
     SCOPED_TRACE(name);
     test::write_file(name, "an earlier file\n");
     Selection s;
@@ -178,7 +180,20 @@ TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
     ASSERT_TRUE(st.blank()) << st;
     EXPECT_EQ(read_file(name), "an earlier file\n");
     ASSERT_TRUE(fs::exists(name + ".qxnew"));
-    if (deselect) {
+    if (name == "refused.sti") {
+      note_run_file("Command file", name, FileUse::input, 'c');
+      EXPECT_TRUE(settle_waiting_outputs("TEST", st));
+      EXPECT_TRUE(st == "E-One file in two roles") << st;
+      EXPECT_FALSE(fs::exists(name + ".qxnew"));
+      EXPECT_EQ(read_file(name), "an earlier file\n");
+      EXPECT_TRUE(run_file_roles().waiting.empty());
+      bool storing = true;
+      int32_t unit = 0;
+      Status mine;
+      QXSIF(storing, unit, mine);
+      EXPECT_FALSE(storing);
+      EXPECT_TRUE(has_line(terminal_lines(), "  %% The store-inputs file 'refused.sti'"));
+    } else if (deselect) {
       st = apply('-', "sif", s);
       ASSERT_TRUE(st.blank()) << st;
       EXPECT_FALSE(fs::exists(name + ".qxnew"));
@@ -187,7 +202,7 @@ TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
       EXPECT_EQ(clashing_run_file(name, FileUse::input, 'c'), nullptr);
     } else {
       EXPECT_NE(clashing_run_file(name, FileUse::input, 'c'), nullptr);
-      settle_waiting_outputs("TEST", st);
+      EXPECT_FALSE(settle_waiting_outputs("TEST", st));
       ASSERT_TRUE(st.blank()) << st;
       EXPECT_FALSE(fs::exists(name + ".qxnew"));
       io::close_all();

@@ -97,6 +97,44 @@ TEST_F(FileIoTest, CrLfTextReadsLikeItsLfTwin) {
   EXPECT_EQ(lines_of(path("cr-end.txt")), std::vector<std::string>{"a\r"});
 }
 
+// A reader that asks passes over a UTF-8 byte-order mark at the very start
+// of a text file (again after a rewind), and only there.
+TEST_F(FileIoTest, AByteOrderMarkIsPassedOverAtTheStartOfTheFileOnly) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {mark + "first\r\nsecond\n", {"first", "second"}},
+      {"first\n" + mark + "second\n", {"first", mark + "second"}},
+      {mark + mark + "x\n", {mark + "x"}},
+      {"\xEF\xBB" "x\n", {"\xEF\xBB" "x"}},
+      {mark, {}},
+      {mark + "\n", {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    put_file(path("marked.txt"), c.bytes);
+    open_unit(path("marked.txt"), io::OpenStatus::old_file, io::Form::formatted);
+    for (int pass = 1; pass <= 2; ++pass) {
+      std::vector<std::string> lines;
+      std::string field(80, '?');
+      std::size_t n = 0;
+      for (;;) {
+        io::pass_byte_order_mark(kUnit);
+        if (io::read_line(kUnit, field, &n) != 0) break;
+        lines.emplace_back(field.substr(0, n));
+      }
+      EXPECT_EQ(lines, c.lines) << "pass " << pass;
+      ASSERT_EQ(io::rewind(kUnit), 0);
+    }
+    ASSERT_EQ(io::close(kUnit), 0);
+  }
+  // A reader that does not ask reads the mark as text.
+  put_file(path("marked.txt"), mark + "first\n");
+  EXPECT_EQ(lines_of(path("marked.txt")), std::vector<std::string>{mark + "first"});
+}
+
 TEST_F(FileIoTest, LongLineIsCutToTheFieldAndTheRestSkipped) {
   const std::string long_line = std::string(1000, 'a') + std::string(1000, 'b');
   put_file(path("long.txt"), long_line + "\r\nnext\n");

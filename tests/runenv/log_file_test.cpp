@@ -2,6 +2,7 @@
 // file-name lines.
 #include "runenv/log_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "runenv/clocks.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
+#include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/units.h"
@@ -118,6 +120,41 @@ TEST_F(LogFileTest, TemporaryLogTakesTheNextFreeName) {
   const int32_t unit = temporary_log();
   EXPECT_EQ(flushed(unit, "qxxx2.log"), kHeading);
   EXPECT_EQ(log_file_text(temp_dir() / "qxxx1.log"), "someone else's\n");
+}
+
+// Another name is tried only where the last one is taken: a folder of the
+// first name gives way to the next name; a current folder that is gone is
+// refused before any name is tried, at once, naming the folder.
+TEST_F(LogFileTest, TemporaryLogTriesAnotherNameOnlyForATakenName) {
+  fs::create_directory(temp_dir() / "qxxx1.log");
+  const int32_t unit = temporary_log();
+  EXPECT_EQ(flushed(unit, "qxxx2.log"), kHeading);
+  Status closed;
+  QXSLOG(false, unit, 'n', closed);
+  ASSERT_EQ(io::close(unit), 0);
+
+  const fs::path gone = temp_dir() / "gone";
+  fs::create_directory(gone);
+  clear_terminal();
+  pause_count() = PauseCount{};
+  Status st;
+  {
+    test::InTempDir inside(gone);
+    fs::remove(gone);
+    QXTLOG(kLogIdentity, st);
+  }
+  EXPECT_EQ(st, "E-Unable to open temporary log file");
+  EXPECT_EQ(pause_count().pauses, 0);
+  const std::vector<std::string> lines = terminal_lines();
+  EXPECT_TRUE(
+      test::has_line(lines, "  %% Unable to create the temporary LOG file: the current folder"));
+  // The folder's line, which a long name breaks in two.
+  std::string joined;
+  for (const std::string& l : lines)
+    joined += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
+  EXPECT_NE(joined.find(" '" + gone.string() + "' has been removed."), std::string::npos)
+      << joined;
+  EXPECT_EQ(terminal_text().find("qxxx"), std::string::npos) << terminal_text();
 }
 
 TEST_F(LogFileTest, TemporaryLogFailsAfterTwoHundredNames) {
