@@ -69,6 +69,42 @@ TEST_F(DataFileRuns, AMissingInputEndsTheRun) {
   EXPECT_TRUE(has(o, "(ERROR RETURN FROM ROUTINE: KVOADF)")) << o.out;
 }
 
+// A file that is not there is reported with the folder in which its name
+// was looked up: the folder the run was started in, with the name's own
+// folder part taken from there.
+TEST_F(DataFileRuns, AMissingInputNamesTheFolderItWasLookedForIn) {
+  struct Case {
+    const char* what;
+    std::string start;         // the folder the run is started in, below dir_
+    std::string command_file;  // as given after -cmf
+    std::string detail;        // the name the Command file gives DETAIL
+    std::string folder;        // the folder named, below dir_
+  };
+  const Case cases[] = {
+      {"started in another folder", "elsewhere", "../run.cmf", "detail.har", "elsewhere"},
+      {"a name with a folder part", "", "run.cmf", "./inputs/../missing/detail.har", "missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string cmf = command_file_;
+    const std::size_t at = cmf.find("detail.har");
+    ASSERT_NE(at, std::string::npos);
+    cmf.replace(at, 10, c.detail);
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+    const fs::path start = (dir_ / c.start).lexically_normal();
+    fs::create_directories(start);
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", c.command_file}, start);
+    EXPECT_EQ(o.code, 1) << o.out;
+    const fs::path folder = (dir_ / c.folder).lexically_normal();
+    EXPECT_TRUE(morvick::test::has_block(
+        o.lines, {"  %% UNABLE TO OPEN EXISTING FILE '" + c.detail + "'.",
+                  "   (Looked for in the folder '" + folder.string() + "'.)",
+                  "   It seems that the file does not exist."}))
+        << o.out;
+  }
+}
+
 TEST_F(DataFileRuns, AnOutputNamedLikeAnInputLeavesTheInput) {
   std::string cmf = command_file_;
   const std::size_t at = cmf.find("aggdata.har");
