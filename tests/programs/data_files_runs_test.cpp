@@ -42,6 +42,16 @@ class DataFileRuns : public ::testing::Test {
     return o.out.find(text) != std::string::npos;
   }
   std::string bytes(const char* file) { return morvick::test::file_text(dir_ / file); }
+  // Writes the example's Command file with its first `from` replaced by
+  // `to`; false when it has no `from`.
+  bool write_command_file(const std::string& from, const std::string& to) {
+    std::string cmf = command_file_;
+    const std::size_t at = cmf.find(from);
+    if (at == std::string::npos) return false;
+    cmf.replace(at, from.size(), to);
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+    return true;
+  }
 
   fs::path dir_;
   std::string command_file_;
@@ -86,11 +96,7 @@ TEST_F(DataFileRuns, AMissingInputNamesTheFolderItWasLookedForIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string cmf = command_file_;
-    const std::size_t at = cmf.find("detail.har");
-    ASSERT_NE(at, std::string::npos);
-    cmf.replace(at, 10, c.detail);
-    std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+    ASSERT_TRUE(write_command_file("detail.har", c.detail));
     const fs::path start = (dir_ / c.start).lexically_normal();
     fs::create_directories(start);
     const Outcome o =
@@ -105,12 +111,25 @@ TEST_F(DataFileRuns, AMissingInputNamesTheFolderItWasLookedForIn) {
   }
 }
 
+// A misspelt logical name is refused with a note on where the program's
+// logical names come from, but not in the form of a damaged file's report
+// (its unit and full name), which would make the table file look broken.
+TEST_F(DataFileRuns, AMisspeltLogicalNameSaysWhereTheNamesComeFrom) {
+  ASSERT_TRUE(write_command_file("file DETAIL =", "file DETIAL ="));
+  const Outcome o = run();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(morvick::test::has_block(
+      o.lines,
+      {"  %% Unknown logical file name 'DETIAL'.",
+       "  %% The logical file names of this program are those its Auxiliary Table file lists."}))
+      << o.out;
+  EXPECT_FALSE(has(o, "[Unit is")) << o.out;
+  EXPECT_FALSE(has(o, "File is:")) << o.out;
+  EXPECT_TRUE(has(o, "E-Unknown logical file name")) << o.out;
+}
+
 TEST_F(DataFileRuns, AnOutputNamedLikeAnInputLeavesTheInput) {
-  std::string cmf = command_file_;
-  const std::size_t at = cmf.find("aggdata.har");
-  ASSERT_NE(at, std::string::npos);
-  cmf.replace(at, 11, "./detail.har");
-  std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+  ASSERT_TRUE(write_command_file("aggdata.har", "./detail.har"));
   const std::string detail = bytes("detail.har");
   const Outcome o = run();
   EXPECT_EQ(o.code, 1) << o.out;
