@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -290,6 +291,20 @@ void general_advice(Status& st) {
         0, st);
 }
 
+// The folder in which a name that could not be opened was looked up: the
+// folder part of its full name taken from the current folder, so that a run
+// started in the wrong folder says which one it searched.  Nothing when the
+// current folder cannot be read (it may have been removed).
+void looked_in_folder(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(std::string(name), ec);
+  if (ec) return;
+  // One line however long (as a file's full name is given), so that the
+  // folder can be copied whole.
+  QXTOWE('t', 0, 'x',
+         "  (Looked for in the folder '" + full.lexically_normal().parent_path().string() + "'.)");
+}
+
 // Why OPSFPN could not open the file.
 void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
   const OSEQ& o = oseq();
@@ -319,6 +334,7 @@ void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
   } else {
     QXTO1(R"(\n \%\% UNABLE TO OPEN EXISTING FILE \b'%t'.)", name, 0, st);
     if (trace_failed(st, "OPSFPN")) return;
+    looked_in_folder(name);
     switch (o.omess) {
       case 1:
         QXTO1(R"( It seems that the file may be in use in %s.)", "another application", 0, st);

@@ -98,10 +98,11 @@ int32_t known_logical_file(Opening& o, int64_t num, int32_t n, Status& st) {
   if (failed(st)) return 0;
   // The names the statement is held against come from the table file: a
   // name it does not list is the Command file's mistake or that file's
-  // damage, so it is named too.
+  // damage, so the note says where the names come from.  It leaves out the
+  // unit and full name a damaged file's report gives: a misspelt name is
+  // the usual cause, and the table file is not to look broken.
   QXTOWE('t', 0, 'x', " %% The logical file names of this program are those its Auxiliary Table"
                       " file lists.");
-  QXTUN(kvun1(kAXTUN));
   fail("E-Unknown logical file name", st);
   return 0;
 }

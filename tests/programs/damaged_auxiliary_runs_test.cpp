@@ -188,6 +188,7 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
     const char* file;
     std::function<void(std::string&)> damage;
     std::vector<std::string> lines;  // parts of lines the report holds
+    int full_names = 1;              // lines "File is: <the file's full name>"
   };
   const std::vector<Case> cases = {
       {"a data file cut in a record", "detail.har",
@@ -233,12 +234,15 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
        {"Unable to read character data with header 'CSRT'.",
         "number of strings specified is 1."}},
       // The Command file's statement is held against the names the table
-      // file lists: the refusal names that file too.
+      // file lists: the refusal says where the names come from, without
+      // the full name of a damaged file's report (a misspelt name in the
+      // Command file is the usual cause).
       {"a logical file name the table file lists changed", "morvick.axt",
        [](std::string& b) { b.replace(b.find("DETAIL              "), 6, "DETAIM"); },
        {"%% Semantic error in Command file statement number 1 near",
         "%% Unknown logical file name 'DETAIL'.",
-        "%% The logical file names of this program are those its Auxiliary Table file lists."}},
+        "%% The logical file names of this program are those its Auxiliary Table file lists."},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,7 +254,7 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
     put(c.file, intact);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_EQ(containing(o, "File is: " + (dir_ / c.file).string()), 1) << o.out;
+    EXPECT_EQ(containing(o, "File is: " + (dir_ / c.file).string()), c.full_names) << o.out;
     for (const std::string& line : c.lines) EXPECT_EQ(containing(o, line), 1) << line << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
   }

@@ -42,6 +42,16 @@ class DataFileRuns : public ::testing::Test {
     return o.out.find(text) != std::string::npos;
   }
   std::string bytes(const char* file) { return morvick::test::file_text(dir_ / file); }
+  // Writes the example's Command file with its first `from` replaced by
+  // `to`; false when it has no `from`.
+  bool write_command_file(const std::string& from, const std::string& to) {
+    std::string cmf = command_file_;
+    const std::size_t at = cmf.find(from);
+    if (at == std::string::npos) return false;
+    cmf.replace(at, from.size(), to);
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+    return true;
+  }
 
   fs::path dir_;
   std::string command_file_;
@@ -69,12 +79,57 @@ TEST_F(DataFileRuns, AMissingInputEndsTheRun) {
   EXPECT_TRUE(has(o, "(ERROR RETURN FROM ROUTINE: KVOADF)")) << o.out;
 }
 
+// A file that is not there is reported with the folder in which its name
+// was looked up: the folder the run was started in, with the name's own
+// folder part taken from there.
+TEST_F(DataFileRuns, AMissingInputNamesTheFolderItWasLookedForIn) {
+  struct Case {
+    const char* what;
+    std::string start;         // the folder the run is started in, below dir_
+    std::string command_file;  // as given after -cmf
+    std::string detail;        // the name the Command file gives DETAIL
+    std::string folder;        // the folder named, below dir_
+  };
+  const Case cases[] = {
+      {"started in another folder", "elsewhere", "../run.cmf", "detail.har", "elsewhere"},
+      {"a name with a folder part", "", "run.cmf", "./inputs/../missing/detail.har", "missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(write_command_file("detail.har", c.detail));
+    const fs::path start = (dir_ / c.start).lexically_normal();
+    fs::create_directories(start);
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", c.command_file}, start);
+    EXPECT_EQ(o.code, 1) << o.out;
+    const fs::path folder = (dir_ / c.folder).lexically_normal();
+    EXPECT_TRUE(morvick::test::has_block(
+        o.lines, {"  %% UNABLE TO OPEN EXISTING FILE '" + c.detail + "'.",
+                  "   (Looked for in the folder '" + folder.string() + "'.)",
+                  "   It seems that the file does not exist."}))
+        << o.out;
+  }
+}
+
+// A misspelt logical name is refused with a note on where the program's
+// logical names come from, but not in the form of a damaged file's report
+// (its unit and full name), which would make the table file look broken.
+TEST_F(DataFileRuns, AMisspeltLogicalNameSaysWhereTheNamesComeFrom) {
+  ASSERT_TRUE(write_command_file("file DETAIL =", "file DETIAL ="));
+  const Outcome o = run();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_TRUE(morvick::test::has_block(
+      o.lines,
+      {"  %% Unknown logical file name 'DETIAL'.",
+       "  %% The logical file names of this program are those its Auxiliary Table file lists."}))
+      << o.out;
+  EXPECT_FALSE(has(o, "[Unit is")) << o.out;
+  EXPECT_FALSE(has(o, "File is:")) << o.out;
+  EXPECT_TRUE(has(o, "E-Unknown logical file name")) << o.out;
+}
+
 TEST_F(DataFileRuns, AnOutputNamedLikeAnInputLeavesTheInput) {
-  std::string cmf = command_file_;
-  const std::size_t at = cmf.find("aggdata.har");
-  ASSERT_NE(at, std::string::npos);
-  cmf.replace(at, 11, "./detail.har");
-  std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+  ASSERT_TRUE(write_command_file("aggdata.har", "./detail.har"));
   const std::string detail = bytes("detail.har");
   const Outcome o = run();
   EXPECT_EQ(o.code, 1) << o.out;

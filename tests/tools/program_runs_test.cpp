@@ -64,37 +64,47 @@ TEST(ProgramRuns, ValuesOfIntegerArraysAndLettersAreDamaged) {
 
 TEST(ProgramRuns, AFailureNamesTheDamagedFileOnlyInItsReport) {
   const std::string path = "/r/morvick.axt";
+  constexpr DamagedInput other = DamagedInput::other;
+  constexpr DamagedInput command = DamagedInput::command_file;
+  constexpr DamagedInput table = DamagedInput::table_file;
+  // The note under a logical file name the table file does not list.
+  const std::string table_note =
+      " %% The logical file names of this program are those its Auxiliary Table file lists.";
   struct Case {
     std::string what;
     std::string output;
-    bool command_file;
+    DamagedInput input;
     bool named;
   };
   const std::vector<Case> cases = {
       {"the table file's report", " %% The Auxiliary Table file '" + path + "' is damaged: x.",
-       false, true},
-      {"the file on the unit", "  [Unit is AXTUN ]\n  File is: " + path + "\n", false, true},
-      {"an error naming it", " ** ERROR reading '" + path + "'", false, true},
+       other, true},
+      {"the file on the unit", "  [Unit is AXTUN ]\n  File is: " + path + "\n", other, true},
+      {"an error naming it", " ** ERROR reading '" + path + "'", other, true},
       {"opened, then a bare failure",
        "(Opened, as binary, existing file '" + path + "'.)\n  **STOP since error during read\n",
-       false, false},
-      {"an information line", " (%%Information. Retained file '" + path + "'.)", false, false},
-      {"another file named", "  File is: /r/detail.har", false, false},
-      {"the Command file's reader", " %% Found a Control Character in the Command file", true,
+       other, false},
+      {"an information line", " (%%Information. Retained file '" + path + "'.)", other, false},
+      {"another file named", "  File is: /r/detail.har", other, false},
+      {"the Command file's reader", " %% Found a Control Character in the Command file", command,
        true},
-      {"a statement the Command file lacks", "  in your Command file.)", true, true},
+      {"a statement the Command file lacks", "  in your Command file.)", command, true},
       {"a file the Command file names that is not there",
        "  %% UNABLE TO OPEN EXISTING FILE 'detail.hXr'.\n   It seems that the file does not exist.",
-       true, true},
+       command, true},
       {"a file that is not there in a data file's run",
-       "  %% UNABLE TO OPEN EXISTING FILE 'detail.hXr'.", false, false},
-      {"only the closing lines", "Inputs have been taken from the Command file\n run.cmf", true,
-       false},
-      {"the Command file's words in a data file's run", "  in your Command file.)", false, false},
+       "  %% UNABLE TO OPEN EXISTING FILE 'detail.hXr'.", other, false},
+      {"only the closing lines", "Inputs have been taken from the Command file\n run.cmf",
+       command, false},
+      {"the Command file's words in a data file's run", "  in your Command file.)", other, false},
+      {"the table file as the source of the names", table_note, table, true},
+      {"the table file's words in another file's run", table_note, other, false},
+      {"the table file in an information line", " (%%Information. Auxiliary Table file read.)",
+       table, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(failure_names_file(c.output, path, c.command_file), c.named);
+    EXPECT_EQ(failure_names_file(c.output, path, c.input), c.named);
   }
 }
 

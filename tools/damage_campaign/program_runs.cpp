@@ -139,7 +139,8 @@ std::vector<Damage> damaged_values(std::string_view bytes, std::size_t most) {
   return copies;
 }
 
-bool failure_names_file(std::string_view output, std::string_view path, bool command_file) {
+bool failure_names_file(std::string_view output, std::string_view path, DamagedInput input) {
+  const bool command_file = input == DamagedInput::command_file;
   for (std::size_t s = 0; s < output.size();) {
     std::size_t e = output.find('\n', s);
     if (e == std::string_view::npos) e = output.size();
@@ -156,6 +157,9 @@ bool failure_names_file(std::string_view output, std::string_view path, bool com
     // A file the Command file names that cannot be opened is reported by
     // the name the Command file gave.
     if (command_file && has("UNABLE TO OPEN")) return true;
+    // The program has one table file: its reports name it so.
+    if (input == DamagedInput::table_file && has("Auxiliary Table file") && report_line)
+      return true;
   }
   return false;
 }
@@ -379,7 +383,10 @@ class Campaign {
     if (code == 4) return {Outcome::internal_error, detail, false};
     if (code == 1 || code == 2) {
       const std::string path = (r.folder / r.damaged).string();
-      return {Outcome::own_error, detail, failure_names_file(output, path, r.damaged == "run.cmf"),
+      const DamagedInput input = r.damaged == "run.cmf"            ? DamagedInput::command_file
+                                 : r.damaged == program_name_ + ".axt" ? DamagedInput::table_file
+                                                                       : DamagedInput::other;
+      return {Outcome::own_error, detail, failure_names_file(output, path, input),
               output.find("(E-Arithmetic error)") != std::string::npos};
     }
     return {Outcome::crash, "exit " + std::to_string(code), false};

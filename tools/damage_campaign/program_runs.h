@@ -50,14 +50,19 @@ namespace morvick::campaign {
 // over the file.  A file that is not a chain of records gives none.
 std::vector<Damage> damaged_values(std::string_view bytes, std::size_t most = 0);
 
+// Which input of a run is damaged, where that decides what names it.
+enum class DamagedInput { other, command_file, table_file };
+
 // Whether the terminal output of a failed run names the file at path as
 // the one at fault: a line holding the path that is a line of a failure
 // report (" %% ..." other than information and warnings, "File is: ...",
 // "... is damaged ...", an error or a stop).  The Command file of a run is
 // one, so a report line about "the Command file" or "your Command file"
 // names it too, and so does the report of a file it names that cannot be
-// opened ("UNABLE TO OPEN ... '<name>'", the name it gave) (command_file).
-bool failure_names_file(std::string_view output, std::string_view path, bool command_file);
+// opened ("UNABLE TO OPEN ... '<name>'", the name it gave).  So is the
+// program's Auxiliary Table file: a report line about "Auxiliary Table
+// file" names it.
+bool failure_names_file(std::string_view output, std::string_view path, DamagedInput input);
 
 struct RunSettings {
   std::string program;             // the program; its auxiliary files are beside it
