@@ -1,6 +1,8 @@
 #include "runenv/file_io.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -176,14 +178,12 @@ class FileUnit {
   const std::string& full_name() const { return full_name_; }
   void renamed(std::string full) { full_name_ = std::move(full); }
   bool device() const { return device_; }
-  // The file open on the unit, as the system knows it; false when it cannot
-  // tell.
-  bool identity(struct stat& sb) const { return fd_ >= 0 && ::fstat(fd_, &sb) == 0; }
   // Whether the unit's name is still its file (or names nothing, or cannot
   // be asked): false once another file or a link has taken the name.
   bool still_named() const {
     struct stat own {}, named {};
-    if (!identity(own) || ::lstat(full_name_.c_str(), &named) != 0) return true;
+    if (fd_ < 0 || ::fstat(fd_, &own) != 0 || ::lstat(full_name_.c_str(), &named) != 0)
+      return true;
     return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
   }
 
@@ -1087,33 +1087,33 @@ bool bad_name(std::string_view path) {
   return path.empty() || path.find('\0') != std::string_view::npos;
 }
 
+// The generation of the file open on fd, where the file system keeps one
+// (it changes each time an inode number is given to a new file); 0 and
+// known false where it does not.
+uint32_t generation_of(int fd, bool& known) {
+  long generation = 0;  // the system writes 32 bits of it
+  known = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+  return known ? static_cast<uint32_t>(generation) : 0;
+}
+
 // The files this process created by name (an open that made the file), by
-// their absolute names, each with the file it was made as.  A later open of
-// such a name must find that same file: one put in its place since (another
-// file moved there, a link to another file) is refused, so that nothing the
-// run writes for its own file goes into it.  Each made file is kept open
-// (pinned) until the process removes it or ends, so that its inode number
-// cannot be handed to a file made in its place after someone else deleted
-// it: the device and inode then name that one file.
+// their absolute names, each with the file it was made as: device, inode
+// and, where the file system keeps one, the inode's generation, which tells
+// the made file from a file made later on the same inode number once the
+// made one has been deleted.  A later open of such a name must find that
+// same file: one put in its place since (another file moved there, a link
+// to another file) is refused, so that nothing the run writes for its own
+// file goes into it.
 struct MadeFiles {
   struct Made {
     std::string name;
     dev_t device = 0;
     ino_t inode = 0;
-    int pin = -1;  // a descriptor of the made file, or -1
+    bool generation_known = false;
+    uint32_t generation = 0;
   };
   std::vector<Made> files;
 
-  MadeFiles() = default;
-  MadeFiles(const MadeFiles&) = delete;
-  MadeFiles& operator=(const MadeFiles&) = delete;
-  ~MadeFiles() {
-    for (const Made& m : files) unpin(m);
-  }
-
-  static void unpin(const Made& m) {
-    if (m.pin >= 0) ::close(m.pin);
-  }
   Made* find(std::string_view name) {
     for (Made& m : files)
       if (m.name == name) return &m;
@@ -1121,30 +1121,31 @@ struct MadeFiles {
   }
   // The file open on fd was made under name.
   void note(const std::string& name, int fd, const struct stat& sb) {
-    const int pin = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    Made made{name, sb.st_dev, sb.st_ino, false, 0};
+    made.generation = generation_of(fd, made.generation_known);
     if (Made* m = find(name)) {
-      unpin(*m);
-      *m = Made{name, sb.st_dev, sb.st_ino, pin};
+      *m = std::move(made);
       return;
     }
-    files.push_back(Made{name, sb.st_dev, sb.st_ino, pin});
+    files.push_back(std::move(made));
   }
   void forget(std::string_view name) {
-    std::erase_if(files, [&](const Made& m) {
-      if (m.name != name) return false;
-      unpin(m);
-      return true;
-    });
+    std::erase_if(files, [&](const Made& m) { return m.name == name; });
   }
   // The made file of one name is now under another.
   void moved(std::string_view from, const std::string& to) {
     forget(to);
     if (Made* m = find(from)) m->name = to;
   }
-  // False when name is a file this process made and sb is another file.
-  bool still_made(std::string_view name, const struct stat& sb) {
+  // False when name is a file this process made and the file open on fd
+  // (sb) is another file.
+  bool still_made(std::string_view name, int fd, const struct stat& sb) {
     const Made* m = find(name);
-    return m == nullptr || (m->device == sb.st_dev && m->inode == sb.st_ino);
+    if (m == nullptr) return true;
+    if (m->device != sb.st_dev || m->inode != sb.st_ino) return false;
+    bool known = false;
+    const uint32_t generation = generation_of(fd, known);
+    return !known || !m->generation_known || generation == m->generation;
   }
 };
 
@@ -1220,10 +1221,15 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   const std::string full = absolute_name(name);
   MadeFiles& made = made_files();
   struct stat sb {};
-  // Emptying a name the run made must not empty another file found there.
-  if (how.status == OpenStatus::replace_file && ::stat(name.c_str(), &sb) == 0 &&
-      !made.still_made(full, sb))
-    return kNotTheFileMade;
+  // Emptying a name the run made must not empty another file found there:
+  // what the name holds is opened without emptying and looked at first.
+  if (how.status == OpenStatus::replace_file && made.find(full) != nullptr) {
+    const int existing = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool other = existing >= 0 && ::fstat(existing, &sb) == 0 &&
+                       !made.still_made(full, existing, sb);
+    if (existing >= 0) ::close(existing);
+    if (other) return kNotTheFileMade;
+  }
   // Non-blocking, so that a FIFO nobody writes to cannot hold the open.
   const int fd = ::open(name.c_str(), flags | O_NONBLOCK, how.owner_only ? 0600 : 0666);
   if (fd < 0) return os_error();
@@ -1232,7 +1238,7 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
     ::close(fd);
     return r;
   }
-  if (how.status == OpenStatus::old_file && !made.still_made(full, sb)) {
+  if (how.status == OpenStatus::old_file && !made.still_made(full, fd, sb)) {
     ::close(fd);
     return kNotTheFileMade;
   }
