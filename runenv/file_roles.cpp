@@ -70,8 +70,11 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
   const RunFile* other = clashing_run_file(name, use, group);
   if (other == nullptr) {
     if (use == FileUse::output && !held_for_this_run(role, name, st)) {
-      if (st.failed()) PERET(routine);
-      else fail_traced("E-File in use by another run", routine, st);
+      if (st.failed()) {
+        PERET(routine);
+      } else {
+        fail_traced("E-File in use by another run", routine, st);
+      }
       return false;
     }
     note_run_file(role, name, use, group);
