@@ -175,12 +175,14 @@ void QXVMKCVB(std::string_view name, bool report, bool& converted, std::string& 
       // A failed copy is removed before the next try.
       std::error_code ec;
       std::filesystem::remove(std::string(sig(temporary)), ec);
+      io::forget_made(sig(temporary));
       if (trace_failed(st, kName)) return;
       continue;
     }
     if (static_cast<std::size_t>(KRSLL(temporary)) > convnm.size()) {
       std::error_code ec;
       std::filesystem::remove(std::string(sig(temporary)), ec);
+      io::forget_made(sig(temporary));
       return fail_internal("E-CONVNM not long enough", kName, st);
     }
     converted = true;

@@ -8,6 +8,7 @@
 #include "includes/run_setup_calls.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/os_services.h"
 #include "runenv/run_records.h"
 #include "tables/main_records.h"
 #include "tables/pass_records.h"
@@ -31,6 +32,7 @@ Next main_program_run_setup() {
     const Next next = phase();
     if (next != Next::go_on) return next;
   }
+  hold_at_test_point("set-up");
   return Next::go_on;
 }
 

@@ -191,14 +191,18 @@ void CommandLineReader::note_program_files() {
 
 // The LOG is opened as a new file, which deletes what is there: it may not
 // be a file the run reads that is known now (the Command file, the
-// Stored-input file, the program's own file, its auxiliary files).  The
-// LOG is noted among the run's files, so that the files named later are
-// checked against it.
+// Stored-input file, the program's own file, its auxiliary files), nor one
+// another run of the program is using.  The LOG is noted among the run's
+// files, so that the files named later are checked against it.
 bool CommandLineReader::log_is_not_an_input() {
   if (!b_.log_given && !b_.lon_given) return true;
   const std::string log_name(sig(b_.log_name));
   const RunFile* input = clashing_run_file(log_name, FileUse::output, 'l');
   if (input == nullptr) {
+    if (!held_for_this_run("LOG file", log_name, st_)) {
+      if (wrote_ok()) fail("E-File in use by another run");
+      return false;
+    }
     note_run_file("LOG file", log_name, FileUse::output, 'l');
     return true;
   }

@@ -35,6 +35,7 @@ int32_t close_once(int32_t unit, bool remove, const std::string& path) {
   if (!remove || path.empty()) return 0;
   std::error_code ec;
   std::filesystem::remove(path, ec);
+  if (!ec) io::forget_made(path);
   return ec ? static_cast<int32_t>(ec.value()) : 0;
 }
 

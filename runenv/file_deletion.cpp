@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
@@ -120,7 +121,7 @@ void QXTD1FL(std::string_view name, std::string_view method, Status& st) {
     if (path.find('\0') != std::string::npos) return;
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return;
-    std::filesystem::remove(path, ec);
+    if (std::filesystem::remove(path, ec)) io::forget_made(path);
     return;
   }
   fail_internal("E-Unexpected MethodToUse " + std::string(sig(method)), "QXTD1FL", st);

@@ -1,6 +1,8 @@
 #include "runenv/file_io.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -160,20 +162,6 @@ std::size_t intact_records(std::span<const std::span<const InBytes>> records,
   return intact;
 }
 
-// The absolute path of a name as opened: relative names are taken from the
-// current folder; "." steps are dropped; links are not resolved.
-std::string absolute_name(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  std::filesystem::path out;
-  for (const auto& part : abs) {
-    if (part == ".") continue;
-    out /= part;
-  }
-  return out.string();
-}
-
 class FileUnit {
  public:
   FileUnit(int fd, std::string full_name, const OpenRequest& how, int64_t size, bool device)
@@ -190,6 +178,14 @@ class FileUnit {
   const std::string& full_name() const { return full_name_; }
   void renamed(std::string full) { full_name_ = std::move(full); }
   bool device() const { return device_; }
+  // Whether the unit's name is still its file (or names nothing, or cannot
+  // be asked): false once another file or a link has taken the name.
+  bool still_named() const {
+    struct stat own {}, named {};
+    if (fd_ < 0 || ::fstat(fd_, &own) != 0 || ::lstat(full_name_.c_str(), &named) != 0)
+      return true;
+    return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+  }
 
   // Writes what is pending and closes the descriptor.
   int32_t finish() {
@@ -1100,7 +1096,83 @@ bool bad_name(std::string_view path) {
   return path.empty() || path.find('\0') != std::string_view::npos;
 }
 
+// The generation of the file open on fd, where the file system keeps one
+// (it changes each time an inode number is given to a new file); 0 and
+// known false where it does not.
+uint32_t generation_of(int fd, bool& known) {
+  long generation = 0;  // the system writes 32 bits of it
+  known = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+  return known ? static_cast<uint32_t>(generation) : 0;
+}
+
+// The files this process created by name (an open that made the file), by
+// their absolute names, each with the file it was made as: device, inode
+// and, where the file system keeps one, the inode's generation, which tells
+// the made file from a file made later on the same inode number once the
+// made one has been deleted.  A later open of such a name must find that
+// same file: one put in its place since (another file moved there, a link
+// to another file) is refused, so that nothing the run writes for its own
+// file goes into it.
+struct MadeFiles {
+  struct Made {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool generation_known = false;
+    uint32_t generation = 0;
+  };
+  std::vector<Made> files;
+
+  Made* find(std::string_view name) {
+    for (Made& m : files)
+      if (m.name == name) return &m;
+    return nullptr;
+  }
+  // The file open on fd was made under name.
+  void note(const std::string& name, int fd, const struct stat& sb) {
+    Made made{name, sb.st_dev, sb.st_ino, false, 0};
+    made.generation = generation_of(fd, made.generation_known);
+    if (Made* m = find(name)) {
+      *m = std::move(made);
+      return;
+    }
+    files.push_back(std::move(made));
+  }
+  void forget(std::string_view name) {
+    std::erase_if(files, [&](const Made& m) { return m.name == name; });
+  }
+  // The made file of one name is now under another.
+  void moved(std::string_view from, const std::string& to) {
+    forget(to);
+    if (Made* m = find(from)) m->name = to;
+  }
+  // False when name is a file this process made and the file open on fd
+  // (sb) is another file.
+  bool still_made(std::string_view name, int fd, const struct stat& sb) {
+    const Made* m = find(name);
+    if (m == nullptr) return true;
+    if (m->device != sb.st_dev || m->inode != sb.st_ino) return false;
+    bool known = false;
+    const uint32_t generation = generation_of(fd, known);
+    return !known || !m->generation_known || generation == m->generation;
+  }
+};
+
+MadeFiles& made_files() { return ctx().part<MadeFiles>(); }
+
 }  // namespace
+
+std::string absolute_name(std::string_view path) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(std::string(path), ec);
+  if (ec) return std::string(path);
+  std::filesystem::path out;
+  for (const auto& part : abs) {
+    if (part == ".") continue;
+    out /= part;
+  }
+  return out.string();
+}
 
 ReadFailure& read_failure() { return ctx().part<ReadFailure>(); }
 WriteFailure& write_failure() { return ctx().part<WriteFailure>(); }
@@ -1128,6 +1200,9 @@ std::string iostat_text(int32_t iostat) {
     case kNotRegularFile:
       return "The file is not a regular file (a pipe or FIFO, or a device); "
              "a binary file must be a regular file";
+    case kNotTheFileMade:
+      return "The file is no longer the one this run made: another file has been put "
+             "in its place";
     case 1001: return "Attempt to allocate an array that is already allocated";
     case 1003: return "Attempt to deallocate an array that is not allocated";
     default: break;
@@ -1152,14 +1227,29 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   if (how.status == OpenStatus::replace_file) flags |= O_CREAT | O_TRUNC;
   if (how.no_follow) flags |= O_NOFOLLOW;
   const std::string name(path);
+  const std::string full = absolute_name(name);
+  MadeFiles& made = made_files();
+  struct stat sb {};
+  // Emptying a name the run made must not empty another file found there:
+  // what the name holds is opened without emptying and looked at first.
+  if (how.status == OpenStatus::replace_file && made.find(full) != nullptr) {
+    const int existing = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool other = existing >= 0 && ::fstat(existing, &sb) == 0 &&
+                       !made.still_made(full, existing, sb);
+    if (existing >= 0) ::close(existing);
+    if (other) return kNotTheFileMade;
+  }
   // Non-blocking, so that a FIFO nobody writes to cannot hold the open.
   const int fd = ::open(name.c_str(), flags | O_NONBLOCK, how.owner_only ? 0600 : 0666);
   if (fd < 0) return os_error();
-  struct stat sb {};
   if (::fstat(fd, &sb) != 0 || S_ISDIR(sb.st_mode)) {
     const int32_t r = S_ISDIR(sb.st_mode) ? EISDIR : os_error();
     ::close(fd);
     return r;
+  }
+  if (how.status == OpenStatus::old_file && !made.still_made(full, fd, sb)) {
+    ::close(fd);
+    return kNotTheFileMade;
   }
   const bool device = !S_ISREG(sb.st_mode);
   // A binary file is read by its length and by positions: a pipe or a
@@ -1174,8 +1264,9 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
     ::close(fd);
     return r;
   }
+  if (how.status != OpenStatus::old_file) made.note(full, fd, sb);
   open_units().units[static_cast<std::size_t>(unit)] = std::make_unique<FileUnit>(
-      fd, absolute_name(name), how, device ? 0 : static_cast<int64_t>(sb.st_size), device);
+      fd, full, how, device ? 0 : static_cast<int64_t>(sb.st_size), device);
   return 0;
 }
 
@@ -1183,11 +1274,16 @@ int32_t close(int32_t unit, Disposition disposition) {
   if (unit == 0) return 0;
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return r;
+  // Only the unit's own file is removed: never a device or pipe the unit
+  // was opened on, nor a file put in its place since it was opened.
+  const bool remove = disposition == Disposition::remove && !f->device() && f->still_named();
   int32_t r = f->finish();
-  // Only files are removed, never a device or pipe the unit was opened on.
-  if (disposition == Disposition::remove && !f->device() &&
-      ::unlink(f->full_name().c_str()) != 0 && r == 0)
-    r = os_error();
+  if (remove) {
+    if (::unlink(f->full_name().c_str()) == 0)
+      made_files().forget(f->full_name());
+    else if (r == 0)
+      r = os_error();
+  }
   open_units().units[static_cast<std::size_t>(unit)].reset();
   return r;
 }
@@ -1253,9 +1349,14 @@ int32_t rename_connected(int32_t unit, std::string_view new_name) {
   const std::filesystem::path target = std::filesystem::absolute(std::string(new_name), ec);
   if (ec) return ec.value();
   if (::rename(f->full_name().c_str(), target.c_str()) != 0) return os_error();
-  f->renamed(target.string());
+  // A file the run made keeps being its own under the new name.
+  std::string full = absolute_name(target.string());
+  made_files().moved(f->full_name(), full);
+  f->renamed(std::move(full));
   return 0;
 }
+
+void forget_made(std::string_view path) { made_files().forget(absolute_name(path)); }
 
 int32_t exists(std::string_view path, bool& found) {
   found = false;

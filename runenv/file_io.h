@@ -73,6 +73,7 @@ inline constexpr int32_t kNoSuchRecord = 2015;     // direct record not in file
 inline constexpr int32_t kTerminalFailed = 2016;   // the console refused a line
 inline constexpr int32_t kShortWrite = 2017;       // the system wrote nothing
 inline constexpr int32_t kNotRegularFile = 2018;   // a binary file on a pipe or device
+inline constexpr int32_t kNotTheFileMade = 2019;   // another file took the name of one made
 
 // The text for an I/O status value: the table above, the operating
 // system's text for its error numbers, "End of file" for -1; empty for 0
@@ -121,8 +122,16 @@ struct OpenRequest {
 
 enum class Disposition { keep, remove };
 
+// Connects the file to the unit.  A file the process made by name (an open
+// with new_file or replace_file) stays known as the file it was made as
+// until the process removes it: a later open of that name that finds
+// another file there (one moved into its place, a link to another file)
+// connects nothing and fails with kNotTheFileMade, and replace_file
+// empties nothing then.
 int32_t open(int32_t unit, std::string_view path, const OpenRequest& how);
-// Writes what is buffered, closes, and removes the file for Disposition::remove.
+// Writes what is buffered, closes, and removes the file for
+// Disposition::remove, unless another file has taken its name since it was
+// opened (that file is left alone).
 int32_t close(int32_t unit, Disposition disposition = Disposition::keep);
 // Closes every connected unit, keeping the files but those of units the
 // unit table marks as temporary copies (QXUNI2 "tempcopy"), which are
@@ -153,6 +162,13 @@ int32_t exists(std::string_view path, bool& found);
 // Renames the file connected to unit, replacing any file of the new name,
 // and keeps it connected under that name.
 int32_t rename_connected(int32_t unit, std::string_view new_name);
+// The process has removed the file of that name by other means than a
+// close: a file made there later is not held to the one removed.
+void forget_made(std::string_view path);
+// The absolute path of a name as an open records it: relative names are
+// taken from the current folder, "." steps are dropped, links are not
+// resolved.
+std::string absolute_name(std::string_view path);
 
 // ---- Formatted sequential (lines) --------------------------------------
 int32_t write_line(int32_t unit, std::string_view text);

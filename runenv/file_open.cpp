@@ -90,9 +90,11 @@ struct TryResult {
   int32_t iostat = 0;
 };
 
-// Deletes an existing file before a new one of that name is made.  False
-// when it could not be deleted (OMESS 2).
-bool delete_existing(int32_t unit, const std::string& path, io::Form form) {
+// Deletes an existing file before a new one of that name is made: 0 when
+// it is gone, io::kNotTheFileMade when another file has taken the name of
+// one the run made (it is left alone), another value when it could not be
+// deleted (OMESS 2).
+int32_t delete_existing(int32_t unit, const std::string& path, io::Form form) {
   int32_t r = 1;
   for (io::Form f :
        {form, form == io::Form::formatted ? io::Form::unformatted : io::Form::formatted}) {
@@ -102,12 +104,12 @@ bool delete_existing(int32_t unit, const std::string& path, io::Form form) {
     how.action = io::Action::read;
     how.buffer_bytes = 16;
     r = io::open(unit, path, how);
-    if (r == 0) break;
+    if (r == 0 || r == io::kNotTheFileMade) break;
   }
-  if (r != 0) return false;
-  if (io::close(unit, io::Disposition::remove) != 0) return false;
+  if (r != 0) return r;
+  if (int32_t c = io::close(unit, io::Disposition::remove)) return c;
   bool found = true;
-  return io::exists(path, found) == 0 && !found;
+  return io::exists(path, found) == 0 && !found ? 0 : 1;
 }
 
 // One try of the sequential opener: its passes.
@@ -158,8 +160,9 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
     }
     // "new" and "nwk".
     if (found) {
-      if (!delete_existing(unit, path, form)) {
+      if (const int32_t d = delete_existing(unit, path, form)) {
         if (io::connected(unit)) (void)io::close(unit);
+        if (d == io::kNotTheFileMade) return {TryEnd::open_failed, d};
         o.omess = 2;
         return {TryEnd::omess, 0};
       }
@@ -256,7 +259,9 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
         trace_failed(st, routine);
         return;
       case TryEnd::open_failed:
-        if (attempt == kOpenTries) {
+        // Another file in the place of one the run made is not a file
+        // another program holds for a moment: no further try.
+        if (attempt == kOpenTries || r.iostat == io::kNotTheFileMade) {
           o.iostat = r.iostat;
           o.iostat_known = 1;
           OPNOFH(path, length, r.iostat, st);
@@ -308,6 +313,9 @@ void looked_in_folder(std::string_view name) {
 // Why OPSFPN could not open the file.
 void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
   const OSEQ& o = oseq();
+  // Another file put in the place of one the run made: the reason alone
+  // (below), not the advice for a file that may not exist or be in use.
+  const bool replaced = o.iostat_known != 0 && o.iostat == io::kNotTheFileMade;
   if (creates(sw)) {
     QXTO1(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name, 0, st);
     if (trace_failed(st, "OPSFPN")) return;
@@ -326,7 +334,7 @@ void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
                 " is writing not permitted in this directory?", 0, st);
         break;
       case 0:
-        general_advice(st);
+        if (!replaced) general_advice(st);
         break;
       default:
         return fail_internal("E-Expect OMESS=0. new/nwk cases", "OPSFPN", st);
@@ -351,7 +359,7 @@ void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
           QXTO1(R"( to the layout of this program before this program can %t.)", "read it", 0, st);
         break;
       case 0:
-        general_advice(st);
+        if (!replaced) general_advice(st);
         break;
       default:
         QXTO1(R"( [OMESS=%i])", "", o.omess, st);
@@ -573,13 +581,16 @@ void open_direct_file(const DirectFile& file, bool& opened, Status& st) {
     io::OpenRequest old = how;
     old.status = io::OpenStatus::old_file;
     old.action = io::Action::read;
-    if (how.record_length > 0 && io::open(file.unit, path, old) == 0) {
+    const int32_t existing = how.record_length > 0 ? io::open(file.unit, path, old) : 1;
+    if (existing == 0) {
       (void)io::close(file.unit, io::Disposition::remove);
       QXTO1(R"(\n  (Existing file \b'%s'\b has been deleted.))", path, 0, st);
       if (trace_failed(st, "OPDIR")) return;
     }
     how.status = io::OpenStatus::new_file;
-    r = io::open(file.unit, path, how);
+    // Another file in the place of one the run made is neither deleted
+    // nor replaced.
+    r = existing == io::kNotTheFileMade ? existing : io::open(file.unit, path, how);
   } else if (r == 0) {
     how.status = io::OpenStatus::old_file;
     r = io::open(file.unit, path, how);
@@ -594,6 +605,7 @@ void open_direct_file(const DirectFile& file, bool& opened, Status& st) {
   }
   OPNOFH(path, name_length, r, st);
   if (trace_failed(st, "OPDIR")) return;
+  if (r == io::kNotTheFileMade) QXTIOS(r);
   QXTO1(R"(     (IOSTAT value is %i.))", "", r, st);
   trace_failed(st, "OPDIR");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runenv/error_reports.h"
+#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
@@ -65,6 +66,15 @@ void drop(const WaitingOutput& w) {
 
 }  // namespace
 
+bool held_for_this_run(std::string_view role, std::string_view name, Status& st) {
+  if (hold_file_name(name) == NameHold::held) return true;
+  QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  is in use by another run of this program.)",
+        R"(\n Two runs may not write or delete one file at once:)", role, sig(name), "", 0, 0,
+        0.0f, 0.0f, st);
+  if (!st.failed()) QXTO(R"(  rerun when that run has ended, or give this run other names.)", st);
+  return false;
+}
+
 void note_run_file(std::string_view role, std::string_view name, FileUse use, char group) {
   const std::string_view given = sig(name);
   if (given.empty() || given == " ") return;
@@ -94,6 +104,14 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
                       std::string_view routine, Status& st) {
   const RunFile* other = clashing_run_file(name, use, group);
   if (other == nullptr) {
+    if (use == FileUse::output && !held_for_this_run(role, name, st)) {
+      if (st.failed()) {
+        PERET(routine);
+      } else {
+        fail_traced("E-File in use by another run", routine, st);
+      }
+      return false;
+    }
     note_run_file(role, name, use, group);
     return true;
   }
@@ -104,7 +122,7 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
 bool typed_file_is_free(std::string_view name, std::string_view role, FileUse use, char group,
                         Status& st) {
   const RunFile* other = clashing_run_file(name, use, group);
-  if (other == nullptr) return true;
+  if (other == nullptr) return use != FileUse::output || held_for_this_run(role, name, st);
   write_clash(role, sig(name), *other, st);
   return false;
 }

@@ -13,6 +13,12 @@
 // roles and the file.  Files of one group (two data files, say) are left
 // to the rules of their own kind.
 //
+// An output that passes that check is also held for the run's whole life
+// (`hold_file_name`, runenv/file_holds.h), so that no other run of the
+// program writes or deletes it meanwhile; one another run holds ends the
+// run in the same way, with "E-File in use by another run", before
+// anything is written or deleted.
+//
 //   note_run_file("Command file", cmf, FileUse::input, 'c');
 //   if (!run_file_is_free("Display file", name, FileUse::output, 'v', "KVONDF", st)) return;
 //
@@ -87,16 +93,23 @@ const RunFile* clashing_run_file(std::string_view name, FileUse use, char group,
 // file names compare), not merely the same file by another path or link.
 bool noted_by_name(std::string_view name, char group);
 
-// True when name clashes with no file of the run; otherwise the report,
-// the status "E-One file in two roles" traced under routine, and false.
-// The file is noted when it is free.
+// True when this run holds the name of an output of its (hold_file_name);
+// otherwise the report that another run of the program is using the file,
+// and false.  The status changes only when the report cannot be written.
+bool held_for_this_run(std::string_view role, std::string_view name, Status& st);
+
+// True when name clashes with no file of the run and, for an output, no
+// other run holds it; otherwise the report, the status "E-One file in two
+// roles" (or "E-File in use by another run") traced under routine, and
+// false.  The file is noted (and an output held) when it is free.
 bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, char group,
                       std::string_view routine, Status& st);
 
 // For a file typed at a prompt (OPSFL): true when it clashes with no file
-// of the run noted so far in another group, taken as use; otherwise the
-// report, with role ("new file" where the opener does not know it), and
-// false.  The status changes only when the report cannot be written.
+// of the run noted so far in another group, taken as use, and, for an
+// output, no other run holds it (it is held then); otherwise the report,
+// with role ("new file" where the opener does not know it), and false.
+// The status changes only when the report cannot be written.
 bool typed_file_is_free(std::string_view name, std::string_view role, FileUse use, char group,
                         Status& st);
 inline bool new_file_is_free(std::string_view name, Status& st) {

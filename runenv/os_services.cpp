@@ -25,6 +25,7 @@
 #include "runenv/command_line.h"
 #include "runenv/compiler_warnings.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -275,6 +276,24 @@ int32_t QXJOBS_WINEXECWAIT(std::string_view command_line, std::string_view folde
   }
 }
 
+void hold_at_test_point(std::string_view point) {
+  const char* setting = std::getenv("MORVICK_TEST_HOLD");
+  if (setting == nullptr) return;
+  const std::string_view value(setting);
+  const std::size_t equals = value.find('=');
+  if (equals == std::string_view::npos || value.substr(0, equals) != point) return;
+  const std::string path(value.substr(equals + 1));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char bytes[64];
+  for (;;) {
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    break;
+  }
+  ::close(fd);
+}
+
 void QXJOBS_QXSLEEP(int32_t milliseconds) {
   PauseCount& p = pause_count();
   ++p.pauses;
@@ -431,7 +450,7 @@ void QXDFLD(std::string_view folder, Status& st) {
     std::error_code one;
     // Links are removed themselves, never followed; folders stay.
     if (fs::is_directory(fs::symlink_status(name, one))) continue;
-    fs::remove(name, one);
+    if (fs::remove(name, one)) io::forget_made(name);
   }
   QXSEFO(echo);
 }

@@ -50,6 +50,16 @@ void open_closed_standard_streams();
 // (empty when it is not).
 int32_t current_folder_takes_files(std::string& folder);
 
+// Test hook: when the environment variable MORVICK_TEST_HOLD is
+// "<point>=<path>" and point is the one named, the run opens the FIFO at
+// path and reads it to its end before it goes on; otherwise nothing
+// happens.  A test that holds the FIFO's writing end holds a program it
+// started at that known point (its opening of the FIFO tells the test it
+// is there) while it changes what lies around the run, and lets it go on by
+// closing that end.  The points: "set-up" (the run set-up done, its files
+// opened, before the first pass).
+void hold_at_test_point(std::string_view point);
+
 // ---- QXJOBS ----------------------------------------------------------------
 
 // The number of processors the system has online.

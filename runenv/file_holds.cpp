@@ -1,0 +1,125 @@
+// Holds on the names of a run's files: read locks on a byte of their folder.
+#include "runenv/file_holds.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "runenv/file_io.h"
+#include "runenv/fixed_text.h"
+
+namespace morvick {
+
+namespace {
+
+// The byte of the folder that stands for a file's name: 64-bit FNV-1a of
+// the name's bytes, cut to 62 bits so that the byte lies well inside the
+// offsets a lock can take.
+off_t name_byte(std::string_view leaf) {
+  uint64_t h = 14695981039346656037ULL;
+  for (const char c : leaf) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<off_t>(h & ((uint64_t{1} << 62) - 1));
+}
+
+// The run's descriptor of the folder, opened at the first name held there;
+// -1 when the folder cannot be opened.
+int folder_descriptor(FileHolds& h, const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "/" : folder.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat sb {};
+  if (::fstat(fd, &sb) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  for (const FileHolds::Folder& f : h.folders) {
+    if (f.device == sb.st_dev && f.inode == sb.st_ino) {
+      ::close(fd);
+      return f.descriptor;
+    }
+  }
+  h.folders.push_back(FileHolds::Folder{sb.st_dev, sb.st_ino, fd});
+  return fd;
+}
+
+// A lock of one byte of the folder.
+struct flock byte_lock(short type, off_t at) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = at;
+  l.l_len = 1;
+  return l;
+}
+
+// Ends the holds.  They are undone before the descriptor is closed: a
+// process forked from this one (a test's child that starts afresh) shares
+// the folder's open description, and a close alone would leave the holds
+// standing while the other process keeps its copy of the descriptor.
+void close_folders(FileHolds& h) {
+  for (const FileHolds::Folder& f : h.folders) {
+    struct flock all = byte_lock(F_UNLCK, 0);
+    all.l_len = 0;  // to the end of the offsets
+    (void)::fcntl(f.descriptor, F_OFD_SETLK, &all);
+    ::close(f.descriptor);
+  }
+  h.folders.clear();
+  h.names.clear();
+}
+
+}  // namespace
+
+FileHolds::FileHolds(FileHolds&& other) noexcept
+    : folders(std::exchange(other.folders, {})), names(std::exchange(other.names, {})) {}
+
+FileHolds& FileHolds::operator=(FileHolds&& other) noexcept {
+  if (this != &other) {
+    close_folders(*this);
+    folders = std::exchange(other.folders, {});
+    names = std::exchange(other.names, {});
+  }
+  return *this;
+}
+
+FileHolds::~FileHolds() { close_folders(*this); }
+
+NameHold hold_file_name(std::string_view name) {
+  const std::string_view given = sig(name);
+  if (all_blank(given) || given.find('\0') != std::string_view::npos) return NameHold::held;
+  FileHolds& h = file_holds();
+  const std::string full = io::absolute_name(given);
+  if (std::find(h.names.begin(), h.names.end(), full) != h.names.end()) return NameHold::held;
+  const std::filesystem::path path(full);
+  const std::string leaf = path.filename().string();
+  // A name that is no file of a folder is left to the opener to refuse.
+  if (leaf.empty() || leaf == "." || leaf == "..") return NameHold::held;
+  // A folder that cannot be opened now may be made later: asked again then.
+  const int folder = folder_descriptor(h, path.parent_path());
+  if (folder < 0) return NameHold::held;
+  const off_t at = name_byte(leaf);
+  struct flock mine = byte_lock(F_RDLCK, at);
+  if (::fcntl(folder, F_OFD_SETLK, &mine) == 0) {
+    struct flock asked = byte_lock(F_WRLCK, at);
+    if (::fcntl(folder, F_OFD_GETLK, &asked) == 0 && asked.l_type != F_UNLCK) {
+      struct flock undone = byte_lock(F_UNLCK, at);
+      (void)::fcntl(folder, F_OFD_SETLK, &undone);
+      return NameHold::other_run;
+    }
+  } else if (errno == EAGAIN || errno == EACCES) {
+    // Only a write lock there refuses a read lock: not one of ours.
+    return NameHold::other_run;
+  }
+  // Held, or on a file system that takes no such locks: not asked again.
+  h.names.push_back(full);
+  return NameHold::held;
+}
+
+}  // namespace morvick

@@ -1,0 +1,274 @@
+// Runs of the program that meet in one folder, on morvick-gen's files beside
+// a copy of the program.  A first run is held at the end of its set-up (its
+// LOG, scratch files and new data files made) by the program's test hook
+// (MORVICK_TEST_HOLD naming a FIFO: the run opens it there and reads it to
+// its end), while the test starts second runs beside it, or puts another
+// file in the place of a new data file the first run made; then the first
+// run goes on.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/programs/generated_folder.h"
+
+namespace fs = std::filesystem;
+using morvick::test::file_hashes;
+using morvick::test::file_text;
+using morvick::test::Outcome;
+
+// The names of this file in a namespace of their own: the files of the
+// folder are compiled as one unit.
+namespace shared_folder_runs {
+namespace {
+
+// A run of the program held at the end of its set-up until release().
+class HeldRun {
+ public:
+  // Starts the program in dir with args; its FIFO and its terminal's copy
+  // lie in side, not among the run's files.
+  HeldRun(const fs::path& program, const fs::path& dir, const fs::path& side,
+          std::vector<std::string> args)
+      : fifo_(side / "hold.fifo"), terminal_(side / "terminal.txt") {
+    if (::mkfifo(fifo_.c_str(), 0600) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, terminal_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words = {program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> settings = {"MORVICK_TEST_HOLD=set-up=" + fifo_.string()};
+    for (char** e = environ; *e != nullptr; ++e) settings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& s : settings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+  ~HeldRun() {
+    if (writer_ >= 0) ::close(writer_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // True once the run has opened the FIFO (it is held); false when it ended
+  // first or did not get there within a generous bound.
+  bool held() {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (pid_ > 0 && std::chrono::steady_clock::now() < bound) {
+      writer_ = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer_ >= 0) return true;
+      if (errno != ENXIO) return false;
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  // Lets the run go on and waits for its end.
+  Outcome release() {
+    Outcome o;
+    if (writer_ >= 0) ::close(writer_);
+    writer_ = -1;
+    int status = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+      o.exited = WIFEXITED(status);
+      o.code = o.exited ? WEXITSTATUS(status) : -1;
+    }
+    pid_ = -1;
+    o.out = file_text(terminal_);
+    o.lines = morvick::test::lines_of(o.out);
+    return o;
+  }
+
+ private:
+  fs::path fifo_;
+  fs::path terminal_;
+  pid_t pid_ = -1;
+  int writer_ = -1;
+};
+
+// The bytes of a file with the clock's texts ("at 12:34:56 on
+// 05-MAR-2026") blanked out: two runs' data files differ only there.
+std::string without_times(const fs::path& p) {
+  std::string bytes = file_text(p);
+  for (std::size_t on = bytes.find(" on "); on != std::string::npos;
+       on = bytes.find(" on ", on + 1)) {
+    if (on < 11 || on + 15 > bytes.size()) continue;
+    const std::size_t at = on - 11;
+    if (bytes.compare(at, 3, "at ") == 0 && bytes[at + 5] == ':' && bytes[at + 8] == ':')
+      bytes.replace(at, 26, 26, '#');
+  }
+  return bytes;
+}
+
+int containing(const Outcome& o, const std::string& part) {
+  int n = 0;
+  for (const std::string& l : o.lines)
+    if (l.find(part) != std::string::npos) ++n;
+  return n;
+}
+
+class SharedFolderRuns : public morvick::test::GeneratedFolderTest {
+ protected:
+  void SetUp() override {
+    GeneratedFolderTest::SetUp();
+    side_ = dir_.string() + "-side";
+    fs::create_directories(side_);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      inputs_.insert(e.path().filename().string());
+  }
+  void TearDown() override {
+    fs::remove_all(side_);
+    GeneratedFolderTest::TearDown();
+  }
+
+  // Removes what the runs made, leaving the folder as SetUp left it.
+  void clean() {
+    std::vector<fs::path> made;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      if (!inputs_.contains(e.path().filename().string())) made.push_back(e.path());
+    for (const fs::path& p : made) fs::remove(p);
+  }
+  // Writes a Command file of the example's inputs with the outputs named.
+  void command_file(const std::string& name, const std::string& aggdata,
+                    const std::string& weights, const std::string& log) {
+    std::ofstream out(dir_ / name);
+    out << "file DETAIL = detail.har ;\nfile INDICATORS = indicators.har ;\n"
+        << "file AGGMAP = aggmap.har ;\nfile AGGDATA = " << aggdata << " ;\n"
+        << "file WEIGHTS = " << weights << " ;\n";
+    if (!log.empty()) out << "log file = " << log << " ;\n";
+  }
+
+  fs::path side_;
+  std::set<std::string> inputs_;
+};
+
+// While a run is held, a second run that would write or delete one of its
+// files (the same Command file, the same LOG on the command line, another
+// Command file that names one of its data files) stops with exit code 1,
+// naming the file and saying that another run uses it, and leaves every
+// file of the folder as it was (what it makes is its own: its temporary
+// LOG, and the files of another Command file before it meets the shared
+// one); a run of another Command file with outputs of its own runs as
+// alone.  The held run then ends well, its outputs the bytes of a lone
+// run's but for the clock.
+TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) {
+  command_file("b.cmf", "b-agg.har", "b-w.har", "");
+  command_file("c.cmf", "aggdata.har", "c-w.har", "c.log");
+  command_file("d.cmf", "d-agg.har", "d-w.har", "d.log");
+  inputs_.insert({"b.cmf", "c.cmf", "d.cmf"});
+  const Outcome lone = run();
+  ASSERT_EQ(lone.code, 0) << lone.out;
+  const std::string lone_aggdata = without_times(dir_ / "aggdata.har");
+  const std::string lone_weights = without_times(dir_ / "weights.har");
+  clean();
+
+  HeldRun first(dir_ / "morvick", dir_, side_, {"-cmf", "run.cmf"});
+  ASSERT_TRUE(first.held()) << first.release().out;
+  struct Second {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string file;     // the file named as another run's
+    bool only_temporary;  // makes nothing but its temporary LOG
+  };
+  const std::vector<Second> cases = {
+      {"the same Command file", {"-cmf", "run.cmf"}, 1, "LOG file 'run.log'", true},
+      {"the same LOG named on the command line",
+       {"-cmf", "b.cmf", "-log", "run.log"}, 1, "LOG file 'run.log'", true},
+      {"another Command file naming its data file", {"-cmf", "c.cmf"}, 1,
+       "new data file with logical name 'AGGDATA' 'aggdata.har'", false},
+      {"another Command file with outputs of its own", {"-cmf", "d.cmf"}, 0, "", false},
+  };
+  for (const Second& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::map<std::string, std::size_t> before = file_hashes(dir_, "morvick");
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), c.args, dir_);
+    EXPECT_EQ(o.code, c.code) << o.out;
+    const std::map<std::string, std::size_t> after = file_hashes(dir_, "morvick");
+    for (const auto& [name, hash] : before) {
+      const auto kept = after.find(name);
+      EXPECT_TRUE(kept != after.end() && kept->second == hash) << name << " changed";
+    }
+    if (c.code == 0) {
+      EXPECT_EQ(containing(o, "another run"), 0) << o.out;
+      EXPECT_TRUE(after.contains("d-agg.har"));
+      continue;
+    }
+    EXPECT_EQ(containing(o, "%% The " + c.file), 1) << o.out;
+    EXPECT_EQ(containing(o, "is in use by another run of this program."), 1) << o.out;
+    EXPECT_EQ(containing(o, "(E-File in use by another run)"), 1) << o.out;
+    if (c.only_temporary) {
+      for (const auto& [name, hash] : after)
+        EXPECT_TRUE(before.contains(name) || name.starts_with("qxx")) << name << " made";
+    }
+  }
+  const Outcome held = first.release();
+  EXPECT_EQ(held.code, 0) << held.out;
+  EXPECT_EQ(containing(held, "(The program has completed without error.)"), 1) << held.out;
+  EXPECT_EQ(without_times(dir_ / "aggdata.har"), lone_aggdata);
+  EXPECT_EQ(without_times(dir_ / "weights.har"), lone_weights);
+}
+
+// A new data file made at set-up and put in another file's place before the
+// run writes to it is not opened again: the run ends with exit code 1
+// naming it, and the other file (an input reached through a link, a copy
+// moved there) keeps its bytes.
+TEST_F(SharedFolderRuns, ANewDataFileReplacedWhileTheRunIsHeldIsNotWrittenInto) {
+  const std::string input = file_text(dir_ / "indicators.har");
+  struct Case {
+    const char* what;
+    bool link;  // a link to the input; else a copy of it moved there
+  };
+  for (const Case c : {Case{"a link to an input", true}, Case{"a copy moved there", false}}) {
+    SCOPED_TRACE(c.what);
+    clean();
+    HeldRun run(dir_ / "morvick", dir_, side_, {"-cmf", "run.cmf"});
+    ASSERT_TRUE(run.held()) << run.release().out;
+    fs::remove(dir_ / "aggdata.har");
+    if (c.link) {
+      fs::create_symlink("indicators.har", dir_ / "aggdata.har");
+    } else {
+      fs::copy_file(dir_ / "indicators.har", side_ / "copy.har");
+      fs::rename(side_ / "copy.har", dir_ / "aggdata.har");
+    }
+    const Outcome o = run.release();
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_GE(containing(o, "UNABLE TO OPEN EXISTING FILE 'aggdata.har'."), 1) << o.out;
+    EXPECT_GE(containing(o, "The file is no longer the one this run made"), 1) << o.out;
+    EXPECT_EQ(containing(o, "(The program terminated with an error.)"), 1) << o.out;
+    EXPECT_EQ(file_text(dir_ / "indicators.har"), input);
+    EXPECT_EQ(file_text(dir_ / "aggdata.har"), input);
+    fs::remove(dir_ / "aggdata.har");
+    fs::remove(side_ / "hold.fifo");
+  }
+}
+
+}  // namespace
+}  // namespace shared_folder_runs

@@ -1,0 +1,187 @@
+// A file the run made by name is opened again only while its name is still
+// that file: another file put in its place (moved there, a link to another
+// file) is neither opened, emptied nor deleted.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
+#include "runenv/os_services.h"
+#include "runenv/run_control.h"
+#include "runenv/units.h"
+#include "tests/runenv/file_contents.h"
+#include "tests/runenv/terminal_lines.h"
+#include "tests/support/morvick_test.h"
+
+namespace morvick {
+namespace made_files_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using test::has_block;
+using test::read_file;
+using test::write_file;
+
+using MadeFilesTest = test::MorvickTest;
+
+constexpr int32_t kMadeUnit = 51;
+
+io::OpenRequest made_request(io::OpenStatus status) {
+  io::OpenRequest how;
+  how.status = status;
+  how.form = io::Form::unformatted;
+  return how;
+}
+
+// Makes the file name with one record in it, closed and kept.
+void make_file(const fs::path& name) {
+  ASSERT_EQ(io::open(kMadeUnit, name.string(), made_request(io::OpenStatus::new_file)), 0);
+  ASSERT_EQ(io::write_record(kMadeUnit, {io::bytes_of("made")}), 0);
+  ASSERT_EQ(io::close(kMadeUnit), 0);
+}
+
+// Another file put in the place of one the run made (moved there, a link
+// to another file) is neither opened nor emptied; the made file itself
+// (reached through a link, or moved away and back), or a name the run
+// never made, opens as before.
+TEST_F(MadeFilesTest, AFileInThePlaceOfOneMadeIsNotOpenedAgain) {
+  const fs::path dir = temp_dir();
+  const fs::path input = dir / "indicators.har";
+  const std::string input_bytes = "the input's own bytes";
+  enum class Place { moved_over, link_to_input, link_to_made, made_moved_back, never_made };
+  struct Case {
+    const char* what;
+    Place place;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"another file moved over it", Place::moved_over, true},
+      {"a link to another file", Place::link_to_input, true},
+      {"a link to the made file", Place::link_to_made, false},
+      {"the made file moved away and back", Place::made_moved_back, false},
+      {"a file the run did not make", Place::never_made, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A name of its own: a name the run made stays held to its file.
+    const fs::path made = dir / (std::string(c.what) + ".har");
+    write_file(input, input_bytes);
+    if (c.place == Place::never_made) {
+      write_file(made, "someone else's");
+    } else {
+      make_file(made);
+    }
+    switch (c.place) {
+      case Place::moved_over:
+        write_file(dir / "other.har", input_bytes);
+        fs::rename(dir / "other.har", made);
+        break;
+      case Place::link_to_input:
+        fs::remove(made);
+        fs::create_symlink(input.filename(), made);
+        break;
+      case Place::link_to_made:
+        fs::rename(made, dir / "kept.har");
+        fs::create_symlink("kept.har", made);
+        break;
+      case Place::made_moved_back:
+        fs::rename(made, dir / "kept.har");
+        fs::rename(dir / "kept.har", made);
+        break;
+      case Place::never_made:
+        break;
+    }
+    const std::string before = read_file(made);
+    for (io::OpenStatus status : {io::OpenStatus::old_file, io::OpenStatus::replace_file}) {
+      const int32_t r = io::open(kMadeUnit, made.string(), made_request(status));
+      EXPECT_EQ(r, c.refused ? io::kNotTheFileMade : 0);
+      EXPECT_EQ(io::connected(kMadeUnit), !c.refused);
+      if (r == 0) {
+        ASSERT_EQ(io::close(kMadeUnit), 0);
+      }
+    }
+    if (c.refused) {
+      EXPECT_EQ(read_file(made), before);
+    }
+    EXPECT_EQ(read_file(input), input_bytes);
+    fs::remove(made);
+    fs::remove(dir / "kept.har");
+  }
+}
+
+// A unit that deletes its file when it closes leaves alone another file
+// that has taken the name meanwhile; a file the run made and then deleted
+// is no longer held to, and a file renamed by the run is held to under its
+// new name.
+TEST_F(MadeFilesTest, DeletingAndRenamingFollowTheFileTheRunMade) {
+  const fs::path dir = temp_dir();
+  const fs::path name = dir / "run.exs";
+  ASSERT_EQ(io::open(kMadeUnit, name.string(), made_request(io::OpenStatus::new_file)), 0);
+  fs::remove(name);
+  write_file(name, "another program's");
+  EXPECT_EQ(io::close(kMadeUnit, io::Disposition::remove), 0);
+  EXPECT_EQ(read_file(name), "another program's");
+
+  fs::remove(name);
+  make_file(name);
+  ASSERT_EQ(io::open(kMadeUnit, name.string(), made_request(io::OpenStatus::old_file)), 0);
+  ASSERT_EQ(io::close(kMadeUnit, io::Disposition::remove), 0);
+  write_file(name, "made later by another program");
+  EXPECT_EQ(io::open(kMadeUnit, name.string(), made_request(io::OpenStatus::old_file)), 0);
+  ASSERT_EQ(io::close(kMadeUnit), 0);
+
+  const fs::path staging = dir / "run.log.qxnew";
+  const fs::path log = dir / "run.log";
+  ASSERT_EQ(io::open(kMadeUnit, staging.string(), made_request(io::OpenStatus::new_file)), 0);
+  ASSERT_EQ(io::rename_connected(kMadeUnit, log.string()), 0);
+  ASSERT_EQ(io::close(kMadeUnit), 0);
+  fs::remove(log);
+  write_file(dir / "moved.log", "another log");
+  fs::rename(dir / "moved.log", log);
+  EXPECT_EQ(io::open(kMadeUnit, log.string(), made_request(io::OpenStatus::old_file)),
+            io::kNotTheFileMade);
+  write_file(staging, "a staging name taken by another");
+  EXPECT_EQ(io::open(kMadeUnit, staging.string(), made_request(io::OpenStatus::old_file)), 0);
+  ASSERT_EQ(io::close(kMadeUnit), 0);
+}
+
+// The opener by name gives up at once on a file put in the place of one
+// the run made, and says why instead of its advice for a file in use.
+TEST_F(MadeFilesTest, TheOpenerNamesAFileInThePlaceOfOneMade) {
+  int32_t unit = 0;
+  Status st;
+  QXUNIT("begin", unit, st);
+  QXUNIT("new", unit, st);
+  ASSERT_EQ(unit, kMadeUnit);
+  QXSEFO(false);
+  const fs::path made = temp_dir() / "aggdata.har";
+  for (const char* word : {"wro", "new"}) {
+    SCOPED_TRACE(word);
+    fs::remove(made);
+    make_file(made);
+    fs::remove(made);
+    write_file(temp_dir() / "other", "another program's");
+    fs::rename(temp_dir() / "other", made);
+    clear_terminal();
+    pause_count() = PauseCount{};
+    bool opened = true;
+    OPFLPN(unit, made.string(), word, "header", opened, st);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(st.blank()) << st;
+    EXPECT_EQ(pause_count().pauses, 0);
+    EXPECT_EQ(read_file(made), "another program's");
+    EXPECT_TRUE(has_block(terminal_lines(),
+                          {" %% Tarnu error message is:",
+                           " The file is no longer the one this run made: another file has been "
+                           "put in its place"}))
+        << terminal_text();
+    EXPECT_TRUE(test::has_line(terminal_lines(), "      [IOSTAT value is 2019.]"))
+        << terminal_text();
+    EXPECT_EQ(terminal_text().find("in use"), std::string::npos) << terminal_text();
+  }
+}
+
+}  // namespace
+}  // namespace made_files_tests
+}  // namespace morvick
