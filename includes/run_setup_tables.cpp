@@ -186,7 +186,7 @@ Next run_setup_stamps() {
 
   // The defaults of divisions by zero; no timing report yet.
   zxinc1().zero_by_zero = zxinc1().nonzero_by_zero = 0.0f;
-  kvpf1(13) = 0;
+  kvpf1().discard_solution = false;
   return Next::go_on;
 }
 

@@ -4,7 +4,6 @@
 // the condensed variables listed, and the closure and shocks written on
 // the SWK unit, rewound for its readers, with the U parameter in its word
 // of the run driver.
-#include <bit>
 #include <string>
 #include <vector>
 
@@ -93,7 +92,7 @@ bool prepare_shock_work_file(int32_t rows, Next& way) {
                             .check_on_read = kvchel().letter},
                            qxcm(), u_parameter, st);
   if (!st.failed()) {
-    kvpf1(18) = std::bit_cast<int32_t>(u_parameter);
+    kvpf1().u_parameter = u_parameter;
     QXREW(kvun1(11), st);
   }
   return !failed(way);

@@ -130,7 +130,7 @@ bool write_creation(const Opening& o, int32_t unit, std::string_view kind,
   }
   WRCREF(unit, o.s.program, "header", st);
   if (failed(st)) return true;
-  KVWHS(unit, kind, o.s.program, kvpf1(7), o.s.steps, o.s.method, st);
+  KVWHS(unit, kind, o.s.program, kvpf1().calculations, o.s.steps, o.s.method, st);
   return failed(st);
 }
 
@@ -180,7 +180,7 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
                   "E-Could not open existing SLC file", st))
     return true;
   kvlg1(3) = true;
-  kvpf1(17) = 1;
+  kvpf1().existing_equations_and_bcv = true;
   QXIEFN(0, kvun1(5), "Using existing SLC file", st);
   return failed(st);
 }
@@ -258,13 +258,13 @@ bool equations_file(Opening& o, Status& st) {
     return true;
   }
   if (kvlg1(7)) s.equations.length = NLFNAM(s.equations.name, st);
-  if (kvpf1(17) != 0) s.existing_slc.length = NLFNAM(s.existing_slc.name, st);
+  if (kvpf1().existing_equations_and_bcv) s.existing_slc.length = NLFNAM(s.existing_slc.name, st);
   return failed(st);
 }
 
 bool equations_preamble(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  if (!s.save_equations || kvpf1(17) != 0 || !kvlg1(7)) return false;
+  if (!s.save_equations || kvpf1().existing_equations_and_bcv || !kvlg1(7)) return false;
   const int32_t length = NLFNAM(s.equations.name, st);
   if (failed(st)) return true;
   if (length <= 4) return fail_inside("E-EWK length error", st);
@@ -450,7 +450,7 @@ bool open_slc(Opening& o, Status& st) {
   RunSetup& s = o.s;
   KVSLC1& slc = kvslc1();
   fassign(s.slc_name, o.stem_with(".slc"));
-  if (kvpf1(17) != 0) {
+  if (kvpf1().existing_equations_and_bcv) {
     bool same = false;
     ICCHEQ(s.slc_name, s.existing_slc.name, same, st);
     if (failed(st)) return true;
@@ -473,7 +473,7 @@ bool start_companions(Opening& o, Status& st) {
   KVSLC1& slc = kvslc1();
   WRCREF(slc.unit, s.program, "header", st);
   if (failed(st)) return true;
-  KVWHS(slc.unit, "slc", s.program, kvpf1(7), s.steps, s.method, st);
+  KVWHS(slc.unit, "slc", s.program, kvpf1().calculations, s.steps, s.method, st);
   if (failed(st)) return true;
   if (s.udc.wanted &&
       open_companion(o, "UDCUN ", ".udc", s.udc, "E-Unable to open UDC file", st))
@@ -596,7 +596,7 @@ bool companion_headers(Opening& o, Status& st) {
 
 bool open_result_files(Opening& o, Status& st) {
   kvlg1(3) = false;
-  kvpf1(17) = 0;
+  kvpf1().existing_equations_and_bcv = false;
   if (equations_file(o, st)) return true;
   if (equations_preamble(o, st)) return true;
   if (solution_file(o, st)) return true;

@@ -163,10 +163,10 @@ void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
 }
 
 // The Equations file.
-void close_equations(Closing& c, bool reuses_equations) {
+void close_equations(Closing& c, bool existing_equations_and_bcv) {
   if (!kvlg1(7)) return;
   const int32_t unit = kvun1(1);
-  if (reuses_equations) {
+  if (existing_equations_and_bcv) {
     c.close(kvlg1(7), unit, "keep");
   } else if (kvlg1(20)) {
     if (debg(9) == 0) {
@@ -186,9 +186,9 @@ void close_equations(Closing& c, bool reuses_equations) {
 }
 
 // The existing SLC file read as base coefficient values.
-void close_base_values(Closing& c, bool reuses_equations) {
+void close_base_values(Closing& c, bool existing_equations_and_bcv) {
   if (!kvlg1(3)) return;
-  if (reuses_equations) {
+  if (existing_equations_and_bcv) {
     c.close(kvlg1(3), kvun1(5), "keep");
   } else {
     kvlg1(3) = false;
@@ -344,15 +344,15 @@ void remove_servant_folders(Closing& c) {
 
 }  // namespace
 
-void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
+void KVCMF(bool existing_equations_and_bcv, bool doing_simulation, bool doing_updates,
            bool discard_solution, bool command_file, std::string_view method, int32_t rdt_unit,
            bool rdt_open, bool levels_results, int32_t subtotals, int32_t subintervals,
            int32_t calculations, std::span<const int32_t> steps, int32_t complementarities,
            bool automatic_accuracy, Status& st) {
   Closing c{st, st.failed(), debg(124) != 0 ? "keep" : "delete"};
   close_first_files(c, rdt_unit, rdt_open);
-  close_equations(c, reuses_equations);
-  close_base_values(c, reuses_equations);
+  close_equations(c, existing_equations_and_bcv);
+  close_base_values(c, existing_equations_and_bcv);
   if (kvlg1(10) && (doing_simulation || doing_updates)) {
     close_solution(c, discard_solution,
                    {subtotals, levels_results, subintervals, calculations, steps, method,

@@ -1,7 +1,6 @@
 #include "solution/simulation_start.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <string>
 #include <vector>
@@ -702,7 +701,7 @@ bool choose_xac_retained(StartWork& w, bool command_file, bool recovery,
                          const PointerList& endogenous, Status& st) {
   if (cpin1(1) <= 1 && debg(1) == 0) return true;
   w.xac = true;
-  if (command_file || kvpf1(12) != 0) {
+  if (command_file || kvpf1().select_xac_later) {
     std::vector<int32_t> none{0};
     PointerList every{.counts = w.ncp, .list = none, .nlist = 0};
     return choose(w, command_file, recovery, "all", "XAC-retained", 'd', every, endogenous,
@@ -785,7 +784,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
                         .endogenous = {w.endo, w.endo_list},
                         .shocked = {w.shocked, w.shocked_list},
                         .cumulative = {w.cnd, w.cnd_list},
-                        .u_parameter = std::bit_cast<float>(kvpf1(18)),
+                        .u_parameter = kvpf1().u_parameter,
                         .shocks = std::span<const float>(z5.SHOCK).first(
                             std::min(count_of(counts.TSHOCK), z5.SHOCK.size())),
                         .cum_answer = cum_answer,

@@ -72,7 +72,7 @@ bool open_work_file(Opening& o, int32_t unit, ServantFile from_master, std::stri
 
 bool write_accuracy_file_head(Opening& o, int32_t unit, Status& st) {
   const RunSetup& s = o.s;
-  const int32_t n = kvpf1(7);
+  const int32_t n = kvpf1().calculations;
   std::string digits(11, ' ');
   int32_t length = 0;
   const auto count = [&](int32_t i) {
@@ -112,7 +112,7 @@ bool write_accuracy_file_head(Opening& o, int32_t unit, Status& st) {
 }
 
 bool accuracy_file(Opening& o, Status& st) {
-  if (!(kvpf1(7) > 1 || debg(1) != 0)) return false;
+  if (!(kvpf1().calculations > 1 || debg(1) != 0)) return false;
   char answer = 'n';
   if (o.command_file) {
     bool found = false;
@@ -167,7 +167,7 @@ bool simulation_files(Opening& o, Status& st) {
 
 bool display_file(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  if (!s.display_wanted || kvpf1(17) != 0 || o.servant()) return false;
+  if (!s.display_wanted || kvpf1().existing_equations_and_bcv || o.servant()) return false;
   const int32_t unit = kvun1(3);
   bool opened = false;
   if (o.command_file) {
@@ -329,7 +329,8 @@ bool equation_work_files(Opening& o, Status& st) {
     if (failed(st)) return true;
     if (!kvlg1(6)) return fail("E-Unable to open DWK file", st);
   }
-  if (s.doing_simulation && (kvpf1(2) >= 2 || automatic_accuracy() || newton_report(3))) {
+  if (s.doing_simulation &&
+      (kvpf1().subintervals >= 2 || automatic_accuracy() || newton_report(3))) {
     if (open_work_file(o, kvun1(23), ServantFile::iwk, o.iwk_suffix, "header", s.iwk, kvlg1(9),
                        "E-Unable to open IWK file", st))
       return true;
@@ -354,9 +355,9 @@ bool equation_work_files(Opening& o, Status& st) {
 
 bool settings_and_checks(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  kvlg1(20) = kvpf1(17) != 0;
-  if (!s.extrapolating && o.method_letter != 'p') kvpf1(2) = 1;
-  if (kvpf1(17) != 0 && s.WRSVI) {
+  kvlg1(20) = kvpf1().existing_equations_and_bcv;
+  if (!s.extrapolating && o.method_letter != 'p') kvpf1().subintervals = 1;
+  if (kvpf1().existing_equations_and_bcv && s.WRSVI) {
     if (say1(R"(\n \%\% Writing SVI file is not allowed when %s.)",
              "using existing Equations/BCV files", 0, st))
       return true;
@@ -368,7 +369,7 @@ bool settings_and_checks(Opening& o, Status& st) {
 bool subtotal_files(Opening& o, Status& st) {
   RunSetup& s = o.s;
   if (s.subtotals <= 0) return false;
-  if (automatic_accuracy() || kvpf1(2) >= 2) {
+  if (automatic_accuracy() || kvpf1().subintervals >= 2) {
     if (open_work_file(o, kvun1(28), ServantFile::pns, ".pn0", "unformatted", s.pns, kvlg1(28),
                        "E-Unable to open PNS work file", st))
       return true;
@@ -408,7 +409,8 @@ bool aal_file(Opening& o, Status& st) {
 bool complementarity_check(Opening& o, Status& st) {
   const RunSetup& s = o.s;
   if (!cplog7() || !s.doing_simulation) return false;
-  if (kvpf1(7) == 1 && fequal(s.method, "euler") && kvpf1(2) == 1 && !automatic_accuracy())
+  if (kvpf1().calculations == 1 && fequal(s.method, "euler") && kvpf1().subintervals == 1 &&
+      !automatic_accuracy())
     return false;
   QXTOG('t', 0, R"(\n "complementarity do_acc_run = no ;" is only allowed\n%t)",
         R"(\n  subinterval without automatic accuracy. Since this\n%t)", R"(\x)",
@@ -438,7 +440,7 @@ bool memory_sharing(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail("E-Sharing memory. Do sim or save Eq file (not both)", st);
   }
-  if ((m.CSSHM || m.SHAREMEM) && kvpf1(17) != 0) {
+  if ((m.CSSHM || m.SHAREMEM) && kvpf1().existing_equations_and_bcv) {
     if (say1(R"(\n \%\% Cannot share memory when use %t.)", "existing Eq and BCV files", 0, st))
       return true;
     return fail("E-Sharing memory not compatible with old EQ,BCV files", st);
@@ -459,7 +461,7 @@ bool memory_sharing(Opening& o, Status& st) {
   for (const Swap& w : swaps) w.record->on = m.SHAREMEM && sim;
   m.UCSHM = m.SHAREMEM;
   m.SRSHM = m.SHAREMEM;
-  if (!automatic_accuracy() && kvpf1(2) <= 1) m.FGA.on = m.MV.on = false;
+  if (!automatic_accuracy() && kvpf1().subintervals <= 1) m.FGA.on = m.MV.on = false;
   for (const Swap& w : swaps) {
     WorkFileRecord& r = *w.record;
     r.open = false;

@@ -569,7 +569,7 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
   // The original and new files (a run from existing Equations and BCV
   // files opens none), then the updated and intermediate ones.
   if (s.NUMFL > 0 || s.EXTIF) {
-    if (kvpf1(17) == 0 && !originals_and_new_files(o, st)) return;
+    if (!kvpf1().existing_equations_and_bcv && !originals_and_new_files(o, st)) return;
     o.as_named.clear();
     if (s.ANYUPD && !name_updated_and_intermediate_files(o, st)) return;
   }

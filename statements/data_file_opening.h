@@ -29,11 +29,12 @@
 namespace morvick {
 
 // The main program's switches that decide which files KVOADF names and
-// opens.  The subinterval and calculation counts (KVPF1 words 2 and 7), the
-// start from existing Equations and BCV files (word 17), the automatic-
-// accuracy switch (KVRCW1 word 1), the servant and post-simulation records
-// are read from their records; the logical-file table is ZXINC5's and the
-// Command-file store QXCM.
+// opens.  The subinterval and calculation counts (KVPF1's subintervals and
+// calculations), the start from existing Equations and BCV files
+// (existing_equations_and_bcv), the automatic-accuracy switch (KVRCW1
+// word 1), the servant and post-simulation records are read from their
+// records; the logical-file table is ZXINC5's and the Command-file store
+// QXCM.
 struct DataFileSetup {
   int32_t NUMFL = 0;     // the model's logical files (rows 1..NUMFL)
   bool WRNEW = false;    // the model's new files are produced in this run

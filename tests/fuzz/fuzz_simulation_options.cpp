@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e2wk().wanted = true;
   kvmemwf().SHAREMEM = (data[3] & 2) != 0;
   kvmemwf().CSSHM = (data[3] & 4) != 0;
-  kvpf1(2) = 1;
+  kvpf1().subintervals = 1;
   open_table_file();
 
   // The Command file, read as the main program reads it.
@@ -200,9 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvlg1(22) = true;
     kvslc1().complete = true;
   }
-  KVCMF(kvpf1(17) != 0, setup.doing_simulation, false, false, true, setup.method, rdti().unit,
-        rdti().open, false, setup.subtotals, kvpf1(2), kvpf1(7), setup.steps, 0, kvrcw1(1) != 0,
-        st);
+  KVCMF(kvpf1().existing_equations_and_bcv, setup.doing_simulation, false, false, true,
+        setup.method, rdti().unit, rdti().open, false, setup.subtotals, kvpf1().subintervals,
+        kvpf1().calculations, setup.steps, 0, kvrcw1(1) != 0, st);
   check(qxbas1().internal_error == 0);
   // The closing leaves no run file open; the assertion-failure, RDT and
   // work files are gone.

@@ -152,13 +152,13 @@ TEST_F(CommandWordsTest, CommandLineSwitchesOverruleTheOptions) {
     RunOptions& o = run_options();
     o.use_ma48 = c.use_ma48;
     o.transpose = c.transpose_by_options;
-    kvpf1(14) = 1;
+    kvpf1().reuse_pivots = true;
     EXPECT_EQ(main_program_command_line_overrides(), c.next);
     EXPECT_EQ(trimmed(terminal_lines()), c.lines);
     if (c.next == Next::own_error) {
       EXPECT_TRUE(errmes() == "E-Cannot LU decomp tranpose if using MA28") << errmes();
     }
-    EXPECT_EQ(kvpf1(14), m.settings.nrp ? 0 : 1);
+    EXPECT_EQ(kvpf1().reuse_pivots, !m.settings.nrp);
     EXPECT_EQ(kvmemwf().SHAREMEM, m.settings.shm);
     EXPECT_EQ(o.not_doing_simulation, m.settings.nosim);
   }

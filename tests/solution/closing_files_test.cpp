@@ -57,8 +57,8 @@ class ClosingTest : public RunFilesTest {
   void close(Status& st, bool simulation = true, bool command_file = false,
              bool discard = false) {
     const std::array<int32_t, 3> steps = {2, 4, 6};
-    KVCMF(kvpf1(17) != 0, simulation, false, discard, command_file, "gragg ", rdti().unit,
-          rdti().open, true, 1, 2, 3, steps, 0, true, st);
+    KVCMF(kvpf1().existing_equations_and_bcv, simulation, false, discard, command_file, "gragg ",
+          rdti().unit, rdti().open, true, 1, 2, 3, steps, 0, true, st);
   }
   // A report file in the temporary folder.
   void open_report() {
@@ -145,7 +145,7 @@ const std::vector<FileCase> kFileCases = {
     {"ExistingEquationsFile",
      [](int32_t u) {
        as_word(1, 7, u);
-       kvpf1(17) = 1;
+       kvpf1().existing_equations_and_bcv = true;
      },
      End::kept, End::kept, End::kept},
     {"NewEquationsFile",
@@ -173,7 +173,7 @@ const std::vector<FileCase> kFileCases = {
     {"ExistingSlcFile",
      [](int32_t u) {
        as_word(5, 3, u);
-       kvpf1(17) = 1;
+       kvpf1().existing_equations_and_bcv = true;
      },
      End::kept, End::kept, End::kept},
     {"SlcFileWithoutExistingEquations", [](int32_t u) { as_word(5, 3, u); }, End::open, End::open,
@@ -515,8 +515,9 @@ TEST_F(ClosingTest, TheTypicalRunLeavesNoWorkFiles) {
   clear_terminal();
   b.directory_known = false;
   const std::array<int32_t, 3> steps = {0, 0, 0};
-  KVCMF(kvpf1(17) != 0, false, false, kvpf1(13) != 0, true, setup.method, rdti().unit,
-        rdti().open, false, 0, kvpf1(2), kvpf1(7), steps, 0, false, st);
+  const KVPF1& d = kvpf1();
+  KVCMF(d.existing_equations_and_bcv, false, false, d.discard_solution, true, setup.method,
+        rdti().unit, rdti().open, false, 0, d.subintervals, d.calculations, steps, 0, false, st);
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_FALSE(fs::exists(path("run.rdt")));
   EXPECT_FALSE(fs::exists(path("run-assert-arith-fail.har")));

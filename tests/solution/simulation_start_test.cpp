@@ -3,7 +3,6 @@
 #include "solution/simulation_start.h"
 
 #include <array>
-#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -335,7 +334,7 @@ void fill_closure() {
   s.MMNSH = 5;
   s.SHOCK = {1.5f, -2.0f, 10.0f, 0.0f, 0.0f};
   closure_counts() = ClosureCounts{2, 2, 2, 3};
-  kvpf1(18) = std::bit_cast<int32_t>(0.1f);
+  kvpf1().u_parameter = 0.1f;
 }
 
 class SimulationStartTest : public CommandFileTest {
