@@ -41,7 +41,7 @@ void fill_run(DataStatementRun& run) {
   run.later_pass = L.not_first_pass;
   run.read_unit = u.RDUN;
   run.write_unit = u.WRUN;
-  run.display_unit = kvun1(3);
+  run.display_unit = kvun1().dspun;
   run.read_file = u.LFNORD;
   run.write_file = u.LFNOWR;
   run.write_form = u.LFFOWR;
@@ -101,7 +101,7 @@ bool extra_statements(Next& way) {
   x.NUMFL = r.data.NUMFL;
   L.action_kind = "??";
   L.action_number = -4;
-  run_extra_actions(kvun1(26), x, errmes());
+  run_extra_actions(kvun1().exsun, x, errmes());
   L.run.read_file = x.LFNORD;
   L.run.write_file = x.LFNOWR;
   L.run.write_form = x.LFFOWR;
@@ -142,7 +142,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   // The model's statements (the extra statements' loop enters after them).
   fill_run(L.run);
   if (!from_extra_loop) {
-    model_routines().statement_routine(kvun1(kAXSUN), false, L.run, st);
+    model_routines().statement_routine(kvun1().axsun, false, L.run, st);
     keep_files(L.run);
     if (failed(way)) return Step::failed;
   }
@@ -249,7 +249,7 @@ Step calculation_end(Next& way) {
   const bool extra = loop_record().extra_calculation;
   const int32_t kmstsl = kvpf1().calculation;
   if (r.doing_simulation && !extra) {
-    KVCSHS("endmstsl", kvun1(11), kmstsl, kvpf1().subinterval, r.subinterval_start,
+    KVCSHS("endmstsl", kvun1().swkun, kmstsl, kvpf1().subinterval, r.subinterval_start,
            r.subinterval_length, st);
     if (failed(way)) return Step::failed;
   }

@@ -359,7 +359,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   if (!st.failed())
     KVCVC('c', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMCVC, z1.CVCNAM, z1.CVCNCP, st);
   if (!st.failed()) KVBVC1(st);
-  if (!st.failed()) KVRESL(kvun1(11), kvpf1().u_parameter, st);
+  if (!st.failed()) KVRESL(kvun1().swkun, kvpf1().u_parameter, st);
   if (failed(way)) return false;
   // The solutions of the calculations are in memory while the shares are
   // made (they come back from their work file when memory is shared) and
@@ -386,8 +386,8 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   PassShockWork w;
   w.nrows = nrow;
   w.ncomp = ncol;
-  w.swk_unit = kvun1(11);
-  w.sbt_unit = kvun1(27);
+  w.swk_unit = kvun1().swkun;
+  w.sbt_unit = kvun1().sbtun;
   w.nsubtotals = z5.NSUBTO;
   w.newton = L.newton_mode;
   w.full_vectors = false;
@@ -469,15 +469,15 @@ bool complementarity_letters(Next& way) {
 }
 
 // A run that starts from existing Equations and BCV files takes its
-// sets, subsets, subset maps and element names from the BCV file (KVUN1
-// word 5); the tables grow to what the file holds.  echo: the header echo
+// sets, subsets, subset maps and element names from the BCV file
+// (kvun1().bcvun); the tables grow to what the file holds.  echo: the header echo
 // of the pass.
 bool sets_from_bcv(bool echo, Next& way) {
   Status& st = errmes();
   ZXINC5& z = zxinc5();
   ZXINC6& maps = zxinc6();
   ZXINC3& elements = zxinc3();
-  const int32_t unit = kvun1(5);
+  const int32_t unit = kvun1().bcvun;
   int32_t numstf = 0, numssf = 0, nssmpf = 0;
   KVNTB1(unit, z.NUMST, z.NUMSS, numstf, numssf, nssmpf, st);
   if (failed(way)) return false;
@@ -603,7 +603,7 @@ Step pass_storage(PassStart& p, Next& way) {
   if (!p.preliminary) {
     L.rewind_equations = L.rewind_equations && L.pass == 1 && p.kmstsl == 1;
     if (L.rewind_equations) {
-      QXREW(kvun1(13), st);
+      QXREW(kvun1().ewkun, st);
       if (failed(way)) return Step::failed;
     }
     return Step::go_on;
@@ -773,12 +773,12 @@ Step copied_solutions(PassStart& p, Next& way) {
   }
   if (p.preliminary) L.copy_solutions = false;
   if (L.copy_solutions && r.kvlg1_28) {
-    // The end-of-subinterval solutions (KVUN1 word 29) to the
-    // previous-solution work file (word 28), one solution length each.
+    // The end-of-subinterval solutions (ENS) to the previous-solution work
+    // file (PNS), one solution length each.
     ZXINC5& z5s = zxinc5();
     std::vector<float> values(static_cast<std::size_t>(std::max(z5s.MBNCOL, 1)));
-    const int32_t ensun = kvun1(29);
-    const int32_t pnsun = kvun1(28);
+    const int32_t ensun = kvun1().ensun;
+    const int32_t pnsun = kvun1().pnsun;
     KVCEPS(values, ensun, pnsun, io::connected(ensun), io::connected(pnsun), z5s.MBNCOL,
            z5s.NSUBTO, cplog4(), /*copy_always=*/false, kvpf1().subinterval, st);
     if (failed(way)) return Step::failed;
@@ -814,13 +814,13 @@ Step reads_of_pass(PassStart& p, Next& way) {
   KVRWCV({.caller = "kv",
           .action = 'r',
           .kind = 'b',
-          .unit = kvun1(5),
+          .unit = kvun1().bcvun,
           .name = r.sim.existing_slc.name,
           .subinterval = p.ksint,
-          .interval_unit = kvun1(23),
+          .interval_unit = kvun1().iwkun,
           .report_pass = p.report},
          st);
-  if (!st.failed()) CLSEQ(kvun1(5), "keep", st);
+  if (!st.failed()) CLSEQ(kvun1().bcvun, "keep", st);
   if (failed(way)) return Step::failed;
   kvlg1(3) = false;
   return Step::extra_loop;
@@ -839,7 +839,7 @@ Step plan_of_pass(PassStart& p, Next& way) {
     return Step::go_on;
   PassPlanInput plan;
   plan.do_all_reads = debg(14) != 0;
-  plan.table_unit = kvun1(9);
+  plan.table_unit = kvun1().axtun;
   plan.range_check = kvrcw2(1);
   plan.pass = pass_position().pass;
   plan.calculation = p.kmstsl;
@@ -870,7 +870,7 @@ Step statements_start(PassStart&, Next& way) {
   LoopRecord& L = loop_record();
   ZXINC1& z1 = zxinc1();
   std::string work(4, ' ');
-  POSFIL(kvun1(8), "BCBC", work, st);
+  POSFIL(kvun1().axsun, "BCBC", work, st);
   if (failed(way)) return Step::failed;
   start_clock(L.cpu_pass, L.elapsed_pass, st);
   if (failed(way)) return Step::failed;

@@ -136,7 +136,7 @@ Next run_setup_decisions() {
     int32_t files = h.NUMFL;
     const auto pseudo_row = static_cast<std::size_t>(std::max(h.model_files, 0));
     const char pseudo_letter = pseudo_row < z.FLUDST.size() ? z.FLUDST[pseudo_row] : 'n';
-    call.KVPEAC(kvun1(26), kvlg1(26), r.extra_actions, !h.flag(17), files, h.displays, qxcm(),
+    call.KVPEAC(kvun1().exsun, kvlg1(26), r.extra_actions, !h.flag(17), files, h.displays, qxcm(),
                 true, r.csrig_used, r.el2_unit, st);
     if (st.failed()) return Next::failed_callee;
     after_extra_statements(h.model_files, files, pseudo_letter);

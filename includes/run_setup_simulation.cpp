@@ -43,8 +43,8 @@ void share_decisions() {
   m.subtotals = zxinc5().NSUBTO;
   m.complementarities = r.head.NUMCP;
   std::copy(r.sim.steps.begin(), r.sim.steps.end(), m.calculation_steps.begin());
-  m.read_unit = kvun1(kRDUN);
-  m.write_unit = kvun1(kWRUN);
+  m.read_unit = kvun1().rdun;
+  m.write_unit = kvun1().wrun;
 }
 
 // Which calculations go to servants.
@@ -369,8 +369,8 @@ Next data_files() {
   SetupCalls& call = setup_calls();
   data_file_switches();
   call.KVOADF(r.data, r.units, st);
-  kvun1(kRDUN) = r.units.RDUN;
-  kvun1(kWRUN) = r.units.WRUN;
+  kvun1().rdun = r.units.RDUN;
+  kvun1().wrun = r.units.WRUN;
   share_decisions();
   if (st.failed()) return Next::failed_callee;
   ZXINC5& z = zxinc5();

@@ -57,7 +57,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   }
   ModelSizes model_sizes;
   EquationSizes equation_sizes;
-  loop_calls().RDNEQ(kvun1(1), false, "?", model_sizes, equation_sizes, st);
+  loop_calls().RDNEQ(kvun1().eqsun, false, "?", model_sizes, equation_sizes, st);
   if (failed(way)) return Step::failed;
   const int32_t variables = model_sizes.nvars;
   const int32_t file_rows = equation_sizes.nrows;

@@ -149,9 +149,9 @@ void command_file_line(Closing& c) {
 
 // The auxiliary files, CWK, RDT, the assertion failures, DWK.
 void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
-  c.close(kvlg1(1), kvun1(8), "keep");
-  c.close(kvlg1(2), kvun1(9), "keep");
-  c.close_direct(kvlg1(4), kvun1(10), "delete");
+  c.close(kvlg1(1), kvun1().axsun, "keep");
+  c.close(kvlg1(2), kvun1().axtun, "keep");
+  c.close_direct(kvlg1(4), kvun1().cwkun, "delete");
   if (rdt_open) {
     CLSEQ(rdt_unit, "delete", c.st);
     c.after();
@@ -159,13 +159,13 @@ void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
   }
   KVBAS1& b = kvbas1();
   c.close(b.assert_open, b.assert_unit, b.assert_failures > 0 ? "keep" : "delete");
-  c.close_direct(kvlg1(6), kvun1(17), "delete");
+  c.close_direct(kvlg1(6), kvun1().dwkun, "delete");
 }
 
 // The Equations file.
 void close_equations(Closing& c, bool existing_equations_and_bcv) {
   if (!kvlg1(7)) return;
-  const int32_t unit = kvun1(1);
+  const int32_t unit = kvun1().eqsun;
   if (existing_equations_and_bcv) {
     c.close(kvlg1(7), unit, "keep");
   } else if (kvlg1(20)) {
@@ -189,7 +189,7 @@ void close_equations(Closing& c, bool existing_equations_and_bcv) {
 void close_base_values(Closing& c, bool existing_equations_and_bcv) {
   if (!kvlg1(3)) return;
   if (existing_equations_and_bcv) {
-    c.close(kvlg1(3), kvun1(5), "keep");
+    c.close(kvlg1(3), kvun1().bcvun, "keep");
   } else {
     kvlg1(3) = false;
     c.inconsistent("E-BCVOP should not be true if USOEBC is false");
@@ -198,7 +198,7 @@ void close_base_values(Closing& c, bool existing_equations_and_bcv) {
 
 // The Solution file, kept with its settings on the report file.
 void close_solution(Closing& c, bool discard_solution, const SolutionSettings& settings) {
-  const int32_t unit = kvun1(12);
+  const int32_t unit = kvun1().slnun;
   if (discard_solution) {
     c.close(kvlg1(10), unit, "delete");
   } else if (kvlg1(21)) {
@@ -225,7 +225,7 @@ void close_solution(Closing& c, bool discard_solution, const SolutionSettings& s
 // The extrapolation accuracy file.
 void close_extrapolation_accuracy(Closing& c, bool discard_solution) {
   if (!kvlg1(11)) return;
-  const int32_t unit = kvun1(18);
+  const int32_t unit = kvun1().slxun;
   if (kvlg1(22)) {
     c.echo(unit, "Extrapolation accuracy file is");
     c.report("XAC file", unit);
@@ -255,7 +255,7 @@ void close_slc(Closing& c) {
 // but said to be possibly incomplete, as the data files are.
 void close_display(Closing& c) {
   if (!kvlg1(5)) return;
-  const int32_t unit = kvun1(3);
+  const int32_t unit = kvun1().dspun;
   c.echo(unit, "Display file is");
   std::string name;
   const bool known = io::full_name(unit, name);
@@ -274,21 +274,21 @@ void close_display(Closing& c) {
 
 // IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.
 void close_work_files(Closing& c) {
-  c.close(kvlg1(9), kvun1(23), c.work_action);
-  c.close(kvlg1(8), kvun1(13), "delete");
-  c.close(kvlg1(15), kvun1(16), c.work_action);
+  c.close(kvlg1(9), kvun1().iwkun, c.work_action);
+  c.close(kvlg1(8), kvun1().ewkun, "delete");
+  c.close(kvlg1(15), kvun1().uwun, c.work_action);
   c.close(e2wk().open, e2wk().unit, "delete");
-  c.close(kvlg1(27), kvun1(27), c.work_action);
-  c.close(kvlg1(28), kvun1(28), "delete");
-  c.close(kvlg1(29), kvun1(29), c.work_action);
-  c.close(kvlg1(16), kvun1(14), "keep");
+  c.close(kvlg1(27), kvun1().sbtun, c.work_action);
+  c.close(kvlg1(28), kvun1().pnsun, "delete");
+  c.close(kvlg1(29), kvun1().ensun, c.work_action);
+  c.close(kvlg1(16), kvun1().envun, "keep");
 }
 
 // A saved LU file is complete only when the run ended well.
 void close_saved_lu(Closing& c) {
   if (!kvlg1(17)) return;
   if (c.error_seen) {
-    c.close(kvlg1(17), kvun1(24), "delete");
+    c.close(kvlg1(17), kvun1().lu_unit, "delete");
     QXTOWE('t', 0, 'x', "(Incomplete new LU file has been deleted.)");
   } else {
     c.inconsistent("E-SAVELU should be false");
@@ -359,9 +359,9 @@ void KVCMF(bool existing_equations_and_bcv, bool doing_simulation, bool doing_up
                     automatic_accuracy, complementarities});
   }
   // SWK, PWK, EXS.
-  c.close(kvlg1(14), kvun1(11), c.work_action);
-  c.close(kvlg1(25), kvun1(25), c.work_action);
-  c.close(kvlg1(26), kvun1(26), "delete");
+  c.close(kvlg1(14), kvun1().swkun, c.work_action);
+  c.close(kvlg1(25), kvun1().pwkun, c.work_action);
+  c.close(kvlg1(26), kvun1().exsun, "delete");
   close_extrapolation_accuracy(c, discard_solution);
   close_slc(c);
   close_display(c);

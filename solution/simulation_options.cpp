@@ -765,20 +765,21 @@ bool reserve_units(Opening& o, Status& st) {
     const char* description;
     int32_t* unit;
   };
+  KVUN1& u = kvun1();
   const Reserved table[] = {
-      {"EQSUN ", &kvun1(1)},  {"DSPUN ", &kvun1(3)},  {"BCVUN ", &kvun1(5)},
-      {"CWKUN ", &kvun1(10)}, {"SWKUN ", &kvun1(11)}, {"PWKUN ", &kvun1(25)},
-      {"SLNUN ", &kvun1(12)}, {"DWKUN ", &kvun1(17)}, {"IWKUN ", &kvun1(23)},
-      {"SLXUN ", &kvun1(18)}, {"EWKUN ", &kvun1(13)}, {"UWUN  ", &kvun1(16)},
-      {"ENVUN ", &kvun1(14)}, {"SHUN  ", &kvun1(15)}, {"UXUN1 ", &kvun1(19)},
-      {"UXUN2 ", &kvun1(20)}, {"UXUN3 ", &kvun1(21)}, {"UXUN4 ", &kvun1(22)},
-      {"RDTUN ", &rdti().unit}, {"E2KUN ", &e2wk().unit}, {"PNSUN ", &kvun1(28)},
-      {"ENSUN ", &kvun1(29)}, {"SBTUN ", &kvun1(27)},
+      {"EQSUN ", &u.eqsun},     {"DSPUN ", &u.dspun},     {"BCVUN ", &u.bcvun},
+      {"CWKUN ", &u.cwkun},     {"SWKUN ", &u.swkun},     {"PWKUN ", &u.pwkun},
+      {"SLNUN ", &u.slnun},     {"DWKUN ", &u.dwkun},     {"IWKUN ", &u.iwkun},
+      {"SLXUN ", &u.slxun},     {"EWKUN ", &u.ewkun},     {"UWUN  ", &u.uwun},
+      {"ENVUN ", &u.envun},     {"SHUN  ", &u.shun},      {"UXUN1 ", &u.uxun1},
+      {"UXUN2 ", &u.uxun2},     {"UXUN3 ", &u.uxun3},     {"UXUN4 ", &u.uxun4},
+      {"RDTUN ", &rdti().unit}, {"E2KUN ", &e2wk().unit}, {"PNSUN ", &u.pnsun},
+      {"ENSUN ", &u.ensun},     {"SBTUN ", &u.sbtun},
   };
   for (const Reserved& r : table) {
     if (new_unit(r.description, *r.unit, st)) return true;
-    if (r.unit == &kvun1(1)) kvun1(2) = -1;
-    if (r.unit == &kvun1(3)) kvun1(4) = -1;
+    if (r.unit == &u.eqsun) u.eqsun_spare = -1;
+    if (r.unit == &u.dspun) u.dspun_spare = -1;
   }
   struct Suffix {
     const char* codeword;

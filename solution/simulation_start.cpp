@@ -671,7 +671,7 @@ bool open_base_file(bool command_file, int32_t& unit, Status& st) {
 // The shocks held on the shock work file (group "SHOC") read back.
 bool shocks_from_work_file(Status& st) {
   ZXINC5& z5 = zxinc5();
-  const int32_t swk = kvun1(11);
+  const int32_t swk = kvun1().swkun;
   QXREW(swk, st);
   if (trace_failed(st, kTop)) return false;
   std::string work(4, ' ');
@@ -736,7 +736,7 @@ void mark_moving_variables() {
 void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationStartInputs& in,
                Status& st) {
   const std::string type = qxbas1().solution_write_type;
-  const int32_t unit = kvun1(12);
+  const int32_t unit = kvun1().slnun;
   bool recovery = false, command_file = false;
   QXREC(recovery, st);
   QXCMDF(command_file, st);
@@ -829,7 +829,7 @@ void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
   if (written.sets) return fail_internal("E-Top of Solution file written twice", kTop, st);
   // The post-simulation sets are written once they are known, on the
   // third post-simulation pass.
-  write_solution_sets(kvun1(12), qxbas1().solution_write_type, !kvpostsim1(4), st);
+  write_solution_sets(kvun1().slnun, qxbas1().solution_write_type, !kvpostsim1(4), st);
   if (trace_failed(st, kTop)) return;
   written.sets = true;
 }

@@ -127,7 +127,7 @@ bool accuracy_file(Opening& o, Status& st) {
     answer = typed[0] == 'y' || typed[0] == 'Y' ? 'y' : 'n';
   }
   if (answer != 'y') return false;
-  const int32_t unit = kvun1(18);
+  const int32_t unit = kvun1().slxun;
   const std::string name = o.stem_with(o.xac_suffix);
   OPFLPN(unit, name, "new", "formatted", kvlg1(11), st);
   if (failed(st)) return true;
@@ -153,10 +153,10 @@ bool simulation_files(Opening& o, Status& st) {
   QXSEFO(false);
   fassign(s.swk.name, o.stem_with(o.swk_suffix));
   s.swk.length = KRSLL(s.swk.name);
-  if (open_or_fail(kvun1(11), s.swk.name, o.servant() ? "old" : "new", "unformatted", kvlg1(14),
+  if (open_or_fail(kvun1().swkun, s.swk.name, o.servant() ? "old" : "new", "unformatted", kvlg1(14),
                    "E-Unable to open SWK file", false, st))
     return true;
-  if (open_work_file(o, kvun1(25), ServantFile::pwk, o.pwk_suffix, "unformatted", s.pwk,
+  if (open_work_file(o, kvun1().pwkun, ServantFile::pwk, o.pwk_suffix, "unformatted", s.pwk,
                      kvlg1(25), "E-Unable to open PWK file", st))
     return true;
   QXSEFO(true);
@@ -168,7 +168,7 @@ bool simulation_files(Opening& o, Status& st) {
 bool display_file(Opening& o, Status& st) {
   RunSetup& s = o.s;
   if (!s.display_wanted || kvpf1().existing_equations_and_bcv || o.servant()) return false;
-  const int32_t unit = kvun1(3);
+  const int32_t unit = kvun1().dspun;
   bool opened = false;
   if (o.command_file) {
     bool found = false;
@@ -325,19 +325,19 @@ bool equation_work_files(Opening& o, Status& st) {
   if (fequal(s.method, "gragg") || fequal(s.method, "midpt")) {
     fassign(s.dwk.name, o.stem_with(o.dwk_suffix));
     s.dwk.length = KRSLL(s.dwk.name);
-    OPDPFN(kvun1(17), sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR, kvlg1(6), st);
+    OPDPFN(kvun1().dwkun, sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR, kvlg1(6), st);
     if (failed(st)) return true;
     if (!kvlg1(6)) return fail("E-Unable to open DWK file", st);
   }
   if (s.doing_simulation &&
       (kvpf1().subintervals >= 2 || automatic_accuracy() || newton_report(3))) {
-    if (open_work_file(o, kvun1(23), ServantFile::iwk, o.iwk_suffix, "header", s.iwk, kvlg1(9),
+    if (open_work_file(o, kvun1().iwkun, ServantFile::iwk, o.iwk_suffix, "header", s.iwk, kvlg1(9),
                        "E-Unable to open IWK file", st))
       return true;
   }
   if (s.forms_equations &&
       (s.equations_on_disk || (automatic_accuracy() && debg(74) == 0))) {
-    if (open_or_fail(kvun1(13), s.ewk.name, "new", "unformatted", kvlg1(8),
+    if (open_or_fail(kvun1().ewkun, s.ewk.name, "new", "unformatted", kvlg1(8),
                      "E-EWK file not opened", true, st))
       return true;
   }
@@ -370,14 +370,14 @@ bool subtotal_files(Opening& o, Status& st) {
   RunSetup& s = o.s;
   if (s.subtotals <= 0) return false;
   if (automatic_accuracy() || kvpf1().subintervals >= 2) {
-    if (open_work_file(o, kvun1(28), ServantFile::pns, ".pn0", "unformatted", s.pns, kvlg1(28),
+    if (open_work_file(o, kvun1().pnsun, ServantFile::pns, ".pn0", "unformatted", s.pns, kvlg1(28),
                        "E-Unable to open PNS work file", st))
       return true;
-    if (open_work_file(o, kvun1(29), ServantFile::ens, ".en0", "unformatted", s.ens, kvlg1(29),
+    if (open_work_file(o, kvun1().ensun, ServantFile::ens, ".en0", "unformatted", s.ens, kvlg1(29),
                        "E-Unable to open ENS work file", st))
       return true;
   }
-  if (o.servant() && open_or_fail(kvun1(27), servant_file(ServantFile::sbt), "old",
+  if (o.servant() && open_or_fail(kvun1().sbtun, servant_file(ServantFile::sbt), "old",
                                   "unformatted", kvlg1(27), "E-Unable to open SBT file", false,
                                   st))
     return true;

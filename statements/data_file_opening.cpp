@@ -521,8 +521,8 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
   desc = "WRUN  ";
   QXUNI2("new", u.WRUN, desc, st);
   if (failed(st)) return;
-  kvun1(kRDUN) = u.RDUN;
-  kvun1(kWRUN) = u.WRUN;
+  kvun1().rdun = u.RDUN;
+  kvun1().wrun = u.WRUN;
   // The suffixes "ud3" to "ud9" of the derived file names, all of one
   // length.
   for (int32_t k = 3; k <= 9; ++k) {

@@ -12,7 +12,7 @@
 //   DataFileSetup s;
 //   s.NUMFL = head.NUMFL;  s.WRNEW = true;  fassign(s.creation, PROGNV);
 //   DataFileUnits u;
-//   KVOADF(s, u, st);       // kvun1(6) and kvun1(7) are u.RDUN and u.WRUN
+//   KVOADF(s, u, st);       // kvun1().rdun and kvun1().wrun are u.RDUN and u.WRUN
 //   KVNTDS(t.MMNFL, s.NUMFL, t.AFN, t.FLLNAM, t.FLTYP, kvlg1(5), display, LDSPF, st);
 #ifndef MORVICK_STATEMENTS_DATA_FILE_OPENING_H
 #define MORVICK_STATEMENTS_DATA_FILE_OPENING_H

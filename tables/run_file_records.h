@@ -23,20 +23,47 @@ struct NIOUF {
 };
 inline int32_t& niouf() { return ctx().part<NIOUF>().count; }
 
-// The units of the run's files, words 1 to 32 (word 1 the Equations
-// file, 3 the Display file, 6 and 7 the data files' shared read and write
-// units, 8 and 9 the auxiliary statement and table files, 12 the Solution
-// file, ...): each taken from the unit table under its own description.
+// The units of the run's files, in word order (the word number first).
+// Each unit is taken from the unit table under its description, the
+// upper-case name of its field ("SWKUN " is swkun), when the simulation
+// options reserve the run's units; the auxiliary files' units when they are
+// opened, the data files' shared units with the logical files, the LU
+// file's and the EXS file's when those are opened.
 struct KVUN1 {
-  std::array<int32_t, 32> word{};
+  int32_t eqsun = 0;        // 1 the Equations file
+  int32_t eqsun_spare = 0;  // 2 set to -1 with the units; nothing reads it
+  int32_t dspun = 0;        // 3 the Display file
+  int32_t dspun_spare = 0;  // 4 set to -1 with the units; nothing reads it
+  int32_t bcvun = 0;        // 5 the existing SLC file read as base coefficient values
+  int32_t rdun = 0;         // 6 the unit every logical data file is read on
+  int32_t wrun = 0;         // 7 the unit every logical data file is written on
+  int32_t axsun = 0;        // 8 the Auxiliary Statement file
+  int32_t axtun = 0;        // 9 the Auxiliary Table file
+  int32_t cwkun = 0;        // 10 the CWK work file
+  int32_t swkun = 0;        // 11 the shock work file (SWK)
+  int32_t slnun = 0;        // 12 the Solution file
+  int32_t ewkun = 0;        // 13 the equations work file (EWK)
+  int32_t envun = 0;        // 14 the Environment file
+  int32_t shun = 0;         // 15 reserved; no file is opened on it
+  int32_t uwun = 0;         // 16 the Update Work file
+  int32_t dwkun = 0;        // 17 the DWK work file (direct access)
+  int32_t slxun = 0;        // 18 the extrapolation accuracy file
+  int32_t uxun1 = 0;        // 19 to 22 the update units of the logical files'
+  int32_t uxun2 = 0;        //    temporary kinds
+  int32_t uxun3 = 0;
+  int32_t uxun4 = 0;
+  int32_t iwkun = 0;        // 23 the Interval Work file (IWK)
+  int32_t lu_unit = 0;      // 24 the LU file, when the factors are saved
+  int32_t pwkun = 0;        // 25 the PWK work file
+  int32_t exsun = 0;        // 26 the EXS file of the compiled extra statements
+  int32_t sbtun = 0;        // 27 the SBT work file (a servant's)
+  int32_t pnsun = 0;        // 28 the previous-solution work file (PNS)
+  int32_t ensun = 0;        // 29 the end-of-subinterval solution work file (ENS)
+  int32_t unused30 = 0;     // 30 to 32 not used
+  int32_t unused31 = 0;
+  int32_t unused32 = 0;
 };
-// Word w (1..32).
-inline int32_t& kvun1(int w) { return ctx().part<KVUN1>().word[static_cast<std::size_t>(w - 1)]; }
-// Words of KVUN1 named by the files they hold.
-inline constexpr int kRDUN = 6;
-inline constexpr int kWRUN = 7;
-inline constexpr int kAXSUN = 8;
-inline constexpr int kAXTUN = 9;
+inline KVUN1& kvun1() { return ctx().part<KVUN1>(); }
 
 // The run-file flags, words 1 to 29: the open flag of each run file and
 // the flags that the Equations, Solution and extrapolation accuracy files

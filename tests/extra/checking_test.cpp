@@ -109,7 +109,7 @@ TEST_F(CheckingTest, ScratchFilesOfACommandFileNotEndingInCmf) {
   const std::string name = (temp_dir() / "run.txt").string();
   qxbas1().cmf_name = test::name_field(name);
   Status st;
-  KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, 0, st);
+  KVPEAC(kvun1().exsun, kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, 0, st);
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_TRUE(fs::exists(temp_dir() / "qxxx1.exs"));
   EXPECT_FALSE(fs::exists(temp_dir() / "qxxx1.inx"));

@@ -169,7 +169,7 @@ class ExtraTest : public CommandFileTest {
     clear_terminal();
     Status st;
     actions = false;
-    KVPEAC(kvun1(26), kvlg1(26), actions, allowed, numfl, 0, qxcm(), true, csrig_used, el2_unit,
+    KVPEAC(kvun1().exsun, kvlg1(26), actions, allowed, numfl, 0, qxcm(), true, csrig_used, el2_unit,
            st);
     return st;
   }

@@ -69,7 +69,7 @@ struct SimulationRunFolder {
   fs::path path;
 };
 
-// The auxiliary table file, opened on KVUN1 word 9.
+// The auxiliary table file, opened on its unit kvun1().axtun.
 void open_table_file() {
   Status st;
   const int32_t unit = fuzzing::new_unit("AXTUN ");
@@ -88,7 +88,7 @@ void open_table_file() {
   CLSEQ(unit, "keep", st);
   OPFLPN(unit, "model.axt", "old", "header", opened, st);
   check(opened && st.blank());
-  kvun1(9) = unit;
+  kvun1().axtun = unit;
   kvlg1(2) = true;
 }
 

@@ -341,7 +341,7 @@ class ServantClosureTest : public test::BinaryFileTest {
     write_closure_and_shocks(unit, condensed, {}, qxcm(), u, st);
     ASSERT_FALSE(st.failed()) << st << terminal_text();
     close(unit);
-    kvun1(11) = open_old("run.swk");
+    kvun1().swkun = open_old("run.swk");
 
     mslave().servant = true;
     mslave().ThisSlaveKMSTSL = 1;
@@ -704,7 +704,7 @@ class BcvStartTest : public test::ArrayFileTest {
     test::write_bcv_file(unit, f, st);
     ASSERT_FALSE(st.failed()) << st;
     close(unit);
-    kvun1(5) = open_old("model.bcv");
+    kvun1().bcvun = open_old("model.bcv");
   }
 };
 
@@ -822,7 +822,7 @@ class ExtraLoopTest : public PassBodyTest {
           ++actions;
         };
   }
-  // An EXS file of these records on a new unit, rewound, in KVUN1 word 26.
+  // An EXS file of these records on a new unit, rewound, in kvun1().exsun.
   void exs_file(const std::vector<std::string>& codes) {
     Status st;
     int32_t unit = 0;
@@ -840,7 +840,7 @@ class ExtraLoopTest : public PassBodyTest {
       }
     }
     ASSERT_EQ(io::rewind(unit), 0);
-    kvun1(26) = unit;
+    kvun1().exsun = unit;
   }
   int run_to_exit(Next& way) {
     const std::optional<int> code = exit_code_of([&way] {
@@ -1036,12 +1036,12 @@ TEST_F(RunLoopsTest, ASimulationWritesItsShockWorkFileFromTheClosureStatements) 
   setup_record().decisions.closure = true;
   test::put_statements({"exogenous q ;", "rest endogenous ;", "shock q = 5 ;"});
   std::string desc = "SWKUN ";
-  QXUNI2("new", kvun1(11), desc, st);
+  QXUNI2("new", kvun1().swkun, desc, st);
   io::OpenRequest how;
   how.status = io::OpenStatus::new_file;
   how.form = io::Form::unformatted;
-  ASSERT_EQ(io::open(kvun1(11), (temp_dir() / "run.swk").string(), how), 0);
-  QXBAS1_SETQXISHAFILE(kvun1(11), true, st);
+  ASSERT_EQ(io::open(kvun1().swkun, (temp_dir() / "run.swk").string(), how), 0);
+  QXBAS1_SETQXISHAFILE(kvun1().swkun, true, st);
   kvprei(2) = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
@@ -1049,7 +1049,7 @@ TEST_F(RunLoopsTest, ASimulationWritesItsShockWorkFileFromTheClosureStatements) 
                              "  (The closure has 1 exogenous and 3 endogenous components; 1 shocked.)"))
       << terminal_text();
   float u_parameter = 0.0f;
-  KVRESL(kvun1(11), u_parameter, st);
+  KVRESL(kvun1().swkun, u_parameter, st);
   ASSERT_FALSE(st.failed()) << st << terminal_text();
   EXPECT_EQ(z1.CVCNCP, (std::vector<int32_t>{3, 1}));
   EXPECT_EQ(z1.EXCMP, (std::vector<int32_t>{0, 1}));

@@ -363,10 +363,10 @@ TEST_F(RunSetupTest, TheUpdateTablesComeFromTheTableFileCheckedBeforeSizing) {
       t.letters("UDTP", "ch").ints("UDNC", {2, 1}).ints("UDCP", {1, 3}).ints("UDCV", {5, 6, 7});
     const fs::path file = temp_dir() / (std::to_string(c.updates) + ".axt");
     ASSERT_TRUE(t.write(file)) << c.what << "\n" << terminal_text();
-    kvun1(kAXTUN) = test::open_records(file);
-    ASSERT_NE(kvun1(kAXTUN), 0);
+    kvun1().axtun = test::open_records(file);
+    ASSERT_NE(kvun1().axtun, 0);
     EXPECT_EQ(run_setup_model_tables(), c.next) << c.what << ": " << errmes();
-    test::close_records(kvun1(kAXTUN));
+    test::close_records(kvun1().axtun);
     const ZXINC1& z = zxinc1();
     EXPECT_EQ(z.DCSVRST, 2) << c.what;
     if (c.next != Next::go_on) {

@@ -88,8 +88,8 @@ struct FileCase {
   End debug124;   // no error, debug option 124 on
 };
 
-void as_word(int unit_word, int flag_word, int32_t unit) {
-  kvun1(unit_word) = unit;
+void as_file(int32_t KVUN1::*unit_field, int flag_word, int32_t unit) {
+  kvun1().*unit_field = unit;
   kvlg1(flag_word) = true;
 }
 
@@ -119,9 +119,9 @@ void as_memory_record(WorkFileRecord KVMEMWF::*record, int32_t unit) {
 }
 
 const std::vector<FileCase> kFileCases = {
-    {"AuxiliaryStatementFile", [](int32_t u) { as_word(8, 1, u); }, End::kept, End::kept, End::kept},
-    {"AuxiliaryTableFile", [](int32_t u) { as_word(9, 2, u); }, End::kept, End::kept, End::kept},
-    {"Cwk", [](int32_t u) { as_word(10, 4, u); }, End::deleted, End::deleted, End::deleted},
+    {"AuxiliaryStatementFile", [](int32_t u) { as_file(&KVUN1::axsun, 1, u); }, End::kept, End::kept, End::kept},
+    {"AuxiliaryTableFile", [](int32_t u) { as_file(&KVUN1::axtun, 2, u); }, End::kept, End::kept, End::kept},
+    {"Cwk", [](int32_t u) { as_file(&KVUN1::cwkun, 4, u); }, End::deleted, End::deleted, End::deleted},
     {"Rdt",
      [](int32_t u) {
        rdti().unit = u;
@@ -141,61 +141,61 @@ const std::vector<FileCase> kFileCases = {
        kvbas1().assert_failures = 2;
      },
      End::kept, End::kept, End::kept},
-    {"Dwk", [](int32_t u) { as_word(17, 6, u); }, End::deleted, End::deleted, End::deleted},
+    {"Dwk", [](int32_t u) { as_file(&KVUN1::dwkun, 6, u); }, End::deleted, End::deleted, End::deleted},
     {"ExistingEquationsFile",
      [](int32_t u) {
-       as_word(1, 7, u);
+       as_file(&KVUN1::eqsun, 7, u);
        kvpf1().existing_equations_and_bcv = true;
      },
      End::kept, End::kept, End::kept},
     {"NewEquationsFile",
      [](int32_t u) {
-       as_word(1, 7, u);
+       as_file(&KVUN1::eqsun, 7, u);
        kvlg1(20) = true;
      },
      End::kept, End::kept, End::kept},
     {"NewEquationsFileDeletedByDebugOption9",
      [](int32_t u) {
-       as_word(1, 7, u);
+       as_file(&KVUN1::eqsun, 7, u);
        kvlg1(20) = true;
        debg(9) = 1;
      },
      End::deleted, End::deleted, End::deleted},
     {"NewEquationsFileLeftByDebugOption9",
      [](int32_t u) {
-       as_word(1, 7, u);
+       as_file(&KVUN1::eqsun, 7, u);
        kvlg1(20) = true;
        debg(9) = -1;
      },
      End::open, End::open, End::open},
-    {"IncompleteEquationsFile", [](int32_t u) { as_word(1, 7, u); }, End::deleted, End::deleted,
+    {"IncompleteEquationsFile", [](int32_t u) { as_file(&KVUN1::eqsun, 7, u); }, End::deleted, End::deleted,
      End::deleted},
     {"ExistingSlcFile",
      [](int32_t u) {
-       as_word(5, 3, u);
+       as_file(&KVUN1::bcvun, 3, u);
        kvpf1().existing_equations_and_bcv = true;
      },
      End::kept, End::kept, End::kept},
-    {"SlcFileWithoutExistingEquations", [](int32_t u) { as_word(5, 3, u); }, End::open, End::open,
+    {"SlcFileWithoutExistingEquations", [](int32_t u) { as_file(&KVUN1::bcvun, 3, u); }, End::open, End::open,
      End::open},
     {"CompleteSolutionFile",
      [](int32_t u) {
-       as_word(12, 10, u);
+       as_file(&KVUN1::slnun, 10, u);
        kvlg1(21) = true;
      },
      End::kept, End::kept, End::kept},
-    {"IncompleteSolutionFile", [](int32_t u) { as_word(12, 10, u); }, End::open, End::deleted,
+    {"IncompleteSolutionFile", [](int32_t u) { as_file(&KVUN1::slnun, 10, u); }, End::open, End::deleted,
      End::open},
-    {"Swk", [](int32_t u) { as_word(11, 14, u); }, End::deleted, End::deleted, End::kept},
-    {"Pwk", [](int32_t u) { as_word(25, 25, u); }, End::deleted, End::deleted, End::kept},
-    {"Exs", [](int32_t u) { as_word(26, 26, u); }, End::deleted, End::deleted, End::deleted},
+    {"Swk", [](int32_t u) { as_file(&KVUN1::swkun, 14, u); }, End::deleted, End::deleted, End::kept},
+    {"Pwk", [](int32_t u) { as_file(&KVUN1::pwkun, 25, u); }, End::deleted, End::deleted, End::kept},
+    {"Exs", [](int32_t u) { as_file(&KVUN1::exsun, 26, u); }, End::deleted, End::deleted, End::deleted},
     {"CompleteExtrapolationAccuracyFile",
      [](int32_t u) {
-       as_word(18, 11, u);
+       as_file(&KVUN1::slxun, 11, u);
        kvlg1(22) = true;
      },
      End::kept, End::kept, End::kept},
-    {"IncompleteExtrapolationAccuracyFile", [](int32_t u) { as_word(18, 11, u); }, End::deleted,
+    {"IncompleteExtrapolationAccuracyFile", [](int32_t u) { as_file(&KVUN1::slxun, 11, u); }, End::deleted,
      End::deleted, End::deleted},
     {"CompleteWantedSlcFile",
      [](int32_t u) {
@@ -213,21 +213,21 @@ const std::vector<FileCase> kFileCases = {
        kvslc1() = KVSLC1{u, true, false};
      },
      End::deleted, End::deleted, End::kept},
-    {"DisplayFile", [](int32_t u) { as_word(3, 5, u); }, End::kept, End::kept, End::kept},
-    {"Iwk", [](int32_t u) { as_word(23, 9, u); }, End::deleted, End::deleted, End::kept},
-    {"Ewk", [](int32_t u) { as_word(13, 8, u); }, End::deleted, End::deleted, End::deleted},
-    {"UpdateWork", [](int32_t u) { as_word(16, 15, u); }, End::deleted, End::deleted, End::kept},
+    {"DisplayFile", [](int32_t u) { as_file(&KVUN1::dspun, 5, u); }, End::kept, End::kept, End::kept},
+    {"Iwk", [](int32_t u) { as_file(&KVUN1::iwkun, 9, u); }, End::deleted, End::deleted, End::kept},
+    {"Ewk", [](int32_t u) { as_file(&KVUN1::ewkun, 8, u); }, End::deleted, End::deleted, End::deleted},
+    {"UpdateWork", [](int32_t u) { as_file(&KVUN1::uwun, 15, u); }, End::deleted, End::deleted, End::kept},
     {"E2k",
      [](int32_t u) {
        e2wk().unit = u;
        e2wk().open = true;
      },
      End::deleted, End::deleted, End::deleted},
-    {"Sbt", [](int32_t u) { as_word(27, 27, u); }, End::deleted, End::deleted, End::kept},
-    {"Pns", [](int32_t u) { as_word(28, 28, u); }, End::deleted, End::deleted, End::deleted},
-    {"Ens", [](int32_t u) { as_word(29, 29, u); }, End::deleted, End::deleted, End::kept},
-    {"Environment", [](int32_t u) { as_word(14, 16, u); }, End::kept, End::kept, End::kept},
-    {"SavedLuFile", [](int32_t u) { as_word(24, 17, u); }, End::open, End::deleted, End::open},
+    {"Sbt", [](int32_t u) { as_file(&KVUN1::sbtun, 27, u); }, End::deleted, End::deleted, End::kept},
+    {"Pns", [](int32_t u) { as_file(&KVUN1::pnsun, 28, u); }, End::deleted, End::deleted, End::deleted},
+    {"Ens", [](int32_t u) { as_file(&KVUN1::ensun, 29, u); }, End::deleted, End::deleted, End::kept},
+    {"Environment", [](int32_t u) { as_file(&KVUN1::envun, 16, u); }, End::kept, End::kept, End::kept},
+    {"SavedLuFile", [](int32_t u) { as_file(&KVUN1::lu_unit, 17, u); }, End::open, End::deleted, End::open},
     {"FgaSwap", [](int32_t u) { as_memory_record(&KVMEMWF::FGA, u); }, End::deleted, End::deleted,
      End::kept},
     {"MvSwap", [](int32_t u) { as_memory_record(&KVMEMWF::MV, u); }, End::deleted, End::deleted,
@@ -278,11 +278,11 @@ TEST_F(ClosingTest, InconsistenciesAreInternalErrorsOnlyWhileNoErrorHasBeenSeen)
     std::function<void(int32_t unit)> attach;
   };
   const std::vector<Case> cases = {
-      {"E-EQS should be kept", [](int32_t u) { as_word(1, 7, u); }},
-      {"E-BCVOP should not be true if USOEBC is false", [](int32_t u) { as_word(5, 3, u); }},
-      {"E-SLN should be kept", [](int32_t u) { as_word(12, 10, u); }},
-      {"E-SLX should be kept", [](int32_t u) { as_word(18, 11, u); }},
-      {"E-SAVELU should be false", [](int32_t u) { as_word(24, 17, u); }},
+      {"E-EQS should be kept", [](int32_t u) { as_file(&KVUN1::eqsun, 7, u); }},
+      {"E-BCVOP should not be true if USOEBC is false", [](int32_t u) { as_file(&KVUN1::bcvun, 3, u); }},
+      {"E-SLN should be kept", [](int32_t u) { as_file(&KVUN1::slnun, 10, u); }},
+      {"E-SLX should be kept", [](int32_t u) { as_file(&KVUN1::slxun, 11, u); }},
+      {"E-SAVELU should be false", [](int32_t u) { as_file(&KVUN1::lu_unit, 17, u); }},
   };
   for (const Case& c : cases) {
     for (bool earlier : {false, true}) {
@@ -301,8 +301,8 @@ TEST_F(ClosingTest, InconsistenciesAreInternalErrorsOnlyWhileNoErrorHasBeenSeen)
 }
 
 TEST_F(ClosingTest, OnlyTheFirstInconsistencyIsReported) {
-  as_word(1, 7, open_new("eqs.wk"));
-  as_word(18, 11, open_new("xac.wk"));
+  as_file(&KVUN1::eqsun, 7, open_new("eqs.wk"));
+  as_file(&KVUN1::slxun, 11, open_new("xac.wk"));
   Status st;
   close(st);
   EXPECT_EQ(st, "E-EQS should be kept");
@@ -311,8 +311,8 @@ TEST_F(ClosingTest, OnlyTheFirstInconsistencyIsReported) {
 }
 
 TEST_F(ClosingTest, ADiscardedSolutionNeedsNoExtrapolationAccuracyFile) {
-  as_word(12, 10, open_new("sol.wk"));
-  as_word(18, 11, open_new("xac.wk"));
+  as_file(&KVUN1::slnun, 10, open_new("sol.wk"));
+  as_file(&KVUN1::slxun, 11, open_new("xac.wk"));
   Status st;
   close(st, true, false, /*discard=*/true);
   EXPECT_TRUE(st.blank()) << st;
@@ -322,7 +322,7 @@ TEST_F(ClosingTest, ADiscardedSolutionNeedsNoExtrapolationAccuracyFile) {
 
 TEST_F(ClosingTest, TheSolutionFileIsLeftAloneWithoutSimulationOrUpdates) {
   const int32_t unit = open_new("sol.wk");
-  as_word(12, 10, unit);
+  as_file(&KVUN1::slnun, 10, unit);
   Status st;
   close(st, /*simulation=*/false);
   EXPECT_TRUE(st.blank()) << st;
@@ -333,10 +333,10 @@ TEST_F(ClosingTest, TheSolutionFileIsLeftAloneWithoutSimulationOrUpdates) {
 // ---- After an error -----------------------------------------------------------------------------
 
 TEST_F(ClosingTest, AfterAnErrorIncompleteFilesGoQuietly) {
-  as_word(12, 10, open_new("sol.wk"));
-  as_word(18, 11, open_new("xac.wk"));
-  as_word(1, 7, open_new("eqs.wk"));
-  as_word(24, 17, open_new("lu.wk"));
+  as_file(&KVUN1::slnun, 10, open_new("sol.wk"));
+  as_file(&KVUN1::slxun, 11, open_new("xac.wk"));
+  as_file(&KVUN1::eqsun, 7, open_new("eqs.wk"));
+  as_file(&KVUN1::lu_unit, 17, open_new("lu.wk"));
   Status st("E-Earlier failure");
   fassign(qxbas1().cmf_name, "run.cmf");
   close(st, true, /*command_file=*/true);
@@ -352,11 +352,11 @@ TEST_F(ClosingTest, AfterAnErrorIncompleteFilesGoQuietly) {
 
 TEST_F(ClosingTest, AFailedStepDoesNotStopTheLaterOnes) {
   // The Display file's unit has no file: its echo fails.
-  kvun1(3) = 200;
+  kvun1().dspun = 200;
   kvlg1(5) = true;
-  as_word(11, 14, open_new("swk.wk"));
+  as_file(&KVUN1::swkun, 14, open_new("swk.wk"));
   const int32_t pns = open_new("pns.wk");
-  as_word(28, 28, pns);
+  as_file(&KVUN1::pnsun, 28, pns);
   Status st;
   fassign(qxbas1().cmf_name, "run.cmf");
   close(st, true, /*command_file=*/true);
@@ -371,9 +371,9 @@ TEST_F(ClosingTest, AFailedStepDoesNotStopTheLaterOnes) {
 
 TEST_F(ClosingTest, AKeptSolutionFileIsReportedWithTheSolutionSettings) {
   open_report();
-  as_word(12, 10, open_new("run.sl4"));
+  as_file(&KVUN1::slnun, 10, open_new("run.sl4"));
   kvlg1(21) = true;
-  as_word(18, 11, open_new("run.xac"));
+  as_file(&KVUN1::slxun, 11, open_new("run.xac"));
   kvlg1(22) = true;
   kvslc1() = KVSLC1{open_new("run.slc"), true, true};
   Status st;
@@ -408,7 +408,7 @@ TEST_F(ClosingTest, AKeptSolutionFileIsReportedWithTheSolutionSettings) {
 }
 
 TEST_F(ClosingTest, WithoutReportFileOnlyTheEchoes) {
-  as_word(12, 10, open_new("run.sl4"));
+  as_file(&KVUN1::slnun, 10, open_new("run.sl4"));
   kvlg1(21) = true;
   Status st;
   const std::array<int32_t, 1> steps = {4};
@@ -420,7 +420,7 @@ TEST_F(ClosingTest, WithoutReportFileOnlyTheEchoes) {
 }
 
 TEST_F(ClosingTest, TheDisplayFileIsKeptAndRemembered) {
-  as_word(3, 5, open_new("run.dis"));
+  as_file(&KVUN1::dspun, 5, open_new("run.dis"));
   kvlg1(19) = true;
   Status st;
   close(st);

@@ -55,13 +55,14 @@ TEST_F(ResultFilesTest, EveryUnitIsReservedInItsOrderWhetherItsFileIsOpenedOrNot
     int32_t unit;
     const char* description;
   };
+  const KVUN1& u = kvun1();
   const std::vector<Expected> order = {
-      {kvun1(1), "EQSUN "},  {kvun1(3), "DSPUN "},  {kvun1(5), "BCVUN "},  {kvun1(10), "CWKUN "},
-      {kvun1(11), "SWKUN "}, {kvun1(25), "PWKUN "}, {kvun1(12), "SLNUN "}, {kvun1(17), "DWKUN "},
-      {kvun1(23), "IWKUN "}, {kvun1(18), "SLXUN "}, {kvun1(13), "EWKUN "}, {kvun1(16), "UWUN  "},
-      {kvun1(14), "ENVUN "}, {kvun1(15), "SHUN  "}, {kvun1(19), "UXUN1 "}, {kvun1(20), "UXUN2 "},
-      {kvun1(21), "UXUN3 "}, {kvun1(22), "UXUN4 "}, {rdti().unit, "RDTUN "}, {e2wk().unit, "E2KUN "},
-      {kvun1(28), "PNSUN "}, {kvun1(29), "ENSUN "}, {kvun1(27), "SBTUN "}, {kvbas1().assert_unit, "ASFLUN"},
+      {u.eqsun, "EQSUN "},  {u.dspun, "DSPUN "},  {u.bcvun, "BCVUN "},  {u.cwkun, "CWKUN "},
+      {u.swkun, "SWKUN "},  {u.pwkun, "PWKUN "},  {u.slnun, "SLNUN "},  {u.dwkun, "DWKUN "},
+      {u.iwkun, "IWKUN "},  {u.slxun, "SLXUN "},  {u.ewkun, "EWKUN "},  {u.uwun, "UWUN  "},
+      {u.envun, "ENVUN "},  {u.shun, "SHUN  "},   {u.uxun1, "UXUN1 "},  {u.uxun2, "UXUN2 "},
+      {u.uxun3, "UXUN3 "},  {u.uxun4, "UXUN4 "},  {rdti().unit, "RDTUN "}, {e2wk().unit, "E2KUN "},
+      {u.pnsun, "PNSUN "},  {u.ensun, "ENSUN "},  {u.sbtun, "SBTUN "},  {kvbas1().assert_unit, "ASFLUN"},
   };
   int32_t previous = 0;
   for (const Expected& e : order) {
@@ -70,8 +71,8 @@ TEST_F(ResultFilesTest, EveryUnitIsReservedInItsOrderWhetherItsFileIsOpenedOrNot
     EXPECT_EQ(description_of(e.unit), e.description);
     previous = e.unit;
   }
-  EXPECT_EQ(kvun1(2), -1);
-  EXPECT_EQ(kvun1(4), -1);
+  EXPECT_EQ(kvun1().eqsun_spare, -1);
+  EXPECT_EQ(kvun1().dspun_spare, -1);
   // Only the RDT and assertion-failure files are opened; the echo of
   // headers is back on.
   for (int w = 1; w <= 29; ++w)

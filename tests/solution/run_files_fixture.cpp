@@ -120,7 +120,7 @@ void RunFilesTest::open_table_file(const TableFile& contents) {
   OPFLPN(unit, name, "old", "header", opened, st);
   ASSERT_TRUE(opened);
   ASSERT_TRUE(st.blank()) << st;
-  kvun1(9) = unit;
+  kvun1().axtun = unit;
   kvlg1(2) = true;
   table_open = true;
 }

@@ -326,7 +326,7 @@ TEST_F(WorkFilesTest, DisplayFileWidthHeadAndReportLine) {
   st = run({"file IN = in.har ;"});
   ASSERT_TRUE(st.blank()) << st;
   const auto& entry =
-      unit_table().entries[static_cast<std::size_t>(kvun1(3) - UnitTable::kFirst)];
+      unit_table().entries[static_cast<std::size_t>(kvun1().dspun - UnitTable::kFirst)];
   EXPECT_EQ(entry.width, 100);
   EXPECT_EQ(lines_with("(Display file is"), Lines{" (Display file is"});
   flush_all();

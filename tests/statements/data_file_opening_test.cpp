@@ -130,8 +130,8 @@ TEST_F(OpenDataFilesTest, CommandFileNamesOpensAndCreates) {
   EXPECT_EQ(sig(afn(t, 7, 1)), "nothing.har");  // stored, never opened
   EXPECT_EQ(u.LFNORD, 0);
   EXPECT_EQ(u.LFNOWR, 0);
-  EXPECT_EQ(kvun1(kRDUN), u.RDUN);
-  EXPECT_EQ(kvun1(kWRUN), u.WRUN);
+  EXPECT_EQ(kvun1().rdun, u.RDUN);
+  EXPECT_EQ(kvun1().wrun, u.WRUN);
   EXPECT_EQ(t.FLRLS[1], 80);  // 16 x 3 + 1 asked, at least 80 granted
   // The report file.
   io::close(report);
