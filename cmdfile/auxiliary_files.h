@@ -28,7 +28,7 @@
 //
 //   std::string xs(512, ' '), xt(512, ' ');
 //   fassign(xs, "morvick"); fassign(xt, "morvick");
-//   KVOAXF("kv", xs, xt, kvun1().axsun, kvun1().axtun, kvlg1(1), kvlg1(2),
+//   KVOAXF("kv", xs, xt, kvun1().axsun, kvun1().axtun, kvlg1().axs_open, kvlg1().axt_open,
 //          command_file, qxcm(), st);
 //   AuxiliaryHead head;
 //   KVRAXS(kvun1().axsun, /*RQVNO=*/62, kvun1().axtun, head, complementarities, st);

@@ -8,7 +8,7 @@
 // kvun1().exsun, its open flag in KVLG1):
 //
 //   bool actions = false;
-//   KVPEAC(kvun1().exsun, kvlg1(26), actions, allowed, numfl, displays, qxcm(), true,
+//   KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, allowed, numfl, displays, qxcm(), true,
 //          csrig_used, el2_unit, st);
 //   if (trace_failed(st, "MAIN")) ...;
 //   // in every pass, when actions is true: run_extra_actions(...)

@@ -173,9 +173,9 @@ Next main_program_end_of_run() {
       if (const Next next = reports(); next != Next::go_on) return next;
     }
   }
-  // A servant marks its end (KVLG1 words 21 and 22); the memory note of
-  // DEBG(95); the run's main files closed.
-  if (servant) kvlg1(21) = kvlg1(22) = true;
+  // A servant keeps its Solution and extrapolation accuracy files; the
+  // memory note of DEBG(95); the run's main files closed.
+  if (servant) kvlg1().keep_solution = kvlg1().keep_xac = true;
   if (debg(95) != 0) {
     float megabytes = 0.0f;
     QXHMEM("at the end", megabytes, st);

@@ -277,12 +277,12 @@ Step subinterval_head(Next& way) {
     // work files of the set-up.
     zxinc5().NSUBTO = kvsubt1();
     if (zxinc5().NSUBTO > 0) {
-      kvlg1(28) = r.kvlg1_28;
-      kvlg1(29) = r.kvlg1_29;
+      kvlg1().pns_open = r.pns_open_at_setup;
+      kvlg1().ens_open = r.ens_open_at_setup;
     }
   } else if (cplog1(1) || cplog1(2)) {
     zxinc5().NSUBTO = 0;
-    kvlg1(28) = kvlg1(29) = false;
+    kvlg1().pns_open = kvlg1().ens_open = false;
   }
 
   float cpu = 0.0f;
@@ -772,7 +772,7 @@ Step copied_solutions(PassStart& p, Next& way) {
       return internal(way, "E-Expect NSUBTO=NSUBTOAC here");
   }
   if (p.preliminary) L.copy_solutions = false;
-  if (L.copy_solutions && r.kvlg1_28) {
+  if (L.copy_solutions && r.pns_open_at_setup) {
     // The end-of-subinterval solutions (ENS) to the previous-solution work
     // file (PNS), one solution length each.
     ZXINC5& z5s = zxinc5();
@@ -822,7 +822,7 @@ Step reads_of_pass(PassStart& p, Next& way) {
          st);
   if (!st.failed()) CLSEQ(kvun1().bcvun, "keep", st);
   if (failed(way)) return Step::failed;
-  kvlg1(3) = false;
+  kvlg1().bcv_open = false;
   return Step::extra_loop;
 }
 

@@ -332,8 +332,8 @@ void run_shape() {
     for (int k = 0; k < kMaxCalculations; ++k) cpin1(k + 2) = s.steps[static_cast<std::size_t>(k)];
   cplog4() = kvrcw1(1) != 0;
   r.automatic_accuracy_copy = cplog4();
-  r.kvlg1_29 = kvlg1(29);
-  r.kvlg1_28 = kvlg1(28);
+  r.ens_open_at_setup = kvlg1().ens_open;
+  r.pns_open_at_setup = kvlg1().pns_open;
 }
 
 // Accuracy summaries, a reused BCV file, automatic accuracy.
@@ -374,8 +374,8 @@ Next data_files() {
   share_decisions();
   if (st.failed()) return Next::failed_callee;
   ZXINC5& z = zxinc5();
-  call.KVNTDS(z.MMNFL, r.data.NUMFL, z.AFN, z.FLLNAM, z.FLTYP, kvlg1(5), r.sim.display.name,
-              r.sim.display.length, st);
+  call.KVNTDS(z.MMNFL, r.data.NUMFL, z.AFN, z.FLLNAM, z.FLTYP, kvlg1().display_open,
+              r.sim.display.name, r.sim.display.length, st);
   if (st.failed()) return Next::failed_callee;
   KVSTMNZ& nz = kvstmnz();
   call.KVSNZ(main_program().caller, run_options().use_ma48, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, qxcm(),

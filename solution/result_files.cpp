@@ -75,13 +75,13 @@ bool open_needed(int32_t unit, std::string_view status_word, std::string_view na
   return !opened && fail(status, st);
 }
 
-// A new file the run writes, opened as open_needed: its open flag (word
-// flag of KVLG1) set and its name shown after shown_as.  True on failure.
+// A new file the run writes, opened as open_needed: its open flag (a flag
+// of KVLG1) set and its name shown after shown_as.  True on failure.
 bool open_new_shown(int32_t unit, std::string_view name, std::string_view suffix,
-                    std::string& full, std::string_view status, int flag,
+                    std::string& full, std::string_view status, bool& open_flag,
                     std::string_view shown_as, Status& st) {
   if (open_needed(unit, "new", name, suffix, full, status, st)) return true;
-  kvlg1(flag) = true;
+  open_flag = true;
   QXIEFN(0, unit, shown_as, st);
   return failed(st);
 }
@@ -150,7 +150,7 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
   if (open_needed(kvun1().eqsun, "old", name, o.eq_suffix, s.equations.name,
                   "E-Could not open Equations file", st))
     return true;
-  kvlg1(7) = true;
+  kvlg1().equations_open = true;
   std::string read_type = "  ";
   QXFLWT("rd", kvun1().eqsun, read_type, st);
   if (failed(st)) return true;
@@ -179,7 +179,7 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
   if (open_needed(kvun1().bcvun, "old", slc, ".slc", s.existing_slc.name,
                   "E-Could not open existing SLC file", st))
     return true;
-  kvlg1(3) = true;
+  kvlg1().bcv_open = true;
   kvpf1().existing_equations_and_bcv = true;
   QXIEFN(0, kvun1().bcvun, "Using existing SLC file", st);
   return failed(st);
@@ -223,7 +223,8 @@ bool new_equations_file(Opening& o, Status& st) {
   if (s.save_equations) {
     if (derive_name(o, name, o.eq_suffix, st)) return true;
     if (open_new_shown(kvun1().eqsun, name, o.eq_suffix, s.equations.name,
-                       "E-Could not open Equations file", 7, "New Equations file is", st))
+                       "E-Could not open Equations file", kvlg1().equations_open,
+                       "New Equations file is", st))
       return true;
     QXFNRP("equations file", kvun1().eqsun, st);
     if (failed(st)) return true;
@@ -257,14 +258,15 @@ bool equations_file(Opening& o, Status& st) {
   } else if (new_equations_file(o, st)) {
     return true;
   }
-  if (kvlg1(7)) s.equations.length = NLFNAM(s.equations.name, st);
+  if (kvlg1().equations_open) s.equations.length = NLFNAM(s.equations.name, st);
   if (kvpf1().existing_equations_and_bcv) s.existing_slc.length = NLFNAM(s.existing_slc.name, st);
   return failed(st);
 }
 
 bool equations_preamble(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  if (!s.save_equations || kvpf1().existing_equations_and_bcv || !kvlg1(7)) return false;
+  if (!s.save_equations || kvpf1().existing_equations_and_bcv || !kvlg1().equations_open)
+    return false;
   const int32_t length = NLFNAM(s.equations.name, st);
   if (failed(st)) return true;
   if (length <= 4) return fail_inside("E-EWK length error", st);
@@ -310,7 +312,8 @@ bool solution_file(Opening& o, Status& st) {
     }
   }
   if (open_new_shown(kvun1().slnun, name, o.sln_suffix, s.solution.name,
-                     "E-Unable to open Solution file", 10, "Solution file is", st))
+                     "E-Unable to open Solution file", kvlg1().solution_open, "Solution file is",
+                     st))
     return true;
   s.solution.length = NLFNAM(s.solution.name, st);
   if (failed(st)) return true;
@@ -595,7 +598,7 @@ bool companion_headers(Opening& o, Status& st) {
 }  // namespace
 
 bool open_result_files(Opening& o, Status& st) {
-  kvlg1(3) = false;
+  kvlg1().bcv_open = false;
   kvpf1().existing_equations_and_bcv = false;
   if (equations_file(o, st)) return true;
   if (equations_preamble(o, st)) return true;

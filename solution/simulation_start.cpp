@@ -430,8 +430,8 @@ void end_closure_analysis(int32_t unit, std::string_view type, Status& st) {
     return;
   CLSEQ(unit, "keep", st);
   if (trace_failed(st, kTop)) return;
-  kvlg1(10) = false;
-  kvlg1(21) = true;
+  kvlg1().solution_open = false;
+  kvlg1().keep_solution = true;
   const std::string statement = std::string("\"simulation = ") +
                                 (ctx().part<KVCLOSPLUSZEROS>().word1 ? "analyse-closure"
                                                                      : "policy-closure-analyse") +

@@ -129,9 +129,9 @@ bool accuracy_file(Opening& o, Status& st) {
   if (answer != 'y') return false;
   const int32_t unit = kvun1().slxun;
   const std::string name = o.stem_with(o.xac_suffix);
-  OPFLPN(unit, name, "new", "formatted", kvlg1(11), st);
+  OPFLPN(unit, name, "new", "formatted", kvlg1().xac_open, st);
   if (failed(st)) return true;
-  if (!kvlg1(11)) {
+  if (!kvlg1().xac_open) {
     if (o.command_file) return fail("E-Could not open XAC file", st);
     return say(R"( (Not creating an Extrapolation Accuracy file))", st);
   }
@@ -147,17 +147,17 @@ bool simulation_files(Opening& o, Status& st) {
   s.ewk.length = KRSLL(s.ewk.name);
   fassign(s.uwk.name, o.stem_with(o.uwk_suffix));
   s.uwk.length = KRSLL(s.uwk.name);
-  kvlg1(11) = false;
+  kvlg1().xac_open = false;
   if (accuracy_file(o, st)) return true;
 
   QXSEFO(false);
   fassign(s.swk.name, o.stem_with(o.swk_suffix));
   s.swk.length = KRSLL(s.swk.name);
-  if (open_or_fail(kvun1().swkun, s.swk.name, o.servant() ? "old" : "new", "unformatted", kvlg1(14),
-                   "E-Unable to open SWK file", false, st))
+  if (open_or_fail(kvun1().swkun, s.swk.name, o.servant() ? "old" : "new", "unformatted",
+                   kvlg1().swk_open, "E-Unable to open SWK file", false, st))
     return true;
   if (open_work_file(o, kvun1().pwkun, ServantFile::pwk, o.pwk_suffix, "unformatted", s.pwk,
-                     kvlg1(25), "E-Unable to open PWK file", st))
+                     kvlg1().pwk_open, "E-Unable to open PWK file", st))
     return true;
   QXSEFO(true);
   return false;
@@ -217,7 +217,7 @@ bool display_file(Opening& o, Status& st) {
                                   .name = std::string(own),
                                   .group = 'v',
                                   .noted = false});
-    kvlg1(5) = true;
+    kvlg1().display_open = true;
     QXIEFN(0, unit, "Display file is", st);
     if (failed(st)) return true;
   } else {
@@ -228,9 +228,9 @@ bool display_file(Opening& o, Status& st) {
           s.display.name, s.display.length, false, opened, st);
     if (failed(st)) return true;
     if (!opened) return fail("E-Display file not opened", st);
-    kvlg1(5) = true;
+    kvlg1().display_open = true;
   }
-  kvlg1(19) = true;
+  kvlg1().display_opened = true;
   QXIEFN(unit, unit, "This Display file is", st);
   if (failed(st)) return true;
   WRCREF(unit, s.program, "print", st);
@@ -325,19 +325,20 @@ bool equation_work_files(Opening& o, Status& st) {
   if (fequal(s.method, "gragg") || fequal(s.method, "midpt")) {
     fassign(s.dwk.name, o.stem_with(o.dwk_suffix));
     s.dwk.length = KRSLL(s.dwk.name);
-    OPDPFN(kvun1().dwkun, sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR, kvlg1(6), st);
+    OPDPFN(kvun1().dwkun, sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR, kvlg1().dwk_open,
+           st);
     if (failed(st)) return true;
-    if (!kvlg1(6)) return fail("E-Unable to open DWK file", st);
+    if (!kvlg1().dwk_open) return fail("E-Unable to open DWK file", st);
   }
   if (s.doing_simulation &&
       (kvpf1().subintervals >= 2 || automatic_accuracy() || newton_report(3))) {
-    if (open_work_file(o, kvun1().iwkun, ServantFile::iwk, o.iwk_suffix, "header", s.iwk, kvlg1(9),
-                       "E-Unable to open IWK file", st))
+    if (open_work_file(o, kvun1().iwkun, ServantFile::iwk, o.iwk_suffix, "header", s.iwk,
+                       kvlg1().iwk_open, "E-Unable to open IWK file", st))
       return true;
   }
   if (s.forms_equations &&
       (s.equations_on_disk || (automatic_accuracy() && debg(74) == 0))) {
-    if (open_or_fail(kvun1().ewkun, s.ewk.name, "new", "unformatted", kvlg1(8),
+    if (open_or_fail(kvun1().ewkun, s.ewk.name, "new", "unformatted", kvlg1().ewk_open,
                      "E-EWK file not opened", true, st))
       return true;
   }
@@ -355,7 +356,7 @@ bool equation_work_files(Opening& o, Status& st) {
 
 bool settings_and_checks(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  kvlg1(20) = kvpf1().existing_equations_and_bcv;
+  kvlg1().keep_equations = kvpf1().existing_equations_and_bcv;
   if (!s.extrapolating && o.method_letter != 'p') kvpf1().subintervals = 1;
   if (kvpf1().existing_equations_and_bcv && s.WRSVI) {
     if (say1(R"(\n \%\% Writing SVI file is not allowed when %s.)",
@@ -370,16 +371,16 @@ bool subtotal_files(Opening& o, Status& st) {
   RunSetup& s = o.s;
   if (s.subtotals <= 0) return false;
   if (automatic_accuracy() || kvpf1().subintervals >= 2) {
-    if (open_work_file(o, kvun1().pnsun, ServantFile::pns, ".pn0", "unformatted", s.pns, kvlg1(28),
-                       "E-Unable to open PNS work file", st))
+    if (open_work_file(o, kvun1().pnsun, ServantFile::pns, ".pn0", "unformatted", s.pns,
+                       kvlg1().pns_open, "E-Unable to open PNS work file", st))
       return true;
-    if (open_work_file(o, kvun1().ensun, ServantFile::ens, ".en0", "unformatted", s.ens, kvlg1(29),
-                       "E-Unable to open ENS work file", st))
+    if (open_work_file(o, kvun1().ensun, ServantFile::ens, ".en0", "unformatted", s.ens,
+                       kvlg1().ens_open, "E-Unable to open ENS work file", st))
       return true;
   }
-  if (o.servant() && open_or_fail(kvun1().sbtun, servant_file(ServantFile::sbt), "old",
-                                  "unformatted", kvlg1(27), "E-Unable to open SBT file", false,
-                                  st))
+  if (o.servant() &&
+      open_or_fail(kvun1().sbtun, servant_file(ServantFile::sbt), "old", "unformatted",
+                   kvlg1().sbt_open, "E-Unable to open SBT file", false, st))
     return true;
   return false;
 }

@@ -606,7 +606,7 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
       if (!same_name_text(AFN[at].substr(0, static_cast<std::size_t>(length)), display)) continue;
       // A Display file written under a staging name until now is removed
       // with it, and no closing line names it.
-      if (drop_waiting_output('v')) kvlg1(5) = false;
+      if (drop_waiting_output('v')) kvlg1().display_open = false;
       if (row <= NUMFL) {
         const char* what =
             kind == 1
@@ -632,7 +632,7 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
   // A Display file that waited for the data files (named like one of them
   // in another way: another spelling of the path, a link) is refused now,
   // and removed, or takes its name.
-  if (settle_waiting_outputs(kNtds, st, 'v')) kvlg1(5) = false;
+  if (settle_waiting_outputs(kNtds, st, 'v')) kvlg1().display_open = false;
 }
 
 }  // namespace morvick

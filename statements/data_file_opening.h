@@ -13,7 +13,7 @@
 //   s.NUMFL = head.NUMFL;  s.WRNEW = true;  fassign(s.creation, PROGNV);
 //   DataFileUnits u;
 //   KVOADF(s, u, st);       // kvun1().rdun and kvun1().wrun are u.RDUN and u.WRUN
-//   KVNTDS(t.MMNFL, s.NUMFL, t.AFN, t.FLLNAM, t.FLTYP, kvlg1(5), display, LDSPF, st);
+//   KVNTDS(t.MMNFL, s.NUMFL, t.AFN, t.FLLNAM, t.FLTYP, kvlg1().display_open, display, LDSPF, st);
 #ifndef MORVICK_STATEMENTS_DATA_FILE_OPENING_H
 #define MORVICK_STATEMENTS_DATA_FILE_OPENING_H
 
@@ -65,9 +65,9 @@ inline DataFileServices& data_file_services() { return installed_hooks<DataFileS
 // blank or "E-...".
 void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st);
 
-// Refuses a Display file (display_open: KVLG1 word 5) whose name is any
-// non-blank name of the logical-file table: "E-Display file is same as for
-// another file".
+// Refuses a Display file (display_open: kvlg1().display_open) whose name
+// is any non-blank name of the logical-file table: "E-Display file is same
+// as for another file".
 void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNAM,
             TextArrayView FLTYP, bool display_open, std::string_view display_name, int32_t LDSPF,
             Status& st);

@@ -5,11 +5,11 @@
 // those files, so they sit in this low layer; the operations on the files
 // are in solution/run_files.h.
 //
-//   kvlg1(10) = true;         // the Solution file is open
+//   kvlg1().solution_open = true;   // the Solution file is open
+//   if (kvlg1().keep_solution) ...  // kept at the end of the run
 #ifndef MORVICK_TABLES_RUN_FILE_RECORDS_H
 #define MORVICK_TABLES_RUN_FILE_RECORDS_H
 
-#include <array>
 #include <cstdint>
 
 #include "runenv/context.h"
@@ -65,15 +65,46 @@ struct KVUN1 {
 };
 inline KVUN1& kvun1() { return ctx().part<KVUN1>(); }
 
-// The run-file flags, words 1 to 29: the open flag of each run file and
-// the flags that the Equations, Solution and extrapolation accuracy files
-// are to be kept (word 21 the Solution file, 22 the extrapolation accuracy
-// file).
+// The run-file flags, in word order (the word number first): the open flag
+// of each run file, set when its file is opened and cleared when it is
+// closed (a file whose flag is clear is never closed), and the flags that
+// the Equations, Solution and extrapolation accuracy files are to be kept.
+// All clear at load; KVIPFL clears them again at start-up.
 struct KVLG1 {
-  std::array<bool, 29> word{};
+  bool axs_open = false;         // 1 the Auxiliary Statement file
+  bool axt_open = false;         // 2 the Auxiliary Table file
+  bool bcv_open = false;         // 3 BCVOP: the existing SLC file read as base values
+  bool cwk_open = false;         // 4 the CWK work file
+  bool display_open = false;     // 5 the Display file
+  bool dwk_open = false;         // 6 the DWK work file
+  bool equations_open = false;   // 7 the Equations file
+  bool ewk_open = false;         // 8 the equations work file (EWK)
+  bool iwk_open = false;         // 9 the Interval Work file (IWK)
+  bool solution_open = false;    // 10 the Solution file
+  bool xac_open = false;         // 11 the extrapolation accuracy file
+  bool unused12 = false;         // 12 not used
+  bool unused13 = false;         // 13 not used
+  bool swk_open = false;         // 14 the shock work file (SWK)
+  bool update_work_open = false; // 15 the Update Work file
+  bool environment_open = false; // 16 the Environment file
+  bool save_lu = false;          // 17 SAVELU: an LU file is being saved and is open
+  bool unused18 = false;         // 18 not used
+  bool display_opened = false;   // 19 a Display file was opened in this run (stays set)
+  bool keep_equations = false;   // 20 the Equations file is to be kept (KVPF1's USOEBC)
+  bool keep_solution = false;    // 21 the Solution file is complete and is to be kept
+  bool keep_xac = false;         // 22 the extrapolation accuracy file likewise
+  bool unused23 = false;         // 23 not used
+  bool unused24 = false;         // 24 not used
+  bool pwk_open = false;         // 25 the PWK work file
+  bool exs_open = false;         // 26 the EXS file of the compiled extra statements
+  bool sbt_open = false;         // 27 the SBT work file (a servant's)
+  bool pns_open = false;         // 28 the previous-solution work file (PNS)
+  bool ens_open = false;         // 29 the end-of-subinterval solution work file (ENS)
+
+  // Flag by flag (kvlg1() == KVLG1{}: every flag clear).
+  bool operator==(const KVLG1&) const = default;
 };
-// Word w (1..29).
-inline bool& kvlg1(int w) { return ctx().part<KVLG1>().word[static_cast<std::size_t>(w - 1)]; }
+inline KVLG1& kvlg1() { return ctx().part<KVLG1>(); }
 
 // The E2K work file: word 1 its unit, word 2 the run asks for it, word 3
 // it is open.

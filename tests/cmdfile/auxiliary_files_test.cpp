@@ -47,8 +47,8 @@ class OpenAuxiliaryTest : public AuxiliaryTest {
     fassign(xs_stem, "morvick");
     fassign(xt_stem, "morvick");
     Status st;
-    KVOAXF(kind, caller, xs_stem, xt_stem, kvun1().axsun, kvun1().axtun, kvlg1(1), kvlg1(2),
-           command_file, qxcm(), st);
+    KVOAXF(kind, caller, xs_stem, xt_stem, kvun1().axsun, kvun1().axtun, kvlg1().axs_open,
+           kvlg1().axt_open, command_file, qxcm(), st);
     return st;
   }
 
@@ -99,7 +99,7 @@ class OpenAuxiliaryTest : public AuxiliaryTest {
       QXUNIT("end", unit, st);
       unit = 0;
     }
-    kvlg1(1) = kvlg1(2) = false;
+    kvlg1().axs_open = kvlg1().axt_open = false;
     restart_files();
   }
 
@@ -117,8 +117,8 @@ TEST_F(OpenAuxiliaryTest, TheProgramsPathIsTheStemOfBothFiles) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(sig(xs_stem), stem.string());
   EXPECT_EQ(sig(xt_stem), stem.string());
-  EXPECT_TRUE(kvlg1(1));
-  EXPECT_TRUE(kvlg1(2));
+  EXPECT_TRUE(kvlg1().axs_open);
+  EXPECT_TRUE(kvlg1().axt_open);
   EXPECT_EQ(opened_name(kvun1().axsun), stem.string() + ".axs");
   EXPECT_EQ(opened_name(kvun1().axtun), stem.string() + ".axt");
   std::string desc(6, ' ');
@@ -181,7 +181,7 @@ TEST_F(OpenAuxiliaryTest, AnUnknownSystemKindIsAnInternalError) {
   const Status st = open("solaris", "kv", false);
   EXPECT_EQ(st.significant(), "E-Unexpected operating system: solaris");
   EXPECT_EQ(qxbas1().internal_error, 1);
-  EXPECT_FALSE(kvlg1(1));
+  EXPECT_FALSE(kvlg1().axs_open);
 }
 
 TEST_F(OpenAuxiliaryTest, WithoutThePathACommandFileStatementNamesTheFiles) {
@@ -265,8 +265,8 @@ TEST_F(OpenAuxiliaryTest, AMissingFileIsAnEssentialFile) {
     fs::remove(stem.string() + c.missing);
     const Status st = open("unix   ", "kv", false);
     EXPECT_EQ(st.significant(), "E-Unable to open an essential file");
-    EXPECT_EQ(kvlg1(1), c.statement_opened);
-    EXPECT_FALSE(kvlg1(2));
+    EXPECT_EQ(kvlg1().axs_open, c.statement_opened);
+    EXPECT_FALSE(kvlg1().axt_open);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVOAXF)"), 1);
   }
 }

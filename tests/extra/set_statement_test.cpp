@@ -132,7 +132,8 @@ class SetTest : public test::ExtraTest {
     clear_terminal();
     actions = false;
     st = Status{};
-    KVPEAC(kvun1().exsun, kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, el2_, st);
+    KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig_used, el2_,
+           st);
     return st;
   }
   // The names of set s on the element-name scratch file.
@@ -563,7 +564,8 @@ TEST_F(SetTest, AComplementOfUnknownElementsWithItsDeclaredSubset) {
   qxbas1().cmf_name = test::name_field((temp_dir() / "run.cmf").string());
   clear_terminal();
   Status st;
-  KVPEAC(kvun1().exsun, kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, el2_, st);
+  KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig_used, el2_,
+         st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   ASSERT_EQ(z.NUMST, 7);
   EXPECT_EQ(z.STELST[6], 'u');

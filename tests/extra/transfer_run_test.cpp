@@ -51,7 +51,7 @@ TEST_F(TransferRunTest, TheFirstPassCopiesTheHeader) {
   int32_t numfl = 2;
   int32_t csrig = 0;
   Status st;
-  KVPEAC(kvun1().exsun, kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig, 0, st);
+  KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig, 0, st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   ASSERT_TRUE(actions);
   const DataFileUnits u = units();

@@ -89,7 +89,7 @@ void open_table_file() {
   OPFLPN(unit, "model.axt", "old", "header", opened, st);
   check(opened && st.blank());
   kvun1().axtun = unit;
-  kvlg1(2) = true;
+  kvlg1().axt_open = true;
 }
 
 std::string_view next_line(std::string_view& rest) {
@@ -195,9 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The writers would have completed what they write; the closing then
   // keeps or deletes every file without an internal error.
   if (!st.failed()) {
-    kvlg1(20) = true;
-    kvlg1(21) = true;
-    kvlg1(22) = true;
+    kvlg1().keep_equations = true;
+    kvlg1().keep_solution = true;
+    kvlg1().keep_xac = true;
     kvslc1().complete = true;
   }
   KVCMF(kvpf1().existing_equations_and_bcv, setup.doing_simulation, false, false, true,
@@ -206,7 +206,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(qxbas1().internal_error == 0);
   // The closing leaves no run file open; the assertion-failure, RDT and
   // work files are gone.
-  for (int w : {1, 3, 5, 6, 7, 8, 9, 10, 11, 14, 25, 27, 28, 29}) check(!kvlg1(w));
+  const KVLG1& f = kvlg1();
+  check(!f.axs_open && !f.bcv_open && !f.display_open && !f.dwk_open && !f.equations_open &&
+        !f.ewk_open && !f.iwk_open && !f.solution_open && !f.xac_open && !f.swk_open &&
+        !f.pwk_open && !f.sbt_open && !f.pns_open && !f.ens_open);
   check(!rdti().open && !kvbas1().assert_open && !kvslc1().open && !e2wk().open);
   check(!fs::exists("run.rdt") && !fs::exists("run-assert-arith-fail.har"));
   return 0;

@@ -167,12 +167,12 @@ TEST_F(CommandWordsTest, CommandLineSwitchesOverruleTheOptions) {
 TEST_F(CommandWordsTest, StartingValuesOfTheSharedRecords) {
   // Dirt left by an earlier use is cleared; the values that are not zero
   // are set.
-  kvlg1(7) = true;
-  kvlg1(29) = true;
+  kvlg1().equations_open = true;
+  kvlg1().ens_open = true;
   debg(47) = 1;
   kvbas1().generated_program = true;
   main_program_initial_values();
-  for (int w = 1; w <= 29; ++w) EXPECT_FALSE(kvlg1(w)) << w;
+  EXPECT_EQ(kvlg1(), KVLG1{});
   EXPECT_EQ(debg(47), 0);
   Context& c = ctx();
   EXPECT_EQ(c.part<CD9077>().word, (std::array<bool, 2>{false, true}));

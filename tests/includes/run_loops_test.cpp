@@ -665,12 +665,12 @@ TEST_F(RunLoopsTest, TheRunThatDoesTheSubtotalsGetsThemBackAtTheSubintervalHead)
     cplog1(2) = c.approximate;
     kvsubt1() = 2;
     zxinc5().NSUBTO = 5;
-    setup_record().kvlg1_28 = setup_record().kvlg1_29 = true;
+    setup_record().pns_open_at_setup = setup_record().ens_open_at_setup = true;
     Next way = Next::go_on;
     EXPECT_EQ(subinterval_head(way), Step::go_on) << errmes();
     EXPECT_EQ(zxinc5().NSUBTO, c.nsubto) << c.cplog8 << c.approximate << c.accurate;
-    EXPECT_EQ(kvlg1(28), c.files) << c.cplog8 << c.approximate << c.accurate;
-    EXPECT_EQ(kvlg1(29), c.files) << c.cplog8 << c.approximate << c.accurate;
+    EXPECT_EQ(kvlg1().pns_open, c.files) << c.cplog8 << c.approximate << c.accurate;
+    EXPECT_EQ(kvlg1().ens_open, c.files) << c.cplog8 << c.approximate << c.accurate;
   }
 }
 

@@ -75,8 +75,9 @@ TEST_F(ResultFilesTest, EveryUnitIsReservedInItsOrderWhetherItsFileIsOpenedOrNot
   EXPECT_EQ(kvun1().dspun_spare, -1);
   // Only the RDT and assertion-failure files are opened; the echo of
   // headers is back on.
-  for (int w = 1; w <= 29; ++w)
-    EXPECT_TRUE(w == 2 || !kvlg1(w)) << w;
+  KVLG1 none_opened;
+  none_opened.axt_open = kvlg1().axt_open;
+  EXPECT_EQ(kvlg1(), none_opened);
   EXPECT_TRUE(rdti().open);
   EXPECT_TRUE(kvbas1().assert_open);
   std::string echo(5, ' ');
@@ -371,8 +372,8 @@ TEST_F(ResultFilesTest, AServantsSolutionFileEndsAfterTheCommandLine) {
   EXPECT_EQ(sig(setup.slc_name), path("servant-slc.ms0").string());
   EXPECT_TRUE(kvslc1().open);
   EXPECT_FALSE(is_file("servant-output.udc"));
-  EXPECT_TRUE(kvlg1(14));
-  EXPECT_TRUE(kvlg1(25));
+  EXPECT_TRUE(kvlg1().swk_open);
+  EXPECT_TRUE(kvlg1().pwk_open);
   EXPECT_TRUE(is_file("servant-output-assert-arith-fail-ms2.har"));
 }
 
@@ -393,7 +394,7 @@ TEST_F(ResultFilesTest, ANewEquationsFileWithTheModelsIdentification) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_TRUE(setup.save_equations);
   EXPECT_TRUE(setup.forms_equations);
-  EXPECT_TRUE(kvlg1(7));
+  EXPECT_TRUE(kvlg1().equations_open);
   EXPECT_EQ(sig(setup.equations.name), path("run-eq.eq4").string());
   EXPECT_EQ(setup.equations.length, static_cast<int32_t>(path("run-eq.eq4").string().size()));
   EXPECT_EQ(sig(setup.model_name), "TESTMODE");
@@ -416,7 +417,7 @@ TEST_F(ResultFilesTest, WithoutAnEquationsFileNothingFormsEquations) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_FALSE(setup.save_equations);
   EXPECT_FALSE(setup.forms_equations);
-  EXPECT_FALSE(kvlg1(7));
+  EXPECT_FALSE(kvlg1().equations_open);
   EXPECT_EQ(lines_with("(Model is"), Lines{"  (Model is 'm'.   Version number is 1.)"});
   EXPECT_TRUE(lines_with("(Model identifier").empty());
 }

@@ -121,7 +121,7 @@ void RunFilesTest::open_table_file(const TableFile& contents) {
   ASSERT_TRUE(opened);
   ASSERT_TRUE(st.blank()) << st;
   kvun1().axtun = unit;
-  kvlg1(2) = true;
+  kvlg1().axt_open = true;
   table_open = true;
 }
 

@@ -454,12 +454,12 @@ TEST_F(SimulationStartTest, XacRetainedWithMoreThanOneCalculation) {
 
 TEST_F(SimulationStartTest, AnalyseClosureEndsTheRun) {
   ctx().part<KVCLOSPLUSZEROS>().word1 = true;
-  kvlg1(10) = true;
+  kvlg1().solution_open = true;
   const Status st = start(kRun);
   EXPECT_EQ(st, "E-Solution contains closure and zero endogenous values");
   EXPECT_FALSE(qxbas1().internal_error);
-  EXPECT_FALSE(kvlg1(10));
-  EXPECT_TRUE(kvlg1(21));
+  EXPECT_FALSE(kvlg1().solution_open);
+  EXPECT_TRUE(kvlg1().keep_solution);
   EXPECT_TRUE(wrote(R"(Have now completed the "simulation = analyse-closure ;" case.)"))
       << terminal_text();
   EXPECT_TRUE(wrote("Are about to end with a fatal error.")) << terminal_text();
