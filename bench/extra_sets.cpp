@@ -87,10 +87,10 @@ void check(int32_t el2, int32_t want_sets, benchmark::State& state) {
   bool actions = false;
   int32_t numfl = 0;
   int32_t csrig = 0;
-  KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig, el2, st);
+  KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig, el2, st);
   if (!st.blank() || zxinc5().NUMST != 1 + want_sets || kvtpei().NEL != want_sets * kNames)
     state.SkipWithError("the statements were not checked as expected");
-  io::close(kvun1(26));
+  io::close(kvun1().exsun);
   io::close(el2);
 }
 

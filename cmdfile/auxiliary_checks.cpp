@@ -251,7 +251,7 @@ void KVCAXD(std::string_view caller, std::string_view statement_creation,
       if (trace_failed(st, kName)) return;
     }
     // Which files these are.
-    QXTUN(kvun1(kAXSUN));
+    QXTUN(kvun1().axsun);
     QXTUN(AXTUN);
     return fail_traced("E-AX date problem", kName, st);
   }
@@ -264,7 +264,7 @@ void KVCAXD(std::string_view caller, std::string_view statement_creation,
           R"(different times.\n Program was created %t )", R"(while\n AXS,AXT files were created %t.)",
           program_creation, statement_creation, " ", 0, 0, 0.0f, 0.0f, st);
     if (trace_failed(st, kName)) return;
-    QXTUN(kvun1(kAXSUN));
+    QXTUN(kvun1().axsun);
     return fail_traced("E-PG date problem", kName, st);
   }
 

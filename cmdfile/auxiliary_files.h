@@ -28,11 +28,11 @@
 //
 //   std::string xs(512, ' '), xt(512, ' ');
 //   fassign(xs, "morvick"); fassign(xt, "morvick");
-//   KVOAXF("kv", xs, xt, kvun1(kAXSUN), kvun1(kAXTUN), kvlg1(1), kvlg1(2),
+//   KVOAXF("kv", xs, xt, kvun1().axsun, kvun1().axtun, kvlg1().axs_open, kvlg1().axt_open,
 //          command_file, qxcm(), st);
 //   AuxiliaryHead head;
-//   KVRAXS(kvun1(kAXSUN), /*RQVNO=*/62, kvun1(kAXTUN), head, complementarities, st);
-//   switch (accept_head_flags(head, /*preliminary_pass=*/true, kvun1(kAXSUN), st)) { ... }
+//   KVRAXS(kvun1().axsun, /*RQVNO=*/62, kvun1().axtun, head, complementarities, st);
+//   switch (accept_head_flags(head, /*preliminary_pass=*/true, kvun1().axsun, st)) { ... }
 #ifndef MORVICK_CMDFILE_AUXILIARY_FILES_H
 #define MORVICK_CMDFILE_AUXILIARY_FILES_H
 

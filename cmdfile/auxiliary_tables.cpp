@@ -220,7 +220,7 @@ class HeaderReader {
     QXTOWE('t', 0, 'x',
            " %% The Auxiliary Statement file and the Auxiliary Table file disagree: " + what +
                ". One of them is damaged.");
-    QXTUN(kvun1(kAXSUN));
+    QXTUN(kvun1().axsun);
     QXTUN(unit_);
     fail_traced(kAuxiliaryFilesDisagree, routine_, st_);
     return false;

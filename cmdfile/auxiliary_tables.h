@@ -7,9 +7,9 @@
 // from them, the main program calls, once each:
 //
 //   KVIAFS(z.MMNFL, z.AFS, z.FLTEMPCOPY, st);
-//   KVRXT1(kvun1(kAXTUN), head, creation, nucs, st);
-//   if (head.flag(2) || head.flag(6)) KVRXT2(kvun1(kAXTUN), head, st);
-//   KVRFE(kvun1(kAXTUN), z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st);
+//   KVRXT1(kvun1().axtun, head, creation, nucs, st);
+//   if (head.flag(2) || head.flag(6)) KVRXT2(kvun1().axtun, head, st);
+//   KVRFE(kvun1().axtun, z.MMNST, z.NUMST, z.STELST, z.ELAD, z.SZUB, el2, st);
 //   ... the extra statements add their sets' names to the EL2 file ...
 //   KVTEM(model_set_view(), el2, st);
 //

@@ -41,9 +41,6 @@ bool option_fail(OptionPass& p, std::string_view status_text);
 // "<keyword> = yes|no ;" into flag; inverse stores the opposite.
 bool option_yes_no(OptionPass& p, std::string_view keyword, bool& flag, bool inverse,
                    std::string_view yes_text, std::string_view no_text);
-// The same for a word of KVPF1 (1 true, 0 false).
-bool option_yes_no_word(OptionPass& p, std::string_view keyword, int32_t word, bool inverse,
-                        std::string_view yes_text, std::string_view no_text);
 // A word accepted by its first letter.
 bool option_letter(OptionPass& p, std::string_view keyword, int32_t nw, std::string_view allowed,
                    bool& found, char& letter);

@@ -198,9 +198,11 @@ bool echo_and_solver_switches(OptionPass& p) {
   if (!option_choice(p, "eaa =", 3, kEcho, found,
                      [&o](const LetterChoice& c) { o.eaa = c.letter; }))
     return false;
-  if (!option_yes_no_word(p, "nrp", 14, true, "Not reusing pivots", "Reusing pivots") ||
-      !option_yes_no_word(p, "nwe", 16, true, "Not warning how well equations are solved",
-                          "Warning how well equations are solved") ||
+  if (!option_yes_no(p, "nrp", kvpf1().reuse_pivots, true, "Not reusing pivots",
+                     "Reusing pivots") ||
+      !option_yes_no(p, "nwe", kvpf1().warn_equations_solved, true,
+                     "Not warning how well equations are solved",
+                     "Warning how well equations are solved") ||
       !option_yes_no(p, "iz1", o.keep_zero_step1, true, "Ignoring zero coefficients on step 1",
                      "Not ignoring zero coefficients on step 1") ||
       !option_yes_no(p, "kz2", o.keep_zero_later, false,
@@ -262,9 +264,11 @@ bool required_figures(OptionPass& p) {
 // and the figures of accuracy required.
 bool simulation_and_switches(OptionPass& p) {
   if (!simulation_kind(p)) return false;
-  if (!option_yes_no_word(p, "nir", 15, true, "Not doing iterative refinement of solutions",
-                          "Doing iterative refinement of solutions") ||
-      !option_yes_no_word(p, "cpu", 11, false, "Reporting CPU times", "Not reporting CPU times"))
+  if (!option_yes_no(p, "nir", kvpf1().iterative_refinement, true,
+                     "Not doing iterative refinement of solutions",
+                     "Doing iterative refinement of solutions") ||
+      !option_yes_no(p, "cpu", kvpf1().report_cpu_times, false, "Reporting CPU times",
+                     "Not reporting CPU times"))
     return false;
   return retired_statements(p) && echo_and_solver_switches(p) && statements_done(p) &&
          required_figures(p);
@@ -410,14 +414,6 @@ bool option_yes_no(OptionPass& p, std::string_view keyword, bool& flag, bool inv
   CMPYN(keyword, answer, yes_text, no_text, p.cm, p.st);
   if (!option_ok(p)) return false;
   flag = inverse ? !answer : answer;
-  return true;
-}
-
-bool option_yes_no_word(OptionPass& p, std::string_view keyword, int32_t word, bool inverse,
-                        std::string_view yes_text, std::string_view no_text) {
-  bool flag = kvpf1(word) != 0;
-  if (!option_yes_no(p, keyword, flag, inverse, yes_text, no_text)) return false;
-  kvpf1(word) = flag ? 1 : 0;
   return true;
 }
 

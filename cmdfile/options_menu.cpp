@@ -197,9 +197,9 @@ constexpr Switch kSwitches[] = {
      "Ignoring zero coefficients in step 1", "Not ignoring zero coefficients in step 1"},
     {Code::kz2, [](Menu& m, bool on) { m.options.keep_zero_later = on; },
      "Keeping zero coefficients in steps 2,3 etc", "Not keeping zero coefficients in steps 2,3 etc"},
-    {Code::cpu, [](Menu&, bool on) { kvpf1(11) = on ? 1 : 0; }, "Reporting CPU times",
+    {Code::cpu, [](Menu&, bool on) { kvpf1().report_cpu_times = on; }, "Reporting CPU times",
      "Not reporting CPU times"},
-    {Code::svx, [](Menu&, bool on) { kvpf1(12) = on ? 1 : 0; },
+    {Code::svx, [](Menu&, bool on) { kvpf1().select_xac_later = on; },
      "Selecting variables on SLX file (later)", "Not selecting variables on SLX file"},
     {Code::neq, [](Menu& m, bool on) { m.options.no_equations = on; }, "Not doing equations",
      "Doing equations"},
@@ -211,9 +211,9 @@ constexpr Switch kSwitches[] = {
      "Doing updates"},
     {Code::nsm, [](Menu& m, bool on) { m.options.not_doing_simulation = on; },
      "Not doing simulation", "Doing simulation"},
-    {Code::nir, [](Menu&, bool on) { kvpf1(15) = on ? 0 : 1; }, "Not doing iterative refinement",
-     "Doing iterative refinement"},
-    {Code::nrp, [](Menu&, bool on) { kvpf1(14) = on ? 0 : 1; }, "Not reusing pivots",
+    {Code::nir, [](Menu&, bool on) { kvpf1().iterative_refinement = !on; },
+     "Not doing iterative refinement", "Doing iterative refinement"},
+    {Code::nrp, [](Menu&, bool on) { kvpf1().reuse_pivots = !on; }, "Not reusing pivots",
      "Reusing pivots"},
     {Code::nwe, [](Menu& m, bool on) { m.menu.nwe = on; },
      "Warnings will not be given re how well equations are solved",
@@ -258,13 +258,13 @@ void figures_or_subintervals(Menu& m, Code code, bool on, Status& st) {
         "Not changing default figures of accuracy", on);
     return;
   }
-  kvpf1(2) = 1;
+  kvpf1().subintervals = 1;
   if (on) {
     QXTO(R"(\n How many subintervals?)", st);
     int32_t count = 0;
     if (!st.failed()) QXINIM(count, 2, st);
     if (trace_failed(st, kMenuName)) return;
-    kvpf1(2) = count;
+    kvpf1().subintervals = count;
   }
   m.menu.ssi = on;
   say(m.message, "More than one subinterval", "Only one subinterval", on);
@@ -356,9 +356,9 @@ void set_defaults(RunOptions& o, MenuChoices& c, Status& st) {
   o.no_equations = o.no_displays = o.no_writes = o.no_final_updates = false;
   o.not_doing_simulation = o.no_assertions = o.newton = o.save_updated_initial = false;
   o.required_figures = 0;
-  kvpf1(2) = 1;
-  kvpf1(11) = kvpf1(12) = 0;
-  kvpf1(14) = kvpf1(15) = 1;
+  kvpf1().subintervals = 1;
+  kvpf1().report_cpu_times = kvpf1().select_xac_later = false;
+  kvpf1().reuse_pivots = kvpf1().iterative_refinement = true;
   set_check_on_read("wynn");
   c = MenuChoices{};
   QXBNF1("page width", c.display.width, st);
@@ -388,7 +388,7 @@ void settle(Menu& m, Status& st) {
   i.DSPWID = d.width;
   i.DSPLPG = d.length;
   i.decimals = d.decimals;
-  kvpf1(16) = m.menu.nwe ? 0 : 1;
+  kvpf1().warn_equations_solved = !m.menu.nwe;
   o.use_ma48 = !m.menu.m28;
 }
 
@@ -404,11 +404,11 @@ void KVDOP(std::string_view caller, const RunOptions& o, const MenuChoices& c,
   const std::string none(26, ' ');
   const std::array<std::string, 14> lines = {
       menu_line(false, none, command_file, " CMF Take inputs from a Command file"),
-      menu_line(o.eaa == 'y', " EAA Echo all activity    ", kvpf1(12) != 0,
+      menu_line(o.eaa == 'y', " EAA Echo all activity    ", kvpf1().select_xac_later,
                 "   SVX Select variables on XAC file (later)"),
-      menu_line(kvpf1(11) != 0, " CPU Report CPU times     ", o.required_figures != 0,
+      menu_line(kvpf1().report_cpu_times, " CPU Report CPU times     ", o.required_figures != 0,
                 "   RQF Required figures agreement (extrap)"),
-      menu_line(kvpf1(14) == 0, " NRP Don't reuse pivots   ", kvpf1(15) == 0,
+      menu_line(!kvpf1().reuse_pivots, " NRP Don't reuse pivots   ", !kvpf1().iterative_refinement,
                 " NIR Don't do solution iterative refinement"),
       menu_line(false, none, !o.keep_zero_step1, " IZ1 Ignore zero coefficients in step 1"),
       menu_line(false, none, o.keep_zero_later, " KZ2 Keep zero coefficients in steps 2,3 etc"),

@@ -49,8 +49,8 @@ struct MenuChoices {
 // when the command line chose the LOG ("-log", "-lon").  Out: whether a
 // Command file is in use and its unit; cleared, a switch of the main
 // program that the menu clears when it ends.  Settings go to options and
-// to the shared records (KVPF1 words 2, 11, 12, 14, 15, 16, KVDSPI,
-// KVDSPL, KVCHEL, DEBG).
+// to the shared records (KVPF1's subintervals and its switches from
+// report_cpu_times to warn_equations_solved, KVDSPI, KVDSPL, KVCHEL, DEBG).
 void KVCOP(std::string_view caller, std::string_view program, bool ask_about_log,
            RunOptions& options, bool& command_file, int32_t& cmf_unit, bool& cleared, Status& st);
 

@@ -4,11 +4,11 @@
 // on the EXS file and ends the action list, or stops the run when errors
 // were found.
 //
-// The main program, after the tables are loaded (the EXS unit and its open
-// flag are word 26 of KVUN1 and KVLG1):
+// The main program, after the tables are loaded (the EXS unit is
+// kvun1().exsun, its open flag in KVLG1):
 //
 //   bool actions = false;
-//   KVPEAC(kvun1(26), kvlg1(26), actions, allowed, numfl, displays, qxcm(), true,
+//   KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, allowed, numfl, displays, qxcm(), true,
 //          csrig_used, el2_unit, st);
 //   if (trace_failed(st, "MAIN")) ...;
 //   // in every pass, when actions is true: run_extra_actions(...)

@@ -3,7 +3,7 @@
 //
 //   ExtraActionRun run;                  // the pass's values the executors need
 //   run.FSTPAS = first_pass; run.LFNORD = lfnord; ...
-//   run_extra_actions(kvun1(26), run, st);
+//   run_extra_actions(kvun1().exsun, run, st);
 //   if (trace_failed(st, "MAIN")) ...;
 //   lfnord = run.LFNORD;
 #ifndef MORVICK_EXTRA_STORED_ACTIONS_H

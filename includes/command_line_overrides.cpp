@@ -21,7 +21,7 @@ Next main_program_command_line_overrides() {
     QXTO("[Will share memory (command line)]", st);
   }
   if (s.nrp && !st.failed()) {
-    kvpf1(14) = 0;
+    kvpf1().reuse_pivots = false;
     QXTO("[Will not reuse pivots (command line)]", st);
   }
   if (s.m28 && !st.failed()) {

@@ -87,15 +87,15 @@ Next reports() {
       st.clear();
     }
     const KVMNZ& nz = kvmnz();
-    KVTMEM(kvrcw1(1) != 0, kvpf1(2), r.doing_simulation, r.decisions.equations_without_simulation,
-           nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0], used.word[1], used.word[2], use_ma48,
-           used.word[3], st);
+    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
+           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0],
+           used.word[1], used.word[2], use_ma48, used.word[3], st);
     if (st.failed()) return Next::failed_callee;
     QXTO1(R"( [The likely maximum memory used in this run has \n%t.]\n)",
           R"(   been reported earlier - search for "most memory")", 0, st);
     if (st.failed()) return Next::failed_callee;
   }
-  if (kvpf1(2) > 1 || kvrcw1(1) != 0) {
+  if (kvpf1().subintervals > 1 || kvrcw1(1) != 0) {
     const bool on_file = kvmemwf().MV.on;
     if (on_file) ZXINC5_KVARMV(true, st);
     if (!st.failed()) {
@@ -164,7 +164,7 @@ Next main_program_end_of_run() {
     // servant that its master told to stop starts after them.
     float cpu = 0.0f;
     QXCPU(cpu);
-    if (kvpf1(11) != 0) {
+    if (kvpf1().report_cpu_times) {
       QXTOG('t', 0, " [Total CPU is %r seconds.]", R"(\x)", R"(\x)", " ", " ", " ", 0, 0,
             cpu - r.cpu_start, 0.0f, st);
       if (st.failed()) return Next::failed_callee;
@@ -173,22 +173,23 @@ Next main_program_end_of_run() {
       if (const Next next = reports(); next != Next::go_on) return next;
     }
   }
-  // A servant marks its end (KVLG1 words 21 and 22); the memory note of
-  // DEBG(95); the run's main files closed.
-  if (servant) kvlg1(21) = kvlg1(22) = true;
+  // A servant keeps its Solution and extrapolation accuracy files; the
+  // memory note of DEBG(95); the run's main files closed.
+  if (servant) kvlg1().keep_solution = kvlg1().keep_xac = true;
   if (debg(95) != 0) {
     float megabytes = 0.0f;
     QXHMEM("at the end", megabytes, st);
     if (st.failed()) return Next::failed_callee;
   }
-  KVCMF(kvpf1(17) != 0, m.doing_simulation, m.doing_updates, kvpf1(13) != 0, m.command_file,
-        m.method, rdti().unit, rdti().open, m.levels_results, m.subtotals, kvpf1(2), kvpf1(7),
+  KVCMF(kvpf1().existing_equations_and_bcv, m.doing_simulation, m.doing_updates,
+        kvpf1().discard_solution, m.command_file, m.method, rdti().unit, rdti().open,
+        m.levels_results, m.subtotals, kvpf1().subintervals, kvpf1().calculations,
         m.calculation_steps, m.complementarities, m.automatic_accuracy, st);
   // A failure of KVCMF or PLRENS is not tested here; it stays in
   // ERRMES and ends the run with an error at the stop, after the reports
   // below.  PLRENS starts on a blank status of its own, so that a failure
   // of KVCMF neither cuts its summary short nor is replaced by it.
-  if (m.doing_simulation && kvpf1(16) != 0) {
+  if (m.doing_simulation && kvpf1().warn_equations_solved) {
     Status summary;
     PLRENS(plwens().word1, kvrcw1(1) != 0, loop_record().warnings_in_kept_subintervals, summary);
     if (summary.failed() && !st.failed()) st = summary;
@@ -203,7 +204,7 @@ Next main_program_end_of_run() {
     std::string digits(12, ' ');
     int32_t count = 0;
     scratch.clear();
-    QXPITC(kvpf1(5), digits, count, scratch);
+    QXPITC(kvpf1().passes, digits, count, scratch);
     scratch.clear();
     const QXBAS1& start = qxbas1();
     QXRELAPS("Elapsed time for servant to do this",

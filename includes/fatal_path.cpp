@@ -30,8 +30,9 @@ void main_program_fatal(Next way) {
 
   if (m.file_table_ready)
     KVCDFE(m.read_unit, m.read_file, m.write_unit, m.write_file, m.extra_calculation, st);
-  KVCMF(kvpf1(17) != 0, m.doing_simulation, m.doing_updates, kvpf1(13) != 0, m.command_file,
-        m.method, rdti().unit, rdti().open, m.levels_results, m.subtotals, kvpf1(2), kvpf1(7),
+  KVCMF(kvpf1().existing_equations_and_bcv, m.doing_simulation, m.doing_updates,
+        kvpf1().discard_solution, m.command_file, m.method, rdti().unit, rdti().open,
+        m.levels_results, m.subtotals, kvpf1().subintervals, kvpf1().calculations,
         m.calculation_steps, m.complementarities, m.automatic_accuracy, st);
   if (mslave().servant) {
     KVCMSF("fatal", st);

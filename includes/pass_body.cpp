@@ -41,7 +41,7 @@ void fill_run(DataStatementRun& run) {
   run.later_pass = L.not_first_pass;
   run.read_unit = u.RDUN;
   run.write_unit = u.WRUN;
-  run.display_unit = kvun1(3);
+  run.display_unit = kvun1().dspun;
   run.read_file = u.LFNORD;
   run.write_file = u.LFNOWR;
   run.write_form = u.LFFOWR;
@@ -56,7 +56,7 @@ void fill_run(DataStatementRun& run) {
   run.subinterval = position.subinterval;
   run.subintervals = position.subintervals;
   run.iteration = position.calculation;
-  run.real_record_limit = kvpf1(9);
+  run.real_record_limit = kvpf1().real_record_limit;
   // Writes to the terminal, the model's and the extra statements', are
   // laid out in the order the options chose ("TWC").
   run.terminal_layout = run_options().terminal_order;
@@ -101,7 +101,7 @@ bool extra_statements(Next& way) {
   x.NUMFL = r.data.NUMFL;
   L.action_kind = "??";
   L.action_number = -4;
-  run_extra_actions(kvun1(26), x, errmes());
+  run_extra_actions(kvun1().exsun, x, errmes());
   L.run.read_file = x.LFNORD;
   L.run.write_file = x.LFNOWR;
   L.run.write_form = x.LFFOWR;
@@ -120,7 +120,7 @@ bool value_files(std::string_view kind, std::string_view choice, Next& way) {
                            .udc_unit = r.sim.udc.unit,
                            .udc_name = r.sim.udc.name,
                            .avc_unit = r.sim.avc.unit,
-                           .calculation = kvpf1(6),
+                           .calculation = kvpf1().calculation,
                            .NUCS = r.NUCS,
                            .all_coefficients = true,
                            .presim_pass = loop_record().FSTPAS && !loop_record().extra_pass,
@@ -142,7 +142,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   // The model's statements (the extra statements' loop enters after them).
   fill_run(L.run);
   if (!from_extra_loop) {
-    model_routines().statement_routine(kvun1(kAXSUN), false, L.run, st);
+    model_routines().statement_routine(kvun1().axsun, false, L.run, st);
     keep_files(L.run);
     if (failed(way)) return Step::failed;
   }
@@ -166,7 +166,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   if (cplog1(1) && !cplog1a()) cplog1a() = true;
   float cpu = 0.0f;
   QXCPU(cpu);
-  if (kvpf1(11) != 0) {
+  if (kvpf1().report_cpu_times) {
     QXTOG('t', 0, "[CPU for %t is %r seconds.]", R"(\x)", R"(\x)", "reads, formulas etc", " ", " ",
           0, 0, cpu - L.cpu_pass, 0.0f, st);
     if (!st.failed())
@@ -182,9 +182,11 @@ Step pass_body(bool from_extra_loop, Next& way) {
       !value_files("slc", ctx().part<PSIMMOD1>().DoPostsim[2] ? "notstss" : "all", way))
     return Step::failed;
 
-  // A run that starts from an existing SLC file ends the first pass of its
-  // first calculation here, before the updated values and the range check.
-  if (r.subinterval_entries == 1 && kvpf1(17) != 0 && L.pass == 1 && kvpf1(6) == 1)
+  // A run that starts from existing Equations and BCV files ends the first
+  // pass of its first calculation here, before the updated values and the
+  // range check.
+  if (r.subinterval_entries == 1 && kvpf1().existing_equations_and_bcv && L.pass == 1 &&
+      kvpf1().calculation == 1)
     return Step::pass_test;
 
   // The updated values after the extra pass; the calculation ends there
@@ -212,7 +214,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
 Step pass_loop_test(Next& way) {
   Status& st = errmes();
   LoopRecord& L = loop_record();
-  const int32_t pass = kvpf1(3);
+  const int32_t pass = kvpf1().pass;
   if (cplog2(2)) {
     L.planned_passes = std::max(L.planned_passes, pass + 1);
     if (cpdbl2(2) < 1.0) {
@@ -226,7 +228,7 @@ Step pass_loop_test(Next& way) {
       L.approx_done = cpdbl2(2);
       return Step::another_pass;
     }
-  } else if (pass < kvpf1(5)) {
+  } else if (pass < kvpf1().passes) {
     return Step::another_pass;
   }
   if (debg(161) != 0 && !loop_record().extra_calculation && (!cplog1(2) || cplog7()) &&
@@ -245,16 +247,16 @@ Step calculation_end(Next& way) {
   const SetupRecord& r = setup_record();
   LoopRecord& L = loop_record();
   const bool extra = loop_record().extra_calculation;
-  const int32_t kmstsl = kvpf1(6);
+  const int32_t kmstsl = kvpf1().calculation;
   if (r.doing_simulation && !extra) {
-    KVCSHS("endmstsl", kvun1(11), kmstsl, kvpf1(1), r.subinterval_start, r.subinterval_length,
-           st);
+    KVCSHS("endmstsl", kvun1().swkun, kmstsl, kvpf1().subinterval, r.subinterval_start,
+           r.subinterval_length, st);
     if (failed(way)) return Step::failed;
   }
   if (r.doing_simulation && !mslave().servant && !extra) {
     std::string digits(12, ' ');
     int32_t count = 0;
-    QXPITC(kvpf1(5), digits, count, st);
+    QXPITC(kvpf1().passes, digits, count, st);
     if (failed(way)) return Step::failed;
     const std::string text = " of this " + digits.substr(0, count) + "-pass calculation is:";
     QXRELAPS(mslave().master ? "Elapsed time for master to do after-first-LU-decomp part"
@@ -265,7 +267,7 @@ Step calculation_end(Next& way) {
   }
   float cpu = 0.0f;
   QXCPU(cpu);
-  if (!extra && kvpf1(11) != 0) {
+  if (!extra && kvpf1().report_cpu_times) {
     const int32_t steps = kmstsl >= 1 && kmstsl <= kMaxCalculations
                               ? r.sim.steps[static_cast<std::size_t>(kmstsl - 1)]
                               : 0;

@@ -173,11 +173,11 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
                               .displays_all_steps = o.displays_all_steps,
                               .terminal_writes_all_steps = o.terminal_writes_all_steps,
                               .levels_results = ctx().part<DOLEVL>().word1,
-                              .existing_equations = kvpf1(17) != 0,
+                              .existing_equations_and_bcv = kvpf1().existing_equations_and_bcv,
                               .subinterval_entries = r.subinterval_entries};
   ComplementarityRunSettings s;
   s.method = r.sim.method;
-  s.nsteps = kvpf1(7);
+  s.nsteps = kvpf1().calculations;
   std::copy_n(r.sim.steps.begin(), s.steps.size(), s.steps.begin());
   s.calculations = r.calculations;
   s.final_one_pass = ctx().part<ORSNG>().word[0];
@@ -188,7 +188,7 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
   KVCPPR("approx", in, s, st);
   if (st.failed()) return;
   r.sim.method = s.method;
-  kvpf1(7) = s.nsteps;
+  kvpf1().calculations = s.nsteps;
   std::copy_n(s.steps.begin(), s.steps.size(), r.sim.steps.begin());
   r.calculations = s.calculations;
   ctx().part<ORSNG>().word[0] = s.final_one_pass;
@@ -209,16 +209,17 @@ Step subinterval_head(Next& way) {
   LoopRecord& L = loop_record();
   const bool servant = mslave().servant;
   ServantSubinterval& own_subinterval = ctx().part<ServantSubinterval>();
-  const int32_t ksint = ++kvpf1(1);
+  const int32_t ksint = ++kvpf1().subinterval;
   const bool automatic = kvrcw1(1) != 0;
 
-  if ((kvpf1(2) > 1 || automatic) && !cplog1(2) && (!servant || ksint == own_subinterval.number)) {
+  if ((kvpf1().subintervals > 1 || automatic) && !cplog1(2) &&
+      (!servant || ksint == own_subinterval.number)) {
     QXTO1(R"(\n +++>  Beginning subinterval number %i.)", "", ksint, st);
     if (failed(way)) return Step::failed;
   }
   if (!automatic)
-    subinterval_fractions(ksint, std::max(kvpf1(2), 1), r.subinterval_start, r.subinterval_length,
-                          r.subinterval_end);
+    subinterval_fractions(ksint, std::max(kvpf1().subintervals, 1), r.subinterval_start,
+                          r.subinterval_length, r.subinterval_end);
   L.rewind_equations = automatic && debg(74) == 0 && ksint != 1;
 
   ++r.subinterval_entries;
@@ -249,7 +250,7 @@ Step subinterval_head(Next& way) {
       }
     }
   }
-  if (automatic) automatic_accuracy_end(ksint, r.subinterval_end, kvpf1(2));
+  if (automatic) automatic_accuracy_end(ksint, r.subinterval_end, kvpf1().subintervals);
 
   // The complementarity runs: only a simulation of a model with
   // complementarities has them (the switch is cleared without a
@@ -276,12 +277,12 @@ Step subinterval_head(Next& way) {
     // work files of the set-up.
     zxinc5().NSUBTO = kvsubt1();
     if (zxinc5().NSUBTO > 0) {
-      kvlg1(28) = r.kvlg1_28;
-      kvlg1(29) = r.kvlg1_29;
+      kvlg1().pns_open = r.pns_open_at_setup;
+      kvlg1().ens_open = r.ens_open_at_setup;
     }
   } else if (cplog1(1) || cplog1(2)) {
     zxinc5().NSUBTO = 0;
-    kvlg1(28) = kvlg1(29) = false;
+    kvlg1().pns_open = kvlg1().ens_open = false;
   }
 
   float cpu = 0.0f;
@@ -358,7 +359,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   if (!st.failed())
     KVCVC('c', z1.NUMVC, z1.VCNAM, z1.NCP, z1.VCSTAT, z1.NUMCVC, z1.CVCNAM, z1.CVCNCP, st);
   if (!st.failed()) KVBVC1(st);
-  if (!st.failed()) KVRESL(kvun1(11), kvpf1(18), st);
+  if (!st.failed()) KVRESL(kvun1().swkun, kvpf1().u_parameter, st);
   if (failed(way)) return false;
   // The solutions of the calculations are in memory while the shares are
   // made (they come back from their work file when memory is shared) and
@@ -385,8 +386,8 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
   PassShockWork w;
   w.nrows = nrow;
   w.ncomp = ncol;
-  w.swk_unit = kvun1(11);
-  w.sbt_unit = kvun1(27);
+  w.swk_unit = kvun1().swkun;
+  w.sbt_unit = kvun1().sbtun;
   w.nsubtotals = z5.NSUBTO;
   w.newton = L.newton_mode;
   w.full_vectors = false;
@@ -425,9 +426,9 @@ bool newton_errors_of_pass(bool preliminary, Next& way) {
     NewtonErrors& errors = zxinc5();
     std::fill(errors.NewtErr.begin(), errors.NewtErr.end(), 0.0f);
   }
-  const bool first_of_subinterval = L.pass == 1 && kvpf1(6) == 1;
-  newton.word[1] = (report[0] && first_of_subinterval && kvpf1(1) == 1) ||
-                   (report[1] && first_of_subinterval && kvpf1(1) > 1) ||
+  const bool first_of_subinterval = L.pass == 1 && kvpf1().calculation == 1;
+  newton.word[1] = (report[0] && first_of_subinterval && kvpf1().subinterval == 1) ||
+                   (report[1] && first_of_subinterval && kvpf1().subinterval > 1) ||
                    (report[2] && report[4]) || report[3];
   bool found = false;
   int32_t v = 0;
@@ -468,15 +469,15 @@ bool complementarity_letters(Next& way) {
 }
 
 // A run that starts from existing Equations and BCV files takes its
-// sets, subsets, subset maps and element names from the BCV file (KVUN1
-// word 5); the tables grow to what the file holds.  echo: the header echo
+// sets, subsets, subset maps and element names from the BCV file
+// (kvun1().bcvun); the tables grow to what the file holds.  echo: the header echo
 // of the pass.
 bool sets_from_bcv(bool echo, Next& way) {
   Status& st = errmes();
   ZXINC5& z = zxinc5();
   ZXINC6& maps = zxinc6();
   ZXINC3& elements = zxinc3();
-  const int32_t unit = kvun1(5);
+  const int32_t unit = kvun1().bcvun;
   int32_t numstf = 0, numssf = 0, nssmpf = 0;
   KVNTB1(unit, z.NUMST, z.NUMSS, numstf, numssf, nssmpf, st);
   if (failed(way)) return false;
@@ -563,7 +564,7 @@ Step master_gate(PassStart& p, Next& way) {
     loop_calls().KVMSSE(cplog4(), stops, st);
     if (failed(way)) return Step::failed;
     if (L.extra_calculation || stops.found) {
-      loop_calls().KVMWSF(kvpf1(7), cplog4(), kvpf1(11) != 0, stops, st);
+      loop_calls().KVMWSF(kvpf1().calculations, cplog4(), kvpf1().report_cpu_times, stops, st);
       if (failed(way)) return Step::failed;
     }
     if (stops.found) {
@@ -602,12 +603,12 @@ Step pass_storage(PassStart& p, Next& way) {
   if (!p.preliminary) {
     L.rewind_equations = L.rewind_equations && L.pass == 1 && p.kmstsl == 1;
     if (L.rewind_equations) {
-      QXREW(kvun1(13), st);
+      QXREW(kvun1().ewkun, st);
       if (failed(way)) return Step::failed;
     }
     return Step::go_on;
   }
-  if (kvpf1(17) == 0) {
+  if (!kvpf1().existing_equations_and_bcv) {
     // Every coefficient's size is counted in the preliminary pass.
     const std::string counted(static_cast<std::size_t>(std::max(z1.NUMCS, 0)), 'y');
     ZXINC5& z5 = zxinc5();
@@ -641,14 +642,14 @@ Step announce_pass(PassStart& p, Next& way) {
   const LoopRecord& L = loop_record();
   if (p.preliminary) {
     QXTO1(R"(\n --->  Beginning the preliminary %s)", "pass (aimed at sets and subsets).", 0, st);
-  } else if (!(p.kmstsl > kvpf1(7) || L.extra_calculation)) {
+  } else if (!(p.kmstsl > kvpf1().calculations || L.extra_calculation)) {
     if (!r.doing_simulation) {
       QXTO(R"(\n --->  Beginning the reads, formulas (etc).)", st);
-    } else if (kvpf1(2) == 1) {
+    } else if (kvpf1().subintervals == 1) {
       QXTO2I(R"(\n --->  Beginning pass number %i       )", " of %i-pass calculation.", L.pass,
              L.planned_passes, st);
       if (!st.failed() && r.sim.newton)
-        QXTO1(" [This is actual Euler step number %i.]", "", kvpf1(3), st);
+        QXTO1(" [This is actual Euler step number %i.]", "", kvpf1().pass, st);
     } else {
       std::string digits(12, ' ');
       int32_t count = 0;
@@ -712,8 +713,8 @@ Step newton_and_progress(PassStart& p, Next& way) {
     // options.
     NewtonDecision newton;
     KVNEWT(/*no_newton=*/false, /*wanted=*/true, ctx().part<NEWTL>().word[3], L.pass,
-           L.planned_passes, r.sim.method, p.kmstsl, kvpf1(7), p.preliminary, r.sim.newton,
-           newton, st);
+           L.planned_passes, r.sim.method, p.kmstsl, kvpf1().calculations, p.preliminary,
+           r.sim.newton, newton, st);
     if (failed(way)) return Step::failed;
     L.newton_mode = shock_mode_of(newton.answer);
   }
@@ -745,7 +746,8 @@ Step pass_report_switch(PassStart& p, Next& way) {
   z1.pass_report = p.report;
   z1.pass_echo = p.report;
   if (zxinc5().NSUBTO > 0) {
-    if (kvpf1(17) != 0) return own(way, "E-Subtotals and reusing old Eq file not compatible");
+    if (kvpf1().existing_equations_and_bcv)
+      return own(way, "E-Subtotals and reusing old Eq file not compatible");
     if (r.sim.newton) return own(way, "E-Subtotals and Newton's method not compatible");
   }
   if (complementarity_runs() && (!L.FSTPAS || (cplog1(1) && !cplog7())) && L.pass == 1 &&
@@ -762,7 +764,7 @@ Step copied_solutions(PassStart& p, Next& way) {
   Status& st = errmes();
   const SetupRecord& r = setup_record();
   LoopRecord& L = loop_record();
-  L.copy_solutions = (kvpf1(7) == 1 && p.kmstsl == 2) || L.extra_calculation;
+  L.copy_solutions = (kvpf1().calculations == 1 && p.kmstsl == 2) || L.extra_calculation;
   if (complementarity_runs() && cplog8() && kvsubt1() >= 1) {
     // The approximate run does the subtotals: its solutions are copied.
     L.copy_solutions = cplog1(2);
@@ -770,15 +772,15 @@ Step copied_solutions(PassStart& p, Next& way) {
       return internal(way, "E-Expect NSUBTO=NSUBTOAC here");
   }
   if (p.preliminary) L.copy_solutions = false;
-  if (L.copy_solutions && r.kvlg1_28) {
-    // The end-of-subinterval solutions (KVUN1 word 29) to the
-    // previous-solution work file (word 28), one solution length each.
+  if (L.copy_solutions && r.pns_open_at_setup) {
+    // The end-of-subinterval solutions (ENS) to the previous-solution work
+    // file (PNS), one solution length each.
     ZXINC5& z5s = zxinc5();
     std::vector<float> values(static_cast<std::size_t>(std::max(z5s.MBNCOL, 1)));
-    const int32_t ensun = kvun1(29);
-    const int32_t pnsun = kvun1(28);
+    const int32_t ensun = kvun1().ensun;
+    const int32_t pnsun = kvun1().pnsun;
     KVCEPS(values, ensun, pnsun, io::connected(ensun), io::connected(pnsun), z5s.MBNCOL,
-           z5s.NSUBTO, cplog4(), /*copy_always=*/false, kvpf1(1), st);
+           z5s.NSUBTO, cplog4(), /*copy_always=*/false, kvpf1().subinterval, st);
     if (failed(way)) return Step::failed;
   }
   if (L.extra_calculation) {
@@ -786,7 +788,7 @@ Step copied_solutions(PassStart& p, Next& way) {
     if (failed(way)) return Step::failed;
     return Step::pass_test;
   }
-  if (kvpf1(7) == 1 && p.kmstsl == 2) return Step::pass_test;
+  if (kvpf1().calculations == 1 && p.kmstsl == 2) return Step::pass_test;
   return Step::go_on;
 }
 
@@ -797,12 +799,13 @@ Step reads_of_pass(PassStart& p, Next& way) {
   SetupRecord& r = setup_record();
   LoopRecord& L = loop_record();
   L.first_switch = L.pass == 1 && p.kmstsl == 1;
-  L.first_switch_bcv = L.first_switch && kvpf1(17) == 0;
+  L.first_switch_bcv = L.first_switch && !kvpf1().existing_equations_and_bcv;
   L.RDFSNO = read_kind_of_pass(p.preliminary, L.pass, p.ksint);
   QXSEHA(p.report ? "on" : "off", st);
   if (failed(way)) return Step::failed;
   if (L.pass == 1 && p.kmstsl > 1) return Step::pass_test;
-  if (kvpf1(17) == 0 || !((r.subinterval_entries == 1 && L.pass == 1) || p.preliminary))
+  if (!kvpf1().existing_equations_and_bcv ||
+      !((r.subinterval_entries == 1 && L.pass == 1) || p.preliminary))
     return Step::go_on;
   if (!kvprei(3) && !sets_from_bcv(p.report, way)) return Step::failed;
   if (p.preliminary) return Step::planning;
@@ -811,15 +814,15 @@ Step reads_of_pass(PassStart& p, Next& way) {
   KVRWCV({.caller = "kv",
           .action = 'r',
           .kind = 'b',
-          .unit = kvun1(5),
+          .unit = kvun1().bcvun,
           .name = r.sim.existing_slc.name,
           .subinterval = p.ksint,
-          .interval_unit = kvun1(23),
+          .interval_unit = kvun1().iwkun,
           .report_pass = p.report},
          st);
-  if (!st.failed()) CLSEQ(kvun1(5), "keep", st);
+  if (!st.failed()) CLSEQ(kvun1().bcvun, "keep", st);
   if (failed(way)) return Step::failed;
-  kvlg1(3) = false;
+  kvlg1().bcv_open = false;
   return Step::extra_loop;
 }
 
@@ -831,11 +834,12 @@ Step plan_of_pass(PassStart& p, Next& way) {
   QXSEHA(p.report ? "on" : "off", st);
   if (failed(way)) return Step::failed;
   L.FSTPAS = L.pass == 1 && p.kmstsl == 1 && p.ksint == 1;
-  if (L.extra_calculation || (L.FSTPAS && kvpf1(17) != 0 && !p.preliminary && !L.extra_pass))
+  if (L.extra_calculation ||
+      (L.FSTPAS && kvpf1().existing_equations_and_bcv && !p.preliminary && !L.extra_pass))
     return Step::go_on;
   PassPlanInput plan;
   plan.do_all_reads = debg(14) != 0;
-  plan.table_unit = kvun1(9);
+  plan.table_unit = kvun1().axtun;
   plan.range_check = kvrcw2(1);
   plan.pass = pass_position().pass;
   plan.calculation = p.kmstsl;
@@ -866,7 +870,7 @@ Step statements_start(PassStart&, Next& way) {
   LoopRecord& L = loop_record();
   ZXINC1& z1 = zxinc1();
   std::string work(4, ' ');
-  POSFIL(kvun1(8), "BCBC", work, st);
+  POSFIL(kvun1().axsun, "BCBC", work, st);
   if (failed(way)) return Step::failed;
   start_clock(L.cpu_pass, L.elapsed_pass, st);
   if (failed(way)) return Step::failed;
@@ -919,9 +923,9 @@ namespace {
 Step one_pass(bool extra_pass, Next& way) {
   LoopRecord& L = loop_record();
   if (!extra_pass) L.extra_pass = false;
-  ++kvpf1(3);
+  ++kvpf1().pass;
   kvpostsim1(2) = kvpostsim1(3) = kvpostsim1(4) = false;
-  if (kvpf1(3) >= 2) ctx().part<NEWTRPTLOG>().word[4] = false;
+  if (kvpf1().pass >= 2) ctx().part<NEWTRPTLOG>().word[4] = false;
   Step s = pass_preparations(way);
   if (s == Step::statements || s == Step::extra_loop) s = pass_body(s == Step::extra_loop, way);
   if (s == Step::planning) s = storage_planning(way);
@@ -935,29 +939,30 @@ Step one_calculation(int32_t calculations, Next& way) {
   Status& st = errmes();
   SetupRecord& r = setup_record();
   LoopRecord& L = loop_record();
-  const int32_t kmstsl = kvpf1(6);
+  const int32_t kmstsl = kvpf1().calculation;
   start_clock(L.cpu_calculation, L.elapsed_calculation, st);
   if (failed(way)) return Step::failed;
   const int32_t steps = kmstsl >= 1 && kmstsl <= kMaxCalculations
                             ? r.sim.steps[static_cast<std::size_t>(kmstsl - 1)]
                             : 0;
-  kvpf1(5) =
+  kvpf1().passes =
       passes_of_calculation(equations_and_simulation(), kmstsl, calculations, r.sim.extrapolating,
-                            kvpf1(7), steps, r.sim.method, L.extra_calculation);
-  if (equations_and_simulation() && !L.extra_calculation && !(kvpf1(7) == 1 && kmstsl == 2))
-    kvpf1(4) = steps;
+                            kvpf1().calculations, steps, r.sim.method, L.extra_calculation);
+  if (equations_and_simulation() && !L.extra_calculation &&
+      !(kvpf1().calculations == 1 && kmstsl == 2))
+    kvpf1().steps = steps;
   main_program().extra_calculation = L.extra_calculation;
-  L.planned_passes = kvpf1(5);
+  L.planned_passes = kvpf1().passes;
   L.first_pass = kmstsl == 1 && r.subinterval_entries == 1 && kvprei(1) && !cplog1(1) ? 0 : 1;
   L.pass = L.first_pass - 1;
   if (cplog2(2)) {
-    cpdbl2(1) = 1.0 / std::max(kvpf1(4), 1);
+    cpdbl2(1) = 1.0 / std::max(kvpf1().steps, 1);
     if (cplog1(2) && r.subinterval_entries == 1 && kmstsl == 1 && L.first_pass == 0 &&
         cpdbl2(3) == 0.0)
       cpdbl2(3) = cpdbl2(1);
     cpdbl3() = cpdbl2(1);
   }
-  kvpf1(3) = L.first_pass - 1;
+  kvpf1().pass = L.first_pass - 1;
   L.extra_pass_done = false;
 
   bool extra = false;
@@ -975,7 +980,7 @@ Step one_calculation(int32_t calculations, Next& way) {
 Next main_program_loops() {
   SetupRecord& r = setup_record();
   LoopRecord& L = loop_record();
-  kvpf1(1) = 0;
+  kvpf1().subinterval = 0;
   r.subinterval_entries = 0;
   L.range_ok = true;
   for (;;) {
@@ -987,7 +992,7 @@ Next main_program_loops() {
     const int32_t calculations = r.calculations;
     s = Step::end_of_run;
     for (int32_t k = 1; k <= calculations; ++k) {
-      kvpf1(6) = k;
+      kvpf1().calculation = k;
       if (ctx().part<ORSNG>().word[0] && k > calculations) continue;
       s = one_calculation(calculations, way);
       if (s == Step::next_calculation) {

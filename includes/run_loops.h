@@ -50,7 +50,7 @@ enum class Step {
 
 // The main program's values of the loops, kept for the whole run.
 struct LoopRecord {
-  int32_t pass = 0;                // the pass counter (KVPF1 word 3 kept alongside)
+  int32_t pass = 0;                // the pass counter (kvpf1().pass kept alongside)
   int32_t planned_passes = 0;      // starts as NPASS; the statement routine's pass count
   int32_t first_pass = 1;          // 0 when the calculation begins with the preliminary pass
   bool extra_calculation = false;  // the extra calculation that extrapolates

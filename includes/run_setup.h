@@ -101,8 +101,8 @@ struct SetupRecord {
   DataFileSetup data;
   DataFileUnits units;
   bool automatic_accuracy_copy = false;  // CPLOG4 as set here
-  bool kvlg1_29 = false;                 // KVLG1 words 29 and 28, kept aside
-  bool kvlg1_28 = false;
+  bool ens_open_at_setup = false;        // the ENS and PNS open flags of KVLG1,
+  bool pns_open_at_setup = false;        // kept aside
   int32_t calculations = 1;  // rounds of the multi-step loop
   double subinterval_length = 0.0;
   double subinterval_start = 0.0;

@@ -129,15 +129,15 @@ Next run_setup_decisions() {
   ZXINC5& z = zxinc5();
 
   // The extra statements checked and compiled.
-  kvlg1(26) = false;
+  kvlg1().exs_open = false;
   r.extra_actions = false;
   r.csrig_used = h.DCSRIG;
   if (m.command_file) {
     int32_t files = h.NUMFL;
     const auto pseudo_row = static_cast<std::size_t>(std::max(h.model_files, 0));
     const char pseudo_letter = pseudo_row < z.FLUDST.size() ? z.FLUDST[pseudo_row] : 'n';
-    call.KVPEAC(kvun1(26), kvlg1(26), r.extra_actions, !h.flag(17), files, h.displays, qxcm(),
-                true, r.csrig_used, r.el2_unit, st);
+    call.KVPEAC(kvun1().exsun, kvlg1().exs_open, r.extra_actions, !h.flag(17), files, h.displays,
+                qxcm(), true, r.csrig_used, r.el2_unit, st);
     if (st.failed()) return Next::failed_callee;
     after_extra_statements(h.model_files, files, pseudo_letter);
     h.NUMFL = z.NUMFL = files;

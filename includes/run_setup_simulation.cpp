@@ -43,8 +43,8 @@ void share_decisions() {
   m.subtotals = zxinc5().NSUBTO;
   m.complementarities = r.head.NUMCP;
   std::copy(r.sim.steps.begin(), r.sim.steps.end(), m.calculation_steps.begin());
-  m.read_unit = kvun1(kRDUN);
-  m.write_unit = kvun1(kWRUN);
+  m.read_unit = kvun1().rdun;
+  m.write_unit = kvun1().wrun;
 }
 
 // Which calculations go to servants.
@@ -125,7 +125,7 @@ Next settle_postsim() {
   }
 
   // No post-simulation sets when starting from existing files.
-  if (p.do_postsim && kvpf1(17) != 0) {
+  if (p.do_postsim && kvpf1().existing_equations_and_bcv) {
     const auto sets = static_cast<std::size_t>(std::max(z.NUMST, 0));
     for (std::size_t s = 0; s < sets && s < z.STPOSTSIM.size(); ++s) {
       if (z.STPOSTSIM[s] != 'y') continue;
@@ -156,7 +156,7 @@ Next decide_master() {
   // Runs that cannot use servants.
   constexpr const char* kIgnoring =
       R"(\n \%\% INFORMATION. Ignoring servants statement in Command     )";
-  const int32_t calculations = kvpf1(7);
+  const int32_t calculations = kvpf1().calculations;
   const char* reason = nullptr;
   const char* text = " ";
   if (!r.doing_simulation) {
@@ -174,7 +174,8 @@ Next decide_master() {
   }
 
   // Masters that cannot be.
-  if (kvpf1(17) != 0) return own_error("E-Cannot be a master since are using existing EQ/BCV files");
+  if (kvpf1().existing_equations_and_bcv)
+    return own_error("E-Cannot be a master since are using existing EQ/BCV files");
   if (r.complementarities) {
     if (!run_options().cp_approx_run)
       return own_error("E-Not be master. Are complementarities but not doing approx run");
@@ -221,7 +222,7 @@ Next levels_and_newton() {
   bool with_levels = false;
   for (std::size_t v = 0; v < variables && v < z.VCLEV.size(); ++v) with_levels |= z.VCLEV[v] != 0;
   bool levels = asked && r.doing_simulation && with_levels;
-  if (kvpf1(17) != 0) {
+  if (kvpf1().existing_equations_and_bcv) {
     if (asked) {
       QXTO1(R"(\n Levels results will not be available since are\n%s.)",
             " starting from existing Equations and BCV files", 0, st);
@@ -259,7 +260,7 @@ Next levels_and_newton() {
 Next check_ssl_sup() {
   Status& st = errmes();
   RunOptions& o = run_options();
-  if (kvpf1(2) > 1 && (o.ssl != 'n' || o.sup != 'n')) {
+  if (kvpf1().subintervals > 1 && (o.ssl != 'n' || o.sup != 'n')) {
     QXTO2(R"(\n \%\% Options SSL and SUP %t)",
           R"(   allowed when you have more than one subinterval.)", "are not", " ", 0, 0, st);
     if (st.failed()) return Next::failed_callee;
@@ -267,13 +268,13 @@ Next check_ssl_sup() {
     if (st.failed()) return Next::failed_callee;
     return own_error("E-SSL/SUP incompatible with more than one subinterval");
   }
-  if (kvpf1(7) == 1) o.ssl = o.sup = 'n';
+  if (kvpf1().calculations == 1) o.ssl = o.sup = 'n';
   return Next::go_on;
 }
 
 void settle_calculations() {
   SetupRecord& r = setup_record();
-  r.calculations = kvpf1(7) + 1;
+  r.calculations = kvpf1().calculations + 1;
   if (!r.head.flag(2) || !r.doing_simulation) {
     r.calculations = 1;
     r.sim.extrapolating = false;
@@ -285,7 +286,7 @@ void settle_subintervals() {
   r.subinterval_entries = 0;
   r.subinterval_length = r.subinterval_start = r.subinterval_end = 0.0;
   if (kvrcw1(1) == 0) return;
-  r.subinterval_length = 1.0 / static_cast<double>(std::max(kvpf1(2), 1));
+  r.subinterval_length = 1.0 / static_cast<double>(std::max(kvpf1().subintervals, 1));
   r.subinterval_end = r.subinterval_length;
 }
 
@@ -324,15 +325,15 @@ void run_shape() {
   SetupRecord& r = setup_record();
   const RunSetup& s = r.sim;
   if (s.udc.wanted) ctx().part<PSIMMOD1>().DoPostsim[0] = true;
-  zxinc5().NMSTSL = kvpf1(7);
+  zxinc5().NMSTSL = kvpf1().calculations;
   cpch1() = fixed(s.method, 6);
-  cpin1(1) = kvpf1(7);
+  cpin1(1) = kvpf1().calculations;
   if (r.doing_simulation)
     for (int k = 0; k < kMaxCalculations; ++k) cpin1(k + 2) = s.steps[static_cast<std::size_t>(k)];
   cplog4() = kvrcw1(1) != 0;
   r.automatic_accuracy_copy = cplog4();
-  r.kvlg1_29 = kvlg1(29);
-  r.kvlg1_28 = kvlg1(28);
+  r.ens_open_at_setup = kvlg1().ens_open;
+  r.pns_open_at_setup = kvlg1().pns_open;
 }
 
 // Accuracy summaries, a reused BCV file, automatic accuracy.
@@ -345,7 +346,7 @@ Next accuracy_and_bcv() {
     call.QXWIACS("i", 0, 0, st);
     if (st.failed()) return Next::failed_callee;
   }
-  if (kvpf1(17) != 0 && zxinc5().NUMIG > h.model_statements) {
+  if (kvpf1().existing_equations_and_bcv && zxinc5().NUMIG > h.model_statements) {
     QXTO1(R"(\n Using existing BCV file is not compatible with\n%s     )",
           "  extra KOVRA-like statements on Command file.", 0, st);
     if (st.failed()) return Next::failed_callee;
@@ -368,13 +369,13 @@ Next data_files() {
   SetupCalls& call = setup_calls();
   data_file_switches();
   call.KVOADF(r.data, r.units, st);
-  kvun1(kRDUN) = r.units.RDUN;
-  kvun1(kWRUN) = r.units.WRUN;
+  kvun1().rdun = r.units.RDUN;
+  kvun1().wrun = r.units.WRUN;
   share_decisions();
   if (st.failed()) return Next::failed_callee;
   ZXINC5& z = zxinc5();
-  call.KVNTDS(z.MMNFL, r.data.NUMFL, z.AFN, z.FLLNAM, z.FLTYP, kvlg1(5), r.sim.display.name,
-              r.sim.display.length, st);
+  call.KVNTDS(z.MMNFL, r.data.NUMFL, z.AFN, z.FLLNAM, z.FLTYP, kvlg1().display_open,
+              r.sim.display.name, r.sim.display.length, st);
   if (st.failed()) return Next::failed_callee;
   KVSTMNZ& nz = kvstmnz();
   call.KVSNZ(main_program().caller, run_options().use_ma48, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, qxcm(),

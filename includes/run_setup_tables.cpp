@@ -143,7 +143,7 @@ Next run_setup_tables() {
   AuxiliaryHead& h = r.head;
 
   // The counts, the names, the generation flags.
-  call.KVRAXS(kvun1(kAXSUN), m.RQVNO, kvun1(kAXTUN), h, r.complementarities, st);
+  call.KVRAXS(kvun1().axsun, m.RQVNO, kvun1().axtun, h, r.complementarities, st);
   if (st.failed()) return Next::failed_callee;
   r.NUMST_read = h.NUMST;
   r.NUMSS_read = h.NUMSS;
@@ -172,21 +172,21 @@ Next run_setup_stamps() {
 
   // Creation stamps, release and compiler.
   if (debg(26) == 0) {
-    call.KVCAXD(m.caller, r.head.creation, r.table_creation, kvun1(kAXTUN), m.creation_text, st);
+    call.KVCAXD(m.caller, r.head.creation, r.table_creation, kvun1().axtun, m.creation_text, st);
     if (st.failed()) return Next::failed_callee;
   }
-  call.KVCGRN(kvun1(kAXTUN), sig(m.program_name), st);
+  call.KVCGRN(kvun1().axtun, sig(m.program_name), st);
   if (st.failed()) return Next::failed_callee;
 
   // The generation flags against the preliminary pass.
-  switch (accept_head_flags(r.head, kvprei(1), kvun1(kAXSUN), st)) {
+  switch (accept_head_flags(r.head, kvprei(1), kvun1().axsun, st)) {
     case HeadVerdict::accepted: break;
     case HeadVerdict::own_error: return Next::own_error;
   }
 
   // The defaults of divisions by zero; no timing report yet.
   zxinc1().zero_by_zero = zxinc1().nonzero_by_zero = 0.0f;
-  kvpf1(13) = 0;
+  kvpf1().discard_solution = false;
   return Next::go_on;
 }
 
@@ -215,7 +215,7 @@ Next read_update_tables() {
   Status& st = errmes();
   SetupRecord& r = setup_record();
   SetupCalls& call = setup_calls();
-  const int32_t unit = kvun1(kAXTUN);
+  const int32_t unit = kvun1().axtun;
   std::string long_name(70, ' ');
   int64_t bytes = 0;
   if (!call.table_file_bytes(unit, bytes, kMainProgramName, st)) return Next::failed_callee;
@@ -270,7 +270,7 @@ Next read_update_tables() {
 Next run_setup_model_tables() {
   auto [st, m, r, call] = phase_records();
   const AuxiliaryHead& h = r.head;
-  const int32_t unit = kvun1(kAXTUN);
+  const int32_t unit = kvun1().axtun;
 
   if (const Next next = read_update_tables(); next != Next::go_on) return next;
 

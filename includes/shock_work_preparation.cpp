@@ -4,7 +4,6 @@
 // the condensed variables listed, and the closure and shocks written on
 // the SWK unit, rewound for its readers, with the U parameter in its word
 // of the run driver.
-#include <bit>
 #include <string>
 #include <vector>
 
@@ -87,14 +86,14 @@ bool prepare_shock_work_file(int32_t rows, Next& way) {
       .equations = rows};
   // The U parameter written goes where its readers take it from.
   float u_parameter = 0.0f;
-  write_closure_and_shocks(kvun1(11), condensed,
+  write_closure_and_shocks(kvun1().swkun, condensed,
                            {.files = files,
                             .none_exogenous_ok = ctx().part<SH0X>().word1,
                             .check_on_read = kvchel().letter},
                            qxcm(), u_parameter, st);
   if (!st.failed()) {
-    kvpf1(18) = std::bit_cast<int32_t>(u_parameter);
-    QXREW(kvun1(11), st);
+    kvpf1().u_parameter = u_parameter;
+    QXREW(kvun1().swkun, st);
   }
   return !failed(way);
 }

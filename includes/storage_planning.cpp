@@ -57,7 +57,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   }
   ModelSizes model_sizes;
   EquationSizes equation_sizes;
-  loop_calls().RDNEQ(kvun1(1), false, "?", model_sizes, equation_sizes, st);
+  loop_calls().RDNEQ(kvun1().eqsun, false, "?", model_sizes, equation_sizes, st);
   if (failed(way)) return Step::failed;
   const int32_t variables = model_sizes.nvars;
   const int32_t file_rows = equation_sizes.nrows;
@@ -77,8 +77,9 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   const auto allocation_failed = [&]() {
     kvmnz().MMNZ = first;
     Status report;
-    KVTMEM(kvrcw1(1) != 0, kvpf1(2), r.doing_simulation, r.decisions.equations_without_simulation,
-           first, first, first, first, first, first, run_options().use_ma48, 1, report);
+    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
+           r.decisions.equations_without_simulation, first, first, first, first, first, first,
+           run_options().use_ma48, 1, report);
     way = Next::failed_callee;
     return Step::failed;
   };
@@ -97,9 +98,9 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   if (!(r.doing_simulation && cplog1(1))) {
     const KVMNZ& nz = kvmnz();
     const KVNZBG& used = ctx().part<KVNZBG>();
-    KVTMEM(kvrcw1(1) != 0, kvpf1(2), r.doing_simulation, r.decisions.equations_without_simulation,
-           nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0], used.word[1], used.word[2],
-           run_options().use_ma48, used.word[3], st);
+    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
+           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0],
+           used.word[1], used.word[2], run_options().use_ma48, used.word[3], st);
     if (failed(way)) return Step::failed;
   }
   if (debg(95) != 0) {
@@ -201,9 +202,9 @@ bool memory_estimates(const StoragePlan& p, Next& way) {
   ZXINC5& z5 = zxinc5();
   ZXINC1& z1 = zxinc1();
   KVMEM1("kv", p.sim, p.shocks, r.sim.method, p.equations, p.eq_system, r.sim.scale_equations,
-         z5.TLVAL, p.rl, p.il, p.columns, p.rows, p.largest,
-         static_cast<int32_t>(p.newton_length), p.rows_d, p.columns_d, p.largest_d, p.updated,
-         p.results, p.solution, p.rcow, z5.NSUBTO, kvpf1(2), kvrcw1(1) != 0, kvpf1(7), st);
+         z5.TLVAL, p.rl, p.il, p.columns, p.rows, p.largest, static_cast<int32_t>(p.newton_length),
+         p.rows_d, p.columns_d, p.largest_d, p.updated, p.results, p.solution, p.rcow, z5.NSUBTO,
+         kvpf1().subintervals, kvrcw1(1) != 0, kvpf1().calculations, st);
   if (failed(way)) return false;
   const ExtraCounts& x = r.extra;
   const std::array<int64_t, kMem2Counts> counts{
@@ -227,7 +228,7 @@ bool memory_estimates(const StoragePlan& p, Next& way) {
       h.DBVCSTN};
   KVMEM2("kv", p.equations, p.sim, counts, std::array<int64_t, kMem2SolverCounts>{}, st);
   if (failed(way)) return false;
-  KVTMEM(kvrcw1(1) != 0, kvpf1(2), p.sim, r.decisions.equations_without_simulation,
+  KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, p.sim, r.decisions.equations_without_simulation,
          /*mmnz=*/1, /*mmnz1=*/1, /*mmnz2=*/1, /*mmnzuse=*/1, /*mmnz1use=*/1, /*mmnz2use=*/1,
          run_options().use_ma48, /*lhsnzbig=*/1, st);
   return !failed(way);
@@ -278,7 +279,7 @@ bool solution_stores(const StoragePlan& p, Next& way) {
       ZXINC8_ALLCOW('d', at_least_one(p.rcow), st);
     if (failed(way)) return false;
   }
-  const bool subintervals = kvpf1(2) > 1 || cplog4();
+  const bool subintervals = kvpf1().subintervals > 1 || cplog4();
   const int64_t end = z5.DimBNC;
   ZXINC5_ALLFGA(subintervals && sim && !share.FGA.on ? end : 1, st);
   if (!st.failed()) ZXINC5_ALLMV(subintervals && sim ? end : 1, st);
@@ -333,7 +334,7 @@ Step storage_planning(Next& way) {
   }
   // A run from existing Equations and BCV files reads them now; any other
   // goes to the pass-loop test.
-  if (kvpf1(17) == 0) return Step::pass_test;
+  if (!kvpf1().existing_equations_and_bcv) return Step::pass_test;
   return from_existing_files(p.rows, p.columns, way);
 }
 

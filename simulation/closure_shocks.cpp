@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <string>
 
 #include "datafiles/chunk_records.h"
@@ -152,7 +151,7 @@ void KVBVC1(Status& st) {
   }
 }
 
-void KVRESL(int32_t unit, int32_t& uword, Status& st) {
+void KVRESL(int32_t unit, float& u_parameter, Status& st) {
   constexpr std::string_view kMe = "KVRESL";
   QXTO(R"( [Reading closure and shock information.])", st);
   if (trace_failed(st, kMe)) return;
@@ -207,7 +206,7 @@ void KVRESL(int32_t unit, int32_t& uword, Status& st) {
   std::string long_name(70, ' ');
   GETRMC(unit, "UVAL", u, 1, 1, 1, 1, long_name, st);
   if (trace_failed(st, kMe)) return;
-  uword = std::bit_cast<int32_t>(u[0]);
+  u_parameter = u[0];
 }
 
 }  // namespace morvick

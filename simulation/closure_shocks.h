@@ -11,7 +11,7 @@
 // accurate complementarity run.
 //
 //   KVBPRE({.ncoef = numcs, .letters = letters, ..., .map_starts = z5.SSMPST}, st);
-//   KVRESL(swk_unit, kvpf1(18), st);   // the closure into the unit tables
+//   KVRESL(swk_unit, kvpf1().u_parameter, st);   // the closure into the unit tables
 #ifndef MORVICK_SIMULATION_CLOSURE_SHOCKS_H
 #define MORVICK_SIMULATION_CLOSURE_SHOCKS_H
 
@@ -130,9 +130,9 @@ void KVBVC1(Status& st);
 // Reads the closure and shocks from the shock work file on unit into the
 // unit tables (EXCMP, ENDCMP, SHCOMP of the NUMCVC condensed variables
 // with CVCNCP components; EXLST, ENDLST, SHLST at most MMNLI entries;
-// SHOCK at most MMNSH values) and closure_counts(); the "UVAL" real is
-// stored bit for bit in uword.
-void KVRESL(int32_t unit, int32_t& uword, Status& st);
+// SHOCK at most MMNSH values) and closure_counts(); the "UVAL" real goes
+// to u_parameter.
+void KVRESL(int32_t unit, float& u_parameter, Status& st);
 
 }  // namespace morvick
 

@@ -347,7 +347,7 @@ void act_on_errors(const ComplementarityCall& k, Status& st) {
     const std::string_view with = "    with the accurate complementarity simulation";
     if (cplog6()) {
       QXTO1(R"(\n \%\% Stopping because of errors reported earlier\n%t.)", with, 0, st);
-      if (!st.failed() && kvlg1(21))
+      if (!st.failed() && kvlg1().keep_solution)
         QXTO(R"(\n  [Keeping Solution file to help you anlayse the problem.])", st);
       if (trace_failed(st, kName)) return;
       return fail_traced("E-Problem with accurate simulation", kName, st);

@@ -69,7 +69,7 @@ void KVCPPR(std::string_view which, const ComplementarityRunInputs& in,
   const std::string_view w = sig(which);
   if (w == "approx") {
     if (in.subinterval_entries == 1) {
-      if (in.existing_equations) {
+      if (in.existing_equations_and_bcv) {
         QXTO1(R"(\n \%\% Cannot use existing Equations and BCV file\n%t.)",
               "   when model contains complementarities", 0, st);
         if (trace_failed(st, me)) return;

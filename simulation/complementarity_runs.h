@@ -33,7 +33,7 @@ void KVCPEP(std::string_view cpxnap, std::string_view cpshap, ClosureLists& list
 // The main program's settings that KVCPPR changes in place.
 struct ComplementarityRunSettings {
   std::string method = std::string(6, ' ');
-  int32_t nsteps = 0;                 // step counts in use (KVPF1 word 7)
+  int32_t nsteps = 0;                 // step counts in use (kvpf1().calculations)
   std::array<int32_t, 3> steps{};
   int32_t calculations = 1;           // rounds of the multi-step loop
   bool final_one_pass = false;        // the extra final calculation is one pass
@@ -50,7 +50,7 @@ struct ComplementarityRunInputs {
   bool displays_all_steps = false;
   bool terminal_writes_all_steps = false;
   bool levels_results = true;         // DOLEVL
-  bool existing_equations = false;    // KVPF1 word 17
+  bool existing_equations_and_bcv = false;  // kvpf1().existing_equations_and_bcv
   int32_t subinterval_entries = 1;
 };
 

@@ -63,11 +63,11 @@ struct PassPlanInput {
   int32_t NUMVC = 0;
 
   bool do_all_reads = false;  // debug option 14: every read and formula of a coefficient not fixed
-  int32_t table_unit = 0;     // the auxiliary table file (KVUN1 word 9)
+  int32_t table_unit = 0;     // the auxiliary table file (kvun1().axtun)
   char range_check = ' ';     // KVRCW2 character 1; "n" range checks off
-  int32_t pass = 0;           // KVPF1 word 3
-  int32_t calculation = 0;    // KVPF1 word 6
-  int32_t subinterval = 0;    // KVPF1 word 1
+  int32_t pass = 0;           // of the run driver, kvpf1()
+  int32_t calculation = 0;    // likewise
+  int32_t subinterval = 0;    // likewise
   bool writes_wanted = false;
   bool displays_wanted = false;
   bool assertions_wanted = false;

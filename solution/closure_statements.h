@@ -37,7 +37,7 @@
 //   ClosureVariables vars{.names = z1.CVCNAM, .ncp = ncp, .arguments = args,
 //                           .equations = nrow};
 //   float u = 0.0f;
-//   write_closure_and_shocks(kvun1(11), vars, {.files = files}, qxcm(), u, st);
+//   write_closure_and_shocks(kvun1().swkun, vars, {.files = files}, qxcm(), u, st);
 #ifndef MORVICK_SOLUTION_CLOSURE_STATEMENTS_H
 #define MORVICK_SOLUTION_CLOSURE_STATEMENTS_H
 

@@ -75,13 +75,13 @@ bool open_needed(int32_t unit, std::string_view status_word, std::string_view na
   return !opened && fail(status, st);
 }
 
-// A new file the run writes, opened as open_needed: its open flag (word
-// flag of KVLG1) set and its name shown after shown_as.  True on failure.
+// A new file the run writes, opened as open_needed: its open flag (a flag
+// of KVLG1) set and its name shown after shown_as.  True on failure.
 bool open_new_shown(int32_t unit, std::string_view name, std::string_view suffix,
-                    std::string& full, std::string_view status, int flag,
+                    std::string& full, std::string_view status, bool& open_flag,
                     std::string_view shown_as, Status& st) {
   if (open_needed(unit, "new", name, suffix, full, status, st)) return true;
-  kvlg1(flag) = true;
+  open_flag = true;
   QXIEFN(0, unit, shown_as, st);
   return failed(st);
 }
@@ -130,7 +130,7 @@ bool write_creation(const Opening& o, int32_t unit, std::string_view kind,
   }
   WRCREF(unit, o.s.program, "header", st);
   if (failed(st)) return true;
-  KVWHS(unit, kind, o.s.program, kvpf1(7), o.s.steps, o.s.method, st);
+  KVWHS(unit, kind, o.s.program, kvpf1().calculations, o.s.steps, o.s.method, st);
   return failed(st);
 }
 
@@ -147,16 +147,16 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
     return fail("E-Cannot do sim so cannot use Eq file", st);
   }
   if (derive_name(o, name, o.eq_suffix, st)) return true;
-  if (open_needed(kvun1(1), "old", name, o.eq_suffix, s.equations.name,
+  if (open_needed(kvun1().eqsun, "old", name, o.eq_suffix, s.equations.name,
                   "E-Could not open Equations file", st))
     return true;
-  kvlg1(7) = true;
+  kvlg1().equations_open = true;
   std::string read_type = "  ";
-  QXFLWT("rd", kvun1(1), read_type, st);
+  QXFLWT("rd", kvun1().eqsun, read_type, st);
   if (failed(st)) return true;
-  RMODEL(kvun1(1), true, read_type, s.model_name, s.model_version, s.model_identifier, st);
+  RMODEL(kvun1().eqsun, true, read_type, s.model_name, s.model_version, s.model_identifier, st);
   if (failed(st)) return true;
-  QXIEFN(0, kvun1(1), "Using existing Equations file", st);
+  QXIEFN(0, kvun1().eqsun, "Using existing Equations file", st);
   if (failed(st)) return true;
 
   int64_t num = 0;
@@ -176,12 +176,12 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
   } else {
     slc = name;
   }
-  if (open_needed(kvun1(5), "old", slc, ".slc", s.existing_slc.name,
+  if (open_needed(kvun1().bcvun, "old", slc, ".slc", s.existing_slc.name,
                   "E-Could not open existing SLC file", st))
     return true;
-  kvlg1(3) = true;
-  kvpf1(17) = 1;
-  QXIEFN(0, kvun1(5), "Using existing SLC file", st);
+  kvlg1().bcv_open = true;
+  kvpf1().existing_equations_and_bcv = true;
+  QXIEFN(0, kvun1().bcvun, "Using existing SLC file", st);
   return failed(st);
 }
 
@@ -222,10 +222,11 @@ bool new_equations_file(Opening& o, Status& st) {
     s.forms_equations = false;
   if (s.save_equations) {
     if (derive_name(o, name, o.eq_suffix, st)) return true;
-    if (open_new_shown(kvun1(1), name, o.eq_suffix, s.equations.name,
-                       "E-Could not open Equations file", 7, "New Equations file is", st))
+    if (open_new_shown(kvun1().eqsun, name, o.eq_suffix, s.equations.name,
+                       "E-Could not open Equations file", kvlg1().equations_open,
+                       "New Equations file is", st))
       return true;
-    QXFNRP("equations file", kvun1(1), st);
+    QXFNRP("equations file", kvun1().eqsun, st);
     if (failed(st)) return true;
   }
 
@@ -257,21 +258,22 @@ bool equations_file(Opening& o, Status& st) {
   } else if (new_equations_file(o, st)) {
     return true;
   }
-  if (kvlg1(7)) s.equations.length = NLFNAM(s.equations.name, st);
-  if (kvpf1(17) != 0) s.existing_slc.length = NLFNAM(s.existing_slc.name, st);
+  if (kvlg1().equations_open) s.equations.length = NLFNAM(s.equations.name, st);
+  if (kvpf1().existing_equations_and_bcv) s.existing_slc.length = NLFNAM(s.existing_slc.name, st);
   return failed(st);
 }
 
 bool equations_preamble(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  if (!s.save_equations || kvpf1(17) != 0 || !kvlg1(7)) return false;
+  if (!s.save_equations || kvpf1().existing_equations_and_bcv || !kvlg1().equations_open)
+    return false;
   const int32_t length = NLFNAM(s.equations.name, st);
   if (failed(st)) return true;
   if (length <= 4) return fail_inside("E-EWK length error", st);
   fassign(s.ewk.name,
           s.equations.name.substr(0, static_cast<std::size_t>(length - 4)) + o.ewk_suffix);
   s.ewk.length = length;
-  const int32_t unit = kvun1(1);
+  const int32_t unit = kvun1().eqsun;
   const std::string& type = qxbas1().equations_write_type;
   if (write_creation(o, unit, "eq4", type, st)) return true;
   if (write_form(unit, type, st)) return true;
@@ -309,14 +311,15 @@ bool solution_file(Opening& o, Status& st) {
       return fail("E-Solution file name not specified", st);
     }
   }
-  if (open_new_shown(kvun1(12), name, o.sln_suffix, s.solution.name,
-                     "E-Unable to open Solution file", 10, "Solution file is", st))
+  if (open_new_shown(kvun1().slnun, name, o.sln_suffix, s.solution.name,
+                     "E-Unable to open Solution file", kvlg1().solution_open, "Solution file is",
+                     st))
     return true;
   s.solution.length = NLFNAM(s.solution.name, st);
   if (failed(st)) return true;
   o.stem_length = s.solution.length - 4;
 
-  const int32_t unit = kvun1(12);
+  const int32_t unit = kvun1().slnun;
   const std::string& type = qxbas1().solution_write_type;
   if (write_creation(o, unit, "sl4", type, st)) return true;
   QXTDC(o.solution_stamp, st);
@@ -450,7 +453,7 @@ bool open_slc(Opening& o, Status& st) {
   RunSetup& s = o.s;
   KVSLC1& slc = kvslc1();
   fassign(s.slc_name, o.stem_with(".slc"));
-  if (kvpf1(17) != 0) {
+  if (kvpf1().existing_equations_and_bcv) {
     bool same = false;
     ICCHEQ(s.slc_name, s.existing_slc.name, same, st);
     if (failed(st)) return true;
@@ -473,7 +476,7 @@ bool start_companions(Opening& o, Status& st) {
   KVSLC1& slc = kvslc1();
   WRCREF(slc.unit, s.program, "header", st);
   if (failed(st)) return true;
-  KVWHS(slc.unit, "slc", s.program, kvpf1(7), s.steps, s.method, st);
+  KVWHS(slc.unit, "slc", s.program, kvpf1().calculations, s.steps, s.method, st);
   if (failed(st)) return true;
   if (s.udc.wanted &&
       open_companion(o, "UDCUN ", ".udc", s.udc, "E-Unable to open UDC file", st))
@@ -511,11 +514,11 @@ bool companion_files(Opening& o, Status& st) {
 bool write_companion_headers(Opening& o, Status& st) {
   RunSetup& s = o.s;
   const bool simulation = s.doing_simulation;
-  const int32_t table = kvun1(9);
-  const int32_t target = simulation ? kvun1(12) : kvslc1().unit;
+  const int32_t table = kvun1().axtun;
+  const int32_t target = simulation ? kvun1().slnun : kvslc1().unit;
   // The files that take XXTT, TSFN and CMFN, in order.
   std::vector<int32_t> files;
-  if (simulation) files.push_back(kvun1(12));
+  if (simulation) files.push_back(kvun1().slnun);
   if (kvslc1().open) files.push_back(kvslc1().unit);
   for (const CompanionFile* file : {&s.udc, &s.avc})
     if (file->wanted && file->unit != 0) files.push_back(file->unit);
@@ -595,8 +598,8 @@ bool companion_headers(Opening& o, Status& st) {
 }  // namespace
 
 bool open_result_files(Opening& o, Status& st) {
-  kvlg1(3) = false;
-  kvpf1(17) = 0;
+  kvlg1().bcv_open = false;
+  kvpf1().existing_equations_and_bcv = false;
   if (equations_file(o, st)) return true;
   if (equations_preamble(o, st)) return true;
   if (solution_file(o, st)) return true;

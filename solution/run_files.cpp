@@ -23,7 +23,7 @@
 
 namespace morvick {
 
-void KVIPFL() { ctx().part<KVLG1>().word.fill(false); }
+void KVIPFL() { kvlg1() = KVLG1{}; }
 
 namespace {
 
@@ -149,9 +149,9 @@ void command_file_line(Closing& c) {
 
 // The auxiliary files, CWK, RDT, the assertion failures, DWK.
 void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
-  c.close(kvlg1(1), kvun1(8), "keep");
-  c.close(kvlg1(2), kvun1(9), "keep");
-  c.close_direct(kvlg1(4), kvun1(10), "delete");
+  c.close(kvlg1().axs_open, kvun1().axsun, "keep");
+  c.close(kvlg1().axt_open, kvun1().axtun, "keep");
+  c.close_direct(kvlg1().cwk_open, kvun1().cwkun, "delete");
   if (rdt_open) {
     CLSEQ(rdt_unit, "delete", c.st);
     c.after();
@@ -159,49 +159,49 @@ void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
   }
   KVBAS1& b = kvbas1();
   c.close(b.assert_open, b.assert_unit, b.assert_failures > 0 ? "keep" : "delete");
-  c.close_direct(kvlg1(6), kvun1(17), "delete");
+  c.close_direct(kvlg1().dwk_open, kvun1().dwkun, "delete");
 }
 
 // The Equations file.
-void close_equations(Closing& c, bool reuses_equations) {
-  if (!kvlg1(7)) return;
-  const int32_t unit = kvun1(1);
-  if (reuses_equations) {
-    c.close(kvlg1(7), unit, "keep");
-  } else if (kvlg1(20)) {
+void close_equations(Closing& c, bool existing_equations_and_bcv) {
+  if (!kvlg1().equations_open) return;
+  const int32_t unit = kvun1().eqsun;
+  if (existing_equations_and_bcv) {
+    c.close(kvlg1().equations_open, unit, "keep");
+  } else if (kvlg1().keep_equations) {
     if (debg(9) == 0) {
       c.echo(unit, "New Equations file is");
-      c.close(kvlg1(7), unit, "keep");
+      c.close(kvlg1().equations_open, unit, "keep");
     } else if (debg(9) > 0) {
       c.echo(unit, "Deleted new Equations file");
-      c.close(kvlg1(7), unit, "delete");
+      c.close(kvlg1().equations_open, unit, "delete");
     } else {
-      kvlg1(7) = false;
+      kvlg1().equations_open = false;
     }
   } else {
     c.inconsistent("E-EQS should be kept");
-    c.close(kvlg1(7), unit, "delete");
+    c.close(kvlg1().equations_open, unit, "delete");
     QXTOWE('t', 0, 'x', "(Incomplete new Equations file has been deleted.)");
   }
 }
 
 // The existing SLC file read as base coefficient values.
-void close_base_values(Closing& c, bool reuses_equations) {
-  if (!kvlg1(3)) return;
-  if (reuses_equations) {
-    c.close(kvlg1(3), kvun1(5), "keep");
+void close_base_values(Closing& c, bool existing_equations_and_bcv) {
+  if (!kvlg1().bcv_open) return;
+  if (existing_equations_and_bcv) {
+    c.close(kvlg1().bcv_open, kvun1().bcvun, "keep");
   } else {
-    kvlg1(3) = false;
+    kvlg1().bcv_open = false;
     c.inconsistent("E-BCVOP should not be true if USOEBC is false");
   }
 }
 
 // The Solution file, kept with its settings on the report file.
 void close_solution(Closing& c, bool discard_solution, const SolutionSettings& settings) {
-  const int32_t unit = kvun1(12);
+  const int32_t unit = kvun1().slnun;
   if (discard_solution) {
-    c.close(kvlg1(10), unit, "delete");
-  } else if (kvlg1(21)) {
+    c.close(kvlg1().solution_open, unit, "delete");
+  } else if (kvlg1().keep_solution) {
     c.echo(unit, "Solution file is");
     c.report("Solution file", unit);
     report_settings(c, settings);
@@ -210,13 +210,13 @@ void close_solution(Closing& c, bool discard_solution, const SolutionSettings& s
       // an error has been seen.
       Status mine;
       CLNWHF(unit, "keep", c.st.failed() ? mine : c.st);
-      kvlg1(10) = false;
+      kvlg1().solution_open = false;
       c.after();
     } else {
-      c.close(kvlg1(10), unit, "keep");
+      c.close(kvlg1().solution_open, unit, "keep");
     }
   } else if (c.error_seen) {
-    c.close(kvlg1(10), unit, "delete");
+    c.close(kvlg1().solution_open, unit, "delete");
   } else {
     c.inconsistent("E-SLN should be kept");
   }
@@ -224,15 +224,15 @@ void close_solution(Closing& c, bool discard_solution, const SolutionSettings& s
 
 // The extrapolation accuracy file.
 void close_extrapolation_accuracy(Closing& c, bool discard_solution) {
-  if (!kvlg1(11)) return;
-  const int32_t unit = kvun1(18);
-  if (kvlg1(22)) {
+  if (!kvlg1().xac_open) return;
+  const int32_t unit = kvun1().slxun;
+  if (kvlg1().keep_xac) {
     c.echo(unit, "Extrapolation accuracy file is");
     c.report("XAC file", unit);
-    c.close(kvlg1(11), unit, "keep");
+    c.close(kvlg1().xac_open, unit, "keep");
   } else {
     if (!discard_solution) c.inconsistent("E-SLX should be kept");
-    c.close(kvlg1(11), unit, "delete");
+    c.close(kvlg1().xac_open, unit, "delete");
   }
 }
 
@@ -249,19 +249,19 @@ void close_slc(Closing& c) {
   }
 }
 
-// The Display file (word 19 stays: one has been opened in this run).
+// The Display file (display_opened stays: one has been opened in this run).
 // A Display file whose writing failed (a full disk shows at the latest
 // here, when the last lines go out), or one of a run that failed, is kept
 // but said to be possibly incomplete, as the data files are.
 void close_display(Closing& c) {
-  if (!kvlg1(5)) return;
-  const int32_t unit = kvun1(3);
+  if (!kvlg1().display_open) return;
+  const int32_t unit = kvun1().dspun;
   c.echo(unit, "Display file is");
   std::string name;
   const bool known = io::full_name(unit, name);
   const bool write_failed = known && io::flush(unit) != 0;
   const bool cut = known && (write_failed || c.error_seen);
-  c.close(kvlg1(5), unit, "keep");
+  c.close(kvlg1().display_open, unit, "keep");
   if (write_failed) {
     if (!c.st.failed()) c.st.set("E-Cannot write Display file");
     c.error_seen = true;
@@ -274,21 +274,21 @@ void close_display(Closing& c) {
 
 // IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.
 void close_work_files(Closing& c) {
-  c.close(kvlg1(9), kvun1(23), c.work_action);
-  c.close(kvlg1(8), kvun1(13), "delete");
-  c.close(kvlg1(15), kvun1(16), c.work_action);
+  c.close(kvlg1().iwk_open, kvun1().iwkun, c.work_action);
+  c.close(kvlg1().ewk_open, kvun1().ewkun, "delete");
+  c.close(kvlg1().update_work_open, kvun1().uwun, c.work_action);
   c.close(e2wk().open, e2wk().unit, "delete");
-  c.close(kvlg1(27), kvun1(27), c.work_action);
-  c.close(kvlg1(28), kvun1(28), "delete");
-  c.close(kvlg1(29), kvun1(29), c.work_action);
-  c.close(kvlg1(16), kvun1(14), "keep");
+  c.close(kvlg1().sbt_open, kvun1().sbtun, c.work_action);
+  c.close(kvlg1().pns_open, kvun1().pnsun, "delete");
+  c.close(kvlg1().ens_open, kvun1().ensun, c.work_action);
+  c.close(kvlg1().environment_open, kvun1().envun, "keep");
 }
 
 // A saved LU file is complete only when the run ended well.
 void close_saved_lu(Closing& c) {
-  if (!kvlg1(17)) return;
+  if (!kvlg1().save_lu) return;
   if (c.error_seen) {
-    c.close(kvlg1(17), kvun1(24), "delete");
+    c.close(kvlg1().save_lu, kvun1().lu_unit, "delete");
     QXTOWE('t', 0, 'x', "(Incomplete new LU file has been deleted.)");
   } else {
     c.inconsistent("E-SAVELU should be false");
@@ -344,24 +344,24 @@ void remove_servant_folders(Closing& c) {
 
 }  // namespace
 
-void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
+void KVCMF(bool existing_equations_and_bcv, bool doing_simulation, bool doing_updates,
            bool discard_solution, bool command_file, std::string_view method, int32_t rdt_unit,
            bool rdt_open, bool levels_results, int32_t subtotals, int32_t subintervals,
            int32_t calculations, std::span<const int32_t> steps, int32_t complementarities,
            bool automatic_accuracy, Status& st) {
   Closing c{st, st.failed(), debg(124) != 0 ? "keep" : "delete"};
   close_first_files(c, rdt_unit, rdt_open);
-  close_equations(c, reuses_equations);
-  close_base_values(c, reuses_equations);
-  if (kvlg1(10) && (doing_simulation || doing_updates)) {
+  close_equations(c, existing_equations_and_bcv);
+  close_base_values(c, existing_equations_and_bcv);
+  if (kvlg1().solution_open && (doing_simulation || doing_updates)) {
     close_solution(c, discard_solution,
                    {subtotals, levels_results, subintervals, calculations, steps, method,
                     automatic_accuracy, complementarities});
   }
   // SWK, PWK, EXS.
-  c.close(kvlg1(14), kvun1(11), c.work_action);
-  c.close(kvlg1(25), kvun1(25), c.work_action);
-  c.close(kvlg1(26), kvun1(26), "delete");
+  c.close(kvlg1().swk_open, kvun1().swkun, c.work_action);
+  c.close(kvlg1().pwk_open, kvun1().pwkun, c.work_action);
+  c.close(kvlg1().exs_open, kvun1().exsun, "delete");
   close_extrapolation_accuracy(c, discard_solution);
   close_slc(c);
   close_display(c);

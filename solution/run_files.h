@@ -13,8 +13,10 @@
 //
 //   KVIPFL();                 // first call of the main program
 //   ...
-//   KVCMF(kvpf1(17) != 0, sim, updates, kvpf1(13) != 0, cmf, method, rdti().unit,
-//         rdti().open, levels, subtotals, kvpf1(2), kvpf1(7), steps, comps, aa, st);
+//   const KVPF1& d = kvpf1();
+//   KVCMF(d.existing_equations_and_bcv, sim, updates, d.discard_solution, cmf, method,
+//         rdti().unit, rdti().open, levels, subtotals, d.subintervals, d.calculations, steps,
+//         comps, aa, st);
 #ifndef MORVICK_SOLUTION_RUN_FILES_H
 #define MORVICK_SOLUTION_RUN_FILES_H
 
@@ -45,20 +47,20 @@ void KVIPFL();
 
 // Closes the run's non-data files at the end of the run and on the fatal
 // path, deciding which stay; an incomplete new Equations file is deleted.
-// The inputs, in their order: the run reuses an existing Equations file
-// (USOEBC), it solves the model, it produces updated values, the Solution
-// file is not to be kept, a Command file drives the run, the solution
-// method, the RDT work file's unit and open flag, levels results are
-// produced, the number of subtotal statements, the numbers of subintervals
-// and of multi-step calculations with their step counts, the number of
-// complementarities, automatic accuracy.  The caller does not test the
-// status.
+// The inputs, in their order: the run starts from an existing Equations
+// file and its SLC file as base values (USOEBC), it solves the model, it
+// produces updated values, the Solution file is not to be kept, a Command
+// file drives the run, the solution method, the RDT work file's unit and
+// open flag, levels results are produced, the number of subtotal
+// statements, the numbers of subintervals and of multi-step calculations
+// with their step counts, the number of complementarities, automatic
+// accuracy.  The caller does not test the status.
 //
 // Entered with an "E" status (the fatal path), incomplete files are
 // deleted quietly and no internal error is reported.  A step that fails
 // does not stop the later ones; its status stays.  Each file whose open
 // flag is clear is left alone, so a second call closes nothing again.
-void KVCMF(bool reuses_equations, bool doing_simulation, bool doing_updates,
+void KVCMF(bool existing_equations_and_bcv, bool doing_simulation, bool doing_updates,
            bool discard_solution, bool command_file, std::string_view method, int32_t rdt_unit,
            bool rdt_open, bool levels_results, int32_t subtotals, int32_t subintervals,
            int32_t calculations, std::span<const int32_t> steps, int32_t complementarities,

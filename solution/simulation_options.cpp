@@ -472,7 +472,7 @@ bool read_steps_statement(Opening& o, Status& st) {
   if (num == 0) {
     if (kvrcw1(1) != 0) {
       s.steps = {2, 4, 6};
-      kvpf1(7) = 3;
+      kvpf1().calculations = 3;
       return false;
     }
     QXTOG('t', 0, R"(\n \%\% Number of steps has not been specified.)",
@@ -521,7 +521,7 @@ bool read_steps_statement(Opening& o, Status& st) {
     }
     s.steps[static_cast<std::size_t>(count++)] = value;
   }
-  kvpf1(7) = count;
+  kvpf1().calculations = count;
   return false;
 }
 
@@ -540,7 +540,7 @@ bool read_command_line_steps(Opening& o, bool& given, Status& st) {
     return fail(R"(E-Expect up to 3 integers after "-steps=" on command line)", st);
   for (int32_t i = 0; i < count; ++i)
     o.s.steps[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
-  kvpf1(7) = count;
+  kvpf1().calculations = count;
   return say1(R"( [Steps set as %t (from command line).])", text, 0, st);
 }
 
@@ -550,7 +550,7 @@ bool read_selection(Opening& o, Status& st) {
   const std::string_view text = sig(o.w.msc);
   if (text == " " || text.empty()) return fail("E-No values after -msc= on command line", st);
   auto& steps = o.s.steps;
-  int32_t& n = kvpf1(7);
+  int32_t& n = kvpf1().calculations;
   // The calculations named, each of which must have a count.
   bool good = false;
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '3') {
@@ -590,7 +590,7 @@ bool read_selection(Opening& o, Status& st) {
 // list on the command line that makes it anything else is the user's
 // error, refused before any file is opened.
 bool path_keeps_one_step(const Opening& o, Status& st) {
-  if (kvpf1(7) == 1 && o.s.steps[0] == 1) return false;
+  if (kvpf1().calculations == 1 && o.s.steps[0] == 1) return false;
   QXTO2(R"( \%\% The path method does a single 1-step calculation, so)",
         R"(\n    "-steps=%t" on the command line cannot be used with it.)",
         std::string_view(o.w.steps).substr(0, 40), "", 0, 0, st);
@@ -604,7 +604,7 @@ bool read_steps(Opening& o, Status& st) {
   RunSetup& s = o.s;
   const bool path = o.method_letter == 'p';
   if (path) {
-    kvpf1(7) = 1;
+    kvpf1().calculations = 1;
     s.steps[0] = 1;
   } else {
     if (read_newton_statements(o, st)) return true;
@@ -615,7 +615,7 @@ bool read_steps(Opening& o, Status& st) {
   if (!listed && read_selection(o, st)) return true;
   if (path) return path_keeps_one_step(o, st);
 
-  if (kvrcw1(1) != 0 && kvpf1(7) != kMaxCalculations) {
+  if (kvrcw1(1) != 0 && kvpf1().calculations != kMaxCalculations) {
     if (report_steps_statement(o, st)) return true;
     if (say1(R"( \%\% Three different step numbers are required if \n%s)",
              "  you specify step numbers and automatic accuracy.", 0, st))
@@ -638,7 +638,7 @@ bool read_steps(Opening& o, Status& st) {
 
 bool check_steps(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  const int32_t n = kvpf1(7);
+  const int32_t n = kvpf1().calculations;
   const auto count = [&](int32_t i) { return s.steps[static_cast<std::size_t>(i - 1)]; };
   s.extrapolating = n > 1;
   if (s.newton) {
@@ -709,7 +709,7 @@ bool read_subintervals(Opening& o, Status& st) {
   }
   if (!given) {
     if (kvrcw1(1) != 0) {
-      kvpf1(2) = 2;
+      kvpf1().subintervals = 2;
       if (say(R"((Setting 2 subintervals initially, by default.))", st)) return true;
     }
   } else if (value < 1) {
@@ -718,8 +718,8 @@ bool read_subintervals(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail("E-Subinterval number problem", st);
   } else {
-    kvpf1(2) = value;
-    if (kvpf1(7) > 1 || path) {
+    kvpf1().subintervals = value;
+    if (kvpf1().calculations > 1 || path) {
       if (say1(R"(\n (Number of subintervals is %i.))", "", value, st)) return true;
     } else if (value > 1) {
       QXTOG('t', 0, R"(\n \%\% You have specified %i subintervals but are only\n%s.)",
@@ -733,7 +733,7 @@ bool read_subintervals(Opening& o, Status& st) {
   }
   // Every count must be at least one, a single one too.  The statements
   // read are used up, so the reading cannot start again.
-  for (int32_t i = 1; i <= kvpf1(7); ++i) {
+  for (int32_t i = 1; i <= kvpf1().calculations; ++i) {
     if (o.s.steps[static_cast<std::size_t>(i - 1)] >= 1) continue;
     if (say(R"( Each answer must be at least one.)", st)) return true;
     return fail("E-Unexpected input in non-recovery mode", st);
@@ -745,7 +745,7 @@ bool read_subintervals(Opening& o, Status& st) {
 
 bool take_johansen(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  kvpf1(7) = 1;
+  kvpf1().calculations = 1;
   s.steps[0] = 1;
   s.extrapolating = false;
   fassign(s.method, "euler");
@@ -765,20 +765,21 @@ bool reserve_units(Opening& o, Status& st) {
     const char* description;
     int32_t* unit;
   };
+  KVUN1& u = kvun1();
   const Reserved table[] = {
-      {"EQSUN ", &kvun1(1)},  {"DSPUN ", &kvun1(3)},  {"BCVUN ", &kvun1(5)},
-      {"CWKUN ", &kvun1(10)}, {"SWKUN ", &kvun1(11)}, {"PWKUN ", &kvun1(25)},
-      {"SLNUN ", &kvun1(12)}, {"DWKUN ", &kvun1(17)}, {"IWKUN ", &kvun1(23)},
-      {"SLXUN ", &kvun1(18)}, {"EWKUN ", &kvun1(13)}, {"UWUN  ", &kvun1(16)},
-      {"ENVUN ", &kvun1(14)}, {"SHUN  ", &kvun1(15)}, {"UXUN1 ", &kvun1(19)},
-      {"UXUN2 ", &kvun1(20)}, {"UXUN3 ", &kvun1(21)}, {"UXUN4 ", &kvun1(22)},
-      {"RDTUN ", &rdti().unit}, {"E2KUN ", &e2wk().unit}, {"PNSUN ", &kvun1(28)},
-      {"ENSUN ", &kvun1(29)}, {"SBTUN ", &kvun1(27)},
+      {"EQSUN ", &u.eqsun},     {"DSPUN ", &u.dspun},     {"BCVUN ", &u.bcvun},
+      {"CWKUN ", &u.cwkun},     {"SWKUN ", &u.swkun},     {"PWKUN ", &u.pwkun},
+      {"SLNUN ", &u.slnun},     {"DWKUN ", &u.dwkun},     {"IWKUN ", &u.iwkun},
+      {"SLXUN ", &u.slxun},     {"EWKUN ", &u.ewkun},     {"UWUN  ", &u.uwun},
+      {"ENVUN ", &u.envun},     {"SHUN  ", &u.shun},      {"UXUN1 ", &u.uxun1},
+      {"UXUN2 ", &u.uxun2},     {"UXUN3 ", &u.uxun3},     {"UXUN4 ", &u.uxun4},
+      {"RDTUN ", &rdti().unit}, {"E2KUN ", &e2wk().unit}, {"PNSUN ", &u.pnsun},
+      {"ENSUN ", &u.ensun},     {"SBTUN ", &u.sbtun},
   };
   for (const Reserved& r : table) {
     if (new_unit(r.description, *r.unit, st)) return true;
-    if (r.unit == &kvun1(1)) kvun1(2) = -1;
-    if (r.unit == &kvun1(3)) kvun1(4) = -1;
+    if (r.unit == &u.eqsun) u.eqsun_spare = -1;
+    if (r.unit == &u.dspun) u.dspun_spare = -1;
   }
   struct Suffix {
     const char* codeword;
@@ -853,9 +854,9 @@ void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
   if (failed(st)) return;
   // The record-length limits, and the record length of direct-access work
   // files; the units the run's files are opened on.
-  const std::pair<const char*, int32_t*> limits[] = {{"mmrli", &kvpf1(8)},
-                                                     {"mmrlr", &kvpf1(9)},
-                                                     {"mmrlch", &kvpf1(10)},
+  const std::pair<const char*, int32_t*> limits[] = {{"mmrli", &kvpf1().integer_record_limit},
+                                                     {"mmrlr", &kvpf1().real_record_limit},
+                                                     {"mmrlch", &kvpf1().character_record_limit},
                                                      {"mmrdr", &setup.MMRDR}};
   for (const auto& [key, value] : limits) {
     QXBNF1(key, *value, st);
@@ -883,7 +884,7 @@ void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
   }
   // The defaults of the simulation options and the run's file names.
   fassign(setup.method, "");
-  kvpf1(7) = 1;
+  kvpf1().calculations = 1;
   setup.extrapolating = false;
   kvrcw1(1) = 0;
   setup.accuracy_figures = 4;

@@ -20,8 +20,8 @@
 //   if (trace_failed(st, "KVPROG")) ...
 //   if (kvrcw1(1) != 0) KVCAA(setup.newton, lmc, ecs, scs, ucs, final_updates, sup, ssl, st);
 //
-// Records read and set besides the arguments: KVPF1 (words 2 subintervals,
-// 7 multi-step calculations, 8 to 10 record limits, 17 USOEBC), KVRCW1
+// Records read and set besides the arguments: KVPF1 (subintervals,
+// calculations, the record limits, existing_equations_and_bcv), KVRCW1
 // word 1 (automatic accuracy), KVRCW2 (range tests), the Newton records,
 // the run-file records (KVUN1, KVLG1, KVSLC1, KVSLC2, RDTI, E2WK, KVAAL1,
 // KVAAL2, NIOUF), the assertion-failure fields of KVBAS1, KVMEMWF, MSLAVE
@@ -113,9 +113,9 @@ struct RunSetup {
   RunFileName ens;
   RunFileName pns;
 
-  // The simulation options.  The number of multi-step calculations is
-  // KVPF1 word 7, the number of subintervals word 2, automatic accuracy
-  // KVRCW1 word 1, the range tests KVRCW2.
+  // The simulation options.  The numbers of multi-step calculations and
+  // of subintervals are kvpf1().calculations and kvpf1().subintervals,
+  // automatic accuracy KVRCW1 word 1, the range tests KVRCW2.
   std::string method = std::string(6, ' ');     // "gragg", "euler", "midpt", "path"
   std::array<int32_t, kMaxCalculations> steps{};  // NSTMSL
   bool extrapolating = false;

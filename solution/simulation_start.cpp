@@ -1,7 +1,6 @@
 #include "solution/simulation_start.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <string>
 #include <vector>
@@ -431,8 +430,8 @@ void end_closure_analysis(int32_t unit, std::string_view type, Status& st) {
     return;
   CLSEQ(unit, "keep", st);
   if (trace_failed(st, kTop)) return;
-  kvlg1(10) = false;
-  kvlg1(21) = true;
+  kvlg1().solution_open = false;
+  kvlg1().keep_solution = true;
   const std::string statement = std::string("\"simulation = ") +
                                 (ctx().part<KVCLOSPLUSZEROS>().word1 ? "analyse-closure"
                                                                      : "policy-closure-analyse") +
@@ -672,7 +671,7 @@ bool open_base_file(bool command_file, int32_t& unit, Status& st) {
 // The shocks held on the shock work file (group "SHOC") read back.
 bool shocks_from_work_file(Status& st) {
   ZXINC5& z5 = zxinc5();
-  const int32_t swk = kvun1(11);
+  const int32_t swk = kvun1().swkun;
   QXREW(swk, st);
   if (trace_failed(st, kTop)) return false;
   std::string work(4, ' ');
@@ -702,7 +701,7 @@ bool choose_xac_retained(StartWork& w, bool command_file, bool recovery,
                          const PointerList& endogenous, Status& st) {
   if (cpin1(1) <= 1 && debg(1) == 0) return true;
   w.xac = true;
-  if (command_file || kvpf1(12) != 0) {
+  if (command_file || kvpf1().select_xac_later) {
     std::vector<int32_t> none{0};
     PointerList every{.counts = w.ncp, .list = none, .nlist = 0};
     return choose(w, command_file, recovery, "all", "XAC-retained", 'd', every, endogenous,
@@ -737,7 +736,7 @@ void mark_moving_variables() {
 void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationStartInputs& in,
                Status& st) {
   const std::string type = qxbas1().solution_write_type;
-  const int32_t unit = kvun1(12);
+  const int32_t unit = kvun1().slnun;
   bool recovery = false, command_file = false;
   QXREC(recovery, st);
   QXCMDF(command_file, st);
@@ -785,7 +784,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
                         .endogenous = {w.endo, w.endo_list},
                         .shocked = {w.shocked, w.shocked_list},
                         .cumulative = {w.cnd, w.cnd_list},
-                        .u_parameter = std::bit_cast<float>(kvpf1(18)),
+                        .u_parameter = kvpf1().u_parameter,
                         .shocks = std::span<const float>(z5.SHOCK).first(
                             std::min(count_of(counts.TSHOCK), z5.SHOCK.size())),
                         .cum_answer = cum_answer,
@@ -830,7 +829,7 @@ void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
   if (written.sets) return fail_internal("E-Top of Solution file written twice", kTop, st);
   // The post-simulation sets are written once they are known, on the
   // third post-simulation pass.
-  write_solution_sets(kvun1(12), qxbas1().solution_write_type, !kvpostsim1(4), st);
+  write_solution_sets(kvun1().slnun, qxbas1().solution_write_type, !kvpostsim1(4), st);
   if (trace_failed(st, kTop)) return;
   written.sets = true;
 }

@@ -98,9 +98,9 @@ struct SimulationStartInputs {
   std::string_view model_id;
 };
 
-// Start of a simulation on the Solution-file unit (word 12 of KVUN1) in the
+// Start of a simulation on the Solution-file unit (kvun1().slnun) in the
 // run's Solution write type.  shocks_on_file: the shock values are read
-// from the shock work file (word 11 of KVUN1) into SHOCK.  cum_answer:
+// from the shock work file (kvun1().swkun) into SHOCK.  cum_answer:
 // "y" cumulative results only, "n" none (subtotals may still be kept).
 // The closure comes from the unit tables as KVRESL left it.  "all" and
 // "notstss" let the user choose the cumulatively-retained (and, when

@@ -241,7 +241,7 @@ bool prepare_file(Transfer& x, Status& st) {
       PERETM(kUpdateName, st);
       return false;
     }
-    kvlg1(15) = true;
+    kvlg1().update_work_open = true;
   }
   if (x.first && !x.write) {
     QXREW(t.unit, st);
@@ -301,7 +301,7 @@ bool finish(Transfer& x, Status& st) {
   const CoefficientTransfer& t = x.t;
   if (!x.write && t.kind == 'u') {
     CLSEQ(t.unit, debg(124) != 0 ? "keep" : "delete", st);
-    kvlg1(15) = false;
+    kvlg1().update_work_open = false;
     if (update_failed(st)) return false;
   }
   if (!x.current_slc) return true;

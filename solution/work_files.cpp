@@ -72,7 +72,7 @@ bool open_work_file(Opening& o, int32_t unit, ServantFile from_master, std::stri
 
 bool write_accuracy_file_head(Opening& o, int32_t unit, Status& st) {
   const RunSetup& s = o.s;
-  const int32_t n = kvpf1(7);
+  const int32_t n = kvpf1().calculations;
   std::string digits(11, ' ');
   int32_t length = 0;
   const auto count = [&](int32_t i) {
@@ -112,7 +112,7 @@ bool write_accuracy_file_head(Opening& o, int32_t unit, Status& st) {
 }
 
 bool accuracy_file(Opening& o, Status& st) {
-  if (!(kvpf1(7) > 1 || debg(1) != 0)) return false;
+  if (!(kvpf1().calculations > 1 || debg(1) != 0)) return false;
   char answer = 'n';
   if (o.command_file) {
     bool found = false;
@@ -127,11 +127,11 @@ bool accuracy_file(Opening& o, Status& st) {
     answer = typed[0] == 'y' || typed[0] == 'Y' ? 'y' : 'n';
   }
   if (answer != 'y') return false;
-  const int32_t unit = kvun1(18);
+  const int32_t unit = kvun1().slxun;
   const std::string name = o.stem_with(o.xac_suffix);
-  OPFLPN(unit, name, "new", "formatted", kvlg1(11), st);
+  OPFLPN(unit, name, "new", "formatted", kvlg1().xac_open, st);
   if (failed(st)) return true;
-  if (!kvlg1(11)) {
+  if (!kvlg1().xac_open) {
     if (o.command_file) return fail("E-Could not open XAC file", st);
     return say(R"( (Not creating an Extrapolation Accuracy file))", st);
   }
@@ -147,17 +147,17 @@ bool simulation_files(Opening& o, Status& st) {
   s.ewk.length = KRSLL(s.ewk.name);
   fassign(s.uwk.name, o.stem_with(o.uwk_suffix));
   s.uwk.length = KRSLL(s.uwk.name);
-  kvlg1(11) = false;
+  kvlg1().xac_open = false;
   if (accuracy_file(o, st)) return true;
 
   QXSEFO(false);
   fassign(s.swk.name, o.stem_with(o.swk_suffix));
   s.swk.length = KRSLL(s.swk.name);
-  if (open_or_fail(kvun1(11), s.swk.name, o.servant() ? "old" : "new", "unformatted", kvlg1(14),
-                   "E-Unable to open SWK file", false, st))
+  if (open_or_fail(kvun1().swkun, s.swk.name, o.servant() ? "old" : "new", "unformatted",
+                   kvlg1().swk_open, "E-Unable to open SWK file", false, st))
     return true;
-  if (open_work_file(o, kvun1(25), ServantFile::pwk, o.pwk_suffix, "unformatted", s.pwk,
-                     kvlg1(25), "E-Unable to open PWK file", st))
+  if (open_work_file(o, kvun1().pwkun, ServantFile::pwk, o.pwk_suffix, "unformatted", s.pwk,
+                     kvlg1().pwk_open, "E-Unable to open PWK file", st))
     return true;
   QXSEFO(true);
   return false;
@@ -167,8 +167,8 @@ bool simulation_files(Opening& o, Status& st) {
 
 bool display_file(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  if (!s.display_wanted || kvpf1(17) != 0 || o.servant()) return false;
-  const int32_t unit = kvun1(3);
+  if (!s.display_wanted || kvpf1().existing_equations_and_bcv || o.servant()) return false;
+  const int32_t unit = kvun1().dspun;
   bool opened = false;
   if (o.command_file) {
     bool found = false;
@@ -217,7 +217,7 @@ bool display_file(Opening& o, Status& st) {
                                   .name = std::string(own),
                                   .group = 'v',
                                   .noted = false});
-    kvlg1(5) = true;
+    kvlg1().display_open = true;
     QXIEFN(0, unit, "Display file is", st);
     if (failed(st)) return true;
   } else {
@@ -228,9 +228,9 @@ bool display_file(Opening& o, Status& st) {
           s.display.name, s.display.length, false, opened, st);
     if (failed(st)) return true;
     if (!opened) return fail("E-Display file not opened", st);
-    kvlg1(5) = true;
+    kvlg1().display_open = true;
   }
-  kvlg1(19) = true;
+  kvlg1().display_opened = true;
   QXIEFN(unit, unit, "This Display file is", st);
   if (failed(st)) return true;
   WRCREF(unit, s.program, "print", st);
@@ -325,18 +325,20 @@ bool equation_work_files(Opening& o, Status& st) {
   if (fequal(s.method, "gragg") || fequal(s.method, "midpt")) {
     fassign(s.dwk.name, o.stem_with(o.dwk_suffix));
     s.dwk.length = KRSLL(s.dwk.name);
-    OPDPFN(kvun1(17), sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR, kvlg1(6), st);
+    OPDPFN(kvun1().dwkun, sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR, kvlg1().dwk_open,
+           st);
     if (failed(st)) return true;
-    if (!kvlg1(6)) return fail("E-Unable to open DWK file", st);
+    if (!kvlg1().dwk_open) return fail("E-Unable to open DWK file", st);
   }
-  if (s.doing_simulation && (kvpf1(2) >= 2 || automatic_accuracy() || newton_report(3))) {
-    if (open_work_file(o, kvun1(23), ServantFile::iwk, o.iwk_suffix, "header", s.iwk, kvlg1(9),
-                       "E-Unable to open IWK file", st))
+  if (s.doing_simulation &&
+      (kvpf1().subintervals >= 2 || automatic_accuracy() || newton_report(3))) {
+    if (open_work_file(o, kvun1().iwkun, ServantFile::iwk, o.iwk_suffix, "header", s.iwk,
+                       kvlg1().iwk_open, "E-Unable to open IWK file", st))
       return true;
   }
   if (s.forms_equations &&
       (s.equations_on_disk || (automatic_accuracy() && debg(74) == 0))) {
-    if (open_or_fail(kvun1(13), s.ewk.name, "new", "unformatted", kvlg1(8),
+    if (open_or_fail(kvun1().ewkun, s.ewk.name, "new", "unformatted", kvlg1().ewk_open,
                      "E-EWK file not opened", true, st))
       return true;
   }
@@ -354,9 +356,9 @@ bool equation_work_files(Opening& o, Status& st) {
 
 bool settings_and_checks(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  kvlg1(20) = kvpf1(17) != 0;
-  if (!s.extrapolating && o.method_letter != 'p') kvpf1(2) = 1;
-  if (kvpf1(17) != 0 && s.WRSVI) {
+  kvlg1().keep_equations = kvpf1().existing_equations_and_bcv;
+  if (!s.extrapolating && o.method_letter != 'p') kvpf1().subintervals = 1;
+  if (kvpf1().existing_equations_and_bcv && s.WRSVI) {
     if (say1(R"(\n \%\% Writing SVI file is not allowed when %s.)",
              "using existing Equations/BCV files", 0, st))
       return true;
@@ -368,17 +370,17 @@ bool settings_and_checks(Opening& o, Status& st) {
 bool subtotal_files(Opening& o, Status& st) {
   RunSetup& s = o.s;
   if (s.subtotals <= 0) return false;
-  if (automatic_accuracy() || kvpf1(2) >= 2) {
-    if (open_work_file(o, kvun1(28), ServantFile::pns, ".pn0", "unformatted", s.pns, kvlg1(28),
-                       "E-Unable to open PNS work file", st))
+  if (automatic_accuracy() || kvpf1().subintervals >= 2) {
+    if (open_work_file(o, kvun1().pnsun, ServantFile::pns, ".pn0", "unformatted", s.pns,
+                       kvlg1().pns_open, "E-Unable to open PNS work file", st))
       return true;
-    if (open_work_file(o, kvun1(29), ServantFile::ens, ".en0", "unformatted", s.ens, kvlg1(29),
-                       "E-Unable to open ENS work file", st))
+    if (open_work_file(o, kvun1().ensun, ServantFile::ens, ".en0", "unformatted", s.ens,
+                       kvlg1().ens_open, "E-Unable to open ENS work file", st))
       return true;
   }
-  if (o.servant() && open_or_fail(kvun1(27), servant_file(ServantFile::sbt), "old",
-                                  "unformatted", kvlg1(27), "E-Unable to open SBT file", false,
-                                  st))
+  if (o.servant() &&
+      open_or_fail(kvun1().sbtun, servant_file(ServantFile::sbt), "old", "unformatted",
+                   kvlg1().sbt_open, "E-Unable to open SBT file", false, st))
     return true;
   return false;
 }
@@ -408,7 +410,8 @@ bool aal_file(Opening& o, Status& st) {
 bool complementarity_check(Opening& o, Status& st) {
   const RunSetup& s = o.s;
   if (!cplog7() || !s.doing_simulation) return false;
-  if (kvpf1(7) == 1 && fequal(s.method, "euler") && kvpf1(2) == 1 && !automatic_accuracy())
+  if (kvpf1().calculations == 1 && fequal(s.method, "euler") && kvpf1().subintervals == 1 &&
+      !automatic_accuracy())
     return false;
   QXTOG('t', 0, R"(\n "complementarity do_acc_run = no ;" is only allowed\n%t)",
         R"(\n  subinterval without automatic accuracy. Since this\n%t)", R"(\x)",
@@ -438,7 +441,7 @@ bool memory_sharing(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail("E-Sharing memory. Do sim or save Eq file (not both)", st);
   }
-  if ((m.CSSHM || m.SHAREMEM) && kvpf1(17) != 0) {
+  if ((m.CSSHM || m.SHAREMEM) && kvpf1().existing_equations_and_bcv) {
     if (say1(R"(\n \%\% Cannot share memory when use %t.)", "existing Eq and BCV files", 0, st))
       return true;
     return fail("E-Sharing memory not compatible with old EQ,BCV files", st);
@@ -459,7 +462,7 @@ bool memory_sharing(Opening& o, Status& st) {
   for (const Swap& w : swaps) w.record->on = m.SHAREMEM && sim;
   m.UCSHM = m.SHAREMEM;
   m.SRSHM = m.SHAREMEM;
-  if (!automatic_accuracy() && kvpf1(2) <= 1) m.FGA.on = m.MV.on = false;
+  if (!automatic_accuracy() && kvpf1().subintervals <= 1) m.FGA.on = m.MV.on = false;
   for (const Swap& w : swaps) {
     WorkFileRecord& r = *w.record;
     r.open = false;

@@ -521,8 +521,8 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
   desc = "WRUN  ";
   QXUNI2("new", u.WRUN, desc, st);
   if (failed(st)) return;
-  kvun1(kRDUN) = u.RDUN;
-  kvun1(kWRUN) = u.WRUN;
+  kvun1().rdun = u.RDUN;
+  kvun1().wrun = u.WRUN;
   // The suffixes "ud3" to "ud9" of the derived file names, all of one
   // length.
   for (int32_t k = 3; k <= 9; ++k) {
@@ -569,7 +569,7 @@ void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st) {
   // The original and new files (a run from existing Equations and BCV
   // files opens none), then the updated and intermediate ones.
   if (s.NUMFL > 0 || s.EXTIF) {
-    if (kvpf1(17) == 0 && !originals_and_new_files(o, st)) return;
+    if (!kvpf1().existing_equations_and_bcv && !originals_and_new_files(o, st)) return;
     o.as_named.clear();
     if (s.ANYUPD && !name_updated_and_intermediate_files(o, st)) return;
   }
@@ -606,7 +606,7 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
       if (!same_name_text(AFN[at].substr(0, static_cast<std::size_t>(length)), display)) continue;
       // A Display file written under a staging name until now is removed
       // with it, and no closing line names it.
-      if (drop_waiting_output('v')) kvlg1(5) = false;
+      if (drop_waiting_output('v')) kvlg1().display_open = false;
       if (row <= NUMFL) {
         const char* what =
             kind == 1
@@ -632,7 +632,7 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
   // A Display file that waited for the data files (named like one of them
   // in another way: another spelling of the path, a link) is refused now,
   // and removed, or takes its name.
-  if (settle_waiting_outputs(kNtds, st, 'v')) kvlg1(5) = false;
+  if (settle_waiting_outputs(kNtds, st, 'v')) kvlg1().display_open = false;
 }
 
 }  // namespace morvick

@@ -12,8 +12,8 @@
 //   DataFileSetup s;
 //   s.NUMFL = head.NUMFL;  s.WRNEW = true;  fassign(s.creation, PROGNV);
 //   DataFileUnits u;
-//   KVOADF(s, u, st);       // kvun1(6) and kvun1(7) are u.RDUN and u.WRUN
-//   KVNTDS(t.MMNFL, s.NUMFL, t.AFN, t.FLLNAM, t.FLTYP, kvlg1(5), display, LDSPF, st);
+//   KVOADF(s, u, st);       // kvun1().rdun and kvun1().wrun are u.RDUN and u.WRUN
+//   KVNTDS(t.MMNFL, s.NUMFL, t.AFN, t.FLLNAM, t.FLTYP, kvlg1().display_open, display, LDSPF, st);
 #ifndef MORVICK_STATEMENTS_DATA_FILE_OPENING_H
 #define MORVICK_STATEMENTS_DATA_FILE_OPENING_H
 
@@ -29,11 +29,12 @@
 namespace morvick {
 
 // The main program's switches that decide which files KVOADF names and
-// opens.  The subinterval and calculation counts (KVPF1 words 2 and 7), the
-// start from existing Equations and BCV files (word 17), the automatic-
-// accuracy switch (KVRCW1 word 1), the servant and post-simulation records
-// are read from their records; the logical-file table is ZXINC5's and the
-// Command-file store QXCM.
+// opens.  The subinterval and calculation counts (KVPF1's subintervals and
+// calculations), the start from existing Equations and BCV files
+// (existing_equations_and_bcv), the automatic-accuracy switch (KVRCW1
+// word 1), the servant and post-simulation records are read from their
+// records; the logical-file table is ZXINC5's and the Command-file store
+// QXCM.
 struct DataFileSetup {
   int32_t NUMFL = 0;     // the model's logical files (rows 1..NUMFL)
   bool WRNEW = false;    // the model's new files are produced in this run
@@ -64,9 +65,9 @@ inline DataFileServices& data_file_services() { return installed_hooks<DataFileS
 // blank or "E-...".
 void KVOADF(DataFileSetup& s, DataFileUnits& u, Status& st);
 
-// Refuses a Display file (display_open: KVLG1 word 5) whose name is any
-// non-blank name of the logical-file table: "E-Display file is same as for
-// another file".
+// Refuses a Display file (display_open: kvlg1().display_open) whose name
+// is any non-blank name of the logical-file table: "E-Display file is same
+// as for another file".
 void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNAM,
             TextArrayView FLTYP, bool display_open, std::string_view display_name, int32_t LDSPF,
             Status& st);

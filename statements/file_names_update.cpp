@@ -443,8 +443,8 @@ bool stem_of(Opening& o, const Intermediate& m, int32_t row, std::string& stem, 
 // Whether kind (3-9) of row is needed in this run, and so test-opened.
 bool kind_needed(const Opening& o, int32_t row, int32_t kind) {
   const DataFileSetup& s = o.s;
-  const int32_t NMSTSL = kvpf1(7);
-  const int32_t NSUBINT = kvpf1(2);
+  const int32_t NMSTSL = kvpf1().calculations;
+  const int32_t NSUBINT = kvpf1().subintervals;
   const bool extra = row > s.NUMFL;
   if ((kind == 3 || kind == 4) && !s.IFK34) return false;
   if ((kind == 6 || kind == 7) && NMSTSL == 1) return false;
@@ -549,7 +549,7 @@ bool intermediate_versions(Opening& o, Status& st) {
   for (int32_t row = 1; row <= s.NUMFL && m.TXFLNO == 0; ++row)
     if (o.form(row) == 't' && old_or_wuv(o, row)) m.TXFLNO = row;
   // Whether the extra row takes part, and room for it.
-  const int32_t NMSTSL = kvpf1(7);
+  const int32_t NMSTSL = kvpf1().calculations;
   const bool gragg = sig(s.method) == "gragg";
   const bool needed = NMSTSL > 1 || s.TERMUD || s.FIUD || m.TXFLNO != 0 ||
                       (s.IFK34 ? (gragg || s.MULTIN > 1) : s.MULTIN > 1);
@@ -572,7 +572,7 @@ bool intermediate_versions(Opening& o, Status& st) {
     if (row <= s.NUMFL) {
       if (!old_or_wuv(o, row)) continue;
       if (!updates(o, row)) {
-        if (kvpf1(17) == 0 || (kvrcw1(1) == 0 && kvpf1(2) == 1)) {
+        if (!kvpf1().existing_equations_and_bcv || (kvrcw1(1) == 0 && kvpf1().subintervals == 1)) {
           o.set_name(row, 8, o.name(row, 1));
           o.set_name(row, 9, o.name(row, 1));
           continue;

@@ -11,7 +11,7 @@
 // take many headers.  The model's reads, writes, transfers, set and subset
 // element reads come from their tables (ZXINC1, ZXINC5).
 //
-//   KVTRHD("kv", kvun1(kAXSUN), DOWR, DOUD, FSTPAS, ECHO1, units, NUMFL, st);
+//   KVTRHD("kv", kvun1().axsun, DOWR, DOUD, FSTPAS, ECHO1, units, NUMFL, st);
 #ifndef MORVICK_STATEMENTS_HEADER_TRANSFER_STATEMENTS_H
 #define MORVICK_STATEMENTS_HEADER_TRANSFER_STATEMENTS_H
 

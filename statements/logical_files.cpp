@@ -569,8 +569,14 @@ void KVCDFE(int32_t read_unit, int32_t read_file, int32_t write_unit, int32_t wr
       for (const int32_t kind : kUpdateKinds) {
         char& state = afs(t, row, kind);
         if (state == 'r' || state == 'w') {
-          const int32_t word = kind >= 5 && kind <= 7 ? 19 + (kind - 5) : 22;
-          close_quietly(e, kvun1(word), afn(t, row, kind), /*keep=*/false);
+          // A file of kind 5, 6 or 7 is on unit UXUN1, UXUN2 or UXUN3, any
+          // other on UXUN4.
+          const KVUN1& u = kvun1();
+          const int32_t unit = kind == 5   ? u.uxun1
+                               : kind == 6 ? u.uxun2
+                               : kind == 7 ? u.uxun3
+                                           : u.uxun4;
+          close_quietly(e, unit, afn(t, row, kind), /*keep=*/false);
           state = 'n';
         } else if (state == 'd' && work != 0) {
           const char form = kind != 2 ? 'h' : form_of(row, kind);

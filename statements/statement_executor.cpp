@@ -129,7 +129,7 @@ bool check_subset_record(DataStatement& s, Status& st) {
         // A map never built is the work of its declaration's record, which
         // the statement file holds as it holds this statement.
         if (!subset_map_built(model_set_view(), e)) {
-          if (s.record_unit != kvun1(kAXSUN)) {
+          if (s.record_unit != kvun1().axsun) {
             fail_internal("E-Subset map not built", kDataStatementName, st);
             return false;
           }
@@ -625,7 +625,7 @@ bool statement_agrees_with_tables(const DataStatement& s, Status& st) {
 bool statement_read(int32_t record_unit, DataStatementRun& run, DataStatement& s, bool& wrote,
                     int32_t& number, Status& st) {
   if (!read_records(record_unit, s, run.original_files, st)) return false;
-  if (record_unit == kvun1(kAXSUN) && !statement_agrees_with_tables(s, st)) return false;
+  if (record_unit == kvun1().axsun && !statement_agrees_with_tables(s, st)) return false;
   const ZXINC5& z = zxinc5();
   // The subset declarations before the statement: counted on the
   // preliminary pass and post-simulation pass 1, all of them otherwise.

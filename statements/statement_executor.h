@@ -6,7 +6,7 @@
 // next statement's records follow.
 //
 //   DataStatementRun run;              // the pass's values (see below)
-//   run.first_pass = FSTPAS; run.read_unit = kvun1(6); ...
+//   run.first_pass = FSTPAS; run.read_unit = kvun1().rdun; ...
 //   bool wrote = false; int32_t number = 0;
 //   KVSCRS("kv", 1, axs_unit, run, wrote, number, st);
 //   lfnord = run.read_file;            // the files now open on the units

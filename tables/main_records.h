@@ -7,8 +7,8 @@
 //
 // Each record is one struct in the process context; member initialisers
 // are the load values (zero, false, blank) and the main program's first
-// phase sets the starting values.  Words are 1-based where a record is an
-// array of words (kvpf1(14) is word 14).
+// phase sets the starting values.  Where a record is an array of words,
+// word n is element n - 1 (NEWTL's word 1 is word[0]).
 #ifndef MORVICK_TABLES_MAIN_RECORDS_H
 #define MORVICK_TABLES_MAIN_RECORDS_H
 
@@ -33,19 +33,36 @@ struct QXMAIN1 {
 };
 inline Status& errmes() { return ctx().part<QXMAIN1>().ERRMES; }
 
-// The run driver: current and number of subintervals, pass, steps,
-// passes, current and number of multi-step calculations, record-length
-// limits and run switches (word 14: reuse pivots).
+// The run driver: where the run stands in its subintervals, calculations,
+// passes and steps, the record-length limits and the run switches; its
+// words in their order (the word number first):
 struct KVPF1 {
-  std::array<int32_t, 18> word{};
+  int32_t subinterval = 0;             // 1 KSINT, the current subinterval
+  int32_t subintervals = 0;            // 2 NSUBINT, the number of subintervals
+  int32_t pass = 0;                    // 3 the current pass; 0 is the preliminary pass
+  int32_t steps = 0;                   // 4 the steps of the current calculation
+  int32_t passes = 0;                  // 5 NPASS, its number of passes
+  int32_t calculation = 0;             // 6 KMSTSL, the current multi-step calculation
+  int32_t calculations = 0;            // 7 NMSTSL, the number of multi-step calculations
+  int32_t integer_record_limit = 0;    // 8 MMRLI, set with the options; nothing reads it
+  int32_t real_record_limit = 0;       // 9 MMRLR, given to the data statements
+  int32_t character_record_limit = 0;  // 10 MMRLCH, set with the options; nothing reads it
+  bool report_cpu_times = false;       // 11 the CPU and elapsed-time lines (CPU)
+  bool select_xac_later = false;       // 12 XAC-retained variables chosen at the terminal (SVX)
+  bool discard_solution = false;       // 13 the Solution file is not kept (nothing sets it)
+  bool reuse_pivots = false;           // 14 (NRP clears it)
+  bool iterative_refinement = false;   // 15 of the solutions (NIR clears it)
+  bool warn_equations_solved = false;  // 16 how well the equations are solved (NWE clears it)
+  bool existing_equations_and_bcv = false;  // 17 USOEBC: the run starts from existing
+                                            // Equations and BCV (existing SLC) files
+  float u_parameter = 0.0f;            // 18 the U parameter of the sparse solver
 };
-inline int32_t& kvpf1(int w) { return ctx().part<KVPF1>().word[static_cast<std::size_t>(w - 1)]; }
+inline KVPF1& kvpf1() { return ctx().part<KVPF1>(); }
 
-// Where the run driver stands, its words read by name: subinterval K of
-// NSUB (words 1 and 2), pass p of the current calculation (word 3; 0 is the
-// preliminary pass) and its steps (word 4), multi-step calculation k (word
-// 6) of the run's number of calculations (word 7).  The load values are the
-// first pass of a run of one step.
+// Where the run driver stands, as a value a pass hands down: subinterval K
+// of NSUB, pass p of the current calculation (0 is the preliminary pass)
+// and its steps, multi-step calculation k of the run's number of
+// calculations.  The load values are the first pass of a run of one step.
 struct PassPosition {
   int32_t subinterval = 1;
   int32_t subintervals = 1;
@@ -55,12 +72,12 @@ struct PassPosition {
   int32_t calculations = 1;
 };
 inline PassPosition pass_position() {
-  return {.subinterval = kvpf1(1),
-          .subintervals = kvpf1(2),
-          .pass = kvpf1(3),
-          .steps = kvpf1(4),
-          .calculation = kvpf1(6),
-          .calculations = kvpf1(7)};
+  return {.subinterval = kvpf1().subinterval,
+          .subintervals = kvpf1().subintervals,
+          .pass = kvpf1().pass,
+          .steps = kvpf1().steps,
+          .calculation = kvpf1().calculation,
+          .calculations = kvpf1().calculations};
 }
 
 

@@ -268,7 +268,7 @@ bool header_names(Statement& s, int32_t MMNFL, TextArrayView AFN, std::span<char
   // files are named, not the data file a damaged one leads to.
   const ZXINC5& z = zxinc5();
   const auto set = static_cast<std::size_t>(s.SETNO - 1);
-  if (s.unit == kvun1(kAXSUN) && set < z.STELFN.size() && set < z.STELHD.size() &&
+  if (s.unit == kvun1().axsun && set < z.STELFN.size() && set < z.STELHD.size() &&
       (r.ELFN != z.STELFN[set] || r.header() != z.STELHD[set])) {
     QXTO2I(R"( [Set %i: its file or header differs from the tables' STELFN/STELHD.])", R"(\x)",
            s.SETNO, 0, st);
@@ -478,7 +478,7 @@ void KVST(const SetStatementCall& call, Status& st) {
     return fail_statement_damaged(s.AXSUN, 0, "E-Unexpected N1", kName, st);
   // The set the statement file says it defines must be the one the tables
   // name so: the two auxiliary files are named when they differ.
-  if (s.AXSUN == kvun1(kAXSUN) &&
+  if (s.AXSUN == kvun1().axsun &&
       !equal_ignoring_case(sig(r.name()), sig(s.STNM[static_cast<std::size_t>(s.SETNO - 1)]))) {
     QXTO2I(R"( [Set %i: its name differs from the tables' STNM.])", R"(\x)", s.SETNO, 0, st);
     if (trace_failed(st, kName)) return;
@@ -503,7 +503,7 @@ void KVST(const SetStatementCall& call, Status& st) {
     QXTO2I(R"(SZUB0=%i, SZUB(SETNO)=%i)", R"(\x)", r.SZUB0,
            s.SZUB[static_cast<std::size_t>(s.SETNO - 1)], st);
     if (trace_failed(st, kName)) return;
-    QXTUN(kvun1(kAXTUN));
+    QXTUN(kvun1().axtun);
     return fail_statement_damaged(s.AXSUN, 0, "E-SZUB0 problem", kName, st);
   }
   QXTO1(R"(Set '%t')", r.name(), 0, st);

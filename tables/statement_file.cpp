@@ -53,14 +53,14 @@ void fail_statement_disagrees(int32_t number, std::string_view status_text,
          " %% " + which +
              " of the Auxiliary Statement file disagrees with the Auxiliary Table file."
              " One of them is damaged.");
-  QXTUN(kvun1(kAXSUN));
-  QXTUN(kvun1(kAXTUN));
+  QXTUN(kvun1().axsun);
+  QXTUN(kvun1().axtun);
   fail_traced(status_text, routine, st);
 }
 
 bool subset_sets_agree(int32_t unit, int32_t SSNO, int32_t small, int32_t big,
                        const SetTableView& sets, std::string_view routine, Status& st) {
-  if (unit != kvun1(kAXSUN) || SSNO < 1 ||
+  if (unit != kvun1().axsun || SSNO < 1 ||
       static_cast<std::size_t>(SSNO) > std::min(sets.small_sets.size(), sets.big_sets.size()))
     return true;
   if (small == sets.small_set(SSNO) && big == sets.big_set(SSNO)) return true;

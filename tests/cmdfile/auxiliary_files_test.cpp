@@ -47,8 +47,8 @@ class OpenAuxiliaryTest : public AuxiliaryTest {
     fassign(xs_stem, "morvick");
     fassign(xt_stem, "morvick");
     Status st;
-    KVOAXF(kind, caller, xs_stem, xt_stem, kvun1(kAXSUN), kvun1(kAXTUN), kvlg1(1), kvlg1(2),
-           command_file, qxcm(), st);
+    KVOAXF(kind, caller, xs_stem, xt_stem, kvun1().axsun, kvun1().axtun, kvlg1().axs_open,
+           kvlg1().axt_open, command_file, qxcm(), st);
     return st;
   }
 
@@ -91,15 +91,15 @@ class OpenAuxiliaryTest : public AuxiliaryTest {
   // The next case of a table: the files KVOAXF opened are closed and their
   // units given back.
   void next_case() {
-    for (int w : {kAXSUN, kAXTUN}) {
-      int32_t& unit = kvun1(w);
+    for (int32_t* open_unit : {&kvun1().axsun, &kvun1().axtun}) {
+      int32_t& unit = *open_unit;
       if (unit == 0) continue;
       if (io::connected(unit)) io::close(unit);
       Status st;
       QXUNIT("end", unit, st);
       unit = 0;
     }
-    kvlg1(1) = kvlg1(2) = false;
+    kvlg1().axs_open = kvlg1().axt_open = false;
     restart_files();
   }
 
@@ -117,16 +117,16 @@ TEST_F(OpenAuxiliaryTest, TheProgramsPathIsTheStemOfBothFiles) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(sig(xs_stem), stem.string());
   EXPECT_EQ(sig(xt_stem), stem.string());
-  EXPECT_TRUE(kvlg1(1));
-  EXPECT_TRUE(kvlg1(2));
-  EXPECT_EQ(opened_name(kvun1(kAXSUN)), stem.string() + ".axs");
-  EXPECT_EQ(opened_name(kvun1(kAXTUN)), stem.string() + ".axt");
+  EXPECT_TRUE(kvlg1().axs_open);
+  EXPECT_TRUE(kvlg1().axt_open);
+  EXPECT_EQ(opened_name(kvun1().axsun), stem.string() + ".axs");
+  EXPECT_EQ(opened_name(kvun1().axtun), stem.string() + ".axt");
   std::string desc(6, ' ');
   Status q;
-  int32_t u = kvun1(kAXSUN);
+  int32_t u = kvun1().axsun;
   QXUNI2("desc", u, desc, q);
   EXPECT_EQ(desc, "AXSUN ");
-  u = kvun1(kAXTUN);
+  u = kvun1().axtun;
   QXUNI2("desc", u, desc, q);
   EXPECT_EQ(desc, "AXTUN ");
   EXPECT_EQ(qxcm().CMST[0] > 0, true) << "the statement stays unused";
@@ -181,7 +181,7 @@ TEST_F(OpenAuxiliaryTest, AnUnknownSystemKindIsAnInternalError) {
   const Status st = open("solaris", "kv", false);
   EXPECT_EQ(st.significant(), "E-Unexpected operating system: solaris");
   EXPECT_EQ(qxbas1().internal_error, 1);
-  EXPECT_FALSE(kvlg1(1));
+  EXPECT_FALSE(kvlg1().axs_open);
 }
 
 TEST_F(OpenAuxiliaryTest, WithoutThePathACommandFileStatementNamesTheFiles) {
@@ -202,8 +202,8 @@ TEST_F(OpenAuxiliaryTest, WithoutThePathACommandFileStatementNamesTheFiles) {
     EXPECT_EQ(sig(xt_stem), stem);
     const std::string xs = caller == "kv" ? ".axs" : ".zxs";
     const std::string xt = caller == "kv" ? ".axt" : ".zxt";
-    EXPECT_EQ(opened_name(kvun1(kAXSUN)), stem + xs);
-    EXPECT_EQ(opened_name(kvun1(kAXTUN)), stem + xt);
+    EXPECT_EQ(opened_name(kvun1().axsun), stem + xs);
+    EXPECT_EQ(opened_name(kvun1().axtun), stem + xt);
     if (caller == "zx") {
       EXPECT_EQ(count_lines_with(terminal_lines(), "  ZANTEX Statement File"), 1);
       EXPECT_EQ(count_lines_with(terminal_lines(), "  ZANTEX Table File"), 1);
@@ -219,7 +219,7 @@ TEST_F(OpenAuxiliaryTest, WithoutPathOrStatementTheGivenStemsAreKept) {
   Status st = open("unix   ", "kv", false);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(sig(xs_stem), "morvick");
-  EXPECT_EQ(opened_name(kvun1(kAXSUN)), (temp_dir() / "morvick.axs").string());
+  EXPECT_EQ(opened_name(kvun1().axsun), (temp_dir() / "morvick.axs").string());
 
   // A Command file without the statement: the same for "kv"; "zx" fails.
   next_case();
@@ -246,8 +246,8 @@ TEST_F(OpenAuxiliaryTest, AServantTakesTheNamesPreparedForIt) {
   program_at((temp_dir() / "morvick").string());  // not used by a servant
   const Status st = open("unix   ", "kv", false);
   ASSERT_TRUE(st.blank()) << st;
-  EXPECT_EQ(opened_name(kvun1(kAXSUN)), (folder / "servant-xs.axs").string());
-  EXPECT_EQ(opened_name(kvun1(kAXTUN)), (folder / "servant-xt.axt").string());
+  EXPECT_EQ(opened_name(kvun1().axsun), (folder / "servant-xs.axs").string());
+  EXPECT_EQ(opened_name(kvun1().axtun), (folder / "servant-xt.axt").string());
 }
 
 TEST_F(OpenAuxiliaryTest, AMissingFileIsAnEssentialFile) {
@@ -265,8 +265,8 @@ TEST_F(OpenAuxiliaryTest, AMissingFileIsAnEssentialFile) {
     fs::remove(stem.string() + c.missing);
     const Status st = open("unix   ", "kv", false);
     EXPECT_EQ(st.significant(), "E-Unable to open an essential file");
-    EXPECT_EQ(kvlg1(1), c.statement_opened);
-    EXPECT_FALSE(kvlg1(2));
+    EXPECT_EQ(kvlg1().axs_open, c.statement_opened);
+    EXPECT_FALSE(kvlg1().axt_open);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVOAXF)"), 1);
   }
 }
@@ -344,7 +344,7 @@ TEST_F(OpenAuxiliaryTest, TheSolverAsksForItsFiles) {
       ASSERT_TRUE(result.blank()) << result;
       EXPECT_EQ(sig(xs_stem), "model");
       EXPECT_EQ(sig(xt_stem), "model");
-      EXPECT_EQ(opened_name(kvun1(kAXTUN)), (temp_dir() / "model.zxt").string());
+      EXPECT_EQ(opened_name(kvun1().axtun), (temp_dir() / "model.zxt").string());
       EXPECT_EQ(count_lines_with(terminal_lines(), "[ZANTEX Table File was created by KOVRA at"), 1);
     } else {
       EXPECT_EQ(result.significant(), c.status);

@@ -408,7 +408,7 @@ TEST_F(TablesTest, HeadersThatDoNotMatchTheCountsAreRefused) {
     c.change(m);
     AuxiliaryHead head;
     ASSERT_TRUE(load_head(m, head));
-    kvun1(kAXSUN) = axs;
+    kvun1().axsun = axs;
     Status st;
     QXSEHA("local", st);
     std::string creation;
@@ -487,7 +487,7 @@ TEST_F(TablesTest, FlagsAskingForHeadersTheTableFileLacksNameBothFiles) {
   m.head.flags[5] = 1;
   AuxiliaryHead head;
   ASSERT_TRUE(load_head(m, head));
-  kvun1(kAXSUN) = axs;
+  kvun1().axsun = axs;
   Status st;
   KVRXT2(axt, head, st);
   EXPECT_EQ(st.significant(), "E-Auxiliary files disagree");

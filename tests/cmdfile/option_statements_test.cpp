@@ -42,8 +42,8 @@ class OptionStatementsTest : public CommandFileTest {
   // The values the main program and the options menu give the settings.
   void starting_values() {
     set_start_defaults();
-    kvpf1(11) = 0;
-    kvpf1(14) = kvpf1(15) = kvpf1(16) = 1;
+    kvpf1().report_cpu_times = false;
+    kvpf1().reuse_pivots = kvpf1().iterative_refinement = kvpf1().warn_equations_solved = true;
     kvchel().letter = {'w', 'y', 'n', 'n'};
     ctx().part<NEWTRPTLOG>().word = {true, false, false, false, false};
     cplog5() = cplog6() = cplog8() = true;
@@ -113,14 +113,17 @@ TEST_F(OptionStatementsTest, EachStatementEchoesAndSets) {
       {"simulation = policy-closure-analyse ;",
        " (Creating SLC and SL4 files for analysis of Policy closure.)",
        [] { return ctx().part<KVANALPOLCLOSURE>().word1; }},
-      {"NIR = yes ;", " (Not doing iterative refinement of solutions.)", [] { return kvpf1(15) == 0; }},
-      {"NIR = no ;", " (Doing iterative refinement of solutions.)", [] { return kvpf1(15) == 1; }},
-      {"CPU = yes ;", " (Reporting CPU times.)", [] { return kvpf1(11) == 1; }},
+      {"NIR = yes ;", " (Not doing iterative refinement of solutions.)",
+       [] { return !kvpf1().iterative_refinement; }},
+      {"NIR = no ;", " (Doing iterative refinement of solutions.)",
+       [] { return kvpf1().iterative_refinement; }},
+      {"CPU = yes ;", " (Reporting CPU times.)", [] { return kvpf1().report_cpu_times; }},
       {"EAA = yes ;", " (Echoing all activity.)", [] { return opt().eaa == 'y'; }},
       {"EAA = no ;", " (Not echoing all activity.)", [] { return opt().eaa == 'n'; }},
       // the second group
-      {"NRP = yes ;", " (Not reusing pivots.)", [] { return kvpf1(14) == 0; }},
-      {"NWE = yes ;", " (Not warning how well equations are solved.)", [] { return kvpf1(16) == 0; }},
+      {"NRP = yes ;", " (Not reusing pivots.)", [] { return !kvpf1().reuse_pivots; }},
+      {"NWE = yes ;", " (Not warning how well equations are solved.)",
+       [] { return !kvpf1().warn_equations_solved; }},
       {"IZ1 = no ;", " (Not ignoring zero coefficients on step 1.)", [] { return opt().keep_zero_step1; }},
       {"IZ1 = yes ;", " (Ignoring zero coefficients on step 1.)", [] { return !opt().keep_zero_step1; }},
       {"KZ2 = yes ;", " (Keeping zero coefficients on steps 2,3 etc.)", [] { return opt().keep_zero_later; }},

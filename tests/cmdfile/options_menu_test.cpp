@@ -77,8 +77,8 @@ TEST_F(OptionsMenuTest, CommandFileOnTheCommandLineAsksNothing) {
   EXPECT_FALSE(recovery);
   EXPECT_TRUE(cmf);
   // The defaults leave the menu as settings.
-  EXPECT_EQ(kvpf1(16), 1);
-  EXPECT_EQ(kvpf1(2), 1);
+  EXPECT_TRUE(kvpf1().warn_equations_solved);
+  EXPECT_EQ(kvpf1().subintervals, 1);
   EXPECT_TRUE(run_options().use_ma48);
   EXPECT_EQ(run_options().terminal_order, "row");
   EXPECT_TRUE(kvdspl().one_dim_as_row);
@@ -103,11 +103,12 @@ TEST_F(OptionsMenuTest, CodesSwitchAndAnswer) {
   const std::vector<Case> cases = {
       {{"NIR", "-nir", "nds", ""}, "",
        {" Not doing iterative refinement", " Doing iterative refinement", " Not doing displays"},
-       [] { return kvpf1(15) == 1 && run_options().no_displays; }},
+       [] { return kvpf1().iterative_refinement && run_options().no_displays; }},
       {{"rqf", "-3", "/", ""}, "", {" Default figures of accuracy changed"},
        [] { return run_options().required_figures == 0; }},
       {{"rqf", "4", ""}, "", {}, [] { return run_options().required_figures == 4; }},
-      {{"ssi", "1", "3", ""}, "", {" More than one subinterval"}, [] { return kvpf1(2) == 3; }},
+      {{"ssi", "1", "3", ""}, "", {" More than one subinterval"},
+       [] { return kvpf1().subintervals == 3; }},
       {{"nax"}, "E-Option NAX no longer supported", {}, [] { return true; }},
       {{"-nse"}, "E-Options NSC/NSE no longer available",
        {"  %% The options NSC and NSE are no longer available.",
@@ -129,7 +130,8 @@ TEST_F(OptionsMenuTest, CodesSwitchAndAnswer) {
       {{"eaa", "iz1", "-iz1", "m28", "nwe", "nwt", ""}, "", {" Will use MA28 routines to solve equations"},
        [] {
          const RunOptions& o = run_options();
-         return o.eaa == 'y' && o.keep_zero_step1 && !o.use_ma48 && kvpf1(16) == 0 && o.newton;
+         return o.eaa == 'y' && o.keep_zero_step1 && !o.use_ma48 &&
+                !kvpf1().warn_equations_solved && o.newton;
        }},
       {{"dto", "dpw", "69", "70", "d1c", "-dpn", "", ""}, "", {" Display page width changed to 70"},
        [] {

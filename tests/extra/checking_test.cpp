@@ -94,7 +94,7 @@ TEST_F(CheckingTest, WithoutExtraStatements) {
   for (std::string& l : got) l.erase(l.find_last_not_of(' ') + 1);
   EXPECT_EQ(got, want) << terminal_text();
   EXPECT_FALSE(actions);
-  EXPECT_TRUE(kvlg1(26));
+  EXPECT_TRUE(kvlg1().exs_open);
   EXPECT_TRUE(fs::exists(exs()));
   EXPECT_EQ(fs::file_size(exs()), 0u);
   EXPECT_FALSE(fs::exists(inx()));
@@ -109,7 +109,7 @@ TEST_F(CheckingTest, ScratchFilesOfACommandFileNotEndingInCmf) {
   const std::string name = (temp_dir() / "run.txt").string();
   qxbas1().cmf_name = test::name_field(name);
   Status st;
-  KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, 0, st);
+  KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig_used, 0, st);
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_TRUE(fs::exists(temp_dir() / "qxxx1.exs"));
   EXPECT_FALSE(fs::exists(temp_dir() / "qxxx1.inx"));

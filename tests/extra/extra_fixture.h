@@ -169,8 +169,8 @@ class ExtraTest : public CommandFileTest {
     clear_terminal();
     Status st;
     actions = false;
-    KVPEAC(kvun1(26), kvlg1(26), actions, allowed, numfl, 0, qxcm(), true, csrig_used, el2_unit,
-           st);
+    KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, allowed, numfl, 0, qxcm(), true, csrig_used,
+           el2_unit, st);
     return st;
   }
 

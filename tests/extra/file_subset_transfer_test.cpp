@@ -865,7 +865,7 @@ TEST_F(FileSubsetTransferTest, SubsetActionsRunWithTheRealExecutors) {
     kvprei(1) = true;
     kvprei(2) = preliminary;
     run.FSTPAS = !preliminary;
-    run_extra_actions(kvun1(26), run, st);
+    run_extra_actions(kvun1().exsun, run, st);
     ASSERT_TRUE(st.blank()) << st << terminal_text();
     ASSERT_EQ(z.SSMPST[1], 1);
     const auto& map = zxinc6().SSMP;

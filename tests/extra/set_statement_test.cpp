@@ -132,7 +132,8 @@ class SetTest : public test::ExtraTest {
     clear_terminal();
     actions = false;
     st = Status{};
-    KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, el2_, st);
+    KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig_used, el2_,
+           st);
     return st;
   }
   // The names of set s on the element-name scratch file.
@@ -563,7 +564,8 @@ TEST_F(SetTest, AComplementOfUnknownElementsWithItsDeclaredSubset) {
   qxbas1().cmf_name = test::name_field((temp_dir() / "run.cmf").string());
   clear_terminal();
   Status st;
-  KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig_used, el2_, st);
+  KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig_used, el2_,
+         st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   ASSERT_EQ(z.NUMST, 7);
   EXPECT_EQ(z.STELST[6], 'u');
@@ -858,7 +860,7 @@ TEST_F(SetTest, TheRunBuildsTheCheckedSets) {
   kvprei(2) = true;
   ExtraActionRun pass;
   clear_terminal();
-  run_extra_actions(kvun1(26), pass, st);
+  run_extra_actions(kvun1().exsun, pass, st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   const auto stel = [&](int32_t set) {
     std::vector<std::string> out;
@@ -879,11 +881,11 @@ TEST_F(SetTest, TheRunBuildsTheCheckedSets) {
   EXPECT_EQ(names, 9 + 3 + 4 + 9 + 5);
   // Pass 1: the records are read again, nothing moves.
   const std::vector<int32_t> elad = z.ELAD;
-  QXREW(kvun1(26), st);
+  QXREW(kvun1().exsun, st);
   kvprei(2) = false;
   kvprei(3) = true;
   pass.FSTPAS = true;
-  run_extra_actions(kvun1(26), pass, st);
+  run_extra_actions(kvun1().exsun, pass, st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   EXPECT_EQ(z.ELAD, elad);
   EXPECT_EQ(kvtpei().NEL, names);

@@ -51,7 +51,7 @@ TEST_F(TransferRunTest, TheFirstPassCopiesTheHeader) {
   int32_t numfl = 2;
   int32_t csrig = 0;
   Status st;
-  KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, qxcm(), true, csrig, 0, st);
+  KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig, 0, st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   ASSERT_TRUE(actions);
   const DataFileUnits u = units();
@@ -68,7 +68,7 @@ TEST_F(TransferRunTest, TheFirstPassCopiesTheHeader) {
     kvprei(2) = preliminary;
     run.FSTPAS = !preliminary;
     clear_terminal();
-    run_extra_actions(kvun1(26), run, st);
+    run_extra_actions(kvun1().exsun, run, st);
     ASSERT_TRUE(st.blank()) << st << terminal_text();
     EXPECT_EQ(run.LFNOWR, preliminary ? 0 : 2);
   }

@@ -42,7 +42,7 @@ class WriteStatementTest : public test::ClauseTest {
   // The actions on the EXS file.
   std::vector<DataStatementRecords> actions_written() {
     std::vector<DataStatementRecords> out;
-    const int32_t unit = kvun1(26);
+    const int32_t unit = kvun1().exsun;
     Status st;
     QXREW(unit, st);
     for (;;) {

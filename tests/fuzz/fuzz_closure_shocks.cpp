@@ -43,8 +43,8 @@ void read_closure(const std::string& path) {
   for (auto* v : {&z5.EXLST, &z5.ENDLST, &z5.SHLST}) v->resize(6 + kGuard, kGuardValue);
   z5.SHOCK.resize(5 + kGuard, kGuardReal);
   const int32_t unit = fuzzing::open_input(path, true, true);
-  int32_t uword = 0;
-  KVRESL(unit, uword, st);
+  float u_parameter = 0.0f;
+  KVRESL(unit, u_parameter, st);
   for (auto* v : {&z5.EXLST, &z5.ENDLST, &z5.SHLST})
     for (std::size_t i = 6; i < v->size(); ++i) check((*v)[i] == kGuardValue);
   for (std::size_t i = 5; i < z5.SHOCK.size(); ++i) check(z5.SHOCK[i] == kGuardReal);

@@ -15,7 +15,6 @@
 // endogenous, never both, every listed component inside its variable, the
 // shocked ones exogenous, and a U parameter above 0 and at most 1.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -90,11 +89,10 @@ void check_shock_work_file(const std::string& path, const std::vector<int32_t>& 
   z1.NUMCVC = 4;
   std::copy(vncp.begin(), vncp.end(), z1.CVCNCP.begin());
   const int32_t unit = fuzzing::open_input(path, true, true);
-  int32_t uword = 0;
-  KVRESL(unit, uword, st);
+  float u = 0.0f;
+  KVRESL(unit, u, st);
   fuzzing::close_input(unit);
   check(st.blank());
-  const float u = std::bit_cast<float>(uword);
   check(u > 0.0f && u <= 1.0f);
   const ClosureCounts& n = closure_counts();
   const auto counts = [](const std::vector<int32_t>& all) {

@@ -238,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool actions = false;
   int32_t numfl = 4;
   int32_t csrig = 2;
-  KVPEAC(kvun1(26), kvlg1(26), actions, true, numfl, 0, cm, true, csrig, el2, st);
+  KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, cm, true, csrig, el2, st);
   // Each quoted element of a write or display may form a one-element set.
   const auto quotes = static_cast<uintmax_t>(std::count(text.begin(), text.end(), '"'));
   check(fs::file_size(folder.path / "el2") <=
@@ -250,8 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(z.NUMIG <= z.MMNIG && z.NUMST <= z.MMNST && z.NUMSS <= z.MMNSS && z.NUMWR <= z.MMNWR &&
         z.NUMTR <= z.MMNTR && numfl <= z.MMNFL && csrig <= z.DCSRIG);
   check(!fs::exists(folder.path / "run.inx"));
-  if (kvlg1(26)) {
-    io::close(kvun1(26));
+  if (kvlg1().exs_open) {
+    io::close(kvun1().exsun);
     if (!st.failed()) check_exs(folder.path / "run.exs", actions);
   }
   io::close(el2);

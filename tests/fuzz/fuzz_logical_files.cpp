@@ -104,8 +104,8 @@ void trim(const fs::path& folder, std::string_view bytes) {
   small_table(folder);
   fuzzing::put_bytes((folder / "upd.har").string(), bytes);
   kvrcw1(1) = 1;
-  kvpf1(1) = 1;
-  kvpf1(2) = 1;
+  kvpf1().subinterval = 1;
+  kvpf1().subintervals = 1;
   DataFileUnits u;
   u.RDUN = fuzzing::new_unit("RDUN  ");
   u.WRUN = fuzzing::new_unit("WRUN  ");

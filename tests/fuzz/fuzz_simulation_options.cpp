@@ -69,7 +69,7 @@ struct SimulationRunFolder {
   fs::path path;
 };
 
-// The auxiliary table file, opened on KVUN1 word 9.
+// The auxiliary table file, opened on its unit kvun1().axtun.
 void open_table_file() {
   Status st;
   const int32_t unit = fuzzing::new_unit("AXTUN ");
@@ -88,8 +88,8 @@ void open_table_file() {
   CLSEQ(unit, "keep", st);
   OPFLPN(unit, "model.axt", "old", "header", opened, st);
   check(opened && st.blank());
-  kvun1(9) = unit;
-  kvlg1(2) = true;
+  kvun1().axtun = unit;
+  kvlg1().axt_open = true;
 }
 
 std::string_view next_line(std::string_view& rest) {
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e2wk().wanted = true;
   kvmemwf().SHAREMEM = (data[3] & 2) != 0;
   kvmemwf().CSSHM = (data[3] & 4) != 0;
-  kvpf1(2) = 1;
+  kvpf1().subintervals = 1;
   open_table_file();
 
   // The Command file, read as the main program reads it.
@@ -195,18 +195,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The writers would have completed what they write; the closing then
   // keeps or deletes every file without an internal error.
   if (!st.failed()) {
-    kvlg1(20) = true;
-    kvlg1(21) = true;
-    kvlg1(22) = true;
+    kvlg1().keep_equations = true;
+    kvlg1().keep_solution = true;
+    kvlg1().keep_xac = true;
     kvslc1().complete = true;
   }
-  KVCMF(kvpf1(17) != 0, setup.doing_simulation, false, false, true, setup.method, rdti().unit,
-        rdti().open, false, setup.subtotals, kvpf1(2), kvpf1(7), setup.steps, 0, kvrcw1(1) != 0,
-        st);
+  KVCMF(kvpf1().existing_equations_and_bcv, setup.doing_simulation, false, false, true,
+        setup.method, rdti().unit, rdti().open, false, setup.subtotals, kvpf1().subintervals,
+        kvpf1().calculations, setup.steps, 0, kvrcw1(1) != 0, st);
   check(qxbas1().internal_error == 0);
   // The closing leaves no run file open; the assertion-failure, RDT and
   // work files are gone.
-  for (int w : {1, 3, 5, 6, 7, 8, 9, 10, 11, 14, 25, 27, 28, 29}) check(!kvlg1(w));
+  const KVLG1& f = kvlg1();
+  check(!f.axs_open && !f.bcv_open && !f.display_open && !f.dwk_open && !f.equations_open &&
+        !f.ewk_open && !f.iwk_open && !f.solution_open && !f.xac_open && !f.swk_open &&
+        !f.pwk_open && !f.sbt_open && !f.pns_open && !f.ens_open);
   check(!rdti().open && !kvbas1().assert_open && !kvslc1().open && !e2wk().open);
   check(!fs::exists("run.rdt") && !fs::exists("run-assert-arith-fail.har"));
   return 0;

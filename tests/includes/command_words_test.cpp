@@ -152,13 +152,13 @@ TEST_F(CommandWordsTest, CommandLineSwitchesOverruleTheOptions) {
     RunOptions& o = run_options();
     o.use_ma48 = c.use_ma48;
     o.transpose = c.transpose_by_options;
-    kvpf1(14) = 1;
+    kvpf1().reuse_pivots = true;
     EXPECT_EQ(main_program_command_line_overrides(), c.next);
     EXPECT_EQ(trimmed(terminal_lines()), c.lines);
     if (c.next == Next::own_error) {
       EXPECT_TRUE(errmes() == "E-Cannot LU decomp tranpose if using MA28") << errmes();
     }
-    EXPECT_EQ(kvpf1(14), m.settings.nrp ? 0 : 1);
+    EXPECT_EQ(kvpf1().reuse_pivots, !m.settings.nrp);
     EXPECT_EQ(kvmemwf().SHAREMEM, m.settings.shm);
     EXPECT_EQ(o.not_doing_simulation, m.settings.nosim);
   }
@@ -167,12 +167,12 @@ TEST_F(CommandWordsTest, CommandLineSwitchesOverruleTheOptions) {
 TEST_F(CommandWordsTest, StartingValuesOfTheSharedRecords) {
   // Dirt left by an earlier use is cleared; the values that are not zero
   // are set.
-  kvlg1(7) = true;
-  kvlg1(29) = true;
+  kvlg1().equations_open = true;
+  kvlg1().ens_open = true;
   debg(47) = 1;
   kvbas1().generated_program = true;
   main_program_initial_values();
-  for (int w = 1; w <= 29; ++w) EXPECT_FALSE(kvlg1(w)) << w;
+  EXPECT_EQ(kvlg1(), KVLG1{});
   EXPECT_EQ(debg(47), 0);
   Context& c = ctx();
   EXPECT_EQ(c.part<CD9077>().word, (std::array<bool, 2>{false, true}));

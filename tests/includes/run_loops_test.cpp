@@ -153,12 +153,12 @@ TEST_F(RunLoopsTest, ReadKindAndReportSwitchOfAPass) {
 }
 
 TEST_F(RunLoopsTest, OneExtraPassPerCalculationWithDebugOption161) {
-  kvpf1(3) = 1;
-  kvpf1(5) = 2;
+  kvpf1().pass = 1;
+  kvpf1().passes = 2;
   Next way = Next::go_on;
   EXPECT_EQ(pass_loop_test(way), Step::another_pass);
 
-  kvpf1(3) = 2;
+  kvpf1().pass = 2;
   EXPECT_EQ(pass_loop_test(way), Step::calculation_end);
   EXPECT_TRUE(terminal_lines().empty());
 
@@ -168,7 +168,7 @@ TEST_F(RunLoopsTest, OneExtraPassPerCalculationWithDebugOption161) {
   EXPECT_TRUE(
       test::has_line(terminal_lines(), "  [Doing extra pass to get updated coefficient values"));
   // After the extra pass the calculation ends, whatever the UDC switch.
-  kvpf1(3) = 3;
+  kvpf1().pass = 3;
   clear_terminal();
   EXPECT_EQ(pass_loop_test(way), Step::calculation_end);
   EXPECT_TRUE(terminal_lines().empty());
@@ -177,16 +177,16 @@ TEST_F(RunLoopsTest, OneExtraPassPerCalculationWithDebugOption161) {
 
 TEST_F(RunLoopsTest, AnApproximateRunThatMakesNoProgressStopsAsAnInternalError) {
   cplog2(2) = true;
-  kvpf1(3) = 1;
-  kvpf1(5) = 1;
+  kvpf1().pass = 1;
+  kvpf1().passes = 1;
   cpdbl2(2) = 0.25;
   Next way = Next::go_on;
   EXPECT_EQ(pass_loop_test(way), Step::another_pass);
   EXPECT_EQ(loop_record().planned_passes, 2);
   cpdbl2(2) = 0.5;
-  kvpf1(3) = 2;
+  kvpf1().pass = 2;
   EXPECT_EQ(pass_loop_test(way), Step::another_pass);
-  kvpf1(3) = 3;
+  kvpf1().pass = 3;
   EXPECT_EQ(pass_loop_test(way), Step::failed);
   EXPECT_EQ(way, Next::internal_error);
   EXPECT_EQ(errmes().significant(), "E-Approximate run made no progress");
@@ -201,9 +201,9 @@ class ServantsTest : public RunLoopsTest {
  protected:
   void SetUp() override {
     RunLoopsTest::SetUp();
-    kvpf1(1) = 1;  // subinterval 1
-    kvpf1(3) = 1;  // pass 1
-    kvpf1(6) = 1;  // calculation 1
+    kvpf1().subinterval = 1;  // subinterval 1
+    kvpf1().pass = 1;  // pass 1
+    kvpf1().calculation = 1;  // calculation 1
     LoopCalls& c = loop_calls();
     c.KVMSSE = [this](bool, ServantStops& stops, Status&) {
       calls.push_back("KVMSSE");
@@ -243,13 +243,13 @@ TEST_F(ServantsTest, AMasterTakesOnlyTheJumpTo8260) {
 TEST_F(ServantsTest, AMasterSkipsTheCalculationsOfItsServantsAndReadsThemBackAtTheEnd) {
   mslave().master = true;
   mslave().calculation_given = {false, true, true};
-  kvpf1(6) = 2;
+  kvpf1().calculation = 2;
   Next way = Next::go_on;
   EXPECT_EQ(pass_preparations(way), Step::next_calculation);
   calls.clear();
-  kvpf1(6) = 4;
+  kvpf1().calculation = 4;
   loop_record().extra_calculation = true;
-  kvpf1(7) = 3;
+  kvpf1().calculations = 3;
   EXPECT_EQ(pass_preparations(way), Step::pass_test) << errmes();  // the extrapolation
   EXPECT_EQ(calls, (std::vector<std::string>{"KVMSSE", "KVMWSF", "KVRSLO 2", "KVRSLO 3"}));
   EXPECT_TRUE(test::has_line(terminal_lines(), "  ---> Beginning the extrapolation."));
@@ -260,13 +260,13 @@ TEST_F(ServantsTest, AServantDoesOnlyItsOwnCalculationAndStopsWhenTold) {
   mslave().ThisSlaveKMSTSL = 2;
   Next way = Next::go_on;
   EXPECT_EQ(pass_preparations(way), Step::next_calculation);  // calculation 1 is not its own
-  kvpf1(6) = 3;
+  kvpf1().calculation = 3;
   EXPECT_EQ(pass_preparations(way), Step::failed);
   EXPECT_EQ(way, Next::internal_error);
   EXPECT_EQ(errmes().significant(), "E-Should not get here with servant program");
   errmes().clear();
   way = Next::go_on;
-  kvpf1(6) = 2;
+  kvpf1().calculation = 2;
   servant_stops = true;
   EXPECT_EQ(pass_preparations(way), Step::servant_stop);
   EXPECT_EQ(calls, (std::vector<std::string>{"KVSLST"}));
@@ -341,17 +341,17 @@ class ServantClosureTest : public test::BinaryFileTest {
     write_closure_and_shocks(unit, condensed, {}, qxcm(), u, st);
     ASSERT_FALSE(st.failed()) << st << terminal_text();
     close(unit);
-    kvun1(11) = open_old("run.swk");
+    kvun1().swkun = open_old("run.swk");
 
     mslave().servant = true;
     mslave().ThisSlaveKMSTSL = 1;
     loop_calls().KVSLST = [](bool& stop, Status&) { stop = false; };
-    kvpf1(1) = 1;  // subinterval 1 of 1
-    kvpf1(2) = 1;
-    kvpf1(3) = 1;  // pass 1 of 2 in calculation 1 of 1
-    kvpf1(4) = 2;
-    kvpf1(6) = 1;
-    kvpf1(7) = 1;
+    kvpf1().subinterval = 1;  // subinterval 1 of 1
+    kvpf1().subintervals = 1;
+    kvpf1().pass = 1;  // pass 1 of 2 in calculation 1 of 1
+    kvpf1().steps = 2;
+    kvpf1().calculation = 1;
+    kvpf1().calculations = 1;
     setup_record().subinterval_start = 0.0;
     setup_record().subinterval_length = 1.0;
   }
@@ -373,7 +373,7 @@ TEST_F(ServantClosureTest, TheFirstPassReadsTheClosureAndMakesThePassShares) {
   // The closure, the U parameter bit for bit, and the shares of pass 1 of
   // 2: 10 / 2 for the change, 21 % as 10.5 % and 10.5 / 1.105 % after it.
   EXPECT_EQ(closure_counts().TSHOCK, 2);
-  EXPECT_EQ(kvpf1(18), std::bit_cast<int32_t>(0.2f));
+  EXPECT_EQ(std::bit_cast<int32_t>(kvpf1().u_parameter), std::bit_cast<int32_t>(0.2f));
   EXPECT_EQ(z5.SHOCK[0], 5.0f);
   EXPECT_EQ(z5.SHOCK[1], 10.5f);
   EXPECT_EQ(std::string(z5.SHENV.begin(), z5.SHENV.begin() + 5), "xnsns");
@@ -427,9 +427,9 @@ class PassStepsTest : public RunLoopsTest {
   }
   // Pass counter `pass` of calculation kmstsl in subinterval ksint.
   static void at_pass(int32_t pass, int32_t kmstsl, int32_t ksint) {
-    kvpf1(1) = ksint;
-    kvpf1(3) = pass;
-    kvpf1(6) = kmstsl;
+    kvpf1().subinterval = ksint;
+    kvpf1().pass = pass;
+    kvpf1().calculation = kmstsl;
     loop_record().pass = pass - 1;
     loop_record().extra_calculation = true;
   }
@@ -538,7 +538,7 @@ TEST_F(PassStepsTest, EveryPassOfANewtonRunTakesItsNewtonDecision) {
     qxrcon(19) = 'n';
     one_entry_tables();
     at_pass(c.pass, 1, 1);
-    kvpf1(7) = 1;
+    kvpf1().calculations = 1;
     SetupRecord& r = setup_record();
     r.head.flags[1] = true;  // flag 2: the model has equations
     r.sim.newton = true;
@@ -622,7 +622,7 @@ TEST_F(PassStepsTest, AComplementarityRunWithSubtotalsCopiesTheApproximateSoluti
     qxrcon(19) = 'n';
     at_pass(1, 2, 1);
     loop_record().extra_calculation = false;
-    kvpf1(7) = 1;
+    kvpf1().calculations = 1;
     SetupRecord& r = setup_record();
     r.approx_run = r.approx_run_copy = r.complementarities = c.complementarities;
     cplog8() = c.cplog8;
@@ -659,18 +659,18 @@ TEST_F(RunLoopsTest, TheRunThatDoesTheSubtotalsGetsThemBackAtTheSubintervalHead)
   for (const Case& c : cases) {
     reset_context();
     qxrcon(19) = 'n';
-    kvpf1(2) = 1;
+    kvpf1().subintervals = 1;
     cplog8() = c.cplog8;
     cplog1(1) = c.accurate;
     cplog1(2) = c.approximate;
     kvsubt1() = 2;
     zxinc5().NSUBTO = 5;
-    setup_record().kvlg1_28 = setup_record().kvlg1_29 = true;
+    setup_record().pns_open_at_setup = setup_record().ens_open_at_setup = true;
     Next way = Next::go_on;
     EXPECT_EQ(subinterval_head(way), Step::go_on) << errmes();
     EXPECT_EQ(zxinc5().NSUBTO, c.nsubto) << c.cplog8 << c.approximate << c.accurate;
-    EXPECT_EQ(kvlg1(28), c.files) << c.cplog8 << c.approximate << c.accurate;
-    EXPECT_EQ(kvlg1(29), c.files) << c.cplog8 << c.approximate << c.accurate;
+    EXPECT_EQ(kvlg1().pns_open, c.files) << c.cplog8 << c.approximate << c.accurate;
+    EXPECT_EQ(kvlg1().ens_open, c.files) << c.cplog8 << c.approximate << c.accurate;
   }
 }
 
@@ -691,10 +691,10 @@ class BcvStartTest : public test::ArrayFileTest {
     ASSERT_FALSE(st.failed()) << st;
     zxinc5().NUMST = 2;
     zxinc5().NUMSS = 1;
-    kvpf1(1) = 1;
-    kvpf1(3) = 0;  // the preliminary pass
-    kvpf1(6) = 1;
-    kvpf1(17) = 1;
+    kvpf1().subinterval = 1;
+    kvpf1().pass = 0;  // the preliminary pass
+    kvpf1().calculation = 1;
+    kvpf1().existing_equations_and_bcv = true;
     setup_record().subinterval_entries = 1;
     loop_record().pass = -1;
   }
@@ -704,7 +704,7 @@ class BcvStartTest : public test::ArrayFileTest {
     test::write_bcv_file(unit, f, st);
     ASSERT_FALSE(st.failed()) << st;
     close(unit);
-    kvun1(5) = open_old("model.bcv");
+    kvun1().bcvun = open_old("model.bcv");
   }
 };
 
@@ -822,7 +822,7 @@ class ExtraLoopTest : public PassBodyTest {
           ++actions;
         };
   }
-  // An EXS file of these records on a new unit, rewound, in KVUN1 word 26.
+  // An EXS file of these records on a new unit, rewound, in kvun1().exsun.
   void exs_file(const std::vector<std::string>& codes) {
     Status st;
     int32_t unit = 0;
@@ -840,7 +840,7 @@ class ExtraLoopTest : public PassBodyTest {
       }
     }
     ASSERT_EQ(io::rewind(unit), 0);
-    kvun1(26) = unit;
+    kvun1().exsun = unit;
   }
   int run_to_exit(Next& way) {
     const std::optional<int> code = exit_code_of([&way] {
@@ -1036,20 +1036,20 @@ TEST_F(RunLoopsTest, ASimulationWritesItsShockWorkFileFromTheClosureStatements) 
   setup_record().decisions.closure = true;
   test::put_statements({"exogenous q ;", "rest endogenous ;", "shock q = 5 ;"});
   std::string desc = "SWKUN ";
-  QXUNI2("new", kvun1(11), desc, st);
+  QXUNI2("new", kvun1().swkun, desc, st);
   io::OpenRequest how;
   how.status = io::OpenStatus::new_file;
   how.form = io::Form::unformatted;
-  ASSERT_EQ(io::open(kvun1(11), (temp_dir() / "run.swk").string(), how), 0);
-  QXBAS1_SETQXISHAFILE(kvun1(11), true, st);
+  ASSERT_EQ(io::open(kvun1().swkun, (temp_dir() / "run.swk").string(), how), 0);
+  QXBAS1_SETQXISHAFILE(kvun1().swkun, true, st);
   kvprei(2) = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_TRUE(test::has_line(terminal_lines(),
                              "  (The closure has 1 exogenous and 3 endogenous components; 1 shocked.)"))
       << terminal_text();
-  int32_t uword = 0;
-  KVRESL(kvun1(11), uword, st);
+  float u_parameter = 0.0f;
+  KVRESL(kvun1().swkun, u_parameter, st);
   ASSERT_FALSE(st.failed()) << st << terminal_text();
   EXPECT_EQ(z1.CVCNCP, (std::vector<int32_t>{3, 1}));
   EXPECT_EQ(z1.EXCMP, (std::vector<int32_t>{0, 1}));
@@ -1078,7 +1078,7 @@ TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFil
     z1.CSTP[0] = z1.CSTP[1] = 'r';
     z1.CSPOSTSIM[0] = z1.CSPOSTSIM[1] = 'n';
     kvprei(2) = true;
-    kvpf1(17) = 1;
+    kvpf1().existing_equations_and_bcv = true;
     ModelRoutines& model = model_routines();
     model.allocated = [](int32_t cs, Status&) { return cs == 1; };
     model.allocate_one = [](int32_t cs, const SetTableView&, Status&) {
@@ -1167,8 +1167,8 @@ TEST_F(EndOfRunTest, ACheckProblemIsFatalUnlessDebugOption30SuppressesIt) {
 }
 
 // More than 100 warnings about equations not satisfied accurately end a
-// simulation with an error once every report is written; the switch of
-// KVPF1 word 16 leaves the summary out.
+// simulation with an error once every report is written; the switch
+// kvpf1().warn_equations_solved leaves the summary out.
 TEST_F(EndOfRunTest, TooManyPoorlySatisfiedEquationsEndTheRunWithAnError) {
   struct Case {
     int32_t warnings;
@@ -1188,7 +1188,7 @@ TEST_F(EndOfRunTest, TooManyPoorlySatisfiedEquationsEndTheRunWithAnError) {
     clear_terminal();
     prepare();
     main_program().doing_simulation = true;
-    kvpf1(16) = c.summary_wanted ? 1 : 0;
+    kvpf1().warn_equations_solved = c.summary_wanted;
     plwens().word1 = c.warnings;
     if (c.check_problem) {
       debg(30) = 1;

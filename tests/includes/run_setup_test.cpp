@@ -363,10 +363,10 @@ TEST_F(RunSetupTest, TheUpdateTablesComeFromTheTableFileCheckedBeforeSizing) {
       t.letters("UDTP", "ch").ints("UDNC", {2, 1}).ints("UDCP", {1, 3}).ints("UDCV", {5, 6, 7});
     const fs::path file = temp_dir() / (std::to_string(c.updates) + ".axt");
     ASSERT_TRUE(t.write(file)) << c.what << "\n" << terminal_text();
-    kvun1(kAXTUN) = test::open_records(file);
-    ASSERT_NE(kvun1(kAXTUN), 0);
+    kvun1().axtun = test::open_records(file);
+    ASSERT_NE(kvun1().axtun, 0);
     EXPECT_EQ(run_setup_model_tables(), c.next) << c.what << ": " << errmes();
-    test::close_records(kvun1(kAXTUN));
+    test::close_records(kvun1().axtun);
     const ZXINC1& z = zxinc1();
     EXPECT_EQ(z.DCSVRST, 2) << c.what;
     if (c.next != Next::go_on) {
@@ -418,7 +418,7 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
     mslave().master = true;
     mslave().servant_counts = {1, 1};
     setup_record().doing_simulation = true;
-    kvpf1(7) = 3;
+    kvpf1().calculations = 3;
   };
   const std::vector<Case> cases = {
       {"E-LOWMEM and RUNTSS incompatible",
@@ -443,7 +443,7 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
          setup_record().head.flags[1] = true;
          setup_record().doing_simulation = true;
          setup_record().decisions.do_final_updates = true;
-         kvpf1(17) = 1;
+         kvpf1().existing_equations_and_bcv = true;
          ZXINC5_ALLST('p', 2, errmes());
          zxinc5().NUMST = 2;
          zxinc5().STPOSTSIM[1] = 'y';
@@ -452,7 +452,7 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
       {"E-Cannot be a master since are using existing EQ/BCV files",
        [&] {
          master_of_three();
-         kvpf1(17) = 1;
+         kvpf1().existing_equations_and_bcv = true;
        },
        decide_master, Next::own_error, 1},
       {"E-Not be master. Are complementarities but not doing approx run",
@@ -480,7 +480,7 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
          zxinc5().NUMIG = 31;
          setup_calls().KVONDF = [this](auto&&...) {
            log.push_back("KVONDF");
-           kvpf1(17) = 1;
+           kvpf1().existing_equations_and_bcv = true;
          };
        },
        run_setup_simulation, Next::own_error, 1},
@@ -495,7 +495,7 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
        levels_and_newton, Next::own_error, 1},
       {"E-SSL/SUP incompatible with more than one subinterval",
        [] {
-         kvpf1(2) = 2;
+         kvpf1().subintervals = 2;
          run_options().sup = 'a';
        },
        check_ssl_sup, Next::own_error, 1},
@@ -710,7 +710,7 @@ TEST_F(RunSetupTest, AMasterGivesCalculationsToServantsAndMakesOnlyTheirFolders)
     mslave().servant_counts = {c.servants, c.servants};
     setup_record().doing_simulation = c.simulation;
     setup_record().complementarities = false;
-    kvpf1(7) = c.calculations;
+    kvpf1().calculations = c.calculations;
     kvmemwf().SHAREMEM = c.share_memory;
     debg(145) = c.alternative ? 1 : 0;
     clear_terminal();
@@ -832,14 +832,14 @@ TEST_F(RunSetupTest, TheLoopsCountCalculationsAndSubintervals) {
     r.head.flags[1] = c.equations;
     r.doing_simulation = c.simulation;
     r.sim.extrapolating = true;
-    kvpf1(7) = c.NMSTSL;
+    kvpf1().calculations = c.NMSTSL;
     settle_calculations();
     EXPECT_EQ(r.calculations, c.calculations) << c.NMSTSL;
     EXPECT_EQ(r.sim.extrapolating, c.extrapolating) << c.NMSTSL;
   }
 
   SetupRecord& r = setup_record();
-  kvpf1(2) = 4;
+  kvpf1().subintervals = 4;
   kvrcw1(1) = 1;
   r.subinterval_entries = 7;
   settle_subintervals();
@@ -857,8 +857,8 @@ TEST_F(RunSetupTest, SslOrSupWithTwoSubintervalsStopsBeforeAnyDataFileIsOpened) 
   setup_record().head = typical_head();
   setup_calls().KVONDF = [this](auto&&...) {
     log.push_back("KVONDF");
-    kvpf1(2) = 2;
-    kvpf1(7) = 3;
+    kvpf1().subintervals = 2;
+    kvpf1().calculations = 3;
   };
   setup_calls().QXMANREF_MANREFTT = SetupCalls().QXMANREF_MANREFTT;
   run_options().ssl = 'l';
@@ -877,8 +877,8 @@ TEST_F(RunSetupTest, SslOrSupWithTwoSubintervalsStopsBeforeAnyDataFileIsOpened) 
 
   // One multi-step calculation: both letters become "n".
   fresh();
-  kvpf1(2) = 1;
-  kvpf1(7) = 1;
+  kvpf1().subintervals = 1;
+  kvpf1().calculations = 1;
   run_options().ssl = run_options().sup = 'a';
   EXPECT_EQ(check_ssl_sup(), Next::go_on);
   EXPECT_EQ(run_options().ssl, 'n');

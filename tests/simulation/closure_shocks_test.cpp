@@ -238,9 +238,9 @@ class ClosureReading : public BinaryFileTest {
 
 TEST_F(ClosureReading, ListsShocksAndTheUParameter) {
   const int32_t unit = swk("swk", {1, 3, 1}, {3}, {1.5f, 2.0f, 2.5f, 3.0f, -4.0f});
-  int32_t uword = 0;
+  float u_parameter = 0.0f;
   Status st;
-  KVRESL(unit, uword, st);
+  KVRESL(unit, u_parameter, st);
   EXPECT_TRUE(st.blank()) << st << terminal_text();
   EXPECT_TRUE(has(terminal_lines(), "  [Reading closure and shock information.]"))
       << terminal_text();
@@ -260,7 +260,7 @@ TEST_F(ClosureReading, ListsShocksAndTheUParameter) {
   EXPECT_EQ(z5.SHLST[0], 3);
   EXPECT_EQ(closure_counts().TSHOCK, 5);
   EXPECT_EQ(z5.SHOCK, (std::vector<float>{1.5f, 2.0f, 2.5f, 3.0f, -4.0f}));
-  EXPECT_EQ(uword, std::bit_cast<int32_t>(0.1f));
+  EXPECT_EQ(std::bit_cast<int32_t>(u_parameter), std::bit_cast<int32_t>(0.1f));
   // The echo setting is back.
   std::string echo(5, ' ');
   QXEHA(echo, st);
@@ -283,10 +283,10 @@ TEST_F(ClosureReading, FaultsOfTheFile) {
   ASSERT_TRUE(st.blank()) << st;
   close(unit);
   const int32_t in = open_old("four");
-  int32_t uword = 0;
-  KVRESL(in, uword, st);
+  float u_parameter = 0.0f;
+  KVRESL(in, u_parameter, st);
   EXPECT_EQ(st, "E-N1/TSHOCK problem");
-  EXPECT_EQ(uword, 0);
+  EXPECT_EQ(std::bit_cast<int32_t>(u_parameter), 0);
   std::string echo(5, ' ');
   Status est;
   QXEHA(echo, est);
@@ -296,7 +296,7 @@ TEST_F(ClosureReading, FaultsOfTheFile) {
   const int32_t five = swk("five", {1, 3, 1}, {3}, {1, 2, 3, 4, 5});
   zxinc5().MMNSH = 4;
   st.clear();
-  KVRESL(five, uword, st);
+  KVRESL(five, u_parameter, st);
   EXPECT_EQ(st, "E-Parameter value problem");
   EXPECT_NE(terminal_text().find("MMSHK"), std::string::npos) << terminal_text();
   // The writer refuses lists that do not fit their variables.

@@ -350,7 +350,7 @@ TEST_F(ComplementarityChanges, ErrorsStopWarnOrShrink) {
     SCOPED_TRACE(k.what);
     clear_terminal();
     cplog6() = k.fatal;
-    kvlg1(21) = k.keep_solution;
+    kvlg1().keep_solution = k.keep_solution;
     t.accepted = true;
     const int32_t warnings = QXWRN("hm", 0);
     ComplementarityCall call = t.call("end");

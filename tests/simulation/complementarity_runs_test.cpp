@@ -316,7 +316,7 @@ TEST_F(RunSwitchTest, FirstSubintervalRefusalsLaterSubintervalsUseTheSavedTotal)
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {{.existing_equations = true},
+      {{.existing_equations_and_bcv = true},
        "E-Using old Eq/BCV not allowed with complementarities",
        {"  %% Cannot use existing Equations and BCV file", "    when model contains complementarities."}},
       {{.levels_results = false},
@@ -342,7 +342,8 @@ TEST_F(RunSwitchTest, FirstSubintervalRefusalsLaterSubintervalsUseTheSavedTotal)
   ASSERT_TRUE(st.blank()) << st;
   s.steps = {1, 0, 0};
   KVCPPR("approx",
-         {.levels_results = false, .existing_equations = true, .subinterval_entries = 2}, s, st);
+         {.levels_results = false, .existing_equations_and_bcv = true, .subinterval_entries = 2},
+         s, st);
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_EQ(s.steps[0], 12);
 }

@@ -57,8 +57,8 @@ class ClosingTest : public RunFilesTest {
   void close(Status& st, bool simulation = true, bool command_file = false,
              bool discard = false) {
     const std::array<int32_t, 3> steps = {2, 4, 6};
-    KVCMF(kvpf1(17) != 0, simulation, false, discard, command_file, "gragg ", rdti().unit,
-          rdti().open, true, 1, 2, 3, steps, 0, true, st);
+    KVCMF(kvpf1().existing_equations_and_bcv, simulation, false, discard, command_file, "gragg ",
+          rdti().unit, rdti().open, true, 1, 2, 3, steps, 0, true, st);
   }
   // A report file in the temporary folder.
   void open_report() {
@@ -88,9 +88,13 @@ struct FileCase {
   End debug124;   // no error, debug option 124 on
 };
 
-void as_word(int unit_word, int flag_word, int32_t unit) {
-  kvun1(unit_word) = unit;
-  kvlg1(flag_word) = true;
+void as_file(int32_t KVUN1::*unit_field, bool KVLG1::*open_flag, int32_t unit) {
+  kvun1().*unit_field = unit;
+  kvlg1().*open_flag = true;
+}
+// The attachment of a file to the unit and open flag named.
+std::function<void(int32_t)> on(int32_t KVUN1::*unit_field, bool KVLG1::*open_flag) {
+  return [=](int32_t unit) { as_file(unit_field, open_flag, unit); };
 }
 
 class KeepOrDeleteTest : public ClosingTest, public ::testing::WithParamInterface<FileCase> {};
@@ -119,9 +123,10 @@ void as_memory_record(WorkFileRecord KVMEMWF::*record, int32_t unit) {
 }
 
 const std::vector<FileCase> kFileCases = {
-    {"AuxiliaryStatementFile", [](int32_t u) { as_word(8, 1, u); }, End::kept, End::kept, End::kept},
-    {"AuxiliaryTableFile", [](int32_t u) { as_word(9, 2, u); }, End::kept, End::kept, End::kept},
-    {"Cwk", [](int32_t u) { as_word(10, 4, u); }, End::deleted, End::deleted, End::deleted},
+    {"AuxiliaryStatementFile", on(&KVUN1::axsun, &KVLG1::axs_open), End::kept, End::kept,
+     End::kept},
+    {"AuxiliaryTableFile", on(&KVUN1::axtun, &KVLG1::axt_open), End::kept, End::kept, End::kept},
+    {"Cwk", on(&KVUN1::cwkun, &KVLG1::cwk_open), End::deleted, End::deleted, End::deleted},
     {"Rdt",
      [](int32_t u) {
        rdti().unit = u;
@@ -141,61 +146,61 @@ const std::vector<FileCase> kFileCases = {
        kvbas1().assert_failures = 2;
      },
      End::kept, End::kept, End::kept},
-    {"Dwk", [](int32_t u) { as_word(17, 6, u); }, End::deleted, End::deleted, End::deleted},
+    {"Dwk", on(&KVUN1::dwkun, &KVLG1::dwk_open), End::deleted, End::deleted, End::deleted},
     {"ExistingEquationsFile",
      [](int32_t u) {
-       as_word(1, 7, u);
-       kvpf1(17) = 1;
+       as_file(&KVUN1::eqsun, &KVLG1::equations_open, u);
+       kvpf1().existing_equations_and_bcv = true;
      },
      End::kept, End::kept, End::kept},
     {"NewEquationsFile",
      [](int32_t u) {
-       as_word(1, 7, u);
-       kvlg1(20) = true;
+       as_file(&KVUN1::eqsun, &KVLG1::equations_open, u);
+       kvlg1().keep_equations = true;
      },
      End::kept, End::kept, End::kept},
     {"NewEquationsFileDeletedByDebugOption9",
      [](int32_t u) {
-       as_word(1, 7, u);
-       kvlg1(20) = true;
+       as_file(&KVUN1::eqsun, &KVLG1::equations_open, u);
+       kvlg1().keep_equations = true;
        debg(9) = 1;
      },
      End::deleted, End::deleted, End::deleted},
     {"NewEquationsFileLeftByDebugOption9",
      [](int32_t u) {
-       as_word(1, 7, u);
-       kvlg1(20) = true;
+       as_file(&KVUN1::eqsun, &KVLG1::equations_open, u);
+       kvlg1().keep_equations = true;
        debg(9) = -1;
      },
      End::open, End::open, End::open},
-    {"IncompleteEquationsFile", [](int32_t u) { as_word(1, 7, u); }, End::deleted, End::deleted,
-     End::deleted},
+    {"IncompleteEquationsFile", on(&KVUN1::eqsun, &KVLG1::equations_open), End::deleted,
+     End::deleted, End::deleted},
     {"ExistingSlcFile",
      [](int32_t u) {
-       as_word(5, 3, u);
-       kvpf1(17) = 1;
+       as_file(&KVUN1::bcvun, &KVLG1::bcv_open, u);
+       kvpf1().existing_equations_and_bcv = true;
      },
      End::kept, End::kept, End::kept},
-    {"SlcFileWithoutExistingEquations", [](int32_t u) { as_word(5, 3, u); }, End::open, End::open,
+    {"SlcFileWithoutExistingEquations", on(&KVUN1::bcvun, &KVLG1::bcv_open), End::open, End::open,
      End::open},
     {"CompleteSolutionFile",
      [](int32_t u) {
-       as_word(12, 10, u);
-       kvlg1(21) = true;
+       as_file(&KVUN1::slnun, &KVLG1::solution_open, u);
+       kvlg1().keep_solution = true;
      },
      End::kept, End::kept, End::kept},
-    {"IncompleteSolutionFile", [](int32_t u) { as_word(12, 10, u); }, End::open, End::deleted,
+    {"IncompleteSolutionFile", on(&KVUN1::slnun, &KVLG1::solution_open), End::open, End::deleted,
      End::open},
-    {"Swk", [](int32_t u) { as_word(11, 14, u); }, End::deleted, End::deleted, End::kept},
-    {"Pwk", [](int32_t u) { as_word(25, 25, u); }, End::deleted, End::deleted, End::kept},
-    {"Exs", [](int32_t u) { as_word(26, 26, u); }, End::deleted, End::deleted, End::deleted},
+    {"Swk", on(&KVUN1::swkun, &KVLG1::swk_open), End::deleted, End::deleted, End::kept},
+    {"Pwk", on(&KVUN1::pwkun, &KVLG1::pwk_open), End::deleted, End::deleted, End::kept},
+    {"Exs", on(&KVUN1::exsun, &KVLG1::exs_open), End::deleted, End::deleted, End::deleted},
     {"CompleteExtrapolationAccuracyFile",
      [](int32_t u) {
-       as_word(18, 11, u);
-       kvlg1(22) = true;
+       as_file(&KVUN1::slxun, &KVLG1::xac_open, u);
+       kvlg1().keep_xac = true;
      },
      End::kept, End::kept, End::kept},
-    {"IncompleteExtrapolationAccuracyFile", [](int32_t u) { as_word(18, 11, u); }, End::deleted,
+    {"IncompleteExtrapolationAccuracyFile", on(&KVUN1::slxun, &KVLG1::xac_open), End::deleted,
      End::deleted, End::deleted},
     {"CompleteWantedSlcFile",
      [](int32_t u) {
@@ -213,21 +218,22 @@ const std::vector<FileCase> kFileCases = {
        kvslc1() = KVSLC1{u, true, false};
      },
      End::deleted, End::deleted, End::kept},
-    {"DisplayFile", [](int32_t u) { as_word(3, 5, u); }, End::kept, End::kept, End::kept},
-    {"Iwk", [](int32_t u) { as_word(23, 9, u); }, End::deleted, End::deleted, End::kept},
-    {"Ewk", [](int32_t u) { as_word(13, 8, u); }, End::deleted, End::deleted, End::deleted},
-    {"UpdateWork", [](int32_t u) { as_word(16, 15, u); }, End::deleted, End::deleted, End::kept},
+    {"DisplayFile", on(&KVUN1::dspun, &KVLG1::display_open), End::kept, End::kept, End::kept},
+    {"Iwk", on(&KVUN1::iwkun, &KVLG1::iwk_open), End::deleted, End::deleted, End::kept},
+    {"Ewk", on(&KVUN1::ewkun, &KVLG1::ewk_open), End::deleted, End::deleted, End::deleted},
+    {"UpdateWork", on(&KVUN1::uwun, &KVLG1::update_work_open), End::deleted, End::deleted,
+     End::kept},
     {"E2k",
      [](int32_t u) {
        e2wk().unit = u;
        e2wk().open = true;
      },
      End::deleted, End::deleted, End::deleted},
-    {"Sbt", [](int32_t u) { as_word(27, 27, u); }, End::deleted, End::deleted, End::kept},
-    {"Pns", [](int32_t u) { as_word(28, 28, u); }, End::deleted, End::deleted, End::deleted},
-    {"Ens", [](int32_t u) { as_word(29, 29, u); }, End::deleted, End::deleted, End::kept},
-    {"Environment", [](int32_t u) { as_word(14, 16, u); }, End::kept, End::kept, End::kept},
-    {"SavedLuFile", [](int32_t u) { as_word(24, 17, u); }, End::open, End::deleted, End::open},
+    {"Sbt", on(&KVUN1::sbtun, &KVLG1::sbt_open), End::deleted, End::deleted, End::kept},
+    {"Pns", on(&KVUN1::pnsun, &KVLG1::pns_open), End::deleted, End::deleted, End::deleted},
+    {"Ens", on(&KVUN1::ensun, &KVLG1::ens_open), End::deleted, End::deleted, End::kept},
+    {"Environment", on(&KVUN1::envun, &KVLG1::environment_open), End::kept, End::kept, End::kept},
+    {"SavedLuFile", on(&KVUN1::lu_unit, &KVLG1::save_lu), End::open, End::deleted, End::open},
     {"FgaSwap", [](int32_t u) { as_memory_record(&KVMEMWF::FGA, u); }, End::deleted, End::deleted,
      End::kept},
     {"MvSwap", [](int32_t u) { as_memory_record(&KVMEMWF::MV, u); }, End::deleted, End::deleted,
@@ -278,11 +284,11 @@ TEST_F(ClosingTest, InconsistenciesAreInternalErrorsOnlyWhileNoErrorHasBeenSeen)
     std::function<void(int32_t unit)> attach;
   };
   const std::vector<Case> cases = {
-      {"E-EQS should be kept", [](int32_t u) { as_word(1, 7, u); }},
-      {"E-BCVOP should not be true if USOEBC is false", [](int32_t u) { as_word(5, 3, u); }},
-      {"E-SLN should be kept", [](int32_t u) { as_word(12, 10, u); }},
-      {"E-SLX should be kept", [](int32_t u) { as_word(18, 11, u); }},
-      {"E-SAVELU should be false", [](int32_t u) { as_word(24, 17, u); }},
+      {"E-EQS should be kept", on(&KVUN1::eqsun, &KVLG1::equations_open)},
+      {"E-BCVOP should not be true if USOEBC is false", on(&KVUN1::bcvun, &KVLG1::bcv_open)},
+      {"E-SLN should be kept", on(&KVUN1::slnun, &KVLG1::solution_open)},
+      {"E-SLX should be kept", on(&KVUN1::slxun, &KVLG1::xac_open)},
+      {"E-SAVELU should be false", on(&KVUN1::lu_unit, &KVLG1::save_lu)},
   };
   for (const Case& c : cases) {
     for (bool earlier : {false, true}) {
@@ -301,8 +307,8 @@ TEST_F(ClosingTest, InconsistenciesAreInternalErrorsOnlyWhileNoErrorHasBeenSeen)
 }
 
 TEST_F(ClosingTest, OnlyTheFirstInconsistencyIsReported) {
-  as_word(1, 7, open_new("eqs.wk"));
-  as_word(18, 11, open_new("xac.wk"));
+  as_file(&KVUN1::eqsun, &KVLG1::equations_open, open_new("eqs.wk"));
+  as_file(&KVUN1::slxun, &KVLG1::xac_open, open_new("xac.wk"));
   Status st;
   close(st);
   EXPECT_EQ(st, "E-EQS should be kept");
@@ -311,8 +317,8 @@ TEST_F(ClosingTest, OnlyTheFirstInconsistencyIsReported) {
 }
 
 TEST_F(ClosingTest, ADiscardedSolutionNeedsNoExtrapolationAccuracyFile) {
-  as_word(12, 10, open_new("sol.wk"));
-  as_word(18, 11, open_new("xac.wk"));
+  as_file(&KVUN1::slnun, &KVLG1::solution_open, open_new("sol.wk"));
+  as_file(&KVUN1::slxun, &KVLG1::xac_open, open_new("xac.wk"));
   Status st;
   close(st, true, false, /*discard=*/true);
   EXPECT_TRUE(st.blank()) << st;
@@ -322,21 +328,21 @@ TEST_F(ClosingTest, ADiscardedSolutionNeedsNoExtrapolationAccuracyFile) {
 
 TEST_F(ClosingTest, TheSolutionFileIsLeftAloneWithoutSimulationOrUpdates) {
   const int32_t unit = open_new("sol.wk");
-  as_word(12, 10, unit);
+  as_file(&KVUN1::slnun, &KVLG1::solution_open, unit);
   Status st;
   close(st, /*simulation=*/false);
   EXPECT_TRUE(st.blank()) << st;
-  EXPECT_TRUE(kvlg1(10));
+  EXPECT_TRUE(kvlg1().solution_open);
   EXPECT_TRUE(io::connected(unit));
 }
 
 // ---- After an error -----------------------------------------------------------------------------
 
 TEST_F(ClosingTest, AfterAnErrorIncompleteFilesGoQuietly) {
-  as_word(12, 10, open_new("sol.wk"));
-  as_word(18, 11, open_new("xac.wk"));
-  as_word(1, 7, open_new("eqs.wk"));
-  as_word(24, 17, open_new("lu.wk"));
+  as_file(&KVUN1::slnun, &KVLG1::solution_open, open_new("sol.wk"));
+  as_file(&KVUN1::slxun, &KVLG1::xac_open, open_new("xac.wk"));
+  as_file(&KVUN1::eqsun, &KVLG1::equations_open, open_new("eqs.wk"));
+  as_file(&KVUN1::lu_unit, &KVLG1::save_lu, open_new("lu.wk"));
   Status st("E-Earlier failure");
   fassign(qxbas1().cmf_name, "run.cmf");
   close(st, true, /*command_file=*/true);
@@ -347,16 +353,19 @@ TEST_F(ClosingTest, AfterAnErrorIncompleteFilesGoQuietly) {
                                      " (Incomplete new LU file has been deleted.)", "  ",
                                      " Inputs have been taken from the Command file",
                                      " run.cmf"}));
-  for (int w : {7, 10, 11, 17}) EXPECT_FALSE(kvlg1(w)) << w;
+  EXPECT_FALSE(kvlg1().equations_open);
+  EXPECT_FALSE(kvlg1().solution_open);
+  EXPECT_FALSE(kvlg1().xac_open);
+  EXPECT_FALSE(kvlg1().save_lu);
 }
 
 TEST_F(ClosingTest, AFailedStepDoesNotStopTheLaterOnes) {
   // The Display file's unit has no file: its echo fails.
-  kvun1(3) = 200;
-  kvlg1(5) = true;
-  as_word(11, 14, open_new("swk.wk"));
+  kvun1().dspun = 200;
+  kvlg1().display_open = true;
+  as_file(&KVUN1::swkun, &KVLG1::swk_open, open_new("swk.wk"));
   const int32_t pns = open_new("pns.wk");
-  as_word(28, 28, pns);
+  as_file(&KVUN1::pnsun, &KVLG1::pns_open, pns);
   Status st;
   fassign(qxbas1().cmf_name, "run.cmf");
   close(st, true, /*command_file=*/true);
@@ -371,10 +380,10 @@ TEST_F(ClosingTest, AFailedStepDoesNotStopTheLaterOnes) {
 
 TEST_F(ClosingTest, AKeptSolutionFileIsReportedWithTheSolutionSettings) {
   open_report();
-  as_word(12, 10, open_new("run.sl4"));
-  kvlg1(21) = true;
-  as_word(18, 11, open_new("run.xac"));
-  kvlg1(22) = true;
+  as_file(&KVUN1::slnun, &KVLG1::solution_open, open_new("run.sl4"));
+  kvlg1().keep_solution = true;
+  as_file(&KVUN1::slxun, &KVLG1::xac_open, open_new("run.xac"));
+  kvlg1().keep_xac = true;
   kvslc1() = KVSLC1{open_new("run.slc"), true, true};
   Status st;
   close(st);
@@ -408,8 +417,8 @@ TEST_F(ClosingTest, AKeptSolutionFileIsReportedWithTheSolutionSettings) {
 }
 
 TEST_F(ClosingTest, WithoutReportFileOnlyTheEchoes) {
-  as_word(12, 10, open_new("run.sl4"));
-  kvlg1(21) = true;
+  as_file(&KVUN1::slnun, &KVLG1::solution_open, open_new("run.sl4"));
+  kvlg1().keep_solution = true;
   Status st;
   const std::array<int32_t, 1> steps = {4};
   KVCMF(false, false, /*doing_updates=*/true, false, false, "euler ", 0, false, false, 0, 1, 1,
@@ -420,13 +429,13 @@ TEST_F(ClosingTest, WithoutReportFileOnlyTheEchoes) {
 }
 
 TEST_F(ClosingTest, TheDisplayFileIsKeptAndRemembered) {
-  as_word(3, 5, open_new("run.dis"));
-  kvlg1(19) = true;
+  as_file(&KVUN1::dspun, &KVLG1::display_open, open_new("run.dis"));
+  kvlg1().display_opened = true;
   Status st;
   close(st);
   EXPECT_TRUE(fs::exists(path("run.dis")));
-  EXPECT_FALSE(kvlg1(5));
-  EXPECT_TRUE(kvlg1(19));
+  EXPECT_FALSE(kvlg1().display_open);
+  EXPECT_TRUE(kvlg1().display_opened);
   EXPECT_EQ(lines_with("(Display file is").size(), 1u);
 }
 
@@ -515,13 +524,14 @@ TEST_F(ClosingTest, TheTypicalRunLeavesNoWorkFiles) {
   clear_terminal();
   b.directory_known = false;
   const std::array<int32_t, 3> steps = {0, 0, 0};
-  KVCMF(kvpf1(17) != 0, false, false, kvpf1(13) != 0, true, setup.method, rdti().unit,
-        rdti().open, false, 0, kvpf1(2), kvpf1(7), steps, 0, false, st);
+  const KVPF1& d = kvpf1();
+  KVCMF(d.existing_equations_and_bcv, false, false, d.discard_solution, true, setup.method,
+        rdti().unit, rdti().open, false, 0, d.subintervals, d.calculations, steps, 0, false, st);
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_FALSE(fs::exists(path("run.rdt")));
   EXPECT_FALSE(fs::exists(path("run-assert-arith-fail.har")));
   EXPECT_TRUE(fs::exists(path("model.axt")));
-  EXPECT_FALSE(kvlg1(2));
+  EXPECT_FALSE(kvlg1().axt_open);
   EXPECT_FALSE(rdti().open);
   EXPECT_FALSE(kvbas1().assert_open);
   // The Command file's line is the last; a long name goes on a line of

@@ -145,9 +145,9 @@ class ClosureStatements : public BinaryFileTest {
     EXPECT_TRUE(st.blank()) << st;
   }
 
-  // The U parameter (as its bits) and the counts of the closure on the
+  // The U parameter and the counts of the closure on the
   // shock work file file, as the closure reader of a simulation takes them.
-  Status read_back(const std::string& file, int32_t& uword) {
+  Status read_back(const std::string& file, float& u_parameter) {
     Status st;
     if (!closure_tables_) {
       ZXINC1_ALLCVC(4, st);
@@ -160,7 +160,7 @@ class ClosureStatements : public BinaryFileTest {
     z1.NUMCVC = 4;
     std::copy(m.vncp.begin(), m.vncp.end(), z1.CVCNCP.begin());
     const int32_t in = open_old(file);
-    KVRESL(in, uword, st);
+    KVRESL(in, u_parameter, st);
     close(in);
     return st;
   }
@@ -364,8 +364,8 @@ TEST_F(ClosureStatements, TheClosureReaderTakesTheShockWorkFileWritten) {
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   close(out);
 
-  int32_t uword = 0;
-  st = read_back("run.swk", uword);
+  float read_u = 0.0f;
+  st = read_back("run.swk", read_u);
   ASSERT_TRUE(st.blank()) << st << terminal_text();
   const ZXINC1& z1 = zxinc1();
   const ZXINC5& z5 = zxinc5();
@@ -377,7 +377,7 @@ TEST_F(ClosureStatements, TheClosureReaderTakesTheShockWorkFileWritten) {
   EXPECT_EQ(Ints(z1.SHCOMP.begin(), z1.SHCOMP.begin() + 4), want.shock_counts);
   EXPECT_EQ(Ints(z5.SHLST.begin(), z5.SHLST.begin() + n.nshlst), want.shock_list);
   EXPECT_EQ(std::vector<float>(z5.SHOCK.begin(), z5.SHOCK.begin() + n.TSHOCK), want.shocks);
-  EXPECT_EQ(uword, std::bit_cast<int32_t>(kDefaultUParameter));
+  EXPECT_EQ(std::bit_cast<int32_t>(read_u), std::bit_cast<int32_t>(kDefaultUParameter));
   EXPECT_EQ(u, kDefaultUParameter);
 }
 
@@ -463,10 +463,10 @@ TEST_F(ClosureStatements, RefusedStatementsWriteNothingAndTheUParameterIsTheStat
       continue;
     }
     EXPECT_EQ(u, c.u);
-    int32_t uword = 0;
-    st = read_back("run.swk", uword);
+    float read_u = 0.0f;
+    st = read_back("run.swk", read_u);
     EXPECT_TRUE(st.blank()) << st << terminal_text();
-    EXPECT_EQ(uword, std::bit_cast<int32_t>(c.u));
+    EXPECT_EQ(std::bit_cast<int32_t>(read_u), std::bit_cast<int32_t>(c.u));
   }
 }
 

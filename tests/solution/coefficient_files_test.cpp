@@ -566,7 +566,7 @@ TEST_F(WorkFileTest, UpdateWorkRoundTripBitForBit) {
     EXPECT_EQ(transfer({.caller = "zx", .action = 'w', .unit = unit, .name = uw,
                         .report_pass = true}),
               "");
-    EXPECT_TRUE(kvlg1(15));
+    EXPECT_TRUE(kvlg1().update_work_open);
     (void)io::flush(unit);
     EXPECT_EQ(listing(path("run.uwk")),
               (Lines{"0001 RL", "0002 2I", "0003 RL", "0004 2I", "0005 RL", "0006 RL", "0007 RL",
@@ -575,7 +575,7 @@ TEST_F(WorkFileTest, UpdateWorkRoundTripBitForBit) {
     EXPECT_EQ(transfer({.caller = "zx", .action = 'r', .unit = unit, .name = uw,
                         .report_pass = true}),
               "");
-    EXPECT_FALSE(kvlg1(15));
+    EXPECT_FALSE(kvlg1().update_work_open);
     for (int32_t c = 1; c <= 10; ++c) {
       if (c == 9) continue;  // post-simulation: not moved
       EXPECT_EQ(bits_of(c, sizes[c - 1]), before[static_cast<std::size_t>(c - 1)]) << c;

@@ -55,13 +55,14 @@ TEST_F(ResultFilesTest, EveryUnitIsReservedInItsOrderWhetherItsFileIsOpenedOrNot
     int32_t unit;
     const char* description;
   };
+  const KVUN1& u = kvun1();
   const std::vector<Expected> order = {
-      {kvun1(1), "EQSUN "},  {kvun1(3), "DSPUN "},  {kvun1(5), "BCVUN "},  {kvun1(10), "CWKUN "},
-      {kvun1(11), "SWKUN "}, {kvun1(25), "PWKUN "}, {kvun1(12), "SLNUN "}, {kvun1(17), "DWKUN "},
-      {kvun1(23), "IWKUN "}, {kvun1(18), "SLXUN "}, {kvun1(13), "EWKUN "}, {kvun1(16), "UWUN  "},
-      {kvun1(14), "ENVUN "}, {kvun1(15), "SHUN  "}, {kvun1(19), "UXUN1 "}, {kvun1(20), "UXUN2 "},
-      {kvun1(21), "UXUN3 "}, {kvun1(22), "UXUN4 "}, {rdti().unit, "RDTUN "}, {e2wk().unit, "E2KUN "},
-      {kvun1(28), "PNSUN "}, {kvun1(29), "ENSUN "}, {kvun1(27), "SBTUN "}, {kvbas1().assert_unit, "ASFLUN"},
+      {u.eqsun, "EQSUN "},  {u.dspun, "DSPUN "},  {u.bcvun, "BCVUN "},  {u.cwkun, "CWKUN "},
+      {u.swkun, "SWKUN "},  {u.pwkun, "PWKUN "},  {u.slnun, "SLNUN "},  {u.dwkun, "DWKUN "},
+      {u.iwkun, "IWKUN "},  {u.slxun, "SLXUN "},  {u.ewkun, "EWKUN "},  {u.uwun, "UWUN  "},
+      {u.envun, "ENVUN "},  {u.shun, "SHUN  "},   {u.uxun1, "UXUN1 "},  {u.uxun2, "UXUN2 "},
+      {u.uxun3, "UXUN3 "},  {u.uxun4, "UXUN4 "},  {rdti().unit, "RDTUN "}, {e2wk().unit, "E2KUN "},
+      {u.pnsun, "PNSUN "},  {u.ensun, "ENSUN "},  {u.sbtun, "SBTUN "},  {kvbas1().assert_unit, "ASFLUN"},
   };
   int32_t previous = 0;
   for (const Expected& e : order) {
@@ -70,12 +71,13 @@ TEST_F(ResultFilesTest, EveryUnitIsReservedInItsOrderWhetherItsFileIsOpenedOrNot
     EXPECT_EQ(description_of(e.unit), e.description);
     previous = e.unit;
   }
-  EXPECT_EQ(kvun1(2), -1);
-  EXPECT_EQ(kvun1(4), -1);
+  EXPECT_EQ(kvun1().eqsun_spare, -1);
+  EXPECT_EQ(kvun1().dspun_spare, -1);
   // Only the RDT and assertion-failure files are opened; the echo of
   // headers is back on.
-  for (int w = 1; w <= 29; ++w)
-    EXPECT_TRUE(w == 2 || !kvlg1(w)) << w;
+  KVLG1 none_opened;
+  none_opened.axt_open = kvlg1().axt_open;
+  EXPECT_EQ(kvlg1(), none_opened);
   EXPECT_TRUE(rdti().open);
   EXPECT_TRUE(kvbas1().assert_open);
   std::string echo(5, ' ');
@@ -370,8 +372,8 @@ TEST_F(ResultFilesTest, AServantsSolutionFileEndsAfterTheCommandLine) {
   EXPECT_EQ(sig(setup.slc_name), path("servant-slc.ms0").string());
   EXPECT_TRUE(kvslc1().open);
   EXPECT_FALSE(is_file("servant-output.udc"));
-  EXPECT_TRUE(kvlg1(14));
-  EXPECT_TRUE(kvlg1(25));
+  EXPECT_TRUE(kvlg1().swk_open);
+  EXPECT_TRUE(kvlg1().pwk_open);
   EXPECT_TRUE(is_file("servant-output-assert-arith-fail-ms2.har"));
 }
 
@@ -392,7 +394,7 @@ TEST_F(ResultFilesTest, ANewEquationsFileWithTheModelsIdentification) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_TRUE(setup.save_equations);
   EXPECT_TRUE(setup.forms_equations);
-  EXPECT_TRUE(kvlg1(7));
+  EXPECT_TRUE(kvlg1().equations_open);
   EXPECT_EQ(sig(setup.equations.name), path("run-eq.eq4").string());
   EXPECT_EQ(setup.equations.length, static_cast<int32_t>(path("run-eq.eq4").string().size()));
   EXPECT_EQ(sig(setup.model_name), "TESTMODE");
@@ -415,7 +417,7 @@ TEST_F(ResultFilesTest, WithoutAnEquationsFileNothingFormsEquations) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_FALSE(setup.save_equations);
   EXPECT_FALSE(setup.forms_equations);
-  EXPECT_FALSE(kvlg1(7));
+  EXPECT_FALSE(kvlg1().equations_open);
   EXPECT_EQ(lines_with("(Model is"), Lines{"  (Model is 'm'.   Version number is 1.)"});
   EXPECT_TRUE(lines_with("(Model identifier").empty());
 }

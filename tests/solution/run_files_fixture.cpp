@@ -120,8 +120,8 @@ void RunFilesTest::open_table_file(const TableFile& contents) {
   OPFLPN(unit, name, "old", "header", opened, st);
   ASSERT_TRUE(opened);
   ASSERT_TRUE(st.blank()) << st;
-  kvun1(9) = unit;
-  kvlg1(2) = true;
+  kvun1().axtun = unit;
+  kvlg1().axt_open = true;
   table_open = true;
 }
 

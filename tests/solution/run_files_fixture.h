@@ -41,7 +41,7 @@ class RunFilesTest : public CommandFileTest {
   void again();
 
   // Writes <temp>/model.axt and opens it on the table file's unit
-  // (KVUN1 word 9, KVLG1 word 2), as the loading of the auxiliary files
+  // (kvun1().axtun, kvlg1().axt_open), as the loading of the auxiliary files
   // leaves it.
   void open_table_file(const TableFile& contents = {});
 

@@ -54,7 +54,7 @@ class OptionsTest : public RunFilesTest {
 // ---- Runs without a simulation --------------------------------------------------
 
 TEST_F(OptionsTest, ARunWithoutSimulationReadsOnlyTheRangeTestOfInitialValues) {
-  kvpf1(2) = 5;
+  kvpf1().subintervals = 5;
   const Status st = run({"steps = 2 4 6 ;", "method = euler ;", "subintervals = 3 ;",
                          "automatic accuracy = yes ;", "file IN = in.har ;"});
   EXPECT_TRUE(st.blank()) << st;
@@ -62,12 +62,12 @@ TEST_F(OptionsTest, ARunWithoutSimulationReadsOnlyTheRangeTestOfInitialValues) {
                           " (Range test of initial values will produce warnings.)"}));
   EXPECT_EQ(kvrcw2(1), 'w');
   EXPECT_EQ(kvrcw1(1), 0);
-  EXPECT_EQ(kvpf1(7), 1);
-  EXPECT_EQ(kvpf1(2), 1);  // no extrapolation: one subinterval
+  EXPECT_EQ(kvpf1().calculations, 1);
+  EXPECT_EQ(kvpf1().subintervals, 1);  // no extrapolation: one subinterval
   EXPECT_EQ(sig(setup.method), " ");
-  EXPECT_EQ(kvpf1(8), 8000);
-  EXPECT_EQ(kvpf1(9), 8000);
-  EXPECT_EQ(kvpf1(10), 30000);
+  EXPECT_EQ(kvpf1().integer_record_limit, 8000);
+  EXPECT_EQ(kvpf1().real_record_limit, 8000);
+  EXPECT_EQ(kvpf1().character_record_limit, 30000);
   EXPECT_EQ(setup.MMRDR, 200);
   // The simulation statements stay unused for whoever reads them later.
   for (int64_t k = 1; k <= 4; ++k) EXPECT_GT(store().CMST[static_cast<std::size_t>(k - 1)], 0);
@@ -173,17 +173,17 @@ class SimulationOptionsTest : public OptionsTest,
 TEST_P(SimulationOptionsTest, Run) {
   const SimulationCase& c = GetParam();
   setup.doing_simulation = true;
-  kvpf1(2) = 1;
+  kvpf1().subintervals = 1;
   if (c.command_line) c.command_line(words);
   const Status st = run(c.cmf);
   EXPECT_EQ(st, std::string_view(c.status)) << joined(output());
   for (const auto& r : c.runs) EXPECT_TRUE(has_run(output(), r)) << joined(output());
   EXPECT_EQ(qxbas1().internal_error, 0);
   if (!st.blank()) return;
-  EXPECT_EQ(kvpf1(7), c.calculations);
+  EXPECT_EQ(kvpf1().calculations, c.calculations);
   for (int32_t i = 0; i < c.calculations; ++i)
     EXPECT_EQ(setup.steps[static_cast<std::size_t>(i)], c.steps[static_cast<std::size_t>(i)]);
-  EXPECT_EQ(kvpf1(2), c.subintervals);
+  EXPECT_EQ(kvpf1().subintervals, c.subintervals);
   EXPECT_EQ(sig(setup.method), c.method);
   EXPECT_EQ(setup.extrapolating, c.calculations > 1);
 }
@@ -722,9 +722,9 @@ TEST_F(OptionsTest, PathHasOneCalculationOfOneStepAndKeepsItsSubintervals) {
   const Status st = run({"method = path ;", "subintervals = 3 ;", "steps = 9 9 ;"});
   EXPECT_TRUE(st.blank()) << st << joined(output());
   EXPECT_EQ(sig(setup.method), "path");
-  EXPECT_EQ(kvpf1(7), 1);
+  EXPECT_EQ(kvpf1().calculations, 1);
   EXPECT_EQ(setup.steps[0], 1);
-  EXPECT_EQ(kvpf1(2), 3);
+  EXPECT_EQ(kvpf1().subintervals, 3);
   EXPECT_TRUE(has_run(output(), {"", "  (Number of subintervals is 3.)"})) << joined(output());
   // Path reads no "steps =" statement.
   EXPECT_GT(store().CMST[2], 0);

@@ -3,7 +3,6 @@
 #include "solution/simulation_start.h"
 
 #include <array>
-#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -277,7 +276,7 @@ TEST_F(SolutionTopTest, SetHeadersWithAndWithoutThePostSimulationSets) {
 }
 
 TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
-  kvun1(12) = create("run.sl4");
+  kvun1().slnun = create("run.sl4");
   Status st;
   KVSSIM("most", false, 'y', {}, st);
   EXPECT_EQ(st, "E-Unexpected ACTION:most");
@@ -306,7 +305,7 @@ TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
   st.clear();
   KVSSIM("notstss", false, 'y', {}, st);
   EXPECT_EQ(st, "E-Expect CPRDOS false here");
-  close(kvun1(12));
+  close(kvun1().slnun);
   // Only the set headers were written, post-simulation set left out.
   const std::vector<std::string> h = headers_of(path("run.sl4"));
   ASSERT_FALSE(h.empty());
@@ -335,7 +334,7 @@ void fill_closure() {
   s.MMNSH = 5;
   s.SHOCK = {1.5f, -2.0f, 10.0f, 0.0f, 0.0f};
   closure_counts() = ClosureCounts{2, 2, 2, 3};
-  kvpf1(18) = std::bit_cast<int32_t>(0.1f);
+  kvpf1().u_parameter = 0.1f;
 }
 
 class SimulationStartTest : public CommandFileTest {
@@ -385,7 +384,7 @@ class SimulationStartTest : public CommandFileTest {
   Status start(const std::vector<std::string>& lines, const std::string& action = "all") {
     EXPECT_TRUE(read_lines(lines).blank());
     clear_terminal();
-    kvun1(12) = open_file("run.sl4", io::OpenStatus::new_file);
+    kvun1().slnun = open_file("run.sl4", io::OpenStatus::new_file);
     const std::array<int32_t, 1> steps{4};
     const SimulationStartInputs in{.how = {.method = "euler", .nsim = 1, .steps = steps},
                                    .model_name = "morvtest", .version = 3,
@@ -407,7 +406,7 @@ const std::vector<std::string> kRun{"verbal description = A test run ;",
 TEST_F(SimulationStartTest, TopSetsAndTheCndWorkFile) {
   const Status st = start(kRun);
   EXPECT_TRUE(st.blank()) << st << terminal_text();
-  close_file(kvun1(12));
+  close_file(kvun1().slnun);
   EXPECT_TRUE(wrote(" CUMULATIVELY-RETAINED ENDOGENOUS")) << terminal_text();
   const std::vector<std::string> h = headers_of(path("run.sl4"));
   // The top, then the sets, then the variables' arguments.
@@ -442,7 +441,7 @@ TEST_F(SimulationStartTest, XacRetainedWithMoreThanOneCalculation) {
   cpin1(1) = 2;
   const Status st = start(kRun, "notstss");
   EXPECT_TRUE(st.blank()) << st << terminal_text();
-  close_file(kvun1(12));
+  close_file(kvun1().slnun);
   const std::vector<std::string> h = headers_of(path("run.sl4"));
   EXPECT_EQ(std::find(h.begin(), h.end(), "STNM"), h.end());
   EXPECT_FALSE(solution_top_written().sets);
@@ -455,12 +454,12 @@ TEST_F(SimulationStartTest, XacRetainedWithMoreThanOneCalculation) {
 
 TEST_F(SimulationStartTest, AnalyseClosureEndsTheRun) {
   ctx().part<KVCLOSPLUSZEROS>().word1 = true;
-  kvlg1(10) = true;
+  kvlg1().solution_open = true;
   const Status st = start(kRun);
   EXPECT_EQ(st, "E-Solution contains closure and zero endogenous values");
   EXPECT_FALSE(qxbas1().internal_error);
-  EXPECT_FALSE(kvlg1(10));
-  EXPECT_TRUE(kvlg1(21));
+  EXPECT_FALSE(kvlg1().solution_open);
+  EXPECT_TRUE(kvlg1().keep_solution);
   EXPECT_TRUE(wrote(R"(Have now completed the "simulation = analyse-closure ;" case.)"))
       << terminal_text();
   EXPECT_TRUE(wrote("Are about to end with a fatal error.")) << terminal_text();
@@ -473,7 +472,7 @@ TEST_F(SimulationStartTest, AnalyseClosureEndsTheRun) {
   EXPECT_NE(std::find(h.begin(), h.end(), "CUMS"), h.end());
   EXPECT_FALSE(std::filesystem::exists(path("run.cnd")));
   Status closing;
-  QXUNIT("end", kvun1(12), closing);
+  QXUNIT("end", kvun1().slnun, closing);
 }
 
 TEST_F(SimulationStartTest, TerminalChoiceAndTypedDescription) {
@@ -481,14 +480,14 @@ TEST_F(SimulationStartTest, TerminalChoiceAndTypedDescription) {
   QXSCMF(false);
   // All endogenous components, then the description.
   stored_input({"a", "Typed at the terminal", "**end"});
-  kvun1(12) = open_file("run.sl4", io::OpenStatus::new_file);
+  kvun1().slnun = open_file("run.sl4", io::OpenStatus::new_file);
   const std::array<int32_t, 1> steps{4};
   Status st;
   SimulationStartInputs in;
   in.how = {.method = "euler", .nsim = 1, .steps = steps};
   KVSSIM("notstss", false, 'n', in, st);
   EXPECT_TRUE(st.blank()) << st << terminal_text();
-  close_file(kvun1(12));
+  close_file(kvun1().slnun);
   EXPECT_EQ(integers_at("run.sl4", "CMND", 3), (Ints{2, 3, 0}));
   const VERBAL_DESCRIPTION& d = verbal_description();
   ASSERT_GE(d.NUMDES, 1);
@@ -508,14 +507,14 @@ TEST_F(SimulationStartTest, ShocksReadAgainFromTheShockWorkFile) {
                         st);
   ASSERT_TRUE(st.blank()) << st;
   close_file(swk);
-  kvun1(11) = open_file("run.swk", io::OpenStatus::old_file);
+  kvun1().swkun = open_file("run.swk", io::OpenStatus::old_file);
   zxinc5().SHOCK.assign(5, 0.0f);
   EXPECT_TRUE(read_lines(kRun).blank());
-  kvun1(12) = open_file("run.sl4", io::OpenStatus::new_file);
+  kvun1().slnun = open_file("run.sl4", io::OpenStatus::new_file);
   KVSSIM("all", true, 'y', {}, st);
   EXPECT_TRUE(st.blank()) << st << terminal_text();
-  close_file(kvun1(12));
-  close_file(kvun1(11));
+  close_file(kvun1().slnun);
+  close_file(kvun1().swkun);
   EXPECT_EQ(closure_counts().TSHOCK, 3);
   const int32_t u = open_file("run.sl4", io::OpenStatus::old_file);
   std::vector<float> shoc(3, -1.0f);
@@ -531,7 +530,7 @@ TEST_F(SimulationStartTest, FaultsOfTheStart) {
   kvmemwf().CDK_name = fixed(path("no/such/folder/run.cnd").string(), 512);
   Status st = start(kRun);
   EXPECT_EQ(st, "E-Unable to open CND Work file");
-  close_file(kvun1(12));
+  close_file(kvun1().slnun);
   EXPECT_FALSE(kvmemwf().CDK_on);
 }
 
@@ -619,7 +618,7 @@ TEST_F(PolicyClosureTest, BaseFileThroughTheCommandFile) {
       << terminal_text();
   EXPECT_EQ(integers_at("run.sl4", "SHCK", 3), (Ints{3, 0, 1}));
   Status closing;
-  QXUNIT("end", kvun1(12), closing);
+  QXUNIT("end", kvun1().slnun, closing);
 
   struct Case {
     std::vector<std::string> lines;
@@ -643,7 +642,7 @@ TEST_F(PolicyClosureTest, BaseFileThroughTheCommandFile) {
     if (f.line != nullptr) {
       EXPECT_TRUE(wrote(f.line)) << terminal_text();
     }
-    close_file(kvun1(12));
+    close_file(kvun1().slnun);
   }
 }
 

@@ -171,7 +171,7 @@ TEST_F(WorkFilesTest, ExtrapolationAccuracyFile) {
     debg(1) = c.debug1;
     const Status st = simulate(c.statements);
     ASSERT_TRUE(st.blank()) << st;
-    EXPECT_EQ(kvlg1(11), !c.head.empty());
+    EXPECT_EQ(kvlg1().xac_open, !c.head.empty());
     if (c.head.empty()) {
       EXPECT_FALSE(is_file("run.xac"));
       EXPECT_TRUE(lines_with("Extrapolation Accuracy file").empty());
@@ -242,10 +242,10 @@ TEST_F(WorkFilesTest, WorkFilesOfASimulation) {
     const Status st = simulate(c.statements);
     ASSERT_TRUE(st.blank()) << st;
     EXPECT_EQ(files(), c.expected);
-    EXPECT_EQ(kvlg1(6), is_file("run.dwk"));
-    EXPECT_EQ(kvlg1(9), is_file("run.iwk"));
-    EXPECT_EQ(kvlg1(28), is_file("run.pn0"));
-    EXPECT_EQ(kvlg1(29), is_file("run.en0"));
+    EXPECT_EQ(kvlg1().dwk_open, is_file("run.dwk"));
+    EXPECT_EQ(kvlg1().iwk_open, is_file("run.iwk"));
+    EXPECT_EQ(kvlg1().pns_open, is_file("run.pn0"));
+    EXPECT_EQ(kvlg1().ens_open, is_file("run.en0"));
     EXPECT_EQ(setup.css_open, is_file("run.css"));
     EXPECT_EQ(sig(setup.ewk.name), path("run.ewk").string());
     EXPECT_EQ(sig(setup.uwk.name), path("run.uwk").string());
@@ -267,7 +267,7 @@ TEST_F(WorkFilesTest, EquationWorkFilesFollowTheEquationsFile) {
   e2wk().wanted = true;
   const Status st = run({"equations file = <cmf>-eqs ;"});
   ASSERT_TRUE(st.blank()) << st;
-  EXPECT_TRUE(kvlg1(8));
+  EXPECT_TRUE(kvlg1().ewk_open);
   EXPECT_TRUE(e2wk().open);
   EXPECT_TRUE(fs::is_regular_file(std::string(sig(setup.ewk.name))));
   EXPECT_TRUE(is_file("run.e2k"));
@@ -297,8 +297,8 @@ TEST_F(WorkFilesTest, DisplayFileNames) {
     if (!statement.empty()) lines.push_back(statement);
     const Status st = run(lines);
     EXPECT_EQ(st, std::string_view(c.status));
-    EXPECT_EQ(kvlg1(5), c.file != nullptr);
-    EXPECT_EQ(kvlg1(19), c.file != nullptr);
+    EXPECT_EQ(kvlg1().display_open, c.file != nullptr);
+    EXPECT_EQ(kvlg1().display_opened, c.file != nullptr);
     if (c.file) {
       EXPECT_TRUE(is_file(c.file));
       EXPECT_EQ(niouf(), 1);
@@ -326,7 +326,7 @@ TEST_F(WorkFilesTest, DisplayFileWidthHeadAndReportLine) {
   st = run({"file IN = in.har ;"});
   ASSERT_TRUE(st.blank()) << st;
   const auto& entry =
-      unit_table().entries[static_cast<std::size_t>(kvun1(3) - UnitTable::kFirst)];
+      unit_table().entries[static_cast<std::size_t>(kvun1().dspun - UnitTable::kFirst)];
   EXPECT_EQ(entry.width, 100);
   EXPECT_EQ(lines_with("(Display file is"), Lines{" (Display file is"});
   flush_all();
@@ -351,7 +351,7 @@ TEST_F(WorkFilesTest, DisplayFileNamedAtTheTerminalWithoutCommandFile) {
   EXPECT_EQ(lines_with("Name of the Display file"), Lines{"  Name of the Display file"});
   EXPECT_EQ(lines_with("------------------------").size(), 1u);
   EXPECT_TRUE(fs::is_regular_file(folder / "shown.dis"));
-  EXPECT_TRUE(kvlg1(5));
+  EXPECT_TRUE(kvlg1().display_open);
   EXPECT_EQ(niouf(), 1);
 }
 
@@ -360,7 +360,7 @@ TEST_F(WorkFilesTest, NoDisplayFileForAServant) {
   setup.display_wanted = true;
   const Status st = simulate({"method = euler ;", "steps = 4 ;"});
   ASSERT_TRUE(st.blank()) << st;
-  EXPECT_FALSE(kvlg1(5));
+  EXPECT_FALSE(kvlg1().display_open);
   EXPECT_FALSE(is_file("run.dis"));
 }
 

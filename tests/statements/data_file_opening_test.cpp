@@ -50,8 +50,8 @@ class OpenDataFilesTest : public LogicalFileTest {
     LogicalFileTest::SetUp();
     here_.emplace(temp_dir());
     QXSREC(false);  // batch: a bad answer fails
-    kvpf1(2) = 1;   // one subinterval
-    kvpf1(7) = 1;   // one multi-step calculation
+    kvpf1().subintervals = 1;   // one subinterval
+    kvpf1().calculations = 1;   // one multi-step calculation
   }
   void TearDown() override {
     here_.reset();
@@ -130,8 +130,8 @@ TEST_F(OpenDataFilesTest, CommandFileNamesOpensAndCreates) {
   EXPECT_EQ(sig(afn(t, 7, 1)), "nothing.har");  // stored, never opened
   EXPECT_EQ(u.LFNORD, 0);
   EXPECT_EQ(u.LFNOWR, 0);
-  EXPECT_EQ(kvun1(kRDUN), u.RDUN);
-  EXPECT_EQ(kvun1(kWRUN), u.WRUN);
+  EXPECT_EQ(kvun1().rdun, u.RDUN);
+  EXPECT_EQ(kvun1().wrun, u.WRUN);
   EXPECT_EQ(t.FLRLS[1], 80);  // 16 x 3 + 1 asked, at least 80 granted
   // The report file.
   io::close(report);
@@ -380,7 +380,7 @@ TEST_F(DataSafetyTest, AnUpdatedOrIntermediateNameOfAnOriginalIsRefused) {
     SCOPED_TRACE(c.what);
     two_files();
     fs::copy_file(path("in.har"), path("in.ud5"), fs::copy_options::overwrite_existing);
-    kvpf1(7) = 2;  // two calculations: kinds 5 and 6 are needed
+    kvpf1().calculations = 2;  // two calculations: kinds 5 and 6 are needed
     EXPECT_EQ(text(run(c.cmf, updating())), c.status) << terminal_text();
     EXPECT_TRUE(original_kept());
     EXPECT_EQ(file_bytes(path("in.ud5")), original_);
@@ -457,8 +457,8 @@ TEST_F(IntermediateNamesTest, DefaultStemsFromTheUpdatedNameOrTheCommandFile) {
   table({{"old", 'h', true}, {"new"}});
   files().FLLNAM.assign(0, "IN");
   ha_file("in.har", {"AAAA"});
-  kvpf1(7) = 3;
-  kvpf1(2) = 3;
+  kvpf1().calculations = 3;
+  kvpf1().subintervals = 3;
   debg(174) = 1;
   DataFileSetup s = updating();
   s.IFK34 = true;
@@ -521,8 +521,8 @@ TEST_F(IntermediateNamesTest, GeneratedStems) {
 TEST_F(IntermediateNamesTest, AServantTestsOnlyItsOwnCalculation) {
   table({{"old", 'h', true}});
   ha_file("in.har", {"AAAA"});
-  kvpf1(7) = 3;
-  kvpf1(2) = 2;
+  kvpf1().calculations = 3;
+  kvpf1().subintervals = 2;
   debg(174) = 1;
   mslave().servant = true;
   mslave().ThisSlaveKMSTSL = 2;
@@ -559,8 +559,8 @@ TEST_F(IntermediateNamesTest, NotUpdatedDataNeedsTheOriginalOrFails) {
   int32_t unused = 0;
   QXUNIT("begin", unused, st);
   ASSERT_FALSE(command_file(cmf).failed());
-  kvpf1(17) = 1;
-  kvpf1(2) = 2;
+  kvpf1().existing_equations_and_bcv = true;
+  kvpf1().subintervals = 2;
   EXPECT_EQ(text(open_data_files(s, u)), "E-Must start from original data");
   EXPECT_TRUE(
       has_line(terminal_lines(), "  %% Nothing on data file with logical name 'FILE1' is updated."))

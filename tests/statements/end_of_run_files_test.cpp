@@ -186,15 +186,15 @@ TEST_F(EndOfRunTest, OnePassClosesTheUpdateUnits) {
   name(2, 1, "plain.har");
   name(2, 8, "plain.har");  // its data is not updated: kind 8 is the original
   logical_file_run().ONEPAS = true;
-  kvun1(19) = new_unit();
-  kvun1(22) = new_unit();
+  kvun1().uxun1 = new_unit();
+  kvun1().uxun4 = new_unit();
   int32_t none = 0, recl = 0;
   Status st;
-  KVCOFL(afn(files(), 1, 5), kvun1(19), none, ' ', 'r', 'h', 1, 5, files().MMNFL, files().AFS, recl,
-         st);
+  KVCOFL(afn(files(), 1, 5), kvun1().uxun1, none, ' ', 'r', 'h', 1, 5, files().MMNFL, files().AFS,
+         recl, st);
   none = 0;
-  KVCOFL(afn(files(), 2, 8), kvun1(22), none, ' ', 'r', 'h', 2, 8, files().MMNFL, files().AFS, recl,
-         st);
+  KVCOFL(afn(files(), 2, 8), kvun1().uxun4, none, ' ', 'r', 'h', 2, 8, files().MMNFL, files().AFS,
+         recl, st);
   ASSERT_FALSE(st.failed()) << st;
   set_state(1, 3, 'd');  // kind 3 is not among the one-pass kinds
   DataFileUnits u = units();
@@ -203,8 +203,8 @@ TEST_F(EndOfRunTest, OnePassClosesTheUpdateUnits) {
   EXPECT_TRUE(exists("in.ud3"));
   EXPECT_EQ(file_bytes(path("plain.har")), plain);  // refused, kept
   EXPECT_TRUE(internal_error());
-  EXPECT_FALSE(io::connected(kvun1(19)));
-  EXPECT_FALSE(io::connected(kvun1(22)));
+  EXPECT_FALSE(io::connected(kvun1().uxun1));
+  EXPECT_FALSE(io::connected(kvun1().uxun4));
 }
 
 }  // namespace

@@ -281,8 +281,8 @@ TEST_F(ClosePassTest, TheFinalUpdatedFileIsCutBeforeItsCreationInformation) {
     put_file(path("in.har"), "original");
     put_file(path("upd.har"), c.bytes);
     kvrcw1(1) = 1;
-    kvpf1(1) = 1;
-    kvpf1(2) = 1;
+    kvpf1().subinterval = 1;
+    kvpf1().subintervals = 1;
     DataFileUnits u = units();
     EXPECT_EQ(text(close_pass('e', u)), c.status);
     EXPECT_EQ(file_bytes(path("upd.har")), c.after);
