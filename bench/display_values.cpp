@@ -10,7 +10,10 @@
 //   - KVDSP of a 2000 x 2000 real coefficient (continuous mode, width 132,
 //     6 decimals) at most 2 x a loop that formats the same values with
 //     snprintf("%12.6f") into lines of the same length and writes them.
-// N is 10^8 (BENCH_VALUES sets another, e.g. 10000000 on a small machine).
+// N is 10^8 (BENCH_VALUES sets another, e.g. 10000000 on a small machine;
+// the benchmarks over N values then run more iterations, as many more as N
+// is smaller, at most ten times as many).
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,13 @@ const I7 kOnes{1, 1, 1, 1, 1, 1, 1};
 int64_t total_values() {
   const char* v = std::getenv("BENCH_VALUES");
   return v != nullptr ? std::atoll(v) : 100000000;
+}
+// A benchmark's iterations over N values: the count that suits 10^8 values,
+// raised for a smaller N (at most ten times) so that each benchmark still
+// runs long enough for its ratio to be steady.
+int64_t iterations(int64_t at_full) {
+  const int64_t n = std::max<int64_t>(total_values(), 1);
+  return at_full * std::clamp<int64_t>(100000000 / n, 1, 10);
 }
 // The side of a square of about N values.
 int32_t side() {
@@ -89,8 +99,8 @@ void kvtrss_steps(benchmark::State& state, char act) {
 }
 void BM_KVTRSS_StepsFrom(benchmark::State& state) { kvtrss_steps(state, 'f'); }
 void BM_KVTRSS_StepsTo(benchmark::State& state) { kvtrss_steps(state, 't'); }
-BENCHMARK(BM_KVTRSS_StepsFrom)->Unit(benchmark::kMillisecond)->Iterations(16);
-BENCHMARK(BM_KVTRSS_StepsTo)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_KVTRSS_StepsFrom)->Unit(benchmark::kMillisecond)->Iterations(iterations(16));
+BENCHMARK(BM_KVTRSS_StepsTo)->Unit(benchmark::kMillisecond)->Iterations(iterations(15));
 
 void hand_index_loop(benchmark::State& state, bool from) {
   Stepped& s = stepped();
@@ -115,8 +125,8 @@ void hand_index_loop(benchmark::State& state, bool from) {
 }
 void BM_HandLoopFrom(benchmark::State& state) { hand_index_loop(state, true); }
 void BM_HandLoopTo(benchmark::State& state) { hand_index_loop(state, false); }
-BENCHMARK(BM_HandLoopFrom)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_HandLoopTo)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_HandLoopFrom)->Unit(benchmark::kMillisecond)->Iterations(iterations(15));
+BENCHMARK(BM_HandLoopTo)->Unit(benchmark::kMillisecond)->Iterations(iterations(15));
 
 void BM_KVTRSS_Plain(benchmark::State& state) {
   bench::fresh_run();
@@ -130,7 +140,7 @@ void BM_KVTRSS_Plain(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KVTRSS_Plain)->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK(BM_KVTRSS_Plain)->Unit(benchmark::kMillisecond)->Iterations(iterations(24));
 
 void BM_NestedCopy(benchmark::State& state) {
   Stepped& s = stepped();
@@ -144,7 +154,7 @@ void BM_NestedCopy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_NestedCopy)->Unit(benchmark::kMillisecond)->Iterations(26);
+BENCHMARK(BM_NestedCopy)->Unit(benchmark::kMillisecond)->Iterations(iterations(26));
 
 // ---- Copies and writes of one coefficient --------------------------------------
 
@@ -212,7 +222,7 @@ void BM_KVCUVTV(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_KVCUVTV)->Unit(benchmark::kMillisecond)->Iterations(27);
+BENCHMARK(BM_KVCUVTV)->Unit(benchmark::kMillisecond)->Iterations(iterations(27));
 
 void BM_KV1DATCV(benchmark::State& state) {
   model_tables(side(), side());
@@ -234,8 +244,8 @@ void BM_Memcpy(benchmark::State& state) {
   }
 }
 // The baseline of both runs between them, next to each in every round.
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Iterations(28);
-BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond)->Iterations(27);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Iterations(iterations(28));
+BENCHMARK(BM_KV1DATCV)->Unit(benchmark::kMillisecond)->Iterations(iterations(27));
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path d = bench::make_scratch_dir("display");
@@ -282,7 +292,7 @@ void BM_KVWCVVA_har(benchmark::State& state) {
   write();  // untimed, as for PUT7RESS: the first write of the file costs several times more
   for (auto _ : state) write();
 }
-BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KVWCVVA_har)->Unit(benchmark::kMillisecond)->Iterations(iterations(5));
 
 void BM_PUT7RESS(benchmark::State& state) {
   model_tables(side(), side());
@@ -309,7 +319,7 @@ void BM_PUT7RESS(benchmark::State& state) {
   write();  // untimed, as for KVWCVVA
   for (auto _ : state) write();
 }
-BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PUT7RESS)->Unit(benchmark::kMillisecond)->Iterations(iterations(5));
 
 // ---- The Display file ------------------------------------------------------------
 
