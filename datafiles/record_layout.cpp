@@ -174,15 +174,13 @@ void QXVMKCVB(std::string_view name, bool report, bool& converted, std::string& 
     if (st.failed() || !(done && answer)) {
       // A failed copy is removed before the next try.
       std::error_code ec;
-      std::filesystem::remove(std::string(sig(temporary)), ec);
-      io::forget_made(sig(temporary));
+      io::remove_file(sig(temporary), ec);
       if (trace_failed(st, kName)) return;
       continue;
     }
     if (static_cast<std::size_t>(KRSLL(temporary)) > convnm.size()) {
       std::error_code ec;
-      std::filesystem::remove(std::string(sig(temporary)), ec);
-      io::forget_made(sig(temporary));
+      io::remove_file(sig(temporary), ec);
       return fail_internal("E-CONVNM not long enough", kName, st);
     }
     converted = true;

@@ -1,8 +1,8 @@
 // Closing files and positioning them: CLFILE, CLSEQ, rewind, backspace,
 // end-of-file record, positioning after the last record.
 #include <cstdio>
-#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -34,8 +34,7 @@ int32_t close_once(int32_t unit, bool remove, const std::string& path) {
     return io::close(unit, remove ? io::Disposition::remove : io::Disposition::keep);
   if (!remove || path.empty()) return 0;
   std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (!ec) io::forget_made(path);
+  io::remove_file(path, ec);
   return ec ? static_cast<int32_t>(ec.value()) : 0;
 }
 

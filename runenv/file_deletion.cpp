@@ -121,7 +121,7 @@ void QXTD1FL(std::string_view name, std::string_view method, Status& st) {
     if (path.find('\0') != std::string::npos) return;
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return;
-    if (std::filesystem::remove(path, ec)) io::forget_made(path);
+    io::remove_file(path, ec);
     return;
   }
   fail_internal("E-Unexpected MethodToUse " + std::string(sig(method)), "QXTD1FL", st);

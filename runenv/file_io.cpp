@@ -1356,7 +1356,11 @@ int32_t rename_connected(int32_t unit, std::string_view new_name) {
   return 0;
 }
 
-void forget_made(std::string_view path) { made_files().forget(absolute_name(path)); }
+bool remove_file(std::string_view path, std::error_code& ec) {
+  const bool removed = std::filesystem::remove(std::string(path), ec);
+  if (removed) made_files().forget(absolute_name(path));
+  return removed;
+}
 
 int32_t exists(std::string_view path, bool& found) {
   found = false;

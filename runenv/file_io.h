@@ -46,6 +46,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 
 namespace morvick::io {
@@ -162,9 +163,10 @@ int32_t exists(std::string_view path, bool& found);
 // Renames the file connected to unit, replacing any file of the new name,
 // and keeps it connected under that name.
 int32_t rename_connected(int32_t unit, std::string_view new_name);
-// The process has removed the file of that name by other means than a
-// close: a file made there later is not held to the one removed.
-void forget_made(std::string_view path);
+// Removes the file of that name, as std::filesystem::remove does (true
+// when there was one to remove), for files removed by name rather than by
+// a close: a file made there later is then not held to the removed one.
+bool remove_file(std::string_view path, std::error_code& ec);
 // The absolute path of a name as an open records it: relative names are
 // taken from the current folder, "." steps are dropped, links are not
 // resolved.

@@ -450,7 +450,7 @@ void QXDFLD(std::string_view folder, Status& st) {
     std::error_code one;
     // Links are removed themselves, never followed; folders stay.
     if (fs::is_directory(fs::symlink_status(name, one))) continue;
-    if (fs::remove(name, one)) io::forget_made(name);
+    io::remove_file(name, one);
   }
   QXSEFO(echo);
 }

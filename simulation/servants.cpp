@@ -125,7 +125,7 @@ Written write_marker(std::string_view name, std::string_view description, std::s
   const Opened opened = open_on_new_unit(part, description, "new", unit, st);
   if (opened == Opened::no_unit) return Written::failed;
   if (opened == Opened::not_opened) {
-    fs::remove(part, ec);
+    io::remove_file(part, ec);
     return st.failed() ? Written::failed : Written::not_opened;
   }
   if (const int32_t iostat = io::write_line(unit, line); iostat != 0) {
@@ -133,7 +133,7 @@ Written write_marker(std::string_view name, std::string_view description, std::s
     Status mine;
     CLSEQ(unit, "delete", mine);
     QXUNIT("end", unit, mine);
-    fs::remove(part, ec);
+    io::remove_file(part, ec);
     return Written::failed;
   }
   CLSEQ(unit, "keep", st);
@@ -142,7 +142,7 @@ Written write_marker(std::string_view name, std::string_view description, std::s
     QXUNIT("end", unit, mine);
   }
   if (st.failed()) {
-    fs::remove(part, ec);
+    io::remove_file(part, ec);
     return Written::failed;
   }
   int fd = -1;
@@ -150,14 +150,14 @@ Written write_marker(std::string_view name, std::string_view description, std::s
     fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (fd >= 0) ::close(fd);
-      fs::remove(part, ec);
+      io::remove_file(part, ec);
       return Written::not_opened;
     }
   }
   fs::rename(part, target, ec);
   if (ec) {
     if (fd >= 0) ::close(fd);
-    fs::remove(part, ec);
+    io::remove_file(part, ec);
     return Written::not_opened;
   }
   if (lock) {
