@@ -10,6 +10,7 @@
 
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_identity.h"
 #include "runenv/file_open.h"
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
@@ -216,12 +217,8 @@ bool same_file(std::string_view a, std::string_view b) {
     QXFLPN(here.string(), b, full_b, mine);
     if (!mine.failed() && same_name_text(sig(full_a), sig(full_b))) return true;
   }
-  const std::filesystem::path pa{std::string(a)};
-  const std::filesystem::path pb{std::string(b)};
-  if (!std::filesystem::exists(pa, ec) || ec) return false;
-  if (!std::filesystem::exists(pb, ec) || ec) return false;
-  const bool one = std::filesystem::equivalent(pa, pb, ec);
-  return !ec && one;
+  FileIdentity file_a, file_b;
+  return identity_of_file(a, file_a) && identity_of_file(b, file_b) && file_a.same_as(file_b);
 }
 
 void QXCFE(std::string_view name, std::string_view suffix, std::string& new_name, Status& st) {

@@ -146,6 +146,48 @@ TEST_F(MadeFilesTest, DeletingAndRenamingFollowTheFileTheRunMade) {
   ASSERT_EQ(io::close(kMadeUnit), 0);
 }
 
+// A file made under one spelling of its name is the made file under every
+// other ("./", "sub/../", a folder that is a link to ".", a name through
+// a link to the folder): a file moved over it is refused under
+// each, a close that deletes under one forgets it under all, so the name
+// is free for a file made later.  A link as the last component is a name of
+// its own.
+TEST_F(MadeFilesTest, AMadeFileIsOneNameUnderEverySpelling) {
+  const fs::path dir = temp_dir();
+  fs::create_directory(dir / "sub");
+  fs::create_directory_symlink(".", dir / "here");
+  fs::create_directory_symlink(dir, dir / "linked");
+  const fs::path made = dir / "x.har";
+  const std::vector<std::string> spellings = {
+      (dir / "." / "x.har").string(), (dir / "sub" / ".." / "x.har").string(),
+      (dir / "here" / "x.har").string(), (dir / "linked" / "x.har").string()};
+  for (const std::string& other : spellings) {
+    SCOPED_TRACE(other);
+    fs::remove(made);
+    make_file(made);
+    write_file(dir / "moved.har", "another program's");
+    fs::rename(dir / "moved.har", made);
+    EXPECT_EQ(io::open(kMadeUnit, other, made_request(io::OpenStatus::old_file)),
+              io::kNotTheFileMade);
+    fs::remove(made);
+    make_file(other);
+    ASSERT_EQ(io::open(kMadeUnit, made.string(), made_request(io::OpenStatus::old_file)), 0);
+    ASSERT_EQ(io::close(kMadeUnit, io::Disposition::remove), 0);
+    write_file(made, "made later by another program");
+    EXPECT_EQ(io::open(kMadeUnit, other, made_request(io::OpenStatus::old_file)), 0);
+    ASSERT_EQ(io::close(kMadeUnit), 0);
+  }
+  // A link named "y.har" to the made file is a name the run did not make.
+  fs::remove(made);
+  make_file(made);
+  fs::create_symlink("x.har", dir / "y.har");
+  write_file(dir / "moved.har", "another program's");
+  fs::rename(dir / "moved.har", made);
+  EXPECT_EQ(io::open(kMadeUnit, (dir / "y.har").string(), made_request(io::OpenStatus::old_file)),
+            0);
+  ASSERT_EQ(io::close(kMadeUnit), 0);
+}
+
 // The opener by name gives up at once on a file put in the place of one
 // the run made, and says why instead of its advice for a file in use.
 TEST_F(MadeFilesTest, TheOpenerNamesAFileInThePlaceOfOneMade) {
