@@ -1115,6 +1115,7 @@ bool bad_name(std::string_view path) {
 struct MadeFiles {
   struct Made {
     FileNameKey name;
+    std::string full;  // the absolute name it was last made or renamed under
     FileIdentity file;
   };
   std::vector<Made> files;
@@ -1125,13 +1126,14 @@ struct MadeFiles {
     return nullptr;
   }
   Made* find(std::string_view path) { return files.empty() ? nullptr : find(file_name_key(path)); }
-  // The file was made under the name of key.
-  void note(const FileNameKey& key, const FileIdentity& file) {
+  // The file was made under full, the name of key.
+  void note(const FileNameKey& key, const std::string& full, const FileIdentity& file) {
     if (Made* m = find(key)) {
+      m->full = full;
       m->file = file;
       return;
     }
-    files.push_back(Made{key, file});
+    files.push_back(Made{key, full, file});
   }
   void forget(std::string_view path) {
     if (files.empty()) return;
@@ -1139,10 +1141,14 @@ struct MadeFiles {
     std::erase_if(files, [&](const Made& m) { return m.name == key; });
   }
   // The made file of one name is now under another.
-  void moved(const FileNameKey& from, const FileNameKey& to) {
+  void moved(std::string_view from, std::string_view to) {
     if (files.empty()) return;
-    std::erase_if(files, [&](const Made& m) { return m.name == to; });
-    if (Made* m = find(from)) m->name = to;
+    const FileNameKey to_key = file_name_key(to);
+    std::erase_if(files, [&](const Made& m) { return m.name == to_key; });
+    if (Made* m = find(from)) {
+      m->name = to_key;
+      m->full = absolute_name(to);
+    }
   }
 };
 
@@ -1259,7 +1265,7 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
     ::close(fd);
     return r;
   }
-  if (makes) made.note(key, identity_of(sb, fd));
+  if (makes) made.note(key, full, identity_of(sb, fd));
   // What the name is now: the file, or the link it was opened through.
   FileIdentity named;
   if (!identity_of_link(name, named)) named = identity_of(sb);
@@ -1349,14 +1355,31 @@ int32_t rename_connected(int32_t unit, std::string_view new_name) {
   if (::rename(f->full_name().c_str(), target.c_str()) != 0) return os_error();
   // A file the run made keeps being its own under the new name.
   std::string full = absolute_name(target.string());
-  made_files().moved(file_name_key(f->full_name()), file_name_key(full));
+  made_files().moved(f->full_name(), full);
   f->renamed(std::move(full));
   return 0;
 }
 
+void rename_file(std::string_view from, std::string_view to, std::error_code& ec) {
+  std::filesystem::rename(std::string(from), std::string(to), ec);
+  if (!ec) made_files().moved(from, to);
+}
+
 bool remove_file(std::string_view path, std::error_code& ec) {
-  const bool removed = std::filesystem::remove(std::string(path), ec);
-  if (removed) made_files().forget(path);
+  // An empty folder removed takes the names of the files made in it along.
+  const std::string name(path);
+  FileIdentity folder;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const bool is_folder = fd >= 0 && identity_of_open(fd, folder);
+  if (fd >= 0) ::close(fd);
+  const bool removed = std::filesystem::remove(name, ec);
+  if (removed && is_folder) {
+    std::erase_if(made_files().files, [&](const MadeFiles::Made& m) {
+      return m.name.folder_known && m.name.folder.same_as(folder);
+    });
+  } else if (removed) {
+    made_files().forget(path);
+  }
   return removed;
 }
 

@@ -450,6 +450,7 @@ class SuffixedOpen {
     std::string staging;
     std::error_code ec;
     if (replaces && std::filesystem::is_regular_file(chosen, ec)) staging = staging_name(chosen);
+    const StagedOpening quiet(!staging.empty());
     OPSFPN(a_.unit, staging.empty() ? chosen : staging, a_.status_word, a_.type_word,
            a_.width_request, a_.width_used, a_.opened, st_);
     if (trace_failed(st_, "OPSFL") || !a_.opened) return !st_.failed();
@@ -459,7 +460,8 @@ class SuffixedOpen {
       wait_for_name(WaitingOutput{.unit = a_.unit,
                                   .role = std::string(a_.role),
                                   .name = chosen,
-                                  .group = a_.group});
+                                  .group = a_.group,
+                                  .echoes = quiet.echoes(kOpenedNewTextFile)});
     }
     return true;
   }

@@ -7,6 +7,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_holds.h"
 #include "runenv/file_io.h"
+#include "runenv/file_open.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -29,6 +30,14 @@ bool write_clash(std::string_view role, std::string_view name, const RunFile& ot
 
 // Renames a waiting output onto its own name; the result of the rename.
 int32_t give_its_name(const WaitingOutput& w) { return io::rename_connected(w.unit, w.name); }
+
+// The progress lines of an output that has taken its own name.
+void echo_its_name(const WaitingOutput& w) {
+  for (const std::string& text : w.echoes) {
+    Status mine;
+    QXIEFN(0, w.unit, text, mine);
+  }
+}
 
 // The report of a file found in two roles, the status "E-One file in two
 // roles" traced under routine.
@@ -68,7 +77,7 @@ void drop(const WaitingOutput& w) {
 
 bool held_for_this_run(std::string_view role, std::string_view name, Status& st) {
   if (hold_file_name(name) == NameHold::held) return true;
-  QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  is in use by another run of this program.)",
+  QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  is in use by another run of this program, or another program.)",
         R"(\n Two runs may not write or delete one file at once:)", role, sig(name), "", 0, 0,
         0.0f, 0.0f, st);
   if (!st.failed()) QXTO(R"(  rerun when that run has ended, or give this run other names.)", st);
@@ -137,6 +146,22 @@ std::string staging_name(std::string_view name) {
   return {};
 }
 
+StagedOpening::StagedOpening(bool staged) : staged_(staged) {
+  if (!staged_) return;
+  Status mine;
+  QXEFO(echo_, mine);
+  QXSEFO(false);
+}
+
+StagedOpening::~StagedOpening() {
+  if (staged_) QXSEFO(echo_);
+}
+
+std::vector<std::string> StagedOpening::echoes(std::string_view text) const {
+  if (!staged_ || !echo_) return {};
+  return {std::string(text)};
+}
+
 void wait_for_name(WaitingOutput w) {
   if (w.noted) note_run_file(w.role, w.name, FileUse::output, w.group);
   run_file_roles().waiting.push_back(std::move(w));
@@ -184,6 +209,7 @@ bool settle_waiting_outputs(std::string_view routine, Status& st, char group) {
                   routine, st);
       return false;
     }
+    echo_its_name(w);
   }
   return false;
 }

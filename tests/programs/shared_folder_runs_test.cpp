@@ -222,7 +222,7 @@ TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) 
       continue;
     }
     EXPECT_EQ(containing(o, "%% The " + c.file), 1) << o.out;
-    EXPECT_EQ(containing(o, "is in use by another run of this program."), 1) << o.out;
+    EXPECT_EQ(containing(o, "is in use by another run of this program, or another program."), 1) << o.out;
     EXPECT_EQ(containing(o, "(E-File in use by another run)"), 1) << o.out;
     if (c.only_temporary) {
       for (const auto& [name, hash] : after)

@@ -112,8 +112,8 @@ TEST_F(MadeFilesTest, AFileInThePlaceOfOneMadeIsNotOpenedAgain) {
 
 // A unit that deletes its file when it closes leaves alone another file
 // that has taken the name meanwhile; a file the run made and then deleted
-// is no longer held to, and a file renamed by the run is held to under its
-// new name.
+// is no longer taken for its own, and a file renamed by the run (on its
+// unit or by name) is its own under its new name.
 TEST_F(MadeFilesTest, DeletingAndRenamingFollowTheFileTheRunMade) {
   const fs::path dir = temp_dir();
   const fs::path name = dir / "run.exs";
@@ -131,19 +131,33 @@ TEST_F(MadeFilesTest, DeletingAndRenamingFollowTheFileTheRunMade) {
   EXPECT_EQ(io::open(kMadeUnit, name.string(), made_request(io::OpenStatus::old_file)), 0);
   ASSERT_EQ(io::close(kMadeUnit), 0);
 
+  // Renamed on its unit (a LOG from its staging name) or by name (a
+  // servant's marker from its ".part" name): another file moved over the
+  // new name is not the made file; a file at the old name is no longer
+  // taken for it.
+  const auto expect_renamed = [&](const fs::path& from, const fs::path& to) {
+    write_file(dir / "moved", "another program's");
+    fs::rename(dir / "moved", to);
+    EXPECT_EQ(io::open(kMadeUnit, to.string(), made_request(io::OpenStatus::old_file)),
+              io::kNotTheFileMade);
+    write_file(from, "a name taken by another");
+    EXPECT_EQ(io::open(kMadeUnit, from.string(), made_request(io::OpenStatus::old_file)), 0);
+    ASSERT_EQ(io::close(kMadeUnit), 0);
+  };
   const fs::path staging = dir / "run.log.qxnew";
   const fs::path log = dir / "run.log";
   ASSERT_EQ(io::open(kMadeUnit, staging.string(), made_request(io::OpenStatus::new_file)), 0);
   ASSERT_EQ(io::rename_connected(kMadeUnit, log.string()), 0);
   ASSERT_EQ(io::close(kMadeUnit), 0);
-  fs::remove(log);
-  write_file(dir / "moved.log", "another log");
-  fs::rename(dir / "moved.log", log);
-  EXPECT_EQ(io::open(kMadeUnit, log.string(), made_request(io::OpenStatus::old_file)),
-            io::kNotTheFileMade);
-  write_file(staging, "a staging name taken by another");
-  EXPECT_EQ(io::open(kMadeUnit, staging.string(), made_request(io::OpenStatus::old_file)), 0);
-  ASSERT_EQ(io::close(kMadeUnit), 0);
+  expect_renamed(staging, log);
+
+  const fs::path part = dir / "finished.part";
+  const fs::path marker = dir / "finished";
+  make_file(part);
+  std::error_code ec;
+  io::rename_file(part.string(), marker.string(), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  expect_renamed(part, marker);
 }
 
 // A file made under one spelling of its name is the made file under every
