@@ -14,6 +14,7 @@ FileIdentity identity_of(const struct stat& sb, int fd) {
   FileIdentity id;
   id.device = static_cast<uint64_t>(sb.st_dev);
   id.inode = static_cast<uint64_t>(sb.st_ino);
+  id.kind = static_cast<uint32_t>(sb.st_mode & S_IFMT);
   if (fd >= 0) {
     long generation = 0;  // the system writes 32 bits of it
     id.generation_known = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;

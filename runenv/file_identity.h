@@ -3,8 +3,11 @@
 // A file is known by its device and inode and, where the file system keeps
 // one, the inode's generation, which changes each time an inode number is
 // given to a new file: a file made later on the inode number of a removed
-// one is another file.  Every comparison of two files by what they are on
-// disk goes through FileIdentity::same_as.
+// one is another file.  Its kind (a regular file, a folder, a link, ...)
+// tells the same where the generation cannot be had: a link made at once
+// on the inode number of the file removed from its name is not that file.
+// Every comparison of two files by what they are on disk goes through
+// FileIdentity::same_as.
 //
 // A name is known by the folder that holds it (the folder's identity, with
 // its generation where the folder can be opened, or its physical path
@@ -33,13 +36,14 @@ namespace morvick {
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint32_t kind = 0;  // the S_IFMT bits of its mode
   bool generation_known = false;
   uint32_t generation = 0;
 
-  // One file: the same device and inode, and the same generation where
-  // both know theirs.
+  // One file: the same device, inode and kind, and the same generation
+  // where both know theirs.
   bool same_as(const FileIdentity& other) const {
-    if (device != other.device || inode != other.inode) return false;
+    if (device != other.device || inode != other.inode || kind != other.kind) return false;
     return !generation_known || !other.generation_known || generation == other.generation;
   }
 };

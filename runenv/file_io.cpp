@@ -1365,6 +1365,35 @@ void rename_file(std::string_view from, std::string_view to, std::error_code& ec
   if (!ec) made_files().moved(from, to);
 }
 
+MadeName made_file_at(std::string_view path, FileIdentity* made_as) {
+  MadeFiles& made = made_files();
+  if (made.files.empty() || bad_name(path)) return MadeName::not_made;
+  const FileNameKey key = file_name_key(path);
+  const std::string full = absolute_name(path);
+  const MadeFiles::Made* m = made.find(key);
+  // A name whose folder is gone is known by the name it was made under.
+  for (auto f = made.files.begin(); m == nullptr && !key.folder_known &&
+                                         f != made.files.end(); ++f)
+    if (f->full == full) m = &*f;
+  if (m == nullptr) return MadeName::not_made;
+  if (made_as != nullptr) *made_as = m->file;
+  struct stat sb {};
+  if (::lstat(full.c_str(), &sb) != 0) {
+    struct stat folder {};
+    const std::string parent = std::filesystem::path(full).parent_path().string();
+    const bool there = ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+    return there ? MadeName::removed : MadeName::folder_removed;
+  }
+  if (S_ISLNK(sb.st_mode)) return MadeName::replaced_by_link;
+  if (!identity_of(sb).same_as(m->file)) return MadeName::replaced;
+  // The same inode number: its generation tells a file made on it later.
+  const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  FileIdentity there;
+  const bool known = fd >= 0 && identity_of_open(fd, there);
+  if (fd >= 0) ::close(fd);
+  return !known || there.same_as(m->file) ? MadeName::in_place : MadeName::replaced;
+}
+
 bool remove_file(std::string_view path, std::error_code& ec) {
   // An empty folder removed takes the names of the files made in it along.
   const std::string name(path);

@@ -175,6 +175,18 @@ bool remove_file(std::string_view path, std::error_code& ec);
 // than on their unit (rename_connected): a file the run made is its own
 // under the new name, and the old name is free of it.
 void rename_file(std::string_view from, std::string_view to, std::error_code& ec);
+// What the name of a file this process made (and has not removed since)
+// holds now: for the check of a run's outputs before it ends.
+enum class MadeName {
+  not_made,          // no file this process made and kept has that name
+  in_place,          // the file made
+  removed,           // nothing: the file has been removed
+  folder_removed,    // nothing: the folder that held it is gone
+  replaced_by_link,  // a symbolic link has been put at its name
+  replaced,          // another file has been put at its name
+};
+// made_as gets the made file's identity (two names of one file tell the same).
+MadeName made_file_at(std::string_view path, FileIdentity* made_as = nullptr);
 // The absolute path of a name as an open records it: relative names are
 // taken from the current folder, "." steps are dropped, links are not
 // resolved.

@@ -1,5 +1,6 @@
 #include "runenv/file_roles.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,35 @@ void drop(const WaitingOutput& w) {
     return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
   });
   std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
+}
+
+// The groups of the outputs a run keeps: data files, the Display file,
+// the LOG, the store-inputs and report files (not the scratch files).
+constexpr std::string_view kKeptGroups = "dvlir";
+
+// What happened to an output's name, for its report.
+std::string_view what_happened(io::MadeName state) {
+  switch (state) {
+    case io::MadeName::removed: return "has been removed";
+    case io::MadeName::folder_removed: return "has been removed with its folder";
+    case io::MadeName::replaced_by_link: return "has been replaced by a symbolic link";
+    case io::MadeName::replaced: return "has been replaced by another file";
+    case io::MadeName::not_made:
+    case io::MadeName::in_place: break;
+  }
+  return {};
+}
+
+// The LOG, found away from its name, is given up: closed as it stands,
+// and output goes on to the terminal alone.
+void give_up_log() {
+  Status mine;
+  char state = 'n';
+  int32_t unit = 0;
+  QXLOG(state, unit, mine);
+  if (state != 'l' && state != 'b') return;
+  QXSLOG(false, unit, 'n', mine);
+  (void)io::close(unit);
 }
 
 }  // namespace
@@ -221,6 +251,30 @@ void settle_waiting_outputs_at_stop(bool run_failed) {
       if (clashing_run_file(w.name, FileUse::output, w.group) == nullptr) (void)give_its_name(w);
   }
   waiting.clear();
+}
+
+void check_kept_outputs(Status& st) {
+  std::vector<FileIdentity> told;  // one report a file, however many roles name it
+  // The roles of outputs first: "new data file ..." rather than "data file ...".
+  for (const FileUse use : {FileUse::output, FileUse::data}) {
+    const std::vector<RunFile> files = run_file_roles().files;
+    for (const RunFile& f : files) {
+      if (f.use != use || kKeptGroups.find(f.group) == std::string_view::npos) continue;
+      FileIdentity made;
+      const io::MadeName state = io::made_file_at(f.name, &made);
+      if (state == io::MadeName::not_made || state == io::MadeName::in_place) continue;
+      if (std::any_of(told.begin(), told.end(),
+                      [&](const FileIdentity& t) { return t.same_as(made); }))
+        continue;
+      told.push_back(made);
+      if (f.group == 'l') give_up_log();
+      Status mine;
+      QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  %t since this run made it.)",
+            R"(\n This output of the run is not at its name: rerun to make it.)", f.role, f.name,
+            what_happened(state), 0, 0, 0.0f, 0.0f, mine);
+      if (!st.failed()) st.set("E-Output file removed or replaced");
+    }
+  }
 }
 
 }  // namespace morvick

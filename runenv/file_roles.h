@@ -179,6 +179,18 @@ bool settle_waiting_outputs(std::string_view routine, Status& st, char group = '
 // file of its own name is left as it was.
 void settle_waiting_outputs_at_stop(bool run_failed);
 
+// Before the closing status of a run that has not failed: each output the
+// run made and keeps (data files, the Display file, the LOG, the
+// store-inputs and report files) is checked against its name.  One removed
+// or replaced since it was made (a link or another file put at its name,
+// the file or its folder removed) is reported, naming it and saying what
+// happened, and the status becomes "E-Output file removed or replaced":
+// the run has not made that output.  A LOG so found is given up first
+// (closed as it stands; output goes on to the terminal alone), so that the
+// report and the closing lines reach the terminal.  Nothing is written
+// into a file found at an output's name.
+void check_kept_outputs(Status& st);
+
 }  // namespace morvick
 
 #endif

@@ -2,6 +2,7 @@
 // that file: another file put in its place (moved there, a link to another
 // file) is neither opened, emptied nor deleted.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,54 @@ TEST_F(MadeFilesTest, AMadeFileIsOneNameUnderEverySpelling) {
   EXPECT_EQ(io::open(kMadeUnit, (dir / "y.har").string(), made_request(io::OpenStatus::old_file)),
             0);
   ASSERT_EQ(io::close(kMadeUnit), 0);
+}
+
+// What the name of a made file holds at the end of a run: the file, or
+// what happened to it; a name the run never made, or made and removed
+// itself, is none of its own.
+TEST_F(MadeFilesTest, TheNameOfAMadeFileTellsWhatHappenedToIt) {
+  const fs::path dir = temp_dir();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    io::MadeName expected;
+  };
+  const std::vector<Case> cases = {
+      {"left alone", [](const fs::path&) {}, io::MadeName::in_place},
+      {"removed", [](const fs::path& p) { fs::remove(p); }, io::MadeName::removed},
+      {"its folder removed", [](const fs::path& p) { fs::remove_all(p.parent_path()); },
+       io::MadeName::folder_removed},
+      {"a link put there",
+       [&](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink(dir / "input", p);
+       },
+       io::MadeName::replaced_by_link},
+      {"another file moved there",
+       [&](const fs::path& p) {
+         write_file(dir / "moved", "another program's");
+         fs::rename(dir / "moved", p);
+       },
+       io::MadeName::replaced},
+  };
+  write_file(dir / "input", "an input");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path made = dir / "out" / "aggdata.har";
+    fs::create_directories(made.parent_path());
+    make_file(made);
+    c.change(made);
+    EXPECT_EQ(io::made_file_at(made.string()), c.expected);
+    EXPECT_EQ(read_file(dir / "input"), "an input");
+    fs::remove_all(dir / "out");
+  }
+  EXPECT_EQ(io::made_file_at((dir / "input").string()), io::MadeName::not_made);
+  make_file(dir / "gone.har");
+  ASSERT_EQ(io::open(kMadeUnit, (dir / "gone.har").string(),
+                     made_request(io::OpenStatus::old_file)),
+            0);
+  ASSERT_EQ(io::close(kMadeUnit, io::Disposition::remove), 0);
+  EXPECT_EQ(io::made_file_at((dir / "gone.har").string()), io::MadeName::not_made);
 }
 
 // The opener by name gives up at once on a file put in the place of one
