@@ -11,6 +11,7 @@
 #include "runenv/clocks.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/os_services.h"
 #include "runenv/run_records.h"
 #include "runenv/start_stop.h"
 #include "runenv/text_helpers.h"
@@ -159,6 +160,8 @@ Next main_program_end_of_run() {
   MainProgram& m = main_program();
   const SetupRecord& r = setup_record();
   const bool servant = mslave().servant;
+  // The run's last writes: its outputs are still open here.
+  hold_at_test_point("last-writes");
   if (!loop_record().end_at_servant_stop) {
     // The total CPU time, then the reports (a servant has none).  A
     // servant that its master told to stop starts after them.

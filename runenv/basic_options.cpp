@@ -267,10 +267,14 @@ void open_log_by_key(int32_t unit, std::string_view name, bool& opened, Status& 
   std::error_code ec;
   const bool existing = std::filesystem::is_regular_file(std::string(name), ec);
   const std::string staging = existing ? staging_name(name) : std::string();
+  const StagedOpening quiet(!staging.empty());
   OPFLPN(unit, staging.empty() ? name : staging, "nwk", "formatted", opened, st);
   if (opened && !staging.empty())
-    wait_for_name(
-        WaitingOutput{.unit = unit, .role = "LOG file", .name = std::string(name), .group = 'l'});
+    wait_for_name(WaitingOutput{.unit = unit,
+                                .role = "LOG file",
+                                .name = std::string(name),
+                                .group = 'l',
+                                .echoes = quiet.echoes(kOpenedNewTextFile)});
 }
 
 // log.

@@ -2,7 +2,6 @@
 #include "runenv/file_holds.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,18 +34,18 @@ int folder_descriptor(FileHolds& h, const std::filesystem::path& folder) {
   const int fd = ::open(folder.empty() ? "/" : folder.c_str(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat sb {};
-  if (::fstat(fd, &sb) != 0) {
+  FileIdentity folder_id;
+  if (!identity_of_open(fd, folder_id)) {
     ::close(fd);
     return -1;
   }
   for (const FileHolds::Folder& f : h.folders) {
-    if (f.device == sb.st_dev && f.inode == sb.st_ino) {
+    if (f.identity.same_as(folder_id)) {
       ::close(fd);
       return f.descriptor;
     }
   }
-  h.folders.push_back(FileHolds::Folder{sb.st_dev, sb.st_ino, fd});
+  h.folders.push_back(FileHolds::Folder{folder_id, fd});
   return fd;
 }
 
@@ -95,16 +94,15 @@ NameHold hold_file_name(std::string_view name) {
   const std::string_view given = sig(name);
   if (all_blank(given) || given.find('\0') != std::string_view::npos) return NameHold::held;
   FileHolds& h = file_holds();
-  const std::string full = io::absolute_name(given);
-  if (std::find(h.names.begin(), h.names.end(), full) != h.names.end()) return NameHold::held;
-  const std::filesystem::path path(full);
-  const std::string leaf = path.filename().string();
-  // A name that is no file of a folder is left to the opener to refuse.
-  if (leaf.empty() || leaf == "." || leaf == "..") return NameHold::held;
-  // A folder that cannot be opened now may be made later: asked again then.
+  const FileNameKey key = file_name_key(given);
+  // A name that is no file of a folder is left to the opener to refuse; a
+  // folder that cannot be looked at now may be made later: asked again then.
+  if (key.leaf.empty() || !key.folder_known) return NameHold::held;
+  if (std::find(h.names.begin(), h.names.end(), key) != h.names.end()) return NameHold::held;
+  const std::filesystem::path path(io::absolute_name(given));
   const int folder = folder_descriptor(h, path.parent_path());
   if (folder < 0) return NameHold::held;
-  const off_t at = name_byte(leaf);
+  const off_t at = name_byte(key.leaf);
   struct flock mine = byte_lock(F_RDLCK, at);
   if (::fcntl(folder, F_OFD_SETLK, &mine) == 0) {
     struct flock asked = byte_lock(F_WRLCK, at);
@@ -118,7 +116,7 @@ NameHold hold_file_name(std::string_view name) {
     return NameHold::other_run;
   }
   // Held, or on a file system that takes no such locks: not asked again.
-  h.names.push_back(full);
+  h.names.push_back(key);
   return NameHold::held;
 }
 

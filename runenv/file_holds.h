@@ -12,8 +12,9 @@
 // a descriptor of the folder that the run keeps open (an open file
 // description lock).  The kernel drops it when the process ends, however it
 // ends, so a killed run leaves nothing behind, and no file is made for it.
-// The folder is known by its device and inode, so two paths to one folder
-// share its holds.
+// The folder is known by its identity (runenv/file_identity.h), and a name
+// by its folder and last component, so that every spelling of one name
+// (through "..", a linked folder, a linked working folder) is one hold.
 //
 // A folder can only be opened for reading, which allows only read locks,
 // which do not exclude each other; so after placing its own, a run asks
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "runenv/context.h"
+#include "runenv/file_identity.h"
 
 namespace morvick {
 
@@ -51,12 +53,11 @@ NameHold hold_file_name(std::string_view name);
 // reset of the context) closes the descriptors, which ends every hold.
 struct FileHolds {
   struct Folder {
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    FileIdentity identity;
     int descriptor = -1;
   };
   std::vector<Folder> folders;
-  std::vector<std::string> names;  // absolute names
+  std::vector<FileNameKey> names;
 
   FileHolds() = default;
   FileHolds(const FileHolds&) = delete;

@@ -1,8 +1,6 @@
 #include "runenv/file_io.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "runenv/context.h"
+#include "runenv/file_identity.h"
 #include "runenv/process_exit.h"
 #include "runenv/terminal.h"
 #include "runenv/units.h"
@@ -164,9 +163,13 @@ std::size_t intact_records(std::span<const std::span<const InBytes>> records,
 
 class FileUnit {
  public:
-  FileUnit(int fd, std::string full_name, const OpenRequest& how, int64_t size, bool device)
+  // named: what the name was when the file was opened (the file itself, or
+  // the link through which it was opened).
+  FileUnit(int fd, std::string full_name, const FileIdentity& named, const OpenRequest& how,
+           int64_t size, bool device)
       : fd_(fd),
         full_name_(std::move(full_name)),
+        named_(named),
         how_(how),
         device_(device),
         cap_(buffer_size(how, size, device)),
@@ -178,13 +181,14 @@ class FileUnit {
   const std::string& full_name() const { return full_name_; }
   void renamed(std::string full) { full_name_ = std::move(full); }
   bool device() const { return device_; }
-  // Whether the unit's name is still its file (or names nothing, or cannot
-  // be asked): false once another file or a link has taken the name.
+  // Whether the unit's name is still what it was when the file was opened
+  // (or names nothing, or cannot be asked): false once another file or a
+  // link has taken the name.  A file opened through a link is still named
+  // while that link is there.
   bool still_named() const {
-    struct stat own {}, named {};
-    if (fd_ < 0 || ::fstat(fd_, &own) != 0 || ::lstat(full_name_.c_str(), &named) != 0)
-      return true;
-    return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+    FileIdentity now;
+    if (fd_ < 0 || !identity_of_link(full_name_, now)) return true;
+    return now.same_as(named_);
   }
 
   // Writes what is pending and closes the descriptor.
@@ -1052,6 +1056,7 @@ class FileUnit {
 
   int fd_;
   std::string full_name_;
+  FileIdentity named_;
   OpenRequest how_;
   bool device_;
   std::size_t cap_;  // buffer size
@@ -1096,65 +1101,54 @@ bool bad_name(std::string_view path) {
   return path.empty() || path.find('\0') != std::string_view::npos;
 }
 
-// The generation of the file open on fd, where the file system keeps one
-// (it changes each time an inode number is given to a new file); 0 and
-// known false where it does not.
-uint32_t generation_of(int fd, bool& known) {
-  long generation = 0;  // the system writes 32 bits of it
-  known = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
-  return known ? static_cast<uint32_t>(generation) : 0;
-}
-
-// The files this process created by name (an open that made the file), by
-// their absolute names, each with the file it was made as: device, inode
-// and, where the file system keeps one, the inode's generation, which tells
-// the made file from a file made later on the same inode number once the
-// made one has been deleted.  A later open of such a name must find that
-// same file: one put in its place since (another file moved there, a link
-// to another file) is refused, so that nothing the run writes for its own
-// file goes into it.
+// The files this process created by name (an open that made the file),
+// each under the key of its name (its folder and last component, so that
+// every spelling of the name is one) with the file it was made as: device,
+// inode and, where the file system keeps one, the inode's generation, which
+// tells the made file from a file made later on the same inode number once
+// the made one has been deleted.  A later open of such a name must find
+// that same file: one put in its place since (another file moved there, a
+// link to another file) is refused, so that nothing the run writes for its
+// own file goes into it.  The names are keyed only while the register
+// holds any, so that a run's opens of its inputs before it makes a file
+// cost nothing.
 struct MadeFiles {
   struct Made {
-    std::string name;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool generation_known = false;
-    uint32_t generation = 0;
+    FileNameKey name;
+    std::string full;  // the absolute name it was last made or renamed under
+    FileIdentity file;
   };
   std::vector<Made> files;
 
-  Made* find(std::string_view name) {
+  Made* find(const FileNameKey& key) {
     for (Made& m : files)
-      if (m.name == name) return &m;
+      if (m.name == key) return &m;
     return nullptr;
   }
-  // The file open on fd was made under name.
-  void note(const std::string& name, int fd, const struct stat& sb) {
-    Made made{name, sb.st_dev, sb.st_ino, false, 0};
-    made.generation = generation_of(fd, made.generation_known);
-    if (Made* m = find(name)) {
-      *m = std::move(made);
+  Made* find(std::string_view path) { return files.empty() ? nullptr : find(file_name_key(path)); }
+  // The file was made under full, the name of key.
+  void note(const FileNameKey& key, const std::string& full, const FileIdentity& file) {
+    if (Made* m = find(key)) {
+      m->full = full;
+      m->file = file;
       return;
     }
-    files.push_back(std::move(made));
+    files.push_back(Made{key, full, file});
   }
-  void forget(std::string_view name) {
-    std::erase_if(files, [&](const Made& m) { return m.name == name; });
+  void forget(std::string_view path) {
+    if (files.empty()) return;
+    const FileNameKey key = file_name_key(path);
+    std::erase_if(files, [&](const Made& m) { return m.name == key; });
   }
   // The made file of one name is now under another.
-  void moved(std::string_view from, const std::string& to) {
-    forget(to);
-    if (Made* m = find(from)) m->name = to;
-  }
-  // False when name is a file this process made and the file open on fd
-  // (sb) is another file.
-  bool still_made(std::string_view name, int fd, const struct stat& sb) {
-    const Made* m = find(name);
-    if (m == nullptr) return true;
-    if (m->device != sb.st_dev || m->inode != sb.st_ino) return false;
-    bool known = false;
-    const uint32_t generation = generation_of(fd, known);
-    return !known || !m->generation_known || generation == m->generation;
+  void moved(std::string_view from, std::string_view to) {
+    if (files.empty()) return;
+    const FileNameKey to_key = file_name_key(to);
+    std::erase_if(files, [&](const Made& m) { return m.name == to_key; });
+    if (Made* m = find(from)) {
+      m->name = to_key;
+      m->full = absolute_name(to);
+    }
   }
 };
 
@@ -1229,13 +1223,19 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   const std::string name(path);
   const std::string full = absolute_name(name);
   MadeFiles& made = made_files();
+  const bool makes = how.status != OpenStatus::old_file;
+  // The name's key, where the register is to be asked or told.
+  FileNameKey key;
+  if (makes || !made.files.empty()) key = file_name_key(name);
+  const MadeFiles::Made* was_made = made.files.empty() ? nullptr : made.find(key);
   struct stat sb {};
   // Emptying a name the run made must not empty another file found there:
   // what the name holds is opened without emptying and looked at first.
-  if (how.status == OpenStatus::replace_file && made.find(full) != nullptr) {
+  if (how.status == OpenStatus::replace_file && was_made != nullptr) {
     const int existing = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const bool other = existing >= 0 && ::fstat(existing, &sb) == 0 &&
-                       !made.still_made(full, existing, sb);
+    FileIdentity there;
+    const bool other = existing >= 0 && identity_of_open(existing, there) &&
+                       !there.same_as(was_made->file);
     if (existing >= 0) ::close(existing);
     if (other) return kNotTheFileMade;
   }
@@ -1247,7 +1247,8 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
     ::close(fd);
     return r;
   }
-  if (how.status == OpenStatus::old_file && !made.still_made(full, fd, sb)) {
+  if (how.status == OpenStatus::old_file && was_made != nullptr &&
+      !identity_of(sb, fd).same_as(was_made->file)) {
     ::close(fd);
     return kNotTheFileMade;
   }
@@ -1264,9 +1265,12 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
     ::close(fd);
     return r;
   }
-  if (how.status != OpenStatus::old_file) made.note(full, fd, sb);
+  if (makes) made.note(key, full, identity_of(sb, fd));
+  // What the name is now: the file, or the link it was opened through.
+  FileIdentity named;
+  if (!identity_of_link(name, named)) named = identity_of(sb);
   open_units().units[static_cast<std::size_t>(unit)] = std::make_unique<FileUnit>(
-      fd, full, how, device ? 0 : static_cast<int64_t>(sb.st_size), device);
+      fd, full, named, how, device ? 0 : static_cast<int64_t>(sb.st_size), device);
   return 0;
 }
 
@@ -1356,9 +1360,55 @@ int32_t rename_connected(int32_t unit, std::string_view new_name) {
   return 0;
 }
 
+void rename_file(std::string_view from, std::string_view to, std::error_code& ec) {
+  std::filesystem::rename(std::string(from), std::string(to), ec);
+  if (!ec) made_files().moved(from, to);
+}
+
+MadeName made_file_at(std::string_view path, FileIdentity* made_as) {
+  MadeFiles& made = made_files();
+  if (made.files.empty() || bad_name(path)) return MadeName::not_made;
+  const FileNameKey key = file_name_key(path);
+  const std::string full = absolute_name(path);
+  const MadeFiles::Made* m = made.find(key);
+  // A name whose folder is gone is known by the name it was made under.
+  for (auto f = made.files.begin(); m == nullptr && !key.folder_known &&
+                                         f != made.files.end(); ++f)
+    if (f->full == full) m = &*f;
+  if (m == nullptr) return MadeName::not_made;
+  if (made_as != nullptr) *made_as = m->file;
+  struct stat sb {};
+  if (::lstat(full.c_str(), &sb) != 0) {
+    struct stat folder {};
+    const std::string parent = std::filesystem::path(full).parent_path().string();
+    const bool there = ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+    return there ? MadeName::removed : MadeName::folder_removed;
+  }
+  if (S_ISLNK(sb.st_mode)) return MadeName::replaced_by_link;
+  if (!identity_of(sb).same_as(m->file)) return MadeName::replaced;
+  // The same inode number: its generation tells a file made on it later.
+  const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  FileIdentity there;
+  const bool known = fd >= 0 && identity_of_open(fd, there);
+  if (fd >= 0) ::close(fd);
+  return !known || there.same_as(m->file) ? MadeName::in_place : MadeName::replaced;
+}
+
 bool remove_file(std::string_view path, std::error_code& ec) {
-  const bool removed = std::filesystem::remove(std::string(path), ec);
-  if (removed) made_files().forget(absolute_name(path));
+  // An empty folder removed takes the names of the files made in it along.
+  const std::string name(path);
+  FileIdentity folder;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const bool is_folder = fd >= 0 && identity_of_open(fd, folder);
+  if (fd >= 0) ::close(fd);
+  const bool removed = std::filesystem::remove(name, ec);
+  if (removed && is_folder) {
+    std::erase_if(made_files().files, [&](const MadeFiles::Made& m) {
+      return m.name.folder_known && m.name.folder.same_as(folder);
+    });
+  } else if (removed) {
+    made_files().forget(path);
+  }
   return removed;
 }
 

@@ -49,6 +49,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "runenv/file_identity.h"
+
 namespace morvick::io {
 
 // The buffer of a connected unit, unless the open asks for another size.
@@ -165,8 +167,26 @@ int32_t exists(std::string_view path, bool& found);
 int32_t rename_connected(int32_t unit, std::string_view new_name);
 // Removes the file of that name, as std::filesystem::remove does (true
 // when there was one to remove), for files removed by name rather than by
-// a close: a file made there later is then not held to the removed one.
+// a close: a file made there later is then not taken for the removed one.
+// Every file the run removes by name goes through it.
 bool remove_file(std::string_view path, std::error_code& ec);
+// Renames the file of one name to another, replacing any file of the new
+// name, as std::filesystem::rename does, for files renamed by name rather
+// than on their unit (rename_connected): a file the run made is its own
+// under the new name, and the old name is free of it.
+void rename_file(std::string_view from, std::string_view to, std::error_code& ec);
+// What the name of a file this process made (and has not removed since)
+// holds now: for the check of a run's outputs before it ends.
+enum class MadeName {
+  not_made,          // no file this process made and kept has that name
+  in_place,          // the file made
+  removed,           // nothing: the file has been removed
+  folder_removed,    // nothing: the folder that held it is gone
+  replaced_by_link,  // a symbolic link has been put at its name
+  replaced,          // another file has been put at its name
+};
+// made_as gets the made file's identity (two names of one file tell the same).
+MadeName made_file_at(std::string_view path, FileIdentity* made_as = nullptr);
 // The absolute path of a name as an open records it: relative names are
 // taken from the current folder, "." steps are dropped, links are not
 // resolved.

@@ -10,6 +10,7 @@
 
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_identity.h"
 #include "runenv/file_open.h"
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
@@ -216,12 +217,8 @@ bool same_file(std::string_view a, std::string_view b) {
     QXFLPN(here.string(), b, full_b, mine);
     if (!mine.failed() && same_name_text(sig(full_a), sig(full_b))) return true;
   }
-  const std::filesystem::path pa{std::string(a)};
-  const std::filesystem::path pb{std::string(b)};
-  if (!std::filesystem::exists(pa, ec) || ec) return false;
-  if (!std::filesystem::exists(pb, ec) || ec) return false;
-  const bool one = std::filesystem::equivalent(pa, pb, ec);
-  return !ec && one;
+  FileIdentity file_a, file_b;
+  return identity_of_file(a, file_a) && identity_of_file(b, file_b) && file_a.same_as(file_b);
 }
 
 void QXCFE(std::string_view name, std::string_view suffix, std::string& new_name, Status& st) {
@@ -453,6 +450,7 @@ class SuffixedOpen {
     std::string staging;
     std::error_code ec;
     if (replaces && std::filesystem::is_regular_file(chosen, ec)) staging = staging_name(chosen);
+    const StagedOpening quiet(!staging.empty());
     OPSFPN(a_.unit, staging.empty() ? chosen : staging, a_.status_word, a_.type_word,
            a_.width_request, a_.width_used, a_.opened, st_);
     if (trace_failed(st_, "OPSFL") || !a_.opened) return !st_.failed();
@@ -462,7 +460,8 @@ class SuffixedOpen {
       wait_for_name(WaitingOutput{.unit = a_.unit,
                                   .role = std::string(a_.role),
                                   .name = chosen,
-                                  .group = a_.group});
+                                  .group = a_.group,
+                                  .echoes = quiet.echoes(kOpenedNewTextFile)});
     }
     return true;
   }

@@ -174,6 +174,9 @@ void QXIEFN(int32_t out_unit, int32_t file_unit, std::string_view text, Status& 
 // The same for a file known by its full name (one no longer on a unit);
 // quiet is QXIEFN's "E" status on entry: no line through the formatter.
 void echo_file_name(int32_t out_unit, std::string_view text, std::string_view name, bool quiet);
+// The echo of a new text file opened (OPSFPN's "new" and "nwk" with
+// "formatted").
+inline constexpr std::string_view kOpenedNewTextFile = "Opened new text file";
 // The closing lines' note of an output left as it was when the run failed:
 // "(%%Information. Retained (possibly incomplete) file '<name>'.)".
 inline constexpr std::string_view kRetainedIncomplete =

@@ -1,5 +1,6 @@
 #include "runenv/file_roles.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_holds.h"
 #include "runenv/file_io.h"
+#include "runenv/file_open.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -29,6 +31,14 @@ bool write_clash(std::string_view role, std::string_view name, const RunFile& ot
 
 // Renames a waiting output onto its own name; the result of the rename.
 int32_t give_its_name(const WaitingOutput& w) { return io::rename_connected(w.unit, w.name); }
+
+// The progress lines of an output that has taken its own name.
+void echo_its_name(const WaitingOutput& w) {
+  for (const std::string& text : w.echoes) {
+    Status mine;
+    QXIEFN(0, w.unit, text, mine);
+  }
+}
 
 // The report of a file found in two roles, the status "E-One file in two
 // roles" traced under routine.
@@ -64,11 +74,40 @@ void drop(const WaitingOutput& w) {
   std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
 }
 
+// The groups of the outputs a run keeps: data files, the Display file,
+// the LOG, the store-inputs and report files (not the scratch files).
+constexpr std::string_view kKeptGroups = "dvlir";
+
+// What happened to an output's name, for its report.
+std::string_view what_happened(io::MadeName state) {
+  switch (state) {
+    case io::MadeName::removed: return "has been removed";
+    case io::MadeName::folder_removed: return "has been removed with its folder";
+    case io::MadeName::replaced_by_link: return "has been replaced by a symbolic link";
+    case io::MadeName::replaced: return "has been replaced by another file";
+    case io::MadeName::not_made:
+    case io::MadeName::in_place: break;
+  }
+  return {};
+}
+
+// The LOG, found away from its name, is given up: closed as it stands,
+// and output goes on to the terminal alone.
+void give_up_log() {
+  Status mine;
+  char state = 'n';
+  int32_t unit = 0;
+  QXLOG(state, unit, mine);
+  if (state != 'l' && state != 'b') return;
+  QXSLOG(false, unit, 'n', mine);
+  (void)io::close(unit);
+}
+
 }  // namespace
 
 bool held_for_this_run(std::string_view role, std::string_view name, Status& st) {
   if (hold_file_name(name) == NameHold::held) return true;
-  QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  is in use by another run of this program.)",
+  QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  is in use by another run of this program, or another program.)",
         R"(\n Two runs may not write or delete one file at once:)", role, sig(name), "", 0, 0,
         0.0f, 0.0f, st);
   if (!st.failed()) QXTO(R"(  rerun when that run has ended, or give this run other names.)", st);
@@ -137,6 +176,22 @@ std::string staging_name(std::string_view name) {
   return {};
 }
 
+StagedOpening::StagedOpening(bool staged) : staged_(staged) {
+  if (!staged_) return;
+  Status mine;
+  QXEFO(echo_, mine);
+  QXSEFO(false);
+}
+
+StagedOpening::~StagedOpening() {
+  if (staged_) QXSEFO(echo_);
+}
+
+std::vector<std::string> StagedOpening::echoes(std::string_view text) const {
+  if (!staged_ || !echo_) return {};
+  return {std::string(text)};
+}
+
 void wait_for_name(WaitingOutput w) {
   if (w.noted) note_run_file(w.role, w.name, FileUse::output, w.group);
   run_file_roles().waiting.push_back(std::move(w));
@@ -184,6 +239,7 @@ bool settle_waiting_outputs(std::string_view routine, Status& st, char group) {
                   routine, st);
       return false;
     }
+    echo_its_name(w);
   }
   return false;
 }
@@ -195,6 +251,30 @@ void settle_waiting_outputs_at_stop(bool run_failed) {
       if (clashing_run_file(w.name, FileUse::output, w.group) == nullptr) (void)give_its_name(w);
   }
   waiting.clear();
+}
+
+void check_kept_outputs(Status& st) {
+  std::vector<FileIdentity> told;  // one report a file, however many roles name it
+  // The roles of outputs first: "new data file ..." rather than "data file ...".
+  for (const FileUse use : {FileUse::output, FileUse::data}) {
+    const std::vector<RunFile> files = run_file_roles().files;
+    for (const RunFile& f : files) {
+      if (f.use != use || kKeptGroups.find(f.group) == std::string_view::npos) continue;
+      FileIdentity made;
+      const io::MadeName state = io::made_file_at(f.name, &made);
+      if (state == io::MadeName::not_made || state == io::MadeName::in_place) continue;
+      if (std::any_of(told.begin(), told.end(),
+                      [&](const FileIdentity& t) { return t.same_as(made); }))
+        continue;
+      told.push_back(made);
+      if (f.group == 'l') give_up_log();
+      Status mine;
+      QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  %t since this run made it.)",
+            R"(\n This output of the run is not at its name: rerun to make it.)", f.role, f.name,
+            what_happened(state), 0, 0, 0.0f, 0.0f, mine);
+      if (!st.failed()) st.set("E-Output file removed or replaced");
+    }
+  }
 }
 
 }  // namespace morvick

@@ -71,6 +71,31 @@ struct WaitingOutput {
   // as an input is that file.  A Display file named like a data file is
   // not: the data files' own check against it comes first.
   bool noted = true;
+  // The progress lines that name the file (QXIEFN's texts: "Opened new
+  // text file", "Display file is"), written once it takes its own name and
+  // naming that: no line names a staging file, which does not stay.
+  std::vector<std::string> echoes = {};
+};
+
+// The echo of an opening under a staging name waits: while one lives, the
+// echo of opened files is off when staged; at its end it is as before.
+//
+//   StagedOpening quiet(!staging.empty());
+//   OPFLPN(unit, staging.empty() ? name : staging, "nwk", "formatted", opened, st);
+//   wait_for_name({..., .echoes = quiet.echoes("Opened new text file")});
+class StagedOpening {
+ public:
+  explicit StagedOpening(bool staged);
+  ~StagedOpening();
+  StagedOpening(const StagedOpening&) = delete;
+  StagedOpening& operator=(const StagedOpening&) = delete;
+  // The echo lines of the opening for WaitingOutput::echoes: text when the
+  // opening would have been echoed.
+  std::vector<std::string> echoes(std::string_view text) const;
+
+ private:
+  bool staged_ = false;
+  bool echo_ = true;
 };
 
 struct RunFileRoles {
@@ -138,7 +163,8 @@ bool drop_waiting_output(char group);
 // Once the run knows its inputs (the Command file read, or for group 'v'
 // the data files named): gives each waiting output (of group only, unless
 // it is blank) its own name when it clashes with no file of the run (the
-// staging file is renamed over the file of that name); otherwise the
+// staging file is renamed over the file of that name, and its progress
+// lines are written, naming it); otherwise the
 // output is dropped (drop_waiting_output), then the report and status of
 // run_file_is_free follow, and the answer is true.  A failed rename ends
 // with "E-Unable to open log file" for a LOG, else "E-Unable to open
@@ -146,12 +172,24 @@ bool drop_waiting_output(char group);
 // traced under routine.
 bool settle_waiting_outputs(std::string_view routine, Status& st, char group = ' ');
 
-// At the stop, silently: an output still waiting takes its own name only
+// At the stop, silently (no progress line): an output still waiting takes its own name only
 // when the run ended without error (every file it named was checked
 // against it by then) and it clashes with no file of the run.  Otherwise
 // it stays under its staging name, which the closing lines name, and the
 // file of its own name is left as it was.
 void settle_waiting_outputs_at_stop(bool run_failed);
+
+// Before the closing status of a run that has not failed: each output the
+// run made and keeps (data files, the Display file, the LOG, the
+// store-inputs and report files) is checked against its name.  One removed
+// or replaced since it was made (a link or another file put at its name,
+// the file or its folder removed) is reported, naming it and saying what
+// happened, and the status becomes "E-Output file removed or replaced":
+// the run has not made that output.  A LOG so found is given up first
+// (closed as it stands; output goes on to the terminal alone), so that the
+// report and the closing lines reach the terminal.  Nothing is written
+// into a file found at an output's name.
+void check_kept_outputs(Status& st);
 
 }  // namespace morvick
 

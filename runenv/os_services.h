@@ -57,7 +57,8 @@ int32_t current_folder_takes_files(std::string& folder);
 // started at that known point (its opening of the FIFO tells the test it
 // is there) while it changes what lies around the run, and lets it go on by
 // closing that end.  The points: "set-up" (the run set-up done, its files
-// opened, before the first pass).
+// opened, before the first pass); "last-writes" (the end of the run, before
+// its data files, Display file and LOG are closed).
 void hold_at_test_point(std::string_view point);
 
 // ---- QXJOBS ----------------------------------------------------------------

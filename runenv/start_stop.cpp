@@ -427,6 +427,9 @@ void QXSTOP(Status& st) {
   // run failed before every file it names was checked against it; before
   // the closing lines name the files.
   settle_waiting_outputs_at_stop(st.failed());
+  // Each output the run keeps is still at its name, or the run has not
+  // made it: before the closing lines, which would name it.
+  if (!st.failed()) check_kept_outputs(st);
 
   // The Stored-input file and the store-inputs file.
   char sti_state = 'n';

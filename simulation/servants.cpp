@@ -154,7 +154,7 @@ Written write_marker(std::string_view name, std::string_view description, std::s
       return Written::not_opened;
     }
   }
-  fs::rename(part, target, ec);
+  io::rename_file(part, target, ec);
   if (ec) {
     if (fd >= 0) ::close(fd);
     io::remove_file(part, ec);
@@ -201,7 +201,7 @@ void remove_name(const fs::path& path) {
   std::error_code ec;
   const fs::file_status s = fs::symlink_status(path, ec);
   if (ec || !fs::exists(s) || fs::is_directory(s)) return;
-  fs::remove(path, ec);
+  io::remove_file(path.string(), ec);
 }
 
 // One wait between two polls of the master.
@@ -635,7 +635,7 @@ void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t k) {
   if (!mine.failed())
     for (const std::string& name : work) remove_name(dir / name);
   // Removes the folder only when nothing else is left in it.
-  fs::remove(dir, ec);
+  io::remove_file(dir.string(), ec);
 }
 
 void MSLAVE_MASTERDELETESLAVEWORKFILES(int32_t k, Status&) { MSLAVE_MASTERDELETESLAVEWORKFILES(k); }

@@ -3,6 +3,8 @@
 // options and these files.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cmdfile/derived_names.h"
 #include "cmdfile/statement_lookups.h"
@@ -207,18 +209,26 @@ bool display_file(Opening& o, Status& st) {
         !run_file_is_free("Display file", s.display.name, FileUse::output, 'v', "KVONDF", st))
       return true;
     int32_t width_used = 0;
-    OPSFPN(unit, staging.empty() ? own : staging, "new", "formatted", s.display_width, width_used,
-           opened, st);
-    if (failed(st)) return true;
-    if (!opened) return fail("E-Display file not opened", st);
-    if (!staging.empty())
-      wait_for_name(WaitingOutput{.unit = unit,
-                                  .role = "Display file",
-                                  .name = std::string(own),
-                                  .group = 'v',
-                                  .noted = false});
+    {
+      // Under a staging name its progress lines wait for its own name.
+      const StagedOpening quiet(!staging.empty());
+      OPSFPN(unit, staging.empty() ? own : staging, "new", "formatted", s.display_width,
+             width_used, opened, st);
+      if (failed(st)) return true;
+      if (!opened) return fail("E-Display file not opened", st);
+      if (!staging.empty()) {
+        std::vector<std::string> echoes = quiet.echoes(kOpenedNewTextFile);
+        echoes.emplace_back("Display file is");
+        wait_for_name(WaitingOutput{.unit = unit,
+                                    .role = "Display file",
+                                    .name = std::string(own),
+                                    .group = 'v',
+                                    .noted = false,
+                                    .echoes = std::move(echoes)});
+      }
+    }
     kvlg1().display_open = true;
-    QXIEFN(0, unit, "Display file is", st);
+    if (staging.empty()) QXIEFN(0, unit, "Display file is", st);
     if (failed(st)) return true;
   } else {
     if (say1(R"( Name of the Display file \n%s)", " ------------------------", 0, st))

@@ -320,6 +320,74 @@ TEST_F(ExtraStatementResults, ANonIntertemporalCopyOfAnIntertemporalSetDropsTheB
   }
 }
 
+// ---- One file named twice ----------------------------------------------------
+
+// One new file named twice, the second time by another spelling of its
+// name ("sub/../", a folder that is a link to ".", an absolute name through
+// a working folder that is such a link), is one file: the run ends as with
+// the "./" spelling, with the headers of both names' writes on it.  So
+// for a file of its own named by two extra files, and for the model's own
+// AGGDATA named again by an extra file.
+TEST_F(ExtraStatementResults, AFileNamedTwiceByAnotherSpellingIsOneFile) {
+  namespace fs = std::filesystem;
+  fs::create_directory(temp_dir() / "sub");
+  fs::create_directory_symlink(".", temp_dir() / "here");
+  const fs::path linked = temp_dir() / "here";  // a working folder reached by a link
+  struct Spelling {
+    const char* what;
+    std::string prefix;  // put before the file's name
+    fs::path folder;     // where the run starts
+  };
+  const std::vector<Spelling> spellings = {
+      {"./", "./", temp_dir()},
+      {"sub/../", "sub/../", temp_dir()},
+      {"a linked folder", "here/", temp_dir()},
+      {"an absolute name through a linked working folder", linked.string() + "/", linked},
+  };
+  struct File {
+    const char* name;
+    std::string statements;  // with <B> for the statement of the second name
+  };
+  const std::vector<File> files = {
+      {"x.har",
+       "xfile (new) A \"x.har\" ;\n<B>"
+       "xwrite EXPTS to file A header \"E\" ;\nxwrite IMPTS to file B header \"I\" ;\n"},
+      {"aggdata.har", "<B>xwrite IMPTS to file B header \"I\" ;\n"},
+  };
+  for (const File& f : files) {
+    int reference_code = -1;
+    std::vector<std::string> reference_headers;
+    for (const Spelling& sp : spellings) {
+      SCOPED_TRACE(std::string(f.name) + " named again through " + sp.what);
+      for (const char* made : {"x.har", "aggdata.har", "weights.har"}) fs::remove(temp_dir() / made);
+      // An extra file's name in its statement has at most 40 characters;
+      // a longer one is given by a "file" statement.
+      const std::string second = sp.prefix + f.name;
+      std::string statements = f.statements;
+      statements.replace(statements.find("<B>"), 3,
+                         second.size() <= 40 ? "xfile (new) B \"" + second + "\" ;\n"
+                                             : "xfile (new) B ;\nfile B = " + second + " ;\n");
+      EXPECT_TRUE(test::copy_generated({"data"}, temp_dir()));
+      std::ofstream(temp_dir() / "run.cmf", std::ios::app) << statements;
+      const test::Outcome o = test::run_program(MORVICK_EXE, {"-cmf", "run.cmf"}, sp.folder);
+      expect_no_internal_error(o);
+      Status st;
+      const std::vector<std::string> headers = headers_of(f.name, st);
+      EXPECT_FALSE(st.failed()) << st;
+      if (sp.prefix == "./") {
+        // The spelling every other must behave as: both writes land.
+        EXPECT_EQ(o.code, 0) << o.out;
+        EXPECT_NE(std::find(headers.begin(), headers.end(), "I"), headers.end()) << o.out;
+        reference_code = o.code;
+        reference_headers = headers;
+        continue;
+      }
+      EXPECT_EQ(o.code, reference_code) << o.out;
+      EXPECT_EQ(headers, reference_headers);
+    }
+  }
+}
+
 // ---- Transfers -------------------------------------------------------------
 
 // The headers beginning with XX describe the file that holds them: a

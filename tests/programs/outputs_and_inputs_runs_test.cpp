@@ -287,7 +287,8 @@ TEST_F(OutputsAndInputs, ScratchAndResultFilesAreCheckedBeforeTheyAreMade) {
 
 // The message names both roles and the file; a LOG named on the command
 // line over an existing file takes that name only when it clashes with
-// nothing, and the run's LOG is then whole.
+// nothing, and the run's LOG is then whole; the line of its opening names
+// it by that name, never by the staging name it was written under.
 TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) {
   const std::vector<std::string> args = prepare(Output::log_key, "detail.har", false);
   const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
@@ -303,10 +304,39 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
       (dir_ / "morvick").string(), prepare(Output::log_key, "run.log", false), dir_);
   EXPECT_EQ(ok.code, 0) << ok.out;
   EXPECT_FALSE(fs::exists(dir_ / "run.log.qxnew"));
+  EXPECT_FALSE(has_part(ok, ".qxnew")) << ok.out;
+  EXPECT_TRUE(has_part(ok, "(Opened new text file '" + (dir_ / "run.log").string() + "'.)"))
+      << ok.out;
   const std::string log = file_text(dir_ / "run.log");
   EXPECT_EQ(log.find("an earlier run"), std::string::npos);
   EXPECT_NE(log.find("(Opening log file 'run.log')"), std::string::npos);
   EXPECT_NE(log.find(" This run ended "), std::string::npos);
+}
+
+// An output named by a symbolic link to a file the run does not read is
+// made as over any existing file: the link is deleted and the run's own
+// file made in its place; the file the link led to keeps its bytes.
+TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAnotherFileReplacesTheLink) {
+  const struct {
+    Output out;
+    const char* what;
+  } cases[] = {{Output::data_file, "a data file"},
+               {Output::log_statement, "a LOG named in the Command file"},
+               {Output::log_key, "a LOG named on the command line"},
+               {Output::display_file, "a Display file"}};
+  const std::string elsewhere = "not a file of the run\n";
+  for (const auto& c : cases) {
+    clean();
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir_ / "elsewhere.txt") << elsewhere;
+    fs::create_symlink("elsewhere.txt", dir_ / "link.out");
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(),
+                                                 prepare(c.out, "link.out", false), dir_);
+    EXPECT_EQ(o.code, 0) << o.out;
+    EXPECT_FALSE(fs::is_symlink(dir_ / "link.out")) << o.out;
+    EXPECT_GT(fs::file_size(dir_ / "link.out"), 0u) << o.out;
+    EXPECT_EQ(file_text(dir_ / "elsewhere.txt"), elsewhere) << o.out;
+  }
 }
 
 // A name given at a prompt for a new file (the file that stores the

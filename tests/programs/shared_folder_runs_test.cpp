@@ -4,7 +4,8 @@
 // (MORVICK_TEST_HOLD naming a FIFO: the run opens it there and reads it to
 // its end), while the test starts second runs beside it, or puts another
 // file in the place of a new data file the first run made; then the first
-// run goes on.
+// run goes on.  A run held at its last writes has an output removed or
+// replaced under it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,13 +34,14 @@ using morvick::test::Outcome;
 namespace shared_folder_runs {
 namespace {
 
-// A run of the program held at the end of its set-up until release().
+// A run of the program held at a point of the program's test hook (the end
+// of its set-up unless another is named) until release().
 class HeldRun {
  public:
   // Starts the program in dir with args; its FIFO and its terminal's copy
   // lie in side, not among the run's files.
   HeldRun(const fs::path& program, const fs::path& dir, const fs::path& side,
-          std::vector<std::string> args)
+          std::vector<std::string> args, const std::string& point = "set-up")
       : fifo_(side / "hold.fifo"), terminal_(side / "terminal.txt") {
     if (::mkfifo(fifo_.c_str(), 0600) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -53,7 +55,7 @@ class HeldRun {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::vector<std::string> settings = {"MORVICK_TEST_HOLD=set-up=" + fifo_.string()};
+    std::vector<std::string> settings = {"MORVICK_TEST_HOLD=" + point + "=" + fifo_.string()};
     for (char** e = environ; *e != nullptr; ++e) settings.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& s : settings) envp.push_back(s.data());
@@ -222,7 +224,7 @@ TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) 
       continue;
     }
     EXPECT_EQ(containing(o, "%% The " + c.file), 1) << o.out;
-    EXPECT_EQ(containing(o, "is in use by another run of this program."), 1) << o.out;
+    EXPECT_EQ(containing(o, "is in use by another run of this program, or another program."), 1) << o.out;
     EXPECT_EQ(containing(o, "(E-File in use by another run)"), 1) << o.out;
     if (c.only_temporary) {
       for (const auto& [name, hash] : after)
@@ -266,6 +268,76 @@ TEST_F(SharedFolderRuns, ANewDataFileReplacedWhileTheRunIsHeldIsNotWrittenInto) 
     EXPECT_EQ(file_text(dir_ / "indicators.har"), input);
     EXPECT_EQ(file_text(dir_ / "aggdata.har"), input);
     fs::remove(dir_ / "aggdata.har");
+    fs::remove(side_ / "hold.fifo");
+  }
+}
+
+// An output removed or replaced while the run still writes it (the run
+// held at its last writes: its data files, Display file and LOG still
+// open): the run ends with exit code 1, naming the file and what happened
+// to it, never as a success, and writes into no file put at its name; when
+// the output is the LOG, the terminal gets the report and the closing
+// lines.  No input changes.
+TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamingIt) {
+  enum class Change { link_to_input, removed, folder_removed };
+  struct Case {
+    const char* what;
+    bool log;  // the LOG, else the new data file AGGDATA
+    Change change;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"data file, a link to an input", false, Change::link_to_input,
+       "has been replaced by a symbolic link since this run made it."},
+      {"data file, removed", false, Change::removed, "has been removed since this run made it."},
+      {"data file, its folder removed", false, Change::folder_removed,
+       "has been removed with its folder since this run made it."},
+      {"LOG, a link to an input", true, Change::link_to_input,
+       "has been replaced by a symbolic link since this run made it."},
+      {"LOG, removed", true, Change::removed, "has been removed since this run made it."},
+      {"LOG, its folder removed", true, Change::folder_removed,
+       "has been removed with its folder since this run made it."},
+  };
+  // The output in a folder of its own, so that removing that folder
+  // removes nothing else of the run.
+  const std::string aggdata = "out/aggdata.har";
+  const std::string log = "out/run.log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "out");
+    clean();
+    fs::create_directory(dir_ / "out");
+    command_file("held.cmf", c.log ? "aggdata.har" : aggdata, "weights.har",
+                 c.log ? log : "run.log");
+    const std::map<std::string, std::size_t> inputs = file_hashes(dir_, "morvick");
+    HeldRun run(dir_ / "morvick", dir_, side_, {"-cmf", "held.cmf"}, "last-writes");
+    ASSERT_TRUE(run.held()) << run.release().out;
+    const fs::path output = dir_ / (c.log ? log : aggdata);
+    ASSERT_TRUE(fs::exists(output));
+    switch (c.change) {
+      case Change::link_to_input:
+        fs::remove(output);
+        fs::create_symlink("../indicators.har", output);
+        break;
+      case Change::removed: fs::remove(output); break;
+      case Change::folder_removed: fs::remove_all(dir_ / "out"); break;
+    }
+    const Outcome o = run.release();
+    EXPECT_EQ(o.code, 1) << o.out;
+    const std::string role =
+        c.log ? "LOG file '" + log + "'" : "new data file with logical name 'AGGDATA' '" + aggdata + "'";
+    EXPECT_EQ(containing(o, "%% The " + role), 1) << o.out;
+    EXPECT_EQ(containing(o, c.says), 1) << o.out;
+    EXPECT_EQ(containing(o, "(The program terminated with an error.)"), 1) << o.out;
+    EXPECT_EQ(containing(o, "completed without error"), 0) << o.out;
+    if (c.log) {
+      EXPECT_EQ(containing(o, "Output has also been written to log file"), 0) << o.out;
+    }
+    const std::map<std::string, std::size_t> after = file_hashes(dir_, "morvick");
+    for (const auto& [name, hash] : inputs) {
+      const auto kept = after.find(name);
+      EXPECT_TRUE(kept != after.end() && kept->second == hash) << name << " changed";
+    }
     fs::remove(side_ / "hold.fifo");
   }
 }

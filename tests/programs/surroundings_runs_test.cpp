@@ -219,8 +219,8 @@ TEST_F(SurroundingsRuns, AByteOrderMarkStartingAnInputFileIsPassedOver) {
 // A LOG named like a data file is refused once the Command file names the
 // data files, and a Display file named like one once they are opened: the
 // refusal reaches the terminal, whatever -lon or -los asked, the file
-// written under a staging name until then is removed, and no closing line
-// names it.
+// written under a staging name until then is removed, and no line names
+// it, neither a progress line of its opening nor a closing line.
 TEST_F(SurroundingsRuns, ARefusedLogOrDisplayFileLeavesNoStagingFile) {
   const std::string cmf = file_text(dir_ / "run.cmf");
   const struct {
@@ -257,12 +257,11 @@ TEST_F(SurroundingsRuns, ARefusedLogOrDisplayFileLeavesNoStagingFile) {
     EXPECT_EQ(e.o.code, 1) << e.o.out;
     EXPECT_TRUE(has_line(e.o, c.status)) << e.o.out;
     EXPECT_TRUE(has_line(e.o, "  (The program terminated with an error.)")) << e.o.out;
-    // The lines from the refusal on name no staging file.
-    const auto report = std::find(e.o.lines.begin(), e.o.lines.end(), c.report);
-    EXPECT_NE(report, e.o.lines.end()) << e.o.out;
-    for (auto l = report; l != e.o.lines.end(); ++l) {
-      EXPECT_EQ(l->find(".qxnew"), std::string::npos) << e.o.out;
-      EXPECT_EQ(l->find("(Display file is"), std::string::npos) << e.o.out;
+    // No line names the staging file or takes it for the Display file.
+    EXPECT_TRUE(has_line(e.o, c.report)) << e.o.out;
+    for (const std::string& l : e.o.lines) {
+      EXPECT_EQ(l.find(".qxnew"), std::string::npos) << e.o.out;
+      EXPECT_EQ(l.find("(Display file is"), std::string::npos) << e.o.out;
     }
     for (const fs::directory_entry& d : fs::directory_iterator(dir_))
       EXPECT_FALSE(d.path().filename().string().starts_with(c.named + ".qxnew")) << d.path();

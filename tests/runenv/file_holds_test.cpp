@@ -7,6 +7,10 @@
 // so the two meet as two processes do.
 #include "runenv/file_holds.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -107,7 +111,7 @@ TEST_F(FileHoldsTest, AnOutputAnotherRunHoldsIsRefusedByTheRoleCheck) {
   FileHolds first = other_run();
 
   const std::vector<std::string> report = {
-      "  %% The LOG file 'run.log'", "   is in use by another run of this program.",
+      "  %% The LOG file 'run.log'", "   is in use by another run of this program, or another program.",
       "  Two runs may not write or delete one file at once:",
       "   rerun when that run has ended, or give this run other names."};
   Status st;
@@ -124,6 +128,54 @@ TEST_F(FileHoldsTest, AnOutputAnotherRunHoldsIsRefusedByTheRoleCheck) {
 
   // Read, not written: the other run's hold is no matter.
   EXPECT_TRUE(run_file_is_free("Command file", log.string(), FileUse::input, 'c', "KVRCMF", st));
+}
+
+// A read lock on the folder taken by another program (here a process
+// that locks the whole folder as a backup tool might) refuses the names of
+// that folder as another run's holds do, and the report says that it may
+// be another program.
+TEST_F(FileHoldsTest, AFolderAnotherProgramLocksIsRefusedNamingEitherKind) {
+  test::InTempDir here(temp_dir());
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
+    struct flock whole {};
+    whole.l_type = F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    const bool locked = folder >= 0 && ::fcntl(folder, F_SETLK, &whole) == 0;
+    const char said = locked ? 'y' : 'n';
+    (void)!::write(ready[1], &said, 1);
+    char c = 0;
+    while (::read(done[0], &c, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char said = 'n';
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  EXPECT_EQ(said, 'y');
+
+  Status st;
+  EXPECT_FALSE(run_file_is_free("Display file", "run.dis", FileUse::output, 'v', "KVONDF", st));
+  EXPECT_EQ(st, "E-File in use by another run");
+  EXPECT_TRUE(has_block(terminal_lines(),
+                        {"  %% The Display file 'run.dis'",
+                         "   is in use by another run of this program, or another program."}))
+      << terminal_text();
+
+  ::close(done[1]);
+  ::close(ready[0]);
+  ASSERT_EQ(::waitpid(other, nullptr, 0), other);
+  // Once the other program has let go, the name is this run's.
+  file_holds() = FileHolds{};
+  EXPECT_EQ(hold_file_name("run.dis"), NameHold::held);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that file: another file put in its place (moved there, a link to another
 // file) is neither opened, emptied nor deleted.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,8 @@ TEST_F(MadeFilesTest, AFileInThePlaceOfOneMadeIsNotOpenedAgain) {
 
 // A unit that deletes its file when it closes leaves alone another file
 // that has taken the name meanwhile; a file the run made and then deleted
-// is no longer held to, and a file renamed by the run is held to under its
-// new name.
+// is no longer taken for its own, and a file renamed by the run (on its
+// unit or by name) is its own under its new name.
 TEST_F(MadeFilesTest, DeletingAndRenamingFollowTheFileTheRunMade) {
   const fs::path dir = temp_dir();
   const fs::path name = dir / "run.exs";
@@ -131,19 +132,123 @@ TEST_F(MadeFilesTest, DeletingAndRenamingFollowTheFileTheRunMade) {
   EXPECT_EQ(io::open(kMadeUnit, name.string(), made_request(io::OpenStatus::old_file)), 0);
   ASSERT_EQ(io::close(kMadeUnit), 0);
 
+  // Renamed on its unit (a LOG from its staging name) or by name (a
+  // servant's marker from its ".part" name): another file moved over the
+  // new name is not the made file; a file at the old name is no longer
+  // taken for it.
+  const auto expect_renamed = [&](const fs::path& from, const fs::path& to) {
+    write_file(dir / "moved", "another program's");
+    fs::rename(dir / "moved", to);
+    EXPECT_EQ(io::open(kMadeUnit, to.string(), made_request(io::OpenStatus::old_file)),
+              io::kNotTheFileMade);
+    write_file(from, "a name taken by another");
+    EXPECT_EQ(io::open(kMadeUnit, from.string(), made_request(io::OpenStatus::old_file)), 0);
+    ASSERT_EQ(io::close(kMadeUnit), 0);
+  };
   const fs::path staging = dir / "run.log.qxnew";
   const fs::path log = dir / "run.log";
   ASSERT_EQ(io::open(kMadeUnit, staging.string(), made_request(io::OpenStatus::new_file)), 0);
   ASSERT_EQ(io::rename_connected(kMadeUnit, log.string()), 0);
   ASSERT_EQ(io::close(kMadeUnit), 0);
-  fs::remove(log);
-  write_file(dir / "moved.log", "another log");
-  fs::rename(dir / "moved.log", log);
-  EXPECT_EQ(io::open(kMadeUnit, log.string(), made_request(io::OpenStatus::old_file)),
-            io::kNotTheFileMade);
-  write_file(staging, "a staging name taken by another");
-  EXPECT_EQ(io::open(kMadeUnit, staging.string(), made_request(io::OpenStatus::old_file)), 0);
+  expect_renamed(staging, log);
+
+  const fs::path part = dir / "finished.part";
+  const fs::path marker = dir / "finished";
+  make_file(part);
+  std::error_code ec;
+  io::rename_file(part.string(), marker.string(), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  expect_renamed(part, marker);
+}
+
+// A file made under one spelling of its name is the made file under every
+// other ("./", "sub/../", a folder that is a link to ".", a name through
+// a link to the folder): a file moved over it is refused under
+// each, a close that deletes under one forgets it under all, so the name
+// is free for a file made later.  A link as the last component is a name of
+// its own.
+TEST_F(MadeFilesTest, AMadeFileIsOneNameUnderEverySpelling) {
+  const fs::path dir = temp_dir();
+  fs::create_directory(dir / "sub");
+  fs::create_directory_symlink(".", dir / "here");
+  fs::create_directory_symlink(dir, dir / "linked");
+  const fs::path made = dir / "x.har";
+  const std::vector<std::string> spellings = {
+      (dir / "." / "x.har").string(), (dir / "sub" / ".." / "x.har").string(),
+      (dir / "here" / "x.har").string(), (dir / "linked" / "x.har").string()};
+  for (const std::string& other : spellings) {
+    SCOPED_TRACE(other);
+    fs::remove(made);
+    make_file(made);
+    write_file(dir / "moved.har", "another program's");
+    fs::rename(dir / "moved.har", made);
+    EXPECT_EQ(io::open(kMadeUnit, other, made_request(io::OpenStatus::old_file)),
+              io::kNotTheFileMade);
+    fs::remove(made);
+    make_file(other);
+    ASSERT_EQ(io::open(kMadeUnit, made.string(), made_request(io::OpenStatus::old_file)), 0);
+    ASSERT_EQ(io::close(kMadeUnit, io::Disposition::remove), 0);
+    write_file(made, "made later by another program");
+    EXPECT_EQ(io::open(kMadeUnit, other, made_request(io::OpenStatus::old_file)), 0);
+    ASSERT_EQ(io::close(kMadeUnit), 0);
+  }
+  // A link named "y.har" to the made file is a name the run did not make.
+  fs::remove(made);
+  make_file(made);
+  fs::create_symlink("x.har", dir / "y.har");
+  write_file(dir / "moved.har", "another program's");
+  fs::rename(dir / "moved.har", made);
+  EXPECT_EQ(io::open(kMadeUnit, (dir / "y.har").string(), made_request(io::OpenStatus::old_file)),
+            0);
   ASSERT_EQ(io::close(kMadeUnit), 0);
+}
+
+// What the name of a made file holds at the end of a run: the file, or
+// what happened to it; a name the run never made, or made and removed
+// itself, is none of its own.
+TEST_F(MadeFilesTest, TheNameOfAMadeFileTellsWhatHappenedToIt) {
+  const fs::path dir = temp_dir();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    io::MadeName expected;
+  };
+  const std::vector<Case> cases = {
+      {"left alone", [](const fs::path&) {}, io::MadeName::in_place},
+      {"removed", [](const fs::path& p) { fs::remove(p); }, io::MadeName::removed},
+      {"its folder removed", [](const fs::path& p) { fs::remove_all(p.parent_path()); },
+       io::MadeName::folder_removed},
+      {"a link put there",
+       [&](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink(dir / "input", p);
+       },
+       io::MadeName::replaced_by_link},
+      {"another file moved there",
+       [&](const fs::path& p) {
+         write_file(dir / "moved", "another program's");
+         fs::rename(dir / "moved", p);
+       },
+       io::MadeName::replaced},
+  };
+  write_file(dir / "input", "an input");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path made = dir / "out" / "aggdata.har";
+    fs::create_directories(made.parent_path());
+    make_file(made);
+    c.change(made);
+    EXPECT_EQ(io::made_file_at(made.string()), c.expected);
+    EXPECT_EQ(read_file(dir / "input"), "an input");
+    fs::remove_all(dir / "out");
+  }
+  EXPECT_EQ(io::made_file_at((dir / "input").string()), io::MadeName::not_made);
+  make_file(dir / "gone.har");
+  ASSERT_EQ(io::open(kMadeUnit, (dir / "gone.har").string(),
+                     made_request(io::OpenStatus::old_file)),
+            0);
+  ASSERT_EQ(io::close(kMadeUnit, io::Disposition::remove), 0);
+  EXPECT_EQ(io::made_file_at((dir / "gone.har").string()), io::MadeName::not_made);
 }
 
 // The opener by name gives up at once on a file put in the place of one
