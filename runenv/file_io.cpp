@@ -1229,9 +1229,10 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   const std::string name(path);
   const std::string full = absolute_name(name);
   // A file whose full name is longer than the system takes could be made
-  // under a short name but never found, removed or renamed again by its
-  // full one: it is not opened.
-  if (full.size() >= PATH_MAX) return ENAMETOOLONG;
+  // or changed under a short name but never found, removed or renamed again
+  // by its full one: it is not opened for writing.  A file only read is
+  // never looked for by its full name again.
+  if (how.action != Action::read && full.size() >= PATH_MAX) return ENAMETOOLONG;
   MadeFiles& made = made_files();
   struct stat sb {};
   // Emptying a name the run made must not empty another file found there:

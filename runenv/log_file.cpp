@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runenv/clocks.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
@@ -191,20 +193,28 @@ void QXTLOG(std::string_view identity, Status& st) {
   std::string name(30, ' ');
   bool opened = false;
   bool taken = false;
+  // Names found taken: not chosen again.
+  std::vector<std::string> passed;
   for (int attempt = 1; attempt <= kTemporaryLogTries && !opened; ++attempt) {
     const std::string previous = name;
-    QXTMN2(log_suffix, previous, name, st);
+    QXTMN2(log_suffix, previous, passed, name, st);
     if (trace_failed(st, "QXTLOG")) return;
     // A name that holds something already (a folder, a link: no file, or
-    // the name would not have been chosen) is taken.
-    taken = something_at(sig(name));
+    // the name would not have been chosen) is taken.  So is one another
+    // run holds, chosen for its own temporary LOG: opening it would delete
+    // that run's LOG, made or about to be made.
+    taken = something_at(sig(name)) || hold_file_name(name) == NameHold::other_run;
+    if (taken) {
+      passed.push_back(name);
+      continue;
+    }
     int32_t width_used = 0;
     OPSEQ2(unit, name, "nwk", "formatted", 0, width_used, opened, st);
     if (trace_failed(st, "QXTLOG")) return;
     // Another name helps only where this one was taken; a free name that
     // fails has met a refusal of the disk (full, over a size limit) or of
     // the system, which any other name meets as well.
-    if (!opened && !taken) break;
+    if (!opened) break;
   }
   if (!opened) {
     temporary_log_not_made(folder, sig(name), taken);

@@ -13,9 +13,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runenv/clocks.h"
+#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
 #include "runenv/os_services.h"
@@ -127,6 +129,23 @@ TEST_F(LogFileTest, TemporaryLogTakesTheNextFreeName) {
   const int32_t unit = temporary_log();
   EXPECT_EQ(flushed(unit, "qxxx2.log"), kHeading);
   EXPECT_EQ(log_file_text(temp_dir() / "qxxx1.log"), "someone else's\n");
+}
+
+// Names another run of the program holds for its own temporary LOG (made
+// and since moved into its LOG, or chosen and about to be made) are passed
+// over without being opened, which would delete that run's LOG, and
+// without being chosen again: the first name neither taken nor held is
+// used, and the other run's names are left alone.
+TEST_F(LogFileTest, TemporaryLogPassesNamesAnotherRunHolds) {
+  ASSERT_EQ(hold_file_name((temp_dir() / "qxxx1.log").string()), NameHold::held);
+  ASSERT_EQ(hold_file_name((temp_dir() / "qxxx2.log").string()), NameHold::held);
+  FileHolds other_run = std::exchange(file_holds(), FileHolds{});
+  pause_count() = PauseCount{};
+  const int32_t unit = temporary_log();
+  EXPECT_EQ(flushed(unit, "qxxx3.log"), kHeading);
+  EXPECT_FALSE(fs::exists(temp_dir() / "qxxx1.log"));
+  EXPECT_FALSE(fs::exists(temp_dir() / "qxxx2.log"));
+  EXPECT_EQ(pause_count().pauses, 0);
 }
 
 // Another name is tried only where the last one is taken: a folder of the
