@@ -76,6 +76,8 @@ class Reader {
   bool put(std::string_view text);
   bool end_statement();
   bool statement_error(std::string_view message, std::string_view w);
+  bool unmatched_quote(std::string_view text, int32_t position);
+  bool pass_over_statement();
   bool control_z_report(int32_t position, int64_t line_number);
   bool too_long(std::string_view text);
 
@@ -305,12 +307,11 @@ bool Reader::words(std::string_view text) {
   int32_t pos = 1;
   bool rest_taken = false;  // a "..." of a verbal statement took words on this line
   for (;;) {
-    bool found = false;
     int32_t first = 0;
     int32_t last = 0;
-    QXGNW3(text, pos, true, "=;", true, found, first, last, st_);
-    if (failed()) return false;
-    if (!found) break;
+    const WordFound found = find_word(text, pos, true, "=;", true, first, last);
+    if (found == WordFound::unmatched_quote) return unmatched_quote(text, first);
+    if (found == WordFound::none) break;
     pos = last + 1;
     if (!word(text.substr(static_cast<std::size_t>(first - 1),
                           static_cast<std::size_t>(last - first + 1)),
@@ -412,11 +413,29 @@ bool Reader::end_statement() {
 }
 
 bool Reader::statement_error(std::string_view message, std::string_view w) {
-  all_correct_ = false;
   if (filling_) {
     QXTO2(R"( \%\% %t '%t')", R"(\x)", message, w, 0, 0, st_);
     if (failed()) return false;
   }
+  return pass_over_statement();
+}
+
+// A double quote with no closing quote on its line: the rest of the line
+// would be lost, and the statement read on with another meaning (a name cut
+// short, a later line's words taken for the lost ones), so it is an error
+// of the file, reported as the word reader reports it, once (in the filling
+// pass; the sizing pass reads the same text).  The rest of the line goes
+// with the statement passed over.
+bool Reader::unmatched_quote(std::string_view text, int32_t position) {
+  if (filling_) {
+    report_unmatched_quote(text, position, st_);
+    if (failed()) return false;
+  }
+  return pass_over_statement();
+}
+
+bool Reader::pass_over_statement() {
+  all_correct_ = false;
   skipping_ = true;
   verbal_ = false;
   return true;

@@ -414,10 +414,8 @@ void QXPCML(std::string_view program_kind, Status& st) {
   CommandLineReader(program_kind, st).run();
 }
 
-void QXGNW3(std::string_view line, int32_t pos, bool use_separators,
-            std::string_view separators, bool quotes, bool& found, int32_t& first,
-            int32_t& last, Status& st) {
-  found = false;
+WordFound find_word(std::string_view line, int32_t pos, bool use_separators,
+                    std::string_view separators, bool quotes, int32_t& first, int32_t& last) {
   // Called for every word of a Command file: the tab code is the constant
   // of the basic facts, and separators are tested without a search call.
   constexpr char tab = '\t';
@@ -430,30 +428,18 @@ void QXGNW3(std::string_view line, int32_t pos, bool use_separators,
   const int32_t n = static_cast<int32_t>(line.size());
   int32_t i = pos < 1 ? 1 : pos;
   while (i <= n && is_space(line[static_cast<std::size_t>(i - 1)], tab)) ++i;
-  if (i > n) return;
+  if (i > n) return WordFound::none;
+  first = i;
   const char c = line[static_cast<std::size_t>(i - 1)];
   if (separator(c)) {
-    found = true;
-    first = last = i;
-    return;
+    last = i;
+    return WordFound::word;
   }
   if (quotes && c == '"') {
     const std::size_t close = line.find('"', static_cast<std::size_t>(i));
-    if (close == std::string_view::npos) {
-      std::string marker(static_cast<std::size_t>(i - 1), ' ');
-      marker += '?';
-      QXTO1(R"(\n%t)", line, 0, st);
-      if (trace_failed(st, "QXGNW3")) return;
-      QXTO1(R"(\n%t)", marker, 0, st);
-      if (trace_failed(st, "QXGNW3")) return;
-      QXTO1(R"(\n \%\% No matching quote for quote in position %i.)", "", i, st);
-      trace_failed(st, "QXGNW3");
-      return;
-    }
-    found = true;
-    first = i;
+    if (close == std::string_view::npos) return WordFound::unmatched_quote;
     last = static_cast<int32_t>(close + 1);
-    return;
+    return WordFound::word;
   }
   int32_t j = i;
   while (j < n) {
@@ -461,9 +447,34 @@ void QXGNW3(std::string_view line, int32_t pos, bool use_separators,
     if (is_space(d, tab) || separator(d)) break;
     ++j;
   }
-  found = true;
-  first = i;
   last = j;
+  return WordFound::word;
+}
+
+void report_unmatched_quote(std::string_view line, int32_t position, Status& st) {
+  std::string marker(static_cast<std::size_t>(position > 1 ? position - 1 : 0), ' ');
+  marker += '?';
+  QXTO1(R"(\n%t)", line, 0, st);
+  if (st.failed()) return;
+  QXTO1(R"(\n%t)", marker, 0, st);
+  if (st.failed()) return;
+  QXTO1(R"(\n \%\% No matching quote for quote in position %i.)", "", position, st);
+}
+
+void QXGNW3(std::string_view line, int32_t pos, bool use_separators,
+            std::string_view separators, bool quotes, bool& found, int32_t& first,
+            int32_t& last, Status& st) {
+  int32_t from = 0;
+  int32_t to = 0;
+  const WordFound w = find_word(line, pos, use_separators, separators, quotes, from, to);
+  found = w == WordFound::word;
+  if (found) {
+    first = from;
+    last = to;
+  } else if (w == WordFound::unmatched_quote) {
+    report_unmatched_quote(line, from, st);
+    trace_failed(st, "QXGNW3");
+  }
 }
 
 }  // namespace morvick

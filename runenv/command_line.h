@@ -39,11 +39,28 @@ void QXCML(std::string& line);
 // word ("KVPROG", "ZANTEX", "PELUN" allow -cmf).
 void QXPCML(std::string_view program_kind, Status& st);
 
-// The next word of line from position pos: blanks and tabs separate; with
-// use_separators each character of separators is a word of its own; with
-// quotes a word that begins with a double quote runs to the next one, both
-// included (no closing quote: a report and no word).  first and last are
-// 1-based.
+// What find_word found from a position: no word (only blanks and tabs
+// remain), a word, or a word that begins with a double quote that has no
+// closing quote on the line.
+enum class WordFound { none, word, unmatched_quote };
+
+// Where the next word of line from position pos lies, without a message:
+// blanks and tabs separate; with use_separators each character of
+// separators is a word of its own; with quotes a word that begins with a
+// double quote runs to the next one, both included.  first and last are
+// 1-based and set for a word; for an unmatched quote first is the quote's
+// position.
+WordFound find_word(std::string_view line, int32_t pos, bool use_separators,
+                    std::string_view separators, bool quotes, int32_t& first, int32_t& last);
+
+// The report of a double quote at position (1-based) with no closing quote
+// on line: the line, a "?" under the quote, and " %% No matching quote for
+// quote in position <position>.".
+void report_unmatched_quote(std::string_view line, int32_t position, Status& st);
+
+// The next word of line from position pos, as find_word finds it; an
+// unmatched quote is reported (report_unmatched_quote) and gives no word,
+// the status staying blank.
 void QXGNW3(std::string_view line, int32_t pos, bool use_separators,
             std::string_view separators, bool quotes, bool& found, int32_t& first,
             int32_t& last, Status& st);

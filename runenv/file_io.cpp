@@ -1222,6 +1222,11 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   if (how.no_follow) flags |= O_NOFOLLOW;
   const std::string name(path);
   const std::string full = absolute_name(name);
+  // A file whose full name is longer than the system takes could be made
+  // or changed under a short name but never found, removed or renamed again
+  // by its full one: it is not opened for writing.  A file only read is
+  // never looked for by its full name again.
+  if (how.action != Action::read && full.size() >= PATH_MAX) return ENAMETOOLONG;
   MadeFiles& made = made_files();
   const bool makes = how.status != OpenStatus::old_file;
   // The name's key, where the register is to be asked or told.

@@ -130,7 +130,8 @@ enum class Disposition { keep, remove };
 // until the process removes it: a later open of that name that finds
 // another file there (one moved into its place, a link to another file)
 // connects nothing and fails with kNotTheFileMade, and replace_file
-// empties nothing then.
+// empties nothing then.  A name whose full name is longer than the system
+// takes (PATH_MAX) is refused with ENAMETOOLONG before anything is made.
 int32_t open(int32_t unit, std::string_view path, const OpenRequest& how);
 // Writes what is buffered, closes, and removes the file for
 // Disposition::remove, unless another file has taken its name since it was

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runenv/clocks.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
+#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
@@ -125,19 +127,42 @@ void temporary_log_refused_by_folder(const std::string& folder, int32_t why) {
           R"(\n  \b'%t'\b has been removed.)", shown, "", 0, 0, said);
     return;
   }
+  if (why == ENAMETOOLONG) {
+    QXTO2(R"(\n \%\% Unable to create the temporary LOG file: the name of the current)",
+          R"(\n  folder is too long for the names of the files in it.)", "", "", 0, 0, said);
+    if (!folder.empty()) QXTO1(R"(\n  The current folder is \b'%t'.)", folder, 0, said);
+    QXTIOS(why);
+    return;
+  }
   QXTO2(R"(\n \%\% Unable to create the temporary LOG file: no file can be made in)",
         R"(\n  the current folder \b'%t'.)", shown, "", 0, 0, said);
   QXTIOS(why);
 }
 
-// The temporary LOG could not be made: its name and, when known, the
-// system's reason, on the terminal (no LOG is open yet).
-void temporary_log_not_made(std::string_view name) {
-  const OSEQ& o = oseq();
+// Whether anything (a file, a folder, a link) has the name.
+bool something_at(std::string_view name) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(std::string(name), ec));
+}
+
+// The temporary LOG could not be made in the folder, on the terminal (no
+// LOG is open yet).  Where every name tried was taken, that; otherwise the
+// system's reason, when known.  A file the last try made before it failed
+// is removed, or named with the reason why it stays.
+void temporary_log_not_made(const std::string& folder, std::string_view name, bool taken) {
   Status said;
-  QXTO1(R"(\n \%\% Unable to create the temporary LOG file '%t' in the current folder.)",
-        sig(name), 0, said);
+  const std::string shown = folder.empty() ? std::string("(unknown)") : folder;
+  QXTO2(R"(\n \%\% Unable to create the temporary LOG file in the current folder)",
+        taken ? R"(\n  \b'%t':\b each name tried is taken.)" : R"(\n  \b'%t'.)", shown, "", 0,
+        0, said);
+  if (taken) return;
+  const OSEQ& o = oseq();
   if (o.iostat_known != 0) QXTIOS(o.iostat);
+  if (!something_at(name)) return;
+  std::error_code ec;
+  if (io::remove_file(name, ec) && !something_at(name)) return;
+  QXTO1(R"(\n \%\% The file '%t' made while trying could not be removed.)", name, 0, said);
+  if (ec) QXTIOS(ec.value());
 }
 
 }  // namespace
@@ -153,10 +178,12 @@ void QXTLOG(std::string_view identity, Status& st) {
   const std::string_view log_suffix =
       std::string_view(suffix).substr(0, static_cast<std::size_t>(suffix_length));
 
-  // A folder that is gone, or that takes no new file, is refused before
-  // any name is tried: every name would fail alike.
+  // A folder that is gone, that takes no new file, or whose files cannot
+  // be named, is refused before any name is tried: every name would fail
+  // alike.  The longest name tried is the stem's five characters and the
+  // suffix.
   std::string folder;
-  if (const int32_t why = current_folder_takes_files(folder)) {
+  if (const int32_t why = current_folder_takes_files(folder, 5 + log_suffix.size())) {
     temporary_log_refused_by_folder(folder, why);
     return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
   }
@@ -165,23 +192,32 @@ void QXTLOG(std::string_view identity, Status& st) {
   QXSEFO(false);
   std::string name(30, ' ');
   bool opened = false;
+  bool taken = false;
+  // Names found taken: not chosen again.
+  std::vector<std::string> passed;
   for (int attempt = 1; attempt <= kTemporaryLogTries && !opened; ++attempt) {
     const std::string previous = name;
-    QXTMN2(log_suffix, previous, name, st);
+    QXTMN2(log_suffix, previous, passed, name, st);
     if (trace_failed(st, "QXTLOG")) return;
+    // A name that holds something already (a folder, a link: no file, or
+    // the name would not have been chosen) is taken.  So is one another
+    // run holds, chosen for its own temporary LOG: opening it would delete
+    // that run's LOG, made or about to be made.
+    taken = something_at(sig(name)) || hold_file_name(name) == NameHold::other_run;
+    if (taken) {
+      passed.push_back(name);
+      continue;
+    }
     int32_t width_used = 0;
     OPSEQ2(unit, name, "nwk", "formatted", 0, width_used, opened, st);
     if (trace_failed(st, "QXTLOG")) return;
-    // Another name helps only where this one is taken (by a folder, a
-    // link, or a file that could not be replaced); a refusal of the disk
-    // (full, over a size limit) or of the system meets any other name as
-    // well.
-    std::error_code ec;
-    if (!opened && !std::filesystem::exists(std::filesystem::symlink_status(sig(name), ec)))
-      break;
+    // Another name helps only where this one was taken; a free name that
+    // fails has met a refusal of the disk (full, over a size limit) or of
+    // the system, which any other name meets as well.
+    if (!opened) break;
   }
   if (!opened) {
-    temporary_log_not_made(name);
+    temporary_log_not_made(folder, sig(name), taken);
     return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
   }
   QXSEFO(true);

@@ -127,14 +127,18 @@ void open_closed_standard_streams() {
   }
 }
 
-int32_t current_folder_takes_files(std::string& folder) {
+int32_t current_folder_takes_files(std::string& folder, std::size_t name_length) {
   folder.clear();
   char buf[PATH_MAX + 1];
   bool removed = false;
+  bool unnamed = false;
   if (::getcwd(buf, sizeof buf) != nullptr) {
     folder = buf;
   } else {
     removed = errno == ENOENT;
+    // A folder nested so deep that its name is longer than the system
+    // takes in a call.
+    unnamed = errno == ENAMETOOLONG || errno == ERANGE;
     // A removed folder has no path of its own any more; the system still
     // tells the one it had, marked " (deleted)".
     const ssize_t n = ::readlink("/proc/self/cwd", buf, sizeof buf - 1);
@@ -147,6 +151,11 @@ int32_t current_folder_takes_files(std::string& folder) {
   struct stat sb {};
   if (::stat(".", &sb) != 0) return errno > 0 ? errno : ENOENT;
   if (removed || sb.st_nlink == 0) return ENOENT;
+  // The run names each of its files by its full name, the folder's name
+  // and the file's: where that is longer than the system takes, a file can
+  // be made under its short name but never found, removed or renamed again
+  // by its full one.
+  if (unnamed || folder.size() + 1 + name_length >= PATH_MAX) return ENAMETOOLONG;
   if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno > 0 ? errno : EACCES;
   return 0;
 }

@@ -43,12 +43,15 @@ inline PauseCount& pause_count() { return ctx().part<PauseCount>(); }
 // opened.
 void open_closed_standard_streams();
 
-// Whether a new file can be made in the current folder: 0 when it can,
-// else why not, as an error number: ENOENT when the folder has been
-// removed, or the system's answer for a folder one may not write into
-// (EACCES, EROFS).  folder gets the folder's path as far as it is known
-// (empty when it is not).
-int32_t current_folder_takes_files(std::string& folder);
+// Whether a new file whose name has name_length characters can be made in
+// the current folder and named by its full name: 0 when it can, else why
+// not, as an error number: ENOENT when the folder has been removed,
+// ENAMETOOLONG when the folder's name cannot be formed or leaves no room
+// for the file's within the system's limit on a name (PATH_MAX), or the
+// system's answer for a folder one may not write into (EACCES, EROFS).
+// folder gets the folder's path as far as it is known (empty when it is
+// not).
+int32_t current_folder_takes_files(std::string& folder, std::size_t name_length);
 
 // Test hook: when the environment variable MORVICK_TEST_HOLD is
 // "<point>=<path>" and point is the one named, the run opens the FIFO at

@@ -249,6 +249,24 @@ TEST_F(CommandFileTest, StatementErrorsAreReportedOneByOne) {
        {"%% Last command not complete 'x'"}},
       {"end of file while passing over a bad statement adds nothing", {"bogus = 1"},
        {"%% Unknown keyword 'bogus'"}},
+      // A double quote with no closing quote on its line: the word reader's
+      // report (once: the sizing pass is silent), the statement passed
+      // over up to its ";", whatever line that is on, and reading goes on.
+      {"a name whose closing quote is on the next line",
+       {"file AGGDATA = \"new", "line.har\" ;"},
+       {"%% No matching quote for quote in position 16."}},
+      {"an unclosed quote hides the ; after it on its line",
+       {"file input = \"abc ; model = m ;", "\"abc.har\" ;", "bogus ;"},
+       {"%% No matching quote for quote in position 14.", "%% Unknown keyword 'bogus'"}},
+      {"an unclosed quote as the first word", {"\"CPU = yes ;", "; CPU = yes ;"},
+       {"%% No matching quote for quote in position 1."}},
+      {"an unclosed quote while passing over a bad statement",
+       {"bogus \"a", "\" ;", "CPU = yes ;"},
+       {"%% Unknown keyword 'bogus'", "%% No matching quote for quote in position 7.",
+        "%% No matching quote for quote in position 1."}},
+      {"on the first line of a description, whose words are split",
+       {"verbal description = a \"b", "c ;"},
+       {"%% No matching quote for quote in position 24."}},
       {"one report per bad word, reading goes on",
        {"bogus ;", "CPU = perhaps ;", "model = m ;", "e ;"},
        {"%% Unknown keyword 'bogus'", "%% Unexpected input 'perhaps'",
@@ -372,15 +390,6 @@ TEST_F(CommandFileTest, ReadErrorOnTheUnit) {
   EXPECT_EQ(out[0], "   **STOP since error during read from unit number " + std::to_string(unit) + ".");
   EXPECT_EQ(out[1], "      (IOSTAT value is 2006.)");
   EXPECT_FALSE(internal_error());
-}
-
-TEST_F(CommandFileTest, UnclosedQuoteInBothPasses) {
-  const Status st = read_lines({"file input = \"abc ; model = m ;", "\"abc.har\" ;"});
-  ASSERT_TRUE(st.blank()) << st;
-  EXPECT_EQ(statements(), (std::vector<std::string>{"file input = \"abc.har\" ;"}));
-  const std::string report = "  %% No matching quote for quote in position 14.";
-  EXPECT_TRUE(has_line(sizing_lines, report));
-  EXPECT_TRUE(has_line(terminal_lines(), report));
 }
 
 // ---- Both passes see one text ---------------------------------------------

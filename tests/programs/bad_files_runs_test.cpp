@@ -429,8 +429,9 @@ TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
       return l.ends_with(" File too large") && l.find_first_not_of(' ') == l.size() - 14;
     });
     ASSERT_NE(failure, o.lines.end()) << o.out;
-    const std::string named = c.file.empty() ? "%% Unable to create the temporary LOG file '"
-                                             : (dir_ / c.file).string();
+    const std::string named =
+        c.file.empty() ? "%% Unable to create the temporary LOG file in the current folder"
+                       : (dir_ / c.file).string();
     EXPECT_TRUE(std::any_of(failure - std::min<std::ptrdiff_t>(8, failure - o.lines.begin()),
                             failure,
                             [&](const std::string& l) { return l.find(named) != l.npos; }))
@@ -606,7 +607,8 @@ TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
   std::uintmax_t pages = 0;
   for (const std::string& f : kInputs) pages += (fs::file_size(dir_ / f) + 4095) / 4096;
   const auto names_a_file = [&](const std::string& l) {
-    if (l.find(disk.string() + "/") != l.npos || l.find("temporary LOG file '") != l.npos ||
+    if (l.find(disk.string() + "/") != l.npos ||
+        l.find("temporary LOG file in the current folder") != l.npos ||
         l.find("UNABLE TO CREATE NEW FILE '") != l.npos)
       return true;
     return std::any_of(kOutputs.begin(), kOutputs.end(),

@@ -136,6 +136,57 @@ TEST_F(OptionRuns, CommandLinesTheOptionsRefuse) {
   EXPECT_NE(o.out.find("E-Log command invalid"), std::string::npos) << o.out;
 }
 
+// A double quote with no closing quote on its line is an error of the
+// Command file, whatever the statement: the word reader's report, once, the
+// file's error summary, exit 1, and no data file read, made or changed
+// (no AGGDATA under the name the next line would have ended, 'line.har"').
+TEST_F(OptionRuns, AnUnclosedQuoteIsAnErrorOfTheCommandFile) {
+  const std::string aggdata = "file AGGDATA = aggdata.har ;\n";
+  ASSERT_NE(example_.find(aggdata), std::string::npos);
+  const struct {
+    std::string what;
+    std::string replaced;  // the example's statement replaced
+    std::string by;
+    std::string report;
+  } cases[] = {
+      {"a data file's name", aggdata, "file AGGDATA = \"new\nline.har\" ;\n",
+       "  %% No matching quote for quote in position 16."},
+      {"an option statement", "log file = run.log ;\n", "log file = \"run.log ;\n",
+       "  %% No matching quote for quote in position 12."},
+      {"an extra statement", aggdata, aggdata + "xfile (new) XOUT \"x.har\n;\n",
+       "  %% No matching quote for quote in position 18."},
+  };
+  const std::vector<std::string> inputs = {"detail.har", "indicators.har", "aggmap.har"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = example_;
+    text.replace(text.find(c.replaced), c.replaced.size(), c.by);
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << text;
+    std::vector<std::string> before;
+    for (const std::string& f : inputs) before.push_back(morvick::test::file_text(dir_ / f));
+    std::vector<std::string> names_before;
+    for (const auto& e : fs::directory_iterator(dir_))
+      names_before.push_back(e.path().filename().string());
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "run.cmf"},
+                                                 dir_);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(std::count(o.lines.begin(), o.lines.end(), c.report), 1) << o.out;
+    EXPECT_TRUE(has(o, "  There is at least one error in your Command file.")) << o.out;
+    EXPECT_TRUE(has(o, "   (E-Error in command file input)")) << o.out;
+    EXPECT_TRUE(has(o, "  (The program terminated with an error.)")) << o.out;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      EXPECT_EQ(morvick::test::file_text(dir_ / inputs[i]), before[i]) << inputs[i];
+    // Nothing new but the temporary LOG, kept as the run's LOG.
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string n = e.path().filename().string();
+      if (std::find(names_before.begin(), names_before.end(), n) != names_before.end()) continue;
+      EXPECT_EQ(n, "qxxx1.log") << o.out;
+      fs::remove(e.path());
+    }
+  }
+}
+
 TEST_F(OptionRuns, TheMenuAnsweredFromAStoredInputFile) {
   std::ofstream(dir_ / "menu.sti") << "nds\ncmf\nrun.cmf\n";
   const Outcome o = run_with("log file = run.log ;\n", "", {"-sti", "menu.sti"});

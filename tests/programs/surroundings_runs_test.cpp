@@ -1,9 +1,10 @@
 // Runs started in surroundings a user does not see, on morvick-gen's files
 // beside a copy of the program: a standard stream closed by the shell
-// ("<&-", ">&-", "2>&-"), a current folder removed before the start, input
-// files saved by an editor with a UTF-8 byte-order mark, and a LOG or
-// Display file named like a data file, refused, which must leave no file
-// under a staging name and reach the terminal.
+// ("<&-", ">&-", "2>&-"), a current folder removed before the start or
+// nested too deep for the names of its files, input files saved by an
+// editor with a UTF-8 byte-order mark, and a LOG or Display file named like
+// a data file, refused, which must leave no file under a staging name and
+// reach the terminal.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@
 
 #include "tests/programs/bounded_runs.h"
 #include "tests/programs/generated_folder.h"
+#include "tests/support/nested_folders.h"
 
 namespace fs = std::filesystem;
 using morvick::test::content_hash;
@@ -38,6 +41,7 @@ struct Start {
   int closed = -1;             // the standard descriptor the run starts without
   bool held_input = false;     // standard input a pipe the test holds open
   bool folder_removed = false; // started in a folder removed just before
+  const morvick::test::NestedFolders* nested = nullptr;  // started in its deepest folder
 };
 
 struct Ended {
@@ -49,7 +53,8 @@ struct Ended {
 class SurroundingsRuns : public morvick::test::GeneratedFolderTest {
  protected:
   // Starts the program with args as start says, in dir_ (or in a folder
-  // "gone" inside it, removed before the program starts); its standard
+  // "gone" inside it, removed before the program starts, or in the deepest
+  // of the nested folders); its standard
   // output is read back unless it is the stream closed.  With held_input,
   // once the run asks its first question (" Your selection >"), waiting
   // is called with its process id, and then the input is closed.
@@ -80,7 +85,8 @@ class SurroundingsRuns : public morvick::test::GeneratedFolderTest {
         if (fd > 2) ::close(fd);
       if (start.closed >= 0) ::close(start.closed);
       const fs::path folder = start.folder_removed ? gone : dir_;
-      if (::chdir(folder.c_str()) != 0) ::_exit(127);
+      if (start.nested != nullptr ? !start.nested->enter() : ::chdir(folder.c_str()) != 0)
+        ::_exit(127);
       if (start.folder_removed && ::rmdir(gone.c_str()) != 0) ::_exit(127);
       ::execv(argv[0], argv.data());
       ::_exit(127);
@@ -176,6 +182,74 @@ TEST_F(SurroundingsRuns, AFolderRemovedBeforeTheStartIsRefusedAtOnce) {
   // One look at the folder, not hundreds of tries with pauses (seconds).
   EXPECT_LT(e.seconds, 3.0) << e.o.out;
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
+}
+
+// A run started in a folder whose files cannot be named by their full
+// names stops at the file it cannot name, with the reason, and leaves
+// nothing of it: nested past PATH_MAX (20 folders of 220 characters), the
+// folder itself is refused at once, before the temporary LOG, whether the
+// Command file is named from the root or from there; where the folder
+// leaves room for the temporary LOG's name and the LOG's, but not for an
+// output's, the run stops at that output.
+TEST_F(SurroundingsRuns, AFolderWhoseFilesCannotBeNamedStopsTheRunWithTheReason) {
+  const std::string cmf = file_text(dir_ / "run.cmf");
+  // Inputs from dir_, outputs (and the LOG) in the current folder.
+  std::string from_dir;
+  for (const char* f : {"detail", "indicators", "aggmap"})
+    from_dir += "file " + std::string(f) + " = " + (dir_ / f).string() + ".har ;\n";
+  from_dir += "file AGGDATA = aggdata.har ;\nfile WEIGHTS = weights.har ;\nlog file = run.log ;\n";
+  std::ofstream(dir_ / "outputs-here.cmf", std::ios::binary) << from_dir;
+  const std::size_t room = PATH_MAX - 1 - std::string_view("/qxxx1.log").size();
+  const struct {
+    std::string what;
+    std::size_t length;  // of the current folder's full name
+    std::string command_file;  // after -cmf
+    std::string report;        // a line of the report
+    std::string status;
+    std::vector<std::string> left;  // in the folder after the run
+  } cases[] = {
+      {"nested past PATH_MAX, the Command file from the root", 0,
+       (dir_ / "run.cmf").string(),
+       "  %% Unable to create the temporary LOG file: the name of the current",
+       "   (E-Unable to open temporary log file)", {}},
+      {"nested past PATH_MAX, the Command file from there", 0, "run.cmf",
+       "  %% Unable to create the temporary LOG file: the name of the current",
+       "   (E-Unable to open temporary log file)", {"run.cmf"}},
+      {"room for the LOG's name, not for an output's", room,
+       (dir_ / "outputs-here.cmf").string(), "  %% UNABLE TO CREATE NEW FILE 'aggdata.har'.",
+       "   (E-File not opened)", {"run.log"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path base = dir_ / std::to_string(&c - cases);
+    fs::create_directory(base);
+    const morvick::test::NestedFolders deep(
+        base, c.length == 0 ? std::vector<std::string>(20, std::string(220, 'x'))
+                            : morvick::test::NestedFolders::levels_of(base, c.length));
+    ASSERT_TRUE(deep.made());
+    if (c.length != 0) {
+      ASSERT_EQ(deep.name().size(), c.length);
+    }
+    if (!c.command_file.starts_with("/")) {
+      ASSERT_TRUE(deep.write(c.command_file, cmf));
+    }
+    const std::size_t indicators = content_hash(dir_ / "indicators.har");
+    const Ended e = run_started({"-cmf", c.command_file}, {.nested = &deep});
+    ASSERT_FALSE(e.killed) << e.o.out;
+    EXPECT_EQ(e.o.code, 1) << e.o.out;
+    EXPECT_TRUE(has_line(e.o, c.report)) << e.o.out;
+    EXPECT_TRUE(has_line(e.o, " File name too long")) << e.o.out;
+    EXPECT_TRUE(has_line(e.o, c.status)) << e.o.out;
+    EXPECT_TRUE(has_line(e.o, "  (The program terminated with an error.)")) << e.o.out;
+    // Refused before anything is tried: no tries with pauses (seconds).
+    if (c.length == 0) {
+      EXPECT_LT(e.seconds, 1.0) << e.o.out;
+    }
+    EXPECT_EQ(deep.files(), c.left) << e.o.out;
+    for (const fs::directory_entry& d : fs::directory_iterator(dir_))
+      EXPECT_FALSE(d.path().filename().string().starts_with("qxx")) << d.path();
+    EXPECT_EQ(content_hash(dir_ / "indicators.har"), indicators);
+  }
 }
 
 // A UTF-8 byte-order mark that an editor put at the very start of the

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,7 @@
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/nested_folders.h"
 
 namespace morvick {
 namespace {
@@ -282,6 +284,35 @@ TEST_F(FileOpenTest, AFailingInquiryEndsAllTries) {
   EXPECT_EQ(pause_count().pauses, 0);
   EXPECT_TRUE(has_line(terminal_lines(), "      [IOSTAT value is 36, an Inquire error.]"))
       << terminal_text();
+}
+
+// A name that opens in the current folder but whose full name, with the
+// folder's, is longer than the system takes: the run could make the file
+// but never remove or rename it by that full name, so nothing is made and
+// the reason is given.
+TEST_F(FileOpenTest, AFileWhoseFullNameIsTooLongIsNotMade) {
+  const std::string name = "aggregated-data.har";
+  const fs::path base = temp_dir() / "deep";
+  fs::create_directory(base);
+  const test::NestedFolders deep(base,
+                                 test::NestedFolders::levels_of(base, PATH_MAX - name.size()));
+  ASSERT_TRUE(deep.made());
+  for (const char* status : {"new", "nwk"}) {
+    SCOPED_TRACE(status);
+    clear_terminal();
+    int32_t width_used = 0;
+    bool opened = true;
+    {
+      const test::NestedFolders::Inside inside(deep);
+      ASSERT_TRUE(inside.ok());
+      OPSFPN(unit_, name, status, "header", 0, width_used, opened, st_);
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(st_.blank()) << st_;
+    EXPECT_EQ(oseq().iostat, ENAMETOOLONG);
+    EXPECT_TRUE(deep.files().empty());
+    EXPECT_TRUE(has_line(terminal_lines(), " File name too long")) << terminal_text();
+  }
 }
 
 // ---- The opener by name -----------------------------------------------------------

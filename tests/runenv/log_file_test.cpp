@@ -2,14 +2,22 @@
 // file-name lines.
 #include "runenv/log_file.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runenv/clocks.h"
+#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/messages.h"
 #include "runenv/os_services.h"
@@ -19,6 +27,7 @@
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/nested_folders.h"
 
 namespace morvick {
 namespace {
@@ -122,6 +131,23 @@ TEST_F(LogFileTest, TemporaryLogTakesTheNextFreeName) {
   EXPECT_EQ(log_file_text(temp_dir() / "qxxx1.log"), "someone else's\n");
 }
 
+// Names another run of the program holds for its own temporary LOG (made
+// and since moved into its LOG, or chosen and about to be made) are passed
+// over without being opened, which would delete that run's LOG, and
+// without being chosen again: the first name neither taken nor held is
+// used, and the other run's names are left alone.
+TEST_F(LogFileTest, TemporaryLogPassesNamesAnotherRunHolds) {
+  ASSERT_EQ(hold_file_name((temp_dir() / "qxxx1.log").string()), NameHold::held);
+  ASSERT_EQ(hold_file_name((temp_dir() / "qxxx2.log").string()), NameHold::held);
+  FileHolds other_run = std::exchange(file_holds(), FileHolds{});
+  pause_count() = PauseCount{};
+  const int32_t unit = temporary_log();
+  EXPECT_EQ(flushed(unit, "qxxx3.log"), kHeading);
+  EXPECT_FALSE(fs::exists(temp_dir() / "qxxx1.log"));
+  EXPECT_FALSE(fs::exists(temp_dir() / "qxxx2.log"));
+  EXPECT_EQ(pause_count().pauses, 0);
+}
+
 // Another name is tried only where the last one is taken: a folder of the
 // first name gives way to the next name; a current folder that is gone is
 // refused before any name is tried, at once, naming the folder.
@@ -155,6 +181,106 @@ TEST_F(LogFileTest, TemporaryLogTriesAnotherNameOnlyForATakenName) {
   EXPECT_NE(joined.find(" '" + gone.string() + "' has been removed."), std::string::npos)
       << joined;
   EXPECT_EQ(terminal_text().find("qxxx"), std::string::npos) << terminal_text();
+}
+
+// A current folder whose files cannot be named by their full names (its
+// own name too long for the system, or leaving no room for the temporary
+// LOG's name within PATH_MAX) is refused before any name is tried: at once,
+// with the reason, and nothing made in it.  A folder that leaves just that
+// room takes the temporary LOG.
+TEST_F(LogFileTest, AFolderWhoseFilesCannotBeNamedIsRefusedAtOnce) {
+  const std::size_t longest = std::string_view("qxxx1.log").size();
+  const struct {
+    std::string folder;
+    std::size_t length;  // of the current folder's full name
+    bool refused;
+    bool named;  // the folder's name is in the refusal
+  } cases[] = {
+      {"nested-past-PATH_MAX", PATH_MAX + 400, true, false},
+      {"no-room-for-the-name", PATH_MAX - longest - 1, true, true},
+      {"room-for-the-name", PATH_MAX - longest - 2, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path base = temp_dir() / c.folder;
+    fs::create_directory(base);
+    const test::NestedFolders deep(base, test::NestedFolders::levels_of(base, c.length));
+    ASSERT_TRUE(deep.made());
+    ASSERT_EQ(deep.name().size(), c.length);
+    clear_terminal();
+    pause_count() = PauseCount{};
+    Status st;
+    {
+      const test::NestedFolders::Inside inside(deep);
+      ASSERT_TRUE(inside.ok());
+      QXTLOG(kLogIdentity, st);
+    }
+    if (!c.refused) {
+      EXPECT_TRUE(st.blank()) << st << terminal_text();
+      EXPECT_EQ(deep.files(), std::vector<std::string>{"qxxx1.log"});
+      char state = ' ';
+      int32_t unit = 0;
+      QXLOG(state, unit, st);
+      QXSLOG(false, unit, 'n', st);
+      EXPECT_EQ(io::close(unit), 0);
+      continue;
+    }
+    EXPECT_EQ(st, "E-Unable to open temporary log file");
+    EXPECT_EQ(pause_count().pauses, 0);
+    EXPECT_TRUE(deep.files().empty());
+    const std::vector<std::string> lines = terminal_lines();
+    EXPECT_TRUE(test::has_line(
+        lines, "  %% Unable to create the temporary LOG file: the name of the current"))
+        << terminal_text();
+    EXPECT_TRUE(test::has_line(lines, " File name too long")) << terminal_text();
+    // The folder's name, which the terminal's width breaks into pieces.
+    std::string joined;
+    for (const std::string& l : lines)
+      joined += l.substr(std::min(l.find_first_not_of(' '), l.size()));
+    EXPECT_EQ(joined.find("'" + deep.name() + "'") != std::string::npos, c.named)
+        << terminal_text();
+    EXPECT_EQ(joined.find("qxx"), std::string::npos) << terminal_text();
+  }
+}
+
+// A try that made its file and failed further on (here: the folder lets a
+// file be made but not removed again) is not taken for a taken name: no
+// other name is tried, and the file that stays is named with the reason.
+TEST_F(LogFileTest, ATryThatFailsAfterMakingItsFileEndsTheTries) {
+  const fs::path folder = temp_dir() / "append-only";
+  fs::create_directory(folder);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                      (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (!marked) {
+    ::close(fd);
+    GTEST_SKIP() << "no append-only folders here (needs root and a file system that keeps them)";
+  }
+  Status st;
+  {
+    test::InTempDir inside(folder);
+    QXTLOG(kLogIdentity, st);
+  }
+  flags &= ~FS_APPEND_FL;
+  ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+  ::close(fd);
+  EXPECT_EQ(st, "E-Unable to open temporary log file");
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"qxxx1.log"});
+  const std::vector<std::string> lines = terminal_lines();
+  EXPECT_TRUE(test::has_line(
+      lines, "  %% Unable to create the temporary LOG file in the current folder"))
+      << terminal_text();
+  EXPECT_TRUE(test::has_line(
+      lines, "  %% The file 'qxxx1.log' made while trying could not be removed."))
+      << terminal_text();
+  EXPECT_TRUE(test::has_line(lines, " Operation not permitted")) << terminal_text();
+  // OPSEQ2's own pauses between its tries of the one name, no more.
+  EXPECT_LE(pause_count().pauses, 3);
 }
 
 TEST_F(LogFileTest, TemporaryLogFailsAfterTwoHundredNames) {
