@@ -208,7 +208,8 @@ class PageHeaderArrayReader {
     int32_t ndim = d.integer();
     if (a.type == "02") {  // the longer form
       a.longer = true;
-      if (ndim != 1 || d.integer() != 2 || !d.at_end()) bad_ = "a wrong first record of the longer form";
+      if (ndim != 1 || d.integer() != 2 || !d.at_end())
+        bad_ = "a wrong first record of the longer form";
       read_longer_description(a, storage, ndim);
     } else {
       for (int32_t k = 0; k < ndim && k < 7; ++k) a.sizes.push_back(d.integer());
@@ -259,7 +260,8 @@ class PageHeaderArrayReader {
       left = still;
       for (int32_t k = 0; k < here && bad_.empty(); ++k)
         out.push_back(r.text(static_cast<std::size_t>(length)));
-      if (still == 1 && static_cast<int32_t>(out.size()) != total) bad_ = "a wrong count of strings";
+      if (still == 1 && static_cast<int32_t>(out.size()) != total)
+        bad_ = "a wrong count of strings";
       if (!r.at_end()) bad_ = "a record of strings longer than its items";
     }
     return out;
@@ -292,8 +294,10 @@ class PageHeaderArrayReader {
       a.set_info.push_back(sets[static_cast<std::size_t>(k)] + " " +
                            codes[static_cast<std::size_t>(k)] + " " + std::to_string(r.integer()));
     const int32_t fixed = r.integer();
-    for (int32_t k = 0; k < fixed; ++k) a.set_info.push_back("= " + without_trailing_blanks(r.text(names_.element)));
-    if (dimension_check != 1 || given != 1 || !r.at_end()) bad_ = "a set record not as the page says";
+    for (int32_t k = 0; k < fixed; ++k)
+      a.set_info.push_back("= " + without_trailing_blanks(r.text(names_.element)));
+    if (dimension_check != 1 || given != 1 || !r.at_end())
+      bad_ = "a set record not as the page says";
     for (int32_t b = 0; b < blocks && bad_.empty(); ++b) {
       std::string names = "block";
       for (const std::string& n : read_strings(static_cast<int32_t>(names_.element)))
@@ -436,7 +440,8 @@ std::vector<std::string> value_line_words(const std::string& line, char separato
 
 // The arrays of a text data file, read by the rule of the page; `error`
 // says where it failed.
-std::vector<TextFileArray> text_file_arrays(const std::string& text, char separator, std::string& error) {
+std::vector<TextFileArray> text_file_arrays(const std::string& text, char separator,
+                                            std::string& error) {
   std::vector<TextFileArray> out;
   std::istringstream in(text);
   int64_t wanted = 0;  // values still to come of the last array
@@ -448,7 +453,8 @@ std::vector<TextFileArray> text_file_arrays(const std::string& text, char separa
     if (wanted == 0) {  // a how-much-data line
       TextFileArray a;
       std::size_t k = 0;
-      for (; k < words.size() && words[k] != "real"; ++k) a.sizes.push_back(std::atoll(words[k].c_str()));
+      for (; k < words.size() && words[k] != "real"; ++k)
+        a.sizes.push_back(std::atoll(words[k].c_str()));
       if (k == words.size() || a.sizes.empty()) error = "no how-much-data line: " + line;
       if (k + 1 < words.size()) a.layout = words[k + 1];
       wanted = 1;
@@ -723,8 +729,8 @@ TEST_F(CommandFilePageOutputs, TextFilesReadByThePagesRuleGiveTheArraysWritten) 
 
   // The section's other blocks show lines of these files, in a run.
   std::vector<std::vector<std::string>> written;
-  for (const auto& f : files) written.push_back(morvick::test::lines_of(
-                                  morvick::test::file_text(folder.dir() / f.file)));
+  for (const auto& f : files)
+    written.push_back(morvick::test::lines_of(morvick::test::file_text(folder.dir() / f.file)));
   int shown = 0;
   for (const PageExample& b : page_blocks(page_)) {
     if (b.marked || b.section != "Text files") continue;
