@@ -67,19 +67,20 @@ inline double median(std::vector<double> v) {
   return (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid)) + upper) / 2;
 }
 
-// One line per rule in `lines`, "ratio <ours> / <baseline>: ..." ending in
-// "ok" or "MISSED" (or saying the filter left it out); returns the number
-// of rules missed.  A rule is missed when a side ended with an error, when
+// One line per rule in `lines`, "ratio <baseline> / <ours>: ..." (the
+// ratio it gives, the baseline's time over ours) ending in "ok" or
+// "MISSED" (or saying the filter left it out); returns the number of rules
+// missed.  A rule is missed when a side ended with an error, when
 // no round measured both sides (unless `filtered`: a --benchmark_filter
 // chose what runs) or when its ratio is below the limit.  With more than
 // one round the line also gives the number of rounds paired and each
-// side's median time.
+// side's median time, the baseline's first as in the label.
 inline int judge_ratios(const RatioTimes& run, const std::vector<RatioRule>& rules, bool filtered,
                         std::vector<std::string>& lines) {
   int missed = 0;
   char text[512];
   for (const RatioRule& r : rules) {
-    const std::string head = "ratio " + r.ours + " / " + r.baseline + ": ";
+    const std::string head = "ratio " + r.baseline + " / " + r.ours + ": ";
     if (run.failed.count(r.ours) != 0 || run.failed.count(r.baseline) != 0) {
       lines.push_back(head + "a side ended with an error MISSED");
       ++missed;
@@ -115,7 +116,7 @@ inline int judge_ratios(const RatioTimes& run, const std::vector<RatioRule>& rul
     } else {
       std::snprintf(text, sizeof text,
                     "%.2f (at least %.2f; median of %zu rounds, %.4g ms / %.4g ms) %s", ratio,
-                    r.min_ratio, ratios.size(), median(ours) * 1e3, median(base) * 1e3,
+                    r.min_ratio, ratios.size(), median(base) * 1e3, median(ours) * 1e3,
                     ok ? "ok" : "MISSED");
     }
     lines.push_back(head + text);

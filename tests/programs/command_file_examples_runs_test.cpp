@@ -4,10 +4,26 @@
 // fresh folder with a copy of the program beside morvick-gen's auxiliary
 // files and example data.  Every run must end with exit code 0, so the
 // page cannot show a statement the program does not accept.
+//
+// The outputs are read as a user of the pages would read them, by the
+// pages' rules alone and not by the program's readers: Header Array files
+// by the layout of docs/HEADER-ARRAY-FILES.md, text data files by the
+// rule for the order of values of the page's "Text files".  So the blocks
+// of "Statements kept without effect" must leave every data file equal,
+// array by array, to the example's own, and the text files of "Text
+// files" must give, read back, the values of the same arrays on Header
+// Array files of the same run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -23,66 +39,543 @@ namespace fs = std::filesystem;
 constexpr std::string_view kAddedExampleMark = "! Added at the end of examples/run.cmf";
 constexpr std::string_view kWholeExampleMark = "! A whole Command file, run in a copy of examples/";
 
+// A fenced block of the page.
 struct PageExample {
-  int line = 0;  // the page's line of the block's mark
-  bool whole = false;
-  std::string text;  // the block, its mark included
+  int line = 0;          // the page's line of the block's first line
+  std::string section;   // the "## " heading the block stands under
+  bool marked = false;   // an example, run by the tests
+  bool whole = false;    // the whole Command file (else added to the example's)
+  std::string text;      // the block's lines, the mark included
 };
 
-// The fenced blocks of the page whose first line is a mark, in page order.
-std::vector<PageExample> page_examples(const std::string& page) {
+// Every fenced block of the page, in page order.
+std::vector<PageExample> page_blocks(const std::string& page) {
   std::vector<PageExample> found;
   std::istringstream in(page);
-  bool fenced = false;  // between a block's fences
-  bool marked = false;  // the block is an example
+  bool fenced = false;
+  std::string section;
   PageExample block;
   int n = 0;
   for (std::string l; std::getline(in, l);) {
     ++n;
     if (l.starts_with("```")) {
-      if (fenced && marked) found.push_back(block);
+      if (fenced) found.push_back(block);
       fenced = !fenced;
-      marked = false;
       block = PageExample{};
+      block.section = section;
       continue;
     }
-    if (!fenced) continue;
+    if (!fenced) {
+      if (l.starts_with("## ")) section = l.substr(3);
+      continue;
+    }
     if (block.line == 0) {
       block.line = n;
       block.whole = l == kWholeExampleMark;
-      marked = block.whole || l == kAddedExampleMark;
+      block.marked = block.whole || l == kAddedExampleMark;
     }
-    if (marked) block.text += l + "\n";
+    block.text += l + "\n";
   }
   return found;
 }
+
+// The examples of the page (the marked blocks), those of one section when
+// it is named.
+std::vector<PageExample> page_examples(const std::string& page, std::string_view section = {}) {
+  std::vector<PageExample> found;
+  for (const PageExample& b : page_blocks(page))
+    if (b.marked && (section.empty() || b.section == section)) found.push_back(b);
+  return found;
+}
+
+// ---- Header Array files, by the layout of docs/HEADER-ARRAY-FILES.md ----
+
+// One array as the page describes it.
+struct PageArray {
+  std::string header;  // the header (the long header of the longer form)
+  bool longer = false; // written in the longer form
+  std::string type;    // "1C", "2I", "RE" or "RL"
+  std::string long_name;
+  std::vector<int32_t> sizes;
+  std::vector<std::string> strings;   // 1C
+  std::vector<int32_t> integers;      // 2I, column after column
+  std::vector<float> reals;           // RE, RL: first index fastest
+  std::vector<std::string> set_info;  // RE: the coefficient, its sets, their codes, the blocks
+};
+
+bool same_page_array(const PageArray& a, const PageArray& b) {
+  return a.header == b.header && a.type == b.type && a.long_name == b.long_name &&
+         a.sizes == b.sizes && a.strings == b.strings && a.integers == b.integers &&
+         a.set_info == b.set_info && a.reals.size() == b.reals.size() &&
+         (a.reals.empty() ||
+          std::memcmp(a.reals.data(), b.reals.data(), a.reals.size() * sizeof(float)) == 0);
+}
+
+// The items of one record, taken from its front; a read past its end, or
+// a record that does not begin with 4 blanks where the page says it does,
+// sets `bad`.
+class PageRecordItems {
+ public:
+  PageRecordItems(const std::string& record, bool blanks_first, std::string& bad)
+      : record_(record), bad_(bad) {
+    if (blanks_first && text(4) != "    " && bad_.empty()) bad_ = "a record without its 4 blanks";
+  }
+  int32_t integer() {
+    int32_t v = 0;
+    if (take(4)) std::memcpy(&v, record_.data() + at_ - 4, 4);
+    return v;
+  }
+  float real() {
+    float v = 0;
+    if (take(4)) std::memcpy(&v, record_.data() + at_ - 4, 4);
+    return v;
+  }
+  std::string text(std::size_t n) { return take(n) ? record_.substr(at_ - n, n) : std::string(); }
+  bool at_end() const { return at_ == record_.size(); }
+
+ private:
+  bool take(std::size_t n) {
+    if (at_ + n > record_.size()) {
+      if (bad_.empty()) bad_ = "a record shorter than its items";
+      return false;
+    }
+    at_ += n;
+    return true;
+  }
+  const std::string& record_;
+  std::string& bad_;
+  std::size_t at_ = 0;
+};
+
+std::string without_trailing_blanks(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Reads the arrays of a Header Array file by the page's rules.
+class PageHeaderArrayReader {
+ public:
+  explicit PageHeaderArrayReader(const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size() && bad_.empty();) {
+      int32_t n = -1, again = -2;
+      if (bytes.size() - at >= 8) std::memcpy(&n, bytes.data() + at, 4);
+      if (n >= 0 && bytes.size() - at - 8 >= static_cast<std::size_t>(n))
+        std::memcpy(&again, bytes.data() + at + 4 + n, 4);
+      if (n < 0 || again != n) {
+        bad_ = "a record whose lengths do not frame it at byte " + std::to_string(at);
+        break;
+      }
+      records_.push_back(bytes.substr(at + 4, static_cast<std::size_t>(n)));
+      at += static_cast<std::size_t>(n) + 8;
+    }
+  }
+
+  // The arrays, or an empty list and why in `error`.
+  std::vector<PageArray> arrays(std::string& error) {
+    std::vector<PageArray> out;
+    while (bad_.empty() && next_ < records_.size()) {
+      PageArray a;
+      read_array(a);
+      out.push_back(a);
+    }
+    error = bad_;
+    if (!bad_.empty()) out.clear();
+    return out;
+  }
+
+ private:
+  PageRecordItems next_record(bool blanks_first = true) {
+    static const std::string none;
+    if (next_ >= records_.size()) {
+      if (bad_.empty()) bad_ = "the file ends inside an array";
+      return PageRecordItems(none, false, bad_);
+    }
+    return PageRecordItems(records_[next_++], blanks_first, bad_);
+  }
+
+  void read_array(PageArray& a) {
+    const std::string& head = records_[next_++];
+    if (head.size() != 4 || head == "    ") {
+      bad_ = "an array without its header record";
+      return;
+    }
+    a.header = without_trailing_blanks(head);
+    names_ = Lengths{};
+    PageRecordItems d = next_record();
+    a.type = d.text(2);
+    std::string storage = d.text(4);
+    a.long_name = without_trailing_blanks(d.text(70));
+    int32_t ndim = d.integer();
+    if (a.type == "02") {  // the longer form
+      a.longer = true;
+      if (ndim != 1 || d.integer() != 2 || !d.at_end())
+        bad_ = "a wrong first record of the longer form";
+      read_longer_description(a, storage, ndim);
+    } else {
+      for (int32_t k = 0; k < ndim && k < 7; ++k) a.sizes.push_back(d.integer());
+      if (!d.at_end()) bad_ = "a description longer than its items";
+    }
+    if (a.type == "1C") {
+      if (a.sizes.size() != 2) bad_ = "strings without their 2 sizes";
+      if (bad_.empty()) a.strings = read_strings(a.sizes[1]);
+    } else if (a.type == "2I") {
+      read_matrix(a);
+    } else if (a.type == "RE" || a.type == "RL") {
+      if (a.type == "RE") read_set_record(a);
+      read_reals(a, storage);
+    } else if (bad_.empty()) {
+      bad_ = "an array of type '" + a.type + "'";
+    }
+  }
+
+  void read_longer_description(PageArray& a, std::string& storage, int32_t& ndim) {
+    PageRecordItems d2 = next_record();
+    const int32_t five = d2.integer(), lh = d2.integer(), ll = d2.integer();
+    names_.set = d2.integer();
+    names_.element = d2.integer();
+    names_.coefficient = d2.integer();
+    PageRecordItems d3 = next_record();
+    if (five != 5 || d3.integer() != 1 || d3.integer() != 2) bad_ = "wrong records 2 and 3";
+    PageRecordItems d4 = next_record();
+    const int32_t passed_over = d4.integer();
+    for (int32_t k = 0; k < passed_over; ++k) next_record();
+    a.header = without_trailing_blanks(next_record().text(static_cast<std::size_t>(lh)));
+    PageRecordItems d6 = next_record();
+    a.type = d6.text(2);
+    storage = d6.text(4);
+    ndim = d6.integer();
+    for (int32_t k = 0; k < ndim && k < 7; ++k) a.sizes.push_back(d6.integer());
+    a.long_name = without_trailing_blanks(next_record().text(static_cast<std::size_t>(ll)));
+    const int32_t last = next_record().integer();
+    if (last != (a.type == "1C" ? 1 : 4)) bad_ = "a wrong last record of the longer form";
+  }
+
+  // A list of strings of one length in one or more records.
+  std::vector<std::string> read_strings(int32_t length) {
+    std::vector<std::string> out;
+    for (int32_t left = -1; bad_.empty() && left != 1;) {
+      PageRecordItems r = next_record();
+      const int32_t still = r.integer(), total = r.integer(), here = r.integer();
+      if (left != -1 && still != left - 1) bad_ = "a count of records that does not fall by one";
+      left = still;
+      for (int32_t k = 0; k < here && bad_.empty(); ++k)
+        out.push_back(r.text(static_cast<std::size_t>(length)));
+      if (still == 1 && static_cast<int32_t>(out.size()) != total)
+        bad_ = "a wrong count of strings";
+      if (!r.at_end()) bad_ = "a record of strings longer than its items";
+    }
+    return out;
+  }
+
+  void read_matrix(PageArray& a) {
+    if (a.sizes.size() != 2) bad_ = "a matrix without its 2 sizes";
+    for (int32_t still = 0; bad_.empty() && still != 1;) {
+      PageRecordItems r = next_record();
+      still = r.integer();
+      if (r.integer() != a.sizes[0] || r.integer() != a.sizes[1]) bad_ = "a matrix of other sizes";
+      const int32_t row0 = r.integer(), row1 = r.integer(), col0 = r.integer(), col1 = r.integer();
+      const int64_t count = int64_t{row1 - row0 + 1} * (col1 - col0 + 1);
+      for (int64_t k = 0; k < count && bad_.empty(); ++k) a.integers.push_back(r.integer());
+      if (!r.at_end()) bad_ = "a matrix record longer than its items";
+    }
+  }
+
+  // The set record and the element blocks, kept as texts: the coefficient,
+  // then each argument's set, code and element position, then the blocks.
+  void read_set_record(PageArray& a) {
+    PageRecordItems r = next_record();
+    const int32_t blocks = r.integer(), dimension_check = r.integer(), args = r.integer();
+    a.set_info.push_back(without_trailing_blanks(r.text(names_.coefficient)));
+    const int32_t given = r.integer();
+    std::vector<std::string> sets;
+    for (int32_t k = 0; k < args; ++k) sets.push_back(without_trailing_blanks(r.text(names_.set)));
+    const std::string codes = r.text(static_cast<std::size_t>(std::max(args, 0)));
+    for (int32_t k = 0; k < args; ++k)
+      a.set_info.push_back(sets[static_cast<std::size_t>(k)] + " " +
+                           codes[static_cast<std::size_t>(k)] + " " + std::to_string(r.integer()));
+    const int32_t fixed = r.integer();
+    for (int32_t k = 0; k < fixed; ++k)
+      a.set_info.push_back("= " + without_trailing_blanks(r.text(names_.element)));
+    if (dimension_check != 1 || given != 1 || !r.at_end())
+      bad_ = "a set record not as the page says";
+    for (int32_t b = 0; b < blocks && bad_.empty(); ++b) {
+      std::string names = "block";
+      for (const std::string& n : read_strings(static_cast<int32_t>(names_.element)))
+        names += " " + without_trailing_blanks(n);
+      a.set_info.push_back(names);
+    }
+  }
+
+  void read_reals(PageArray& a, const std::string& storage) {
+    int64_t count = 1;
+    for (int32_t n : a.sizes) count *= n;
+    if (a.sizes.size() != 7 || count < 0) bad_ = "a real array without its 7 sizes";
+    if (!bad_.empty()) return;
+    a.reals.assign(static_cast<std::size_t>(count), 0.0f);
+    if (storage == "FULL") {
+      read_full(a);
+    } else if (storage == "SPSE") {
+      read_sparse(a);
+    } else {
+      bad_ = "a storage '" + storage + "'";
+    }
+  }
+
+  void read_full(PageArray& a) {
+    PageRecordItems size = next_record();
+    int32_t still = size.integer();
+    if (size.integer() != 7) bad_ = "a size record without 7";
+    for (int32_t n : a.sizes)
+      if (size.integer() != n) bad_ = "a size record of other sizes";
+    int64_t filled = 0;
+    while (bad_.empty() && still > 1) {
+      PageRecordItems box = next_record();
+      PageRecordItems values = next_record();
+      if (box.integer() != still - 1 || values.integer() != still - 2) bad_ = "wrong record counts";
+      still -= 2;
+      int32_t first[7], last[7];
+      for (int d = 0; d < 7; ++d) {
+        first[d] = box.integer() - 1;
+        last[d] = box.integer() - 1;
+      }
+      int32_t i[7];
+      std::copy(first, first + 7, i);
+      bool more = true;
+      for (int d = 0; d < 7; ++d) {
+        more = more && last[d] >= first[d];
+        if (first[d] < 0 || last[d] >= a.sizes[static_cast<std::size_t>(d)])
+          bad_ = "a box outside the array";
+      }
+      while (more && bad_.empty()) {
+        int64_t at = 0;
+        for (int d = 6; d >= 0; --d) at = at * a.sizes[static_cast<std::size_t>(d)] + i[d];
+        a.reals[static_cast<std::size_t>(at)] = values.real();
+        ++filled;
+        int d = 0;
+        for (; d < 7 && ++i[d] > last[d]; ++d) i[d] = first[d];
+        more = d < 7;
+      }
+      if (!values.at_end()) bad_ = "a value record longer than its box";
+    }
+    if (bad_.empty() && filled != static_cast<int64_t>(a.reals.size()))
+      bad_ = "boxes that do not hold every value once";
+  }
+
+  void read_sparse(PageArray& a) {
+    PageRecordItems count = next_record();
+    const int32_t nonzero = count.integer();
+    if (count.integer() != 4 || count.integer() != 4 || count.text(80) != std::string(80, ' ') ||
+        !count.at_end())
+      bad_ = "a count record not as the page says";
+    int32_t listed = 0;
+    for (int32_t still = 0, left = -1; bad_.empty() && still != 1; left = still) {
+      PageRecordItems r = next_record();
+      still = r.integer();
+      const int32_t total = r.integer(), here = r.integer();
+      if ((left != -1 && still != left - 1) || total != nonzero) bad_ = "wrong entry counts";
+      std::vector<int32_t> at;
+      for (int32_t k = 0; k < here; ++k) at.push_back(r.integer());
+      for (int32_t p : at) {
+        const float v = r.real();
+        if (p < 1 || p > static_cast<int64_t>(a.reals.size())) bad_ = "a value number out of range";
+        if (bad_.empty()) a.reals[static_cast<std::size_t>(p - 1)] = v;
+      }
+      listed += here;
+      if (!r.at_end()) bad_ = "an entry record longer than its entries";
+    }
+    if (bad_.empty() && listed != nonzero) bad_ = "fewer entries than the count record says";
+  }
+
+  struct Lengths {  // the lengths of names in the set record
+    std::size_t set = 12, element = 12, coefficient = 12;
+  };
+  std::vector<std::string> records_;
+  std::size_t next_ = 0;
+  std::string bad_;
+  Lengths names_;
+};
+
+// The arrays of a Header Array file, read by the page's rules.
+std::vector<PageArray> page_arrays(const fs::path& file, std::string& error) {
+  PageHeaderArrayReader reader(morvick::test::file_text(file));
+  return reader.arrays(error);
+}
+
+// The arrays other than the file's own (headers beginning "XX").
+std::vector<PageArray> page_data_arrays(const fs::path& file, std::string& error) {
+  std::vector<PageArray> out;
+  for (const PageArray& a : page_arrays(file, error))
+    if (!a.header.starts_with("XX")) out.push_back(a);
+  return out;
+}
+
+const PageArray* page_array_named(const std::vector<PageArray>& arrays, std::string_view header) {
+  for (const PageArray& a : arrays)
+    if (without_trailing_blanks(a.header) == header) return &a;
+  return nullptr;
+}
+
+// ---- Text data files, by the rule of the page's "Text files" ----
+
+struct TextFileArray {
+  std::vector<int64_t> sizes;
+  std::string layout;         // "row_order", "col_order", "spreadsheet" or "" (one size)
+  std::vector<float> values;  // in the file's order
+};
+
+// The words of a line: blanks, the separator and ";" separate them.
+std::vector<std::string> value_line_words(const std::string& line, char separator) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : line + " ") {
+    if (c == ' ' || c == separator || c == ';') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return words;
+}
+
+// The arrays of a text data file, read by the rule of the page; `error`
+// says where it failed.
+std::vector<TextFileArray> text_file_arrays(const std::string& text, char separator,
+                                            std::string& error) {
+  std::vector<TextFileArray> out;
+  std::istringstream in(text);
+  int64_t wanted = 0;  // values still to come of the last array
+  for (std::string line; std::getline(in, line) && error.empty();) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || line[first] == '!') continue;
+    line = line.substr(0, line.find('!'));
+    const std::vector<std::string> words = value_line_words(line, separator);
+    if (wanted == 0) {  // a how-much-data line
+      TextFileArray a;
+      std::size_t k = 0;
+      for (; k < words.size() && words[k] != "real"; ++k)
+        a.sizes.push_back(std::atoll(words[k].c_str()));
+      if (k == words.size() || a.sizes.empty()) error = "no how-much-data line: " + line;
+      if (k + 1 < words.size()) a.layout = words[k + 1];
+      wanted = 1;
+      for (int64_t n : a.sizes) wanted *= n;
+      out.push_back(a);
+      continue;
+    }
+    for (const std::string& w : words) {
+      char* end = nullptr;
+      const float v = std::strtof(w.c_str(), &end);
+      if (*end != '\0' || wanted == 0) error = "not a value where one is due: " + line;
+      if (!error.empty()) break;
+      out.back().values.push_back(v);
+      --wanted;
+    }
+  }
+  if (wanted != 0 && error.empty()) error = "the file ends before the values of its last array";
+  return out;
+}
+
+// Where value k of the file belongs, by the page's rule, as a position
+// with the first index fastest.
+int64_t position_by_rule(int64_t k, const std::vector<int64_t>& n, const std::string& layout) {
+  if (n.size() < 2) return k;
+  const int64_t matrix = n[0] * n[1];
+  const int64_t within = k % matrix;
+  int64_t i1 = 0, i2 = 0;
+  if (layout == "col_order") {
+    i1 = within % n[0];
+    i2 = within / n[0];
+  } else {
+    i2 = within % n[1];
+    i1 = within / n[1];
+  }
+  return i1 + n[0] * i2 + matrix * (k / matrix);
+}
+
+// The values of a text array placed by the rule, first index fastest.
+std::vector<float> placed_by_rule(const TextFileArray& a) {
+  std::vector<float> out(a.values.size(), 0.0f);
+  for (std::size_t k = 0; k < a.values.size(); ++k)
+    out[static_cast<std::size_t>(position_by_rule(static_cast<int64_t>(k), a.sizes, a.layout))] =
+        a.values[k];
+  return out;
+}
+
+// The sizes of a Header Array file's array as a text file shows them:
+// sizes of 1 left out.
+std::vector<int64_t> text_sizes_of(const PageArray& a) {
+  std::vector<int64_t> out;
+  for (int32_t n : a.sizes)
+    if (n != 1) out.push_back(n);
+  return out;
+}
+
+// Every value read back equals the Header Array file's: exactly with nine
+// significant figures, to within the eighth of a spreadsheet.
+void expect_read_back(const std::vector<float>& text, const std::vector<float>& har, bool eight) {
+  ASSERT_EQ(text.size(), har.size());
+  for (std::size_t k = 0; k < har.size(); ++k) {
+    if (eight) {
+      EXPECT_LE(std::fabs(text[k] - har[k]), 1.2e-7 * std::fabs(har[k])) << "value " << k;
+    } else {
+      EXPECT_EQ(text[k], har[k]) << "value " << k;
+    }
+  }
+}
+
+// ---- The runs ----
+
+// A folder with the program, morvick-gen's auxiliary files and the
+// example's data, removed at the end.
+class PageExampleFolder {
+ public:
+  PageExampleFolder() {
+    char name[] = "/tmp/morvick-page-XXXXXX";
+    if (::mkdtemp(name) == nullptr) {
+      ADD_FAILURE() << "no temporary folder";
+      return;
+    }
+    dir_ = name;
+    ready_ = morvick::test::place_program(MORVICK_EXE, dir_ / "morvick").empty() &&
+             morvick::test::copy_generated({"data"}, dir_) &&
+             morvick::test::copy_generated({"tables"}, dir_);
+    if (!ready_) ADD_FAILURE() << "the program or morvick-gen's files could not be put in " << dir_;
+  }
+  ~PageExampleFolder() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  PageExampleFolder(const PageExampleFolder&) = delete;
+  PageExampleFolder& operator=(const PageExampleFolder&) = delete;
+
+  // Runs the example's Command file with `added` at its end, or `whole`
+  // as the Command file.
+  morvick::test::Outcome run(const std::string& text, bool whole = false) {
+    if (!ready_) return {};
+    const std::string before = whole ? "" : morvick::test::file_text(dir_ / "run.cmf");
+    std::ofstream(dir_ / "run.cmf", std::ios::binary) << before << text;
+    return morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "run.cmf"}, dir_);
+  }
+
+  const fs::path& dir() const { return dir_; }
+
+  // The names of the files in the folder.
+  std::set<std::string> files() const {
+    std::set<std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      out.insert(e.path().filename().string());
+    return out;
+  }
+
+ private:
+  fs::path dir_;
+  bool ready_ = false;
+};
 
 class CommandFileExamples : public ::testing::Test {
  protected:
   void SetUp() override {
     page_ = morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "docs" / "COMMAND-FILE.md");
-  }
-
-  // The run of one example in a folder of its own.
-  morvick::test::Outcome run_example(const PageExample& e) {
-    char name[] = "/tmp/morvick-page-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
-      ADD_FAILURE() << "no temporary folder";
-      return {};
-    }
-    const fs::path dir = name;
-    morvick::test::Outcome o;
-    if (morvick::test::place_program(MORVICK_EXE, dir / "morvick").empty() &&
-        morvick::test::copy_generated({"data"}, dir) &&
-        morvick::test::copy_generated({"tables"}, dir)) {
-      const std::string before = e.whole ? "" : morvick::test::file_text(dir / "run.cmf");
-      std::ofstream(dir / "run.cmf", std::ios::binary) << before << e.text;
-      o = morvick::test::run_program((dir / "morvick").string(), {"-cmf", "run.cmf"}, dir);
-    } else {
-      ADD_FAILURE() << "the program or morvick-gen's files could not be put in " << dir;
-    }
-    fs::remove_all(dir);
-    return o;
   }
 
   std::string page_;
@@ -99,9 +592,17 @@ TEST_F(CommandFileExamples, EveryExampleOfThePageRunsToItsEnd) {
   ASSERT_TRUE(added && whole) << "no example of one kind found on the page";
   for (const PageExample& e : examples) {
     SCOPED_TRACE("the example at line " + std::to_string(e.line) + " of docs/COMMAND-FILE.md");
-    const morvick::test::Outcome o = run_example(e);
+    PageExampleFolder folder;
+    const morvick::test::Outcome o = folder.run(e.text, e.whole);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 0) << e.text << "\n" << o.out;
+    // Every Header Array file of the run, read by docs/HEADER-ARRAY-FILES.md.
+    for (const std::string& name : folder.files()) {
+      const std::string suffix = fs::path(name).extension().string();
+      if (suffix != ".har" && suffix != ".cvl") continue;
+      std::string error;
+      EXPECT_FALSE(page_arrays(folder.dir() / name, error).empty()) << name << ": " << error;
+    }
   }
 }
 
@@ -115,6 +616,133 @@ TEST_F(CommandFileExamples, ThePageShowsTheBundledCommandFile) {
   std::istringstream in(cmf);
   for (std::string l; std::getline(in, l);) shown += "    " + l + "\n";
   EXPECT_NE(page_.find(shown), std::string::npos) << shown;
+}
+
+class CommandFilePageOutputs : public CommandFileExamples {
+ protected:
+  // The run of the example alone: its files and its data arrays.
+  void run_plain() {
+    ASSERT_EQ(plain_.run("").code, 0);
+    plain_files_ = plain_.files();
+    for (const std::string& name : plain_files_) {
+      if (fs::path(name).extension() != ".har") continue;
+      std::string error;
+      plain_arrays_[name] = page_data_arrays(plain_.dir() / name, error);
+      ASSERT_EQ(error, "") << name;
+      ASSERT_FALSE(plain_arrays_[name].empty()) << name;
+    }
+  }
+
+  // The folder holds the plain run's files, and each data file the same
+  // arrays, value by value.
+  void expect_plain_data(const PageExampleFolder& folder) {
+    EXPECT_EQ(folder.files(), plain_files_);
+    for (const auto& [name, arrays] : plain_arrays_) {
+      std::string error;
+      const std::vector<PageArray> got = page_data_arrays(folder.dir() / name, error);
+      EXPECT_EQ(error, "") << name;
+      ASSERT_EQ(got.size(), arrays.size()) << name;
+      for (std::size_t k = 0; k < got.size(); ++k)
+        EXPECT_TRUE(same_page_array(got[k], arrays[k])) << name << " at " << arrays[k].header;
+    }
+  }
+
+  PageExampleFolder plain_;
+  std::set<std::string> plain_files_;
+  std::map<std::string, std::vector<PageArray>> plain_arrays_;
+};
+
+// Each block of "Statements kept without effect" runs and leaves the
+// run's data files as the example alone leaves them, and no file of its
+// own.
+TEST_F(CommandFilePageOutputs, KeptStatementsLeaveTheDataFilesAsTheExampleAlone) {
+  run_plain();
+  const std::vector<PageExample> blocks = page_examples(page_, "Statements kept without effect");
+  ASSERT_GE(blocks.size(), 5u) << "the section's blocks not found";
+  for (const PageExample& e : blocks) {
+    SCOPED_TRACE("the example at line " + std::to_string(e.line) + " of docs/COMMAND-FILE.md");
+    PageExampleFolder folder;
+    ASSERT_EQ(folder.run(e.text).code, 0);
+    expect_plain_data(folder);
+  }
+}
+
+// The longer form of docs/HEADER-ARRAY-FILES.md holds the same arrays.
+TEST_F(CommandFilePageOutputs, ArraysWrittenInTheLongerFormReadAsThePageSays) {
+  run_plain();
+  PageExampleFolder folder;
+  ASSERT_EQ(folder.run("WriteHAV2 = always ;\n").code, 0);
+  expect_plain_data(folder);
+  std::string error;
+  for (const PageArray& a : page_data_arrays(folder.dir() / "aggdata.har", error))
+    EXPECT_TRUE(a.longer) << a.header;
+}
+
+// The text files of the "Text files" example, read back by the page's
+// rule, hold the arrays that Header Array files of the same run hold; and
+// the lines the section shows are lines of those files.
+TEST_F(CommandFilePageOutputs, TextFilesReadByThePagesRuleGiveTheArraysWritten) {
+  const std::vector<PageExample> blocks = page_examples(page_, "Text files");
+  ASSERT_EQ(blocks.size(), 1u);
+  PageExampleFolder folder;
+  ASSERT_EQ(folder.run(blocks[0].text).code, 0);
+  std::string error;
+  const std::vector<PageArray> same = page_data_arrays(folder.dir() / "same.har", error);
+  const std::vector<PageArray> aggregated = page_data_arrays(folder.dir() / "aggdata.har", error);
+  ASSERT_EQ(error, "");
+  const PageArray* db07 = page_array_named(same, "DB07");
+  const PageArray* cviws = page_array_named(aggregated, "CVWS");
+  ASSERT_TRUE(db07 != nullptr && cviws != nullptr);
+  // The 2x2x2 part: the first two elements of each argument of CVIWS.
+  const std::vector<int64_t> n = text_sizes_of(*cviws);
+  ASSERT_EQ(n.size(), 3u);
+  std::vector<float> part;
+  for (int64_t k = 0; k < 2; ++k)
+    for (int64_t j = 0; j < 2; ++j)
+      for (int64_t i = 0; i < 2; ++i)
+        part.push_back(cviws->reals[static_cast<std::size_t>(i + n[0] * (j + n[1] * k))]);
+
+  const struct {
+    const char* file;
+    char separator;
+    const char* layout;
+    std::size_t arrays;  // DB07, CVIWS, the part, as many as the file has
+  } files[] = {{"rows.txt", ',', "row_order", 3},
+               {"cols.txt", ',', "col_order", 3},
+               {"sheet.csv", ',', "spreadsheet", 3},
+               {"semicolons.csv", ';', "spreadsheet", 1}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const std::vector<TextFileArray> read =
+        text_file_arrays(morvick::test::file_text(folder.dir() / f.file), f.separator, error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(read.size(), f.arrays);
+    const bool eight = std::string_view(f.layout) == "spreadsheet";
+    const std::vector<std::vector<int64_t>> sizes = {text_sizes_of(*db07), n, {2, 2, 2}};
+    const std::vector<const std::vector<float>*> values = {&db07->reals, &cviws->reals, &part};
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      EXPECT_EQ(read[k].layout, f.layout);
+      EXPECT_EQ(read[k].sizes, sizes[k]);
+      expect_read_back(placed_by_rule(read[k]), *values[k], eight);
+    }
+  }
+
+  // The section's other blocks show lines of these files, in a run.
+  std::vector<std::vector<std::string>> written;
+  for (const auto& f : files)
+    written.push_back(morvick::test::lines_of(morvick::test::file_text(folder.dir() / f.file)));
+  int shown = 0;
+  for (const PageExample& b : page_blocks(page_)) {
+    if (b.marked || b.section != "Text files") continue;
+    ++shown;
+    const std::vector<std::string> lines = morvick::test::lines_of(b.text);
+    bool found = false;
+    for (const std::vector<std::string>& w : written)
+      for (std::size_t at = 0; at + lines.size() <= w.size() && !found; ++at)
+        found = std::equal(lines.begin(), lines.end(), w.begin() + static_cast<std::ptrdiff_t>(at));
+    EXPECT_TRUE(found) << "the lines at line " << b.line << " of docs/COMMAND-FILE.md:\n" << b.text;
+  }
+  EXPECT_EQ(shown, 3);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Case {
   std::set<std::string> failed;
   bool filtered;
   double limit;
-  const char* line;  // after "ratio BM_Ours / BM_Plain: "
+  const char* line;  // after "ratio BM_Plain / BM_Ours: "
   int missed;
 };
 
@@ -37,10 +37,10 @@ TEST(BenchRatioRules, VerdictOfARule) {
        {},
        false,
        0.91,
-       "0.95 (at least 0.91; median of 5 rounds, 20 ms / 19 ms) ok",
+       "0.95 (at least 0.91; median of 5 rounds, 19 ms / 20 ms) ok",
        0},
       {"most rounds below the limit", {10, 10, 10}, {8, 12, 8.5}, {}, false, 0.91,
-       "0.85 (at least 0.91; median of 3 rounds, 10 ms / 8.5 ms) MISSED", 1},
+       "0.85 (at least 0.91; median of 3 rounds, 8.5 ms / 10 ms) MISSED", 1},
       {"only rounds with both sides are paired", {10, kNone, 10}, {kNone, 9, 9}, {}, false, 0.85,
        "0.90 (at least 0.85) ok", 0},
       {"the sides never measured in one round", {10, kNone}, {kNone, 9}, {}, false, 0.5,
@@ -66,7 +66,7 @@ TEST(BenchRatioRules, VerdictOfARule) {
         bench::judge_ratios(run, {{"BM_Ours", "BM_Plain", c.limit}}, c.filtered, lines);
     EXPECT_EQ(missed, c.missed);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], std::string("ratio BM_Ours / BM_Plain: ") + c.line);
+    EXPECT_EQ(lines[0], std::string("ratio BM_Plain / BM_Ours: ") + c.line);
   }
 }
 
@@ -80,7 +80,7 @@ TEST(BenchRatioRules, BestRepetitionWithinARound) {
   std::vector<std::string> lines;
   EXPECT_EQ(bench::judge_ratios(run, {{"BM_Ours", "BM_Plain", 1.0}}, false, lines), 0);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "ratio BM_Ours / BM_Plain: 1.10 (at least 1.00) ok");
+  EXPECT_EQ(lines[0], "ratio BM_Plain / BM_Ours: 1.10 (at least 1.00) ok");
 }
 
 TEST(BenchRatioRules, EveryRuleJudged) {
@@ -92,9 +92,9 @@ TEST(BenchRatioRules, EveryRuleJudged) {
   const int missed = bench::judge_ratios(
       run, {{"BM_A", "BM_B", 0.4}, {"BM_A", "BM_B", 0.6}, {"BM_A", "BM_C", 0.1}}, false, lines);
   EXPECT_EQ(missed, 2);
-  EXPECT_EQ(lines, (std::vector<std::string>{"ratio BM_A / BM_B: 0.50 (at least 0.40) ok",
-                                             "ratio BM_A / BM_B: 0.50 (at least 0.60) MISSED",
-                                             "ratio BM_A / BM_C: not measured MISSED"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ratio BM_B / BM_A: 0.50 (at least 0.40) ok",
+                                             "ratio BM_B / BM_A: 0.50 (at least 0.60) MISSED",
+                                             "ratio BM_C / BM_A: not measured MISSED"}));
 }
 
 TEST(BenchRatioRules, Median) {
