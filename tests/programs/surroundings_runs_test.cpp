@@ -241,9 +241,11 @@ TEST_F(SurroundingsRuns, AFolderWhoseFilesCannotBeNamedStopsTheRunWithTheReason)
     EXPECT_TRUE(has_line(e.o, " File name too long")) << e.o.out;
     EXPECT_TRUE(has_line(e.o, c.status)) << e.o.out;
     EXPECT_TRUE(has_line(e.o, "  (The program terminated with an error.)")) << e.o.out;
-    // Refused before anything is tried: no tries with pauses (seconds).
+    // Refused before anything is tried: no tries with pauses, which took
+    // some 13 seconds.  The bound leaves room for a loaded machine and the
+    // sanitizers; the run itself takes a fraction of a second.
     if (c.length == 0) {
-      EXPECT_LT(e.seconds, 1.0) << e.o.out;
+      EXPECT_LT(e.seconds, 5.0) << e.o.out;
     }
     EXPECT_EQ(deep.files(), c.left) << e.o.out;
     for (const fs::directory_entry& d : fs::directory_iterator(dir_))
