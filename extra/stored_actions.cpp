@@ -168,7 +168,7 @@ void run_extra_actions(int32_t exs_unit, ExtraActionRun& run, Status& st) {
   constexpr std::string_view kName = "run_extra_actions";
   QXREW(exs_unit, st);
   if (trace_failed(st, kName)) return;
-  const bool preliminary = kvprei(2);
+  const bool preliminary = kvprei().running;
   const bool second_postsim = kvpostsim1(3);
   for (;;) {
     char tag[4];

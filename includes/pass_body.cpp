@@ -207,7 +207,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   (void)z1;
 
   // The preliminary pass is followed by the storage planning.
-  if (kvprei(2)) return Step::planning;
+  if (kvprei().running) return Step::planning;
   return Step::pass_test;
 }
 

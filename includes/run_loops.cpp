@@ -807,7 +807,7 @@ Step reads_of_pass(PassStart& p, Next& way) {
   if (!kvpf1().existing_equations_and_bcv ||
       !((r.subinterval_entries == 1 && L.pass == 1) || p.preliminary))
     return Step::go_on;
-  if (!kvprei(3) && !sets_from_bcv(p.report, way)) return Step::failed;
+  if (!kvprei().done && !sets_from_bcv(p.report, way)) return Step::failed;
   if (p.preliminary) return Step::planning;
   // The coefficient values from the BCV file (the existing SLC file on
   // its own unit), which is then closed.
@@ -904,7 +904,7 @@ Step pass_preparations(Next& way) {
               .kmstsl = position.calculation,
               .preliminary = position.pass == 0};
   kvsin1().word1 = 0;
-  kvprei(2) = p.preliminary;
+  kvprei().running = p.preliminary;
   ++L.pass;
   using Phase = Step (*)(PassStart&, Next&);
   for (const Phase phase :
@@ -953,7 +953,7 @@ Step one_calculation(int32_t calculations, Next& way) {
     kvpf1().steps = steps;
   main_program().extra_calculation = L.extra_calculation;
   L.planned_passes = kvpf1().passes;
-  L.first_pass = kmstsl == 1 && r.subinterval_entries == 1 && kvprei(1) && !cplog1(1) ? 0 : 1;
+  L.first_pass = kmstsl == 1 && r.subinterval_entries == 1 && kvprei().wanted && !cplog1(1) ? 0 : 1;
   L.pass = L.first_pass - 1;
   if (cplog2(2)) {
     cpdbl2(1) = 1.0 / std::max(kvpf1().steps, 1);

@@ -108,9 +108,9 @@ Next run_setup_options() {
   if (st.failed()) return Next::failed_callee;
 
   // The preliminary pass is always wanted.
-  kvprei(1) = ctx().part<CD9077>().word[1];
-  kvprei(2) = kvprei(3) = false;
-  kvtpri().counted = kvtpei().counted = kvtpsi().counted = kvprei(1);
+  kvprei().wanted = ctx().part<CD9077>().word[1];
+  kvprei().running = kvprei().done = false;
+  kvtpri().counted = kvtpei().counted = kvtpsi().counted = kvprei().wanted;
   kvtpei().all_counted = kvtpri().counted && kvtpei().counted && kvtpsi().counted;
 
   // The auxiliary files, the program's identity, the option statements, the

@@ -148,14 +148,14 @@ bool storage_positions(StoragePlan& p, Next& way) {
                               .csdim = z1.CSDIM, .cspostsim = z1.CSPOSTSIM, .csstn = z1.CSSTN},
          model_set_view(), st);
   if (failed(way)) return false;
-  kvprei(3) = kvprei(3) || done;
+  kvprei().done = kvprei().done || done;
   KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN,
          model_set_view(), h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, p.eq_system, p.sim,
          p.rows, p.columns, p.largest, p.rows_d, p.columns_d, p.largest_d, st);
   if (failed(way)) return false;
   loop_record().MMNROW = p.rows;
   loop_record().MMNCOL = p.columns;
-  KVAPR3(model_set_view(), "kv", p.prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP,
+  KVAPR3(model_set_view(), "kv", p.prelim, kvprei().done, z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP,
          z1.CSIUFM, z1.UCWKST, z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST,
          z1.VCNIND, z1.VCSTNP, z1.VCSTAT, z1.VCSTN, totals.counted, kvmemwf().UCSHM, p.rows,
          p.updated, p.results, p.solution, p.backsolve, p.rcow, st);
@@ -301,7 +301,7 @@ Step storage_planning(Next& way) {
   const KVMEMWF& share = kvmemwf();
   ModelRoutines& model = model_routines();
   StoragePlan p;
-  p.prelim = kvprei(2);
+  p.prelim = kvprei().running;
   p.servant = mslave().servant;
   p.sim = r.doing_simulation;
   p.equations = r.head.flag(2);

@@ -38,8 +38,8 @@ class Statements {
     cspos_.assign(z1_.CSPOS.begin(), z1_.CSPOS.end());
   }
 
-  bool prelim() const { return kvprei(2); }
-  bool first() const { return kvprei(2) || a_.run.first_pass; }
+  bool prelim() const { return kvprei().running; }
+  bool first() const { return kvprei().running || a_.run.first_pass; }
 
   // SET: KVST reads the set's number and definition from its records.
   bool set() {

@@ -23,8 +23,8 @@
 //   KVRFTD(plan, st);
 //   if (trace_failed(st, "KVPROG")) ...
 //
-// The pass classes come from the run records: KVPREI word 1 (a preliminary
-// pass is made) and word 2 (this is it), KVPOSTSIM1 words 2 to 4
+// The pass classes come from the run records: KVPREI's wanted (a
+// preliminary pass is made) and running (this is it), KVPOSTSIM1 words 2 to 4
 // (post-simulation passes 1 to 3); the accurate complementarity run from
 // CPLOG1 word 1 and CPLOG1A; the DOIG listing from debug option 176.
 //

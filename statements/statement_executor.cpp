@@ -172,13 +172,16 @@ bool coefficient_number_ok(const DataStatement& s, Status& st) {
   return field_ok(s, ok, "object number", s.object, st);
 }
 
-bool normal_pass() { return !kvprei(2) && !kvpostsim1(2) && !kvpostsim1(3) && !kvpostsim1(4); }
+bool normal_pass() {
+  return !kvprei().running && !kvpostsim1(2) && !kvpostsim1(3) && !kvpostsim1(4);
+}
 
 // Whether the statement acts in this pass.
 bool decide_run(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   const DataStatementRun& run = c.run;
-  const bool prelim = kvprei(2), ps1 = kvpostsim1(2), ps2 = kvpostsim1(3), ps3 = kvpostsim1(4);
+  const bool prelim = kvprei().running;
+  const bool ps1 = kvpostsim1(2), ps2 = kvpostsim1(3), ps3 = kvpostsim1(4);
   char doig = ' ';
   if (s.is_read) {
     if (!done_letter(s, doig, st)) return false;
@@ -260,8 +263,8 @@ bool choose_file(StatementContext& c, int32_t& write_kind, Status& st) {
     const bool named = !all_blank(actual_name(s.FLNO, 1));
     s.unit = (named || s.UPDMOD) ? (s.is_read ? run.read_unit : run.write_unit) : 0;
   }
-  if (s.is_read && s.form == 't' && s.unit == 0 && !kvprei(2) && kvprei(3) && run.pass == 1 &&
-      run.subinterval == 1) {
+  if (s.is_read && s.form == 't' && s.unit == 0 && !kvprei().running && kvprei().done &&
+      run.pass == 1 && run.subinterval == 1) {
     if (s.READNO > 9999) {
       fail_statement_damaged(s.record_unit, s.number, "E-READNO out of range", st);
       return false;
@@ -405,7 +408,7 @@ bool position_in_memories(DataStatement& s, Status& st) {
   PSIMMOD2& p = psimmod2();
   int64_t& dim = real ? (post ? p.DRCMEMPS : m.DRCMEM) : (post ? p.DICMEMPS : m.DICMEM);
   const std::string_view name = real ? (post ? "DRCMEMPS" : "DRCMEM") : (post ? "DICMEMPS" : "DICMEM");
-  const bool sizing = post ? kvpostsim1(3) : kvprei(2);
+  const bool sizing = post ? kvpostsim1(3) : kvprei().running;
   if (sizing && t.CSWKST[o] < 1) {
     if (t.CSOW[o] != 0) {
       fail_internal("E-CSOW/CSWKST problem", kDataStatementName, st);
@@ -441,7 +444,7 @@ bool position_in_memories(DataStatement& s, Status& st) {
 bool prepare_memories(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   const DataStatementRun& run = c.run;
-  const bool prelim = kvprei(2);
+  const bool prelim = kvprei().running;
   const bool postsim = kvpostsim1(2) || kvpostsim1(3) || kvpostsim1(4);
   const bool later_normal = normal_pass() && !run.first_pass;
   if (s.CSTP == 'r' && !s.UPDMOD) {
@@ -629,7 +632,7 @@ bool statement_read(int32_t record_unit, DataStatementRun& run, DataStatement& s
   const ZXINC5& z = zxinc5();
   // The subset declarations before the statement: counted on the
   // preliminary pass and post-simulation pass 1, all of them otherwise.
-  if (kvprei(2) || kvpostsim1(2)) {
+  if (kvprei().running || kvpostsim1(2)) {
     char doig = ' ';
     if (!done_letter(s, doig, st)) return false;
     int32_t n = 0;

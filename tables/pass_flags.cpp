@@ -3,7 +3,9 @@
 namespace morvick {
 
 bool subset_declaration_acts(char postsim, bool first_pass) {
-  if (postsim == 'n') return (first_pass && !kvprei(1)) || (kvprei(1) && kvprei(2));
+  const KVPREI& preliminary = kvprei();
+  if (postsim == 'n')
+    return (first_pass && !preliminary.wanted) || (preliminary.wanted && preliminary.running);
   if (postsim == 'y') return kvpostsim1(3);
   return false;
 }

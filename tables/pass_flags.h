@@ -1,12 +1,14 @@
 // The pass flags of the run driver that the set and subset statements read,
 // and the rule by which a subset declaration decides whether to act.
 //
-//   KVPREI     word 1 a preliminary pass is to be done, word 2 this pass is
-//              the preliminary pass, word 3 the preliminary pass is done;
+//   KVPREI     the preliminary pass: wanted, running (this pass is it),
+//              done;
 //   KVPOSTSIM1 words 1 to 4 the post-simulation passes (word 3: pass 2 is
 //              running).
 //
 // The main program sets them per pass; tests set them per case.
+//
+//   if (kvprei().wanted && !kvprei().done) ...
 #ifndef MORVICK_TABLES_PASS_FLAGS_H
 #define MORVICK_TABLES_PASS_FLAGS_H
 
@@ -17,11 +19,15 @@
 
 namespace morvick {
 
+// The preliminary pass, in word order (the word number first).  The main
+// program sets wanted at set-up (always true here) and running at the head
+// of every pass; the storage planning after the preliminary pass sets done.
 struct KVPREI {
-  std::array<bool, 3> word{};
+  bool wanted = false;   // 1 a preliminary pass is to be done
+  bool running = false;  // 2 PRELIM: this pass is the preliminary pass
+  bool done = false;     // 3 the preliminary pass is done
 };
-// Word i (1..3).
-inline bool& kvprei(int i) { return ctx().part<KVPREI>().word[static_cast<std::size_t>(i - 1)]; }
+inline KVPREI& kvprei() { return ctx().part<KVPREI>(); }
 
 struct KVPOSTSIM1 {
   std::array<bool, 4> word{};

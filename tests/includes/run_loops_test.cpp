@@ -756,7 +756,7 @@ TEST_F(BcvStartTest, AFileWithFewerSetsThanTheModelStopsTheRun) {
 
 TEST_F(BcvStartTest, SetsAlreadyMadeByAPreliminaryPassAreNotReadAgain) {
   write(test::typical_bcv());
-  kvprei(3) = true;
+  kvprei().done = true;
   Next way = Next::go_on;
   EXPECT_EQ(pass_preparations(way), Step::planning) << errmes();
   EXPECT_EQ(zxinc5().NUMST, 2);
@@ -795,9 +795,9 @@ TEST_F(PassBodyTest, TheFirstPassWithEquationsExpectsSzendn) {
 
 TEST_F(PassBodyTest, ThePreliminaryPassGoesOnToThePlanningAndOtherPassesToTheTest) {
   Next way = Next::go_on;
-  kvprei(2) = true;
+  kvprei().running = true;
   EXPECT_EQ(pass_body(false, way), Step::planning);
-  kvprei(2) = false;
+  kvprei().running = false;
   EXPECT_EQ(pass_body(false, way), Step::pass_test);
   EXPECT_EQ(way, Next::go_on);
 }
@@ -887,7 +887,7 @@ TEST_F(ExtraLoopTest, TheEndOfTheFileOrAnUnknownCodeStopsTheRun) {
 
 TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
   one_entry_tables();
-  kvprei(2) = true;
+  kvprei().running = true;
   kvtpri().counted = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
@@ -928,7 +928,7 @@ TEST_F(RunLoopsTest, NoRowsStillAllocateOneEntryOfEachRowStore) {
   ASSERT_FALSE(st.failed()) << st;
   setup_record().doing_simulation = true;
   setup_record().sim.WRSVI = true;
-  kvprei(2) = true;
+  kvprei().running = true;
   kvtpri().counted = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
@@ -947,7 +947,7 @@ TEST_F(RunLoopsTest, MemorySharingReleasesTheCoefficientsThenAllocatesThemAgain)
                                      Status&) { calls->push_back("SSALAC"); };
   one_entry_tables();
   kvmemwf().CSSHM = true;
-  kvprei(2) = true;
+  kvprei().running = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(log, (std::vector<std::string>{"SSDAAC", "SSALAC"}));
@@ -970,7 +970,7 @@ TEST_F(RunLoopsTest, AModelWithEquationsCountsTheComponentsOfItsVariables) {
   z1.VCPGCH = {'y', 'y', 'n'};
   z1.VCSTAT = {'o', 'o', 'o'};
   setup_record().head.flags[1] = true;  // flag 2: the model has equations
-  kvprei(2) = true;
+  kvprei().running = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(z1.NCP, (std::vector<int32_t>{12, 1, 0}));
@@ -992,7 +992,7 @@ TEST_F(RunLoopsTest, ASimulationWithLevelsCountsTheLevelsValuesKept) {
   z1.VCLVC1.assign(3, '?');
   setup_record().doing_simulation = true;
   ctx().part<DOLEVL>().word1 = true;
-  kvprei(2) = true;
+  kvprei().running = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(zxinc5().TLVAL, 17);
@@ -1042,7 +1042,7 @@ TEST_F(RunLoopsTest, ASimulationWritesItsShockWorkFileFromTheClosureStatements) 
   how.form = io::Form::unformatted;
   ASSERT_EQ(io::open(kvun1().swkun, (temp_dir() / "run.swk").string(), how), 0);
   QXBAS1_SETQXISHAFILE(kvun1().swkun, true, st);
-  kvprei(2) = true;
+  kvprei().running = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_TRUE(test::has_line(terminal_lines(),
@@ -1077,7 +1077,7 @@ TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFil
     z1.NUMCS = 2;
     z1.CSTP[0] = z1.CSTP[1] = 'r';
     z1.CSPOSTSIM[0] = z1.CSPOSTSIM[1] = 'n';
-    kvprei(2) = true;
+    kvprei().running = true;
     kvpf1().existing_equations_and_bcv = true;
     ModelRoutines& model = model_routines();
     model.allocated = [](int32_t cs, Status&) { return cs == 1; };

@@ -174,7 +174,7 @@ TEST_F(RunSetupTest, TheTypicalRunCallsEveryRoutineInOrder) {
   EXPECT_TRUE(m.file_table_ready);
   EXPECT_TRUE(m.log_name_reported);
   EXPECT_TRUE(setup_record().report_stop) << "no closure and no SVI file";
-  EXPECT_TRUE(kvprei(1));
+  EXPECT_TRUE(kvprei().wanted);
   EXPECT_TRUE(kvtpei().all_counted);
 }
 
@@ -424,7 +424,7 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
       {"E-LOWMEM and RUNTSS incompatible",
        [] {
          setup_record().head.flags[6] = true;
-         kvprei(1) = true;
+         kvprei().wanted = true;
        },
        run_setup_stamps, Next::own_error, 1},
       // Flags no model compiler writes together: a damaged statement file.

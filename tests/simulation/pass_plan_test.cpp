@@ -56,7 +56,7 @@ TEST_F(PassPlanTest, EachStatementKindOverThePassClasses) {
       {"formula with first entry -1", [](PlanModel& m) { m.add(fm(-1, {2})); }, "ynnnnn"},
       {"formula with first entry -1, no preliminary pass made",
        [](PlanModel& m) { m.add(fm(-1, {2})); }, "nynnnn",
-       [](PassPlanInput&) { kvprei(1) = false; }},
+       [](PassPlanInput&) { kvprei().wanted = false; }},
       {"assertion whose coefficients are needed", [](PlanModel& m) { m.add(assertion({1, 2})); },
        "yyyynn", requested},
       {"assertion with a coefficient not needed", [](PlanModel& m) { m.add(assertion({1})); },

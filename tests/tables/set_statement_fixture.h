@@ -107,8 +107,8 @@ class SetStatementTest : public ArrayFileTest {
     ASSERT_FALSE(st.failed()) << st;
     set_statement_services().coefficient_values = &fake_coefficient;
     set_statement_services().variable_values = &fake_variable;
-    kvprei(1) = true;  // the run has a preliminary pass
-    kvprei(2) = true;  // and this is it
+    kvprei().wanted = true;  // the run has a preliminary pass
+    kvprei().running = true;  // and this is it
     kvtpei().counted = true;
     kvtpsi().counted = true;
     zxinc1().NUMCS = kCoefficients;
