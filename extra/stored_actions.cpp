@@ -169,7 +169,7 @@ void run_extra_actions(int32_t exs_unit, ExtraActionRun& run, Status& st) {
   QXREW(exs_unit, st);
   if (trace_failed(st, kName)) return;
   const bool preliminary = kvprei().running;
-  const bool second_postsim = kvpostsim1(3);
+  const bool second_postsim = kvpostsim1().pass2;
   for (;;) {
     char tag[4];
     char code[2];

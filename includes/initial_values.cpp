@@ -72,7 +72,7 @@ void main_program_initial_values() {
   c.part<NEWTR>().word1 = 0.0f;
   c.part<NEWTRPTLOG>().word = {true, false, false, false, false};
   c.part<DELNEWTL>().word = {false, false};
-  c.part<KVPOSTSIM1>().word.fill(false);
+  kvpostsim1() = KVPOSTSIM1{};
   PSIMMOD1& postsim = c.part<PSIMMOD1>();
   postsim.has_postsim = postsim.do_postsim = false;
   postsim.DoPostsim.fill(false);

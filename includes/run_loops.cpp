@@ -924,7 +924,7 @@ Step one_pass(bool extra_pass, Next& way) {
   LoopRecord& L = loop_record();
   if (!extra_pass) L.extra_pass = false;
   ++kvpf1().pass;
-  kvpostsim1(2) = kvpostsim1(3) = kvpostsim1(4) = false;
+  kvpostsim1().pass1 = kvpostsim1().pass2 = kvpostsim1().pass3 = false;
   if (kvpf1().pass >= 2) ctx().part<NEWTRPTLOG>().word[4] = false;
   Step s = pass_preparations(way);
   if (s == Step::statements || s == Step::extra_loop) s = pass_body(s == Step::extra_loop, way);

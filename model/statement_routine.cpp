@@ -54,7 +54,7 @@ class Statements {
 
   // SUBSET SSNO with small set LITSN: the map's place, then its statement.
   bool subset(int32_t SSNO, int32_t LITSN) {
-    const bool postsim2 = kvpostsim1(3);
+    const bool postsim2 = kvpostsim1().pass2;
     if (prelim() || postsim2) {
       const auto s = static_cast<std::size_t>(SSNO - 1);
       const auto small = static_cast<std::size_t>(LITSN - 1);

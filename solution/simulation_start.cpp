@@ -793,7 +793,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
   write_solution_top(unit, type, top, st);
   if (trace_failed(st, kTop)) return;
   solution_top_written().top = true;
-  const bool ignore_postsim = !kvpostsim1(4);
+  const bool ignore_postsim = !kvpostsim1().pass3;
   if (all) {
     write_solution_sets(unit, type, ignore_postsim, st);
     if (trace_failed(st, kTop)) return;
@@ -829,7 +829,7 @@ void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
   if (written.sets) return fail_internal("E-Top of Solution file written twice", kTop, st);
   // The post-simulation sets are written once they are known, on the
   // third post-simulation pass.
-  write_solution_sets(kvun1().slnun, qxbas1().solution_write_type, !kvpostsim1(4), st);
+  write_solution_sets(kvun1().slnun, qxbas1().solution_write_type, !kvpostsim1().pass3, st);
   if (trace_failed(st, kTop)) return;
   written.sets = true;
 }

@@ -454,7 +454,7 @@ void KVST(const SetStatementCall& call, Status& st) {
        s.SZUB.size(), s.STIST.size(), s.ELAD.size(), s.STNM.size(), s.STELST.size(),
        s.STTP.size()}));
   s.prelim = kvprei().running;
-  s.postsim2 = kvpostsim1(3);
+  s.postsim2 = kvpostsim1().pass2;
 
   // The look-ahead gives the set number; then the records.
   int32_t N1 = 0, SZCN = 0, ISCN = 0, IECN = 0;

@@ -147,7 +147,7 @@ TEST_F(StoredActionTest, SubsetMapsAreReservedOnceOnTheirPass) {
     z.SSPOSTSIM[0] = c.subset_letter;
     kvtpsi().NSSMP = 4;
     kvprei().running = c.preliminary;
-    kvpostsim1(3) = c.postsim2;
+    kvpostsim1().pass2 = c.postsim2;
     const int32_t ss = 1, set = 3;
     const int32_t unit = exs_file({header("ss"),
                                    {io::bytes_of("    "), io::bytes_of(ss), io::bytes_of(c.type),

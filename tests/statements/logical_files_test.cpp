@@ -295,7 +295,7 @@ TEST_F(ClosePassTest, PostSimulationPassOneReadsKindThree) {
   ha_file("in.har", {"AAAA"});
   name(1, 1, "in.har");
   name(1, 3, "in.har");
-  kvpostsim1(2) = true;
+  kvpostsim1().pass1 = true;
   DataFileUnits u = units();
   ASSERT_FALSE(open(u, 'r', 1, 3).failed());
   EXPECT_EQ(text(close_pass('c', u)), "");

@@ -301,7 +301,7 @@ TEST_F(ExecutorTest, ReadsRunInThePassesTheirRulesName) {
     SCOPED_TRACE(c.pass);
     reals()[1].assign(9, -1.0f);
     kvprei().running = c.prelim;
-    kvpostsim1(2) = c.postsim1;
+    kvpostsim1().pass1 = c.postsim1;
     run.first_pass = c.first_pass;
     run.pass = c.pass_number;
     zxinc5().DOIG[0] = c.doig;

@@ -178,7 +178,7 @@ TEST_F(SetStatementTest, PassGateRunsEachStatementOnceAndAlwaysConsumesItsRecord
     kvprei().wanted = c.has_prelim;
     kvprei().running = c.prelim;
     kvprei().done = c.prelim_done;
-    kvpostsim1(3) = c.postsim2;
+    kvpostsim1().pass2 = c.postsim2;
     tables(base_sets(4, 'u'), 40);
     statements(RecordFile()
                    .marker("SET3", "st")

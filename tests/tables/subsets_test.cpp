@@ -326,7 +326,7 @@ TEST_F(SubsetDeclarationTest, DeclarationsActOnTheirPassOnly) {
     SCOPED_TRACE(c.what);
     kvprei().wanted = c.prelim_wanted;
     kvprei().running = c.prelim;
-    kvpostsim1(3) = c.postsim2;
+    kvpostsim1().pass2 = c.postsim2;
     zxinc5().SSIOS[1] = -9653;
     test::IntertemporalSubsetRecord r = record(2, 1, 'i');
     r.postsim = c.postsim;
