@@ -87,7 +87,7 @@ Next reports() {
       st.clear();
     }
     const KVMNZ& nz = kvmnz();
-    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
+    KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
            r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0],
            used.word[1], used.word[2], use_ma48, used.word[3], st);
     if (st.failed()) return Next::failed_callee;
@@ -95,7 +95,7 @@ Next reports() {
           R"(   been reported earlier - search for "most memory")", 0, st);
     if (st.failed()) return Next::failed_callee;
   }
-  if (kvpf1().subintervals > 1 || kvrcw1(1) != 0) {
+  if (kvpf1().subintervals > 1 || kvrcw1().automatic_accuracy) {
     const bool on_file = kvmemwf().MV.on;
     if (on_file) ZXINC5_KVARMV(true, st);
     if (!st.failed()) {
@@ -191,7 +191,8 @@ Next main_program_end_of_run() {
   // of KVCMF neither cuts its summary short nor is replaced by it.
   if (m.doing_simulation && kvpf1().warn_equations_solved) {
     Status summary;
-    PLRENS(plwens().word1, kvrcw1(1) != 0, loop_record().warnings_in_kept_subintervals, summary);
+    PLRENS(plwens().word1, kvrcw1().automatic_accuracy,
+           loop_record().warnings_in_kept_subintervals, summary);
     if (summary.failed() && !st.failed()) st = summary;
   }
   // The shock/solution check report and a servant's finished marker and

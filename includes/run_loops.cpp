@@ -181,7 +181,7 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
   std::copy_n(r.sim.steps.begin(), s.steps.size(), s.steps.begin());
   s.calculations = r.calculations;
   s.final_one_pass = ctx().part<ORSNG>().word[0];
-  s.auto_accuracy = kvrcw1(1) != 0;
+  s.auto_accuracy = kvrcw1().automatic_accuracy;
   s.first_calculation = L.first_switch;
   s.writes = !o.no_writes;
   s.displays = !o.no_displays;
@@ -192,7 +192,7 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
   std::copy_n(s.steps.begin(), s.steps.size(), r.sim.steps.begin());
   r.calculations = s.calculations;
   ctx().part<ORSNG>().word[0] = s.final_one_pass;
-  kvrcw1(1) = s.auto_accuracy ? 1 : 0;
+  kvrcw1().automatic_accuracy = s.auto_accuracy;
   L.first_switch = s.first_calculation;
   o.no_writes = !s.writes;
   o.no_displays = !s.displays;
@@ -210,7 +210,7 @@ Step subinterval_head(Next& way) {
   const bool servant = mslave().servant;
   ServantSubinterval& own_subinterval = ctx().part<ServantSubinterval>();
   const int32_t ksint = ++kvpf1().subinterval;
-  const bool automatic = kvrcw1(1) != 0;
+  const bool automatic = kvrcw1().automatic_accuracy;
 
   if ((kvpf1().subintervals > 1 || automatic) && !cplog1(2) &&
       (!servant || ksint == own_subinterval.number)) {

@@ -77,7 +77,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   const auto allocation_failed = [&]() {
     kvmnz().MMNZ = first;
     Status report;
-    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
+    KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
            r.decisions.equations_without_simulation, first, first, first, first, first, first,
            run_options().use_ma48, 1, report);
     way = Next::failed_callee;
@@ -98,7 +98,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   if (!(r.doing_simulation && cplog1(1))) {
     const KVMNZ& nz = kvmnz();
     const KVNZBG& used = ctx().part<KVNZBG>();
-    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
+    KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
            r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0],
            used.word[1], used.word[2], run_options().use_ma48, used.word[3], st);
     if (failed(way)) return Step::failed;
@@ -204,7 +204,7 @@ bool memory_estimates(const StoragePlan& p, Next& way) {
   KVMEM1("kv", p.sim, p.shocks, r.sim.method, p.equations, p.eq_system, r.sim.scale_equations,
          z5.TLVAL, p.rl, p.il, p.columns, p.rows, p.largest, static_cast<int32_t>(p.newton_length),
          p.rows_d, p.columns_d, p.largest_d, p.updated, p.results, p.solution, p.rcow, z5.NSUBTO,
-         kvpf1().subintervals, kvrcw1(1) != 0, kvpf1().calculations, st);
+         kvpf1().subintervals, kvrcw1().automatic_accuracy, kvpf1().calculations, st);
   if (failed(way)) return false;
   const ExtraCounts& x = r.extra;
   const std::array<int64_t, kMem2Counts> counts{
@@ -228,9 +228,10 @@ bool memory_estimates(const StoragePlan& p, Next& way) {
       h.DBVCSTN};
   KVMEM2("kv", p.equations, p.sim, counts, std::array<int64_t, kMem2SolverCounts>{}, st);
   if (failed(way)) return false;
-  KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, p.sim, r.decisions.equations_without_simulation,
-         /*mmnz=*/1, /*mmnz1=*/1, /*mmnz2=*/1, /*mmnzuse=*/1, /*mmnz1use=*/1, /*mmnz2use=*/1,
-         run_options().use_ma48, /*lhsnzbig=*/1, st);
+  KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, p.sim,
+         r.decisions.equations_without_simulation, /*mmnz=*/1, /*mmnz1=*/1, /*mmnz2=*/1,
+         /*mmnzuse=*/1, /*mmnz1use=*/1, /*mmnz2use=*/1, run_options().use_ma48, /*lhsnzbig=*/1,
+         st);
   return !failed(way);
 }
 

@@ -37,7 +37,7 @@ struct ShareCase {
 };
 
 ShareCase share_case() {
-  return {kvrcw1(1) != 0, cplog1(1), cplog2(2), debg(43) != 0, cpdbl2(1), cpdbl2(2)};
+  return {kvrcw1().automatic_accuracy, cplog1(1), cplog2(2), debg(43) != 0, cpdbl2(1), cpdbl2(2)};
 }
 
 // A pass share, or false when the formula's denominator is exactly zero.

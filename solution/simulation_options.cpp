@@ -310,7 +310,7 @@ bool read_accuracy(Opening& o, Status& st) {
           "Automatic accuracy testing will not be done", o.cm, st);
     if (failed(st)) return true;
   }
-  kvrcw1(1) = aa ? 1 : 0;
+  kvrcw1().automatic_accuracy = aa;
   if (!aa) return false;
   return read_accuracy_figures(o, st) || read_accuracy_percent(o, st) ||
          read_accuracy_criterion(o, st) || read_minimum_subinterval(o, st) ||
@@ -320,7 +320,7 @@ bool read_accuracy(Opening& o, Status& st) {
 // ---- Range test of updated values -------------------------------------------
 
 bool read_updated_range_test(Opening& o, Status& st) {
-  const bool aa = kvrcw1(1) != 0;
+  const bool aa = kvrcw1().automatic_accuracy;
   kvrcw2(2) = aa ? 'b' : 'w';
   bool given = false;
   std::string word;
@@ -470,7 +470,7 @@ bool read_steps_statement(Opening& o, Status& st) {
   CMGNCK("steps =", num, o.cm, st);
   if (failed(st)) return true;
   if (num == 0) {
-    if (kvrcw1(1) != 0) {
+    if (kvrcw1().automatic_accuracy) {
       s.steps = {2, 4, 6};
       kvpf1().calculations = 3;
       return false;
@@ -615,7 +615,7 @@ bool read_steps(Opening& o, Status& st) {
   if (!listed && read_selection(o, st)) return true;
   if (path) return path_keeps_one_step(o, st);
 
-  if (kvrcw1(1) != 0 && kvpf1().calculations != kMaxCalculations) {
+  if (kvrcw1().automatic_accuracy && kvpf1().calculations != kMaxCalculations) {
     if (report_steps_statement(o, st)) return true;
     if (say1(R"( \%\% Three different step numbers are required if \n%s)",
              "  you specify step numbers and automatic accuracy.", 0, st))
@@ -708,7 +708,7 @@ bool read_subintervals(Opening& o, Status& st) {
     return true;
   }
   if (!given) {
-    if (kvrcw1(1) != 0) {
+    if (kvrcw1().automatic_accuracy) {
       kvpf1().subintervals = 2;
       if (say(R"((Setting 2 subintervals initially, by default.))", st)) return true;
     }
@@ -750,7 +750,7 @@ bool take_johansen(Opening& o, Status& st) {
   s.extrapolating = false;
   fassign(s.method, "euler");
   if (o.command_file && say(R"(\n (Using Johansen's method.))", st)) return true;
-  if (kvrcw1(1) != 0) {
+  if (kvrcw1().automatic_accuracy) {
     if (say1(R"( \%\% Automatic accuracy cannot be used %s)", "with Johansen's method", 0, st))
       return true;
     return fail("E-Johansen and auto accuracy inconsistent", st);
@@ -807,7 +807,7 @@ bool read_simulation_options(Opening& o, Status& st) {
 }
 
 bool read_options_of_every_run(Opening& o, Status& st) {
-  const bool aa = kvrcw1(1) != 0;
+  const bool aa = kvrcw1().automatic_accuracy;
   kvrcw2(1) = aa ? 'y' : 'w';
   bool given = false;
   std::string word;
@@ -886,7 +886,7 @@ void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
   fassign(setup.method, "");
   kvpf1().calculations = 1;
   setup.extrapolating = false;
-  kvrcw1(1) = 0;
+  kvrcw1().automatic_accuracy = false;
   setup.accuracy_figures = 4;
   setup.accuracy_percent = 80.0f;
   setup.accuracy_criterion = 'd';

@@ -38,7 +38,7 @@ std::string_view servant_file(ServantFile f) {
   return mslave().work_files[static_cast<std::size_t>(f)];
 }
 
-bool automatic_accuracy() { return kvrcw1(1) != 0; }
+bool automatic_accuracy() { return kvrcw1().automatic_accuracy; }
 
 bool newton_report(int w) { return ctx().part<NEWTRPTLOG>().word[at(w)]; }
 

@@ -367,7 +367,7 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
   // The phase, and the intermediate kinds it finishes with.
   CleanUp c;
   c.PHASE = PHASE;
-  c.automatic = kvrcw1(1) != 0;
+  c.automatic = kvrcw1().automatic_accuracy;
   if (PHASE != 'u' && PHASE != 'c' && PHASE != 'e')
     return fail_internal("E-Unexpected PHASE", kCleanUp, st);
   if (PHASE == 'e' && !c.automatic) return;

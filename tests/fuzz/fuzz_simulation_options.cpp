@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   KVCMF(kvpf1().existing_equations_and_bcv, setup.doing_simulation, false, false, true,
         setup.method, rdti().unit, rdti().open, false, setup.subtotals, kvpf1().subintervals,
-        kvpf1().calculations, setup.steps, 0, kvrcw1(1) != 0, st);
+        kvpf1().calculations, setup.steps, 0, kvrcw1().automatic_accuracy, st);
   check(qxbas1().internal_error == 0);
   // The closing leaves no run file open; the assertion-failure, RDT and
   // work files are gone.

@@ -840,14 +840,14 @@ TEST_F(RunSetupTest, TheLoopsCountCalculationsAndSubintervals) {
 
   SetupRecord& r = setup_record();
   kvpf1().subintervals = 4;
-  kvrcw1(1) = 1;
+  kvrcw1().automatic_accuracy = true;
   r.subinterval_entries = 7;
   settle_subintervals();
   EXPECT_EQ(r.subinterval_entries, 0);
   EXPECT_DOUBLE_EQ(r.subinterval_length, 0.25);
   EXPECT_DOUBLE_EQ(r.subinterval_start, 0.0);
   EXPECT_DOUBLE_EQ(r.subinterval_end, 0.25);
-  kvrcw1(1) = 0;
+  kvrcw1().automatic_accuracy = false;
   settle_subintervals();
   EXPECT_DOUBLE_EQ(r.subinterval_length, 0.0);
   EXPECT_DOUBLE_EQ(r.subinterval_end, 0.0);

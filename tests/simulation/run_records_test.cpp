@@ -28,7 +28,7 @@ void expect_cleared() {
 TEST_F(RunRecordsTest, ZeroAtLoad) {
   expect_cleared();
   EXPECT_FALSE(cplog5() || cplog6() || cplog8());
-  for (int w = 1; w <= 7; ++w) EXPECT_EQ(kvrcw1(w), 0) << w;
+  EXPECT_EQ(kvrcw1(), KVRCW1{});
   EXPECT_EQ(kvrcw2(1), ' ');
   EXPECT_EQ(kvrcw2(2), ' ');
 }

@@ -61,7 +61,7 @@ TEST_F(OptionsTest, ARunWithoutSimulationReadsOnlyTheRangeTestOfInitialValues) {
   EXPECT_EQ(output(), (std::vector<std::string>{
                           " (Range test of initial values will produce warnings.)"}));
   EXPECT_EQ(kvrcw2(1), 'w');
-  EXPECT_EQ(kvrcw1(1), 0);
+  EXPECT_FALSE(kvrcw1().automatic_accuracy);
   EXPECT_EQ(kvpf1().calculations, 1);
   EXPECT_EQ(kvpf1().subintervals, 1);  // no extrapolation: one subinterval
   EXPECT_EQ(sig(setup.method), " ");
