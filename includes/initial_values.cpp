@@ -28,7 +28,7 @@ void main_program_initial_values() {
   c.part<KVSIN1>().word1 = 0;
   c.part<PLNZ2>().MINNZ = 1;
   c.part<PLNZ2>().MINNZ1 = 1;
-  cplog1(1) = cplog1(2) = false;
+  cplog1().accurate_run = cplog1().approximate_run = false;
   cplog1a() = false;
   cplog2(1) = cplog2(2) = false;
   cplog3() = false;

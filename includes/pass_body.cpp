@@ -163,7 +163,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   fill_run(L.run);
   keep_files(L.run);
   if (failed(way)) return Step::failed;
-  if (cplog1(1) && !cplog1a()) cplog1a() = true;
+  if (cplog1().accurate_run && !cplog1a()) cplog1a() = true;
   float cpu = 0.0f;
   QXCPU(cpu);
   if (kvpf1().report_cpu_times) {
@@ -231,8 +231,8 @@ Step pass_loop_test(Next& way) {
   } else if (pass < kvpf1().passes) {
     return Step::another_pass;
   }
-  if (debg(161) != 0 && !loop_record().extra_calculation && (!cplog1(2) || cplog7()) &&
-      !L.extra_pass) {
+  if (debg(161) != 0 && !loop_record().extra_calculation &&
+      (!cplog1().approximate_run || cplog7()) && !L.extra_pass) {
     QXTO1(R"(\n [Doing extra pass to get updated coefficient values\n%s)",
           "   from this solution.]", 0, st);
     if (failed(way)) return Step::failed;

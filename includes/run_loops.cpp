@@ -212,7 +212,7 @@ Step subinterval_head(Next& way) {
   const int32_t ksint = ++kvpf1().subinterval;
   const bool automatic = kvrcw1().automatic_accuracy;
 
-  if ((kvpf1().subintervals > 1 || automatic) && !cplog1(2) &&
+  if ((kvpf1().subintervals > 1 || automatic) && !cplog1().approximate_run &&
       (!servant || ksint == own_subinterval.number)) {
     QXTO1(R"(\n +++>  Beginning subinterval number %i.)", "", ksint, st);
     if (failed(way)) return Step::failed;
@@ -256,9 +256,9 @@ Step subinterval_head(Next& way) {
   // complementarities has them (the switch is cleared without a
   // simulation, and the model's flag without complementarities).
   if (complementarity_runs()) {
-    if (cplog1(2)) {
-      cplog1(2) = false;
-      cplog1(1) = true;
+    if (cplog1().approximate_run) {
+      cplog1().approximate_run = false;
+      cplog1().accurate_run = true;
     } else {
       if (r.subinterval_entries > 1) {
         restore_approximate_closure(st);
@@ -266,13 +266,13 @@ Step subinterval_head(Next& way) {
       }
       switch_to_approximate_run(L, st);
       if (failed(way)) return Step::failed;
-      cplog1(2) = true;
-      cplog1(1) = false;
+      cplog1().approximate_run = true;
+      cplog1().accurate_run = false;
       cplog2(2) = debg(182) == 0;
       if (cplog2(2)) cpdbl2(2) = cpdbl2(3) = 0.0;
     }
   }
-  if ((cplog8() && cplog1(2)) || (!cplog8() && cplog1(1))) {
+  if ((cplog8() && cplog1().approximate_run) || (!cplog8() && cplog1().accurate_run)) {
     // The run that does the subtotals gets them back, with the subtotal
     // work files of the set-up.
     zxinc5().NSUBTO = kvsubt1();
@@ -280,7 +280,7 @@ Step subinterval_head(Next& way) {
       kvlg1().pns_open = r.pns_open_at_setup;
       kvlg1().ens_open = r.ens_open_at_setup;
     }
-  } else if (cplog1(1) || cplog1(2)) {
+  } else if (cplog1().accurate_run || cplog1().approximate_run) {
     zxinc5().NSUBTO = 0;
     kvlg1().pns_open = kvlg1().ens_open = false;
   }
@@ -724,7 +724,7 @@ Step newton_and_progress(PassStart& p, Next& way) {
           R"(\n  %r by the end of this next step.)", " ", " ", " ", /*int1=*/0, /*int2=*/0,
           static_cast<float>(cpdbl2(2)), static_cast<float>(cpdbl2(3)), st);
     if (failed(way)) return Step::failed;
-    if (cplog1(2) && cpdbl2(3) == 1.0 && L.pass < L.planned_passes) {
+    if (cplog1().approximate_run && cpdbl2(3) == 1.0 && L.pass < L.planned_passes) {
       QXTO2I(R"(\n  [Reducing number of steps from %i to %i.]\n)", R"(\x)", L.planned_passes,
              L.pass, st);
       if (failed(way)) return Step::failed;
@@ -750,8 +750,8 @@ Step pass_report_switch(PassStart& p, Next& way) {
       return own(way, "E-Subtotals and reusing old Eq file not compatible");
     if (r.sim.newton) return own(way, "E-Subtotals and Newton's method not compatible");
   }
-  if (complementarity_runs() && (!L.FSTPAS || (cplog1(1) && !cplog7())) && L.pass == 1 &&
-      p.kmstsl == 1 && !complementarity_letters(way))
+  if (complementarity_runs() && (!L.FSTPAS || (cplog1().accurate_run && !cplog7())) &&
+      L.pass == 1 && p.kmstsl == 1 && !complementarity_letters(way))
     return Step::failed;
   QXSEFO(p.report);
   return Step::go_on;
@@ -767,7 +767,7 @@ Step copied_solutions(PassStart& p, Next& way) {
   L.copy_solutions = (kvpf1().calculations == 1 && p.kmstsl == 2) || L.extra_calculation;
   if (complementarity_runs() && cplog8() && kvsubt1() >= 1) {
     // The approximate run does the subtotals: its solutions are copied.
-    L.copy_solutions = cplog1(2);
+    L.copy_solutions = cplog1().approximate_run;
     if (L.copy_solutions && zxinc5().NSUBTO != kvsubt1())
       return internal(way, "E-Expect NSUBTO=NSUBTOAC here");
   }
@@ -953,12 +953,14 @@ Step one_calculation(int32_t calculations, Next& way) {
     kvpf1().steps = steps;
   main_program().extra_calculation = L.extra_calculation;
   L.planned_passes = kvpf1().passes;
-  L.first_pass = kmstsl == 1 && r.subinterval_entries == 1 && kvprei().wanted && !cplog1(1) ? 0 : 1;
+  const bool preliminary_first =
+      kmstsl == 1 && r.subinterval_entries == 1 && kvprei().wanted && !cplog1().accurate_run;
+  L.first_pass = preliminary_first ? 0 : 1;
   L.pass = L.first_pass - 1;
   if (cplog2(2)) {
     cpdbl2(1) = 1.0 / std::max(kvpf1().steps, 1);
-    if (cplog1(2) && r.subinterval_entries == 1 && kmstsl == 1 && L.first_pass == 0 &&
-        cpdbl2(3) == 0.0)
+    if (cplog1().approximate_run && r.subinterval_entries == 1 && kmstsl == 1 &&
+        L.first_pass == 0 && cpdbl2(3) == 0.0)
       cpdbl2(3) = cpdbl2(1);
     cpdbl3() = cpdbl2(1);
   }

@@ -83,7 +83,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     way = Next::failed_callee;
     return Step::failed;
   };
-  if (r.doing_simulation && !cplog1(1)) {
+  if (r.doing_simulation && !cplog1().accurate_run) {
     KVMNZ_ALLMNZ2('p', first, sat32(std::max<int64_t>(twice, start.MMNZ1)),
                   sat32(std::max<int64_t>(twice, start.MMNZ2)), st);
     if (st.failed()) return allocation_failed();
@@ -95,7 +95,7 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     minimum.MINNZ = std::max(minimum.MINNZ, nonz);
     minimum.MINNZ1 = std::max(minimum.MINNZ1, nonz);
   }
-  if (!(r.doing_simulation && cplog1(1))) {
+  if (!(r.doing_simulation && cplog1().accurate_run)) {
     const KVMNZ& nz = kvmnz();
     const KVNZBG& used = ctx().part<KVNZBG>();
     KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
@@ -276,7 +276,8 @@ bool solution_stores(const StoragePlan& p, Next& way) {
     if (!st.failed()) ZXINC5_ALL_LEVRES(sim ? end : 1, st);
     if (!st.failed())
       ZXINC5_ALLSRW(sim && !share.SHAREMEM ? at_least_one(5 * int64_t{p.rows}) : 1, st);
-    if (!st.failed() && sim && (r.sim.method == "gragg " || r.sim.method == "midpt " || cplog1(2)))
+    if (!st.failed() && sim &&
+        (r.sim.method == "gragg " || r.sim.method == "midpt " || cplog1().approximate_run))
       ZXINC8_ALLCOW('d', at_least_one(p.rcow), st);
     if (failed(way)) return false;
   }

@@ -164,7 +164,7 @@ class Plan {
         S2_(kvpostsim1().pass2),
         S3_(kvpostsim1().pass3),
         F_(in.pass == 1 && in.calculation == 1 && in.subinterval == 1),
-        accurate_first_pass_(cplog1(1) && !cplog1a()) {}
+        accurate_first_pass_(cplog1().accurate_run && !cplog1a()) {}
 
   bool preliminary() const { return P_; }
   bool first() const { return F_; }

@@ -26,7 +26,7 @@
 // The pass classes come from the run records: KVPREI's wanted (a
 // preliminary pass is made) and running (this is it), KVPOSTSIM1's pass1 to
 // pass3 (post-simulation passes 1 to 3); the accurate complementarity run from
-// CPLOG1 word 1 and CPLOG1A; the DOIG listing from debug option 176.
+// CPLOG1's accurate_run and CPLOG1A; the DOIG listing from debug option 176.
 //
 // The tables come from files and from the extra statements, so every
 // position taken from them is checked before it indexes a table; a

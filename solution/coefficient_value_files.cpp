@@ -269,7 +269,7 @@ bool choose_file(const CoefficientWrite& w, Target& t, bool& done, Status& st) {
       QXIEFN(0, slc.unit, "CVL (Coefficient Values) file [for Tracivon] is", st);
       if (trace_failed(st, kValueFileName)) return false;
     }
-    if (cplog1(1)) {
+    if (cplog1().accurate_run) {
       done = true;
       return false;
     }

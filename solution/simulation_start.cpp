@@ -820,8 +820,9 @@ void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
   if (!just_sets) {
     // The accurate run of a complementarity simulation keeps the top the
     // approximate run wrote.
-    if (cplog1(1)) return;
-    if (cplog1(2) && cplog2(1)) return fail_internal("E-Expect CPRDOS false here", kTop, st);
+    if (cplog1().accurate_run) return;
+    if (cplog1().approximate_run && cplog2(1))
+      return fail_internal("E-Expect CPRDOS false here", kTop, st);
     if (written.top || (all && written.sets))
       return fail_internal("E-Top of Solution file written twice", kTop, st);
     return start_top(all, shocks_on_file, cum_answer, in, st);

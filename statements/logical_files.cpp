@@ -318,7 +318,7 @@ bool finished_with(const CleanUp& c) {
   if (!c.late_kinds) return false;
   if (c.PHASE == 'c' && c.automatic) return false;
   if (c.PHASE == 'e' && c.KSINT == 1 && c.SIFLAG) return false;
-  return debg(6) == 0 && !cplog1(2);
+  return debg(6) == 0 && !cplog1().approximate_run;
 }
 
 // The kind concerned: at the end of a subinterval the one its parity

@@ -507,7 +507,7 @@ bool write_skipped(StatementContext& c, bool& skipped, Status& st) {
   const DataStatementRun& run = c.run;
   skipped = false;
   if ((run.first_pass && run.iteration == 1) || s.UPDMOD || kvpostsim1().pass3) {
-    if (!s.UPDMOD && cplog1(2) && !cplog7() && s.form == 'h') {
+    if (!s.UPDMOD && cplog1().approximate_run && !cplog7() && s.form == 'h') {
       if (!run.WTALLS) {
         fail_internal("E-Expect WTALLS to be true", kDataStatementName, st);
         return false;
@@ -517,7 +517,7 @@ bool write_skipped(StatementContext& c, bool& skipped, Status& st) {
     if (s.UPDMOD && s.first_read == 'n' && run.pass == run.passes &&
         run.subinterval == run.subintervals && !run.postsim_request)
       skipped = true;
-  } else if (!(cplog1(1) && !cplog1a())) {
+  } else if (!(cplog1().accurate_run && !cplog1a())) {
     skipped = s.form == 'h' || s.unit != 0;
   }
   return true;

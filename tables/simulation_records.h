@@ -2,9 +2,9 @@
 // or set: the complementarity switches of the option reader and of the data
 // statements, and the automatic-accuracy and range-check record.
 //
-//   CPLOG1   word 1 CPAccurateRun: the accurate run of the current
-//            subinterval is being done; word 2 CPApproxRun: its
-//            approximate run is being done;
+//   CPLOG1   accurate_run (CPAccurateRun): the accurate run of the
+//            current subinterval is being done; approximate_run
+//            (CPApproxRun): its approximate run is being done;
 //   CPLOG1A  CPAccuratePassDone: the accurate run has completed its first
 //            pass (true from start-up in a servant);
 //   CPLOG5   CPRedoSteps: steps of the approximate run may be redone;
@@ -23,7 +23,7 @@
 // Every record is zero (false) at load; the main program gives them their
 // starting values at start-up (includes/initial_values.cpp).
 //
-//   if (cplog1(1) && !cplog1a()) ...   // first pass of the accurate run
+//   if (cplog1().accurate_run && !cplog1a()) ...  // first pass of the accurate run
 //   kvrcw1().initial.count += 1;        // one more warning on initial values
 #ifndef MORVICK_TABLES_SIMULATION_RECORDS_H
 #define MORVICK_TABLES_SIMULATION_RECORDS_H
@@ -37,11 +37,13 @@
 
 namespace morvick {
 
+// The run of the current subinterval of a complementarity simulation, in
+// word order (the word number first).
 struct CPLOG1 {
-  std::array<bool, 2> word{};
+  bool accurate_run = false;     // 1 CPAccurateRun
+  bool approximate_run = false;  // 2 CPApproxRun
 };
-// Word w (1 CPAccurateRun, 2 CPApproxRun).
-inline bool& cplog1(int w) { return ctx().part<CPLOG1>().word[static_cast<std::size_t>(w - 1)]; }
+inline CPLOG1& cplog1() { return ctx().part<CPLOG1>(); }
 
 struct CPLOG1A : OneSwitch {};
 // CPAccuratePassDone.

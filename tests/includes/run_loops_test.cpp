@@ -592,7 +592,7 @@ TEST_F(PassStepsTest, TheFirstPassOfAComplementarityRunMarksTheVariablesItMoves)
   };
   for (const Case& c : cases) {
     at_pass(c.pass, c.kmstsl, c.ksint);
-    cplog1(1) = c.accurate;
+    cplog1().accurate_run = c.accurate;
     cplog7() = c.no_accurate_run;
     z1.SMND.assign(4, '?');
     prepare();
@@ -628,8 +628,8 @@ TEST_F(PassStepsTest, AComplementarityRunWithSubtotalsCopiesTheApproximateSoluti
     cplog8() = c.cplog8;
     kvsubt1() = c.kvsubt1;
     zxinc5().NSUBTO = c.nsubto;
-    cplog1(2) = c.approximate;
-    cplog1(1) = !c.approximate;
+    cplog1().approximate_run = c.approximate;
+    cplog1().accurate_run = !c.approximate;
     Next way = Next::go_on;
     const Step s = pass_preparations(way);
     if (*c.status != 0) {
@@ -661,8 +661,8 @@ TEST_F(RunLoopsTest, TheRunThatDoesTheSubtotalsGetsThemBackAtTheSubintervalHead)
     qxrcon(19) = 'n';
     kvpf1().subintervals = 1;
     cplog8() = c.cplog8;
-    cplog1(1) = c.accurate;
-    cplog1(2) = c.approximate;
+    cplog1().accurate_run = c.accurate;
+    cplog1().approximate_run = c.approximate;
     kvsubt1() = 2;
     zxinc5().NSUBTO = 5;
     setup_record().pns_open_at_setup = setup_record().ens_open_at_setup = true;

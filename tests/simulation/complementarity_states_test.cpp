@@ -213,7 +213,7 @@ TEST_F(ComponentStates, ChangeInsideAStepIsReportedAndRedone) {
     SCOPED_TRACE(k.what);
     clear_terminal();
     cplog2(1) = false;
-    cplog1(2) = true;  // the approximate run
+    cplog1().approximate_run = true;  // the approximate run
     cplog9(1) = false;
     cpdbl2(1) = 0.25;
     c.bound_type = 'L';

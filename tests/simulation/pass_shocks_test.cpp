@@ -89,7 +89,7 @@ TEST_F(PassShares, EveryRowOfBothTables) {
   cpdbl2(2) = 0.25;
   for (const Case& c : cases) {
     kvrcw1().automatic_accuracy = c.aa;
-    cplog1(1) = c.cp;
+    cplog1().accurate_run = c.cp;
     cplog2(2) = c.vs;
     debg(43) = c.debug43 ? 1 : 0;
     const OneShock r = share(c.type, 10.0f, place);

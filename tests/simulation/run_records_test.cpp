@@ -15,8 +15,8 @@ using RunRecordsTest = MorvickTest;
 // Every flag, count and fraction of the records but the three that start
 // true, and the two texts.
 void expect_cleared() {
-  EXPECT_FALSE(cplog1(1) || cplog1(2) || cplog1a() || cplog2(1) || cplog2(2) || cplog3() ||
-               cplog4() || cplog7() || cplog9(1) || cplog9(2));
+  EXPECT_FALSE(cplog1().accurate_run || cplog1().approximate_run || cplog1a() || cplog2(1) ||
+               cplog2(2) || cplog3() || cplog4() || cplog7() || cplog9(1) || cplog9(2));
   for (int w = 1; w <= 4; ++w) EXPECT_EQ(cpin1(w), 0) << w;
   EXPECT_EQ(cpdbl1(), 0.0);
   for (int w = 1; w <= 3; ++w) EXPECT_EQ(cpdbl2(w), 0.0) << w;
@@ -35,7 +35,7 @@ TEST_F(RunRecordsTest, ZeroAtLoad) {
 
 TEST_F(RunRecordsTest, StateRightAfterStartUp) {
   // Values left by an earlier use are replaced.
-  cplog1(1) = cplog1(2) = cplog1a() = true;
+  cplog1().accurate_run = cplog1().approximate_run = cplog1a() = true;
   cplog2(1) = cplog2(2) = cplog3() = cplog4() = cplog7() = true;
   cplog9(1) = cplog9(2) = true;
   cplog5() = cplog6() = cplog8() = false;
