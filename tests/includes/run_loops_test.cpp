@@ -535,7 +535,7 @@ TEST_F(PassStepsTest, EveryPassOfANewtonRunTakesItsNewtonDecision) {
     SCOPED_TRACE(std::to_string(c.pass) + " " + c.method);
     reset_context();
     clear_terminal();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     one_entry_tables();
     at_pass(c.pass, 1, 1);
     kvpf1().calculations = 1;
@@ -619,7 +619,7 @@ TEST_F(PassStepsTest, AComplementarityRunWithSubtotalsCopiesTheApproximateSoluti
   };
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     at_pass(1, 2, 1);
     loop_record().extra_calculation = false;
     kvpf1().calculations = 1;
@@ -658,7 +658,7 @@ TEST_F(RunLoopsTest, TheRunThatDoesTheSubtotalsGetsThemBackAtTheSubintervalHead)
   };
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     kvpf1().subintervals = 1;
     cplog8() = c.cplog8;
     cplog1().accurate_run = c.accurate;
@@ -737,7 +737,7 @@ TEST_F(BcvStartTest, ThePreliminaryPassReadsTheSetsAndGoesOnToThePlanning) {
   EXPECT_EQ(z.ELAD[1], 4);
   EXPECT_EQ(std::string(e.STEL[2]), test::pad("a3", 12));
   EXPECT_EQ(std::string(e.STEL[4]), test::pad("t[5]", 12));
-  EXPECT_EQ(qxrcon(13), 'y');  // the preliminary pass echoes its headers
+  EXPECT_EQ(qxrcon(run_control::echo_headers), 'y');  // the preliminary pass echoes its headers
 }
 
 TEST_F(BcvStartTest, AFileWithFewerSetsThanTheModelStopsTheRun) {
@@ -871,9 +871,9 @@ TEST_F(ExtraLoopTest, TheEndOfTheFileOrAnUnknownCodeStopsTheRun) {
                                    {{"3t", "xx"}, "E-Unexpected ThisACTP on extra (EXS) file", 4}};
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     test::set_start_defaults();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     main_program_initial_values();
     double_the_executor();
     clear_terminal();
@@ -1069,7 +1069,7 @@ TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFil
   };
   for (const Case c : {Case{1, Step::failed}, Case{0, Step::pass_test}}) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     log.clear();
     clear_terminal();
     one_entry_tables(2);
@@ -1120,7 +1120,7 @@ class EndOfRunTest : public RunLoopsTest {
   // The state start-up and the main program's starting values leave.
   void prepare() {
     test::set_start_defaults();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     main_program_initial_values();
   }
   void problem(int32_t count) {

@@ -77,7 +77,7 @@ class RunSetupTest : public test::MorvickTest {
   // A fresh process state for the next case of a table.
   void fresh() {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     log.clear();
     prepare();
   }
@@ -85,7 +85,7 @@ class RunSetupTest : public test::MorvickTest {
   // main program, its starting values, and a double at every call.
   void prepare() {
     test::set_start_defaults();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     QXSEFO(false);
     QXSECI(false);
     Status st;

@@ -86,7 +86,7 @@ class SetStatementTest : public ArrayFileTest {
     if (names_unit_ != 0) close(names_unit_);
     stmt_unit_ = names_unit_ = lfnord_ = 0;
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     Status st;
     QXSEHA("off", st);
