@@ -42,7 +42,7 @@ void main_program_initial_values() {
   cpch2() = ' ';
   c.part<CPIN1>().word.fill(0);
   cpdbl1() = 0.0;
-  c.part<CPDBL2>().word.fill(0.0);
+  cpdbl2() = CPDBL2{};
   cpdbl3() = 0.0;
   c.part<ORSNG>().word = {false, false};
   c.part<KVINCF>().fill = true;

@@ -217,15 +217,15 @@ Step pass_loop_test(Next& way) {
   const int32_t pass = kvpf1().pass;
   if (cplog2(2)) {
     L.planned_passes = std::max(L.planned_passes, pass + 1);
-    if (cpdbl2(2) < 1.0) {
+    if (cpdbl2().done_fraction < 1.0) {
       // Nothing in this program advances the fraction done: a pass that
       // did not advance it would repeat for ever.
-      if (cpdbl2(2) <= L.approx_done) {
+      if (cpdbl2().done_fraction <= L.approx_done) {
         st.set("E-Approximate run made no progress");
         way = Next::internal_error;
         return Step::failed;
       }
-      L.approx_done = cpdbl2(2);
+      L.approx_done = cpdbl2().done_fraction;
       return Step::another_pass;
     }
   } else if (pass < kvpf1().passes) {

@@ -269,7 +269,7 @@ Step subinterval_head(Next& way) {
       cplog1().approximate_run = true;
       cplog1().accurate_run = false;
       cplog2(2) = debg(182) == 0;
-      if (cplog2(2)) cpdbl2(2) = cpdbl2(3) = 0.0;
+      if (cplog2(2)) cpdbl2().done_fraction = cpdbl2().end_fraction = 0.0;
     }
   }
   if ((cplog8() && cplog1().approximate_run) || (!cplog8() && cplog1().accurate_run)) {
@@ -722,9 +722,10 @@ Step newton_and_progress(PassStart& p, Next& way) {
     QXTOG(/*dest=*/'t', /*unit=*/0, R"(\n Have completed %r of the approximate run so far)",
           R"(\n If do not redo this next step, will have done)",
           R"(\n  %r by the end of this next step.)", " ", " ", " ", /*int1=*/0, /*int2=*/0,
-          static_cast<float>(cpdbl2(2)), static_cast<float>(cpdbl2(3)), st);
+          static_cast<float>(cpdbl2().done_fraction), static_cast<float>(cpdbl2().end_fraction),
+          st);
     if (failed(way)) return Step::failed;
-    if (cplog1().approximate_run && cpdbl2(3) == 1.0 && L.pass < L.planned_passes) {
+    if (cplog1().approximate_run && cpdbl2().end_fraction == 1.0 && L.pass < L.planned_passes) {
       QXTO2I(R"(\n  [Reducing number of steps from %i to %i.]\n)", R"(\x)", L.planned_passes,
              L.pass, st);
       if (failed(way)) return Step::failed;
@@ -958,11 +959,11 @@ Step one_calculation(int32_t calculations, Next& way) {
   L.first_pass = preliminary_first ? 0 : 1;
   L.pass = L.first_pass - 1;
   if (cplog2(2)) {
-    cpdbl2(1) = 1.0 / std::max(kvpf1().steps, 1);
+    cpdbl2().step_fraction = 1.0 / std::max(kvpf1().steps, 1);
     if (cplog1().approximate_run && r.subinterval_entries == 1 && kmstsl == 1 &&
-        L.first_pass == 0 && cpdbl2(3) == 0.0)
-      cpdbl2(3) = cpdbl2(1);
-    cpdbl3() = cpdbl2(1);
+        L.first_pass == 0 && cpdbl2().end_fraction == 0.0)
+      cpdbl2().end_fraction = cpdbl2().step_fraction;
+    cpdbl3() = cpdbl2().step_fraction;
   }
   kvpf1().pass = L.first_pass - 1;
   L.extra_pass_done = false;

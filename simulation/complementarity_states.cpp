@@ -202,7 +202,7 @@ void redo_decision(Status& st) {
   bool& redoing = cplog2(1);
   double& fraction = cpdbl1();
   if (!redoing) {
-    const double step = cpdbl2(1);
+    const double step = cpdbl2().step_fraction;
     if (fraction < kLate && step > kTinyStep && (debg(189) == 0 || step > kSmallStep) &&
         cplog5()) {
       redoing = true;

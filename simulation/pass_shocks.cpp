@@ -38,7 +38,7 @@ struct ShareCase {
 
 ShareCase share_case() {
   return {kvrcw1().automatic_accuracy, cplog1().accurate_run, cplog2(2), debg(43) != 0,
-          cpdbl2(1), cpdbl2(2)};
+          cpdbl2().step_fraction, cpdbl2().done_fraction};
 }
 
 // A pass share, or false when the formula's denominator is exactly zero.

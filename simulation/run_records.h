@@ -16,8 +16,9 @@
 //   CPIN1    word 1 CPUserNSteps, words 2 to 4 CPUserSteps;
 //   CPDBL1   CPChangeFraction: the smallest part of the step at which a
 //            component changed state (1.0 when none did);
-//   CPDBL2   word 1 CPStepFraction, word 2 CPDoneFraction, word 3
-//            CPEndFraction: fractions of the approximate run;
+//   CPDBL2   step_fraction (CPStepFraction), done_fraction
+//            (CPDoneFraction), end_fraction (CPEndFraction): fractions of
+//            the approximate run;
 //   CPDBL3   CPNominalStep: CPStepFraction at the head of the calculation.
 //
 // Range-check record: KVRCW2 character 1 is the range test of initial
@@ -29,7 +30,7 @@
 // operation keeps a copy: each reads the current values when called.
 //
 //   if (cplog9(1)) ...            // a state change in this step
-//   cpdbl2(2) += cpdbl2(1);       // the step is done
+//   cpdbl2().done_fraction += cpdbl2().step_fraction;  // the step is done
 #ifndef MORVICK_SIMULATION_RUN_RECORDS_H
 #define MORVICK_SIMULATION_RUN_RECORDS_H
 
@@ -87,11 +88,15 @@ struct CPDBL1 {
 // CPChangeFraction.
 inline double& cpdbl1() { return ctx().part<CPDBL1>().word1; }
 
+// The fractions of an approximate run that controls its own step lengths,
+// in word order (the word number first).
 struct CPDBL2 {
-  std::array<double, 3> word{};
+  double step_fraction = 0.0;  // 1 CPStepFraction: the length of the current step
+  double done_fraction = 0.0;  // 2 CPDoneFraction: done before the current step
+  double end_fraction = 0.0;   // 3 CPEndFraction: done at the end of the current step
+                               //   when it is not redone
 };
-// Word w (1 CPStepFraction, 2 CPDoneFraction, 3 CPEndFraction).
-inline double& cpdbl2(int w) { return ctx().part<CPDBL2>().word[at(w)]; }
+inline CPDBL2& cpdbl2() { return ctx().part<CPDBL2>(); }
 
 struct CPDBL3 {
   double word1 = 0.0;

@@ -179,11 +179,11 @@ TEST_F(RunLoopsTest, AnApproximateRunThatMakesNoProgressStopsAsAnInternalError) 
   cplog2(2) = true;
   kvpf1().pass = 1;
   kvpf1().passes = 1;
-  cpdbl2(2) = 0.25;
+  cpdbl2().done_fraction = 0.25;
   Next way = Next::go_on;
   EXPECT_EQ(pass_loop_test(way), Step::another_pass);
   EXPECT_EQ(loop_record().planned_passes, 2);
-  cpdbl2(2) = 0.5;
+  cpdbl2().done_fraction = 0.5;
   kvpf1().pass = 2;
   EXPECT_EQ(pass_loop_test(way), Step::another_pass);
   kvpf1().pass = 3;
@@ -191,7 +191,7 @@ TEST_F(RunLoopsTest, AnApproximateRunThatMakesNoProgressStopsAsAnInternalError) 
   EXPECT_EQ(way, Next::internal_error);
   EXPECT_EQ(errmes().significant(), "E-Approximate run made no progress");
   errmes().clear();
-  cpdbl2(2) = 1.0;
+  cpdbl2().done_fraction = 1.0;
   way = Next::go_on;
   EXPECT_EQ(pass_loop_test(way), Step::calculation_end);
 }

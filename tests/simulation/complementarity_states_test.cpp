@@ -215,7 +215,7 @@ TEST_F(ComponentStates, ChangeInsideAStepIsReportedAndRedone) {
     cplog2(1) = false;
     cplog1().approximate_run = true;  // the approximate run
     cplog9(1) = false;
-    cpdbl2(1) = 0.25;
+    cpdbl2().step_fraction = 0.25;
     c.bound_type = 'L';
     c.step = 2;
     x0 = {k.x0};
@@ -275,7 +275,7 @@ TEST_F(ComponentStates, RedoDecisionOfTheLastComplementarity) {
     cplog3() = k.redoing;  // a redo clears it at its first complementarity
     cplog5() = k.redo_steps;
     cpdbl1() = 0.7;
-    cpdbl2(1) = k.step;
+    cpdbl2().step_fraction = k.step;
     c.bound_type = 'L';
     c.step = 3;
     x0 = {0.0f};
@@ -361,7 +361,7 @@ TEST_F(ComponentStates, FirstStepReportsInitialStatesAndInaccuratePreStates) {
   // State 1 off its bound by 0.5 (not accurate), state 2 exact, state 3.
   x0 = x1 = {-0.5f, 0.5f, 1.0f};
   e0 = e1 = {0.0f, 0.0f, -1.0f};
-  cpdbl2(1) = 0.1;
+  cpdbl2().step_fraction = 0.1;
   const int32_t warnings = QXWRN("hm", 0);
   Status st;
   run("end-step", st);
@@ -780,7 +780,7 @@ TEST_F(ComponentStates, InternalErrors) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.status);
     size(1);
-    cpdbl2(1) = 0.1;
+    cpdbl2().step_fraction = 0.1;
     c.bound_type = 'L';
     x1 = {-1.0f};
     k.arrange(*this);

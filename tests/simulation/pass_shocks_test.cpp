@@ -85,8 +85,8 @@ TEST_F(PassShares, EveryRowOfBothTables) {
                   .calc_steps = {4, 1, 1},
                   .start_fraction = 0.5,
                   .length = 0.5};
-  cpdbl2(1) = 0.25;
-  cpdbl2(2) = 0.25;
+  cpdbl2().step_fraction = 0.25;
+  cpdbl2().done_fraction = 0.25;
   for (const Case& c : cases) {
     kvrcw1().automatic_accuracy = c.aa;
     cplog1().accurate_run = c.cp;

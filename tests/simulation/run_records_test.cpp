@@ -19,7 +19,9 @@ void expect_cleared() {
                cplog2(2) || cplog3() || cplog4() || cplog7() || cplog9(1) || cplog9(2));
   for (int w = 1; w <= 4; ++w) EXPECT_EQ(cpin1(w), 0) << w;
   EXPECT_EQ(cpdbl1(), 0.0);
-  for (int w = 1; w <= 3; ++w) EXPECT_EQ(cpdbl2(w), 0.0) << w;
+  EXPECT_EQ(cpdbl2().step_fraction, 0.0);
+  EXPECT_EQ(cpdbl2().done_fraction, 0.0);
+  EXPECT_EQ(cpdbl2().end_fraction, 0.0);
   EXPECT_EQ(cpdbl3(), 0.0);
   EXPECT_EQ(cpch1(), "      ");
   EXPECT_EQ(cpch2(), ' ');
@@ -41,7 +43,7 @@ TEST_F(RunRecordsTest, StateRightAfterStartUp) {
   cplog5() = cplog6() = cplog8() = false;
   for (int w = 1; w <= 4; ++w) cpin1(w) = 10 + w;
   cpdbl1() = 0.25;
-  for (int w = 1; w <= 3; ++w) cpdbl2(w) = 0.5;
+  cpdbl2() = {.step_fraction = 0.5, .done_fraction = 0.5, .end_fraction = 0.5};
   cpdbl3() = 0.75;
   cpch1() = "gragg ";
   cpch2() = 'f';
