@@ -30,7 +30,7 @@ void main_program_initial_values() {
   c.part<PLNZ2>().MINNZ1 = 1;
   cplog1().accurate_run = cplog1().approximate_run = false;
   cplog1a() = false;
-  cplog2(1) = cplog2(2) = false;
+  cplog2().redoing_step = cplog2().variable_step_length = false;
   cplog3() = false;
   cplog4() = false;
   cplog7() = false;

@@ -215,7 +215,7 @@ Step pass_loop_test(Next& way) {
   Status& st = errmes();
   LoopRecord& L = loop_record();
   const int32_t pass = kvpf1().pass;
-  if (cplog2(2)) {
+  if (cplog2().variable_step_length) {
     L.planned_passes = std::max(L.planned_passes, pass + 1);
     if (cpdbl2().done_fraction < 1.0) {
       // Nothing in this program advances the fraction done: a pass that

@@ -268,8 +268,9 @@ Step subinterval_head(Next& way) {
       if (failed(way)) return Step::failed;
       cplog1().approximate_run = true;
       cplog1().accurate_run = false;
-      cplog2(2) = debg(182) == 0;
-      if (cplog2(2)) cpdbl2().done_fraction = cpdbl2().end_fraction = 0.0;
+      cplog2().variable_step_length = debg(182) == 0;
+      if (cplog2().variable_step_length)
+        cpdbl2().done_fraction = cpdbl2().end_fraction = 0.0;
     }
   }
   if ((cplog8() && cplog1().approximate_run) || (!cplog8() && cplog1().accurate_run)) {
@@ -718,7 +719,7 @@ Step newton_and_progress(PassStart& p, Next& way) {
     if (failed(way)) return Step::failed;
     L.newton_mode = shock_mode_of(newton.answer);
   }
-  if (cplog2(2) && L.pass >= 2) {
+  if (cplog2().variable_step_length && L.pass >= 2) {
     QXTOG(/*dest=*/'t', /*unit=*/0, R"(\n Have completed %r of the approximate run so far)",
           R"(\n If do not redo this next step, will have done)",
           R"(\n  %r by the end of this next step.)", " ", " ", " ", /*int1=*/0, /*int2=*/0,
@@ -958,7 +959,7 @@ Step one_calculation(int32_t calculations, Next& way) {
       kmstsl == 1 && r.subinterval_entries == 1 && kvprei().wanted && !cplog1().accurate_run;
   L.first_pass = preliminary_first ? 0 : 1;
   L.pass = L.first_pass - 1;
-  if (cplog2(2)) {
+  if (cplog2().variable_step_length) {
     cpdbl2().step_fraction = 1.0 / std::max(kvpf1().steps, 1);
     if (cplog1().approximate_run && r.subinterval_entries == 1 && kmstsl == 1 &&
         L.first_pass == 0 && cpdbl2().end_fraction == 0.0)

@@ -37,8 +37,12 @@ struct ShareCase {
 };
 
 ShareCase share_case() {
-  return {kvrcw1().automatic_accuracy, cplog1().accurate_run, cplog2(2), debg(43) != 0,
-          cpdbl2().step_fraction, cpdbl2().done_fraction};
+  return {.aa = kvrcw1().automatic_accuracy,
+          .cp = cplog1().accurate_run,
+          .vs = cplog2().variable_step_length,
+          .equal_percentage = debg(43) != 0,
+          .c1 = cpdbl2().step_fraction,
+          .c2 = cpdbl2().done_fraction};
 }
 
 // A pass share, or false when the formula's denominator is exactly zero.

@@ -4,9 +4,9 @@
 // Complementarity records (the first six also in tables/simulation_records.h,
 // which the option reader and the data statements read from below):
 //
-//   CPLOG2   word 1 CPRDOS: the current step of the approximate run is
-//            being redone; word 2 CPVRSL: the approximate run controls its
-//            own step lengths;
+//   CPLOG2   redoing_step (CPRDOS): the current step of the approximate
+//            run is being redone; variable_step_length (CPVRSL): the
+//            approximate run controls its own step lengths;
 //   CPLOG3   CPRedoLonger: redo the step once more, slightly longer;
 //   CPLOG4   CPUserAutoAcc: automatic accuracy as the user set it;
 //   CPLOG9   word 1 CPChangeThisStep, word 2 CPChangeLastStep: a state
@@ -44,11 +44,12 @@
 
 namespace morvick {
 
+// The steps of the approximate run, in word order (the word number first).
 struct CPLOG2 {
-  std::array<bool, 2> word{};
+  bool redoing_step = false;          // 1 CPRDOS
+  bool variable_step_length = false;  // 2 CPVRSL
 };
-// Word w (1 CPRDOS, 2 CPVRSL).
-inline bool& cplog2(int w) { return ctx().part<CPLOG2>().word[at(w)]; }
+inline CPLOG2& cplog2() { return ctx().part<CPLOG2>(); }
 
 struct CPLOG3 : OneSwitch {};
 // CPRedoLonger.

@@ -821,7 +821,7 @@ void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
     // The accurate run of a complementarity simulation keeps the top the
     // approximate run wrote.
     if (cplog1().accurate_run) return;
-    if (cplog1().approximate_run && cplog2(1))
+    if (cplog1().approximate_run && cplog2().redoing_step)
       return fail_internal("E-Expect CPRDOS false here", kTop, st);
     if (written.top || (all && written.sets))
       return fail_internal("E-Top of Solution file written twice", kTop, st);

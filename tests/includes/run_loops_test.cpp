@@ -176,7 +176,7 @@ TEST_F(RunLoopsTest, OneExtraPassPerCalculationWithDebugOption161) {
 }
 
 TEST_F(RunLoopsTest, AnApproximateRunThatMakesNoProgressStopsAsAnInternalError) {
-  cplog2(2) = true;
+  cplog2().variable_step_length = true;
   kvpf1().pass = 1;
   kvpf1().passes = 1;
   cpdbl2().done_fraction = 0.25;

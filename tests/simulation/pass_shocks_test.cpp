@@ -90,7 +90,7 @@ TEST_F(PassShares, EveryRowOfBothTables) {
   for (const Case& c : cases) {
     kvrcw1().automatic_accuracy = c.aa;
     cplog1().accurate_run = c.cp;
-    cplog2(2) = c.vs;
+    cplog2().variable_step_length = c.vs;
     debg(43) = c.debug43 ? 1 : 0;
     const OneShock r = share(c.type, 10.0f, place);
     if (std::isnan(c.expected)) {

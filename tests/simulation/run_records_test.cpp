@@ -15,8 +15,9 @@ using RunRecordsTest = MorvickTest;
 // Every flag, count and fraction of the records but the three that start
 // true, and the two texts.
 void expect_cleared() {
-  EXPECT_FALSE(cplog1().accurate_run || cplog1().approximate_run || cplog1a() || cplog2(1) ||
-               cplog2(2) || cplog3() || cplog4() || cplog7() || cplog9(1) || cplog9(2));
+  EXPECT_FALSE(cplog1().accurate_run || cplog1().approximate_run || cplog1a() ||
+               cplog2().redoing_step || cplog2().variable_step_length || cplog3() || cplog4() ||
+               cplog7() || cplog9(1) || cplog9(2));
   for (int w = 1; w <= 4; ++w) EXPECT_EQ(cpin1(w), 0) << w;
   EXPECT_EQ(cpdbl1(), 0.0);
   EXPECT_EQ(cpdbl2().step_fraction, 0.0);
@@ -38,7 +39,7 @@ TEST_F(RunRecordsTest, ZeroAtLoad) {
 TEST_F(RunRecordsTest, StateRightAfterStartUp) {
   // Values left by an earlier use are replaced.
   cplog1().accurate_run = cplog1().approximate_run = cplog1a() = true;
-  cplog2(1) = cplog2(2) = cplog3() = cplog4() = cplog7() = true;
+  cplog2().redoing_step = cplog2().variable_step_length = cplog3() = cplog4() = cplog7() = true;
   cplog9(1) = cplog9(2) = true;
   cplog5() = cplog6() = cplog8() = false;
   for (int w = 1; w <= 4; ++w) cpin1(w) = 10 + w;

@@ -301,7 +301,7 @@ TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
   }
   // A step redone in the approximate complementarity run.
   cplog1().approximate_run = true;
-  cplog2(1) = true;
+  cplog2().redoing_step = true;
   st.clear();
   KVSSIM("notstss", false, 'y', {}, st);
   EXPECT_EQ(st, "E-Expect CPRDOS false here");
