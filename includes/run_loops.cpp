@@ -842,7 +842,7 @@ Step plan_of_pass(PassStart& p, Next& way) {
   PassPlanInput plan;
   plan.do_all_reads = debg(14) != 0;
   plan.table_unit = kvun1().axtun;
-  plan.range_check = kvrcw2(1);
+  plan.range_check = kvrcw2().initial_range_test;
   plan.pass = pass_position().pass;
   plan.calculation = p.kmstsl;
   plan.subinterval = p.ksint;

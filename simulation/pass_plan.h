@@ -64,7 +64,7 @@ struct PassPlanInput {
 
   bool do_all_reads = false;  // debug option 14: every read and formula of a coefficient not fixed
   int32_t table_unit = 0;     // the auxiliary table file (kvun1().axtun)
-  char range_check = ' ';     // KVRCW2 character 1; "n" range checks off
+  char range_check = ' ';     // KVRCW2's initial_range_test; "n" range checks off
   int32_t pass = 0;           // of the run driver, kvpf1()
   int32_t calculation = 0;    // likewise
   int32_t subinterval = 0;    // likewise

@@ -21,9 +21,9 @@
 //            the approximate run;
 //   CPDBL3   CPNominalStep: CPStepFraction at the head of the calculation.
 //
-// Range-check record: KVRCW2 character 1 is the range test of initial
-// values ("n" when range checks are off; the pass plan reads it),
-// character 2 that of updated values.  KVRCW1 is in tables/.
+// Range-check record: KVRCW2's initial_range_test is the range test of
+// initial values ("n" when range checks are off; the pass plan reads it),
+// its updated_range_test that of updated values.  KVRCW1 is in tables/.
 //
 // Every record is zero, false or blank at load; the main program gives them
 // their starting values at start-up (includes/initial_values.cpp).  No
@@ -105,11 +105,13 @@ struct CPDBL3 {
 // CPNominalStep.
 inline double& cpdbl3() { return ctx().part<CPDBL3>().word1; }
 
+// The range tests of the simulation options, in character order (the
+// character number first).
 struct KVRCW2 {
-  std::array<char, 2> word{' ', ' '};
+  char initial_range_test = ' ';  // 1 'y' yes, 'n' no, 'w' warn
+  char updated_range_test = ' ';  // 2 'u' updated, 'e' extrapolated, 'b' both, 'n', 'w'
 };
-// Character w (1 range test of initial values, 2 of updated values).
-inline char& kvrcw2(int w) { return ctx().part<KVRCW2>().word[at(w)]; }
+inline KVRCW2& kvrcw2() { return ctx().part<KVRCW2>(); }
 
 }  // namespace morvick
 

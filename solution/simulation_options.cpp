@@ -321,7 +321,7 @@ bool read_accuracy(Opening& o, Status& st) {
 
 bool read_updated_range_test(Opening& o, Status& st) {
   const bool aa = kvrcw1().automatic_accuracy;
-  kvrcw2(2) = aa ? 'b' : 'w';
+  kvrcw2().updated_range_test = aa ? 'b' : 'w';
   bool given = false;
   std::string word;
   if (value_word(o, "range test updated values =", 6, given, word, st)) return true;
@@ -333,10 +333,10 @@ bool read_updated_range_test(Opening& o, Status& st) {
       {"no", 'n', R"((Will range test neither updated nor extrapolated values.))"},
   };
   bool known = false;
-  if (choose_word(w, kTests, kvrcw2(2), known, st)) return true;
+  if (choose_word(w, kTests, kvrcw2().updated_range_test, known, st)) return true;
   if (known) return false;
   if (w == "warn") {
-    kvrcw2(2) = 'w';
+    kvrcw2().updated_range_test = 'w';
     return say1(R"((Range test of updated or extrapolated values will %s.))", "produce warnings",
                 0, st);
   }
@@ -808,20 +808,20 @@ bool read_simulation_options(Opening& o, Status& st) {
 
 bool read_options_of_every_run(Opening& o, Status& st) {
   const bool aa = kvrcw1().automatic_accuracy;
-  kvrcw2(1) = aa ? 'y' : 'w';
+  kvrcw2().initial_range_test = aa ? 'y' : 'w';
   bool given = false;
   std::string word;
   if (o.command_file && value_word(o, "range test initial values =", 6, given, word, st))
     return true;
   const std::string w = given ? lower_word(word) : std::string(aa ? "yes" : "warn");
   if (w == "yes") {
-    kvrcw2(1) = 'y';
+    kvrcw2().initial_range_test = 'y';
     if (say(R"((Will range test initial values.))", st)) return true;
   } else if (w == "no") {
-    kvrcw2(1) = 'n';
+    kvrcw2().initial_range_test = 'n';
     if (say(R"((Will not range test initial values.))", st)) return true;
   } else if (w == "warn") {
-    kvrcw2(1) = 'w';
+    kvrcw2().initial_range_test = 'w';
     if (say(R"((Range test of initial values will produce warnings.))", st)) return true;
   } else {
     if (say1(R"( \%\% Unexpected "range test initial values =" value.\n %s.)",
@@ -892,8 +892,8 @@ void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
   setup.accuracy_criterion = 'd';
   setup.min_subinterval_length = 1.0e-6f;
   setup.min_subinterval_fails = 's';
-  kvrcw2(2) = 'b';
-  kvrcw2(1) = 'y';
+  kvrcw2().updated_range_test = 'b';
+  kvrcw2().initial_range_test = 'y';
   setup.scale_equations = false;
   for (RunFileName* f : {&setup.equations, &setup.display, &setup.existing_slc, &setup.solution}) {
     fassign(f->name, "");

@@ -23,7 +23,7 @@
 //
 // Records read and set besides the arguments: KVPF1 (subintervals,
 // calculations, the record limits, existing_equations_and_bcv), KVRCW1
-// word 1 (automatic accuracy), KVRCW2 (range tests), the Newton records,
+// (automatic_accuracy), KVRCW2 (the range tests), the Newton records,
 // the run-file records (KVUN1, KVLG1, KVSLC1, KVSLC2, RDTI, E2WK, KVAAL1,
 // KVAAL2, NIOUF), the assertion-failure fields of KVBAS1, KVMEMWF, MSLAVE
 // and the debug options 1, 74 and 184 (through QXBAS1's write types).

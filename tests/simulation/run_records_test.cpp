@@ -32,8 +32,8 @@ TEST_F(RunRecordsTest, ZeroAtLoad) {
   expect_cleared();
   EXPECT_FALSE(cplog5() || cplog6() || cplog8());
   EXPECT_EQ(kvrcw1(), KVRCW1{});
-  EXPECT_EQ(kvrcw2(1), ' ');
-  EXPECT_EQ(kvrcw2(2), ' ');
+  EXPECT_EQ(kvrcw2().initial_range_test, ' ');
+  EXPECT_EQ(kvrcw2().updated_range_test, ' ');
 }
 
 TEST_F(RunRecordsTest, StateRightAfterStartUp) {

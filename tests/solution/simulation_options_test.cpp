@@ -60,7 +60,7 @@ TEST_F(OptionsTest, ARunWithoutSimulationReadsOnlyTheRangeTestOfInitialValues) {
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_EQ(output(), (std::vector<std::string>{
                           " (Range test of initial values will produce warnings.)"}));
-  EXPECT_EQ(kvrcw2(1), 'w');
+  EXPECT_EQ(kvrcw2().initial_range_test, 'w');
   EXPECT_FALSE(kvrcw1().automatic_accuracy);
   EXPECT_EQ(kvpf1().calculations, 1);
   EXPECT_EQ(kvpf1().subintervals, 1);  // no extrapolation: one subinterval
@@ -111,7 +111,7 @@ TEST_F(OptionsTest, RangeTestOfInitialValues) {
     const Status st = run(lines);
     EXPECT_EQ(st, std::string_view(c.status));
     EXPECT_TRUE(has_run(output(), c.lines)) << joined(output());
-    EXPECT_EQ(kvrcw2(1), c.letter);
+    EXPECT_EQ(kvrcw2().initial_range_test, c.letter);
   }
 }
 
@@ -133,7 +133,7 @@ TEST_F(OptionsTest, WithoutCommandFileTheDefaultsStand) {
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_EQ(output(), (std::vector<std::string>{
                           " (Range test of initial values will produce warnings.)"}));
-  EXPECT_EQ(kvrcw2(1), 'w');
+  EXPECT_EQ(kvrcw2().initial_range_test, 'w');
 }
 
 TEST_F(OptionsTest, SimulationOrEquationsNeedACommandFile) {
