@@ -34,7 +34,7 @@ void main_program_initial_values() {
   cplog3() = false;
   cplog4() = false;
   cplog7() = false;
-  cplog9(1) = cplog9(2) = false;
+  cplog9().change_this_step = cplog9().change_last_step = false;
   cplog5() = true;
   cplog6() = true;
   cplog8() = true;

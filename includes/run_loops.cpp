@@ -701,8 +701,8 @@ Step newton_and_progress(PassStart& p, Next& way) {
   LoopRecord& L = loop_record();
   if (L.pass >= 2) {
     // The complementarity state change of the last step.
-    cplog9(2) = cplog9(1);
-    cplog9(1) = false;
+    cplog9().change_last_step = cplog9().change_this_step;
+    cplog9().change_this_step = false;
   }
   if (r.head.flag(2)) {
     // Every pass of a model with equations, the preliminary pass included,

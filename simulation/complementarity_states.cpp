@@ -702,7 +702,7 @@ class ComplementarityStates {
           "\\n    Occurs after %r part of the step.]", sig(c_.name), e, "", m.s0, m.s1,
           static_cast<float>(m.f), 0.0f, st_);
     if (trace_failed(st_, kStatesName)) return false;
-    if (cplog1().approximate_run) cplog9(1) = true;
+    if (cplog1().approximate_run) cplog9().change_this_step = true;
     return true;
   }
 

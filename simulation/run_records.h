@@ -9,8 +9,9 @@
 //            approximate run controls its own step lengths;
 //   CPLOG3   CPRedoLonger: redo the step once more, slightly longer;
 //   CPLOG4   CPUserAutoAcc: automatic accuracy as the user set it;
-//   CPLOG9   word 1 CPChangeThisStep, word 2 CPChangeLastStep: a state
-//            change was reported in this or the previous step;
+//   CPLOG9   change_this_step (CPChangeThisStep), change_last_step
+//            (CPChangeLastStep): a state change was reported in this or the
+//            previous step;
 //   CPCH1    CPUserMethod: the method as the user chose it ("euler ", ...);
 //   CPCH2    CPApproxAsSubtot: " " no, "f" first or "l" last subtotal;
 //   CPIN1    word 1 CPUserNSteps, words 2 to 4 CPUserSteps;
@@ -29,7 +30,7 @@
 // their starting values at start-up (includes/initial_values.cpp).  No
 // operation keeps a copy: each reads the current values when called.
 //
-//   if (cplog9(1)) ...            // a state change in this step
+//   if (cplog9().change_this_step) ...                 // a state change in this step
 //   cpdbl2().done_fraction += cpdbl2().step_fraction;  // the step is done
 #ifndef MORVICK_SIMULATION_RUN_RECORDS_H
 #define MORVICK_SIMULATION_RUN_RECORDS_H
@@ -59,11 +60,13 @@ struct CPLOG4 : OneSwitch {};
 // CPUserAutoAcc.
 inline bool& cplog4() { return ctx().part<CPLOG4>().word1; }
 
+// The state changes of the approximate run's steps, in word order (the
+// word number first).
 struct CPLOG9 {
-  std::array<bool, 2> word{};
+  bool change_this_step = false;  // 1 CPChangeThisStep
+  bool change_last_step = false;  // 2 CPChangeLastStep
 };
-// Word w (1 CPChangeThisStep, 2 CPChangeLastStep).
-inline bool& cplog9(int w) { return ctx().part<CPLOG9>().word[at(w)]; }
+inline CPLOG9& cplog9() { return ctx().part<CPLOG9>(); }
 
 struct CPCH1 {
   std::string word1 = std::string(6, ' ');

@@ -453,11 +453,11 @@ TEST_F(PassStepsTest, ALaterPassTakesTheLastStepsStateChange) {
   };
   for (const Case c : {Case{1, true, false}, Case{2, false, true}, Case{3, false, true}}) {
     at_pass(c.pass, 1, 1);
-    cplog9(1) = true;
-    cplog9(2) = false;
+    cplog9().change_this_step = true;
+    cplog9().change_last_step = false;
     prepare();
-    EXPECT_EQ(cplog9(1), c.changed) << c.pass;
-    EXPECT_EQ(cplog9(2), c.last_changed) << c.pass;
+    EXPECT_EQ(cplog9().change_this_step, c.changed) << c.pass;
+    EXPECT_EQ(cplog9().change_last_step, c.last_changed) << c.pass;
   }
 }
 

@@ -214,7 +214,7 @@ TEST_F(ComponentStates, ChangeInsideAStepIsReportedAndRedone) {
     clear_terminal();
     cplog2().redoing_step = false;
     cplog1().approximate_run = true;  // the approximate run
-    cplog9(1) = false;
+    cplog9().change_this_step = false;
     cpdbl2().step_fraction = 0.25;
     c.bound_type = 'L';
     c.step = 2;
@@ -229,7 +229,7 @@ TEST_F(ComponentStates, ChangeInsideAStepIsReportedAndRedone) {
                      std::to_string(k.s1) + " during this step. Occurs after " +
                      real_text(k.f) + " part of the step.]"))
         << joined();
-    EXPECT_TRUE(cplog9(1));
+    EXPECT_TRUE(cplog9().change_this_step);
     // The step is redone, a little past the change.
     EXPECT_TRUE(cplog2().redoing_step);
     EXPECT_FALSE(cplog3());

@@ -17,7 +17,7 @@ using RunRecordsTest = MorvickTest;
 void expect_cleared() {
   EXPECT_FALSE(cplog1().accurate_run || cplog1().approximate_run || cplog1a() ||
                cplog2().redoing_step || cplog2().variable_step_length || cplog3() || cplog4() ||
-               cplog7() || cplog9(1) || cplog9(2));
+               cplog7() || cplog9().change_this_step || cplog9().change_last_step);
   for (int w = 1; w <= 4; ++w) EXPECT_EQ(cpin1(w), 0) << w;
   EXPECT_EQ(cpdbl1(), 0.0);
   EXPECT_EQ(cpdbl2().step_fraction, 0.0);
@@ -40,7 +40,7 @@ TEST_F(RunRecordsTest, StateRightAfterStartUp) {
   // Values left by an earlier use are replaced.
   cplog1().accurate_run = cplog1().approximate_run = cplog1a() = true;
   cplog2().redoing_step = cplog2().variable_step_length = cplog3() = cplog4() = cplog7() = true;
-  cplog9(1) = cplog9(2) = true;
+  cplog9().change_this_step = cplog9().change_last_step = true;
   cplog5() = cplog6() = cplog8() = false;
   for (int w = 1; w <= 4; ++w) cpin1(w) = 10 + w;
   cpdbl1() = 0.25;
