@@ -40,7 +40,7 @@ void main_program_initial_values() {
   cplog8() = true;
   cpch1().assign(6, ' ');
   cpch2() = ' ';
-  c.part<CPIN1>().word.fill(0);
+  cpin1() = CPIN1{};
   cpdbl1() = 0.0;
   cpdbl2() = CPDBL2{};
   cpdbl3() = 0.0;

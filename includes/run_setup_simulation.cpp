@@ -327,9 +327,8 @@ void run_shape() {
   if (s.udc.wanted) ctx().part<PSIMMOD1>().DoPostsim[0] = true;
   zxinc5().NMSTSL = kvpf1().calculations;
   cpch1() = fixed(s.method, 6);
-  cpin1(1) = kvpf1().calculations;
-  if (r.doing_simulation)
-    for (int k = 0; k < kMaxCalculations; ++k) cpin1(k + 2) = s.steps[static_cast<std::size_t>(k)];
+  cpin1().user_calculations = kvpf1().calculations;
+  if (r.doing_simulation) cpin1().user_steps = s.steps;
   cplog4() = kvrcw1().automatic_accuracy;
   r.automatic_accuracy_copy = cplog4();
   r.ens_open_at_setup = kvlg1().ens_open;

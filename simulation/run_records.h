@@ -14,7 +14,8 @@
 //            previous step;
 //   CPCH1    CPUserMethod: the method as the user chose it ("euler ", ...);
 //   CPCH2    CPApproxAsSubtot: " " no, "f" first or "l" last subtotal;
-//   CPIN1    word 1 CPUserNSteps, words 2 to 4 CPUserSteps;
+//   CPIN1    user_calculations (CPUserNSteps), user_steps (CPUserSteps):
+//            the user's step counts;
 //   CPDBL1   CPChangeFraction: the smallest part of the step at which a
 //            component changed state (1.0 when none did);
 //   CPDBL2   step_fraction (CPStepFraction), done_fraction
@@ -80,11 +81,13 @@ struct CPCH2 {
 // CPApproxAsSubtot.
 inline char& cpch2() { return ctx().part<CPCH2>().word1; }
 
+// The step counts the user gave, in word order (the word number first):
+// filled at set-up, restored by KVCPPR "accurate".
 struct CPIN1 {
-  std::array<int32_t, 4> word{};
+  int32_t user_calculations = 0;         // 1 CPUserNSteps: how many step counts (1 to 3)
+  std::array<int32_t, 3> user_steps{};  // 2 to 4 CPUserSteps: the step counts, in order
 };
-// Word w (1 CPUserNSteps, 2..4 CPUserSteps).
-inline int32_t& cpin1(int w) { return ctx().part<CPIN1>().word[at(w)]; }
+inline CPIN1& cpin1() { return ctx().part<CPIN1>(); }
 
 struct CPDBL1 {
   double word1 = 0.0;

@@ -699,7 +699,7 @@ bool shocks_from_base_file(bool command_file, Status& st) {
 // is made: chosen, or the cumulatively-retained endogenous ones.
 bool choose_xac_retained(StartWork& w, bool command_file, bool recovery,
                          const PointerList& endogenous, Status& st) {
-  if (cpin1(1) <= 1 && debg(1) == 0) return true;
+  if (cpin1().user_calculations <= 1 && debg(1) == 0) return true;
   w.xac = true;
   if (command_file || kvpf1().select_xac_later) {
     std::vector<int32_t> none{0};

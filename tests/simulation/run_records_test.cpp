@@ -18,7 +18,8 @@ void expect_cleared() {
   EXPECT_FALSE(cplog1().accurate_run || cplog1().approximate_run || cplog1a() ||
                cplog2().redoing_step || cplog2().variable_step_length || cplog3() || cplog4() ||
                cplog7() || cplog9().change_this_step || cplog9().change_last_step);
-  for (int w = 1; w <= 4; ++w) EXPECT_EQ(cpin1(w), 0) << w;
+  EXPECT_EQ(cpin1().user_calculations, 0);
+  EXPECT_EQ(cpin1().user_steps, (std::array<int32_t, 3>{}));
   EXPECT_EQ(cpdbl1(), 0.0);
   EXPECT_EQ(cpdbl2().step_fraction, 0.0);
   EXPECT_EQ(cpdbl2().done_fraction, 0.0);
@@ -42,7 +43,7 @@ TEST_F(RunRecordsTest, StateRightAfterStartUp) {
   cplog2().redoing_step = cplog2().variable_step_length = cplog3() = cplog4() = cplog7() = true;
   cplog9().change_this_step = cplog9().change_last_step = true;
   cplog5() = cplog6() = cplog8() = false;
-  for (int w = 1; w <= 4; ++w) cpin1(w) = 10 + w;
+  cpin1() = {.user_calculations = 11, .user_steps = {12, 13, 14}};
   cpdbl1() = 0.25;
   cpdbl2() = {.step_fraction = 0.5, .done_fraction = 0.5, .end_fraction = 0.5};
   cpdbl3() = 0.75;

@@ -438,7 +438,7 @@ TEST_F(SimulationStartTest, TopSetsAndTheCndWorkFile) {
 }
 
 TEST_F(SimulationStartTest, XacRetainedWithMoreThanOneCalculation) {
-  cpin1(1) = 2;
+  cpin1().user_calculations = 2;
   const Status st = start(kRun, "notstss");
   EXPECT_TRUE(st.blank()) << st << terminal_text();
   close_file(kvun1().slnun);
