@@ -279,8 +279,8 @@ bool simulation_and_switches(OptionPass& p) {
 bool layout_switches(OptionPass& p) {
   RunOptions& o = p.o;
   KVDSPL& l = kvdspl();
-  NEWTL& newton = ctx().part<NEWTL>();
-  bool newton_on = newton.word[2];
+  NEWTL& newton = newtl();
+  bool newton_on = newton.nwt_statement;
   if (!option_yes_no(p, "dpn", l.new_page, true,
                      "New page will be started on display file only when needed",
                      "New page will be started on display file for each coefficient") ||
@@ -301,10 +301,10 @@ bool layout_switches(OptionPass& p) {
                      "Saving updated formula(initial) data",
                      "Not saving updated formula(initial) data"))
     return false;
-  newton.word[2] = newton_on;
+  newton.nwt_statement = newton_on;
   if (newton_on) {
     o.newton = true;
-    newton.word[0] = true;
+    newton.ask_at_terminal = true;
     ctx().part<NEWTRPTLOG>().word[0] = true;
   }
   return true;

@@ -66,7 +66,7 @@ void main_program_initial_values() {
   c.part<KVCLOSPLUSZEROS>().word1 = false;
   c.part<KVANALPOLCLOSURE>().word1 = false;
   c.part<KVPIV2LH2>().word1 = false;
-  c.part<NEWTL>().word.fill(false);
+  newtl() = NEWTL{};
   c.part<NEWTC>().word1 = 'c';
   c.part<NEWTI>().word = {2, 4};
   c.part<NEWTR>().word1 = 0.0f;

@@ -709,11 +709,11 @@ Step newton_and_progress(PassStart& p, Next& way) {
     // has its Newton decision: a method other than Euler's is refused on
     // the first pass of the run, and the corrections after step 1 are
     // planned before it.  The Newton switches: the run's flag from the
-    // options, active when "method = newton" chose it (NEWTL word 4);
+    // options, active when "method = newton" chose it (NEWTL's method_newton);
     // neither the no-Newton switch nor a refusal exists in this program's
     // options.
     NewtonDecision newton;
-    KVNEWT(/*no_newton=*/false, /*wanted=*/true, ctx().part<NEWTL>().word[3], L.pass,
+    KVNEWT(/*no_newton=*/false, /*wanted=*/true, newtl().method_newton, L.pass,
            L.planned_passes, r.sim.method, p.kmstsl, kvpf1().calculations, p.preliminary,
            r.sim.newton, newton, st);
     if (failed(way)) return Step::failed;

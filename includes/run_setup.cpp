@@ -90,7 +90,7 @@ Next run_setup_options() {
              r.menu_cleared, st);
   if (st.failed()) return Next::failed_callee;
   m.command_file = command_file;
-  if (o.newton) ctx().part<NEWTL>().word[0] = ctx().part<NEWTL>().word[1] = true;
+  if (o.newton) newtl().ask_at_terminal = newtl().newton_option = true;
   call.QXRPT(r.report_file, r.report_unit, st);
   if (st.failed()) return Next::failed_callee;
 

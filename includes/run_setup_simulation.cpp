@@ -251,7 +251,7 @@ Next levels_and_newton() {
     if (st.failed()) return Next::failed_callee;
     return own_error("E-Newton variable not found");
   }
-  ctx().part<NEWTL>().word.fill(false);
+  newtl() = NEWTL{};
   std::array<bool, 5>& report = ctx().part<NEWTRPTLOG>().word;
   std::fill(report.begin(), report.begin() + 4, false);
   return Next::go_on;

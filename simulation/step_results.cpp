@@ -159,8 +159,7 @@ void KVNEWT(bool no_newton, bool wanted, bool active, int32_t pass, int32_t& pla
     decision.answer.letter = 'n';
     return;
   }
-  const NEWTL& ask = ctx().part<NEWTL>();
-  if (!ask.word[0]) {
+  if (!newtl().ask_at_terminal) {
     const NEWTI& counts = ctx().part<NEWTI>();
     decision.answer.letter = ctx().part<NEWTC>().word1;
     decision.corrections = counts.word[0] + (pass == planned_passes ? counts.word[1] : 0);

@@ -378,9 +378,8 @@ bool read_method(Opening& o, Status& st) {
     case 'p': fassign(s.method, "path"); break;
     case 'n': {
       fassign(s.method, "euler");
-      auto& newton = ctx().part<NEWTL>().word;
-      newton[3] = true;
-      newton[0] = false;
+      newtl().method_newton = true;
+      newtl().ask_at_terminal = false;
       s.newton = true;
       break;
     }
@@ -453,8 +452,7 @@ bool read_newton_statements(Opening& o, Status& st) {
     return true;
 
   if (newton) {
-    const auto& flags = ctx().part<NEWTL>().word;
-    if (flags[1] || flags[2]) {
+    if (newtl().newton_option || newtl().nwt_statement) {
       if (say1(R"(\n \%\% NWT = yes ; or NWT option can not be used %s)",
                R"(with "method = newton" statement.)", 0, st))
         return true;

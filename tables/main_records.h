@@ -118,10 +118,17 @@ struct KVCLOSPLUSZEROS : OneSwitch {};
 struct KVANALPOLCLOSURE : OneSwitch {};
 struct KVPIV2LH2 : OneSwitch {};
 
-// Newton's method.
+// Newton's method: its switches, in word order (the word number first).
 struct NEWTL {
-  std::array<bool, 4> word{};
+  bool ask_at_terminal = false;  // 1 ask the Newton questions at the terminal (else the
+                                 //   answers of NEWTC and NEWTI)
+  bool newton_option = false;    // 2 the run's Newton option, set by the main program
+  bool nwt_statement = false;    // 3 "nwt = yes" among the Command file's options
+  bool method_newton = false;    // 4 "method = newton"
+
+  bool operator==(const NEWTL&) const = default;
 };
+inline NEWTL& newtl() { return ctx().part<NEWTL>(); }
 struct NEWTC {
   char word1 = ' ';
 };

@@ -158,7 +158,7 @@ TEST_F(OptionStatementsTest, EachStatementEchoesAndSets) {
       {"NEL = yes ;", " (No element labels will be written on text files.)", [] { return opt().no_element_labels; }},
       {"M28 = yes ;", " (Using MA28 routines (rather than MA48).)", [] { return !opt().use_ma48; }},
       {"NWT = yes ;", " (Using Newtons method.)",
-       [] { return opt().newton && ctx().part<NEWTL>().word[0] && ctx().part<NEWTL>().word[2]; }},
+       [] { return opt().newton && newtl().ask_at_terminal && newtl().nwt_statement; }},
       {"SUI = yes ;", " (Saving updated formula(initial) data.)", [] { return opt().save_updated_initial; }},
       {"report newton errors = all ;", " (Report Newton errors at all stages)",
        [] { return ctx().part<NEWTRPTLOG>().word[3]; }},

@@ -543,7 +543,7 @@ TEST_F(PassStepsTest, EveryPassOfANewtonRunTakesItsNewtonDecision) {
     r.head.flags[1] = true;  // flag 2: the model has equations
     r.sim.newton = true;
     r.sim.method = c.method;
-    ctx().part<NEWTL>().word[3] = true;
+    newtl().method_newton = true;
     ctx().part<NEWTC>().word1 = 'c';
     ctx().part<NEWTI>().word = {2, 4};
     LoopRecord& L = loop_record();

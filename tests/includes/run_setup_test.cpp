@@ -794,7 +794,10 @@ TEST_F(RunSetupTest, NewtonsMethodNeedsItsVariable) {
     zxinc1().VCNAM.assign(1, c.variable);
     setup_record().head.flags[1] = true;
     setup_record().sim.newton = c.newton;
-    ctx().part<NEWTL>().word = {true, true, true, true};
+    newtl() = {.ask_at_terminal = true,
+               .newton_option = true,
+               .nwt_statement = true,
+               .method_newton = true};
     ctx().part<NEWTRPTLOG>().word = {true, true, true, true, true};
     clear_terminal();
     EXPECT_EQ(levels_and_newton(), c.next) << c.variable;
@@ -808,10 +811,10 @@ TEST_F(RunSetupTest, NewtonsMethodNeedsItsVariable) {
       EXPECT_NE(terminal_text().find("7.5"), std::string::npos) << terminal_text();
       EXPECT_EQ(sig(errmes().text()), "E-Newton variable not found");
     } else if (std::string(c.variable) == "p_x") {
-      EXPECT_EQ(ctx().part<NEWTL>().word, (std::array<bool, 4>{}));
+      EXPECT_EQ(newtl(), NEWTL{});
       EXPECT_EQ(ctx().part<NEWTRPTLOG>().word, (std::array<bool, 5>{false, false, false, false, true}));
     } else {
-      EXPECT_EQ(ctx().part<NEWTL>().word, (std::array<bool, 4>{true, true, true, true}));
+      EXPECT_EQ(newtl(), (NEWTL{true, true, true, true}));
     }
   }
 }

@@ -302,7 +302,7 @@ TEST_F(NewtonDecisions, NewtonNeedsEuler) {
 }
 
 TEST_F(NewtonDecisions, AnswersAtTheTerminal) {
-  ctx().part<NEWTL>().word[0] = true;
+  newtl().ask_at_terminal = true;
   stored_input("u\n4\nc\n-3\n");
   Outcome o = decide(3, 5);
   EXPECT_TRUE(o.st.blank()) << o.st << terminal_text();

@@ -732,16 +732,15 @@ TEST_F(OptionsTest, PathHasOneCalculationOfOneStepAndKeepsItsSubintervals) {
 
 TEST_F(OptionsTest, NewtonWithAnNwtOptionIsRefused) {
   setup.doing_simulation = true;
-  ctx().part<NEWTL>().word[1] = true;
+  newtl().newton_option = true;
   const Status st = run({"method = newton ;", "steps = 2 ;"});
   EXPECT_EQ(st, "E-NWT not needed with method=newton");
   EXPECT_TRUE(has_run(
       output(),
       {"", R"(  %% NWT = yes ; or NWT option can not be used with "method = newton" statement.)"}))
       << joined(output());
-  const auto& newton = ctx().part<NEWTL>().word;
-  EXPECT_TRUE(newton[3]);
-  EXPECT_FALSE(newton[0]);
+  EXPECT_TRUE(newtl().method_newton);
+  EXPECT_FALSE(newtl().ask_at_terminal);
   EXPECT_TRUE(setup.newton);
 }
 
