@@ -68,7 +68,7 @@ void main_program_initial_values() {
   c.part<KVPIV2LH2>().word1 = false;
   newtl() = NEWTL{};
   c.part<NEWTC>().word1 = 'c';
-  c.part<NEWTI>().word = {2, 4};
+  newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
   c.part<NEWTR>().word1 = 0.0f;
   c.part<NEWTRPTLOG>().word = {true, false, false, false, false};
   c.part<DELNEWTL>().word = {false, false};

@@ -419,7 +419,7 @@ bool read_newton_statements(Opening& o, Status& st) {
       return true;
   }
 
-  auto& counts = ctx().part<NEWTI>().word;
+  NEWTI& counts = newti();
   int32_t value = 0;
   if (value_integer(o, "newton steps-per-euler =", 4, given, value, st)) return true;
   if (given && !newton) {
@@ -428,7 +428,7 @@ bool read_newton_statements(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail("E - wrong method for newton step-per-euler command", st);
   }
-  if (newton_count(given, newton, value, counts[0],
+  if (newton_count(given, newton, value, counts.steps_per_euler,
                    {R"(\n \%\% Newton steps-per-euler must > or = 0.)",
                     "E-Unexpected Newton steps-per-euler",
                     R"(   (Newton steps-per-euler set at %i.))",
@@ -443,7 +443,7 @@ bool read_newton_statements(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail(R"(E - wrong method for "newton extra-steps-at-end" command)", st);
   }
-  if (newton_count(given, newton, value, counts[1],
+  if (newton_count(given, newton, value, counts.extra_steps_at_end,
                    {R"(\n \%\% Newton steps after final step must be > or = 0.)",
                     "E-Unexpected Newton extra-steps-at-end",
                     R"(   (Newton extra-steps-at-end set at %i.))",
@@ -682,10 +682,9 @@ bool check_steps(Opening& o, Status& st) {
   } else {
     if (say1(R"( (Doing a single %i-step %t solution.))", s.method, count(1), st)) return true;
     if (s.newton) {
-      const auto& newton = ctx().part<NEWTI>().word;
       QXTO2I(R"( (Each euler step followed by %i newton corrections,)",
-             R"(  with %i extra newton corrections after the last step.))", newton[0], newton[1],
-             st);
+             R"(  with %i extra newton corrections after the last step.))",
+             newti().steps_per_euler, newti().extra_steps_at_end, st);
       if (failed(st)) return true;
     }
   }

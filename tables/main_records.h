@@ -132,9 +132,15 @@ inline NEWTL& newtl() { return ctx().part<NEWTL>(); }
 struct NEWTC {
   char word1 = ' ';
 };
+// The Newton corrections of a run without terminal questions, in word
+// order (the word number first).
 struct NEWTI {
-  std::array<int32_t, 2> word{};
+  int32_t steps_per_euler = 0;     // 1 after each Euler step ("newton steps-per-euler")
+  int32_t extra_steps_at_end = 0;  // 2 more after the last one ("newton extra-steps-at-end")
+
+  bool operator==(const NEWTI&) const = default;
 };
+inline NEWTI& newti() { return ctx().part<NEWTI>(); }
 struct NEWTR {
   float word1 = 0.0f;
 };

@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   debg(1) = (a & 0x40) ? 1 : 0;
   cplog7() = (a & 0x80) != 0;
   ctx().part<NEWTC>().word1 = 'c';
-  ctx().part<NEWTI>().word = {2, 4};
+  newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
   ctx().part<NEWTRPTLOG>().word = {true, (b & 0x80) != 0, (b & 0x80) != 0, false, false};
   e2wk().wanted = true;
   kvmemwf().SHAREMEM = (data[3] & 2) != 0;

@@ -183,7 +183,7 @@ TEST_F(CommandWordsTest, StartingValuesOfTheSharedRecords) {
   EXPECT_TRUE(c.part<CPLOG5>().word1 && c.part<CPLOG6>().word1 && c.part<CPLOG8>().word1);
   EXPECT_TRUE(c.part<KVINCF>().fill);
   EXPECT_EQ(c.part<NEWTC>().word1, 'c');
-  EXPECT_EQ(c.part<NEWTI>().word, (std::array<int32_t, 2>{2, 4}));
+  EXPECT_EQ(newti(), (NEWTI{.steps_per_euler = 2, .extra_steps_at_end = 4}));
   EXPECT_EQ(c.part<NEWTRPTLOG>().word,
             (std::array<bool, 5>{true, false, false, false, false}));
   EXPECT_FALSE(c.part<CINRIL>().word1);

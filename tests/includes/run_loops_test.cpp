@@ -545,7 +545,7 @@ TEST_F(PassStepsTest, EveryPassOfANewtonRunTakesItsNewtonDecision) {
     r.sim.method = c.method;
     newtl().method_newton = true;
     ctx().part<NEWTC>().word1 = 'c';
-    ctx().part<NEWTI>().word = {2, 4};
+    newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
     LoopRecord& L = loop_record();
     L.planned_passes = c.planned;
     Next way = Next::go_on;

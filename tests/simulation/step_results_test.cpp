@@ -241,7 +241,7 @@ class NewtonDecisions : public test::ChoiceTest {
     ChoiceTest::SetUp();
     // The start values of the run.
     ctx().part<NEWTC>().word1 = 'c';
-    ctx().part<NEWTI>().word = {2, 4};
+    newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
   }
   struct Outcome {
     NewtonDecision d;
