@@ -70,7 +70,7 @@ void main_program_initial_values() {
   c.part<NEWTC>().word1 = 'c';
   newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
   c.part<NEWTR>().word1 = 0.0f;
-  c.part<NEWTRPTLOG>().word = {true, false, false, false, false};
+  newtrptlog() = {.at_start = true};
   c.part<DELNEWTL>().word = {false, false};
   kvpostsim1() = KVPOSTSIM1{};
   PSIMMOD1& postsim = c.part<PSIMMOD1>();

@@ -193,7 +193,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   // unless Newton errors are reported after the simulation.
   if (s.udc.wanted && L.extra_pass) {
     if (!value_files("udctmp", "all", way)) return Step::failed;
-    if (!ctx().part<NEWTRPTLOG>().word[2]) return Step::calculation_end;
+    if (!newtrptlog().after_simulation) return Step::calculation_end;
   }
 
   // A coefficient outside its required range ends the run.

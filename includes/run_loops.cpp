@@ -421,16 +421,17 @@ bool newton_errors_of_pass(bool preliminary, Next& way) {
   Status& st = errmes();
   const LoopRecord& L = loop_record();
   DELNEWTL& newton = ctx().part<DELNEWTL>();
-  const std::array<bool, 5>& report = ctx().part<NEWTRPTLOG>().word;
+  const NEWTRPTLOG& report = newtrptlog();
   ZXINC1& z1 = zxinc1();
   if (!preliminary) {
     NewtonErrors& errors = zxinc5();
     std::fill(errors.NewtErr.begin(), errors.NewtErr.end(), 0.0f);
   }
   const bool first_of_subinterval = L.pass == 1 && kvpf1().calculation == 1;
-  newton.word[1] = (report[0] && first_of_subinterval && kvpf1().subinterval == 1) ||
-                   (report[1] && first_of_subinterval && kvpf1().subinterval > 1) ||
-                   (report[2] && report[4]) || report[3];
+  newton.word[1] = (report.at_start && first_of_subinterval && kvpf1().subinterval == 1) ||
+                   (report.after_each_subinterval && first_of_subinterval &&
+                    kvpf1().subinterval > 1) ||
+                   (report.after_simulation && report.solution_stage) || report.at_all_stages;
   bool found = false;
   int32_t v = 0;
   GICFD("$del_Newton", static_cast<int32_t>(z1.VCNAM.size()), z1.VCNAM, 1, z1.NUMVC, found, v,
@@ -927,7 +928,7 @@ Step one_pass(bool extra_pass, Next& way) {
   if (!extra_pass) L.extra_pass = false;
   ++kvpf1().pass;
   kvpostsim1().pass1 = kvpostsim1().pass2 = kvpostsim1().pass3 = false;
-  if (kvpf1().pass >= 2) ctx().part<NEWTRPTLOG>().word[4] = false;
+  if (kvpf1().pass >= 2) newtrptlog().solution_stage = false;
   Step s = pass_preparations(way);
   if (s == Step::statements || s == Step::extra_loop) s = pass_body(s == Step::extra_loop, way);
   if (s == Step::planning) s = storage_planning(way);

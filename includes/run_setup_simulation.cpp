@@ -252,8 +252,9 @@ Next levels_and_newton() {
     return own_error("E-Newton variable not found");
   }
   newtl() = NEWTL{};
-  std::array<bool, 5>& report = ctx().part<NEWTRPTLOG>().word;
-  std::fill(report.begin(), report.begin() + 4, false);
+  NEWTRPTLOG& report = newtrptlog();
+  report.at_start = report.after_each_subinterval = report.after_simulation =
+      report.at_all_stages = false;
   return Next::go_on;
 }
 

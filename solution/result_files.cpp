@@ -218,7 +218,7 @@ bool new_equations_file(Opening& o, Status& st) {
   if (value_word(o, "equations file =", 4, found, name, st)) return true;
   s.save_equations = found && !o.servant();
   if (!s.save_equations && !s.doing_simulation && !s.newton &&
-      !ctx().part<NEWTRPTLOG>().word[0])
+      !newtrptlog().at_start)
     s.forms_equations = false;
   if (s.save_equations) {
     if (derive_name(o, name, o.eq_suffix, st)) return true;

@@ -40,8 +40,6 @@ std::string_view servant_file(ServantFile f) {
 
 bool automatic_accuracy() { return kvrcw1().automatic_accuracy; }
 
-bool newton_report(int w) { return ctx().part<NEWTRPTLOG>().word[at(w)]; }
-
 // Opens name on unit; not opened: the status text.  A name too long for a
 // file name is not opened.
 bool open_or_fail(int32_t unit, std::string_view name, std::string_view status_word,
@@ -331,7 +329,7 @@ bool equation_work_files(Opening& o, Status& st) {
     if (!kvlg1().dwk_open) return fail("E-Unable to open DWK file", st);
   }
   if (s.doing_simulation &&
-      (kvpf1().subintervals >= 2 || automatic_accuracy() || newton_report(3))) {
+      (kvpf1().subintervals >= 2 || automatic_accuracy() || newtrptlog().after_simulation)) {
     if (open_work_file(o, kvun1().iwkun, ServantFile::iwk, o.iwk_suffix, "header", s.iwk,
                        kvlg1().iwk_open, "E-Unable to open IWK file", st))
       return true;

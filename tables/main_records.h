@@ -144,9 +144,19 @@ inline NEWTI& newti() { return ctx().part<NEWTI>(); }
 struct NEWTR {
   float word1 = 0.0f;
 };
+// When the Newton errors are reported, in word order (the word number
+// first); "report newton errors =" sets the first four.
 struct NEWTRPTLOG {
-  std::array<bool, 5> word{};
+  bool at_start = false;                // 1 on the first pass of the first subinterval
+  bool after_each_subinterval = false;  // 2 on the first pass of every later one
+  bool after_simulation = false;        // 3 after the simulation
+  bool at_all_stages = false;           // 4 on every pass
+  bool solution_stage = false;          // 5 the solution stage's own; nothing here sets it,
+                                        //   the loops clear it from pass 2 on
+
+  bool operator==(const NEWTRPTLOG&) const = default;
 };
+inline NEWTRPTLOG& newtrptlog() { return ctx().part<NEWTRPTLOG>(); }
 struct DELNEWTL {
   std::array<bool, 2> word{};
 };

@@ -145,7 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cplog7() = (a & 0x80) != 0;
   ctx().part<NEWTC>().word1 = 'c';
   newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
-  ctx().part<NEWTRPTLOG>().word = {true, (b & 0x80) != 0, (b & 0x80) != 0, false, false};
+  newtrptlog() = {.at_start = true,
+                  .after_each_subinterval = (b & 0x80) != 0,
+                  .after_simulation = (b & 0x80) != 0};
   e2wk().wanted = true;
   kvmemwf().SHAREMEM = (data[3] & 2) != 0;
   kvmemwf().CSSHM = (data[3] & 4) != 0;

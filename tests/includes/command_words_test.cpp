@@ -184,8 +184,7 @@ TEST_F(CommandWordsTest, StartingValuesOfTheSharedRecords) {
   EXPECT_TRUE(c.part<KVINCF>().fill);
   EXPECT_EQ(c.part<NEWTC>().word1, 'c');
   EXPECT_EQ(newti(), (NEWTI{.steps_per_euler = 2, .extra_steps_at_end = 4}));
-  EXPECT_EQ(c.part<NEWTRPTLOG>().word,
-            (std::array<bool, 5>{true, false, false, false, false}));
+  EXPECT_EQ(newtrptlog(), (NEWTRPTLOG{true, false, false, false, false}));
   EXPECT_FALSE(c.part<CINRIL>().word1);
   EXPECT_EQ(main_program().caller, "kv");
   EXPECT_TRUE(main_program().ask_about_log);

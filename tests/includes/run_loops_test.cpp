@@ -472,7 +472,7 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   z1.VCNAM.assign(1, "$del_Newton");
   z1.VCNAM.assign(2, "y");
   struct Case {
-    std::array<bool, 5> report;
+    NEWTRPTLOG report;
     int32_t pass, kmstsl, ksint;
     bool newton, reported;
     char letter;
@@ -491,7 +491,7 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   for (const Case& c : cases) {
     at_pass(c.pass, c.kmstsl, c.ksint);
     ctx().part<DELNEWTL>().word = {true, !c.reported};
-    ctx().part<NEWTRPTLOG>().word = c.report;
+    newtrptlog() = c.report;
     setup_record().sim.newton = c.newton;
     z1.SMND.assign(3, '?');
     std::fill(zxinc5().NewtErr.begin(), zxinc5().NewtErr.end(), 7.0f);

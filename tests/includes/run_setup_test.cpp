@@ -798,7 +798,7 @@ TEST_F(RunSetupTest, NewtonsMethodNeedsItsVariable) {
                .newton_option = true,
                .nwt_statement = true,
                .method_newton = true};
-    ctx().part<NEWTRPTLOG>().word = {true, true, true, true, true};
+    newtrptlog() = {true, true, true, true, true};
     clear_terminal();
     EXPECT_EQ(levels_and_newton(), c.next) << c.variable;
     if (c.next == Next::own_error) {
@@ -812,7 +812,7 @@ TEST_F(RunSetupTest, NewtonsMethodNeedsItsVariable) {
       EXPECT_EQ(sig(errmes().text()), "E-Newton variable not found");
     } else if (std::string(c.variable) == "p_x") {
       EXPECT_EQ(newtl(), NEWTL{});
-      EXPECT_EQ(ctx().part<NEWTRPTLOG>().word, (std::array<bool, 5>{false, false, false, false, true}));
+      EXPECT_EQ(newtrptlog(), (NEWTRPTLOG{false, false, false, false, true}));
     } else {
       EXPECT_EQ(newtl(), (NEWTL{true, true, true, true}));
     }

@@ -58,7 +58,7 @@ void RunFilesTest::settings() {
   // The Newton records as the main program starts them.
   ctx().part<NEWTC>().word1 = 'c';
   newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
-  ctx().part<NEWTRPTLOG>().word = {true, false, false, false, false};
+  newtrptlog() = {.at_start = true};
 }
 
 void RunFilesTest::become_servant(int32_t k) {
