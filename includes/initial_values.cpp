@@ -71,7 +71,7 @@ void main_program_initial_values() {
   newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
   c.part<NEWTR>().word1 = 0.0f;
   newtrptlog() = {.at_start = true};
-  c.part<DELNEWTL>().word = {false, false};
+  delnewtl() = DELNEWTL{};
   kvpostsim1() = KVPOSTSIM1{};
   PSIMMOD1& postsim = c.part<PSIMMOD1>();
   postsim.has_postsim = postsim.do_postsim = false;

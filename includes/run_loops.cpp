@@ -420,7 +420,7 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
 bool newton_errors_of_pass(bool preliminary, Next& way) {
   Status& st = errmes();
   const LoopRecord& L = loop_record();
-  DELNEWTL& newton = ctx().part<DELNEWTL>();
+  DELNEWTL& newton = delnewtl();
   const NEWTRPTLOG& report = newtrptlog();
   ZXINC1& z1 = zxinc1();
   if (!preliminary) {
@@ -428,10 +428,10 @@ bool newton_errors_of_pass(bool preliminary, Next& way) {
     std::fill(errors.NewtErr.begin(), errors.NewtErr.end(), 0.0f);
   }
   const bool first_of_subinterval = L.pass == 1 && kvpf1().calculation == 1;
-  newton.word[1] = (report.at_start && first_of_subinterval && kvpf1().subinterval == 1) ||
-                   (report.after_each_subinterval && first_of_subinterval &&
-                    kvpf1().subinterval > 1) ||
-                   (report.after_simulation && report.solution_stage) || report.at_all_stages;
+  newton.report_this_pass =
+      (report.at_start && first_of_subinterval && kvpf1().subinterval == 1) ||
+      (report.after_each_subinterval && first_of_subinterval && kvpf1().subinterval > 1) ||
+      (report.after_simulation && report.solution_stage) || report.at_all_stages;
   bool found = false;
   int32_t v = 0;
   GICFD("$del_Newton", static_cast<int32_t>(z1.VCNAM.size()), z1.VCNAM, 1, z1.NUMVC, found, v,
@@ -442,7 +442,7 @@ bool newton_errors_of_pass(bool preliminary, Next& way) {
     return false;
   }
   z1.SMND[static_cast<std::size_t>(v - 1)] =
-      newton.word[1] || setup_record().sim.newton ? 'y' : 'n';
+      newton.report_this_pass || setup_record().sim.newton ? 'y' : 'n';
   return true;
 }
 
@@ -734,7 +734,7 @@ Step newton_and_progress(PassStart& p, Next& way) {
       L.planned_passes = L.pass;
     }
   }
-  if (ctx().part<DELNEWTL>().word[0] && !newton_errors_of_pass(p.preliminary, way))
+  if (delnewtl().newton_variable && !newton_errors_of_pass(p.preliminary, way))
     return Step::failed;
   return Step::go_on;
 }

@@ -235,7 +235,7 @@ Next levels_and_newton() {
   // The approximate run needs a simulation; Newton's method needs
   // the variable $del_Newton.
   if (!r.doing_simulation) r.approx_run = false;
-  ctx().part<DELNEWTL>().word[0] = false;
+  delnewtl().newton_variable = false;
   if (!r.head.flag(2)) return Next::go_on;
   bool found = false;
   int32_t index = 0;

@@ -189,7 +189,7 @@ bool variable_components(StoragePlan& p, Next& way) {
     KVLEVC(z1.NUMVC, z1.VCSTAT, z1.NCP, z1.VCLEV, z1.NUMBVC, z1.VCLVC1, z5.TLVAL, st);
     if (failed(way)) return false;
   }
-  const bool newton_errors = ctx().part<DELNEWTL>().word[0];
+  const bool newton_errors = delnewtl().newton_variable;
   p.newton_length = newton_errors ? at_least_one(p.rows + 2) : 1;
   return true;
 }

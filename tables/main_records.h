@@ -157,9 +157,15 @@ struct NEWTRPTLOG {
   bool operator==(const NEWTRPTLOG&) const = default;
 };
 inline NEWTRPTLOG& newtrptlog() { return ctx().part<NEWTRPTLOG>(); }
+// The Newton errors of the variable "$del_Newton", in word order (the word
+// number first).
 struct DELNEWTL {
-  std::array<bool, 2> word{};
+  bool newton_variable = false;   // 1 the model has the variable and its error array
+                                  //   its full length (the set-up clears it; nothing
+                                  //   here sets it)
+  bool report_this_pass = false;  // 2 the Newton errors are reported on this pass
 };
+inline DELNEWTL& delnewtl() { return ctx().part<DELNEWTL>(); }
 
 // The model has post-simulation statements; post-simulation processing
 // will be done; post-simulation passes 1 to 3 are to be done (DoPostsim).

@@ -490,13 +490,13 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   };
   for (const Case& c : cases) {
     at_pass(c.pass, c.kmstsl, c.ksint);
-    ctx().part<DELNEWTL>().word = {true, !c.reported};
+    delnewtl() = {.newton_variable = true, .report_this_pass = !c.reported};
     newtrptlog() = c.report;
     setup_record().sim.newton = c.newton;
     z1.SMND.assign(3, '?');
     std::fill(zxinc5().NewtErr.begin(), zxinc5().NewtErr.end(), 7.0f);
     prepare();
-    EXPECT_EQ(ctx().part<DELNEWTL>().word[1], c.reported) << c.pass << " " << c.ksint;
+    EXPECT_EQ(delnewtl().report_this_pass, c.reported) << c.pass << " " << c.ksint;
     EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), std::string("?") + c.letter + "?")
         << c.pass << " " << c.ksint;
     EXPECT_EQ(std::vector<float>(zxinc5().NewtErr.begin(), zxinc5().NewtErr.end()),
@@ -504,7 +504,7 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   }
   // Without the variable the letters stay as they are.
   at_pass(1, 1, 1);
-  ctx().part<DELNEWTL>().word = {false, false};
+  delnewtl() = {.newton_variable = false, .report_this_pass = false};
   z1.SMND.assign(3, '?');
   prepare();
   EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), "???");
