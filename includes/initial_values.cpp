@@ -44,7 +44,7 @@ void main_program_initial_values() {
   cpdbl1() = 0.0;
   cpdbl2() = CPDBL2{};
   cpdbl3() = 0.0;
-  c.part<ORSNG>().word = {false, false};
+  orsng() = ORSNG{};
   c.part<KVINCF>().fill = true;
   c.part<KVINCF>().value = 0.0f;
 

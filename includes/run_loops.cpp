@@ -180,7 +180,7 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
   s.nsteps = kvpf1().calculations;
   std::copy_n(r.sim.steps.begin(), s.steps.size(), s.steps.begin());
   s.calculations = r.calculations;
-  s.final_one_pass = ctx().part<ORSNG>().word[0];
+  s.final_one_pass = orsng().final_one_pass;
   s.auto_accuracy = kvrcw1().automatic_accuracy;
   s.first_calculation = L.first_switch;
   s.writes = !o.no_writes;
@@ -191,7 +191,7 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
   kvpf1().calculations = s.nsteps;
   std::copy_n(s.steps.begin(), s.steps.size(), r.sim.steps.begin());
   r.calculations = s.calculations;
-  ctx().part<ORSNG>().word[0] = s.final_one_pass;
+  orsng().final_one_pass = s.final_one_pass;
   kvrcw1().automatic_accuracy = s.auto_accuracy;
   L.first_switch = s.first_calculation;
   o.no_writes = !s.writes;
@@ -998,7 +998,7 @@ Next main_program_loops() {
     s = Step::end_of_run;
     for (int32_t k = 1; k <= calculations; ++k) {
       kvpf1().calculation = k;
-      if (ctx().part<ORSNG>().word[0] && k > calculations) continue;
+      if (orsng().final_one_pass && k > calculations) continue;
       s = one_calculation(calculations, way);
       if (s == Step::next_calculation) {
         s = Step::end_of_run;

@@ -105,9 +105,16 @@ struct DOLEVL : OneSwitch {};
 // PLWENS, PLNZ2 and KVNZBG, the records of the sparse LU solution, are in
 // sparse/sparse_records.h.
 
+// Two switches of the multi-step loop and the solver, in word order (the
+// word number first).
 struct ORSNG {
-  std::array<bool, 2> word{};
+  bool final_one_pass = false;              // 1 the extra final calculation is one pass
+                                            //   (KVCPPR); the loop skips a calculation
+                                            //   beyond the run's number when it is set
+  bool solve_modified_if_singular = false;  // 2 "structurally singular solve modified
+                                            //   equations = yes"
 };
+inline ORSNG& orsng() { return ctx().part<ORSNG>(); }
 
 // KVINCF, the initialisation of coefficients, is in tables/stores.h.
 
