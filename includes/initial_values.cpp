@@ -18,8 +18,8 @@ void main_program_initial_values() {
   c.part<SHSOLCHECK1>().count = 0;
   c.part<SHSOLCHECK2>().lines.reset(5, 80);
   e2wk().open = false;
-  c.part<CD9077>().word = {false, true};
-  e2wk().wanted = c.part<CD9077>().word[1];
+  cd9077() = {.no_preliminary = false, .preliminary_wanted = true};
+  e2wk().wanted = cd9077().preliminary_wanted;
   c.part<CINRIL>().word1 = kvbas1().interpreting_solver;
   c.part<SH0X>().word1 = false;
   c.part<DOLEVL>().word1 = true;

@@ -108,7 +108,7 @@ Next run_setup_options() {
   if (st.failed()) return Next::failed_callee;
 
   // The preliminary pass is always wanted.
-  kvprei().wanted = ctx().part<CD9077>().word[1];
+  kvprei().wanted = cd9077().preliminary_wanted;
   kvprei().running = kvprei().done = false;
   kvtpri().counted = kvtpei().counted = kvtpsi().counted = kvprei().wanted;
   kvtpei().all_counted = kvtpri().counted && kvtpei().counted && kvtpsi().counted;

@@ -93,10 +93,13 @@ struct SHSOLCHECK2 {
   TextArray lines{5, 80};
 };
 
-// Word 2 is always the negation of word 1; it gives the preliminary pass.
+// Whether the run makes a preliminary pass, in word order (the word number
+// first); the second is always the negation of the first.
 struct CD9077 {
-  std::array<bool, 2> word{};
+  bool no_preliminary = false;      // 1 nothing reads it
+  bool preliminary_wanted = false;  // 2 gives KVPREI's wanted and E2WK's wanted
 };
+inline CD9077& cd9077() { return ctx().part<CD9077>(); }
 // A copy of the interpreting-solver flag.
 struct CINRIL : OneSwitch {};
 struct SH0X : OneSwitch {};

@@ -175,7 +175,8 @@ TEST_F(CommandWordsTest, StartingValuesOfTheSharedRecords) {
   EXPECT_EQ(kvlg1(), KVLG1{});
   EXPECT_EQ(debg(47), 0);
   Context& c = ctx();
-  EXPECT_EQ(c.part<CD9077>().word, (std::array<bool, 2>{false, true}));
+  EXPECT_FALSE(cd9077().no_preliminary);
+  EXPECT_TRUE(cd9077().preliminary_wanted);
   EXPECT_TRUE(e2wk().wanted);
   EXPECT_TRUE(c.part<DOLEVL>().word1);
   EXPECT_EQ(c.part<PLNZ2>().MINNZ, 1);
