@@ -74,9 +74,9 @@ Next reports() {
           {"MINNZ1 = %i", minimum.MINNZ1},
           {"MINNZ2 = %i", minimum.MINNZ2},
           {"NUMNWALNZ = %i", 0},
-          {"MMNZUSE = %i", used.word[0]},
-          {"MMNZ1USE = %i", used.word[1]},
-          {"MMNZ2USE = %i", used.word[2]},
+          {"MMNZUSE = %i", used.MMNZUSE},
+          {"MMNZ1USE = %i", used.MMNZ1USE},
+          {"MMNZ2USE = %i", used.MMNZ2USE},
           {"TotalCPUForReallocatesMA48 = %i", 0},
       }};
       for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -88,8 +88,8 @@ Next reports() {
     }
     const KVMNZ& nz = kvmnz();
     KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
-           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0],
-           used.word[1], used.word[2], use_ma48, used.word[3], st);
+           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.MMNZUSE,
+           used.MMNZ1USE, used.MMNZ2USE, use_ma48, used.LHSNZBIG, st);
     if (st.failed()) return Next::failed_callee;
     QXTO1(R"( [The likely maximum memory used in this run has \n%t.]\n)",
           R"(   been reported earlier - search for "most memory")", 0, st);

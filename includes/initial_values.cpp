@@ -58,7 +58,7 @@ void main_program_initial_values() {
     w->written = false;
   }
 
-  c.part<KVNZBG>().word.fill(0);
+  c.part<KVNZBG>() = KVNZBG{};
   c.part<KVMKOW>().word1 = false;
   c.part<KV48OR>().use_original = false;
   c.part<KVLOWACC>().word1 = false;

@@ -99,8 +99,8 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     const KVMNZ& nz = kvmnz();
     const KVNZBG& used = ctx().part<KVNZBG>();
     KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
-           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0],
-           used.word[1], used.word[2], run_options().use_ma48, used.word[3], st);
+           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.MMNZUSE,
+           used.MMNZ1USE, used.MMNZ2USE, run_options().use_ma48, used.LHSNZBIG, st);
     if (failed(way)) return Step::failed;
   }
   if (debg(95) != 0) {
