@@ -41,7 +41,6 @@
 #include <string>
 
 #include "runenv/context.h"
-#include "runenv/positions.h"
 #include "tables/simulation_records.h"
 
 namespace morvick {

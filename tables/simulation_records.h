@@ -28,12 +28,9 @@
 #ifndef MORVICK_TABLES_SIMULATION_RECORDS_H
 #define MORVICK_TABLES_SIMULATION_RECORDS_H
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "runenv/context.h"
-#include "runenv/positions.h"
 
 namespace morvick {
 
