@@ -168,7 +168,12 @@ Next run_setup_decisions() {
     call.KVCLOS(d.closure, d.shock, d.data_shock, qxcm(), st);
     if (st.failed()) return Next::failed_callee;
     // Shocks with nothing to act on stop the run here, before any file
-    // is written (the shock work file is made only from a closure).
+    // is written (the shock work file is made only from a closure).  The
+    // reader of the closure and shocks makes the same check, over the same
+    // statement words (cmdfile/closure_keywords.h), for its callers that
+    // come without this set-up; in a run it is reached only after the
+    // run's files are open, and only when KVCLOS found a closure, so the
+    // check must be made here first.
     if (!d.closure) refuse_shocks_without_closure(qxcm(), st);
     if (st.failed()) return Next::failed_callee;
   }

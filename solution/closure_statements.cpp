@@ -558,12 +558,8 @@ int64_t first_statement_of(const QXCM& cm, std::span<const std::string_view> wor
 
 void refuse_shocks_without_closure(const QXCM& cm, Status& st) {
   constexpr std::string_view me = "refuse_shocks_without_closure";
-  constexpr std::array<std::string_view, 7> kClosureWords{
-      "exogenous", "endogenous", "rest", "swap", "take", "modify", "use"};
-  std::array<std::string_view, kOtherShockStatements.size() + 1> shock_words{"shock"};
-  std::copy(kOtherShockStatements.begin(), kOtherShockStatements.end(), shock_words.begin() + 1);
-  if (first_statement_of(cm, kClosureWords) != 0) return;
-  const int64_t num = first_statement_of(cm, shock_words);
+  if (first_statement_of(cm, kClosureStatements) != 0) return;
+  const int64_t num = first_statement_of(cm, kShockStatements);
   if (num == 0) return;
   statement_fault(cm, num, 1, R"(\n \%\% Shocks need a closure, but the Command file has no)",
                   R"(\n  closure statement ("exogenous", "endogenous", "rest", "swap",)"
@@ -588,6 +584,11 @@ void read_closure_and_shocks(const ClosureVariables& vars, const ClosureSources&
   ClosureWork w(vars, sources, cm, st);
   if (w.total > INT32_MAX)
     return fail_internal("E-Too many components for the closure lists", kClosureRoutine, st);
+  // A run's set-up has refused shocks without a closure already, before
+  // any file was opened (includes/run_setup_decisions.cpp), and comes here
+  // only with a closure statement; the reader checks again so that it
+  // refuses them whoever calls it (its tests and fuzz target read the
+  // statements with no set-up before them).
   refuse_shocks_without_closure(cm, st);
   if (trace_failed(st, kClosureRoutine)) return;
   closure.u_parameter = kDefaultUParameter;

@@ -15,10 +15,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/closure_keywords.h"
 #include "runenv/positions.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -29,11 +31,10 @@ namespace morvick {
 inline constexpr std::string_view kClosureRoutine = "read_closure_and_shocks";
 
 // Statements of shock kinds other than "shock", which this program does
-// not carry out.
-inline constexpr std::array<std::string_view, 10> kOtherShockStatements{
-    "ashock",          "tshock",          "final_level", "tfinal_level",   "change",
-    "achange",         "tchange",         "percent_change", "apercent_change",
-    "tpercent_change"};
+// not carry out: every shock statement of cmdfile/closure_keywords.h but
+// the first.
+inline constexpr std::span<const std::string_view> kOtherShockStatements =
+    std::span(kShockStatements).subspan<1>();
 
 struct ClosureWork {
   ClosureWork(const ClosureVariables& v, const ClosureSources& s, QXCM& store, Status& status);
