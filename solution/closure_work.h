@@ -69,9 +69,10 @@ struct ClosureWork {
   // The name of component c of variable var with its elements, such as
   // y(food,r1).
   std::string component_name(int32_t var, int32_t c);
-  // A fault at offset at of statement num: the statement marked there,
-  // the message (QXTOG's pieces with two texts and two integers) and the
-  // status.  Always false.
+  // The reports of a user's fault in the closure and shock statements
+  // (an internal error is fail_internal's).  A fault at offset at of
+  // statement num: the statement marked there, the message (QXTOG's pieces
+  // with two texts and two integers) and the status.  Always false.
   bool fault(int64_t num, int64_t at, std::string_view piece1, std::string_view piece2,
              std::string_view text1, std::string_view text2, int32_t int1, int32_t int2,
              std::string_view status);
