@@ -117,8 +117,9 @@ Next run_setup_options() {
   // command line's overrules.
   r.statement_stem = m.program_name;
   r.table_stem = m.program_name;
-  call.KVOAXF(m.caller, r.statement_stem, r.table_stem, kvun1().axsun, kvun1().axtun,
-              kvlg1().axs_open, kvlg1().axt_open, command_file, qxcm(), st);
+  call.KVOAXF(m.caller, r.statement_stem, r.table_stem, run_file_unit(kAxsFile),
+              run_file_unit(kAxtFile), run_file_open(kAxsFile), run_file_open(kAxtFile),
+              command_file, qxcm(), st);
   if (st.failed()) return Next::failed_callee;
   call.KVIPNV(m.caller, m.PROGNV, kvun1().axtun, r.name_version, st);
   if (st.failed()) return Next::failed_callee;

@@ -136,8 +136,8 @@ Next run_setup_decisions() {
     int32_t files = h.NUMFL;
     const auto pseudo_row = static_cast<std::size_t>(std::max(h.model_files, 0));
     const char pseudo_letter = pseudo_row < z.FLUDST.size() ? z.FLUDST[pseudo_row] : 'n';
-    call.KVPEAC(kvun1().exsun, kvlg1().exs_open, r.extra_actions, !h.flag(17), files, h.displays,
-                qxcm(), true, r.csrig_used, r.el2_unit, st);
+    call.KVPEAC(run_file_unit(kExsFile), run_file_open(kExsFile), r.extra_actions, !h.flag(17),
+                files, h.displays, qxcm(), true, r.csrig_used, r.el2_unit, st);
     if (st.failed()) return Next::failed_callee;
     after_extra_statements(h.model_files, files, pseudo_letter);
     h.NUMFL = z.NUMFL = files;
