@@ -190,7 +190,7 @@ void QXTOWE(char dest, int32_t unit, char form, std::string_view text) {
     (void)io::write_line(unit, line);
     return;
   }
-  // The terminal, and the LOG as position 19 says.  Any letter but 'l'
+  // The terminal, and the LOG as the output state says.  Any letter but 'l'
   // reaches the terminal, so that no report is lost before start-up has
   // set the position.
   const char letter = qxrcon(run_control::output_state);

@@ -5,7 +5,7 @@
 // setters and getters.  A getter checks that its position holds one of its
 // legal letters, so a position never set is caught at its first use.
 //
-//   QXSREC(false);               // batch mode: position 1 becomes 'n'
+//   QXSREC(false);               // batch mode: recovery becomes 'n'
 //   bool rec; QXREC(rec, st);    // rec == false
 //
 // Flags are bool; units are 32-bit integers.  Texts with a declared length

@@ -7,8 +7,10 @@
 //
 // Each record is one struct in the process context; member initialisers
 // are the load values (zero, false, blank) and the main program's first
-// phase sets the starting values.  Where a record is an array of words,
-// word n is element n - 1 (NEWTL's word 1 is word[0]).
+// phase sets the starting values.  A record of several words is a struct
+// of named fields in word order, the word number first in the comment
+// beside each field (NEWTL's word 1 is ask_at_terminal); a word is read by
+// its name, never by its number.
 #ifndef MORVICK_TABLES_MAIN_RECORDS_H
 #define MORVICK_TABLES_MAIN_RECORDS_H
 
