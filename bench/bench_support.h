@@ -41,7 +41,7 @@ inline void fresh_run() {
   static QuietTerminal quiet;
   morvick::reset_context();
   morvick::fill_run_control_at_start();
-  morvick::qxrcon(19) = 'n';
+  morvick::qxrcon(morvick::run_control::output_state) = 'n';
   morvick::set_terminal(&quiet);
   morvick::Status st;
   int32_t unit = 0;

@@ -84,7 +84,7 @@ const std::string& reader_file() {
 // A fresh run with the file open on a unit.
 bool open_fresh(const std::string& path, int32_t& unit) {
   reset_context();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   Status st;
   int32_t unused = 0;
   QXUNIT("begin", unused, st);

@@ -88,7 +88,7 @@ void fail(benchmark::State& state, const char* what) { state.SkipWithError(what)
 
 void fresh_context() {
   reset_context();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   Status st;
   QXSCMP(st);
 }

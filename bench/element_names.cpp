@@ -76,7 +76,7 @@ int32_t start_run() {
     z.STELST[static_cast<std::size_t>(s)] = 'f';
     z.SZUB[static_cast<std::size_t>(s)] = kNames / kSets;
   }
-  kvprei(1) = true;
+  kvprei().wanted = true;
   kvtpei().counted = true;
   int32_t unit = 0;
   std::string desc = "AXTUN ";

@@ -91,7 +91,7 @@ bool make_model() {
   std::fill(z5.FMHasRAS.begin(), z5.FMHasRAS.end(), 'n');
   std::fill(z1.CSPOSTSIM.begin(), z1.CSPOSTSIM.end(), 'n');
   std::fill(z1.CSNUD.begin(), z1.CSNUD.end(), 'n');
-  kvprei(1) = true;
+  kvprei().wanted = true;
   return true;
 }
 

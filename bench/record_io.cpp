@@ -166,7 +166,7 @@ void BM_MessagesToFile(benchmark::State& state) {
   const std::string path = work_file("messages.txt");
   for (auto _ : state) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     Status st;
     int32_t unit = 0;
     QXUNIT("new", unit, st);

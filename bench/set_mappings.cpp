@@ -268,7 +268,7 @@ void set_with_names(benchmark::State& state) {
   z.STNM.assign(0, "BIG");
   z.STELST[0] = 'k';
   z.STTP[0] = 'n';
-  kvprei(1) = kvprei(2) = true;
+  kvprei().wanted = kvprei().running = true;
   kvtpei().counted = true;
   int32_t lfnord = 1;
   for (auto _ : state) {

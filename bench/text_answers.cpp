@@ -56,7 +56,7 @@ void BM_Qxinc2Lines(benchmark::State& state) {
   std::string line(510, ' ');
   for (auto _ : state) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     QXSREC(true);
     Status st;
     int32_t unit = 0;

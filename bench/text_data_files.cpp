@@ -77,7 +77,7 @@ void fresh_run() {
   static QuietTerminal quiet;
   reset_context();
   fill_run_control_at_start();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   set_terminal(&quiet);
   Status st;
   int32_t unit = 0;

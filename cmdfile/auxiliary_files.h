@@ -28,8 +28,8 @@
 //
 //   std::string xs(512, ' '), xt(512, ' ');
 //   fassign(xs, "morvick"); fassign(xt, "morvick");
-//   KVOAXF("kv", xs, xt, kvun1().axsun, kvun1().axtun, kvlg1().axs_open, kvlg1().axt_open,
-//          command_file, qxcm(), st);
+//   KVOAXF("kv", xs, xt, run_file_unit(kAxsFile), run_file_unit(kAxtFile),
+//          run_file_open(kAxsFile), run_file_open(kAxtFile), command_file, qxcm(), st);
 //   AuxiliaryHead head;
 //   KVRAXS(kvun1().axsun, /*RQVNO=*/62, kvun1().axtun, head, complementarities, st);
 //   switch (accept_head_flags(head, /*preliminary_pass=*/true, kvun1().axsun, st)) { ... }

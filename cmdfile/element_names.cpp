@@ -187,7 +187,7 @@ void KVTEM(const SetTableView& sets, int32_t EL2UN, Status& st) {
   ZXINC3& e = zxinc3();
   std::string name(kRecordLength, ' ');
 
-  if (kvprei(1) && kvtpei().counted) {
+  if (kvprei().wanted && kvtpei().counted) {
     // 2. All names in order.
     for (int32_t n = 1; n <= K; ++n) {
       KRGTRC(EL2UN, n, name, st);

@@ -187,7 +187,7 @@ bool shocks_and_initial_values(OptionPass& p) {
   if (!option_yes_no(p, "auto_shocks", p.o.automatic_shocks, false,
                      "Will appply any automatic shocks", "Will not appply any automatic shocks") ||
       !option_yes_no(p, "structurally singular solve modified equations",
-                     ctx().part<ORSNG>().word[1], false,
+                     orsng().solve_modified_if_singular, false,
                      "Will solve modified equations if structurally singular",
                      "Will not solve modified equations if structurally singular"))
     return false;

@@ -279,8 +279,8 @@ bool simulation_and_switches(OptionPass& p) {
 bool layout_switches(OptionPass& p) {
   RunOptions& o = p.o;
   KVDSPL& l = kvdspl();
-  NEWTL& newton = ctx().part<NEWTL>();
-  bool newton_on = newton.word[2];
+  NEWTL& newton = newtl();
+  bool newton_on = newton.nwt_statement;
   if (!option_yes_no(p, "dpn", l.new_page, true,
                      "New page will be started on display file only when needed",
                      "New page will be started on display file for each coefficient") ||
@@ -301,11 +301,11 @@ bool layout_switches(OptionPass& p) {
                      "Saving updated formula(initial) data",
                      "Not saving updated formula(initial) data"))
     return false;
-  newton.word[2] = newton_on;
+  newton.nwt_statement = newton_on;
   if (newton_on) {
     o.newton = true;
-    newton.word[0] = true;
-    ctx().part<NEWTRPTLOG>().word[0] = true;
+    newton.ask_at_terminal = true;
+    newtrptlog().at_start = true;
   }
   return true;
 }
@@ -313,13 +313,13 @@ bool layout_switches(OptionPass& p) {
 // The reports of Newton errors, their least error and their stages.
 bool newton_reports(OptionPass& p) {
   Status& st = p.st;
-  NEWTRPTLOG& report = ctx().part<NEWTRPTLOG>();
+  NEWTRPTLOG& report = newtrptlog();
   bool found = false;
   float limit = 0.0f;
   if (!option_real(p, "report newton min_error =", 5, found, limit)) return false;
   if (found) {
     ctx().part<NEWTR>().word1 = limit;
-    report.word[0] = true;
+    report.at_start = true;
     QXTOG(/*dest=*/'t', /*unit=*/0, "(Will only report equations where %t exceeds %r.)", R"(\x)",
           R"(\x)", "Newton residual", " ", " ", /*int1=*/0, /*int2=*/0, limit, /*real2=*/0.0f,
           st);
@@ -334,21 +334,25 @@ bool newton_reports(OptionPass& p) {
   };
   return option_choice(
       p, "report newton errors =", 5, kStages, found, [&report](const LetterChoice& c) {
+        // A stage sets its switches and leaves the others as they are;
+        // "n" clears all four.
         switch (c.letter) {
           case 'i':
-            report.word[0] = true;
+            report.at_start = true;
             break;
           case 'f':
-            report.word[0] = report.word[2] = true;
+            report.at_start = report.after_simulation = true;
             break;
           case 's':
-            report.word[0] = report.word[1] = report.word[2] = true;
+            report.at_start = report.after_each_subinterval = report.after_simulation = true;
             break;
           case 'a':
-            report.word[0] = report.word[1] = report.word[2] = report.word[3] = true;
+            report.at_start = report.after_each_subinterval = report.after_simulation =
+                report.at_all_stages = true;
             break;
           default:
-            report.word[0] = report.word[1] = report.word[2] = report.word[3] = false;
+            report.at_start = report.after_each_subinterval = report.after_simulation =
+                report.at_all_stages = false;
             break;
         }
       });

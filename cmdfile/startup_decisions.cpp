@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdfile/closure_keywords.h"
 #include "cmdfile/statement_lookups.h"
 #include "cmdfile/statement_words.h"
 #include "runenv/error_reports.h"
@@ -139,27 +140,23 @@ void KVMELS(int32_t numst, std::span<char> stelst, Status&) {
 }
 
 void KVCLOS(bool& closure, bool& shock, bool& data_shock, QXCM& cm, Status& st) {
-  constexpr std::array<std::string_view, 7> kClosure = {
-      "exogenous", "endogenous", "modify", "rest", "swap", "use", "take"};
-  constexpr std::array<std::string_view, 8> kLevels = {
-      "final_level", "tfinal_level", "change", "achange", "tchange", "percent_change",
-      "apercent_change", "tpercent_change"};
+  // The statement words are those of cmdfile/closure_keywords.h, which the
+  // reader of the closure and shocks uses too.
   constexpr std::array<std::string_view, 1> kShock = {"shock"};
-  constexpr std::array<std::string_view, 3> kShocks = {"shock", "ashock", "tshock"};
   data_shock = false;
   closure = shock = false;
   int64_t num = 0;
-  if (!take_first(kClosure, num, cm, st)) return;
+  if (!take_first(kClosureStatements, num, cm, st)) return;
   if (num == 0) return;
   give_back(cm, num);
   closure = true;
 
-  if (!take_first(kLevels, num, cm, st)) return;
+  if (!take_first(kLevelShockStatements, num, cm, st)) return;
   if (num != 0) {
     data_shock = true;
     give_back(cm, num);
     shock = true;
-    give_back_all(cm, kShocks);
+    give_back_all(cm, kValueShockStatements);
     return;
   }
   while (!data_shock) {
@@ -169,21 +166,21 @@ void KVCLOS(bool& closure, bool& shock, bool& data_shock, QXCM& cm, Status& st) 
     data_shock = rate_shock(cm, num);
   }
   give_back_all(cm, kShock);
-  if (!take_first(kShocks, num, cm, st)) return;
+  if (!take_first(kValueShockStatements, num, cm, st)) return;
   if (num == 0) {
     shock = false;
-    give_back_all(cm, kShocks);
+    give_back_all(cm, kValueShockStatements);
     return;
   }
   give_back(cm, num);
   shock = true;
   while (!data_shock) {
-    if (!take_first(kShocks, num, cm, st)) return;
+    if (!take_first(kValueShockStatements, num, cm, st)) return;
     if (num == 0) break;
     data_shock = coefficient_shock(cm, num, st);
     if (st.failed()) return;
   }
-  give_back_all(cm, kShocks);
+  give_back_all(cm, kValueShockStatements);
 }
 
 void KVCSBT(bool command_file, bool multi_step, QXCM& cm, int32_t& NSUBTO, Status& st) {

@@ -2,8 +2,9 @@
 //
 // Two arrays whose headers differ only in case make a file ambiguous, so
 // every new Header Array file is checked when it is closed.  The run-wide
-// policy (run-control position 16: 'd' delete, 'k' keep, both fatal; 'w'
-// warn, 'i' ignore) decides; position 18 records that duplicates occurred,
+// policy (run-control position duplicate_headers_policy: 'd' delete, 'k'
+// keep, both fatal; 'w' warn, 'i' ignore) decides; duplicate_headers_found
+// records that duplicates occurred,
 // and the end of the run reports it once more (QXDPHS "m",
 // runenv/duplicate_headers.h).
 //

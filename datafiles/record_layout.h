@@ -34,16 +34,17 @@ namespace morvick {
 // ---- The opener's questions -------------------------------------------
 
 // For an existing binary file opened "old": converted is true and convnm
-// (declared length kept, at least the length of name) names a temporary
-// copy in this build's layout when the file was in the other layout and
-// run-control position 12 asks for conversion; otherwise converted is
+// (declared length kept, at least the length of name) names a temporary copy
+// in this build's layout when the file was in the other layout and run-control
+// position convert_record_layout asks for conversion; otherwise converted is
 // false and convnm holds name.
 void QXCVBF(std::string_view name, bool& converted, std::string& convnm, Status& st);
 
 // For an existing unformatted file opened "old" by the sequential opener:
 // code becomes 22 when this (fixed-marker) build finds a variable-marker
 // file (21 in a variable-marker build finding a fixed-marker file);
-// untouched otherwise, and untouched when position 10 says "do not test".
+// untouched otherwise, and untouched when the run-control position
+// test_record_layout says "do not test".
 void QXVMKTBF(std::string_view name, int32_t& code, Status& st);
 
 // Tests name and converts it into a new temporary copy when it is in the

@@ -4,12 +4,12 @@
 // on the EXS file and ends the action list, or stops the run when errors
 // were found.
 //
-// The main program, after the tables are loaded (the EXS unit is
-// kvun1().exsun, its open flag in KVLG1):
+// The main program, after the tables are loaded (the EXS file's unit and
+// open flag are run_file_unit(kExsFile) and run_file_open(kExsFile)):
 //
 //   bool actions = false;
-//   KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, allowed, numfl, displays, qxcm(), true,
-//          csrig_used, el2_unit, st);
+//   KVPEAC(run_file_unit(kExsFile), run_file_open(kExsFile), actions, allowed, numfl, displays,
+//          qxcm(), true, csrig_used, el2_unit, st);
 //   if (trace_failed(st, "MAIN")) ...;
 //   // in every pass, when actions is true: run_extra_actions(...)
 #ifndef MORVICK_EXTRA_EXTRA_CHECKING_H

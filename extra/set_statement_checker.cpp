@@ -1526,7 +1526,7 @@ class SetChecker {
     int32_t& size = z_.SZUB[at(s_)];
     if (size < 0) size = 0;
     const char status = z_.STELST[at(s_)];
-    const bool reserve = status == 'f' || (status == 'i' && !kvprei(1));
+    const bool reserve = status == 'f' || (status == 'i' && !kvprei().wanted);
     // An intertemporal reservation is bounded like every formed set (a
     // list's names were counted as they were written).
     if (reserve && status == 'i' && !may_form(size, t_.position)) return;

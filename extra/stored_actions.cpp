@@ -168,8 +168,8 @@ void run_extra_actions(int32_t exs_unit, ExtraActionRun& run, Status& st) {
   constexpr std::string_view kName = "run_extra_actions";
   QXREW(exs_unit, st);
   if (trace_failed(st, kName)) return;
-  const bool preliminary = kvprei(2);
-  const bool second_postsim = kvpostsim1(3);
+  const bool preliminary = kvprei().running;
+  const bool second_postsim = kvpostsim1().pass2;
   for (;;) {
     char tag[4];
     char code[2];

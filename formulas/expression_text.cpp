@@ -333,8 +333,8 @@ bool TextWriter::end_line(bool last) {
     if (st_.failed()) return failed_callee();
   }
   if (information()) {
-    QXTOG('f', units1(3), R"(     %s\n)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0F, 0.0F,
-          st_);
+    QXTOG('f', units1().inf_unit, R"(     %s\n)", R"(\x)", R"(\x)", text, " ", " ", 0, 0, 0.0F,
+          0.0F, st_);
     if (st_.failed()) return failed_callee();
   }
   if (mode_ == "FIL") {
@@ -357,10 +357,10 @@ bool TextWriter::unexpected(int32_t pos) {
     QXTO1(kIgnored, token_.tktp, pos, st_);
     if (!st_.failed() && is_op) QXTO1(kOperator, token_.tkcha, 0, st_);
   } else if (information()) {
-    QXTOG('b', units1(3), kIgnored, R"(\x)", R"(\x)", token_.tktp, " ", " ", pos, 0, 0.0F, 0.0F,
-          st_);
+    QXTOG('b', units1().inf_unit, kIgnored, R"(\x)", R"(\x)", token_.tktp, " ", " ", pos, 0,
+          0.0F, 0.0F, st_);
     if (!st_.failed() && is_op)
-      QXTOG('b', units1(3), kOperator, R"(\x)", R"(\x)", token_.tkcha, " ", " ", 0, 0, 0.0F,
+      QXTOG('b', units1().inf_unit, kOperator, R"(\x)", R"(\x)", token_.tkcha, " ", " ", 0, 0, 0.0F,
             0.0F, st_);
   }
   if (st_.failed()) return failed_callee();
@@ -420,7 +420,7 @@ bool TextWriter::element_name(int32_t set, int32_t element, std::string& name) {
   if (kovra_) {
     std::string record(12, ' ');
     if (position < 1 || position > INT32_MAX) return fail("E-Unexpected eltpos");
-    KRGTRC(units1(11), static_cast<int32_t>(position), record, st_);
+    KRGTRC(units1().ELTUN, static_cast<int32_t>(position), record, st_);
     if (st_.failed()) return failed_callee();
     name = sig(record);
     return true;

@@ -13,7 +13,7 @@
 // token encountered in KRCNDM2", and printing goes on.
 //
 // Modes: "TER" the terminal (template " %s\n"), "INF" the statement
-// checkers' information unit (word 3 of UNITS1), "BOT" both, "FIL" a file
+// checkers' information unit (UNITS1's inf_unit), "BOT" both, "FIL" a file
 // unit (refused for the caller "kvzx").
 //
 //   KRCNDM2("kvzx", 0, krstack().VESK, first, last, "TER", 0, model_expression_names(), st);
@@ -45,7 +45,7 @@ ExpressionNames model_expression_names();
 // Prints records first..last (from `rec` when the unit is 0, else from the
 // direct-access unit) in MODE ("TER", "INF", "BOT", "FIL"; "FIL" writes to
 // file_unit).  The caller is "kovra" (element names from the scratch unit
-// of word 11 of UNITS1) or "kvzx" (element names from the table).
+// of UNITS1's ELTUN) or "kvzx" (element names from the table).
 void KRCNDM2(std::string_view caller, int32_t unit, TextArrayView rec, int32_t first,
              int32_t last, std::string_view mode, int32_t file_unit,
              const ExpressionNames& names, Status& st);

@@ -215,7 +215,7 @@ void KRTOIX(int32_t unit, TextArrayView rec, int32_t first, int32_t last, std::s
         QXPGER(0);
         // The second banner goes to the checkers' information file when
         // it is open.
-        const int32_t info = units1(3);
+        const int32_t info = units1().inf_unit;
         if (info != 0 && io::connected(info)) QXPGER(info);
         PERETM(kName, st);
         return;

@@ -75,9 +75,9 @@ Next reports() {
           {"MINNZ1 = %i", minimum.MINNZ1},
           {"MINNZ2 = %i", minimum.MINNZ2},
           {"NUMNWALNZ = %i", 0},
-          {"MMNZUSE = %i", used.word[0]},
-          {"MMNZ1USE = %i", used.word[1]},
-          {"MMNZ2USE = %i", used.word[2]},
+          {"MMNZUSE = %i", used.MMNZUSE},
+          {"MMNZ1USE = %i", used.MMNZ1USE},
+          {"MMNZ2USE = %i", used.MMNZ2USE},
           {"TotalCPUForReallocatesMA48 = %i", 0},
       }};
       for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -88,15 +88,15 @@ Next reports() {
       st.clear();
     }
     const KVMNZ& nz = kvmnz();
-    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
-           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0],
-           used.word[1], used.word[2], use_ma48, used.word[3], st);
+    KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
+           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.MMNZUSE,
+           used.MMNZ1USE, used.MMNZ2USE, use_ma48, used.LHSNZBIG, st);
     if (st.failed()) return Next::failed_callee;
     QXTO1(R"( [The likely maximum memory used in this run has \n%t.]\n)",
           R"(   been reported earlier - search for "most memory")", 0, st);
     if (st.failed()) return Next::failed_callee;
   }
-  if (kvpf1().subintervals > 1 || kvrcw1(1) != 0) {
+  if (kvpf1().subintervals > 1 || kvrcw1().automatic_accuracy) {
     const bool on_file = kvmemwf().MV.on;
     if (on_file) ZXINC5_KVARMV(true, st);
     if (!st.failed()) {
@@ -194,7 +194,8 @@ Next main_program_end_of_run() {
   // of KVCMF neither cuts its summary short nor is replaced by it.
   if (m.doing_simulation && kvpf1().warn_equations_solved) {
     Status summary;
-    PLRENS(plwens().word1, kvrcw1(1) != 0, loop_record().warnings_in_kept_subintervals, summary);
+    PLRENS(plwens().word1, kvrcw1().automatic_accuracy,
+           loop_record().warnings_in_kept_subintervals, summary);
     if (summary.failed() && !st.failed()) st = summary;
   }
   // The shock/solution check report and a servant's finished marker and

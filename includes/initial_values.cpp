@@ -18,8 +18,8 @@ void main_program_initial_values() {
   c.part<SHSOLCHECK1>().count = 0;
   c.part<SHSOLCHECK2>().lines.reset(5, 80);
   e2wk().open = false;
-  c.part<CD9077>().word = {false, true};
-  e2wk().wanted = c.part<CD9077>().word[1];
+  cd9077() = {.no_preliminary = false, .preliminary_wanted = true};
+  e2wk().wanted = cd9077().preliminary_wanted;
   c.part<CINRIL>().word1 = kvbas1().interpreting_solver;
   c.part<SH0X>().word1 = false;
   c.part<DOLEVL>().word1 = true;
@@ -28,23 +28,23 @@ void main_program_initial_values() {
   c.part<KVSIN1>().word1 = 0;
   c.part<PLNZ2>().MINNZ = 1;
   c.part<PLNZ2>().MINNZ1 = 1;
-  cplog1(1) = cplog1(2) = false;
+  cplog1().accurate_run = cplog1().approximate_run = false;
   cplog1a() = false;
-  cplog2(1) = cplog2(2) = false;
+  cplog2().redoing_step = cplog2().variable_step_length = false;
   cplog3() = false;
   cplog4() = false;
   cplog7() = false;
-  cplog9(1) = cplog9(2) = false;
+  cplog9().change_this_step = cplog9().change_last_step = false;
   cplog5() = true;
   cplog6() = true;
   cplog8() = true;
   cpch1().assign(6, ' ');
   cpch2() = ' ';
-  c.part<CPIN1>().word.fill(0);
+  cpin1() = CPIN1{};
   cpdbl1() = 0.0;
-  c.part<CPDBL2>().word.fill(0.0);
+  cpdbl2() = CPDBL2{};
   cpdbl3() = 0.0;
-  c.part<ORSNG>().word = {false, false};
+  orsng() = ORSNG{};
   c.part<KVINCF>().fill = true;
   c.part<KVINCF>().value = 0.0f;
 
@@ -58,7 +58,7 @@ void main_program_initial_values() {
     w->written = false;
   }
 
-  c.part<KVNZBG>().word.fill(0);
+  c.part<KVNZBG>() = KVNZBG{};
   c.part<KVMKOW>().word1 = false;
   c.part<KV48OR>().use_original = false;
   c.part<KVLOWACC>().word1 = false;
@@ -66,13 +66,13 @@ void main_program_initial_values() {
   c.part<KVCLOSPLUSZEROS>().word1 = false;
   c.part<KVANALPOLCLOSURE>().word1 = false;
   c.part<KVPIV2LH2>().word1 = false;
-  c.part<NEWTL>().word.fill(false);
+  newtl() = NEWTL{};
   c.part<NEWTC>().word1 = 'c';
-  c.part<NEWTI>().word = {2, 4};
+  newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
   c.part<NEWTR>().word1 = 0.0f;
-  c.part<NEWTRPTLOG>().word = {true, false, false, false, false};
-  c.part<DELNEWTL>().word = {false, false};
-  c.part<KVPOSTSIM1>().word.fill(false);
+  newtrptlog() = {.at_start = true};
+  delnewtl() = DELNEWTL{};
+  kvpostsim1() = KVPOSTSIM1{};
   PSIMMOD1& postsim = c.part<PSIMMOD1>();
   postsim.has_postsim = postsim.do_postsim = false;
   postsim.DoPostsim.fill(false);

@@ -163,7 +163,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   fill_run(L.run);
   keep_files(L.run);
   if (failed(way)) return Step::failed;
-  if (cplog1(1) && !cplog1a()) cplog1a() = true;
+  if (cplog1().accurate_run && !cplog1a()) cplog1a() = true;
   float cpu = 0.0f;
   QXCPU(cpu);
   if (kvpf1().report_cpu_times) {
@@ -193,7 +193,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   // unless Newton errors are reported after the simulation.
   if (s.udc.wanted && L.extra_pass) {
     if (!value_files("udctmp", "all", way)) return Step::failed;
-    if (!ctx().part<NEWTRPTLOG>().word[2]) return Step::calculation_end;
+    if (!newtrptlog().after_simulation) return Step::calculation_end;
   }
 
   // A coefficient outside its required range ends the run.
@@ -207,7 +207,7 @@ Step pass_body(bool from_extra_loop, Next& way) {
   (void)z1;
 
   // The preliminary pass is followed by the storage planning.
-  if (kvprei(2)) return Step::planning;
+  if (kvprei().running) return Step::planning;
   return Step::pass_test;
 }
 
@@ -215,24 +215,24 @@ Step pass_loop_test(Next& way) {
   Status& st = errmes();
   LoopRecord& L = loop_record();
   const int32_t pass = kvpf1().pass;
-  if (cplog2(2)) {
+  if (cplog2().variable_step_length) {
     L.planned_passes = std::max(L.planned_passes, pass + 1);
-    if (cpdbl2(2) < 1.0) {
+    if (cpdbl2().done_fraction < 1.0) {
       // Nothing in this program advances the fraction done: a pass that
       // did not advance it would repeat for ever.
-      if (cpdbl2(2) <= L.approx_done) {
+      if (cpdbl2().done_fraction <= L.approx_done) {
         st.set("E-Approximate run made no progress");
         way = Next::internal_error;
         return Step::failed;
       }
-      L.approx_done = cpdbl2(2);
+      L.approx_done = cpdbl2().done_fraction;
       return Step::another_pass;
     }
   } else if (pass < kvpf1().passes) {
     return Step::another_pass;
   }
-  if (debg(161) != 0 && !loop_record().extra_calculation && (!cplog1(2) || cplog7()) &&
-      !L.extra_pass) {
+  if (debg(161) != 0 && !loop_record().extra_calculation &&
+      (!cplog1().approximate_run || cplog7()) && !L.extra_pass) {
     QXTO1(R"(\n [Doing extra pass to get updated coefficient values\n%s)",
           "   from this solution.]", 0, st);
     if (failed(way)) return Step::failed;

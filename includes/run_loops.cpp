@@ -180,8 +180,8 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
   s.nsteps = kvpf1().calculations;
   std::copy_n(r.sim.steps.begin(), s.steps.size(), s.steps.begin());
   s.calculations = r.calculations;
-  s.final_one_pass = ctx().part<ORSNG>().word[0];
-  s.auto_accuracy = kvrcw1(1) != 0;
+  s.final_one_pass = orsng().final_one_pass;
+  s.auto_accuracy = kvrcw1().automatic_accuracy;
   s.first_calculation = L.first_switch;
   s.writes = !o.no_writes;
   s.displays = !o.no_displays;
@@ -191,8 +191,8 @@ void switch_to_approximate_run(LoopRecord& L, Status& st) {
   kvpf1().calculations = s.nsteps;
   std::copy_n(s.steps.begin(), s.steps.size(), r.sim.steps.begin());
   r.calculations = s.calculations;
-  ctx().part<ORSNG>().word[0] = s.final_one_pass;
-  kvrcw1(1) = s.auto_accuracy ? 1 : 0;
+  orsng().final_one_pass = s.final_one_pass;
+  kvrcw1().automatic_accuracy = s.auto_accuracy;
   L.first_switch = s.first_calculation;
   o.no_writes = !s.writes;
   o.no_displays = !s.displays;
@@ -210,9 +210,9 @@ Step subinterval_head(Next& way) {
   const bool servant = mslave().servant;
   ServantSubinterval& own_subinterval = ctx().part<ServantSubinterval>();
   const int32_t ksint = ++kvpf1().subinterval;
-  const bool automatic = kvrcw1(1) != 0;
+  const bool automatic = kvrcw1().automatic_accuracy;
 
-  if ((kvpf1().subintervals > 1 || automatic) && !cplog1(2) &&
+  if ((kvpf1().subintervals > 1 || automatic) && !cplog1().approximate_run &&
       (!servant || ksint == own_subinterval.number)) {
     QXTO1(R"(\n +++>  Beginning subinterval number %i.)", "", ksint, st);
     if (failed(way)) return Step::failed;
@@ -256,9 +256,9 @@ Step subinterval_head(Next& way) {
   // complementarities has them (the switch is cleared without a
   // simulation, and the model's flag without complementarities).
   if (complementarity_runs()) {
-    if (cplog1(2)) {
-      cplog1(2) = false;
-      cplog1(1) = true;
+    if (cplog1().approximate_run) {
+      cplog1().approximate_run = false;
+      cplog1().accurate_run = true;
     } else {
       if (r.subinterval_entries > 1) {
         restore_approximate_closure(st);
@@ -266,13 +266,14 @@ Step subinterval_head(Next& way) {
       }
       switch_to_approximate_run(L, st);
       if (failed(way)) return Step::failed;
-      cplog1(2) = true;
-      cplog1(1) = false;
-      cplog2(2) = debg(182) == 0;
-      if (cplog2(2)) cpdbl2(2) = cpdbl2(3) = 0.0;
+      cplog1().approximate_run = true;
+      cplog1().accurate_run = false;
+      cplog2().variable_step_length = debg(182) == 0;
+      if (cplog2().variable_step_length)
+        cpdbl2().done_fraction = cpdbl2().end_fraction = 0.0;
     }
   }
-  if ((cplog8() && cplog1(2)) || (!cplog8() && cplog1(1))) {
+  if ((cplog8() && cplog1().approximate_run) || (!cplog8() && cplog1().accurate_run)) {
     // The run that does the subtotals gets them back, with the subtotal
     // work files of the set-up.
     zxinc5().NSUBTO = kvsubt1();
@@ -280,7 +281,7 @@ Step subinterval_head(Next& way) {
       kvlg1().pns_open = r.pns_open_at_setup;
       kvlg1().ens_open = r.ens_open_at_setup;
     }
-  } else if (cplog1(1) || cplog1(2)) {
+  } else if (cplog1().accurate_run || cplog1().approximate_run) {
     zxinc5().NSUBTO = 0;
     kvlg1().pns_open = kvlg1().ens_open = false;
   }
@@ -419,17 +420,18 @@ bool servant_closure_and_shocks(int32_t kmstsl, Next& way) {
 bool newton_errors_of_pass(bool preliminary, Next& way) {
   Status& st = errmes();
   const LoopRecord& L = loop_record();
-  DELNEWTL& newton = ctx().part<DELNEWTL>();
-  const std::array<bool, 5>& report = ctx().part<NEWTRPTLOG>().word;
+  DELNEWTL& newton = delnewtl();
+  const NEWTRPTLOG& report = newtrptlog();
   ZXINC1& z1 = zxinc1();
   if (!preliminary) {
     NewtonErrors& errors = zxinc5();
     std::fill(errors.NewtErr.begin(), errors.NewtErr.end(), 0.0f);
   }
   const bool first_of_subinterval = L.pass == 1 && kvpf1().calculation == 1;
-  newton.word[1] = (report[0] && first_of_subinterval && kvpf1().subinterval == 1) ||
-                   (report[1] && first_of_subinterval && kvpf1().subinterval > 1) ||
-                   (report[2] && report[4]) || report[3];
+  newton.report_this_pass =
+      (report.at_start && first_of_subinterval && kvpf1().subinterval == 1) ||
+      (report.after_each_subinterval && first_of_subinterval && kvpf1().subinterval > 1) ||
+      (report.after_simulation && report.solution_stage) || report.at_all_stages;
   bool found = false;
   int32_t v = 0;
   GICFD("$del_Newton", static_cast<int32_t>(z1.VCNAM.size()), z1.VCNAM, 1, z1.NUMVC, found, v,
@@ -440,7 +442,7 @@ bool newton_errors_of_pass(bool preliminary, Next& way) {
     return false;
   }
   z1.SMND[static_cast<std::size_t>(v - 1)] =
-      newton.word[1] || setup_record().sim.newton ? 'y' : 'n';
+      newton.report_this_pass || setup_record().sim.newton ? 'y' : 'n';
   return true;
 }
 
@@ -700,38 +702,39 @@ Step newton_and_progress(PassStart& p, Next& way) {
   LoopRecord& L = loop_record();
   if (L.pass >= 2) {
     // The complementarity state change of the last step.
-    cplog9(2) = cplog9(1);
-    cplog9(1) = false;
+    cplog9().change_last_step = cplog9().change_this_step;
+    cplog9().change_this_step = false;
   }
   if (r.head.flag(2)) {
     // Every pass of a model with equations, the preliminary pass included,
     // has its Newton decision: a method other than Euler's is refused on
     // the first pass of the run, and the corrections after step 1 are
     // planned before it.  The Newton switches: the run's flag from the
-    // options, active when "method = newton" chose it (NEWTL word 4);
+    // options, active when "method = newton" chose it (NEWTL's method_newton);
     // neither the no-Newton switch nor a refusal exists in this program's
     // options.
     NewtonDecision newton;
-    KVNEWT(/*no_newton=*/false, /*wanted=*/true, ctx().part<NEWTL>().word[3], L.pass,
+    KVNEWT(/*no_newton=*/false, /*wanted=*/true, newtl().method_newton, L.pass,
            L.planned_passes, r.sim.method, p.kmstsl, kvpf1().calculations, p.preliminary,
            r.sim.newton, newton, st);
     if (failed(way)) return Step::failed;
     L.newton_mode = shock_mode_of(newton.answer);
   }
-  if (cplog2(2) && L.pass >= 2) {
+  if (cplog2().variable_step_length && L.pass >= 2) {
     QXTOG(/*dest=*/'t', /*unit=*/0, R"(\n Have completed %r of the approximate run so far)",
           R"(\n If do not redo this next step, will have done)",
           R"(\n  %r by the end of this next step.)", " ", " ", " ", /*int1=*/0, /*int2=*/0,
-          static_cast<float>(cpdbl2(2)), static_cast<float>(cpdbl2(3)), st);
+          static_cast<float>(cpdbl2().done_fraction), static_cast<float>(cpdbl2().end_fraction),
+          st);
     if (failed(way)) return Step::failed;
-    if (cplog1(2) && cpdbl2(3) == 1.0 && L.pass < L.planned_passes) {
+    if (cplog1().approximate_run && cpdbl2().end_fraction == 1.0 && L.pass < L.planned_passes) {
       QXTO2I(R"(\n  [Reducing number of steps from %i to %i.]\n)", R"(\x)", L.planned_passes,
              L.pass, st);
       if (failed(way)) return Step::failed;
       L.planned_passes = L.pass;
     }
   }
-  if (ctx().part<DELNEWTL>().word[0] && !newton_errors_of_pass(p.preliminary, way))
+  if (delnewtl().newton_variable && !newton_errors_of_pass(p.preliminary, way))
     return Step::failed;
   return Step::go_on;
 }
@@ -750,8 +753,8 @@ Step pass_report_switch(PassStart& p, Next& way) {
       return own(way, "E-Subtotals and reusing old Eq file not compatible");
     if (r.sim.newton) return own(way, "E-Subtotals and Newton's method not compatible");
   }
-  if (complementarity_runs() && (!L.FSTPAS || (cplog1(1) && !cplog7())) && L.pass == 1 &&
-      p.kmstsl == 1 && !complementarity_letters(way))
+  if (complementarity_runs() && (!L.FSTPAS || (cplog1().accurate_run && !cplog7())) &&
+      L.pass == 1 && p.kmstsl == 1 && !complementarity_letters(way))
     return Step::failed;
   QXSEFO(p.report);
   return Step::go_on;
@@ -767,7 +770,7 @@ Step copied_solutions(PassStart& p, Next& way) {
   L.copy_solutions = (kvpf1().calculations == 1 && p.kmstsl == 2) || L.extra_calculation;
   if (complementarity_runs() && cplog8() && kvsubt1() >= 1) {
     // The approximate run does the subtotals: its solutions are copied.
-    L.copy_solutions = cplog1(2);
+    L.copy_solutions = cplog1().approximate_run;
     if (L.copy_solutions && zxinc5().NSUBTO != kvsubt1())
       return internal(way, "E-Expect NSUBTO=NSUBTOAC here");
   }
@@ -807,7 +810,7 @@ Step reads_of_pass(PassStart& p, Next& way) {
   if (!kvpf1().existing_equations_and_bcv ||
       !((r.subinterval_entries == 1 && L.pass == 1) || p.preliminary))
     return Step::go_on;
-  if (!kvprei(3) && !sets_from_bcv(p.report, way)) return Step::failed;
+  if (!kvprei().done && !sets_from_bcv(p.report, way)) return Step::failed;
   if (p.preliminary) return Step::planning;
   // The coefficient values from the BCV file (the existing SLC file on
   // its own unit), which is then closed.
@@ -840,7 +843,7 @@ Step plan_of_pass(PassStart& p, Next& way) {
   PassPlanInput plan;
   plan.do_all_reads = debg(14) != 0;
   plan.table_unit = kvun1().axtun;
-  plan.range_check = kvrcw2(1);
+  plan.range_check = kvrcw2().initial_range_test;
   plan.pass = pass_position().pass;
   plan.calculation = p.kmstsl;
   plan.subinterval = p.ksint;
@@ -904,7 +907,7 @@ Step pass_preparations(Next& way) {
               .kmstsl = position.calculation,
               .preliminary = position.pass == 0};
   kvsin1().word1 = 0;
-  kvprei(2) = p.preliminary;
+  kvprei().running = p.preliminary;
   ++L.pass;
   using Phase = Step (*)(PassStart&, Next&);
   for (const Phase phase :
@@ -924,8 +927,8 @@ Step one_pass(bool extra_pass, Next& way) {
   LoopRecord& L = loop_record();
   if (!extra_pass) L.extra_pass = false;
   ++kvpf1().pass;
-  kvpostsim1(2) = kvpostsim1(3) = kvpostsim1(4) = false;
-  if (kvpf1().pass >= 2) ctx().part<NEWTRPTLOG>().word[4] = false;
+  kvpostsim1().pass1 = kvpostsim1().pass2 = kvpostsim1().pass3 = false;
+  if (kvpf1().pass >= 2) newtrptlog().solution_stage = false;
   Step s = pass_preparations(way);
   if (s == Step::statements || s == Step::extra_loop) s = pass_body(s == Step::extra_loop, way);
   if (s == Step::planning) s = storage_planning(way);
@@ -953,14 +956,16 @@ Step one_calculation(int32_t calculations, Next& way) {
     kvpf1().steps = steps;
   main_program().extra_calculation = L.extra_calculation;
   L.planned_passes = kvpf1().passes;
-  L.first_pass = kmstsl == 1 && r.subinterval_entries == 1 && kvprei(1) && !cplog1(1) ? 0 : 1;
+  const bool preliminary_first =
+      kmstsl == 1 && r.subinterval_entries == 1 && kvprei().wanted && !cplog1().accurate_run;
+  L.first_pass = preliminary_first ? 0 : 1;
   L.pass = L.first_pass - 1;
-  if (cplog2(2)) {
-    cpdbl2(1) = 1.0 / std::max(kvpf1().steps, 1);
-    if (cplog1(2) && r.subinterval_entries == 1 && kmstsl == 1 && L.first_pass == 0 &&
-        cpdbl2(3) == 0.0)
-      cpdbl2(3) = cpdbl2(1);
-    cpdbl3() = cpdbl2(1);
+  if (cplog2().variable_step_length) {
+    cpdbl2().step_fraction = 1.0 / std::max(kvpf1().steps, 1);
+    if (cplog1().approximate_run && r.subinterval_entries == 1 && kmstsl == 1 &&
+        L.first_pass == 0 && cpdbl2().end_fraction == 0.0)
+      cpdbl2().end_fraction = cpdbl2().step_fraction;
+    cpdbl3() = cpdbl2().step_fraction;
   }
   kvpf1().pass = L.first_pass - 1;
   L.extra_pass_done = false;
@@ -993,7 +998,7 @@ Next main_program_loops() {
     s = Step::end_of_run;
     for (int32_t k = 1; k <= calculations; ++k) {
       kvpf1().calculation = k;
-      if (ctx().part<ORSNG>().word[0] && k > calculations) continue;
+      if (orsng().final_one_pass && k > calculations) continue;
       s = one_calculation(calculations, way);
       if (s == Step::next_calculation) {
         s = Step::end_of_run;

@@ -90,7 +90,7 @@ Next run_setup_options() {
              r.menu_cleared, st);
   if (st.failed()) return Next::failed_callee;
   m.command_file = command_file;
-  if (o.newton) ctx().part<NEWTL>().word[0] = ctx().part<NEWTL>().word[1] = true;
+  if (o.newton) newtl().ask_at_terminal = newtl().newton_option = true;
   call.QXRPT(r.report_file, r.report_unit, st);
   if (st.failed()) return Next::failed_callee;
 
@@ -108,17 +108,18 @@ Next run_setup_options() {
   if (st.failed()) return Next::failed_callee;
 
   // The preliminary pass is always wanted.
-  kvprei(1) = ctx().part<CD9077>().word[1];
-  kvprei(2) = kvprei(3) = false;
-  kvtpri().counted = kvtpei().counted = kvtpsi().counted = kvprei(1);
+  kvprei().wanted = cd9077().preliminary_wanted;
+  kvprei().running = kvprei().done = false;
+  kvtpri().counted = kvtpei().counted = kvtpsi().counted = kvprei().wanted;
   kvtpei().all_counted = kvtpri().counted && kvtpei().counted && kvtpsi().counted;
 
   // The auxiliary files, the program's identity, the option statements, the
   // command line's overrules.
   r.statement_stem = m.program_name;
   r.table_stem = m.program_name;
-  call.KVOAXF(m.caller, r.statement_stem, r.table_stem, kvun1().axsun, kvun1().axtun,
-              kvlg1().axs_open, kvlg1().axt_open, command_file, qxcm(), st);
+  call.KVOAXF(m.caller, r.statement_stem, r.table_stem, run_file_unit(kAxsFile),
+              run_file_unit(kAxtFile), run_file_open(kAxsFile), run_file_open(kAxtFile),
+              command_file, qxcm(), st);
   if (st.failed()) return Next::failed_callee;
   call.KVIPNV(m.caller, m.PROGNV, kvun1().axtun, r.name_version, st);
   if (st.failed()) return Next::failed_callee;

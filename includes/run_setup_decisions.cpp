@@ -136,8 +136,8 @@ Next run_setup_decisions() {
     int32_t files = h.NUMFL;
     const auto pseudo_row = static_cast<std::size_t>(std::max(h.model_files, 0));
     const char pseudo_letter = pseudo_row < z.FLUDST.size() ? z.FLUDST[pseudo_row] : 'n';
-    call.KVPEAC(kvun1().exsun, kvlg1().exs_open, r.extra_actions, !h.flag(17), files, h.displays,
-                qxcm(), true, r.csrig_used, r.el2_unit, st);
+    call.KVPEAC(run_file_unit(kExsFile), run_file_open(kExsFile), r.extra_actions, !h.flag(17),
+                files, h.displays, qxcm(), true, r.csrig_used, r.el2_unit, st);
     if (st.failed()) return Next::failed_callee;
     after_extra_statements(h.model_files, files, pseudo_letter);
     h.NUMFL = z.NUMFL = files;
@@ -168,7 +168,12 @@ Next run_setup_decisions() {
     call.KVCLOS(d.closure, d.shock, d.data_shock, qxcm(), st);
     if (st.failed()) return Next::failed_callee;
     // Shocks with nothing to act on stop the run here, before any file
-    // is written (the shock work file is made only from a closure).
+    // is written (the shock work file is made only from a closure).  The
+    // reader of the closure and shocks makes the same check, over the same
+    // statement words (cmdfile/closure_keywords.h), for its callers that
+    // come without this set-up; in a run it is reached only after the
+    // run's files are open, and only when KVCLOS found a closure, so the
+    // check must be made here first.
     if (!d.closure) refuse_shocks_without_closure(qxcm(), st);
     if (st.failed()) return Next::failed_callee;
   }

@@ -37,7 +37,7 @@ void share_decisions() {
   m.doing_simulation = r.doing_simulation;
   m.doing_updates = r.decisions.do_final_updates;
   m.levels_results = ctx().part<DOLEVL>().word1;
-  m.automatic_accuracy = kvrcw1(1) != 0;
+  m.automatic_accuracy = kvrcw1().automatic_accuracy;
   m.extra_calculation = r.sim.extrapolating;
   m.method = r.sim.method;
   m.subtotals = zxinc5().NSUBTO;
@@ -235,7 +235,7 @@ Next levels_and_newton() {
   // The approximate run needs a simulation; Newton's method needs
   // the variable $del_Newton.
   if (!r.doing_simulation) r.approx_run = false;
-  ctx().part<DELNEWTL>().word[0] = false;
+  delnewtl().newton_variable = false;
   if (!r.head.flag(2)) return Next::go_on;
   bool found = false;
   int32_t index = 0;
@@ -251,9 +251,10 @@ Next levels_and_newton() {
     if (st.failed()) return Next::failed_callee;
     return own_error("E-Newton variable not found");
   }
-  ctx().part<NEWTL>().word.fill(false);
-  std::array<bool, 5>& report = ctx().part<NEWTRPTLOG>().word;
-  std::fill(report.begin(), report.begin() + 4, false);
+  newtl() = NEWTL{};
+  NEWTRPTLOG& report = newtrptlog();
+  report.at_start = report.after_each_subinterval = report.after_simulation =
+      report.at_all_stages = false;
   return Next::go_on;
 }
 
@@ -285,7 +286,7 @@ void settle_subintervals() {
   SetupRecord& r = setup_record();
   r.subinterval_entries = 0;
   r.subinterval_length = r.subinterval_start = r.subinterval_end = 0.0;
-  if (kvrcw1(1) == 0) return;
+  if (!kvrcw1().automatic_accuracy) return;
   r.subinterval_length = 1.0 / static_cast<double>(std::max(kvpf1().subintervals, 1));
   r.subinterval_end = r.subinterval_length;
 }
@@ -327,10 +328,9 @@ void run_shape() {
   if (s.udc.wanted) ctx().part<PSIMMOD1>().DoPostsim[0] = true;
   zxinc5().NMSTSL = kvpf1().calculations;
   cpch1() = fixed(s.method, 6);
-  cpin1(1) = kvpf1().calculations;
-  if (r.doing_simulation)
-    for (int k = 0; k < kMaxCalculations; ++k) cpin1(k + 2) = s.steps[static_cast<std::size_t>(k)];
-  cplog4() = kvrcw1(1) != 0;
+  cpin1().user_calculations = kvpf1().calculations;
+  if (r.doing_simulation) cpin1().user_steps = s.steps;
+  cplog4() = kvrcw1().automatic_accuracy;
   r.automatic_accuracy_copy = cplog4();
   r.ens_open_at_setup = kvlg1().ens_open;
   r.pns_open_at_setup = kvlg1().pns_open;
@@ -352,7 +352,7 @@ Next accuracy_and_bcv() {
     if (st.failed()) return Next::failed_callee;
     return own_error("E-BCV and extra statements not compatible");
   }
-  if (kvrcw1(1) != 0) {
+  if (kvrcw1().automatic_accuracy) {
     const RunOptions& o = run_options();
     call.KVCAA(r.sim.newton, h.flag(7), h.flag(9), h.flag(13), /*ucs=*/false,
                r.decisions.do_final_updates, o.sup, o.ssl, st);

@@ -179,7 +179,7 @@ Next run_setup_stamps() {
   if (st.failed()) return Next::failed_callee;
 
   // The generation flags against the preliminary pass.
-  switch (accept_head_flags(r.head, kvprei(1), kvun1().axsun, st)) {
+  switch (accept_head_flags(r.head, kvprei().wanted, kvun1().axsun, st)) {
     case HeadVerdict::accepted: break;
     case HeadVerdict::own_error: return Next::own_error;
   }

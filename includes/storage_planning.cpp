@@ -77,13 +77,13 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
   const auto allocation_failed = [&]() {
     kvmnz().MMNZ = first;
     Status report;
-    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
+    KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
            r.decisions.equations_without_simulation, first, first, first, first, first, first,
            run_options().use_ma48, 1, report);
     way = Next::failed_callee;
     return Step::failed;
   };
-  if (r.doing_simulation && !cplog1(1)) {
+  if (r.doing_simulation && !cplog1().accurate_run) {
     KVMNZ_ALLMNZ2('p', first, sat32(std::max<int64_t>(twice, start.MMNZ1)),
                   sat32(std::max<int64_t>(twice, start.MMNZ2)), st);
     if (st.failed()) return allocation_failed();
@@ -95,12 +95,12 @@ Step from_existing_files(int32_t rows, int32_t columns, Next& way) {
     minimum.MINNZ = std::max(minimum.MINNZ, nonz);
     minimum.MINNZ1 = std::max(minimum.MINNZ1, nonz);
   }
-  if (!(r.doing_simulation && cplog1(1))) {
+  if (!(r.doing_simulation && cplog1().accurate_run)) {
     const KVMNZ& nz = kvmnz();
     const KVNZBG& used = ctx().part<KVNZBG>();
-    KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, r.doing_simulation,
-           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.word[0],
-           used.word[1], used.word[2], run_options().use_ma48, used.word[3], st);
+    KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, r.doing_simulation,
+           r.decisions.equations_without_simulation, nz.MMNZ, nz.MMNZ1, nz.MMNZ2, used.MMNZUSE,
+           used.MMNZ1USE, used.MMNZ2USE, run_options().use_ma48, used.LHSNZBIG, st);
     if (failed(way)) return Step::failed;
   }
   if (debg(95) != 0) {
@@ -148,14 +148,14 @@ bool storage_positions(StoragePlan& p, Next& way) {
                               .csdim = z1.CSDIM, .cspostsim = z1.CSPOSTSIM, .csstn = z1.CSSTN},
          model_set_view(), st);
   if (failed(way)) return false;
-  kvprei(3) = kvprei(3) || done;
+  kvprei().done = kvprei().done || done;
   KVAPR2("kv", z1.MMNVC, z1.NUMVC, z1.VCNIND, z1.VCSTNP, z1.VCDIM, z1.VCSTAT, z1.VCSTN,
          model_set_view(), h.NUMEQ, z1.EQNIND, z1.EQSTNP, z1.EQSTAT, z1.EQSTN, p.eq_system, p.sim,
          p.rows, p.columns, p.largest, p.rows_d, p.columns_d, p.largest_d, st);
   if (failed(way)) return false;
   loop_record().MMNROW = p.rows;
   loop_record().MMNCOL = p.columns;
-  KVAPR3(model_set_view(), "kv", p.prelim, kvprei(3), z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP,
+  KVAPR3(model_set_view(), "kv", p.prelim, kvprei().done, z1.NUMCS, z1.CSNIND, z1.CSSTNP, z1.CSTP,
          z1.CSIUFM, z1.UCWKST, z1.DWKPOS, z1.CSWKST, z1.CSPOSTSIM, z1.CSSTN, z1.NUMVC, z1.VCWKST,
          z1.VCNIND, z1.VCSTNP, z1.VCSTAT, z1.VCSTN, totals.counted, kvmemwf().UCSHM, p.rows,
          p.updated, p.results, p.solution, p.backsolve, p.rcow, st);
@@ -189,7 +189,7 @@ bool variable_components(StoragePlan& p, Next& way) {
     KVLEVC(z1.NUMVC, z1.VCSTAT, z1.NCP, z1.VCLEV, z1.NUMBVC, z1.VCLVC1, z5.TLVAL, st);
     if (failed(way)) return false;
   }
-  const bool newton_errors = ctx().part<DELNEWTL>().word[0];
+  const bool newton_errors = delnewtl().newton_variable;
   p.newton_length = newton_errors ? at_least_one(p.rows + 2) : 1;
   return true;
 }
@@ -204,7 +204,7 @@ bool memory_estimates(const StoragePlan& p, Next& way) {
   KVMEM1("kv", p.sim, p.shocks, r.sim.method, p.equations, p.eq_system, r.sim.scale_equations,
          z5.TLVAL, p.rl, p.il, p.columns, p.rows, p.largest, static_cast<int32_t>(p.newton_length),
          p.rows_d, p.columns_d, p.largest_d, p.updated, p.results, p.solution, p.rcow, z5.NSUBTO,
-         kvpf1().subintervals, kvrcw1(1) != 0, kvpf1().calculations, st);
+         kvpf1().subintervals, kvrcw1().automatic_accuracy, kvpf1().calculations, st);
   if (failed(way)) return false;
   const ExtraCounts& x = r.extra;
   const std::array<int64_t, kMem2Counts> counts{
@@ -228,9 +228,10 @@ bool memory_estimates(const StoragePlan& p, Next& way) {
       h.DBVCSTN};
   KVMEM2("kv", p.equations, p.sim, counts, std::array<int64_t, kMem2SolverCounts>{}, st);
   if (failed(way)) return false;
-  KVTMEM(kvrcw1(1) != 0, kvpf1().subintervals, p.sim, r.decisions.equations_without_simulation,
-         /*mmnz=*/1, /*mmnz1=*/1, /*mmnz2=*/1, /*mmnzuse=*/1, /*mmnz1use=*/1, /*mmnz2use=*/1,
-         run_options().use_ma48, /*lhsnzbig=*/1, st);
+  KVTMEM(kvrcw1().automatic_accuracy, kvpf1().subintervals, p.sim,
+         r.decisions.equations_without_simulation, /*mmnz=*/1, /*mmnz1=*/1, /*mmnz2=*/1,
+         /*mmnzuse=*/1, /*mmnz1use=*/1, /*mmnz2use=*/1, run_options().use_ma48, /*lhsnzbig=*/1,
+         st);
   return !failed(way);
 }
 
@@ -275,7 +276,8 @@ bool solution_stores(const StoragePlan& p, Next& way) {
     if (!st.failed()) ZXINC5_ALL_LEVRES(sim ? end : 1, st);
     if (!st.failed())
       ZXINC5_ALLSRW(sim && !share.SHAREMEM ? at_least_one(5 * int64_t{p.rows}) : 1, st);
-    if (!st.failed() && sim && (r.sim.method == "gragg " || r.sim.method == "midpt " || cplog1(2)))
+    if (!st.failed() && sim &&
+        (r.sim.method == "gragg " || r.sim.method == "midpt " || cplog1().approximate_run))
       ZXINC8_ALLCOW('d', at_least_one(p.rcow), st);
     if (failed(way)) return false;
   }
@@ -301,7 +303,7 @@ Step storage_planning(Next& way) {
   const KVMEMWF& share = kvmemwf();
   ModelRoutines& model = model_routines();
   StoragePlan p;
-  p.prelim = kvprei(2);
+  p.prelim = kvprei().running;
   p.servant = mslave().servant;
   p.sim = r.doing_simulation;
   p.equations = r.head.flag(2);

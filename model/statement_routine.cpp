@@ -38,8 +38,8 @@ class Statements {
     cspos_.assign(z1_.CSPOS.begin(), z1_.CSPOS.end());
   }
 
-  bool prelim() const { return kvprei(2); }
-  bool first() const { return kvprei(2) || a_.run.first_pass; }
+  bool prelim() const { return kvprei().running; }
+  bool first() const { return kvprei().running || a_.run.first_pass; }
 
   // SET: KVST reads the set's number and definition from its records.
   bool set() {
@@ -54,7 +54,7 @@ class Statements {
 
   // SUBSET SSNO with small set LITSN: the map's place, then its statement.
   bool subset(int32_t SSNO, int32_t LITSN) {
-    const bool postsim2 = kvpostsim1(3);
+    const bool postsim2 = kvpostsim1().pass2;
     if (prelim() || postsim2) {
       const auto s = static_cast<std::size_t>(SSNO - 1);
       const auto small = static_cast<std::size_t>(LITSN - 1);

@@ -1,9 +1,9 @@
 // Answers from the terminal, a Stored-input file or a text file.
 //
-// Every answer the program needs is one line read through QXINC2.  Unit 0
-// is the terminal, or the Stored-input file when one is in use (run-control
-// position 9); any other unit is an open text file.  A line accepted from
-// unit 0 is checked for control characters, echoed, copied to the
+// Every answer the program needs is one line read through QXINC2.  Unit 0 is
+// the terminal, or the Stored-input file when one is in use (run-control
+// position stored_input); any other unit is an open text file.  A line accepted
+// from unit 0 is checked for control characters, echoed, copied to the
 // store-inputs file when there is one, and has its '!' comment removed.
 //
 //   std::string answer(70, ' ');
@@ -13,8 +13,8 @@
 //   int32_t n = 0;
 //   QXBET(1, 10, n, st);                // an integer from 1 to 10
 //
-// In recovery mode (position 1) an invalid answer is asked again; in batch
-// mode it ends the run with an error status.
+// In recovery mode (run-control position recovery) an invalid answer is asked
+// again; in batch mode it ends the run with an error status.
 #ifndef MORVICK_RUNENV_ANSWERS_H
 #define MORVICK_RUNENV_ANSWERS_H
 

@@ -16,8 +16,8 @@ bool is_policy(char c) { return c == 'd' || c == 'k' || c == 'w' || c == 'i'; }
 
 void QXDPHS(std::string_view action, char& policy, char& occurred, int32_t unit, Status& st) {
   constexpr std::string_view kName = "QXDPHS";
-  char& fatal = qxrun().QXRCON[15];     // position 16: the policy
-  char& happened = qxrun().QXRCON[17];  // position 18: duplicates occurred
+  char& fatal = qxrcon(run_control::duplicate_headers_policy);
+  char& happened = qxrcon(run_control::duplicate_headers_found);
   QXDPHS_State& state = qxdphs_state();
   if (action == "s") {
     if (!is_policy(policy)) {

@@ -63,7 +63,7 @@ void file_write_failed(int32_t unit, int32_t iostat, Status& st) {
 
 // Whether unit is the LOG's while the LOG is written.
 bool is_log_unit(int32_t unit) {
-  const char state = qxrcon(19);
+  const char state = qxrcon(run_control::output_state);
   return (state == 'l' || state == 'b') && qxruni(3) == unit;
 }
 
@@ -190,10 +190,10 @@ void QXTOWE(char dest, int32_t unit, char form, std::string_view text) {
     (void)io::write_line(unit, line);
     return;
   }
-  // The terminal, and the LOG as position 19 says.  Any letter but 'l'
+  // The terminal, and the LOG as the output state says.  Any letter but 'l'
   // reaches the terminal, so that no report is lost before start-up has
   // set the position.
-  const char letter = qxrcon(19);
+  const char letter = qxrcon(run_control::output_state);
   if (letter != 'l') (void)terminal().write_line(line);
   if (letter == 'l' || letter == 'b') (void)io::write_line(qxruni(3), line);
 }

@@ -9,11 +9,11 @@
 //   QXTO(R"(\n \%\% Done.)", st);
 // Never put user text into a template; pass it as a text argument.
 //
-// Lines are wrapped to the destination's width: the terminal has 80
-// columns (one leading blank and 79 characters); a file unit has the record
-// width of the unit table.  Terminal lines are copied to the LOG as
-// run-control position 19 says; control characters in terminal and LOG
-// copies are shown as "?".  Nothing is allocated while a message is written.
+// Lines are wrapped to the destination's width: the terminal has 80 columns
+// (one leading blank and 79 characters); a file unit has the record width of
+// the unit table.  Terminal lines are copied to the LOG as the run-control
+// position output_state says; control characters in terminal and LOG copies
+// are shown as "?".  Nothing is allocated while a message is written.
 #ifndef MORVICK_RUNENV_MESSAGES_H
 #define MORVICK_RUNENV_MESSAGES_H
 

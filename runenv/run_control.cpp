@@ -11,6 +11,9 @@
 
 namespace morvick {
 
+// The named positions of the run-control string.
+namespace rc = run_control;
+
 namespace {
 
 // The two files registered for deletion at the end of the run.
@@ -19,16 +22,11 @@ struct DeletionRegistry {
   std::string on_error = std::string(512, ' ');
 };
 
-// Positions 27-28, 31-38.
-constexpr int kCompilerPos = 27;
-constexpr int kProgramNamePos = 31;
-constexpr std::size_t kProgramNameLength = 8;
-
 // A getter that resets an illegal letter to 'n'.  Reports only when the
 // status does not already hold an error, so a second problem never hides
 // the first.
-void reset_illegal(int pos, std::string_view status_text, std::string_view routine,
-                   bool internal, Status& st) {
+void reset_illegal(RunControlPosition pos, std::string_view status_text,
+                   std::string_view routine, bool internal, Status& st) {
   qxrcon(pos) = 'n';
   if (st.failed()) return;
   if (internal) {
@@ -49,7 +47,7 @@ void report_illegal(std::string_view status_text, std::string_view routine, bool
 }
 
 // Plain yes/no positions that report without resetting.
-void yes_no_getter(int pos, char yes, char no, std::string_view status_text,
+void yes_no_getter(RunControlPosition pos, char yes, char no, std::string_view status_text,
                    std::string_view routine, bool internal, bool& flag, Status& st) {
   const char c = qxrcon(pos);
   if (c == yes) {
@@ -62,7 +60,7 @@ void yes_no_getter(int pos, char yes, char no, std::string_view status_text,
 }
 
 // Plain yes/no positions that reset an illegal letter to 'n'.
-void resetting_getter(int pos, char yes, std::string_view status_text,
+void resetting_getter(RunControlPosition pos, char yes, std::string_view status_text,
                       std::string_view routine, bool internal, bool& flag, Status& st) {
   const char c = qxrcon(pos);
   if (c == yes) {
@@ -77,8 +75,9 @@ void resetting_getter(int pos, char yes, std::string_view status_text,
 
 // Positions whose letters a and b carry a unit in run integer unit_index,
 // 'n' none; an illegal letter is reset to 'n'.
-void unit_letter_getter(int pos, char a, char b, int unit_index, std::string_view status_text,
-                        std::string_view routine, char& letter, int32_t& unit, Status& st) {
+void unit_letter_getter(RunControlPosition pos, char a, char b, int unit_index,
+                        std::string_view status_text, std::string_view routine, char& letter,
+                        int32_t& unit, Status& st) {
   const char c = qxrcon(pos);
   letter = (c == a || c == b) ? c : 'n';
   if (c == a || c == b) {
@@ -97,38 +96,42 @@ void fill_run_control_at_start() {
   ctx().part<QXRUNI>().value.fill(-1);
 }
 
-void QXSREC(bool flag) { qxrcon(1) = flag ? 'r' : 'n'; }
+void QXSREC(bool flag) { qxrcon(rc::recovery) = flag ? 'r' : 'n'; }
 
 void QXREC(bool& flag, Status& st) {
-  resetting_getter(1, 'r', "E-UNEXPECTED VALUE OF QXRCON(1:1)", "QXREC", false, flag, st);
+  resetting_getter(rc::recovery, 'r', "E-UNEXPECTED VALUE OF QXRCON(1:1)", "QXREC", false, flag,
+                   st);
 }
 
-void QXSAPN(std::string_view text) { qxrcon(2) = text.empty() ? ' ' : text[0]; }
+void QXSAPN(std::string_view text) { qxrcon(rc::program_kind) = text.empty() ? ' ' : text[0]; }
 
-char QXAPN() { return qxrcon(2); }
+char QXAPN() { return qxrcon(rc::program_kind); }
 
-void QXSSCC(bool flag) { qxrcon(3) = flag ? 'c' : 'n'; }
+void QXSSCC(bool flag) { qxrcon(rc::unread3) = flag ? 'c' : 'n'; }
 
-void QXSFPR(bool flag) { qxrcon(5) = flag ? 'f' : 'b'; }
+void QXSFPR(bool flag) { qxrcon(rc::full_prompts) = flag ? 'f' : 'b'; }
 
 void QXFPRT(bool& flag, Status& st) {
-  yes_no_getter(5, 'f', 'b', "E-UNEXPECTED VALUE OF QXRCON(5:5)", "QXFPRT", false, flag, st);
+  yes_no_getter(rc::full_prompts, 'f', 'b', "E-UNEXPECTED VALUE OF QXRCON(5:5)", "QXFPRT", false,
+                flag, st);
 }
 
-void QXSCMF(bool flag) { qxrcon(7) = flag ? 'y' : 'n'; }
+void QXSCMF(bool flag) { qxrcon(rc::command_file) = flag ? 'y' : 'n'; }
 
 void QXCMDF(bool& flag, Status& st) {
-  yes_no_getter(7, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(7:7)", "QXCMDF", true, flag, st);
+  yes_no_getter(rc::command_file, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(7:7)", "QXCMDF", true,
+                flag, st);
 }
 
-void QXSSIL(bool flag) { qxrcon(8) = flag ? 's' : 'n'; }
+void QXSSIL(bool flag) { qxrcon(rc::silent) = flag ? 's' : 'n'; }
 
 void QXSIL(bool& flag, Status& st) {
-  resetting_getter(8, 's', "E-Unexpected Report info in QXRCON(8:8)", "QXSIL", true, flag, st);
+  resetting_getter(rc::silent, 's', "E-Unexpected Report info in QXRCON(8:8)", "QXSIL", true, flag,
+                   st);
 }
 
 void QXSSTI(char letter, int32_t unit, Status& st) {
-  qxrcon(9) = letter;
+  qxrcon(rc::stored_input) = letter;
   if (letter == 'u' || letter == 'a') {
     qxruni(1) = unit;
   } else if (letter != 'n') {
@@ -137,47 +140,49 @@ void QXSSTI(char letter, int32_t unit, Status& st) {
 }
 
 void QXSTI(char& letter, int32_t& unit, Status& st) {
-  unit_letter_getter(9, 'u', 'a', 1, "E-Unexpected STI info in QXRCON(9:9)", "QXSTI", letter, unit,
-                     st);
+  unit_letter_getter(rc::stored_input, 'u', 'a', 1, "E-Unexpected STI info in QXRCON(9:9)", "QXSTI",
+                     letter, unit, st);
 }
 
-void QXSTLF(bool flag) { qxrcon(10) = flag ? 'y' : 'n'; }
+void QXSTLF(bool flag) { qxrcon(rc::test_record_layout) = flag ? 'y' : 'n'; }
 
 void QXTLF(bool& test, Status& st) {
-  resetting_getter(10, 'y', "E-Unexpected Report info in QXRCON(10:10)", "QXTLF", true, test,
-                   st);
+  resetting_getter(rc::test_record_layout, 'y', "E-Unexpected Report info in QXRCON(10:10)",
+                   "QXTLF", true, test, st);
 }
 
 void QXSSIF(bool flag, int32_t unit) {
-  qxrcon(11) = flag ? 'y' : 'n';
+  qxrcon(rc::store_inputs) = flag ? 'y' : 'n';
   if (flag) qxruni(2) = unit;
 }
 
 void QXSIF(bool& flag, int32_t& unit, Status& st) {
-  resetting_getter(11, 'y', "E-Unexpected SIF info in QXRCON(11:11)", "QXSIF", true, flag, st);
+  resetting_getter(rc::store_inputs, 'y', "E-Unexpected SIF info in QXRCON(11:11)", "QXSIF", true,
+                   flag, st);
   if (flag) unit = qxruni(2);
 }
 
 void QXSCLF(bool convert, bool report) {
-  qxrcon(12) = convert ? (report ? 'Y' : 'y') : 'n';
+  qxrcon(rc::convert_record_layout) = convert ? (report ? 'Y' : 'y') : 'n';
 }
 
 void QXCLF(bool& convert, bool& report, Status& st) {
-  const char c = qxrcon(12);
+  const char c = qxrcon(rc::convert_record_layout);
   convert = c == 'Y' || c == 'y';
   report = c == 'Y';
   if (c != 'Y' && c != 'y' && c != 'n')
-    reset_illegal(12, "E-Unexpected Report info in QXRCON(12:12)", "QXCLF", true, st);
+    reset_illegal(rc::convert_record_layout, "E-Unexpected Report info in QXRCON(12:12)", "QXCLF",
+                  true, st);
 }
 
 void QXSEHA(std::string_view word, Status& st) {
   if (word.size() > 5) return fail_internal("E-LEN(EHA) problem", "QXSEHA", st);
   if (fequal(word, "on")) {
-    qxrcon(13) = 'y';
+    qxrcon(rc::echo_headers) = 'y';
   } else if (fequal(word, "off")) {
-    qxrcon(13) = 'n';
+    qxrcon(rc::echo_headers) = 'n';
   } else if (fequal(word, "local")) {
-    qxrcon(13) = 'l';
+    qxrcon(rc::echo_headers) = 'l';
   } else {
     fail_internal("E-Unexpected EHA", "QXSEHA", st);
   }
@@ -185,7 +190,7 @@ void QXSEHA(std::string_view word, Status& st) {
 
 void QXEHA(std::string& word, Status& st) {
   if (word.size() != 5) return fail_internal("E-LLEHA problem", "QXEHA", st);
-  switch (qxrcon(13)) {
+  switch (qxrcon(rc::echo_headers)) {
     case 'y': fassign(word, "on"); break;
     case 'n': fassign(word, "off"); break;
     case 'l': fassign(word, "local"); break;
@@ -193,26 +198,28 @@ void QXEHA(std::string& word, Status& st) {
   }
 }
 
-void QXSEFO(bool flag) { qxrcon(15) = flag ? 'y' : 'n'; }
+void QXSEFO(bool flag) { qxrcon(rc::echo_file_names) = flag ? 'y' : 'n'; }
 
 void QXEFO(bool& flag, Status& st) {
-  yes_no_getter(15, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(15:15)", "QXEFO", true, flag, st);
+  yes_no_getter(rc::echo_file_names, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(15:15)", "QXEFO", true,
+                flag, st);
 }
 
-void QXSECI(bool flag) { qxrcon(17) = flag ? 'y' : 'n'; }
+void QXSECI(bool flag) { qxrcon(rc::echo_creation_info) = flag ? 'y' : 'n'; }
 
 void QXECI(bool& flag, Status& st) {
-  yes_no_getter(17, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(17:17)", "QXECI", true, flag, st);
+  yes_no_getter(rc::echo_creation_info, 'y', 'n', "E-UNEXPECTED VALUE OF QXRCON(17:17)", "QXECI",
+                true, flag, st);
 }
 
 void QXSLOG(bool flag, int32_t unit, char letter, Status& st) {
   if (!flag) {
-    qxrcon(19) = 'n';
+    qxrcon(rc::output_state) = 'n';
     return;
   }
   qxruni(3) = unit;
   if (letter == 'l' || letter == 'b') {
-    qxrcon(19) = letter;
+    qxrcon(rc::output_state) = letter;
     // The LOG's lines reach its file as they are written, so that it can be
     // followed during the run and holds the run up to its last line however
     // the process ends.  A failure to write what was pending shows at the
@@ -224,15 +231,15 @@ void QXSLOG(bool flag, int32_t unit, char letter, Status& st) {
 }
 
 void QXLOG(char& letter, int32_t& unit, Status& st) {
-  unit_letter_getter(19, 'l', 'b', 3, "E-Unexpected LOG info in QXRCON(19:19)", "QXLOG", letter,
-                     unit, st);
+  unit_letter_getter(rc::output_state, 'l', 'b', 3, "E-Unexpected LOG info in QXRCON(19:19)",
+                     "QXLOG", letter, unit, st);
 }
 
 void QXDFRO(std::string_view action, bool& flag, int32_t& unit, std::string& name, Status& st) {
   DeletionRegistry& reg = ctx().part<DeletionRegistry>();
   const std::string_view act = action.substr(0, 2);
   const bool on_success = act == "so" || act == "?o";
-  const int pos = on_success ? 20 : 22;
+  const RunControlPosition pos = on_success ? rc::delete_on_success : rc::delete_on_error;
   const int index = on_success ? 6 : 7;
   std::string& stored = on_success ? reg.on_success : reg.on_error;
   if (act == "so" || act == "se") {
@@ -254,31 +261,31 @@ void QXDFRO(std::string_view action, bool& flag, int32_t& unit, std::string& nam
   }
 }
 
-void QXSSTP(bool flag) { qxrcon(21) = flag ? 'y' : 'n'; }
+void QXSSTP(bool flag) { qxrcon(rc::stopping) = flag ? 'y' : 'n'; }
 
-bool QXISTP() { return qxrcon(21) == 'y'; }
+bool QXISTP() { return qxrcon(rc::stopping) == 'y'; }
 
 void QXSRPT(bool flag, int32_t unit) {
-  qxrcon(23) = flag ? 'y' : 'n';
+  qxrcon(rc::report_file) = flag ? 'y' : 'n';
   if (flag) qxruni(5) = unit;
 }
 
 void QXRPT(bool& flag, int32_t& unit, Status& st) {
-  resetting_getter(23, 'y', "E-Unexpected Report info in QXRCON(23:23)", "QXRPT", true, flag,
-                   st);
+  resetting_getter(rc::report_file, 'y', "E-Unexpected Report info in QXRCON(23:23)", "QXRPT", true,
+                   flag, st);
   if (flag) unit = qxruni(5);
 }
 
-void QXSWER(bool flag) { qxrcon(25) = flag ? 'y' : 'n'; }
+void QXSWER(bool flag) { qxrcon(rc::write_error_reported) = flag ? 'y' : 'n'; }
 
 void QXSPRN(std::string_view name, Status& st) {
-  std::string upper = fixed(name, kProgramNameLength);
+  std::string upper = fixed(name, rc::program_name.length);
   KRTRCS(upper, "UPPER", st);
   if (trace_failed(st, "QXSPRN")) return;
-  qxrun().QXRCON.replace(kProgramNamePos - 1, kProgramNameLength, upper);
+  set_run_control_text(rc::program_name, upper);
 }
 
-std::string QXPRN() { return qxrun().QXRCON.substr(kProgramNamePos - 1, kProgramNameLength); }
+std::string QXPRN() { return std::string(run_control_text(rc::program_name)); }
 
 void QXSPVI(int32_t version) { qxruni(15) = version; }
 
@@ -328,7 +335,7 @@ BuildGroup compiler_code_group(std::string_view code) {
 void QXSCMP(Status& st) {
   for (const CompilerCode& c : kCompilerCodes) {
     if (c.code == kBuildCode) {
-      qxrun().QXRCON.replace(kCompilerPos - 1, 2, c.abbreviation);
+      set_run_control_text(rc::compiler_code, c.abbreviation);
       return;
     }
   }
@@ -337,8 +344,7 @@ void QXSCMP(Status& st) {
 
 void QXCCMP(std::string& code, Status& st) {
   if (code.size() < 6) return fail_internal("E-CMPILE not long enough", "QXCCMP", st);
-  const std::string_view abbreviation =
-      std::string_view(qxrun().QXRCON).substr(kCompilerPos - 1, 2);
+  const std::string_view abbreviation = run_control_text(rc::compiler_code);
   for (const CompilerCode& c : kCompilerCodes) {
     if (c.abbreviation == abbreviation) {
       fassign(code, c.code);

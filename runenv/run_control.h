@@ -5,7 +5,7 @@
 // setters and getters.  A getter checks that its position holds one of its
 // legal letters, so a position never set is caught at its first use.
 //
-//   QXSREC(false);               // batch mode: position 1 becomes 'n'
+//   QXSREC(false);               // batch mode: recovery becomes 'n'
 //   bool rec; QXREC(rec, st);    // rec == false
 //
 // Flags are bool; units are 32-bit integers.  Texts with a declared length
@@ -26,62 +26,68 @@ namespace morvick {
 // run integer -1; start-up then sets the defaults through the setters.
 void fill_run_control_at_start();
 
-// Position 1: 'r' recovery mode, 'n' batch.
+// Position 1 (recovery): 'r' recovery mode, 'n' batch.
 void QXSREC(bool flag);
 void QXREC(bool& flag, Status& st);
-// Position 2: one-letter program kind (the first character of text).
+// Position 2 (program_kind): one-letter program kind (the first character of
+// text).
 void QXSAPN(std::string_view text);
 char QXAPN();
-// Position 3: 'c' or 'n'; nothing reads it.
+// Position 3 (unread3): 'c' or 'n'; nothing reads it.
 void QXSSCC(bool flag);
-// Position 5: 'f' full prompts, 'b' brief.
+// Position 5 (full_prompts): 'f' full prompts, 'b' brief.
 void QXSFPR(bool flag);
 void QXFPRT(bool& flag, Status& st);
-// Position 7: Command file in use.
+// Position 7 (command_file): Command file in use.
 void QXSCMF(bool flag);
 void QXCMDF(bool& flag, Status& st);
-// Position 8: 's' silent (LOG only).
+// Position 8 (silent): 's' silent (LOG only).
 void QXSSIL(bool flag);
 void QXSIL(bool& flag, Status& st);
-// Position 9: Stored-input state 'u', 'a' (with the unit in run integer 1)
-// or 'n'.
+// Position 9 (stored_input): Stored-input state 'u', 'a' (with the unit in run
+// integer 1) or 'n'.
 void QXSSTI(char letter, int32_t unit, Status& st);
 void QXSTI(char& letter, int32_t& unit, Status& st);
-// Position 10: test binary sequential files for the other record layout.
+// Position 10 (test_record_layout): test binary sequential files for the other
+// record layout.
 void QXSTLF(bool flag);
 void QXTLF(bool& test, Status& st);
-// Position 11: store-inputs file (unit in run integer 2).
+// Position 11 (store_inputs): store-inputs file (unit in run integer 2).
 void QXSSIF(bool flag, int32_t unit);
 void QXSIF(bool& flag, int32_t& unit, Status& st);
-// Position 12: convert binary files of the other layout: 'Y' convert and
-// report, 'y' convert quietly, 'n' never.
+// Position 12 (convert_record_layout): convert binary files of the other
+// layout: 'Y' convert and report, 'y' convert quietly, 'n' never.
 void QXSCLF(bool convert, bool report);
 void QXCLF(bool& convert, bool& report, Status& st);
-// Position 13: echo of header reads and writes, "on", "off" or "local".
+// Position 13 (echo_headers): echo of header reads and writes, "on", "off" or
+// "local".
 void QXSEHA(std::string_view word, Status& st);
 // word must have size 5.
 void QXEHA(std::string& word, Status& st);
-// Position 15: echo the full name of files opened.
+// Position 15 (echo_file_names): echo the full name of files opened.
 void QXSEFO(bool flag);
 void QXEFO(bool& flag, Status& st);
-// Position 17: echo creation information of Header Array files.
+// Position 17 (echo_creation_info): echo creation information of Header Array
+// files.
 void QXSECI(bool flag);
 void QXECI(bool& flag, Status& st);
-// Position 19: 'n' terminal only, 'l' LOG only, 'b' both (LOG unit in run
-// integer 3).  The unit made the LOG writes through (io::set_write_through).
+// Position 19 (output_state): 'n' terminal only, 'l' LOG only, 'b' both (LOG
+// unit in run integer 3).  The unit made the LOG writes through
+// (io::set_write_through).
 void QXSLOG(bool flag, int32_t unit, char letter, Status& st);
 void QXLOG(char& letter, int32_t& unit, Status& st);
-// Positions 20 and 22: the files to delete when the run ends without and
-// with an error.  Actions "so", "se" register (flag false clears); "?o",
-// "?e" ask.  name is a text of declared length (512 for the registry).
+// Positions 20 and 22 (delete_on_success, delete_on_error): the files to
+// delete when the run ends without and with an error.  Actions "so", "se"
+// register (flag false clears); "?o", "?e" ask.  name is a text of declared
+// length (512 for the registry).
 void QXDFRO(std::string_view action, bool& flag, int32_t& unit, std::string& name, Status& st);
-// Position 21: the program is stopping.
+// Position 21 (stopping): the program is stopping.
 void QXSSTP(bool flag);
 bool QXISTP();
-// Position 23: report file (unit in run integer 5).
+// Position 23 (report_file): report file (unit in run integer 5).
 void QXSRPT(bool flag, int32_t unit);
 void QXRPT(bool& flag, int32_t& unit, Status& st);
-// Position 25: a write error has been reported.
+// Position 25 (write_error_reported): a write error has been reported.
 void QXSWER(bool flag);
 // Positions 27-28: the build's compiler code, by its two-letter
 // abbreviation.  code must have size 6 or more.

@@ -1,17 +1,20 @@
 // Named records of the run environment.  Each is one struct in the process
 // context (runenv/context.h); member initialisers are the load values.
 //
-//   qxrcon(19) = 'b';       // position 19 of the run-control string
-//   qxruni(3) = unit;       // run integer 3
+//   qxrcon(run_control::output_state) = 'b';  // a position of the run-control string
+//   qxruni(3) = unit;                          // run integer 3
 //
 // Only the setters and getters of runenv/run_control.h touch the
-// run-control positions; start-up fills them before anything else runs.
+// run-control positions (and the message writer, which reads the output
+// state); start-up fills them before anything else runs.
 #ifndef MORVICK_RUNENV_RUN_RECORDS_H
 #define MORVICK_RUNENV_RUN_RECORDS_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runenv/context.h"
 #include "runenv/fixed_text.h"
@@ -106,15 +109,80 @@ struct QXBAS1 {
 QXBAS1& qxbas1();
 
 // The run-control string: 128 positions, one letter each.  Blank at load;
-// start-up sets every position to '?' and then the defaults.
+// start-up sets every position to '?' and then the defaults.  The whole
+// string is for start-up's fill and the settings of several characters;
+// one setting is read and written at its named position (qxrcon).
 struct QXRUN {
   static constexpr std::size_t kLength = 128;
   std::string QXRCON = std::string(kLength, ' ');
 };
 
 inline QXRUN& qxrun() { return ctx().part<QXRUN>(); }
-// Position pos (1..128) of the run-control string.
-inline char& qxrcon(int pos) { return qxrun().QXRCON[static_cast<std::size_t>(pos - 1)]; }
+
+// A position of the run-control string (counted from 1), one of those
+// named in run_control below: qxrcon takes no bare number.
+class RunControlPosition {
+ public:
+  explicit constexpr RunControlPosition(std::size_t position) : position_(position) {}
+  constexpr std::size_t position() const { return position_; }
+  // Its offset in QXRCON.
+  constexpr std::size_t offset() const { return position_ - 1; }
+
+ private:
+  std::size_t position_;
+};
+
+// The positions of the run-control string that have a setting, named for
+// it (the letters are those of its setter and getter, runenv/run_control.h);
+// the others are not used and keep '?'.
+namespace run_control {
+inline constexpr RunControlPosition recovery{1};        // 'r' recovery mode, 'n' batch
+inline constexpr RunControlPosition program_kind{2};    // one letter
+inline constexpr RunControlPosition unread3{3};         // 'c' or 'n'; nothing reads it
+inline constexpr RunControlPosition full_prompts{5};    // 'f' full, 'b' brief
+inline constexpr RunControlPosition command_file{7};    // 'y' a Command file is in use
+inline constexpr RunControlPosition silent{8};          // 's' output to the LOG only
+inline constexpr RunControlPosition stored_input{9};    // 'u', 'a' answers from a file, 'n'
+inline constexpr RunControlPosition test_record_layout{10};     // 'y' test binary files
+inline constexpr RunControlPosition store_inputs{11};           // 'y' answers stored
+inline constexpr RunControlPosition convert_record_layout{12};  // 'Y', 'y' convert, 'n'
+inline constexpr RunControlPosition echo_headers{13};           // 'y' on, 'n' off, 'l' local
+inline constexpr RunControlPosition echo_file_names{15};        // 'y' full names echoed
+inline constexpr RunControlPosition duplicate_headers_policy{16};  // 'd', 'k', 'w', 'i'
+inline constexpr RunControlPosition echo_creation_info{17};        // 'y' echoed
+inline constexpr RunControlPosition duplicate_headers_found{18};   // 'y' on some file
+inline constexpr RunControlPosition output_state{19};     // 'n' terminal, 'l' LOG, 'b' both
+inline constexpr RunControlPosition delete_on_success{20};  // 'y' a file is registered
+inline constexpr RunControlPosition stopping{21};           // 'y' the stop has begun
+inline constexpr RunControlPosition delete_on_error{22};    // 'y' a file is registered
+inline constexpr RunControlPosition report_file{23};        // 'y' a report file is written
+inline constexpr RunControlPosition write_error_reported{25};  // 'y'; nothing reads it
+}  // namespace run_control
+
+// The letter at a position of the run-control string.
+inline char& qxrcon(RunControlPosition at) { return qxrun().QXRCON[at.offset()]; }
+
+// A setting of several characters: its first position and its length.
+struct RunControlField {
+  RunControlPosition first;
+  std::size_t length;
+};
+
+namespace run_control {
+// The two-letter abbreviation of the build's compiler code (27-28).
+inline constexpr RunControlField compiler_code{RunControlPosition{27}, 2};
+// The program name, upper case (31-38).
+inline constexpr RunControlField program_name{RunControlPosition{31}, 8};
+}  // namespace run_control
+
+// The characters of a field of the run-control string.
+inline std::string_view run_control_text(RunControlField field) {
+  return std::string_view(qxrun().QXRCON).substr(field.first.offset(), field.length);
+}
+// Puts text, cut or blank-padded to the field's length, into the field.
+inline void set_run_control_text(RunControlField field, std::string_view text) {
+  qxrun().QXRCON.replace(field.first.offset(), field.length, fixed(text, field.length));
+}
 
 // The 50 run integers: units of the Stored-input, store-inputs, LOG and
 // report files, the warning count, the release integers, the start date.

@@ -111,8 +111,9 @@ void KVCPPR(std::string_view which, const ComplementarityRunInputs& in,
   if (w == "accurate") {
     s.method = cpch1();
     s.method.resize(6, ' ');
-    s.nsteps = std::clamp(cpin1(1), 0, 3);
-    for (int i = 0; i < s.nsteps; ++i) s.steps[static_cast<std::size_t>(i)] = cpin1(i + 2);
+    s.nsteps = std::clamp(cpin1().user_calculations, 0, 3);
+    for (int i = 0; i < s.nsteps; ++i)
+      s.steps[static_cast<std::size_t>(i)] = cpin1().user_steps[static_cast<std::size_t>(i)];
     s.auto_accuracy = cplog4();
     s.calculations = saved.calculations;
     s.final_one_pass = saved.final_one_pass;

@@ -37,7 +37,7 @@ struct ComplementarityRunSettings {
   std::array<int32_t, 3> steps{};
   int32_t calculations = 1;           // rounds of the multi-step loop
   bool final_one_pass = false;        // the extra final calculation is one pass
-  bool auto_accuracy = false;         // KVRCW1 word 1
+  bool auto_accuracy = false;         // KVRCW1's automatic_accuracy
   bool first_calculation = false;     // the first-calculation switch
   bool writes = false;                // this run does the model's writes
   bool displays = false;              // ... and displays

@@ -199,10 +199,10 @@ void initial_states(const ComplementarityStep& c, Status& st) {
 // The state machine of a step of the approximate run, after the last
 // complementarity of an "end-step".
 void redo_decision(Status& st) {
-  bool& redoing = cplog2(1);
+  bool& redoing = cplog2().redoing_step;
   double& fraction = cpdbl1();
   if (!redoing) {
-    const double step = cpdbl2(1);
+    const double step = cpdbl2().step_fraction;
     if (fraction < kLate && step > kTinyStep && (debg(189) == 0 || step > kSmallStep) &&
         cplog5()) {
       redoing = true;
@@ -347,7 +347,7 @@ class ComplementarityStates {
       if (act_ == Action::end || act_ == Action::end_subint) rec_.errors = false;
     }
     if (act_ == Action::end_step && c_.i == 1) {
-      if (cplog2(1)) cplog3() = false;
+      if (cplog2().redoing_step) cplog3() = false;
       else cpdbl1() = 1.0;
     }
   }
@@ -547,7 +547,7 @@ class ComplementarityStates {
       if (du1 - du0 == 0.0) return internal("E-Division by zero 3");
       f = -du0 / (du1 - du0);
     }
-    if (!cplog2(1)) cpdbl1() = std::min(cpdbl1(), f);
+    if (!cplog2().redoing_step) cpdbl1() = std::min(cpdbl1(), f);
     return true;
   }
 
@@ -702,7 +702,7 @@ class ComplementarityStates {
           "\\n    Occurs after %r part of the step.]", sig(c_.name), e, "", m.s0, m.s1,
           static_cast<float>(m.f), 0.0f, st_);
     if (trace_failed(st_, kStatesName)) return false;
-    if (cplog1(2)) cplog9(1) = true;
+    if (cplog1().approximate_run) cplog9().change_this_step = true;
     return true;
   }
 
@@ -783,7 +783,7 @@ class ComplementarityStates {
       summaries(c_, st_);
       if (trace_failed(st_, kStatesName)) return;
     }
-    if (act_ == Action::end_step && c_.step == 1 && !cplog2(1)) {
+    if (act_ == Action::end_step && c_.step == 1 && !cplog2().redoing_step) {
       initial_states(c_, st_);
       if (trace_failed(st_, kStatesName)) return;
     }

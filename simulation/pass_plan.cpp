@@ -158,13 +158,13 @@ class Plan {
         doig_(in.statements.DOIG.data()),
         csrig_(in.statement_lists.CSRIG.data()),
         cscalc_(in.coefficients.CSCALC.data()),
-        prelim_made_(kvprei(1)),
-        P_(kvprei(2)),
-        S1_(kvpostsim1(2)),
-        S2_(kvpostsim1(3)),
-        S3_(kvpostsim1(4)),
+        prelim_made_(kvprei().wanted),
+        P_(kvprei().running),
+        S1_(kvpostsim1().pass1),
+        S2_(kvpostsim1().pass2),
+        S3_(kvpostsim1().pass3),
         F_(in.pass == 1 && in.calculation == 1 && in.subinterval == 1),
-        accurate_first_pass_(cplog1(1) && !cplog1a()) {}
+        accurate_first_pass_(cplog1().accurate_run && !cplog1a()) {}
 
   bool preliminary() const { return P_; }
   bool first() const { return F_; }

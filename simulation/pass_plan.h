@@ -23,10 +23,10 @@
 //   KVRFTD(plan, st);
 //   if (trace_failed(st, "KVPROG")) ...
 //
-// The pass classes come from the run records: KVPREI word 1 (a preliminary
-// pass is made) and word 2 (this is it), KVPOSTSIM1 words 2 to 4
-// (post-simulation passes 1 to 3); the accurate complementarity run from
-// CPLOG1 word 1 and CPLOG1A; the DOIG listing from debug option 176.
+// The pass classes come from the run records: KVPREI's wanted (a
+// preliminary pass is made) and running (this is it), KVPOSTSIM1's pass1 to
+// pass3 (post-simulation passes 1 to 3); the accurate complementarity run from
+// CPLOG1's accurate_run and CPLOG1A; the DOIG listing from debug option 176.
 //
 // The tables come from files and from the extra statements, so every
 // position taken from them is checked before it indexes a table; a
@@ -64,7 +64,7 @@ struct PassPlanInput {
 
   bool do_all_reads = false;  // debug option 14: every read and formula of a coefficient not fixed
   int32_t table_unit = 0;     // the auxiliary table file (kvun1().axtun)
-  char range_check = ' ';     // KVRCW2 character 1; "n" range checks off
+  char range_check = ' ';     // KVRCW2's initial_range_test; "n" range checks off
   int32_t pass = 0;           // of the run driver, kvpf1()
   int32_t calculation = 0;    // likewise
   int32_t subinterval = 0;    // likewise

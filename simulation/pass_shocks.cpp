@@ -37,7 +37,12 @@ struct ShareCase {
 };
 
 ShareCase share_case() {
-  return {kvrcw1(1) != 0, cplog1(1), cplog2(2), debg(43) != 0, cpdbl2(1), cpdbl2(2)};
+  return {.aa = kvrcw1().automatic_accuracy,
+          .cp = cplog1().accurate_run,
+          .vs = cplog2().variable_step_length,
+          .equal_percentage = debg(43) != 0,
+          .c1 = cpdbl2().step_fraction,
+          .c2 = cpdbl2().done_fraction};
 }
 
 // A pass share, or false when the formula's denominator is exactly zero.
@@ -587,7 +592,7 @@ void KVPRS(const PassPlace& place, int32_t which, PassShockWork& w, Status& st) 
     return fail_internal(std::string("E-Unexpected Newton mode:") + mode, kKvprs, st);
   }
   if (!work_fits(w, st)) return;
-  const std::string_view marker = cplog1(1) ? "SHCI" : "SHOC";
+  const std::string_view marker = cplog1().accurate_run ? "SHCI" : "SHOC";
   HeaderEchoOff echo(st);
   if (trace_failed(st, kKvprs)) return;
   TSTLEI(w.ncomp, static_cast<int32_t>(w.shenv[0].size()), "E 1 123", st);

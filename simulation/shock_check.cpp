@@ -208,7 +208,7 @@ class ShockCheck {
   // The "Use" lists are copies of the starting ones except in the accurate
   // complementarity calculation: only then are they lists of their own.
   bool make_lists() {
-    accurate_ = endmstsl_ && cplog1(1);
+    accurate_ = endmstsl_ && cplog1().accurate_run;
     try {
       use_shock_.assign(static_cast<std::size_t>(mmshk_), 0.0f);
       for (Lists* l : {&own_use_ex_, &own_use_sh_, &orig_ex_, &orig_sh_}) {

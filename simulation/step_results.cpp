@@ -159,11 +159,11 @@ void KVNEWT(bool no_newton, bool wanted, bool active, int32_t pass, int32_t& pla
     decision.answer.letter = 'n';
     return;
   }
-  const NEWTL& ask = ctx().part<NEWTL>();
-  if (!ask.word[0]) {
-    const NEWTI& counts = ctx().part<NEWTI>();
+  if (!newtl().ask_at_terminal) {
+    const NEWTI& counts = newti();
     decision.answer.letter = ctx().part<NEWTC>().word1;
-    decision.corrections = counts.word[0] + (pass == planned_passes ? counts.word[1] : 0);
+    decision.corrections =
+        counts.steps_per_euler + (pass == planned_passes ? counts.extra_steps_at_end : 0);
     planned_passes += decision.corrections;
     return;
   }

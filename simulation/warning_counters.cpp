@@ -18,10 +18,9 @@
 namespace morvick {
 
 void KVIRWA(Status&) {
-  for (int w = 2; w <= 6; w += 2) {
-    kvrcw1(w) = 5;
-    kvrcw1(w + 1) = 0;
-  }
+  KVRCW1& range = kvrcw1();
+  for (RangeCheckWarnings* warnings : {&range.initial, &range.updated, &range.extrapolated})
+    *warnings = {.print_limit = 5, .count = 0};
   KVBAS1& b = kvbas1();
   b.assert_print_limit = 5;
   b.assert_warnings = 0;
@@ -29,7 +28,9 @@ void KVIRWA(Status&) {
 }
 
 void KVERWA(Status& st) {
-  const int32_t range = kvrcw1(3) + kvrcw1(5) + kvrcw1(7);
+  const KVRCW1& warnings = kvrcw1();
+  const int32_t range =
+      warnings.initial.count + warnings.updated.count + warnings.extrapolated.count;
   if (range > 0) {
     QXTOG('t', 0, R"(\n \%\%WARNING. There have been %i range-check warnings.)",
           R"(\n  [Search for '\%\% Test that ' in your log \n%s)", R"(\x)", 
@@ -37,9 +38,9 @@ void KVERWA(Status& st) {
           0.0f, 0.0f, st);
     if (st.failed()) return PERET("KVERWA");
     std::string kinds;
-    if (kvrcw1(3) > 0) kinds += " Initial";
-    if (kvrcw1(5) > 0) kinds += " Updated";
-    if (kvrcw1(7) > 0) kinds += " Extrapolated";
+    if (warnings.initial.count > 0) kinds += " Initial";
+    if (warnings.updated.count > 0) kinds += " Updated";
+    if (warnings.extrapolated.count > 0) kinds += " Extrapolated";
     QXTO1(R"(These warnings relate to the following types of values:\n%t)", kinds, 0, st);
     if (st.failed()) return PERET("KVERWA");
   }

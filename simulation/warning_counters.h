@@ -11,9 +11,9 @@
 namespace morvick {
 
 // The print limits of the range-check warnings on initial, updated and
-// extrapolated values (KVRCW1 words 2, 4, 6) become 5 and their counts
-// (words 3, 5, 7) 0; the assertion warnings of KVBAS1: print limit 5,
-// count 0, second limit 20.  Word 1 of KVRCW1 (automatic accuracy) stays.
+// extrapolated values (KVRCW1) become 5 and their counts 0; the assertion
+// warnings of KVBAS1: print limit 5, count 0, second limit 20.  KVRCW1's
+// automatic_accuracy stays.
 void KVIRWA(Status& st);
 
 // The summary of the range-check warnings (initial, updated and

@@ -26,6 +26,35 @@
 
 namespace morvick {
 
+namespace {
+
+// A fault of a closure or shock statement is reported in three pieces, the
+// same for every statement and every routine of the reader: the statement
+// with a "?" under the place of the fault; the message (QXTOG's pieces with
+// two texts and two integers, an empty second piece being none); the status
+// with routine's trace line.  The first two are false when writing failed,
+// the last always.
+bool show_fault_place(const QXCM& cm, int64_t num, int64_t offset, std::string_view routine,
+                      Status& st) {
+  CMSEP("sm", cm, num, store_position(cm, num, offset), st);
+  return !trace_failed(st, routine);
+}
+
+bool say_fault(std::string_view piece1, std::string_view piece2, std::string_view text1,
+               std::string_view text2, int32_t int1, int32_t int2, std::string_view routine,
+               Status& st) {
+  QXTOG('t', 0, piece1, piece2.empty() ? R"(\x)" : piece2, R"(\x)", text1, text2, " ", int1, int2,
+        0.0f, 0.0f, st);
+  return !trace_failed(st, routine);
+}
+
+bool refuse_fault(std::string_view status, std::string_view routine, Status& st) {
+  fail_traced(status, routine, st);
+  return false;
+}
+
+}  // namespace
+
 ClosureWork::ClosureWork(const ClosureVariables& v, const ClosureSources& s, QXCM& store,
                          Status& status)
     : vars(v), sources(s), cm(store), st(status), nvar(dim_of(v.ncp.size())) {
@@ -77,21 +106,16 @@ bool ClosureWork::failure(std::string_view piece1, std::string_view piece2,
 }
 
 bool ClosureWork::show(int64_t num, int64_t offset) {
-  CMSEP("sm", cm, num, store_position(cm, num, offset), st);
-  return !trace_failed(st, kClosureRoutine);
+  return show_fault_place(cm, num, offset, kClosureRoutine, st);
 }
 
 bool ClosureWork::say(std::string_view piece1, std::string_view piece2, std::string_view text1,
                       std::string_view text2, int32_t int1, int32_t int2) {
-  // An empty piece is not a template: "\x" stands for none.
-  QXTOG('t', 0, piece1, piece2.empty() ? R"(\x)" : piece2, R"(\x)", text1, text2, " ", int1, int2,
-        0.0f, 0.0f, st);
-  return !trace_failed(st, kClosureRoutine);
+  return say_fault(piece1, piece2, text1, text2, int1, int2, kClosureRoutine, st);
 }
 
 bool ClosureWork::refuse(std::string_view status) {
-  fail_traced(status, kClosureRoutine, st);
-  return false;
+  return refuse_fault(status, kClosureRoutine, st);
 }
 
 namespace {
@@ -116,10 +140,7 @@ bool item_with_arguments(ClosureWork& w, int64_t num, std::string_view word, int
   CLCMPA(name, narg, w.arg_sets, w.arg_texts, w.nvar, w.vars.names, t, dim_of(w.comp.size()),
          "MMCOMP", 0, w.comp, count, /*second_table=*/false, {}, ok, increasing, w.st);
   if (trace_failed(w.st, kClosureRoutine)) return false;
-  if (!ok) {
-    fail_traced("E-Unknown variable or element", kClosureRoutine, w.st);
-    return false;
-  }
+  if (!ok) return w.refuse("E-Unknown variable or element");  // CLCMPA has said why
   item.components.assign(w.comp.begin(), w.comp.begin() + count);
   return true;
 }
@@ -534,11 +555,12 @@ bool harwell_parameter(ClosureWork& w, float& u) {
     u = value;
     return true;
   }
-  CMSEP("sm", w.cm, where.num, where.value_place, w.st);
-  if (trace_failed(w.st, kClosureRoutine)) return false;
-  return w.failure(R"(\n The Harwell parameter (the U parameter of the sparse solver))",
-                   R"(\n  must be above 0 and at most 1.)", "", "", 0, 0,
-                   "E-Harwell parameter out of range");
+  // The value's place in the store, as an offset in its statement.
+  const int64_t offset = where.value_place - store_position(w.cm, where.num, 1) + 1;
+  return w.fault(where.num, offset,
+                 R"(\n The Harwell parameter (the U parameter of the sparse solver))",
+                 R"(\n  must be above 0 and at most 1.)", "", "", 0, 0,
+                 "E-Harwell parameter out of range");
 }
 
 // The first statement of the store (used or not) whose first word is one
@@ -558,17 +580,16 @@ int64_t first_statement_of(const QXCM& cm, std::span<const std::string_view> wor
 
 void refuse_shocks_without_closure(const QXCM& cm, Status& st) {
   constexpr std::string_view me = "refuse_shocks_without_closure";
-  constexpr std::array<std::string_view, 7> kClosureWords{
-      "exogenous", "endogenous", "rest", "swap", "take", "modify", "use"};
-  std::array<std::string_view, kOtherShockStatements.size() + 1> shock_words{"shock"};
-  std::copy(kOtherShockStatements.begin(), kOtherShockStatements.end(), shock_words.begin() + 1);
-  if (first_statement_of(cm, kClosureWords) != 0) return;
-  const int64_t num = first_statement_of(cm, shock_words);
+  if (first_statement_of(cm, kClosureStatements) != 0) return;
+  const int64_t num = first_statement_of(cm, kShockStatements);
   if (num == 0) return;
-  statement_fault(cm, num, 1, R"(\n \%\% Shocks need a closure, but the Command file has no)",
-                  R"(\n  closure statement ("exogenous", "endogenous", "rest", "swap",)"
-                  R"(\n  "take closure from" ...).)",
-                  "", "E-Shocks without a closure", me, st);
+  if (!show_fault_place(cm, num, 1, me, st) ||
+      !say_fault(R"(\n \%\% Shocks need a closure, but the Command file has no)",
+                 R"(\n  closure statement ("exogenous", "endogenous", "rest", "swap",)"
+                 R"(\n  "take closure from" ...).)",
+                 "", "", 0, 0, me, st))
+    return;
+  refuse_fault("E-Shocks without a closure", me, st);
 }
 
 ShockWorkFile SimulationClosure::work_file(std::span<const int32_t> ncp) const {
@@ -588,6 +609,11 @@ void read_closure_and_shocks(const ClosureVariables& vars, const ClosureSources&
   ClosureWork w(vars, sources, cm, st);
   if (w.total > INT32_MAX)
     return fail_internal("E-Too many components for the closure lists", kClosureRoutine, st);
+  // A run's set-up has refused shocks without a closure already, before
+  // any file was opened (includes/run_setup_decisions.cpp), and comes here
+  // only with a closure statement; the reader checks again so that it
+  // refuses them whoever calls it (its tests and fuzz target read the
+  // statements with no set-up before them).
   refuse_shocks_without_closure(cm, st);
   if (trace_failed(st, kClosureRoutine)) return;
   closure.u_parameter = kDefaultUParameter;

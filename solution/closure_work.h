@@ -15,10 +15,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/closure_keywords.h"
 #include "runenv/positions.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
@@ -29,11 +31,10 @@ namespace morvick {
 inline constexpr std::string_view kClosureRoutine = "read_closure_and_shocks";
 
 // Statements of shock kinds other than "shock", which this program does
-// not carry out.
-inline constexpr std::array<std::string_view, 10> kOtherShockStatements{
-    "ashock",          "tshock",          "final_level", "tfinal_level",   "change",
-    "achange",         "tchange",         "percent_change", "apercent_change",
-    "tpercent_change"};
+// not carry out: every shock statement of cmdfile/closure_keywords.h but
+// the first.
+inline constexpr std::span<const std::string_view> kOtherShockStatements =
+    std::span(kShockStatements).subspan<1>();
 
 struct ClosureWork {
   ClosureWork(const ClosureVariables& v, const ClosureSources& s, QXCM& store, Status& status);
@@ -68,9 +69,10 @@ struct ClosureWork {
   // The name of component c of variable var with its elements, such as
   // y(food,r1).
   std::string component_name(int32_t var, int32_t c);
-  // A fault at offset at of statement num: the statement marked there,
-  // the message (QXTOG's pieces with two texts and two integers) and the
-  // status.  Always false.
+  // The reports of a user's fault in the closure and shock statements
+  // (an internal error is fail_internal's).  A fault at offset at of
+  // statement num: the statement marked there, the message (QXTOG's pieces
+  // with two texts and two integers) and the status.  Always false.
   bool fault(int64_t num, int64_t at, std::string_view piece1, std::string_view piece2,
              std::string_view text1, std::string_view text2, int32_t int1, int32_t int2,
              std::string_view status);

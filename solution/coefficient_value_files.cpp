@@ -188,8 +188,8 @@ std::string long_name_of(std::size_t c, bool updated) {
 // The values of every coefficient that goes to this file.
 bool write_values(const CoefficientWrite& w, const Target& t, Status& st) {
   const ZXINC1& z = zxinc1();
-  const bool pass1 = kvpostsim1(2);
-  const bool pass3 = kvpostsim1(4);
+  const bool pass1 = kvpostsim1().pass1;
+  const bool pass3 = kvpostsim1().pass3;
   const bool updated = pass1 && fequal(w.action, "slc");
   std::string header(4, ' ');
   for (int32_t c = 1; c <= t.NCS; ++c) {
@@ -269,7 +269,7 @@ bool choose_file(const CoefficientWrite& w, Target& t, bool& done, Status& st) {
       QXIEFN(0, slc.unit, "CVL (Coefficient Values) file [for Tracivon] is", st);
       if (trace_failed(st, kValueFileName)) return false;
     }
-    if (cplog1(1)) {
+    if (cplog1().accurate_run) {
       done = true;
       return false;
     }
@@ -315,7 +315,8 @@ bool close_kept(int32_t unit, std::string_view label, Status& st) {
 // deleted when it is to be discarded) and marked complete, the UDC file
 // kept.
 void finish_files(const CoefficientWrite& w, const Target& t, Status& st) {
-  const bool finished = (kvpostsim1(2) && !ctx().part<PSIMMOD1>().DoPostsim[2]) || kvpostsim1(4);
+  const bool finished =
+      (kvpostsim1().pass1 && !ctx().part<PSIMMOD1>().DoPostsim[2]) || kvpostsim1().pass3;
   if (w.complementarities == 0 && t.slc) {
     KVSLC1& slc = kvslc1();
     if (w.presim_pass && !ctx().part<PSIMMOD1>().DoPostsim[0]) slc.complete = true;
@@ -353,7 +354,7 @@ void KVWACV(const CoefficientWrite& w, Status& st) {
 
   const std::string_view sel = sig(w.selection);
   const bool just = fequal(sel, "juststss");
-  const bool pass3 = kvpostsim1(4);
+  const bool pass3 = kvpostsim1().pass3;
   if (!t.temporary && !fequal(sel, "none")) {
     if (!just && !write_version(t.unit, st)) return;
     if (!fequal(sel, "notstss") && !write_set_group(t.unit, st)) return;
@@ -369,7 +370,7 @@ void KVWACV(const CoefficientWrite& w, Status& st) {
     trace_failed(st, kValueFileName);
     return;
   }
-  if (!just && fequal(sig(w.action), "avc") && kvpostsim1(2)) {
+  if (!just && fequal(sig(w.action), "avc") && kvpostsim1().pass1) {
     // The averages come from KVWAVC; the echo setting is restored so that
     // it does not stay off for the rest of the run.
     QXSEHA(echo, st);

@@ -75,13 +75,14 @@ bool open_needed(int32_t unit, std::string_view status_word, std::string_view na
   return !opened && fail(status, st);
 }
 
-// A new file the run writes, opened as open_needed: its open flag (a flag
-// of KVLG1) set and its name shown after shown_as.  True on failure.
-bool open_new_shown(int32_t unit, std::string_view name, std::string_view suffix,
-                    std::string& full, std::string_view status, bool& open_flag,
-                    std::string_view shown_as, Status& st) {
+// A new run file the run writes, opened on its unit as open_needed: its
+// open flag set and its name shown after shown_as.  True on failure.
+bool open_new_shown(RunFileSlot file, std::string_view name, std::string_view suffix,
+                    std::string& full, std::string_view status, std::string_view shown_as,
+                    Status& st) {
+  const int32_t unit = run_file_unit(file);
   if (open_needed(unit, "new", name, suffix, full, status, st)) return true;
-  open_flag = true;
+  run_file_open(file) = true;
   QXIEFN(0, unit, shown_as, st);
   return failed(st);
 }
@@ -147,16 +148,17 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
     return fail("E-Cannot do sim so cannot use Eq file", st);
   }
   if (derive_name(o, name, o.eq_suffix, st)) return true;
-  if (open_needed(kvun1().eqsun, "old", name, o.eq_suffix, s.equations.name,
+  const int32_t unit = run_file_unit(kEquationsFile);
+  if (open_needed(unit, "old", name, o.eq_suffix, s.equations.name,
                   "E-Could not open Equations file", st))
     return true;
-  kvlg1().equations_open = true;
+  run_file_open(kEquationsFile) = true;
   std::string read_type = "  ";
-  QXFLWT("rd", kvun1().eqsun, read_type, st);
+  QXFLWT("rd", unit, read_type, st);
   if (failed(st)) return true;
-  RMODEL(kvun1().eqsun, true, read_type, s.model_name, s.model_version, s.model_identifier, st);
+  RMODEL(unit, true, read_type, s.model_name, s.model_version, s.model_identifier, st);
   if (failed(st)) return true;
-  QXIEFN(0, kvun1().eqsun, "Using existing Equations file", st);
+  QXIEFN(0, unit, "Using existing Equations file", st);
   if (failed(st)) return true;
 
   int64_t num = 0;
@@ -176,12 +178,12 @@ bool use_existing_equations(Opening& o, std::string& name, Status& st) {
   } else {
     slc = name;
   }
-  if (open_needed(kvun1().bcvun, "old", slc, ".slc", s.existing_slc.name,
+  if (open_needed(run_file_unit(kBcvFile), "old", slc, ".slc", s.existing_slc.name,
                   "E-Could not open existing SLC file", st))
     return true;
-  kvlg1().bcv_open = true;
+  run_file_open(kBcvFile) = true;
   kvpf1().existing_equations_and_bcv = true;
-  QXIEFN(0, kvun1().bcvun, "Using existing SLC file", st);
+  QXIEFN(0, run_file_unit(kBcvFile), "Using existing SLC file", st);
   return failed(st);
 }
 
@@ -218,15 +220,14 @@ bool new_equations_file(Opening& o, Status& st) {
   if (value_word(o, "equations file =", 4, found, name, st)) return true;
   s.save_equations = found && !o.servant();
   if (!s.save_equations && !s.doing_simulation && !s.newton &&
-      !ctx().part<NEWTRPTLOG>().word[0])
+      !newtrptlog().at_start)
     s.forms_equations = false;
   if (s.save_equations) {
     if (derive_name(o, name, o.eq_suffix, st)) return true;
-    if (open_new_shown(kvun1().eqsun, name, o.eq_suffix, s.equations.name,
-                       "E-Could not open Equations file", kvlg1().equations_open,
-                       "New Equations file is", st))
+    if (open_new_shown(kEquationsFile, name, o.eq_suffix, s.equations.name,
+                       "E-Could not open Equations file", "New Equations file is", st))
       return true;
-    QXFNRP("equations file", kvun1().eqsun, st);
+    QXFNRP("equations file", run_file_unit(kEquationsFile), st);
     if (failed(st)) return true;
   }
 
@@ -258,14 +259,14 @@ bool equations_file(Opening& o, Status& st) {
   } else if (new_equations_file(o, st)) {
     return true;
   }
-  if (kvlg1().equations_open) s.equations.length = NLFNAM(s.equations.name, st);
+  if (run_file_open(kEquationsFile)) s.equations.length = NLFNAM(s.equations.name, st);
   if (kvpf1().existing_equations_and_bcv) s.existing_slc.length = NLFNAM(s.existing_slc.name, st);
   return failed(st);
 }
 
 bool equations_preamble(Opening& o, Status& st) {
   RunSetup& s = o.s;
-  if (!s.save_equations || kvpf1().existing_equations_and_bcv || !kvlg1().equations_open)
+  if (!s.save_equations || kvpf1().existing_equations_and_bcv || !run_file_open(kEquationsFile))
     return false;
   const int32_t length = NLFNAM(s.equations.name, st);
   if (failed(st)) return true;
@@ -273,7 +274,7 @@ bool equations_preamble(Opening& o, Status& st) {
   fassign(s.ewk.name,
           s.equations.name.substr(0, static_cast<std::size_t>(length - 4)) + o.ewk_suffix);
   s.ewk.length = length;
-  const int32_t unit = kvun1().eqsun;
+  const int32_t unit = run_file_unit(kEquationsFile);
   const std::string& type = qxbas1().equations_write_type;
   if (write_creation(o, unit, "eq4", type, st)) return true;
   if (write_form(unit, type, st)) return true;
@@ -311,15 +312,14 @@ bool solution_file(Opening& o, Status& st) {
       return fail("E-Solution file name not specified", st);
     }
   }
-  if (open_new_shown(kvun1().slnun, name, o.sln_suffix, s.solution.name,
-                     "E-Unable to open Solution file", kvlg1().solution_open, "Solution file is",
-                     st))
+  if (open_new_shown(kSolutionFile, name, o.sln_suffix, s.solution.name,
+                     "E-Unable to open Solution file", "Solution file is", st))
     return true;
   s.solution.length = NLFNAM(s.solution.name, st);
   if (failed(st)) return true;
   o.stem_length = s.solution.length - 4;
 
-  const int32_t unit = kvun1().slnun;
+  const int32_t unit = run_file_unit(kSolutionFile);
   const std::string& type = qxbas1().solution_write_type;
   if (write_creation(o, unit, "sl4", type, st)) return true;
   QXTDC(o.solution_stamp, st);
@@ -598,7 +598,7 @@ bool companion_headers(Opening& o, Status& st) {
 }  // namespace
 
 bool open_result_files(Opening& o, Status& st) {
-  kvlg1().bcv_open = false;
+  run_file_open(kBcvFile) = false;
   kvpf1().existing_equations_and_bcv = false;
   if (equations_file(o, st)) return true;
   if (equations_preamble(o, st)) return true;

@@ -54,6 +54,13 @@ struct Closing {
     open = false;
     after();
   }
+  // The same for a run file, its unit and flag in KVUN1 and KVLG1.
+  void close(RunFileSlot file, std::string_view action) {
+    close(run_file_open(file), run_file_unit(file), action);
+  }
+  void close_direct(RunFileSlot file, std::string_view action) {
+    close_direct(run_file_open(file), run_file_unit(file), action);
+  }
   // An internal inconsistency, reported only when no error has been seen.
   void inconsistent(std::string_view text) {
     if (error_seen) return;
@@ -149,9 +156,9 @@ void command_file_line(Closing& c) {
 
 // The auxiliary files, CWK, RDT, the assertion failures, DWK.
 void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
-  c.close(kvlg1().axs_open, kvun1().axsun, "keep");
-  c.close(kvlg1().axt_open, kvun1().axtun, "keep");
-  c.close_direct(kvlg1().cwk_open, kvun1().cwkun, "delete");
+  c.close(kAxsFile, "keep");
+  c.close(kAxtFile, "keep");
+  c.close_direct(kCwkFile, "delete");
   if (rdt_open) {
     CLSEQ(rdt_unit, "delete", c.st);
     c.after();
@@ -159,48 +166,48 @@ void close_first_files(Closing& c, int32_t rdt_unit, bool rdt_open) {
   }
   KVBAS1& b = kvbas1();
   c.close(b.assert_open, b.assert_unit, b.assert_failures > 0 ? "keep" : "delete");
-  c.close_direct(kvlg1().dwk_open, kvun1().dwkun, "delete");
+  c.close_direct(kDwkFile, "delete");
 }
 
 // The Equations file.
 void close_equations(Closing& c, bool existing_equations_and_bcv) {
-  if (!kvlg1().equations_open) return;
-  const int32_t unit = kvun1().eqsun;
+  if (!run_file_open(kEquationsFile)) return;
+  const int32_t unit = run_file_unit(kEquationsFile);
   if (existing_equations_and_bcv) {
-    c.close(kvlg1().equations_open, unit, "keep");
+    c.close(kEquationsFile, "keep");
   } else if (kvlg1().keep_equations) {
     if (debg(9) == 0) {
       c.echo(unit, "New Equations file is");
-      c.close(kvlg1().equations_open, unit, "keep");
+      c.close(kEquationsFile, "keep");
     } else if (debg(9) > 0) {
       c.echo(unit, "Deleted new Equations file");
-      c.close(kvlg1().equations_open, unit, "delete");
+      c.close(kEquationsFile, "delete");
     } else {
-      kvlg1().equations_open = false;
+      run_file_open(kEquationsFile) = false;
     }
   } else {
     c.inconsistent("E-EQS should be kept");
-    c.close(kvlg1().equations_open, unit, "delete");
+    c.close(kEquationsFile, "delete");
     QXTOWE('t', 0, 'x', "(Incomplete new Equations file has been deleted.)");
   }
 }
 
 // The existing SLC file read as base coefficient values.
 void close_base_values(Closing& c, bool existing_equations_and_bcv) {
-  if (!kvlg1().bcv_open) return;
+  if (!run_file_open(kBcvFile)) return;
   if (existing_equations_and_bcv) {
-    c.close(kvlg1().bcv_open, kvun1().bcvun, "keep");
+    c.close(kBcvFile, "keep");
   } else {
-    kvlg1().bcv_open = false;
+    run_file_open(kBcvFile) = false;
     c.inconsistent("E-BCVOP should not be true if USOEBC is false");
   }
 }
 
 // The Solution file, kept with its settings on the report file.
 void close_solution(Closing& c, bool discard_solution, const SolutionSettings& settings) {
-  const int32_t unit = kvun1().slnun;
+  const int32_t unit = run_file_unit(kSolutionFile);
   if (discard_solution) {
-    c.close(kvlg1().solution_open, unit, "delete");
+    c.close(kSolutionFile, "delete");
   } else if (kvlg1().keep_solution) {
     c.echo(unit, "Solution file is");
     c.report("Solution file", unit);
@@ -210,13 +217,13 @@ void close_solution(Closing& c, bool discard_solution, const SolutionSettings& s
       // an error has been seen.
       Status mine;
       CLNWHF(unit, "keep", c.st.failed() ? mine : c.st);
-      kvlg1().solution_open = false;
+      run_file_open(kSolutionFile) = false;
       c.after();
     } else {
-      c.close(kvlg1().solution_open, unit, "keep");
+      c.close(kSolutionFile, "keep");
     }
   } else if (c.error_seen) {
-    c.close(kvlg1().solution_open, unit, "delete");
+    c.close(kSolutionFile, "delete");
   } else {
     c.inconsistent("E-SLN should be kept");
   }
@@ -224,15 +231,15 @@ void close_solution(Closing& c, bool discard_solution, const SolutionSettings& s
 
 // The extrapolation accuracy file.
 void close_extrapolation_accuracy(Closing& c, bool discard_solution) {
-  if (!kvlg1().xac_open) return;
-  const int32_t unit = kvun1().slxun;
+  if (!run_file_open(kXacFile)) return;
+  const int32_t unit = run_file_unit(kXacFile);
   if (kvlg1().keep_xac) {
     c.echo(unit, "Extrapolation accuracy file is");
     c.report("XAC file", unit);
-    c.close(kvlg1().xac_open, unit, "keep");
+    c.close(kXacFile, "keep");
   } else {
     if (!discard_solution) c.inconsistent("E-SLX should be kept");
-    c.close(kvlg1().xac_open, unit, "delete");
+    c.close(kXacFile, "delete");
   }
 }
 
@@ -254,14 +261,14 @@ void close_slc(Closing& c) {
 // here, when the last lines go out), or one of a run that failed, is kept
 // but said to be possibly incomplete, as the data files are.
 void close_display(Closing& c) {
-  if (!kvlg1().display_open) return;
-  const int32_t unit = kvun1().dspun;
+  if (!run_file_open(kDisplayFile)) return;
+  const int32_t unit = run_file_unit(kDisplayFile);
   c.echo(unit, "Display file is");
   std::string name;
   const bool known = io::full_name(unit, name);
   const bool write_failed = known && io::flush(unit) != 0;
   const bool cut = known && (write_failed || c.error_seen);
-  c.close(kvlg1().display_open, unit, "keep");
+  c.close(kDisplayFile, "keep");
   if (write_failed) {
     if (!c.st.failed()) c.st.set("E-Cannot write Display file");
     c.error_seen = true;
@@ -274,21 +281,21 @@ void close_display(Closing& c) {
 
 // IWK, EWK, Update Work, E2K, SBT, PNS, ENS, Environment.
 void close_work_files(Closing& c) {
-  c.close(kvlg1().iwk_open, kvun1().iwkun, c.work_action);
-  c.close(kvlg1().ewk_open, kvun1().ewkun, "delete");
-  c.close(kvlg1().update_work_open, kvun1().uwun, c.work_action);
+  c.close(kIwkFile, c.work_action);
+  c.close(kEwkFile, "delete");
+  c.close(kUpdateWorkFile, c.work_action);
   c.close(e2wk().open, e2wk().unit, "delete");
-  c.close(kvlg1().sbt_open, kvun1().sbtun, c.work_action);
-  c.close(kvlg1().pns_open, kvun1().pnsun, "delete");
-  c.close(kvlg1().ens_open, kvun1().ensun, c.work_action);
-  c.close(kvlg1().environment_open, kvun1().envun, "keep");
+  c.close(kSbtFile, c.work_action);
+  c.close(kPnsFile, "delete");
+  c.close(kEnsFile, c.work_action);
+  c.close(kEnvironmentFile, "keep");
 }
 
 // A saved LU file is complete only when the run ended well.
 void close_saved_lu(Closing& c) {
-  if (!kvlg1().save_lu) return;
+  if (!run_file_open(kSavedLuFile)) return;
   if (c.error_seen) {
-    c.close(kvlg1().save_lu, kvun1().lu_unit, "delete");
+    c.close(kSavedLuFile, "delete");
     QXTOWE('t', 0, 'x', "(Incomplete new LU file has been deleted.)");
   } else {
     c.inconsistent("E-SAVELU should be false");
@@ -353,15 +360,15 @@ void KVCMF(bool existing_equations_and_bcv, bool doing_simulation, bool doing_up
   close_first_files(c, rdt_unit, rdt_open);
   close_equations(c, existing_equations_and_bcv);
   close_base_values(c, existing_equations_and_bcv);
-  if (kvlg1().solution_open && (doing_simulation || doing_updates)) {
+  if (run_file_open(kSolutionFile) && (doing_simulation || doing_updates)) {
     close_solution(c, discard_solution,
                    {subtotals, levels_results, subintervals, calculations, steps, method,
                     automatic_accuracy, complementarities});
   }
   // SWK, PWK, EXS.
-  c.close(kvlg1().swk_open, kvun1().swkun, c.work_action);
-  c.close(kvlg1().pwk_open, kvun1().pwkun, c.work_action);
-  c.close(kvlg1().exs_open, kvun1().exsun, "delete");
+  c.close(kSwkFile, c.work_action);
+  c.close(kPwkFile, c.work_action);
+  c.close(kExsFile, "delete");
   close_extrapolation_accuracy(c, discard_solution);
   close_slc(c);
   close_display(c);

@@ -310,7 +310,7 @@ bool read_accuracy(Opening& o, Status& st) {
           "Automatic accuracy testing will not be done", o.cm, st);
     if (failed(st)) return true;
   }
-  kvrcw1(1) = aa ? 1 : 0;
+  kvrcw1().automatic_accuracy = aa;
   if (!aa) return false;
   return read_accuracy_figures(o, st) || read_accuracy_percent(o, st) ||
          read_accuracy_criterion(o, st) || read_minimum_subinterval(o, st) ||
@@ -320,8 +320,8 @@ bool read_accuracy(Opening& o, Status& st) {
 // ---- Range test of updated values -------------------------------------------
 
 bool read_updated_range_test(Opening& o, Status& st) {
-  const bool aa = kvrcw1(1) != 0;
-  kvrcw2(2) = aa ? 'b' : 'w';
+  const bool aa = kvrcw1().automatic_accuracy;
+  kvrcw2().updated_range_test = aa ? 'b' : 'w';
   bool given = false;
   std::string word;
   if (value_word(o, "range test updated values =", 6, given, word, st)) return true;
@@ -333,10 +333,10 @@ bool read_updated_range_test(Opening& o, Status& st) {
       {"no", 'n', R"((Will range test neither updated nor extrapolated values.))"},
   };
   bool known = false;
-  if (choose_word(w, kTests, kvrcw2(2), known, st)) return true;
+  if (choose_word(w, kTests, kvrcw2().updated_range_test, known, st)) return true;
   if (known) return false;
   if (w == "warn") {
-    kvrcw2(2) = 'w';
+    kvrcw2().updated_range_test = 'w';
     return say1(R"((Range test of updated or extrapolated values will %s.))", "produce warnings",
                 0, st);
   }
@@ -378,9 +378,8 @@ bool read_method(Opening& o, Status& st) {
     case 'p': fassign(s.method, "path"); break;
     case 'n': {
       fassign(s.method, "euler");
-      auto& newton = ctx().part<NEWTL>().word;
-      newton[3] = true;
-      newton[0] = false;
+      newtl().method_newton = true;
+      newtl().ask_at_terminal = false;
       s.newton = true;
       break;
     }
@@ -420,7 +419,7 @@ bool read_newton_statements(Opening& o, Status& st) {
       return true;
   }
 
-  auto& counts = ctx().part<NEWTI>().word;
+  NEWTI& counts = newti();
   int32_t value = 0;
   if (value_integer(o, "newton steps-per-euler =", 4, given, value, st)) return true;
   if (given && !newton) {
@@ -429,7 +428,7 @@ bool read_newton_statements(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail("E - wrong method for newton step-per-euler command", st);
   }
-  if (newton_count(given, newton, value, counts[0],
+  if (newton_count(given, newton, value, counts.steps_per_euler,
                    {R"(\n \%\% Newton steps-per-euler must > or = 0.)",
                     "E-Unexpected Newton steps-per-euler",
                     R"(   (Newton steps-per-euler set at %i.))",
@@ -444,7 +443,7 @@ bool read_newton_statements(Opening& o, Status& st) {
     if (failed(st)) return true;
     return fail(R"(E - wrong method for "newton extra-steps-at-end" command)", st);
   }
-  if (newton_count(given, newton, value, counts[1],
+  if (newton_count(given, newton, value, counts.extra_steps_at_end,
                    {R"(\n \%\% Newton steps after final step must be > or = 0.)",
                     "E-Unexpected Newton extra-steps-at-end",
                     R"(   (Newton extra-steps-at-end set at %i.))",
@@ -453,8 +452,7 @@ bool read_newton_statements(Opening& o, Status& st) {
     return true;
 
   if (newton) {
-    const auto& flags = ctx().part<NEWTL>().word;
-    if (flags[1] || flags[2]) {
+    if (newtl().newton_option || newtl().nwt_statement) {
       if (say1(R"(\n \%\% NWT = yes ; or NWT option can not be used %s)",
                R"(with "method = newton" statement.)", 0, st))
         return true;
@@ -470,7 +468,7 @@ bool read_steps_statement(Opening& o, Status& st) {
   CMGNCK("steps =", num, o.cm, st);
   if (failed(st)) return true;
   if (num == 0) {
-    if (kvrcw1(1) != 0) {
+    if (kvrcw1().automatic_accuracy) {
       s.steps = {2, 4, 6};
       kvpf1().calculations = 3;
       return false;
@@ -615,7 +613,7 @@ bool read_steps(Opening& o, Status& st) {
   if (!listed && read_selection(o, st)) return true;
   if (path) return path_keeps_one_step(o, st);
 
-  if (kvrcw1(1) != 0 && kvpf1().calculations != kMaxCalculations) {
+  if (kvrcw1().automatic_accuracy && kvpf1().calculations != kMaxCalculations) {
     if (report_steps_statement(o, st)) return true;
     if (say1(R"( \%\% Three different step numbers are required if \n%s)",
              "  you specify step numbers and automatic accuracy.", 0, st))
@@ -684,10 +682,9 @@ bool check_steps(Opening& o, Status& st) {
   } else {
     if (say1(R"( (Doing a single %i-step %t solution.))", s.method, count(1), st)) return true;
     if (s.newton) {
-      const auto& newton = ctx().part<NEWTI>().word;
       QXTO2I(R"( (Each euler step followed by %i newton corrections,)",
-             R"(  with %i extra newton corrections after the last step.))", newton[0], newton[1],
-             st);
+             R"(  with %i extra newton corrections after the last step.))",
+             newti().steps_per_euler, newti().extra_steps_at_end, st);
       if (failed(st)) return true;
     }
   }
@@ -708,7 +705,7 @@ bool read_subintervals(Opening& o, Status& st) {
     return true;
   }
   if (!given) {
-    if (kvrcw1(1) != 0) {
+    if (kvrcw1().automatic_accuracy) {
       kvpf1().subintervals = 2;
       if (say(R"((Setting 2 subintervals initially, by default.))", st)) return true;
     }
@@ -750,7 +747,7 @@ bool take_johansen(Opening& o, Status& st) {
   s.extrapolating = false;
   fassign(s.method, "euler");
   if (o.command_file && say(R"(\n (Using Johansen's method.))", st)) return true;
-  if (kvrcw1(1) != 0) {
+  if (kvrcw1().automatic_accuracy) {
     if (say1(R"( \%\% Automatic accuracy cannot be used %s)", "with Johansen's method", 0, st))
       return true;
     return fail("E-Johansen and auto accuracy inconsistent", st);
@@ -807,21 +804,21 @@ bool read_simulation_options(Opening& o, Status& st) {
 }
 
 bool read_options_of_every_run(Opening& o, Status& st) {
-  const bool aa = kvrcw1(1) != 0;
-  kvrcw2(1) = aa ? 'y' : 'w';
+  const bool aa = kvrcw1().automatic_accuracy;
+  kvrcw2().initial_range_test = aa ? 'y' : 'w';
   bool given = false;
   std::string word;
   if (o.command_file && value_word(o, "range test initial values =", 6, given, word, st))
     return true;
   const std::string w = given ? lower_word(word) : std::string(aa ? "yes" : "warn");
   if (w == "yes") {
-    kvrcw2(1) = 'y';
+    kvrcw2().initial_range_test = 'y';
     if (say(R"((Will range test initial values.))", st)) return true;
   } else if (w == "no") {
-    kvrcw2(1) = 'n';
+    kvrcw2().initial_range_test = 'n';
     if (say(R"((Will not range test initial values.))", st)) return true;
   } else if (w == "warn") {
-    kvrcw2(1) = 'w';
+    kvrcw2().initial_range_test = 'w';
     if (say(R"((Range test of initial values will produce warnings.))", st)) return true;
   } else {
     if (say1(R"( \%\% Unexpected "range test initial values =" value.\n %s.)",
@@ -886,14 +883,14 @@ void KVONDF(RunSetup& setup, const OptionWords& words, QXCM& cm, Status& st) {
   fassign(setup.method, "");
   kvpf1().calculations = 1;
   setup.extrapolating = false;
-  kvrcw1(1) = 0;
+  kvrcw1().automatic_accuracy = false;
   setup.accuracy_figures = 4;
   setup.accuracy_percent = 80.0f;
   setup.accuracy_criterion = 'd';
   setup.min_subinterval_length = 1.0e-6f;
   setup.min_subinterval_fails = 's';
-  kvrcw2(2) = 'b';
-  kvrcw2(1) = 'y';
+  kvrcw2().updated_range_test = 'b';
+  kvrcw2().initial_range_test = 'y';
   setup.scale_equations = false;
   for (RunFileName* f : {&setup.equations, &setup.display, &setup.existing_slc, &setup.solution}) {
     fassign(f->name, "");

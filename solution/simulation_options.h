@@ -18,11 +18,12 @@
 //   OptionWords words;                   // its command-line words
 //   KVONDF(setup, words, qxcm(), st);
 //   if (trace_failed(st, "KVPROG")) ...
-//   if (kvrcw1(1) != 0) KVCAA(setup.newton, lmc, ecs, scs, ucs, final_updates, sup, ssl, st);
+//   if (kvrcw1().automatic_accuracy)
+//     KVCAA(setup.newton, lmc, ecs, scs, ucs, final_updates, sup, ssl, st);
 //
 // Records read and set besides the arguments: KVPF1 (subintervals,
 // calculations, the record limits, existing_equations_and_bcv), KVRCW1
-// word 1 (automatic accuracy), KVRCW2 (range tests), the Newton records,
+// (automatic_accuracy), KVRCW2 (the range tests), the Newton records,
 // the run-file records (KVUN1, KVLG1, KVSLC1, KVSLC2, RDTI, E2WK, KVAAL1,
 // KVAAL2, NIOUF), the assertion-failure fields of KVBAS1, KVMEMWF, MSLAVE
 // and the debug options 1, 74 and 184 (through QXBAS1's write types).
@@ -115,7 +116,7 @@ struct RunSetup {
 
   // The simulation options.  The numbers of multi-step calculations and
   // of subintervals are kvpf1().calculations and kvpf1().subintervals,
-  // automatic accuracy KVRCW1 word 1, the range tests KVRCW2.
+  // automatic accuracy (KVRCW1), the range tests KVRCW2.
   std::string method = std::string(6, ' ');     // "gragg", "euler", "midpt", "path"
   std::array<int32_t, kMaxCalculations> steps{};  // NSTMSL
   bool extrapolating = false;

@@ -699,7 +699,7 @@ bool shocks_from_base_file(bool command_file, Status& st) {
 // is made: chosen, or the cumulatively-retained endogenous ones.
 bool choose_xac_retained(StartWork& w, bool command_file, bool recovery,
                          const PointerList& endogenous, Status& st) {
-  if (cpin1(1) <= 1 && debg(1) == 0) return true;
+  if (cpin1().user_calculations <= 1 && debg(1) == 0) return true;
   w.xac = true;
   if (command_file || kvpf1().select_xac_later) {
     std::vector<int32_t> none{0};
@@ -793,7 +793,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
   write_solution_top(unit, type, top, st);
   if (trace_failed(st, kTop)) return;
   solution_top_written().top = true;
-  const bool ignore_postsim = !kvpostsim1(4);
+  const bool ignore_postsim = !kvpostsim1().pass3;
   if (all) {
     write_solution_sets(unit, type, ignore_postsim, st);
     if (trace_failed(st, kTop)) return;
@@ -820,8 +820,9 @@ void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
   if (!just_sets) {
     // The accurate run of a complementarity simulation keeps the top the
     // approximate run wrote.
-    if (cplog1(1)) return;
-    if (cplog1(2) && cplog2(1)) return fail_internal("E-Expect CPRDOS false here", kTop, st);
+    if (cplog1().accurate_run) return;
+    if (cplog1().approximate_run && cplog2().redoing_step)
+      return fail_internal("E-Expect CPRDOS false here", kTop, st);
     if (written.top || (all && written.sets))
       return fail_internal("E-Top of Solution file written twice", kTop, st);
     return start_top(all, shocks_on_file, cum_answer, in, st);
@@ -829,7 +830,7 @@ void KVSSIM(std::string_view action, bool shocks_on_file, char cum_answer,
   if (written.sets) return fail_internal("E-Top of Solution file written twice", kTop, st);
   // The post-simulation sets are written once they are known, on the
   // third post-simulation pass.
-  write_solution_sets(kvun1().slnun, qxbas1().solution_write_type, !kvpostsim1(4), st);
+  write_solution_sets(kvun1().slnun, qxbas1().solution_write_type, !kvpostsim1().pass3, st);
   if (trace_failed(st, kTop)) return;
   written.sets = true;
 }

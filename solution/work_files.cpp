@@ -40,9 +40,7 @@ std::string_view servant_file(ServantFile f) {
   return mslave().work_files[static_cast<std::size_t>(f)];
 }
 
-bool automatic_accuracy() { return kvrcw1(1) != 0; }
-
-bool newton_report(int w) { return ctx().part<NEWTRPTLOG>().word[at(w)]; }
+bool automatic_accuracy() { return kvrcw1().automatic_accuracy; }
 
 // Opens name on unit; not opened: the status text.  A name too long for a
 // file name is not opened.
@@ -58,16 +56,23 @@ bool open_or_fail(int32_t unit, std::string_view name, std::string_view status_w
   return internal ? fail_inside(failure, st) : fail(failure, st);
 }
 
+// The same for a run file, on its unit and setting its open flag.
+bool open_or_fail(RunFileSlot file, std::string_view name, std::string_view status_word,
+                  std::string_view type_word, std::string_view failure, bool internal,
+                  Status& st) {
+  return open_or_fail(run_file_unit(file), name, status_word, type_word, run_file_open(file),
+                      failure, internal, st);
+}
+
 // A work file of the simulation: the name its master prepared for a
 // servant ("wro"), else the Solution stem with suffix ("new").
-bool open_work_file(Opening& o, int32_t unit, ServantFile from_master, std::string_view suffix,
-                    std::string_view type_word, RunFileName& name, bool& opened,
+bool open_work_file(Opening& o, RunFileSlot file, ServantFile from_master,
+                    std::string_view suffix, std::string_view type_word, RunFileName& name,
                     std::string_view failure, Status& st) {
   const bool servant = o.servant();
   fassign(name.name, servant ? servant_file(from_master) : std::string_view(o.stem_with(suffix)));
   name.length = KRSLL(name.name);
-  return open_or_fail(unit, name.name, servant ? "wro" : "new", type_word, opened, failure, false,
-                      st);
+  return open_or_fail(file, name.name, servant ? "wro" : "new", type_word, failure, false, st);
 }
 
 // ---- The files of a simulation ----------------------------------------------
@@ -129,11 +134,11 @@ bool accuracy_file(Opening& o, Status& st) {
     answer = typed[0] == 'y' || typed[0] == 'Y' ? 'y' : 'n';
   }
   if (answer != 'y') return false;
-  const int32_t unit = kvun1().slxun;
+  const int32_t unit = run_file_unit(kXacFile);
   const std::string name = o.stem_with(o.xac_suffix);
-  OPFLPN(unit, name, "new", "formatted", kvlg1().xac_open, st);
+  OPFLPN(unit, name, "new", "formatted", run_file_open(kXacFile), st);
   if (failed(st)) return true;
-  if (!kvlg1().xac_open) {
+  if (!run_file_open(kXacFile)) {
     if (o.command_file) return fail("E-Could not open XAC file", st);
     return say(R"( (Not creating an Extrapolation Accuracy file))", st);
   }
@@ -149,17 +154,17 @@ bool simulation_files(Opening& o, Status& st) {
   s.ewk.length = KRSLL(s.ewk.name);
   fassign(s.uwk.name, o.stem_with(o.uwk_suffix));
   s.uwk.length = KRSLL(s.uwk.name);
-  kvlg1().xac_open = false;
+  run_file_open(kXacFile) = false;
   if (accuracy_file(o, st)) return true;
 
   QXSEFO(false);
   fassign(s.swk.name, o.stem_with(o.swk_suffix));
   s.swk.length = KRSLL(s.swk.name);
-  if (open_or_fail(kvun1().swkun, s.swk.name, o.servant() ? "old" : "new", "unformatted",
-                   kvlg1().swk_open, "E-Unable to open SWK file", false, st))
+  if (open_or_fail(kSwkFile, s.swk.name, o.servant() ? "old" : "new", "unformatted",
+                   "E-Unable to open SWK file", false, st))
     return true;
-  if (open_work_file(o, kvun1().pwkun, ServantFile::pwk, o.pwk_suffix, "unformatted", s.pwk,
-                     kvlg1().pwk_open, "E-Unable to open PWK file", st))
+  if (open_work_file(o, kPwkFile, ServantFile::pwk, o.pwk_suffix, "unformatted", s.pwk,
+                     "E-Unable to open PWK file", st))
     return true;
   QXSEFO(true);
   return false;
@@ -170,7 +175,7 @@ bool simulation_files(Opening& o, Status& st) {
 bool display_file(Opening& o, Status& st) {
   RunSetup& s = o.s;
   if (!s.display_wanted || kvpf1().existing_equations_and_bcv || o.servant()) return false;
-  const int32_t unit = kvun1().dspun;
+  const int32_t unit = run_file_unit(kDisplayFile);
   bool opened = false;
   if (o.command_file) {
     bool found = false;
@@ -227,7 +232,7 @@ bool display_file(Opening& o, Status& st) {
                                     .echoes = std::move(echoes)});
       }
     }
-    kvlg1().display_open = true;
+    run_file_open(kDisplayFile) = true;
     if (staging.empty()) QXIEFN(0, unit, "Display file is", st);
     if (failed(st)) return true;
   } else {
@@ -238,7 +243,7 @@ bool display_file(Opening& o, Status& st) {
           s.display.name, s.display.length, false, opened, st);
     if (failed(st)) return true;
     if (!opened) return fail("E-Display file not opened", st);
-    kvlg1().display_open = true;
+    run_file_open(kDisplayFile) = true;
   }
   kvlg1().display_opened = true;
   QXIEFN(unit, unit, "This Display file is", st);
@@ -335,21 +340,21 @@ bool equation_work_files(Opening& o, Status& st) {
   if (fequal(s.method, "gragg") || fequal(s.method, "midpt")) {
     fassign(s.dwk.name, o.stem_with(o.dwk_suffix));
     s.dwk.length = KRSLL(s.dwk.name);
-    OPDPFN(kvun1().dwkun, sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR, kvlg1().dwk_open,
-           st);
+    OPDPFN(run_file_unit(kDwkFile), sig(s.dwk.name), "new", "unformatted", 0, 0, s.MMRDR,
+           run_file_open(kDwkFile), st);
     if (failed(st)) return true;
-    if (!kvlg1().dwk_open) return fail("E-Unable to open DWK file", st);
+    if (!run_file_open(kDwkFile)) return fail("E-Unable to open DWK file", st);
   }
   if (s.doing_simulation &&
-      (kvpf1().subintervals >= 2 || automatic_accuracy() || newton_report(3))) {
-    if (open_work_file(o, kvun1().iwkun, ServantFile::iwk, o.iwk_suffix, "header", s.iwk,
-                       kvlg1().iwk_open, "E-Unable to open IWK file", st))
+      (kvpf1().subintervals >= 2 || automatic_accuracy() || newtrptlog().after_simulation)) {
+    if (open_work_file(o, kIwkFile, ServantFile::iwk, o.iwk_suffix, "header", s.iwk,
+                       "E-Unable to open IWK file", st))
       return true;
   }
   if (s.forms_equations &&
       (s.equations_on_disk || (automatic_accuracy() && debg(74) == 0))) {
-    if (open_or_fail(kvun1().ewkun, s.ewk.name, "new", "unformatted", kvlg1().ewk_open,
-                     "E-EWK file not opened", true, st))
+    if (open_or_fail(kEwkFile, s.ewk.name, "new", "unformatted", "E-EWK file not opened", true,
+                     st))
       return true;
   }
   if (s.forms_equations && e2wk().wanted) {
@@ -381,16 +386,16 @@ bool subtotal_files(Opening& o, Status& st) {
   RunSetup& s = o.s;
   if (s.subtotals <= 0) return false;
   if (automatic_accuracy() || kvpf1().subintervals >= 2) {
-    if (open_work_file(o, kvun1().pnsun, ServantFile::pns, ".pn0", "unformatted", s.pns,
-                       kvlg1().pns_open, "E-Unable to open PNS work file", st))
+    if (open_work_file(o, kPnsFile, ServantFile::pns, ".pn0", "unformatted", s.pns,
+                       "E-Unable to open PNS work file", st))
       return true;
-    if (open_work_file(o, kvun1().ensun, ServantFile::ens, ".en0", "unformatted", s.ens,
-                       kvlg1().ens_open, "E-Unable to open ENS work file", st))
+    if (open_work_file(o, kEnsFile, ServantFile::ens, ".en0", "unformatted", s.ens,
+                       "E-Unable to open ENS work file", st))
       return true;
   }
   if (o.servant() &&
-      open_or_fail(kvun1().sbtun, servant_file(ServantFile::sbt), "old", "unformatted",
-                   kvlg1().sbt_open, "E-Unable to open SBT file", false, st))
+      open_or_fail(kSbtFile, servant_file(ServantFile::sbt), "old", "unformatted",
+                   "E-Unable to open SBT file", false, st))
     return true;
   return false;
 }

@@ -12,7 +12,6 @@
 #ifndef MORVICK_SPARSE_SPARSE_RECORDS_H
 #define MORVICK_SPARSE_SPARSE_RECORDS_H
 
-#include <array>
 #include <cstdint>
 
 #include "runenv/context.h"
@@ -42,9 +41,14 @@ struct PLNZ2 {
   int32_t MINNZ2 = 0;
 };
 
-// Lengths of the sparse-LU work arrays in use.
+// The lengths of the sparse-LU work arrays actually used, and the nonzero
+// count of the second MA48 phase, in word order; the memory report takes
+// them.  Nothing here sets them: they stay at their start values.
 struct KVNZBG {
-  std::array<int32_t, 4> word{};
+  int32_t MMNZUSE = 0;   // 1 of the row indices
+  int32_t MMNZ1USE = 0;  // 2 of the values
+  int32_t MMNZ2USE = 0;  // 3 of the column indices
+  int32_t LHSNZBIG = 0;  // 4
 };
 
 // The iteration record of the solves (MA28H): the iteration limit of

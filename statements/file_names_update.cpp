@@ -450,7 +450,7 @@ bool kind_needed(const Opening& o, int32_t row, int32_t kind) {
   if ((kind == 6 || kind == 7) && NMSTSL == 1) return false;
   if (kind == 5 && !extra && NMSTSL == 1) return false;
   if (kind == 7 && NMSTSL == 2) return false;
-  if (kvrcw1(1) == 0) {
+  if (!kvrcw1().automatic_accuracy) {
     if (extra && ctx().part<PSIMMOD1>().do_postsim) {
       if (kind == 9 && NSUBINT == 1) return false;
     } else {
@@ -572,7 +572,8 @@ bool intermediate_versions(Opening& o, Status& st) {
     if (row <= s.NUMFL) {
       if (!old_or_wuv(o, row)) continue;
       if (!updates(o, row)) {
-        if (!kvpf1().existing_equations_and_bcv || (kvrcw1(1) == 0 && kvpf1().subintervals == 1)) {
+        if (!kvpf1().existing_equations_and_bcv ||
+            (!kvrcw1().automatic_accuracy && kvpf1().subintervals == 1)) {
           o.set_name(row, 8, o.name(row, 1));
           o.set_name(row, 9, o.name(row, 1));
           continue;

@@ -299,7 +299,7 @@ void KVTRHD(std::string_view caller, int32_t AXSUN, bool DOWR, bool DOUD, bool F
   Transfer x;
   if (!read_transfer(caller, AXSUN, NUMFL, x, st)) return;
   // Only on the first pass, when the destination is produced.
-  if (!FSTPAS || !(x.updated ? DOUD : DOWR) || (cplog1(2) && !cplog7())) return;
+  if (!FSTPAS || !(x.updated ? DOUD : DOWR) || (cplog1().approximate_run && !cplog7())) return;
   if (!files_suit(x, st)) return;
   x.unread = x.header() == " % r";
   x.unwritten = x.header() == " % w" && !x.updated;

@@ -244,7 +244,7 @@ bool close_read_file(FileTable& t, DataFileUnits& u, Status& st) {
   std::string_view fault;
   if (!in_table(t.MMNFL, t.AFS.size(), u.LFNORD, kind)) {
     fault = "E-Unexpected LFNORD";
-  } else if (kvpostsim1(2)) {
+  } else if (kvpostsim1().pass1) {
     char& entry = afs(t, u.LFNORD, kind);
     if (kind != 3) {
       fault = "E-Expect RDFSNO=3 during PostsimPass1";
@@ -318,7 +318,7 @@ bool finished_with(const CleanUp& c) {
   if (!c.late_kinds) return false;
   if (c.PHASE == 'c' && c.automatic) return false;
   if (c.PHASE == 'e' && c.KSINT == 1 && c.SIFLAG) return false;
-  return debg(6) == 0 && !cplog1(2);
+  return debg(6) == 0 && !cplog1().approximate_run;
 }
 
 // The kind concerned: at the end of a subinterval the one its parity
@@ -367,7 +367,7 @@ void KVCDF(char PHASE, FileTable& t, int32_t NUMFL, DataFileUnits& u, bool EXTIF
   // The phase, and the intermediate kinds it finishes with.
   CleanUp c;
   c.PHASE = PHASE;
-  c.automatic = kvrcw1(1) != 0;
+  c.automatic = kvrcw1().automatic_accuracy;
   if (PHASE != 'u' && PHASE != 'c' && PHASE != 'e')
     return fail_internal("E-Unexpected PHASE", kCleanUp, st);
   if (PHASE == 'e' && !c.automatic) return;
@@ -527,7 +527,7 @@ void KVCDFE(int32_t read_unit, int32_t read_file, int32_t write_unit, int32_t wr
         QXTOWE('t', 0, 'x', "[Inconsistent LFNORD]");
       } else {
         bool keep = kind == 1 || kind == 3;
-        if (kind == 3 && !kvpostsim1(2))
+        if (kind == 3 && !kvpostsim1().pass1)
           QXTOWE('t', 0, 'x', " ?? [Expected PostsimPass1 true when RDFSNO=3]");
         if ((kind == 8 || kind == 9) && read_file <= e.NUMFL &&
             t.FLUDST[static_cast<std::size_t>(read_file - 1)] != 'y' &&

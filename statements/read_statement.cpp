@@ -216,7 +216,7 @@ void execute_read(StatementContext& c, Status& st) {
     read_integers(c, st);
   }
   if (st.failed()) return;
-  if (terminal && kvprei(2)) {
+  if (terminal && kvprei().running) {
     // A warning already in the status stays; the store only adds failures.
     Status store;
     store_terminal_values(c, store);

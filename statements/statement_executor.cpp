@@ -172,13 +172,16 @@ bool coefficient_number_ok(const DataStatement& s, Status& st) {
   return field_ok(s, ok, "object number", s.object, st);
 }
 
-bool normal_pass() { return !kvprei(2) && !kvpostsim1(2) && !kvpostsim1(3) && !kvpostsim1(4); }
+bool normal_pass() {
+  return !kvprei().running && !kvpostsim1().pass1 && !kvpostsim1().pass2 && !kvpostsim1().pass3;
+}
 
 // Whether the statement acts in this pass.
 bool decide_run(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   const DataStatementRun& run = c.run;
-  const bool prelim = kvprei(2), ps1 = kvpostsim1(2), ps2 = kvpostsim1(3), ps3 = kvpostsim1(4);
+  const bool prelim = kvprei().running;
+  const bool ps1 = kvpostsim1().pass1, ps2 = kvpostsim1().pass2, ps3 = kvpostsim1().pass3;
   char doig = ' ';
   if (s.is_read) {
     if (!done_letter(s, doig, st)) return false;
@@ -260,8 +263,8 @@ bool choose_file(StatementContext& c, int32_t& write_kind, Status& st) {
     const bool named = !all_blank(actual_name(s.FLNO, 1));
     s.unit = (named || s.UPDMOD) ? (s.is_read ? run.read_unit : run.write_unit) : 0;
   }
-  if (s.is_read && s.form == 't' && s.unit == 0 && !kvprei(2) && kvprei(3) && run.pass == 1 &&
-      run.subinterval == 1) {
+  if (s.is_read && s.form == 't' && s.unit == 0 && !kvprei().running && kvprei().done &&
+      run.pass == 1 && run.subinterval == 1) {
     if (s.READNO > 9999) {
       fail_statement_damaged(s.record_unit, s.number, "E-READNO out of range", st);
       return false;
@@ -405,7 +408,7 @@ bool position_in_memories(DataStatement& s, Status& st) {
   PSIMMOD2& p = psimmod2();
   int64_t& dim = real ? (post ? p.DRCMEMPS : m.DRCMEM) : (post ? p.DICMEMPS : m.DICMEM);
   const std::string_view name = real ? (post ? "DRCMEMPS" : "DRCMEM") : (post ? "DICMEMPS" : "DICMEM");
-  const bool sizing = post ? kvpostsim1(3) : kvprei(2);
+  const bool sizing = post ? kvpostsim1().pass2 : kvprei().running;
   if (sizing && t.CSWKST[o] < 1) {
     if (t.CSOW[o] != 0) {
       fail_internal("E-CSOW/CSWKST problem", kDataStatementName, st);
@@ -441,8 +444,8 @@ bool position_in_memories(DataStatement& s, Status& st) {
 bool prepare_memories(StatementContext& c, Status& st) {
   DataStatement& s = c.s;
   const DataStatementRun& run = c.run;
-  const bool prelim = kvprei(2);
-  const bool postsim = kvpostsim1(2) || kvpostsim1(3) || kvpostsim1(4);
+  const bool prelim = kvprei().running;
+  const bool postsim = kvpostsim1().pass1 || kvpostsim1().pass2 || kvpostsim1().pass3;
   const bool later_normal = normal_pass() && !run.first_pass;
   if (s.CSTP == 'r' && !s.UPDMOD) {
     s.no_copy1 = (s.is_write && s.form == 'h') ||
@@ -459,10 +462,11 @@ bool prepare_memories(StatementContext& c, Status& st) {
   const bool variable = s.variable || s.display_variable;
   if (!s.UPDMOD && (s.is_write || s.is_display || (s.is_read && s.ACTP != 's')) && !s.no_copy1) {
     if (variable) {
-      if (kvpostsim1(4)) {
+      if (kvpostsim1().pass3) {
         KVCUVTV("kv", "vc", s.object, false, m.DRCMEM, m.RCMEM, 1, m.DICMEM, m.ICMEM, 1, st);
       }
-    } else if (zxinc1().CSPOSTSIM[at(s.object)] != 'y' || kvpostsim1(3) || kvpostsim1(4)) {
+    } else if (zxinc1().CSPOSTSIM[at(s.object)] != 'y' || kvpostsim1().pass2 ||
+               kvpostsim1().pass3) {
       SSCTRI(s.object, m.DRCMEM, m.RCMEM, m.DICMEM, m.ICMEM, st);
     }
     if (trace_failed(st, kDataStatementName)) return false;
@@ -502,8 +506,8 @@ bool write_skipped(StatementContext& c, bool& skipped, Status& st) {
   const DataStatement& s = c.s;
   const DataStatementRun& run = c.run;
   skipped = false;
-  if ((run.first_pass && run.iteration == 1) || s.UPDMOD || kvpostsim1(4)) {
-    if (!s.UPDMOD && cplog1(2) && !cplog7() && s.form == 'h') {
+  if ((run.first_pass && run.iteration == 1) || s.UPDMOD || kvpostsim1().pass3) {
+    if (!s.UPDMOD && cplog1().approximate_run && !cplog7() && s.form == 'h') {
       if (!run.WTALLS) {
         fail_internal("E-Expect WTALLS to be true", kDataStatementName, st);
         return false;
@@ -513,7 +517,7 @@ bool write_skipped(StatementContext& c, bool& skipped, Status& st) {
     if (s.UPDMOD && s.first_read == 'n' && run.pass == run.passes &&
         run.subinterval == run.subintervals && !run.postsim_request)
       skipped = true;
-  } else if (!(cplog1(1) && !cplog1a())) {
+  } else if (!(cplog1().accurate_run && !cplog1a())) {
     skipped = s.form == 'h' || s.unit != 0;
   }
   return true;
@@ -629,7 +633,7 @@ bool statement_read(int32_t record_unit, DataStatementRun& run, DataStatement& s
   const ZXINC5& z = zxinc5();
   // The subset declarations before the statement: counted on the
   // preliminary pass and post-simulation pass 1, all of them otherwise.
-  if (kvprei(2) || kvpostsim1(2)) {
+  if (kvprei().running || kvpostsim1().pass1) {
     char doig = ' ';
     if (!done_letter(s, doig, st)) return false;
     int32_t n = 0;
@@ -639,7 +643,7 @@ bool statement_read(int32_t record_unit, DataStatementRun& run, DataStatement& s
   } else {
     s.subsets_before = z.NUMSS;
   }
-  s.honour_postsim = !(kvpostsim1(2) || kvpostsim1(3) || kvpostsim1(4));
+  s.honour_postsim = !(kvpostsim1().pass1 || kvpostsim1().pass2 || kvpostsim1().pass3);
   if (s.is_write) {
     // A WRITE hands its statement number back: it must be one.
     char doig = ' ';

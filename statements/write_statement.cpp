@@ -394,7 +394,7 @@ void execute_write(StatementContext& c, Status& st) {
     if (!s.is_write || s.form != 'h' || s.object >= 0)
       return fail_statement_damaged(s.record_unit, s.number, "E-Problem when CSTP=S", st);
     s.object = 0;
-    KVWASE('h', s.unit, c.run.first_pass && c.run.iteration == 1, kvpostsim1(4),
+    KVWASE('h', s.unit, c.run.first_pass && c.run.iteration == 1, kvpostsim1().pass3,
            model_set_view(), st);
     trace_failed(st, kDataStatementName);
     return;

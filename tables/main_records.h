@@ -7,8 +7,10 @@
 //
 // Each record is one struct in the process context; member initialisers
 // are the load values (zero, false, blank) and the main program's first
-// phase sets the starting values.  Where a record is an array of words,
-// word n is element n - 1 (NEWTL's word 1 is word[0]).
+// phase sets the starting values.  A record of several words is a struct
+// of named fields in word order, the word number first in the comment
+// beside each field (NEWTL's word 1 is ask_at_terminal); a word is read by
+// its name, never by its number.
 #ifndef MORVICK_TABLES_MAIN_RECORDS_H
 #define MORVICK_TABLES_MAIN_RECORDS_H
 
@@ -93,10 +95,13 @@ struct SHSOLCHECK2 {
   TextArray lines{5, 80};
 };
 
-// Word 2 is always the negation of word 1; it gives the preliminary pass.
+// Whether the run makes a preliminary pass, in word order (the word number
+// first); the second is always the negation of the first.
 struct CD9077 {
-  std::array<bool, 2> word{};
+  bool no_preliminary = false;      // 1 nothing reads it
+  bool preliminary_wanted = false;  // 2 gives KVPREI's wanted and E2WK's wanted
 };
+inline CD9077& cd9077() { return ctx().part<CD9077>(); }
 // A copy of the interpreting-solver flag.
 struct CINRIL : OneSwitch {};
 struct SH0X : OneSwitch {};
@@ -105,9 +110,16 @@ struct DOLEVL : OneSwitch {};
 // PLWENS, PLNZ2 and KVNZBG, the records of the sparse LU solution, are in
 // sparse/sparse_records.h.
 
+// Two switches of the multi-step loop and the solver, in word order (the
+// word number first).
 struct ORSNG {
-  std::array<bool, 2> word{};
+  bool final_one_pass = false;              // 1 the extra final calculation is one pass
+                                            //   (KVCPPR); the loop skips a calculation
+                                            //   beyond the run's number when it is set
+  bool solve_modified_if_singular = false;  // 2 "structurally singular solve modified
+                                            //   equations = yes"
 };
+inline ORSNG& orsng() { return ctx().part<ORSNG>(); }
 
 // KVINCF, the initialisation of coefficients, is in tables/stores.h.
 
@@ -118,25 +130,54 @@ struct KVCLOSPLUSZEROS : OneSwitch {};
 struct KVANALPOLCLOSURE : OneSwitch {};
 struct KVPIV2LH2 : OneSwitch {};
 
-// Newton's method.
+// Newton's method: its switches, in word order (the word number first).
 struct NEWTL {
-  std::array<bool, 4> word{};
+  bool ask_at_terminal = false;  // 1 ask the Newton questions at the terminal (else the
+                                 //   answers of NEWTC and NEWTI)
+  bool newton_option = false;    // 2 the run's Newton option, set by the main program
+  bool nwt_statement = false;    // 3 "nwt = yes" among the Command file's options
+  bool method_newton = false;    // 4 "method = newton"
+
+  bool operator==(const NEWTL&) const = default;
 };
+inline NEWTL& newtl() { return ctx().part<NEWTL>(); }
 struct NEWTC {
   char word1 = ' ';
 };
+// The Newton corrections of a run without terminal questions, in word
+// order (the word number first).
 struct NEWTI {
-  std::array<int32_t, 2> word{};
+  int32_t steps_per_euler = 0;     // 1 after each Euler step ("newton steps-per-euler")
+  int32_t extra_steps_at_end = 0;  // 2 more after the last one ("newton extra-steps-at-end")
+
+  bool operator==(const NEWTI&) const = default;
 };
+inline NEWTI& newti() { return ctx().part<NEWTI>(); }
 struct NEWTR {
   float word1 = 0.0f;
 };
+// When the Newton errors are reported, in word order (the word number
+// first); "report newton errors =" sets the first four.
 struct NEWTRPTLOG {
-  std::array<bool, 5> word{};
+  bool at_start = false;                // 1 on the first pass of the first subinterval
+  bool after_each_subinterval = false;  // 2 on the first pass of every later one
+  bool after_simulation = false;        // 3 after the simulation
+  bool at_all_stages = false;           // 4 on every pass
+  bool solution_stage = false;          // 5 the solution stage's own; nothing here sets it,
+                                        //   the loops clear it from pass 2 on
+
+  bool operator==(const NEWTRPTLOG&) const = default;
 };
+inline NEWTRPTLOG& newtrptlog() { return ctx().part<NEWTRPTLOG>(); }
+// The Newton errors of the variable "$del_Newton", in word order (the word
+// number first).
 struct DELNEWTL {
-  std::array<bool, 2> word{};
+  bool newton_variable = false;   // 1 the model has the variable and its error array
+                                  //   its full length (the set-up clears it; nothing
+                                  //   here sets it)
+  bool report_this_pass = false;  // 2 the Newton errors are reported on this pass
 };
+inline DELNEWTL& delnewtl() { return ctx().part<DELNEWTL>(); }
 
 // The model has post-simulation statements; post-simulation processing
 // will be done; post-simulation passes 1 to 3 are to be done (DoPostsim).

@@ -3,8 +3,10 @@
 namespace morvick {
 
 bool subset_declaration_acts(char postsim, bool first_pass) {
-  if (postsim == 'n') return (first_pass && !kvprei(1)) || (kvprei(1) && kvprei(2));
-  if (postsim == 'y') return kvpostsim1(3);
+  const KVPREI& preliminary = kvprei();
+  if (postsim == 'n')
+    return (first_pass && !preliminary.wanted) || (preliminary.wanted && preliminary.running);
+  if (postsim == 'y') return kvpostsim1().pass2;
   return false;
 }
 

@@ -1,12 +1,14 @@
 // Records of the run's files: the units of KVUN1, the open and keep flags
-// of KVLG1 and the units and flags of the work files.
+// of KVLG1, the pair of the two that belongs to one file (RunFileSlot) and
+// the units and flags of the work files.
 //
 // They are shared by every subsystem that opens, writes or closes one of
 // those files, so they sit in this low layer; the operations on the files
 // are in solution/run_files.h.
 //
-//   kvlg1().solution_open = true;   // the Solution file is open
-//   if (kvlg1().keep_solution) ...  // kept at the end of the run
+//   run_file_open(kSolutionFile) = true;  // the Solution file is open
+//   CLSEQ(run_file_unit(kSolutionFile), "keep", st);
+//   if (kvlg1().keep_solution) ...        // kept at the end of the run
 #ifndef MORVICK_TABLES_RUN_FILE_RECORDS_H
 #define MORVICK_TABLES_RUN_FILE_RECORDS_H
 
@@ -105,6 +107,41 @@ struct KVLG1 {
   bool operator==(const KVLG1&) const = default;
 };
 inline KVLG1& kvlg1() { return ctx().part<KVLG1>(); }
+
+// Where one run file's unit (in KVUN1) and its open flag (in KVLG1) are,
+// named as one pair: a caller names the file once and never pairs a unit
+// with another file's flag.  The two records keep their words; the files
+// below are those that have both.
+struct RunFileSlot {
+  int32_t KVUN1::*unit;
+  bool KVLG1::*open;
+};
+inline constexpr RunFileSlot kEquationsFile{&KVUN1::eqsun, &KVLG1::equations_open};
+inline constexpr RunFileSlot kDisplayFile{&KVUN1::dspun, &KVLG1::display_open};
+inline constexpr RunFileSlot kBcvFile{&KVUN1::bcvun, &KVLG1::bcv_open};
+inline constexpr RunFileSlot kAxsFile{&KVUN1::axsun, &KVLG1::axs_open};
+inline constexpr RunFileSlot kAxtFile{&KVUN1::axtun, &KVLG1::axt_open};
+inline constexpr RunFileSlot kCwkFile{&KVUN1::cwkun, &KVLG1::cwk_open};
+inline constexpr RunFileSlot kSwkFile{&KVUN1::swkun, &KVLG1::swk_open};
+inline constexpr RunFileSlot kSolutionFile{&KVUN1::slnun, &KVLG1::solution_open};
+inline constexpr RunFileSlot kEwkFile{&KVUN1::ewkun, &KVLG1::ewk_open};
+inline constexpr RunFileSlot kEnvironmentFile{&KVUN1::envun, &KVLG1::environment_open};
+inline constexpr RunFileSlot kUpdateWorkFile{&KVUN1::uwun, &KVLG1::update_work_open};
+inline constexpr RunFileSlot kDwkFile{&KVUN1::dwkun, &KVLG1::dwk_open};
+// The extrapolation accuracy file (its unit is the unit table's "SLXUN ").
+inline constexpr RunFileSlot kXacFile{&KVUN1::slxun, &KVLG1::xac_open};
+inline constexpr RunFileSlot kIwkFile{&KVUN1::iwkun, &KVLG1::iwk_open};
+// The LU file being saved: its flag is SAVELU.
+inline constexpr RunFileSlot kSavedLuFile{&KVUN1::lu_unit, &KVLG1::save_lu};
+inline constexpr RunFileSlot kPwkFile{&KVUN1::pwkun, &KVLG1::pwk_open};
+inline constexpr RunFileSlot kExsFile{&KVUN1::exsun, &KVLG1::exs_open};
+inline constexpr RunFileSlot kSbtFile{&KVUN1::sbtun, &KVLG1::sbt_open};
+inline constexpr RunFileSlot kPnsFile{&KVUN1::pnsun, &KVLG1::pns_open};
+inline constexpr RunFileSlot kEnsFile{&KVUN1::ensun, &KVLG1::ens_open};
+
+// The unit and the open flag of a run file.
+inline int32_t& run_file_unit(RunFileSlot file) { return kvun1().*file.unit; }
+inline bool& run_file_open(RunFileSlot file) { return kvlg1().*file.open; }
 
 // The E2K work file: word 1 its unit, word 2 the run asks for it, word 3
 // it is open.

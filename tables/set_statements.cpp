@@ -453,8 +453,8 @@ void KVST(const SetStatementCall& call, Status& st) {
       {static_cast<std::size_t>(std::max(std::min(s.NUMST, s.MMNST), 0)), s.SSZ.size(),
        s.SZUB.size(), s.STIST.size(), s.ELAD.size(), s.STNM.size(), s.STELST.size(),
        s.STTP.size()}));
-  s.prelim = kvprei(2);
-  s.postsim2 = kvpostsim1(3);
+  s.prelim = kvprei().running;
+  s.postsim2 = kvpostsim1().pass2;
 
   // The look-ahead gives the set number; then the records.
   int32_t N1 = 0, SZCN = 0, ISCN = 0, IECN = 0;
@@ -490,7 +490,7 @@ void KVST(const SetStatementCall& call, Status& st) {
   bool runs = true;
   if (r.POSTSIM == 'n' && !s.FSTPAS && !s.prelim) runs = false;
   if (r.POSTSIM == 'y' && !s.postsim2) runs = false;
-  if (s.FSTPAS && kvprei(3)) runs = false;
+  if (s.FSTPAS && kvprei().done) runs = false;
   if (!runs) return;
   if (s.caller == "kv" && (r.POSTSIM == 'n' || r.POSTSIM == 'y')) {
     if (!fetch_coefficient_values(s, st)) return;

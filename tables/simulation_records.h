@@ -2,9 +2,9 @@
 // or set: the complementarity switches of the option reader and of the data
 // statements, and the automatic-accuracy and range-check record.
 //
-//   CPLOG1   word 1 CPAccurateRun: the accurate run of the current
-//            subinterval is being done; word 2 CPApproxRun: its
-//            approximate run is being done;
+//   CPLOG1   accurate_run (CPAccurateRun): the accurate run of the
+//            current subinterval is being done; approximate_run
+//            (CPApproxRun): its approximate run is being done;
 //   CPLOG1A  CPAccuratePassDone: the accurate run has completed its first
 //            pass (true from start-up in a servant);
 //   CPLOG5   CPRedoSteps: steps of the approximate run may be redone;
@@ -12,9 +12,9 @@
 //            stop the run;
 //   CPLOG7   CPNoAccurateRun: no accurate run follows the approximate one;
 //   CPLOG8   CPSubtotApprox: subtotals are calculated on the approximate run;
-//   KVRCW1   word 1 the automatic-accuracy switch; words 2 and 3, 4 and 5,
-//            6 and 7 the print limit and the count of range-check warnings
-//            for initial, updated and extrapolated values.
+//   KVRCW1   the automatic-accuracy switch; the print limit and the count
+//            of range-check warnings for initial, updated and
+//            extrapolated values.
 //
 // The other records of the family (CPLOG2 to CPLOG4, CPLOG9, CPCH1, CPCH2,
 // CPIN1, CPDBL1 to CPDBL3, KVRCW2) are read only from the simulation driver
@@ -23,25 +23,24 @@
 // Every record is zero (false) at load; the main program gives them their
 // starting values at start-up (includes/initial_values.cpp).
 //
-//   if (cplog1(1) && !cplog1a()) ...   // first pass of the accurate run
-//   kvrcw1(3) += 1;                     // one more warning on initial values
+//   if (cplog1().accurate_run && !cplog1a()) ...  // first pass of the accurate run
+//   kvrcw1().initial.count += 1;        // one more warning on initial values
 #ifndef MORVICK_TABLES_SIMULATION_RECORDS_H
 #define MORVICK_TABLES_SIMULATION_RECORDS_H
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "runenv/context.h"
-#include "runenv/positions.h"
 
 namespace morvick {
 
+// The run of the current subinterval of a complementarity simulation, in
+// word order (the word number first).
 struct CPLOG1 {
-  std::array<bool, 2> word{};
+  bool accurate_run = false;     // 1 CPAccurateRun
+  bool approximate_run = false;  // 2 CPApproxRun
 };
-// Word w (1 CPAccurateRun, 2 CPApproxRun).
-inline bool& cplog1(int w) { return ctx().part<CPLOG1>().word[static_cast<std::size_t>(w - 1)]; }
+inline CPLOG1& cplog1() { return ctx().part<CPLOG1>(); }
 
 struct CPLOG1A : OneSwitch {};
 // CPAccuratePassDone.
@@ -63,13 +62,27 @@ struct CPLOG8 : OneSwitch {};
 // CPSubtotApprox.
 inline bool& cplog8() { return ctx().part<CPLOG8>().word1; }
 
-struct KVRCW1 {
-  Extents7 word{};
+// The print limit and the count of the range-check warnings on one kind
+// of value.
+struct RangeCheckWarnings {
+  int32_t print_limit = 0;
+  int32_t count = 0;
+
+  bool operator==(const RangeCheckWarnings&) const = default;
 };
-// Word w (1..7).
-inline int32_t& kvrcw1(int w) {
-  return ctx().part<KVRCW1>().word[static_cast<std::size_t>(w - 1)];
-}
+
+// The automatic-accuracy switch and the range-check warnings, in word
+// order (the word number first).  The simulation options set the switch;
+// KVIRWA sets the print limits to 5 and the counts to 0.
+struct KVRCW1 {
+  bool automatic_accuracy = false;  // 1
+  RangeCheckWarnings initial;       // 2 and 3 on initial values
+  RangeCheckWarnings updated;       // 4 and 5 on updated values
+  RangeCheckWarnings extrapolated;  // 6 and 7 on extrapolated values
+
+  bool operator==(const KVRCW1&) const = default;
+};
+inline KVRCW1& kvrcw1() { return ctx().part<KVRCW1>(); }
 
 }  // namespace morvick
 

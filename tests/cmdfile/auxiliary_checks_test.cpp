@@ -336,10 +336,9 @@ TEST_F(ReleaseTest, ReleaseAndCompilerMustBeThisBuilds) {
     add_identity(m.table);
     m.table.find("XXPR")->ints = {62, c.release};
     // The table file's compiler code is that of the build that wrote it.
-    if (c.other_compiler) qxrcon(27) = 'f', qxrcon(28) = '2';
+    if (c.other_compiler) set_run_control_text(run_control::compiler_code, "f2");
     write(m);
-    qxrcon(27) = 'm';
-    qxrcon(28) = 'v';
+    set_run_control_text(run_control::compiler_code, "mv");
     open_both();
     kvbas1().generated_program = c.kind == generated;
     kvbas1().interpreting_solver = c.kind == solver;

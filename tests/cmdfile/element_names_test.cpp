@@ -108,7 +108,7 @@ TEST_F(ElementNamesTest, TheListedNamesReachTheElementStore) {
     SCOPED_TRACE(c.what);
     restart_files();
     reset_tables();
-    kvprei(1) = c.preliminary_pass;
+    kvprei().wanted = c.preliminary_pass;
     kvtpei().counted = c.preliminary_pass;
     AuxiliaryModel m = morvick_shaped_model();
     // ELAD on the table file as KVRXT1 finds it is read again by KVRFE.

@@ -45,7 +45,7 @@ class OptionStatementsTest : public CommandFileTest {
     kvpf1().report_cpu_times = false;
     kvpf1().reuse_pivots = kvpf1().iterative_refinement = kvpf1().warn_equations_solved = true;
     kvchel().letter = {'w', 'y', 'n', 'n'};
-    ctx().part<NEWTRPTLOG>().word = {true, false, false, false, false};
+    newtrptlog() = {.at_start = true};
     cplog5() = cplog6() = cplog8() = true;
     cplog7() = false;
     kvincf() = KVINCF{true, 0.0f};
@@ -158,12 +158,12 @@ TEST_F(OptionStatementsTest, EachStatementEchoesAndSets) {
       {"NEL = yes ;", " (No element labels will be written on text files.)", [] { return opt().no_element_labels; }},
       {"M28 = yes ;", " (Using MA28 routines (rather than MA48).)", [] { return !opt().use_ma48; }},
       {"NWT = yes ;", " (Using Newtons method.)",
-       [] { return opt().newton && ctx().part<NEWTL>().word[0] && ctx().part<NEWTL>().word[2]; }},
+       [] { return opt().newton && newtl().ask_at_terminal && newtl().nwt_statement; }},
       {"SUI = yes ;", " (Saving updated formula(initial) data.)", [] { return opt().save_updated_initial; }},
       {"report newton errors = all ;", " (Report Newton errors at all stages)",
-       [] { return ctx().part<NEWTRPTLOG>().word[3]; }},
+       [] { return newtrptlog().at_all_stages; }},
       {"report newton errors = none ;", " (Do not report Newton errors)",
-       [] { return !ctx().part<NEWTRPTLOG>().word[0]; }},
+       [] { return !newtrptlog().at_start; }},
       {"SSL = all ;", "", [] { return opt().ssl == 'a'; }},
       {"SUP = last ;", "", [] { return opt().sup == 'l'; }},
       {"levels results = no ;", " (Will not put levels results on Solution file.)",

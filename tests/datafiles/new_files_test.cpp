@@ -121,7 +121,7 @@ TEST_F(NewFiles, DuplicatesDifferingInCaseGiveOneDetailBlock) {
               block)
         << p << "\n" << terminal_text();
     EXPECT_EQ(QXWRN("hm", 0), 1);
-    EXPECT_EQ(qxrcon(18), 'y');
+    EXPECT_EQ(qxrcon(run_control::duplicate_headers_found), 'y');
     EXPECT_FALSE(io::connected(unit));
     bool flag = true;
     Status mine;
@@ -163,7 +163,7 @@ TEST_F(NewFiles, CleanFilesAndDeletionCloseQuietly) {
   EXPECT_TRUE(st.blank());
   EXPECT_FALSE(fs::exists(path("gone.har")));
   EXPECT_TRUE(terminal_lines().empty()) << terminal_text();
-  EXPECT_EQ(qxrcon(18), 'n');
+  EXPECT_EQ(qxrcon(run_control::duplicate_headers_found), 'n');
 }
 
 TEST_F(NewFiles, EndOfRunWarningNamesTheFirstFile) {
@@ -230,13 +230,13 @@ TEST_F(NewFiles, PolicyKeeper) {
     QXDPHS(c.action, cp, co, 0, s);
     EXPECT_EQ(s, c.status);
   }
-  EXPECT_EQ(qxrcon(16), 'k');
-  EXPECT_EQ(qxrcon(18), 'n');
-  qxrcon(16) = '?';
+  EXPECT_EQ(qxrcon(run_control::duplicate_headers_policy), 'k');
+  EXPECT_EQ(qxrcon(run_control::duplicate_headers_found), 'n');
+  qxrcon(run_control::duplicate_headers_policy) = '?';
   Status s;
   QXDPHS("?", p, occurred, 0, s);
   EXPECT_EQ(s, "E-Unexpected value in QXRCON(16:16)");
-  EXPECT_EQ(qxrcon(16), 'd');
+  EXPECT_EQ(qxrcon(run_control::duplicate_headers_policy), 'd');
   EXPECT_EQ(qxbas1().internal_error, 1);
 }
 

@@ -94,7 +94,7 @@ class RecordLayouts : public test::BinaryFileTest {
     test::BinaryFileTest::TearDown();
   }
   void build_group(const char* abbreviation) {
-    qxrun().QXRCON.replace(26, 2, abbreviation);
+    set_run_control_text(run_control::compiler_code, abbreviation);
   }
   struct Answer {
     bool done = false, answer = false;

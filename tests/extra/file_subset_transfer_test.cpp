@@ -862,8 +862,8 @@ TEST_F(FileSubsetTransferTest, SubsetActionsRunWithTheRealExecutors) {
   // The preliminary pass places and builds the map and the offset; the
   // first pass after it leaves both as they are.
   for (const bool preliminary : {true, false}) {
-    kvprei(1) = true;
-    kvprei(2) = preliminary;
+    kvprei().wanted = true;
+    kvprei().running = preliminary;
     run.FSTPAS = !preliminary;
     run_extra_actions(kvun1().exsun, run, st);
     ASSERT_TRUE(st.blank()) << st << terminal_text();

@@ -254,7 +254,7 @@ TEST_F(ActionTest, TerminalWriteOfASetRunsThroughTheExecutor) {
   char tag[4], code[2];
   ASSERT_EQ(io::read_record(exs, {io::bytes_into(tag), io::bytes_into(code)}), 0);
   ASSERT_EQ(std::string(code, 2), "3t");
-  kvprei(2) = true;
+  kvprei().running = true;
   DataStatementRun run;
   run.pass = 0;
   bool wrote = false;
@@ -269,7 +269,7 @@ TEST_F(ActionTest, TerminalWriteOfASetRunsThroughTheExecutor) {
   EXPECT_EQ(number, 1);
   int64_t length = 0;
   EXPECT_NE(io::peek_record_length(exs, length), 0);  // nothing left
-  kvprei(2) = false;
+  kvprei().running = false;
 }
 
 TEST_F(ActionTest, SetMappings) {

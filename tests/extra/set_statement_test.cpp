@@ -81,7 +81,7 @@ class SetTest : public test::ExtraTest {
     KVBAS1_KVASETEXPARRAY(1, st);
     KVBAS1_KVASETSINGLETONARRAY(1, st);
     KVBAS1_KVASETEXPSTACK(false, st);
-    kvprei(1) = preliminary_;
+    kvprei().wanted = preliminary_;
     if (more_sets_) {
       // UNK of elements not known now, TIME intertemporal, SUB (c1, c2)
       // declared within COM.
@@ -856,8 +856,8 @@ TEST_F(SetTest, TheRunBuildsTheCheckedSets) {
   ASSERT_TRUE(st.blank()) << st;
   kvtpei().counted = true;
   kvtpsi().counted = true;
-  kvprei(1) = true;
-  kvprei(2) = true;
+  kvprei().wanted = true;
+  kvprei().running = true;
   ExtraActionRun pass;
   clear_terminal();
   run_extra_actions(kvun1().exsun, pass, st);
@@ -882,8 +882,8 @@ TEST_F(SetTest, TheRunBuildsTheCheckedSets) {
   // Pass 1: the records are read again, nothing moves.
   const std::vector<int32_t> elad = z.ELAD;
   QXREW(kvun1().exsun, st);
-  kvprei(2) = false;
-  kvprei(3) = true;
+  kvprei().running = false;
+  kvprei().done = true;
   pass.FSTPAS = true;
   run_extra_actions(kvun1().exsun, pass, st);
   ASSERT_TRUE(st.blank()) << st << terminal_text();

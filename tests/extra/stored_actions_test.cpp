@@ -146,8 +146,8 @@ TEST_F(StoredActionTest, SubsetMapsAreReservedOnceOnTheirPass) {
     z.SSMPST[0] = -9653;
     z.SSPOSTSIM[0] = c.subset_letter;
     kvtpsi().NSSMP = 4;
-    kvprei(2) = c.preliminary;
-    kvpostsim1(3) = c.postsim2;
+    kvprei().running = c.preliminary;
+    kvpostsim1().pass2 = c.postsim2;
     const int32_t ss = 1, set = 3;
     const int32_t unit = exs_file({header("ss"),
                                    {io::bytes_of("    "), io::bytes_of(ss), io::bytes_of(c.type),
@@ -189,7 +189,7 @@ TEST_F(StoredActionTest, BrokenFilesAreTheUsersErrors) {
        {header("ss"), {io::bytes_of("    "), io::bytes_of(ss)}, header("dn")}, "E-Read error",
        read_message},
   };
-  kvprei(2) = true;
+  kvprei().running = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear_terminal();

@@ -64,8 +64,8 @@ TEST_F(TransferRunTest, TheFirstPassCopiesTheHeader) {
   run.NUMFL = numfl;
   // The preliminary pass copies nothing; the first pass copies the header.
   for (const bool preliminary : {true, false}) {
-    kvprei(1) = true;
-    kvprei(2) = preliminary;
+    kvprei().wanted = true;
+    kvprei().running = preliminary;
     run.FSTPAS = !preliminary;
     clear_terminal();
     run_extra_actions(kvun1().exsun, run, st);

@@ -215,7 +215,7 @@ TEST_F(ExpressionTextTest, ElementNamesForTheModelCompiler) {
     const std::string name = fixed("E" + std::to_string(r), 12);
     ASSERT_EQ(io::write_direct(unit, r, io::bytes_of(name)), 0);
   }
-  units1(11) = unit;
+  units1().ELTUN = unit;
   EXPECT_EQ(print({rv(D), el(2), st(MAR)}, "kovra"), R"(D("E7"))");
   // The table's names for "kvzx", which refuses the set of fixed elements.
   fresh();
@@ -277,7 +277,7 @@ TEST_F(ExpressionTextTest, Refusals) {
 
 TEST_F(ExpressionTextTest, InformationUnitAndFile) {
   const std::vector<Tok> tokens{rv(A), op("R+"), rv(B)};
-  units1(3) = text_unit("checker.inf");
+  units1().inf_unit = text_unit("checker.inf");
   const int32_t n = load_vesk(tokens);
   clear_terminal();
   Status st;
@@ -288,7 +288,7 @@ TEST_F(ExpressionTextTest, InformationUnitAndFile) {
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_TRUE(wrote("A + B"));
   // Each line after ten blanks and followed by an empty record.
-  EXPECT_EQ(file_text(units1(3), "checker.inf"),
+  EXPECT_EQ(file_text(units1().inf_unit, "checker.inf"),
             "          A + B\n \n          A + B\n \n");
 
   // A file of the model compiler: the last line ends the message.

@@ -316,7 +316,7 @@ TEST_F(MarkingScanTest, NumberOutsideTheFlags) {
 TEST_F(MarkingScanTest, SecondBannerOnlyOnAnOpenInformationFile) {
   const TextArray rec = formula();
   // A unit number without a file: one banner, nothing fails on it.
-  units1(3) = 200;
+  units1().inf_unit = 200;
   std::string flags(2, '-');
   KRTOIX(0, rec, 1, used_, "rv", 'y', flags, st_);
   EXPECT_EQ(st_, "E-TKINT out of range");
@@ -331,7 +331,7 @@ TEST_F(MarkingScanTest, SecondBannerOnlyOnAnOpenInformationFile) {
   how.status = io::OpenStatus::replace_file;
   how.form = io::Form::formatted;
   ASSERT_EQ(io::open(unit, path.string(), how), 0);
-  units1(3) = unit;
+  units1().inf_unit = unit;
   KRTOIX(0, rec, 1, used_, "rv", 'y', flags, st_);
   EXPECT_EQ(st_, "E-TKINT out of range");
   EXPECT_EQ(banners(), 1);

@@ -41,7 +41,7 @@ class TokenTest : public MorvickTest {
   // and status.
   void fresh() {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     int32_t unused = 0;
     st_.clear();
     QXUNIT("begin", unused, st_);

@@ -120,7 +120,7 @@ inline void fresh_run() {
   install_hooks();
   reset_context();
   fill_run_control_at_start();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   set_terminal(&null_terminal);
   Status st;
   int32_t unit = 0;

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   head.flags[1] = (mode & 1) != 0;
   head.flags[4] = (mode & 2) != 0;
-  kvprei(1) = (mode & 4) != 0;
+  kvprei().wanted = (mode & 4) != 0;
   kvtpei().counted = (mode & 4) != 0;
   debg(211) = (mode & 8) != 0 ? 1 : 0;
   const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::text_run(false);
   fuzzing::data_statement_model();
   const uint8_t mode = data[0];
-  kvprei(2) = (mode & 1) != 0;
-  kvprei(3) = (mode & 4) != 0;
+  kvprei().running = (mode & 1) != 0;
+  kvprei().done = (mode & 4) != 0;
   write_data_file(input.path);
   fuzzing::put_bytes(records.path,
                      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));

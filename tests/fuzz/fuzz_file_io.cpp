@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = scratch.path;
   if (size < 2) return 0;
   reset_context();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   set_terminal(&null_terminal);
   g_buffer = data[1] == 255 ? io::kBufferBytes : 16 + std::size_t{data[1]};
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietTerminal quiet;
   set_terminal(&quiet);
   reset_context();
-  qxrcon(19) = 'n';  // messages to the terminal only, as after start-up
+  qxrcon(run_control::output_state) = 'n';  // messages to the terminal only, as after start-up
   const std::filesystem::path file = manual_folder() / "qxmanual.htm";
   if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);

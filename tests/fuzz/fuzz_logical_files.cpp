@@ -103,7 +103,7 @@ void transfer(const fs::path& folder, std::string_view bytes) {
 void trim(const fs::path& folder, std::string_view bytes) {
   small_table(folder);
   fuzzing::put_bytes((folder / "upd.har").string(), bytes);
-  kvrcw1(1) = 1;
+  kvrcw1().automatic_accuracy = true;
   kvpf1().subinterval = 1;
   kvpf1().subintervals = 1;
   DataFileUnits u;

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   set_terminal(&terminal);
   terminal.lines = 0;
   Status st;
-  if (data[0] & 1) qxrun().QXRCON.replace(26, 2, "vm");
+  if (data[0] & 1) set_run_control_text(run_control::compiler_code, "vm");
   QXSTLF(true);
   QXSCLF(true, false);
   qxruni(49) = 1 + data[0] % 366;

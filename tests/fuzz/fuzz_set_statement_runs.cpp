@@ -73,8 +73,8 @@ void fill_tables() {
   kvtpei().NEL = 7;
   kvtpei().counted = true;
   kvtpsi().counted = true;
-  kvprei(1) = true;
-  kvprei(2) = true;
+  kvprei().wanted = true;
+  kvprei().running = true;
   set_statement_services().coefficient_values = &coefficient;
   set_statement_services().variable_values = &variable;
 }

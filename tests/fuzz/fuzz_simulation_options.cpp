@@ -144,8 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   debg(1) = (a & 0x40) ? 1 : 0;
   cplog7() = (a & 0x80) != 0;
   ctx().part<NEWTC>().word1 = 'c';
-  ctx().part<NEWTI>().word = {2, 4};
-  ctx().part<NEWTRPTLOG>().word = {true, (b & 0x80) != 0, (b & 0x80) != 0, false, false};
+  newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
+  newtrptlog() = {.at_start = true,
+                  .after_each_subinterval = (b & 0x80) != 0,
+                  .after_simulation = (b & 0x80) != 0};
   e2wk().wanted = true;
   kvmemwf().SHAREMEM = (data[3] & 2) != 0;
   kvmemwf().CSSHM = (data[3] & 4) != 0;
@@ -202,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   KVCMF(kvpf1().existing_equations_and_bcv, setup.doing_simulation, false, false, true,
         setup.method, rdti().unit, rdti().open, false, setup.subtotals, kvpf1().subintervals,
-        kvpf1().calculations, setup.steps, 0, kvrcw1(1) != 0, st);
+        kvpf1().calculations, setup.steps, 0, kvrcw1().automatic_accuracy, st);
   check(qxbas1().internal_error == 0);
   // The closing leaves no run file open; the assertion-failure, RDT and
   // work files are gone.

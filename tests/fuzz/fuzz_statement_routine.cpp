@@ -68,7 +68,7 @@ void fixed_routine_tables() {
   kvtpei().NEL = at - 1;
   kvtpei().counted = true;
   kvtpsi().counted = true;
-  kvprei(1) = true;
+  kvprei().wanted = true;
   ZXINC1& c = zxinc1();
   c.NUMCS = 14;
   int32_t next = 1;
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::put_bytes(scratch.path,
                      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   fixed_routine_tables();
-  kvprei(2) = (mode & 1) != 0;
+  kvprei().running = (mode & 1) != 0;
   zxinc1().pass_report = (mode & 4) != 0;
   const int32_t statements = fuzzing::open_input(scratch.path, true, false);
   const int32_t rdun = fuzzing::open_input(scratch.path, true, true);
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(extent == z.SSZ[static_cast<std::size_t>(set - 1)]);
       }
     }
-    if (kvprei(2) || args.run.first_pass) {
+    if (kvprei().running || args.run.first_pass) {
       for (int32_t v : integer_coefficient(1).flat()) check(v >= 1 && v <= kSizes[7]);
       for (int32_t v : integer_coefficient(2).flat()) check(v >= 1 && v <= kSizes[6]);
     }

@@ -80,7 +80,7 @@ void ManualRefsTest::TearDown() {
 
 void ManualRefsTest::restart() {
   reset_context();
-  qxrcon(19) = 'n';  // messages to the terminal only
+  qxrcon(run_control::output_state) = 'n';  // messages to the terminal only
   qxmanref().manual_folder = second_dir().string();
   clear_terminal();
 }

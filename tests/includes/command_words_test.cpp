@@ -175,7 +175,8 @@ TEST_F(CommandWordsTest, StartingValuesOfTheSharedRecords) {
   EXPECT_EQ(kvlg1(), KVLG1{});
   EXPECT_EQ(debg(47), 0);
   Context& c = ctx();
-  EXPECT_EQ(c.part<CD9077>().word, (std::array<bool, 2>{false, true}));
+  EXPECT_FALSE(cd9077().no_preliminary);
+  EXPECT_TRUE(cd9077().preliminary_wanted);
   EXPECT_TRUE(e2wk().wanted);
   EXPECT_TRUE(c.part<DOLEVL>().word1);
   EXPECT_EQ(c.part<PLNZ2>().MINNZ, 1);
@@ -183,9 +184,8 @@ TEST_F(CommandWordsTest, StartingValuesOfTheSharedRecords) {
   EXPECT_TRUE(c.part<CPLOG5>().word1 && c.part<CPLOG6>().word1 && c.part<CPLOG8>().word1);
   EXPECT_TRUE(c.part<KVINCF>().fill);
   EXPECT_EQ(c.part<NEWTC>().word1, 'c');
-  EXPECT_EQ(c.part<NEWTI>().word, (std::array<int32_t, 2>{2, 4}));
-  EXPECT_EQ(c.part<NEWTRPTLOG>().word,
-            (std::array<bool, 5>{true, false, false, false, false}));
+  EXPECT_EQ(newti(), (NEWTI{.steps_per_euler = 2, .extra_steps_at_end = 4}));
+  EXPECT_EQ(newtrptlog(), (NEWTRPTLOG{true, false, false, false, false}));
   EXPECT_FALSE(c.part<CINRIL>().word1);
   EXPECT_EQ(main_program().caller, "kv");
   EXPECT_TRUE(main_program().ask_about_log);

@@ -176,14 +176,14 @@ TEST_F(RunLoopsTest, OneExtraPassPerCalculationWithDebugOption161) {
 }
 
 TEST_F(RunLoopsTest, AnApproximateRunThatMakesNoProgressStopsAsAnInternalError) {
-  cplog2(2) = true;
+  cplog2().variable_step_length = true;
   kvpf1().pass = 1;
   kvpf1().passes = 1;
-  cpdbl2(2) = 0.25;
+  cpdbl2().done_fraction = 0.25;
   Next way = Next::go_on;
   EXPECT_EQ(pass_loop_test(way), Step::another_pass);
   EXPECT_EQ(loop_record().planned_passes, 2);
-  cpdbl2(2) = 0.5;
+  cpdbl2().done_fraction = 0.5;
   kvpf1().pass = 2;
   EXPECT_EQ(pass_loop_test(way), Step::another_pass);
   kvpf1().pass = 3;
@@ -191,7 +191,7 @@ TEST_F(RunLoopsTest, AnApproximateRunThatMakesNoProgressStopsAsAnInternalError) 
   EXPECT_EQ(way, Next::internal_error);
   EXPECT_EQ(errmes().significant(), "E-Approximate run made no progress");
   errmes().clear();
-  cpdbl2(2) = 1.0;
+  cpdbl2().done_fraction = 1.0;
   way = Next::go_on;
   EXPECT_EQ(pass_loop_test(way), Step::calculation_end);
 }
@@ -453,11 +453,11 @@ TEST_F(PassStepsTest, ALaterPassTakesTheLastStepsStateChange) {
   };
   for (const Case c : {Case{1, true, false}, Case{2, false, true}, Case{3, false, true}}) {
     at_pass(c.pass, 1, 1);
-    cplog9(1) = true;
-    cplog9(2) = false;
+    cplog9().change_this_step = true;
+    cplog9().change_last_step = false;
     prepare();
-    EXPECT_EQ(cplog9(1), c.changed) << c.pass;
-    EXPECT_EQ(cplog9(2), c.last_changed) << c.pass;
+    EXPECT_EQ(cplog9().change_this_step, c.changed) << c.pass;
+    EXPECT_EQ(cplog9().change_last_step, c.last_changed) << c.pass;
   }
 }
 
@@ -472,7 +472,7 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   z1.VCNAM.assign(1, "$del_Newton");
   z1.VCNAM.assign(2, "y");
   struct Case {
-    std::array<bool, 5> report;
+    NEWTRPTLOG report;
     int32_t pass, kmstsl, ksint;
     bool newton, reported;
     char letter;
@@ -490,13 +490,13 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   };
   for (const Case& c : cases) {
     at_pass(c.pass, c.kmstsl, c.ksint);
-    ctx().part<DELNEWTL>().word = {true, !c.reported};
-    ctx().part<NEWTRPTLOG>().word = c.report;
+    delnewtl() = {.newton_variable = true, .report_this_pass = !c.reported};
+    newtrptlog() = c.report;
     setup_record().sim.newton = c.newton;
     z1.SMND.assign(3, '?');
     std::fill(zxinc5().NewtErr.begin(), zxinc5().NewtErr.end(), 7.0f);
     prepare();
-    EXPECT_EQ(ctx().part<DELNEWTL>().word[1], c.reported) << c.pass << " " << c.ksint;
+    EXPECT_EQ(delnewtl().report_this_pass, c.reported) << c.pass << " " << c.ksint;
     EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), std::string("?") + c.letter + "?")
         << c.pass << " " << c.ksint;
     EXPECT_EQ(std::vector<float>(zxinc5().NewtErr.begin(), zxinc5().NewtErr.end()),
@@ -504,7 +504,7 @@ TEST_F(PassStepsTest, NewtonErrorsOfThePassFollowTheReportSwitches) {
   }
   // Without the variable the letters stay as they are.
   at_pass(1, 1, 1);
-  ctx().part<DELNEWTL>().word = {false, false};
+  delnewtl() = {.newton_variable = false, .report_this_pass = false};
   z1.SMND.assign(3, '?');
   prepare();
   EXPECT_EQ(std::string(z1.SMND.begin(), z1.SMND.end()), "???");
@@ -535,7 +535,7 @@ TEST_F(PassStepsTest, EveryPassOfANewtonRunTakesItsNewtonDecision) {
     SCOPED_TRACE(std::to_string(c.pass) + " " + c.method);
     reset_context();
     clear_terminal();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     one_entry_tables();
     at_pass(c.pass, 1, 1);
     kvpf1().calculations = 1;
@@ -543,9 +543,9 @@ TEST_F(PassStepsTest, EveryPassOfANewtonRunTakesItsNewtonDecision) {
     r.head.flags[1] = true;  // flag 2: the model has equations
     r.sim.newton = true;
     r.sim.method = c.method;
-    ctx().part<NEWTL>().word[3] = true;
+    newtl().method_newton = true;
     ctx().part<NEWTC>().word1 = 'c';
-    ctx().part<NEWTI>().word = {2, 4};
+    newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
     LoopRecord& L = loop_record();
     L.planned_passes = c.planned;
     Next way = Next::go_on;
@@ -592,7 +592,7 @@ TEST_F(PassStepsTest, TheFirstPassOfAComplementarityRunMarksTheVariablesItMoves)
   };
   for (const Case& c : cases) {
     at_pass(c.pass, c.kmstsl, c.ksint);
-    cplog1(1) = c.accurate;
+    cplog1().accurate_run = c.accurate;
     cplog7() = c.no_accurate_run;
     z1.SMND.assign(4, '?');
     prepare();
@@ -619,7 +619,7 @@ TEST_F(PassStepsTest, AComplementarityRunWithSubtotalsCopiesTheApproximateSoluti
   };
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     at_pass(1, 2, 1);
     loop_record().extra_calculation = false;
     kvpf1().calculations = 1;
@@ -628,8 +628,8 @@ TEST_F(PassStepsTest, AComplementarityRunWithSubtotalsCopiesTheApproximateSoluti
     cplog8() = c.cplog8;
     kvsubt1() = c.kvsubt1;
     zxinc5().NSUBTO = c.nsubto;
-    cplog1(2) = c.approximate;
-    cplog1(1) = !c.approximate;
+    cplog1().approximate_run = c.approximate;
+    cplog1().accurate_run = !c.approximate;
     Next way = Next::go_on;
     const Step s = pass_preparations(way);
     if (*c.status != 0) {
@@ -658,11 +658,11 @@ TEST_F(RunLoopsTest, TheRunThatDoesTheSubtotalsGetsThemBackAtTheSubintervalHead)
   };
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     kvpf1().subintervals = 1;
     cplog8() = c.cplog8;
-    cplog1(1) = c.accurate;
-    cplog1(2) = c.approximate;
+    cplog1().accurate_run = c.accurate;
+    cplog1().approximate_run = c.approximate;
     kvsubt1() = 2;
     zxinc5().NSUBTO = 5;
     setup_record().pns_open_at_setup = setup_record().ens_open_at_setup = true;
@@ -737,7 +737,7 @@ TEST_F(BcvStartTest, ThePreliminaryPassReadsTheSetsAndGoesOnToThePlanning) {
   EXPECT_EQ(z.ELAD[1], 4);
   EXPECT_EQ(std::string(e.STEL[2]), test::pad("a3", 12));
   EXPECT_EQ(std::string(e.STEL[4]), test::pad("t[5]", 12));
-  EXPECT_EQ(qxrcon(13), 'y');  // the preliminary pass echoes its headers
+  EXPECT_EQ(qxrcon(run_control::echo_headers), 'y');  // the preliminary pass echoes its headers
 }
 
 TEST_F(BcvStartTest, AFileWithFewerSetsThanTheModelStopsTheRun) {
@@ -756,7 +756,7 @@ TEST_F(BcvStartTest, AFileWithFewerSetsThanTheModelStopsTheRun) {
 
 TEST_F(BcvStartTest, SetsAlreadyMadeByAPreliminaryPassAreNotReadAgain) {
   write(test::typical_bcv());
-  kvprei(3) = true;
+  kvprei().done = true;
   Next way = Next::go_on;
   EXPECT_EQ(pass_preparations(way), Step::planning) << errmes();
   EXPECT_EQ(zxinc5().NUMST, 2);
@@ -795,9 +795,9 @@ TEST_F(PassBodyTest, TheFirstPassWithEquationsExpectsSzendn) {
 
 TEST_F(PassBodyTest, ThePreliminaryPassGoesOnToThePlanningAndOtherPassesToTheTest) {
   Next way = Next::go_on;
-  kvprei(2) = true;
+  kvprei().running = true;
   EXPECT_EQ(pass_body(false, way), Step::planning);
-  kvprei(2) = false;
+  kvprei().running = false;
   EXPECT_EQ(pass_body(false, way), Step::pass_test);
   EXPECT_EQ(way, Next::go_on);
 }
@@ -871,9 +871,9 @@ TEST_F(ExtraLoopTest, TheEndOfTheFileOrAnUnknownCodeStopsTheRun) {
                                    {{"3t", "xx"}, "E-Unexpected ThisACTP on extra (EXS) file", 4}};
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     test::set_start_defaults();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     main_program_initial_values();
     double_the_executor();
     clear_terminal();
@@ -887,7 +887,7 @@ TEST_F(ExtraLoopTest, TheEndOfTheFileOrAnUnknownCodeStopsTheRun) {
 
 TEST_F(RunLoopsTest, AModelWithoutEquationsGetsEveryStoreAtOneEntry) {
   one_entry_tables();
-  kvprei(2) = true;
+  kvprei().running = true;
   kvtpri().counted = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
@@ -928,7 +928,7 @@ TEST_F(RunLoopsTest, NoRowsStillAllocateOneEntryOfEachRowStore) {
   ASSERT_FALSE(st.failed()) << st;
   setup_record().doing_simulation = true;
   setup_record().sim.WRSVI = true;
-  kvprei(2) = true;
+  kvprei().running = true;
   kvtpri().counted = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
@@ -947,7 +947,7 @@ TEST_F(RunLoopsTest, MemorySharingReleasesTheCoefficientsThenAllocatesThemAgain)
                                      Status&) { calls->push_back("SSALAC"); };
   one_entry_tables();
   kvmemwf().CSSHM = true;
-  kvprei(2) = true;
+  kvprei().running = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(log, (std::vector<std::string>{"SSDAAC", "SSALAC"}));
@@ -970,7 +970,7 @@ TEST_F(RunLoopsTest, AModelWithEquationsCountsTheComponentsOfItsVariables) {
   z1.VCPGCH = {'y', 'y', 'n'};
   z1.VCSTAT = {'o', 'o', 'o'};
   setup_record().head.flags[1] = true;  // flag 2: the model has equations
-  kvprei(2) = true;
+  kvprei().running = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(z1.NCP, (std::vector<int32_t>{12, 1, 0}));
@@ -992,7 +992,7 @@ TEST_F(RunLoopsTest, ASimulationWithLevelsCountsTheLevelsValuesKept) {
   z1.VCLVC1.assign(3, '?');
   setup_record().doing_simulation = true;
   ctx().part<DOLEVL>().word1 = true;
-  kvprei(2) = true;
+  kvprei().running = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_EQ(zxinc5().TLVAL, 17);
@@ -1042,7 +1042,7 @@ TEST_F(RunLoopsTest, ASimulationWritesItsShockWorkFileFromTheClosureStatements) 
   how.form = io::Form::unformatted;
   ASSERT_EQ(io::open(kvun1().swkun, (temp_dir() / "run.swk").string(), how), 0);
   QXBAS1_SETQXISHAFILE(kvun1().swkun, true, st);
-  kvprei(2) = true;
+  kvprei().running = true;
   Next way = Next::go_on;
   EXPECT_EQ(storage_planning(way), Step::pass_test) << errmes() << terminal_text();
   EXPECT_TRUE(test::has_line(terminal_lines(),
@@ -1069,7 +1069,7 @@ TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFil
   };
   for (const Case c : {Case{1, Step::failed}, Case{0, Step::pass_test}}) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     log.clear();
     clear_terminal();
     one_entry_tables(2);
@@ -1077,7 +1077,7 @@ TEST_F(RunLoopsTest, ARestartAllocatesWhatIsNotAllocatedAndChecksTheEquationsFil
     z1.NUMCS = 2;
     z1.CSTP[0] = z1.CSTP[1] = 'r';
     z1.CSPOSTSIM[0] = z1.CSPOSTSIM[1] = 'n';
-    kvprei(2) = true;
+    kvprei().running = true;
     kvpf1().existing_equations_and_bcv = true;
     ModelRoutines& model = model_routines();
     model.allocated = [](int32_t cs, Status&) { return cs == 1; };
@@ -1120,7 +1120,7 @@ class EndOfRunTest : public RunLoopsTest {
   // The state start-up and the main program's starting values leave.
   void prepare() {
     test::set_start_defaults();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     main_program_initial_values();
   }
   void problem(int32_t count) {

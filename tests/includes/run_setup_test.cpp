@@ -77,7 +77,7 @@ class RunSetupTest : public test::MorvickTest {
   // A fresh process state for the next case of a table.
   void fresh() {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     log.clear();
     prepare();
   }
@@ -85,7 +85,7 @@ class RunSetupTest : public test::MorvickTest {
   // main program, its starting values, and a double at every call.
   void prepare() {
     test::set_start_defaults();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     QXSEFO(false);
     QXSECI(false);
     Status st;
@@ -174,7 +174,7 @@ TEST_F(RunSetupTest, TheTypicalRunCallsEveryRoutineInOrder) {
   EXPECT_TRUE(m.file_table_ready);
   EXPECT_TRUE(m.log_name_reported);
   EXPECT_TRUE(setup_record().report_stop) << "no closure and no SVI file";
-  EXPECT_TRUE(kvprei(1));
+  EXPECT_TRUE(kvprei().wanted);
   EXPECT_TRUE(kvtpei().all_counted);
 }
 
@@ -424,7 +424,7 @@ TEST_F(RunSetupTest, OwnErrorsGiveTheirStatusAndExitCode) {
       {"E-LOWMEM and RUNTSS incompatible",
        [] {
          setup_record().head.flags[6] = true;
-         kvprei(1) = true;
+         kvprei().wanted = true;
        },
        run_setup_stamps, Next::own_error, 1},
       // Flags no model compiler writes together: a damaged statement file.
@@ -794,8 +794,11 @@ TEST_F(RunSetupTest, NewtonsMethodNeedsItsVariable) {
     zxinc1().VCNAM.assign(1, c.variable);
     setup_record().head.flags[1] = true;
     setup_record().sim.newton = c.newton;
-    ctx().part<NEWTL>().word = {true, true, true, true};
-    ctx().part<NEWTRPTLOG>().word = {true, true, true, true, true};
+    newtl() = {.ask_at_terminal = true,
+               .newton_option = true,
+               .nwt_statement = true,
+               .method_newton = true};
+    newtrptlog() = {true, true, true, true, true};
     clear_terminal();
     EXPECT_EQ(levels_and_newton(), c.next) << c.variable;
     if (c.next == Next::own_error) {
@@ -808,10 +811,10 @@ TEST_F(RunSetupTest, NewtonsMethodNeedsItsVariable) {
       EXPECT_NE(terminal_text().find("7.5"), std::string::npos) << terminal_text();
       EXPECT_EQ(sig(errmes().text()), "E-Newton variable not found");
     } else if (std::string(c.variable) == "p_x") {
-      EXPECT_EQ(ctx().part<NEWTL>().word, (std::array<bool, 4>{}));
-      EXPECT_EQ(ctx().part<NEWTRPTLOG>().word, (std::array<bool, 5>{false, false, false, false, true}));
+      EXPECT_EQ(newtl(), NEWTL{});
+      EXPECT_EQ(newtrptlog(), (NEWTRPTLOG{false, false, false, false, true}));
     } else {
-      EXPECT_EQ(ctx().part<NEWTL>().word, (std::array<bool, 4>{true, true, true, true}));
+      EXPECT_EQ(newtl(), (NEWTL{true, true, true, true}));
     }
   }
 }
@@ -840,14 +843,14 @@ TEST_F(RunSetupTest, TheLoopsCountCalculationsAndSubintervals) {
 
   SetupRecord& r = setup_record();
   kvpf1().subintervals = 4;
-  kvrcw1(1) = 1;
+  kvrcw1().automatic_accuracy = true;
   r.subinterval_entries = 7;
   settle_subintervals();
   EXPECT_EQ(r.subinterval_entries, 0);
   EXPECT_DOUBLE_EQ(r.subinterval_length, 0.25);
   EXPECT_DOUBLE_EQ(r.subinterval_start, 0.0);
   EXPECT_DOUBLE_EQ(r.subinterval_end, 0.25);
-  kvrcw1(1) = 0;
+  kvrcw1().automatic_accuracy = false;
   settle_subintervals();
   EXPECT_DOUBLE_EQ(r.subinterval_length, 0.0);
   EXPECT_DOUBLE_EQ(r.subinterval_end, 0.0);

@@ -102,7 +102,7 @@ class StatementRoutine : public test::SetStatementTest {
   // One pass: the file positioned at its first statement.
   Status pass(bool prelim, bool first) {
     statements(statement_file());
-    kvprei(2) = prelim;
+    kvprei().running = prelim;
     kvtpsi().NSSMP = 0;
     seen().count = 0;
     args_.AXSUN = stmt_unit_;

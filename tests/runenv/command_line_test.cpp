@@ -137,10 +137,10 @@ class CommandLineTest : public test::StartedTest {
 };
 
 TEST_F(CommandLineTest, EmptyCommandLine) {
-  qxrcon(8) = '?';
+  qxrcon(run_control::silent) = '?';
   EXPECT_TRUE(run({}).blank());
   const QXBAS1& b = qxbas1();
-  EXPECT_EQ(qxrcon(8), 'n');
+  EXPECT_EQ(qxrcon(run_control::silent), 'n');
   EXPECT_FALSE(b.sti_given || b.cmf_given || b.log_given || b.lon_given);
   EXPECT_EQ(b.extra_count + b.in_count + b.out_count, 0);
   EXPECT_EQ(b.max_extra, 15);
@@ -192,8 +192,8 @@ TEST_F(CommandLineTest, AcceptedCommandLines) {
     EXPECT_EQ(b.lon_given, c.lon_key);
     ASSERT_EQ(b.extra_count, static_cast<int32_t>(c.extra.size()));
     for (std::size_t i = 0; i < c.extra.size(); ++i) EXPECT_EQ(sig(b.extra_words[i]), c.extra[i]);
-    EXPECT_EQ(qxrcon(8), 'n');
-    EXPECT_EQ(qxrcon(19), 'b');
+    EXPECT_EQ(qxrcon(run_control::silent), 'n');
+    EXPECT_EQ(qxrcon(run_control::output_state), 'b');
     EXPECT_TRUE(terminal_lines().empty());
   }
 }
@@ -203,8 +203,8 @@ TEST_F(CommandLineTest, LogOnly) {
   EXPECT_TRUE(qxbas1().lon_given);
   EXPECT_FALSE(qxbas1().log_given);
   EXPECT_EQ(sig(qxbas1().log_name), "run.log");
-  EXPECT_EQ(qxrcon(8), 's');
-  EXPECT_EQ(qxrcon(19), 'l');
+  EXPECT_EQ(qxrcon(run_control::silent), 's');
+  EXPECT_EQ(qxrcon(run_control::output_state), 'l');
 
   // "-los" needs both outputs going (the temporary LOG of start-up).
   test::set_start_defaults();

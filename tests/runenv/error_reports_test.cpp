@@ -157,7 +157,7 @@ TEST_F(ErrorReports, FailedChecksAreInternalErrors) {
   };
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     Status st;
     c.run(st);
@@ -179,7 +179,7 @@ TEST_F(ErrorReports, FailedChecksAreInternalErrors) {
 TEST_F(ErrorReports, CheckWithANonErrorCodeIsAMisuse) {
   for (const char* routine : {"TSTEQI", "TSTLEI", "TSTEQC"}) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     Status st;
     const std::string name = routine;
@@ -262,7 +262,7 @@ TEST_F(ErrorReports, InputOutputFailures) {
   QXSWER(false);
   QXWERR(52, 28, st);
   EXPECT_TRUE(st == "E-WRITE ERROR");
-  EXPECT_EQ(qxrcon(25), 'y');
+  EXPECT_EQ(qxrcon(run_control::write_error_reported), 'y');
   EXPECT_TRUE(has_line(terminal_lines(), "   ** ERROR during write to unit number 52."));
   EXPECT_TRUE(has_line(terminal_lines(), "  Is the disk full?"));
 

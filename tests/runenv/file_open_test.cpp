@@ -425,8 +425,7 @@ TEST_F(FileOpenTest, NoHandleAdviceOnThisBuild) {
   EXPECT_TRUE(st_.blank());
   EXPECT_TRUE(terminal_lines().empty());
   // The build whose runtime reports a lack of handles as 141.
-  qxrcon(27) = 'f';
-  qxrcon(28) = '2';
+  set_run_control_text(run_control::compiler_code, "f2");
   OPNOFH("x.har   ", 5, 13, st_);
   EXPECT_TRUE(st_.blank());
   OPNOFH("x.har   ", 5, 141, st_);

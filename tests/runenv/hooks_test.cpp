@@ -71,7 +71,7 @@ TEST_F(Hooks, AnEmptyHookIsAnInternalErrorNamingItsOperation) {
     SCOPED_TRACE(c.name);
     reset_context();
     clear_terminal();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     Status st;
     c.call(st);
     const std::string name(c.name);

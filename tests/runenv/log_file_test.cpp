@@ -299,7 +299,7 @@ TEST_F(LogFileTest, TemporaryLogFailsAfterTwoHundredNames) {
   EXPECT_EQ(qxbas1().internal_error, 0);
   EXPECT_EQ(terminal_text().find("A fatal error"), std::string::npos);
   EXPECT_TRUE(test::has_line(terminal_lines(), "   (ERROR RETURN FROM ROUTINE: QXTLOG)"));
-  EXPECT_EQ(qxrcon(19), 'n');
+  EXPECT_EQ(qxrcon(run_control::output_state), 'n');
 }
 
 TEST_F(LogFileTest, CopyIntoTheChosenLog) {
@@ -368,7 +368,7 @@ TEST_F(LogFileTest, AFailedWriteOfTheLogGivesItUp) {
     io::write_failure() = {};
     EXPECT_EQ(st, "E-WRITE ERROR in QXTOW ");
     EXPECT_EQ(log_file_text(full), "  Before.\n");
-    EXPECT_EQ(qxrcon(19), 'n');
+    EXPECT_EQ(qxrcon(run_control::output_state), 'n');
     EXPECT_FALSE(io::connected(log));
     EXPECT_TRUE(test::has_line(terminal_lines(), "   File is: " + full)) << terminal_text();
     EXPECT_TRUE(test::has_line(terminal_lines(), " No space left on device")) << terminal_text();
@@ -403,7 +403,7 @@ TEST_F(LogFileTest, ALogChosenAfterTheTemporaryLogWasGivenUpEndsTheRun) {
   QXTO(" An echo line.", informative);
   io::write_failure() = {};
   EXPECT_TRUE(informative.failed());
-  EXPECT_EQ(qxrcon(19), 'n');
+  EXPECT_EQ(qxrcon(run_control::output_state), 'n');
   const int32_t chosen = new_text_unit("run.log");
   Status st;
   QXPLOG(chosen, st);
@@ -496,7 +496,7 @@ TEST_F(LogFileTest, ResolvingTheTemporaryLog) {
     EXPECT_TRUE(st.blank()) << st;
     EXPECT_FALSE(flag);
     EXPECT_EQ(fs::exists(temp_dir() / name), c.file_after);
-    EXPECT_EQ(qxrcon(19), c.state_after);
+    EXPECT_EQ(qxrcon(run_control::output_state), c.state_after);
     io::close_all();
     for (const auto& e : fs::directory_iterator(temp_dir())) fs::remove(e.path());
   }

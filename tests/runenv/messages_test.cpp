@@ -142,7 +142,7 @@ TEST_F(MessagesTest, TerminalLayout) {
   };
   for (const LayoutCase& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     Status st;
     QXTOG('t', 0, c.piece1, c.piece2, c.piece3, c.text1, c.text2, " ", 0, 0, 0.0f, 0.0f, st);
@@ -208,7 +208,7 @@ TEST_F(MessagesTest, TemplateErrorsAreInternalErrors) {
   };
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     Status st;
     QXTO2(c.piece1, c.piece2, " ", " ", 0, 0, st);
@@ -491,7 +491,7 @@ TEST_F(MessagesTest, NoFileConnected) {
   EXPECT_EQ(terminal_lines().back(), "   (E-No file connected to unit)");
   for (const char* kind : {"fatal", "fatal-path"}) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     Status st2;
     QXFLATUN(60, true, kind, connected, st2);
@@ -585,7 +585,7 @@ TEST_F(MessagesTest, IntegerLists) {
   };
   for (const Case& c : cases) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     std::vector<int32_t> values(8, -9);
     int32_t count = -1;

@@ -23,14 +23,14 @@ class RunControl : public test::MorvickTest {
   void SetUp() override {
     MorvickTest::SetUp();
     fill_run_control_at_start();
-    qxrcon(19) = 'n';  // messages to the terminal
+    qxrcon(run_control::output_state) = 'n';  // messages to the terminal
   }
 };
 
 // A yes/no position: its setter and a getter answering the flag.
 struct FlagPosition {
   const char* name;
-  int pos;
+  RunControlPosition pos;
   char yes;
   char no;
   void (*set)(bool);
@@ -40,26 +40,25 @@ struct FlagPosition {
 std::vector<FlagPosition> flag_positions() {
   int32_t unit = 0;
   return {
-      {"QXREC", 1, 'r', 'n', QXSREC, QXREC},
-      {"QXFPRT", 5, 'f', 'b', QXSFPR, QXFPRT},
-      {"QXCMDF", 7, 'y', 'n', QXSCMF, QXCMDF},
-      {"QXSIL", 8, 's', 'n', QXSSIL, QXSIL},
-      {"QXTLF", 10, 'y', 'n', QXSTLF, QXTLF},
-      {"QXEFO", 15, 'y', 'n', QXSEFO, QXEFO},
-      {"QXECI", 17, 'y', 'n', QXSECI, QXECI},
-      {"QXSIF", 11, 'y', 'n', [](bool f) { QXSSIF(f, 61); },
+      {"QXREC", run_control::recovery, 'r', 'n', QXSREC, QXREC},
+      {"QXFPRT", run_control::full_prompts, 'f', 'b', QXSFPR, QXFPRT},
+      {"QXCMDF", run_control::command_file, 'y', 'n', QXSCMF, QXCMDF},
+      {"QXSIL", run_control::silent, 's', 'n', QXSSIL, QXSIL},
+      {"QXTLF", run_control::test_record_layout, 'y', 'n', QXSTLF, QXTLF},
+      {"QXEFO", run_control::echo_file_names, 'y', 'n', QXSEFO, QXEFO},
+      {"QXECI", run_control::echo_creation_info, 'y', 'n', QXSECI, QXECI},
+      {"QXSIF", run_control::store_inputs, 'y', 'n', [](bool f) { QXSSIF(f, 61); },
        [unit](bool& f, Status& st) mutable { QXSIF(f, unit, st); }},
-      {"QXRPT", 23, 'y', 'n', [](bool f) { QXSRPT(f, 62); },
+      {"QXRPT", run_control::report_file, 'y', 'n', [](bool f) { QXSRPT(f, 62); },
        [unit](bool& f, Status& st) mutable { QXRPT(f, unit, st); }},
   };
 }
 
 TEST_F(RunControl, StartUpFill) {
-  for (int pos = 1; pos <= 128; ++pos) {
-    if (pos != 19) {
-      EXPECT_EQ(qxrcon(pos), '?') << pos;
-    }
-  }
+  // Every position '?' but the output state, which SetUp sets.
+  std::string others = qxrun().QXRCON;
+  others[run_control::output_state.offset()] = '?';
+  EXPECT_EQ(others, std::string(128, '?'));
   for (int i = 1; i <= 50; ++i) EXPECT_EQ(qxruni(i), -1) << i;
   EXPECT_EQ(qxrun().QXRCON.size(), 128u);
 }
@@ -80,16 +79,16 @@ TEST_F(RunControl, FlagSettersAndGetters) {
   }
   // Positions without getters, and the stopping flag.
   QXSSCC(true);
-  EXPECT_EQ(qxrcon(3), 'c');
+  EXPECT_EQ(qxrcon(run_control::unread3), 'c');
   QXSSCC(false);
-  EXPECT_EQ(qxrcon(3), 'n');
+  EXPECT_EQ(qxrcon(run_control::unread3), 'n');
   QXSWER(true);
-  EXPECT_EQ(qxrcon(25), 'y');
+  EXPECT_EQ(qxrcon(run_control::write_error_reported), 'y');
   EXPECT_FALSE(QXISTP());  // '?' is not 'y': no checking
   QXSSTP(true);
   EXPECT_TRUE(QXISTP());
   QXSSTP(false);
-  EXPECT_EQ(qxrcon(21), 'n');
+  EXPECT_EQ(qxrcon(run_control::stopping), 'n');
   EXPECT_FALSE(QXISTP());
 }
 
@@ -139,7 +138,7 @@ TEST_F(RunControl, UnitsTravelWithTheirPositions) {
   } layouts[] = {{true, true, 'Y'}, {true, false, 'y'}, {false, true, 'n'}, {false, false, 'n'}};
   for (const auto& c : layouts) {
     QXSCLF(c.convert, c.report);
-    EXPECT_EQ(qxrcon(12), c.letter);
+    EXPECT_EQ(qxrcon(run_control::convert_record_layout), c.letter);
     QXCLF(convert, report, st);
     EXPECT_EQ(convert, c.convert);
     EXPECT_EQ(report, c.convert && c.report);
@@ -149,38 +148,38 @@ TEST_F(RunControl, UnitsTravelWithTheirPositions) {
 TEST_F(RunControl, IllegalLettersAreReported) {
   struct Case {
     const char* name;
-    int pos;
+    RunControlPosition pos;
     std::function<void(Status&)> get;
     const char* status;
     bool resets;
     bool internal;
   };
   const Case cases[] = {
-      {"QXREC", 1, [](Status& st) { bool f; QXREC(f, st); },
+      {"QXREC", run_control::recovery, [](Status& st) { bool f; QXREC(f, st); },
        "E-UNEXPECTED VALUE OF QXRCON(1:1)", true, false},
-      {"QXFPRT", 5, [](Status& st) { bool f; QXFPRT(f, st); },
+      {"QXFPRT", run_control::full_prompts, [](Status& st) { bool f; QXFPRT(f, st); },
        "E-UNEXPECTED VALUE OF QXRCON(5:5)", false, false},
-      {"QXCMDF", 7, [](Status& st) { bool f; QXCMDF(f, st); },
+      {"QXCMDF", run_control::command_file, [](Status& st) { bool f; QXCMDF(f, st); },
        "E-UNEXPECTED VALUE OF QXRCON(7:7)", false, true},
-      {"QXSIL", 8, [](Status& st) { bool f; QXSIL(f, st); },
+      {"QXSIL", run_control::silent, [](Status& st) { bool f; QXSIL(f, st); },
        "E-Unexpected Report info in QXRCON(8:8)", true, true},
-      {"QXSTI", 9, [](Status& st) { char c; int32_t u; QXSTI(c, u, st); },
+      {"QXSTI", run_control::stored_input, [](Status& st) { char c; int32_t u; QXSTI(c, u, st); },
        "E-Unexpected STI info in QXRCON(9:9)", true, true},
-      {"QXTLF", 10, [](Status& st) { bool f; QXTLF(f, st); },
+      {"QXTLF", run_control::test_record_layout, [](Status& st) { bool f; QXTLF(f, st); },
        "E-Unexpected Report info in QXRCON(10:10)", true, true},
-      {"QXSIF", 11, [](Status& st) { bool f; int32_t u; QXSIF(f, u, st); },
+      {"QXSIF", run_control::store_inputs, [](Status& st) { bool f; int32_t u; QXSIF(f, u, st); },
        "E-Unexpected SIF info in QXRCON(11:11)", true, true},
-      {"QXCLF", 12, [](Status& st) { bool c, r; QXCLF(c, r, st); },
+      {"QXCLF", run_control::convert_record_layout, [](Status& st) { bool c, r; QXCLF(c, r, st); },
        "E-Unexpected Report info in QXRCON(12:12)", true, true},
-      {"QXEHA", 13, [](Status& st) { std::string w(5, ' '); QXEHA(w, st); },
+      {"QXEHA", run_control::echo_headers, [](Status& st) { std::string w(5, ' '); QXEHA(w, st); },
        "E-UNEXPECTED VALUE OF QXRCON(13:13)", false, true},
-      {"QXEFO", 15, [](Status& st) { bool f; QXEFO(f, st); },
+      {"QXEFO", run_control::echo_file_names, [](Status& st) { bool f; QXEFO(f, st); },
        "E-UNEXPECTED VALUE OF QXRCON(15:15)", false, true},
-      {"QXECI", 17, [](Status& st) { bool f; QXECI(f, st); },
+      {"QXECI", run_control::echo_creation_info, [](Status& st) { bool f; QXECI(f, st); },
        "E-UNEXPECTED VALUE OF QXRCON(17:17)", false, true},
-      {"QXLOG", 19, [](Status& st) { char c; int32_t u; QXLOG(c, u, st); },
+      {"QXLOG", run_control::output_state, [](Status& st) { char c; int32_t u; QXLOG(c, u, st); },
        "E-Unexpected LOG info in QXRCON(19:19)", true, true},
-      {"QXRPT", 23, [](Status& st) { bool f; int32_t u; QXRPT(f, u, st); },
+      {"QXRPT", run_control::report_file, [](Status& st) { bool f; int32_t u; QXRPT(f, u, st); },
        "E-Unexpected Report info in QXRCON(23:23)", true, true},
   };
   for (const Case& c : cases) {
@@ -209,7 +208,7 @@ TEST_F(RunControl, IllegalLettersAreReported) {
       EXPECT_EQ(qxbas1().internal_error, 0) << c.name;
       EXPECT_EQ(qxrcon(c.pos), 'n') << c.name;
     }
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
   }
 }
 
@@ -218,13 +217,13 @@ TEST_F(RunControl, StoredInputSetterStoresThenFails) {
   QXSSTI('x', 70, st);
   EXPECT_TRUE(st == "E-Unexpected ISSTI");
   EXPECT_EQ(qxbas1().internal_error, 1);
-  EXPECT_EQ(qxrcon(9), 'x');
+  EXPECT_EQ(qxrcon(run_control::stored_input), 'x');
   st.clear();
   char letter = ' ';
   int32_t unit = 0;
   QXSTI(letter, unit, st);
   EXPECT_EQ(letter, 'n');
-  EXPECT_EQ(qxrcon(9), 'n');
+  EXPECT_EQ(qxrcon(run_control::stored_input), 'n');
   EXPECT_TRUE(st == "E-Unexpected STI info in QXRCON(9:9)");
 }
 
@@ -233,7 +232,7 @@ TEST_F(RunControl, LogSetterKeepsTheUnitOfABadLetter) {
   QXSLOG(true, 71, 'x', st);
   EXPECT_TRUE(st == "E-Unexpected OUTCH");
   EXPECT_EQ(qxruni(3), 71);
-  EXPECT_EQ(qxrcon(19), 'n');
+  EXPECT_EQ(qxrcon(run_control::output_state), 'n');
 }
 
 TEST_F(RunControl, EchoOfHeadersComparesWordsExactly) {
@@ -251,11 +250,11 @@ TEST_F(RunControl, EchoOfHeadersComparesWordsExactly) {
       {"local ", '?', "E-LEN(EHA) problem"},
   };
   for (const auto& c : cases) {
-    qxrcon(13) = '?';
+    qxrcon(run_control::echo_headers) = '?';
     Status st;
     QXSEHA(c.word, st);
     EXPECT_TRUE(st == c.status) << c.word << " gave " << st;
-    EXPECT_EQ(qxrcon(13), c.letter) << c.word;
+    EXPECT_EQ(qxrcon(run_control::echo_headers), c.letter) << c.word;
     if (c.letter != '?') {
       std::string word(5, 'z');
       QXEHA(word, st);
@@ -287,7 +286,7 @@ TEST_F(RunControl, DeletionRegistry) {
   int32_t u = 55;
   std::string file = fixed("/tmp/out.har", 512);
   QXDFRO("se", yes, u, file, st);
-  EXPECT_EQ(qxrcon(22), 'y');
+  EXPECT_EQ(qxrcon(run_control::delete_on_error), 'y');
   QXDFRO("?o", flag, unit, name, st);
   EXPECT_FALSE(flag);
   QXDFRO("?e", flag, unit, name, st);
@@ -317,7 +316,9 @@ TEST_F(RunControl, ProgramNameKindAndVersion) {
   EXPECT_EQ(QXPRN(), "KVPROG  ");
   QXSPRN("averylongname", st);
   EXPECT_EQ(QXPRN(), "AVERYLON");
-  EXPECT_EQ(qxrcon(39), '?');
+  // The position after the name's eight.
+  const RunControlField name = run_control::program_name;
+  EXPECT_EQ(qxrun().QXRCON[name.first.offset() + name.length], '?');
   QXSAPN(" ");
   EXPECT_EQ(QXAPN(), ' ');
   QXSAPN("zantex");
@@ -347,8 +348,7 @@ TEST_F(RunControl, CompilerCode) {
   QXCCMP(five, st);
   EXPECT_TRUE(st == "E-CMPILE not long enough");
   st.clear();
-  qxrcon(27) = 'z';
-  qxrcon(28) = 'q';
+  set_run_control_text(run_control::compiler_code, "zq");
   QXCCMP(code, st);
   EXPECT_TRUE(st == "E-Unknown compiler:zq");
   EXPECT_EQ(qxbas1().internal_error, 1);
@@ -450,7 +450,7 @@ TEST_F(RunControl, InstallationFolder) {
   EXPECT_EQ(qxbas1().internal_error, 1);
 
   reset_context();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   st.clear();
   ::setenv("QXDIR", "/opt/quorlax", 1);
   folder.assign(600, ' ');

@@ -65,11 +65,30 @@ TEST_F(StartUpTest, LeavesTheRunControlDefaultsAndWritesTheBanner) {
   ASSERT_TRUE(st.blank()) << st;
 
   // Positions of the run-control string (position, letter).
-  const std::vector<std::pair<int, char>> positions = {
-      {1, 'r'}, {2, ' '}, {3, 'n'}, {5, 'f'}, {7, 'n'}, {8, 'n'}, {9, 'n'}, {10, 'y'},
-      {11, 'n'}, {12, 'Y'}, {15, 'y'}, {16, 'd'}, {17, 'y'}, {18, 'n'}, {19, 'b'},
-      {20, 'n'}, {21, 'n'}, {22, 'n'}, {23, 'n'}, {25, 'n'}};
-  for (const auto& [pos, letter] : positions) EXPECT_EQ(qxrcon(pos), letter) << pos;
+  namespace rc = run_control;
+  const std::vector<std::pair<RunControlPosition, char>> positions = {
+      {rc::recovery, 'r'},
+      {rc::program_kind, ' '},
+      {rc::unread3, 'n'},
+      {rc::full_prompts, 'f'},
+      {rc::command_file, 'n'},
+      {rc::silent, 'n'},
+      {rc::stored_input, 'n'},
+      {rc::test_record_layout, 'y'},
+      {rc::store_inputs, 'n'},
+      {rc::convert_record_layout, 'Y'},
+      {rc::echo_file_names, 'y'},
+      {rc::duplicate_headers_policy, 'd'},
+      {rc::echo_creation_info, 'y'},
+      {rc::duplicate_headers_found, 'n'},
+      {rc::output_state, 'b'},
+      {rc::delete_on_success, 'n'},
+      {rc::stopping, 'n'},
+      {rc::delete_on_error, 'n'},
+      {rc::report_file, 'n'},
+      {rc::write_error_reported, 'n'}};
+  for (const auto& [pos, letter] : positions)
+    EXPECT_EQ(qxrcon(pos), letter) << pos.position();
   EXPECT_EQ(QXPRN(), "KVPROG  ");
   std::string code(6, ' ');
   Status s2;
@@ -412,8 +431,8 @@ TEST_F(StopTest, StoredInputFilesAreClosedAndNamed) {
 TEST_F(StopTest, AWriterMeetingTheFinalErrorDoesNotStopTheStopAgain) {
   // Duplicate headers to warn about while the final status holds an error:
   // the warning is written once and the exit code stays that of the error.
-  qxrcon(16) = 'w';
-  qxrcon(18) = 'y';
+  qxrcon(run_control::duplicate_headers_policy) = 'w';
+  qxrcon(run_control::duplicate_headers_found) = 'y';
   Status st("E-Failed");
   EXPECT_EQ(stop(st), 1);
   EXPECT_NE(terminal_text().find("duplicate headers"), std::string::npos);

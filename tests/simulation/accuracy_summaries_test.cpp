@@ -271,18 +271,22 @@ TEST_F(AccuracySummaries, EquationsNotSatisfiedAccurately) {
 }
 
 TEST_F(AccuracySummaries, WarningCountersStartAndSummarise) {
-  for (int w = 2; w <= 7; ++w) kvrcw1(w) = 99;
-  kvrcw1(1) = 1;
+  kvrcw1() = {.automatic_accuracy = true,
+              .initial = {99, 99},
+              .updated = {99, 99},
+              .extrapolated = {99, 99}};
   Status st;
   KVIRWA(st);
-  EXPECT_EQ(ctx().part<KVRCW1>().word, (std::array<int32_t, 7>{1, 5, 0, 5, 0, 5, 0}));
+  EXPECT_EQ(kvrcw1(),
+            (KVRCW1{.automatic_accuracy = true, .initial = {5, 0}, .updated = {5, 0},
+                    .extrapolated = {5, 0}}));
   EXPECT_EQ(kvbas1().assert_print_limit, 5);
   EXPECT_EQ(kvbas1().assert_warnings, 0);
   EXPECT_EQ(kvbas1().assert_print_limit2, 20);
 
   KVERWA(st);
   EXPECT_TRUE(terminal_lines().empty());
-  kvrcw1(5) = 4;
+  kvrcw1().updated.count = 4;
   KVERWA(st);
   EXPECT_EQ(test::trimmed(terminal_lines()),
             (std::vector<std::string>{"", "  %%WARNING. There have been 4 range-check warnings.",
@@ -290,8 +294,8 @@ TEST_F(AccuracySummaries, WarningCountersStartAndSummarise) {
                                       "     file to see the first few of each type of these warnings.]",
                                       " These warnings relate to the following types of values:",
                                       "  Updated"}));
-  kvrcw1(3) = 1;
-  kvrcw1(7) = 2;
+  kvrcw1().initial.count = 1;
+  kvrcw1().extrapolated.count = 2;
   KVERWA(st);
   EXPECT_TRUE(test::has_line(terminal_lines(), "  Initial Updated Extrapolated"));
   EXPECT_TRUE(test::has_line(terminal_lines(), "  %%WARNING. There have been 7 range-check warnings."));

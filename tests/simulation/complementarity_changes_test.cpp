@@ -231,7 +231,7 @@ TEST_F(ComplementarityChanges, ClosureChecksAtTheFirstStep) {
   t.excmp[1] = 3;
   ComplementarityCall call = t.call("end-step");
   call.step = 2;
-  cpdbl2(1) = 0.5;
+  cpdbl2().step_fraction = 0.5;
   Status st;
   run(call, st);
   EXPECT_FALSE(st.failed()) << st;

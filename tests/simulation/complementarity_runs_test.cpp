@@ -264,10 +264,7 @@ class RunSwitchTest : public MorvickTest {
   // CPUserMethod, CPIN1 and CPUserAutoAcc as the main program copies them.
   void user_records() {
     cpch1() = "gragg ";
-    cpin1(1) = 3;
-    cpin1(2) = 2;
-    cpin1(3) = 4;
-    cpin1(4) = 6;
+    cpin1() = {.user_calculations = 3, .user_steps = {2, 4, 6}};
     cplog4() = true;
   }
 };

@@ -212,10 +212,10 @@ TEST_F(ComponentStates, ChangeInsideAStepIsReportedAndRedone) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     clear_terminal();
-    cplog2(1) = false;
-    cplog1(2) = true;  // the approximate run
-    cplog9(1) = false;
-    cpdbl2(1) = 0.25;
+    cplog2().redoing_step = false;
+    cplog1().approximate_run = true;  // the approximate run
+    cplog9().change_this_step = false;
+    cpdbl2().step_fraction = 0.25;
     c.bound_type = 'L';
     c.step = 2;
     x0 = {k.x0};
@@ -229,9 +229,9 @@ TEST_F(ComponentStates, ChangeInsideAStepIsReportedAndRedone) {
                      std::to_string(k.s1) + " during this step. Occurs after " +
                      real_text(k.f) + " part of the step.]"))
         << joined();
-    EXPECT_TRUE(cplog9(1));
+    EXPECT_TRUE(cplog9().change_this_step);
     // The step is redone, a little past the change.
-    EXPECT_TRUE(cplog2(1));
+    EXPECT_TRUE(cplog2().redoing_step);
     EXPECT_FALSE(cplog3());
     EXPECT_DOUBLE_EQ(cpdbl1(), k.f + static_cast<double>(1.0E-4f));
     EXPECT_EQ(complementarity_states().change_count, 1);
@@ -271,11 +271,11 @@ TEST_F(ComponentStates, RedoDecisionOfTheLastComplementarity) {
     clear_terminal();
     for (int d : {183, 187, 189, 192}) debg(d) = 0;
     if (k.debug != 0) debg(k.debug) = 1;
-    cplog2(1) = k.redoing;
+    cplog2().redoing_step = k.redoing;
     cplog3() = k.redoing;  // a redo clears it at its first complementarity
     cplog5() = k.redo_steps;
     cpdbl1() = 0.7;
-    cpdbl2(1) = k.step;
+    cpdbl2().step_fraction = k.step;
     c.bound_type = 'L';
     c.step = 3;
     x0 = {0.0f};
@@ -285,7 +285,7 @@ TEST_F(ComponentStates, RedoDecisionOfTheLastComplementarity) {
     Status st;
     run("end-step", st);
     EXPECT_EQ(status_of(st), "");
-    EXPECT_EQ(cplog2(1), k.rdos);
+    EXPECT_EQ(cplog2().redoing_step, k.rdos);
     EXPECT_EQ(cplog3(), k.longer);
     EXPECT_DOUBLE_EQ(cpdbl1(), k.fraction);
     EXPECT_EQ(says("No state change when redoing this step. Will increase step length slightly "
@@ -361,7 +361,7 @@ TEST_F(ComponentStates, FirstStepReportsInitialStatesAndInaccuratePreStates) {
   // State 1 off its bound by 0.5 (not accurate), state 2 exact, state 3.
   x0 = x1 = {-0.5f, 0.5f, 1.0f};
   e0 = e1 = {0.0f, 0.0f, -1.0f};
-  cpdbl2(1) = 0.1;
+  cpdbl2().step_fraction = 0.1;
   const int32_t warnings = QXWRN("hm", 0);
   Status st;
   run("end-step", st);
@@ -376,7 +376,7 @@ TEST_F(ComponentStates, FirstStepReportsInitialStatesAndInaccuratePreStates) {
   // A redo repeats neither; debug option 186 makes every state inexact
   // but the bound tests keep the real tolerance.
   clear_terminal();
-  cplog2(1) = true;
+  cplog2().redoing_step = true;
   debg(186) = 1;
   x0 = x1 = {-0.5f, 0.5f, 1.0f + 1.0E-4f};
   e0 = e1 = {0.0f, 1.0E-4f, -1.0f};
@@ -780,7 +780,7 @@ TEST_F(ComponentStates, InternalErrors) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.status);
     size(1);
-    cpdbl2(1) = 0.1;
+    cpdbl2().step_fraction = 0.1;
     c.bound_type = 'L';
     x1 = {-1.0f};
     k.arrange(*this);

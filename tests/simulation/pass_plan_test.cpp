@@ -56,7 +56,7 @@ TEST_F(PassPlanTest, EachStatementKindOverThePassClasses) {
       {"formula with first entry -1", [](PlanModel& m) { m.add(fm(-1, {2})); }, "ynnnnn"},
       {"formula with first entry -1, no preliminary pass made",
        [](PlanModel& m) { m.add(fm(-1, {2})); }, "nynnnn",
-       [](PassPlanInput&) { kvprei(1) = false; }},
+       [](PassPlanInput&) { kvprei().wanted = false; }},
       {"assertion whose coefficients are needed", [](PlanModel& m) { m.add(assertion({1, 2})); },
        "yyyynn", requested},
       {"assertion with a coefficient not needed", [](PlanModel& m) { m.add(assertion({1})); },
@@ -165,7 +165,7 @@ TEST_F(PassPlanTest, DisplaysAfterTheFirstPass) {
   EXPECT_EQ(plan(Pass::L, [](PassPlanInput& in) { in.displays_all_steps = true; }), "y");
   // The accurate run of a complementarity simulation shows them again on
   // its first pass.
-  cplog1(1) = true;
+  cplog1().accurate_run = true;
   EXPECT_EQ(plan(Pass::L), "y");
   cplog1a() = true;
   EXPECT_EQ(plan(Pass::L), "n");
@@ -181,7 +181,7 @@ TEST_F(PassPlanTest, WritesAfterTheFirstPass) {
   EXPECT_EQ(plan(Pass::L), "n");
   EXPECT_EQ(plan(Pass::L, [](PassPlanInput& in) { in.terminal_writes_all_steps = true; }), "y");
   EXPECT_EQ(plan(Pass::L, [](PassPlanInput& in) { in.displays_all_steps = true; }), "n");
-  cplog1(1) = true;
+  cplog1().accurate_run = true;
   EXPECT_EQ(plan(Pass::L), "y");
   EXPECT_EQ(plan(Pass::F, [](PassPlanInput& in) { in.writes_wanted = false; }), "n");
 }

@@ -228,7 +228,7 @@ TEST_F(PassShockTables, AccurateRunReadsTheRewrittenValues) {
   const std::vector<float> accurate{20.0f, 40.0f, 80.0f, 120.0f};
   WR1R1B(w.swk_unit, 4, accurate, 1, 4, 8000, "    ", st);
   ASSERT_TRUE(st.blank()) << st;
-  cplog1(1) = true;
+  cplog1().accurate_run = true;
   place.position.steps = 1;
   place.calc_steps = {1, 1, 1};
   KVPRS(place, 1, w, st);
@@ -236,7 +236,7 @@ TEST_F(PassShockTables, AccurateRunReadsTheRewrittenValues) {
   // One step of the accurate run: the whole shocks (the percentage one
   // over N = 1 steps, taken as 100 x / 100).
   EXPECT_EQ(shock, accurate);
-  cplog1(1) = false;
+  cplog1().accurate_run = false;
   KVPRS(place, 1, w, st);
   EXPECT_EQ(shock, shocks);
 }

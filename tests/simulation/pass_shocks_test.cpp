@@ -85,12 +85,12 @@ TEST_F(PassShares, EveryRowOfBothTables) {
                   .calc_steps = {4, 1, 1},
                   .start_fraction = 0.5,
                   .length = 0.5};
-  cpdbl2(1) = 0.25;
-  cpdbl2(2) = 0.25;
+  cpdbl2().step_fraction = 0.25;
+  cpdbl2().done_fraction = 0.25;
   for (const Case& c : cases) {
-    kvrcw1(1) = c.aa ? 1 : 0;
-    cplog1(1) = c.cp;
-    cplog2(2) = c.vs;
+    kvrcw1().automatic_accuracy = c.aa;
+    cplog1().accurate_run = c.cp;
+    cplog2().variable_step_length = c.vs;
     debg(43) = c.debug43 ? 1 : 0;
     const OneShock r = share(c.type, 10.0f, place);
     if (std::isnan(c.expected)) {
@@ -133,7 +133,7 @@ TEST_F(PassShares, SharesOverThePassesOfASimulation) {
 
 TEST_F(PassShares, FailuresOfTheShares) {
   // Automatic accuracy with a zero denominator (levels zero before the step).
-  kvrcw1(1) = 1;
+  kvrcw1().automatic_accuracy = true;
   PassPlace place{.position = {.pass = 1, .steps = 4}, .pass_counter = 2, .calc_steps = {4, 1, 1},
                   .start_fraction = 1.0, .length = 0.5};
   OneShock r = share('p', -100.0f, place);
@@ -141,7 +141,7 @@ TEST_F(PassShares, FailuresOfTheShares) {
   EXPECT_TRUE(has(terminal_lines(), "  Error partitioning shock in automatic accuracy case."))
       << terminal_text();
   EXPECT_TRUE(has(terminal_lines(), "  Levels value is zero before this substep."));
-  kvrcw1(1) = 0;
+  kvrcw1().automatic_accuracy = false;
   r = share('q', 1.0f, place);
   EXPECT_EQ(r.st, "E-Cannot shock this type of variable");
   // The shocks counted must be the shocks held.

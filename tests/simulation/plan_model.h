@@ -175,11 +175,11 @@ class PassPlanTest : public MorvickTest {
   // flag true, no "at all steps" option, no requests, range checks off,
   // every statement in the model file and NUCS = NUMCS.
   PassPlanInput input(Pass p, bool preliminary_made = true) {
-    kvprei(1) = preliminary_made;
-    kvprei(2) = p == Pass::P;
-    kvpostsim1(2) = p == Pass::S1;
-    kvpostsim1(3) = p == Pass::S2;
-    kvpostsim1(4) = p == Pass::S3;
+    kvprei().wanted = preliminary_made;
+    kvprei().running = p == Pass::P;
+    kvpostsim1().pass1 = p == Pass::S1;
+    kvpostsim1().pass2 = p == Pass::S2;
+    kvpostsim1().pass3 = p == Pass::S3;
     PassPlanInput in;
     in.pass = p == Pass::P ? 0 : p == Pass::F ? 1 : 2;
     in.calculation = 1;

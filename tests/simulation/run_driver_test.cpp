@@ -237,8 +237,8 @@ TEST_F(RunDriverTest, TheWarningSummaryNamesTheKindsThatHadWarnings) {
   KVERWA(st);
   EXPECT_TRUE(terminal_lines().empty()) << "silent without warnings";
 
-  kvrcw1(3) = 2;
-  kvrcw1(7) = 1;
+  kvrcw1().initial.count = 2;
+  kvrcw1().extrapolated.count = 1;
   kvbas1().assert_warnings = 1;
   kvbas1().assert_name = "asserts.har";
   KVERWA(st);

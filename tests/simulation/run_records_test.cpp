@@ -15,11 +15,15 @@ using RunRecordsTest = MorvickTest;
 // Every flag, count and fraction of the records but the three that start
 // true, and the two texts.
 void expect_cleared() {
-  EXPECT_FALSE(cplog1(1) || cplog1(2) || cplog1a() || cplog2(1) || cplog2(2) || cplog3() ||
-               cplog4() || cplog7() || cplog9(1) || cplog9(2));
-  for (int w = 1; w <= 4; ++w) EXPECT_EQ(cpin1(w), 0) << w;
+  EXPECT_FALSE(cplog1().accurate_run || cplog1().approximate_run || cplog1a() ||
+               cplog2().redoing_step || cplog2().variable_step_length || cplog3() || cplog4() ||
+               cplog7() || cplog9().change_this_step || cplog9().change_last_step);
+  EXPECT_EQ(cpin1().user_calculations, 0);
+  EXPECT_EQ(cpin1().user_steps, (std::array<int32_t, 3>{}));
   EXPECT_EQ(cpdbl1(), 0.0);
-  for (int w = 1; w <= 3; ++w) EXPECT_EQ(cpdbl2(w), 0.0) << w;
+  EXPECT_EQ(cpdbl2().step_fraction, 0.0);
+  EXPECT_EQ(cpdbl2().done_fraction, 0.0);
+  EXPECT_EQ(cpdbl2().end_fraction, 0.0);
   EXPECT_EQ(cpdbl3(), 0.0);
   EXPECT_EQ(cpch1(), "      ");
   EXPECT_EQ(cpch2(), ' ');
@@ -28,20 +32,20 @@ void expect_cleared() {
 TEST_F(RunRecordsTest, ZeroAtLoad) {
   expect_cleared();
   EXPECT_FALSE(cplog5() || cplog6() || cplog8());
-  for (int w = 1; w <= 7; ++w) EXPECT_EQ(kvrcw1(w), 0) << w;
-  EXPECT_EQ(kvrcw2(1), ' ');
-  EXPECT_EQ(kvrcw2(2), ' ');
+  EXPECT_EQ(kvrcw1(), KVRCW1{});
+  EXPECT_EQ(kvrcw2().initial_range_test, ' ');
+  EXPECT_EQ(kvrcw2().updated_range_test, ' ');
 }
 
 TEST_F(RunRecordsTest, StateRightAfterStartUp) {
   // Values left by an earlier use are replaced.
-  cplog1(1) = cplog1(2) = cplog1a() = true;
-  cplog2(1) = cplog2(2) = cplog3() = cplog4() = cplog7() = true;
-  cplog9(1) = cplog9(2) = true;
+  cplog1().accurate_run = cplog1().approximate_run = cplog1a() = true;
+  cplog2().redoing_step = cplog2().variable_step_length = cplog3() = cplog4() = cplog7() = true;
+  cplog9().change_this_step = cplog9().change_last_step = true;
   cplog5() = cplog6() = cplog8() = false;
-  for (int w = 1; w <= 4; ++w) cpin1(w) = 10 + w;
+  cpin1() = {.user_calculations = 11, .user_steps = {12, 13, 14}};
   cpdbl1() = 0.25;
-  for (int w = 1; w <= 3; ++w) cpdbl2(w) = 0.5;
+  cpdbl2() = {.step_fraction = 0.5, .done_fraction = 0.5, .end_fraction = 0.5};
   cpdbl3() = 0.75;
   cpch1() = "gragg ";
   cpch2() = 'f';

@@ -245,20 +245,20 @@ TEST_F(ShockCheck, AccurateComplementarityRunUsesItsOwnShocksAndClosure) {
   z.SHCOMP[0] = 1;
   zxinc5().SHLST = {2, 0, 0, 0};
   rewrite_shci({7.0f});
-  cplog1(1) = true;
+  cplog1().accurate_run = true;
   // manu, shocked at the start but not now, is compared with the shock
   // the current list places before it (agri's).
   EXPECT_EQ(run("endmstsl", 0.0f, 7.0f, 7.0f), 0);
   EXPECT_GT(run("endmstsl", 0.0f, 5.0f, 0.0001f), 0) << "the starting shocks do not count";
   // Outside the accurate run the starting closure and shocks hold.
-  cplog1(1) = false;
+  cplog1().accurate_run = false;
   EXPECT_EQ(run("endmstsl", 0.0f, 5.0f, 0.0001f), 0);
   // Two values after "SHCI" for the one component the current list shocks.
   rewrite_shci({7.0f, 1.0f});
-  cplog1(1) = true;
+  cplog1().accurate_run = true;
   KVCSHS("endmstsl", unit_, 3, 2, 0.0, 1.0, st_);
   EXPECT_EQ(std::string(st_.significant()), "E-SHKPOS/UseTShock problem");
-  cplog1(1) = false;
+  cplog1().accurate_run = false;
 }
 
 // The five consistency checks after the components, in their order: each
@@ -314,11 +314,11 @@ TEST_F(ShockCheck, TheFiveConsistencyChecksInTheirOrder) {
     z.SHCOMP[1] = c.xp2_shock_now;
     zxinc5().SHLST = {2, 3, 1, 0};
     zxinc5().MBNCOL = c.mbncol;
-    cplog1(1) = true;
+    cplog1().accurate_run = true;
     Status check;
     KVCSHS("endmstsl", unit_, 3, 2, 0.0, 1.0, check);
     EXPECT_EQ(check.blank() ? "" : std::string(check.significant()), c.status) << c.shci << " " << c.mbncol;
-    cplog1(1) = false;
+    cplog1().accurate_run = false;
   }
 }
 

@@ -241,7 +241,7 @@ class NewtonDecisions : public test::ChoiceTest {
     ChoiceTest::SetUp();
     // The start values of the run.
     ctx().part<NEWTC>().word1 = 'c';
-    ctx().part<NEWTI>().word = {2, 4};
+    newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
   }
   struct Outcome {
     NewtonDecision d;
@@ -302,7 +302,7 @@ TEST_F(NewtonDecisions, NewtonNeedsEuler) {
 }
 
 TEST_F(NewtonDecisions, AnswersAtTheTerminal) {
-  ctx().part<NEWTL>().word[0] = true;
+  newtl().ask_at_terminal = true;
   stored_input("u\n4\nc\n-3\n");
   Outcome o = decide(3, 5);
   EXPECT_TRUE(o.st.blank()) << o.st << terminal_text();

@@ -267,8 +267,8 @@ TEST_F(CoefficientFilesTest, SelectionsActionsAndPasses) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    kvpostsim1(2) = k.pass == 1;
-    kvpostsim1(4) = k.pass == 3;
+    kvpostsim1().pass1 = k.pass == 1;
+    kvpostsim1().pass3 = k.pass == 3;
     ctx().part<PSIMMOD1>().DoPostsim = {true, false, true};  // nothing finishes here
     const int32_t slc = slc_file();
     const int32_t udc = fresh("run.udc");
@@ -283,16 +283,16 @@ TEST_F(CoefficientFilesTest, SelectionsActionsAndPasses) {
     EXPECT_EQ(headers(path(k.file)), k.headers);
   }
   // The long names of the updated values and of post-simulation values.
-  kvpostsim1(2) = true;
-  kvpostsim1(4) = false;
+  kvpostsim1().pass1 = true;
+  kvpostsim1().pass3 = false;
   close(slc_file());
   const int32_t slc = slc_file();
   EXPECT_EQ(status_of({.selection = "none", .NUCS = 10}), "");
   close(slc);
   (void)reals_at("run.slc", "U001");
   EXPECT_EQ(last_long_name, "[Updated] EXPTS label of EXPTS");
-  kvpostsim1(2) = false;
-  kvpostsim1(4) = true;
+  kvpostsim1().pass1 = false;
+  kvpostsim1().pass3 = true;
   const int32_t again = slc_file();
   EXPECT_EQ(status_of({.selection = "none", .NUCS = 10}), "");
   done(again);
@@ -386,8 +386,8 @@ TEST_F(CoefficientFilesTest, SlcClosing) {
     SCOPED_TRACE(k.name);
     clear_terminal();
     slc_file();
-    kvpostsim1(2) = k.pass1;
-    kvpostsim1(4) = k.pass3;
+    kvpostsim1().pass1 = k.pass1;
+    kvpostsim1().pass3 = k.pass3;
     p.DoPostsim = {k.switch3, false, k.switch5};
     kvslc2().discard = k.discard;
     EXPECT_EQ(status_of({.selection = "none", .NUCS = 10, .presim_pass = k.presim,
@@ -400,8 +400,8 @@ TEST_F(CoefficientFilesTest, SlcClosing) {
     EXPECT_EQ(has_line(terminal_lines(), "Closing and deleting new SLC file"), k.discard);
   }
   // A finished UDC file is reported and closed.
-  kvpostsim1(2) = true;
-  kvpostsim1(4) = false;
+  kvpostsim1().pass1 = true;
+  kvpostsim1().pass3 = false;
   p.DoPostsim = {true, false, false};
   const int32_t udc = fresh("run.udc");
   EXPECT_EQ(status_of({.selection = "none", .action = "udc", .udc_unit = udc, .NUCS = 10}), "");
@@ -437,7 +437,7 @@ class AverageFileTest : public CoefficientFilesTest {
     for (float& v : f.reals[1]) v *= 2;
     for (float& v : f.reals[6]) v += 2;
     f.ints[4][0] = 99;
-    kvpostsim1(2) = true;
+    kvpostsim1().pass1 = true;
     const int32_t udc = fresh("run.udc");
     EXPECT_EQ(status_of({.action = "udc", .udc_unit = udc, .NUCS = 10}), "");
     done(udc);
@@ -671,9 +671,9 @@ TEST_F(WorkFileTest, CurrentSlcFileStaysAppendable) {
                 "");
       EXPECT_TRUE(has_line(terminal_lines(), " (Reading pre-sim values from the current SLC file.)"));
     }
-    kvpostsim1(2) = true;
+    kvpostsim1().pass1 = true;
     EXPECT_EQ(status_of({.selection = "none", .NUCS = 10}), "");
-    kvpostsim1(2) = false;
+    kvpostsim1().pass1 = false;
     done(kvslc1().unit);
   }
   EXPECT_EQ(records_of(path("with.slc")), records_of(path("without.slc")));

@@ -412,7 +412,7 @@ TEST_F(ResultFilesTest, ANewEquationsFileWithTheModelsIdentification) {
 
 TEST_F(ResultFilesTest, WithoutAnEquationsFileNothingFormsEquations) {
   setup.forms_equations = true;
-  ctx().part<NEWTRPTLOG>().word[0] = false;
+  newtrptlog().at_start = false;
   const Status st = run({"model = m ;"});
   ASSERT_TRUE(st.blank()) << st;
   EXPECT_FALSE(setup.save_equations);

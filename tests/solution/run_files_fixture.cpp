@@ -57,8 +57,8 @@ void RunFilesTest::settings() {
   fassign(setup.program, "MORVICK test program");
   // The Newton records as the main program starts them.
   ctx().part<NEWTC>().word1 = 'c';
-  ctx().part<NEWTI>().word = {2, 4};
-  ctx().part<NEWTRPTLOG>().word = {true, false, false, false, false};
+  newti() = {.steps_per_euler = 2, .extra_steps_at_end = 4};
+  newtrptlog() = {.at_start = true};
 }
 
 void RunFilesTest::become_servant(int32_t k) {

@@ -60,8 +60,8 @@ TEST_F(OptionsTest, ARunWithoutSimulationReadsOnlyTheRangeTestOfInitialValues) {
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_EQ(output(), (std::vector<std::string>{
                           " (Range test of initial values will produce warnings.)"}));
-  EXPECT_EQ(kvrcw2(1), 'w');
-  EXPECT_EQ(kvrcw1(1), 0);
+  EXPECT_EQ(kvrcw2().initial_range_test, 'w');
+  EXPECT_FALSE(kvrcw1().automatic_accuracy);
   EXPECT_EQ(kvpf1().calculations, 1);
   EXPECT_EQ(kvpf1().subintervals, 1);  // no extrapolation: one subinterval
   EXPECT_EQ(sig(setup.method), " ");
@@ -111,7 +111,7 @@ TEST_F(OptionsTest, RangeTestOfInitialValues) {
     const Status st = run(lines);
     EXPECT_EQ(st, std::string_view(c.status));
     EXPECT_TRUE(has_run(output(), c.lines)) << joined(output());
-    EXPECT_EQ(kvrcw2(1), c.letter);
+    EXPECT_EQ(kvrcw2().initial_range_test, c.letter);
   }
 }
 
@@ -133,7 +133,7 @@ TEST_F(OptionsTest, WithoutCommandFileTheDefaultsStand) {
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_EQ(output(), (std::vector<std::string>{
                           " (Range test of initial values will produce warnings.)"}));
-  EXPECT_EQ(kvrcw2(1), 'w');
+  EXPECT_EQ(kvrcw2().initial_range_test, 'w');
 }
 
 TEST_F(OptionsTest, SimulationOrEquationsNeedACommandFile) {
@@ -732,16 +732,15 @@ TEST_F(OptionsTest, PathHasOneCalculationOfOneStepAndKeepsItsSubintervals) {
 
 TEST_F(OptionsTest, NewtonWithAnNwtOptionIsRefused) {
   setup.doing_simulation = true;
-  ctx().part<NEWTL>().word[1] = true;
+  newtl().newton_option = true;
   const Status st = run({"method = newton ;", "steps = 2 ;"});
   EXPECT_EQ(st, "E-NWT not needed with method=newton");
   EXPECT_TRUE(has_run(
       output(),
       {"", R"(  %% NWT = yes ; or NWT option can not be used with "method = newton" statement.)"}))
       << joined(output());
-  const auto& newton = ctx().part<NEWTL>().word;
-  EXPECT_TRUE(newton[3]);
-  EXPECT_FALSE(newton[0]);
+  EXPECT_TRUE(newtl().method_newton);
+  EXPECT_FALSE(newtl().ask_at_terminal);
   EXPECT_TRUE(setup.newton);
 }
 

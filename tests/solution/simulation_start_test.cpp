@@ -283,7 +283,7 @@ TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
 
   // The accurate run of a complementarity simulation writes no top, but
   // the set headers all the same.
-  cplog1(1) = true;
+  cplog1().accurate_run = true;
   st.clear();
   KVSSIM("all", false, 'y', {}, st);
   EXPECT_TRUE(st.blank()) << st;
@@ -291,7 +291,7 @@ TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_TRUE(solution_top_written().sets);
   EXPECT_FALSE(solution_top_written().top);
-  cplog1(1) = false;
+  cplog1().accurate_run = false;
 
   // Set headers again, alone or with the top.
   for (const char* action : {"juststss", "all"}) {
@@ -300,8 +300,8 @@ TEST_F(SolutionTopTest, ActionsAndWritingTwice) {
     EXPECT_EQ(st, "E-Top of Solution file written twice") << action;
   }
   // A step redone in the approximate complementarity run.
-  cplog1(2) = true;
-  cplog2(1) = true;
+  cplog1().approximate_run = true;
+  cplog2().redoing_step = true;
   st.clear();
   KVSSIM("notstss", false, 'y', {}, st);
   EXPECT_EQ(st, "E-Expect CPRDOS false here");
@@ -438,7 +438,7 @@ TEST_F(SimulationStartTest, TopSetsAndTheCndWorkFile) {
 }
 
 TEST_F(SimulationStartTest, XacRetainedWithMoreThanOneCalculation) {
-  cpin1(1) = 2;
+  cpin1().user_calculations = 2;
   const Status st = start(kRun, "notstss");
   EXPECT_TRUE(st.blank()) << st << terminal_text();
   close_file(kvun1().slnun);

@@ -216,7 +216,7 @@ TEST_F(WorkFilesTest, WorkFilesOfASimulation) {
        with({"run.iwk"})},
       {"TheNewtonReportOpensAnIwk",
        {"method = euler ;", "steps = 4 ;"},
-       [](RunSetup&) { ctx().part<NEWTRPTLOG>().word[2] = true; },
+       [](RunSetup&) { newtrptlog().after_simulation = true; },
        with({"run.iwk"})},
       {"SubtotalsWithTwoSubintervals",
        {"method = euler ;", "steps = 4 6 ;", "subintervals = 2 ;"},

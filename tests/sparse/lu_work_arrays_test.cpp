@@ -35,7 +35,7 @@ class LuWorkArrays : public MorvickTest {
   // A fresh run for the next case of a table.
   void reset_for_next() {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     Status st;
     QXSCMP(st);
     fassign(qxbas1().NZWKFILE, (temp_dir() / "qxxxx.w5k").string());

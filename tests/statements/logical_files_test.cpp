@@ -220,7 +220,7 @@ TEST_F(ClosePassTest, IntermediateFilesThatHaveServedAreDeleted) {
     name(1, 1, "in.har");
     name(1, c.read_kind, "upd.kind");
     name(2, c.read_kind, "other.kind");
-    kvrcw1(1) = c.automatic ? 1 : 0;
+    kvrcw1().automatic_accuracy = c.automatic;
     QXSEFO(true);
     clear_terminal();
     DataFileUnits u = units();
@@ -280,7 +280,7 @@ TEST_F(ClosePassTest, TheFinalUpdatedFileIsCutBeforeItsCreationInformation) {
     name(1, 2, "upd.har");
     put_file(path("in.har"), "original");
     put_file(path("upd.har"), c.bytes);
-    kvrcw1(1) = 1;
+    kvrcw1().automatic_accuracy = true;
     kvpf1().subinterval = 1;
     kvpf1().subintervals = 1;
     DataFileUnits u = units();
@@ -295,7 +295,7 @@ TEST_F(ClosePassTest, PostSimulationPassOneReadsKindThree) {
   ha_file("in.har", {"AAAA"});
   name(1, 1, "in.har");
   name(1, 3, "in.har");
-  kvpostsim1(2) = true;
+  kvpostsim1().pass1 = true;
   DataFileUnits u = units();
   ASSERT_FALSE(open(u, 'r', 1, 3).failed());
   EXPECT_EQ(text(close_pass('c', u)), "");

@@ -66,7 +66,7 @@ TEST_F(ExecutorTest, TheProgramsOwnRecordWriterRuns) {
   test::RecordFile f;
   write_set(1, -1, 't', "The goods").put(f);
   EXPECT_EQ(own, f.bytes());
-  kvprei(2) = true;  // a terminal write runs in the preliminary pass
+  kvprei().running = true;  // a terminal write runs in the preliminary pass
   run.first_pass = false;
   run.pass = 0;
   Status st = run_file("own.axs");
@@ -93,7 +93,7 @@ TEST_F(ExecutorTest, TheProgramsOwnRecordWriterRuns) {
   d.postsim = 'n';
   reals()[1] = kFlows;
   written_by_program(d, "display.axs");
-  kvprei(2) = false;
+  kvprei().running = false;
   run.first_pass = true;
   run.pass = 1;
   clear_terminal();
@@ -300,8 +300,8 @@ TEST_F(ExecutorTest, ReadsRunInThePassesTheirRulesName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pass);
     reals()[1].assign(9, -1.0f);
-    kvprei(2) = c.prelim;
-    kvpostsim1(2) = c.postsim1;
+    kvprei().running = c.prelim;
+    kvpostsim1().pass1 = c.postsim1;
     run.first_pass = c.first_pass;
     run.pass = c.pass_number;
     zxinc5().DOIG[0] = c.doig;
@@ -333,7 +333,7 @@ TEST_F(ExecutorTest, WritesRunInThePassesTheirRulesName) {
     SCOPED_TRACE(c.pass);
     clear_terminal();
     attach_write();
-    kvprei(2) = c.prelim;
+    kvprei().running = c.prelim;
     run.first_pass = c.first_pass;
     run.pass = c.pass_number;
     const Status st = run_groups({write_set(1, c.file, c.file == -1 ? 't' : 'h', "The goods")});
@@ -433,7 +433,7 @@ TEST_F(ExecutorTest, TerminalAnswersAreReadBackFromTheTerminalDataFile) {
   ASSERT_TRUE(st.blank()) << st;
   close(unit);
   rdti().unit = open_old("rdt.har");
-  kvprei(3) = true;  // the preliminary pass has been done
+  kvprei().done = true;  // the preliminary pass has been done
   kvchel().letter = {'n', 'n', 'n', 'n'};
   Group g = read_expts();
   g.object.FLNO = -1;
@@ -461,7 +461,7 @@ TEST_F(ExecutorTest, AnotherCallerReadsIntoTheMemoriesAtTheCoefficientsPlace) {
   ZXINC4_ALLRCM('p', 4, st);
   ASSERT_TRUE(st.blank()) << st;
   ZXINC1& t = zxinc1();
-  kvprei(2) = true;
+  kvprei().running = true;
   test::RecordFile f;
   read_expts().put(f);
   f.save(path("zx.axs"));
@@ -483,13 +483,13 @@ TEST_F(ExecutorTest, AnotherCallerReadsIntoTheMemoriesAtTheCoefficientsPlace) {
   EXPECT_EQ(reals()[1], std::vector<float>(9, -1.0f));  // the model's own storage is not used
 
   // A place outside the memory.
-  kvprei(2) = false;
+  kvprei().running = false;
   t.CSWKST[0] = 20;
   clear_terminal();
   EXPECT_EQ(text(run_zx()), "E-CSPOS out of range, RCMEM case");
   EXPECT_TRUE(terminal_has("CSPOS=20, DRCMEM=")) << terminal_text();
   // A coefficient without a place whose values are not in memory.
-  kvprei(2) = true;
+  kvprei().running = true;
   t.CSWKST[0] = 0;
   t.CSOW[0] = 1;
   EXPECT_EQ(text(run_zx()), "E-CSOW/CSWKST problem");

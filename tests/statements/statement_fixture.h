@@ -64,7 +64,7 @@ class DataStatementTest : public BinaryFileTest {
     BinaryFileTest::SetUp();
     Status st;
     fill_run_control_at_start();  // as the start-up leaves it: no Command file, no LOG
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     QXSREC(true);
     QXSFPR(false);
     QXSCMF(false);

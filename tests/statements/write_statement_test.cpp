@@ -26,7 +26,7 @@ class WriteStatementTest : public test::DataStatementTest {
   Group terminal_read_in_preliminary_pass() {
     std::filesystem::remove(path("rdt.har"));
     rdti().unit = create("rdt.har");
-    kvprei(2) = true;
+    kvprei().running = true;
     Group g = read_expts();
     g.object.object = 2;
     g.object.sets = {};

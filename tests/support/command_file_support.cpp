@@ -17,7 +17,7 @@ void CommandFileTest::SetUp() {
 
 void CommandFileTest::restart() {
   reset_context();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   clear_terminal();
   unit = 0;
   sized_statements = -1;

@@ -40,7 +40,7 @@ void MorvickTest::SetUp() {
   reset_context();
   install_program_hooks();
   // Messages go to the terminal only, as after start-up.
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   // A test may call SetUp again to start afresh: the terminal to restore
   // stays the one before the first call, never this test's own.
   Terminal* const previous = set_terminal(&term_);

@@ -36,7 +36,7 @@ class BcvSetsTest : public test::ArrayFileTest {
     if (unit_ != 0) close(unit_);
     unit_ = 0;
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     Status st;
     QXSCMP(st);
@@ -142,7 +142,7 @@ TEST_F(BcvSetsTest, TablesOfAFileWithOneSubsetMoreThanTheModel) {
     EXPECT_EQ(t.n_known, 5);
     // Nothing was echoed; the echo is back only when the flag says so.
     EXPECT_TRUE(terminal_text().empty()) << terminal_text();
-    EXPECT_EQ(qxrcon(13), echo ? 'y' : 'n');
+    EXPECT_EQ(qxrcon(run_control::echo_headers), echo ? 'y' : 'n');
   }
 }
 
@@ -173,7 +173,7 @@ TEST_F(BcvSetsTest, FilesThatCannotBeUsed) {
     t.numss = c.numss;
     EXPECT_EQ(text(kvrtb1(t, 3, 4, true, c.mmnss)), c.status);
     EXPECT_EQ(qxbas1().internal_error != 0, c.internal);
-    EXPECT_EQ(qxrcon(13), 'n');  // left off after a failure
+    EXPECT_EQ(qxrcon(run_control::echo_headers), 'n');  // left off after a failure
     if (c.status == "E-Not current BCV file") {
       for (const char* line : {"%% This BCV file cannot be used. It must have been",
                                "  written by a different release of QUORLAX.",
@@ -246,7 +246,7 @@ TEST_F(BcvSetsTest, ElementNamesOfTheKnownSets) {
   EXPECT_EQ(elad[0], 1);
   EXPECT_EQ(elad[1], 4);
   EXPECT_EQ(std::string(stel[3]), pad("t[4]", 12));
-  EXPECT_EQ(qxrcon(13), 'n');
+  EXPECT_EQ(qxrcon(run_control::echo_headers), 'n');
 
   close(unit_);
   BcvFile bare = typical();
@@ -255,7 +255,7 @@ TEST_F(BcvSetsTest, ElementNamesOfTheKnownSets) {
   echo("on");
   KVRTB2(open(), 4, 3, ssz, elad, stelst, 8, stel, true, st);
   EXPECT_EQ(text(st), "E-RDSTE2:Elements not on BCV file");
-  EXPECT_EQ(qxrcon(13), 'n');
+  EXPECT_EQ(qxrcon(run_control::echo_headers), 'n');
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class SetExpressionBlocksTest : public test::TablesTest {
   Outcome evaluate(const std::vector<std::string>& left, const std::vector<std::string>& right,
                           int32_t op) {
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     set_compiler_code();
     test::load_sets({{"L", left}, {"R", right}, {"RES", {}}},
                     static_cast<int32_t>(left.size() + right.size()));

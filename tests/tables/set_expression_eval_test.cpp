@@ -124,7 +124,7 @@ TEST_F(SetExpressionTest, NamesOfTheResult) {
     for (const NamesCase& c : names_cases()) {
       SCOPED_TRACE(std::string(c.what) + (minimal ? " (minimal stacks)" : ""));
       reset_context();
-      qxrcon(19) = 'n';
+      qxrcon(run_control::output_state) = 'n';
       set_compiler_code();
       sets();
       define(c.terms, c.singletons, minimal);
@@ -240,7 +240,7 @@ TEST_F(SetExpressionTest, RefusedOperationsAreExplainedAsDataErrors) {
   for (const RefusalCase& c : refusal_cases()) {
     SCOPED_TRACE(c.what);
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     set_compiler_code();
     sets();
     define(c.terms, c.singletons);
@@ -289,7 +289,7 @@ TEST_F(SetExpressionTest, BrokenExpressionsAreInternalErrors) {
   for (const InternalCase& c : cases) {
     SCOPED_TRACE(c.what);
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     set_compiler_code();
     sets();
     define(c.terms, c.singletons);
@@ -357,7 +357,7 @@ TEST_F(SetExpressionTest, OperandTextIsLimitedTo2048Characters) {
   EXPECT_EQ(length, 2048);
 
   reset_context();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   set_compiler_code();
   sets();
   zxinc5().STNM.assign(A - 1, "ABCDEFGHIJKL");

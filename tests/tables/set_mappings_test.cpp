@@ -123,7 +123,7 @@ TEST_F(SetMappingTest, SubsetByNamesBuildsItsMapOnTheActingPassOnly) {
     restart();
     sets();
     zxinc5().SSMPST[0] = 2;
-    if (postsim == 'n') kvprei(2) = false;
+    if (postsim == 'n') kvprei().running = false;
     statements(RecordFile()
                    .marker("SS01", "ss")
                    .ordinary(Subset{.SSNO = 1, .small = 3, .big = 1, .source = 'e',

@@ -86,7 +86,7 @@ class SetStatementTest : public ArrayFileTest {
     if (names_unit_ != 0) close(names_unit_);
     stmt_unit_ = names_unit_ = lfnord_ = 0;
     reset_context();
-    qxrcon(19) = 'n';
+    qxrcon(run_control::output_state) = 'n';
     clear_terminal();
     Status st;
     QXSEHA("off", st);
@@ -107,8 +107,8 @@ class SetStatementTest : public ArrayFileTest {
     ASSERT_FALSE(st.failed()) << st;
     set_statement_services().coefficient_values = &fake_coefficient;
     set_statement_services().variable_values = &fake_variable;
-    kvprei(1) = true;  // the run has a preliminary pass
-    kvprei(2) = true;  // and this is it
+    kvprei().wanted = true;  // the run has a preliminary pass
+    kvprei().running = true;  // and this is it
     kvtpei().counted = true;
     kvtpsi().counted = true;
     zxinc1().NUMCS = kCoefficients;

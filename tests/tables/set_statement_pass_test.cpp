@@ -147,8 +147,8 @@ class ModelPassTest : public test::SetStatementTest {
 };
 
 TEST_F(ModelPassTest, PreliminaryPassThenPassOne) {
-  kvprei(1) = true;
-  kvprei(2) = true;
+  kvprei().wanted = true;
+  kvprei().running = true;
   pass(false);
 
   const ZXINC5& z = zxinc5();
@@ -178,8 +178,8 @@ TEST_F(ModelPassTest, PreliminaryPassThenPassOne) {
   // Pass 1 after the preliminary pass: the set and subset statements only
   // consume their records; the mappings are read, checked and kept again.
   clear_terminal();
-  kvprei(2) = false;
-  kvprei(3) = true;
+  kvprei().running = false;
+  kvprei().done = true;
   const std::vector<int32_t> ssmp = test::values(zxinc6().SSMP);
   pass(true);
   EXPECT_EQ(transcript(), (std::vector<std::string>{"Reading the values of set mapping 'COM'",

@@ -175,10 +175,10 @@ TEST_F(SetStatementTest, PassGateRunsEachStatementOnceAndAlwaysConsumesItsRecord
   for (const GateCase& c : cases) {
     SCOPED_TRACE(c.what);
     restart();
-    kvprei(1) = c.has_prelim;
-    kvprei(2) = c.prelim;
-    kvprei(3) = c.prelim_done;
-    kvpostsim1(3) = c.postsim2;
+    kvprei().wanted = c.has_prelim;
+    kvprei().running = c.prelim;
+    kvprei().done = c.prelim_done;
+    kvpostsim1().pass2 = c.postsim2;
     tables(base_sets(4, 'u'), 40);
     statements(RecordFile()
                    .marker("SET3", "st")

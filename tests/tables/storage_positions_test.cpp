@@ -37,7 +37,7 @@ class KVAPR1Test : public SizeTablesTest {
   void plan(bool prelim, Status& st, int32_t nssmp = 0) {
     ZXINC1& z = zxinc1();
     ZXINC5& s = zxinc5();
-    KVAPR1("kv", prelim, kvprei(3), l.real, l.integer, l.ps_real, l.ps_integer, l.real_d,
+    KVAPR1("kv", prelim, kvprei().done, l.real, l.integer, l.ps_real, l.ps_integer, l.real_d,
            l.integer_d, l.ps_real_d, l.ps_integer_d, nssmp, s.NUMSS, s.SSMPST, z.MMNCS, z.NUMCS,
            z.CSWKST, z.CSNIND, z.CSSTNP, z.CSTP, z.CSNAM, z.CSDIM, z.CSPOSTSIM, z.CSSTN, s.SSZ,
            st);
@@ -72,7 +72,7 @@ TEST_F(KVAPR1Test, RealCoefficientsArePlacedOneAfterAnother) {
   EXPECT_EQ(l.integer, 15);
   EXPECT_EQ(l.integer_d, 15.0);
   EXPECT_EQ(l.ps_real, -9) << "the other kind's lengths are not touched";
-  EXPECT_TRUE(kvprei(3));
+  EXPECT_TRUE(kvprei().done);
   EXPECT_EQ(zxinc5().SSMPST[3], 42) << "SSMPST(NUMSS + 1) = NSSMP + 1";
   EXPECT_EQ(slots(1), (std::vector<int32_t>{10, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(slots(2), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 1}));

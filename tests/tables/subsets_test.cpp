@@ -181,7 +181,7 @@ class SubsetDeclarationTest : public TablesTest {
     Status st;
     ZXINC5_ALLSS('p', 3, st);
     z.NUMSS = 3;
-    kvprei(1) = false;  // no preliminary pass: declarations act on the first pass
+    kvprei().wanted = false;  // no preliminary pass: declarations act on the first pass
   }
 
   std::filesystem::path file() { return temp_dir() / "statements.axs"; }
@@ -324,9 +324,9 @@ TEST_F(SubsetDeclarationTest, DeclarationsActOnTheirPassOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    kvprei(1) = c.prelim_wanted;
-    kvprei(2) = c.prelim;
-    kvpostsim1(3) = c.postsim2;
+    kvprei().wanted = c.prelim_wanted;
+    kvprei().running = c.prelim;
+    kvpostsim1().pass2 = c.postsim2;
     zxinc5().SSIOS[1] = -9653;
     test::IntertemporalSubsetRecord r = record(2, 1, 'i');
     r.postsim = c.postsim;
@@ -429,7 +429,7 @@ TEST_F(ComplementTest, OverTheSetTableView) {
 }
 
 TEST_F(ComplementTest, NotOnThisPass) {
-  kvprei(1) = true;  // a preliminary pass is done, and this is not it
+  kvprei().wanted = true;  // a preliminary pass is done, and this is not it
   const Status st = run(record(1, 2, {1}), 2, 3);
   EXPECT_TRUE(st.blank()) << st;
   EXPECT_EQ(map(3, 3), (std::vector<int32_t>{0, 0, 0}));

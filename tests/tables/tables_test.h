@@ -39,7 +39,8 @@ class TablesTest : public MorvickTest {
   // A reset inside a test.
   static void fresh() {
     reset_context();
-    qxrcon(19) = 'n';  // messages to the terminal only, as the fixture has it
+    // Messages to the terminal only, as the fixture has it.
+    qxrcon(run_control::output_state) = 'n';
     set_compiler_code();
   }
   bool traced(const std::string& routine) const {

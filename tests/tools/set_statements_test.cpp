@@ -72,7 +72,7 @@ class GeneratedSetStatements : public test::SetStatementTest {
     POSFIL(stmt_unit_, "BCBC", work, st);
     ASSERT_FALSE(st.failed()) << st;
     // The statement routine reserves the maps on the preliminary pass.
-    if (kvprei(2)) test::set_values(zxinc5().SSMPST, std::vector<int32_t>{1, 5});
+    if (kvprei().running) test::set_values(zxinc5().SSMPST, std::vector<int32_t>{1, 5});
     const auto set = [&](int32_t file) {
       lfnord_ = file;
       names_unit_ = file == 1 ? detail_ : file == 3 ? aggmap_ : 0;
@@ -106,8 +106,8 @@ class GeneratedSetStatements : public test::SetStatementTest {
 };
 
 TEST_F(GeneratedSetStatements, RunOnThePreliminaryPassAndConsumeTheirRecordsOnPassOne) {
-  kvprei(1) = true;
-  kvprei(2) = true;
+  kvprei().wanted = true;
+  kvprei().running = true;
   kvtpei().counted = true;
   kvtpei().all_counted = true;  // the preliminary pass counts every total
   pass(false);
@@ -126,8 +126,8 @@ TEST_F(GeneratedSetStatements, RunOnThePreliminaryPassAndConsumeTheirRecordsOnPa
   EXPECT_EQ(test::values(zxinc6().SSMP), (std::vector<int32_t>{2, 4, 6, 8, 1, 3, 5, 7}));
 
   // Pass 1: the statements only consume their records.
-  kvprei(2) = false;
-  kvprei(3) = true;
+  kvprei().running = false;
+  kvprei().done = true;
   clear_terminal();
   pass(true);
   EXPECT_EQ(z.ELAD, (std::vector<int32_t>{1, 4, 12, 16, 20, 23, 25, 28}));

@@ -76,7 +76,7 @@ void fresh_run() {
   install_hooks();
   reset_context();
   fill_run_control_at_start();
-  qxrcon(19) = 'n';
+  qxrcon(run_control::output_state) = 'n';
   terminal().clear();
   set_terminal(&terminal());
   Status st;

@@ -368,8 +368,7 @@ bool write_table_file(const std::filesystem::path& path, const Model& m, const D
   // The creation information names the compiler code of this build, or the
   // one a test pair asks for (XXCP also serves the compiler check).
   if (!o.compiler.empty()) {
-    qxrcon(27) = o.compiler[0];
-    qxrcon(28) = o.compiler[1];
+    set_run_control_text(run_control::compiler_code, o.compiler);
   }
   WRCREF(file.unit(), kTablesProgramLine, "header", w.st);
   Status restore;

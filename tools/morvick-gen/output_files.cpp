@@ -22,7 +22,7 @@ std::string status_text(const Status& st) { return std::string(st.significant())
 
 void prepare_context() {
   install_hooks();
-  qxrcon(19) = 'n';  // messages to the terminal only
+  qxrcon(run_control::output_state) = 'n';  // messages to the terminal only
   Status st;
   QXSCMP(st);  // this build's compiler code, for the XXCP headers
   QXSEHA("off", st);
