@@ -1179,7 +1179,7 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   const MadeFiles::Made* was_made = made.files.empty() ? nullptr : made.find(key);
   struct stat sb {};
   // Emptying a name the run made must not empty another file found there:
-  // what the name holds is opened without emptying and looked at first.
+  // what is at the name is opened without emptying and looked at first.
   if (how.status == OpenStatus::replace_file && was_made != nullptr) {
     const int existing = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     FileIdentity there;
@@ -1188,7 +1188,7 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
     if (existing >= 0) ::close(existing);
     if (other) return kNotTheFileMade;
   }
-  // Non-blocking, so that a FIFO nobody writes to cannot hold the open.
+  // Non-blocking, so that a FIFO nobody writes to cannot block the open.
   const int fd = ::open(name.c_str(), flags | O_NONBLOCK, how.owner_only ? 0600 : 0666);
   if (fd < 0) return os_error();
   if (::fstat(fd, &sb) != 0 || S_ISDIR(sb.st_mode)) {

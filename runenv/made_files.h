@@ -66,13 +66,13 @@ struct MadeFiles {
 };
 inline MadeFiles& made_files() { return ctx().part<MadeFiles>(); }
 
-// What the name of a file this process made (and has not removed since)
-// holds now: for the check of a run's outputs before it ends.
+// What is now at the name of a file this process made (and has not
+// removed since): for the check of a run's outputs before it ends.
 enum class MadeName {
   not_made,          // no file this process made and kept has that name
   in_place,          // the file made
   removed,           // nothing: the file has been removed
-  folder_removed,    // nothing: the folder that held it is gone
+  folder_removed,    // nothing: the folder it was made in is gone
   replaced_by_link,  // a symbolic link has been put at its name
   replaced,          // another file has been put at its name
 };

@@ -69,7 +69,7 @@ TEST_F(MadeFilesTest, AFileInThePlaceOfOneMadeIsNotOpenedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A name of its own: a name the run made stays held to its file.
+    // A name of its own: a name the run made stays tied to its file.
     const fs::path made = dir / (std::string(c.what) + ".har");
     write_file(input, input_bytes);
     if (c.place == Place::never_made) {
@@ -207,7 +207,7 @@ TEST_F(MadeFilesTest, AMadeFileIsOneNameUnderEverySpelling) {
   ASSERT_EQ(io::close(kMadeUnit), 0);
 }
 
-// What the name of a made file holds at the end of a run: the file, or
+// What is at the name of a made file at the end of a run: the file, or
 // what happened to it; a name the run never made, or made and removed
 // itself, is none of its own.
 TEST_F(MadeFilesTest, TheNameOfAMadeFileTellsWhatHappenedToIt) {
