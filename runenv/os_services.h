@@ -53,18 +53,18 @@ void open_closed_standard_streams();
 // not).
 int32_t current_folder_takes_files(std::string& folder, std::size_t name_length);
 
-// Test hook: when the environment variable MORVICK_TEST_PAUSE is
-// "<point>=<path>" and point is the one named, the run pauses there: it
-// opens the FIFO at path and reads it to its end before it goes on;
-// otherwise nothing happens.  A test that keeps the FIFO's writing end open
-// keeps a program it started paused at that known point (its opening of the
-// FIFO tells the test it is there) while it changes what lies around the
-// run, and lets it go on by closing that end.  Not a pause of
-// QXJOBS_QXSLEEP: pause_count() does not count it.  The points: "set-up"
+// Test hook: when the environment variable MORVICK_TEST_CHECKPOINT is
+// "<point>=<path>" and point is the one named, the run waits at that
+// checkpoint: it opens the FIFO at path and reads it to its end before it
+// goes on; otherwise nothing happens.  A test that keeps the FIFO's writing
+// end open keeps a program it started waiting at that known point (its
+// opening of the FIFO tells the test it is there) while it changes what
+// lies around the run, and lets it go on by closing that end.  The
+// checkpoints: "set-up"
 // (the run set-up done, its files opened, before the first pass);
 // "last-writes" (the end of the run, before its data files, Display file
 // and LOG are closed).
-void pause_at_test_point(std::string_view point);
+void test_checkpoint(std::string_view point);
 
 // ---- QXJOBS ----------------------------------------------------------------
 
