@@ -161,7 +161,7 @@ Next main_program_end_of_run() {
   const SetupRecord& r = setup_record();
   const bool servant = mslave().servant;
   // The run's last writes: its outputs are still open here.
-  hold_at_test_point("last-writes");
+  test_checkpoint("last-writes");
   if (!loop_record().end_at_servant_stop) {
     // The total CPU time, then the reports (a servant has none).  A
     // servant that its master told to stop starts after them.

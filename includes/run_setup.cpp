@@ -32,7 +32,7 @@ Next main_program_run_setup() {
     const Next next = phase();
     if (next != Next::go_on) return next;
   }
-  hold_at_test_point("set-up");
+  test_checkpoint("set-up");
   return Next::go_on;
 }
 

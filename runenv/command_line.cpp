@@ -230,10 +230,10 @@ bool CommandLineReader::file_key(std::string_view key, std::string_view lower_wo
   std::string name = unquoted_name(typed, st_);
   if (trace_failed(st_, "QXPCML")) return false;
 
-  // Each check writes its message and fails; the first that holds ends
+  // Each check writes its message and fails; the first that applies ends
   // the word.
-  const auto refused = [&](bool holds, std::string_view message, std::string_view status) {
-    if (!holds) return false;
+  const auto refused = [&](bool applies, std::string_view message, std::string_view status) {
+    if (!applies) return false;
     QXTO(message, st_);
     if (wrote_ok()) fail(status);
     return true;

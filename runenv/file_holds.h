@@ -6,7 +6,7 @@
 // A hold is on the name, not on the file: a run deletes and makes its files
 // again (a new file replaces an existing one, a scratch file goes between
 // uses), and a file may not exist yet when the run must already keep
-// others from it.  So the hold is a lock on the folder that holds the file:
+// others from it.  So the hold is a lock on the folder the file is in:
 // a read lock on one byte of the folder, at an offset worked out from the
 // file's name (62 bits of a fixed hash, the same in every build), placed on
 // a descriptor of the folder that the run keeps open (an open file

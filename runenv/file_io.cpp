@@ -18,6 +18,7 @@
 
 #include "runenv/context.h"
 #include "runenv/file_identity.h"
+#include "runenv/made_files.h"
 #include "runenv/process_exit.h"
 #include "runenv/terminal.h"
 #include "runenv/units.h"
@@ -1097,63 +1098,6 @@ int32_t on_unit(int32_t unit, int32_t terminal, Op&& op) {
   return op(*f);
 }
 
-bool bad_name(std::string_view path) {
-  return path.empty() || path.find('\0') != std::string_view::npos;
-}
-
-// The files this process created by name (an open that made the file),
-// each under the key of its name (its folder and last component, so that
-// every spelling of the name is one) with the file it was made as: device,
-// inode and, where the file system keeps one, the inode's generation, which
-// tells the made file from a file made later on the same inode number once
-// the made one has been deleted.  A later open of such a name must find
-// that same file: one put in its place since (another file moved there, a
-// link to another file) is refused, so that nothing the run writes for its
-// own file goes into it.  The names are keyed only while the register
-// holds any, so that a run's opens of its inputs before it makes a file
-// cost nothing.
-struct MadeFiles {
-  struct Made {
-    FileNameKey name;
-    std::string full;  // the absolute name it was last made or renamed under
-    FileIdentity file;
-  };
-  std::vector<Made> files;
-
-  Made* find(const FileNameKey& key) {
-    for (Made& m : files)
-      if (m.name == key) return &m;
-    return nullptr;
-  }
-  Made* find(std::string_view path) { return files.empty() ? nullptr : find(file_name_key(path)); }
-  // The file was made under full, the name of key.
-  void note(const FileNameKey& key, const std::string& full, const FileIdentity& file) {
-    if (Made* m = find(key)) {
-      m->full = full;
-      m->file = file;
-      return;
-    }
-    files.push_back(Made{key, full, file});
-  }
-  void forget(std::string_view path) {
-    if (files.empty()) return;
-    const FileNameKey key = file_name_key(path);
-    std::erase_if(files, [&](const Made& m) { return m.name == key; });
-  }
-  // The made file of one name is now under another.
-  void moved(std::string_view from, std::string_view to) {
-    if (files.empty()) return;
-    const FileNameKey to_key = file_name_key(to);
-    std::erase_if(files, [&](const Made& m) { return m.name == to_key; });
-    if (Made* m = find(from)) {
-      m->name = to_key;
-      m->full = absolute_name(to);
-    }
-  }
-};
-
-MadeFiles& made_files() { return ctx().part<MadeFiles>(); }
-
 }  // namespace
 
 std::string absolute_name(std::string_view path) {
@@ -1213,7 +1157,7 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   const int32_t found = find(unit, f);
   if (found == kUnitOutOfRange) return found;
   if (found == 0) return kAlreadyConnected;
-  if (bad_name(path)) return kBadFileName;
+  if (bad_file_name(path)) return kBadFileName;
   if (how.access == Access::direct && how.record_length <= 0) return kBadOpenRequest;
   if (how.action == Action::read && how.status != OpenStatus::old_file) return kBadOpenRequest;
   int flags = O_CLOEXEC | (how.action == Action::read ? O_RDONLY : O_RDWR);
@@ -1235,7 +1179,7 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   const MadeFiles::Made* was_made = made.files.empty() ? nullptr : made.find(key);
   struct stat sb {};
   // Emptying a name the run made must not empty another file found there:
-  // what the name holds is opened without emptying and looked at first.
+  // what is at the name is opened without emptying and looked at first.
   if (how.status == OpenStatus::replace_file && was_made != nullptr) {
     const int existing = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     FileIdentity there;
@@ -1244,7 +1188,7 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
     if (existing >= 0) ::close(existing);
     if (other) return kNotTheFileMade;
   }
-  // Non-blocking, so that a FIFO nobody writes to cannot hold the open.
+  // Non-blocking, so that a FIFO nobody writes to cannot block the open.
   const int fd = ::open(name.c_str(), flags | O_NONBLOCK, how.owner_only ? 0600 : 0666);
   if (fd < 0) return os_error();
   if (::fstat(fd, &sb) != 0 || S_ISDIR(sb.st_mode)) {
@@ -1370,35 +1314,6 @@ void rename_file(std::string_view from, std::string_view to, std::error_code& ec
   if (!ec) made_files().moved(from, to);
 }
 
-MadeName made_file_at(std::string_view path, FileIdentity* made_as) {
-  MadeFiles& made = made_files();
-  if (made.files.empty() || bad_name(path)) return MadeName::not_made;
-  const FileNameKey key = file_name_key(path);
-  const std::string full = absolute_name(path);
-  const MadeFiles::Made* m = made.find(key);
-  // A name whose folder is gone is known by the name it was made under.
-  for (auto f = made.files.begin(); m == nullptr && !key.folder_known &&
-                                         f != made.files.end(); ++f)
-    if (f->full == full) m = &*f;
-  if (m == nullptr) return MadeName::not_made;
-  if (made_as != nullptr) *made_as = m->file;
-  struct stat sb {};
-  if (::lstat(full.c_str(), &sb) != 0) {
-    struct stat folder {};
-    const std::string parent = std::filesystem::path(full).parent_path().string();
-    const bool there = ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
-    return there ? MadeName::removed : MadeName::folder_removed;
-  }
-  if (S_ISLNK(sb.st_mode)) return MadeName::replaced_by_link;
-  if (!identity_of(sb).same_as(m->file)) return MadeName::replaced;
-  // The same inode number: its generation tells a file made on it later.
-  const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  FileIdentity there;
-  const bool known = fd >= 0 && identity_of_open(fd, there);
-  if (fd >= 0) ::close(fd);
-  return !known || there.same_as(m->file) ? MadeName::in_place : MadeName::replaced;
-}
-
 bool remove_file(std::string_view path, std::error_code& ec) {
   // An empty folder removed takes the names of the files made in it along.
   const std::string name(path);
@@ -1408,9 +1323,7 @@ bool remove_file(std::string_view path, std::error_code& ec) {
   if (fd >= 0) ::close(fd);
   const bool removed = std::filesystem::remove(name, ec);
   if (removed && is_folder) {
-    std::erase_if(made_files().files, [&](const MadeFiles::Made& m) {
-      return m.name.folder_known && m.name.folder.same_as(folder);
-    });
+    made_files().forget_folder(folder);
   } else if (removed) {
     made_files().forget(path);
   }

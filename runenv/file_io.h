@@ -49,8 +49,6 @@
 #include <system_error>
 #include <type_traits>
 
-#include "runenv/file_identity.h"
-
 namespace morvick::io {
 
 // The buffer of a connected unit, unless the open asks for another size.
@@ -77,6 +75,11 @@ inline constexpr int32_t kTerminalFailed = 2016;   // the console refused a line
 inline constexpr int32_t kShortWrite = 2017;       // the system wrote nothing
 inline constexpr int32_t kNotRegularFile = 2018;   // a binary file on a pipe or device
 inline constexpr int32_t kNotTheFileMade = 2019;   // another file took the name of one made
+
+// Whether a name can name no file: empty, or with a NUL in it (kBadFileName).
+inline bool bad_file_name(std::string_view path) {
+  return path.empty() || path.find('\0') != std::string_view::npos;
+}
 
 // The text for an I/O status value: the table above, the operating
 // system's text for its error numbers, "End of file" for -1; empty for 0
@@ -127,11 +130,12 @@ enum class Disposition { keep, remove };
 
 // Connects the file to the unit.  A file the process made by name (an open
 // with new_file or replace_file) stays known as the file it was made as
-// until the process removes it: a later open of that name that finds
-// another file there (one moved into its place, a link to another file)
-// connects nothing and fails with kNotTheFileMade, and replace_file
-// empties nothing then.  A name whose full name is longer than the system
-// takes (PATH_MAX) is refused with ENAMETOOLONG before anything is made.
+// until the process removes it (the register of runenv/made_files.h): a
+// later open of that name that finds another file there (one moved into
+// its place, a link to another file) connects nothing and fails with
+// kNotTheFileMade, and replace_file empties nothing then.  A name whose
+// full name is longer than the system takes (PATH_MAX) is refused with
+// ENAMETOOLONG before anything is made.
 int32_t open(int32_t unit, std::string_view path, const OpenRequest& how);
 // Writes what is buffered, closes, and removes the file for
 // Disposition::remove, unless another file has taken its name since it was
@@ -176,18 +180,6 @@ bool remove_file(std::string_view path, std::error_code& ec);
 // than on their unit (rename_connected): a file the run made is its own
 // under the new name, and the old name is free of it.
 void rename_file(std::string_view from, std::string_view to, std::error_code& ec);
-// What the name of a file this process made (and has not removed since)
-// holds now: for the check of a run's outputs before it ends.
-enum class MadeName {
-  not_made,          // no file this process made and kept has that name
-  in_place,          // the file made
-  removed,           // nothing: the file has been removed
-  folder_removed,    // nothing: the folder that held it is gone
-  replaced_by_link,  // a symbolic link has been put at its name
-  replaced,          // another file has been put at its name
-};
-// made_as gets the made file's identity (two names of one file tell the same).
-MadeName made_file_at(std::string_view path, FileIdentity* made_as = nullptr);
 // The absolute path of a name as an open records it: relative names are
 // taken from the current folder, "." steps are dropped, links are not
 // resolved.

@@ -260,7 +260,7 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
         return;
       case TryEnd::open_failed:
         // Another file in the place of one the run made is not a file
-        // another program holds for a moment: no further try.
+        // another program has in use for a moment: no further try.
         if (attempt == kOpenTries || r.iostat == io::kNotTheFileMade) {
           o.iostat = r.iostat;
           o.iostat_known = 1;
@@ -275,7 +275,7 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
   }
 }
 
-// The advice given when another program may hold the file.
+// The advice given when another program may have the file in use.
 void in_use_advice(Status& st) {
   QXTO1(R"( [If so, you will need to close the file in \n%s.])",
         "  that application before proceeding here", 0, st);

@@ -3,10 +3,10 @@
 // Every file of the run is opened on a unit handed out by the unit table
 // (QXUNI2 "new") and closed here with "keep" or "delete"; the owner frees
 // the unit afterwards.  The openers add to the record layer: status and type
-// words, retries against files another program still holds, deletion of an
-// existing file before a new one of that name is made (with a test write),
-// the other binary record layout, an echo of each file opened and long
-// explanations when an open fails.
+// words, retries against files another program still has in use, deletion
+// of an existing file before a new one of that name is made (with a test
+// write), the other binary record layout, an echo of each file opened and
+// long explanations when an open fails.
 //
 //   int32_t unit = 0; std::string desc = "SOLFIL";
 //   QXUNI2("new", unit, desc, st);

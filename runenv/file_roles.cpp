@@ -11,6 +11,7 @@
 #include "runenv/file_open.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
+#include "runenv/made_files.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 

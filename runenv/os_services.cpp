@@ -285,8 +285,8 @@ int32_t QXJOBS_WINEXECWAIT(std::string_view command_line, std::string_view folde
   }
 }
 
-void hold_at_test_point(std::string_view point) {
-  const char* setting = std::getenv("MORVICK_TEST_HOLD");
+void test_checkpoint(std::string_view point) {
+  const char* setting = std::getenv("MORVICK_TEST_CHECKPOINT");
   if (setting == nullptr) return;
   const std::string_view value(setting);
   const std::size_t equals = value.find('=');

@@ -53,16 +53,18 @@ void open_closed_standard_streams();
 // not).
 int32_t current_folder_takes_files(std::string& folder, std::size_t name_length);
 
-// Test hook: when the environment variable MORVICK_TEST_HOLD is
-// "<point>=<path>" and point is the one named, the run opens the FIFO at
-// path and reads it to its end before it goes on; otherwise nothing
-// happens.  A test that holds the FIFO's writing end holds a program it
-// started at that known point (its opening of the FIFO tells the test it
-// is there) while it changes what lies around the run, and lets it go on by
-// closing that end.  The points: "set-up" (the run set-up done, its files
-// opened, before the first pass); "last-writes" (the end of the run, before
-// its data files, Display file and LOG are closed).
-void hold_at_test_point(std::string_view point);
+// Test hook: when the environment variable MORVICK_TEST_CHECKPOINT is
+// "<point>=<path>" and point is the one named, the run waits at that
+// checkpoint: it opens the FIFO at path and reads it to its end before it
+// goes on; otherwise nothing happens.  A test that keeps the FIFO's writing
+// end open keeps a program it started waiting at that known point (its
+// opening of the FIFO tells the test it is there) while it changes what
+// lies around the run, and lets it go on by closing that end.  The
+// checkpoints: "set-up"
+// (the run set-up done, its files opened, before the first pass);
+// "last-writes" (the end of the run, before its data files, Display file
+// and LOG are closed).
+void test_checkpoint(std::string_view point);
 
 // ---- QXJOBS ----------------------------------------------------------------
 

@@ -34,8 +34,8 @@ constexpr int32_t dim_of(std::size_t n) {
 }
 
 // A 64-bit position, size or count as the 32-bit integer a coded check, a
-// message or a 32-bit field takes, held at the ends of the 32-bit range
-// (never wrapped).
+// message or a 32-bit field takes, saturated: a value beyond the 32-bit
+// range becomes its nearer end (never wrapped).
 constexpr int32_t sat32(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }

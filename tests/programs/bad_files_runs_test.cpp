@@ -192,7 +192,7 @@ TEST_F(BadFileRuns, LogNamingAnInputIsRefusedAndTheInputKept) {
 
 // A data file that is a pipe, a FIFO or a device is refused when it is
 // opened, naming the file, instead of reading as empty; a FIFO named for
-// the Stored-input file or the LOG never holds the run.
+// the Stored-input file or the LOG never keeps the run waiting.
 TEST_F(BadFileRuns, WhatIsNotARegularFileIsRefusedAndNothingWaits) {
   struct Case {
     std::string name;   // the file made a FIFO or a link to a device

@@ -1,11 +1,11 @@
 // Runs of the program that meet in one folder, on morvick-gen's files beside
-// a copy of the program.  A first run is held at the end of its set-up (its
-// LOG, scratch files and new data files made) by the program's test hook
-// (MORVICK_TEST_HOLD naming a FIFO: the run opens it there and reads it to
-// its end), while the test starts second runs beside it, or puts another
-// file in the place of a new data file the first run made; then the first
-// run goes on.  A run held at its last writes has an output removed or
-// replaced under it.
+// a copy of the program.  A first run waits at the checkpoint at the end of its set-up
+// (its LOG, scratch files and new data files made) by the program's test
+// hook (MORVICK_TEST_CHECKPOINT naming a FIFO: the run opens it there and reads
+// it to its end), while the test starts second runs beside it, or puts
+// another file in the place of a new data file the first run made; then
+// the first run goes on.  A run waiting at its last writes has an output
+// removed or replaced under it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,15 +34,15 @@ using morvick::test::Outcome;
 namespace shared_folder_runs {
 namespace {
 
-// A run of the program held at a point of the program's test hook (the end
-// of its set-up unless another is named) until release().
-class HeldRun {
+// A run of the program waiting at a checkpoint of the program's test hook (the
+// end of its set-up unless another is named) until release().
+class CheckpointRun {
  public:
   // Starts the program in dir with args; its FIFO and its terminal's copy
   // lie in side, not among the run's files.
-  HeldRun(const fs::path& program, const fs::path& dir, const fs::path& side,
-          std::vector<std::string> args, const std::string& point = "set-up")
-      : fifo_(side / "hold.fifo"), terminal_(side / "terminal.txt") {
+  CheckpointRun(const fs::path& program, const fs::path& dir, const fs::path& side,
+            std::vector<std::string> args, const std::string& point = "set-up")
+      : fifo_(side / "checkpoint.fifo"), terminal_(side / "terminal.txt") {
     if (::mkfifo(fifo_.c_str(), 0600) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -55,7 +55,7 @@ class HeldRun {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::vector<std::string> settings = {"MORVICK_TEST_HOLD=" + point + "=" + fifo_.string()};
+    std::vector<std::string> settings = {"MORVICK_TEST_CHECKPOINT=" + point + "=" + fifo_.string()};
     for (char** e = environ; *e != nullptr; ++e) settings.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& s : settings) envp.push_back(s.data());
@@ -64,9 +64,9 @@ class HeldRun {
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
-  HeldRun(const HeldRun&) = delete;
-  HeldRun& operator=(const HeldRun&) = delete;
-  ~HeldRun() {
+  CheckpointRun(const CheckpointRun&) = delete;
+  CheckpointRun& operator=(const CheckpointRun&) = delete;
+  ~CheckpointRun() {
     if (writer_ >= 0) ::close(writer_);
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
@@ -74,9 +74,9 @@ class HeldRun {
     }
   }
 
-  // True once the run has opened the FIFO (it is held); false when it ended
-  // first or did not get there within a generous bound.
-  bool held() {
+  // True once the run has opened the FIFO (it waits there); false when it
+  // ended first or did not get there within a generous bound.
+  bool at_checkpoint() {
     const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (pid_ > 0 && std::chrono::steady_clock::now() < bound) {
       writer_ = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -171,14 +171,14 @@ class SharedFolderRuns : public morvick::test::GeneratedFolderTest {
   std::set<std::string> inputs_;
 };
 
-// While a run is held, a second run that would write or delete one of its
+// While a run waits at its checkpoint, a second run that would write or delete one of its
 // files (the same Command file, the same LOG on the command line, another
 // Command file that names one of its data files) stops with exit code 1,
 // naming the file and saying that another run uses it, and leaves every
 // file of the folder as it was (what it makes is its own: its temporary
 // LOG, and the files of another Command file before it meets the shared
 // one); a run of another Command file with outputs of its own runs as
-// alone.  The held run then ends well, its outputs the bytes of a lone
+// alone.  The waiting run then ends well, its outputs the bytes of a lone
 // run's but for the clock.
 TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) {
   command_file("b.cmf", "b-agg.har", "b-w.har", "");
@@ -191,8 +191,8 @@ TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) 
   const std::string lone_weights = without_times(dir_ / "weights.har");
   clean();
 
-  HeldRun first(dir_ / "morvick", dir_, side_, {"-cmf", "run.cmf"});
-  ASSERT_TRUE(first.held()) << first.release().out;
+  CheckpointRun first(dir_ / "morvick", dir_, side_, {"-cmf", "run.cmf"});
+  ASSERT_TRUE(first.at_checkpoint()) << first.release().out;
   struct Second {
     const char* what;
     std::vector<std::string> args;
@@ -231,9 +231,9 @@ TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) 
         EXPECT_TRUE(before.contains(name) || name.starts_with("qxx")) << name << " made";
     }
   }
-  const Outcome held = first.release();
-  EXPECT_EQ(held.code, 0) << held.out;
-  EXPECT_EQ(containing(held, "(The program has completed without error.)"), 1) << held.out;
+  const Outcome waited = first.release();
+  EXPECT_EQ(waited.code, 0) << waited.out;
+  EXPECT_EQ(containing(waited, "(The program has completed without error.)"), 1) << waited.out;
   EXPECT_EQ(without_times(dir_ / "aggdata.har"), lone_aggdata);
   EXPECT_EQ(without_times(dir_ / "weights.har"), lone_weights);
 }
@@ -242,7 +242,7 @@ TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) 
 // run writes to it is not opened again: the run ends with exit code 1
 // naming it, and the other file (an input reached through a link, a copy
 // moved there) keeps its bytes.
-TEST_F(SharedFolderRuns, ANewDataFileReplacedWhileTheRunIsHeldIsNotWrittenInto) {
+TEST_F(SharedFolderRuns, ANewDataFileReplacedWhileTheRunWaitsAtACheckpointIsNotWrittenInto) {
   const std::string input = file_text(dir_ / "indicators.har");
   struct Case {
     const char* what;
@@ -251,8 +251,8 @@ TEST_F(SharedFolderRuns, ANewDataFileReplacedWhileTheRunIsHeldIsNotWrittenInto) 
   for (const Case c : {Case{"a link to an input", true}, Case{"a copy moved there", false}}) {
     SCOPED_TRACE(c.what);
     clean();
-    HeldRun run(dir_ / "morvick", dir_, side_, {"-cmf", "run.cmf"});
-    ASSERT_TRUE(run.held()) << run.release().out;
+    CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "run.cmf"});
+    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
     fs::remove(dir_ / "aggdata.har");
     if (c.link) {
       fs::create_symlink("indicators.har", dir_ / "aggdata.har");
@@ -268,12 +268,12 @@ TEST_F(SharedFolderRuns, ANewDataFileReplacedWhileTheRunIsHeldIsNotWrittenInto) 
     EXPECT_EQ(file_text(dir_ / "indicators.har"), input);
     EXPECT_EQ(file_text(dir_ / "aggdata.har"), input);
     fs::remove(dir_ / "aggdata.har");
-    fs::remove(side_ / "hold.fifo");
+    fs::remove(side_ / "checkpoint.fifo");
   }
 }
 
 // An output removed or replaced while the run still writes it (the run
-// held at its last writes: its data files, Display file and LOG still
+// waiting at its last writes: its data files, Display file and LOG still
 // open): the run ends with exit code 1, naming the file and what happened
 // to it, never as a success, and writes into no file put at its name; when
 // the output is the LOG, the terminal gets the report and the closing
@@ -307,11 +307,11 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
     fs::remove_all(dir_ / "out");
     clean();
     fs::create_directory(dir_ / "out");
-    command_file("held.cmf", c.log ? "aggdata.har" : aggdata, "weights.har",
+    command_file("checkpoint.cmf", c.log ? "aggdata.har" : aggdata, "weights.har",
                  c.log ? log : "run.log");
     const std::map<std::string, std::size_t> inputs = file_hashes(dir_, "morvick");
-    HeldRun run(dir_ / "morvick", dir_, side_, {"-cmf", "held.cmf"}, "last-writes");
-    ASSERT_TRUE(run.held()) << run.release().out;
+    CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "checkpoint.cmf"}, "last-writes");
+    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
     const fs::path output = dir_ / (c.log ? log : aggdata);
     ASSERT_TRUE(fs::exists(output));
     switch (c.change) {
@@ -338,7 +338,7 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
       const auto kept = after.find(name);
       EXPECT_TRUE(kept != after.end() && kept->second == hash) << name << " changed";
     }
-    fs::remove(side_ / "hold.fifo");
+    fs::remove(side_ / "checkpoint.fifo");
   }
 }
 

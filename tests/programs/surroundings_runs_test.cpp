@@ -39,7 +39,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // How a run is started.
 struct Start {
   int closed = -1;             // the standard descriptor the run starts without
-  bool held_input = false;     // standard input a pipe the test holds open
+  bool open_input = false;     // standard input a pipe the test keeps open
   bool folder_removed = false; // started in a folder removed just before
   const morvick::test::NestedFolders* nested = nullptr;  // started in its deepest folder
 };
@@ -55,7 +55,7 @@ class SurroundingsRuns : public morvick::test::GeneratedFolderTest {
   // Starts the program with args as start says, in dir_ (or in a folder
   // "gone" inside it, removed before the program starts, or in the deepest
   // of the nested folders); its standard
-  // output is read back unless it is the stream closed.  With held_input,
+  // output is read back unless it is the stream closed.  With open_input,
   // once the run asks its first question (" Your selection >"), waiting
   // is called with its process id, and then the input is closed.
   Ended run_started(const std::vector<std::string>& args, const Start& start,
@@ -64,7 +64,7 @@ class SurroundingsRuns : public morvick::test::GeneratedFolderTest {
     const fs::path gone = dir_ / "gone";
     if (start.folder_removed) fs::create_directory(gone);
     int out[2] = {-1, -1}, in[2] = {-1, -1};
-    if (::pipe(out) != 0 || (start.held_input && ::pipe(in) != 0)) return e;
+    if (::pipe(out) != 0 || (start.open_input && ::pipe(in) != 0)) return e;
     std::vector<std::string> words = {(dir_ / "morvick").string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -74,7 +74,7 @@ class SurroundingsRuns : public morvick::test::GeneratedFolderTest {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::dup2(out[1], 1);
-      if (start.held_input) {
+      if (start.open_input) {
         ::dup2(in[0], 0);
       } else {
         const int null = ::open("/dev/null", O_RDONLY);
@@ -92,18 +92,18 @@ class SurroundingsRuns : public morvick::test::GeneratedFolderTest {
       ::_exit(127);
     }
     ::close(out[1]);
-    if (start.held_input) ::close(in[0]);
+    if (start.open_input) ::close(in[0]);
     bool asked = false;
     e.killed = morvick::test::read_until_deadline(
         out[0], pid, begun + std::chrono::seconds(60), e.o.out, [&] {
-          if (!start.held_input || asked || e.o.out.find(" Your selection >") == std::string::npos)
+          if (!start.open_input || asked || e.o.out.find(" Your selection >") == std::string::npos)
             return;
           asked = true;
           if (waiting) waiting(pid);
           ::close(in[1]);
         });
     ::close(out[0]);
-    if (start.held_input && !asked) ::close(in[1]);
+    if (start.open_input && !asked) ::close(in[1]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
@@ -153,7 +153,7 @@ TEST_F(SurroundingsRuns, AClosedStandardStreamIsTakenByNoFileOfTheRun) {
   // No error output: while the run waits at the options menu, its
   // descriptor 2 is /dev/null, not the temporary LOG.
   std::string error_output;
-  e = run_started({}, {.closed = 2, .held_input = true}, [&](pid_t pid) {
+  e = run_started({}, {.closed = 2, .open_input = true}, [&](pid_t pid) {
     error_output = fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/2").string();
   });
   ASSERT_FALSE(e.killed) << e.o.out;

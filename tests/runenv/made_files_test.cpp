@@ -1,6 +1,9 @@
-// A file the run made by name is opened again only while its name is still
-// that file: another file put in its place (moved there, a link to another
-// file) is neither opened, emptied nor deleted.
+// The register of the files the run made (runenv/made_files.h), as the I/O
+// layer keeps and asks it: a file the run made by name is opened again
+// only while its name is still that file, so another file put in its place
+// (moved there, a link to another file) is neither opened, emptied nor
+// deleted; deleting and renaming follow the made file; and at the end of
+// the run made_file_at tells what has become of it.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
+#include "runenv/made_files.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"
@@ -65,7 +69,7 @@ TEST_F(MadeFilesTest, AFileInThePlaceOfOneMadeIsNotOpenedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A name of its own: a name the run made stays held to its file.
+    // A name of its own: a name the run made stays tied to its file.
     const fs::path made = dir / (std::string(c.what) + ".har");
     write_file(input, input_bytes);
     if (c.place == Place::never_made) {
@@ -203,7 +207,7 @@ TEST_F(MadeFilesTest, AMadeFileIsOneNameUnderEverySpelling) {
   ASSERT_EQ(io::close(kMadeUnit), 0);
 }
 
-// What the name of a made file holds at the end of a run: the file, or
+// What is at the name of a made file at the end of a run: the file, or
 // what happened to it; a name the run never made, or made and removed
 // itself, is none of its own.
 TEST_F(MadeFilesTest, TheNameOfAMadeFileTellsWhatHappenedToIt) {

@@ -1,4 +1,4 @@
-// A 64-bit position, size or count held to the 32-bit range.
+// A 64-bit position, size or count saturated to the 32-bit range.
 #include "runenv/positions.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 namespace morvick {
 namespace {
 
-TEST(Positions, Sat32HoldsBothEndsOfTheRange) {
+TEST(Positions, Sat32SaturatesAtBothEndsOfTheRange) {
   constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
   constexpr int64_t kLeast = std::numeric_limits<int32_t>::min();
   const struct {
