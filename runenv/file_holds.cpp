@@ -99,7 +99,7 @@ FileHolds::~FileHolds() { close_folders(*this); }
 
 NameHold hold_file_name(std::string_view name) {
   const std::string_view given = sig(name);
-  if (all_blank(given) || given.find('\0') != std::string_view::npos) return NameHold::held;
+  if (all_blank(given) || io::bad_file_name(given)) return NameHold::held;
   FileHolds& h = file_holds();
   const FileNameKey key = file_name_key(given);
   // A name that is no file of a folder is left to the opener to refuse; a
