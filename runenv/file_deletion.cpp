@@ -35,17 +35,17 @@ std::string temporary_name(int k, std::string_view suffix, std::size_t n) {
 }  // namespace
 
 void QXTMN2(std::string_view suffix, std::string_view avoid, std::string& name, Status& st) {
-  QXTMN2(suffix, avoid, {}, name, st);
+  const std::string one(avoid);
+  QXTMN2(suffix, std::span(&one, 1), name, st);
 }
 
-void QXTMN2(std::string_view suffix, std::string_view avoid, std::span<const std::string> taken,
-            std::string& name, Status& st) {
+void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::string& name,
+            Status& st) {
   for (int k = 1; k <= 99; ++k) {
     const std::string candidate = temporary_name(k, suffix, name.size());
     bool same = false;
-    ICCHEQ(candidate, avoid, same, st);
-    for (std::size_t t = 0; !same && !st.failed() && t < taken.size(); ++t)
-      ICCHEQ(candidate, taken[t], same, st);
+    for (std::size_t a = 0; !same && !st.failed() && a < avoid.size(); ++a)
+      ICCHEQ(candidate, avoid[a], same, st);
     if (trace_failed(st, "QXTMN2")) return;
     if (same) continue;
     Status mine;

@@ -28,24 +28,31 @@ off_t name_byte(std::string_view leaf) {
   return static_cast<off_t>(h & ((uint64_t{1} << 62) - 1));
 }
 
-// The run's descriptor of the folder, opened at the first name held there;
-// -1 when the folder cannot be opened.
-int folder_descriptor(FileHolds& h, const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "/" : folder.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The run's descriptor of a folder it holds names in; -1 when none.
+int held_folder(const FileHolds& h, const FileIdentity& folder) {
+  for (const FileHolds::Folder& f : h.folders)
+    if (f.identity.same_as(folder)) return f.descriptor;
+  return -1;
+}
+
+// The run's descriptor of the folder keyed as folder_id at path, opened at
+// the first name held there; -1 when the folder cannot be opened.
+int folder_descriptor(FileHolds& h, const FileIdentity& folder_id,
+                      const std::filesystem::path& path) {
+  if (const int held = held_folder(h, folder_id); held >= 0) return held;
+  const int fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
-  FileIdentity folder_id;
-  if (!identity_of_open(fd, folder_id)) {
+  FileIdentity opened;
+  if (!identity_of_open(fd, opened)) {
     ::close(fd);
     return -1;
   }
-  for (const FileHolds::Folder& f : h.folders) {
-    if (f.identity.same_as(folder_id)) {
-      ::close(fd);
-      return f.descriptor;
-    }
+  // Another folder put at the path since it was keyed may be one held.
+  if (const int held = held_folder(h, opened); held >= 0) {
+    ::close(fd);
+    return held;
   }
-  h.folders.push_back(FileHolds::Folder{folder_id, fd});
+  h.folders.push_back(FileHolds::Folder{opened, fd});
   return fd;
 }
 
@@ -92,7 +99,7 @@ FileHolds::~FileHolds() { close_folders(*this); }
 
 NameHold hold_file_name(std::string_view name) {
   const std::string_view given = sig(name);
-  if (all_blank(given) || given.find('\0') != std::string_view::npos) return NameHold::held;
+  if (all_blank(given) || io::bad_file_name(given)) return NameHold::held;
   FileHolds& h = file_holds();
   const FileNameKey key = file_name_key(given);
   // A name that is no file of a folder is left to the opener to refuse; a
@@ -100,7 +107,7 @@ NameHold hold_file_name(std::string_view name) {
   if (key.leaf.empty() || !key.folder_known) return NameHold::held;
   if (std::find(h.names.begin(), h.names.end(), key) != h.names.end()) return NameHold::held;
   const std::filesystem::path path(io::absolute_name(given));
-  const int folder = folder_descriptor(h, path.parent_path());
+  const int folder = folder_descriptor(h, key.folder, path.parent_path());
   if (folder < 0) return NameHold::held;
   const off_t at = name_byte(key.leaf);
   struct flock mine = byte_lock(F_RDLCK, at);

@@ -1297,7 +1297,7 @@ bool full_name(int32_t unit, std::string& name) {
 int32_t rename_connected(int32_t unit, std::string_view new_name) {
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return r;
-  if (new_name.empty() || new_name.find('\0') != std::string_view::npos) return kBadFileName;
+  if (bad_file_name(new_name)) return kBadFileName;
   std::error_code ec;
   const std::filesystem::path target = std::filesystem::absolute(std::string(new_name), ec);
   if (ec) return ec.value();
@@ -1333,7 +1333,7 @@ bool remove_file(std::string_view path, std::error_code& ec) {
 int32_t exists(std::string_view path, bool& found) {
   found = false;
   if (path.empty()) return 0;
-  if (path.find('\0') != std::string_view::npos) return kBadFileName;
+  if (bad_file_name(path)) return kBadFileName;
   struct stat sb {};
   const std::string name(path);
   if (::stat(name.c_str(), &sb) == 0) {

@@ -105,11 +105,10 @@ void OPFLPS(int32_t unit, std::string_view status_word, std::string_view type_wo
 // avoid (ignoring case, equal only at the same declared length);
 // "qxxxx" + suffix when all 99 exist.
 void QXTMN2(std::string_view suffix, std::string_view avoid, std::string& name, Status& st);
-// The same, avoiding also every name of taken (names found taken by the
-// caller's earlier tries: by a folder or a link, or chosen by another run),
-// compared as avoid is.
-void QXTMN2(std::string_view suffix, std::string_view avoid, std::span<const std::string> taken,
-            std::string& name, Status& st);
+// The same, different from every name of avoid (a caller's earlier tries
+// found taken: by a folder or a link, or chosen by another run).
+void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::string& name,
+            Status& st);
 // QXTMN2 with nothing to avoid.
 void QXTMPN(std::string_view suffix, std::string& name, Status& st);
 

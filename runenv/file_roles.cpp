@@ -256,9 +256,9 @@ void settle_waiting_outputs_at_stop(bool run_failed) {
 
 void check_kept_outputs(Status& st) {
   std::vector<FileIdentity> told;  // one report a file, however many roles name it
+  const std::vector<RunFile> files = run_file_roles().files;
   // The roles of outputs first: "new data file ..." rather than "data file ...".
   for (const FileUse use : {FileUse::output, FileUse::data}) {
-    const std::vector<RunFile> files = run_file_roles().files;
     for (const RunFile& f : files) {
       if (f.use != use || kKeptGroups.find(f.group) == std::string_view::npos) continue;
       FileIdentity made;

@@ -193,11 +193,11 @@ void QXTLOG(std::string_view identity, Status& st) {
   std::string name(30, ' ');
   bool opened = false;
   bool taken = false;
-  // Names found taken: not chosen again.
+  // Names found taken: not chosen again.  (A try that is not taken either
+  // opens or ends the tries, so these are every earlier try.)
   std::vector<std::string> passed;
   for (int attempt = 1; attempt <= kTemporaryLogTries && !opened; ++attempt) {
-    const std::string previous = name;
-    QXTMN2(log_suffix, previous, passed, name, st);
+    QXTMN2(log_suffix, passed, name, st);
     if (trace_failed(st, "QXTLOG")) return;
     // A name that holds something already (a folder, a link: no file, or
     // the name would not have been chosen) is taken.  So is one another
