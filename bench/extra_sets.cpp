@@ -87,7 +87,8 @@ void check(int32_t el2, int32_t want_sets, benchmark::State& state) {
   bool actions = false;
   int32_t numfl = 0;
   int32_t csrig = 0;
-  KVPEAC(kvun1().exsun, kvlg1().exs_open, actions, true, numfl, 0, qxcm(), true, csrig, el2, st);
+  KVPEAC(run_file_unit(kExsFile), run_file_open(kExsFile), actions, true, numfl, 0, qxcm(), true,
+         csrig, el2, st);
   if (!st.blank() || zxinc5().NUMST != 1 + want_sets || kvtpei().NEL != want_sets * kNames)
     state.SkipWithError("the statements were not checked as expected");
   io::close(kvun1().exsun);

@@ -49,11 +49,16 @@ int64_t store_position(const QXCM& cm, int64_t num, int64_t offset) {
   return (s < 0 ? -s : s) + offset - 1;
 }
 
+bool show_fault_place(const QXCM& cm, int64_t num, int64_t offset, std::string_view routine,
+                      Status& st) {
+  CMSEP("sm", cm, num, store_position(cm, num, offset), st);
+  return !trace_failed(st, routine);
+}
+
 void statement_fault(const QXCM& cm, int64_t num, int64_t offset, std::string_view piece1,
                      std::string_view piece2, std::string_view text, std::string_view status,
                      std::string_view routine, Status& st) {
-  CMSEP("sm", cm, num, store_position(cm, num, offset), st);
-  if (trace_failed(st, routine)) return;
+  if (!show_fault_place(cm, num, offset, routine, st)) return;
   QXTO2(piece1, piece2, text, "", 0, 0, st);
   if (trace_failed(st, routine)) return;
   fail_traced(status, routine, st);

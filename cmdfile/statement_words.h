@@ -41,8 +41,14 @@ bool next_word(const QXCM& cm, int64_t num, int64_t pos, std::string_view& word,
 // The place in the store of offset within statement num.
 int64_t store_position(const QXCM& cm, int64_t num, int64_t offset);
 
+// The first piece of a fault's report: statement num with a "?" under the
+// place of offset (a semantic error).  False, with routine's trace line,
+// when it could not be written.
+bool show_fault_place(const QXCM& cm, int64_t num, int64_t offset, std::string_view routine,
+                      Status& st);
+
 // A fault in statement num at offset: the statement with a "?" under that
-// place (a semantic error), the two message pieces with text, then the
+// place (show_fault_place), the two message pieces with text, then the
 // status with routine's trace line.
 void statement_fault(const QXCM& cm, int64_t num, int64_t offset, std::string_view piece1,
                      std::string_view piece2, std::string_view text, std::string_view status,

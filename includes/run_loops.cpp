@@ -817,15 +817,15 @@ Step reads_of_pass(PassStart& p, Next& way) {
   KVRWCV({.caller = "kv",
           .action = 'r',
           .kind = 'b',
-          .unit = kvun1().bcvun,
+          .unit = run_file_unit(kBcvFile),
           .name = r.sim.existing_slc.name,
           .subinterval = p.ksint,
           .interval_unit = kvun1().iwkun,
           .report_pass = p.report},
          st);
-  if (!st.failed()) CLSEQ(kvun1().bcvun, "keep", st);
+  if (!st.failed()) CLSEQ(run_file_unit(kBcvFile), "keep", st);
   if (failed(way)) return Step::failed;
-  kvlg1().bcv_open = false;
+  run_file_open(kBcvFile) = false;
   return Step::extra_loop;
 }
 

@@ -297,8 +297,7 @@ class CommandFileChoice {
     const std::size_t e = rest.find_last_not_of(' ');
     rest = b == std::string_view::npos ? std::string_view() : rest.substr(b, e - b + 1);
     if (rest.size() > a_.subtotal_desc.size()) {
-      CMSEP("sm", a_.cm, num, store_position(a_.cm, num, first), st_);
-      if (trace_failed(st_, kChoiceName)) return false;
+      if (!show_fault_place(a_.cm, num, first, kChoiceName, st_)) return false;
       QXTO2I(R"(\n Subtotal description is too long.)",
              R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
              static_cast<int32_t>(a_.subtotal_desc.size()), 0, st_);

@@ -178,9 +178,7 @@ class OneVariableChoice {
   // The statement of a refused item, when read from a Command file.
   bool show_place() {
     if (!command_file_ || place_.cm == nullptr || place_.number <= 0) return true;
-    CMSEP("sm", *place_.cm, place_.number,
-          store_position(*place_.cm, place_.number, place_.offset), st_);
-    return !trace_failed(st_, kOneVariableName);
+    return show_fault_place(*place_.cm, place_.number, place_.offset, kOneVariableName, st_);
   }
 
   bool candidate(int32_t c) const {

@@ -30,16 +30,11 @@ namespace {
 
 // A fault of a closure or shock statement is reported in three pieces, the
 // same for every statement and every routine of the reader: the statement
-// with a "?" under the place of the fault; the message (QXTOG's pieces with
-// two texts and two integers, an empty second piece being none); the status
-// with routine's trace line.  The first two are false when writing failed,
-// the last always.
-bool show_fault_place(const QXCM& cm, int64_t num, int64_t offset, std::string_view routine,
-                      Status& st) {
-  CMSEP("sm", cm, num, store_position(cm, num, offset), st);
-  return !trace_failed(st, routine);
-}
-
+// with a "?" under the place of the fault (show_fault_place,
+// cmdfile/statement_words.h); the message (QXTOG's pieces with two texts
+// and two integers, an empty second piece being none); the status with
+// routine's trace line.  The first two are false when writing failed, the
+// last always.
 bool say_fault(std::string_view piece1, std::string_view piece2, std::string_view text1,
                std::string_view text2, int32_t int1, int32_t int2, std::string_view routine,
                Status& st) {

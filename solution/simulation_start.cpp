@@ -422,7 +422,8 @@ bool write_cnd_file(const StartWork& w, Status& st) {
 
 // The end of a closure analysis: ANCL, the Solution file closed and kept,
 // the message naming the case and the fatal status.
-void end_closure_analysis(int32_t unit, std::string_view type, Status& st) {
+void end_closure_analysis(std::string_view type, Status& st) {
+  const int32_t unit = run_file_unit(kSolutionFile);
   TopWriter out(unit, type, st);
   const std::string yes = "y";
   if (!out.strings("ANCL", TextArrayView(yes.data(), 1, 1), 1, 1,
@@ -430,7 +431,7 @@ void end_closure_analysis(int32_t unit, std::string_view type, Status& st) {
     return;
   CLSEQ(unit, "keep", st);
   if (trace_failed(st, kTop)) return;
-  kvlg1().solution_open = false;
+  run_file_open(kSolutionFile) = false;
   kvlg1().keep_solution = true;
   const std::string statement = std::string("\"simulation = ") +
                                 (ctx().part<KVCLOSPLUSZEROS>().word1 ? "analyse-closure"
@@ -736,7 +737,7 @@ void mark_moving_variables() {
 void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationStartInputs& in,
                Status& st) {
   const std::string type = qxbas1().solution_write_type;
-  const int32_t unit = kvun1().slnun;
+  const int32_t unit = run_file_unit(kSolutionFile);
   bool recovery = false, command_file = false;
   QXREC(recovery, st);
   QXCMDF(command_file, st);
@@ -804,7 +805,7 @@ void start_top(bool all, bool shocks_on_file, char cum_answer, const SimulationS
          ignore_postsim, model_set_view(), st);
   if (trace_failed(st, kTop)) return;
   mark_moving_variables();
-  if (analysis) return end_closure_analysis(unit, type, st);
+  if (analysis) return end_closure_analysis(type, st);
   write_cnd_file(w, st);
 }
 
