@@ -411,7 +411,7 @@ std::vector<PageArray> page_data_arrays(const fs::path& file, std::string& error
 
 const PageArray* page_array_named(const std::vector<PageArray>& arrays, std::string_view header) {
   for (const PageArray& a : arrays)
-    if (without_trailing_blanks(a.header) == header) return &a;
+    if (a.header == header) return &a;
   return nullptr;
 }
 
