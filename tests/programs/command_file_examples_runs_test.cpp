@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/programs/generated_copies.h"
+#include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
 
 namespace {
@@ -411,7 +411,7 @@ std::vector<PageArray> page_data_arrays(const fs::path& file, std::string& error
 
 const PageArray* page_array_named(const std::vector<PageArray>& arrays, std::string_view header) {
   for (const PageArray& a : arrays)
-    if (without_trailing_blanks(a.header) == header) return &a;
+    if (a.header == header) return &a;
   return nullptr;
 }
 
@@ -530,16 +530,9 @@ void expect_read_back(const std::vector<float>& text, const std::vector<float>& 
 class PageExampleFolder {
  public:
   PageExampleFolder() {
-    char name[] = "/tmp/morvick-page-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
-      ADD_FAILURE() << "no temporary folder";
-      return;
-    }
-    dir_ = name;
-    ready_ = morvick::test::place_program(MORVICK_EXE, dir_ / "morvick").empty() &&
-             morvick::test::copy_generated({"data"}, dir_) &&
-             morvick::test::copy_generated({"tables"}, dir_);
-    if (!ready_) ADD_FAILURE() << "the program or morvick-gen's files could not be put in " << dir_;
+    const std::string missing = morvick::test::make_generated_folder(dir_);
+    ready_ = missing.empty();
+    if (!ready_) ADD_FAILURE() << missing;
   }
   ~PageExampleFolder() {
     std::error_code ec;

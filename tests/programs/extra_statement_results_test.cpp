@@ -359,7 +359,8 @@ TEST_F(ExtraStatementResults, AFileNamedTwiceByAnotherSpellingIsOneFile) {
     std::vector<std::string> reference_headers;
     for (const Spelling& sp : spellings) {
       SCOPED_TRACE(std::string(f.name) + " named again through " + sp.what);
-      for (const char* made : {"x.har", "aggdata.har", "weights.har"}) fs::remove(temp_dir() / made);
+      for (const char* made : {"x.har", "aggdata.har", "weights.har"})
+        fs::remove(temp_dir() / made);
       // An extra file's name in its statement has at most 40 characters;
       // a longer one is given by a "file" statement.
       const std::string second = sp.prefix + f.name;

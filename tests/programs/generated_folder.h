@@ -18,16 +18,23 @@
 
 namespace morvick::test {
 
+// Makes such a folder under /tmp: `dir` is the folder made (left empty
+// when none could be), which the caller removes.  An empty text when the
+// program and morvick-gen's files are there, else what is missing.
+inline std::string make_generated_folder(std::filesystem::path& dir) {
+  char name[] = "/tmp/morvick-run-XXXXXX";
+  if (::mkdtemp(name) == nullptr) return "no temporary folder";
+  dir = name;
+  std::string missing = place_program(MORVICK_EXE, dir / "morvick");
+  for (const char* what : {"data", "tables"})
+    if (missing.empty() && !copy_generated({what}, dir))
+      missing = std::string("morvick-gen's ") + what + " files could not be put in " + dir.string();
+  return missing;
+}
+
 class GeneratedFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/morvick-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    ASSERT_EQ(place_program(MORVICK_EXE, dir_ / "morvick"), "");
-    generate({"data"});
-    generate({"tables"});
-  }
+  void SetUp() override { ASSERT_EQ(make_generated_folder(dir_), ""); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Puts the files of "morvick-gen <words> --out dir_" into the folder.

@@ -1,11 +1,11 @@
 // Runs of the program that meet in one folder, on morvick-gen's files beside
-// a copy of the program.  A first run waits at the checkpoint at the end of its set-up
-// (its LOG, scratch files and new data files made) by the program's test
-// hook (MORVICK_TEST_CHECKPOINT naming a FIFO: the run opens it there and reads
-// it to its end), while the test starts second runs beside it, or puts
-// another file in the place of a new data file the first run made; then
-// the first run goes on.  A run waiting at its last writes has an output
-// removed or replaced under it.
+// a copy of the program.  A first run waits at the checkpoint at the end of
+// its set-up (its LOG, scratch files and new data files made) by the
+// program's test hook (MORVICK_TEST_CHECKPOINT naming a FIFO: the run opens
+// it there and reads it to its end), while the test starts second runs
+// beside it, or puts another file in the place of a new data file the first
+// run made; then the first run goes on.  A run waiting at its last writes
+// has an output removed or replaced under it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -41,7 +41,7 @@ class CheckpointRun {
   // Starts the program in dir with args; its FIFO and its terminal's copy
   // lie in side, not among the run's files.
   CheckpointRun(const fs::path& program, const fs::path& dir, const fs::path& side,
-            std::vector<std::string> args, const std::string& point = "set-up")
+                std::vector<std::string> args, const std::string& point = "set-up")
       : fifo_(side / "checkpoint.fifo"), terminal_(side / "terminal.txt") {
     if (::mkfifo(fifo_.c_str(), 0600) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -171,15 +171,15 @@ class SharedFolderRuns : public morvick::test::GeneratedFolderTest {
   std::set<std::string> inputs_;
 };
 
-// While a run waits at its checkpoint, a second run that would write or delete one of its
-// files (the same Command file, the same LOG on the command line, another
-// Command file that names one of its data files) stops with exit code 1,
-// naming the file and saying that another run uses it, and leaves every
-// file of the folder as it was (what it makes is its own: its temporary
-// LOG, and the files of another Command file before it meets the shared
-// one); a run of another Command file with outputs of its own runs as
-// alone.  The waiting run then ends well, its outputs the bytes of a lone
-// run's but for the clock.
+// While a run waits at its checkpoint, a second run that would write or
+// delete one of its files (the same Command file, the same LOG on the
+// command line, another Command file that names one of its data files)
+// stops with exit code 1, naming the file and saying that another run uses
+// it, and leaves every file of the folder as it was (what it makes is its
+// own: its temporary LOG, and the files of another Command file before it
+// meets the shared one); a run of another Command file with outputs of its
+// own runs as alone.  The waiting run then ends well, its outputs the bytes
+// of a lone run's but for the clock.
 TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) {
   command_file("b.cmf", "b-agg.har", "b-w.har", "");
   command_file("c.cmf", "aggdata.har", "c-w.har", "c.log");
@@ -224,7 +224,8 @@ TEST_F(SharedFolderRuns, ASecondRunStopsBeforeTouchingTheFilesOfARunInProgress) 
       continue;
     }
     EXPECT_EQ(containing(o, "%% The " + c.file), 1) << o.out;
-    EXPECT_EQ(containing(o, "is in use by another run of this program, or another program."), 1) << o.out;
+    EXPECT_EQ(containing(o, "is in use by another run of this program, or another program."), 1)
+        << o.out;
     EXPECT_EQ(containing(o, "(E-File in use by another run)"), 1) << o.out;
     if (c.only_temporary) {
       for (const auto& [name, hash] : after)
@@ -324,8 +325,8 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
     }
     const Outcome o = run.release();
     EXPECT_EQ(o.code, 1) << o.out;
-    const std::string role =
-        c.log ? "LOG file '" + log + "'" : "new data file with logical name 'AGGDATA' '" + aggdata + "'";
+    const std::string role = c.log ? "LOG file '" + log + "'"
+                                   : "new data file with logical name 'AGGDATA' '" + aggdata + "'";
     EXPECT_EQ(containing(o, "%% The " + role), 1) << o.out;
     EXPECT_EQ(containing(o, c.says), 1) << o.out;
     EXPECT_EQ(containing(o, "(The program terminated with an error.)"), 1) << o.out;

@@ -186,7 +186,7 @@ TEST_F(SurroundingsRuns, AFolderRemovedBeforeTheStartIsRefusedAtOnce) {
 
 // A run started in a folder whose files cannot be named by their full
 // names stops at the file it cannot name, with the reason, and leaves
-// nothing of it: nested past PATH_MAX (20 folders of 220 characters), the
+// nothing of it: nested past PATH_MAX (by 400 characters), the
 // folder itself is refused at once, before the temporary LOG, whether the
 // Command file is named from the root or from there; where the folder
 // leaves room for the temporary LOG's name and the LOG's, but not for an
@@ -200,6 +200,7 @@ TEST_F(SurroundingsRuns, AFolderWhoseFilesCannotBeNamedStopsTheRunWithTheReason)
   from_dir += "file AGGDATA = aggdata.har ;\nfile WEIGHTS = weights.har ;\nlog file = run.log ;\n";
   std::ofstream(dir_ / "outputs-here.cmf", std::ios::binary) << from_dir;
   const std::size_t room = PATH_MAX - 1 - std::string_view("/qxxx1.log").size();
+  const std::size_t past = PATH_MAX + 400;
   const struct {
     std::string what;
     std::size_t length;  // of the current folder's full name
@@ -208,11 +209,11 @@ TEST_F(SurroundingsRuns, AFolderWhoseFilesCannotBeNamedStopsTheRunWithTheReason)
     std::string status;
     std::vector<std::string> left;  // in the folder after the run
   } cases[] = {
-      {"nested past PATH_MAX, the Command file from the root", 0,
+      {"nested past PATH_MAX, the Command file from the root", past,
        (dir_ / "run.cmf").string(),
        "  %% Unable to create the temporary LOG file: the name of the current",
        "   (E-Unable to open temporary log file)", {}},
-      {"nested past PATH_MAX, the Command file from there", 0, "run.cmf",
+      {"nested past PATH_MAX, the Command file from there", past, "run.cmf",
        "  %% Unable to create the temporary LOG file: the name of the current",
        "   (E-Unable to open temporary log file)", {"run.cmf"}},
       {"room for the LOG's name, not for an output's", room,
@@ -224,12 +225,9 @@ TEST_F(SurroundingsRuns, AFolderWhoseFilesCannotBeNamedStopsTheRunWithTheReason)
     const fs::path base = dir_ / std::to_string(&c - cases);
     fs::create_directory(base);
     const morvick::test::NestedFolders deep(
-        base, c.length == 0 ? std::vector<std::string>(20, std::string(220, 'x'))
-                            : morvick::test::NestedFolders::levels_of(base, c.length));
+        base, morvick::test::NestedFolders::levels_of(base, c.length));
     ASSERT_TRUE(deep.made());
-    if (c.length != 0) {
-      ASSERT_EQ(deep.name().size(), c.length);
-    }
+    ASSERT_EQ(deep.name().size(), c.length);
     if (!c.command_file.starts_with("/")) {
       ASSERT_TRUE(deep.write(c.command_file, cmf));
     }
@@ -244,7 +242,7 @@ TEST_F(SurroundingsRuns, AFolderWhoseFilesCannotBeNamedStopsTheRunWithTheReason)
     // Refused before anything is tried: no tries with pauses, which took
     // some 13 seconds.  The bound leaves room for a loaded machine and the
     // sanitizers; the run itself takes a fraction of a second.
-    if (c.length == 0) {
+    if (c.length == past) {
       EXPECT_LT(e.seconds, 5.0) << e.o.out;
     }
     EXPECT_EQ(deep.files(), c.left) << e.o.out;

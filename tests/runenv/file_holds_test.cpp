@@ -111,7 +111,8 @@ TEST_F(FileHoldsTest, AnOutputAnotherRunHoldsIsRefusedByTheRoleCheck) {
   FileHolds first = other_run();
 
   const std::vector<std::string> report = {
-      "  %% The LOG file 'run.log'", "   is in use by another run of this program, or another program.",
+      "  %% The LOG file 'run.log'",
+      "   is in use by another run of this program, or another program.",
       "  Two runs may not write or delete one file at once:",
       "   rerun when that run has ended, or give this run other names."};
   Status st;

@@ -34,12 +34,15 @@ namespace morvick::test {
 class NestedFolders {
  public:
   // The names of the levels under base that make a folder whose full name
-  // has total characters: levels of at most 220 characters each.
+  // has total characters: levels of at most 220 characters each, none
+  // shorter than one (a level that would leave a single character over,
+  // room for a "/" alone, is one shorter).
   static std::vector<std::string> levels_of(const std::filesystem::path& base, std::size_t total) {
     std::vector<std::string> levels;
     std::size_t length = base.string().size();
     while (length + 2 <= total) {
-      const std::size_t n = std::min<std::size_t>(220, total - length - 1);
+      std::size_t n = std::min<std::size_t>(220, total - length - 1);
+      if (total - length - n - 1 == 1) --n;
       levels.push_back(std::string(n, 'x'));
       length += n + 1;
     }
@@ -67,7 +70,6 @@ class NestedFolders {
   NestedFolders& operator=(const NestedFolders&) = delete;
 
   bool made() const { return deepest_ >= 0; }
-  const std::vector<std::string>& levels() const { return levels_; }
   // The deepest folder's full name.
   std::string name() const {
     std::string n = base_.string();
