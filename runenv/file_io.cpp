@@ -1337,6 +1337,11 @@ bool remove_file(std::string_view path, std::error_code& ec) {
   return removed;
 }
 
+bool something_at(std::string_view path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(std::string(path), ec));
+}
+
 int32_t exists(std::string_view path, bool& found) {
   found = false;
   if (path.empty()) return 0;

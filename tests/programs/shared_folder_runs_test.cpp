@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/programs/generated_folder.h"
+#include "tests/support/folder_locks.h"
 
 namespace fs = std::filesystem;
 using morvick::test::file_hashes;
@@ -390,5 +391,115 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
     fs::remove(side_ / "checkpoint.fifo");
   }
 }
+// The run's terminal lines joined into one, each without its leading
+// blanks: a text the terminal's width broke into lines reads whole.
+std::string joined(const Outcome& o) {
+  std::string all;
+  for (const std::string& l : o.lines)
+    all += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
+  return all;
+}
+
+// The temporary LOG named in a run's closing line ("" when none is).
+std::string kept_log_named(const Outcome& o) {
+  const std::string all = joined(o);
+  const std::string said = "(Output has also been written to log file '";
+  const std::size_t at = all.find(said);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + said.size();
+  return all.substr(from, all.find('\'', from) - from);
+}
+// How many LOG headings a file holds.
+int headings_in(const fs::path& p) {
+  const std::string text = file_text(p);
+  int n = 0;
+  for (std::size_t at = text.find("This QUORLAX log file was created"); at != std::string::npos;
+       at = text.find("This QUORLAX log file was created", at + 1))
+    ++n;
+  return n;
+}
+
+// A file another program makes at the temporary LOG's name after the run
+// chose that name (held for it, nothing there) and before the run makes
+// its file: that file is left whole, and the run takes the next name.
+TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLeftWhole) {
+  // A Command file with an error: the run stops before it chooses a LOG,
+  // keeping its temporary LOG and naming it.
+  std::ofstream(dir_ / "wrong.cmf") << "no such statement ;\n";
+  CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "wrong.cmf"}, "temporary-log");
+  ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+  const std::string another = "another program's qxxx1.log\n";
+  std::ofstream(dir_ / "qxxx1.log") << another;
+  // The next name's checkpoint finds no FIFO and does not wait.
+  fs::remove(side_ / "checkpoint.fifo");
+  const Outcome o = run.release();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_EQ(file_text(dir_ / "qxxx1.log"), another);
+  EXPECT_EQ(kept_log_named(o), (dir_ / "qxxx2.log").string()) << o.out;
+  EXPECT_EQ(headings_in(dir_ / "qxxx2.log"), 1);
+}
+
+// Runs of one Command file started at once in one folder, again and
+// again: the runs that find its files in use stop, each keeping its own
+// temporary LOG: no two name one file, each named file holds one heading
+// and that run's stop, and no other temporary LOG is left.
+TEST_F(SharedFolderRuns, RunsStartedAtOnceEachKeepTheirOwnTemporaryLog) {
+  constexpr int kRuns = 50;
+  constexpr int kBursts = 3;
+  for (int burst = 1; burst <= kBursts; ++burst) {
+    SCOPED_TRACE("burst " + std::to_string(burst));
+    clean();
+    std::vector<Outcome> outcomes(kRuns);
+    std::vector<std::thread> runs;
+    for (Outcome& o : outcomes) runs.emplace_back([&] { o = run(); });
+    for (std::thread& t : runs) t.join();
+    std::set<std::string> named;
+    int refused = 0;
+    for (const Outcome& o : outcomes) {
+      ASSERT_TRUE(o.code == 0 || o.code == 1) << o.out;
+      if (o.code == 0) continue;
+      ++refused;
+      EXPECT_EQ(containing(o, "(E-File in use by another run)"), 1) << o.out;
+      const std::string log = kept_log_named(o);
+      ASSERT_FALSE(log.empty()) << o.out;
+      EXPECT_TRUE(named.insert(log).second) << log << " named by two runs";
+      EXPECT_EQ(headings_in(log), 1) << log;
+      EXPECT_NE(file_text(log).find("(E-File in use by another run)"), std::string::npos) << log;
+    }
+    EXPECT_GE(refused, 1);
+    int temporary = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().starts_with("qxx")) ++temporary;
+    EXPECT_EQ(temporary, refused);
+  }
+}
+
+// A read lock that another program holds over the whole of the current
+// folder (an open-file-description lock, or a process's own record lock)
+// is met at every name the temporary LOG could take: the run stops at
+// once, saying that the folder is locked and naming it, and makes nothing.
+TEST_F(SharedFolderRuns, AFolderLockedByAnotherProgramIsNamedAsLocked) {
+  for (const int command : {F_OFD_SETLK, F_SETLK}) {
+    SCOPED_TRACE(command == F_SETLK ? "record lock" : "open-file-description lock");
+    clean();
+    Outcome o;
+    {
+      const morvick::test::FolderLock lock(dir_, command);
+      ASSERT_TRUE(lock.held());
+      o = run();
+    }
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_NE(joined(o).find("%% Unable to create the temporary LOG file in the current folder '" +
+                             dir_.string() +
+                             "': it is locked by another run of this program, or another program."),
+              std::string::npos)
+        << o.out;
+    EXPECT_EQ(containing(o, "each name tried is taken"), 0) << o.out;
+    EXPECT_EQ(containing(o, "(E-Unable to open temporary log file)"), 1) << o.out;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      EXPECT_TRUE(inputs_.contains(e.path().filename().string())) << e.path() << " made";
+  }
+}
+
 }  // namespace
 }  // namespace shared_folder_runs
