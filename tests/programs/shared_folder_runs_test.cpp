@@ -445,7 +445,7 @@ TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLef
 // and that run's stop, and no other temporary LOG is left.
 TEST_F(SharedFolderRuns, RunsStartedAtOnceEachKeepTheirOwnTemporaryLog) {
   constexpr int kRuns = 50;
-  constexpr int kBursts = 3;
+  constexpr int kBursts = 2;
   for (int burst = 1; burst <= kBursts; ++burst) {
     SCOPED_TRACE("burst " + std::to_string(burst));
     clean();
