@@ -1,8 +1,11 @@
 // Temporary names, file existence and robust deletion.
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "runenv/error_reports.h"
+#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
@@ -16,13 +19,12 @@ namespace morvick {
 
 namespace {
 
-constexpr std::string_view kStem = "qxxxx";
 constexpr int kDeleteAttempts = 6;
 
 // "qxxxx" with k written over its end ('qxxx1', 'qxx10'), and the suffix,
 // at the declared length n.
 std::string temporary_name(int k, std::string_view suffix, std::size_t n) {
-  std::string stem(kStem);
+  std::string stem(kTemporaryStem);
   if (k > 0) {
     const std::string digits = std::to_string(k);
     stem.replace(stem.size() - digits.size(), digits.size(), digits);
@@ -60,9 +62,26 @@ void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::st
   name = temporary_name(0, suffix, name.size());
 }
 
+TemporaryName temporary_name_state(std::string_view name) {
+  const std::string_view given = sig(name);
+  if (hold_file_name(given) == NameHold::other_run) {
+    return io::something_at(given) ? TemporaryName::taken : TemporaryName::held_by_another;
+  }
+  return io::something_at(given) ? TemporaryName::taken : TemporaryName::free;
+}
+
 void QXTMPN(std::string_view suffix, std::string& name, Status& st) {
-  QXTMN2(suffix, std::string_view(), name, st);
-  trace_failed(st, "QXTMPN");
+  // Another run may be choosing among the same names in the same folder:
+  // QXTMN2's names in turn, until one is free for this run.
+  std::vector<std::string> passed;
+  for (;;) {
+    QXTMN2(suffix, passed, name, st);
+    if (trace_failed(st, "QXTMPN")) return;
+    if (temporary_name_state(name) == TemporaryName::free) return;
+    // QXTMN2 gives a name passed already only when its names have run out.
+    if (std::find(passed.begin(), passed.end(), name) != passed.end()) return;
+    passed.push_back(name);
+  }
 }
 
 void QXFLEXST(std::string_view name, bool& exists, Status& st) {

@@ -1176,7 +1176,14 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   // The name's key, where the register is to be asked or told.
   FileNameKey key;
   if (makes || !made.files.empty()) key = file_name_key(name);
-  const MadeFiles::Made* was_made = made.files.empty() ? nullptr : made.find(key);
+  bool other_folder = false;
+  const MadeFiles::Made* was_made =
+      made.files.empty() ? nullptr : made.find(key, full, other_folder);
+  // The name of a made file whose folder has been replaced since: nothing
+  // found in the folder there now is opened or emptied (a file made where
+  // none is, which touches nothing found, is the name's made file from then
+  // on).
+  if (other_folder && how.status != OpenStatus::new_file) return kNotTheFileMade;
   struct stat sb {};
   // Emptying a name the run made must not empty another file found there:
   // what is at the name is opened without emptying and looked at first.
@@ -1328,6 +1335,11 @@ bool remove_file(std::string_view path, std::error_code& ec) {
     made_files().forget(path);
   }
   return removed;
+}
+
+bool something_at(std::string_view path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(std::string(path), ec));
 }
 
 int32_t exists(std::string_view path, bool& found) {

@@ -132,8 +132,10 @@ enum class Disposition { keep, remove };
 // with new_file or replace_file) stays known as the file it was made as
 // until the process removes it (the register of runenv/made_files.h): a
 // later open of that name that finds another file there (one moved into
-// its place, a link to another file) connects nothing and fails with
-// kNotTheFileMade, and replace_file empties nothing then.  A name whose
+// its place, a link to another file) or whose folder has been replaced
+// since (made again, another folder or a link put at its path) connects
+// nothing and fails with kNotTheFileMade, and replace_file empties nothing
+// then.  A name whose
 // full name is longer than the system takes (PATH_MAX) is refused with
 // ENAMETOOLONG before anything is made.
 int32_t open(int32_t unit, std::string_view path, const OpenRequest& how);
@@ -165,6 +167,9 @@ bool connected(int32_t unit);
 // The absolute path of the file as opened (links not resolved); false when
 // no file is connected (the console has no file name).
 bool full_name(int32_t unit, std::string& name);
+// Whether anything has the name: a file, a folder, a link (even one that
+// leads nowhere).
+bool something_at(std::string_view path);
 // Whether a file of that name exists.
 int32_t exists(std::string_view path, bool& found);
 // Renames the file connected to unit, replacing any file of the new name,

@@ -101,6 +101,23 @@ void OPFLPS(int32_t unit, std::string_view status_word, std::string_view type_wo
 
 // ---- Temporary names, existence, deletion ------------------------------------
 
+// The stem of every temporary name: its last characters give way to the
+// number ("qxxx1", "qxx12"), so a temporary name is never longer than the
+// stem and its suffix.
+inline constexpr std::string_view kTemporaryStem = "qxxxx";
+
+// What a temporary name is to this run.
+enum class TemporaryName {
+  free,             // held for this run, and nothing is at it
+  taken,            // something is at it: a file, a folder, a link
+  held_by_another,  // nothing is at it, but another run (or program) holds it
+};
+// The one rule for a temporary name that other runs may choose as well:
+// the name is held for this run first (hold_file_name, runenv/file_holds.h),
+// so that no other run of the program takes it from then on, and only then
+// looked at, so that a file another run made there before the hold is seen.
+TemporaryName temporary_name_state(std::string_view name);
+
 // A name "qxxx<k>" + suffix (k 1..99) of no existing file, different from
 // avoid (ignoring case, equal only at the same declared length);
 // "qxxxx" + suffix when all 99 exist.
@@ -109,7 +126,9 @@ void QXTMN2(std::string_view suffix, std::string_view avoid, std::string& name, 
 // found taken: by a folder or a link, or chosen by another run).
 void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::string& name,
             Status& st);
-// QXTMN2 with nothing to avoid.
+// QXTMN2 with nothing to avoid, for a file this run makes at once: the
+// first of its names that is free for this run (temporary_name_state; it
+// stays held), or its last name when none is.
 void QXTMPN(std::string_view suffix, std::string& name, Status& st);
 
 // Whether a file (not a folder) of that name exists.

@@ -2,6 +2,8 @@
 // explanations, fixed-length-record files.
 #include "runenv/file_open.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <string>
 
 #include "runenv/compiler_warnings.h"
@@ -16,6 +19,7 @@
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
+#include "runenv/made_files.h"
 #include "runenv/messages.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
@@ -82,8 +86,33 @@ bool refuses_writing(int32_t iostat) {
          iostat == EDQUOT;
 }
 
-// How one try of the sequential opener ended.
-enum class TryEnd { opened, omess, open_failed, inquiry_failed };
+// How one try of the sequential opener ended.  taken: a name that must be
+// made where nothing is found something there.
+enum class TryEnd { opened, omess, open_failed, inquiry_failed, taken };
+
+// OMESS of a new file whose name is a symbolic link to a folder.
+constexpr int32_t kLinkToFolder = 5;
+
+// A symbolic link at a name, by where it leads.
+enum class LinkAt { none, nowhere, folder };
+LinkAt link_at(const std::string& path) {
+  struct stat sb {};
+  if (::lstat(path.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return LinkAt::none;
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return errno == ENOENT ? LinkAt::nowhere : LinkAt::none;
+  return S_ISDIR(target.st_mode) ? LinkAt::folder : LinkAt::none;
+}
+
+// Removes a link that leads nowhere from the name of a new file, so that
+// the file is made in the link's place (never at its target): 0 when it is
+// gone, io::kNotTheFileMade when the link has taken the name of a file the
+// run made (it is left alone), another value when it could not be removed.
+int32_t remove_dangling_link(const std::string& path) {
+  if (io::made_files().find(path) != nullptr) return io::kNotTheFileMade;
+  std::error_code ec;
+  if (!io::remove_file(path, ec)) return ec ? ec.value() : 1;
+  return 0;
+}
 
 struct TryResult {
   TryEnd end = TryEnd::opened;
@@ -112,8 +141,11 @@ int32_t delete_existing(int32_t unit, const std::string& path, io::Form form) {
   return io::exists(path, found) == 0 && !found ? 0 : 1;
 }
 
-// One try of the sequential opener: its passes.
-TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord fw, Status& st) {
+// One try of the sequential opener: its passes.  With keep_existing a new
+// file is made only where nothing is: anything found at the name (but a
+// file of this run's own earlier try) ends the try as taken.
+TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord fw,
+                  bool keep_existing, Status& st) {
   OSEQ& o = oseq();
   const int passes = sw == StatusWord::old_file ? 1 : 2;
   const io::Form form = io_form(fw);
@@ -158,9 +190,19 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
       }
       continue;
     }
-    // "new" and "nwk".
-    if (found) {
-      if (const int32_t d = delete_existing(unit, path, form)) {
+    // "new" and "nwk".  A link to a folder is no file to replace; one that
+    // leads nowhere gives way to the new file as an existing file does.
+    const LinkAt link = link_at(path);
+    if (link == LinkAt::folder) {
+      o.omess = kLinkToFolder;
+      return {TryEnd::omess, 0};
+    }
+    if (found || link == LinkAt::nowhere) {
+      if (keep_existing && io::made_file_at(path) != io::MadeName::in_place)
+        return {TryEnd::taken, 0};
+      const int32_t d =
+          link == LinkAt::nowhere ? remove_dangling_link(path) : delete_existing(unit, path, form);
+      if (d != 0) {
         if (io::connected(unit)) (void)io::close(unit);
         if (d == io::kNotTheFileMade) return {TryEnd::open_failed, d};
         o.omess = 2;
@@ -174,6 +216,8 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
     how.form = form;
     how.action = io::Action::read_write;
     if (int32_t r = io::open(unit, path, how)) {
+      // Made meanwhile by another program: never deleted here.
+      if (keep_existing && r == EEXIST) return {TryEnd::taken, 0};
       // On the test pass a folder that refuses the new file is a file that
       // cannot be written.
       if (!last && refuses_writing(r)) o.omess = 3;
@@ -207,12 +251,17 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
   return {TryEnd::opened, 0};
 }
 
+// The sequential opener.  With keep_existing (a new file made only where
+// nothing is) taken tells a name found taken: nothing is opened, and no
+// other try is made.
 void sequential_open(std::string_view routine, int32_t unit, std::string_view name,
                      std::string_view status_word, std::string_view form_word,
-                     int32_t width_request, int32_t& width_used, bool& opened, Status& st) {
+                     int32_t width_request, int32_t& width_used, bool& opened, Status& st,
+                     bool keep_existing = false, bool* taken = nullptr) {
   OSEQ& o = oseq();
   o = OSEQ{};
   opened = false;
+  if (taken != nullptr) *taken = false;
   const StatusWord sw = status_word_of(status_word);
   const FormWord fw = form_word_of(form_word);
   if (sw == StatusWord::bad || fw == FormWord::bad)
@@ -241,9 +290,12 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
     o.omess = 0;
     o.iostat = 0;
     o.iostat_known = 0;
-    const TryResult r = one_try(unit, path, sw, fw, st);
+    const TryResult r = one_try(unit, path, sw, fw, keep_existing, st);
     if (trace_failed(st, routine)) return;
     switch (r.end) {
+      case TryEnd::taken:
+        if (taken != nullptr) *taken = true;
+        return;
       case TryEnd::opened:
         if (attempt > 1) {
           QXTO1(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", path, attempt, st);
@@ -270,6 +322,8 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
         }
         break;
       case TryEnd::omess:
+        // A link to a folder stays one: no other try.
+        if (o.omess == kLinkToFolder) return;
         break;
     }
   }
@@ -320,6 +374,10 @@ void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
     QXTO1(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name, 0, st);
     if (trace_failed(st, "OPSFPN")) return;
     switch (o.omess) {
+      case kLinkToFolder:
+        QXTO(R"( The name is a symbolic link to a folder: no file can be made in its place.)",
+             st);
+        break;
       case 2:
         QXTO1(R"( It seems that the file already exists but cannot %s.)", "be deleted", 0, st);
         if (!st.failed())
@@ -417,6 +475,13 @@ void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
             Status& st) {
   sequential_open("OPSEQ2", unit, name, status_word, form_word, width_request, width_used, opened,
                   st);
+}
+
+void make_sequential_file(int32_t unit, std::string_view name, std::string_view form_word,
+                          bool& opened, bool& taken, Status& st) {
+  int32_t width_used = 0;
+  sequential_open("OPSEQ2", unit, name, "nwk", form_word, 0, width_used, opened, st,
+                  /*keep_existing=*/true, &taken);
 }
 
 void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,

@@ -47,7 +47,8 @@ struct OSEQ {
   // 2 an existing file could not be deleted first; 3 the new file could not
   // be written; 4 the old file does not exist; 21, 22 the old binary file
   // is in the other record layout (21 variable-marker met by this
-  // fixed-marker build, 22 the reverse).
+  // fixed-marker build, 22 the reverse); 5 the new file's name is a
+  // symbolic link to a folder.
   int32_t omess = 0;
   int32_t iostat = 0;        // the IOSTAT of the failing statement
   int32_t iostat_known = 0;  // 1 when iostat is recorded
@@ -98,6 +99,13 @@ void OPFLPN(int32_t unit, std::string_view name, std::string_view status_word,
 void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
             std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
             Status& st);
+// OPSEQ2 with "nwk" for a file made only where nothing is (the temporary
+// LOG): a file, folder or link found at the name, or made there by another
+// program between the look and the open, is never deleted; taken is then
+// true and nothing is opened, at once.  Only a file this run itself made
+// there (left by its own failed try) is deleted as OPSEQ2 deletes it.
+void make_sequential_file(int32_t unit, std::string_view name, std::string_view form_word,
+                          bool& opened, bool& taken, Status& st);
 // OPSEQ2 under its own name.
 void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
            std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,

@@ -12,7 +12,6 @@
 #include "runenv/clocks.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
-#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
@@ -139,28 +138,33 @@ void temporary_log_refused_by_folder(const std::string& folder, int32_t why) {
   QXTIOS(why);
 }
 
-// Whether anything (a file, a folder, a link) has the name.
-bool something_at(std::string_view name) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(std::string(name), ec));
-}
+// Why no temporary LOG was made.
+enum class NotMade {
+  refused,  // a free name could not be made: the system's reason
+  taken,    // every name tried was taken (something at some of them)
+  locked,   // every name tried was held by another, with nothing at it
+};
 
 // The temporary LOG could not be made in the folder, on the terminal (no
-// LOG is open yet).  Where every name tried was taken, that; otherwise the
-// system's reason, when known.  A file the last try made before it failed
-// is removed, or named with the reason why it stays.
-void temporary_log_not_made(const std::string& folder, std::string_view name, bool taken) {
+// LOG is open yet): that every name tried was taken, that the folder is
+// locked, or the system's reason, when known.  A file the last try made
+// before it failed is removed, or named with the reason why it stays.
+void temporary_log_not_made(const std::string& folder, std::string_view name, NotMade why) {
   Status said;
   const std::string shown = folder.empty() ? std::string("(unknown)") : folder;
-  QXTO2(R"(\n \%\% Unable to create the temporary LOG file in the current folder)",
-        taken ? R"(\n  \b'%t':\b each name tried is taken.)" : R"(\n  \b'%t'.)", shown, "", 0,
-        0, said);
-  if (taken) return;
+  const char* const reason =
+      why == NotMade::taken ? R"(\n  \b'%t':\b each name tried is taken.)"
+      : why == NotMade::locked
+          ? R"(\n  \b'%t':\b it is locked by another run of this program, or another program.)"
+          : R"(\n  \b'%t'.)";
+  QXTO2(R"(\n \%\% Unable to create the temporary LOG file in the current folder)", reason,
+        shown, "", 0, 0, said);
+  if (why != NotMade::refused) return;
   const OSEQ& o = oseq();
   if (o.iostat_known != 0) QXTIOS(o.iostat);
-  if (!something_at(name)) return;
+  if (!io::something_at(name)) return;
   std::error_code ec;
-  if (io::remove_file(name, ec) && !something_at(name)) return;
+  if (io::remove_file(name, ec) && !io::something_at(name)) return;
   QXTO1(R"(\n \%\% The file '%t' made while trying could not be removed.)", name, 0, said);
   if (ec) QXTIOS(ec.value());
 }
@@ -180,10 +184,10 @@ void QXTLOG(std::string_view identity, Status& st) {
 
   // A folder that is gone, that takes no new file, or whose files cannot
   // be named, is refused before any name is tried: every name would fail
-  // alike.  The longest name tried is the stem's five characters and the
-  // suffix.
+  // alike.  No name tried is longer than the stem and the suffix.
   std::string folder;
-  if (const int32_t why = current_folder_takes_files(folder, 5 + log_suffix.size())) {
+  if (const int32_t why =
+          current_folder_takes_files(folder, kTemporaryStem.size() + log_suffix.size())) {
     temporary_log_refused_by_folder(folder, why);
     return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
   }
@@ -192,32 +196,37 @@ void QXTLOG(std::string_view identity, Status& st) {
   QXSEFO(false);
   std::string name(30, ' ');
   bool opened = false;
-  bool taken = false;
-  // Names found taken: not chosen again.  (A try that is not taken either
-  // opens or ends the tries, so these are every earlier try.)
+  NotMade why = NotMade::locked;
+  // Names passed over: not chosen again.
   std::vector<std::string> passed;
   for (int attempt = 1; attempt <= kTemporaryLogTries && !opened; ++attempt) {
     QXTMN2(log_suffix, passed, name, st);
     if (trace_failed(st, "QXTLOG")) return;
-    // A name that holds something already (a folder, a link: no file, or
-    // the name would not have been chosen) is taken.  So is one another
-    // run holds, chosen for its own temporary LOG: opening it would delete
-    // that run's LOG, made or about to be made.
-    taken = something_at(sig(name)) || hold_file_name(name) == NameHold::other_run;
-    if (taken) {
-      passed.push_back(name);
-      continue;
+    // Held first, then looked at: a name with anything at it, or that
+    // another run holds for its own temporary LOG (made, or about to be),
+    // is passed over; and the file is made only where none is, so that a
+    // file made at the name meanwhile by anyone is never deleted.
+    TemporaryName state = temporary_name_state(name);
+    if (state == TemporaryName::free) {
+      test_checkpoint("temporary-log");
+      bool taken = false;
+      make_sequential_file(unit, name, "formatted", opened, taken, st);
+      if (trace_failed(st, "QXTLOG")) return;
+      if (opened) break;
+      // Another name helps only where this one was taken; a free name that
+      // fails has met a refusal of the disk (full, over a size limit) or of
+      // the system, which any other name meets as well.
+      if (!taken) {
+        why = NotMade::refused;
+        break;
+      }
+      state = TemporaryName::taken;
     }
-    int32_t width_used = 0;
-    OPSEQ2(unit, name, "nwk", "formatted", 0, width_used, opened, st);
-    if (trace_failed(st, "QXTLOG")) return;
-    // Another name helps only where this one was taken; a free name that
-    // fails has met a refusal of the disk (full, over a size limit) or of
-    // the system, which any other name meets as well.
-    if (!opened) break;
+    if (state == TemporaryName::taken) why = NotMade::taken;
+    passed.push_back(name);
   }
   if (!opened) {
-    temporary_log_not_made(folder, sig(name), taken);
+    temporary_log_not_made(folder, sig(name), why);
     return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
   }
   QXSEFO(true);

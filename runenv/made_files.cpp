@@ -20,8 +20,22 @@ MadeFiles::Made* MadeFiles::find(std::string_view path) {
   return files.empty() ? nullptr : find(file_name_key(path));
 }
 
+MadeFiles::Made* MadeFiles::find(const FileNameKey& key, std::string_view full,
+                                 bool& other_folder) {
+  other_folder = false;
+  if (Made* m = find(key)) return m;
+  for (Made& m : files) {
+    if (m.full != full) continue;
+    other_folder = true;
+    return &m;
+  }
+  return nullptr;
+}
+
 void MadeFiles::note(const FileNameKey& key, const std::string& full, const FileIdentity& file) {
-  if (Made* m = find(key)) {
+  bool other_folder = false;
+  if (Made* m = find(key, full, other_folder)) {
+    m->name = key;
     m->full = full;
     m->file = file;
     return;
@@ -54,22 +68,20 @@ void MadeFiles::moved(std::string_view from, std::string_view to) {
 MadeName made_file_at(std::string_view path, FileIdentity* made_as) {
   MadeFiles& made = made_files();
   if (made.files.empty() || bad_file_name(path)) return MadeName::not_made;
-  const FileNameKey key = file_name_key(path);
   const std::string full = absolute_name(path);
-  const MadeFiles::Made* m = made.find(key);
-  // A name whose folder is gone is known by the name it was made under.
-  for (auto f = made.files.begin(); m == nullptr && !key.folder_known &&
-                                         f != made.files.end(); ++f)
-    if (f->full == full) m = &*f;
+  bool other_folder = false;
+  const MadeFiles::Made* m = made.find(file_name_key(path), full, other_folder);
   if (m == nullptr) return MadeName::not_made;
   if (made_as != nullptr) *made_as = m->file;
+  struct stat folder {};
+  const std::string parent = std::filesystem::path(full).parent_path().string();
+  const bool folder_there = ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+  // Found by the name it was made under: the folder it was made in is gone
+  // from its path, and whatever the folder there now holds is not the file.
+  if (other_folder) return folder_there ? MadeName::folder_replaced : MadeName::folder_removed;
   struct stat sb {};
-  if (::lstat(full.c_str(), &sb) != 0) {
-    struct stat folder {};
-    const std::string parent = std::filesystem::path(full).parent_path().string();
-    const bool there = ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
-    return there ? MadeName::removed : MadeName::folder_removed;
-  }
+  if (::lstat(full.c_str(), &sb) != 0)
+    return folder_there ? MadeName::removed : MadeName::folder_removed;
   if (S_ISLNK(sb.st_mode)) return MadeName::replaced_by_link;
   if (!identity_of(sb).same_as(m->file)) return MadeName::replaced;
   // The same inode number: its generation tells a file made on it later.

@@ -18,6 +18,14 @@
 // become of each output the run made (runenv/file_roles.h,
 // check_kept_outputs).
 //
+// Each made file keeps the folder it was made in (in its key) beside its
+// full name, so that a name whose folder has been replaced since (made
+// again, renamed and replaced by another, a link put at its path) is still
+// known as the name of a made file: nothing found in the folder there now
+// is opened or emptied (kNotTheFileMade), and the check at the end reports
+// the file replaced with its folder.  Only a file made where nothing is
+// (new_file), which touches nothing found, becomes the name's made file.
+//
 // A name is keyed only while the register keeps any file, so that a run's
 // opens of its inputs before it makes a file cost nothing.
 //
@@ -52,8 +60,15 @@ struct MadeFiles {
   Made* find(const FileNameKey& key);
   // The same for a name (keyed only when the register keeps any file).
   Made* find(std::string_view path);
+  // The made file of the name of key, whose full name is full; where none
+  // has that key, the one made under that full name in a folder that is no
+  // longer at its path (removed, made again, renamed and replaced by
+  // another, a link put there): other_folder tells that.  nullptr when
+  // there is neither.
+  Made* find(const FileNameKey& key, std::string_view full, bool& other_folder);
   // The file was made under full, the name of key (a file made again under
-  // a name the register has replaces the one it had).
+  // a name the register has, or under the full name of one whose folder has
+  // been replaced, replaces the one it had).
   void note(const FileNameKey& key, const std::string& full, const FileIdentity& file);
   // The file of that name has been removed.
   void forget(std::string_view path);
@@ -73,6 +88,7 @@ enum class MadeName {
   in_place,          // the file made
   removed,           // nothing: the file has been removed
   folder_removed,    // nothing: the folder it was made in is gone
+  folder_replaced,   // its folder's path leads to another folder now
   replaced_by_link,  // a symbolic link has been put at its name
   replaced,          // another file has been put at its name
 };

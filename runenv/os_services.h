@@ -60,7 +60,8 @@ int32_t current_folder_takes_files(std::string& folder, std::size_t name_length)
 // end open keeps a program it started waiting at that known point (its
 // opening of the FIFO tells the test it is there) while it changes what
 // lies around the run, and lets it go on by closing that end.  The
-// checkpoints: "set-up"
+// checkpoints: "temporary-log" (a name for the temporary LOG chosen and
+// held, before its file is made); "set-up"
 // (the run set-up done, its files opened, before the first pass);
 // "last-writes" (the end of the run, before its data files, Display file
 // and LOG are closed).

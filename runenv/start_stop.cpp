@@ -428,8 +428,12 @@ void QXSTOP(Status& st) {
   // the closing lines name the files.
   settle_waiting_outputs_at_stop(st.failed());
   // Each output the run keeps is still at its name, or the run has not
-  // made it: before the closing lines, which would name it.
-  if (!st.failed()) check_kept_outputs(st);
+  // made it: before the closing lines, which would name it.  Its failure
+  // ends with the status line, as every other stop's does.
+  if (!st.failed()) {
+    check_kept_outputs(st);
+    if (st.failed()) PERETM("QXSTOP", st);
+  }
 
   // The Stored-input file and the store-inputs file.
   char sti_state = 'n';

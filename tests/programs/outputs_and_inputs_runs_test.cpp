@@ -313,29 +313,72 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
   EXPECT_NE(log.find(" This run ended "), std::string::npos);
 }
 
-// An output named by a symbolic link to a file the run does not read is
-// made as over any existing file: the link is deleted and the run's own
-// file made in its place; the file the link led to keeps its bytes.
+// An output named by a symbolic link to a file the run does not read, to
+// a file not made yet (an output of the run made after it), or to nothing
+// at all is made as over any existing file: the link is deleted and the
+// run's own file made in its place; nothing is made or changed where the
+// link led.
 TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAnotherFileReplacesTheLink) {
   const struct {
     Output out;
     const char* what;
-  } cases[] = {{Output::data_file, "a data file"},
-               {Output::log_statement, "a LOG named in the Command file"},
-               {Output::log_key, "a LOG named on the command line"},
-               {Output::display_file, "a Display file"}};
+  } outputs[] = {{Output::data_file, "a data file"},
+                 {Output::log_statement, "a LOG named in the Command file"},
+                 {Output::log_key, "a LOG named on the command line"},
+                 {Output::display_file, "a Display file"}};
+  const struct {
+    const char* what;
+    const char* target;
+  } links[] = {{"to a file the run does not read", "elsewhere.txt"},
+               {"to an output not made yet", "weights.har"},
+               {"to nothing", "nowhere.txt"}};
   const std::string elsewhere = "not a file of the run\n";
+  for (const auto& out : outputs) {
+    for (const auto& link : links) {
+      clean();
+      SCOPED_TRACE(std::string(out.what) + ", a link " + link.what);
+      std::ofstream(dir_ / "elsewhere.txt") << elsewhere;
+      fs::create_symlink(link.target, dir_ / "link.out");
+      const Outcome o = morvick::test::run_program((dir_ / "morvick").string(),
+                                                   prepare(out.out, "link.out", false), dir_);
+      EXPECT_EQ(o.code, 0) << o.out;
+      EXPECT_FALSE(fs::is_symlink(dir_ / "link.out")) << o.out;
+      EXPECT_GT(fs::file_size(dir_ / "link.out"), 0u) << o.out;
+      EXPECT_EQ(file_text(dir_ / "elsewhere.txt"), elsewhere) << o.out;
+      EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt")) << o.out;
+    }
+  }
+}
+
+// An output named by a symbolic link to a folder is refused, saying so:
+// the run ends with exit code 1, the link and the folder stay as they were.
+TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
+  const struct {
+    Output out;
+    const char* what;
+    const char* status;
+  } cases[] = {{Output::data_file, "a data file", "(E-File not opened)"},
+               {Output::log_statement, "a LOG named in the Command file",
+                "(E-Unable to open log file)"},
+               {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
+               {Output::display_file, "a Display file", "(E-Display file not opened)"}};
   for (const auto& c : cases) {
     clean();
     SCOPED_TRACE(c.what);
-    std::ofstream(dir_ / "elsewhere.txt") << elsewhere;
-    fs::create_symlink("elsewhere.txt", dir_ / "link.out");
+    fs::create_directory(dir_ / "folder");
+    fs::create_directory_symlink("folder", dir_ / "link.out");
     const Outcome o = morvick::test::run_program((dir_ / "morvick").string(),
                                                  prepare(c.out, "link.out", false), dir_);
-    EXPECT_EQ(o.code, 0) << o.out;
-    EXPECT_FALSE(fs::is_symlink(dir_ / "link.out")) << o.out;
-    EXPECT_GT(fs::file_size(dir_ / "link.out"), 0u) << o.out;
-    EXPECT_EQ(file_text(dir_ / "elsewhere.txt"), elsewhere) << o.out;
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has_part(o, "%% UNABLE TO CREATE NEW FILE 'link.out'.")) << o.out;
+    EXPECT_TRUE(
+        has_part(o, " The name is a symbolic link to a folder: no file can be made in its place."))
+        << o.out;
+    EXPECT_TRUE(has_part(o, c.status)) << o.out;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.out"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+    fs::remove(dir_ / "link.out");
+    fs::remove(dir_ / "folder");
   }
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/programs/generated_folder.h"
+#include "tests/support/folder_locks.h"
 
 namespace fs = std::filesystem;
 using morvick::test::file_hashes;
@@ -275,71 +276,228 @@ TEST_F(SharedFolderRuns, ANewDataFileReplacedWhileTheRunWaitsAtACheckpointIsNotW
 
 // An output removed or replaced while the run still writes it (the run
 // waiting at its last writes: its data files, Display file and LOG still
-// open): the run ends with exit code 1, naming the file and what happened
-// to it, never as a success, and writes into no file put at its name; when
-// the output is the LOG, the terminal gets the report and the closing
-// lines.  No input changes.
+// open), the file itself or the folder it was made in: the run ends with
+// exit code 1, naming the file and what happened to it, and the status
+// line, never as a success, and writes into no file put at its name, nor
+// into the files of a folder put in its folder's place; when the output is
+// the LOG, the terminal gets the report and the closing lines.  No input
+// changes.
 TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamingIt) {
-  enum class Change { link_to_input, removed, folder_removed };
-  struct Case {
+  enum class Kind {
+    link_to_input,
+    removed,
+    folder_removed,
+    folder_made_again,  // removed and made again, another file put in it
+    folder_renamed,     // renamed, and another folder with another file put there
+    folder_linked,      // renamed, and a link put there to a folder with another file
+  };
+  struct Change {
     const char* what;
-    bool log;  // the LOG, else the new data file AGGDATA
-    Change change;
+    Kind kind;
     std::string says;
   };
-  const std::vector<Case> cases = {
-      {"data file, a link to an input", false, Change::link_to_input,
+  const std::string replaced_with_folder =
+      "has been replaced with its folder since this run made it.";
+  const std::vector<Change> changes = {
+      {"a link to an input", Kind::link_to_input,
        "has been replaced by a symbolic link since this run made it."},
-      {"data file, removed", false, Change::removed, "has been removed since this run made it."},
-      {"data file, its folder removed", false, Change::folder_removed,
+      {"removed", Kind::removed, "has been removed since this run made it."},
+      {"its folder removed", Kind::folder_removed,
        "has been removed with its folder since this run made it."},
-      {"LOG, a link to an input", true, Change::link_to_input,
-       "has been replaced by a symbolic link since this run made it."},
-      {"LOG, removed", true, Change::removed, "has been removed since this run made it."},
-      {"LOG, its folder removed", true, Change::folder_removed,
-       "has been removed with its folder since this run made it."},
+      {"its folder removed and made again", Kind::folder_made_again, replaced_with_folder},
+      {"its folder renamed and another put there", Kind::folder_renamed, replaced_with_folder},
+      {"its folder renamed and a link put there", Kind::folder_linked, replaced_with_folder},
   };
-  // The output in a folder of its own, so that removing that folder
-  // removes nothing else of the run.
+  // Each change, to the new data file and to the LOG.
+  const auto cases_of = [](const std::vector<Change>& all) {
+    std::vector<std::pair<bool, Change>> both;
+    for (const bool in_log : {false, true})
+      for (const Change& c : all) both.emplace_back(in_log, c);
+    return both;
+  };
+  // The output in a folder of its own, so that changing that folder
+  // changes nothing else of the run.
   const std::string aggdata = "out/aggdata.har";
   const std::string log = "out/run.log";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(dir_ / "out");
+  const std::string another = "another program's file\n";
+  for (const auto& [in_log, c] : cases_of(changes)) {
+    SCOPED_TRACE(std::string(in_log ? "LOG, " : "data file, ") + c.what);
+    for (const char* folder : {"out", "out.old", "elsewhere"}) fs::remove_all(dir_ / folder);
     clean();
     fs::create_directory(dir_ / "out");
-    command_file("checkpoint.cmf", c.log ? "aggdata.har" : aggdata, "weights.har",
-                 c.log ? log : "run.log");
+    command_file("checkpoint.cmf", in_log ? "aggdata.har" : aggdata, "weights.har",
+                 in_log ? log : "run.log");
     const std::map<std::string, std::size_t> inputs = file_hashes(dir_, "morvick");
     CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "checkpoint.cmf"}, "last-writes");
     ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
-    const fs::path output = dir_ / (c.log ? log : aggdata);
+    const std::string name = in_log ? log : aggdata;
+    const fs::path output = dir_ / name;
     ASSERT_TRUE(fs::exists(output));
-    switch (c.change) {
-      case Change::link_to_input:
+    const std::uintmax_t made_so_far = fs::file_size(output);
+    // The folder now at the output's folder's path, holding another file
+    // at the output's name.
+    const auto another_folder = [&](const fs::path& folder) {
+      fs::create_directory(folder);
+      std::ofstream(folder / output.filename()) << another;
+    };
+    switch (c.kind) {
+      case Kind::link_to_input:
         fs::remove(output);
         fs::create_symlink("../indicators.har", output);
         break;
-      case Change::removed: fs::remove(output); break;
-      case Change::folder_removed: fs::remove_all(dir_ / "out"); break;
+      case Kind::removed: fs::remove(output); break;
+      case Kind::folder_removed: fs::remove_all(dir_ / "out"); break;
+      case Kind::folder_made_again:
+        fs::remove_all(dir_ / "out");
+        another_folder(dir_ / "out");
+        break;
+      case Kind::folder_renamed:
+        fs::rename(dir_ / "out", dir_ / "out.old");
+        another_folder(dir_ / "out");
+        break;
+      case Kind::folder_linked:
+        fs::rename(dir_ / "out", dir_ / "out.old");
+        another_folder(dir_ / "elsewhere");
+        fs::create_directory_symlink("elsewhere", dir_ / "out");
+        break;
     }
     const Outcome o = run.release();
     EXPECT_EQ(o.code, 1) << o.out;
-    const std::string role = c.log ? "LOG file '" + log + "'"
-                                   : "new data file with logical name 'AGGDATA' '" + aggdata + "'";
+    const std::string role = in_log ? "LOG file '" + log + "'"
+                                    : "new data file with logical name 'AGGDATA' '" + aggdata + "'";
     EXPECT_EQ(containing(o, "%% The " + role), 1) << o.out;
     EXPECT_EQ(containing(o, c.says), 1) << o.out;
+    EXPECT_EQ(containing(o, "(E-Output file removed or replaced)"), 1) << o.out;
     EXPECT_EQ(containing(o, "(The program terminated with an error.)"), 1) << o.out;
     EXPECT_EQ(containing(o, "completed without error"), 0) << o.out;
-    if (c.log) {
+    if (in_log) {
       EXPECT_EQ(containing(o, "Output has also been written to log file"), 0) << o.out;
     }
     const std::map<std::string, std::size_t> after = file_hashes(dir_, "morvick");
-    for (const auto& [name, hash] : inputs) {
-      const auto kept = after.find(name);
-      EXPECT_TRUE(kept != after.end() && kept->second == hash) << name << " changed";
+    for (const auto& [input, hash] : inputs) {
+      const auto kept = after.find(input);
+      EXPECT_TRUE(kept != after.end() && kept->second == hash) << input << " changed";
+    }
+    // Nothing written into the file found at the name; the run's own file
+    // went on in the folder it was made in.
+    if (c.kind == Kind::folder_made_again || c.kind == Kind::folder_renamed ||
+        c.kind == Kind::folder_linked) {
+      EXPECT_EQ(file_text(output), another);
+      EXPECT_EQ(fs::directory_iterator(output.parent_path())->path(), output);
+    }
+    if (c.kind == Kind::folder_renamed || c.kind == Kind::folder_linked) {
+      EXPECT_GE(fs::file_size(dir_ / "out.old" / output.filename()), made_so_far);
     }
     fs::remove(side_ / "checkpoint.fifo");
+  }
+}
+// The run's terminal lines joined into one, each without its leading
+// blanks: a text the terminal's width broke into lines reads whole.
+std::string joined(const Outcome& o) {
+  std::string all;
+  for (const std::string& l : o.lines)
+    all += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
+  return all;
+}
+
+// The temporary LOG named in a run's closing line ("" when none is).
+std::string kept_log_named(const Outcome& o) {
+  const std::string all = joined(o);
+  const std::string said = "(Output has also been written to log file '";
+  const std::size_t at = all.find(said);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + said.size();
+  return all.substr(from, all.find('\'', from) - from);
+}
+// How many LOG headings a file holds.
+int headings_in(const fs::path& p) {
+  const std::string text = file_text(p);
+  int n = 0;
+  for (std::size_t at = text.find("This QUORLAX log file was created"); at != std::string::npos;
+       at = text.find("This QUORLAX log file was created", at + 1))
+    ++n;
+  return n;
+}
+
+// A file another program makes at the temporary LOG's name after the run
+// chose that name (held for it, nothing there) and before the run makes
+// its file: that file is left whole, and the run takes the next name.
+TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLeftWhole) {
+  // A Command file with an error: the run stops before it chooses a LOG,
+  // keeping its temporary LOG and naming it.
+  std::ofstream(dir_ / "wrong.cmf") << "no such statement ;\n";
+  CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "wrong.cmf"}, "temporary-log");
+  ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+  const std::string another = "another program's qxxx1.log\n";
+  std::ofstream(dir_ / "qxxx1.log") << another;
+  // The next name's checkpoint finds no FIFO and does not wait.
+  fs::remove(side_ / "checkpoint.fifo");
+  const Outcome o = run.release();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_EQ(file_text(dir_ / "qxxx1.log"), another);
+  EXPECT_EQ(kept_log_named(o), (dir_ / "qxxx2.log").string()) << o.out;
+  EXPECT_EQ(headings_in(dir_ / "qxxx2.log"), 1);
+}
+
+// Runs of one Command file started at once in one folder, again and
+// again: the runs that find its files in use stop, each keeping its own
+// temporary LOG: no two name one file, each named file holds one heading
+// and that run's stop, and no other temporary LOG is left.
+TEST_F(SharedFolderRuns, RunsStartedAtOnceEachKeepTheirOwnTemporaryLog) {
+  constexpr int kRuns = 50;
+  constexpr int kBursts = 2;
+  for (int burst = 1; burst <= kBursts; ++burst) {
+    SCOPED_TRACE("burst " + std::to_string(burst));
+    clean();
+    std::vector<Outcome> outcomes(kRuns);
+    std::vector<std::thread> runs;
+    for (Outcome& o : outcomes) runs.emplace_back([&] { o = run(); });
+    for (std::thread& t : runs) t.join();
+    std::set<std::string> named;
+    int refused = 0;
+    for (const Outcome& o : outcomes) {
+      ASSERT_TRUE(o.code == 0 || o.code == 1) << o.out;
+      if (o.code == 0) continue;
+      ++refused;
+      EXPECT_EQ(containing(o, "(E-File in use by another run)"), 1) << o.out;
+      const std::string log = kept_log_named(o);
+      ASSERT_FALSE(log.empty()) << o.out;
+      EXPECT_TRUE(named.insert(log).second) << log << " named by two runs";
+      EXPECT_EQ(headings_in(log), 1) << log;
+      EXPECT_NE(file_text(log).find("(E-File in use by another run)"), std::string::npos) << log;
+    }
+    EXPECT_GE(refused, 1);
+    int temporary = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().starts_with("qxx")) ++temporary;
+    EXPECT_EQ(temporary, refused);
+  }
+}
+
+// A read lock that another program holds over the whole of the current
+// folder (an open-file-description lock, or a process's own record lock)
+// is met at every name the temporary LOG could take: the run stops at
+// once, saying that the folder is locked and naming it, and makes nothing.
+TEST_F(SharedFolderRuns, AFolderLockedByAnotherProgramIsNamedAsLocked) {
+  for (const int command : {F_OFD_SETLK, F_SETLK}) {
+    SCOPED_TRACE(command == F_SETLK ? "record lock" : "open-file-description lock");
+    clean();
+    Outcome o;
+    {
+      const morvick::test::FolderLock lock(dir_, command);
+      ASSERT_TRUE(lock.held());
+      o = run();
+    }
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_NE(joined(o).find("%% Unable to create the temporary LOG file in the current folder '" +
+                             dir_.string() +
+                             "': it is locked by another run of this program, or another program."),
+              std::string::npos)
+        << o.out;
+    EXPECT_EQ(containing(o, "each name tried is taken"), 0) << o.out;
+    EXPECT_EQ(containing(o, "(E-Unable to open temporary log file)"), 1) << o.out;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      EXPECT_TRUE(inputs_.contains(e.path().filename().string())) << e.path() << " made";
   }
 }
 

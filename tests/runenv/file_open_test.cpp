@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +314,58 @@ TEST_F(FileOpenTest, AFileWhoseFullNameIsTooLongIsNotMade) {
     EXPECT_TRUE(deep.files().empty());
     EXPECT_TRUE(has_line(terminal_lines(), " File name too long")) << terminal_text();
   }
+}
+
+// A file made only where nothing is: whatever is found at the name (a
+// file, a folder, a link to a file, a link that leads nowhere) is taken:
+// nothing is opened, deleted or changed, and no other try is made; a name
+// with nothing at it is made as "nwk" makes it.
+TEST_F(FileOpenTest, AFileMadeOnlyWhereNothingIsLeavesWhatItFindsAlone) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> put;
+  } cases[] = {
+      {"a file", [](const fs::path& p) { write_file(p, "another program's"); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a link to a file",
+       [&](const fs::path& p) {
+         write_file(temp_dir() / "target", "another program's");
+         fs::create_symlink("target", p);
+       }},
+      {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path name = temp_dir() / "qxxx1.log";
+    fs::remove_all(name);
+    c.put(name);
+    const auto kind = fs::symlink_status(name).type();
+    const std::string before = fs::is_regular_file(name) ? read_file(name) : "";
+    pause_count() = PauseCount{};
+    clear_terminal();
+    bool opened = true;
+    bool taken = false;
+    make_sequential_file(unit_, name.string(), "formatted", opened, taken, st_);
+    EXPECT_TRUE(st_.blank()) << st_;
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(io::connected(unit_));
+    EXPECT_EQ(fs::symlink_status(name).type(), kind);
+    if (fs::is_regular_file(name)) {
+      EXPECT_EQ(read_file(name), before);
+    }
+    EXPECT_FALSE(fs::exists(temp_dir() / "nowhere"));
+    EXPECT_EQ(pause_count().pauses, 0);
+    EXPECT_TRUE(terminal_lines().empty()) << terminal_text();
+  }
+  const fs::path free = temp_dir() / "qxxx2.log";
+  bool opened = false;
+  bool taken = true;
+  make_sequential_file(unit_, free.string(), "formatted", opened, taken, st_);
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(fs::is_regular_file(free));
+  ASSERT_EQ(io::close(unit_), 0);
 }
 
 // ---- The opener by name -----------------------------------------------------------

@@ -2,10 +2,7 @@
 // file-name lines.
 #include "runenv/log_file.h"
 
-#include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -26,6 +23,7 @@
 #include "runenv/units.h"
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
+#include "tests/support/folder_locks.h"
 #include "tests/support/morvick_test.h"
 #include "tests/support/nested_folders.h"
 
@@ -148,6 +146,53 @@ TEST_F(LogFileTest, TemporaryLogPassesNamesAnotherRunHolds) {
   EXPECT_EQ(pause_count().pauses, 0);
 }
 
+// A read lock another holds over the whole current folder meets every name
+// the temporary LOG could take: when nothing is at any of them the folder
+// is said to be locked, naming it; where something is at a name tried, the
+// names are said to be taken.  Nothing is made, and nothing waits.
+TEST_F(LogFileTest, AFolderLockedByAnotherIsNamedAsLocked) {
+  const struct {
+    const char* what;
+    bool folder_at_first_name;
+    const char* says;
+  } cases[] = {
+      {"nothing at the names", false,
+       "': it is locked by another run of this program, or another program."},
+      {"a folder at the first name", true, "': each name tried is taken."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = temp_dir() / (c.folder_at_first_name ? "taken" : "locked");
+    fs::create_directory(folder);
+    if (c.folder_at_first_name) fs::create_directory(folder / "qxxx1.log");
+    clear_terminal();
+    pause_count() = PauseCount{};
+    Status st;
+    {
+      // Another open of the folder: its lock is another's to this process's.
+      const test::FolderLock other(folder, F_OFD_SETLK);
+      ASSERT_TRUE(other.held());
+      test::InTempDir inside(folder);
+      QXTLOG(kLogIdentity, st);
+    }
+    file_holds() = FileHolds{};
+    EXPECT_EQ(st, "E-Unable to open temporary log file");
+    EXPECT_EQ(pause_count().pauses, 0);
+    std::string joined;
+    for (const std::string& l : terminal_lines())
+      joined += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
+    EXPECT_NE(joined.find("Unable to create the temporary LOG file in the current folder '" +
+                          folder.string() + c.says),
+              std::string::npos)
+        << joined;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, c.folder_at_first_name ? std::vector<std::string>{"qxxx1.log"}
+                                            : std::vector<std::string>{});
+  }
+}
+
 // Another name is tried only where the last one is taken: a folder of the
 // first name gives way to the next name; a current folder that is gone is
 // refused before any name is tried, at once, naming the folder.
@@ -249,23 +294,14 @@ TEST_F(LogFileTest, AFolderWhoseFilesCannotBeNamedIsRefusedAtOnce) {
 TEST_F(LogFileTest, ATryThatFailsAfterMakingItsFileEndsTheTries) {
   const fs::path folder = temp_dir() / "append-only";
   fs::create_directory(folder);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  int flags = 0;
-  const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                      (flags |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-  if (!marked) {
-    ::close(fd);
-    GTEST_SKIP() << "no append-only folders here (needs root and a file system that keeps them)";
-  }
   Status st;
   {
+    const test::FolderFlag append_only(folder, FS_APPEND_FL);
+    if (!append_only.set())
+      GTEST_SKIP() << "no append-only folders here (needs root and a file system that keeps them)";
     test::InTempDir inside(folder);
     QXTLOG(kLogIdentity, st);
   }
-  flags &= ~FS_APPEND_FL;
-  ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
-  ::close(fd);
   EXPECT_EQ(st, "E-Unable to open temporary log file");
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(folder))

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runenv/file_io.h"
@@ -112,6 +113,51 @@ TEST_F(MadeFilesTest, AFileInThePlaceOfOneMadeIsNotOpenedAgain) {
     EXPECT_EQ(read_file(input), input_bytes);
     fs::remove(made);
     fs::remove(dir / "kept.har");
+  }
+}
+
+// The folder a file was made in replaced since (removed and made again,
+// renamed and another put at its path, a link to another folder put
+// there): the file found at the name in the folder there now is neither
+// opened nor emptied, whatever it is; a file made there where none is
+// touches nothing found and becomes the name's made file.
+TEST_F(MadeFilesTest, ANameWhoseFolderWasReplacedOpensNothingFoundThere) {
+  const fs::path dir = temp_dir();
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> changes = {
+      {"made again",
+       [](const fs::path& folder) {
+         fs::remove_all(folder);
+         fs::create_directory(folder);
+       }},
+      {"renamed, another put there",
+       [&](const fs::path& folder) {
+         fs::rename(folder, dir / "out.old");
+         fs::create_directory(folder);
+       }},
+      {"renamed, a link to another folder put there",
+       [&](const fs::path& folder) {
+         fs::rename(folder, dir / "out.old");
+         fs::create_directory(dir / "elsewhere");
+         fs::create_directory_symlink("elsewhere", folder);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    for (const char* f : {"out", "out.old", "elsewhere"}) fs::remove_all(dir / f);
+    const fs::path made = dir / "out" / "aggdata.har";
+    fs::create_directory(made.parent_path());
+    make_file(made);
+    change(made.parent_path());
+    write_file(made, "another program's");
+    for (io::OpenStatus status : {io::OpenStatus::old_file, io::OpenStatus::replace_file}) {
+      EXPECT_EQ(io::open(kMadeUnit, made.string(), made_request(status)), io::kNotTheFileMade);
+      EXPECT_FALSE(io::connected(kMadeUnit));
+    }
+    EXPECT_EQ(read_file(made), "another program's");
+    EXPECT_EQ(io::made_file_at(made.string()), io::MadeName::folder_replaced);
+    fs::remove(made);
+    make_file(made);
+    EXPECT_EQ(io::made_file_at(made.string()), io::MadeName::in_place);
   }
 }
 
@@ -234,6 +280,25 @@ TEST_F(MadeFilesTest, TheNameOfAMadeFileTellsWhatHappenedToIt) {
          fs::rename(dir / "moved", p);
        },
        io::MadeName::replaced},
+      {"its folder removed and made again",
+       [](const fs::path& p) {
+         fs::remove_all(p.parent_path());
+         fs::create_directory(p.parent_path());
+       },
+       io::MadeName::folder_replaced},
+      {"its folder replaced by a link to another",
+       [&](const fs::path& p) {
+         fs::rename(p.parent_path(), dir / "out.old");
+         fs::create_directory(dir / "elsewhere");
+         fs::create_directory_symlink("elsewhere", p.parent_path());
+       },
+       io::MadeName::folder_replaced},
+      {"its folder moved and a link to it put at its path",
+       [&](const fs::path& p) {
+         fs::rename(p.parent_path(), dir / "out.old");
+         fs::create_directory_symlink("out.old", p.parent_path());
+       },
+       io::MadeName::in_place},
   };
   write_file(dir / "input", "an input");
   for (const Case& c : cases) {
@@ -244,7 +309,7 @@ TEST_F(MadeFilesTest, TheNameOfAMadeFileTellsWhatHappenedToIt) {
     c.change(made);
     EXPECT_EQ(io::made_file_at(made.string()), c.expected);
     EXPECT_EQ(read_file(dir / "input"), "an input");
-    fs::remove_all(dir / "out");
+    for (const char* f : {"out", "out.old", "elsewhere"}) fs::remove_all(dir / f);
   }
   EXPECT_EQ(io::made_file_at((dir / "input").string()), io::MadeName::not_made);
   make_file(dir / "gone.har");

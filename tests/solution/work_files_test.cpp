@@ -8,9 +8,11 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runenv/clocks.h"
+#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
@@ -22,6 +24,7 @@
 #include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
 #include "tests/solution/run_files_fixture.h"
+#include "tests/support/folder_locks.h"
 
 namespace morvick::test {
 namespace {
@@ -94,13 +97,59 @@ TEST_F(WorkFilesTest, WithoutCommandFileTheRdtFileHasATemporaryName) {
   EXPECT_EQ(fs::file_size(folder / "qxxx1.rdt"), 0u);
 }
 
+// A temporary RDT name is one that nothing stands at and no other run
+// holds (another run of the program in the same folder chooses among the
+// same names): a folder, a link that leads nowhere, or another run's hold
+// at the first name gives the next, and what is at the first is left as it
+// is.
+TEST_F(WorkFilesTest, ATemporaryRdtNameIsOneNothingStandsAtAndNoOtherRunHolds) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> take;  // takes the name qxxx1.rdt
+  };
+  std::vector<FileHolds> other_runs;
+  const std::vector<Case> cases = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+      {"another run's hold",
+       [&](const fs::path& p) {
+         ASSERT_EQ(hold_file_name(p.string()), NameHold::held);
+         other_runs.push_back(std::exchange(file_holds(), FileHolds{}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    again();
+    const fs::path folder = path(std::string("work-") + std::to_string(&c - cases.data()));
+    fs::create_directories(folder);
+    c.take(folder / "qxxx1.rdt");
+    const bool there = fs::exists(fs::symlink_status(folder / "qxxx1.rdt"));
+    InTempDir here(folder);
+    const Status st = run_without_command_file();
+    ASSERT_TRUE(st.blank()) << st;
+    EXPECT_TRUE(fs::is_regular_file(folder / "qxxx2.rdt"));
+    EXPECT_EQ(sig(kvbas1().assert_name), "qxxx2-assert-arith-fail.har");
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder / "qxxx1.rdt")), there);
+    EXPECT_FALSE(fs::is_regular_file(folder / "qxxx1.rdt"));
+  }
+}
+
+// A temporary name that is free but cannot be made (a folder that takes no
+// new file) is not tried again when the search gives it again.
 TEST_F(WorkFilesTest, ATemporaryRdtNameIsNotRetriedWhenTheSearchGivesItAgain) {
   const fs::path folder = path("work");
-  fs::create_directories(folder / "qxxx1.rdt");  // not a file: the name search takes it
-  InTempDir here(folder);
-  const Status st = run_without_command_file();
+  fs::create_directories(folder);
+  Status st;
+  {
+    const FolderFlag immutable(folder, FS_IMMUTABLE_FL);
+    if (!immutable.set())
+      GTEST_SKIP() << "no immutable folders here (needs root and a file system that keeps them)";
+    InTempDir here(folder);
+    st = run_without_command_file();
+  }
   EXPECT_EQ(st, "E-Unable to open RDT file");
   EXPECT_EQ(qxbas1().internal_error, 0);
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(WorkFilesTest, AFixedRdtNameIsTriedOnce) {
