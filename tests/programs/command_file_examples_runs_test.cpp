@@ -904,10 +904,11 @@ TEST_F(CommandFilePageOutputs, TextFilesReadByThePagesRuleGiveTheArraysWritten) 
   };
   const std::vector<std::size_t> db07_sizes = sizes_in(rows[0]), flows_sizes = sizes_in(cols[1]);
   ASSERT_TRUE(db07_sizes.size() == 2 && flows_sizes.size() == 3);
-  said.push_back("`DB07` (" + std::to_string(db07_sizes[0]) + " regions by " + std::to_string(db07_sizes[1]) +
-                 " indicators), `CVIWS` (" + std::to_string(flows_sizes[0]) + " commodities by " +
-                 std::to_string(flows_sizes[1]) + " source regions by " + std::to_string(flows_sizes[2]) +
-                 " destination regions)");
+  said.push_back("`DB07` (" + std::to_string(db07_sizes[0]) + " regions by " +
+                 std::to_string(db07_sizes[1]) + " indicators), `CVIWS` (" +
+                 std::to_string(flows_sizes[0]) + " commodities by " +
+                 std::to_string(flows_sizes[1]) + " source regions by " +
+                 std::to_string(flows_sizes[2]) + " destination regions)");
   said.push_back("with `separator = \";\"` the line is `" + semicolons[0] + "`");
   // The value lines of DB07 in rows.txt: those between its how-much-data
   // line and the next array's.
