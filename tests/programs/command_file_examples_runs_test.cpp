@@ -523,6 +523,150 @@ void expect_read_back(const std::vector<float>& text, const std::vector<float>& 
   }
 }
 
+// ---- The figures the pages give of the example's files ----
+
+// A page's text with each line end, and the blanks that indent the next
+// line, made one blank: a phrase is found wherever the page breaks its
+// lines, and blanks within a line stay as they are.
+std::string page_flowing(const std::string& text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\n') {
+      out += text[k];
+      continue;
+    }
+    out += ' ';
+    while (k + 1 < text.size() && text[k + 1] == ' ') ++k;
+  }
+  return out;
+}
+
+// A count as the pages write it in words ("one block", "six times").
+std::string figure_in_words(std::size_t n) {
+  static const char* const kWords[] = {"no",  "one",   "two",   "three", "four", "five",
+                                       "six", "seven", "eight", "nine",  "ten"};
+  return n < std::size(kWords) ? kWords[n] : std::to_string(n);
+}
+
+// "`A`", "`A` and `B`", "`A`, `B` and `C`".
+std::string quoted_list(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) out += k + 1 == names.size() ? " and " : ", ";
+    out += "`" + names[k] + "`";
+  }
+  return out;
+}
+
+// The records of a Header Array file, their contents only, gathered by
+// array: a record whose first 4 bytes are not all blank starts the next.
+std::vector<std::vector<std::string>> records_by_array(const fs::path& file) {
+  const std::string bytes = morvick::test::file_text(file);
+  std::vector<std::vector<std::string>> out;
+  for (const std::size_t at : morvick::test::record_starts(bytes)) {
+    int32_t n = 0;
+    std::memcpy(&n, bytes.data() + at, 4);
+    const std::string record = bytes.substr(at + 4, static_cast<std::size_t>(std::max(n, 0)));
+    if (out.empty() || record.substr(0, 4) != "    ") out.emplace_back();
+    out.back().push_back(record);
+  }
+  return out;
+}
+
+// The headers of a file's arrays, in file order.
+std::vector<std::string> array_headers(const std::vector<std::vector<std::string>>& arrays) {
+  std::vector<std::string> out;
+  for (const std::vector<std::string>& a : arrays) out.push_back(without_trailing_blanks(a[0]));
+  return out;
+}
+
+// The integer at byte `at` of a record (0 past its end).
+int32_t record_integer(const std::string& record, std::size_t at) {
+  int32_t v = 0;
+  if (at + 4 <= record.size()) std::memcpy(&v, record.data() + at, 4);
+  return v;
+}
+
+// The set record of an RE array as the page describes it, taken from the
+// items PageHeaderArrayReader keeps (PageArray::set_info).
+struct PageSetRecord {
+  std::string coefficient;
+  std::vector<std::string> sets;       // each argument's set
+  std::vector<std::string> codes;      // each argument's "k", "u" or "e"
+  std::vector<std::string> positions;  // each argument's element position ("0": none)
+  std::vector<std::string> fixed;      // the names of the fixed elements
+  std::vector<std::size_t> blocks;     // the number of names in each element block
+};
+
+PageSetRecord page_set_record(const PageArray& a) {
+  PageSetRecord r;
+  for (std::size_t k = 0; k < a.set_info.size(); ++k) {
+    std::istringstream words(a.set_info[k]);
+    std::string first, second, third;
+    words >> first >> second >> third;
+    if (k == 0) {
+      r.coefficient = a.set_info[k];
+    } else if (first == "block") {
+      r.blocks.push_back(
+          static_cast<std::size_t>(std::count(a.set_info[k].begin(), a.set_info[k].end(), ' ')));
+    } else if (first == "=") {
+      r.fixed.push_back(second);
+    } else {
+      r.sets.push_back(first);
+      r.codes.push_back(second);
+      r.positions.push_back(third);
+    }
+  }
+  return r;
+}
+
+// The lines of a text, with the run's folder as "<dir>" and every digit
+// as '#' (times differ between runs), counted.
+std::map<std::string, int> masked_line_counts(const std::string& text, const std::string& dir) {
+  std::map<std::string, int> out;
+  for (std::string line : morvick::test::lines_of(text)) {
+    for (std::size_t at = line.find(dir); at != std::string::npos; at = line.find(dir))
+      line.replace(at, dir.size(), "<dir>");
+    for (char& c : line)
+      if (c >= '0' && c <= '9') c = '#';
+    ++out[line];
+  }
+  return out;
+}
+
+// The number of lines of `a` not in `b`, a line that `a` holds n times
+// and `b` m times counting n - m times.
+int lines_beyond(const std::map<std::string, int>& a, const std::map<std::string, int>& b) {
+  int n = 0;
+  for (const auto& [line, count] : a) {
+    const auto there = b.find(line);
+    n += std::max(0, count - (there == b.end() ? 0 : there->second));
+  }
+  return n;
+}
+
+// The how-much-data lines of a text data file, without their leading
+// blanks: the lines outside comments that hold "real".
+std::vector<std::string> how_much_data_lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& line : morvick::test::lines_of(text)) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || line[first] == '!') continue;
+    if (line.find(" real") != std::string::npos) out.push_back(line.substr(first));
+  }
+  return out;
+}
+
+// Each phrase, made from the files of a run, stands in the page (its
+// page_flowing() text): a figure of the page that is not the file's is
+// missing there.
+void expect_page_says(const std::string& flowing_page, const std::vector<std::string>& phrases,
+                      std::string_view page_name) {
+  for (const std::string& phrase : phrases)
+    EXPECT_NE(flowing_page.find(phrase), std::string::npos)
+        << page_name << " does not say: " << phrase;
+}
+
 // ---- The runs ----
 
 // A folder with the program, morvick-gen's auxiliary files and the
@@ -615,7 +759,8 @@ class CommandFilePageOutputs : public CommandFileExamples {
  protected:
   // The run of the example alone: its files and its data arrays.
   void run_plain() {
-    ASSERT_EQ(plain_.run("").code, 0);
+    plain_run_ = plain_.run("");
+    ASSERT_EQ(plain_run_.code, 0);
     plain_files_ = plain_.files();
     for (const std::string& name : plain_files_) {
       if (fs::path(name).extension() != ".har") continue;
@@ -641,6 +786,7 @@ class CommandFilePageOutputs : public CommandFileExamples {
   }
 
   PageExampleFolder plain_;
+  morvick::test::Outcome plain_run_;  // its terminal
   std::set<std::string> plain_files_;
   std::map<std::string, std::vector<PageArray>> plain_arrays_;
 };
@@ -672,8 +818,9 @@ TEST_F(CommandFilePageOutputs, ArraysWrittenInTheLongerFormReadAsThePageSays) {
 }
 
 // The text files of the "Text files" example, read back by the page's
-// rule, hold the arrays that Header Array files of the same run hold; and
-// the lines the section shows are lines of those files.
+// rule, hold the arrays that Header Array files of the same run hold; the
+// lines the section shows are lines of those files, and its figures are
+// theirs.
 TEST_F(CommandFilePageOutputs, TextFilesReadByThePagesRuleGiveTheArraysWritten) {
   const std::vector<PageExample> blocks = page_examples(page_, "Text files");
   ASSERT_EQ(blocks.size(), 1u);
@@ -736,6 +883,305 @@ TEST_F(CommandFilePageOutputs, TextFilesReadByThePagesRuleGiveTheArraysWritten) 
     EXPECT_TRUE(found) << "the lines at line " << b.line << " of docs/COMMAND-FILE.md:\n" << b.text;
   }
   EXPECT_EQ(shown, 3);
+
+  // The figures the section gives of these files: how-much-data lines and
+  // the rows of DB07.
+  std::vector<std::string> said;
+  const auto lines_in = [&](const char* file) {
+    return how_much_data_lines(morvick::test::file_text(folder.dir() / file));
+  };
+  const std::vector<std::string> rows = lines_in("rows.txt"), cols = lines_in("cols.txt"),
+                                 semicolons = lines_in("semicolons.csv");
+  ASSERT_TRUE(!rows.empty() && cols.size() >= 2 && !semicolons.empty());
+  said.push_back("as `" + rows[0] + "` for `DB07`, `" + cols[1] + "` for `CVIWS`");
+  const auto sizes_in = [](const std::string& line) {
+    std::vector<std::size_t> n;
+    for (const std::string& w : value_line_words(line, ',')) {
+      if (w == "real") break;
+      n.push_back(static_cast<std::size_t>(std::atoll(w.c_str())));
+    }
+    return n;
+  };
+  const std::vector<std::size_t> db07_sizes = sizes_in(rows[0]), flows_sizes = sizes_in(cols[1]);
+  ASSERT_TRUE(db07_sizes.size() == 2 && flows_sizes.size() == 3);
+  said.push_back("`DB07` (" + std::to_string(db07_sizes[0]) + " regions by " +
+                 std::to_string(db07_sizes[1]) + " indicators), `CVIWS` (" +
+                 std::to_string(flows_sizes[0]) + " commodities by " +
+                 std::to_string(flows_sizes[1]) + " source regions by " +
+                 std::to_string(flows_sizes[2]) + " destination regions)");
+  said.push_back("with `separator = \";\"` the line is `" + semicolons[0] + "`");
+  // The value lines of DB07 in rows.txt: those between its how-much-data
+  // line and the next array's.
+  std::vector<std::size_t> values_a_line;
+  bool in_db07 = false;
+  for (const std::string& line :
+       morvick::test::lines_of(morvick::test::file_text(folder.dir() / "rows.txt"))) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || line[first] == '!') continue;
+    if (line.find(" real") != std::string::npos) {
+      if (in_db07) break;
+      in_db07 = line.substr(first) == rows[0];
+      continue;
+    }
+    if (in_db07)
+      values_a_line.push_back(value_line_words(line.substr(0, line.find('!')), ',').size());
+  }
+  const std::size_t matrix_rows = db07_sizes[0];
+  ASSERT_FALSE(values_a_line.empty());
+  EXPECT_EQ(values_a_line.size() % matrix_rows, 0u);
+  for (std::size_t count : values_a_line) EXPECT_EQ(count, values_a_line[0]);
+  said.push_back("a row of `DB07` in `rows.txt` takes " +
+                 figure_in_words(values_a_line.size() / matrix_rows) + " lines of " +
+                 figure_in_words(values_a_line[0]) + " values");
+
+  expect_page_says(page_flowing(page_), said, "docs/COMMAND-FILE.md");
+}
+
+// The example of duplicate headers in "Options", run with each of the four
+// settings: one new file under two logical names gets its header twice,
+// and the setting decides how the run ends and whether the file stays.
+TEST_F(CommandFileExamples, TheDuplicateHeadersExampleEndsAsThePageSays) {
+  PageExample block;
+  for (const PageExample& e : page_examples(page_, "Options"))
+    if (e.text.find("duplicate headers = warn ;") != std::string::npos) block = e;
+  ASSERT_FALSE(block.text.empty()) << "no example with \"duplicate headers = warn ;\" in Options";
+  const struct {
+    const char* setting;
+    int code;
+    bool kept;
+    const char* says;
+  } settings[] = {
+      {"warn", 0, true, "%%WARNING. There have been duplicate headers on at least one file."},
+      {"ignore", 0, true, "%%WARNING. There have been duplicate headers on at least one file."},
+      {"keep", 1, true, "This new Header Array file kept despite the above errors."},
+      {"delete", 1, false, "This new Header Array file deleted because of the above errors."}};
+  for (const auto& c : settings) {
+    SCOPED_TRACE(std::string("duplicate headers = ") + c.setting);
+    std::string text = block.text;
+    text.replace(text.find("= warn ;"), 8, std::string("= ") + c.setting + " ;");
+    PageExampleFolder folder;
+    const morvick::test::Outcome o = folder.run(text);
+    EXPECT_EQ(o.code, c.code) << o.out;
+    EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("/twice.har'.)"), std::string::npos) << o.out;
+    ASSERT_EQ(fs::exists(folder.dir() / "twice.har"), c.kept);
+    if (!c.kept) continue;
+    std::string error;
+    const std::vector<PageArray> arrays = page_data_arrays(folder.dir() / "twice.har", error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(arrays.size(), 2u);
+    EXPECT_EQ(arrays[0].header, "EXPT");
+    EXPECT_EQ(arrays[1].header, "EXPT");
+  }
+}
+
+// Every count, size and length docs/HEADER-ARRAY-FILES.md gives of a file
+// of the bundled example is the file's: each phrase below is made from the
+// files of a run and must stand in the page.
+TEST_F(CommandFilePageOutputs, TheHeaderArrayPageGivesTheFiguresOfTheExamplesFiles) {
+  run_plain();
+  const std::string page = page_flowing(
+      morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "docs" / "HEADER-ARRAY-FILES.md"));
+  ASSERT_FALSE(page.empty());
+  std::vector<std::string> said;
+
+  // weights.har, array by array and record by record.
+  const fs::path weights_file = plain_.dir() / "weights.har";
+  const std::vector<std::vector<std::string>> weights = records_by_array(weights_file);
+  std::string error;
+  const std::vector<PageArray> weight_arrays = page_arrays(weights_file, error);
+  ASSERT_EQ(error, "");
+  const std::vector<std::string> headers = array_headers(weights);
+  ASSERT_EQ(headers.size(), weight_arrays.size());
+  std::string listed;
+  std::size_t records = 0, own = 0;
+  std::map<std::string, std::size_t> place;
+  for (std::size_t k = 0; k < headers.size(); ++k) {
+    listed += (k == 0 ? "" : " ") + headers[k];
+    records += weights[k].size();
+    place[headers[k]] = k;
+    if (!headers[k].starts_with("XX")) continue;
+    ++own;
+    EXPECT_EQ(weights[k].size(), weights[0].size()) << headers[k];
+  }
+  for (const char* h : {"XXCR", "XXCD", "XXCP", "DRGN", "EXPT", "IMPT"})
+    ASSERT_EQ(place.count(h), 1u) << h;
+  said.push_back("# the headers: " + listed);
+  said.push_back("`weights.har` of the bundled example is " + std::to_string(records) + " records");
+  said.push_back("the " + figure_in_words(own) + " arrays above (" +
+                 std::to_string(weights[0].size()) + " records each)");
+  const std::vector<std::string>& xxcp = weight_arrays[place["XXCP"]].strings;
+  said.push_back("`XXCR` (" + figure_in_words(weight_arrays[place["XXCR"]].strings.size()) +
+                 " strings: the program and its release)");
+  said.push_back("`XXCD` (" + figure_in_words(weight_arrays[place["XXCD"]].strings.size()) +
+                 " string: the time it was written");
+  said.push_back("`XXCP` (the compiler code, \"" +
+                 (xxcp.empty() ? std::string() : without_trailing_blanks(xxcp[0])) + "\")");
+  said.push_back("`DRGN` (header, description, " +
+                 figure_in_words(weights[place["DRGN"]].size() - 2) + " record of " +
+                 std::to_string(weight_arrays[place["DRGN"]].strings.size()) + " strings)");
+  const std::vector<std::string>& expt = weights[place["EXPT"]];
+  const std::vector<std::string>& impt = weights[place["IMPT"]];
+  said.push_back("then `EXPT` and `IMPT`, " + std::to_string(expt.size()) + " records each");
+  ASSERT_EQ(impt.size(), expt.size());
+  for (std::size_t k = 0; k < expt.size(); ++k) EXPECT_EQ(impt[k].size(), expt[k].size()) << k;
+  ASSERT_EQ(expt.size(), 7u);  // header, description, set record, block, size, position, values
+  const std::string& description = expt[1];
+  const int32_t ndim = record_integer(description, 80);
+  std::string sizes;
+  for (int32_t d = 0; d < ndim; ++d)
+    sizes += (d == 0 ? "" : " ") +
+             std::to_string(record_integer(description, 84 + 4 * static_cast<std::size_t>(d)));
+  said.push_back("the description (" + std::to_string(description.size()) + " bytes: `" +
+                 description.substr(4, 2) + "`, `" + description.substr(6, 4) +
+                 "`, the long name, " + std::to_string(ndim) + ", the sizes " + sizes + ")");
+  const PageSetRecord exports = page_set_record(weight_arrays[place["EXPT"]]);
+  ASSERT_EQ(exports.sets.size(), 1u);
+  ASSERT_EQ(exports.blocks.size(), 1u);
+  said.push_back("the set record (" + std::to_string(expt[2].size()) +
+                 " bytes: " + figure_in_words(exports.blocks.size()) + " block, `" +
+                 exports.coefficient + "`, `" + exports.sets[0] + "`, `" + exports.codes[0] + "`)");
+  said.push_back("the block of the " + std::to_string(exports.blocks[0]) + " names of `" +
+                 exports.sets[0] + "` (" + std::to_string(expt[3].size()) + " bytes)");
+  said.push_back("the size record (" + std::to_string(expt[4].size()) + " bytes)");
+  const std::string& box = expt[5];
+  std::vector<std::string> pairs;
+  for (std::size_t d = 0; d < 7; ++d)
+    pairs.push_back(std::to_string(record_integer(box, 8 + 8 * d)) + " " +
+                    std::to_string(record_integer(box, 12 + 8 * d)));
+  const bool rest_alike = std::all_of(pairs.begin() + 2, pairs.end(),
+                                      [&](const std::string& p) { return p == pairs[1]; });
+  EXPECT_TRUE(rest_alike) << "the position record's dimensions beyond the first differ";
+  said.push_back("one position record (" + std::to_string(box.size()) + " bytes: " + pairs[0] +
+                 ", then " + pairs[1] + " " + figure_in_words(pairs.size() - 1) + " times)");
+  said.push_back("one value record (" + std::to_string(expt[6].size()) + " bytes: the " +
+                 std::to_string((expt[6].size() - 8) / 4) + " values)");
+
+  // CVIWS on aggdata.har: its sizes and its element blocks.
+  const PageArray* cviws = page_array_named(plain_arrays_["aggdata.har"], "CVWS");
+  ASSERT_NE(cviws, nullptr);
+  ASSERT_EQ(cviws->sizes.size(), 7u);
+  EXPECT_EQ(cviws->sizes[1], cviws->sizes[2]);
+  std::string cviws_sizes;
+  for (int32_t n : cviws->sizes)
+    cviws_sizes += (cviws_sizes.empty() ? "" : " ") + std::to_string(n);
+  said.push_back("`CVIWS`, over " + std::to_string(cviws->sizes[0]) + " commodities and twice " +
+                 std::to_string(cviws->sizes[1]) + " regions, has the sizes " + cviws_sizes);
+  const PageSetRecord flows = page_set_record(*cviws);
+  std::string arguments, blocks_of;
+  std::vector<std::string> block_sets;
+  for (const std::string& set : flows.sets) {
+    arguments += (arguments.empty() ? "" : ", ") + set;
+    if (std::find(block_sets.begin(), block_sets.end(), set) != block_sets.end()) continue;
+    block_sets.push_back(set);
+    blocks_of += (blocks_of.empty() ? "`" : " and of `") + set + "`";
+  }
+  said.push_back("`" + flows.coefficient + "(" + arguments + ")` has " +
+                 figure_in_words(flows.blocks.size()) + " blocks, the names of " + blocks_of);
+
+  // An argument given as an element, and the CVL file's own arrays.
+  PageExampleFolder folder;
+  ASSERT_EQ(folder
+                .run("CVL file = yes ;\n"
+                     "xfile (new) XOUT \"extra.har\" ;\n"
+                     "xwrite (all,r,DREG) DB07(r,\"xproc\") to file XOUT header \"X07P\" ;\n"
+                     "xwrite (all,q,REG)(all,n,REG) CVIWS(\"com1\",q,n) to file XOUT header "
+                     "\"C1QN\" ;\n")
+                .code,
+            0);
+  const std::vector<PageArray> extra = page_data_arrays(folder.dir() / "extra.har", error);
+  ASSERT_EQ(error, "");
+  const PageArray* by_region = page_array_named(extra, "X07P");
+  const PageArray* from_com1 = page_array_named(extra, "C1QN");
+  ASSERT_TRUE(by_region != nullptr && from_com1 != nullptr);
+  const PageSetRecord fixed = page_set_record(*by_region);
+  std::string items;
+  for (std::size_t k = 0; k < fixed.sets.size(); ++k)
+    items += "`" + fixed.sets[k] + "` `" + fixed.codes[k] + "` " + fixed.positions[k] + ", ";
+  said.push_back("DB07(r,\"xproc\") ...`: " + items + "then " + quoted_list(fixed.fixed) +
+                 " at the end of the set record)");
+  const PageSetRecord named = page_set_record(*from_com1);
+  std::string sets;
+  for (const std::string& set : named.sets) sets += (sets.empty() ? "`" : ", `") + set + "`";
+  said.push_back("CVIWS(\"com1\",q,n) ...`: the sets " + sets + ")");
+  ASSERT_FALSE(named.codes.empty());
+  EXPECT_EQ(named.codes[0], "k");
+  const std::vector<std::string> cvl = array_headers(records_by_array(folder.dir() / "run.cvl"));
+  const auto xxcr = std::find(cvl.begin(), cvl.end(), "XXCR");
+  ASSERT_TRUE(cvl.end() - xxcr >= 3 && xxcr[1] == "XXCD" && xxcr[2] == "XXCP");
+  std::vector<std::string> before, after;
+  for (auto h = cvl.begin(); h != cvl.end(); ++h)
+    if (h->starts_with("XX") && (h < xxcr || h > xxcr + 2))
+      (h < xxcr ? before : after).push_back(*h);
+  said.push_back("which has more of them: " + quoted_list(before) + " before these three, " +
+                 quoted_list(after) + " after them");
+
+  expect_page_says(page, said, "docs/HEADER-ARRAY-FILES.md");
+}
+
+// The figures docs/COMMAND-FILE.md gives of runs of the bundled example
+// are those of the runs: the lines EAA = no leaves out and adds, and the
+// headers of xwrite (allsets) and of the CVL file's coefficients (those
+// of the "Text files" example are checked with its files, above).
+TEST_F(CommandFilePageOutputs, TheCommandFilePageGivesTheFiguresOfTheExamplesRuns) {
+  run_plain();
+  const std::string page = page_flowing(page_);
+  std::vector<std::string> said;
+
+  // EAA = no, on the terminal and in the LOG alike.
+  PageExampleFolder quiet;
+  const morvick::test::Outcome quiet_run = quiet.run("EAA = no ;\n");
+  ASSERT_EQ(quiet_run.code, 0);
+  const auto loud_terminal = masked_line_counts(plain_run_.out, plain_.dir().string());
+  const auto quiet_terminal = masked_line_counts(quiet_run.out, quiet.dir().string());
+  const auto loud_log =
+      masked_line_counts(morvick::test::file_text(plain_.dir() / "run.log"), plain_.dir().string());
+  const auto quiet_log =
+      masked_line_counts(morvick::test::file_text(quiet.dir() / "run.log"), quiet.dir().string());
+  const int left_out = lines_beyond(loud_terminal, quiet_terminal);
+  const int added = lines_beyond(quiet_terminal, loud_terminal);
+  EXPECT_EQ(lines_beyond(loud_log, quiet_log), left_out);
+  EXPECT_EQ(lines_beyond(quiet_log, loud_log), added);
+  said.push_back("for the bundled example it leaves out " + std::to_string(left_out) +
+                 " lines, on the terminal and in the LOG alike, and adds " + std::to_string(added) +
+                 ":");
+
+  // xwrite (allsets) with a set read a second time, and the CVL file.
+  PageExampleFolder sets_run;
+  ASSERT_EQ(sets_run
+                .run("CVL file = yes ;\n"
+                     "xset DNAMES read elements from file DETAIL header \"DRGN\" ;\n"
+                     "xfile (new) SETS \"sets.har\" ;\n"
+                     "xwrite (allsets) to file SETS ;\n")
+                .code,
+            0);
+  std::string error;
+  const std::vector<PageArray> sets = page_data_arrays(sets_run.dir() / "sets.har", error);
+  ASSERT_EQ(error, "");
+  std::map<std::string, std::pair<std::size_t, std::string>> set_at;  // set: its place, header
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    std::istringstream words(sets[k].long_name);
+    std::string word, name;
+    words >> word >> name;
+    set_at[name] = {k + 1, sets[k].header};
+  }
+  ASSERT_TRUE(set_at.count("RATE") && set_at.count("DREG") && set_at.count("DNAMES"));
+  said.push_back("(" + std::to_string(sets.size()) + " sets), `DREG`, set " +
+                 std::to_string(set_at["DREG"].first) + ", is written at `\"" +
+                 set_at["DREG"].second + "\"` and `DNAMES` at `\"" + set_at["DNAMES"].second +
+                 "\"`");
+  said.push_back("(`\"" + set_at["RATE"].second + "\"` for `RATE`");
+  std::vector<std::string> numbered;
+  for (const std::string& h : array_headers(records_by_array(sets_run.dir() / "run.cvl")))
+    if (h.size() == 4 &&
+        std::all_of(h.begin(), h.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      numbered.push_back(h);
+  ASSERT_FALSE(numbered.empty());
+  for (std::size_t k = 0; k < numbered.size(); ++k)
+    EXPECT_EQ(std::atoi(numbered[k].c_str()), static_cast<int>(k + 1)) << numbered[k];
+  said.push_back("at the headers `" + numbered.front() + "` to `" + numbered.back() + "`");
+
+  expect_page_says(page, said, "docs/COMMAND-FILE.md");
 }
 
 }  // namespace
