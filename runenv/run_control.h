@@ -44,15 +44,16 @@ void QXCMDF(bool& flag, Status& st);
 // Position 8 (silent): 's' silent (LOG only).
 void QXSSIL(bool flag);
 void QXSIL(bool& flag, Status& st);
-// Position 9 (stored_input): Stored-input state 'u', 'a' (with the unit in run
-// integer 1) or 'n'.
+// Position 9 (stored_input): Stored-input state 'u', 'a' (with the unit in
+// run integer stored_input_unit) or 'n'.
 void QXSSTI(char letter, int32_t unit, Status& st);
 void QXSTI(char& letter, int32_t& unit, Status& st);
 // Position 10 (test_record_layout): test binary sequential files for the other
 // record layout.
 void QXSTLF(bool flag);
 void QXTLF(bool& test, Status& st);
-// Position 11 (store_inputs): store-inputs file (unit in run integer 2).
+// Position 11 (store_inputs): store-inputs file (unit in run integer
+// store_inputs_unit).
 void QXSSIF(bool flag, int32_t unit);
 void QXSIF(bool& flag, int32_t& unit, Status& st);
 // Position 12 (convert_record_layout): convert binary files of the other
@@ -72,19 +73,20 @@ void QXEFO(bool& flag, Status& st);
 void QXSECI(bool flag);
 void QXECI(bool& flag, Status& st);
 // Position 19 (output_state): 'n' terminal only, 'l' LOG only, 'b' both (LOG
-// unit in run integer 3).  The unit made the LOG writes through
+// unit in run integer log_unit).  The unit made the LOG writes through
 // (io::set_write_through).
 void QXSLOG(bool flag, int32_t unit, char letter, Status& st);
 void QXLOG(char& letter, int32_t& unit, Status& st);
 // Positions 20 and 22 (delete_on_success, delete_on_error): the files to
-// delete when the run ends without and with an error.  Actions "so", "se"
-// register (flag false clears); "?o", "?e" ask.  name is a text of declared
+// delete when the run ends without and with an error, their units in run
+// integers delete_on_success_unit and delete_on_error_unit.  Actions "so",
+// "se" register (flag false clears); "?o", "?e" ask.  name is a text of declared
 // length (512 for the registry).
 void QXDFRO(std::string_view action, bool& flag, int32_t& unit, std::string& name, Status& st);
 // Position 21 (stopping): the program is stopping.
 void QXSSTP(bool flag);
 bool QXISTP();
-// Position 23 (report_file): report file (unit in run integer 5).
+// Position 23 (report_file): report file (unit in run integer report_unit).
 void QXSRPT(bool flag, int32_t unit);
 void QXRPT(bool& flag, int32_t& unit, Status& st);
 // Position 25 (write_error_reported): a write error has been reported.
@@ -96,7 +98,7 @@ void QXCCMP(std::string& code, Status& st);
 // Positions 31-38: program name, upper case, 8 characters.
 void QXSPRN(std::string_view name, Status& st);
 std::string QXPRN();
-// Run integer 15: release version of the program (QXPVI answers 1 while
+// Run integer program_version: release version of the program (QXPVI answers 1 while
 // it is negative).
 void QXSPVI(int32_t version);
 int32_t QXPVI();
