@@ -1,9 +1,23 @@
 // The run-control string, the run integers and the basic facts.
 //
-// QXRCON (record QXRUN, runenv/run_records.h) holds one setting per
-// character position; nothing reads or writes a position directly but these
-// setters and getters.  A getter checks that its position holds one of its
-// legal letters, so a position never set is caught at its first use.
+// QXRCON (record QXRUN, runenv/run_records.h) holds one setting per character
+// position, QXRUNI the run integers (the units of some settings, the warning
+// count, the release integers, the start date); both are reached by name
+// (qxrcon(run_control::output_state), qxruni(run_integer::log_unit)).  In the
+// program a position, and the unit that goes with it, is read and written
+// only through these setters and getters, with two exceptions: QXDPHS
+// (runenv/duplicate_headers.h) is the setter and getter of the
+// duplicate-header positions, and the line writer (runenv/line_writer.cpp)
+// reads the output state and the LOG unit itself, since a getter reports a
+// bad letter through the line writer and the writer must reach the terminal
+// before start-up has set the position.  The run integers of no position are
+// read and written by the routines named beside them in runenv/run_records.h
+// (QXWRN the warning count; RELINF and the writers and checkers of program
+// information the release integer; start-up and the maker of temporary names
+// the start date).  Set-ups of tests, benchmarks and tools write positions
+// and run integers directly, in place of start-up or to make a letter no
+// setter makes.  A getter checks that its position holds one of its legal
+// letters, so a position never set is caught at its first use.
 //
 //   QXSREC(false);               // batch mode: recovery becomes 'n'
 //   bool rec; QXREC(rec, st);    // rec == false

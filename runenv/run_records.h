@@ -4,9 +4,8 @@
 //   qxrcon(run_control::output_state) = 'b';  // a position of the run-control string
 //   qxruni(run_integer::log_unit) = unit;      // a run integer
 //
-// Only the setters and getters of runenv/run_control.h touch the
-// run-control positions (and the message writer, which reads the output
-// state); start-up fills them before anything else runs.
+// Who reads and writes the positions and the run integers is said in
+// runenv/run_control.h; start-up fills them before anything else runs.
 #ifndef MORVICK_RUNENV_RUN_RECORDS_H
 #define MORVICK_RUNENV_RUN_RECORDS_H
 
