@@ -310,7 +310,7 @@ void KVCGRN(int32_t AXTUN, std::string_view source_name, Status& st) {
   // 2. The releases.
   std::string release_text(70, ' ');
   RELINF(release_text);
-  const int32_t release = qxruni(14);
+  const int32_t release = qxruni(run_integer::release_integer);
   std::array<int32_t, 2> xxpr{};
   std::string long_name(70, ' ');
   GETIMC(AXTUN, "XXPR", xxpr, 2, 1, 2, 1, long_name, st);

@@ -504,8 +504,8 @@ void RHMD1H(int32_t unit, std::string_view header, int64_t& amount, Status& st) 
 
 void QXWPRI(int32_t unit, Status& st) {
   std::string release(kCreationLine, ' ');
-  RELINF(release);  // makes sure run integer 14 holds the release integer
-  const std::array<int32_t, 2> values{QXPVI(), qxruni(14)};
+  RELINF(release);  // makes sure the release integer is set
+  const std::array<int32_t, 2> values{QXPVI(), qxruni(run_integer::release_integer)};
   PUTIV(unit, "XXPR", values, 2, 1, 2, 1, fixed("Program and QUORLAX Release version integers", 70),
         st);
   trace_failed(st, "QXWPRI");

@@ -563,7 +563,7 @@ void QXVMKTMN(std::string_view suffix, std::string& tmpname, Status& st) {
     state.folder = state.temp_set ? std::string(sig(value)) : std::string(".");
     state.known = true;
   }
-  const int32_t day = qxruni(49);
+  const int32_t day = qxruni(run_integer::start_day);
   if (day < 1 || day > 366) return fail_internal("E-Unexpected DAYNO", kName, st);
   for (int32_t attempt = 1; attempt <= kNameTries; ++attempt) {
     char stem[16];

@@ -365,7 +365,9 @@ void select_report(bool& report, std::string& outcome, Status& st) {
   QXSRPT(true, unit);
   std::string release(70, ' ');
   RELINF(release);
-  if (qxruni(14) > 0 && !report_line(unit, "QXVer Large = " + std::to_string(qxruni(14)), st))
+  const int32_t release_integer = qxruni(run_integer::release_integer);
+  if (release_integer > 0 &&
+      !report_line(unit, "QXVer Large = " + std::to_string(release_integer), st))
     return;
   if (QXPVI() > 0 && !report_line(unit, "PRVer Integer = " + std::to_string(QXPVI()), st)) return;
   std::string code(6, ' ');

@@ -187,7 +187,7 @@ int32_t QXDNO(int32_t month, int32_t day, int32_t year) {
 
 void RELINF(std::string& text) {
   fassign(text, kReleaseText);
-  qxruni(14) = kReleaseInteger;
+  qxruni(run_integer::release_integer) = kReleaseInteger;
 }
 
 // ---- Elapsed and CPU time ---------------------------------------------------------

@@ -220,7 +220,7 @@ void QXNCAL(std::string_view routine, Status& st) {
 }
 
 int32_t QXWRN(std::string_view action, int32_t value) {
-  int32_t& count = qxruni(4);
+  int32_t& count = qxruni(run_integer::warning_count);
   if (fequal(action, "st")) {
     count = value;
   } else if (fequal(action, "in")) {

@@ -79,9 +79,9 @@ void INCPAR(int32_t required, int32_t current, std::string_view name, Status& st
 // A routine called where it must not be: "E-Routine should not be called".
 void QXNCAL(std::string_view routine, Status& st);
 
-// The warning counter (run integer 4).  Action "st" sets the count to
-// value, "in" adds value, "hm" asks how many.  Answers the count for "hm"
-// and value itself otherwise; any other action does nothing.
+// The warning counter (run integer warning_count).  Action "st" sets the
+// count to value, "in" adds value, "hm" asks how many.  Answers the count
+// for "hm" and value itself otherwise; any other action does nothing.
 int32_t QXWRN(std::string_view action, int32_t value);
 
 // True when a and b have the same declared length and are equal ignoring

@@ -64,7 +64,7 @@ void file_write_failed(int32_t unit, int32_t iostat, Status& st) {
 // Whether unit is the LOG's while the LOG is written.
 bool is_log_unit(int32_t unit) {
   const char state = qxrcon(run_control::output_state);
-  return (state == 'l' || state == 'b') && qxruni(3) == unit;
+  return (state == 'l' || state == 'b') && qxruni(run_integer::log_unit) == unit;
 }
 
 // The width check of the LOG and of file units: false after an error.
@@ -195,7 +195,7 @@ void QXTOWE(char dest, int32_t unit, char form, std::string_view text) {
   // set the position.
   const char letter = qxrcon(run_control::output_state);
   if (letter != 'l') (void)terminal().write_line(line);
-  if (letter == 'l' || letter == 'b') (void)io::write_line(qxruni(3), line);
+  if (letter == 'l' || letter == 'b') (void)io::write_line(qxruni(run_integer::log_unit), line);
 }
 
 void QXWIDE(int32_t unit, int32_t& width, Status& st) {

@@ -11,8 +11,9 @@
 
 namespace morvick {
 
-// The named positions of the run-control string.
+// The named positions of the run-control string and the named run integers.
 namespace rc = run_control;
+namespace ri = run_integer;
 
 namespace {
 
@@ -73,15 +74,15 @@ void resetting_getter(RunControlPosition pos, char yes, std::string_view status_
   }
 }
 
-// Positions whose letters a and b carry a unit in run integer unit_index,
+// Positions whose letters a and b carry a unit in the run integer unit_at,
 // 'n' none; an illegal letter is reset to 'n'.
-void unit_letter_getter(RunControlPosition pos, char a, char b, int unit_index,
+void unit_letter_getter(RunControlPosition pos, char a, char b, RunIntegerIndex unit_at,
                         std::string_view status_text, std::string_view routine, char& letter,
                         int32_t& unit, Status& st) {
   const char c = qxrcon(pos);
   letter = (c == a || c == b) ? c : 'n';
   if (c == a || c == b) {
-    unit = qxruni(unit_index);
+    unit = qxruni(unit_at);
   } else if (c != 'n') {
     reset_illegal(pos, status_text, routine, true, st);
   }
@@ -133,15 +134,15 @@ void QXSIL(bool& flag, Status& st) {
 void QXSSTI(char letter, int32_t unit, Status& st) {
   qxrcon(rc::stored_input) = letter;
   if (letter == 'u' || letter == 'a') {
-    qxruni(1) = unit;
+    qxruni(ri::stored_input_unit) = unit;
   } else if (letter != 'n') {
     fail_internal("E-Unexpected ISSTI", "QXSSTI", st);
   }
 }
 
 void QXSTI(char& letter, int32_t& unit, Status& st) {
-  unit_letter_getter(rc::stored_input, 'u', 'a', 1, "E-Unexpected STI info in QXRCON(9:9)", "QXSTI",
-                     letter, unit, st);
+  unit_letter_getter(rc::stored_input, 'u', 'a', ri::stored_input_unit,
+                     "E-Unexpected STI info in QXRCON(9:9)", "QXSTI", letter, unit, st);
 }
 
 void QXSTLF(bool flag) { qxrcon(rc::test_record_layout) = flag ? 'y' : 'n'; }
@@ -153,13 +154,13 @@ void QXTLF(bool& test, Status& st) {
 
 void QXSSIF(bool flag, int32_t unit) {
   qxrcon(rc::store_inputs) = flag ? 'y' : 'n';
-  if (flag) qxruni(2) = unit;
+  if (flag) qxruni(ri::store_inputs_unit) = unit;
 }
 
 void QXSIF(bool& flag, int32_t& unit, Status& st) {
   resetting_getter(rc::store_inputs, 'y', "E-Unexpected SIF info in QXRCON(11:11)", "QXSIF", true,
                    flag, st);
-  if (flag) unit = qxruni(2);
+  if (flag) unit = qxruni(ri::store_inputs_unit);
 }
 
 void QXSCLF(bool convert, bool report) {
@@ -217,7 +218,7 @@ void QXSLOG(bool flag, int32_t unit, char letter, Status& st) {
     qxrcon(rc::output_state) = 'n';
     return;
   }
-  qxruni(3) = unit;
+  qxruni(ri::log_unit) = unit;
   if (letter == 'l' || letter == 'b') {
     qxrcon(rc::output_state) = letter;
     // The LOG's lines reach its file as they are written, so that it can be
@@ -231,8 +232,8 @@ void QXSLOG(bool flag, int32_t unit, char letter, Status& st) {
 }
 
 void QXLOG(char& letter, int32_t& unit, Status& st) {
-  unit_letter_getter(rc::output_state, 'l', 'b', 3, "E-Unexpected LOG info in QXRCON(19:19)",
-                     "QXLOG", letter, unit, st);
+  unit_letter_getter(rc::output_state, 'l', 'b', ri::log_unit,
+                     "E-Unexpected LOG info in QXRCON(19:19)", "QXLOG", letter, unit, st);
 }
 
 void QXDFRO(std::string_view action, bool& flag, int32_t& unit, std::string& name, Status& st) {
@@ -240,22 +241,23 @@ void QXDFRO(std::string_view action, bool& flag, int32_t& unit, std::string& nam
   const std::string_view act = action.substr(0, 2);
   const bool on_success = act == "so" || act == "?o";
   const RunControlPosition pos = on_success ? rc::delete_on_success : rc::delete_on_error;
-  const int index = on_success ? 6 : 7;
+  const RunIntegerIndex unit_at =
+      on_success ? ri::delete_on_success_unit : ri::delete_on_error_unit;
   std::string& stored = on_success ? reg.on_success : reg.on_error;
   if (act == "so" || act == "se") {
     if (flag) {
       qxrcon(pos) = 'y';
-      qxruni(index) = unit;
+      qxruni(unit_at) = unit;
       fassign(stored, name);
     } else {
       qxrcon(pos) = 'n';
-      qxruni(index) = -1000;
+      qxruni(unit_at) = -1000;
       fassign(stored, "");
     }
   } else if (act == "?o" || act == "?e") {
     flag = qxrcon(pos) == 'y';
     fassign(name, flag ? std::string_view(stored) : std::string_view());
-    unit = qxruni(index);
+    unit = qxruni(unit_at);
   } else if (!st.failed()) {
     fail_internal(std::string("E-Unexpected ACTION ") + std::string(action), "QXDFRO", st);
   }
@@ -267,13 +269,13 @@ bool QXISTP() { return qxrcon(rc::stopping) == 'y'; }
 
 void QXSRPT(bool flag, int32_t unit) {
   qxrcon(rc::report_file) = flag ? 'y' : 'n';
-  if (flag) qxruni(5) = unit;
+  if (flag) qxruni(ri::report_unit) = unit;
 }
 
 void QXRPT(bool& flag, int32_t& unit, Status& st) {
   resetting_getter(rc::report_file, 'y', "E-Unexpected Report info in QXRCON(23:23)", "QXRPT", true,
                    flag, st);
-  if (flag) unit = qxruni(5);
+  if (flag) unit = qxruni(ri::report_unit);
 }
 
 void QXSWER(bool flag) { qxrcon(rc::write_error_reported) = flag ? 'y' : 'n'; }
@@ -287,10 +289,10 @@ void QXSPRN(std::string_view name, Status& st) {
 
 std::string QXPRN() { return std::string(run_control_text(rc::program_name)); }
 
-void QXSPVI(int32_t version) { qxruni(15) = version; }
+void QXSPVI(int32_t version) { qxruni(ri::program_version) = version; }
 
 int32_t QXPVI() {
-  const int32_t v = qxruni(15);
+  const int32_t v = qxruni(ri::program_version);
   return v < 0 ? 1 : v;
 }
 

@@ -1,9 +1,23 @@
 // The run-control string, the run integers and the basic facts.
 //
-// QXRCON (record QXRUN, runenv/run_records.h) holds one setting per
-// character position; nothing reads or writes a position directly but these
-// setters and getters.  A getter checks that its position holds one of its
-// legal letters, so a position never set is caught at its first use.
+// QXRCON (record QXRUN, runenv/run_records.h) holds one setting per character
+// position, QXRUNI the run integers (the units of some settings, the warning
+// count, the release integers, the start date); both are reached by name
+// (qxrcon(run_control::output_state), qxruni(run_integer::log_unit)).  In the
+// program a position, and the unit that goes with it, is read and written
+// only through these setters and getters, with two exceptions: QXDPHS
+// (runenv/duplicate_headers.h) is the setter and getter of the
+// duplicate-header positions, and the line writer (runenv/line_writer.cpp)
+// reads the output state and the LOG unit itself, since a getter reports a
+// bad letter through the line writer and the writer must reach the terminal
+// before start-up has set the position.  The run integers of no position are
+// read and written by the routines named beside them in runenv/run_records.h
+// (QXWRN the warning count; RELINF and the writers and checkers of program
+// information the release integer; start-up and the maker of temporary names
+// the start date).  Set-ups of tests, benchmarks and tools write positions
+// and run integers directly, in place of start-up or to make a letter no
+// setter makes.  A getter checks that its position holds one of its legal
+// letters, so a position never set is caught at its first use.
 //
 //   QXSREC(false);               // batch mode: recovery becomes 'n'
 //   bool rec; QXREC(rec, st);    // rec == false
@@ -44,15 +58,16 @@ void QXCMDF(bool& flag, Status& st);
 // Position 8 (silent): 's' silent (LOG only).
 void QXSSIL(bool flag);
 void QXSIL(bool& flag, Status& st);
-// Position 9 (stored_input): Stored-input state 'u', 'a' (with the unit in run
-// integer 1) or 'n'.
+// Position 9 (stored_input): Stored-input state 'u', 'a' (with the unit in
+// run integer stored_input_unit) or 'n'.
 void QXSSTI(char letter, int32_t unit, Status& st);
 void QXSTI(char& letter, int32_t& unit, Status& st);
 // Position 10 (test_record_layout): test binary sequential files for the other
 // record layout.
 void QXSTLF(bool flag);
 void QXTLF(bool& test, Status& st);
-// Position 11 (store_inputs): store-inputs file (unit in run integer 2).
+// Position 11 (store_inputs): store-inputs file (unit in run integer
+// store_inputs_unit).
 void QXSSIF(bool flag, int32_t unit);
 void QXSIF(bool& flag, int32_t& unit, Status& st);
 // Position 12 (convert_record_layout): convert binary files of the other
@@ -72,19 +87,20 @@ void QXEFO(bool& flag, Status& st);
 void QXSECI(bool flag);
 void QXECI(bool& flag, Status& st);
 // Position 19 (output_state): 'n' terminal only, 'l' LOG only, 'b' both (LOG
-// unit in run integer 3).  The unit made the LOG writes through
+// unit in run integer log_unit).  The unit made the LOG writes through
 // (io::set_write_through).
 void QXSLOG(bool flag, int32_t unit, char letter, Status& st);
 void QXLOG(char& letter, int32_t& unit, Status& st);
 // Positions 20 and 22 (delete_on_success, delete_on_error): the files to
-// delete when the run ends without and with an error.  Actions "so", "se"
-// register (flag false clears); "?o", "?e" ask.  name is a text of declared
+// delete when the run ends without and with an error, their units in run
+// integers delete_on_success_unit and delete_on_error_unit.  Actions "so",
+// "se" register (flag false clears); "?o", "?e" ask.  name is a text of declared
 // length (512 for the registry).
 void QXDFRO(std::string_view action, bool& flag, int32_t& unit, std::string& name, Status& st);
 // Position 21 (stopping): the program is stopping.
 void QXSSTP(bool flag);
 bool QXISTP();
-// Position 23 (report_file): report file (unit in run integer 5).
+// Position 23 (report_file): report file (unit in run integer report_unit).
 void QXSRPT(bool flag, int32_t unit);
 void QXRPT(bool& flag, int32_t& unit, Status& st);
 // Position 25 (write_error_reported): a write error has been reported.
@@ -96,7 +112,7 @@ void QXCCMP(std::string& code, Status& st);
 // Positions 31-38: program name, upper case, 8 characters.
 void QXSPRN(std::string_view name, Status& st);
 std::string QXPRN();
-// Run integer 15: release version of the program (QXPVI answers 1 while
+// Run integer program_version: release version of the program (QXPVI answers 1 while
 // it is negative).
 void QXSPVI(int32_t version);
 int32_t QXPVI();

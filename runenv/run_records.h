@@ -2,11 +2,10 @@
 // context (runenv/context.h); member initialisers are the load values.
 //
 //   qxrcon(run_control::output_state) = 'b';  // a position of the run-control string
-//   qxruni(3) = unit;                          // run integer 3
+//   qxruni(run_integer::log_unit) = unit;      // a run integer
 //
-// Only the setters and getters of runenv/run_control.h touch the
-// run-control positions (and the message writer, which reads the output
-// state); start-up fills them before anything else runs.
+// Who reads and writes the positions and the run integers is said in
+// runenv/run_control.h; start-up fills them before anything else runs.
 #ifndef MORVICK_RUNENV_RUN_RECORDS_H
 #define MORVICK_RUNENV_RUN_RECORDS_H
 
@@ -191,10 +190,42 @@ struct QXRUNI {
   std::array<int32_t, 50> value{};
 };
 
-// Run integer index (1..50).
-inline int32_t& qxruni(int index) {
-  return ctx().part<QXRUNI>().value[static_cast<std::size_t>(index - 1)];
-}
+// A run integer (counted from 1), one of those named in run_integer
+// below: qxruni takes no bare number.
+class RunIntegerIndex {
+ public:
+  explicit constexpr RunIntegerIndex(std::size_t index) : index_(index) {}
+  // Its offset in QXRUNI::value.
+  constexpr std::size_t offset() const { return index_ - 1; }
+
+ private:
+  std::size_t index_;
+};
+
+// The run integers that hold something, named for it, with the routines
+// that write and read them; the others are not used and keep -1.
+namespace run_integer {
+inline constexpr RunIntegerIndex stored_input_unit{1};  // QXSSTI, QXSTI
+inline constexpr RunIntegerIndex store_inputs_unit{2};  // QXSSIF, QXSIF
+inline constexpr RunIntegerIndex log_unit{3};           // QXSLOG, QXLOG, the line writer
+inline constexpr RunIntegerIndex warning_count{4};      // QXWRN
+inline constexpr RunIntegerIndex report_unit{5};        // QXSRPT, QXRPT
+// The units given with the files to delete at the end (QXDFRO); -1000
+// when none is registered.
+inline constexpr RunIntegerIndex delete_on_success_unit{6};
+inline constexpr RunIntegerIndex delete_on_error_unit{7};
+// The release integer of the run-time libraries: RELINF writes it, the
+// writers and checkers of program information read it after RELINF.
+inline constexpr RunIntegerIndex release_integer{14};
+inline constexpr RunIntegerIndex program_version{15};   // QXSPVI, QXPVI
+// The start date, written by start-up: the day of the year (read by the
+// maker of temporary names for converted copies) and the year.
+inline constexpr RunIntegerIndex start_day{49};
+inline constexpr RunIntegerIndex start_year{50};
+}  // namespace run_integer
+
+// The value of a run integer.
+inline int32_t& qxruni(RunIntegerIndex at) { return ctx().part<QXRUNI>().value[at.offset()]; }
 
 // Debug options DEBG(1..400), set by the command line and the Command
 // file; nonzero means on.

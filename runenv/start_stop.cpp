@@ -238,7 +238,7 @@ void finish_report(StopWriter& out, Status& st) {
   close_kept(unit, st);
 }
 
-// Today: run integer 49 the day of the year, 50 the year.
+// Today: the day of the year and the year, in the start-date run integers.
 bool record_today(Status& st) {
   std::string date(11, ' ');
   QXDATE(date, st);
@@ -251,8 +251,8 @@ bool record_today(Status& st) {
   QXCTIP(std::string_view(date).substr(7, 4), year_ok, year, st);
   if (trace_failed(st, kStartName)) return false;
   if (day_ok && month_ok && year_ok) {
-    qxruni(49) = QXDNO(month, day, year);
-    qxruni(50) = year;
+    qxruni(run_integer::start_day) = QXDNO(month, day, year);
+    qxruni(run_integer::start_year) = year;
   }
   return true;
 }

@@ -345,7 +345,7 @@ TEST_F(ReleaseTest, ReleaseAndCompilerMustBeThisBuilds) {
     Status st;
     KVCGRN(axt, "morvick", st);
     EXPECT_EQ(std::string(st.significant()), c.status.empty() ? " " : c.status);
-    EXPECT_EQ(qxruni(14), 110001);
+    EXPECT_EQ(qxruni(run_integer::release_integer), 110001);
     for (const std::string& line : c.some_lines)
       EXPECT_EQ(count_lines_with(terminal_lines(), line), 1) << line;
     if (c.kind == neither || c.status.empty()) {

@@ -82,7 +82,7 @@ class RecordLayouts : public test::BinaryFileTest {
  protected:
   void SetUp() override {
     test::BinaryFileTest::SetUp();
-    qxruni(49) = 45;       // the day of the year
+    qxruni(run_integer::start_day) = 45;       // the day of the year
     QXSTLF(true);          // position 10: test
     QXSCLF(true, true);    // position 12: convert and report
     tmp_ = temp_dir() / "tmp";
@@ -412,7 +412,7 @@ TEST_F(RecordLayouts, TemporaryNames) {
   EnvGuard other("TEMP", "/somewhere/else");
   QXVMKTMN(".tmg", name, st);
   EXPECT_EQ(sig(name), (tmp_ / "g0450003.tmg").string());
-  qxruni(49) = 367;
+  qxruni(run_integer::start_day) = 367;
   QXVMKTMN(".tmg", name, st);
   EXPECT_EQ(st, "E-Unexpected DAYNO");
 }
@@ -431,7 +431,7 @@ TEST_F(RecordLayouts, TemporaryNamesWithoutTemp) {
   for (const Case& c : cases) {
     reset_context();
     test::BinaryFileTest::SetUp();
-    qxruni(49) = 7;
+    qxruni(run_integer::start_day) = 7;
     EnvGuard temp("TEMP", c.temp);
     const fs::path here_path = temp_dir() / ("here" + std::to_string(folder++));
     fs::create_directories(here_path);

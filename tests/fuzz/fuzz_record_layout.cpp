@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) set_run_control_text(run_control::compiler_code, "vm");
   QXSTLF(true);
   QXSCLF(true, false);
-  qxruni(49) = 1 + data[0] % 366;
+  qxruni(run_integer::start_day) = 1 + data[0] % 366;
   ::setenv("TEMP", (scratch.path / "tmp").c_str(), 1);
 
   const fs::path in = scratch.path / "in.bin";

@@ -95,7 +95,7 @@ TEST_F(ClocksTest, DateAndTimeTexts) {
   std::string release(70, ' ');
   RELINF(release);
   EXPECT_EQ(release, fixed("<QUORLAX  Release 11.0-001   November 2011>", 70));
-  EXPECT_EQ(qxruni(14), 110001);
+  EXPECT_EQ(qxruni(run_integer::release_integer), 110001);
   EXPECT_TRUE(st.blank());
 
   // Before the clock gives a month, the date keeps its question marks.

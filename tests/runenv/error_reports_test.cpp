@@ -298,7 +298,7 @@ TEST_F(ErrorReports, WarningCounter) {
   EXPECT_EQ(QXWRN("hm", 0), 7);
   EXPECT_EQ(QXWRN("xx", 9), 9);
   EXPECT_EQ(QXWRN("hm", 0), 7);
-  EXPECT_EQ(qxruni(4), 7);
+  EXPECT_EQ(qxruni(run_integer::warning_count), 7);
 }
 
 TEST_F(ErrorReports, CaseBlindComparison) {

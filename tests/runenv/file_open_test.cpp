@@ -592,7 +592,7 @@ class OtherLayoutTest : public FileOpenTest {
   // the other layout.
   void SetUp() override {
     FileOpenTest::SetUp();
-    qxruni(49) = 45;  // the day of the year the run started: names the copies
+    qxruni(run_integer::start_day) = 45;  // the day of the year the run started: names the copies
     own_ = path("own.bin");
     other_ = path("other.bin");
     int32_t width_used = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "runenv/fixed_text.h"
@@ -17,6 +18,10 @@ namespace morvick {
 namespace {
 
 using test::nonblank;
+
+// A position and a run integer are named: a bare number names neither.
+static_assert(!std::is_invocable_v<decltype(&qxrcon), int>);
+static_assert(!std::is_invocable_v<decltype(&qxruni), int>);
 
 class RunControl : public test::MorvickTest {
  protected:
@@ -59,7 +64,9 @@ TEST_F(RunControl, StartUpFill) {
   std::string others = qxrun().QXRCON;
   others[run_control::output_state.offset()] = '?';
   EXPECT_EQ(others, std::string(128, '?'));
-  for (int i = 1; i <= 50; ++i) EXPECT_EQ(qxruni(i), -1) << i;
+  const auto& integers = ctx().part<QXRUNI>().value;
+  for (std::size_t i = 0; i < integers.size(); ++i)
+    EXPECT_EQ(integers[i], -1) << "run integer " << i + 1;
   EXPECT_EQ(qxrun().QXRCON.size(), 128u);
 }
 
@@ -101,11 +108,11 @@ TEST_F(RunControl, UnitsTravelWithTheirPositions) {
   EXPECT_TRUE(flag);
   EXPECT_EQ(unit, 61);
   QXSSIF(false, 99);  // the unit entry is left as it was
-  EXPECT_EQ(qxruni(2), 61);
+  EXPECT_EQ(qxruni(run_integer::store_inputs_unit), 61);
   QXSRPT(true, 62);
   QXRPT(flag, unit, st);
   EXPECT_EQ(unit, 62);
-  EXPECT_EQ(qxruni(5), 62);
+  EXPECT_EQ(qxruni(run_integer::report_unit), 62);
 
   char letter = ' ';
   QXSSTI('a', 63, st);
@@ -117,7 +124,7 @@ TEST_F(RunControl, UnitsTravelWithTheirPositions) {
   QXSTI(letter, unit, st);
   EXPECT_EQ(letter, 'n');
   EXPECT_EQ(unit, 0);
-  EXPECT_EQ(qxruni(1), 63);
+  EXPECT_EQ(qxruni(run_integer::stored_input_unit), 63);
 
   QXSLOG(true, 65, 'b', st);
   QXLOG(letter, unit, st);
@@ -126,7 +133,7 @@ TEST_F(RunControl, UnitsTravelWithTheirPositions) {
   QXSLOG(false, 66, 'l', st);
   QXLOG(letter, unit, st);
   EXPECT_EQ(letter, 'n');
-  EXPECT_EQ(qxruni(3), 65);
+  EXPECT_EQ(qxruni(run_integer::log_unit), 65);
   EXPECT_TRUE(st.blank());
 
   bool convert = false;
@@ -231,7 +238,7 @@ TEST_F(RunControl, LogSetterKeepsTheUnitOfABadLetter) {
   Status st;
   QXSLOG(true, 71, 'x', st);
   EXPECT_TRUE(st == "E-Unexpected OUTCH");
-  EXPECT_EQ(qxruni(3), 71);
+  EXPECT_EQ(qxruni(run_integer::log_unit), 71);
   EXPECT_EQ(qxrcon(run_control::output_state), 'n');
 }
 

@@ -99,14 +99,15 @@ TEST_F(StartUpTest, LeavesTheRunControlDefaultsAndWritesTheBanner) {
   EXPECT_EQ(echo, "on   ");
 
   // Run integers: version, release, warnings, registrations, today.
-  EXPECT_EQ(qxruni(15), 41000);
-  EXPECT_EQ(qxruni(14), kReleaseInteger);
-  EXPECT_EQ(qxruni(4), 0);
-  EXPECT_EQ(qxruni(6), -1000);
-  EXPECT_EQ(qxruni(7), -1000);
-  EXPECT_EQ(qxruni(49), QXDNO(3, 5, 2026));
-  EXPECT_EQ(qxruni(50), 2026);
-  EXPECT_EQ(qxruni(1), -1) << "no Stored-input unit";
+  namespace ri = run_integer;
+  EXPECT_EQ(qxruni(ri::program_version), 41000);
+  EXPECT_EQ(qxruni(ri::release_integer), kReleaseInteger);
+  EXPECT_EQ(qxruni(ri::warning_count), 0);
+  EXPECT_EQ(qxruni(ri::delete_on_success_unit), -1000);
+  EXPECT_EQ(qxruni(ri::delete_on_error_unit), -1000);
+  EXPECT_EQ(qxruni(ri::start_day), QXDNO(3, 5, 2026));
+  EXPECT_EQ(qxruni(ri::start_year), 2026);
+  EXPECT_EQ(qxruni(ri::stored_input_unit), -1) << "no Stored-input unit";
   const QXBAS1& b = qxbas1();
   EXPECT_EQ(b.arith_fatal, 1);
   EXPECT_EQ(b.arith_count, 0);

@@ -419,7 +419,7 @@ TEST_F(DataSafetyTest, AConvertedOriginalIsReadFromACopyDeletedAtTheEnd) {
   put_file(path("in.har"), vm);
   original_ = vm;
   QXSCLF(true, false);
-  qxruni(49) = 45;  // the day of the year the run started: names the copy
+  qxruni(run_integer::start_day) = 45;  // the day of the year the run started: names the copy
   ::setenv("TEMP", temp_dir().c_str(), 1);
   const int32_t report = report_file();
   DataFileSetup s;
