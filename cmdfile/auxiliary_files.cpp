@@ -55,7 +55,8 @@ bool open_named(int32_t unit, std::string_view stem, std::string_view suffix, bo
   if (opened) {
     const bool statements = !suffix.empty() && suffix.back() == 's';
     return run_file_is_free(statements ? "Auxiliary Statement file" : "Auxiliary Table file",
-                            sig(full), FileUse::input, 'a', kOpenAuxiliaryName, st);
+                            sig(full), FileUse::input, FileGroup::auxiliary, kOpenAuxiliaryName,
+                            st);
   }
   return true;
 }

@@ -97,7 +97,8 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
   if (trace_failed(st, kName)) return;
   std::string name(512, ' ');
   if (!el2_name(name, kName, st)) return;
-  if (!run_file_is_free("EL2 scratch file", name, FileUse::output, 'w', kName, st)) return;
+  if (!run_file_is_free("EL2 scratch file", name, FileUse::output, FileGroup::scratch, kName, st))
+    return;
   QXSEFO(false);
   bool opened = false;
   OPDPFN(EL2UN, name, "new", "unformatted", kRecordLength, 0, 0, opened, st);

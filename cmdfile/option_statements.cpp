@@ -89,7 +89,7 @@ bool log_file(OptionPass& p) {
     fassign(name, stem_log);
   }
   // The LOG may replace no file the run reads or writes otherwise.
-  if (!run_file_is_free("LOG file", name, FileUse::output, 'l', "KVOPCF", st)) {
+  if (!run_file_is_free("LOG file", name, FileUse::output, FileGroup::log, "KVOPCF", st)) {
     Status mine;
     QXUNIT("end", unit, mine);
     return false;

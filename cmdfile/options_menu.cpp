@@ -154,7 +154,7 @@ void choose_command_file(Menu& m, Status& st) {
   } else {
     // A file the run has written already is refused; the file chosen is
     // noted among the run's inputs.
-    open_asked_run_file(unit, "old", "Command file", 'c', name, opened, st);
+    open_asked_run_file(unit, "old", "Command file", FileGroup::command_file, name, opened, st);
   }
   QXSECI(true);
   if (trace_failed(st, kMenuName)) return;

@@ -37,7 +37,7 @@ std::string file_name(std::string_view word, bool replace_cmf, std::string_view 
 }  // namespace
 
 void note_command_file_names(const QXCM& cm) {
-  note_run_file("Command file", qxbas1().cmf_name, FileUse::input, 'c');
+  note_run_file("Command file", qxbas1().cmf_name, FileUse::input, FileGroup::command_file);
   bool rooted = false;
   std::string root(512, ' ');
   int32_t root_length = 0;
@@ -58,14 +58,14 @@ void note_command_file_names(const QXCM& cm) {
       const std::string name = file_name(w[3], true, root);
       if (!name.empty())
         note_run_file("data file with logical name '" + std::string(w[1]) + "'", name,
-                      FileUse::data, 'd');
+                      FileUse::data, FileGroup::data);
     } else if (w.size() >= 6 && equal_ignoring_case(w[0], "updated") &&
                equal_ignoring_case(w[1], "file") && w[3] == "=") {
       // "updated file <logical name> = <file> ;": written.
       const std::string name = file_name(w[4], true, root);
       if (!name.empty())
         note_run_file("updated data file with logical name '" + std::string(w[2]) + "'", name,
-                      FileUse::output, 'd');
+                      FileUse::output, FileGroup::data);
     } else if (equal_ignoring_case(w[0], "xfile")) {
       // "xfile (...) <logical name> "<file>" ;": its quoted word is the file,
       // read or written.
@@ -73,8 +73,8 @@ void note_command_file_names(const QXCM& cm) {
         if (w[i].size() < 2 || w[i].front() != '"') continue;
         const std::string name = file_name(w[i], false, root);
         if (!name.empty())
-          note_run_file("extra data file with logical name '" + std::string(w[i - 1]) + "'",
-                        name, FileUse::data, 'd');
+          note_run_file("extra data file with logical name '" + std::string(w[i - 1]) + "'", name,
+                        FileUse::data, FileGroup::data);
       }
     }
   }

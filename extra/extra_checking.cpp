@@ -77,7 +77,7 @@ bool open_scratch(int32_t unit, std::string_view codeword, std::string_view role
     QXTMPN(sig(suffix), name, st);
     if (trace_failed(st, kName)) return false;
   }
-  if (!run_file_is_free(role, name, FileUse::output, 'w', kName, st)) return false;
+  if (!run_file_is_free(role, name, FileUse::output, FileGroup::scratch, kName, st)) return false;
   int32_t used = 0;
   bool opened = false;
   OPSEQ2(unit, sig(name), "new", form, 0, used, opened, st);

@@ -85,7 +85,7 @@ struct AskedFile {
   std::string_view status_word;
   std::string_view not_opened;
   std::string_view role = {};
-  char group = ' ';
+  FileGroup group = FileGroup::none;
 };
 
 // Takes a unit, asks for the file (its name kept in name) and opens it.
@@ -184,12 +184,14 @@ void select_stored_input(bool asi, bool& batch, char& sti_mode, bool& store_inpu
   if (asi) {
     QXUNIT("w512", unit, st);
     if (!st.failed())
-      open_asked_run_file(unit, "wro", "Stored-input file", 's', name, opened, st);
+      open_asked_run_file(unit, "wro", "Stored-input file", FileGroup::stored_input, name, opened,
+                          st);
   } else if (b.sti_given) {
     QXTO1(R"(\n (Opening Stored-input file '%t'))", b.sti_name, 0, st);
     if (!st.failed()) OPFLPN(unit, sig(b.sti_name), "old", "formatted", opened, st);
   } else {
-    open_asked_run_file(unit, "old", "Stored-input file", 's', name, opened, st);
+    open_asked_run_file(unit, "old", "Stored-input file", FileGroup::stored_input, name, opened,
+                        st);
   }
   QXSECI(true);
   if (trace_failed(st, kApply)) return;
@@ -241,7 +243,7 @@ void select_store_inputs(bool& batch, char sti_mode, bool& store_inputs, std::st
                         .status_word = "nwk",
                         .not_opened = "(Not storing inputs on a file)",
                         .role = "store-inputs file",
-                        .group = 'i'},
+                        .group = FileGroup::store_inputs},
                        saved.sif_name, outcome, unit, st)) {
     if (!st.failed() && (batch || sti_mode != 'n')) non_recovery(st);
     return;
@@ -273,7 +275,7 @@ void open_log_by_key(int32_t unit, std::string_view name, bool& opened, Status& 
     wait_for_name(WaitingOutput{.unit = unit,
                                 .role = "LOG file",
                                 .name = std::string(name),
-                                .group = 'l',
+                                .group = FileGroup::log,
                                 .echoes = quiet.echoes(kOpenedNewTextFile)});
 }
 
@@ -315,7 +317,8 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
   } else {
     QXTO(R"(\n FILE TO WRITE OUTPUT TO)", st);
     std::string name(512, ' ');
-    if (!st.failed()) open_asked_run_file(unit, "nwk", "LOG file", 'l', name, opened, st);
+    if (!st.failed())
+      open_asked_run_file(unit, "nwk", "LOG file", FileGroup::log, name, opened, st);
   }
   if (trace_failed(st, kApply)) return;
   if (!opened) {
@@ -355,7 +358,7 @@ void select_report(bool& report, std::string& outcome, Status& st) {
                         .status_word = "nwk",
                         .not_opened = "(Not writing a report file)",
                         .role = "report file",
-                        .group = 'r'},
+                        .group = FileGroup::report},
                        saved.report_name, outcome, unit, st))
     return;
   fassign(outcome, "Writing a report file");

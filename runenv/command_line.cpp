@@ -174,7 +174,7 @@ void CommandLineReader::note_program_files() {
   bool found = false, relative = false;
   QXJOBS_QXGETPROGRAMPATHNAME(path, found, relative);
   if (!found) return;
-  note_run_file("program's own file", path, FileUse::input, 'p');
+  note_run_file("program's own file", path, FileUse::input, FileGroup::program);
   if (!fequal(kind_, "KVPROG")) return;
   for (const auto& [code, role] : {std::pair{"axs", "Auxiliary Statement file"},
                                    std::pair{"axt", "Auxiliary Table file"}}) {
@@ -185,7 +185,7 @@ void CommandLineReader::note_program_files() {
     if (mine.failed()) continue;
     const std::string name =
         std::string(sig(path)) + suffix.substr(0, static_cast<std::size_t>(length));
-    note_run_file(role, name, FileUse::input, 'a');
+    note_run_file(role, name, FileUse::input, FileGroup::auxiliary);
   }
 }
 
@@ -197,13 +197,13 @@ void CommandLineReader::note_program_files() {
 bool CommandLineReader::log_is_not_an_input() {
   if (!b_.log_given && !b_.lon_given) return true;
   const std::string log_name(sig(b_.log_name));
-  const RunFile* input = clashing_run_file(log_name, FileUse::output, 'l');
+  const RunFile* input = clashing_run_file(log_name, FileUse::output, FileGroup::log);
   if (input == nullptr) {
     if (!held_for_this_run("LOG file", log_name, st_)) {
       if (wrote_ok()) fail("E-File in use by another run");
       return false;
     }
-    note_run_file("LOG file", log_name, FileUse::output, 'l');
+    note_run_file("LOG file", log_name, FileUse::output, FileGroup::log);
     return true;
   }
   QXTO2(R"(\n \%\% The LOG file '%t' is the )", "%t the run reads; it would replace it.",
@@ -380,8 +380,10 @@ void CommandLineReader::run() {
   if (!all_blank(line_) && !words()) return;
 
   // The inputs known now, against which every output of the run is checked.
-  if (b_.cmf_given) note_run_file("Command file", b_.cmf_name, FileUse::input, 'c');
-  if (b_.sti_given) note_run_file("Stored-input file", b_.sti_name, FileUse::input, 's');
+  if (b_.cmf_given)
+    note_run_file("Command file", b_.cmf_name, FileUse::input, FileGroup::command_file);
+  if (b_.sti_given)
+    note_run_file("Stored-input file", b_.sti_name, FileUse::input, FileGroup::stored_input);
   note_program_files();
   if (!log_is_not_an_input()) return;
   if (los_) {

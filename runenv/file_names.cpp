@@ -305,7 +305,7 @@ struct OpenSuffixedArgs {
   // A file of the run in a known role (open_asked_run_file): its role and
   // group; no role for a file the opener does not place.
   std::string_view role = {};
-  char group = ' ';
+  FileGroup group = FileGroup::none;
 };
 
 // The opening of a file under a name given or asked at the terminal
@@ -518,7 +518,7 @@ void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_wo
 }
 
 void open_asked_run_file(int32_t unit, std::string_view status_word, std::string_view role,
-                         char group, std::string& full_name, bool& opened, Status& st) {
+                         FileGroup group, std::string& full_name, bool& opened, Status& st) {
   int32_t width_used = 0;
   int32_t length = 0;
   OpenSuffixedArgs a{unit, false, "", status_word, "formatted", false, "", false, "", 0,

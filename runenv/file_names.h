@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "runenv/file_roles.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -93,7 +94,7 @@ void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_wo
 // existing file is written under a staging name until the run knows the
 // files it reads (wait_for_name).
 void open_asked_run_file(int32_t unit, std::string_view status_word, std::string_view role,
-                         char group, std::string& full_name, bool& opened, Status& st);
+                         FileGroup group, std::string& full_name, bool& opened, Status& st);
 // Opens the given name, made to end with suffix.
 void OPFLPS(int32_t unit, std::string_view status_word, std::string_view type_word,
             std::string_view name, std::string_view suffix, std::string& full_name, bool& opened,

@@ -8,9 +8,10 @@
 #include "runenv/error_reports.h"
 #include "runenv/file_holds.h"
 #include "runenv/file_io.h"
-#include "runenv/file_open.h"
 #include "runenv/file_names.h"
+#include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
+#include "runenv/log_file.h"
 #include "runenv/made_files.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
@@ -57,11 +58,9 @@ void refuse_clash(std::string_view role, std::string_view name, const RunFile& o
 // staging file is closed and removed, and it is no longer a file of the
 // run nor waits.
 void drop(const WaitingOutput& w) {
+  stop_log_on(w.unit);
   Status mine;
-  char log_state = 'n';
   int32_t unit = 0;
-  QXLOG(log_state, unit, mine);
-  if ((log_state == 'l' || log_state == 'b') && unit == w.unit) QXSLOG(false, unit, 'n', mine);
   bool on = false;
   QXSIF(on, unit, mine);
   if (on && unit == w.unit) QXSSIF(false, 0);
@@ -74,10 +73,6 @@ void drop(const WaitingOutput& w) {
   });
   std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
 }
-
-// The groups of the outputs a run keeps: data files, the Display file,
-// the LOG, the store-inputs and report files (not the scratch files).
-constexpr std::string_view kKeptGroups = "dvlir";
 
 // What happened to an output's name, for its report.
 std::string_view what_happened(io::MadeName state) {
@@ -93,18 +88,6 @@ std::string_view what_happened(io::MadeName state) {
   return {};
 }
 
-// The LOG, found away from its name, is given up: closed as it stands,
-// and output goes on to the terminal alone.
-void give_up_log() {
-  Status mine;
-  char state = 'n';
-  int32_t unit = 0;
-  QXLOG(state, unit, mine);
-  if (state != 'l' && state != 'b') return;
-  QXSLOG(false, unit, 'n', mine);
-  (void)io::close(unit);
-}
-
 }  // namespace
 
 bool held_for_this_run(std::string_view role, std::string_view name, Status& st) {
@@ -116,7 +99,7 @@ bool held_for_this_run(std::string_view role, std::string_view name, Status& st)
   return false;
 }
 
-void note_run_file(std::string_view role, std::string_view name, FileUse use, char group) {
+void note_run_file(std::string_view role, std::string_view name, FileUse use, FileGroup group) {
   const std::string_view given = sig(name);
   if (given.empty() || given == " ") return;
   std::vector<RunFile>& files = run_file_roles().files;
@@ -125,23 +108,23 @@ void note_run_file(std::string_view role, std::string_view name, FileUse use, ch
   files.push_back(RunFile{std::string(role), std::string(given), use, group});
 }
 
-const RunFile* clashing_run_file(std::string_view name, FileUse use, char group,
-                                 char also_skipped) {
+const RunFile* clashing_run_file(std::string_view name, FileUse use, FileGroup group,
+                                 FileGroup also_skipped) {
   for (const RunFile& f : run_file_roles().files) {
-    if (f.group == group || (also_skipped != ' ' && f.group == also_skipped)) continue;
+    if (f.group == group || (also_skipped != FileGroup::none && f.group == also_skipped)) continue;
     if (use != FileUse::output && f.use != FileUse::output) continue;
     if (same_file(name, f.name)) return &f;
   }
   return nullptr;
 }
 
-bool noted_by_name(std::string_view name, char group) {
+bool noted_by_name(std::string_view name, FileGroup group) {
   for (const RunFile& f : run_file_roles().files)
     if (f.group == group && same_name_text(sig(name), f.name)) return true;
   return false;
 }
 
-bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, char group,
+bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, FileGroup group,
                       std::string_view routine, Status& st) {
   const RunFile* other = clashing_run_file(name, use, group);
   if (other == nullptr) {
@@ -160,7 +143,7 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
   return false;
 }
 
-bool typed_file_is_free(std::string_view name, std::string_view role, FileUse use, char group,
+bool typed_file_is_free(std::string_view name, std::string_view role, FileUse use, FileGroup group,
                         Status& st) {
   const RunFile* other = clashing_run_file(name, use, group);
   if (other == nullptr) return use != FileUse::output || held_for_this_run(role, name, st);
@@ -205,7 +188,7 @@ void forget_run_output(std::string_view role) {
   std::erase_if(r.waiting, [&](const WaitingOutput& w) { return w.role == role; });
 }
 
-bool drop_waiting_output(char group) {
+bool drop_waiting_output(FileGroup group) {
   for (const WaitingOutput& w : run_file_roles().waiting) {
     if (w.group != group) continue;
     drop(WaitingOutput(w));
@@ -214,10 +197,10 @@ bool drop_waiting_output(char group) {
   return false;
 }
 
-bool settle_waiting_outputs(std::string_view routine, Status& st, char group) {
+bool settle_waiting_outputs(std::string_view routine, Status& st, FileGroup group) {
   std::vector<WaitingOutput>& waiting = run_file_roles().waiting;
   for (auto it = waiting.begin(); it != waiting.end();) {
-    if (group != ' ' && it->group != group) {
+    if (group != FileGroup::none && it->group != group) {
       ++it;
       continue;
     }
@@ -236,8 +219,8 @@ bool settle_waiting_outputs(std::string_view routine, Status& st, char group) {
       QXTO2(R"(\n \%\% The %t could not be given its name )", "'%t':", w.role, w.name, 0, 0, st);
       if (trace_failed(st, routine)) return false;
       QXTIOS(r);
-      fail_traced(w.group == 'l' ? std::string("E-Unable to open log file")
-                                 : "E-Unable to open " + w.role,
+      fail_traced(w.group == FileGroup::log ? std::string("E-Unable to open log file")
+                                            : "E-Unable to open " + w.role,
                   routine, st);
       return false;
     }
@@ -261,7 +244,7 @@ void check_kept_outputs(Status& st) {
   // The roles of outputs first: "new data file ..." rather than "data file ...".
   for (const FileUse use : {FileUse::output, FileUse::data}) {
     for (const RunFile& f : files) {
-      if (f.use != use || kKeptGroups.find(f.group) == std::string_view::npos) continue;
+      if (f.use != use || !kept_output_group(f.group)) continue;
       FileIdentity made;
       const io::MadeName state = io::made_file_at(f.name, &made);
       if (state == io::MadeName::not_made || state == io::MadeName::in_place) continue;
@@ -269,7 +252,7 @@ void check_kept_outputs(Status& st) {
                       [&](const FileIdentity& t) { return t.same_as(made); }))
         continue;
       told.push_back(made);
-      if (f.group == 'l') give_up_log();
+      if (f.group == FileGroup::log) give_up_log();
       Status mine;
       QXTOG('t', 0, R"(\n \%\% The %t '%t')", R"(\n  %t since this run made it.)",
             R"(\n This output of the run is not at its name: rerun to make it.)", f.role, f.name,

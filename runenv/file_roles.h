@@ -4,13 +4,13 @@
 // Every file the run reads (the Command file, the Stored-input file, the
 // program's own file, the auxiliary files, the original data files) and
 // every file it writes (the LOG, the Display file, new and updated data
-// files, the scratch and result files) is noted with its role and a group
-// letter as soon as its name is known.  Before an output is created or
-// deleted, and before an input is taken on, it is compared (`same_file`:
-// one name, one path, or one file on disk through a symbolic or hard link)
-// with every file noted in another group; the first that matches, when
-// either of the two is an output, ends the run with a message naming both
-// roles and the file.  Files of one group (two data files, say) are left
+// files, the scratch and result files) is noted with its role and its
+// group (FileGroup) as soon as its name is known.  Before an output is
+// created or deleted, and before an input is taken on, it is compared
+// (`same_file`: one name, one path, or one file on disk through a symbolic
+// or hard link) with every file noted in another group; the first that
+// matches, when either of the two is an output, ends the run with a message
+// naming both roles and the file.  Files of one group (two data files, say) are left
 // to the rules of their own kind.
 //
 // An output that passes that check is also held for the run's whole life
@@ -19,8 +19,10 @@
 // run in the same way, with "E-File in use by another run", before
 // anything is written or deleted.
 //
-//   note_run_file("Command file", cmf, FileUse::input, 'c');
-//   if (!run_file_is_free("Display file", name, FileUse::output, 'v', "KVONDF", st)) return;
+//   note_run_file("Command file", cmf, FileUse::input, FileGroup::command_file);
+//   if (!run_file_is_free("Display file", name, FileUse::output, FileGroup::display, "KVONDF",
+//                         st))
+//     return;
 //
 // An output named before the run knows every file it reads (a LOG named on
 // the command line or at the options menu, the file that stores the
@@ -50,15 +52,43 @@ namespace morvick {
 // run knows whether it is read or written (it clashes with outputs only).
 enum class FileUse : char { input = 'i', output = 'o', data = 'd' };
 
+// The kinds of the run's files.  Files of one group are left to the rules
+// of their own kind; only files of different groups are checked against
+// each other.
+enum class FileGroup : char {
+  none,          // a file the opener does not place (a name typed for a new file)
+  command_file,  // the Command file
+  stored_input,  // the Stored-input file
+  program,       // the program's own file
+  auxiliary,     // the auxiliary statement and table files
+  data,          // data files, original, updated and new
+  log,           // the LOG
+  display,       // the Display file
+  store_inputs,  // the file that stores the inputs
+  report,        // the report file
+  scratch,       // the run's scratch and result files
+};
+
+// Whether the run keeps the outputs of the group when it ends (data files,
+// the Display file, the LOG, the store-inputs and report files): the
+// outputs the end of the run checks against their names.  The scratch and
+// result files are not kept.
+constexpr bool kept_output_group(FileGroup group) {
+  switch (group) {
+    case FileGroup::data:
+    case FileGroup::display:
+    case FileGroup::log:
+    case FileGroup::store_inputs:
+    case FileGroup::report: return true;
+    default: return false;
+  }
+}
+
 struct RunFile {
   std::string role;  // "LOG file", "original data file with logical name 'DETAIL'", ...
   std::string name;  // as given
   FileUse use = FileUse::input;
-  // One letter per kind of file: 'c' Command file, 's' Stored-input file,
-  // 'p' the program, 'a' auxiliary files, 'd' data files, 'l' LOG, 'v'
-  // Display file, 'i' the file that stores the inputs, 'r' the report
-  // file, 'w' the run's scratch and result files.
-  char group = ' ';
+  FileGroup group = FileGroup::none;
 };
 
 // An output written under a staging name until it may take its own.
@@ -66,7 +96,7 @@ struct WaitingOutput {
   int32_t unit = 0;
   std::string role;  // "LOG file", "store-inputs file", "Display file", ...
   std::string name;  // its own name
-  char group = ' ';
+  FileGroup group = FileGroup::none;
   // Noted under its own name while it waits, so that no file named later
   // as an input is that file.  A Display file named like a data file is
   // not: the data files' own check against it comes first.
@@ -106,17 +136,17 @@ inline RunFileRoles& run_file_roles() { return ctx().part<RunFileRoles>(); }
 
 // Notes a file of the run (a blank name is not noted; the same role and
 // name twice is noted once).
-void note_run_file(std::string_view role, std::string_view name, FileUse use, char group);
+void note_run_file(std::string_view role, std::string_view name, FileUse use, FileGroup group);
 
 // The file noted in another group (and not in group also_skipped) that is
 // the same file as name, where one of the two is an output; nullptr when
 // there is none.
-const RunFile* clashing_run_file(std::string_view name, FileUse use, char group,
-                                 char also_skipped = ' ');
+const RunFile* clashing_run_file(std::string_view name, FileUse use, FileGroup group,
+                                 FileGroup also_skipped = FileGroup::none);
 
 // True when a file of group is noted under name itself (the same text, as
 // file names compare), not merely the same file by another path or link.
-bool noted_by_name(std::string_view name, char group);
+bool noted_by_name(std::string_view name, FileGroup group);
 
 // True when this run holds the name of an output of its (hold_file_name);
 // otherwise the report that another run of the program is using the file,
@@ -127,7 +157,7 @@ bool held_for_this_run(std::string_view role, std::string_view name, Status& st)
 // other run holds it; otherwise the report, the status "E-One file in two
 // roles" (or "E-File in use by another run") traced under routine, and
 // false.  The file is noted (and an output held) when it is free.
-bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, char group,
+bool run_file_is_free(std::string_view role, std::string_view name, FileUse use, FileGroup group,
                       std::string_view routine, Status& st);
 
 // For a file typed at a prompt (OPSFL): true when it clashes with no file
@@ -135,10 +165,10 @@ bool run_file_is_free(std::string_view role, std::string_view name, FileUse use,
 // output, no other run holds it (it is held then); otherwise the report,
 // with role ("new file" where the opener does not know it), and false.
 // The status changes only when the report cannot be written.
-bool typed_file_is_free(std::string_view name, std::string_view role, FileUse use, char group,
+bool typed_file_is_free(std::string_view name, std::string_view role, FileUse use, FileGroup group,
                         Status& st);
 inline bool new_file_is_free(std::string_view name, Status& st) {
-  return typed_file_is_free(name, "new file", FileUse::output, ' ', st);
+  return typed_file_is_free(name, "new file", FileUse::output, FileGroup::none, st);
 }
 
 // The name an output is written under while it waits: the first of
@@ -158,11 +188,11 @@ void forget_run_output(std::string_view role);
 // recorded stops (a LOG: output goes on to the terminal alone, so that the
 // refusal is seen there whatever -lon or -los asked; the store-inputs
 // file; the report file).  False when no output of group waits.
-bool drop_waiting_output(char group);
+bool drop_waiting_output(FileGroup group);
 
-// Once the run knows its inputs (the Command file read, or for group 'v'
-// the data files named): gives each waiting output (of group only, unless
-// it is blank) its own name when it clashes with no file of the run (the
+// Once the run knows its inputs (the Command file read, or for the Display
+// file the data files named): gives each waiting output (of group only,
+// unless it is none) its own name when it clashes with no file of the run (the
 // staging file is renamed over the file of that name, and its progress
 // lines are written, naming it); otherwise the
 // output is dropped (drop_waiting_output), then the report and status of
@@ -170,7 +200,8 @@ bool drop_waiting_output(char group);
 // with "E-Unable to open log file" for a LOG, else "E-Unable to open
 // <role>", the output staying under its staging name.  A failure is
 // traced under routine.
-bool settle_waiting_outputs(std::string_view routine, Status& st, char group = ' ');
+bool settle_waiting_outputs(std::string_view routine, Status& st,
+                            FileGroup group = FileGroup::none);
 
 // At the stop, silently (no progress line): an output still waiting takes its own name only
 // when the run ended without error (every file it named was checked

@@ -299,6 +299,24 @@ void QXTLG(bool& temporary_log, bool keep, Status& st) {
   trace_failed(st, "QXTLG");
 }
 
+void stop_log_on(int32_t unit) {
+  Status mine;
+  char state = 'n';
+  int32_t log_unit = 0;
+  QXLOG(state, log_unit, mine);
+  if ((state == 'l' || state == 'b') && log_unit == unit) QXSLOG(false, unit, 'n', mine);
+}
+
+void give_up_log() {
+  Status mine;
+  char state = 'n';
+  int32_t unit = 0;
+  QXLOG(state, unit, mine);
+  if (state != 'l' && state != 'b') return;
+  QXSLOG(false, unit, 'n', mine);
+  (void)io::close(unit);
+}
+
 bool announce_failed_log() {
   FailedLog& log = failed_log();
   if (log.name.empty() || log.announced) return false;

@@ -43,6 +43,15 @@ void QXTLG(bool& temporary_log, bool keep, Status& st);
 // as it stands and kept for the closing lines (announce_failed_log).
 // Defined with the line writer.
 void log_write_failed(int32_t unit, int32_t iostat, Status& st);
+// The LOG stops, when it is open on unit: output goes on to the terminal
+// alone (an output of the run refused while it waits for its name, which
+// was the LOG).  The file is left to the caller.
+void stop_log_on(int32_t unit);
+// The LOG, found away from its name at the end of the run, is given up:
+// closed as it stands, and output goes on to the terminal alone, so that
+// the report and the closing lines are seen there.
+void give_up_log();
+
 // The closing lines' note of a LOG given up after a failed write, as for any
 // output a failure left possibly incomplete; written once, false when there
 // was nothing to say.

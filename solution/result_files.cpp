@@ -434,7 +434,8 @@ bool open_cvl(Opening& o, std::string& cvl, Status& st) {
   bool opened = false;
   if (name_fits(cvl, ".cvl", st)) {
     fassign(s.cvl_name, std::string(sig(cvl)) + ".cvl");
-    if (!run_file_is_free("CVL file", s.cvl_name, FileUse::output, 'w', "KVONDF", st))
+    if (!run_file_is_free("CVL file", s.cvl_name, FileUse::output, FileGroup::scratch, "KVONDF",
+                          st))
       return true;
     if (open_full(slc.unit, s.cvl_name, "new", "header", opened, st)) return true;
   } else if (failed(st)) {

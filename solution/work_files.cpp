@@ -206,12 +206,12 @@ bool display_file(Opening& o, Status& st) {
     // then it is written under a staging name, so that no data file is
     // touched.  The same file by another path or a link is refused here.
     const std::string_view own = sig(s.display.name);
-    const bool like_data =
-        clashing_run_file(own, FileUse::output, 'v', /*also_skipped=*/'d') == nullptr &&
-        noted_by_name(own, 'd');
+    const bool like_data = clashing_run_file(own, FileUse::output, FileGroup::display,
+                                             /*also_skipped=*/FileGroup::data) == nullptr &&
+                           noted_by_name(own, FileGroup::data);
     const std::string staging = like_data ? staging_name(own) : std::string();
-    if (staging.empty() &&
-        !run_file_is_free("Display file", s.display.name, FileUse::output, 'v', "KVONDF", st))
+    if (staging.empty() && !run_file_is_free("Display file", s.display.name, FileUse::output,
+                                             FileGroup::display, "KVONDF", st))
       return true;
     int32_t width_used = 0;
     {
@@ -227,7 +227,7 @@ bool display_file(Opening& o, Status& st) {
         wait_for_name(WaitingOutput{.unit = unit,
                                     .role = "Display file",
                                     .name = std::string(own),
-                                    .group = 'v',
+                                    .group = FileGroup::display,
                                     .noted = false,
                                     .echoes = std::move(echoes)});
       }
@@ -289,7 +289,8 @@ bool rdt_file(Opening& o, Status& st) {
   }
   bool opened = false;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    if (!run_file_is_free("RDT scratch file", name, FileUse::output, 'w', "KVONDF", st))
+    if (!run_file_is_free("RDT scratch file", name, FileUse::output, FileGroup::scratch, "KVONDF",
+                          st))
       return true;
     OPFLPN(rdti().unit, sig(name), "new", "header", opened, st);
     if (failed(st)) return true;
@@ -325,7 +326,8 @@ bool assertion_file(Opening& o, Status& st) {
     name.resize(b.assert_name.size() - tail.size());
   name += tail;
   fassign(b.assert_name, name);
-  if (!run_file_is_free("Assert Fail file", name, FileUse::output, 'w', "KVONDF", st))
+  if (!run_file_is_free("Assert Fail file", name, FileUse::output, FileGroup::scratch, "KVONDF",
+                        st))
     return true;
   if (open_or_fail(b.assert_unit, name, "new", "header", b.assert_open,
                    "E-Unable to open Assert Fail file", false, st))

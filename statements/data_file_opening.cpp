@@ -258,7 +258,8 @@ bool run_clash(Opening& o, int32_t row, Status& st) {
   const std::string role = std::string(old ? "original" : "new") +
                            " data file with logical name '" + std::string(o.logical_name(row)) +
                            "'";
-  return !run_file_is_free(role, name, old ? FileUse::input : FileUse::output, 'd', kName, st);
+  return !run_file_is_free(role, name, old ? FileUse::input : FileUse::output, FileGroup::data,
+                           kName, st);
 }
 
 // A new file against every original; an original against earlier new files.
@@ -606,7 +607,7 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
       if (!same_name_text(AFN[at].substr(0, static_cast<std::size_t>(length)), display)) continue;
       // A Display file written under a staging name until now is removed
       // with it, and no closing line names it.
-      if (drop_waiting_output('v')) kvlg1().display_open = false;
+      if (drop_waiting_output(FileGroup::display)) kvlg1().display_open = false;
       if (row <= NUMFL) {
         const char* what =
             kind == 1
@@ -632,7 +633,7 @@ void KVNTDS(int32_t MMNFL, int32_t NUMFL, TextArrayView AFN, TextArrayView FLLNA
   // A Display file that waited for the data files (named like one of them
   // in another way: another spelling of the path, a link) is refused now,
   // and removed, or takes its name.
-  if (settle_waiting_outputs(kNtds, st, 'v')) kvlg1().display_open = false;
+  if (settle_waiting_outputs(kNtds, st, FileGroup::display)) kvlg1().display_open = false;
 }
 
 }  // namespace morvick

@@ -254,7 +254,7 @@ bool open_updated(Opening& o, int32_t row, UpdatedRow what, Status& st) {
   if (clashes_with_data_files(o, row, name, st)) return false;
   if (!all_blank(name) && !run_file_is_free("updated data file with logical name '" +
                                                 std::string(logical_of(o, row)) + "'",
-                                            name, FileUse::output, 'd', kName, st))
+                                            name, FileUse::output, FileGroup::data, kName, st))
     return false;
   if (o.servant) return true;
   const char form = what == UpdatedRow::data ? o.form(row) : (fi ? 'h' : 't');

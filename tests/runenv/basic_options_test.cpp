@@ -181,7 +181,7 @@ TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
     EXPECT_EQ(read_file(name), "an earlier file\n");
     ASSERT_TRUE(fs::exists(name + ".qxnew"));
     if (name == "refused.sti") {
-      note_run_file("Command file", name, FileUse::input, 'c');
+      note_run_file("Command file", name, FileUse::input, FileGroup::command_file);
       EXPECT_TRUE(settle_waiting_outputs("TEST", st));
       EXPECT_TRUE(st == "E-One file in two roles") << st;
       EXPECT_FALSE(fs::exists(name + ".qxnew"));
@@ -199,9 +199,9 @@ TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
       EXPECT_FALSE(fs::exists(name + ".qxnew"));
       EXPECT_EQ(read_file(name), "an earlier file\n");
       EXPECT_TRUE(run_file_roles().waiting.empty());
-      EXPECT_EQ(clashing_run_file(name, FileUse::input, 'c'), nullptr);
+      EXPECT_EQ(clashing_run_file(name, FileUse::input, FileGroup::command_file), nullptr);
     } else {
-      EXPECT_NE(clashing_run_file(name, FileUse::input, 'c'), nullptr);
+      EXPECT_NE(clashing_run_file(name, FileUse::input, FileGroup::command_file), nullptr);
       EXPECT_FALSE(settle_waiting_outputs("TEST", st));
       ASSERT_TRUE(st.blank()) << st;
       EXPECT_FALSE(fs::exists(name + ".qxnew"));

@@ -116,19 +116,22 @@ TEST_F(FileHoldsTest, AnOutputAnotherRunHoldsIsRefusedByTheRoleCheck) {
       "  Two runs may not write or delete one file at once:",
       "   rerun when that run has ended, or give this run other names."};
   Status st;
-  EXPECT_FALSE(run_file_is_free("LOG file", log.string(), FileUse::output, 'l', "KVOPCF", st));
+  EXPECT_FALSE(
+      run_file_is_free("LOG file", log.string(), FileUse::output, FileGroup::log, "KVOPCF", st));
   EXPECT_EQ(st, "E-File in use by another run");
   EXPECT_TRUE(has_block(terminal_lines(), report)) << terminal_text();
   EXPECT_TRUE(run_file_roles().files.empty());
 
   clear_terminal();
   Status typed;
-  EXPECT_FALSE(typed_file_is_free(log.string(), "LOG file", FileUse::output, 'l', typed));
+  EXPECT_FALSE(
+      typed_file_is_free(log.string(), "LOG file", FileUse::output, FileGroup::log, typed));
   EXPECT_TRUE(typed.blank());
   EXPECT_TRUE(has_block(terminal_lines(), report)) << terminal_text();
 
   // Read, not written: the other run's hold is no matter.
-  EXPECT_TRUE(run_file_is_free("Command file", log.string(), FileUse::input, 'c', "KVRCMF", st));
+  EXPECT_TRUE(run_file_is_free("Command file", log.string(), FileUse::input,
+                               FileGroup::command_file, "KVRCMF", st));
 }
 
 // A read lock on the folder taken by another program (here a process
@@ -164,7 +167,8 @@ TEST_F(FileHoldsTest, AFolderAnotherProgramLocksIsRefusedNamingEitherKind) {
   EXPECT_EQ(said, 'y');
 
   Status st;
-  EXPECT_FALSE(run_file_is_free("Display file", "run.dis", FileUse::output, 'v', "KVONDF", st));
+  EXPECT_FALSE(run_file_is_free("Display file", "run.dis", FileUse::output, FileGroup::display,
+                                "KVONDF", st));
   EXPECT_EQ(st, "E-File in use by another run");
   EXPECT_TRUE(has_block(terminal_lines(),
                         {"  %% The Display file 'run.dis'",
