@@ -541,7 +541,7 @@ bool harwell_parameter(ClosureWork& w, float& u) {
     return true;
   }
   return statement_fault(
-      w.cm, where.num, FaultPlace::stored(where.value_place),
+      w.cm, where.num, FaultPlace::offset(where.value_offset),
       {{.piece1 = R"(\n The Harwell parameter (the U parameter of the sparse solver))",
         .piece2 = R"(\n  must be above 0 and at most 1.)"}},
       "E-Harwell parameter out of range", kClosureRoutine, w.st);
