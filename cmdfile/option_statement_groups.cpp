@@ -6,6 +6,7 @@
 
 #include "cmdfile/option_statement_steps.h"
 #include "cmdfile/statement_lookups.h"
+#include "cmdfile/statement_words.h"
 #include "runenv/duplicate_headers.h"
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
@@ -239,11 +240,10 @@ bool share_memory(OptionPass& p) {
     if (!option_ok(p)) return false;
     if (num == 0) break;
     if (count == kShareMemoryStatements) {
-      const int64_t start = std::abs(p.cm.CMST[static_cast<std::size_t>(num - 1)]);
-      CMSEP("sm", p.cm, num, start, st);
-      if (!st.failed())
-        QXTO(R"( \%\% At most 10 "share_memory" statements are allowed.)", st);
-      if (!option_ok(p)) return false;
+      if (!show_fault(p.cm, num, FaultPlace::offset(1),
+                      {{.piece1 = R"( \%\% At most 10 "share_memory" statements are allowed.)"}},
+                      kOptionStatementsName, st))
+        return false;
       return option_fail(p, "E-Too many share_memory statements");
     }
     std::string word(20, ' ');

@@ -18,6 +18,9 @@
 
 namespace morvick {
 
+// KVOPCF's name in the traces of both halves.
+inline constexpr std::string_view kOptionStatementsName = "KVOPCF";
+
 struct OptionPass {
   std::string_view caller;
   const OptionInputs& in;

@@ -9,6 +9,7 @@
 #include "cmdfile/display_options.h"
 #include "cmdfile/option_statement_steps.h"
 #include "cmdfile/statement_lookups.h"
+#include "cmdfile/statement_words.h"
 #include "help/manual_refs.h"
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
@@ -26,9 +27,6 @@
 namespace morvick {
 
 namespace {
-
-constexpr std::string_view kOptionStatementsName = "KVOPCF";
-
 
 // "log file = <name> ;" and "log only = <name> ;".
 bool log_file(OptionPass& p) {
@@ -141,10 +139,9 @@ bool display_settings(OptionPass& p) {
     if (value < s.low || (s.high > 0 && value > s.high)) {
       // The statement is shown, marked at its value, as other refusals of
       // a Command-file statement are.
-      CMSEP("sm", p.cm, where.num, where.value_place, p.st);
-      if (!option_ok(p)) return false;
-      QXTO(s.refusal, p.st);
-      if (!option_ok(p)) return false;
+      if (!show_fault(p.cm, where.num, FaultPlace::offset(where.value_offset),
+                      {{.piece1 = s.refusal}}, kOptionStatementsName, p.st))
+        return false;
       return option_fail(p, kNonRecovery);
     }
     kvdspi().*s.field = value;
@@ -477,12 +474,10 @@ void CMDBOP(QXCM& cm, int32_t size, std::span<int32_t> debg, Status& st) {
   int64_t num = 0;
   CMGNCK("debug options =", num, cm, st);
   if (trace_failed(st, kDebug) || num == 0) return;
-  const int64_t start = std::abs(cm.CMST[static_cast<std::size_t>(num - 1)]);
-  // The place of the word just read: its first character in the store.
+  // The place of the word just read: its first character.
   std::string word(512, ' ');
   auto place = [&](int64_t next) {
-    const int64_t first = next - KRSLL(word);
-    return start + std::max<int64_t>(first, 1) - 1;
+    return FaultPlace::offset(std::max<int64_t>(next - KRSLL(word), 1));
   };
   int64_t next = 0;
   CMGNWC(word, num, 1, next, 3, cm, st);
@@ -495,16 +490,17 @@ void CMDBOP(QXCM& cm, int32_t size, std::span<int32_t> debg, Status& st) {
     QXCTIP2(sig(word), all_digits, too_large, explanation, value, st);
     if (trace_failed(st, kDebug)) return;
     if (!all_digits || (!too_large && value < 1)) {
-      CMSEP("sm", cm, num, place(next), st);
-      if (!st.failed()) QXTO(R"( \%\% Positive integer debug options expected but not found.)", st);
-      if (trace_failed(st, kDebug)) return;
-      return fail_traced("E-integer debug options expected", kDebug, st);
+      statement_fault(
+          cm, num, place(next),
+          {{.piece1 = R"( \%\% Positive integer debug options expected but not found.)"}},
+          "E-integer debug options expected", kDebug, st);
+      return;
     }
     if (too_large || value > size) {
-      CMSEP("sm", cm, num, place(next), st);
-      if (!st.failed()) QXTO1(R"( \%\% Debug options cannot exceed %i.)", " ", size, st);
-      if (trace_failed(st, kDebug)) return;
-      return fail_traced("E-debug option too large", kDebug, st);
+      statement_fault(cm, num, place(next),
+                      {{.piece1 = R"( \%\% Debug options cannot exceed %i.)", .int1 = size}},
+                      "E-debug option too large", kDebug, st);
+      return;
     }
     if (static_cast<std::size_t>(value) <= debg.size())
       debg[static_cast<std::size_t>(value - 1)] = 1;
@@ -513,10 +509,9 @@ void CMDBOP(QXCM& cm, int32_t size, std::span<int32_t> debg, Status& st) {
     if (trace_failed(st, kDebug)) return;
   }
   if (count == 0) {
-    CMSEP("sm", cm, num, place(next), st);
-    if (!st.failed()) QXTO(R"( \%\% No debug options listed.)", st);
-    if (trace_failed(st, kDebug)) return;
-    return fail_traced("E-No debug options listed", kDebug, st);
+    statement_fault(cm, num, place(next), {{.piece1 = R"( \%\% No debug options listed.)"}},
+                    "E-No debug options listed", kDebug, st);
+    return;
   }
   QXTO1("(%i debug options set.)", " ", count, st);
   if (trace_failed(st, kDebug)) return;

@@ -151,27 +151,24 @@ void value_statement(std::string_view keywrd, char exval, int32_t nw, bool& foun
     int64_t e = 0;
     statement_place(cm, num, s, e);
     if (found) {
-      CMSEP("sm", cm, num, s, st);
-      if (trace_failed(st, "CMPSC")) return;
-      QXTO2(R"(\%\% Found more than one command beginning with \n '%t')",
-            R"(\n This should not happen.)", keywrd, "", 0, 0, st);
-      if (trace_failed(st, "CMPSC")) return;
-      return fail_traced("E-Repeated command not allowed here", "CMPSC", st);
+      statement_fault(cm, num, FaultPlace::offset(1),
+                      {{.piece1 = R"(\%\% Found more than one command beginning with \n '%t')",
+                        .piece2 = R"(\n This should not happen.)",
+                        .text1 = keywrd}},
+                      "E-Repeated command not allowed here", "CMPSC", st);
+      return;
     }
     found = true;
     // The reports of a value mark the place after the keyword.
-    where = {num, s + static_cast<int64_t>(key.size()) + 1};
+    where = {num, static_cast<int64_t>(key.size()) + 2};
     int64_t first = 0;
     int64_t last = 0;
     if (!locate_word(cm, num, 1, nw - 1, first, last, st)) return PERET("CMPSC");
     const std::string_view value = statement_text(cm, s, e).substr(
         static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
     auto wrong = [&](std::string_view line, std::string_view status) {
-      CMSEP("sm", cm, num, where.value_place, st);
-      if (trace_failed(st, "CMPSC")) return;
-      QXTO1(line, keywrd, 0, st);
-      if (trace_failed(st, "CMPSC")) return;
-      fail_traced(status, "CMPSC", st);
+      statement_fault(cm, num, FaultPlace::offset(where.value_offset),
+                      {{.piece1 = line, .text1 = keywrd}}, status, "CMPSC", st);
     };
     if (exval == 'c') {
       if (value == ";")
@@ -313,11 +310,10 @@ void CMEXWD(std::string_view expected, int64_t pos, int64_t& next, int32_t nskip
   if (trace_failed(st, "CMEXWD")) return;
   if (equal) return;
   // The mark goes under the first character of the word found.
-  CMSEP("sm", cm, num, s + first - 1, st);
-  if (trace_failed(st, "CMEXWD")) return;
-  QXTO2(R"( Expected '%t' but found '%t'.)", R"(\x)", expected, found, 0, 0, st);
-  if (trace_failed(st, "CMEXWD")) return;
-  fail_traced("E-Error in Command file statement", "CMEXWD", st);
+  statement_fault(
+      cm, num, FaultPlace::offset(first),
+      {{.piece1 = R"( Expected '%t' but found '%t'.)", .text1 = expected, .text2 = found}},
+      "E-Error in Command file statement", "CMEXWD", st);
 }
 
 void CMSEP(std::string_view kind, const QXCM& cm, int64_t num, int64_t cmchps, Status& st) {

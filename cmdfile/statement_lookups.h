@@ -43,10 +43,10 @@ void CMPSC(std::string_view keywrd, char exval, int32_t nw, bool& found, std::st
            int32_t& ival, float& rval, QXCM& cm, Status& st);
 
 // Where the statement CMPSC found stands: its number (0 when absent) and
-// the store position its reports of the value mark (CMSEP).
+// the offset in it that its reports of the value mark.
 struct StatementAt {
   int64_t num = 0;
-  int64_t value_place = 0;
+  int64_t value_offset = 0;
 };
 // CMPSC that also tells where the statement stands, so that a caller that
 // refuses the value can show the statement as CMPSC shows its own refusals.

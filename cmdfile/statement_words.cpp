@@ -43,25 +43,46 @@ bool next_word(const QXCM& cm, int64_t num, int64_t pos, std::string_view& word,
   return true;
 }
 
-int64_t store_position(const QXCM& cm, int64_t num, int64_t offset) {
-  if (num < 1 || num > static_cast<int64_t>(cm.CMST.size())) return offset;
+int64_t FaultPlace::in_store(const QXCM& cm, int64_t num) const {
+  if (stored_ || num < 1 || num > static_cast<int64_t>(cm.CMST.size())) return value_;
   const int64_t s = cm.CMST[static_cast<std::size_t>(num - 1)];
-  return (s < 0 ? -s : s) + offset - 1;
+  return (s < 0 ? -s : s) + value_ - 1;
 }
 
-bool show_fault_place(const QXCM& cm, int64_t num, int64_t offset, std::string_view routine,
-                      Status& st) {
-  CMSEP("sm", cm, num, store_position(cm, num, offset), st);
-  return !trace_failed(st, routine);
+bool show_fault(const QXCM& cm, int64_t num, FaultPlace place,
+                std::span<const FaultMessage> messages, std::string_view routine, Status& st) {
+  if (num != 0) {
+    CMSEP("sm", cm, num, place.in_store(cm, num), st);
+    if (trace_failed(st, routine)) return false;
+  }
+  // An empty piece is not a template: "\x" stands for none.
+  const auto piece = [](std::string_view p) { return p.empty() ? std::string_view(R"(\x)") : p; };
+  for (const FaultMessage& m : messages) {
+    QXTOG(m.destination, m.unit, m.piece1, piece(m.piece2), piece(m.piece3), m.text1, m.text2,
+          m.text3, m.int1, m.int2, 0.0f, 0.0f, st);
+    if (trace_failed(st, routine)) return false;
+  }
+  return true;
 }
 
-void statement_fault(const QXCM& cm, int64_t num, int64_t offset, std::string_view piece1,
-                     std::string_view piece2, std::string_view text, std::string_view status,
+bool show_fault(const QXCM& cm, int64_t num, FaultPlace place,
+                std::initializer_list<FaultMessage> messages, std::string_view routine,
+                Status& st) {
+  return show_fault(cm, num, place, std::span(messages.begin(), messages.size()), routine, st);
+}
+
+bool statement_fault(const QXCM& cm, int64_t num, FaultPlace place,
+                     std::span<const FaultMessage> messages, std::string_view status,
                      std::string_view routine, Status& st) {
-  if (!show_fault_place(cm, num, offset, routine, st)) return;
-  QXTO2(piece1, piece2, text, "", 0, 0, st);
-  if (trace_failed(st, routine)) return;
-  fail_traced(status, routine, st);
+  if (show_fault(cm, num, place, messages, routine, st)) fail_traced(status, routine, st);
+  return false;
+}
+
+bool statement_fault(const QXCM& cm, int64_t num, FaultPlace place,
+                     std::initializer_list<FaultMessage> messages, std::string_view status,
+                     std::string_view routine, Status& st) {
+  return statement_fault(cm, num, place, std::span(messages.begin(), messages.size()), status,
+                         routine, st);
 }
 
 }  // namespace morvick

@@ -27,14 +27,6 @@ namespace {
 
 using Read = LexedToken;
 
-// A report and its line.
-void refuse(bool syntax, int64_t position, std::string_view line, std::string_view text,
-            int32_t number, Status& st) {
-  error_at(!syntax, position, st);
-  if (st.failed()) return;
-  explain(line, "", text, number, st);
-}
-
 void internal(std::string_view status_text, Status& st) { fail_checking(status_text, "KRSGA", st); }
 
 // The set that argument n of the object requires; 0 when none.
@@ -215,8 +207,8 @@ bool ArgumentReader::argument(Status& st) {
     list_.numbers[at(n_)] = 0;
     list_.sets[at(n_)] = 0;
   } else if (n_ == kMaxArguments + 1) {
-    refuse(false, r_.position, " Number of arguments must not exceed %i.", "", kMaxArguments,
-           st);
+    error_at(/*semantic=*/true, r_.position,
+             {.piece1 = " Number of arguments must not exceed %i.", .int1 = kMaxArguments}, st);
     if (trace_failed(st, kName)) return false;
   }
   const int32_t expected = recorded ? expected_set(CVNO_, WHICH_, n_) : 0;
@@ -237,12 +229,14 @@ bool ArgumentReader::index_entry(int32_t& entry, Status& st) {
   const bool object = model_object(token, st).found;
   if (trace_failed(st, kName)) return false;
   if (object) {
-    refuse(true, r_.position, " Set Mappings not allowed in %t.", kind_text_, 0, st);
+    error_at(/*semantic=*/false, r_.position,
+             {.piece1 = " Set Mappings not allowed in %t.", .text1 = kind_text_}, st);
     if (trace_failed(st, kName)) return false;
     list_.bad = true;
     return false;
   }
-  refuse(false, r_.position, " Index is not active (or unknown set mapping).", "", 0, st);
+  error_at(/*semantic=*/true, r_.position,
+           {.piece1 = " Index is not active (or unknown set mapping)."}, st);
   return !trace_failed(st, kName);
 }
 
@@ -261,7 +255,8 @@ bool ArgumentReader::index_argument(int32_t entry, int32_t expected, Status& st)
     for (int32_t k = 1; k < n_; ++k)
       repeated = repeated || (list_.kinds[at(k)] == 'i' && list_.numbers[at(k)] == number);
     if (repeated) {
-      refuse(false, r_.position, " Repeated indices not allowed here.", "", 0, st);
+      error_at(/*semantic=*/true, r_.position, {.piece1 = " Repeated indices not allowed here."},
+               st);
       if (trace_failed(st, kName)) return false;
     }
   }
@@ -278,10 +273,11 @@ bool ArgumentReader::index_argument(int32_t entry, int32_t expected, Status& st)
   is_subset(index_set, expected, found, st);
   if (trace_failed(st, kName)) return false;
   if (!found) {
-    error_at(true, ahead.position, st);
-    if (trace_failed(st, kName)) return false;
-    explain2(R"( Expected index "%t" to range over (a subset of) "%t".)", "", index_name,
-             sig(z_.STNM[at(expected)]), st);
+    error_at(/*semantic=*/true, ahead.position,
+             {.piece1 = R"( Expected index "%t" to range over (a subset of) "%t".)",
+              .text1 = index_name,
+              .text2 = sig(z_.STNM[at(expected)])},
+             st);
     return !trace_failed(st, kName);
   }
   if (coverage_switch_ && x_.QXOK && all_components_) {
@@ -297,8 +293,8 @@ bool ArgumentReader::index_argument(int32_t entry, int32_t expected, Status& st)
 bool ArgumentReader::element_argument(int32_t expected, bool recorded, Status& st) {
   const std::string name(r_.view());
   if (all_blank(name)) {
-    refuse(false, r_.position, R"( Expected an element name between the quotes "".)", "", 0,
-           st);
+    error_at(/*semantic=*/true, r_.position,
+             {.piece1 = R"( Expected an element name between the quotes "".)"}, st);
     if (trace_failed(st, kName)) return false;
   }
   Read ahead;
@@ -322,7 +318,7 @@ bool ArgumentReader::offset_refused(Read& ahead, std::string_view line, std::str
   look_ahead(ahead, st);
   if (trace_failed(st, kName)) return false;
   if (ahead.cls != 'o' || (ahead.view() != "+" && ahead.view() != "-")) return true;
-  refuse(true, ahead.position, line, text, 0, st);
+  error_at(/*semantic=*/false, ahead.position, {.piece1 = line, .text1 = text}, st);
   if (trace_failed(st, kName)) return false;
   list_.bad = true;
   return false;
@@ -355,11 +351,10 @@ bool ArgumentReader::argument_count(Status& st) {
   const ZXINC1& c = zxinc1();
   const int32_t declared = WHICH_ == 'v' ? c.VCNIND[at(CVNO_)] : c.CSNIND[at(CVNO_)];
   if (list_.count == declared || list_.count == 0) return true;
-  error_at(true, x_.read.RDCPOS, st);
-  if (trace_failed(st, kName)) return false;
-  const int32_t inf = x_.inf_unit;
-  QXTOG(inf != 0 ? 'b' : 't', inf, " Expected %i argument(s), but found %i.", R"(\x)", R"(\x)",
-        "", "", "", declared, list_.count, /*real1=*/0.0f, /*real2=*/0.0f, st);
+  error_at(
+      /*semantic=*/true, x_.read.RDCPOS,
+      {.piece1 = " Expected %i argument(s), but found %i.", .int1 = declared, .int2 = list_.count},
+      st);
   return !trace_failed(st, kName);
 }
 
@@ -374,7 +369,8 @@ bool ArgumentReader::quantifiers_used(Status& st) {
     if (used) continue;
     const std::string name =
         number > 0 ? std::string(x_.index_names[at(number)]) : std::string(12, ' ');
-    refuse(false, last_position_, " ALL index '%s' expected in one argument.", name, 0, st);
+    error_at(/*semantic=*/true, last_position_,
+             {.piece1 = " ALL index '%s' expected in one argument.", .text1 = name}, st);
     if (trace_failed(st, kName)) return false;
   }
   return true;

@@ -94,9 +94,8 @@ void fixed_element(std::string_view name12, int32_t s, int32_t& element, int32_t
       return;
     }
   }
-  error_at(true, position, st);
-  if (trace_failed(st, kElementName)) return;
-  explain(" Expected an element of the set '%t'.", "", sig(z.STNM[at(s)]), 0, st);
+  error_at(/*semantic=*/true, position,
+           {.piece1 = " Expected an element of the set '%t'.", .text1 = sig(z.STNM[at(s)])}, st);
   trace_failed(st, kElementName);
 }
 
@@ -106,19 +105,20 @@ void fixed_element(std::string_view name12, int32_t s, int32_t& element, int32_t
 bool known_at_run_time(char code, int32_t s, int64_t position, Status& st) {
   const ZXINC5& z = zxinc5();
   if (code == 'i') {
-    error_at(true, position, st);
-    if (trace_failed(st, kElementName)) return false;
-    explain(" Intertemporal elements of intertemporal sets are not",
-            R"(\n  allowed as arguments.)", "", 0, st);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = " Intertemporal elements of intertemporal sets are not",
+              .piece2 = R"(\n  allowed as arguments.)"},
+             st);
     if (trace_failed(st, kElementName)) return false;
     QXMANREF_MANREFTT("qxd2.4.2.4", "[See Section 4.2.4 of QXD-2.]", st);
     trace_failed(st, kElementName);
     return false;
   }
   if (code == 'u') {
-    error_at(true, position, st);
-    if (trace_failed(st, kElementName)) return false;
-    explain(" No elements of the set '%t' have been declared.", "", sig(z.STNM[at(s)]), 0, st);
+    error_at(
+        /*semantic=*/true, position,
+        {.piece1 = " No elements of the set '%t' have been declared.", .text1 = sig(z.STNM[at(s)])},
+        st);
     trace_failed(st, kElementName);
     return false;
   }

@@ -15,7 +15,6 @@
 #include "extra/name_lookups.h"
 #include "extra/semantic_errors.h"
 #include "extra/statement_reading.h"
-#include "help/manual_refs.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
@@ -55,14 +54,6 @@ void wrong_token(const LexedToken& t, bool& eof, std::string_view piece1, std::s
     if (st.failed()) return;
   }
   if (!piece1.empty()) explain(piece1, piece2, text, int1, st);
-}
-
-// A semantic error at the token, then its explanation.
-void semantic(int64_t position, std::string_view piece1, std::string_view piece2,
-              std::string_view text, int32_t int1, Status& st) {
-  error_at(true, position, st);
-  if (st.failed()) return;
-  explain(piece1, piece2, text, int1, st);
 }
 
 // A keyword state: the keyword must be the token.  For a bad token or the
@@ -157,12 +148,7 @@ bool FileChecker::at_name(Status& st) {
   }
   if (t_.cls == 'n' || t_.cls == 'd') return logical_name(st);
   if (t_.cls == 'o') {
-    error_at(false, t_.position, st);
-    if (failed(st)) return false;
-    explain(" %t is reserved as an operator.", " It cannot be used as the name of a FILE.",
-            t_.view(), 0, st);
-    if (failed(st)) return false;
-    QXMANREF_MANREFTT("qxd2.4.2.1", "[See Section 4.2.1 of QXD-2.]", st);
+    refuse_operator_name(t_.position, t_.view(), " It cannot be used as the name of a FILE.", st);
     failed(st);
     return false;
   }
@@ -181,9 +167,7 @@ bool FileChecker::logical_name(Status& st) {
   QXCHNAME("logical file", t_.view(), /*check_characters=*/true, valid, why, st);
   if (failed(st)) return false;
   if (!valid) {
-    error_at(false, t_.position, st);
-    if (failed(st)) return false;
-    explain(" %t", "", sig(why), 0, st);
+    error_at(/*semantic=*/false, t_.position, {.piece1 = " %t", .text1 = sig(why)}, st);
     if (failed(st)) return false;
   }
   bool found = false;
@@ -191,7 +175,8 @@ bool FileChecker::logical_name(Status& st) {
   GICFD(t_.view(), z_.MMNFL, z_.FLLNAM, /*first=*/1, x_.NUMFL, found, index, st);
   if (failed(st)) return false;
   if (found) {
-    semantic(t_.position, " This has already been used as a logical file name.", "", "", 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " This has already been used as a logical file name."}, st);
     if (failed(st)) return false;
   }
   z_.FLLNAM.assign(e_, t_.view());
@@ -205,10 +190,10 @@ bool FileChecker::at_after_name(Status& st) {
   if (t_.cls == 'q') return actual_name(st);
   if (t_.cls == 'i') {
     if (information_) {
-      error_at(false, t_.position, st);
-      if (failed(st)) return false;
-      explain(" More than one lot of information given.", "  All but the first are ignored.", "",
-              0, st);
+      error_at(/*semantic=*/false, t_.position,
+               {.piece1 = " More than one lot of information given.",
+                .piece2 = "  All but the first are ignored."},
+               st);
       if (failed(st)) return false;
     }
     information_ = true;
@@ -231,22 +216,21 @@ bool FileChecker::at_after_name(Status& st) {
 
 bool FileChecker::actual_name(Status& st) {
   if (actual_) {
-    error_at(false, t_.position, st);
-    if (failed(st)) return false;
-    explain(" More than one actual file name given. All but the", " first are ignored.", "", 0,
-            st);
+    error_at(/*semantic=*/false, t_.position,
+             {.piece1 = " More than one actual file name given. All but the",
+              .piece2 = " first are ignored."},
+             st);
     return !failed(st);
   }
   if (t_.length > 40) {
-    error_at(false, t_.position, st);
-    if (failed(st)) return false;
-    explain(" Actual file names are restricted to %i characters.", "", "", 40, st);
+    error_at(/*semantic=*/false, t_.position,
+             {.piece1 = " Actual file names are restricted to %i characters.", .int1 = 40}, st);
     if (failed(st)) return false;
   }
   const std::string_view name = t_.view().substr(0, 40);
   if (all_blank(name)) {
-    semantic(t_.position, " First character cannot be part of a legal file name.", "", "", 0,
-             st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " First character cannot be part of a legal file name."}, st);
     if (failed(st)) return false;
   }
   z_.FLANAM.assign(e_, name);
@@ -281,30 +265,36 @@ bool FileChecker::at_qualifier(Status& st) {
   state_ = 4;
   if (q->group == 'o') {
     if (origin_) {
-      semantic(t_.position, " File origin [OLD/NEW] has already been specified.", "", "", 0, st);
+      error_at(/*semantic=*/true, t_.position,
+               {.piece1 = " File origin [OLD/NEW] has already been specified."}, st);
     } else {
       origin_ = true;
       z_.FLTYP.assign(e_, q->value);
       if (q->value == "wuv")
-        semantic(t_.position, " File qualifier FOR_UPDATES is not allowed in %s.", "",
-                 R"("extra" statements)", 0, st);
+        error_at(/*semantic=*/true, t_.position,
+                 {.piece1 = " File qualifier FOR_UPDATES is not allowed in %s.",
+                  .text1 = R"("extra" statements)"},
+                 st);
     }
   } else if (q->group == 'f') {
     if (form_) {
-      semantic(t_.position, " File form [HEADER/TEXT/GAMS] has already been specified.", "", "",
-               0, st);
+      error_at(/*semantic=*/true, t_.position,
+               {.piece1 = " File form [HEADER/TEXT/GAMS] has already been specified."}, st);
     } else {
       form_ = true;
       z_.FLFM[e_] = q->value[0];
       if (q->value == "g" && type() != "new")
-        semantic(t_.position, " This is only valid for a NEW file.", "", "", 0, st);
+        error_at(/*semantic=*/true, t_.position, {.piece1 = " This is only valid for a NEW file."},
+                 st);
     }
   } else if (q->group == 't') {
     if (type() != "new" || z_.FLFM[e_] != 't') {
-      semantic(t_.position, " This is only valid for a NEW, TEXT file.", "", "", 0, st);
+      error_at(/*semantic=*/true, t_.position,
+               {.piece1 = " This is only valid for a NEW, TEXT file."}, st);
     } else if (order_) {
-      semantic(t_.position, "Text file output order [COL_ORDER/ROW_ORDER/SPREADSHEET/SSE]",
-               " has already been specified.", "", 0, st);
+      error_at(/*semantic=*/true, t_.position,
+               {.piece1 = "Text file output order [COL_ORDER/ROW_ORDER/SPREADSHEET/SSE]",
+                .piece2 = " has already been specified."}, st);
     } else {
       order_ = true;
       z_.FLTOO.assign(e_, q->value);
@@ -313,11 +303,15 @@ bool FileChecker::at_qualifier(Status& st) {
   } else {
     const std::string_view too = sig(z_.FLTOO[e_]);
     if (too != "sso" && too != "sse") {
-      semantic(t_.position, " This is only valid for a NEW, TEXT file ",
-               "with SPREADSHEET or SSE order.", "", 0, st);
+      error_at(/*semantic=*/true, t_.position,
+               {.piece1 = " This is only valid for a NEW, TEXT file ",
+                .piece2 = "with SPREADSHEET or SSE order."},
+               st);
     } else if (separator_) {
-      semantic(t_.position, "Spreadsheet output separator character",
-               " has already been specified.", "", 0, st);
+      error_at(/*semantic=*/true, t_.position,
+               {.piece1 = "Spreadsheet output separator character",
+                .piece2 = " has already been specified."},
+               st);
     }
     separator_ = true;
     state_ = 8;
@@ -355,7 +349,8 @@ bool FileChecker::at_separator(Status& st) {
     if (failed(st)) return false;
     z_.FLSPSP[e_] = static_cast<char>(tab);
   } else {
-    semantic(t_.position, R"( SEPARATOR must be one character or "TAB".)", "", "", 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = R"( SEPARATOR must be one character or "TAB".)"}, st);
     if (failed(st)) return false;
   }
   state_ = 4;
@@ -511,14 +506,16 @@ void check_elements(int32_t s, int32_t b, int64_t position, Status& st) {
     const int32_t at_b = found[static_cast<std::size_t>(i - 1)];
     if (at_b == 0) {
       const std::string_view name(small_names.data() + static_cast<std::size_t>(i - 1) * 12, 12);
-      semantic(position, " Element '%t' of the first set is not in this set.", "", sig(name), 0,
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " Element '%t' of the first set is not in this set.", .text1 = sig(name)},
                st);
       if (st.failed()) return;
       previous = 0;
       continue;
     }
     if (intertemporal && i > 1 && previous > 0 && at_b != previous + 1) {
-      semantic(position, " This intertemporal set has a gap in its elements.", "", "", 0, st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " This intertemporal set has a gap in its elements."}, st);
       if (st.failed()) return;
     }
     previous = at_b;
@@ -533,45 +530,49 @@ void check_pair(int32_t s, int32_t b, char kind, int64_t position, Status& st) {
   const char ts = z.STTP[at(s)], tb = z.STTP[at(b)];
   const char es = z.STELST[at(s)], eb = z.STELST[at(b)];
   if ((ts == 'n' && tb == 'i') || (ts == 'i' && tb == 'n')) {
-    error_at(true, position, st);
-    if (st.failed()) return;
-    explain2(" Sets '%t' and '%t' are of different types; one is",
-             R"(\n  intertemporal, the other is not.)", sname, bname, st);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = " Sets '%t' and '%t' are of different types; one is",
+              .piece2 = R"(\n  intertemporal, the other is not.)", .text1 = sname, .text2 = bname},
+             st);
     if (st.failed()) return;
   }
   // The run checks an intertemporal subset only between sets whose
   // elements are given alike: both listed, or both stem[start] - stem[end].
   if (ts == 'i' && tb == 'i' && es != eb) {
-    error_at(true, position, st);
-    if (st.failed()) return;
-    explain2(" Intertemporal sets '%t' and '%t' must give their elements in",
-             R"(\n  the same way: both as a list or both as stem[start] - stem[end].)", sname,
-             bname, st);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = " Intertemporal sets '%t' and '%t' must give their elements in",
+              .piece2 = R"(\n  the same way: both as a list or both as stem[start] - stem[end].)",
+              .text1 = sname, .text2 = bname}, st);
     if (st.failed()) return;
   }
   if (kind == 'n' && es != 'u' && eb != 'u') {
-    semantic(position, " Cannot be 'BY_NUMBERS' as both sets have elements ", "specified.", "", 0,
-             st);
+    error_at(
+        /*semantic=*/true, position,
+        {.piece1 = " Cannot be 'BY_NUMBERS' as both sets have elements ", .piece2 = "specified."},
+        st);
     if (st.failed()) return;
   }
   if (es == 'f' && eb == 'f') return check_elements(s, b, position, st);
   if (es != 'i' || eb != 'i') return;
   if (!same_text(z.STISTM[at(s)], z.STISTM[at(b)])) {
-    semantic(position, " The sets have different intertemporal elements stems.", "", "", 0, st);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = " The sets have different intertemporal elements stems."}, st);
     if (st.failed()) return;
   }
   if (z.STISCN[at(s)] == z.STISCN[at(b)] && z.STISCN[at(s)] >= 0 &&
       z.STISIN[at(s)] < z.STISIN[at(b)]) {
-    error_at(true, position, st);
-    if (st.failed()) return;
-    explain2(" The first element of '%t' is not in '%t'.", "", sname, bname, st);
+    error_at(
+        /*semantic=*/true, position,
+        {.piece1 = " The first element of '%t' is not in '%t'.", .text1 = sname, .text2 = bname},
+        st);
     if (st.failed()) return;
   }
   if (z.STIECN[at(s)] == z.STIECN[at(b)] && z.STIECN[at(s)] >= 0 &&
       z.STIEIN[at(b)] < z.STIEIN[at(s)]) {
-    error_at(true, position, st);
-    if (st.failed()) return;
-    explain2(" The last element of '%t' is not in '%t'.", "", sname, bname, st);
+    error_at(
+        /*semantic=*/true, position,
+        {.piece1 = " The last element of '%t' is not in '%t'.", .text1 = sname, .text2 = bname},
+        st);
   }
 }
 
@@ -646,11 +647,13 @@ void SubsetChecker::set_named(int32_t& setno, Status& st) {
          x_.STMPOSTSIM, setno, st);
   if (st.failed() || setno <= 0) return;
   if (kind_ == 'e' && z_.STELST[at(setno)] == 'u') {
-    semantic(t_.position, " Cannot be a subset (BY_ELEMENTS) as no elements ",
-             "of it have been specified.", "", 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " Cannot be a subset (BY_ELEMENTS) as no elements ",
+              .piece2 = "of it have been specified."},
+             st);
   } else if (kind_ == 'n' && z_.STTP[at(setno)] == 'i') {
-    semantic(t_.position, " Intertemporal sets are not allowed in SUBSET (BY_NUMBERS).", "", "",
-             0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " Intertemporal sets are not allowed in SUBSET (BY_NUMBERS)."}, st);
   }
 }
 
@@ -711,7 +714,8 @@ bool SubsetChecker::enter_subset(Status& st) {
   const int32_t b = z_.SSBGSN[at(n_)];
   for (int32_t d = 1; d <= z_.NUMSS; ++d) {
     if (z_.SSLTSN[at(d)] != s || z_.SSBGSN[at(d)] != b) continue;
-    semantic(t_.position, " This subset declaration has been made before.", "", "", 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " This subset declaration has been made before."}, st);
     if (failed(st)) return false;
     break;
   }
@@ -876,23 +880,27 @@ void TransferChecker::logical_file(int32_t& file, std::string_view required_type
   int32_t k = 0;
   GICFD(t_.view(), z_.MMNFL, z_.FLLNAM, /*first=*/1, x_.NUMFL, found, k, st);
   if (st.failed()) return;
-  if (!found) return semantic(t_.position, " Unknown logical file.", "", "", 0, st);
+  if (!found)
+    return error_at(/*semantic=*/true, t_.position, {.piece1 = " Unknown logical file."}, st);
   file = k;
   if (z_.FLFM[at(k)] != 'h') {
-    error_at(true, t_.position, st);
-    if (st.failed()) return;
-    explain(" Transfer statements only apply to Header Array files.",
-            R"(\n  Logical file "%t" is not a Header Array file.)", sig(z_.FLLNAM[at(k)]), 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " Transfer statements only apply to Header Array files.",
+              .piece2 = R"(\n  Logical file "%t" is not a Header Array file.)",
+              .text1 = sig(z_.FLLNAM[at(k)])},
+             st);
     if (st.failed()) return;
   }
   if (sig(z_.FLTYP[at(k)]) != required_type)
-    semantic(t_.position, " %s file required here.", "", shown_type, 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " %s file required here.", .text1 = shown_type}, st);
 }
 
 // The header in quotes, UNREAD or UNWRITTEN, or the qualifier's "(".
 TransferChecker::Take TransferChecker::at_header(Status& st) {
   if (qualifier_ && t_.cls != 'q' && t_.cls != 'e' && t_.cls != 'f') {
-    semantic(t_.position, " Expecting header after qualifier (IFHEADEREXISTS).", "", "", 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " Expecting header after qualifier (IFHEADEREXISTS)."}, st);
     if (failed(st)) return Take::stop;
   }
   if (t_.cls == 'q') {
@@ -923,22 +931,26 @@ TransferChecker::Take TransferChecker::at_header(Status& st) {
 // keeps for itself.
 bool TransferChecker::quoted_header(Status& st) {
   if (t_.length > 4) {
-    semantic(t_.position, " Headers are limited to %i characters.", "", "", 4, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " Headers are limited to %i characters.", .int1 = 4}, st);
     if (failed(st)) return false;
   }
   z_.TRHD.assign(e_, t_.view().substr(0, 4));
   const std::string_view header = z_.TRHD[e_];
   if (header == "    ") {
-    semantic(t_.position, " Headers must contain an nonblank character.", "", "", 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " Headers must contain an nonblank character."}, st);
   } else if (t_.length >= 2 && same_text(header.substr(0, 2), "XX")) {
     // The creation and history headers of a file belong to it: a copy
     // would stand twice on the destination.
-    semantic(t_.position, " Headers beginning with XX are reserved for system use.", "", "", 0,
-             st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = " Headers beginning with XX are reserved for system use."}, st);
   } else if (t_.length <= 4 && (same_text(header, kTransferUnread) ||
                                 same_text(header, kTransferUnwritten))) {
-    semantic(t_.position, R"( Header "%s" is reserved for UNREAD and UNWRITTEN transfers.)", "",
-             header, 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = R"( Header "%s" is reserved for UNREAD and UNWRITTEN transfers.)",
+              .text1 = header},
+             st);
   }
   return !failed(st);
 }
@@ -998,10 +1010,11 @@ TransferChecker::Take TransferChecker::at_to_kind(Status& st) {
   to_updated_ = true;
   z_.TRFLN2[e_] = -z_.TRFLN1[e_];
   if (z_.TRHD[e_] == kTransferUnwritten) {
-    error_at(true, t_.position, st);
-    if (failed(st)) return Take::stop;
-    explain(R"( "Transfer Unwritten from File xx to Updated File" %s.)",
-            R"m(\n  Use "Transfer Unread (etc)" instead.)m", "is not allowed", 0, st);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = R"( "Transfer Unwritten from File xx to Updated File" %s.)",
+              .piece2 = R"m(\n  Use "Transfer Unread (etc)" instead.)m",
+              .text1 = "is not allowed"},
+             st);
     if (failed(st)) return Take::stop;
   }
   state_ = kUpdatedFile;

@@ -29,15 +29,14 @@ bool is_code(std::string_view header) {
   return header == kTransferUnread || header == kTransferUnwritten;
 }
 
-// One clash: the semantic error, then its message.
+// One clash: the semantic error with its message, and the clash noted.
 void report(int64_t position, std::string_view piece1, std::string_view piece2,
             std::string_view piece3, std::string_view text1, std::string_view text2,
             std::string_view text3, int32_t& clash, Status& st) {
-  CheckedStatement where = extra_checking().statement;
-  where.position = position;
-  KRSME2(where, st);
+  error_at(/*semantic=*/true, position,
+           {.piece1 = piece1, .piece2 = piece2, .piece3 = piece3,
+            .text1 = text1, .text2 = text2, .text3 = text3}, st);
   if (st.failed()) return;
-  explain3(piece1, piece2, piece3, text1, text2, text3, st);
   clash = 1;
 }
 

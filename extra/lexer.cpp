@@ -106,12 +106,9 @@ class Lexer {
   }
   void report(int64_t at, std::string_view piece1, std::string_view piece2, std::string_view text,
               int32_t value) {
-    CheckedStatement where = extra_checking().statement;
-    where.position = at;
-    KRSSE2(where, st_);
-    if (trace_failed(st_, "KRSNT2")) return;
-    explain(piece1, piece2, text, value, st_);
-    if (trace_failed(st_, "KRSNT2")) return;
+    error_at(/*semantic=*/false, at,
+             {.piece1 = piece1, .piece2 = piece2, .text1 = text, .int1 = value}, st_);
+    trace_failed(st_, "KRSNT2");
   }
 
   void delimiter(char c) {

@@ -13,14 +13,6 @@ namespace morvick {
 
 namespace {
 
-// A semantic (or syntax) error at the token, then its line.
-void refuse_at(bool syntax, int64_t position, std::string_view line, std::string_view text,
-               Status& st) {
-  error_at(!syntax, position, st);
-  if (st.failed()) return;
-  explain(line, "", text, 0, st);
-}
-
 // The header codes of the transfers of all unread and all unwritten headers.
 bool is_transfer_code(std::string_view header) { return header == " % r" || header == " % w"; }
 
@@ -66,7 +58,7 @@ class LocationToken {
   bool failed(Status& st) const { return trace_failed(st, kName); }
   // A refusal at the token; false when it failed.
   bool refuse(bool syntax, std::string_view line, std::string_view text, Status& st) {
-    refuse_at(syntax, position_, line, text, st);
+    error_at(!syntax, position_, {.piece1 = line, .text1 = text}, st);
     return !failed(st);
   }
 
@@ -190,9 +182,11 @@ bool LocationToken::at_header_word(Status& st) {
   }
   if (!x_.SEMCHK || where_.file <= 0) return true;
   if (header && form(where_.file) != 'h') {
-    refuse_at(false, position_, " Header specified but file is not Header Array file.", "", st);
+    error_at(/*semantic=*/true, position_,
+             {.piece1 = " Header specified but file is not Header Array file."}, st);
   } else if (!header && form(where_.file) == 'h') {
-    refuse_at(false, position_, " Header not specified but file is Header Array file.", "", st);
+    error_at(/*semantic=*/true, position_,
+             {.piece1 = " Header not specified but file is Header Array file."}, st);
   }
   return !failed(st);
 }

@@ -11,17 +11,6 @@
 
 namespace morvick {
 
-namespace {
-
-// A semantic error at position of the statement being checked.
-void semantic_error(int64_t position, Status& st) {
-  CheckedStatement at = extra_checking().statement;
-  at.position = position;
-  KRSME2(at, st);
-}
-
-}  // namespace
-
 void KRSMST(std::string_view name, int64_t position, int32_t MMNST, int32_t NUMST,
             TextArrayView STNM, bool record, int32_t list_index, std::span<int32_t> list,
             char current_postsim, int32_t& setno, Status& st) {
@@ -42,9 +31,7 @@ void KRSMST(std::string_view name, int64_t position, const SetTableView& sets, b
   GICFD(name, static_cast<int32_t>(sets.names.size()), sets.names, 1, sets.count, found, k, st);
   if (trace_failed(st, "KRSMST")) return;
   if (!found) {
-    semantic_error(position, st);
-    if (trace_failed(st, "KRSMST")) return;
-    explain(R"( Unknown set.)", "", "", 0, st);
+    error_at(/*semantic=*/true, position, {.piece1 = R"( Unknown set.)"}, st);
     if (trace_failed(st, "KRSMST")) return;
     remember(-1);
     setno = 0;
@@ -62,11 +49,11 @@ void KRSMST(std::string_view name, int64_t position, const SetTableView& sets, b
   KRSSTP(k, letter, st);
   if (trace_failed(st, "KRSMST")) return;
   if (letter != 'y') return;
-  semantic_error(position, st);
-  if (trace_failed(st, "KRSMST")) return;
-  const std::string_view set_name = sets.name(k);
-  explain(R"( This set "%t" is a Postsim one, so is)", R"(  only allowed in Postsim statements.)",
-          set_name, 0, st);
+  error_at(/*semantic=*/true, position,
+           {.piece1 = R"( This set "%t" is a Postsim one, so is)",
+            .piece2 = R"(  only allowed in Postsim statements.)",
+            .text1 = sets.name(k)},
+           st);
   if (trace_failed(st, "KRSMST")) return;
 }
 

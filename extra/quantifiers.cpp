@@ -31,15 +31,13 @@ void KRSMIX(std::string_view name, int64_t position, int32_t& index_number, Stat
   index_number = 0;
   const char first = name.empty() ? ' ' : name[0];
   if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) {
-    error_at(false, position, st);
-    if (trace_failed(st, "KRSMIX")) return;
-    explain(" Index names must begin with a letter.", "", "", 0, st);
+    error_at(/*semantic=*/false, position, {.piece1 = " Index names must begin with a letter."},
+             st);
     if (trace_failed(st, "KRSMIX")) return;
   }
   if (name.size() > 12) {
-    error_at(false, position, st);
-    if (trace_failed(st, "KRSMIX")) return;
-    explain(" Indices are limited to %i characters.", "", "", 12, st);
+    error_at(/*semantic=*/false, position,
+             {.piece1 = " Indices are limited to %i characters.", .int1 = 12}, st);
     if (trace_failed(st, "KRSMIX")) return;
   }
   const std::string_view cut = name.substr(0, std::min<std::size_t>(name.size(), 12));
@@ -48,17 +46,15 @@ void KRSMIX(std::string_view name, int64_t position, int32_t& index_number, Stat
   GICFD(cut, kMaxActiveIndices, a.names, 1, a.TPINSK, found, k, st);
   if (trace_failed(st, "KRSMIX")) return;
   if (found) {
-    error_at(true, position, st);
-    if (trace_failed(st, "KRSMIX")) return;
-    explain(" Index is already active.", "", "", 0, st);
+    error_at(/*semantic=*/true, position, {.piece1 = " Index is already active."}, st);
     if (trace_failed(st, "KRSMIX")) return;
   }
   if (a.TPINSK >= kMaxActiveIndices) {
     // An eighth quantifier is the user's error, not a full table.
-    error_at(true, position, st);
-    if (trace_failed(st, "KRSMIX")) return;
-    explain(" At most %i quantifiers are allowed in one statement.", "", "", kMaxActiveIndices,
-            st);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = " At most %i quantifiers are allowed in one statement.",
+              .int1 = kMaxActiveIndices},
+             st);
     if (trace_failed(st, "KRSMIX")) return;
     return;
   }
@@ -146,9 +142,7 @@ void KRSGQ(std::string_view IGTYPE, QuantifierRead& q, bool quiet, Status& st) {
     if (state < 7) continue;
     const bool colon = token == ":";
     if (colon && !quiet && one_of(IGTYPE, "csvrrdwrds")) {
-      error_at(true, position, st);
-      if (trace_failed(st, "KRSGQ")) return;
-      explain(" Conditionals not allowed here.", "", "", 0, st);
+      error_at(/*semantic=*/true, position, {.piece1 = " Conditionals not allowed here."}, st);
       if (trace_failed(st, "KRSGQ")) return;
     }
     if (x.SEMCHK && x.NOERRX && q.pushed && one_of(IGTYPE, "fmeqrdwrudds")) {

@@ -42,14 +42,6 @@ void say(std::string_view p1, std::string_view p2, std::string_view p3, std::str
         t1, t2, "", 0, 0, 0.0f, 0.0f, st);
 }
 
-// A report at `position` and its explanation.
-void refuse(bool syntax, int64_t position, std::string_view p1, std::string_view p2,
-            std::string_view p3, std::string_view t1, std::string_view t2, Status& st) {
-  error_at(!syntax, position, st);
-  if (st.failed()) return;
-  say(p1, p2, p3, t1, t2, st);
-}
-
 // An internal failure of the checker; false, to end the step.
 bool internal_failure(std::string_view text, Status& st) {
   fail_checking(text, "KRSRWD", st);
@@ -170,8 +162,11 @@ bool Checker::coefficient_or_variable(std::string_view name, int64_t position, S
   if (found && which == 'c') {
     which_ = 'c';
     if (postsim == 'y' && x_.STMPOSTSIM == 'n') {
-      refuse(/*syntax=*/false, position, R"( This coefficient "%t" is a Postsim one, so is)",
-             "  only allowed in Postsim statements.", "", sig(c.CSNAM[at(number)]), "", st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = R"( This coefficient "%t" is a Postsim one, so is)",
+                .piece2 = "  only allowed in Postsim statements.",
+                .text1 = sig(c.CSNAM[at(number)])},
+               st);
       return !st.failed();
     }
     object_ = number;
@@ -184,15 +179,15 @@ bool Checker::coefficient_or_variable(std::string_view name, int64_t position, S
       variable_written_ = write_;
       variable_displayed_ = display_;
       if (write_ && WRMAPC_ == 'c') {
-        refuse(/*syntax=*/false, position, " Only set mappings can be read/written BY_ELEMENTS.",
-               "", "", "", "", st);
+        error_at(/*semantic=*/true, position,
+                 {.piece1 = " Only set mappings can be read/written BY_ELEMENTS."}, st);
       }
     } else {
-      refuse(/*syntax=*/false, position, " A variable must not occur here.", "", "", "", "", st);
+      error_at(/*semantic=*/true, position, {.piece1 = " A variable must not occur here."}, st);
     }
     return !st.failed();
   }
-  refuse(/*syntax=*/false, position, " Unknown coefficient.", "", "", "", "", st);
+  error_at(/*semantic=*/true, position, {.piece1 = " Unknown coefficient."}, st);
   return !st.failed();
 }
 
@@ -206,26 +201,33 @@ bool Checker::coefficient(int64_t position, Status& st) {
   if ((read_ && out_.by_elements == 'e') || (write_ && WRMAPC_ == 'c')) {
     const int32_t domain = c.CSMPDM[at(number)], codomain = c.CSMPCD[at(number)];
     if (domain < 1 || codomain < 1) {
-      refuse(/*syntax=*/false, position, " Only set mappings can be read/written BY_ELEMENTS.",
-             "", "", "", "", st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " Only set mappings can be read/written BY_ELEMENTS."}, st);
     } else if (z.STELST[at(codomain)] == 'u') {
-      refuse(/*syntax=*/false, position, R"( Elements of codomain set "%t" are not known.)",
-             R"(\n  Hence cannot read/write values of mapping BY_ELEMENTS.)", "",
-             sig(z.STNM[at(codomain)]), "", st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = R"( Elements of codomain set "%t" are not known.)",
+                .piece2 = R"(\n  Hence cannot read/write values of mapping BY_ELEMENTS.)",
+                .text1 = sig(z.STNM[at(codomain)])},
+               st);
     }
     if (st.failed()) return false;
   }
   if (c.CSTP[at(number)] == 'i' && c.CSNIND[at(number)] > 2) {
     if (initialize_) {
-      refuse(/*syntax=*/false, position,
-             " Formula(Initial) only allowed into integer coefficients of at",
-             " most 2 dimensions.", "", "", "", st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " Formula(Initial) only allowed into integer coefficients of at",
+                .piece2 = " most 2 dimensions."},
+               st);
     } else if (read_) {
-      refuse(/*syntax=*/false, position, " Reads only allowed into integer coefficients of at",
-             " most 2 dimensions.", "", "", "", st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " Reads only allowed into integer coefficients of at",
+                .piece2 = " most 2 dimensions."},
+               st);
     } else if (write_ && quantifiers_ > 0) {
-      refuse(/*syntax=*/false, position, " Only simple writes are allowed from integer",
-             R"(\n    coefficients of dimension 3 or more.)", "", "", "", st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " Only simple writes are allowed from integer",
+                .piece2 = R"(\n    coefficients of dimension 3 or more.)"},
+               st);
     }
   }
   return !st.failed();
@@ -242,13 +244,16 @@ bool Checker::set_object(std::string_view name, int64_t position, Status& st) {
     if (st.failed()) return false;
   }
   if (!found) {
-    refuse(/*syntax=*/false, position, " Unknown set.", "", "", "", "", st);
+    error_at(/*semantic=*/true, position, {.piece1 = " Unknown set."}, st);
   } else if (z.STELST[at(setno)] == 'u') {
-    refuse(/*syntax=*/false, position, " The elements of this set have not been specified.", "",
-           "", "", "", st);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = " The elements of this set have not been specified."}, st);
   } else if (z.STPOSTSIM[at(setno)] == 'y' && x_.STMPOSTSIM == 'n') {
-    refuse(/*syntax=*/false, position, R"( This set "%t" is a Postsim one, so is)",
-           "  only allowed in Postsim statements.", "", sig(z.STNM[at(setno)]), "", st);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = R"( This set "%t" is a Postsim one, so is)",
+              .piece2 = "  only allowed in Postsim statements.",
+              .text1 = sig(z.STNM[at(setno)])},
+             st);
   } else {
     object_ = -setno;
   }
@@ -261,10 +266,17 @@ bool Checker::extra_values(int64_t position, Status& st) {
   const ZXINC1& c = zxinc1();
   const std::string_view cname = sig(c.CSNAM[at(object_)]);
   const char assigned = c.CSAS[at(object_)];
+  // The refusal of the values, for the reason why.
+  const auto refuse_values = [&](std::string_view why) {
+    error_at(/*semantic=*/true, position,
+             {.piece1 = R"( Coefficient '%t' cannot be written %s in an "extra")",
+              .piece2 = why,
+              .text1 = cname,
+              .text2 = "or displayed"},
+             st);
+  };
   if (assigned == 'n') {
-    refuse(/*syntax=*/false, position, R"( Coefficient '%t' cannot be written %s in an "extra")",
-           R"(\n  statement since no values have been assigned to it.)", "", cname,
-           "or displayed", st);
+    refuse_values(R"(\n  statement since no values have been assigned to it.)");
     if (st.failed()) return false;
   } else if (assigned == 's') {
     const int32_t inf = x_.inf_unit;
@@ -276,10 +288,8 @@ bool Checker::extra_values(int64_t position, Status& st) {
     QXWRN("in", 1);
     warn_some_values_ = true;
   }
-  if (c.CSOW[at(object_)] != 0 && assigned != 'n') {
-    refuse(/*syntax=*/false, position, R"( Coefficient '%t' cannot be written %s in an "extra")",
-           R"(\n  statement since it is not in memory.)", "", cname, "or displayed", st);
-  }
+  if (c.CSOW[at(object_)] != 0 && assigned != 'n')
+    refuse_values(R"(\n  statement since it is not in memory.)");
   return !st.failed();
 }
 
@@ -309,8 +319,8 @@ bool Checker::object_tokens(Status& st) {
 // when the statement ends here.
 bool Checker::arguments(ArgumentList& list, int64_t position, Status& st) {
   if (write_ && WRTYPE_ == 's' && quantifiers_ > 0) {
-    refuse(/*syntax=*/true, position, " No quantifiers are allowed when writing a set.", "", "",
-           "", "", st);
+    error_at(/*semantic=*/false, position,
+             {.piece1 = " No quantifiers are allowed when writing a set."}, st);
     if (st.failed()) return false;
     out_.argument_kind = 'a';
     return true;
@@ -396,13 +406,13 @@ bool Checker::argument_count(Status& st) {
   const ZXINC1& c = zxinc1();
   const int32_t n = which_ == 'v' ? c.VCNIND[at(object_)] : c.CSNIND[at(object_)];
   if (n <= kMaxArguments) return true;
-  error_at(true, x_.read.RDCPOS, st);
-  if (st.failed()) return false;
   const std::string_view word_text = write_        ? " write"
                                      : display_    ? " display"
                                      : initialize_ ? " initialize"
                                                    : " read";
-  say(" Cannot %t coefficients with more than 7 arguments.", "", "", word_text, "", st);
+  error_at(/*semantic=*/true, x_.read.RDCPOS,
+           {.piece1 = " Cannot %t coefficients with more than 7 arguments.", .text1 = word_text},
+           st);
   return !st.failed();
 }
 
@@ -469,28 +479,34 @@ void Checker::location_complete(Status& st) {
     for (int32_t w = 1; w <= z.NUMWR; ++w) {
       if (z.WRFLN[at(w)] != file) continue;
       if (WRTYPE_ == 'S') {
-        refuse(false, position, " Cannot WRITE(ALLSETS) to this file since is",
-               R"(\n  an earlier write to this same file.)", "", "", "", st);
+        error_at(/*semantic=*/true, position,
+                 {.piece1 = " Cannot WRITE(ALLSETS) to this file since is",
+                  .piece2 = R"(\n  an earlier write to this same file.)"},
+                 st);
       } else if (z.WRHD[at(w)] == "xXaS") {
-        refuse(false, position, " Cannot write again to this file since is an.",
-               R"(\n  an earlier WRITE(ALLSETS) to this file.)", "", "", "", st);
+        error_at(/*semantic=*/true, position,
+                 {.piece1 = " Cannot write again to this file since is an.",
+                  .piece2 = R"(\n  an earlier WRITE(ALLSETS) to this file.)"},
+                 st);
       }
       if (st.failed()) return;
     }
   }
   if (read_ && form == 'g') {
-    refuse(false, position, " Cannot READ from a GAMS file.", "", "", "", "", st);
+    error_at(/*semantic=*/true, position, {.piece1 = " Cannot READ from a GAMS file."}, st);
     if (st.failed()) return;
   }
   if (write_ && form == 'g') {
     if (quantifiers_ > 0) {
-      refuse(false, position, " No ALL quantifiers are allowed in WRITEs to a GAMS file.", "",
-             "", "", "", st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " No ALL quantifiers are allowed in WRITEs to a GAMS file."}, st);
       if (st.failed()) return;
     }
     if (x_.CURPOSTSIM == 'y') {
-      refuse(false, position, " Writes to a GAMS file are not allowed in the Postsim %t.", "",
-             "", "of a WEP file", "", st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " Writes to a GAMS file are not allowed in the Postsim %t.",
+                .text1 = "of a WEP file"},
+               st);
       if (st.failed()) return;
     }
     if (which_ == 'c' && object_ > 0) {
@@ -498,13 +514,13 @@ void Checker::location_complete(Status& st) {
       for (int32_t k = 0; k < c.CSNIND[at(object_)]; ++k) {
         const int32_t set = c.CSSTN[at(c.CSSTNP[at(object_)] + k)];
         if (set < 1 || z.STELST[at(set)] != 'u') continue;
-        const int32_t inf = x_.inf_unit;
-        error_at(true, position, st);
-        if (st.failed()) return;
-        QXTOG(inf != 0 ? 'b' : 't', inf,
-              " Elements have not been specified for the set '%t' over",
-              R"(\n  which one of the arguments of the coefficient '%t' %s.)", R"(\x)",
-              sig(z.STNM[at(set)]), sig(c.CSNAM[at(object_)]), "range", 0, 0, 0.0f, 0.0f, st);
+        error_at(/*semantic=*/true, position,
+                 {.piece1 = " Elements have not been specified for the set '%t' over",
+                  .piece2 = R"(\n  which one of the arguments of the coefficient '%t' %s.)",
+                  .text1 = sig(z.STNM[at(set)]),
+                  .text2 = sig(c.CSNAM[at(object_)]),
+                  .text3 = "range"},
+                 st);
         if (st.failed()) return;
       }
     }
@@ -519,8 +535,13 @@ void Checker::location_complete(Status& st) {
       ICCHEQ(z.WRHD[at(w)], out_.header, equal, st);
       if (st.failed()) return;
       if (!equal) continue;
-      refuse(false, position, " Header '%s' has already been used on the WRITE ", "file with",
-             R"(\n  logical name '%s'.)", out_.header, z.FLLNAM[at(file)], st);
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " Header '%s' has already been used on the WRITE ",
+                .piece2 = "file with",
+                .piece3 = R"(\n  logical name '%s'.)",
+                .text1 = out_.header,
+                .text2 = z.FLLNAM[at(file)]},
+               st);
       if (st.failed()) return;
       break;
     }
@@ -575,21 +596,23 @@ void Checker::text_file_reads(int64_t position, Status& st) {
     const int32_t other_file = c.RDFLN[at(other)];
     const std::string_view name =
         other_file >= 1 && other_file <= z.MMNFL ? sig(z.FLLNAM[at(other_file)]) : "?";
-    error_at(true, position, st);
-    if (st.failed()) return;
-    const int32_t inf = x_.inf_unit;
-    QXTOG(inf != 0 ? 'b' : 't', inf,
-          R"( Two READs from the same text file must not be separated\n%s)",
-          R"(\n This READ is separated from the one at line number %i)",
-          R"(\n  by the READ from logical file '%t' at line number %i.)",
-          "  by a READ from another file.", name, "", line_of(last), line_of(other), 0.0f, 0.0f,
-          st);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = R"( Two READs from the same text file must not be separated\n%s)",
+              .piece2 = R"(\n This READ is separated from the one at line number %i)",
+              .piece3 = R"(\n  by the READ from logical file '%t' at line number %i.)",
+              .text1 = "  by a READ from another file.",
+              .text2 = name,
+              .int1 = line_of(last),
+              .int2 = line_of(other)},
+             st);
     if (st.failed()) return;
   }
   const int32_t g = statement_of(first);
   if (g > 0 && z.IGPOSTSIM[at(g)] != x_.CURPOSTSIM) {
-    refuse(false, position, " Cannot have both postsim and normal reads from %t.", "", "",
-           "the same file", "", st);
+    error_at(
+        /*semantic=*/true, position,
+        {.piece1 = " Cannot have both postsim and normal reads from %t.", .text1 = "the same file"},
+        st);
   }
 }
 
@@ -610,8 +633,10 @@ void Checker::end_of_statement(Status& st) {
       out_.ordinal = ++x_.reads;
       out_.read_number = out_.ordinal;
       if (out_.if_header_exists == 'y' && all_blank(out_.header)) {
-        refuse(false, r_.position, " Qualifier IfHeaderExists only allowed",
-               " when a header to read from is specified.", "", "", "", st);
+        error_at(/*semantic=*/true, r_.position,
+                 {.piece1 = " Qualifier IfHeaderExists only allowed",
+                  .piece2 = " when a header to read from is specified."},
+                 st);
         if (st.failed()) return;
       }
     }
@@ -738,8 +763,10 @@ Checker::Take Checker::at_information(std::string_view t, Status& st) {
       labelled_ = true;
       if (!read_) out_.labelling = fixed(t, 80);
     } else {
-      refuse(/*syntax=*/true, r_.position, " More than one lot of information given.",
-             "  All but the first are ignored.", "", "", "", st);
+      error_at(/*semantic=*/false, r_.position,
+               {.piece1 = " More than one lot of information given.",
+                .piece2 = "  All but the first are ignored."},
+               st);
     }
   } else if (r_.cls == 'o' && t == ";") {
     end_of_statement(st);
@@ -772,8 +799,8 @@ Checker::Take Checker::at_qualifier_end(std::string_view t, Status& st) {
   group_closed_ = true;
   if (state_ == 31 && WRTYPE_ == 'S') {
     if (quantifiers_ > 0) {
-      refuse(/*syntax=*/true, r_.position, " No quantifiers are allowed when writing all sets.",
-             "", "", "", "", st);
+      error_at(/*semantic=*/false, r_.position,
+               {.piece1 = " No quantifiers are allowed when writing all sets."}, st);
       if (st.failed()) return Take::fits;
     }
     object_ = -1;
@@ -798,8 +825,9 @@ Checker::Take Checker::at_write_qualifier(std::string_view t, Status& st) {
   const bool postsim = is_name(t, r_.cls, "PostSim", st);
   if (set || all_sets || by_elements) {
     if (type_given_) {
-      refuse(/*syntax=*/false, r_.position, " WRITE type [SET or ALLSETS or BY_ELEMENTS] has %s.",
-             "", "", "already been specified", "", st);
+      error_at(/*semantic=*/true, r_.position,
+               {.piece1 = " WRITE type [SET or ALLSETS or BY_ELEMENTS] has %s.",
+                .text1 = "already been specified"}, st);
     } else {
       type_given_ = true;
       if (set) WRTYPE_ = 's';
@@ -808,8 +836,8 @@ Checker::Take Checker::at_write_qualifier(std::string_view t, Status& st) {
     }
   } else if (postsim) {
     if (postsim_given_) {
-      refuse(/*syntax=*/false, r_.position, R"(Qualifier "PostSim" has already been specified.)",
-             "", "", "", "", st);
+      error_at(/*semantic=*/true, r_.position,
+               {.piece1 = R"(Qualifier "PostSim" has already been specified.)"}, st);
     } else {
       postsim_given_ = true;
       x_.STMPOSTSIM = 'y';

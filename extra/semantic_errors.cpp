@@ -1,8 +1,11 @@
 #include "extra/semantic_errors.h"
 
-#include "cmdfile/statement_lookups.h"
+#include <span>
+
+#include "cmdfile/statement_words.h"
 #include "extra/checking_context.h"
 #include "extra/compiler_stubs.h"
+#include "help/manual_refs.h"
 #include "runenv/error_reports.h"
 #include "runenv/messages.h"
 
@@ -10,8 +13,19 @@ namespace morvick {
 
 namespace {
 
-// The part both reports share: the Command-file report and the two flags.
-void report(const CheckedStatement& statement, std::string_view name, Status& st) {
+// A checker's explanation goes to the terminal and, when one is open, the
+// INF file; without one (a checker used on its own) to the terminal alone.
+FaultMessage to_checker_files(FaultMessage m) {
+  const int32_t inf = extra_checking().inf_unit;
+  m.destination = inf != 0 ? 'b' : 't';
+  m.unit = inf;
+  return m;
+}
+
+// The part both reports share: the Command-file report with the
+// explanation, and the two flags.
+void report(const CheckedStatement& statement, std::string_view name,
+            std::span<const FaultMessage> explanation, Status& st) {
   ExtraChecking& x = extra_checking();
   if (statement.number <= 0) {
     // A statement of a model description, which only the model compiler reads.
@@ -23,30 +37,52 @@ void report(const CheckedStatement& statement, std::string_view name, Status& st
     PERET(name);
     return;
   }
-  CMSEP("sm", qxcm(), statement.number, statement.position, st);
-  if (trace_failed(st, name)) return;
+  if (!show_fault(qxcm(), statement.number, FaultPlace::stored(statement.position), explanation,
+                  name, st))
+    return;
   x.QXOK = false;
   x.NOERRX = false;
 }
 
-}  // namespace
-
-void KRSSE2(const CheckedStatement& statement, Status& st) { report(statement, "KRSSE2", st); }
-
-void KRSME2(const CheckedStatement& statement, Status& st) {
+void semantic_report(const CheckedStatement& statement, std::span<const FaultMessage> explanation,
+                     Status& st) {
   if (!extra_checking().SEMCHK)
     return fail_checking("E-Cannot be semantic error if SEMCHK is FALSE", "KRSME2", st);
-  report(statement, "KRSME2", st);
+  report(statement, "KRSME2", explanation, st);
 }
 
-void error_at(bool semantic, int64_t position, Status& st) {
+void report_at(bool semantic, int64_t position, std::span<const FaultMessage> explanation,
+               Status& st) {
   CheckedStatement where = extra_checking().statement;
   where.position = position;
   if (semantic) {
-    KRSME2(where, st);
+    semantic_report(where, explanation, st);
   } else {
-    KRSSE2(where, st);
+    report(where, "KRSSE2", explanation, st);
   }
+}
+
+}  // namespace
+
+void KRSSE2(const CheckedStatement& statement, Status& st) { report(statement, "KRSSE2", {}, st); }
+
+void KRSME2(const CheckedStatement& statement, Status& st) { semantic_report(statement, {}, st); }
+
+void error_at(bool semantic, int64_t position, Status& st) {
+  report_at(semantic, position, {}, st);
+}
+
+void error_at(bool semantic, int64_t position, const FaultMessage& explanation, Status& st) {
+  const FaultMessage explained[] = {to_checker_files(explanation)};
+  report_at(semantic, position, explained, st);
+}
+
+void refuse_operator_name(int64_t position, std::string_view token, std::string_view use,
+                          Status& st) {
+  error_at(/*semantic=*/false, position,
+           {.piece1 = " %t is reserved as an operator.", .piece2 = use, .text1 = token}, st);
+  if (st.failed()) return;
+  QXMANREF_MANREFTT("qxd2.4.2.1", "[See Section 4.2.1 of QXD-2.]", st);
 }
 
 void fail_checking(std::string_view status_text, std::string_view routine, Status& st) {

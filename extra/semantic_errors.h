@@ -1,17 +1,16 @@
 // Reports of syntax and semantic errors in extra statements being checked,
 // and the internal-error report of the checkers.
 //
-//   CheckedStatement at = extra_checking().statement;
-//   at.position = token_position;
-//   KRSSE2(at, st);                       // the statement with "?" under it
-//   if (trace_failed(st, "KRSDEM")) return;
-//   QXTOG('b', extra_checking().inf_unit, R"( Expected ')'.)", ...);
+//   error_at(/*semantic=*/false, token_position, {.piece1 = R"( Expected ')'.)"}, st);
+//   if (trace_failed(st, "KRSDEM")) return;   // the statement with "?" under
+//                                             // the token, then the line
 #ifndef MORVICK_EXTRA_SEMANTIC_ERRORS_H
 #define MORVICK_EXTRA_SEMANTIC_ERRORS_H
 
 #include <cstdint>
 #include <string_view>
 
+#include "cmdfile/statement_words.h"
 #include "runenv/status.h"
 #include "tables/checked_statements.h"
 
@@ -25,13 +24,23 @@ namespace morvick {
 // compiler's reporter, a stub here.
 void KRSSE2(const CheckedStatement& statement, Status& st);
 
-// A syntax (semantic false) or semantic error at a store position of the
-// statement being checked.
-void error_at(bool semantic, int64_t position, Status& st);
-
 // The same for a semantic error; SEMCHK must be on ("E-Cannot be semantic
 // error if SEMCHK is FALSE", internal).
 void KRSME2(const CheckedStatement& statement, Status& st);
+
+// A syntax (semantic false) or semantic error at a store position of the
+// statement being checked.
+void error_at(bool semantic, int64_t position, Status& st);
+// The same with the checker's explanation under the statement, written to
+// the terminal and, when one is open, the INF file (its destination and
+// unit are set here).
+void error_at(bool semantic, int64_t position, const FaultMessage& explanation, Status& st);
+
+// A name that is an operator, refused as a syntax error at position: the
+// token, what it cannot be used as (use: the line saying so) and the
+// manual's reference.
+void refuse_operator_name(int64_t position, std::string_view token, std::string_view use,
+                          Status& st);
 
 // An internal inconsistency found while checking: the status, the banner
 // on the terminal and on the INF file (when one is open) and the trace.

@@ -62,14 +62,6 @@ bool is_word(const LexedToken& t, std::string_view word) {
   return equal;
 }
 
-// An explanation with two integers (QXTOG destination "b").
-void explain_numbers(std::string_view piece1, std::string_view piece2, std::string_view text,
-                     int32_t int1, int32_t int2, Status& st) {
-  const int32_t inf = extra_checking().inf_unit;
-  QXTOG(inf != 0 ? 'b' : 't', inf, piece1, piece2, R"(\x)", text, "", "", int1, int2, 0.0f,
-        0.0f, st);
-}
-
 // The digits of value, padded with leading zeros to width.
 std::string digits(int32_t value, std::size_t width) {
   std::string d = std::to_string(value);
@@ -160,9 +152,8 @@ class SetChecker {
         case 20:
           if (!t_.is(";")) return syntax_error();
           if (open_brackets_ > 0) {
-            report(false, t_.position);
-            if (failed()) return;
-            explain(" Bracket mismatch problem in set expression.", "", "", 0, st_);
+            error_at(/*semantic=*/false, t_.position,
+                     {.piece1 = " Bracket mismatch problem in set expression."}, st_);
             if (failed()) return;
           }
           return end_of_statement();
@@ -196,21 +187,12 @@ class SetChecker {
 
   // ---- Reports -------------------------------------------------------
 
-  void report(bool semantic, int64_t position) {
-    CheckedStatement where = x_.statement;
-    where.position = position;
-    if (semantic) {
-      KRSME2(where, st_);
-    } else {
-      KRSSE2(where, st_);
-    }
-  }
   bool failed() { return trace_failed(st_, kSetCheckName); }
 
   // The syntax error of the current state at the current token; checking
   // of the statement ends.
   void syntax_error() {
-    report(false, t_.position);
+    error_at(/*semantic=*/false, t_.position, st_);
     if (failed()) return;
     expectation();
   }
@@ -303,9 +285,8 @@ class SetChecker {
   // the status failed.
   bool syntax(std::string_view piece1, std::string_view piece2, std::string_view text,
               int32_t number) {
-    report(false, t_.position);
-    if (failed()) return true;
-    explain(piece1, piece2, text, number, st_);
+    error_at(/*semantic=*/false, t_.position,
+             {.piece1 = piece1, .piece2 = piece2, .text1 = text, .int1 = number}, st_);
     return failed();
   }
 
@@ -313,19 +294,20 @@ class SetChecker {
   // names are needed (sets_in: which statements need them); true when the
   // status failed.
   bool elements_unknown(std::string_view sets_in, int32_t set) {
-    report(true, t_.position);
-    if (failed()) return true;
-    explain2(sets_in, R"(\n   But this set '%t' has unknown elements.)", "element names.",
-             name_of(set), st_);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = sets_in,
+              .piece2 = R"(\n   But this set '%t' has unknown elements.)",
+              .text1 = "element names.",
+              .text2 = name_of(set)},
+             st_);
     return failed();
   }
 
   // A semantic error at position with one explanation; checking goes on.
   bool semantic(int64_t position, std::string_view piece1, std::string_view piece2,
                 std::string_view text = "", int32_t number = 0) {
-    report(true, position);
-    if (failed()) return true;
-    explain(piece1, piece2, text, number, st_);
+    error_at(/*semantic=*/true, position,
+             {.piece1 = piece1, .piece2 = piece2, .text1 = text, .int1 = number}, st_);
     return failed();
   }
 
@@ -368,12 +350,7 @@ class SetChecker {
       return false;
     }
     if (t_.cls == 'o') {
-      report(false, t_.position);
-      if (failed()) return true;
-      explain2(" %t is reserved as an operator.", " It cannot be used as a SET name.", t_.view(),
-               "", st_);
-      if (failed()) return true;
-      QXMANREF_MANREFTT("qxd2.4.2.1", "[See Section 4.2.1 of QXD-2.]", st_);
+      refuse_operator_name(t_.position, t_.view(), " It cannot be used as a SET name.", st_);
       failed();
       return true;
     }
@@ -479,11 +456,12 @@ class SetChecker {
     if (found != 0) {
       out_.condition = true;
       if (counto_) return true;
-      report(true, t_.position);
-      if (failed()) return true;
-      explain2(" At present, sets defined by %s",
-               R"(\n  allowed in "extra" statements (that is, those on %s).)",
-               "a condition are not", "a Command file", st_);
+      error_at(/*semantic=*/true, t_.position,
+               {.piece1 = " At present, sets defined by %s",
+                .piece2 = R"(\n  allowed in "extra" statements (that is, those on %s).)",
+                .text1 = "a condition are not",
+                .text2 = "a Command file"},
+               st_);
       failed();
       return true;
     }
@@ -588,10 +566,11 @@ class SetChecker {
   bool check_expression_set(int32_t set, int64_t position) {
     if (set <= 0 || !x_.SEMCHK) return false;
     if (z_.STELST[at(set)] == 'u') {
-      report(true, position);
-      if (failed()) return true;
-      explain2(" Sets in set expression statements must have %t",
-               R"(\n   But this set '%t' has unknown elements.)", "element names.", name_of(set),
+      error_at(/*semantic=*/true, position,
+               {.piece1 = " Sets in set expression statements must have %t",
+                .piece2 = R"(\n   But this set '%t' has unknown elements.)",
+                .text1 = "element names.",
+                .text2 = name_of(set)},
                st_);
       if (failed()) return true;
     }
@@ -663,12 +642,13 @@ class SetChecker {
     if (!x_.SEMCHK) return false;
     const int32_t a = first_;
     if (ranked && a > 0 && z_.STELST[at(a)] == 'u') {
-      report(true, t_.position);
-      if (failed()) return true;
-      QXTOG(x_.inf_unit != 0 ? 'b' : 't', x_.inf_unit, R"( Sets in set %t \n    statements must %t)",
-            R"(\n   But the earlier set "%t" has unknown elements.)", R"(\x)",
-            "union/intersect/prod/complement/ranked ", "have element names.", name_of(a), 0, 0,
-            0.0f, 0.0f, st_);
+      error_at(/*semantic=*/true, t_.position,
+               {.piece1 = R"( Sets in set %t \n    statements must %t)",
+                .piece2 = R"(\n   But the earlier set "%t" has unknown elements.)",
+                .text1 = "union/intersect/prod/complement/ranked ",
+                .text2 = "have element names.",
+                .text3 = name_of(a)},
+               st_);
       if (failed()) return true;
     }
     if (a > 0 && z_.STTP[at(a)] == 'i' &&
@@ -689,13 +669,11 @@ class SetChecker {
     if (x_.SEMCHK && a > 0) {
       if (z_.STTP[at(a)] == 'i') {
         if (!qualifier_given_) {
-          report(true, t_.position);
-          if (failed()) return true;
-          QXTOG(x_.inf_unit != 0 ? 'b' : 't', x_.inf_unit,
-                " Intertemporal sets are only allowed in SET statements",
-                R"(\n  of the form "set1 = set2 ;" when an explicit qualifier)",
-                R"x(\n   "(INTERTEMPORAL)" or "(NON_INTETEMPORAL)" is included.)x", "", "", "", 0,
-                0, 0.0f, 0.0f, st_);
+          error_at(/*semantic=*/true, t_.position,
+                   {.piece1 = " Intertemporal sets are only allowed in SET statements",
+                    .piece2 = R"(\n  of the form "set1 = set2 ;" when an explicit qualifier)",
+                    .piece3 = R"x(\n   "(INTERTEMPORAL)" or "(NON_INTETEMPORAL)" is included.)x"},
+                   st_);
           if (failed()) return true;
         } else if (z_.STTP[at(s_)] == 'i' &&
                    semantic(t_.position, " Set statments of the form %t",
@@ -786,13 +764,15 @@ class SetChecker {
              n2, st_);
       if (failed()) return true;
       if (!ok) {
-        report(true, t_.position);
-        if (failed()) return true;
-        QXTOG(x_.inf_unit != 0 ? 'b' : 't', x_.inf_unit,
-              " Unable to allocate names for elements of Set product.",
-              R"(\n [Problem occurs with element "%t" (number %i) of first)",
-              R"(\n   set, and element "%t" (number %i) of second set.])", name1, name2, "", n1,
-              n2, 0.0f, 0.0f, st_);
+        error_at(/*semantic=*/true, t_.position,
+                 {.piece1 = " Unable to allocate names for elements of Set product.",
+                  .piece2 = R"(\n [Problem occurs with element "%t" (number %i) of first)",
+                  .piece3 = R"(\n   set, and element "%t" (number %i) of second set.])",
+                  .text1 = name1,
+                  .text2 = name2,
+                  .int1 = n1,
+                  .int2 = n2},
+                 st_);
         if (failed()) return true;
       }
     } else {
@@ -865,9 +845,8 @@ class SetChecker {
     return sets[static_cast<std::size_t>(before)];
   }
   bool ranging(std::string_view piece, int32_t a) {
-    report(true, t_.position);
-    if (failed()) return true;
-    explain2(piece, "", "over the set", a > 0 ? name_of(a) : "", st_);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = piece, .text1 = "over the set", .text2 = a > 0 ? name_of(a) : ""}, st_);
     return failed();
   }
 
@@ -1025,9 +1004,11 @@ class SetChecker {
                static_cast<int32_t>(chain.size()), "chain", 0, chain, st_);
         if (failed()) return true;
         if (!found) {
-          report(true, t_.position);
-          if (failed()) return true;
-          explain2(" Set '%t' is not a subset of set '%t'.", "", name_of(third), name_of(f), st_);
+          error_at(/*semantic=*/true, t_.position,
+                   {.piece1 = " Set '%t' is not a subset of set '%t'.",
+                    .text1 = name_of(third),
+                    .text2 = name_of(f)},
+                   st_);
           if (failed()) return true;
         }
       }
@@ -1241,10 +1222,12 @@ class SetChecker {
         if (out_.STISCN == out_.STIECN) {
           const int64_t n = int64_t{out_.STIEIN} - out_.STISIN + 1;
           if (n != size) {
-            report(true, t_.position);
-            if (failed()) return true;
-            explain_numbers(" Number of elements %i does not agree with set size %i ",
-                            "specified.", "", static_cast<int32_t>(n), size, st_);
+            error_at(/*semantic=*/true, t_.position,
+                     {.piece1 = " Number of elements %i does not agree with set size %i ",
+                      .piece2 = "specified.",
+                      .int1 = static_cast<int32_t>(n),
+                      .int2 = size},
+                     st_);
             if (failed()) return true;
           }
         } else if (semantic(t_.position, " Set size fixed but not a fixed number of elements.",
@@ -1262,14 +1245,13 @@ class SetChecker {
           const int64_t n = int64_t{out_.STIEIN} - out_.STISIN + 1;
           if (z_.STTP[at(s_)] != 'i' || maximum_) {
             if (n != size) {
-              report(true, t_.position);
-              if (failed()) return true;
-              const int32_t inf = x_.inf_unit;
-              QXTOG(inf != 0 ? 'b' : 't', inf,
-                    " The fixed number %i of elements does not agree with the",
-                    R"(\n  MAXIMUM SIZE %i specified. )",
-                    "[ Use just 'SIZE', not 'MAXIMUM SIZE'. ]", "", "", "",
-                    static_cast<int32_t>(n), size, 0.0f, 0.0f, st_);
+              error_at(/*semantic=*/true, t_.position,
+                       {.piece1 = " The fixed number %i of elements does not agree with the",
+                        .piece2 = R"(\n  MAXIMUM SIZE %i specified. )",
+                        .piece3 = "[ Use just 'SIZE', not 'MAXIMUM SIZE'. ]",
+                        .int1 = static_cast<int32_t>(n),
+                        .int2 = size},
+                       st_);
               if (failed()) return true;
             }
           } else {
@@ -1294,14 +1276,14 @@ class SetChecker {
     if ((sz == 'f' && (elements == 'f' || elements == 'i')) || (sz == 'i' && elements == 'i') ||
         elements == '=')
       return false;
-    report(true, t_.position);
-    if (failed()) return true;
-    const int32_t inf = x_.inf_unit;
-    QXTOG(inf != 0 ? 'b' : 't', inf,
-          R"( Intertemporal sets must have fixed elements or intertemporal elements.\n)",
-          R"(  Fixed elements should be specified as in case (1) of the reference\n  given here.)",
-          R"( Intertemporal elements should be specified as in case (5)\n  of the reference given here.)",
-          "", "", "", 0, 0, 0.0f, 0.0f, st_);
+    error_at(
+        /*semantic=*/true, t_.position,
+        {.piece1 = R"( Intertemporal sets must have fixed elements or intertemporal elements.\n)",
+         .piece2 =
+             R"(  Fixed elements should be specified as in case (1) of the reference\n  given here.)",
+         .piece3 =
+             R"( Intertemporal elements should be specified as in case (5)\n  of the reference given here.)"},
+        st_);
     if (failed()) return true;
     QXMANREF_MANREFTT("qxd2.3.1", "[See Section 3.1 of QXD-2.]", st_);
     return failed();
@@ -1490,10 +1472,13 @@ class SetChecker {
     int32_t j = 0;
     QXCDA("first", n, names, true, found, i, j, st_);
     if (failed() || !found) return st_.failed();
-    report(true, t_.position);
-    if (failed()) return true;
-    explain_numbers(R"( The same name (ignoring case) "%t" has been used for)",
-                    R"(\n  element numbers %i and %i in this set.)", names[at(i)], i, j, st_);
+    error_at(/*semantic=*/true, t_.position,
+             {.piece1 = R"( The same name (ignoring case) "%t" has been used for)",
+              .piece2 = R"(\n  element numbers %i and %i in this set.)",
+              .text1 = names[at(i)],
+              .int1 = i,
+              .int2 = j},
+             st_);
     return failed();
   }
 
@@ -1505,11 +1490,12 @@ class SetChecker {
     if (x_.QXOK) {
       for (int32_t cs : {out_.coefficients[0], out_.STISCN, out_.STIECN}) {
         if (cs <= 0 || c_.CSOW[at(cs)] == 0) continue;
-        report(true, t_.position);
-        if (failed()) return;
-        explain2(" Coefficient '%t' cannot be used %s",
-                 R"(\n  an "extra" set since it is not in memory.)", c_.CSNAM[at(cs)],
-                 "in the definition of", st_);
+        error_at(/*semantic=*/true, t_.position,
+                 {.piece1 = " Coefficient '%t' cannot be used %s",
+                  .piece2 = R"(\n  an "extra" set since it is not in memory.)",
+                  .text1 = c_.CSNAM[at(cs)],
+                  .text2 = "in the definition of"},
+                 st_);
         if (failed()) return;
       }
     }

@@ -64,12 +64,8 @@ void KRSXW(std::string_view token, char cls, int64_t position, std::string_view 
       return;
     }
   }
-  CheckedStatement at = extra_checking().statement;
-  at.position = position;
-  KRSSE2(at, st);
-  if (trace_failed(st, "KRSXW")) return;
-  explain(R"( Expecting '%s'.)", "", keyword, 0, st);
-  if (trace_failed(st, "KRSXW")) return;
+  error_at(/*semantic=*/false, position, {.piece1 = R"( Expecting '%s'.)", .text1 = keyword}, st);
+  trace_failed(st, "KRSXW");
 }
 
 void KRSIQ(int32_t NMCHRQ, int32_t& bad, int32_t& found, Status& st) {

@@ -78,10 +78,13 @@ void CMGVCL(const QXCM& cm, int64_t num, int64_t pos, int64_t& next, std::string
     if (trace_failed(st, me)) return;
   }
   if (!found) {
-    return statement_fault(cm, num, first,
-                           second_table ? R"( '%t' is not one of the variables (linear or levels).)"
-                                        : R"( '%t' is not one of the variables.)",
-                           R"(\x)", sig(word), "E-Unknown variables", me, st);
+    statement_fault(
+        cm, num, FaultPlace::offset(first),
+        {{.piece1 = second_table ? R"( '%t' is not one of the variables (linear or levels).)"
+                                 : R"( '%t' is not one of the variables.)",
+          .text1 = sig(word)}},
+        "E-Unknown variables", me, st);
+    return;
   }
   const std::string_view vname = sig(names[static_cast<std::size_t>(var - 1)]);
   const int32_t ncomp = vncp[static_cast<std::size_t>(var - 1)];
@@ -202,11 +205,6 @@ class CommandFileChoice {
   }
 
  private:
-  bool fault(int64_t num, int64_t at, std::string_view piece1, std::string_view piece2,
-             std::string_view text, std::string_view status) {
-    statement_fault(a_.cm, num, at, piece1, piece2, text, status, kChoiceName, st_);
-    return false;
-  }
   bool internal(std::string_view text) {
     fail_internal(text, kChoiceName, st_);
     return false;
@@ -297,13 +295,12 @@ class CommandFileChoice {
     const std::size_t e = rest.find_last_not_of(' ');
     rest = b == std::string_view::npos ? std::string_view() : rest.substr(b, e - b + 1);
     if (rest.size() > a_.subtotal_desc.size()) {
-      if (!show_fault_place(a_.cm, num, first, kChoiceName, st_)) return false;
-      QXTO2I(R"(\n Subtotal description is too long.)",
-             R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
-             static_cast<int32_t>(a_.subtotal_desc.size()), 0, st_);
-      if (trace_failed(st_, kChoiceName)) return false;
-      fail_traced("E-Subtotal too long", kChoiceName, st_);
-      return false;
+      return statement_fault(
+          a_.cm, num, FaultPlace::offset(first),
+          {{.piece1 = R"(\n Subtotal description is too long.)",
+            .piece2 = R"(\n  (Subtotal descriptions cannot exceed %i characters.))",
+            .int1 = static_cast<int32_t>(a_.subtotal_desc.size())}},
+          "E-Subtotal too long", kChoiceName, st_);
     }
     fassign(a_.subtotal_desc, rest);
     QXTO1(R"( (Subtotal description is\b '%s'.))", rest, 0, st_);
@@ -334,19 +331,27 @@ class CommandFileChoice {
         return false;
       }
     } else {
-      return fault(num, at, R"(\n Unknown \% command '%t',.)", R"(\x)", word,
-                   "E-Unknown % command");
+      return statement_fault(a_.cm, num, FaultPlace::offset(at),
+                             {{.piece1 = R"(\n Unknown \% command '%t',.)", .text1 = word}},
+                             "E-Unknown % command", kChoiceName, st_);
     }
     return true;
+  }
+
+  // An item at offset at of statement num that needs information the
+  // choice was not given (what: the line naming it).
+  bool not_available(std::string_view word, int64_t num, int64_t at, std::string_view what) {
+    return statement_fault(a_.cm, num, FaultPlace::offset(at),
+                           {{.piece1 = R"(Cannot process '%t'.)", .piece2 = what, .text1 = word}},
+                           "E-Set or variable info not available", kChoiceName, st_);
   }
 
   // "(sets)": every variable over the sets.
   bool over_sets(std::string_view word, int64_t num, int64_t at, int64_t& pos) {
     const ArgumentTables& t = a_.t;
     if (!t.var_info)
-      return fault(num, at, R"(Cannot process '%t'.)",
-                   R"(\n Set name and/or variable argument info is not available.)", word,
-                   "E-Set or variable info not available");
+      return not_available(word, num, at,
+                           R"(\n Set name and/or variable argument info is not available.)");
     int32_t narg = 0;
     CMGAS(a_.cm, num, at, pos, t.sets, /*elements_allowed=*/false, /*max_args=*/7, narg,
           arg_sets_, arg_texts_, st_);
@@ -379,10 +384,13 @@ class CommandFileChoice {
     if (trace_failed(st_, kChoiceName)) return false;
     if (!ok) return internal("E-CHAI1V error");
     if (notnew > 0)
-      return fault(num, at, R"(\n Some components of '%t' have been specified )",
-                   "more than once.", sig(a_.names[static_cast<std::size_t>(var - 1)]),
-                   has_open ? "E-NOTNEW > 0 after CLCMPA called."
-                            : "E-NOTNEW > 0 after CHAI1V called.");
+      return statement_fault(
+          a_.cm, num, FaultPlace::offset(at),
+          {{.piece1 = R"(\n Some components of '%t' have been specified )",
+            .piece2 = "more than once.",
+            .text1 = sig(a_.names[static_cast<std::size_t>(var - 1)])}},
+          has_open ? "E-NOTNEW > 0 after CLCMPA called." : "E-NOTNEW > 0 after CHAI1V called.",
+          kChoiceName, st_);
     return true;
   }
 
@@ -392,9 +400,8 @@ class CommandFileChoice {
                                std::string& vname, int32_t& count) {
     const ArgumentTables& t = a_.t;
     if (!t.var_info || !t.set_info)
-      return fault(num, at, R"(Cannot process '%t'.)",
-                   R"(\n Set,subset and/or variable argument info is not available.)", word,
-                   "E-Set or variable info not available");
+      return not_available(word, num, at,
+                           R"(\n Set,subset and/or variable argument info is not available.)");
     fassign(vname, word.substr(0, word.find('(')));
     int32_t narg = 0;
     CMGAS(a_.cm, num, at, pos, t.sets, /*elements_allowed=*/true, /*max_args=*/7, narg,

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "cmdfile/statement_lookups.h"
+#include "cmdfile/statement_words.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
@@ -78,7 +78,6 @@ bool apply(OptionKind kind, float value, int64_t target, std::string& set,
 // status set when the statement is refused.
 bool take_statement(const StatementKind& k, int64_t num, std::vector<std::string>& tolset,
                     std::array<float, 3>& dflt, ZXCOMP& cp, QXCM& cm, Status& st) {
-  const int64_t start = std::abs(cm.CMST[static_cast<std::size_t>(num - 1)]);
   const int32_t keyword_words = static_cast<int32_t>(std::count(k.keyword.begin(), k.keyword.end(), ' ')) + 1;
   std::string word(512, ' ');
   int64_t after_value = 0;
@@ -90,11 +89,9 @@ bool take_statement(const StatementKind& k, int64_t num, std::vector<std::string
   if (trace_failed(st, kOptionsName)) return false;
   if (!valid) {
     const int64_t first = std::max<int64_t>(after_value - KRSLL(word), 1);
-    CMSEP("sm", cm, num, start + first - 1, st);
-    if (!st.failed()) QXTO(" Expected real value for complementarity tolerance", st);
-    if (trace_failed(st, kOptionsName)) return false;
-    fail_traced("E-real value complementarity tolerance not valid", kOptionsName, st);
-    return false;
+    return statement_fault(cm, num, FaultPlace::offset(first),
+                           {{.piece1 = " Expected real value for complementarity tolerance"}},
+                           "E-real value complementarity tolerance not valid", kOptionsName, st);
   }
   int64_t after_name = 0;
   CMGNWC(word, num, after_value, after_name, 0, cm, st);
@@ -111,11 +108,11 @@ bool take_statement(const StatementKind& k, int64_t num, std::vector<std::string
       }
     }
     if (target == 0) {
-      CMSEP("sm", cm, num, start + after_value - 1, st);
-      if (!st.failed()) QXTO1(R"( Complementarity name "%t" not in model)", sig(word), 0, st);
-      if (trace_failed(st, kOptionsName)) return false;
-      fail_traced("E-Complementarity name not found", kOptionsName, st);
-      return false;
+      // The mark stands just after the value.
+      return statement_fault(
+          cm, num, FaultPlace::offset(after_value),
+          {{.piece1 = R"( Complementarity name "%t" not in model)", .text1 = sig(word)}},
+          "E-Complementarity name not found", kOptionsName, st);
     }
   }
   if (apply(k.kind, value, target, tolset[static_cast<std::size_t>(target)], dflt, cp)) return true;
@@ -125,11 +122,10 @@ bool take_statement(const StatementKind& k, int64_t num, std::vector<std::string
     described += complementarity_name(cp, static_cast<std::size_t>(target - 1)).substr(0, k.name_chars);
   }
   described = std::string(sig(described.substr(0, 50)));
-  CMSEP("sm", cm, num, start, st);
-  if (!st.failed()) QXTO1(" Complementarity %t has already been set.", described, 0, st);
-  if (trace_failed(st, kOptionsName)) return false;
-  fail_traced("E-conflict in setting complementarity tolerance", kOptionsName, st);
-  return false;
+  return statement_fault(
+      cm, num, FaultPlace::offset(1),
+      {{.piece1 = " Complementarity %t has already been set.", .text1 = described}},
+      "E-conflict in setting complementarity tolerance", kOptionsName, st);
 }
 
 }  // namespace

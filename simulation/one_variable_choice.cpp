@@ -14,6 +14,7 @@
 #include "cmdfile/statement_words.h"
 #include "tables/components.h"
 #include "tables/main_records.h"
+#include "tables/stores.h"
 
 namespace morvick {
 
@@ -60,10 +61,9 @@ class OneVariableChoice {
       if (trace_failed(st_, kOneVariableName)) return false;
     }
     if (!found) {
-      if (!show_place()) return false;
-      QXTO1(R"( '%t' is not one of the variables.)", given, 0, st_);
-      if (trace_failed(st_, kOneVariableName)) return false;
-      return refuse(false, given);
+      const FaultMessage unknown[] = {
+          {.piece1 = R"( '%t' is not one of the variables.)", .text1 = given}};
+      return refuse(unknown, false, given);
     }
     var_ = var;
     vi_ = static_cast<std::size_t>(var - 1);
@@ -89,12 +89,10 @@ class OneVariableChoice {
         has_listed || (kind_ == 'a' && !(n_ == 0 || sig(w_.description) == "summed over" ||
                                          (shocked_ && ctx().part<SH0X>().word1)));
     if (!refused) return true;
-    if (!show_place()) return false;
-    QXTO2(R"(\n No components of '%t' are %t.)", R"(\x)", vname_, type_, 0, 0, st_);
-    if (trace_failed(st_, kOneVariableName)) return false;
-    QXTO1(R"( Hence none can be chosen to be %t.)", desc_, 0, st_);
-    if (trace_failed(st_, kOneVariableName)) return false;
-    return refuse(true, vname_);
+    const FaultMessage none[] = {
+        {.piece1 = R"(\n No components of '%t' are %t.)", .text1 = vname_, .text2 = type_},
+        {.piece1 = R"( Hence none can be chosen to be %t.)", .text1 = desc_}};
+    return refuse(none, true, vname_);
   }
 
   // The components listed: within the list, within the variable, each a
@@ -106,12 +104,8 @@ class OneVariableChoice {
       fail_internal("E-Listed components beyond the list", kOneVariableName, st_);
       return false;
     }
-    if (listed_.count > n_) {
-      if (!show_place()) return false;
-      report_nominated_count(vname_, listed_.count, n_, st_);
-      if (trace_failed(st_, kOneVariableName)) return false;
-      return refuse(true, vname_);
-    }
+    if (listed_.count > n_)
+      return refuse(nominated_count_messages(vname_, listed_.count, n_), true, vname_);
     for (int32_t i = 1; i <= listed_.count; ++i)
       if (!listed_component_valid(listed(i))) return false;
     return true;
@@ -162,8 +156,15 @@ class OneVariableChoice {
     return listed_.list[static_cast<std::size_t>(listed_.offset + i - 1)];
   }
 
-  // A refused item: nothing marked, then recovery or the end of the run.
-  bool refuse(bool no_change_line, std::string_view shown) {
+  // A refused item: the messages, under its statement when it was read
+  // from a Command file (else alone); nothing marked, then recovery or the
+  // end of the run.
+  bool refuse(std::span<const FaultMessage> messages, bool no_change_line, std::string_view shown) {
+    const bool statement = command_file_ && place_.cm != nullptr && place_.number > 0;
+    // With no statement the store is not read.
+    if (!show_fault(statement ? *place_.cm : qxcm(), statement ? place_.number : 0,
+                    FaultPlace::offset(place_.offset), messages, kOneVariableName, st_))
+      return false;
     if (no_change_line) {
       QXTO1(R"( (No change made to components of '%t'.))", shown, 0, st_);
       if (trace_failed(st_, kOneVariableName)) return false;
@@ -175,12 +176,6 @@ class OneVariableChoice {
     return false;
   }
 
-  // The statement of a refused item, when read from a Command file.
-  bool show_place() {
-    if (!command_file_ || place_.cm == nullptr || place_.number <= 0) return true;
-    return show_fault_place(*place_.cm, place_.number, place_.offset, kOneVariableName, st_);
-  }
-
   bool candidate(int32_t c) const {
     const int64_t p = int64_t{w_.cand_base} + w_.offsets[vi_] + c;
     return p >= 1 && p <= static_cast<int64_t>(w_.cand_flags.size()) &&
@@ -189,30 +184,30 @@ class OneVariableChoice {
 
   // Listed component c: within the variable and a candidate.
   bool listed_component_valid(int32_t c) {
-    if (c < 1 || c > n_) {
-      if (!show_place()) return false;
-      report_component_out_of_range(vname_, c, n_, st_);
-      if (trace_failed(st_, kOneVariableName)) return false;
-      return refuse(true, vname_);
-    }
+    if (c < 1 || c > n_)
+      return refuse(component_out_of_range_messages(vname_, c, n_), true, vname_);
     if (!w_.cand_check || candidate(c)) return true;
-    if (!show_place()) return false;
+    // The component by its elements when their names are known.
+    std::string text(120, ' ');
     if (arg_texts_ != nullptr) {
-      std::string text(120, ' ');
       int32_t len = 0;
       QXCTA2(var_, c, w_.nvar, w_.names, arg_texts_->vcnind, arg_texts_->vcstn, arg_texts_->sets,
              ",", false, text, len, st_);
       if (trace_failed(st_, kOneVariableName)) return false;
-      QXTOG('t', 0, R"(\n %t [this is component number %i] is not\b %t)", R"(\x)", R"(\x)",
-            sig(text), type_, "", c, 0, 0.0f, 0.0f, st_);
-    } else {
-      QXTOG('t', 0, R"(\n Component number %i of variable '%t')", R"( is not\b %t)", R"(\x)",
-            vname_, type_, "", c, 0, 0.0f, 0.0f, st_);
     }
-    if (trace_failed(st_, kOneVariableName)) return false;
-    QXTO1(R"(  and so it cannot be chosen to be %t.)", desc_, 0, st_);
-    if (trace_failed(st_, kOneVariableName)) return false;
-    return refuse(true, vname_);
+    const FaultMessage not_candidate[] = {
+        arg_texts_ != nullptr
+            ? FaultMessage{.piece1 = R"(\n %t [this is component number %i] is not\b %t)",
+                           .text1 = sig(text),
+                           .text2 = type_,
+                           .int1 = c}
+            : FaultMessage{.piece1 = R"(\n Component number %i of variable '%t')",
+                           .piece2 = R"( is not\b %t)",
+                           .text1 = vname_,
+                           .text2 = type_,
+                           .int1 = c},
+        {.piece1 = R"(  and so it cannot be chosen to be %t.)", .text1 = desc_}};
+    return refuse(not_candidate, true, vname_);
   }
 
   // The temporary mark on component c ("+" on one already shocked).
@@ -320,17 +315,18 @@ void record_order(OrderList& order, int32_t var, std::string_view routine, Statu
   order.dvord[static_cast<std::size_t>(order.length++)] = var;
 }
 
-void report_nominated_count(std::string_view vname, int32_t nominated, int32_t n, Status& st) {
-  QXTOG('t', 0, R"(\n The number of components nominated (%i) %s)", R"(\x)", R"(\x)",
-        "is out of range.", "", "", nominated, 0, 0.0f, 0.0f, st);
-  if (!st.failed())
-    QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname, "", n, 0, st);
+std::array<FaultMessage, 2> nominated_count_messages(std::string_view vname, int32_t nominated,
+                                                     int32_t n) {
+  return {{{.piece1 = R"(\n The number of components nominated (%i) %s)",
+            .text1 = "is out of range.",
+            .int1 = nominated},
+           {.piece1 = R"( Variable '%t' only has %i components.)", .text1 = vname, .int1 = n}}};
 }
 
-void report_component_out_of_range(std::string_view vname, int32_t c, int32_t n, Status& st) {
-  QXTO1(R"(\n Component number %i chosen is out of range.)", "", c, st);
-  if (!st.failed())
-    QXTO2(R"( Variable '%t' only has %i components.)", R"(\x)", vname, "", n, 0, st);
+std::array<FaultMessage, 2> component_out_of_range_messages(std::string_view vname, int32_t c,
+                                                            int32_t n) {
+  return {{{.piece1 = R"(\n Component number %i chosen is out of range.)", .int1 = c},
+           {.piece1 = R"( Variable '%t' only has %i components.)", .text1 = vname, .int1 = n}}};
 }
 
 void CAI1V2(const ChoiceWork& w, std::string_view name, char kind, char final_mark, char temp_mark,

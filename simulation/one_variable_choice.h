@@ -12,11 +12,13 @@
 #ifndef MORVICK_SIMULATION_ONE_VARIABLE_CHOICE_H
 #define MORVICK_SIMULATION_ONE_VARIABLE_CHOICE_H
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "cmdfile/statement_words.h"
 #include "runenv/status.h"
 #include "runenv/text_array.h"
 #include "simulation/component_lists.h"
@@ -84,12 +86,14 @@ void CHSVS(const ChoiceWork& w, const ArgumentTables& t, int32_t nlist_sets,
            std::span<const int32_t> set_list, int32_t& nchosen, OrderList& order, char final_mark,
            Status& st);
 
-// The two lines that refuse listed components of variable vname, which has
-// n components: more listed (nominated) than it has, or a component
-// number c outside 1..n.  Only write: the caller shows the statement
-// before them and sets its status after them.
-void report_nominated_count(std::string_view vname, int32_t nominated, int32_t n, Status& st);
-void report_component_out_of_range(std::string_view vname, int32_t c, int32_t n, Status& st);
+// The two messages that refuse listed components of variable vname, which
+// has n components: more listed (nominated) than it has, or a component
+// number c outside 1..n.  The caller reports them under the statement
+// (show_fault) and sets its status.
+std::array<FaultMessage, 2> nominated_count_messages(std::string_view vname, int32_t nominated,
+                                                     int32_t n);
+std::array<FaultMessage, 2> component_out_of_range_messages(std::string_view vname, int32_t c,
+                                                            int32_t n);
 
 // Appends var to the order list unless it is there ("E-DVORD is too
 // small" when full), traced under routine.

@@ -26,30 +26,6 @@
 
 namespace morvick {
 
-namespace {
-
-// A fault of a closure or shock statement is reported in three pieces, the
-// same for every statement and every routine of the reader: the statement
-// with a "?" under the place of the fault (show_fault_place,
-// cmdfile/statement_words.h); the message (QXTOG's pieces with two texts
-// and two integers, an empty second piece being none); the status with
-// routine's trace line.  The first two are false when writing failed, the
-// last always.
-bool say_fault(std::string_view piece1, std::string_view piece2, std::string_view text1,
-               std::string_view text2, int32_t int1, int32_t int2, std::string_view routine,
-               Status& st) {
-  QXTOG('t', 0, piece1, piece2.empty() ? R"(\x)" : piece2, R"(\x)", text1, text2, " ", int1, int2,
-        0.0f, 0.0f, st);
-  return !trace_failed(st, routine);
-}
-
-bool refuse_fault(std::string_view status, std::string_view routine, Status& st) {
-  fail_traced(status, routine, st);
-  return false;
-}
-
-}  // namespace
-
 ClosureWork::ClosureWork(const ClosureVariables& v, const ClosureSources& s, QXCM& store,
                          Status& status)
     : vars(v), sources(s), cm(store), st(status), nvar(dim_of(v.ncp.size())) {
@@ -88,31 +64,6 @@ bool ClosureWork::place(int32_t var, int32_t c, int64_t& p) {
   return true;
 }
 
-bool ClosureWork::fault(int64_t num, int64_t offset, std::string_view piece1,
-                        std::string_view piece2, std::string_view text1, std::string_view text2,
-                        int32_t int1, int32_t int2, std::string_view status) {
-  return show(num, offset) && failure(piece1, piece2, text1, text2, int1, int2, status);
-}
-
-bool ClosureWork::failure(std::string_view piece1, std::string_view piece2,
-                          std::string_view text1, std::string_view text2, int32_t int1,
-                          int32_t int2, std::string_view status) {
-  return say(piece1, piece2, text1, text2, int1, int2) && refuse(status);
-}
-
-bool ClosureWork::show(int64_t num, int64_t offset) {
-  return show_fault_place(cm, num, offset, kClosureRoutine, st);
-}
-
-bool ClosureWork::say(std::string_view piece1, std::string_view piece2, std::string_view text1,
-                      std::string_view text2, int32_t int1, int32_t int2) {
-  return say_fault(piece1, piece2, text1, text2, int1, int2, kClosureRoutine, st);
-}
-
-bool ClosureWork::refuse(std::string_view status) {
-  return refuse_fault(status, kClosureRoutine, st);
-}
-
 namespace {
 
 // The items of one variable with an argument list: name(args).
@@ -124,8 +75,9 @@ bool item_with_arguments(ClosureWork& w, int64_t num, std::string_view word, int
   GICFD(name, w.nvar, w.vars.names, 1, w.nvar, found, item.var, w.st);
   if (trace_failed(w.st, kClosureRoutine)) return false;
   if (!found)
-    return w.fault(num, place, R"( '%t' is not one of the variables.)", "", name, "", 0, 0,
-                   "E-Unknown variables");
+    return statement_fault(w.cm, num, FaultPlace::offset(place),
+                           {{.piece1 = R"( '%t' is not one of the variables.)", .text1 = name}},
+                           "E-Unknown variables", kClosureRoutine, w.st);
   int32_t narg = 0;
   CMGAS(w.cm, num, place, next, t.sets, /*elements_allowed=*/true, /*max_args=*/7, narg, w.arg_sets,
         w.arg_texts, w.st);
@@ -135,7 +87,10 @@ bool item_with_arguments(ClosureWork& w, int64_t num, std::string_view word, int
   CLCMPA(name, narg, w.arg_sets, w.arg_texts, w.nvar, w.vars.names, t, dim_of(w.comp.size()),
          "MMCOMP", 0, w.comp, count, /*second_table=*/false, {}, ok, increasing, w.st);
   if (trace_failed(w.st, kClosureRoutine)) return false;
-  if (!ok) return w.refuse("E-Unknown variable or element");  // CLCMPA has said why
+  if (!ok) {
+    fail_traced("E-Unknown variable or element", kClosureRoutine, w.st);  // CLCMPA has said why
+    return false;
+  }
   item.components.assign(w.comp.begin(), w.comp.begin() + count);
   return true;
 }
@@ -150,13 +105,11 @@ bool listed_components_fit(ClosureWork& w, int64_t num, int64_t place, int32_t v
   const auto outside = std::find_if(listed.begin(), listed.end(),
                                     [n](int32_t c) { return c < 1 || c > n; });
   if (dim_of(listed.size()) <= n && outside == listed.end()) return true;
-  if (!w.show(num, place)) return false;
-  if (dim_of(listed.size()) > n)
-    report_nominated_count(vname, dim_of(listed.size()), n, w.st);
-  else
-    report_component_out_of_range(vname, *outside, n, w.st);
-  if (trace_failed(w.st, kClosureRoutine)) return false;
-  return w.refuse("E-Component number out of range");
+  return statement_fault(w.cm, num, FaultPlace::offset(place),
+                         dim_of(listed.size()) > n
+                             ? nominated_count_messages(vname, dim_of(listed.size()), n)
+                             : component_out_of_range_messages(vname, *outside, n),
+                         "E-Component number out of range", kClosureRoutine, w.st);
 }
 
 }  // namespace
@@ -168,8 +121,10 @@ bool read_closure_item(ClosureWork& w, int64_t num, int64_t pos, int64_t& next,
   item = ClosureItem{};
   if (!next_word(w.cm, num, pos, word, first, next) || word == ";" || word == "=" ||
       word[0] == '(')
-    return w.fault(num, first, R"(\n Expected a variable here, found '%t'.)", "", word, "", 0, 0,
-                   "E-Expected a variable");
+    return statement_fault(
+        w.cm, num, FaultPlace::offset(first),
+        {{.piece1 = R"(\n Expected a variable here, found '%t'.)", .text1 = word}},
+        "E-Expected a variable", kClosureRoutine, w.st);
   item.at = first;
   if (word.find('(') != std::string_view::npos) {
     if (!item_with_arguments(w, num, word, first, next, item)) return false;
@@ -202,8 +157,9 @@ bool read_closure_items(ClosureWork& w, int64_t num, int64_t pos, std::string_vi
     int64_t first = 0;
     if (!next_word(w.cm, num, pos, word, first, next) || word == ";" || word == "=") {
       if (word == end) return true;
-      return w.fault(num, first, R"(\n Expected '%t' here.)", "", end, "", 0, 0,
-                     "E-Error in closure statement");
+      return statement_fault(w.cm, num, FaultPlace::offset(first),
+                             {{.piece1 = R"(\n Expected '%t' here.)", .text1 = end}},
+                             "E-Error in closure statement", kClosureRoutine, w.st);
     }
     items.emplace_back();
     if (!read_closure_item(w, num, first, pos, items.back())) return false;
@@ -247,11 +203,12 @@ bool closure_of_file(ClosureWork& w, const FileClosure& c, int64_t num, int64_t 
       if (!w.place(v, j, k)) return false;
       const auto p = static_cast<std::size_t>(k);
       if (exo[p] == endo[p])
-        return w.fault(num, place, R"(\n On this file %t is %t.)", "",
-                       w.component_name(v, j),
-                       exo[p] == 'y' ? "both exogenous and endogenous"
-                                     : "neither exogenous nor endogenous",
-                       0, 0, "E-Closure on the file is not sound");
+        return statement_fault(w.cm, num, FaultPlace::offset(place),
+                               {{.piece1 = R"(\n On this file %t is %t.)",
+                                 .text1 = w.component_name(v, j),
+                                 .text2 = exo[p] == 'y' ? "both exogenous and endogenous"
+                                                        : "neither exogenous nor endogenous"}},
+                               "E-Closure on the file is not sound", kClosureRoutine, w.st);
       w.state[p] = exo[p] == 'y' ? 'x' : 'n';
     }
   }
@@ -262,17 +219,24 @@ bool closure_of_file(ClosureWork& w, const FileClosure& c, int64_t num, int64_t 
 // the same components.
 bool file_fits(ClosureWork& w, const FileClosure& c, int64_t num, int64_t place) {
   if (c.nvar != w.nvar)
-    return w.fault(num, place, R"(\n The closure on this file is over %i variables;)",
-                   R"(\n  this model has %i condensed variables.)", "", "", c.nvar, w.nvar,
-                   "E-Closure file does not fit the model");
+    return statement_fault(w.cm, num, FaultPlace::offset(place),
+                           {{.piece1 = R"(\n The closure on this file is over %i variables;)",
+                             .piece2 = R"(\n  this model has %i condensed variables.)",
+                             .int1 = c.nvar,
+                             .int2 = w.nvar}},
+                           "E-Closure file does not fit the model", kClosureRoutine, w.st);
   for (int32_t v = 1; v <= w.nvar; ++v) {
     const std::string_view name = sig(c.names[at(v)]);
     if (equal_ignoring_case(name, sig(w.vars.names[at(v)])) && c.ncp[at(v)] == w.vars.ncp[at(v)])
       continue;
-    return w.fault(num, place, R"(\n Variable %i of the closure on this file is '%t')",
-                   R"( with %i components;\n  this model's is '%t'.)", name,
-                   sig(w.vars.names[at(v)]), v, c.ncp[at(v)],
-                   "E-Closure file does not fit the model");
+    return statement_fault(w.cm, num, FaultPlace::offset(place),
+                           {{.piece1 = R"(\n Variable %i of the closure on this file is '%t')",
+                             .piece2 = R"( with %i components;\n  this model's is '%t'.)",
+                             .text1 = name,
+                             .text2 = sig(w.vars.names[at(v)]),
+                             .int1 = v,
+                             .int2 = c.ncp[at(v)]}},
+                           "E-Closure file does not fit the model", kClosureRoutine, w.st);
   }
   return true;
 }
@@ -289,9 +253,12 @@ bool read_closure_file(ClosureWork& w, int64_t num, int64_t place, std::string_v
   bool ok = open_named_old_file(std::string(name), environment ? "env" : "sln", "CLSFIL", unit,
                                 opened, kClosureRoutine, w.st);
   if (ok && !opened)
-    ok = w.fault(num, place, R"(\n Unable to open the %t file\n  '%t')",
-                 R"(\n  to take the closure from.)", kind, name, 0, 0,
-                 "E-Unable to open closure file");
+    ok = statement_fault(w.cm, num, FaultPlace::offset(place),
+                         {{.piece1 = R"(\n Unable to open the %t file\n  '%t')",
+                           .piece2 = R"(\n  to take the closure from.)",
+                           .text1 = kind,
+                           .text2 = name}},
+                         "E-Unable to open closure file", kClosureRoutine, w.st);
   if (ok)
     ok = environment
              ? read_environment_closure(unit, std::max(w.nvar, 1), mmlist, c, kClosureRoutine,
@@ -321,13 +288,17 @@ bool file_closure(ClosureWork& w) {
         continue;
       }
       if (taken != 0)
-        return w.fault(num, 1, R"(\n Only one statement may take the closure from a file.)", "",
-                       "", "", 0, 0, "E-Closure taken from more than one file");
+        return statement_fault(
+            w.cm, num, FaultPlace::offset(1),
+            {{.piece1 = R"(\n Only one statement may take the closure from a file.)"}},
+            "E-Closure taken from more than one file", kClosureRoutine, w.st);
       taken = num;
       if (equal_ignoring_case(kind, "lu"))
-        return w.fault(num, kind_at, R"(\n This program cannot take a closure from an LU file.)",
-                       R"(\n  (Take it from an Environment or Solution file instead.))", "", "",
-                       0, 0, "E-Closure from an LU file not supported");
+        return statement_fault(
+            w.cm, num, FaultPlace::offset(kind_at),
+            {{.piece1 = R"(\n This program cannot take a closure from an LU file.)",
+              .piece2 = R"(\n  (Take it from an Environment or Solution file instead.))"}},
+            "E-Closure from an LU file not supported", kClosureRoutine, w.st);
       int64_t name_at = 0;
       std::string_view name = word_of(w, num, f.kind_word + 2, name_at);
       if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
@@ -344,9 +315,11 @@ bool file_closure(ClosureWork& w) {
 // file's taken whole.
 bool may_change(ClosureWork& w, int64_t num) {
   if (!w.taken_whole) return true;
-  return w.fault(num, 1, R"(\n The closure is taken unchanged from a file.)",
-                 R"(\n  (Use "modify closure from" to change a closure read from a file.))", "",
-                 "", 0, 0, "E-Closure taken from a file is changed");
+  return statement_fault(
+      w.cm, num, FaultPlace::offset(1),
+      {{.piece1 = R"(\n The closure is taken unchanged from a file.)",
+        .piece2 = R"(\n  (Use "modify closure from" to change a closure read from a file.))"}},
+      "E-Closure taken from a file is changed", kClosureRoutine, w.st);
 }
 
 // "exogenous" (mark 'X') and "endogenous" ('N') statements.
@@ -368,9 +341,11 @@ bool settings(ClosureWork& w, std::string_view keyword, char mark) {
         if (!w.place(item.var, c, p)) return false;
         char& s = w.state[static_cast<std::size_t>(p)];
         if (s == other)
-          return w.fault(num, item.at, R"(\n %t is made both exogenous and endogenous.)", "",
-                         w.component_name(item.var, c), "", 0, 0,
-                         "E-Component both exogenous and endogenous");
+          return statement_fault(w.cm, num, FaultPlace::offset(item.at),
+                                 {{.piece1 = R"(\n %t is made both exogenous and endogenous.)",
+                                   .text1 = w.component_name(item.var, c)}},
+                                 "E-Component both exogenous and endogenous", kClosureRoutine,
+                                 w.st);
         s = mark;
       }
     }
@@ -387,8 +362,9 @@ bool rest(ClosureWork& w) {
     if (num == 0) break;
     if (!may_change(w, num)) return false;
     if (taken != 0)
-      return w.fault(num, 1, R"(\n Only one "rest" statement is allowed.)", "", "", "", 0, 0,
-                     "E-More than one rest statement");
+      return statement_fault(w.cm, num, FaultPlace::offset(1),
+                             {{.piece1 = R"(\n Only one "rest" statement is allowed.)"}},
+                             "E-More than one rest statement", kClosureRoutine, w.st);
     taken = num;
     int64_t word_at = 0;
     mark = equal_ignoring_case(word_of(w, num, 2, word_at), "exogenous") ? 'X' : 'N';
@@ -409,11 +385,14 @@ bool complete(ClosureWork& w) {
   const std::size_t first = w.state.find('.');
   if (first == std::string::npos) return true;
   const auto left = std::count(w.state.begin(), w.state.end(), '.');
-  return w.failure(R"(\n \%\% Components neither exogenous nor endogenous: %i;)",
-                   R"(\n  the first of them is %t.\n  (A "rest exogenous ;" or)"
-                   R"( "rest endogenous ;" statement settles them.))",
-                   name_at_position(w, static_cast<int64_t>(first)), "", sat32(left), 0,
-                   "E-Closure not complete");
+  // A fault of the closure as a whole: no statement to show.
+  return statement_fault(w.cm, 0, FaultPlace::offset(1),
+                         {{.piece1 = R"(\n \%\% Components neither exogenous nor endogenous: %i;)",
+                           .piece2 = R"(\n  the first of them is %t.\n  (A "rest exogenous ;" or)"
+                                     R"( "rest endogenous ;" statement settles them.))",
+                           .text1 = name_at_position(w, static_cast<int64_t>(first)),
+                           .int1 = sat32(left)}},
+                         "E-Closure not complete", kClosureRoutine, w.st);
 }
 
 // The positions of the components of items, in order, with the item of
@@ -446,28 +425,35 @@ bool swap_statement(ClosureWork& w, int64_t num) {
   SwapSide left, right;
   if (!side_of(w, left_items, left) || !side_of(w, right_items, right)) return false;
   if (left.positions.size() != right.positions.size() || left.positions.empty())
-    return w.fault(num, 1, R"(\n The two sides of this swap have %i and %i components;)",
-                   R"( they must have as many, at least one.)", "", "",
-                   dim_of(left.positions.size()), dim_of(right.positions.size()),
-                   "E-Swap sides of different sizes");
+    return statement_fault(
+        w.cm, num, FaultPlace::offset(1),
+        {{.piece1 = R"(\n The two sides of this swap have %i and %i components;)",
+          .piece2 = R"( they must have as many, at least one.)",
+          .int1 = dim_of(left.positions.size()),
+          .int2 = dim_of(right.positions.size())}},
+        "E-Swap sides of different sizes", kClosureRoutine, w.st);
   std::vector<int64_t> all = left.positions;
   all.insert(all.end(), right.positions.begin(), right.positions.end());
   std::sort(all.begin(), all.end());
   if (const auto twice = std::adjacent_find(all.begin(), all.end()); twice != all.end())
-    return w.fault(num, 1, R"(\n %t is named twice in this swap.)", "",
-                   name_at_position(w, *twice), "", 0, 0, "E-Component named twice in a swap");
+    return statement_fault(
+        w.cm, num, FaultPlace::offset(1),
+        {{.piece1 = R"(\n %t is named twice in this swap.)", .text1 = name_at_position(w, *twice)}},
+        "E-Component named twice in a swap", kClosureRoutine, w.st);
   const bool left_exogenous = w.exogenous(left.positions.front());
   for (const bool on_left : {true, false}) {
     const SwapSide& side = on_left ? left : right;
     const bool want_exogenous = on_left == left_exogenous;
     for (std::size_t k = 0; k < side.positions.size(); ++k) {
       if (w.exogenous(side.positions[k]) == want_exogenous) continue;
-      return w.fault(num, side.items[k]->at, R"(\n %t is not %t.)",
-                     R"(\n  (One side of a swap must be all exogenous, the other all)"
-                     R"( endogenous.))",
-                     name_at_position(w, side.positions[k]),
-                     want_exogenous ? "exogenous" : "endogenous", 0, 0,
-                     "E-Swap not of exogenous for endogenous components");
+      return statement_fault(
+          w.cm, num, FaultPlace::offset(side.items[k]->at),
+          {{.piece1 = R"(\n %t is not %t.)",
+            .piece2 = R"(\n  (One side of a swap must be all exogenous, the other all)"
+                      R"( endogenous.))",
+            .text1 = name_at_position(w, side.positions[k]),
+            .text2 = want_exogenous ? "exogenous" : "endogenous"}},
+          "E-Swap not of exogenous for endogenous components", kClosureRoutine, w.st);
     }
   }
   for (const int64_t p : all) {
@@ -493,11 +479,15 @@ bool matches_equations(ClosureWork& w) {
   for (int64_t p = 0; p < w.total; ++p)
     if (w.endogenous(p)) ++endogenous;
   if (endogenous == w.vars.equations) return true;
-  return w.failure(R"(\n \%\% The closure has %i endogenous components, but the model)",
-                   R"( has %i equations.\n  (There must be one endogenous component for each)"
-                   R"( equation.))",
-                   "", "", sat32(endogenous), sat32(w.vars.equations),
-                   "E-Endogenous components do not match the equations");
+  // A fault of the closure as a whole: no statement to show.
+  return statement_fault(
+      w.cm, 0, FaultPlace::offset(1),
+      {{.piece1 = R"(\n \%\% The closure has %i endogenous components, but the model)",
+        .piece2 = R"( has %i equations.\n  (There must be one endogenous component for each)"
+                  R"( equation.))",
+        .int1 = sat32(endogenous),
+        .int2 = sat32(w.vars.equations)}},
+      "E-Endogenous components do not match the equations", kClosureRoutine, w.st);
 }
 
 // The components whose flag is mark as a pointer list.
@@ -550,12 +540,11 @@ bool harwell_parameter(ClosureWork& w, float& u) {
     u = value;
     return true;
   }
-  // The value's place in the store, as an offset in its statement.
-  const int64_t offset = where.value_place - store_position(w.cm, where.num, 1) + 1;
-  return w.fault(where.num, offset,
-                 R"(\n The Harwell parameter (the U parameter of the sparse solver))",
-                 R"(\n  must be above 0 and at most 1.)", "", "", 0, 0,
-                 "E-Harwell parameter out of range");
+  return statement_fault(
+      w.cm, where.num, FaultPlace::offset(where.value_offset),
+      {{.piece1 = R"(\n The Harwell parameter (the U parameter of the sparse solver))",
+        .piece2 = R"(\n  must be above 0 and at most 1.)"}},
+      "E-Harwell parameter out of range", kClosureRoutine, w.st);
 }
 
 // The first statement of the store (used or not) whose first word is one
@@ -578,13 +567,11 @@ void refuse_shocks_without_closure(const QXCM& cm, Status& st) {
   if (first_statement_of(cm, kClosureStatements) != 0) return;
   const int64_t num = first_statement_of(cm, kShockStatements);
   if (num == 0) return;
-  if (!show_fault_place(cm, num, 1, me, st) ||
-      !say_fault(R"(\n \%\% Shocks need a closure, but the Command file has no)",
-                 R"(\n  closure statement ("exogenous", "endogenous", "rest", "swap",)"
-                 R"(\n  "take closure from" ...).)",
-                 "", "", 0, 0, me, st))
-    return;
-  refuse_fault("E-Shocks without a closure", me, st);
+  statement_fault(cm, num, FaultPlace::offset(1),
+                  {{.piece1 = R"(\n \%\% Shocks need a closure, but the Command file has no)",
+                    .piece2 = R"(\n  closure statement ("exogenous", "endogenous", "rest", "swap",)"
+                              R"(\n  "take closure from" ...).)"}},
+                  "E-Shocks without a closure", me, st);
 }
 
 ShockWorkFile SimulationClosure::work_file(std::span<const int32_t> ncp) const {

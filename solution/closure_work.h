@@ -10,6 +10,10 @@
 // of variable v (both 1-based) and refuses a component outside its
 // variable, so that no number read from a statement reaches the arrays
 // unchecked.
+//
+// A user's fault in a statement is reported by statement_fault
+// (cmdfile/statement_words.h) under kClosureRoutine, with w.cm and w.st;
+// an internal error is fail_internal's.
 #ifndef MORVICK_SOLUTION_CLOSURE_WORK_H
 #define MORVICK_SOLUTION_CLOSURE_WORK_H
 
@@ -69,23 +73,6 @@ struct ClosureWork {
   // The name of component c of variable var with its elements, such as
   // y(food,r1).
   std::string component_name(int32_t var, int32_t c);
-  // The reports of a user's fault in the closure and shock statements
-  // (an internal error is fail_internal's).  A fault at offset at of
-  // statement num: the statement marked there, the message (QXTOG's pieces
-  // with two texts and two integers) and the status.  Always false.
-  bool fault(int64_t num, int64_t at, std::string_view piece1, std::string_view piece2,
-             std::string_view text1, std::string_view text2, int32_t int1, int32_t int2,
-             std::string_view status);
-  // The same without a statement to show.
-  bool failure(std::string_view piece1, std::string_view piece2, std::string_view text1,
-               std::string_view text2, int32_t int1, int32_t int2, std::string_view status);
-  // The pieces of a fault for a message of several lines: statement num
-  // with a "?" under offset at; one message; the status with the trace
-  // (always false).  The first two are false when writing failed.
-  bool show(int64_t num, int64_t at);
-  bool say(std::string_view piece1, std::string_view piece2, std::string_view text1,
-           std::string_view text2, int32_t int1, int32_t int2);
-  bool refuse(std::string_view status);
 };
 
 // One item of a statement: a variable (1-based) and the components it

@@ -34,16 +34,21 @@ bool refuse_other_shock_statements(ClosureWork& w) {
     CMGNCK(keyword, num, w.cm, w.st);
     if (trace_failed(w.st, kClosureRoutine)) return false;
     if (num != 0)
-      return w.fault(num, 1, R"(\n This program does not carry out "%t" statements.)", "",
-                     keyword, "", 0, 0, "E-Shock statement not supported");
+      return statement_fault(
+          w.cm, num, FaultPlace::offset(1),
+          {{.piece1 = R"(\n This program does not carry out "%t" statements.)", .text1 = keyword}},
+          "E-Shock statement not supported", kClosureRoutine, w.st);
   }
   return true;
 }
 
 // A shock of the form the words after "=" begin with, refused.
 bool refused_form(ClosureWork& w, int64_t num, int64_t place, std::string_view form) {
-  return w.fault(num, place, R"(\n This program does not carry out shocks of the form)",
-                 R"(\n  "= %t".)", form, "", 0, 0, "E-Shock form not supported");
+  return statement_fault(w.cm, num, FaultPlace::offset(place),
+                         {{.piece1 = R"(\n This program does not carry out shocks of the form)",
+                           .piece2 = R"(\n  "= %t".)",
+                           .text1 = form}},
+                         "E-Shock form not supported", kClosureRoutine, w.st);
 }
 
 // Component c of the item's variable takes the shock value: it must be
@@ -54,12 +59,15 @@ bool shock_component(ClosureWork& w, int64_t num, const ClosureItem& item, int32
   if (!w.place(item.var, c, k)) return false;
   const auto p = static_cast<std::size_t>(k);
   if (!w.exogenous(k))
-    return w.fault(num, item.at, R"(\n %t is endogenous, so it cannot be shocked.)", "",
-                   w.component_name(item.var, c), "", 0, 0,
-                   "E-Shock on an endogenous component");
+    return statement_fault(w.cm, num, FaultPlace::offset(item.at),
+                           {{.piece1 = R"(\n %t is endogenous, so it cannot be shocked.)",
+                             .text1 = w.component_name(item.var, c)}},
+                           "E-Shock on an endogenous component", kClosureRoutine, w.st);
   if (w.shocked[p] == 's')
-    return w.fault(num, item.at, R"(\n %t is shocked more than once.)", "",
-                   w.component_name(item.var, c), "", 0, 0, "E-Component shocked more than once");
+    return statement_fault(
+        w.cm, num, FaultPlace::offset(item.at),
+        {{.piece1 = R"(\n %t is shocked more than once.)", .text1 = w.component_name(item.var, c)}},
+        "E-Component shocked more than once", kClosureRoutine, w.st);
   w.shocked[p] = 's';
   w.shock[p] = value;
   return true;
@@ -83,16 +91,20 @@ bool shock_values(ClosureWork& w, int64_t num, const ClosureItem& item,
       QXCHTR(number, valid, value, w.st);
       if (trace_failed(w.st, kClosureRoutine)) return false;
       if (!valid)
-        return w.fault(num, places[k], R"(\n '%t' is not a number.)", "", number, "", 0, 0,
-                       "E-Shock value is not a number");
+        return statement_fault(w.cm, num, FaultPlace::offset(places[k]),
+                               {{.piece1 = R"(\n '%t' is not a number.)", .text1 = number}},
+                               "E-Shock value is not a number", kClosureRoutine, w.st);
       values.push_back(value);
     }
   }
   const std::size_t n = item.components.size();
   if (values.size() != 1 && values.size() != n)
-    return w.fault(num, places.front(), R"(\n This shock gives %i values for %i components.)",
-                   R"(\n  (Give one value for all of them, or one for each.))", "", "",
-                   dim_of(values.size()), dim_of(n), "E-Number of shock values does not match");
+    return statement_fault(w.cm, num, FaultPlace::offset(places.front()),
+                           {{.piece1 = R"(\n This shock gives %i values for %i components.)",
+                             .piece2 = R"(\n  (Give one value for all of them, or one for each.))",
+                             .int1 = dim_of(values.size()),
+                             .int2 = dim_of(n)}},
+                           "E-Number of shock values does not match", kClosureRoutine, w.st);
   for (std::size_t k = 0; k < n; ++k)
     if (!shock_component(w, num, item, item.components[k], values[values.size() == 1 ? 0 : k]))
       return false;
@@ -161,11 +173,13 @@ bool sizes_fit(ClosureWork& w, const ShockArray& a, const Extents7& found,
   if (found == wanted) return true;
   std::string has, needs;
   if (!size_text(w, found, has) || !size_text(w, wanted, needs)) return false;
-  return w.show(a.num, a.place) &&
-         w.say(R"(\n The array at header "%t" is of size %t,)", "", a.shown, has, 0, 0) &&
-         w.say(R"(  not of the size of variable '%t', %t.)", "", sig(w.vars.names[at(a.var)]),
-               needs, 0, 0) &&
-         w.refuse("E-Shock array of the wrong size");
+  return statement_fault(
+      w.cm, a.num, FaultPlace::offset(a.place),
+      {{.piece1 = R"(\n The array at header "%t" is of size %t,)", .text1 = a.shown, .text2 = has},
+       {.piece1 = R"(  not of the size of variable '%t', %t.)",
+        .text1 = sig(w.vars.names[at(a.var)]),
+        .text2 = needs}},
+      "E-Shock array of the wrong size", kClosureRoutine, w.st);
 }
 
 // The checks of the set and element names stored with a shock array: the
@@ -226,8 +240,11 @@ bool selected_array(ClosureWork& w, const ShockArray& a, std::string_view name,
   bool ok = open_named_old_file(std::string(name), "", "SHKFIL", unit, opened, kClosureRoutine,
                                 w.st);
   if (ok && !opened)
-    ok = w.fault(a.num, a.place, R"(\n Unable to open the file\n  '%t')",
-                 R"(\n  to read shocks from.)", name, "", 0, 0, "E-Unable to open shock file");
+    ok = statement_fault(w.cm, a.num, FaultPlace::offset(a.place),
+                         {{.piece1 = R"(\n Unable to open the file\n  '%t')",
+                           .piece2 = R"(\n  to read shocks from.)",
+                           .text1 = name}},
+                         "E-Unable to open shock file", kClosureRoutine, w.st);
   if (ok) ok = read_shock_array(w, a, unit, values);
   close_named_file(unit, opened);
   return ok;
@@ -241,20 +258,25 @@ bool select_from_file(ClosureWork& w, int64_t num, const ClosureItem& item,
                       const std::vector<int64_t>& places) {
   if (words.size() != 6 || !equal_ignoring_case(words[4], "header") || words[5].size() < 3 ||
       words[5].front() != '"' || words[5].back() != '"')
-    return w.fault(num, places.front(), R"(\n Expected: select from file <logical file>)",
-                   R"( header "<header>" ;)", "", "", 0, 0, "E-Error in shock statement");
+    return statement_fault(w.cm, num, FaultPlace::offset(places.front()),
+                           {{.piece1 = R"(\n Expected: select from file <logical file>)",
+                             .piece2 = R"( header "<header>" ;)"}},
+                           "E-Error in shock statement", kClosureRoutine, w.st);
   const std::string_view name = actual_name(w, words[3]);
   if (name.empty())
-    return w.fault(num, places[3], R"(\n '%t' is not a logical file of this run.)", "",
-                   words[3], "", 0, 0, "E-Unknown logical file");
+    return statement_fault(
+        w.cm, num, FaultPlace::offset(places[3]),
+        {{.piece1 = R"(\n '%t' is not a logical file of this run.)", .text1 = words[3]}},
+        "E-Unknown logical file", kClosureRoutine, w.st);
   ShockArray a{.num = num,
                .place = places[5],
                .header = {},
                .shown = words[5].substr(1, words[5].size() - 2),
                .var = item.var};
   if (a.shown.size() > 4)
-    return w.fault(num, places[5], R"(\n A header has at most 4 characters.)", "", "", "", 0, 0,
-                   "E-Error in shock statement");
+    return statement_fault(w.cm, num, FaultPlace::offset(places[5]),
+                           {{.piece1 = R"(\n A header has at most 4 characters.)"}},
+                           "E-Error in shock statement", kClosureRoutine, w.st);
   a.header = std::string(a.shown);
   a.header.resize(4, ' ');
   std::vector<float> values;
@@ -273,10 +295,13 @@ bool select_from_file(ClosureWork& w, int64_t num, const ClosureItem& item,
     QXTO1(R"( (No exogenous component of '%t' is selected to shock.))", vname, 0, w.st);
     return !trace_failed(w.st, kClosureRoutine);
   }
-  return w.fault(num, item.at, R"(\n No component of '%t' selected here is exogenous.)",
-                 R"(\n  (The statement "statements to shock variable with none exogenous)"
-                 R"(\n   are ok = yes ;" allows this.))",
-                 vname, "", 0, 0, "E-No exogenous component to shock");
+  return statement_fault(
+      w.cm, num, FaultPlace::offset(item.at),
+      {{.piece1 = R"(\n No component of '%t' selected here is exogenous.)",
+        .piece2 = R"(\n  (The statement "statements to shock variable with none exogenous)"
+                  R"(\n   are ok = yes ;" allows this.))",
+        .text1 = vname}},
+      "E-No exogenous component to shock", kClosureRoutine, w.st);
 }
 
 // One "shock" statement.
@@ -285,8 +310,10 @@ bool shock_statement(ClosureWork& w, int64_t num) {
   int64_t next = 0;
   if (!read_closure_items(w, num, 6, "=", next, items)) return false;
   if (items.size() != 1)
-    return w.fault(num, 1, R"(\n A shock statement shocks one variable, not %i.)", "", "", "",
-                   dim_of(items.size()), 0, "E-Error in shock statement");
+    return statement_fault(w.cm, num, FaultPlace::offset(1),
+                           {{.piece1 = R"(\n A shock statement shocks one variable, not %i.)",
+                             .int1 = dim_of(items.size())}},
+                           "E-Error in shock statement", kClosureRoutine, w.st);
   std::vector<std::string_view> words;
   std::vector<int64_t> places;
   std::string_view word;
@@ -296,8 +323,9 @@ bool shock_statement(ClosureWork& w, int64_t num) {
     places.push_back(first);
   }
   if (words.empty())
-    return w.fault(num, first, R"(\n Expected the shock after "=".)", "", "", "", 0, 0,
-                   "E-Error in shock statement");
+    return statement_fault(w.cm, num, FaultPlace::offset(first),
+                           {{.piece1 = R"(\n Expected the shock after "=".)"}},
+                           "E-Error in shock statement", kClosureRoutine, w.st);
   for (std::size_t k = 0; k < words.size(); ++k) {
     std::string folded(words[k]);
     for (char& c : folded) c = ascii_lower(c);

@@ -11,6 +11,7 @@
 
 #include "cmdfile/derived_names.h"
 #include "cmdfile/statement_lookups.h"
+#include "cmdfile/statement_words.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
@@ -141,15 +142,6 @@ bool choose_word(std::string_view w, std::span<const WordChoice> choices, char& 
   if (!known) return false;
   letter = c->letter;
   return say(c->line, st);
-}
-
-// Reports the "steps =" statement, when one was read, before a message
-// about its counts.
-bool report_steps_statement(const Opening& o, Status& st) {
-  if (o.steps_statement == 0) return false;
-  const int64_t start = o.cm.CMST[static_cast<std::size_t>(o.steps_statement - 1)];
-  CMSEP("sm", o.cm, o.steps_statement, start < 0 ? -start : start, st);
-  return failed(st);
 }
 
 // ---- Scaling, automatic accuracy and its settings ---------------------------
@@ -480,7 +472,6 @@ bool read_steps_statement(Opening& o, Status& st) {
     return fail("E-Number of steps not specified", st);
   }
   o.steps_statement = num;
-  const int64_t start = -o.cm.CMST[static_cast<std::size_t>(num - 1)];
   // The words after "steps" and "=", up to ";".
   int32_t count = 0;
   std::string word(20, ' ');
@@ -495,27 +486,27 @@ bool read_steps_statement(Opening& o, Status& st) {
     pos = next;
     if (fequal(word, ";")) {
       if (count > 0) break;
-      CMSEP("sm", o.cm, num, start + first - 1, st);
-      if (failed(st)) return true;
-      if (say(R"( \%\% No step numbers present.)", st)) return true;
-      return fail("E-No step numbers", st);
+      statement_fault(o.cm, num, FaultPlace::offset(first),
+                      {{.piece1 = R"( \%\% No step numbers present.)"}}, "E-No step numbers", kName,
+                      st);
+      return true;
     }
     if (count == kMaxCalculations) {
-      CMSEP("sm", o.cm, num, start + first - 1, st);
-      if (failed(st)) return true;
-      if (say1(R"( \%\% At most %i separate solutions are allowed.)", "", kMaxCalculations, st))
-        return true;
-      return fail("E-Too many solutions requested", st);
+      statement_fault(o.cm, num, FaultPlace::offset(first),
+                      {{.piece1 = R"( \%\% At most %i separate solutions are allowed.)",
+                        .int1 = kMaxCalculations}},
+                      "E-Too many solutions requested", kName, st);
+      return true;
     }
     bool valid = false;
     int32_t value = 0;
     QXCTIP(word, valid, value, st);
     if (failed(st)) return true;
     if (!valid) {
-      CMSEP("sm", o.cm, num, start + first - 1, st);
-      if (failed(st)) return true;
-      if (say(R"( \%\% Integer number of steps expected but not found.)", st)) return true;
-      return fail("E-integer steps expected", st);
+      statement_fault(o.cm, num, FaultPlace::offset(first),
+                      {{.piece1 = R"( \%\% Integer number of steps expected but not found.)"}},
+                      "E-integer steps expected", kName, st);
+      return true;
     }
     s.steps[static_cast<std::size_t>(count++)] = value;
   }
@@ -613,12 +604,14 @@ bool read_steps(Opening& o, Status& st) {
   if (!listed && read_selection(o, st)) return true;
   if (path) return path_keeps_one_step(o, st);
 
+  // A fault of the counts is shown under the "steps =" statement when one
+  // was read (steps_statement 0 shows the message alone).
   if (kvrcw1().automatic_accuracy && kvpf1().calculations != kMaxCalculations) {
-    if (report_steps_statement(o, st)) return true;
-    if (say1(R"( \%\% Three different step numbers are required if \n%s)",
-             "  you specify step numbers and automatic accuracy.", 0, st))
-      return true;
-    return fail("E-Unexpected number of steps specified", st);
+    statement_fault(o.cm, o.steps_statement, FaultPlace::offset(1),
+                    {{.piece1 = R"( \%\% Three different step numbers are required if \n%s)",
+                      .text1 = "  you specify step numbers and automatic accuracy."}},
+                    "E-Unexpected number of steps specified", kName, st);
+    return true;
   }
   int64_t second = 0;
   CMGNCK("steps =", second, o.cm, st);
@@ -645,26 +638,28 @@ bool check_steps(Opening& o, Status& st) {
     return true;
   }
   if (s.newton && n > 1) {
-    if (report_steps_statement(o, st)) return true;
-    QXTOG('t', 0, R"( \%\% For Newton's method, only one number %s not %i.)", R"(\x)", R"(\x)",
-          " after steps is allowed,", " ", " ", n, 0, 0.0f, 0.0f, st);
-    if (failed(st)) return true;
-    return fail("E-Newton's method and nmstsl > 1", st);
+    statement_fault(o.cm, o.steps_statement, FaultPlace::offset(1),
+                    {{.piece1 = R"( \%\% For Newton's method, only one number %s not %i.)",
+                      .text1 = " after steps is allowed,",
+                      .int1 = n}},
+                    "E-Newton's method and nmstsl > 1", kName, st);
+    return true;
   }
   for (int32_t i = 1; i < n; ++i) {
     if (count(i) < count(i + 1)) continue;
-    if (report_steps_statement(o, st)) return true;
-    if (say(R"( \%\% Numbers of steps must be in increasing order.)", st)) return true;
-    return fail("E-Step numbers not in increasing order", st);
+    statement_fault(o.cm, o.steps_statement, FaultPlace::offset(1),
+                    {{.piece1 = R"( \%\% Numbers of steps must be in increasing order.)"}},
+                    "E-Step numbers not in increasing order", kName, st);
+    return true;
   }
   if (o.method_letter == 'g' || o.method_letter == 'm') {
     for (int32_t i = 2; i <= n; ++i) {
       if (count(i) % 2 == count(1) % 2) continue;
-      if (report_steps_statement(o, st)) return true;
-      if (say1(R"( \%\% For this method, all step numbers %s)", "must be even or all must be odd.",
-               0, st))
-        return true;
-      return fail("E-Step numbers inconsistent", st);
+      statement_fault(o.cm, o.steps_statement, FaultPlace::offset(1),
+                      {{.piece1 = R"( \%\% For this method, all step numbers %s)",
+                        .text1 = "must be even or all must be odd."}},
+                      "E-Step numbers inconsistent", kName, st);
+      return true;
     }
   }
   if (n == 3) {

@@ -5,6 +5,7 @@
 
 #include "cmdfile/derived_names.h"
 #include "cmdfile/statement_lookups.h"
+#include "cmdfile/statement_words.h"
 #include "datafiles/creation_info.h"
 #include "datafiles/new_files.h"
 #include "runenv/answers.h"
@@ -72,30 +73,29 @@ void Opening::set_name(int32_t row, int32_t kind, std::string_view text) {
   t.AFN.assign(static_cast<std::size_t>((row - 1) + t.MMNFL * (kind - 1)), sig(text));
 }
 
-bool statement_word(Opening& o, int64_t num, int32_t n, std::string& word, int64_t& place,
+bool statement_word(Opening& o, int64_t num, int32_t n, std::string& word, int64_t& first,
                     Status& st) {
   word.assign(512, ' ');
   int64_t next = 0;
   CMGNWC(word, num, 1, next, n - 1, o.cm, st);
   if (failed(st)) return false;
-  const int64_t start = std::abs(o.cm.CMST[static_cast<std::size_t>(num - 1)]);
-  place = start + next - KRSLL(word) - 1;
+  first = next - KRSLL(word);
   return true;
 }
 
 int32_t known_logical_file(Opening& o, int64_t num, int32_t n, Status& st) {
   std::string word;
-  int64_t place = 0;
-  if (!statement_word(o, num, n, word, place, st)) return 0;
+  int64_t first = 0;
+  if (!statement_word(o, num, n, word, first, st)) return 0;
   bool found = false;
   int32_t row = 0;
   GICFD(sig(word), o.s.NUMFL, o.t.FLLNAM.view(), 1, o.s.NUMFL, found, row, st);
   if (failed(st)) return 0;
   if (found && row >= 1 && row <= o.s.NUMFL) return row;
-  CMSEP("sm", o.cm, num, place, st);
-  if (failed(st)) return 0;
-  QXTO1(R"(\n \%\% Unknown logical file name '%t'.)", sig(word), 0, st);
-  if (failed(st)) return 0;
+  if (!show_fault(o.cm, num, FaultPlace::offset(first),
+                  {{.piece1 = R"(\n \%\% Unknown logical file name '%t'.)", .text1 = sig(word)}},
+                  kName, st))
+    return 0;
   // The names the statement is held against come from the table file: a
   // name it does not list is the Command file's mistake or that file's
   // damage, so the note says where the names come from.  It leaves out the
@@ -182,25 +182,23 @@ bool file_statements(Opening& o, Status& st) {
     const std::string_view logical = o.logical_name(row);
     if (!all_blank(o.name(row, 1))) {
       std::string word;
-      int64_t place = 0;
-      if (!statement_word(o, num, 2, word, place, st)) return false;
-      CMSEP("sm", o.cm, num, place, st);
-      if (failed(st)) return false;
-      QXTO2(R"(\n \%\% Name of original version of file '%t')",
-            R"(\n  has been specified twice on the Command file.)", logical, "", 0, 0, st);
-      if (failed(st)) return false;
-      return fail("E-Original file name specified twice", st);
+      int64_t first = 0;
+      if (!statement_word(o, num, 2, word, first, st)) return false;
+      return statement_fault(o.cm, num, FaultPlace::offset(first),
+                             {{.piece1 = R"(\n \%\% Name of original version of file '%t')",
+                               .piece2 = R"(\n  has been specified twice on the Command file.)",
+                               .text1 = logical}},
+                             "E-Original file name specified twice", kName, st);
     }
     std::string file_name;
-    int64_t place = 0;
-    if (!statement_word(o, num, 4, file_name, place, st)) return false;
+    int64_t first = 0;
+    if (!statement_word(o, num, 4, file_name, first, st)) return false;
     if (sig(file_name) == ";") {
       // "file <name> = ;": the statement's end stands where the name should.
-      CMSEP("sm", o.cm, num, place, st);
-      if (failed(st)) return false;
-      QXTO1(R"(\n \%\% No file name is given for logical file '%t'.)", logical, 0, st);
-      if (failed(st)) return false;
-      return fail("E-File name missing", st);
+      return statement_fault(
+          o.cm, num, FaultPlace::offset(first),
+          {{.piece1 = R"(\n \%\% No file name is given for logical file '%t'.)", .text1 = logical}},
+          "E-File name missing", kName, st);
     }
     if (!replace_cmf(o, file_name, st)) return false;
     o.set_name(row, 1, file_name);

@@ -59,8 +59,9 @@ struct Opening {
 };
 
 // Word n (1-based) of Command-file statement num into word (512
-// characters); place: its position in the store, for CMSEP.
-bool statement_word(Opening& o, int64_t num, int32_t n, std::string& word, int64_t& place,
+// characters); first: the offset of its first character in the statement,
+// where a report of the word marks it.
+bool statement_word(Opening& o, int64_t num, int32_t n, std::string& word, int64_t& first,
                     Status& st);
 // A logical name of a statement looked up among the model's files
 // (without regard to case); 0 after "Unknown logical file name" has been

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cmdfile/statement_lookups.h"
+#include "cmdfile/statement_words.h"
 #include "runenv/answers.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
@@ -85,24 +86,27 @@ bool next_file_statement(Opening& o, std::string_view keyword, int64_t& num, int
   return row != 0;
 }
 
-// Marks the logical name of statement num (its third word) in the echo.
-bool mark_logical_name(Opening& o, int64_t num, Status& st) {
+// A fault at the logical name of statement num (its third word): the
+// statement marked there, the message and the failure.
+bool logical_name_fault(Opening& o, int64_t num, const FaultMessage& message,
+                        std::string_view status, Status& st) {
   std::string word;
-  int64_t place = 0;
-  if (!statement_word(o, num, 3, word, place, st)) return false;
-  CMSEP("sm", o.cm, num, place, st);
-  return !failed(st);
+  int64_t first = 0;
+  if (!statement_word(o, num, 3, word, first, st)) return false;
+  return statement_fault(o.cm, num, FaultPlace::offset(first), {message}, status, kName, st);
 }
 
 // A second name of the `version` ("updated", "intermediate") of a row's
-// file: the statement marked and the failure.
+// file.
 bool named_twice(Opening& o, int64_t num, int32_t row, std::string_view version,
                  std::string_view status, Status& st) {
-  if (!mark_logical_name(o, num, st)) return false;
-  QXTO2(std::string(R"(\n \%\% Name of )") + std::string(version) + R"( version of file '%t')",
-        R"(\n  has been specified twice on the Command file.)", o.logical_name(row), "", 0, 0, st);
-  if (failed(st)) return false;
-  return fail(status, st);
+  const std::string line =
+      std::string(R"(\n \%\% Name of )") + std::string(version) + R"( version of file '%t')";
+  return logical_name_fault(o, num,
+                            {.piece1 = line,
+                             .piece2 = R"(\n  has been specified twice on the Command file.)",
+                             .text1 = o.logical_name(row)},
+                            status, st);
 }
 
 // ---- Updated versions -----------------------------------------------------------
@@ -116,11 +120,11 @@ bool updated_file_statements(Opening& o, Status& st) {
     if (num == 0) return true;
     const std::string_view logical = o.logical_name(row);
     if (o.type(row) == "new") {
-      if (!mark_logical_name(o, num, st)) return false;
-      QXTO2(R"(\n \%\% Logical file '%t' is a NEW file so must not)",
-            R"(\n  produce updated version of it.)", logical, "", 0, 0, st);
-      if (failed(st)) return false;
-      return fail("E-Do not update NEW file", st);
+      return logical_name_fault(o, num,
+                                {.piece1 = R"(\n \%\% Logical file '%t' is a NEW file so must not)",
+                                 .piece2 = R"(\n  produce updated version of it.)",
+                                 .text1 = logical},
+                                "E-Do not update NEW file", st);
     }
     if (!all_blank(o.name(row, 2)))
       return named_twice(o, num, row, "updated", "E-Updated file name specified twice", st);
@@ -128,8 +132,8 @@ bool updated_file_statements(Opening& o, Status& st) {
     CMEXWD("=", 1, next, 3, o.cm, num, st);
     if (failed(st)) return false;
     std::string name;
-    int64_t place = 0;
-    if (!statement_word(o, num, 5, name, place, st)) return false;
+    int64_t first = 0;
+    if (!statement_word(o, num, 5, name, first, st)) return false;
     CMEXWD(";", 1, next, 5, o.cm, num, st);
     if (failed(st)) return false;
     if (!replace_cmf(o, name, st)) return false;
@@ -348,8 +352,8 @@ bool intermediate_file_statements(Opening& o, Intermediate& m, Status& st) {
       return named_twice(o, num, row, "intermediate", "E-Intermediate file name specified twice",
                          st);
     std::string stem;
-    int64_t place = 0;
-    if (!statement_word(o, num, 5, stem, place, st)) return false;
+    int64_t first = 0;
+    if (!statement_word(o, num, 5, stem, first, st)) return false;
     if (!replace_cmf(o, stem, st)) return false;
     m.stems[i] = std::string(sig(stem));
     m.stated[i] = true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmdfile/statement_lookups.h"
+#include "cmdfile/statement_words.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "tests/support/command_file_support.h"
@@ -35,6 +36,15 @@ class StatementLookupsTest : public CommandFileTest {
 // The statement's text with the mark line below it, as CMSEP shows them.
 std::vector<std::string> marked(const std::string& text, int32_t column) {
   return {"  " + text, "  " + std::string(static_cast<std::size_t>(column - 1), ' ') + "?"};
+}
+
+// The report of a fault in statement 2, "display width = 69 ;", marked in
+// column.
+std::vector<std::string> marked_width_statement(int32_t column) {
+  std::vector<std::string> lines = marked("display width = 69 ;", column);
+  lines.push_back("  %% Semantic error in Command file statement number 2 near");
+  lines.push_back("       character number " + std::to_string(column) + ".");
+  return lines;
 }
 
 }  // namespace
@@ -388,6 +398,81 @@ TEST_F(StatementLookupsTest, ErrorReportMisuse) {
     EXPECT_TRUE(internal_error());
   }
   EXPECT_TRUE(has_line(terminal_lines(), "  %% START=12, END=21 but CMCHPS=26"));
+}
+
+// ---- The report of a fault (cmdfile/statement_words.h) -----------------------
+
+// A statement written over two lines and taken by a lookup (its start then
+// stored negative): an offset and the store position of the same character
+// mark the same column, up to the ";" and, for a place just past the end,
+// its last character.
+TEST_F(StatementLookupsTest, AnOffsetAndAStorePositionMarkTheSameCharacter) {
+  load({"CPU = yes ;", "display", "  width = 69 ;"});
+  Status st;
+  int64_t num = 0;
+  CMGNCK("display width =", num, store(), st);
+  ASSERT_EQ(num, 2);
+  ASSERT_LT(store().CMST[1], 0);
+  const int64_t start = -store().CMST[1];
+  const struct {
+    int64_t offset;
+    int32_t column;
+  } cases[] = {{1, 1}, {17, 17}, {20, 20}, {22, 20}};
+  for (const auto& c : cases) {
+    for (const bool stored : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.offset) + (stored ? " in the store" : " as an offset"));
+      clear_terminal();
+      const FaultPlace place =
+          stored ? FaultPlace::stored(start + c.offset - 1) : FaultPlace::offset(c.offset);
+      EXPECT_TRUE(show_fault(store(), num, place,
+                             {{.piece1 = " The width %i is refused.", .int1 = 69}}, "KVDEMO", st));
+      ASSERT_TRUE(st.blank()) << st;
+      std::vector<std::string> expected = marked_width_statement(c.column);
+      expected.push_back("  The width 69 is refused.");
+      EXPECT_EQ(out(), expected);
+    }
+  }
+}
+
+// A refusal: every message in order under the statement (an empty piece
+// being none), then the status with the routine's trace; with no statement
+// (number 0) the messages alone.
+TEST_F(StatementLookupsTest, ARefusalWritesItsMessagesThenItsStatus) {
+  load({"CPU = yes ;", "display width = 69 ;"});
+  const std::vector<std::string> messages = {"  The width 69 is refused:",
+                                             "  it must be between 70 and 200."};
+  for (const int64_t num : {2, 0}) {
+    SCOPED_TRACE(num);
+    clear_terminal();
+    Status st;
+    EXPECT_FALSE(statement_fault(store(), num, FaultPlace::offset(17),
+                                 {{.piece1 = " The width %i is refused:", .int1 = 69},
+                                  {.piece1 = " it must be between %i", .piece2 = " and %i.",
+                                   .int1 = 70, .int2 = 200}},
+                                 "E-Display width out of range", "KVDEMO", st));
+    EXPECT_EQ(st, "E-Display width out of range");
+    std::vector<std::string> expected;
+    if (num != 0) expected = marked_width_statement(17);
+    expected.insert(expected.end(), messages.begin(), messages.end());
+    expected.push_back("   (ERROR RETURN FROM ROUTINE: KVDEMO)");
+    expected.push_back("   (E-Display width out of range)");
+    EXPECT_EQ(out(), expected);
+  }
+}
+
+// A report that cannot be written answers false, and a refusal then keeps
+// the status of the failed write rather than setting its own over it.
+TEST_F(StatementLookupsTest, AFailedWriteEndsTheReport) {
+  load({"CPU = yes ;", "display width = 69 ;"});
+  term().fail_writes = true;
+  Status shown, refused;
+  EXPECT_FALSE(show_fault(store(), 2, FaultPlace::offset(17), {{.piece1 = " Refused."}}, "KVDEMO",
+                          shown));
+  EXPECT_FALSE(statement_fault(store(), 2, FaultPlace::offset(17), {{.piece1 = " Refused."}},
+                               "E-Display width out of range", "KVDEMO", refused));
+  term().fail_writes = false;
+  EXPECT_TRUE(shown.failed());
+  EXPECT_EQ(refused, shown);
 }
 
 }  // namespace morvick::test
