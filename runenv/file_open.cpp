@@ -108,7 +108,7 @@ LinkAt link_at(const std::string& path) {
 // gone, io::kNotTheFileMade when the link has taken the name of a file the
 // run made (it is left alone), another value when it could not be removed.
 int32_t remove_dangling_link(const std::string& path) {
-  if (io::made_files().find(path) != nullptr) return io::kNotTheFileMade;
+  if (io::made_file_at(path) != io::MadeName::not_made) return io::kNotTheFileMade;
   std::error_code ec;
   if (!io::remove_file(path, ec)) return ec ? ec.value() : 1;
   return 0;
@@ -251,17 +251,18 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
   return {TryEnd::opened, 0};
 }
 
-// The sequential opener.  With keep_existing (a new file made only where
-// nothing is) taken tells a name found taken: nothing is opened, and no
+// The sequential opener.  Given taken, a new file is made only where
+// nothing is, and taken tells a name found taken: nothing is opened, and no
 // other try is made.
 void sequential_open(std::string_view routine, int32_t unit, std::string_view name,
                      std::string_view status_word, std::string_view form_word,
                      int32_t width_request, int32_t& width_used, bool& opened, Status& st,
-                     bool keep_existing = false, bool* taken = nullptr) {
+                     bool* taken = nullptr) {
   OSEQ& o = oseq();
   o = OSEQ{};
   opened = false;
-  if (taken != nullptr) *taken = false;
+  const bool keep_existing = taken != nullptr;
+  if (keep_existing) *taken = false;
   const StatusWord sw = status_word_of(status_word);
   const FormWord fw = form_word_of(form_word);
   if (sw == StatusWord::bad || fw == FormWord::bad)
@@ -294,7 +295,7 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
     if (trace_failed(st, routine)) return;
     switch (r.end) {
       case TryEnd::taken:
-        if (taken != nullptr) *taken = true;
+        *taken = true;
         return;
       case TryEnd::opened:
         if (attempt > 1) {
@@ -480,8 +481,7 @@ void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
 void make_sequential_file(int32_t unit, std::string_view name, std::string_view form_word,
                           bool& opened, bool& taken, Status& st) {
   int32_t width_used = 0;
-  sequential_open("OPSEQ2", unit, name, "nwk", form_word, 0, width_used, opened, st,
-                  /*keep_existing=*/true, &taken);
+  sequential_open("OPSEQ2", unit, name, "nwk", form_word, 0, width_used, opened, st, &taken);
 }
 
 void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,

@@ -299,21 +299,34 @@ void QXTLG(bool& temporary_log, bool keep, Status& st) {
   trace_failed(st, "QXTLG");
 }
 
-void stop_log_on(int32_t unit) {
-  Status mine;
-  char state = 'n';
-  int32_t log_unit = 0;
-  QXLOG(state, log_unit, mine);
-  if ((state == 'l' || state == 'b') && log_unit == unit) QXSLOG(false, unit, 'n', mine);
-}
+namespace {
 
-void give_up_log() {
+// The unit of the LOG while output goes to it (state 'l' or 'b'); 0 when
+// none does.
+int32_t written_log_unit() {
   Status mine;
   char state = 'n';
   int32_t unit = 0;
   QXLOG(state, unit, mine);
-  if (state != 'l' && state != 'b') return;
+  return state == 'l' || state == 'b' ? unit : 0;
+}
+
+// Output goes on to the terminal alone.
+void log_off(int32_t unit) {
+  Status mine;
   QXSLOG(false, unit, 'n', mine);
+}
+
+}  // namespace
+
+void stop_log_on(int32_t unit) {
+  if (unit != 0 && written_log_unit() == unit) log_off(unit);
+}
+
+void give_up_log() {
+  const int32_t unit = written_log_unit();
+  if (unit == 0) return;
+  log_off(unit);
   (void)io::close(unit);
 }
 

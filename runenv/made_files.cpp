@@ -73,15 +73,18 @@ MadeName made_file_at(std::string_view path, FileIdentity* made_as) {
   const MadeFiles::Made* m = made.find(file_name_key(path), full, other_folder);
   if (m == nullptr) return MadeName::not_made;
   if (made_as != nullptr) *made_as = m->file;
-  struct stat folder {};
-  const std::string parent = std::filesystem::path(full).parent_path().string();
-  const bool folder_there = ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+  // Whether a folder is at the path of the one the file was made in.
+  const auto folder_there = [&full] {
+    struct stat folder {};
+    const std::string parent = std::filesystem::path(full).parent_path().string();
+    return ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+  };
   // Found by the name it was made under: the folder it was made in is gone
   // from its path, and whatever the folder there now holds is not the file.
-  if (other_folder) return folder_there ? MadeName::folder_replaced : MadeName::folder_removed;
+  if (other_folder) return folder_there() ? MadeName::folder_replaced : MadeName::folder_removed;
   struct stat sb {};
   if (::lstat(full.c_str(), &sb) != 0)
-    return folder_there ? MadeName::removed : MadeName::folder_removed;
+    return folder_there() ? MadeName::removed : MadeName::folder_removed;
   if (S_ISLNK(sb.st_mode)) return MadeName::replaced_by_link;
   if (!identity_of(sb).same_as(m->file)) return MadeName::replaced;
   // The same inode number: its generation tells a file made on it later.
