@@ -3,29 +3,16 @@
 #include <array>
 #include <string>
 
-#include "extra/checking_context.h"
 #include "extra/semantic_errors.h"
 #include "help/manual_refs.h"
 #include "runenv/error_reports.h"
 #include "runenv/fixed_text.h"
-#include "runenv/messages.h"
 #include "runenv/positions.h"
 #include "tables/model_set_view.h"
 #include "tables/model_tables.h"
 #include "tables/subsets.h"
 
 namespace morvick {
-
-namespace {
-
-// An explanation of two pieces and three texts, as explain() writes one.
-void explain3(std::string_view piece1, std::string_view piece2, std::string_view t1,
-              std::string_view t2, std::string_view t3, Status& st) {
-  const int32_t inf = extra_checking().inf_unit;
-  QXTOG(inf != 0 ? 'b' : 't', inf, piece1, piece2, R"(\x)", t1, t2, t3, 0, 0, 0.0f, 0.0f, st);
-}
-
-}  // namespace
 
 void KRSITCH(int32_t ranging, int32_t required, char kind, std::string_view index_name,
              char current_postsim, int64_t position, Status& st) {
@@ -84,7 +71,7 @@ void KRSITCH(int32_t ranging, int32_t required, char kind, std::string_view inde
     explain3(R"(    (either "%t" or a subset of "%t")\n)",
              which == 'A' ? R"(    but it is ranging over intertemporal set "%t".)"
                           : R"(    but it is ranging over non-intertemporal set "%t".)",
-             q_name, q_name, r_name, st);
+             R"(\x)", q_name, q_name, r_name, st);
     if (trace_failed(st, "KRSITCH")) return;
     return;
   }

@@ -37,9 +37,7 @@ using Read = LexedToken;
 // An explanation of up to three pieces and two texts.
 void say(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view t1,
          std::string_view t2, Status& st) {
-  const int32_t inf = extra_checking().inf_unit;
-  QXTOG(inf != 0 ? 'b' : 't', inf, p1, p2.empty() ? R"(\x)" : p2, p3.empty() ? R"(\x)" : p3,
-        t1, t2, "", 0, 0, 0.0f, 0.0f, st);
+  explain3(p1, p2.empty() ? R"(\x)" : p2, p3.empty() ? R"(\x)" : p3, t1, t2, "", st);
 }
 
 // An internal failure of the checker; false, to end the step.
@@ -279,11 +277,9 @@ bool Checker::extra_values(int64_t position, Status& st) {
     refuse_values(R"(\n  statement since no values have been assigned to it.)");
     if (st.failed()) return false;
   } else if (assigned == 's') {
-    const int32_t inf = x_.inf_unit;
-    QXTOG(inf != 0 ? 'b' : 't', inf, R"(\n %sOnly some values have been assigned %s)",
-          R"(\n '%t' which is being written or displayed in )", R"(an "extra" statement.\n)",
-          "%%WARNING.  ", "to coefficient", cname, /*int1=*/0, /*int2=*/0, /*real1=*/0.0f,
-          /*real2=*/0.0f, st);
+    explain3(R"(\n %sOnly some values have been assigned %s)",
+             R"(\n '%t' which is being written or displayed in )", R"(an "extra" statement.\n)",
+             "%%WARNING.  ", "to coefficient", cname, st);
     if (st.failed()) return false;
     QXWRN("in", 1);
     warn_some_values_ = true;

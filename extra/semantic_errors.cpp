@@ -95,12 +95,23 @@ void fail_checking(std::string_view status_text, std::string_view routine, Statu
 
 namespace {
 
+// A message written where a checker's explanations go (to_checker_files).
+void write_to_checker_files(const FaultMessage& message, Status& st) {
+  const FaultMessage m = to_checker_files(message);
+  QXTOG(m.destination, m.unit, m.piece1, m.piece2, m.piece3, m.text1, m.text2, m.text3, m.int1,
+        m.int2, 0.0f, 0.0f, st);
+}
+
 void write_explanation(std::string_view piece1, std::string_view piece2, std::string_view text1,
                        std::string_view text2, int32_t int1, Status& st) {
-  // Without an INF file (a checker used on its own) the terminal alone.
-  const int32_t inf = extra_checking().inf_unit;
-  QXTOG(inf != 0 ? 'b' : 't', inf, piece1, piece2.empty() ? R"(\x)" : piece2, R"(\x)", text1,
-        text2, "", int1, 0, 0.0f, 0.0f, st);
+  write_to_checker_files({.piece1 = piece1,
+                          .piece2 = piece2.empty() ? R"(\x)" : piece2,
+                          .piece3 = R"(\x)",
+                          .text1 = text1,
+                          .text2 = text2,
+                          .text3 = "",
+                          .int1 = int1},
+                         st);
 }
 
 }  // namespace
@@ -118,9 +129,13 @@ void explain2(std::string_view piece1, std::string_view piece2, std::string_view
 void explain3(std::string_view piece1, std::string_view piece2, std::string_view piece3,
               std::string_view text1, std::string_view text2, std::string_view text3,
               Status& st) {
-  const int32_t inf = extra_checking().inf_unit;
-  QXTOG(inf != 0 ? 'b' : 't', inf, piece1, piece2, piece3, text1, text2, text3, 0, 0, 0.0f, 0.0f,
-        st);
+  write_to_checker_files({.piece1 = piece1,
+                          .piece2 = piece2,
+                          .piece3 = piece3,
+                          .text1 = text1,
+                          .text2 = text2,
+                          .text3 = text3},
+                         st);
 }
 
 }  // namespace morvick

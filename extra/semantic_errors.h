@@ -46,8 +46,8 @@ void refuse_operator_name(int64_t position, std::string_view token, std::string_
 // on the terminal and on the INF file (when one is open) and the trace.
 void fail_checking(std::string_view status_text, std::string_view routine, Status& st);
 
-// One explanation of a checker, written to the terminal and the INF file
-// (QXTOG destination "b"); the two pieces are joined.
+// One explanation of a checker, written to the terminal and, when one is
+// open, the INF file (QXTOG destination "b"); the two pieces are joined.
 void explain(std::string_view piece1, std::string_view piece2, std::string_view text,
              int32_t int1, Status& st);
 // The same with two texts.
