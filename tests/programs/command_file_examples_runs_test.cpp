@@ -31,6 +31,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/printed_text.h"
 
 namespace {
 
@@ -621,14 +622,18 @@ PageSetRecord page_set_record(const PageArray& a) {
 }
 
 // The lines of a text, with the run's folder as "<dir>" and every digit
-// as '#' (times differ between runs), counted.
+// as '#' (times differ between runs), counted.  The elapsed time is
+// masked whole: a run may take "less than one second." or " 1 seconds.".
 std::map<std::string, int> masked_line_counts(const std::string& text, const std::string& dir) {
+  static constexpr std::string_view kElapsed = "Total elapsed time is:";
   std::map<std::string, int> out;
   for (std::string line : morvick::test::lines_of(text)) {
     for (std::size_t at = line.find(dir); at != std::string::npos; at = line.find(dir))
       line.replace(at, dir.size(), "<dir>");
     for (char& c : line)
       if (c >= '0' && c <= '9') c = '#';
+    if (const std::size_t at = line.find(kElapsed); at != std::string::npos)
+      line.resize(at + kElapsed.size());
     ++out[line];
   }
   return out;
@@ -673,10 +678,26 @@ void expect_page_says(const std::string& flowing_page, const std::vector<std::st
 // example's data, removed at the end.
 class PageExampleFolder {
  public:
-  PageExampleFolder() {
-    const std::string missing = morvick::test::make_generated_folder(dir_);
-    ready_ = missing.empty();
-    if (!ready_) ADD_FAILURE() << missing;
+  PageExampleFolder() { ready_ = made(morvick::test::make_generated_folder(dir_)); }
+
+  // One whose full name is `length` characters long, at least
+  // kShortestNamed, for the figures the page gives for a folder name of a
+  // length: the lines the program lays out around the full names of its
+  // files are then the same wherever the test runs.  It is under /tmp
+  // whatever TMPDIR says, as a TMPDIR may be longer than such a name.
+  static constexpr std::string_view kNamedHead = "/tmp/morvick-page-";
+  static constexpr std::size_t kShortestNamed = kNamedHead.size() + 6;
+  explicit PageExampleFolder(std::size_t length) {
+    if (length < kShortestNamed) {
+      ADD_FAILURE() << "no folder name of " << length << " characters under /tmp";
+      return;
+    }
+    ready_ = made(morvick::test::make_generated_folder(
+        dir_, std::string(kNamedHead) + std::string(length - kShortestNamed, 'n') + "XXXXXX"));
+    if (ready_ && fs::canonical(dir_).string().size() != length) {
+      ready_ = false;
+      ADD_FAILURE() << dir_ << " is not " << length << " characters long for the program";
+    }
   }
   ~PageExampleFolder() {
     std::error_code ec;
@@ -705,6 +726,12 @@ class PageExampleFolder {
   }
 
  private:
+  // True when nothing is missing; else a failure that says what is.
+  static bool made(const std::string& missing) {
+    if (!missing.empty()) ADD_FAILURE() << missing;
+    return missing.empty();
+  }
+
   fs::path dir_;
   bool ready_ = false;
 };
@@ -759,8 +786,7 @@ class CommandFilePageOutputs : public CommandFileExamples {
  protected:
   // The run of the example alone: its files and its data arrays.
   void run_plain() {
-    plain_run_ = plain_.run("");
-    ASSERT_EQ(plain_run_.code, 0);
+    ASSERT_EQ(plain_.run("").code, 0);
     plain_files_ = plain_.files();
     for (const std::string& name : plain_files_) {
       if (fs::path(name).extension() != ".har") continue;
@@ -786,7 +812,6 @@ class CommandFilePageOutputs : public CommandFileExamples {
   }
 
   PageExampleFolder plain_;
-  morvick::test::Outcome plain_run_;  // its terminal
   std::set<std::string> plain_files_;
   std::map<std::string, std::vector<PageArray>> plain_arrays_;
 };
@@ -1080,15 +1105,13 @@ TEST_F(CommandFilePageOutputs, TheHeaderArrayPageGivesTheFiguresOfTheExamplesFil
                  figure_in_words(flows.blocks.size()) + " blocks, the names of " + blocks_of);
 
   // An argument given as an element, and the CVL file's own arrays.
+  const std::string extras =
+      "CVL file = yes ;\n"
+      "xfile (new) XOUT \"extra.har\" ;\n"
+      "xwrite (all,r,DREG) DB07(r,\"xproc\") to file XOUT header \"X07P\" ;\n"
+      "xwrite (all,q,REG)(all,n,REG) CVIWS(\"com1\",q,n) to file XOUT header \"C1QN\" ;\n";
   PageExampleFolder folder;
-  ASSERT_EQ(folder
-                .run("CVL file = yes ;\n"
-                     "xfile (new) XOUT \"extra.har\" ;\n"
-                     "xwrite (all,r,DREG) DB07(r,\"xproc\") to file XOUT header \"X07P\" ;\n"
-                     "xwrite (all,q,REG)(all,n,REG) CVIWS(\"com1\",q,n) to file XOUT header "
-                     "\"C1QN\" ;\n")
-                .code,
-            0);
+  ASSERT_EQ(folder.run(extras).code, 0);
   const std::vector<PageArray> extra = page_data_arrays(folder.dir() / "extra.har", error);
   ASSERT_EQ(error, "");
   const PageArray* by_region = page_array_named(extra, "X07P");
@@ -1120,31 +1143,12 @@ TEST_F(CommandFilePageOutputs, TheHeaderArrayPageGivesTheFiguresOfTheExamplesFil
 }
 
 // The figures docs/COMMAND-FILE.md gives of runs of the bundled example
-// are those of the runs: the lines EAA = no leaves out and adds, and the
-// headers of xwrite (allsets) and of the CVL file's coefficients (those
-// of the "Text files" example are checked with its files, above).
+// are those of the runs: the headers of xwrite (allsets) and of the CVL
+// file's coefficients (those of the "Text files" example are checked with
+// its files, above, and those of EAA = no below).
 TEST_F(CommandFilePageOutputs, TheCommandFilePageGivesTheFiguresOfTheExamplesRuns) {
-  run_plain();
   const std::string page = page_flowing(page_);
   std::vector<std::string> said;
-
-  // EAA = no, on the terminal and in the LOG alike.
-  PageExampleFolder quiet;
-  const morvick::test::Outcome quiet_run = quiet.run("EAA = no ;\n");
-  ASSERT_EQ(quiet_run.code, 0);
-  const auto loud_terminal = masked_line_counts(plain_run_.out, plain_.dir().string());
-  const auto quiet_terminal = masked_line_counts(quiet_run.out, quiet.dir().string());
-  const auto loud_log =
-      masked_line_counts(morvick::test::file_text(plain_.dir() / "run.log"), plain_.dir().string());
-  const auto quiet_log =
-      masked_line_counts(morvick::test::file_text(quiet.dir() / "run.log"), quiet.dir().string());
-  const int left_out = lines_beyond(loud_terminal, quiet_terminal);
-  const int added = lines_beyond(quiet_terminal, loud_terminal);
-  EXPECT_EQ(lines_beyond(loud_log, quiet_log), left_out);
-  EXPECT_EQ(lines_beyond(quiet_log, loud_log), added);
-  said.push_back("for the bundled example it leaves out " + std::to_string(left_out) +
-                 " lines, on the terminal and in the LOG alike, and adds " + std::to_string(added) +
-                 ":");
 
   // xwrite (allsets) with a set read a second time, and the CVL file.
   PageExampleFolder sets_run;
@@ -1181,6 +1185,83 @@ TEST_F(CommandFilePageOutputs, TheCommandFilePageGivesTheFiguresOfTheExamplesRun
     EXPECT_EQ(std::atoi(numbered[k].c_str()), static_cast<int>(k + 1)) << numbered[k];
   said.push_back("at the headers `" + numbered.front() + "` to `" + numbered.back() + "`");
 
+  expect_page_says(page, said, "docs/COMMAND-FILE.md");
+}
+
+// What EAA = no leaves out of a run of the bundled example, and adds, in a
+// folder whose full name is `length` characters long: the lines of its
+// terminal and its LOG beyond those of the other run, which must be alike
+// for the two.  Both runs are in one folder, the first one's outputs
+// removed before the second, so that they name the same files.
+struct QuietLines {
+  int left_out = -1;
+  int added = -1;
+  std::ptrdiff_t fewer = 0;  // the terminal's lines without EAA = no, less those with it
+};
+
+QuietLines eaa_lines(std::size_t length) {
+  SCOPED_TRACE("a folder name of " + std::to_string(length) + " characters");
+  QuietLines n;
+  PageExampleFolder folder(length);
+  const std::string dir = folder.dir().string();
+  const morvick::test::Outcome loud = folder.run("");
+  EXPECT_EQ(loud.code, 0) << loud.out;
+  // The full names the program prints are the folder's.
+  EXPECT_TRUE(
+      morvick::test::printed(loud.out, "'" + (folder.dir() / "indicators.har").string() + "'"));
+  const std::string loud_log = morvick::test::file_text(folder.dir() / "run.log");
+  std::error_code ec;
+  for (const char* output : {"aggdata.har", "weights.har", "run.log"})
+    fs::remove(folder.dir() / output, ec);
+  const morvick::test::Outcome quiet = folder.run("EAA = no ;\n");
+  EXPECT_EQ(quiet.code, 0) << quiet.out;
+  const std::string quiet_log = morvick::test::file_text(folder.dir() / "run.log");
+  const auto loud_terminal = masked_line_counts(loud.out, dir);
+  const auto quiet_terminal = masked_line_counts(quiet.out, dir);
+  n.left_out = lines_beyond(loud_terminal, quiet_terminal);
+  n.added = lines_beyond(quiet_terminal, loud_terminal);
+  const auto loud_lines = masked_line_counts(loud_log, dir);
+  const auto quiet_lines = masked_line_counts(quiet_log, dir);
+  EXPECT_EQ(lines_beyond(loud_lines, quiet_lines), n.left_out);
+  EXPECT_EQ(lines_beyond(quiet_lines, loud_lines), n.added);
+  n.fewer = static_cast<std::ptrdiff_t>(loud.lines.size()) -
+            static_cast<std::ptrdiff_t>(quiet.lines.size());
+  return n;
+}
+
+class CommandFileFolderNames : public CommandFileExamples {};
+
+// The figures the page gives for EAA = no at each length of the folder's
+// full name: those of runs in folders of the lengths at the ends of each
+// stretch it gives one figure for.  The line that names a data file as
+// it is opened takes more lines for a longer name, and EAA = no leaves it
+// out.
+TEST_F(CommandFileFolderNames, EaaLeavesOutTheLinesThePageCountsForTheFoldersName) {
+  const std::string page = page_flowing(page_);
+  std::map<std::size_t, QuietLines> at;
+  for (const std::size_t length : {24, 25, 27, 28, 29, 58, 59}) at[length] = eaa_lines(length);
+  // One figure over each stretch, another at the next, the same lines added.
+  EXPECT_EQ(at[25].left_out, at[27].left_out);
+  EXPECT_EQ(at[29].left_out, at[58].left_out);
+  EXPECT_LT(at[24].left_out, at[25].left_out);
+  EXPECT_LT(at[27].left_out, at[28].left_out);
+  EXPECT_LT(at[28].left_out, at[29].left_out);
+  for (const std::size_t length : {25, 27, 28, 29, 58}) EXPECT_EQ(at[length].added, at[24].added);
+  // From 59 on the count grows again (a blank line before the name's own
+  // line is also one of those EAA = no adds, so the lines are counted).
+  EXPECT_GT(at[59].fewer, at[58].fewer);
+  EXPECT_EQ(at[58].fewer, at[58].left_out - at[58].added);
+
+  const std::vector<std::string> said = {
+      "run in a folder whose full name (from `/`) is at most 24 characters long, such as "
+      "`/tmp/try`, it leaves out " +
+          std::to_string(at[24].left_out) +
+          " lines, on the terminal and in the LOG alike, and adds " + std::to_string(at[24].added) +
+          ":",
+      "it leaves out more and adds the same " + std::to_string(at[25].added) + ":",
+      "so that it leaves out " + std::to_string(at[25].left_out) +
+          " lines at 25 to 27 characters, " + std::to_string(at[28].left_out) + " at 28 and " +
+          std::to_string(at[29].left_out) + " at 29 to 58; from 59 characters on,"};
   expect_page_says(page, said, "docs/COMMAND-FILE.md");
 }
 

@@ -20,10 +20,12 @@ namespace morvick::test {
 
 // Makes such a folder under /tmp: `dir` is the folder made (left empty
 // when none could be), which the caller removes.  An empty text when the
-// program and morvick-gen's files are there, else what is missing.
-inline std::string make_generated_folder(std::filesystem::path& dir) {
-  char name[] = "/tmp/morvick-run-XXXXXX";
-  if (::mkdtemp(name) == nullptr) return "no temporary folder";
+// program and morvick-gen's files are there, else what is missing.  The
+// folder's name is `name` with its last six characters, "XXXXXX", made
+// unique (mkdtemp), so its length is that of `name`.
+inline std::string make_generated_folder(std::filesystem::path& dir,
+                                         std::string name = "/tmp/morvick-run-XXXXXX") {
+  if (::mkdtemp(name.data()) == nullptr) return "no temporary folder";
   dir = name;
   std::string missing = place_program(MORVICK_EXE, dir / "morvick");
   for (const char* what : {"data", "tables"})
