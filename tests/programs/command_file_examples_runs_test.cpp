@@ -16,13 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -151,6 +154,11 @@ class PageRecordItems {
 std::string without_trailing_blanks(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
+}
+
+std::string trimmed_text(const std::string& s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : without_trailing_blanks(s.substr(first));
 }
 
 // Reads the arrays of a Header Array file by the page's rules.
@@ -662,6 +670,45 @@ std::vector<std::string> how_much_data_lines(const std::string& text) {
   return out;
 }
 
+// A time as the program writes it, "at 14:05:09 on 05-MAR-2026"; the
+// date is its first group.
+const std::regex& written_time() {
+  static const std::regex kTime(R"(at [0-9]{2}:[0-9]{2}:[0-9]{2} on ([0-9]{2}-[A-Z]{3}-[0-9]{4}))");
+  return kTime;
+}
+
+// Today's date as the program writes it, "05-MAR-2026".
+std::string date_today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d-%b-%Y", &local);
+  std::string date = text;
+  for (char& c : date) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return date;
+}
+
+// True when the text holds a time on one of the dates: the time of a run
+// that began or ended on them, not one carried over from the model.
+bool holds_time_of(const std::string& text, const std::set<std::string>& dates) {
+  for (std::sregex_iterator m(text.begin(), text.end(), written_time()), end; m != end; ++m)
+    if (dates.count((*m)[1].str()) != 0) return true;
+  return false;
+}
+
+// The text with every time in it made the one docs/HEADER-ARRAY-FILES.md
+// shows.
+std::string with_page_time(const std::string& text) {
+  return std::regex_replace(text, written_time(), "at 09:12:13 on 17-DEC-2026");
+}
+
+// "first", "second", ...: the pages' words for a line's place.
+std::string ordinal_in_words(std::size_t n) {
+  static const char* const kWords[] = {"", "first", "second", "third", "fourth", "fifth"};
+  return n < std::size(kWords) ? kWords[n] : std::to_string(n) + "th";
+}
+
 // Each phrase, made from the files of a run, stands in the page (its
 // page_flowing() text): a figure of the page that is not the file's is
 // missing there.
@@ -780,6 +827,140 @@ TEST_F(CommandFileExamples, ThePageShowsTheBundledCommandFile) {
   std::istringstream in(cmf);
   for (std::string l; std::getline(in, l);) shown += "    " + l + "\n";
   EXPECT_NE(page_.find(shown), std::string::npos) << shown;
+}
+
+// A ";" left out before the last statement shows as the page's "How a
+// Command file is read" says: after most statements as " %% Unexpected
+// input '<word>'" under the line of the next statement, whose first word
+// it names; after a statement that takes a list, not at all, the next
+// statement taken in as more of it; after an extra statement or debug
+// options, as an error of the joined statement.
+TEST_F(CommandFileExamples, ASemicolonLeftOutShowsAsThePageSays) {
+  const std::vector<std::string> example = morvick::test::lines_of(
+      morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "examples" / "run.cmf"));
+  const auto aggmap = std::find_if(example.begin(), example.end(), [](const std::string& l) {
+    return l.starts_with("file AGGMAP = ");
+  });
+  ASSERT_TRUE(aggmap != example.end() && aggmap + 1 != example.end() && aggmap->ends_with(" ;"));
+  const std::string cut = aggmap->substr(0, aggmap->size() - 2);
+  const std::string& next = *(aggmap + 1);
+  std::string text;
+  for (auto l = example.begin(); l != example.end(); ++l) text += (l == aggmap ? cut : *l) + "\n";
+  PageExampleFolder folder;
+  const morvick::test::Outcome o = folder.run(text, true);
+  EXPECT_EQ(o.code, 1) << o.out;
+  // The Command file is listed with one blank before each line, and a
+  // message line has one before the message.
+  const auto listed = std::find(o.lines.begin(), o.lines.end(), " " + next);
+  ASSERT_TRUE(listed != o.lines.end() && listed + 1 != o.lines.end()) << o.out;
+  const std::string message = (listed + 1)->substr(1);
+  EXPECT_TRUE(message.ends_with("'" + next.substr(0, next.find(' ')) + "'")) << message;
+  expect_page_says(
+      page_flowing(page_),
+      {"(`" + cut + "` without its `;`, then `" + next + "`, gives \"" + message + "\")"},
+      "docs/COMMAND-FILE.md");
+
+  const std::size_t statements = static_cast<std::size_t>(std::count_if(
+      example.begin(), example.end(), [](const std::string& l) { return l.ends_with(";"); }));
+  const struct {
+    const char* statement;  // without its ";", followed by "CPU = yes ;"
+    bool stops;             // with an error of the joined statement, else taking CPU in
+  } joined[] = {{"exogenous p_x", false},           {"shock p_x = 1", false},
+                {"steps = 2 4 6", false},           {"verbal description = A run", false},
+                {"xwrite EXPTS to terminal", true}, {"debug options = 176", true}};
+  for (const auto& c : joined) {
+    SCOPED_TRACE(c.statement);
+    PageExampleFolder joining;
+    const morvick::test::Outcome j = joining.run(std::string(c.statement) + "\nCPU = yes ;\n");
+    EXPECT_EQ(j.code, c.stops ? 1 : 0) << j.out;
+    EXPECT_TRUE(morvick::test::not_printed(j.out, "%% Unexpected input"));
+    EXPECT_TRUE(morvick::test::not_printed(j.out, "(Reporting CPU times.)"));
+    if (c.stops) {
+      EXPECT_TRUE(
+          morvick::test::printed(j.out, "%% Semantic error in Command file statement number " +
+                                            std::to_string(statements + 1) + " "));
+    }
+  }
+}
+
+// After an arithmetic error the run keeps its assertion-failure file, as
+// README.md says, with the arrays docs/HEADER-ARRAY-FILES.md says it
+// holds; the report names it, the closing lines do not, and the next run
+// of the Command file deletes it before it reads any data.
+TEST_F(CommandFileExamples, AnArithmeticErrorKeepsTheAssertionFailureFileAsThePagesSay) {
+  const std::string readme =
+      page_flowing(morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "README.md"));
+  const std::string arrays_page = page_flowing(
+      morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "docs" / "HEADER-ARRAY-FILES.md"));
+  const std::string model =
+      morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "docs" / "MODEL.md");
+  ASSERT_FALSE(readme.empty() || arrays_page.empty() || model.empty());
+  PageExampleFolder folder;
+  ASSERT_TRUE(morvick::test::copy_generated({"tiny", "--arith-error"}, folder.dir()));
+  const morvick::test::Outcome failed = folder.run("");
+  const std::string kept = "run-assert-arith-fail.har";
+  const fs::path kept_file = folder.dir() / kept;
+  EXPECT_EQ(failed.code, 1) << failed.out;
+  ASSERT_TRUE(fs::is_regular_file(kept_file)) << failed.out;
+
+  // Its arrays, read by the page's rules: the values of the coefficients,
+  // at headers numbered from 0001, in the order of docs/MODEL.md, and none
+  // of the file's own.
+  std::string error;
+  const std::vector<PageArray> arrays = page_arrays(kept_file, error);
+  ASSERT_EQ(error, "");
+  ASSERT_FALSE(arrays.empty());
+  std::vector<std::string> names;
+  std::size_t model_place = 0;
+  for (std::size_t k = 0; k < arrays.size(); ++k) {
+    const PageArray& a = arrays[k];
+    std::string header = std::to_string(k + 1);
+    header.insert(0, header.size() < 4 ? 4 - header.size() : 0, '0');
+    EXPECT_EQ(a.header, header);
+    EXPECT_EQ(a.type, "RE") << a.header;
+    const std::string name = page_set_record(a).coefficient;
+    EXPECT_EQ(a.long_name, "Values of " + name);
+    const std::size_t place = model.find("| `" + name + "` |");
+    EXPECT_TRUE(place != std::string::npos && place > model_place) << name;
+    model_place = place;
+    names.push_back(name);
+  }
+  const std::string first = arrays.front().header, last = arrays.back().header;
+  expect_page_says(
+      arrays_page,
+      {"they are `" + first + "` to `" + last + "`, the values of " + quoted_list(names) + "."},
+      "docs/HEADER-ARRAY-FILES.md");
+
+  // The run says so in its report only.
+  const std::string written =
+      " [Have written Coefficient values to headers \"" + first + "\" to \"" + last + "\"";
+  const std::string of_file = "of file \"" + kept + "\".]";
+  EXPECT_TRUE(morvick::test::printed(failed.out, written));
+  EXPECT_TRUE(morvick::test::printed(failed.out, of_file));
+  const std::string retained = "(%%Information. Retained (possibly incomplete) file '";
+  EXPECT_TRUE(
+      morvick::test::printed(failed.out, retained + (folder.dir() / "aggdata.har").string() + "'"));
+  EXPECT_TRUE(morvick::test::not_printed(failed.out, retained + kept_file.string()));
+  EXPECT_TRUE(morvick::test::not_printed(failed.out, kept_file.string()));
+  EXPECT_FALSE(std::regex_search(morvick::test::file_text(kept_file), written_time()));
+  std::vector<std::string> said = {
+      "the run ends with exit code " + std::to_string(failed.code) + " and keeps `" + kept + "`",
+      "arithmetic error report, \"" + written + "\" and \"" + of_file + "\" for that data"};
+
+  // The next run, on data without the error, deletes it before it opens
+  // the first data file, and leaves none.
+  ASSERT_TRUE(morvick::test::copy_generated({"tiny"}, folder.dir()));
+  const morvick::test::Outcome next = folder.run("");
+  EXPECT_EQ(next.code, 0) << next.out;
+  EXPECT_FALSE(fs::exists(kept_file));
+  const std::string deleted = "(Existing file '" + kept + "' has been deleted.)";
+  const auto deleted_at = morvick::test::find_printed(next.out, deleted);
+  const auto read_at = morvick::test::find_printed(
+      next.out, "(Opened, as header, existing file '" + (folder.dir() / "detail.har").string());
+  ASSERT_TRUE(deleted_at && read_at) << next.out;
+  EXPECT_LT(deleted_at->begin, read_at->begin);
+  said.push_back("deletes it before it reads any data (\"" + deleted + "\")");
+  expect_page_says(readme, said, "README.md");
 }
 
 class CommandFilePageOutputs : public CommandFileExamples {
@@ -1110,6 +1291,7 @@ TEST_F(CommandFilePageOutputs, TheHeaderArrayPageGivesTheFiguresOfTheExamplesFil
       "xfile (new) XOUT \"extra.har\" ;\n"
       "xwrite (all,r,DREG) DB07(r,\"xproc\") to file XOUT header \"X07P\" ;\n"
       "xwrite (all,q,REG)(all,n,REG) CVIWS(\"com1\",q,n) to file XOUT header \"C1QN\" ;\n";
+  const std::string run_date = date_today();
   PageExampleFolder folder;
   ASSERT_EQ(folder.run(extras).code, 0);
   const std::vector<PageArray> extra = page_data_arrays(folder.dir() / "extra.har", error);
@@ -1138,6 +1320,46 @@ TEST_F(CommandFilePageOutputs, TheHeaderArrayPageGivesTheFiguresOfTheExamplesFil
       (h < xxcr ? before : after).push_back(*h);
   said.push_back("which has more of them: " + quoted_list(before) + " before these three, " +
                  quoted_list(after) + " after them");
+
+  // A second run of the same Command file writes the same bytes apart
+  // from the time, and the headers that hold it are those the page names
+  // (the CVL file's XXTT holds a time of the model's own).
+  PageExampleFolder again;
+  ASSERT_EQ(again.run(extras).code, 0);
+  const std::set<std::string> run_dates = {run_date, date_today()};
+  std::vector<std::string> timed, timed_in_cvl;  // the headers that hold it, in file order
+  std::vector<std::string> cvl_places;           // where the CVL file holds it besides
+  for (const std::string& name : folder.files()) {
+    const std::string suffix = fs::path(name).extension().string();
+    if (suffix != ".har" && suffix != ".cvl") continue;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(with_page_time(morvick::test::file_text(folder.dir() / name)) ==
+                with_page_time(morvick::test::file_text(again.dir() / name)))
+        << "the two runs' files differ beyond the time";
+    for (const PageArray& a : page_arrays(folder.dir() / name, error)) {
+      std::vector<std::string>& holding = suffix == ".cvl" ? timed_in_cvl : timed;
+      for (std::size_t line = 0; line < a.strings.size(); ++line) {
+        if (!holds_time_of(a.strings[line], run_dates)) continue;
+        if (std::find(holding.begin(), holding.end(), a.header) == holding.end())
+          holding.push_back(a.header);
+        if (suffix == ".cvl" && std::find(timed.begin(), timed.end(), a.header) == timed.end())
+          cvl_places.push_back(a.strings.size() == 1
+                                   ? "in `" + a.header + "`"
+                                   : "in the " + ordinal_in_words(line + 1) + " line of `" +
+                                         a.header + "` (\"" +
+                                         trimmed_text(with_page_time(a.strings[line])) + "\")");
+      }
+    }
+    ASSERT_EQ(error, "");
+  }
+  ASSERT_FALSE(timed.empty());
+  for (const std::string& h : timed)  // the CVL file holds the time where the others do
+    EXPECT_NE(std::find(timed_in_cvl.begin(), timed_in_cvl.end(), h), timed_in_cvl.end()) << h;
+  std::string besides;
+  for (std::size_t k = 0; k < cvl_places.size(); ++k)
+    besides += (k == 0 ? "" : k + 1 == cvl_places.size() ? " and " : ", ") + cvl_places[k];
+  said.push_back("write the same bytes apart from the time, which stands in " + quoted_list(timed) +
+                 " and, in the CVL file, also " + besides + "; no other header holds it.");
 
   expect_page_says(page, said, "docs/HEADER-ARRAY-FILES.md");
 }
