@@ -192,16 +192,16 @@ TEST_F(LocalManual, ALinkToARegularFileIsFollowed) {
   EXPECT_EQ(qxmanref().HTM_ManRef_Date, 20120202);
 }
 
-// The warning for a bad local manual, as the terminal shows it: its
-// lines, and the file's name between them however long it is.
+// The warning for a bad local manual, as the terminal shows it: its first
+// lines, then the file's name however long it is, and the advice, which
+// begins on the line the name ends on when it fits there.
 ::testing::AssertionResult corrupt_warning(const std::vector<std::string>& lines,
                                            const std::string& file) {
-  return printed_between(lines,
-                         {"  ", "  %%WARNING. Corrupt QXMANUAL.HTM file. An error occurred reading"},
-                         file + ".",
-                         {"   To fix this please re-install the manual using the qxmanual.exe install",
-                          "   program. You can download the QUORLAX manual from",
-                          "     " + kArchive + ".", "  "});
+  return printed_between(
+      lines, {"  ", "  %%WARNING. Corrupt QXMANUAL.HTM file. An error occurred reading"},
+      file + ".  To fix this please re-install the manual using the qxmanual.exe install\n" +
+          "   program. You can download the QUORLAX manual from\n     " + kArchive + ".",
+      {"  "});
 }
 
 TEST_F(LocalManual, ABadFileGivesTheWarningAndTheRunGoesOn) {
