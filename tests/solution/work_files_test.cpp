@@ -25,6 +25,7 @@
 #include "tables/solution_arrays.h"
 #include "tests/solution/run_files_fixture.h"
 #include "tests/support/folder_locks.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -233,8 +234,16 @@ TEST_F(WorkFilesTest, ExtrapolationAccuracyFile) {
               c.head);
     const std::size_t n = c.head.size();
     EXPECT_EQ(lines[n], " ! (This Extrapolation Accuracy file is");
-    EXPECT_EQ(lines[n + 1], " ! '" + path("run.xac").string() + "'.)");
-    EXPECT_EQ(lines[n + 3], " ! This file was created at 04:05:06 on 03-FEB-2010 by the program");
+    // The file's name, on as many comment lines as it takes, then a blank
+    // line and the creation information.
+    const std::string rest =
+        test::joined_lines(Lines(lines.begin() + static_cast<std::ptrdiff_t>(n + 1), lines.end()));
+    const auto name = test::find_printed(rest, "! '" + path("run.xac").string() + "'.)");
+    ASSERT_TRUE(name) << rest;
+    EXPECT_EQ(name->begin, rest.find_first_not_of(" \n")) << rest;
+    EXPECT_TRUE(rest.substr(name->end).starts_with(
+        "\n\n ! This file was created at 04:05:06 on 03-FEB-2010 by the program\n"))
+        << rest;
     EXPECT_EQ(lines_with("(Extrapolation Accuracy file is").size(), 1u);
   }
 }
