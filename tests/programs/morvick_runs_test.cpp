@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/programs/program_runs.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ using morvick::test::Outcome;
 class MorvickRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/morvick-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = morvick::test::make_temp_folder("morvick-run-");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -12,6 +12,7 @@
 
 #include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ using morvick::test::Outcome;
 class RunFileRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/morvick-runfiles-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = morvick::test::make_temp_folder("morvick-runfiles-");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(morvick::test::place_program(MORVICK_EXE, dir_ / "morvick"), "");
     generate({"data"});
     generate({"tables"});
