@@ -623,7 +623,8 @@ TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
   std::uintmax_t pages = 0;
   for (const std::string& f : kInputs) pages += (fs::file_size(dir_ / f) + 4095) / 4096;
   // What names a file the run writes there.
-  std::vector<std::string> naming = {disk.string() + "/", "temporary LOG file in the current folder",
+  std::vector<std::string> naming = {disk.string() + "/",
+                                     "temporary LOG file in the current folder",
                                      "UNABLE TO CREATE NEW FILE '"};
   for (const std::string& f : kOutputs) naming.push_back("'" + f + "'");
   bool finished = false;

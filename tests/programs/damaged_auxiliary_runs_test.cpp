@@ -334,8 +334,8 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFil
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_EQ(containing(o, c.report), 1) << o.out;
-    EXPECT_EQ(morvick::test::count_printed(o.out, "File is: " + (dir_ / "morvick.axs").string()), 1u)
-        << o.out;
+    const std::string named = "File is: " + (dir_ / "morvick.axs").string();
+    EXPECT_EQ(morvick::test::count_printed(o.out, named), 1u) << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
   }
 }

@@ -83,7 +83,8 @@ TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndEntersTheRunSetUp) {
   std::string rest;
   for (std::size_t k = 8; k < o.lines.size(); ++k) rest += o.lines[k] + "\n";
   const std::string program = fs::canonical(MORVICK_EXE).string();
-  const auto folder = morvick::test::find_printed(rest, "  Current directory is: " + dir().string());
+  const auto folder =
+      morvick::test::find_printed(rest, "  Current directory is: " + dir().string());
   ASSERT_TRUE(folder && folder->begin == 0) << rest;
   const auto path = morvick::test::find_printed(
       rest, "\n\n\n  Full path name of running EXE is: " + program +

@@ -306,8 +306,8 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
   EXPECT_EQ(ok.code, 0) << ok.out;
   EXPECT_FALSE(fs::exists(dir_ / "run.log.qxnew"));
   EXPECT_FALSE(has_part(ok, ".qxnew")) << ok.out;
-  EXPECT_TRUE(
-      morvick::test::printed(ok.out, "(Opened new text file '" + (dir_ / "run.log").string() + "'.)"));
+  EXPECT_TRUE(morvick::test::printed(
+      ok.out, "(Opened new text file '" + (dir_ / "run.log").string() + "'.)"));
   const std::string log = file_text(dir_ / "run.log");
   EXPECT_EQ(log.find("an earlier run"), std::string::npos);
   EXPECT_NE(log.find("(Opening log file 'run.log')"), std::string::npos);

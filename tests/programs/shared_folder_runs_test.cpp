@@ -485,7 +485,8 @@ TEST_F(SharedFolderRuns, AFolderLockedByAnotherProgramIsNamedAsLocked) {
     }
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_TRUE(morvick::test::printed(
-        o.out, "%% Unable to create the temporary LOG file in the current folder '" + dir_.string() +
+        o.out, "%% Unable to create the temporary LOG file in the current folder '" +
+                   dir_.string() +
                    "': it is locked by another run of this program, or another program."));
     EXPECT_EQ(containing(o, "each name tried is taken"), 0) << o.out;
     EXPECT_EQ(containing(o, "(E-Unable to open temporary log file)"), 1) << o.out;
