@@ -21,6 +21,7 @@
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -77,12 +78,15 @@ std::vector<std::string> closing_after_error(const std::string& status) {
           ""};
 }
 
-// The lines after those name the temporary LOG as the LOG of the run.
+// The lines after those name the temporary LOG as the LOG of the run, and
+// nothing else, whatever the line breaks in its long name.
 bool names_the_log(const std::vector<std::string>& tail) {
+  if (tail.size() <= 6) return false;
   std::string rest;
-  for (std::size_t i = 6; i < tail.size(); ++i) rest += tail[i];
-  return rest.starts_with(" (Output has also been written to log file") &&
-         rest.ends_with((fs::current_path() / "qxxx1.log").string() + "'.)");
+  for (std::size_t i = 6; i < tail.size(); ++i) rest += tail[i] + "\n";
+  const auto at = test::find_printed(rest, " (Output has also been written to log file '" +
+                                               (fs::current_path() / "qxxx1.log").string() + "'.)");
+  return at && at->begin == 0 && rest.find_first_not_of(" \n", at->end) == std::string::npos;
 }
 
 TEST_F(MainProgramTest, OwnWordsThatStopTheRun) {
