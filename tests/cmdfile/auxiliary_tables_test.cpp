@@ -318,10 +318,10 @@ TEST_F(ChangedTablesTest, ValuesUsedAsPositionsAreChecked) {
     EXPECT_EQ(st.significant(), c.status);
     // Values of the table file: a damaged file, not an internal error.
     EXPECT_EQ(qxbas1().internal_error, 0);
-    EXPECT_EQ(count_lines_with(terminal_lines(), " %% The Auxiliary Table file '" +
-                                                     axt_path().string() + "' is damaged: " +
-                                                     c.line + "."),
-              1);
+    EXPECT_EQ(count_printed(terminal_text(), " %% The Auxiliary Table file '" +
+                                                 axt_path().string() + "' is damaged: " + c.line +
+                                                 "."),
+              1u);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRXT1)"), 1);
   }
 }
@@ -534,10 +534,10 @@ TEST_F(TablesTest, VariableAndEquationPositionsAreChecked) {
     KVRXT2(axt, head, st);
     EXPECT_EQ(st.significant(), kTableDamaged);
     EXPECT_EQ(qxbas1().internal_error, 0);  // the table file is at fault
-    EXPECT_EQ(count_lines_with(terminal_lines(), " %% The Auxiliary Table file '" +
-                                                     axt_path().string() + "' is damaged: " +
-                                                     c.line + "."),
-              1);
+    EXPECT_EQ(count_printed(terminal_text(), " %% The Auxiliary Table file '" +
+                                                 axt_path().string() + "' is damaged: " + c.line +
+                                                 "."),
+              1u);
   }
 }
 
