@@ -31,6 +31,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/printed_text.h"
 
 namespace {
 
@@ -620,13 +621,59 @@ PageSetRecord page_set_record(const PageArray& a) {
   return r;
 }
 
-// The lines of a text, with the run's folder as "<dir>" and every digit
-// as '#' (times differ between runs), counted.
-std::map<std::string, int> masked_line_counts(const std::string& text, const std::string& dir) {
+// The text with every printed occurrence of `wanted` (whatever line breaks
+// the layout put into it) replaced by `with`.
+std::string replace_printed(const std::string& text, const std::string& wanted,
+                            const std::string& with) {
+  std::string out;
+  std::size_t from = 0;
+  for (auto at = morvick::test::find_printed(text, wanted); at;
+       at = morvick::test::find_printed(text, wanted, from)) {
+    out.append(text, from, at->begin - from);
+    out += with;
+    from = at->end;
+  }
+  out.append(text, from);
+  return out;
+}
+
+// The text as it reads in a folder of a short name: the run's folder
+// `dir` and the full names of the files in it, wherever they were printed,
+// written "<dir>" and "<dir>/<file>" on the line they start on.  A long
+// full name is laid out over several lines, and the echo of a file's name
+// gives the name a line of its own when the whole does not fit: the line
+// breaks in the names, and those before a name in quotes, are taken out.
+std::string with_folder_unbroken(const std::string& text, const fs::path& dir) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return a.size() > b.size();
+  });
+  std::string out = text;
+  for (const std::string& f : files) out = replace_printed(out, (dir / f).string(), "<dir>/" + f);
+  out = replace_printed(out, dir.string(), "<dir>");
+  std::string joined;
+  std::size_t from = 0;
+  for (std::size_t at = out.find("'<dir>"); at != std::string::npos;
+       at = out.find("'<dir>", at + 1)) {
+    std::size_t b = at;
+    while (b > from && (out[b - 1] == ' ' || out[b - 1] == '\n')) --b;
+    if (out.find('\n', b) > at) continue;
+    joined.append(out, from, b - from);
+    joined += ' ';
+    from = at;
+  }
+  joined.append(out, from);
+  return joined;
+}
+
+// The lines of a text as it reads in a folder of a short name, the
+// folder's name written "<dir>", every digit as '#' (times differ between
+// runs), counted.
+std::map<std::string, int> masked_line_counts(const std::string& text, const fs::path& dir) {
   std::map<std::string, int> out;
-  for (std::string line : morvick::test::lines_of(text)) {
-    for (std::size_t at = line.find(dir); at != std::string::npos; at = line.find(dir))
-      line.replace(at, dir.size(), "<dir>");
+  for (std::string line : morvick::test::lines_of(with_folder_unbroken(text, dir))) {
     for (char& c : line)
       if (c >= '0' && c <= '9') c = '#';
     ++out[line];
@@ -1132,12 +1179,12 @@ TEST_F(CommandFilePageOutputs, TheCommandFilePageGivesTheFiguresOfTheExamplesRun
   PageExampleFolder quiet;
   const morvick::test::Outcome quiet_run = quiet.run("EAA = no ;\n");
   ASSERT_EQ(quiet_run.code, 0);
-  const auto loud_terminal = masked_line_counts(plain_run_.out, plain_.dir().string());
-  const auto quiet_terminal = masked_line_counts(quiet_run.out, quiet.dir().string());
+  const auto loud_terminal = masked_line_counts(plain_run_.out, plain_.dir());
+  const auto quiet_terminal = masked_line_counts(quiet_run.out, quiet.dir());
   const auto loud_log =
-      masked_line_counts(morvick::test::file_text(plain_.dir() / "run.log"), plain_.dir().string());
+      masked_line_counts(morvick::test::file_text(plain_.dir() / "run.log"), plain_.dir());
   const auto quiet_log =
-      masked_line_counts(morvick::test::file_text(quiet.dir() / "run.log"), quiet.dir().string());
+      masked_line_counts(morvick::test::file_text(quiet.dir() / "run.log"), quiet.dir());
   const int left_out = lines_beyond(loud_terminal, quiet_terminal);
   const int added = lines_beyond(quiet_terminal, loud_terminal);
   EXPECT_EQ(lines_beyond(loud_log, quiet_log), left_out);

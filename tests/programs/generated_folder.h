@@ -15,16 +15,16 @@
 
 #include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/temp_folder.h"
 
 namespace morvick::test {
 
-// Makes such a folder under /tmp: `dir` is the folder made (left empty
-// when none could be), which the caller removes.  An empty text when the
+// Makes such a folder in the temporary folder (TMPDIR): `dir` is the
+// folder made (left empty when none could be), which the caller removes.  An empty text when the
 // program and morvick-gen's files are there, else what is missing.
 inline std::string make_generated_folder(std::filesystem::path& dir) {
-  char name[] = "/tmp/morvick-run-XXXXXX";
-  if (::mkdtemp(name) == nullptr) return "no temporary folder";
-  dir = name;
+  dir = make_temp_folder("morvick-run-");
+  if (dir.empty()) return "no temporary folder";
   std::string missing = place_program(MORVICK_EXE, dir / "morvick");
   for (const char* what : {"data", "tables"})
     if (missing.empty() && !copy_generated({what}, dir))

@@ -18,6 +18,7 @@
 
 #include "tests/programs/bounded_runs.h"
 #include "tests/programs/generated_folder.h"
+#include "tests/support/printed_text.h"
 
 namespace fs = std::filesystem;
 using morvick::test::content_hash;
@@ -305,8 +306,8 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
   EXPECT_EQ(ok.code, 0) << ok.out;
   EXPECT_FALSE(fs::exists(dir_ / "run.log.qxnew"));
   EXPECT_FALSE(has_part(ok, ".qxnew")) << ok.out;
-  EXPECT_TRUE(has_part(ok, "(Opened new text file '" + (dir_ / "run.log").string() + "'.)"))
-      << ok.out;
+  EXPECT_TRUE(morvick::test::printed(
+      ok.out, "(Opened new text file '" + (dir_ / "run.log").string() + "'.)"));
   const std::string log = file_text(dir_ / "run.log");
   EXPECT_EQ(log.find("an earlier run"), std::string::npos);
   EXPECT_NE(log.find("(Opening log file 'run.log')"), std::string::npos);
@@ -432,14 +433,23 @@ TEST_F(OutputsAndInputs, ALogKeyOverAFileWaitsWhileTheCommandFileHasAnError) {
 using RunsThatOnceDidNotEnd = morvick::test::GeneratedFolderTest;
 
 // With SIGXFSZ at its default action a write past the file-size limit is a
-// failed write: exit code 1, the file named, no scratch file left.
+// failed write: exit code 1, the file named, no scratch file left.  The
+// limit lies beyond what the temporary LOG holds when the LOG of the
+// Command file takes it over (its full names grow with the folder's), so
+// that an output of the run meets it.
 TEST_F(RunsThatOnceDidNotEnd, AFileSizeLimitIsAWriteFailureNotASignal) {
   std::ofstream(dir_ / "run.cmf", std::ios::app) << "xdisplay DTRADE ;\ndisplay file = run.dis ;\n";
+  const Outcome whole = run();
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  const std::size_t copied = file_text(dir_ / "run.log").find("[This KV-program was created");
+  ASSERT_NE(copied, std::string::npos);
+  const rlim_t limit = std::max<rlim_t>(4096, copied + 1024);
+  for (const char* f : {"run.log", "run.dis", "aggdata.har", "weights.har"}) fs::remove(dir_ / f);
   std::vector<std::string> before;
   for (const fs::directory_entry& e : fs::directory_iterator(dir_))
     before.push_back(e.path().filename().string());
   const Bounded b =
-      run_bounded((dir_ / "morvick").string(), dir_, {"-cmf", "run.cmf"}, /*file_limit=*/4096);
+      run_bounded((dir_ / "morvick").string(), dir_, {"-cmf", "run.cmf"}, /*file_limit=*/limit);
   ASSERT_FALSE(b.killed) << b.o.out;
   ASSERT_TRUE(b.o.exited) << "ended by a signal\n" << b.o.out;
   EXPECT_EQ(b.o.code, 1) << b.o.out;

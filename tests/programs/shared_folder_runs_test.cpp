@@ -24,6 +24,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/support/folder_locks.h"
+#include "tests/support/printed_text.h"
 
 namespace fs = std::filesystem;
 using morvick::test::file_hashes;
@@ -391,23 +392,17 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
     fs::remove(side_ / "checkpoint.fifo");
   }
 }
-// The run's terminal lines joined into one, each without its leading
-// blanks: a text the terminal's width broke into lines reads whole.
-std::string joined(const Outcome& o) {
-  std::string all;
-  for (const std::string& l : o.lines)
-    all += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
-  return all;
-}
-
-// The temporary LOG named in a run's closing line ("" when none is).
-std::string kept_log_named(const Outcome& o) {
-  const std::string all = joined(o);
-  const std::string said = "(Output has also been written to log file '";
-  const std::size_t at = all.find(said);
-  if (at == std::string::npos) return {};
-  const std::size_t from = at + said.size();
-  return all.substr(from, all.find('\'', from) - from);
+// The temporary LOG of the folder named in a run's closing line, whatever
+// the line breaks in its long name ("" when none is).
+std::string kept_log_named(const Outcome& o, const fs::path& folder) {
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("qxx") && name.ends_with(".log") &&
+        morvick::test::find_printed(
+            o.out, "(Output has also been written to log file '" + e.path().string() + "'.)"))
+      return e.path().string();
+  }
+  return {};
 }
 // How many LOG headings a file holds.
 int headings_in(const fs::path& p) {
@@ -435,7 +430,7 @@ TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLef
   const Outcome o = run.release();
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_EQ(file_text(dir_ / "qxxx1.log"), another);
-  EXPECT_EQ(kept_log_named(o), (dir_ / "qxxx2.log").string()) << o.out;
+  EXPECT_EQ(kept_log_named(o, dir_), (dir_ / "qxxx2.log").string()) << o.out;
   EXPECT_EQ(headings_in(dir_ / "qxxx2.log"), 1);
 }
 
@@ -460,7 +455,7 @@ TEST_F(SharedFolderRuns, RunsStartedAtOnceEachKeepTheirOwnTemporaryLog) {
       if (o.code == 0) continue;
       ++refused;
       EXPECT_EQ(containing(o, "(E-File in use by another run)"), 1) << o.out;
-      const std::string log = kept_log_named(o);
+      const std::string log = kept_log_named(o, dir_);
       ASSERT_FALSE(log.empty()) << o.out;
       EXPECT_TRUE(named.insert(log).second) << log << " named by two runs";
       EXPECT_EQ(headings_in(log), 1) << log;
@@ -489,11 +484,10 @@ TEST_F(SharedFolderRuns, AFolderLockedByAnotherProgramIsNamedAsLocked) {
       o = run();
     }
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_NE(joined(o).find("%% Unable to create the temporary LOG file in the current folder '" +
-                             dir_.string() +
-                             "': it is locked by another run of this program, or another program."),
-              std::string::npos)
-        << o.out;
+    EXPECT_TRUE(morvick::test::printed(
+        o.out, "%% Unable to create the temporary LOG file in the current folder '" +
+                   dir_.string() +
+                   "': it is locked by another run of this program, or another program."));
     EXPECT_EQ(containing(o, "each name tried is taken"), 0) << o.out;
     EXPECT_EQ(containing(o, "(E-Unable to open temporary log file)"), 1) << o.out;
     for (const fs::directory_entry& e : fs::directory_iterator(dir_))

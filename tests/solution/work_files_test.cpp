@@ -24,7 +24,9 @@
 #include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
 #include "tests/solution/run_files_fixture.h"
+#include "tests/support/echoed_name.h"
 #include "tests/support/folder_locks.h"
+#include "tests/support/nested_folders.h"
 #include "tests/support/printed_text.h"
 
 namespace morvick::test {
@@ -369,33 +371,59 @@ TEST_F(WorkFilesTest, DisplayFileNames) {
   }
 }
 
+// The Display file's head echoes its full name into it at its record
+// width, the display width or 80 for a narrower display until the head is
+// written: the name on the line after the text behind a blank, alone after
+// an empty line, or cut at the width.  The names are of lengths chosen
+// here, a folder of a fixed length under the test folder.  The report file
+// records the name; the unit keeps the display width.
 TEST_F(WorkFilesTest, DisplayFileWidthHeadAndReportLine) {
-  // A report file records the Display file's name.
-  Status st;
-  int32_t report = 0;
-  std::string desc = "REPORT";
-  QXUNI2("new", report, desc, st);
-  bool opened = false;
-  OPFLPN(report, path("run.rpt").string(), "new", "formatted", opened, st);
-  ASSERT_TRUE(opened);
-  QXSRPT(true, report);
-  setup.display_wanted = true;
-  setup.display_width = 100;
-  st = run({"file IN = in.har ;"});
-  ASSERT_TRUE(st.blank()) << st;
-  const auto& entry =
-      unit_table().entries[static_cast<std::size_t>(kvun1().dspun - UnitTable::kFirst)];
-  EXPECT_EQ(entry.width, 100);
-  EXPECT_EQ(lines_with("(Display file is"), Lines{" (Display file is"});
-  flush_all();
-  EXPECT_EQ(text_lines_of(path("run.rpt")),
-            Lines{"display file = " + path("run.dis").string()});
-  const Lines head = text_lines_of(path("run.dis"));
-  ASSERT_GE(head.size(), 4u);
-  EXPECT_EQ(head[0], " ! (This Display file is");
-  EXPECT_EQ(head[1], " ! '" + path("run.dis").string() + "'.)");
-  EXPECT_EQ(head[3], " ! This file was created at 04:05:06 on 03-FEB-2010 by the program");
-  EXPECT_EQ(sig(setup.display.name), path("run.dis").string());
+  struct Case {
+    int32_t width;       // of the display
+    std::size_t length;  // of the Display file's full name
+  };
+  const std::size_t echo = std::string("! '").size() + std::string("'.)").size();
+  for (const Case& c : {Case{200, 200 - 1 - echo}, Case{200, 200 - echo}, Case{200, 201 - echo},
+                        Case{100, 300}, Case{70, 300}}) {
+    SCOPED_TRACE(std::to_string(c.width) + ", " + std::to_string(c.length));
+    again();
+    set_wall_clock({2010, 2, 3, 4, 5, 6});
+    const std::size_t folder_length = c.length - std::string("/run.dis").size();
+    const test::NestedFolders folder(temp_dir(),
+                                     test::NestedFolders::levels_of(temp_dir(), folder_length));
+    ASSERT_TRUE(folder.made());
+    const std::string name = folder.name() + "/run.dis";
+    ASSERT_EQ(name.size(), c.length) << "the temporary folder's name leaves no room for the case";
+    // A report file records the Display file's name.
+    Status st;
+    int32_t report = 0;
+    std::string desc = "REPORT";
+    QXUNI2("new", report, desc, st);
+    bool opened = false;
+    OPFLPN(report, path("run.rpt").string(), "new", "formatted", opened, st);
+    ASSERT_TRUE(opened);
+    QXSRPT(true, report);
+    setup.display_wanted = true;
+    setup.display_width = c.width;
+    st = run({"file IN = in.har ;", "display file = " + name + " ;"});
+    ASSERT_TRUE(st.blank()) << st;
+    const auto& entry =
+        unit_table().entries[static_cast<std::size_t>(kvun1().dspun - UnitTable::kFirst)];
+    EXPECT_EQ(entry.width, c.width);
+    EXPECT_EQ(lines_with("(Display file is"), Lines{" (Display file is"});
+    EXPECT_TRUE(test::printed(terminal_text(), "(Display file is '" + name + "'.)"));
+    flush_all();
+    EXPECT_EQ(text_lines_of(path("run.rpt")), Lines{"display file = " + name});
+    const Lines head = text_lines_of(name);
+    const Lines echoed = test::echoed_name_lines(
+        "This Display file is", name, static_cast<std::size_t>(std::max(c.width, 80)));
+    ASSERT_GE(head.size(), echoed.size() + 2);
+    EXPECT_EQ(Lines(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(echoed.size())),
+              echoed);
+    EXPECT_EQ(head[echoed.size() + 1],
+              " ! This file was created at 04:05:06 on 03-FEB-2010 by the program");
+    EXPECT_EQ(sig(setup.display.name), name);
+  }
 }
 
 TEST_F(WorkFilesTest, DisplayFileNamedAtTheTerminalWithoutCommandFile) {
