@@ -20,6 +20,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
@@ -585,8 +586,7 @@ void prepare_servant_folder(int32_t k, Status& st) {
     // Markers or results of an earlier run must never be taken as this
     // run's: the user removes them.
     const auto earlier = [&](std::string_view name) {
-      std::error_code e;
-      return fs::exists(fs::symlink_status(fs::path(folder) / name, e));
+      return io::something_at((fs::path(folder) / name).string());
     };
     std::string found;
     for (std::string_view name : kSignalFiles)
