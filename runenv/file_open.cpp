@@ -2,8 +2,6 @@
 // explanations, fixed-length-record files.
 #include "runenv/file_open.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -19,7 +17,6 @@
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
-#include "runenv/made_files.h"
 #include "runenv/messages.h"
 #include "runenv/name_standing.h"
 #include "runenv/os_services.h"

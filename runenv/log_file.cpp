@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "runenv/clocks.h"
 #include "runenv/context.h"
