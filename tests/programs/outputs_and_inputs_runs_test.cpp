@@ -351,21 +351,19 @@ TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAnotherFileReplacesTheLink) {
   }
 }
 
-// Each output a run makes, with the status of the run that cannot make it.
-const struct RefusedOutput {
-  Output out;
-  const char* what;
-  const char* status;
-} kRefusedOutputs[] = {
-    {Output::data_file, "a data file", "(E-File not opened)"},
-    {Output::log_statement, "a LOG named in the Command file", "(E-Unable to open log file)"},
-    {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
-    {Output::display_file, "a Display file", "(E-Display file not opened)"}};
-
 // An output named by a symbolic link to a folder is refused, saying so:
 // the run ends with exit code 1, the link and the folder stay as they were.
 TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
-  for (const auto& c : kRefusedOutputs) {
+  const struct {
+    Output out;
+    const char* what;
+    const char* status;
+  } cases[] = {{Output::data_file, "a data file", "(E-File not opened)"},
+               {Output::log_statement, "a LOG named in the Command file",
+                "(E-Unable to open log file)"},
+               {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
+               {Output::display_file, "a Display file", "(E-Display file not opened)"}};
+  for (const auto& c : cases) {
     clean();
     SCOPED_TRACE(c.what);
     fs::create_directory(dir_ / "folder");
@@ -389,7 +387,17 @@ TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
 // is a folder beside the lines of a file that cannot be deleted: the run
 // ends with exit code 1, and the folder stays as it was, empty.
 TEST_F(OutputsAndInputs, AnOutputNamedWhereAFolderStandsIsRefusedSayingSo) {
-  for (const auto& c : kRefusedOutputs) {
+  // Each output, with the status of the run that cannot make it.
+  const struct {
+    Output out;
+    const char* what;
+    const char* status;
+  } outputs[] = {
+      {Output::data_file, "a data file", "(E-File not opened)"},
+      {Output::log_statement, "a LOG named in the Command file", "(E-Unable to open log file)"},
+      {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
+      {Output::display_file, "a Display file", "(E-Display file not opened)"}};
+  for (const auto& c : outputs) {
     clean();
     SCOPED_TRACE(c.what);
     fs::create_directory(dir_ / "folder.out");
@@ -419,8 +427,8 @@ TEST_F(OutputsAndInputs, AScratchFileNamedByALinkThatLeadsNowhereReplacesTheLink
     fs::create_symlink("nowhere.txt", dir_ / scratch);
     const Outcome o = run();
     EXPECT_EQ(o.code, 0) << o.out;
-    EXPECT_TRUE(
-        morvick::test::printed(o.out, std::string("(Existing file '") + scratch + "' has been deleted.)"));
+    const std::string deleted = std::string("(Existing file '") + scratch + "' has been deleted.)";
+    EXPECT_TRUE(morvick::test::printed(o.out, deleted));
     EXPECT_FALSE(fs::is_symlink(dir_ / scratch)) << o.out;
     EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt")) << o.out;
     fs::remove(dir_ / scratch);
