@@ -191,10 +191,10 @@ void QXTLOG(std::string_view identity, Status& st) {
   bool opened = false;
   // The file is made only where none is, so that a file made at the name
   // meanwhile by anyone is never deleted.
-  const auto make = [&](const std::string& free) {
+  const auto make = [&](const std::string& candidate) {
     test_checkpoint("temporary-log");
     bool taken = false;
-    make_sequential_file(unit, free, "formatted", opened, taken, st);
+    make_sequential_file(unit, candidate, "formatted", opened, taken, st);
     // Another name helps only where this one was taken; a free name that
     // fails has met a refusal of the disk (full, over a size limit) or of
     // the system, which any other name meets as well.
