@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -432,6 +433,50 @@ TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLef
   EXPECT_EQ(file_text(dir_ / "qxxx1.log"), another);
   EXPECT_EQ(kept_log_named(o, dir_), (dir_ / "qxxx2.log").string()) << o.out;
   EXPECT_EQ(headings_in(dir_ / "qxxx2.log"), 1);
+}
+
+// A run without a Command file names its scratch files after a temporary
+// stem ("qxxx1.rdt", "qxxx1-assert-arith-fail.har"): where anything stands
+// at a name derived from a stem (another program's file, a folder, a link
+// that leads nowhere), that stem is passed over and what stands there is
+// left as it is; the run takes the next stem and ends well.
+TEST_F(SharedFolderRuns, AFileAtANameDerivedFromATemporaryStemIsLeftAndTheNextStemTaken) {
+  const std::string derived = "qxxx1-assert-arith-fail.har";
+  const std::string another = "another program's notes\n";
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> put;
+  } cases[] = {
+      {"another program's file", [&](const fs::path& p) { std::ofstream(p) << another; }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+  };
+  // The answers of the run: no Command file, the example's files named at
+  // the prompts.
+  std::ofstream(dir_ / "a.sti")
+      << "nds\n\ndetail.har\nindicators.har\naggmap.har\naggdata.har\nweights.har\n\n\n\n\n\n";
+  inputs_.insert("a.sti");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    c.put(dir_ / derived);
+    const auto kind = fs::symlink_status(dir_ / derived).type();
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), {"-sti", "a.sti"}, dir_);
+    EXPECT_EQ(o.code, 0) << o.out;
+    EXPECT_TRUE(morvick::test::not_printed(o.out, "(Existing file '" + derived))
+        << "has been deleted";
+    EXPECT_EQ(fs::symlink_status(dir_ / derived).type(), kind);
+    if (kind == fs::file_type::regular) {
+      EXPECT_EQ(file_text(dir_ / derived), another);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "aggdata.har")) << o.out;
+    // The next stem's scratch files are the run's own: gone with it.
+    for (const char* own : {"qxxx1.rdt", "qxxx2.rdt", "qxxx2-assert-arith-fail.har"})
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / own))) << own;
+    fs::remove(dir_ / derived);
+  }
 }
 
 // Runs of one Command file started at once in one folder, again and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -134,6 +135,41 @@ TEST_F(WorkFilesTest, ATemporaryRdtNameIsOneNothingStandsAtAndNoOtherRunHolds) {
     EXPECT_EQ(sig(kvbas1().assert_name), "qxxx2-assert-arith-fail.har");
     EXPECT_EQ(fs::exists(fs::symlink_status(folder / "qxxx1.rdt")), there);
     EXPECT_FALSE(fs::is_regular_file(folder / "qxxx1.rdt"));
+  }
+}
+
+// A temporary RDT stem is free only where the assertion-failure file's
+// name derived from it is free too: another program's file, or another
+// run's hold, at "qxxx1-assert-arith-fail.har" gives the stem "qxxx2", and
+// the file at the derived name is left whole.
+TEST_F(WorkFilesTest, ATemporaryStemIsOneWhoseDerivedNamesAreFreeToo) {
+  std::vector<FileHolds> other_runs;
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+      {"another program's file",
+       [](const fs::path& p) { std::ofstream(p) << "another program's notes\n"; }},
+      {"another run's hold",
+       [&](const fs::path& p) {
+         ASSERT_EQ(hold_file_name(p.string()), NameHold::held);
+         other_runs.push_back(std::exchange(file_holds(), FileHolds{}));
+       }},
+  };
+  for (const auto& [what, take] : cases) {
+    SCOPED_TRACE(what);
+    again();
+    const fs::path folder = path(std::string("derived-") + std::to_string(other_runs.size()));
+    fs::create_directories(folder);
+    take(folder / "qxxx1-assert-arith-fail.har");
+    const bool file = fs::exists(folder / "qxxx1-assert-arith-fail.har");
+    InTempDir here(folder);
+    const Status st = run_without_command_file();
+    ASSERT_TRUE(st.blank()) << st;
+    EXPECT_TRUE(fs::is_regular_file(folder / "qxxx2.rdt"));
+    EXPECT_EQ(sig(kvbas1().assert_name), "qxxx2-assert-arith-fail.har");
+    EXPECT_FALSE(fs::exists(folder / "qxxx1.rdt"));
+    if (file) {
+      std::ifstream in(folder / "qxxx1-assert-arith-fail.har");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another program's notes\n");
+    }
   }
 }
 
