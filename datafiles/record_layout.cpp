@@ -13,8 +13,10 @@
 
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
+#include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -147,7 +149,9 @@ void QXVMKTBF(std::string_view name, int32_t& code, Status& st) {
   bool done = false, answer = false;
   QXTCLF(query_of(other_of(own)), name, "   ", "", true, done, answer, st);
   if (trace_failed(st, "QXVMKTBF")) return;
-  if (done && answer) code = own == RecordLayout::variable_marker ? 21 : 22;
+  if (done && answer)
+    code = own == RecordLayout::variable_marker ? OSEQ::kFixedMarkerFile
+                                                : OSEQ::kVariableMarkerFile;
 }
 
 void QXVMKCVB(std::string_view name, bool report, bool& converted, std::string& convnm,
@@ -307,6 +311,14 @@ class LayoutCheck {
   }
 
   bool open_new(std::string_view newname) {
+    // What stands at the name is emptied in place: never a link's target,
+    // nor a file found in the place of one the run made or in a folder put
+    // in the place of the one it was made in.
+    const io::Standing at = io::standing_at(sig(newname));
+    if (io::decide(at.at, io::Making::empty_in_place).verdict == io::Verdict::refuse) {
+      if (!ask_.quiet) QXTO1(R"(Unable to open new file \b%t)", sig(newname), 0, st_);
+      return false;
+    }
     io::OpenRequest out_how;
     out_how.status = io::OpenStatus::replace_file;
     out_how.access = io::Access::stream;

@@ -11,6 +11,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"
@@ -63,25 +64,70 @@ void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::st
 }
 
 TemporaryName temporary_name_state(std::string_view name) {
+  const io::Standing at = io::standing_at(sig(name), io::Holding::hold_first);
+  const io::Decision d = io::decide(at.at, io::Making::where_nothing_is);
+  if (d.verdict != io::Verdict::refuse) return TemporaryName::free;
+  return d.reason == io::Refusal::held_by_another ? TemporaryName::held_by_another
+                                                  : TemporaryName::taken;
+}
+
+namespace {
+
+// A temporary name with the names derived from its stem: the worst of
+// their states (taken before held by another before free).
+TemporaryName stem_state(const std::string& name, const TemporarySearch& search) {
+  TemporaryName state = temporary_name_state(name);
+  if (state != TemporaryName::free || search.derived.empty()) return state;
   const std::string_view given = sig(name);
-  if (hold_file_name(given) == NameHold::other_run) {
-    return io::something_at(given) ? TemporaryName::taken : TemporaryName::held_by_another;
+  const std::size_t suffix = sig(search.suffix).size();
+  const std::string stem(given.substr(0, given.size() - std::min(given.size(), suffix)));
+  for (std::string_view tail : search.derived) {
+    const TemporaryName derived = temporary_name_state(stem + std::string(tail));
+    if (derived == TemporaryName::taken) return derived;
+    if (derived == TemporaryName::held_by_another) state = derived;
   }
-  return io::something_at(given) ? TemporaryName::taken : TemporaryName::free;
+  return state;
+}
+
+}  // namespace
+
+TemporaryEnd find_temporary_name(const TemporarySearch& search, std::string& name,
+                                 const std::function<NameTry(const std::string&)>& make,
+                                 Status& st) {
+  TemporaryEnd end = TemporaryEnd::locked;
+  // Names passed over: not chosen again.
+  std::vector<std::string> passed;
+  for (int attempt = 1; search.tries == 0 || attempt <= search.tries; ++attempt) {
+    QXTMN2(search.suffix, passed, name, st);
+    if (st.failed()) return TemporaryEnd::refused;
+    // QXTMN2 gives a name passed already only when its names have run out.
+    if (std::find(passed.begin(), passed.end(), name) != passed.end()) break;
+    // Held first, then looked at: a name with anything at it, or that
+    // another run holds for its own file (made, or about to be), is passed
+    // over.
+    TemporaryName state = stem_state(name, search);
+    if (state == TemporaryName::free) {
+      if (!make) return TemporaryEnd::free;
+      const NameTry t = make(name);
+      if (st.failed() || t == NameTry::refused) return TemporaryEnd::refused;
+      if (t == NameTry::made) return TemporaryEnd::free;
+      state = TemporaryName::taken;
+    }
+    if (state == TemporaryName::taken) end = TemporaryEnd::taken;
+    passed.push_back(name);
+  }
+  return end;
 }
 
 void QXTMPN(std::string_view suffix, std::string& name, Status& st) {
-  // Another run may be choosing among the same names in the same folder:
-  // QXTMN2's names in turn, until one is free for this run.
-  std::vector<std::string> passed;
-  for (;;) {
-    QXTMN2(suffix, passed, name, st);
-    if (trace_failed(st, "QXTMPN")) return;
-    if (temporary_name_state(name) == TemporaryName::free) return;
-    // QXTMN2 gives a name passed already only when its names have run out.
-    if (std::find(passed.begin(), passed.end(), name) != passed.end()) return;
-    passed.push_back(name);
-  }
+  QXTMPN(suffix, {}, name, st);
+}
+
+void QXTMPN(std::string_view suffix, std::span<const std::string_view> derived,
+            std::string& name, Status& st) {
+  // Another run may be choosing among the same names in the same folder.
+  find_temporary_name({suffix, derived, 0}, name, nullptr, st);
+  trace_failed(st, "QXTMPN");
 }
 
 void QXFLEXST(std::string_view name, bool& exists, Status& st) {

@@ -19,6 +19,7 @@
 #include "runenv/context.h"
 #include "runenv/file_identity.h"
 #include "runenv/made_files.h"
+#include "runenv/name_standing.h"
 #include "runenv/process_exit.h"
 #include "runenv/terminal.h"
 #include "runenv/units.h"
@@ -1179,22 +1180,19 @@ int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   bool other_folder = false;
   const MadeFiles::Made* was_made =
       made.files.empty() ? nullptr : made.find(key, full, other_folder);
-  // The name of a made file whose folder has been replaced since: nothing
-  // found in the folder there now is opened or emptied (a file made where
-  // none is, which touches nothing found, is the name's made file from then
-  // on).
-  if (other_folder && how.status != OpenStatus::new_file) return kNotTheFileMade;
-  struct stat sb {};
-  // Emptying a name the run made must not empty another file found there:
-  // what is at the name is opened without emptying and looked at first.
-  if (how.status == OpenStatus::replace_file && was_made != nullptr) {
-    const int existing = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    FileIdentity there;
-    const bool other = existing >= 0 && identity_of_open(existing, there) &&
-                       !there.same_as(was_made->file);
-    if (existing >= 0) ::close(existing);
-    if (other) return kNotTheFileMade;
+  // The name of a made file: another file found there since, or anything
+  // in a folder put in the place of the one it was made in, is neither
+  // opened nor emptied (runenv/name_standing.h).  A file made where none is
+  // (new_file), which touches nothing found, is the name's made file from
+  // then on.
+  if (was_made != nullptr && how.status != OpenStatus::new_file) {
+    const Making way = how.status == OpenStatus::replace_file ? Making::empty_in_place
+                                                              : Making::open_existing;
+    if (decide(standing_at_made(name, *was_made, full, other_folder).at, way).reason ==
+        Refusal::not_the_file_made)
+      return kNotTheFileMade;
   }
+  struct stat sb {};
   // Non-blocking, so that a FIFO nobody writes to cannot block the open.
   const int fd = ::open(name.c_str(), flags | O_NONBLOCK, how.owner_only ? 0600 : 0666);
   if (fd < 0) return os_error();
@@ -1335,11 +1333,6 @@ bool remove_file(std::string_view path, std::error_code& ec) {
     made_files().forget(path);
   }
   return removed;
-}
-
-bool something_at(std::string_view path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(std::string(path), ec));
 }
 
 int32_t exists(std::string_view path, bool& found) {

@@ -167,9 +167,6 @@ bool connected(int32_t unit);
 // The absolute path of the file as opened (links not resolved); false when
 // no file is connected (the console has no file name).
 bool full_name(int32_t unit, std::string& name);
-// Whether anything has the name: a file, a folder, a link (even one that
-// leads nowhere).
-bool something_at(std::string_view path);
 // Whether a file of that name exists.
 int32_t exists(std::string_view path, bool& found);
 // Renames the file connected to unit, replacing any file of the new name,

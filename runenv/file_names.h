@@ -15,6 +15,7 @@
 #define MORVICK_RUNENV_FILE_NAMES_H
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -116,7 +117,9 @@ enum class TemporaryName {
 // The one rule for a temporary name that other runs may choose as well:
 // the name is held for this run first (hold_file_name, runenv/file_holds.h),
 // so that no other run of the program takes it from then on, and only then
-// looked at, so that a file another run made there before the hold is seen.
+// looked at (io::standing_at, runenv/name_standing.h), so that a file
+// another run made there before the hold is seen.  Free is where a file is
+// made only where nothing is.
 TemporaryName temporary_name_state(std::string_view name);
 
 // A name "qxxx<k>" + suffix (k 1..99) of no existing file, different from
@@ -127,10 +130,47 @@ void QXTMN2(std::string_view suffix, std::string_view avoid, std::string& name, 
 // found taken: by a folder or a link, or chosen by another run).
 void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::string& name,
             Status& st);
+
+// The search for a free temporary name, which QXTMPN and the temporary LOG
+// share: QXTMN2's names in turn, each passed name avoided from then on,
+// until one is free (temporary_name_state) with every name derived from it,
+// or the names run out.
+struct TemporarySearch {
+  std::string_view suffix;
+  // What the run puts after the stem (the name without its suffix) for the
+  // other files it names after it ("-assert-arith-fail.har"): a stem is
+  // free only where these names are free as well.
+  std::span<const std::string_view> derived;
+  // At most this many names tried; 0 for no bound but the names.
+  int tries = 0;
+};
+// How a try to make a file at a free name ended.
+enum class NameTry {
+  made,     // the file is made
+  taken,    // something was made there meanwhile: the next name
+  refused,  // the folder or the system refuses the file: no other name helps
+};
+// How the search ended.
+enum class TemporaryEnd {
+  free,     // name is free (and made, where a try was given)
+  taken,    // no name was free: something at some of those tried
+  locked,   // no name was free: every one tried held by another, nothing at it
+  refused,  // the try at a free name was refused, or the status failed
+};
+// The search; make, when given, is tried at each free name (name then holds
+// the last name tried).
+TemporaryEnd find_temporary_name(const TemporarySearch& search, std::string& name,
+                                 const std::function<NameTry(const std::string&)>& make,
+                                 Status& st);
+
 // QXTMN2 with nothing to avoid, for a file this run makes at once: the
 // first of its names that is free for this run (temporary_name_state; it
 // stays held), or its last name when none is.
 void QXTMPN(std::string_view suffix, std::string& name, Status& st);
+// The same, a stem free only where the names derived from it are free too
+// (TemporarySearch::derived).
+void QXTMPN(std::string_view suffix, std::span<const std::string_view> derived,
+            std::string& name, Status& st);
 
 // Whether a file (not a folder) of that name exists.
 void QXFLEXST(std::string_view name, bool& exists, Status& st);

@@ -2,8 +2,6 @@
 // explanations, fixed-length-record files.
 #include "runenv/file_open.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -19,8 +17,8 @@
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
-#include "runenv/made_files.h"
 #include "runenv/messages.h"
+#include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"
@@ -90,30 +88,6 @@ bool refuses_writing(int32_t iostat) {
 // made where nothing is found something there.
 enum class TryEnd { opened, omess, open_failed, inquiry_failed, taken };
 
-// OMESS of a new file whose name is a symbolic link to a folder.
-constexpr int32_t kLinkToFolder = 5;
-
-// A symbolic link at a name, by where it leads.
-enum class LinkAt { none, nowhere, folder };
-LinkAt link_at(const std::string& path) {
-  struct stat sb {};
-  if (::lstat(path.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return LinkAt::none;
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0) return errno == ENOENT ? LinkAt::nowhere : LinkAt::none;
-  return S_ISDIR(target.st_mode) ? LinkAt::folder : LinkAt::none;
-}
-
-// Removes a link that leads nowhere from the name of a new file, so that
-// the file is made in the link's place (never at its target): 0 when it is
-// gone, io::kNotTheFileMade when the link has taken the name of a file the
-// run made (it is left alone), another value when it could not be removed.
-int32_t remove_dangling_link(const std::string& path) {
-  if (io::made_file_at(path) != io::MadeName::not_made) return io::kNotTheFileMade;
-  std::error_code ec;
-  if (!io::remove_file(path, ec)) return ec ? ec.value() : 1;
-  return 0;
-}
-
 struct TryResult {
   TryEnd end = TryEnd::opened;
   int32_t iostat = 0;
@@ -122,7 +96,7 @@ struct TryResult {
 // Deletes an existing file before a new one of that name is made: 0 when
 // it is gone, io::kNotTheFileMade when another file has taken the name of
 // one the run made (it is left alone), another value when it could not be
-// deleted (OMESS 2).
+// deleted.  A link is removed, never its target.
 int32_t delete_existing(int32_t unit, const std::string& path, io::Form form) {
   int32_t r = 1;
   for (io::Form f :
@@ -137,90 +111,128 @@ int32_t delete_existing(int32_t unit, const std::string& path, io::Form form) {
   }
   if (r != 0) return r;
   if (int32_t c = io::close(unit, io::Disposition::remove)) return c;
-  bool found = true;
-  return io::exists(path, found) == 0 && !found ? 0 : 1;
+  return io::something_at(path) ? 1 : 0;
 }
 
-// One try of the sequential opener: its passes.  With keep_existing a new
-// file is made only where nothing is: anything found at the name (but a
-// file of this run's own earlier try) ends the try as taken.
+// Deletes what stands at the name of a new file (runenv/name_standing.h):
+// a file as above; a link that leads nowhere by its name (its target is
+// never made).  Writes "(Existing file ... has been deleted.)" when it is
+// gone; 0 then, else the failure as delete_existing gives it.
+int32_t delete_standing(int32_t unit, const std::string& path, io::AtName at, io::Form form,
+                        Status& st) {
+  std::error_code ec;
+  const int32_t r = at != io::AtName::dangling_link ? delete_existing(unit, path, form)
+                    : io::remove_file(path, ec)      ? 0
+                                                     : (ec ? ec.value() : 1);
+  if (r != 0) {
+    if (io::connected(unit)) (void)io::close(unit);
+    return r;
+  }
+  QXTO1(R"(\n  (Existing file \b'%s'\b has been deleted.))", path, 0, st);
+  return 0;
+}
+
+// The end of a new file's try that the name standing decides: nothing
+// when the file is to be made there (what stood there deleted first, when
+// so decided).
+std::optional<TryResult> clear_the_name(int32_t unit, const std::string& path, io::Form form,
+                                        io::Making way, Status& st) {
+  OSEQ& o = oseq();
+  const io::Standing at = io::standing_at(path);
+  if (at.at == io::AtName::unknown) return TryResult{TryEnd::inquiry_failed, at.error};
+  const io::Decision d = io::decide(at.at, way);
+  switch (d.verdict) {
+    case io::Verdict::open: return std::nullopt;
+    case io::Verdict::delete_then_make: {
+      const int32_t r = delete_standing(unit, path, at.at, form, st);
+      if (st.failed()) return TryResult{TryEnd::omess, 0};
+      if (r == io::kNotTheFileMade) return TryResult{TryEnd::open_failed, r};
+      if (r == 0) return std::nullopt;
+      o.omess = OSEQ::kNotDeleted;
+      return TryResult{TryEnd::omess, 0};
+    }
+    case io::Verdict::refuse: break;
+  }
+  // A file made only where nothing is: whatever stands there is taken.
+  if (way == io::Making::replace_own) return TryResult{TryEnd::taken, 0};
+  switch (d.reason) {
+    case io::Refusal::not_the_file_made: return TryResult{TryEnd::open_failed, io::kNotTheFileMade};
+    case io::Refusal::link_to_folder: o.omess = OSEQ::kLinkToFolder; break;
+    case io::Refusal::folder: o.omess = OSEQ::kFolder; break;
+    default: o.omess = OSEQ::kNotDeleted; break;
+  }
+  return TryResult{TryEnd::omess, 0};
+}
+
+// A pass of "old" and "wro": the file opened, and on the last pass
+// rewound; nothing when the pass went through.
+std::optional<TryResult> old_pass(int32_t unit, const std::string& path, StatusWord sw,
+                                  FormWord fw, bool last, Status& st) {
+  OSEQ& o = oseq();
+  bool found = false;
+  if (int32_t r = io::exists(path, found)) return TryResult{TryEnd::inquiry_failed, r};
+  if (!found) {
+    o.omess = OSEQ::kNoOldFile;
+    return TryResult{TryEnd::omess, 0};
+  }
+  if (sw == StatusWord::old_file && fw == FormWord::unformatted) {
+    int32_t code = 0;
+    binary_file_services().record_layout(path, code, st);
+    if (st.failed()) return TryResult{TryEnd::omess, 0};
+    if (code == OSEQ::kFixedMarkerFile || code == OSEQ::kVariableMarkerFile) {
+      o.omess = code;
+      return TryResult{TryEnd::omess, 0};
+    }
+  }
+  io::OpenRequest how;
+  how.status = io::OpenStatus::old_file;
+  how.form = io_form(fw);
+  how.action = sw == StatusWord::old_file ? io::Action::read : io::Action::read_write;
+  if (int32_t r = io::open(unit, path, how)) return TryResult{TryEnd::open_failed, r};
+  if (!io::connected(unit)) {
+    o.omess = OSEQ::kInUse;
+    return TryResult{TryEnd::omess, 0};
+  }
+  if (last) {
+    if (int32_t r = io::rewind(unit)) {
+      o.omess = OSEQ::kInUse;
+      (void)io::close(unit);
+      return TryResult{TryEnd::open_failed, r};
+    }
+  } else if (int32_t r = io::close(unit)) {
+    // "wro": the first pass closes the file again, the second opens it
+    // afresh.
+    o.omess = OSEQ::kInUse;
+    return TryResult{TryEnd::open_failed, r};
+  }
+  return std::nullopt;
+}
+
+// One try of the sequential opener: its passes.  A new file is made as way
+// says what stands at its name allows (runenv/name_standing.h).
 TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord fw,
-                  bool keep_existing, Status& st) {
+                  io::Making way, Status& st) {
   OSEQ& o = oseq();
   const int passes = sw == StatusWord::old_file ? 1 : 2;
   const io::Form form = io_form(fw);
   for (int pass = 1; pass <= passes; ++pass) {
     const bool last = pass == passes;
-    bool found = false;
-    if (int32_t r = io::exists(path, found)) return {TryEnd::inquiry_failed, r};
     if (sw == StatusWord::old_file || sw == StatusWord::wro) {
-      if (!found) {
-        o.omess = 4;
-        return {TryEnd::omess, 0};
-      }
-      if (sw == StatusWord::old_file && fw == FormWord::unformatted) {
-        int32_t code = 0;
-        binary_file_services().record_layout(path, code, st);
-        if (st.failed()) return {TryEnd::omess, 0};
-        if (code == 21 || code == 22) {
-          o.omess = code;
-          return {TryEnd::omess, 0};
-        }
-      }
-      io::OpenRequest how;
-      how.status = io::OpenStatus::old_file;
-      how.form = form;
-      how.action = sw == StatusWord::old_file ? io::Action::read : io::Action::read_write;
-      if (int32_t r = io::open(unit, path, how)) return {TryEnd::open_failed, r};
-      if (!io::connected(unit)) {
-        o.omess = 1;
-        return {TryEnd::omess, 0};
-      }
-      if (last) {
-        if (int32_t r = io::rewind(unit)) {
-          o.omess = 1;
-          (void)io::close(unit);
-          return {TryEnd::open_failed, r};
-        }
-      } else if (int32_t r = io::close(unit)) {
-        // "wro": the first pass closes the file again, the second opens it
-        // afresh.
-        o.omess = 1;
-        return {TryEnd::open_failed, r};
-      }
+      if (std::optional<TryResult> end = old_pass(unit, path, sw, fw, last, st)) return *end;
       continue;
     }
-    // "new" and "nwk".  A link to a folder is no file to replace; one that
-    // leads nowhere gives way to the new file as an existing file does.
-    const LinkAt link = link_at(path);
-    if (link == LinkAt::folder) {
-      o.omess = kLinkToFolder;
-      return {TryEnd::omess, 0};
-    }
-    if (found || link == LinkAt::nowhere) {
-      if (keep_existing && io::made_file_at(path) != io::MadeName::in_place)
-        return {TryEnd::taken, 0};
-      const int32_t d =
-          link == LinkAt::nowhere ? remove_dangling_link(path) : delete_existing(unit, path, form);
-      if (d != 0) {
-        if (io::connected(unit)) (void)io::close(unit);
-        if (d == io::kNotTheFileMade) return {TryEnd::open_failed, d};
-        o.omess = 2;
-        return {TryEnd::omess, 0};
-      }
-      QXTO1(R"(\n  (Existing file \b'%s'\b has been deleted.))", path, 0, st);
-      if (st.failed()) return {TryEnd::omess, 0};
-    }
+    // "new" and "nwk".
+    if (std::optional<TryResult> end = clear_the_name(unit, path, form, way, st)) return *end;
     io::OpenRequest how;
     how.status = io::OpenStatus::new_file;
     how.form = form;
     how.action = io::Action::read_write;
     if (int32_t r = io::open(unit, path, how)) {
       // Made meanwhile by another program: never deleted here.
-      if (keep_existing && r == EEXIST) return {TryEnd::taken, 0};
+      if (way == io::Making::replace_own && r == EEXIST) return {TryEnd::taken, 0};
       // On the test pass a folder that refuses the new file is a file that
       // cannot be written.
-      if (!last && refuses_writing(r)) o.omess = 3;
+      if (!last && refuses_writing(r)) o.omess = OSEQ::kNotWritten;
       return {TryEnd::open_failed, r};
     }
     bool made = false;
@@ -238,7 +250,7 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
       bool still = true;
       if (w != 0 || c != 0 || io::exists(path, still) != 0 || still) {
         if (io::connected(unit)) (void)io::close(unit, io::Disposition::remove);
-        o.omess = 3;
+        o.omess = OSEQ::kNotWritten;
         // A refused write (a full disk, a file-size limit) gives its reason.
         if (w != 0 || c != 0) {
           o.iostat = w != 0 ? w : c;
@@ -251,31 +263,34 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
   return {TryEnd::opened, 0};
 }
 
-// The sequential opener.  Given taken, a new file is made only where
-// nothing is, and taken tells a name found taken: nothing is opened, and no
-// other try is made.
-void sequential_open(std::string_view routine, int32_t unit, std::string_view name,
-                     std::string_view status_word, std::string_view form_word,
-                     int32_t width_request, int32_t& width_used, bool& opened, Status& st,
-                     bool* taken = nullptr) {
+// How the sequential opener ended.
+enum class SequentialEnd { opened, not_opened, taken };
+
+// The sequential opener.  A new file is made as way says: OPSEQ2 replaces
+// a file; the temporary LOG's opener replaces only what the run made, and
+// taken tells a name found taken: nothing is opened, and no other try is
+// made.
+SequentialEnd sequential_open(std::string_view routine, int32_t unit, std::string_view name,
+                              std::string_view status_word, std::string_view form_word,
+                              int32_t width_request, int32_t& width_used, io::Making way,
+                              Status& st) {
   OSEQ& o = oseq();
   o = OSEQ{};
-  opened = false;
-  const bool keep_existing = taken != nullptr;
-  if (keep_existing) *taken = false;
   const StatusWord sw = status_word_of(status_word);
   const FormWord fw = form_word_of(form_word);
-  if (sw == StatusWord::bad || fw == FormWord::bad)
-    return fail_internal("E-Unexpected STATUS or FORM", routine, st);
+  if (sw == StatusWord::bad || fw == FormWord::bad) {
+    fail_internal("E-Unexpected STATUS or FORM", routine, st);
+    return SequentialEnd::not_opened;
+  }
   width_used = 0;
   const int32_t length = NLFNAM(name, st);
-  if (length == 0) return;
+  if (length == 0) return SequentialEnd::not_opened;
   const std::string path(name.substr(0, static_cast<std::size_t>(length)));
 
   if (fw == FormWord::formatted && width_request >= 1) {
     int32_t most = 0;
     QXBNF1("mxrecl", most, st);
-    if (trace_failed(st, routine)) return;
+    if (trace_failed(st, routine)) return SequentialEnd::not_opened;
     int32_t width = std::min(width_request, most);
     if (width < 80) width = 80;
     width_used = width;
@@ -283,34 +298,31 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
     MORVICK_FALSE_RESTRICT_BEGIN  // GCC 12, see runenv/compiler_warnings.h
     QXUNIT("w" + std::to_string(width >= 1000 ? 999 : width), u, st);
     MORVICK_FALSE_RESTRICT_END
-    if (trace_failed(st, routine)) return;
+    if (trace_failed(st, routine)) return SequentialEnd::not_opened;
   }
 
   for (int attempt = 1; attempt <= kOpenTries; ++attempt) {
     if (attempt > 1) QXJOBS_QXSLEEP(kOpenPauseMs);
-    o.omess = 0;
+    o.omess = OSEQ::kNoMessage;
     o.iostat = 0;
     o.iostat_known = 0;
-    const TryResult r = one_try(unit, path, sw, fw, keep_existing, st);
-    if (trace_failed(st, routine)) return;
+    const TryResult r = one_try(unit, path, sw, fw, way, st);
+    if (trace_failed(st, routine)) return SequentialEnd::not_opened;
     switch (r.end) {
-      case TryEnd::taken:
-        *taken = true;
-        return;
+      case TryEnd::taken: return SequentialEnd::taken;
       case TryEnd::opened:
         if (attempt > 1) {
           QXTO1(R"( [OPSEQ2. Success with ThisTry=%i. File="%t"])", path, attempt, st);
-          if (trace_failed(st, routine)) return;
+          if (trace_failed(st, routine)) return SequentialEnd::not_opened;
         }
-        opened = true;
-        return;
+        return SequentialEnd::opened;
       case TryEnd::inquiry_failed:
         o.iostat = r.iostat;
         o.iostat_known = 1;
         o.inquiry = 1;
         OPNOFH(path, length, r.iostat, st);
         trace_failed(st, routine);
-        return;
+        return SequentialEnd::not_opened;
       case TryEnd::open_failed:
         // Another file in the place of one the run made is not a file
         // another program has in use for a moment: no further try.
@@ -319,15 +331,17 @@ void sequential_open(std::string_view routine, int32_t unit, std::string_view na
           o.iostat_known = 1;
           OPNOFH(path, length, r.iostat, st);
           trace_failed(st, routine);
-          return;
+          return SequentialEnd::not_opened;
         }
         break;
       case TryEnd::omess:
-        // A link to a folder stays one: no other try.
-        if (o.omess == kLinkToFolder) return;
+        // A folder, or a link to one, stays one: no other try.
+        if (o.omess == OSEQ::kLinkToFolder || o.omess == OSEQ::kFolder)
+          return SequentialEnd::not_opened;
         break;
     }
   }
+  return SequentialEnd::not_opened;
 }
 
 // The advice given when another program may have the file in use.
@@ -337,6 +351,15 @@ void in_use_advice(Status& st) {
   if (st.failed()) return;
   QXTO1(R"( Alternatively, perhaps the file is owned by another \n%s.)", "  user, or is read only",
         0, st);
+}
+
+// An existing file that could not be deleted before the new one is made.
+void not_deleted_advice(Status& st) {
+  QXTO1(R"( It seems that the file already exists but cannot %s.)", "be deleted", 0, st);
+  if (!st.failed())
+    QXTO1(R"( Maybe the existing version of this file is\n%s)", "   in use in another application.",
+          0, st);
+  if (!st.failed()) in_use_advice(st);
 }
 
 void general_advice(Status& st) {
@@ -375,24 +398,24 @@ void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
     QXTO1(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name, 0, st);
     if (trace_failed(st, "OPSFPN")) return;
     switch (o.omess) {
-      case kLinkToFolder:
+      case OSEQ::kLinkToFolder:
         QXTO(R"( The name is a symbolic link to a folder: no file can be made in its place.)",
              st);
         break;
-      case 2:
-        QXTO1(R"( It seems that the file already exists but cannot %s.)", "be deleted", 0, st);
-        if (!st.failed())
-          QXTO1(R"( Maybe the existing version of this file is\n%s)",
-                "   in use in another application.", 0, st);
-        if (!st.failed()) in_use_advice(st);
+      case OSEQ::kFolder:
+        QXTO(R"( The name is a folder: no file can be made in its place.)", st);
+        if (!st.failed()) not_deleted_advice(st);
         break;
-      case 3:
+      case OSEQ::kNotDeleted:
+        not_deleted_advice(st);
+        break;
+      case OSEQ::kNotWritten:
         QXTO1(R"( Unable to write to new file \n%s)", name, 0, st);
         if (!st.failed())
           QXTO1(R"( Is this file open in another application or\n%s)",
                 " is writing not permitted in this directory?", 0, st);
         break;
-      case 0:
+      case OSEQ::kNoMessage:
         if (!replaced) general_advice(st);
         break;
       default:
@@ -403,21 +426,21 @@ void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
     if (trace_failed(st, "OPSFPN")) return;
     looked_in_folder(name);
     switch (o.omess) {
-      case 1:
+      case OSEQ::kInUse:
         QXTO1(R"( It seems that the file may be in use in %s.)", "another application", 0, st);
         if (!st.failed()) in_use_advice(st);
         break;
-      case 4:
+      case OSEQ::kNoOldFile:
         QXTO(R"(  It seems that the file does not exist.)", st);
         break;
-      case 21:
-      case 22:
+      case OSEQ::kFixedMarkerFile:
+      case OSEQ::kVariableMarkerFile:
         QXTO1(R"( This is a binary file in the other record layout. You must %t)", "convert it", 0,
               st);
         if (!st.failed())
           QXTO1(R"( to the layout of this program before this program can %t.)", "read it", 0, st);
         break;
-      case 0:
+      case OSEQ::kNoMessage:
         if (!replaced) general_advice(st);
         break;
       default:
@@ -469,26 +492,58 @@ std::optional<DirectWords> direct_words(const DirectFile& file) {
   return std::nullopt;
 }
 
+// Makes a new file of fixed-length records (how) at the name, as what
+// stands there allows a file replaced (runenv/name_standing.h): an I/O
+// status.  refused tells a refusal of what stands there (a folder, a link to
+// one, another file in the place of one the run made), whose reason the
+// status gives.
+int32_t make_direct_file(int32_t unit, const std::string& path, io::OpenRequest how,
+                         bool& refused, Status& st) {
+  refused = false;
+  how.status = io::OpenStatus::new_file;
+  // Without a record length nothing is deleted: the open refuses the
+  // request.
+  if (how.record_length <= 0) return io::open(unit, path, how);
+  const io::Standing at = io::standing_at(path);
+  if (at.at == io::AtName::unknown) return at.error;
+  const io::Decision d = io::decide(at.at, io::Making::replace_file);
+  if (d.verdict == io::Verdict::refuse) {
+    refused = true;
+    return d.reason == io::Refusal::not_the_file_made ? io::kNotTheFileMade : EISDIR;
+  }
+  if (d.verdict == io::Verdict::delete_then_make) {
+    const int32_t gone = delete_standing(unit, path, at.at, how.form, st);
+    if (st.failed()) return 0;
+    refused = gone == io::kNotTheFileMade;
+    // What could not be deleted is met by the open, which says why.
+    if (refused) return gone;
+  }
+  return io::open(unit, path, how);
+}
+
 }  // namespace
 
 void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
             std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
             Status& st) {
-  sequential_open("OPSEQ2", unit, name, status_word, form_word, width_request, width_used, opened,
-                  st);
+  opened = sequential_open("OPSEQ2", unit, name, status_word, form_word, width_request,
+                           width_used, io::Making::replace_file, st) == SequentialEnd::opened;
 }
 
 void make_sequential_file(int32_t unit, std::string_view name, std::string_view form_word,
                           bool& opened, bool& taken, Status& st) {
   int32_t width_used = 0;
-  sequential_open("OPSEQ2", unit, name, "nwk", form_word, 0, width_used, opened, st, &taken);
+  const SequentialEnd end = sequential_open("OPSEQ2", unit, name, "nwk", form_word, 0, width_used,
+                                            io::Making::replace_own, st);
+  opened = end == SequentialEnd::opened;
+  taken = end == SequentialEnd::taken;
 }
 
 void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
            std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
            Status& st) {
-  sequential_open("OPSEQ", unit, name, status_word, form_word, width_request, width_used, opened,
-                  st);
+  opened = sequential_open("OPSEQ", unit, name, status_word, form_word, width_request, width_used,
+                           io::Making::replace_file, st) == SequentialEnd::opened;
 }
 
 void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
@@ -642,20 +697,11 @@ void open_direct_file(const DirectFile& file, bool& opened, Status& st) {
   how.form = io_form(words->form);
   how.record_length = length > 0 && length <= INT32_MAX ? static_cast<int32_t>(length) : 0;
   int32_t r = name_length == 0 ? io::kBadFileName : 0;
+  // A refusal of what stands at the name: its reason is told.
+  bool refused = false;
   if (r == 0 && words->status == StatusWord::new_file) {
-    io::OpenRequest old = how;
-    old.status = io::OpenStatus::old_file;
-    old.action = io::Action::read;
-    const int32_t existing = how.record_length > 0 ? io::open(file.unit, path, old) : 1;
-    if (existing == 0) {
-      (void)io::close(file.unit, io::Disposition::remove);
-      QXTO1(R"(\n  (Existing file \b'%s'\b has been deleted.))", path, 0, st);
-      if (trace_failed(st, "OPDIR")) return;
-    }
-    how.status = io::OpenStatus::new_file;
-    // Another file in the place of one the run made is neither deleted
-    // nor replaced.
-    r = existing == io::kNotTheFileMade ? existing : io::open(file.unit, path, how);
+    r = make_direct_file(file.unit, path, how, refused, st);
+    if (trace_failed(st, "OPDIR")) return;
   } else if (r == 0) {
     how.status = io::OpenStatus::old_file;
     r = io::open(file.unit, path, how);
@@ -670,7 +716,7 @@ void open_direct_file(const DirectFile& file, bool& opened, Status& st) {
   }
   OPNOFH(path, name_length, r, st);
   if (trace_failed(st, "OPDIR")) return;
-  if (r == io::kNotTheFileMade) QXTIOS(r);
+  if (refused) QXTIOS(r);
   QXTO1(R"(     (IOSTAT value is %i.))", "", r, st);
   trace_failed(st, "OPDIR");
 }

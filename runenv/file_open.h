@@ -43,13 +43,23 @@ bool word_is(std::string_view word, std::string_view expected);
 
 // What went wrong in the last sequential open (OPSEQ2).
 struct OSEQ {
-  // 0 none recorded; 1 could not be opened or rewound (perhaps in use);
-  // 2 an existing file could not be deleted first; 3 the new file could not
-  // be written; 4 the old file does not exist; 21, 22 the old binary file
-  // is in the other record layout (21 variable-marker met by this
-  // fixed-marker build, 22 the reverse); 5 the new file's name is a
-  // symbolic link to a folder.
-  int32_t omess = 0;
+  // The kinds of failure omess records.
+  enum Message : int32_t {
+    kNoMessage = 0,
+    kInUse = 1,          // could not be opened or rewound (perhaps in use)
+    kNotDeleted = 2,     // an existing file could not be deleted first
+    kNotWritten = 3,     // the new file could not be written
+    kNoOldFile = 4,      // the old file does not exist
+    kLinkToFolder = 5,   // the new file's name is a symbolic link to a folder
+    kFolder = 6,         // the new file's name is a folder
+    // The old binary file is in the other record layout (QXVMKTBF,
+    // datafiles/record_layout.h): a fixed-marker file met by a build of the
+    // variable-marker group, and a variable-marker file met by this
+    // fixed-marker build.
+    kFixedMarkerFile = 21,
+    kVariableMarkerFile = 22,
+  };
+  int32_t omess = kNoMessage;
   int32_t iostat = 0;        // the IOSTAT of the failing statement
   int32_t iostat_known = 0;  // 1 when iostat is recorded
   int32_t inquiry = 0;       // 1 when the failing statement was an inquiry
@@ -100,10 +110,11 @@ void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
             std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
             Status& st);
 // OPSEQ2 with "nwk" for a file made only where nothing is (the temporary
-// LOG): a file, folder or link found at the name, or made there by another
-// program between the look and the open, is never deleted; taken is then
-// true and nothing is opened, at once.  Only a file this run itself made
-// there (left by its own failed try) is deleted as OPSEQ2 deletes it.
+// LOG; io::Making::replace_own, runenv/name_standing.h): a file, folder or
+// link found at the name, or made there by another program between the
+// look and the open, is never deleted; taken is then true and nothing is
+// opened, at once.  Only a file this run itself made there (left by its own
+// failed try) is deleted as OPSEQ2 deletes it.
 void make_sequential_file(int32_t unit, std::string_view name, std::string_view form_word,
                           bool& opened, bool& taken, Status& st);
 // OPSEQ2 under its own name.

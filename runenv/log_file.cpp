@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "runenv/clocks.h"
 #include "runenv/context.h"
@@ -17,6 +16,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"
@@ -138,28 +138,21 @@ void temporary_log_refused_by_folder(const std::string& folder, int32_t why) {
   QXTIOS(why);
 }
 
-// Why no temporary LOG was made.
-enum class NotMade {
-  refused,  // a free name could not be made: the system's reason
-  taken,    // every name tried was taken (something at some of them)
-  locked,   // every name tried was held by another, with nothing at it
-};
-
 // The temporary LOG could not be made in the folder, on the terminal (no
 // LOG is open yet): that every name tried was taken, that the folder is
 // locked, or the system's reason, when known.  A file the last try made
 // before it failed is removed, or named with the reason why it stays.
-void temporary_log_not_made(const std::string& folder, std::string_view name, NotMade why) {
+void temporary_log_not_made(const std::string& folder, std::string_view name, TemporaryEnd why) {
   Status said;
   const std::string shown = folder.empty() ? std::string("(unknown)") : folder;
   const char* const reason =
-      why == NotMade::taken ? R"(\n  \b'%t':\b each name tried is taken.)"
-      : why == NotMade::locked
+      why == TemporaryEnd::taken ? R"(\n  \b'%t':\b each name tried is taken.)"
+      : why == TemporaryEnd::locked
           ? R"(\n  \b'%t':\b it is locked by another run of this program, or another program.)"
           : R"(\n  \b'%t'.)";
   QXTO2(R"(\n \%\% Unable to create the temporary LOG file in the current folder)", reason,
         shown, "", 0, 0, said);
-  if (why != NotMade::refused) return;
+  if (why != TemporaryEnd::refused) return;
   const OSEQ& o = oseq();
   if (o.iostat_known != 0) QXTIOS(o.iostat);
   if (!io::something_at(name)) return;
@@ -196,37 +189,22 @@ void QXTLOG(std::string_view identity, Status& st) {
   QXSEFO(false);
   std::string name(30, ' ');
   bool opened = false;
-  NotMade why = NotMade::locked;
-  // Names passed over: not chosen again.
-  std::vector<std::string> passed;
-  for (int attempt = 1; attempt <= kTemporaryLogTries && !opened; ++attempt) {
-    QXTMN2(log_suffix, passed, name, st);
-    if (trace_failed(st, "QXTLOG")) return;
-    // Held first, then looked at: a name with anything at it, or that
-    // another run holds for its own temporary LOG (made, or about to be),
-    // is passed over; and the file is made only where none is, so that a
-    // file made at the name meanwhile by anyone is never deleted.
-    TemporaryName state = temporary_name_state(name);
-    if (state == TemporaryName::free) {
-      test_checkpoint("temporary-log");
-      bool taken = false;
-      make_sequential_file(unit, name, "formatted", opened, taken, st);
-      if (trace_failed(st, "QXTLOG")) return;
-      if (opened) break;
-      // Another name helps only where this one was taken; a free name that
-      // fails has met a refusal of the disk (full, over a size limit) or of
-      // the system, which any other name meets as well.
-      if (!taken) {
-        why = NotMade::refused;
-        break;
-      }
-      state = TemporaryName::taken;
-    }
-    if (state == TemporaryName::taken) why = NotMade::taken;
-    passed.push_back(name);
-  }
-  if (!opened) {
-    temporary_log_not_made(folder, sig(name), why);
+  // The file is made only where none is, so that a file made at the name
+  // meanwhile by anyone is never deleted.
+  const auto make = [&](const std::string& candidate) {
+    test_checkpoint("temporary-log");
+    bool taken = false;
+    make_sequential_file(unit, candidate, "formatted", opened, taken, st);
+    // Another name helps only where this one was taken; a free name that
+    // fails has met a refusal of the disk (full, over a size limit) or of
+    // the system, which any other name meets as well.
+    return opened ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+  };
+  const TemporaryEnd end =
+      find_temporary_name({log_suffix, {}, kTemporaryLogTries}, name, make, st);
+  if (trace_failed(st, "QXTLOG")) return;
+  if (end != TemporaryEnd::free) {
+    temporary_log_not_made(folder, sig(name), end);
     return fail_traced("E-Unable to open temporary log file", "QXTLOG", st);
   }
   QXSEFO(true);

@@ -73,6 +73,11 @@ MadeName made_file_at(std::string_view path, FileIdentity* made_as) {
   const MadeFiles::Made* m = made.find(file_name_key(path), full, other_folder);
   if (m == nullptr) return MadeName::not_made;
   if (made_as != nullptr) *made_as = m->file;
+  return made_name_at(*m, full, other_folder);
+}
+
+MadeName made_name_at(const MadeFiles::Made& made, const std::string& full, bool other_folder) {
+  const MadeFiles::Made* m = &made;
   // Whether a folder is at the path of the one the file was made in.
   const auto folder_there = [&full] {
     struct stat folder {};

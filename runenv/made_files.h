@@ -94,6 +94,9 @@ enum class MadeName {
 };
 // made_as gets the made file's identity (two names of one file tell the same).
 MadeName made_file_at(std::string_view path, FileIdentity* made_as = nullptr);
+// The same for the made file found under full (MadeFiles::find, which
+// tells other_folder).
+MadeName made_name_at(const MadeFiles::Made& made, const std::string& full, bool other_folder);
 
 }  // namespace morvick::io
 

@@ -20,6 +20,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
@@ -198,9 +199,9 @@ void write_quietly(std::string_view tmpl, std::string_view text) {
 // Removes one name of a servant folder when it is not a folder; a link is
 // removed, never followed.  Failures are ignored.
 void remove_name(const fs::path& path) {
+  const io::AtName at = io::standing_at(path.string()).at;
+  if (at == io::AtName::nothing || at == io::AtName::folder || at == io::AtName::unknown) return;
   std::error_code ec;
-  const fs::file_status s = fs::symlink_status(path, ec);
-  if (ec || !fs::exists(s) || fs::is_directory(s)) return;
   io::remove_file(path.string(), ec);
 }
 
@@ -585,8 +586,7 @@ void prepare_servant_folder(int32_t k, Status& st) {
     // Markers or results of an earlier run must never be taken as this
     // run's: the user removes them.
     const auto earlier = [&](std::string_view name) {
-      std::error_code e;
-      return fs::exists(fs::symlink_status(fs::path(folder) / name, e));
+      return io::something_at((fs::path(folder) / name).string());
     };
     std::string found;
     for (std::string_view name : kSignalFiles)

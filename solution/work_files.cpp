@@ -1,6 +1,7 @@
 // KVONDF's last files: the extrapolation-accuracy, Display, RDT,
 // assertion-failure and work files, and the last checks between the
 // options and these files.
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -265,14 +266,26 @@ bool display_file(Opening& o, Status& st) {
 
 // ---- The RDT and assertion-failure files ------------------------------------
 
-// A temporary name with suffix, or the Command file's root with it.
-bool scratch_name(const Opening& o, std::string_view suffix, std::string& name, Status& st) {
+// What the assertion-failure file's name adds to the RDT file's stem (a
+// servant's adds its calculation before the suffix).
+constexpr std::string_view kAssertTail = "-assert-arith-fail";
+constexpr std::string_view kAssertSuffix = ".har";
+// The names a run derives from the RDT file's temporary stem: a stem is
+// free only where these are free too, so that no file at one is deleted.
+constexpr std::string_view kRdtDerived[] = {"-assert-arith-fail.har"};
+static_assert(kRdtDerived[0].size() == kAssertTail.size() + kAssertSuffix.size() &&
+              kRdtDerived[0].starts_with(kAssertTail) && kRdtDerived[0].ends_with(kAssertSuffix));
+
+// A temporary name with suffix (its stem free with the names derived from
+// it), or the Command file's root with it.
+bool scratch_name(const Opening& o, std::string_view suffix,
+                  std::span<const std::string_view> derived, std::string& name, Status& st) {
   if (o.root_found) {
     fassign(name, std::string(o.root, 0, static_cast<std::size_t>(o.root_length)) +
                       std::string(suffix));
     return false;
   }
-  QXTMPN(suffix, name, st);
+  QXTMPN(suffix, derived, name, st);
   return failed(st);
 }
 
@@ -284,7 +297,7 @@ bool rdt_file(Opening& o, Status& st) {
   const bool fixed_name = o.s.doing_simulation || o.root_found;
   if (o.s.doing_simulation) {
     fassign(name, o.stem_with(".rdt"));
-  } else if (scratch_name(o, ".rdt", name, st)) {
+  } else if (scratch_name(o, ".rdt", kRdtDerived, name, st)) {
     return true;
   }
   bool opened = false;
@@ -296,7 +309,7 @@ bool rdt_file(Opening& o, Status& st) {
     if (failed(st)) return true;
     if (opened || fixed_name) break;
     std::string again(512, ' ');
-    QXTMPN(".rdt", again, st);
+    QXTMPN(".rdt", kRdtDerived, again, st);
     if (failed(st)) return true;
     if (again == name) break;
     name = again;
@@ -312,7 +325,7 @@ bool assertion_file(Opening& o, Status& st) {
   std::string stem = o.rdt_name;
   QXOMSF(stem, ".rdt", st);
   if (failed(st)) return true;
-  std::string tail = "-assert-arith-fail";
+  std::string tail(kAssertTail);
   if (o.servant()) {
     // A servant may carry calculation 1 too (debug option 145).
     const int32_t k = mslave().ThisSlaveKMSTSL;
@@ -320,7 +333,7 @@ bool assertion_file(Opening& o, Status& st) {
     tail += "-ms";
     tail += static_cast<char>('0' + k);
   }
-  tail += ".har";
+  tail += kAssertSuffix;
   std::string name(sig(stem));
   if (name.size() + tail.size() > b.assert_name.size())
     name.resize(b.assert_name.size() - tail.size());
@@ -361,7 +374,7 @@ bool equation_work_files(Opening& o, Status& st) {
   }
   if (s.forms_equations && e2wk().wanted) {
     std::string name(512, ' ');
-    if (scratch_name(o, ".e2k", name, st)) return true;
+    if (scratch_name(o, ".e2k", {}, name, st)) return true;
     if (open_or_fail(e2wk().unit, name, "new", "unformatted", e2wk().open,
                      "E-E2K file not opened", true, st))
       return true;

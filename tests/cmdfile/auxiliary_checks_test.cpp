@@ -12,6 +12,7 @@
 #include "runenv/run_records.h"
 #include "tables/set_expressions.h"
 #include "tests/cmdfile/auxiliary_support.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -229,8 +230,8 @@ TEST_F(CreationTest, TheThreeTextsMustAgree) {
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(qxbas1().internal_error, 0);
     // Different stamps of the two files: the table file is named.
-    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()),
-              c.status == "E-AX date problem" ? 1 : 0);
+    EXPECT_EQ(count_printed(terminal_text(), "File is: " + axt_path().string()),
+              c.status == "E-AX date problem" ? 1u : 0u);
   }
 }
 
@@ -259,12 +260,12 @@ TEST_F(CreationTest, TheLibraryGenerationLetter) {
     EXPECT_EQ(qxbas1().internal_error, c.internal);
     // A letter no table file holds: the file is named as damaged; a file
     // of the older generation is named too.
-    EXPECT_EQ(count_lines_with(terminal_lines(),
-                               " %% The Auxiliary Table file '" + axt_path().string() +
-                                   "' is damaged: 90CD entry 1 is \"x\", expected \"y\" or \"n\"."),
-              c.letter == "x" ? 1 : 0);
-    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()),
-              c.letter == "n" ? 1 : 0);
+    EXPECT_EQ(count_printed(terminal_text(),
+                            " %% The Auxiliary Table file '" + axt_path().string() +
+                                "' is damaged: 90CD entry 1 is \"x\", expected \"y\" or \"n\"."),
+              c.letter == "x" ? 1u : 0u);
+    EXPECT_EQ(count_printed(terminal_text(), "File is: " + axt_path().string()),
+              c.letter == "n" ? 1u : 0u);
     EXPECT_EQ(count_lines_with(terminal_lines(), "of the older generation of the"),
               c.letter == "n" ? 1 : 0);
     if (c.letter == "n") {
@@ -352,8 +353,8 @@ TEST_F(ReleaseTest, ReleaseAndCompilerMustBeThisBuilds) {
       EXPECT_EQ(count_lines_with(terminal_lines(), "%%"), 0);
     }
     // A refusal names the table file.
-    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()),
-              c.status.empty() ? 0 : 1);
+    EXPECT_EQ(count_printed(terminal_text(), "File is: " + axt_path().string()),
+              c.status.empty() ? 0u : 1u);
     EXPECT_EQ(qxbas1().internal_error, 0);
   }
 }

@@ -8,6 +8,7 @@
 #include "cmdfile/auxiliary_files.h"
 #include "runenv/run_records.h"
 #include "tests/cmdfile/auxiliary_support.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -131,7 +132,7 @@ TEST_F(AuxiliaryHeadTest, AnotherVersionIsRefusedBeforeAnyCount) {
     ASSERT_GE(lines.size(), want.size() + 3);
     EXPECT_EQ(lines[0], want[0]);
     EXPECT_EQ(lines[1].substr(0, 12), "   [Unit is ");
-    EXPECT_EQ(lines[2], "   File is: " + std::filesystem::absolute(axs_path()).string());
+    EXPECT_TRUE(printed(lines[2], "   File is: " + std::filesystem::absolute(axs_path()).string()));
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4,
                                        lines.begin() + 3 + static_cast<long>(want.size())),
               std::vector<std::string>(want.begin() + 1, want.end()));
@@ -300,7 +301,8 @@ TEST_F(AuxiliaryHeadTest, AcceptanceFollowsTheGenerationFlags) {
     if (refusals == 1) {
       EXPECT_EQ(count_lines_with(lines, c.line), 1) << terminal_text();
     }
-    EXPECT_EQ(count_lines_with(lines, "File is: " + axs_path().string()), refusals)
+    EXPECT_EQ(count_printed(terminal_text(), "File is: " + axs_path().string()),
+              static_cast<std::size_t>(refusals))
         << terminal_text();
   }
 }

@@ -15,6 +15,7 @@
 #include "tables/set_expressions.h"
 #include "tables/stores.h"
 #include "tests/cmdfile/auxiliary_support.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -317,10 +318,10 @@ TEST_F(ChangedTablesTest, ValuesUsedAsPositionsAreChecked) {
     EXPECT_EQ(st.significant(), c.status);
     // Values of the table file: a damaged file, not an internal error.
     EXPECT_EQ(qxbas1().internal_error, 0);
-    EXPECT_EQ(count_lines_with(terminal_lines(), " %% The Auxiliary Table file '" +
-                                                     axt_path().string() + "' is damaged: " +
-                                                     c.line + "."),
-              1);
+    EXPECT_EQ(count_printed(terminal_text(), " %% The Auxiliary Table file '" +
+                                                 axt_path().string() + "' is damaged: " + c.line +
+                                                 "."),
+              1u);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRXT1)"), 1);
   }
 }
@@ -417,10 +418,10 @@ TEST_F(TablesTest, HeadersThatDoNotMatchTheCountsAreRefused) {
     EXPECT_EQ(st.significant(), c.status);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRXT1)"), 1);
     // A disagreement names both files; any other refusal the table file.
-    const int both = c.status == "E-Auxiliary files disagree" ? 1 : 0;
-    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axs_path().string()), both)
+    const std::size_t both = c.status == "E-Auxiliary files disagree" ? 1 : 0;
+    EXPECT_EQ(count_printed(terminal_text(), "File is: " + axs_path().string()), both)
         << terminal_text();
-    EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()), 1)
+    EXPECT_EQ(count_printed(terminal_text(), "File is: " + axt_path().string()), 1u)
         << terminal_text();
   }
 }
@@ -497,8 +498,8 @@ TEST_F(TablesTest, FlagsAskingForHeadersTheTableFileLacksNameBothFiles) {
                              " the table file does not hold. One of them is damaged."),
             1)
       << terminal_text();
-  EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axs_path().string()), 1);
-  EXPECT_EQ(count_lines_with(terminal_lines(), "File is: " + axt_path().string()), 1);
+  EXPECT_EQ(count_printed(terminal_text(), "File is: " + axs_path().string()), 1u);
+  EXPECT_EQ(count_printed(terminal_text(), "File is: " + axt_path().string()), 1u);
   EXPECT_EQ(qxbas1().internal_error, 0);
 }
 
@@ -533,10 +534,10 @@ TEST_F(TablesTest, VariableAndEquationPositionsAreChecked) {
     KVRXT2(axt, head, st);
     EXPECT_EQ(st.significant(), kTableDamaged);
     EXPECT_EQ(qxbas1().internal_error, 0);  // the table file is at fault
-    EXPECT_EQ(count_lines_with(terminal_lines(), " %% The Auxiliary Table file '" +
-                                                     axt_path().string() + "' is damaged: " +
-                                                     c.line + "."),
-              1);
+    EXPECT_EQ(count_printed(terminal_text(), " %% The Auxiliary Table file '" +
+                                                 axt_path().string() + "' is damaged: " + c.line +
+                                                 "."),
+              1u);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "runenv/run_records.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -154,6 +155,7 @@ TEST_F(DerivedNamesTest, NamesTooLongOnceReplaced) {
     if (c.name.size() < 70) {
       EXPECT_EQ(out[1], "   '" + c.name + "'");
     }
+    EXPECT_TRUE(test::printed(out, "replaced:\n   '" + c.name + "'\n"));
     EXPECT_TRUE(has_line(terminal_lines(),
                          "   At most " + std::to_string(c.limit) + " characters are allowed."));
     EXPECT_FALSE(internal_error());

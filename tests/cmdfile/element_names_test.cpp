@@ -22,6 +22,7 @@
 #include "tables/pass_flags.h"
 #include "tables/pass_records.h"
 #include "tests/cmdfile/auxiliary_support.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -207,7 +208,7 @@ TEST_F(ElementNamesTest, DamagedSetTablesAreRefused) {
     EXPECT_EQ(qxbas1().internal_error, 0);
     EXPECT_EQ(count_lines_with(terminal_lines(), "(ERROR RETURN FROM ROUTINE: KVRFE)"), 1);
     if (!c.line.empty()) {
-      EXPECT_EQ(count_lines_with(terminal_lines(), c.line), 1);
+      EXPECT_EQ(count_printed(terminal_text(), c.line), 1u);
     }
     // The run stops: the scratch file goes with the process.
     io::close_all();

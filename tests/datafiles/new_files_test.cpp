@@ -10,6 +10,7 @@
 #include "runenv/file_open.h"
 #include "runenv/run_records.h"
 #include "tests/datafiles/record_files.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -179,15 +180,11 @@ TEST_F(NewFiles, EndOfRunWarningNamesTheFirstFile) {
   char p = ' ', occurred = ' ';
   QXDPHS("m", p, occurred, 0, st);
   EXPECT_EQ(st, "W-Have been duplicate headers");
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "",
-                         "  %%WARNING. There have been duplicate headers on at least one file.",
-                         "  First such file is",
-                         " " + path("first.har").string(),
-                         "  See the LOG file (if is one) for details.",
-                         "",
-                     }))
-      << terminal_text();
+  EXPECT_TRUE(test::printed_between(
+      lines(),
+      {"", "  %%WARNING. There have been duplicate headers on at least one file.",
+       "  First such file is"},
+      path("first.har").string(), {"  See the LOG file (if is one) for details.", ""}));
   EXPECT_EQ(QXWRN("hm", 0), 3);
   // Under a fatal policy the run has stopped already: nothing more.
   clear_terminal();

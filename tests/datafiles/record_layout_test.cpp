@@ -12,6 +12,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/run_records.h"
 #include "tests/datafiles/record_files.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -397,6 +398,36 @@ TEST_F(RecordLayouts, FixedMarkerCopyOfDamagedFiles) {
   QXTCLF("fmk", path("in.bin").string(), "   ", "", false, cut.done, cut.answer, cut.st);
   EXPECT_TRUE(cut.done && !cut.answer);
   EXPECT_TRUE(has_line(terminal_lines(), "  This is not a fixed-marker file.")) << terminal_text();
+}
+
+// A copy written over a file the run made goes into that file; once the
+// folder it was made in has been replaced (renamed, another put at its
+// path), the copy is refused even where nothing stands at its name, since
+// a file emptied in place there could be one put there meanwhile: nothing
+// is made in the new folder, and the made file keeps its bytes where it
+// went.
+TEST_F(RecordLayouts, ACopyIntoTheReplacedFolderOfAFileTheRunMadeIsRefused) {
+  const std::string bytes = fm_file({"ABCD", "xy"});
+  test::put_file(path("in.bin"), bytes);
+  const fs::path folder = path("out");
+  fs::create_directory(folder);
+  const fs::path out = folder / "out.bin";
+  for (int time = 1; time <= 2; ++time) {
+    Answer a;
+    QXTCLF("fmk", path("in.bin").string(), "fmk", out.string(), true, a.done, a.answer, a.st);
+    ASSERT_TRUE(a.done && a.answer) << time;
+    EXPECT_EQ(test::file_bytes(out), bytes) << time;
+  }
+  fs::rename(folder, path("out.old"));
+  fs::create_directory(folder);
+  clear_terminal();
+  Answer a;
+  QXTCLF("fmk", path("in.bin").string(), "fmk", out.string(), false, a.done, a.answer, a.st);
+  EXPECT_TRUE(a.done);
+  EXPECT_FALSE(a.answer);
+  EXPECT_TRUE(test::printed(terminal_text(), "Unable to open new file " + out.string()));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(test::file_bytes(path("out.old") / "out.bin"), bytes);
 }
 
 TEST_F(RecordLayouts, TemporaryNames) {

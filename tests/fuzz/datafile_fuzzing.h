@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "runenv/status.h"
 #include "runenv/terminal.h"
 #include "runenv/units.h"
+#include "tests/support/temp_folder.h"
 
 namespace morvick::fuzzing {
 
@@ -96,11 +98,28 @@ inline constexpr std::size_t kGuard = 16;
 inline constexpr int32_t kGuardValue = -77;
 inline constexpr float kGuardReal = -77.0f;
 
-// The one scratch file of this process, removed when the process ends.
+// The scratch folder of this process, in the temporary folder (TMPDIR, as
+// std::filesystem::temp_directory_path gives it), removed with all it
+// holds when the process ends: every scratch file and folder of a target
+// is made in it, so whatever the readers write beside them goes too.
+inline const std::filesystem::path& scratch_folder() {
+  static const test::TempFolder folder("morvick-fuzz-");
+  check(folder.made());
+  return folder.path();
+}
+
+// A new folder of its own in the scratch folder ("<stem>XXXXXX").
+inline std::filesystem::path scratch_subfolder(std::string_view stem) {
+  std::string pattern = (scratch_folder() / (std::string(stem) + "XXXXXX")).string();
+  check(::mkdtemp(pattern.data()) != nullptr);
+  return pattern;
+}
+
+// A scratch file of this process, removed when the process ends.
 struct ScratchFile {
   ScratchFile() {
-    char name[] = "/tmp/morvick-fuzz-XXXXXX";
-    const int fd = ::mkstemp(name);
+    std::string name = (scratch_folder() / "file-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
     check(fd >= 0);
     ::close(fd);
     path = name;

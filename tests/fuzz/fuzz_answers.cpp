@@ -48,9 +48,7 @@ using fuzzing::throw_exit;
 // The scratch folder of this process, removed when the process ends.
 struct AnswersFolder {
   AnswersFolder() {
-    char name[] = "/tmp/morvick-fuzz-answers-XXXXXX";
-    check(::mkdtemp(name) != nullptr);
-    path = name;
+    path = fuzzing::scratch_subfolder("answers-").string();
   }
   ~AnswersFolder() {
     for (const char* f : {"/run.sti", "/temp.log"}) ::unlink((path + f).c_str());

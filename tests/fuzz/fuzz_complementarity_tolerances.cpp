@@ -35,9 +35,7 @@ using fuzzing::throw_exit;
 // The run's folder: made once, the current folder for the whole process.
 struct TolerancesRunFolder {
   TolerancesRunFolder() {
-    char name[] = "/tmp/morvick-fuzz-cptol-XXXXXX";
-    check(::mkdtemp(name) != nullptr);
-    path = name;
+    path = fuzzing::scratch_subfolder("cptol-");
     fs::current_path(path);
   }
   ~TolerancesRunFolder() {

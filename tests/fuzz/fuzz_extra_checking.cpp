@@ -57,9 +57,7 @@ constexpr std::array<std::string_view, 8> kKeywords = {
 
 struct Folder {
   Folder() {
-    char name[] = "/tmp/morvick-fuzz-extra-XXXXXX";
-    check(::mkdtemp(name) != nullptr);
-    path = name;
+    path = fuzzing::scratch_subfolder("extra-");
   }
   ~Folder() {
     std::error_code ec;

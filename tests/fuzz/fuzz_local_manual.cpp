@@ -29,13 +29,10 @@ class QuietTerminal final : public Terminal {
   }
 };
 
-// The folder that holds the manual; made once for the fuzzing process.
+// The folder that holds the manual; made once for the fuzzing process, in
+// its scratch folder (removed when the process ends).
 const std::filesystem::path& manual_folder() {
-  static const std::filesystem::path folder = [] {
-    char name[] = "/tmp/fuzz_local_manual.XXXXXX";
-    if (::mkdtemp(name) == nullptr) std::abort();
-    return std::filesystem::path(name);
-  }();
+  static const std::filesystem::path folder = fuzzing::scratch_subfolder("manual-");
   return folder;
 }
 

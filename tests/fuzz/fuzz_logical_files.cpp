@@ -36,9 +36,7 @@ namespace fs = std::filesystem;
 
 struct LogicalFilesFolder {
   LogicalFilesFolder() {
-    char name[] = "/tmp/morvick-fuzz-XXXXXX";
-    check(::mkdtemp(name) != nullptr);
-    path = name;
+    path = fuzzing::scratch_subfolder("logical-");
   }
   ~LogicalFilesFolder() {
     std::error_code ec;

@@ -53,9 +53,7 @@ using fuzzing::throw_exit;
 // The run's folder: made once, the current folder for the whole process.
 struct OptionsRunFolder {
   OptionsRunFolder() {
-    char name[] = "/tmp/morvick-fuzz-menu-XXXXXX";
-    check(::mkdtemp(name) != nullptr);
-    path = name;
+    path = fuzzing::scratch_subfolder("menu-");
     fs::current_path(path);
   }
   ~OptionsRunFolder() {

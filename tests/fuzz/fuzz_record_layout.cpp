@@ -35,9 +35,7 @@ using fuzzing::check;
 
 struct LayoutFolder {
   LayoutFolder() {
-    char name[] = "/tmp/morvick-fuzz-XXXXXX";
-    check(::mkdtemp(name) != nullptr);
-    path = name;
+    path = fuzzing::scratch_subfolder("layout-");
     fs::create_directory(path / "tmp");
   }
   ~LayoutFolder() {

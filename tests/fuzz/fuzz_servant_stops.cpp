@@ -28,9 +28,7 @@ namespace {
 // The master's folder: made once, the current folder for the process.
 struct MasterFolder {
   MasterFolder() {
-    char name[] = "/tmp/morvick-fuzz-stops-XXXXXX";
-    check(::mkdtemp(name) != nullptr);
-    path = name;
+    path = fuzzing::scratch_subfolder("stops-").string();
     fs::current_path(path);
   }
   ~MasterFolder() {

@@ -51,9 +51,7 @@ namespace fs = std::filesystem;
 // The run's folder: made once, the current folder for the whole process.
 struct SimulationRunFolder {
   SimulationRunFolder() {
-    char name[] = "/tmp/morvick-fuzz-options-XXXXXX";
-    check(::mkdtemp(name) != nullptr);
-    path = name;
+    path = fuzzing::scratch_subfolder("options-");
     fs::current_path(path);
   }
   ~SimulationRunFolder() {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <fstream>
 #include <memory>
 
@@ -74,7 +73,6 @@ void ManualRefsTest::SetUp() {
 
 void ManualRefsTest::TearDown() {
   ::unsetenv("QXDIR");
-  if (!short_dir_.empty()) std::filesystem::remove_all(short_dir_);
   MorvickTest::TearDown();
 }
 
@@ -87,15 +85,6 @@ void ManualRefsTest::restart() {
 
 std::filesystem::path ManualRefsTest::install_dir() { return temp_dir() / "install"; }
 std::filesystem::path ManualRefsTest::second_dir() { return temp_dir() / "shared"; }
-
-std::filesystem::path ManualRefsTest::short_dir() {
-  if (short_dir_.empty()) {
-    short_dir_ = std::filesystem::temp_directory_path() / ("qxm" + std::to_string(::getpid()));
-    std::filesystem::remove_all(short_dir_);
-    std::filesystem::create_directories(short_dir_);
-  }
-  return short_dir_;
-}
 
 void ManualRefsTest::load_built_in_table() {
   QXMANREF& m = qxmanref();

@@ -43,8 +43,6 @@ class ManualRefsTest : public MorvickTest {
   // the second place.  Both exist and are empty at the start.
   std::filesystem::path install_dir();
   std::filesystem::path second_dir();
-  // A folder with a short name, for messages that show a file name whole.
-  std::filesystem::path short_dir();
 
   // A fresh run within the test: the context reset as the fixture leaves
   // it, the terminal record cleared.
@@ -59,11 +57,7 @@ class ManualRefsTest : public MorvickTest {
 
   // True when every unit of the unit table is free.
   static bool all_units_free();
-
- private:
-  std::filesystem::path short_dir_;
 };
-
 
 }  // namespace morvick::test
 

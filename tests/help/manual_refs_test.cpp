@@ -16,6 +16,7 @@
 #include "runenv/run_records.h"
 #include "runenv/units.h"
 #include "tests/help/manual_refs_support.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -191,15 +192,16 @@ TEST_F(LocalManual, ALinkToARegularFileIsFollowed) {
   EXPECT_EQ(qxmanref().HTM_ManRef_Date, 20120202);
 }
 
-// The warning for a bad local manual, as the terminal shows it.
-std::vector<std::string> corrupt_warning(const std::string& file) {
-  return {"  ",
-          "  %%WARNING. Corrupt QXMANUAL.HTM file. An error occurred reading",
-          "     " + file + ".",
-          "   To fix this please re-install the manual using the qxmanual.exe install",
-          "   program. You can download the QUORLAX manual from",
-          "     " + kArchive + ".",
-          "  "};
+// The warning for a bad local manual, as the terminal shows it: its first
+// lines, then the file's name however long it is, and the advice, which
+// begins on the line the name ends on when it fits there.
+::testing::AssertionResult corrupt_warning(const std::vector<std::string>& lines,
+                                           const std::string& file) {
+  return printed_between(
+      lines, {"  ", "  %%WARNING. Corrupt QXMANUAL.HTM file. An error occurred reading"},
+      file + ".  To fix this please re-install the manual using the qxmanual.exe install\n" +
+          "   program. You can download the QUORLAX manual from\n     " + kArchive + ".",
+      {"  "});
 }
 
 TEST_F(LocalManual, ABadFileGivesTheWarningAndTheRunGoesOn) {
@@ -233,8 +235,7 @@ TEST_F(LocalManual, ABadFileGivesTheWarningAndTheRunGoesOn) {
       {"date left blank", "BeginHelpIDs\n   2\n" + row1 + "\n" + row2 + "\nEndHelpIDs\n"},
       {"negative date", "BeginHelpIDs\n   2  -2011101\n" + row1 + "\n" + row2 + "\nEndHelpIDs\n"},
   };
-  ::setenv("QXDIR", short_dir().c_str(), 1);
-  const std::string file = (short_dir() / "qxmanual.htm").string();
+  const std::string file = (install_dir() / "qxmanual.htm").string();
   for (const Case& c : cases) {
     restart();
     write_file(file, c.text);
@@ -242,7 +243,7 @@ TEST_F(LocalManual, ABadFileGivesTheWarningAndTheRunGoesOn) {
     LOAD_TABLES(st);
     EXPECT_TRUE(st.blank()) << c.what << ": " << st;
     EXPECT_FALSE(qxmanref().HTM_Found) << c.what;
-    EXPECT_EQ(terminal_lines(), corrupt_warning(file)) << c.what;
+    EXPECT_TRUE(corrupt_warning(terminal_lines(), file)) << c.what;
     EXPECT_EQ(qxbas1().internal_error, 0) << c.what;
     EXPECT_TRUE(all_units_free()) << c.what;
   }
@@ -297,15 +298,17 @@ TEST_F(LocalManual, RowLinesKeepTitleColumns33To102AndLinesTheirFirst200) {
 }
 
 TEST_F(LocalManual, ControlBytesInTheFolderNameShowAsQuestionMarks) {
-  const fs::path odd = short_dir() / "odd\x01name";
+  const fs::path odd = temp_dir() / "odd\x01name";
   fs::create_directories(odd);
   ::setenv("QXDIR", odd.c_str(), 1);
   write_file(odd / "qxmanual.htm", "no table here\n");
   Status st;
   LOAD_TABLES(st);
   EXPECT_FALSE(qxmanref().HTM_Found);
-  const std::string shown_name = (short_dir() / "odd?name" / "qxmanual.htm").string();
-  EXPECT_EQ(terminal_lines()[2], "     " + shown_name + ".");
+  const std::string shown_name = (temp_dir() / "odd?name" / "qxmanual.htm").string();
+  ASSERT_FALSE(terminal_lines().empty());
+  const std::vector<std::string> warning(terminal_lines().begin(), terminal_lines().end() - 1);
+  EXPECT_TRUE(corrupt_warning(warning, shown_name));
   EXPECT_EQ(terminal_lines().back(), " [[1 control characters replaced in above by ?]]");
 }
 

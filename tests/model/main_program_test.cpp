@@ -21,6 +21,7 @@
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -77,12 +78,13 @@ std::vector<std::string> closing_after_error(const std::string& status) {
           ""};
 }
 
-// The lines after those name the temporary LOG as the LOG of the run.
-bool names_the_log(const std::vector<std::string>& tail) {
-  std::string rest;
-  for (std::size_t i = 6; i < tail.size(); ++i) rest += tail[i];
-  return rest.starts_with(" (Output has also been written to log file") &&
-         rest.ends_with((fs::current_path() / "qxxx1.log").string() + "'.)");
+// The lines after those name the temporary LOG as the LOG of the run, and
+// nothing else.
+::testing::AssertionResult names_the_log(const std::vector<std::string>& tail) {
+  if (tail.size() < 6) return ::testing::AssertionFailure() << "too few lines";
+  return test::printed_only(std::vector<std::string>(tail.begin() + 6, tail.end()),
+                            "(Output has also been written to log file '" +
+                                (fs::current_path() / "qxxx1.log").string() + "'.)");
 }
 
 TEST_F(MainProgramTest, OwnWordsThatStopTheRun) {

@@ -12,6 +12,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/printed_text.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(AuxiliaryRuns, AStatementFileOfAnotherVersionIsRefused) {
   ASSERT_TRUE(o.exited);
   EXPECT_EQ(o.code, 1);
   EXPECT_TRUE(has(o, "  [RQVNO=62 but version number on AXS/ZXS file is 61.]")) << o.out;
-  EXPECT_TRUE(has(o, "   File is: " + (dir_ / "morvick.axs").string())) << o.out;
+  EXPECT_TRUE(morvick::test::printed(o.out, "   File is: " + (dir_ / "morvick.axs").string()));
   EXPECT_TRUE(has(o, "  %% This AXS/ZXS file must have been written by a different version of KOVRA."));
   EXPECT_TRUE(has(o, "    It is not compatible with the program you are running."));
   EXPECT_TRUE(has(o, "  You need to rerun the current version of KOVRA first."));

@@ -24,6 +24,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/printed_text.h"
 
 namespace {
 
@@ -60,22 +61,26 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
   // Whether the run said that file f was kept though possibly incomplete
-  // (the name on the same line, or on the next when both do not fit).
-  static bool announced_incomplete(const Outcome& o, const fs::path& f) {
-    const std::string quoted = "'" + f.string() + "'";
-    for (std::size_t i = 0; i < o.lines.size(); ++i) {
-      if (o.lines[i].find("Retained (possibly incomplete) file") == std::string::npos) continue;
-      if (o.lines[i].find(quoted) != std::string::npos) return true;
-      if (i + 1 < o.lines.size() && o.lines[i + 1].find(quoted) != std::string::npos) return true;
-    }
-    return false;
+  // (the name on the same line, or laid out over the lines after it).
+  static ::testing::AssertionResult announced_incomplete(const Outcome& o, const fs::path& f) {
+    return morvick::test::printed(o.out,
+                                  "Retained (possibly incomplete) file '" + f.string() + "'.)");
+  }
+  // Whether `wanted` was printed among the `count` lines before (count < 0)
+  // or from (count > 0) the line at `at`, whatever the line breaks.
+  static ::testing::AssertionResult printed_near(const Outcome& o,
+                                                 std::vector<std::string>::const_iterator at,
+                                                 std::ptrdiff_t count, const std::string& wanted) {
+    const auto first = count < 0 ? at - std::min(-count, at - o.lines.begin()) : at;
+    const auto last = count < 0 ? at : at + std::min(count, o.lines.end() - at);
+    return morvick::test::printed(std::vector<std::string>(first, last), wanted);
   }
   // The report of a failed write of the LOG f: the line writer's, naming the
   // file, and the closing lines' announcement of it as possibly incomplete.
   static void expect_log_write_failed(const Outcome& o, const fs::path& f) {
     EXPECT_EQ(containing(o, "(E-WRITE ERROR in QXTOW)"), 1) << o.out;
-    EXPECT_GE(containing(o, "   File is: " + f.string()), 1) << o.out;
-    EXPECT_TRUE(announced_incomplete(o, f)) << o.out;
+    EXPECT_TRUE(morvick::test::printed(o.out, "   File is: " + f.string()));
+    EXPECT_TRUE(announced_incomplete(o, f));
   }
   // The last word on the run's end.
   static std::string run_end(const Outcome& o) {
@@ -134,18 +139,17 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
       // LOG; one that could not be written is kept as it stands and
       // announced as possibly incomplete.
       if (name.starts_with("qxx") && name.ends_with(".log")) {
-        const bool named_as_log =
-            containing(o, "'" + (folder / name).string() + "'.)") >= 1 &&
-            containing(o, "(Output has also been written to log file") >= 1;
-        EXPECT_TRUE(named_as_log || announced_incomplete(o, folder / name))
-            << name << " left:\n" << o.out;
+        const bool named_as_log = morvick::test::find_printed(
+            o.out, "(Output has also been written to log file '" + (folder / name).string() +
+                       "'.)").has_value();
+        EXPECT_TRUE(named_as_log || announced_incomplete(o, folder / name)) << name << " left";
         continue;
       }
       const auto k = static_cast<std::size_t>(
           std::find(kOutputs.begin(), kOutputs.end(), name) - kOutputs.begin());
       ASSERT_LT(k, kOutputs.size()) << name << " left:\n" << o.out;
       if (name.ends_with(".log") || fs::file_size(folder / name) == whole_size[k]) continue;
-      EXPECT_TRUE(announced_incomplete(o, folder / name)) << name << " cut short:\n" << o.out;
+      EXPECT_TRUE(announced_incomplete(o, folder / name)) << name << " cut short";
     }
   }
 };
@@ -300,9 +304,11 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_GE(containing(o, "File too large"), 1) << o.out;
-    long named = containing(o, (dir_ / "qxx").string());  // the temporary LOG
-    for (const std::string& f : outputs) named += containing(o, (dir_ / f).string());
-    EXPECT_GE(named, 1) << o.out;
+    // The temporary LOG or an output named.
+    std::size_t named = morvick::test::count_printed(o.out, (dir_ / "qxx").string());
+    for (const std::string& f : outputs)
+      named += morvick::test::count_printed(o.out, (dir_ / f).string());
+    EXPECT_GE(named, 1u) << o.out;
     if (outputs[k] == "run.log") {
       expect_log_write_failed(o, dir_ / "run.log");
       // The last word on the run's end is the error.
@@ -316,7 +322,7 @@ TEST_F(BadFileRuns, AFillingDiskEndsTheRunWithExit1NamingTheFile) {
     for (std::size_t j = 1; j < outputs.size(); ++j) {
       const fs::path f = dir_ / outputs[j];
       if (!fs::exists(f) || fs::file_size(f) == sizes[j]) continue;
-      EXPECT_TRUE(announced_incomplete(o, f)) << outputs[j] << " cut short:\n" << o.out;
+      EXPECT_TRUE(announced_incomplete(o, f)) << outputs[j] << " cut short";
     }
     for (std::size_t i = 0; i < inputs.size(); ++i)
       EXPECT_EQ(morvick::test::file_text(dir_ / inputs[i]), before[i]) << inputs[i];
@@ -424,7 +430,8 @@ TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
-    // The first failure reported is the case's own, with its file named.
+    // The first failure reported is the case's own, with its file named
+    // shortly before (a long name laid out over several lines).
     const auto failure = std::find_if(o.lines.begin(), o.lines.end(), [](const std::string& l) {
       return l.ends_with(" File too large") && l.find_first_not_of(' ') == l.size() - 14;
     });
@@ -432,10 +439,7 @@ TEST_F(DiskFillingRuns, TheDiskFillingAtEachWriteOfTheRunEndsWithTheFileNamed) {
     const std::string named =
         c.file.empty() ? "%% Unable to create the temporary LOG file in the current folder"
                        : (dir_ / c.file).string();
-    EXPECT_TRUE(std::any_of(failure - std::min<std::ptrdiff_t>(8, failure - o.lines.begin()),
-                            failure,
-                            [&](const std::string& l) { return l.find(named) != l.npos; }))
-        << o.out;
+    EXPECT_TRUE(printed_near(o, failure, -12, named));
     if (c.file == "run.log") expect_log_write_failed(o, dir_ / c.file);
     expect_outputs_settled(o, dir_, names_before, whole_size);
     for (std::size_t i = 0; i < kInputs.size(); ++i)
@@ -479,13 +483,12 @@ TEST_F(DiskFillingRuns, AWriteFailingAtACloseOrAtALineIsTheFilesFailedWrite) {
     });
     ASSERT_NE(report, o.lines.end()) << o.out;
     const std::vector<std::string> next(report, std::min(report + 12, o.lines.end()));
-    EXPECT_NE(std::find(next.begin(), next.end(), "   File is: " + file.string()), next.end())
-        << o.out;
+    EXPECT_TRUE(printed_near(o, report, 12, "   File is: " + file.string()));
     EXPECT_NE(std::find(next.begin(), next.end(), " File too large"), next.end()) << o.out;
     EXPECT_EQ(containing(o, c.status), 1) << o.out;
     EXPECT_EQ(containing(o, "ERROR rewinding"), 0) << o.out;
     EXPECT_EQ(containing(o, "ERROR closing"), 0) << o.out;
-    EXPECT_TRUE(announced_incomplete(o, file)) << o.out;
+    EXPECT_TRUE(announced_incomplete(o, file));
     EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
     ASSERT_TRUE(fs::exists(file)) << o.out;
     EXPECT_EQ(fs::file_size(file), c.limit);
@@ -521,18 +524,29 @@ TEST_F(BadFileRuns, ATemporaryLogThatCannotBeWrittenIsKeptAndAnnounced) {
   EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
 }
 
-// A small disk that fills for real: a tmpfs of one page (4 KiB), where a
-// write beyond it fails with "No space left on device".  Mounting needs
-// root; the disk is mounted in a mount namespace of this test process, so
-// it never outlives the process.  Elsewhere the test is skipped (the
-// file-size limit above covers the same points).
+// A small disk that fills for real: a tmpfs of a few pages (4 KiB each),
+// where a write beyond it fails with "No space left on device".  Mounting
+// needs root; the disk is mounted in a mount namespace of this test
+// process, so it never outlives the process.  Elsewhere the test is skipped
+// (the file-size limit above covers the same points).
 TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
   const fs::path disk = dir_ / "disk";
   std::string why;
   if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
-  const SmallDisk unmount{disk};
+  ::umount2(disk.c_str(), MNT_DETACH);
 
   const std::string command_file = morvick::test::file_text(dir_ / "run.cmf");
+  // The LOG that outgrows the disk must first take the temporary LOG's
+  // lines, whose length follows the folder's name (the full names in
+  // them): the disk holds those and a page less than the whole LOG.
+  const Outcome whole = run();
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  const std::string whole_log = morvick::test::file_text(dir_ / "run.log");
+  const std::size_t copied = whole_log.find("[This KV-program was created");
+  ASSERT_NE(copied, std::string::npos);
+  const std::uintmax_t log_pages = (copied + 512) / 4096 + 1;
+  ASSERT_GT(whole_log.size(), log_pages * 4096);
+
   const auto on_disk = [&](const std::string& statement, const std::string& plain) {
     std::string text;
     for (const std::string& l : morvick::test::lines_of(command_file))
@@ -545,6 +559,7 @@ TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
     std::string file;  // on the disk
     bool full_before;  // the disk is full before the run
     std::string said;  // a line naming the file
+    std::uintmax_t pages = 1;
   };
   const std::string data = (disk / "aggdata.har").string();
   const std::string log = (disk / "run.log").string();
@@ -552,7 +567,7 @@ TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
       {"a data file outgrowing the disk", on_disk("AGGDATA", "file AGGDATA = disk/aggdata.har ;"),
        "aggdata.har", false, "File is: " + data},
       {"the LOG outgrowing the disk", on_disk("log file", "log file = disk/run.log ;"), "run.log",
-       false, "   File is: " + log},
+       false, "   File is: " + log, log_pages},
       {"a data file on a disk already full",
        on_disk("AGGDATA", "file AGGDATA = disk/aggdata.har ;"), "aggdata.har", true,
        "UNABLE TO CREATE NEW FILE 'disk/aggdata.har'"},
@@ -563,7 +578,8 @@ TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
   for (const std::string& f : kInputs) before.push_back(morvick::test::file_text(dir_ / f));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
-    for (const fs::directory_entry& e : fs::directory_iterator(disk)) fs::remove(e.path());
+    ASSERT_TRUE(mount_small_disk(disk, c.pages, why)) << why;
+    const SmallDisk unmount{disk};
     for (const std::string& f : kOutputs) fs::remove(dir_ / f);
     if (c.full_before) std::ofstream(disk / "filler", std::ios::binary) << std::string(4096, 'x');
     std::ofstream(dir_ / "run.cmf", std::ios::binary) << c.command_file;
@@ -572,14 +588,14 @@ TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_GE(containing(o, "No space left on device"), 1) << o.out;
-    EXPECT_GE(containing(o, c.said), 1) << o.out;
+    EXPECT_TRUE(morvick::test::printed(o.out, c.said));
     EXPECT_EQ(run_end(o), "  (The program terminated with an error.)") << o.out;
     const fs::path left = disk / c.file;
     if (c.full_before) {
       EXPECT_FALSE(fs::exists(left)) << o.out;
     } else {
       ASSERT_TRUE(fs::exists(left)) << o.out;
-      EXPECT_TRUE(announced_incomplete(o, left)) << o.out;
+      EXPECT_TRUE(announced_incomplete(o, left));
     }
     for (std::size_t i = 0; i < kInputs.size(); ++i)
       EXPECT_EQ(morvick::test::file_text(dir_ / kInputs[i]), before[i]) << kInputs[i];
@@ -606,14 +622,11 @@ TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
     whole_size.push_back(fs::exists(dir_ / f) ? fs::file_size(dir_ / f) : 0);
   std::uintmax_t pages = 0;
   for (const std::string& f : kInputs) pages += (fs::file_size(dir_ / f) + 4095) / 4096;
-  const auto names_a_file = [&](const std::string& l) {
-    if (l.find(disk.string() + "/") != l.npos ||
-        l.find("temporary LOG file in the current folder") != l.npos ||
-        l.find("UNABLE TO CREATE NEW FILE '") != l.npos)
-      return true;
-    return std::any_of(kOutputs.begin(), kOutputs.end(),
-                       [&](const std::string& f) { return l.find("'" + f + "'") != l.npos; });
-  };
+  // What names a file the run writes there.
+  std::vector<std::string> naming = {disk.string() + "/",
+                                     "temporary LOG file in the current folder",
+                                     "UNABLE TO CREATE NEW FILE '"};
+  for (const std::string& f : kOutputs) naming.push_back("'" + f + "'");
   bool finished = false;
   int failed = 0;
   for (int more = 0; more <= 16 && !finished; ++more) {
@@ -643,9 +656,9 @@ TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
              l.find_first_not_of(' ') == l.size() - 23;
     });
     ASSERT_NE(failure, o.lines.end()) << o.out;
-    EXPECT_TRUE(std::any_of(failure - std::min<std::ptrdiff_t>(8, failure - o.lines.begin()),
-                            failure, names_a_file))
-        << o.out;
+    EXPECT_TRUE(std::any_of(naming.begin(), naming.end(), [&](const std::string& n) {
+      return static_cast<bool>(printed_near(o, failure, -12, n));
+    })) << o.out;
     expect_outputs_settled(o, disk, names_before, whole_size);
   }
   EXPECT_TRUE(finished);

@@ -739,8 +739,14 @@ class PageExampleFolder {
       ADD_FAILURE() << "no folder name of " << length << " characters under /tmp";
       return;
     }
-    ready_ = made(morvick::test::make_generated_folder(
-        dir_, std::string(kNamedHead) + std::string(length - kShortestNamed, 'n') + "XXXXXX"));
+    std::string name =
+        std::string(kNamedHead) + std::string(length - kShortestNamed, 'n') + "XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) {
+      ADD_FAILURE() << "no temporary folder";
+      return;
+    }
+    dir_ = name;
+    ready_ = made(morvick::test::place_generated(dir_));
     if (ready_ && fs::canonical(dir_).string().size() != length) {
       ready_ = false;
       ADD_FAILURE() << dir_ << " is not " << length << " characters long for the program";

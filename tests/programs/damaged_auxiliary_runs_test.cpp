@@ -18,6 +18,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/printed_text.h"
 
 namespace {
 
@@ -169,8 +170,9 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedTableFileEndsWithExit1NamingFileHeaderAndEn
     const Outcome o = run();
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_EQ(containing(o, "%% The Auxiliary Table file '" + table + "' is damaged: " + c.report),
-              1)
+    EXPECT_EQ(morvick::test::count_printed(
+                  o.out, "%% The Auxiliary Table file '" + table + "' is damaged: " + c.report),
+              1u)
         << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
   }
@@ -254,7 +256,9 @@ TEST_F(DamagedAuxiliaryRuns, AFailedReadNamesTheFileTheHeaderAndTheError) {
     put(c.file, intact);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_EQ(containing(o, "File is: " + (dir_ / c.file).string()), c.full_names) << o.out;
+    EXPECT_EQ(morvick::test::count_printed(o.out, "File is: " + (dir_ / c.file).string()),
+              static_cast<std::size_t>(c.full_names))
+        << o.out;
     for (const std::string& line : c.lines) EXPECT_EQ(containing(o, line), 1) << line << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
   }
@@ -330,7 +334,8 @@ TEST_F(DamagedAuxiliaryRuns, ADamagedStatementEndsWithExit1NamingTheStatementFil
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_EQ(containing(o, c.report), 1) << o.out;
-    EXPECT_EQ(containing(o, "File is: " + (dir_ / "morvick.axs").string()), 1) << o.out;
+    const std::string named = "File is: " + (dir_ / "morvick.axs").string();
+    EXPECT_EQ(morvick::test::count_printed(o.out, named), 1u) << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
   }
 }
@@ -483,13 +488,13 @@ TEST_F(DamagedAuxiliaryRuns, AStatementFileThatDisagreesWithTheTableFileIsNamed)
     put("morvick.axs", intact);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
-    auto from = o.lines.begin();
+    std::size_t from = 0;
     for (const std::string& line : c.lines) {
-      from = std::find_if(from, o.lines.end(),
-                          [&](const std::string& l) { return l.find(line) != std::string::npos; });
-      EXPECT_NE(from, o.lines.end()) << line << o.out;
+      const auto at = morvick::test::find_printed(o.out, line, from);
+      EXPECT_TRUE(at) << line << o.out;
+      if (at) from = at->end;
     }
-    EXPECT_EQ(containing(o, axs), 1) << o.out;
+    EXPECT_EQ(morvick::test::count_printed(o.out, axs), 1u) << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
     // Nothing of the failing statement was done: no data file was opened
     // for it and nothing written by it.

@@ -14,6 +14,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/printed_text.h"
 
 namespace {
 
@@ -76,9 +77,10 @@ TEST_F(DamagedDataRuns, ADamagedDataFileEndsWithExit1NamingFileAndHeader) {
     const Outcome o = run();
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_EQ(containing(o, "Data file '" + (dir_ / c.file).string() + "': header '" + c.header +
-                                "' is damaged or not a file of this kind."),
-              1)
+    EXPECT_EQ(morvick::test::count_printed(o.out, "Data file '" + (dir_ / c.file).string() +
+                                                      "': header '" + c.header +
+                                                      "' is damaged or not a file of this kind."),
+              1u)
         << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
   }
@@ -113,7 +115,7 @@ TEST_F(DamagedDataRuns, ADescriptionTheReadersCannotTakeNamesTheFile) {
     const Outcome o = run();
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_EQ(containing(o, c.line), 1) << o.out;
+    EXPECT_EQ(morvick::test::count_printed(o.out, c.line), 1u) << o.out;
     EXPECT_EQ(containing(o, "internal program error"), 0) << o.out;
   }
 }

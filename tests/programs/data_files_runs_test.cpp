@@ -13,6 +13,8 @@
 #include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
 #include "tests/runenv/terminal_lines.h"
+#include "tests/support/printed_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,9 +24,8 @@ using morvick::test::Outcome;
 class DataFileRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/morvick-datafiles-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = morvick::test::make_temp_folder("morvick-datafiles-");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(morvick::test::place_program(MORVICK_EXE, dir_ / "morvick"), "");
     for (const char* what : {"data", "tables"})
       ASSERT_TRUE(morvick::test::copy_generated({what}, dir_));
@@ -103,11 +104,10 @@ TEST_F(DataFileRuns, AMissingInputNamesTheFolderItWasLookedForIn) {
         morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", c.command_file}, start);
     EXPECT_EQ(o.code, 1) << o.out;
     const fs::path folder = (dir_ / c.folder).lexically_normal();
-    EXPECT_TRUE(morvick::test::has_block(
-        o.lines, {"  %% UNABLE TO OPEN EXISTING FILE '" + c.detail + "'.",
-                  "   (Looked for in the folder '" + folder.string() + "'.)",
-                  "   It seems that the file does not exist."}))
-        << o.out;
+    EXPECT_TRUE(morvick::test::printed(
+        o.lines, "\n  %% UNABLE TO OPEN EXISTING FILE '" + c.detail + "'.\n" +
+                     "   (Looked for in the folder '" + folder.string() + "'.)\n" +
+                     "   It seems that the file does not exist.\n"));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/programs/bounded_runs.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -42,9 +43,8 @@ struct EndlessCase {
 class EndlessInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/morvick-endless-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = morvick::test::make_temp_folder("morvick-endless-");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
 

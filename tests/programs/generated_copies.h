@@ -9,7 +9,8 @@
 // The files of a single word ("data", "tables", "tiny") are written at
 // build time into MORVICK_GENERATED_FILES/<word> (tests/programs/
 // CMakeLists.txt).  For other words the first call runs morvick-gen into a
-// folder of its own (removed when the test program ends).  Every call
+// folder of its own in the temporary folder (removed when the test program
+// ends).  Every call
 // copies each file of the folder into dir, replacing a file of the same
 // name, as "morvick-gen <words> --force" would have written it there.
 #ifndef MORVICK_TESTS_PROGRAMS_GENERATED_COPIES_H
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "tests/programs/program_runs.h"
+#include "tests/support/temp_folder.h"
 
 namespace morvick::test {
 
@@ -45,12 +47,11 @@ class GeneratedFolders {
       if (std::filesystem::is_directory(built)) return built;
     }
 #endif
-    char name[] = "/tmp/morvick-gen-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
+    const std::filesystem::path dir = make_temp_folder("morvick-gen-");
+    if (dir.empty()) {
       ADD_FAILURE() << "no temporary folder for morvick-gen";
       return {};
     }
-    const std::filesystem::path dir = name;
     std::vector<std::string> args = words;
     args.insert(args.begin() + 1, {"--out", dir.string()});
     const Outcome made = run_program(MORVICK_GEN_EXE, args, dir);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/programs/program_runs.h"
+#include "tests/support/printed_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,9 +23,8 @@ using morvick::test::Outcome;
 class MorvickRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/morvick-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = morvick::test::make_temp_folder("morvick-run-");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -35,13 +36,14 @@ class MorvickRuns : public ::testing::Test {
 
   const fs::path& dir() const { return dir_; }
 
-  // The last line names the LOG kept (a long name on a line of its own).
-  static bool ends_naming(const Outcome& o, const fs::path& log) {
-    const std::string prefix = " (Output has also been written to log file";
-    const std::string name = "'" + log.string() + "'.)";
-    const std::size_t n = o.lines.size();
-    if (n >= 1 && o.lines[n - 1] == prefix + " " + name) return true;
-    return n >= 2 && o.lines[n - 2] == prefix && o.lines[n - 1] == "  " + name;
+  // The output ends naming the LOG kept (a long name laid out over the
+  // lines after the first).
+  static ::testing::AssertionResult ends_naming(const Outcome& o, const fs::path& log) {
+    const std::string said = "(Output has also been written to log file '" + log.string() + "'.)";
+    const auto at = morvick::test::find_printed(o.out, said);
+    if (at && o.out.find_first_not_of(" \n", at->end) == std::string::npos)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the output does not end with " << said;
   }
 
  private:
@@ -72,22 +74,22 @@ TEST_F(MorvickRuns, ACommandFileRunWritesTheBannerAndEntersTheRunSetUp) {
       "",
       "",
       "  Copyright 1987-2010 the authors of morvick.",
-      "",
-      "  Current directory is: " + dir().string(),
-      "",
       ""};
   ASSERT_GT(o.lines.size(), banner.size() + 3);
-  EXPECT_EQ(std::vector<std::string>(o.lines.begin(), o.lines.begin() + 11), banner) << o.out;
-  // The program's path, then the compiler and the system.
-  std::size_t at = 11;
-  std::string path_text = o.lines[at];
-  while (at + 1 < o.lines.size() && !o.lines[at + 1].starts_with("  Pelmar compiler = "))
-    path_text += o.lines[++at];
-  EXPECT_EQ(path_text.substr(0, 35), "  Full path name of running EXE is:");
-  EXPECT_NE(path_text.find(fs::canonical(MORVICK_EXE).string()), std::string::npos) << path_text;
-  ASSERT_LT(at + 2, o.lines.size());
-  EXPECT_EQ(o.lines[at + 1], "  Pelmar compiler = MORVIK");
-  EXPECT_EQ(o.lines[at + 2], "  Operating system is Unix");
+  EXPECT_EQ(std::vector<std::string>(o.lines.begin(), o.lines.begin() + 8), banner) << o.out;
+  // The current folder, two empty lines, the program's path, then the
+  // compiler and the system; the full names laid out over as many lines
+  // as they take.
+  std::string rest;
+  for (std::size_t k = 8; k < o.lines.size(); ++k) rest += o.lines[k] + "\n";
+  const std::string program = fs::canonical(MORVICK_EXE).string();
+  const auto folder =
+      morvick::test::find_printed(rest, "  Current directory is: " + dir().string());
+  ASSERT_TRUE(folder && folder->begin == 0) << rest;
+  const auto path = morvick::test::find_printed(
+      rest, "\n\n\n  Full path name of running EXE is: " + program +
+                "\n  Pelmar compiler = MORVIK\n  Operating system is Unix\n");
+  EXPECT_TRUE(path && path->begin == folder->end) << rest;
   EXPECT_TRUE(has(o, "   (ERROR RETURN FROM ROUTINE: KVPROG)"));
   EXPECT_TRUE(has(o, "  (The program terminated with an error.)"));
   EXPECT_TRUE(ends_naming(o, dir() / "qxxx1.log")) << o.out;

@@ -13,6 +13,7 @@
 
 #include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ using morvick::test::Outcome;
 class OptionRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/morvick-options-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = morvick::test::make_temp_folder("morvick-options-");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(morvick::test::place_program(MORVICK_EXE, dir_ / "morvick"), "");
     for (const char* what : {"data", "tables"})
       ASSERT_TRUE(morvick::test::copy_generated({what}, dir_));

@@ -18,6 +18,7 @@
 
 #include "tests/programs/bounded_runs.h"
 #include "tests/programs/generated_folder.h"
+#include "tests/support/printed_text.h"
 
 namespace fs = std::filesystem;
 using morvick::test::content_hash;
@@ -305,8 +306,8 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
   EXPECT_EQ(ok.code, 0) << ok.out;
   EXPECT_FALSE(fs::exists(dir_ / "run.log.qxnew"));
   EXPECT_FALSE(has_part(ok, ".qxnew")) << ok.out;
-  EXPECT_TRUE(has_part(ok, "(Opened new text file '" + (dir_ / "run.log").string() + "'.)"))
-      << ok.out;
+  EXPECT_TRUE(morvick::test::printed(
+      ok.out, "(Opened new text file '" + (dir_ / "run.log").string() + "'.)"));
   const std::string log = file_text(dir_ / "run.log");
   EXPECT_EQ(log.find("an earlier run"), std::string::npos);
   EXPECT_NE(log.find("(Opening log file 'run.log')"), std::string::npos);
@@ -382,6 +383,58 @@ TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
   }
 }
 
+// An output named where a folder stands is refused, saying that the name
+// is a folder beside the lines of a file that cannot be deleted: the run
+// ends with exit code 1, and the folder stays as it was, empty.
+TEST_F(OutputsAndInputs, AnOutputNamedWhereAFolderStandsIsRefusedSayingSo) {
+  // Each output, with the status of the run that cannot make it.
+  const struct {
+    Output out;
+    const char* what;
+    const char* status;
+  } outputs[] = {
+      {Output::data_file, "a data file", "(E-File not opened)"},
+      {Output::log_statement, "a LOG named in the Command file", "(E-Unable to open log file)"},
+      {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
+      {Output::display_file, "a Display file", "(E-Display file not opened)"}};
+  for (const auto& c : outputs) {
+    clean();
+    SCOPED_TRACE(c.what);
+    fs::create_directory(dir_ / "folder.out");
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(),
+                                                 prepare(c.out, "folder.out", false), dir_);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(morvick::test::printed(o.out, "%% UNABLE TO CREATE NEW FILE 'folder.out'."));
+    EXPECT_TRUE(has_part(o, " The name is a folder: no file can be made in its place.")) << o.out;
+    EXPECT_TRUE(has_part(o, " It seems that the file already exists but cannot be deleted."))
+        << o.out;
+    EXPECT_TRUE(has_part(o, c.status)) << o.out;
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_ / "folder.out")));
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder.out"));
+    fs::remove(dir_ / "folder.out");
+  }
+}
+
+// A scratch file of the run (named after the Command file) whose name is
+// a symbolic link that leads nowhere is made as over an existing file,
+// whichever opener makes it: the link is deleted, saying so, and the run's
+// own file made in its place; the link's target is never made.
+TEST_F(OutputsAndInputs, AScratchFileNamedByALinkThatLeadsNowhereReplacesTheLink) {
+  for (const char* scratch :
+       {"run.el2", "run.rdt", "run.exs", "run.inx", "run-assert-arith-fail.har"}) {
+    clean();
+    SCOPED_TRACE(scratch);
+    fs::create_symlink("nowhere.txt", dir_ / scratch);
+    const Outcome o = run();
+    EXPECT_EQ(o.code, 0) << o.out;
+    const std::string deleted = std::string("(Existing file '") + scratch + "' has been deleted.)";
+    EXPECT_TRUE(morvick::test::printed(o.out, deleted));
+    EXPECT_FALSE(fs::is_symlink(dir_ / scratch)) << o.out;
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt")) << o.out;
+    fs::remove(dir_ / scratch);
+  }
+}
+
 // A name given at a prompt for a new file (the file that stores the
 // inputs, a LOG chosen from the options) that is a file the run reads: the
 // file is not made, the run ends, the input is kept.
@@ -432,14 +485,23 @@ TEST_F(OutputsAndInputs, ALogKeyOverAFileWaitsWhileTheCommandFileHasAnError) {
 using RunsThatOnceDidNotEnd = morvick::test::GeneratedFolderTest;
 
 // With SIGXFSZ at its default action a write past the file-size limit is a
-// failed write: exit code 1, the file named, no scratch file left.
+// failed write: exit code 1, the file named, no scratch file left.  The
+// limit lies beyond what the temporary LOG holds when the LOG of the
+// Command file takes it over (its full names grow with the folder's), so
+// that an output of the run meets it.
 TEST_F(RunsThatOnceDidNotEnd, AFileSizeLimitIsAWriteFailureNotASignal) {
   std::ofstream(dir_ / "run.cmf", std::ios::app) << "xdisplay DTRADE ;\ndisplay file = run.dis ;\n";
+  const Outcome whole = run();
+  ASSERT_EQ(whole.code, 0) << whole.out;
+  const std::size_t copied = file_text(dir_ / "run.log").find("[This KV-program was created");
+  ASSERT_NE(copied, std::string::npos);
+  const rlim_t limit = std::max<rlim_t>(4096, copied + 1024);
+  for (const char* f : {"run.log", "run.dis", "aggdata.har", "weights.har"}) fs::remove(dir_ / f);
   std::vector<std::string> before;
   for (const fs::directory_entry& e : fs::directory_iterator(dir_))
     before.push_back(e.path().filename().string());
   const Bounded b =
-      run_bounded((dir_ / "morvick").string(), dir_, {"-cmf", "run.cmf"}, /*file_limit=*/4096);
+      run_bounded((dir_ / "morvick").string(), dir_, {"-cmf", "run.cmf"}, /*file_limit=*/limit);
   ASSERT_FALSE(b.killed) << b.o.out;
   ASSERT_TRUE(b.o.exited) << "ended by a signal\n" << b.o.out;
   EXPECT_EQ(b.o.code, 1) << b.o.out;

@@ -12,6 +12,8 @@
 
 #include "tests/programs/generated_copies.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/printed_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,9 +23,8 @@ using morvick::test::Outcome;
 class RunFileRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/morvick-runfiles-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
+    dir_ = morvick::test::make_temp_folder("morvick-runfiles-");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(morvick::test::place_program(MORVICK_EXE, dir_ / "morvick"), "");
     generate({"data"});
     generate({"tables"});
@@ -58,8 +59,8 @@ class RunFileRuns : public ::testing::Test {
                          [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
   // The lines from the last one that starts with start (leading blanks
-  // aside) to the line at end, without blank lines, joined with single
-  // blanks and their leading blanks removed.
+  // aside) to the line at end, as printed, without the blanks and empty
+  // lines before and after them.
   static std::string closing_text(const Outcome& o, const std::string& start, std::size_t end) {
     std::size_t from = end;
     for (std::size_t k = 0; k < end; ++k) {
@@ -67,13 +68,16 @@ class RunFileRuns : public ::testing::Test {
       if (first != std::string::npos && o.lines[k].compare(first, start.size(), start) == 0) from = k;
     }
     std::string text;
-    for (std::size_t k = from; k < end; ++k) {
-      const std::size_t first = o.lines[k].find_first_not_of(' ');
-      if (first == std::string::npos) continue;
-      if (!text.empty()) text += ' ';
-      text += o.lines[k].substr(first);
-    }
-    return text;
+    for (std::size_t k = from; k < end; ++k) text += o.lines[k] + "\n";
+    const std::size_t first = text.find_first_not_of(" \n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \n") + 1 - first);
+  }
+  // Whether the text is wanted as printed, whatever the line breaks.
+  static ::testing::AssertionResult is_printed(const std::string& text, const std::string& wanted) {
+    const auto at = morvick::test::find_printed(text, wanted);
+    if (at && at->begin == 0 && at->end == text.size()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" is not \"" << wanted << "\"";
   }
   bool exists(const char* name) const { return fs::exists(dir_ / name); }
 
@@ -96,8 +100,9 @@ TEST_F(RunFileRuns, ATypicalRunClosesItsFilesAndNamesTheCommandFile) {
     ASSERT_LT(done, o.lines.size()) << o.out;
     // The last lines before the program's closing lines name the Command
     // file in full; a long name may be wrapped onto a line of its own.
-    EXPECT_EQ(closing_text(o, "(Inputs have been taken from the Command file", done),
-              "(Inputs have been taken from the Command file '" + (dir_ / "run.cmf").string() + "')")
+    EXPECT_TRUE(is_printed(closing_text(o, "(Inputs have been taken from the Command file", done),
+                           "(Inputs have been taken from the Command file '" +
+                               (dir_ / "run.cmf").string() + "')"))
         << o.out;
     if (cmf == std::string("run.cmf")) {
       EXPECT_NE(o.out.find("(Existing file"), std::string::npos) << o.out;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/support/folder_locks.h"
+#include "tests/support/printed_text.h"
 
 namespace fs = std::filesystem;
 using morvick::test::file_hashes;
@@ -391,23 +393,17 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
     fs::remove(side_ / "checkpoint.fifo");
   }
 }
-// The run's terminal lines joined into one, each without its leading
-// blanks: a text the terminal's width broke into lines reads whole.
-std::string joined(const Outcome& o) {
-  std::string all;
-  for (const std::string& l : o.lines)
-    all += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
-  return all;
-}
-
-// The temporary LOG named in a run's closing line ("" when none is).
-std::string kept_log_named(const Outcome& o) {
-  const std::string all = joined(o);
-  const std::string said = "(Output has also been written to log file '";
-  const std::size_t at = all.find(said);
-  if (at == std::string::npos) return {};
-  const std::size_t from = at + said.size();
-  return all.substr(from, all.find('\'', from) - from);
+// The temporary LOG of the folder named in a run's closing line, whatever
+// the line breaks in its long name ("" when none is).
+std::string kept_log_named(const Outcome& o, const fs::path& folder) {
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("qxx") && name.ends_with(".log") &&
+        morvick::test::find_printed(
+            o.out, "(Output has also been written to log file '" + e.path().string() + "'.)"))
+      return e.path().string();
+  }
+  return {};
 }
 // How many LOG headings a file holds.
 int headings_in(const fs::path& p) {
@@ -435,8 +431,52 @@ TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLef
   const Outcome o = run.release();
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_EQ(file_text(dir_ / "qxxx1.log"), another);
-  EXPECT_EQ(kept_log_named(o), (dir_ / "qxxx2.log").string()) << o.out;
+  EXPECT_EQ(kept_log_named(o, dir_), (dir_ / "qxxx2.log").string()) << o.out;
   EXPECT_EQ(headings_in(dir_ / "qxxx2.log"), 1);
+}
+
+// A run without a Command file names its scratch files after a temporary
+// stem ("qxxx1.rdt", "qxxx1-assert-arith-fail.har"): where anything stands
+// at a name derived from a stem (another program's file, a folder, a link
+// that leads nowhere), that stem is passed over and what stands there is
+// left as it is; the run takes the next stem and ends well.
+TEST_F(SharedFolderRuns, AFileAtANameDerivedFromATemporaryStemIsLeftAndTheNextStemTaken) {
+  const std::string derived = "qxxx1-assert-arith-fail.har";
+  const std::string another = "another program's notes\n";
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> put;
+  } cases[] = {
+      {"another program's file", [&](const fs::path& p) { std::ofstream(p) << another; }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a link that leads nowhere", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
+  };
+  // The answers of the run: no Command file, the example's files named at
+  // the prompts.
+  std::ofstream(dir_ / "a.sti")
+      << "nds\n\ndetail.har\nindicators.har\naggmap.har\naggdata.har\nweights.har\n\n\n\n\n\n";
+  inputs_.insert("a.sti");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    c.put(dir_ / derived);
+    const auto kind = fs::symlink_status(dir_ / derived).type();
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), {"-sti", "a.sti"}, dir_);
+    EXPECT_EQ(o.code, 0) << o.out;
+    EXPECT_TRUE(morvick::test::not_printed(o.out, "(Existing file '" + derived))
+        << "has been deleted";
+    EXPECT_EQ(fs::symlink_status(dir_ / derived).type(), kind);
+    if (kind == fs::file_type::regular) {
+      EXPECT_EQ(file_text(dir_ / derived), another);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "aggdata.har")) << o.out;
+    // The next stem's scratch files are the run's own: gone with it.
+    for (const char* own : {"qxxx1.rdt", "qxxx2.rdt", "qxxx2-assert-arith-fail.har"})
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / own))) << own;
+    fs::remove(dir_ / derived);
+  }
 }
 
 // Runs of one Command file started at once in one folder, again and
@@ -460,7 +500,7 @@ TEST_F(SharedFolderRuns, RunsStartedAtOnceEachKeepTheirOwnTemporaryLog) {
       if (o.code == 0) continue;
       ++refused;
       EXPECT_EQ(containing(o, "(E-File in use by another run)"), 1) << o.out;
-      const std::string log = kept_log_named(o);
+      const std::string log = kept_log_named(o, dir_);
       ASSERT_FALSE(log.empty()) << o.out;
       EXPECT_TRUE(named.insert(log).second) << log << " named by two runs";
       EXPECT_EQ(headings_in(log), 1) << log;
@@ -489,11 +529,10 @@ TEST_F(SharedFolderRuns, AFolderLockedByAnotherProgramIsNamedAsLocked) {
       o = run();
     }
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_NE(joined(o).find("%% Unable to create the temporary LOG file in the current folder '" +
-                             dir_.string() +
-                             "': it is locked by another run of this program, or another program."),
-              std::string::npos)
-        << o.out;
+    EXPECT_TRUE(morvick::test::printed(
+        o.out, "%% Unable to create the temporary LOG file in the current folder '" +
+                   dir_.string() +
+                   "': it is locked by another run of this program, or another program."));
     EXPECT_EQ(containing(o, "each name tried is taken"), 0) << o.out;
     EXPECT_EQ(containing(o, "(E-Unable to open temporary log file)"), 1) << o.out;
     for (const fs::directory_entry& e : fs::directory_iterator(dir_))

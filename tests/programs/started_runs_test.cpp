@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/programs/generated_folder.h"
+#include "tests/support/printed_text.h"
 
 namespace fs = std::filesystem;
 using morvick::test::file_text;
@@ -235,21 +236,6 @@ INSTANTIATE_TEST_SUITE_P(MenuWithoutACommandFile, OutputOnAnInput, ::testing::Va
 INSTANTIATE_TEST_SUITE_P(CommandFileOnTheCommandLine, OutputOnAnInput,
                          ::testing::Values(Start::cmf_key));
 
-// The text of the closing line that names the Command file, its two lines
-// (where the name is long) joined; empty when there is none.
-std::string command_file_line(const Outcome& r) {
-  constexpr std::string_view kStart = "(Inputs have been taken from the Command file";
-  for (std::size_t k = 0; k < r.lines.size(); ++k) {
-    const std::size_t at = r.lines[k].find(kStart);
-    if (at == std::string::npos) continue;
-    std::string text = r.lines[k].substr(at);
-    if (text.find("')") == std::string::npos && k + 1 < r.lines.size())
-      text += " " + r.lines[k + 1].substr(r.lines[k + 1].find_first_not_of(' '));
-    return text;
-  }
-  return {};
-}
-
 // A Command file chosen at the options menu is the run's own, as if "-cmf"
 // named it: "<cmf>" in a file name stands for its stem and the closing line
 // names it.  A LOG or a store-inputs file chosen there over an existing
@@ -286,9 +272,9 @@ TEST_F(StartedRuns, TheCommandFileChosenAtTheMenuIsTheRunsOwn) {
     const Outcome r = morvick::test::run_program((dir_ / "morvick").string(), c.args, dir_, true,
                                                  c.args.empty() ? typed : fs::path("/dev/null"));
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(command_file_line(r),
-              "(Inputs have been taken from the Command file '" + (dir_ / "run.cmf").string() + "')")
-        << r.out;
+    EXPECT_TRUE(morvick::test::printed(
+        r.out, "(Inputs have been taken from the Command file '" + (dir_ / "run.cmf").string() +
+                   "')"));
     EXPECT_TRUE(fs::exists(dir_ / "run-agg.har")) << r.out;
     EXPECT_FALSE(fs::exists(dir_ / "aggdata.har")) << r.out;
     for (const fs::directory_entry& e : fs::directory_iterator(dir_))

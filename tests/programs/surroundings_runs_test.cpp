@@ -170,13 +170,9 @@ TEST_F(SurroundingsRuns, AFolderRemovedBeforeTheStartIsRefusedAtOnce) {
   EXPECT_EQ(e.o.code, 1) << e.o.out;
   EXPECT_TRUE(has_line(e.o, "  %% Unable to create the temporary LOG file: the current folder"))
       << e.o.out;
-  // The folder's line, which a long name breaks in two.
-  std::string joined;
-  for (const std::string& l : e.o.lines)
-    joined += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
-  EXPECT_NE(joined.find(" '" + (dir_ / "gone").string() + "' has been removed."),
-            std::string::npos)
-      << e.o.out;
+  // The folder's line, over as many lines as its long name takes.
+  EXPECT_TRUE(morvick::test::printed(
+      e.o.out, "the current folder '" + (dir_ / "gone").string() + "' has been removed."));
   EXPECT_TRUE(has_line(e.o, "   (E-Unable to open temporary log file)")) << e.o.out;
   EXPECT_EQ(e.o.out.find("qxxx"), std::string::npos) << e.o.out;
   // One look at the folder, not hundreds of tries with pauses (seconds).

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/programs/example_outputs.h"
+#include "tests/support/echoed_name.h"
+#include "tests/support/nested_folders.h"
 
 namespace morvick {
 namespace {
@@ -20,14 +22,17 @@ using test::Outcome;
 class WriteRuns : public test::ExampleOutputRuns {
  protected:
   // The lines of the Display file of a run that displays ATAU and DB07
-  // after the display option given; none when the run fails.
-  std::vector<std::string> displays_with(const std::string& option) {
-    fs::remove(temp_dir() / "run.dis");
-    const Outcome o = run(option + "\nxdisplay ATAU ;\nxdisplay DB07 ;\n");
+  // after the display option given, the file named `name` when one is
+  // given; none when the run fails.
+  std::vector<std::string> displays_with(const std::string& option, const std::string& name = "") {
+    const fs::path file = name.empty() ? temp_dir() / "run.dis" : fs::path(name);
+    fs::remove(file);
+    const std::string named = name.empty() ? "" : "display file = " + name + " ;\n";
+    const Outcome o = run(option + "\n" + named + "xdisplay ATAU ;\nxdisplay DB07 ;\n");
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 0) << o.out;
     if (o.code != 0) return {};
-    return file_lines("run.dis");
+    return test::lines_of(test::file_text(file));
   }
 };
 
@@ -176,19 +181,33 @@ TEST_F(WriteRuns, AllSetsToANewHeaderArrayFile) {
   }
 }
 
-// The Display file is laid out for the display width: no line is longer,
-// the heading lines are as wide as the width allows, and every value of a
-// table row is on its row.
+// The Display file is laid out for the display width: no line is longer
+// but those of its head that echo its name, which are laid out at its
+// record width (the display width, or 80 for a narrower display), the
+// heading lines are as wide as the width allows, and every value of a
+// table row is on its row.  The file's full name is made 300 characters
+// long, longer than any width.
 TEST_F(WriteRuns, DisplayWidthsLayTheDisplayFileOut) {
   int32_t regions = 0;
   const std::vector<float> db07 = indicators_2007(regions);
+  const test::NestedFolders folder(
+      temp_dir(), test::NestedFolders::levels_of(temp_dir(), 300 - std::string("/run.dis").size()));
+  ASSERT_TRUE(folder.made());
+  const std::string name = folder.name() + "/run.dis";
+  ASSERT_EQ(name.size(), 300u);
   for (const int width : {70, 80, 132, 150, 200}) {
     SCOPED_TRACE(width);
     const std::vector<std::string> lines =
-        displays_with("display width = " + std::to_string(width) + " ;");
+        displays_with("display width = " + std::to_string(width) + " ;", name);
     ASSERT_FALSE(lines.empty());
+    const std::vector<std::string> head =
+        test::echoed_name_lines("This Display file is", name,
+                                static_cast<std::size_t>(std::max(width, 80)));
+    ASSERT_GT(lines.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
     long plus_lines = 0, minus_lines = 0;
-    for (const std::string& l : lines) {
+    for (std::size_t k = head.size(); k < lines.size(); ++k) {
+      const std::string& l = lines[k];
       EXPECT_LE(l.size(), static_cast<std::size_t>(width)) << l;
       if (!l.empty() && l.find_first_not_of('+') == std::string::npos) {
         EXPECT_EQ(l.size(), static_cast<std::size_t>(width - 1));

@@ -17,6 +17,7 @@
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -288,17 +289,12 @@ TEST_F(AnswersTest, IncompleteStoredInputFileAsksAtTheTerminal) {
   Status st;
   EXPECT_EQ(answers(st, 3), (Lines{"first", "second", "third"}));
   EXPECT_TRUE(st.blank()) << st;
-  const Lines lines = test::trimmed(terminal_lines());
   const std::string full = (temp_dir() / "run.sti").string();
-  const Lines expected = {" first",
-                          " (Finished reading incomplete Stored-input file",
-                          "   '" + full + "'.)",
-                          "",
-                          "   Please respond to the previous prompt and to all that follow.",
-                          "   Your answers will be added to this Stored-input file.",
-                          " second",
-                          " third ! note"};
-  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(test::printed_between(
+      test::trimmed(terminal_lines()), {" first"},
+      "(Finished reading incomplete Stored-input file '" + full + "'.)",
+      {"", "   Please respond to the previous prompt and to all that follow.",
+       "   Your answers will be added to this Stored-input file.", " second", " third ! note"}));
   char state = ' ';
   int32_t sti_unit = 0;
   QXSTI(state, sti_unit, st);

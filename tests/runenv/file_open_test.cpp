@@ -28,6 +28,7 @@
 #include "tests/runenv/terminal_lines.h"
 #include "tests/support/morvick_test.h"
 #include "tests/support/nested_folders.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -36,8 +37,8 @@ namespace fs = std::filesystem;
 using test::has_line;
 using test::MorvickTest;
 using test::read_file;
-using test::write_file;
 using test::trimmed;
+using test::write_file;
 
 
 int count_lines_containing(const std::vector<std::string>& lines, const std::string& text) {
@@ -47,11 +48,19 @@ int count_lines_containing(const std::vector<std::string>& lines, const std::str
   return n;
 }
 
-// The echo of a file's name on the terminal: one line when text and name
-// are short, else the name on a line of its own.
-std::vector<std::string> echo_lines(const std::string& text, const std::string& name) {
-  if (text.size() + name.size() < 72) return {" (" + text + " '" + name + "'.)"};
-  return {" (" + text, "   '" + name + "'.)"};
+// The echo of a file's name, as printed_only looks for it.
+std::string echo(const std::string& text, const std::string& name) {
+  return "(" + text + " '" + name + "'.)";
+}
+
+// A name of n characters, "/" and then the digits 1 to 9 and 0 over and
+// over (a place in it reads off its digit), with blanks where asked.
+std::string digits_name(std::size_t n, const std::vector<std::size_t>& blanks = {}) {
+  std::string name(n, ' ');
+  for (std::size_t i = 0; i < n; ++i) name[i] = static_cast<char>('0' + i % 10);
+  name[0] = '/';
+  for (const std::size_t b : blanks) name[b] = ' ';
+  return name;
 }
 
 class FileOpenTest : public MorvickTest {
@@ -150,7 +159,7 @@ TEST_F(FileOpenTest, NewFileInAReadOnlyFolder) {
   EXPECT_EQ(oseq().omess, 3);
   EXPECT_NE(terminal_text().find("  %% UNABLE TO CREATE NEW FILE"), std::string::npos);
   EXPECT_TRUE(has_line(terminal_lines(), "  Unable to write to new file")) << terminal_text();
-  EXPECT_TRUE(has_line(terminal_lines(), " " + name)) << terminal_text();
+  EXPECT_TRUE(test::printed(terminal_lines(), "Unable to write to new file\n " + name + "\n"));
   EXPECT_TRUE(has_line(terminal_lines(), "  Is this file open in another application or"))
       << terminal_text();
   EXPECT_TRUE(has_line(terminal_lines(), "  is writing not permitted in this directory?"))
@@ -413,7 +422,8 @@ TEST_F(FileOpenTest, EchoOfEveryKindAndStatus) {
     bool opened = false;
     OPFLPN(unit_, "e.dat", c.status, c.type, opened, st_);
     ASSERT_TRUE(opened) << c.type << " " << c.status << st_;
-    EXPECT_EQ(trimmed(terminal_lines()), echo_lines(c.text, full)) << c.type << " " << c.status;
+    EXPECT_TRUE(test::printed_only(terminal_lines(), echo(c.text, full)))
+        << c.type << " " << c.status;
     bool ha = true;
     QXBAS1_GETQXISHAFILE(unit_, ha, st_);
     EXPECT_EQ(ha, std::string(c.type) == "header");
@@ -423,23 +433,101 @@ TEST_F(FileOpenTest, EchoOfEveryKindAndStatus) {
   EXPECT_EQ(qxcvnm().converted, 'n');
 }
 
+// The echo lays a name out by its length and the text's: on the text's
+// line while both fit in 71 characters (2 more for the "! (" of a file
+// unit), else on a line of its own, which the formatter starts afresh
+// (after the pending blank) when the name does not fit after its blank,
+// and cuts at the last blank in the second half of a line, or at the
+// line's end, when it is longer than a line.  A comment in a file stays
+// one on every line.  The names here have the lengths of those limits;
+// each is found again whatever the breaks.
+TEST_F(FileOpenTest, EchoOfANameLaidOutByItsLength) {
+  const std::string text = "Opened new text file";  // 20 characters
+  const std::string n51 = digits_name(51), n52 = digits_name(52), n73 = digits_name(73),
+                    n74 = digits_name(74), n150 = digits_name(150),
+                    // Cut at the blanks at 50 and 120; not at 20 nor at 140,
+                    // each in the first half of its line.
+      blanks = digits_name(250, {20, 50, 120, 140});
+  const struct {
+    const char* what;
+    bool to_file;
+    std::string name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"text and name 71 long", false, n51, {" (" + text + " '" + n51 + "'.)"}},
+      {"text and name 72 long", false, n52, {" (" + text, "   '" + n52 + "'.)"}},
+      {"the name's line full", false, n73, {" (" + text, "   '" + n73 + "'.)"}},
+      {"the name's line one over", false, n74, {" (" + text, "  ", "  '" + n74 + "'.)"}},
+      {"a name longer than a line", false, n150,
+       {" (" + text, "  ", "  '" + n150.substr(0, 77), " " + n150.substr(77) + "'.)"}},
+      {"a name longer than a line, with blanks", false, blanks,
+       {" (" + text, "  ", "  '" + blanks.substr(0, 50), " " + blanks.substr(51, 69),
+        " " + blanks.substr(121, 79), " " + blanks.substr(200) + "'.)"}},
+      {"to a file, text and name 71 long", true, digits_name(49),
+       {" ! (" + text + " '" + digits_name(49) + "'.)"}},
+      {"to a file, text and name 72 long", true, digits_name(50),
+       {" ! (" + text, " ! '" + digits_name(50) + "'.)"}},
+      {"to a file, a name longer than a line", true, n150,
+       {" ! (" + text, " ", "! '" + n150.substr(0, 77), "!" + n150.substr(77) + "'.)"}},
+  };
+  int files = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_terminal();
+    std::vector<std::string> lines;
+    if (c.to_file) {
+      const std::string file = path("echo" + std::to_string(++files) + ".txt");
+      const int32_t target = new_unit();
+      io::OpenRequest how;
+      how.status = io::OpenStatus::new_file;
+      ASSERT_EQ(io::open(target, file, how), 0);
+      echo_file_name(target, text, c.name, /*quiet=*/false);
+      ASSERT_EQ(io::close(target), 0);
+      EXPECT_TRUE(terminal_lines().empty()) << terminal_text();
+      const std::string written = read_file(file);
+      for (std::size_t at = 0, end; at < written.size(); at = end + 1) {
+        end = std::min(written.find('\n', at), written.size());
+        lines.push_back(written.substr(at, end - at));
+      }
+    } else {
+      echo_file_name(0, text, c.name, /*quiet=*/false);
+      lines = terminal_lines();
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_TRUE(test::printed_only(lines, (c.to_file ? "! " : "") + echo(text, c.name)));
+  }
+}
+
+// The opener's echo of a name longer than a line, made 300 characters
+// long whatever the test folder is: the text alone, a blank line, then the
+// name cut at the end of each line of 79 characters.
 TEST_F(FileOpenTest, EchoOfALongNameTakesTwoLines) {
   QXSEFO(true);
-  std::string name = (temp_dir() / "r").string();
-  if (name.size() < 56) name += std::string(56 - name.size(), 'r');
-  // Too long to share the line with the text, short enough for its own.
-  ASSERT_GE(name.size() + 20, 72u);
-  ASSERT_LT(name.size() + 7, 80u);
+  const fs::path folder =
+      test::folder_of_length(temp_dir(), 300 - std::string_view("/r.txt").size());
+  ASSERT_FALSE(folder.empty()) << "no room for a name of 300 characters under " << temp_dir();
+  const std::string name = (folder / "r.txt").string();
+  ASSERT_EQ(name.size(), 300u);
   int32_t width_used = 0;
   bool opened = false;
   OPSFPN(unit_, name, "new", "formatted", 0, width_used, opened, st_);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(trimmed(terminal_lines()),
-            (std::vector<std::string>{" (Opened new text file", "   '" + name + "'.)"}));
+  EXPECT_EQ(terminal_lines(),
+            (std::vector<std::string>{" (Opened new text file", "  ", "  '" + name.substr(0, 77),
+                                      " " + name.substr(77, 79), " " + name.substr(156, 79),
+                                      " " + name.substr(235) + "'.)"}));
 }
 
+// To a file unit the echo is a comment: every line of it begins with "!",
+// or with " !", but the blank one before the name's lines; a name longer
+// than the file's width (made 300 characters long) goes on over lines that
+// each begin with "!".
 TEST_F(FileOpenTest, EchoToAFileUnitIsAComment) {
-  const std::string name = path("named.txt");
+  const fs::path folder =
+      test::folder_of_length(temp_dir(), 300 - std::string_view("/named.txt").size());
+  ASSERT_FALSE(folder.empty()) << "no room for a name of 300 characters under " << temp_dir();
+  const std::string name = (folder / "named.txt").string();
+  ASSERT_EQ(name.size(), 300u);
   write_file(name, "");
   const int32_t target = new_unit();
   io::OpenRequest how;
@@ -451,10 +539,9 @@ TEST_F(FileOpenTest, EchoToAFileUnitIsAComment) {
   QXIEFN(target, unit_, "Data read from", st_);
   EXPECT_TRUE(st_.blank());
   ASSERT_EQ(io::close(target), 0);
-  // The text counts 2 more on a file unit: "! (".
-  const std::string expected = 16 + name.size() < 72 ? " ! (Data read from '" + name + "'.)\n"
-                                                     : " ! (Data read from\n ! '" + name + "'.)\n";
-  EXPECT_EQ(read_file(path("out.txt")), expected);
+  EXPECT_EQ(read_file(path("out.txt")), " ! (Data read from\n \n! '" + name.substr(0, 77) + "\n!" +
+                                            name.substr(77, 79) + "\n!" + name.substr(156, 79) +
+                                            "\n!" + name.substr(235) + "'.)\n");
   EXPECT_TRUE(terminal_lines().empty());
 }
 
@@ -509,14 +596,13 @@ TEST_F(FileOpenTest, OldTextFileWithCreationInformation) {
   OPFLPN(unit_, "made.txt", "old", "formatted", opened, st_);
   ASSERT_TRUE(opened) << st_ << terminal_text();
   EXPECT_TRUE(st_.blank()) << st_;
+  // The echo first, then the creation information.
   const std::string full = (fs::current_path() / "made.txt").string();
-  const std::vector<std::string> echo = echo_lines("Opened, as text, existing file", full);
-  ASSERT_GE(terminal_lines().size(), echo.size());
-  EXPECT_EQ(trimmed(std::vector<std::string>(
-                terminal_lines().begin(),
-                terminal_lines().begin() + static_cast<std::ptrdiff_t>(echo.size()))),
-            echo);
-  EXPECT_NE(terminal_text().find("This file was created"), std::string::npos) << terminal_text();
+  const std::string shown = terminal_text();
+  const auto at = test::find_printed(shown, echo("Opened, as text, existing file", full));
+  ASSERT_TRUE(at) << shown;
+  EXPECT_EQ(at->begin, shown.find_first_not_of(" \n")) << shown;
+  EXPECT_NE(shown.find("This file was created", at->end), std::string::npos) << shown;
   EXPECT_EQ(qxcvnm().converted, 'n');
   // The file is left after its creation lines.
   char line[9];
@@ -538,8 +624,9 @@ TEST_F(FileOpenTest, OldHeaderArrayFileIsRewound) {
   OPFLPN(unit_, "made.har", "OLD", "HEADER", opened, st_);
   ASSERT_TRUE(opened);
   EXPECT_TRUE(st_.blank()) << st_;
-  EXPECT_EQ(trimmed(terminal_lines()), echo_lines("Opened, as header, existing file",
-                                                  (fs::current_path() / "made.har").string()));
+  EXPECT_TRUE(test::printed_only(terminal_lines(),
+                                  echo("Opened, as header, existing file",
+                                       (fs::current_path() / "made.har").string())));
   bool ha = false;
   QXBAS1_GETQXISHAFILE(unit_, ha, st_);
   EXPECT_TRUE(ha);
@@ -717,8 +804,8 @@ TEST_F(FileOpenTest, DirectAccessEchoAndExplanation) {
   bool opened = false;
   OPDPFN(unit_, "d.dat", "new", "unformatted", 0, 3, 0, opened, st_);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(trimmed(terminal_lines()),
-            echo_lines("Opened new file", (fs::current_path() / "d.dat").string()));
+  const std::string full = (fs::current_path() / "d.dat").string();
+  EXPECT_TRUE(test::printed_only(terminal_lines(), echo("Opened new file", full)));
   CLFILE(unit_, "keep", st_);
   clear_terminal();
   const std::string missing = "none.dat";

@@ -26,6 +26,7 @@
 #include "tests/support/folder_locks.h"
 #include "tests/support/morvick_test.h"
 #include "tests/support/nested_folders.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -178,13 +179,9 @@ TEST_F(LogFileTest, AFolderLockedByAnotherIsNamedAsLocked) {
     file_holds() = FileHolds{};
     EXPECT_EQ(st, "E-Unable to open temporary log file");
     EXPECT_EQ(pause_count().pauses, 0);
-    std::string joined;
-    for (const std::string& l : terminal_lines())
-      joined += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
-    EXPECT_NE(joined.find("Unable to create the temporary LOG file in the current folder '" +
-                          folder.string() + c.says),
-              std::string::npos)
-        << joined;
+    EXPECT_TRUE(test::printed(terminal_lines(),
+                              "Unable to create the temporary LOG file in the current folder '" +
+                                  folder.string() + c.says));
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(folder))
       names.push_back(e.path().filename().string());
@@ -219,12 +216,7 @@ TEST_F(LogFileTest, TemporaryLogTriesAnotherNameOnlyForATakenName) {
   const std::vector<std::string> lines = terminal_lines();
   EXPECT_TRUE(
       test::has_line(lines, "  %% Unable to create the temporary LOG file: the current folder"));
-  // The folder's line, which a long name breaks in two.
-  std::string joined;
-  for (const std::string& l : lines)
-    joined += " " + l.substr(std::min(l.find_first_not_of(' '), l.size()));
-  EXPECT_NE(joined.find(" '" + gone.string() + "' has been removed."), std::string::npos)
-      << joined;
+  EXPECT_TRUE(test::printed(lines, "the current folder '" + gone.string() + "' has been removed."));
   EXPECT_EQ(terminal_text().find("qxxx"), std::string::npos) << terminal_text();
 }
 
@@ -278,13 +270,9 @@ TEST_F(LogFileTest, AFolderWhoseFilesCannotBeNamedIsRefusedAtOnce) {
         lines, "  %% Unable to create the temporary LOG file: the name of the current"))
         << terminal_text();
     EXPECT_TRUE(test::has_line(lines, " File name too long")) << terminal_text();
-    // The folder's name, which the terminal's width breaks into pieces.
-    std::string joined;
-    for (const std::string& l : lines)
-      joined += l.substr(std::min(l.find_first_not_of(' '), l.size()));
-    EXPECT_EQ(joined.find("'" + deep.name() + "'") != std::string::npos, c.named)
+    EXPECT_EQ(test::find_printed(terminal_text(), "'" + deep.name() + "'").has_value(), c.named)
         << terminal_text();
-    EXPECT_EQ(joined.find("qxx"), std::string::npos) << terminal_text();
+    EXPECT_TRUE(test::not_printed(lines, "qxx"));
   }
 }
 
@@ -418,11 +406,8 @@ TEST_F(LogFileTest, AFailedWriteOfTheLogGivesItUp) {
     clear_terminal();
     EXPECT_TRUE(announce_failed_log());
     EXPECT_FALSE(announce_failed_log());
-    std::string joined;
-    for (const std::string& l : test::trimmed(terminal_lines())) joined += l;
-    EXPECT_NE(joined.find("(%%Information. Retained (possibly incomplete) file"), std::string::npos)
-        << terminal_text();
-    EXPECT_NE(joined.find("'" + full + "'.)"), std::string::npos) << terminal_text();
+    EXPECT_TRUE(test::printed(
+        terminal_lines(), "(%%Information. Retained (possibly incomplete) file '" + full + "'.)"));
   }
 }
 

@@ -23,6 +23,8 @@
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
+#include "tests/support/nested_folders.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -129,12 +131,15 @@ TEST_F(StartUpTest, LeavesTheRunControlDefaultsAndWritesTheBanner) {
   };
   ASSERT_GE(lines.size(), banner.size() + 6);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8), banner);
+  // The current folder, on as many lines as its name takes, then two
+  // blank lines.
   const std::string cwd = fs::current_path().string();
-  if (cwd.size() < 50) {
-    EXPECT_EQ(lines[8], "  Current directory is: " + cwd);
-    EXPECT_EQ(lines[9], "");
-    EXPECT_EQ(lines[10], "");
-  }
+  const std::string after_banner =
+      test::joined_lines(std::vector<std::string>(lines.begin() + 8, lines.end()));
+  const auto folder = test::find_printed(after_banner, "Current directory is: " + cwd);
+  ASSERT_TRUE(folder) << after_banner;
+  EXPECT_EQ(after_banner.find_first_not_of(' '), folder->begin) << after_banner;
+  EXPECT_TRUE(after_banner.substr(folder->end).starts_with("\n\n\n")) << after_banner;
   EXPECT_TRUE(b.directory_known);
   EXPECT_EQ(sig(b.directory), cwd);
   EXPECT_TRUE(b.exe_known);
@@ -332,17 +337,21 @@ TEST_F(StopTest, RegisteredFilesAreDeletedByTheOutcome) {
     stop(final_status);
     EXPECT_EQ(fs::exists(on_ok), failed);
     EXPECT_EQ(fs::exists(on_error), !failed);
+    // A blank line, the reason, then the file's name on as many lines as
+    // it takes, up to the next line of the closing.
     const std::vector<std::string> lines = trimmed(terminal_lines());
-    const std::vector<std::string> expected = {
-        "",
-        failed ? " (Ran with error so deleting specified file)"
-               : " (Ran ok so deleting specified file)",
-        " (Specified file is " + (failed ? on_error : on_ok).string()};
-    if ((failed ? on_error : on_ok).string().size() < 55) {
-      EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected);
-    } else {
-      EXPECT_EQ(lines[1], expected[1]);
-    }
+    const std::vector<std::string> reason = {
+        "", failed ? " (Ran with error so deleting specified file)"
+                   : " (Ran ok so deleting specified file)"};
+    ASSERT_GE(lines.size(), reason.size()) << terminal_text();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), reason);
+    const std::string rest =
+        test::joined_lines(std::vector<std::string>(lines.begin() + 2, lines.end()));
+    const auto named =
+        test::find_printed(rest, "(Specified file is " + (failed ? on_error : on_ok).string());
+    ASSERT_TRUE(named) << rest;
+    EXPECT_EQ(rest.find_first_not_of(' '), named->begin) << rest;
+    EXPECT_EQ(rest[named->end], '\n') << rest;
   }
 }
 
@@ -352,10 +361,12 @@ TEST_F(StopTest, TheLogGetsItsTrailerAndTheTerminalItsName) {
   QXSLOG(true, unit, 'b', st);
   const std::string full = (temp_dir() / "run.log").string();
   EXPECT_EQ(stop(st), 0);
-  const std::vector<std::string> lines = trimmed(terminal_lines());
-  if (full.size() < 40) {
-    EXPECT_EQ(lines.back(), "  (Output has also been written to log file '" + full + "'.)");
-  }
+  // The last lines name the LOG.
+  const std::string shown = terminal_text();
+  const auto named =
+      test::find_printed(shown, "(Output has also been written to log file '" + full + "'.)");
+  ASSERT_TRUE(named) << shown;
+  EXPECT_EQ(shown.substr(named->end), "\n") << shown;
   const std::string log = read_file("run.log");
   EXPECT_NE(log.find("  (The program has completed without error.)\n"), std::string::npos);
   EXPECT_EQ(log.find("Output has also been written"), std::string::npos);
@@ -470,19 +481,14 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
       return std::any_of(lines.begin(), lines.end(),
                          [&](const std::string& l) { return l.find(part) != l.npos; });
     };
-    // A long name wraps over lines: the lines joined without the
-    // terminal's leading blank hold it whole.
-    std::string joined;
-    for (const std::string& l : lines) joined += l.empty() ? l : l.substr(1);
-    EXPECT_NE(joined.find(full), std::string::npos) << terminal_text();
+    EXPECT_TRUE(test::printed(lines, full));
     EXPECT_TRUE(said("Input/output error")) << terminal_text();
     // Reported as a failed write of the file, and announced as incomplete.
     EXPECT_TRUE(said("** ERROR during write to unit number")) << terminal_text();
     EXPECT_FALSE(said("ERROR rewinding")) << terminal_text();
     EXPECT_FALSE(said("ERROR closing")) << terminal_text();
-    EXPECT_NE(joined.find("(%%Information. Retained (possibly incomplete) file '" + full + "'.)"),
-              std::string::npos)
-        << terminal_text();
+    EXPECT_TRUE(test::printed(
+        lines, "(%%Information. Retained (possibly incomplete) file '" + full + "'.)"));
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
       return l.find("(The program ") != l.npos;
     });
@@ -492,17 +498,15 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
 }
 
 // A LOG whose name does not fit on the line of its announcement as
-// incomplete is named on a line of its own, with both its quotes.
+// incomplete is named on lines of its own, with both its quotes.
 TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
-  // A folder of its own, so that the name is 70 characters long whatever
+  // A folder of its own, so that the name is 300 characters long whatever
   // the test's folder is called.
-  char made[] = "/tmp/morvick-XXXXXX";
-  ASSERT_NE(::mkdtemp(made), nullptr);
-  const fs::path top = made;
-  const fs::path folder = top / std::string(70 - top.string().size() - 9, 'f');
-  fs::create_directory(folder);
+  const fs::path folder =
+      test::folder_of_length(temp_dir(), 300 - std::string_view("/run.log").size());
+  ASSERT_FALSE(folder.empty()) << "no room for a name of 300 characters under " << temp_dir();
   const std::string full = (folder / "run.log").string();
-  ASSERT_EQ(full.size(), 70u);
+  ASSERT_EQ(full.size(), 300u);
   const int32_t unit = open_text(full);
   Status st;
   QXSLOG(true, unit, 'b', st);
@@ -514,10 +518,15 @@ TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
   const auto at =
       std::find(lines.begin(), lines.end(), " (%%Information. Retained (possibly incomplete) file");
   ASSERT_NE(at, lines.end()) << terminal_text();
-  ASSERT_LT(at + 1, lines.end()) << terminal_text();
-  EXPECT_EQ(*(at + 1), "   '" + full + "'.)") << terminal_text();
+  // A blank line (the pending blank), then the name cut at the end of each
+  // line of 79 characters.
+  const std::vector<std::string> name_lines = {
+      "", "  '" + full.substr(0, 77), " " + full.substr(77, 79), " " + full.substr(156, 79),
+      " " + full.substr(235) + "'.)"};
+  const auto count = static_cast<std::ptrdiff_t>(name_lines.size());
+  ASSERT_GT(lines.end() - at, count) << terminal_text();
+  EXPECT_EQ(std::vector<std::string>(at + 1, at + 1 + count), name_lines) << terminal_text();
   io::close_all();
-  fs::remove_all(top);
 }
 
 TEST_F(StopTest, AFailedWriteOfTheClosingLinesIsNotASuccess) {

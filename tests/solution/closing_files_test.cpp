@@ -22,6 +22,7 @@
 #include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
 #include "tests/solution/run_files_fixture.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -536,11 +537,13 @@ TEST_F(ClosingTest, TheTypicalRunLeavesNoWorkFiles) {
   EXPECT_FALSE(kvbas1().assert_open);
   // The Command file's line is the last; a long name goes on a line of
   // its own.
-  std::string text;
-  for (const std::string& l : terminal_lines()) text += l;
   EXPECT_EQ(terminal_lines().front(), "  ");
   EXPECT_EQ(lines_with("(Inputs have been taken from the Command file").size(), 1u);
-  EXPECT_NE(text.find("'" + path("run.cmf").string() + "')"), std::string::npos) << text;
+  const std::string text = terminal_text();
+  const auto named = test::find_printed(
+      text, "(Inputs have been taken from the Command file '" + path("run.cmf").string() + "')");
+  ASSERT_TRUE(named) << text;
+  EXPECT_EQ(text.substr(named->end), "\n") << text;
 
   // A second call closes nothing again.
   clear_terminal();

@@ -19,6 +19,8 @@
 #include "tables/main_records.h"
 #include "tables/servant_records.h"
 #include "tests/solution/run_files_fixture.h"
+#include "tests/support/nested_folders.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -188,7 +190,8 @@ TEST_F(ResultFilesTest, HeadersOfTheSolutionFileAndItsCompanionsInOrder) {
   EXPECT_EQ(strings_at(sl4, "TSFN"), (Lines{kModelFileName, kStiFileName}));
   EXPECT_EQ(strings_at(sl4, "CMDF"),
             (Lines{"steps = 2 4 6 ;", "udc file = yes ;", "avc file = yes ;"}));
-  EXPECT_EQ(strings_at(sl4, "CMFN"), Lines{path("run.cmf").string()});
+  // The name's first 256 characters, however long the test folder's name.
+  EXPECT_EQ(strings_at(sl4, "CMFN"), Lines{path("run.cmf").string().substr(0, 256)});
   EXPECT_EQ(strings_at(sl4, "KRFL").size(), 3u);
 
   // One time-date stamp for the Solution file and its companions, each
@@ -213,8 +216,13 @@ TEST_F(ResultFilesTest, PreambleOfKnownPathsAndOfATableFileWithoutItsOptionalHea
   QXBAS1& b = qxbas1();
   b.exe_known = true;
   fassign(b.exe_path, "/opt/morvick/bin/morvick");
+  // A working folder longer than a string of the header, 300 characters
+  // long whatever the test folder is: it goes into pieces of 128.
+  const std::filesystem::path folder = folder_of_length(temp_dir(), 300);
+  ASSERT_FALSE(folder.empty()) << "no room for a name of 300 characters under " << temp_dir();
+  const std::string directory = folder.string();
   b.directory_known = true;
-  fassign(b.directory, temp_dir().string());
+  fassign(b.directory, directory);
   open_table_file({.dtxt = true, .tsfn = false, .krfl = false, .stfl = true});
   const Status st = simulate({});
   ASSERT_TRUE(st.blank()) << st;
@@ -223,7 +231,8 @@ TEST_F(ResultFilesTest, PreambleOfKnownPathsAndOfATableFileWithoutItsOptionalHea
             (Lines{"XXCR", "XXCD", "XXCP", "XXHS", "XXTD", "XXWT", "XXNB", "XXPG", "XXPR", "XXVN",
                    "PGNM", "WDIR", "CMDL", "STFL", "XXTT", "CMDF", "CMFN"}));
   EXPECT_EQ(strings_at(path("run.sl4"), "PGNM"), Lines{"/opt/morvick/bin/morvick"});
-  EXPECT_EQ(strings_at(path("run.sl4"), "WDIR"), Lines{temp_dir().string()});
+  EXPECT_EQ(strings_at(path("run.sl4"), "WDIR"),
+            (Lines{directory.substr(0, 128), directory.substr(128, 128), directory.substr(256)}));
   EXPECT_EQ(headers_of(path("run.slc")),
             (Lines{"XXCR", "XXCD", "XXCP", "XXHS", "XXTD", "XXWT", "XXNB", "XXTT", "CMFN"}));
 }
@@ -404,7 +413,7 @@ TEST_F(ResultFilesTest, ANewEquationsFileWithTheModelsIdentification) {
   EXPECT_EQ(lines_with("(Model is"), Lines{"  (Model is 'TESTMODE'.   Version number is 3.)"});
   EXPECT_EQ(lines_with("(Model identifier"), Lines{"  (Model identifier is 'A small test model'.)"});
   EXPECT_EQ(lines_with("(New Equations file is"), Lines{" (New Equations file is"});
-  EXPECT_EQ(lines_with(path("run-eq.eq4").string()).size(), 1u);
+  EXPECT_EQ(count_printed(terminal_text(), path("run-eq.eq4").string()), 1u);
   flush_all();
   EXPECT_EQ(headers_of(path("run-eq.eq4")),
             (Lines{"XXCR", "XXCD", "XXCP", "XXHS", "XXWT", "XXNB", "XXPG", "XXPR", "XXVN"}));

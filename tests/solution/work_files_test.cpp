@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -24,7 +25,10 @@
 #include "tables/servant_records.h"
 #include "tables/solution_arrays.h"
 #include "tests/solution/run_files_fixture.h"
+#include "tests/support/echoed_name.h"
 #include "tests/support/folder_locks.h"
+#include "tests/support/nested_folders.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -134,6 +138,41 @@ TEST_F(WorkFilesTest, ATemporaryRdtNameIsOneNothingStandsAtAndNoOtherRunHolds) {
   }
 }
 
+// A temporary RDT stem is free only where the assertion-failure file's
+// name derived from it is free too: another program's file, or another
+// run's hold, at "qxxx1-assert-arith-fail.har" gives the stem "qxxx2", and
+// the file at the derived name is left whole.
+TEST_F(WorkFilesTest, ATemporaryStemIsOneWhoseDerivedNamesAreFreeToo) {
+  std::vector<FileHolds> other_runs;
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+      {"another program's file",
+       [](const fs::path& p) { std::ofstream(p) << "another program's notes\n"; }},
+      {"another run's hold",
+       [&](const fs::path& p) {
+         ASSERT_EQ(hold_file_name(p.string()), NameHold::held);
+         other_runs.push_back(std::exchange(file_holds(), FileHolds{}));
+       }},
+  };
+  for (const auto& [what, take] : cases) {
+    SCOPED_TRACE(what);
+    again();
+    const fs::path folder = path(std::string("derived-") + std::to_string(other_runs.size()));
+    fs::create_directories(folder);
+    take(folder / "qxxx1-assert-arith-fail.har");
+    const bool file = fs::exists(folder / "qxxx1-assert-arith-fail.har");
+    InTempDir here(folder);
+    const Status st = run_without_command_file();
+    ASSERT_TRUE(st.blank()) << st;
+    EXPECT_TRUE(fs::is_regular_file(folder / "qxxx2.rdt"));
+    EXPECT_EQ(sig(kvbas1().assert_name), "qxxx2-assert-arith-fail.har");
+    EXPECT_FALSE(fs::exists(folder / "qxxx1.rdt"));
+    if (file) {
+      std::ifstream in(folder / "qxxx1-assert-arith-fail.har");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another program's notes\n");
+    }
+  }
+}
+
 // A temporary name that is free but cannot be made (a folder that takes no
 // new file) is not tried again when the search gives it again.
 TEST_F(WorkFilesTest, ATemporaryRdtNameIsNotRetriedWhenTheSearchGivesItAgain) {
@@ -233,8 +272,16 @@ TEST_F(WorkFilesTest, ExtrapolationAccuracyFile) {
               c.head);
     const std::size_t n = c.head.size();
     EXPECT_EQ(lines[n], " ! (This Extrapolation Accuracy file is");
-    EXPECT_EQ(lines[n + 1], " ! '" + path("run.xac").string() + "'.)");
-    EXPECT_EQ(lines[n + 3], " ! This file was created at 04:05:06 on 03-FEB-2010 by the program");
+    // The file's name, on as many comment lines as it takes, then a blank
+    // line and the creation information.
+    const std::string rest =
+        test::joined_lines(Lines(lines.begin() + static_cast<std::ptrdiff_t>(n + 1), lines.end()));
+    const auto name = test::find_printed(rest, "! '" + path("run.xac").string() + "'.)");
+    ASSERT_TRUE(name) << rest;
+    EXPECT_EQ(name->begin, rest.find_first_not_of(" \n")) << rest;
+    EXPECT_TRUE(rest.substr(name->end).starts_with(
+        "\n\n ! This file was created at 04:05:06 on 03-FEB-2010 by the program\n"))
+        << rest;
     EXPECT_EQ(lines_with("(Extrapolation Accuracy file is").size(), 1u);
   }
 }
@@ -360,33 +407,59 @@ TEST_F(WorkFilesTest, DisplayFileNames) {
   }
 }
 
+// The Display file's head echoes its full name into it at its record
+// width, the display width or 80 for a narrower display until the head is
+// written: the name on the line after the text behind a blank, alone after
+// an empty line, or cut at the width.  The names are of lengths chosen
+// here, a folder of a fixed length under the test folder.  The report file
+// records the name; the unit keeps the display width.
 TEST_F(WorkFilesTest, DisplayFileWidthHeadAndReportLine) {
-  // A report file records the Display file's name.
-  Status st;
-  int32_t report = 0;
-  std::string desc = "REPORT";
-  QXUNI2("new", report, desc, st);
-  bool opened = false;
-  OPFLPN(report, path("run.rpt").string(), "new", "formatted", opened, st);
-  ASSERT_TRUE(opened);
-  QXSRPT(true, report);
-  setup.display_wanted = true;
-  setup.display_width = 100;
-  st = run({"file IN = in.har ;"});
-  ASSERT_TRUE(st.blank()) << st;
-  const auto& entry =
-      unit_table().entries[static_cast<std::size_t>(kvun1().dspun - UnitTable::kFirst)];
-  EXPECT_EQ(entry.width, 100);
-  EXPECT_EQ(lines_with("(Display file is"), Lines{" (Display file is"});
-  flush_all();
-  EXPECT_EQ(text_lines_of(path("run.rpt")),
-            Lines{"display file = " + path("run.dis").string()});
-  const Lines head = text_lines_of(path("run.dis"));
-  ASSERT_GE(head.size(), 4u);
-  EXPECT_EQ(head[0], " ! (This Display file is");
-  EXPECT_EQ(head[1], " ! '" + path("run.dis").string() + "'.)");
-  EXPECT_EQ(head[3], " ! This file was created at 04:05:06 on 03-FEB-2010 by the program");
-  EXPECT_EQ(sig(setup.display.name), path("run.dis").string());
+  struct Case {
+    int32_t width;       // of the display
+    std::size_t length;  // of the Display file's full name
+  };
+  const std::size_t echo = std::string("! '").size() + std::string("'.)").size();
+  for (const Case& c : {Case{200, 200 - 1 - echo}, Case{200, 200 - echo}, Case{200, 201 - echo},
+                        Case{100, 300}, Case{70, 300}}) {
+    SCOPED_TRACE(std::to_string(c.width) + ", " + std::to_string(c.length));
+    again();
+    set_wall_clock({2010, 2, 3, 4, 5, 6});
+    const std::size_t folder_length = c.length - std::string("/run.dis").size();
+    const test::NestedFolders folder(temp_dir(),
+                                     test::NestedFolders::levels_of(temp_dir(), folder_length));
+    ASSERT_TRUE(folder.made());
+    const std::string name = folder.name() + "/run.dis";
+    ASSERT_EQ(name.size(), c.length) << "the temporary folder's name leaves no room for the case";
+    // A report file records the Display file's name.
+    Status st;
+    int32_t report = 0;
+    std::string desc = "REPORT";
+    QXUNI2("new", report, desc, st);
+    bool opened = false;
+    OPFLPN(report, path("run.rpt").string(), "new", "formatted", opened, st);
+    ASSERT_TRUE(opened);
+    QXSRPT(true, report);
+    setup.display_wanted = true;
+    setup.display_width = c.width;
+    st = run({"file IN = in.har ;", "display file = " + name + " ;"});
+    ASSERT_TRUE(st.blank()) << st;
+    const auto& entry =
+        unit_table().entries[static_cast<std::size_t>(kvun1().dspun - UnitTable::kFirst)];
+    EXPECT_EQ(entry.width, c.width);
+    EXPECT_EQ(lines_with("(Display file is"), Lines{" (Display file is"});
+    EXPECT_TRUE(test::printed(terminal_text(), "(Display file is '" + name + "'.)"));
+    flush_all();
+    EXPECT_EQ(text_lines_of(path("run.rpt")), Lines{"display file = " + name});
+    const Lines head = text_lines_of(name);
+    const Lines echoed = test::echoed_name_lines(
+        "This Display file is", name, static_cast<std::size_t>(std::max(c.width, 80)));
+    ASSERT_GE(head.size(), echoed.size() + 2);
+    EXPECT_EQ(Lines(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(echoed.size())),
+              echoed);
+    EXPECT_EQ(head[echoed.size() + 1],
+              " ! This file was created at 04:05:06 on 03-FEB-2010 by the program");
+    EXPECT_EQ(sig(setup.display.name), name);
+  }
 }
 
 TEST_F(WorkFilesTest, DisplayFileNamedAtTheTerminalWithoutCommandFile) {

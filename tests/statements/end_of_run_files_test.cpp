@@ -1,9 +1,12 @@
 // Tests of the closing of the logical data files at the end of the run and
 // on the fatal path.
+#include <algorithm>
+
 #include "runenv/run_records.h"
 #include "tables/pass_flags.h"
 #include "tables/run_file_records.h"
 #include "tests/statements/logical_file_fixture.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -68,14 +71,13 @@ TEST_F(EndOfRunTest, TemporaryCopiesAreDeletedAndTheOriginalKept) {
   // The copy is opened to be deleted (its echo ends with a blank line),
   // then two lines, each with one blank before the text, end the output.
   const std::vector<std::string> shown = trimmed(terminal_lines());
-  const std::vector<std::string> tail = {
+  const std::vector<std::string> last = {
       "  !  (There is no CREATION information on this file.)", "",
-      "  Deleted following file - it is a temporary copy of an original file:",
-      "  " + path("copy.tmg").string()};
-  ASSERT_GE(shown.size(), tail.size()) << terminal_text();
-  EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<std::ptrdiff_t>(tail.size()), shown.end()),
-            tail)
-      << terminal_text();
+      "  Deleted following file - it is a temporary copy of an original file:"};
+  const auto from = std::find_end(shown.begin(), shown.end(), last.begin(), last.end());
+  ASSERT_NE(from, shown.end()) << terminal_text();
+  EXPECT_TRUE(test::printed_between(std::vector<std::string>(from, shown.end()), last,
+                                    path("copy.tmg").string(), {}));
   // Called again (the fatal path after a failing end): nothing left to do.
   clear_terminal();
   EXPECT_EQ(text(end(u, "E-Something failed")), "E-Something failed");

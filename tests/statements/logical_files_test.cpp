@@ -7,6 +7,7 @@
 #include "runenv/run_records.h"
 #include "tables/main_records.h"
 #include "tests/statements/logical_file_fixture.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 namespace {
@@ -229,12 +230,13 @@ TEST_F(ClosePassTest, IntermediateFilesThatHaveServedAreDeleted) {
     EXPECT_EQ(!exists("upd.kind"), c.deleted);
     EXPECT_TRUE(exists("other.kind"));  // its data is not updated
     // The line follows the echo of the file's name at its opening.
-    const std::vector<std::string> shown = trimmed(terminal_lines());
-    const auto deleted = std::find(shown.begin(), shown.end(), "       ... and has now been deleted.");
-    EXPECT_EQ(deleted != shown.end(), c.deleted) << terminal_text();
-    if (deleted != shown.end()) {
-      ASSERT_NE(deleted, shown.begin());
-      EXPECT_NE(deleted[-1].find("upd.kind"), std::string::npos) << terminal_text();
+    const std::string shown = test::joined_lines(trimmed(terminal_lines()));
+    const std::size_t deleted = shown.find("\n       ... and has now been deleted.\n");
+    EXPECT_EQ(deleted != std::string::npos, c.deleted) << shown;
+    if (deleted != std::string::npos) {
+      const auto echo = test::find_printed(shown, "'" + path("upd.kind").string() + "'.)");
+      ASSERT_TRUE(echo) << shown;
+      EXPECT_EQ(echo->end, deleted) << shown;
     }
     if (c.deleted) {
       EXPECT_EQ(state(1, c.read_kind), 'n');

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "runenv/context.h"
 #include "runenv/process_exit.h"
@@ -83,8 +84,15 @@ const std::filesystem::path& MorvickTest::temp_dir() {
   if (temp_dir_.empty()) {
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("morvick-") + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++) + "-" + (info ? info->name() : "t");
+    // morvick-<pid>-<n>-<test name>: the process id zero-filled to 7
+    // digits (the most a Linux pid_max allows) and the count to 4, so that
+    // a test's folder name has the same length whatever process runs it
+    // and whichever tests ran before it in that process, and every run has
+    // the longest name the process id can give.
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "%07ld-%04d", static_cast<long>(::getpid()),
+                  counter++);
+    std::string name = std::string("morvick-") + numbers + "-" + (info ? info->name() : "t");
     for (char& c : name)
       if (c == '/') c = '_';
     temp_dir_ = std::filesystem::temp_directory_path() / name;

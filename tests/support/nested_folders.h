@@ -14,6 +14,12 @@
 //
 // The chain is removed with the folder it is in (std::filesystem::remove_all
 // walks it through descriptors too).
+//
+// folder_of_length makes an ordinary folder of a chosen full-name length
+// the same way, for a test of how a long name is laid out:
+//
+//   const fs::path folder = test::folder_of_length(temp_dir(), 290);
+//   ASSERT_FALSE(folder.empty());
 #ifndef MORVICK_TESTS_SUPPORT_NESTED_FOLDERS_H
 #define MORVICK_TESTS_SUPPORT_NESTED_FOLDERS_H
 
@@ -141,6 +147,21 @@ class NestedFolders {
   std::vector<std::string> levels_;
   int deepest_ = -1;
 };
+
+// A folder made under base (an existing folder) whose full name is total
+// characters long (within PATH_MAX), for a test of the layout of a long
+// name that chooses its length, wherever the test folder is.  Empty when
+// base's own name leaves no room for it (it must be at least two
+// characters shorter) or the folder cannot be made.
+inline std::filesystem::path folder_of_length(const std::filesystem::path& base,
+                                              std::size_t total) {
+  std::filesystem::path folder = base;
+  for (const std::string& level : NestedFolders::levels_of(base, total)) folder /= level;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || folder.string().size() != total) return {};
+  return folder;
+}
 
 }  // namespace morvick::test
 

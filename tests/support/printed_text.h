@@ -18,6 +18,9 @@
 //   EXPECT_TRUE(test::printed(terminal_text(), "(Opened file '" + p.string() + "'.)"));
 //   EXPECT_TRUE(test::printed(terminal_lines(), "'" + p.string() + "'"));
 //   const auto at = test::find_printed(log, name);   // where, for what follows
+//   // the echo and nothing else; a message's fixed lines around a name:
+//   EXPECT_TRUE(test::printed_only(terminal_lines(), "(Opened new file '" + p.string() + "'.)"));
+//   EXPECT_TRUE(test::printed_between(lines, {" first"}, p.string() + ".", {"", " last"}));
 //
 // A test whose subject is the layout itself (where a line breaks, how wide
 // a line is) compares lines, with names of a length the test chose.
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -123,6 +127,65 @@ inline ::testing::AssertionResult printed(std::string_view text, std::string_vie
 inline ::testing::AssertionResult printed(const std::vector<std::string>& lines,
                                           std::string_view wanted) {
   return printed(joined_lines(lines), wanted);
+}
+
+namespace printed_detail {
+
+// Blanks, then at most the last line's end.
+inline bool rest_of_last_line(std::string_view text) {
+  const std::size_t k = text.find_first_not_of(' ');
+  return k == std::string_view::npos || (text[k] == '\n' && k + 1 == text.size());
+}
+
+inline std::string shown_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += "  [" + l + "]\n";
+  return out;
+}
+
+}  // namespace printed_detail
+
+// Success when wanted was printed and nothing else was, apart from blanks
+// and blank lines before it (the formatter writes out a pending line of
+// blanks before a text that does not fit after them) and blanks after it:
+// a message that names a file, compared whole.
+inline ::testing::AssertionResult printed_only(std::string_view text, std::string_view wanted) {
+  const std::size_t first = std::min(text.find_first_not_of(" \n"), text.size());
+  const auto at = find_printed(text, wanted, first);
+  if (at && at->begin == first && printed_detail::rest_of_last_line(text.substr(at->end)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << (at ? "printed with more around it" : "not printed")
+                                       << ", whatever the line breaks: \"" << wanted
+                                       << "\"\nin:\n"
+                                       << text;
+}
+inline ::testing::AssertionResult printed_only(const std::vector<std::string>& lines,
+                                               std::string_view wanted) {
+  return printed_only(joined_lines(lines), wanted);
+}
+
+// Success when the lines are head, then lines that hold nothing but wanted
+// (printed_only), then tail: a message compared line by line whose middle
+// names a file or folder, however its name is laid out.
+inline ::testing::AssertionResult printed_between(const std::vector<std::string>& lines,
+                                                  const std::vector<std::string>& head,
+                                                  std::string_view wanted,
+                                                  const std::vector<std::string>& tail) {
+  const auto failure = [&](std::string_view what) {
+    return ::testing::AssertionFailure()
+           << what << "\nexpected the lines\n"
+           << printed_detail::shown_lines(head) << "then \"" << wanted << "\", then\n"
+           << printed_detail::shown_lines(tail) << "found\n"
+           << printed_detail::shown_lines(lines);
+  };
+  if (lines.size() < head.size() + tail.size()) return failure("too few lines");
+  const auto middle_begin = lines.begin() + static_cast<std::ptrdiff_t>(head.size());
+  const auto middle_end = lines.end() - static_cast<std::ptrdiff_t>(tail.size());
+  if (!std::equal(head.begin(), head.end(), lines.begin())) return failure("other first lines");
+  if (!std::equal(tail.begin(), tail.end(), middle_end)) return failure("other last lines");
+  if (!printed_only(std::vector<std::string>(middle_begin, middle_end), wanted))
+    return failure("other lines between");
+  return ::testing::AssertionSuccess();
 }
 
 // Success when wanted was not printed, whatever the line breaks.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/printed_text.h"
 #include "tests/tools/generated_files.h"
 #include "runenv/file_io.h"
 #include "tools/morvick-gen/auxiliary_files.h"
@@ -283,7 +284,7 @@ TEST_F(Tool, AFailureLeavesTheFolderAsItWas) {
     io::write_failure() = {};
     std::string says = c.says;
     if (says.find('@') != std::string::npos) says.replace(says.find('@'), 1, folder.string());
-    EXPECT_NE(err_.str().find(says), std::string::npos) << err_.str();
+    EXPECT_TRUE(test::printed(err_.str(), says));
     EXPECT_EQ(names_in(folder), before);
     EXPECT_EQ(file_bytes(folder / "aggmap.har"), "the user's own");
   }

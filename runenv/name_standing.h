@@ -1,0 +1,124 @@
+// What stands at a file's name, and what an opener may do there: the one
+// place that decides whether a run opens a name, deletes what stands there
+// and then makes its file, or refuses, and why.
+//
+// Each opener that makes a file says how it makes it (Making), looks at the
+// name (standing_at) and does what decide() answers:
+//   - the sequential opener (OPSEQ2 "new" and "nwk") and the opener of
+//     fixed-length-record files (OPDIR "new") replace a file;
+//   - the temporary LOG (make_sequential_file) replaces only what this run
+//     made there;
+//   - the files named after a temporary name (a scratch file's name with
+//     more after its stem) are made only where nothing is;
+//   - the conversion's copy (datafiles/record_layout.cpp) and the I/O
+//     layer's replace_file empty what stands there in place;
+//   - the I/O layer's opens of the name of a file this run made ask which of
+//     them found another file in its place (io::open, kNotTheFileMade).
+// Temporary names are held for the run before they are looked at
+// (Holding::hold_first), so that another run choosing among the same names
+// in the same folder never takes one this run has seen free.
+//
+//   const io::Standing at = io::standing_at(name);
+//   const io::Decision d = io::decide(at.at, io::Making::replace_file);
+//   switch (d.verdict) {
+//     case io::Verdict::open: ... make the file ...
+//     case io::Verdict::delete_then_make: ... delete what is there, then make ...
+//     case io::Verdict::refuse: ... say d.reason; touch nothing ...
+//   }
+#ifndef MORVICK_RUNENV_NAME_STANDING_H
+#define MORVICK_RUNENV_NAME_STANDING_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runenv/made_files.h"
+
+namespace morvick::io {
+
+// What stands at a name.
+enum class AtName : uint8_t {
+  nothing,          // no file, folder or link
+  made_file,        // the file this run made there, in its place
+  other_file,       // a file this run did not make there
+  link_to_file,     // a symbolic link to a file
+  dangling_link,    // a symbolic link that leads nowhere
+  link_to_folder,   // a symbolic link to a folder
+  folder,           // a folder
+  held_by_another,  // nothing, but another run (or another program) holds the name
+  // At the name of a file this run made: another file, a link or a folder
+  // put in its place, or anything in a folder put in the place of the one
+  // the file was made in.
+  not_the_file_made,
+  // Nothing, at the name of a file this run made, in a folder put in the
+  // place of the one the file was made in.
+  made_folder_replaced,
+  unknown,  // the name could not be looked at (Standing::error says why)
+};
+inline constexpr int kAtNameCount = static_cast<int>(AtName::unknown) + 1;
+
+// How an opener makes its file at a name.
+enum class Making : uint8_t {
+  where_nothing_is,  // a new file only where nothing stands
+  replace_own,       // ... or in the place of the file this run made there
+  replace_file,      // in the place of a file or a link that leads nowhere: deleted first
+  empty_in_place,    // what stands there opened and emptied; made where nothing is
+  open_existing,     // no file made: what stands there opened as it is
+};
+inline constexpr int kMakingCount = static_cast<int>(Making::open_existing) + 1;
+
+// What the opener does.
+enum class Verdict : uint8_t {
+  open,              // opens (makes) the file at the name as it stands
+  delete_then_make,  // deletes what stands there, then makes the file
+  refuse,            // touches nothing
+};
+
+// Why an opener refuses.
+enum class Refusal : uint8_t {
+  none,
+  taken,              // something stands at the name that the way of making keeps
+  held_by_another,    // nothing stands there, but another run holds the name
+  not_the_file_made,  // another file in the place of one this run made
+  link_to_folder,     // a link to a folder: no file can be made in its place
+  folder,             // a folder: no file can be made in its place
+  link,               // a link, which an opening in place would follow
+  nothing_there,      // nothing to open
+  look_failed,        // the name could not be looked at
+};
+
+struct Decision {
+  Verdict verdict = Verdict::refuse;
+  Refusal reason = Refusal::none;
+  bool operator==(const Decision&) const = default;
+};
+
+// Whether the name is held for this run before it is looked at.
+enum class Holding : uint8_t { look_only, hold_first };
+
+struct Standing {
+  AtName at = AtName::nothing;
+  int32_t error = 0;  // for AtName::unknown: the system's error number
+};
+
+// The decision for what stands at a name and a way of making.
+Decision decide(AtName at, Making way);
+
+// What stands at the name (without trailing blanks).  With hold_first the
+// name is held for the run first (hold_file_name, runenv/file_holds.h), and
+// held_by_another tells a name with nothing at it that another holds.
+Standing standing_at(std::string_view path, Holding holding = Holding::look_only);
+
+// The same for the name of a file this run made, found in the register
+// (MadeFiles::find, which gives its full name and tells other_folder): the
+// I/O layer's question before it opens such a name again.
+Standing standing_at_made(std::string_view path, const MadeFiles::Made& made,
+                          const std::string& full, bool other_folder);
+
+// Whether anything stands at the name: a file, a folder, a link (even one
+// that leads nowhere).
+bool something_at(std::string_view path);
+
+}  // namespace morvick::io
+
+#endif

@@ -1,0 +1,198 @@
+// What stands at a name and what an opener may do there
+// (runenv/name_standing.h): each thing that can stand at a name, put there
+// for real, is looked at, and each way of making a file gets its decision
+// and reason.
+#include "runenv/name_standing.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runenv/file_holds.h"
+#include "runenv/file_io.h"
+#include "tests/runenv/file_contents.h"
+#include "tests/support/morvick_test.h"
+
+namespace morvick {
+namespace name_standing_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using io::AtName;
+using io::Decision;
+using io::Making;
+using io::Refusal;
+using io::Verdict;
+using test::write_file;
+
+using NameStandingTest = test::MorvickTest;
+
+constexpr int32_t kUnit = 51;
+
+// Makes the file name as the run makes its files, closed and kept.
+void make_file(const fs::path& name) {
+  io::OpenRequest how;
+  how.status = io::OpenStatus::new_file;
+  ASSERT_EQ(io::open(kUnit, name.string(), how), 0);
+  ASSERT_EQ(io::write_line(kUnit, "made"), 0);
+  ASSERT_EQ(io::close(kUnit), 0);
+}
+
+constexpr Decision kOpen{Verdict::open, Refusal::none};
+constexpr Decision kReplace{Verdict::delete_then_make, Refusal::none};
+constexpr Decision refused(Refusal why) { return {Verdict::refuse, why}; }
+constexpr Decision kTaken = refused(Refusal::taken);
+constexpr Decision kNotMade = refused(Refusal::not_the_file_made);
+
+// One thing put at the name, what the look must tell, and the decision of
+// each way: where nothing is, replace own, replace a file, empty in place,
+// open what is there.
+struct Case {
+  const char* what;
+  std::function<void(const fs::path& folder, const fs::path& name)> put;
+  AtName at;
+  std::vector<Decision> by_way;
+  io::Holding holding = io::Holding::look_only;
+};
+
+std::vector<Case> cases(std::vector<FileHolds>& other_runs) {
+  const auto link = [](const char* to) {
+    return [to](const fs::path&, const fs::path& name) { fs::create_symlink(to, name); };
+  };
+  return {
+      {"nothing", [](const fs::path&, const fs::path&) {}, AtName::nothing,
+       {kOpen, kOpen, kOpen, kOpen, refused(Refusal::nothing_there)}},
+      {"the file this run made", [](const fs::path&, const fs::path& name) { make_file(name); },
+       AtName::made_file, {kTaken, kReplace, kReplace, kOpen, kOpen}},
+      {"a file this run did not make",
+       [](const fs::path&, const fs::path& name) { write_file(name, "another's"); },
+       AtName::other_file, {kTaken, kTaken, kReplace, kOpen, kOpen}},
+      {"a link to a file",
+       [](const fs::path& folder, const fs::path& name) {
+         write_file(folder / "target", "another's");
+         fs::create_symlink("target", name);
+       },
+       AtName::link_to_file,
+       {kTaken, kTaken, kReplace, refused(Refusal::link), kOpen}},
+      {"a link to the file this run made, moved away",
+       [](const fs::path& folder, const fs::path& name) {
+         make_file(name);
+         fs::rename(name, folder / "kept");
+         fs::create_symlink("kept", name);
+       },
+       AtName::made_file, {kTaken, kReplace, kReplace, kOpen, kOpen}},
+      {"a link that leads nowhere", link("nowhere"), AtName::dangling_link,
+       {kTaken, kTaken, kReplace, refused(Refusal::link), refused(Refusal::nothing_there)}},
+      {"a link to a folder",
+       [](const fs::path& folder, const fs::path& name) {
+         fs::create_directory(folder / "elsewhere");
+         fs::create_directory_symlink("elsewhere", name);
+       },
+       AtName::link_to_folder, std::vector<Decision>(5, refused(Refusal::link_to_folder))},
+      {"a folder", [](const fs::path&, const fs::path& name) { fs::create_directory(name); },
+       AtName::folder, std::vector<Decision>(5, refused(Refusal::folder))},
+      {"a name another run holds",
+       [&other_runs](const fs::path&, const fs::path& name) {
+         ASSERT_EQ(hold_file_name(name.string()), NameHold::held);
+         other_runs.push_back(std::exchange(file_holds(), FileHolds{}));
+       },
+       AtName::held_by_another, std::vector<Decision>(5, refused(Refusal::held_by_another)),
+       io::Holding::hold_first},
+      {"another file moved over the file this run made",
+       [](const fs::path& folder, const fs::path& name) {
+         make_file(name);
+         write_file(folder / "other", "another's");
+         fs::rename(folder / "other", name);
+       },
+       AtName::not_the_file_made, std::vector<Decision>(5, kNotMade)},
+      {"a link to another file put at the name of the file this run made",
+       [](const fs::path& folder, const fs::path& name) {
+         write_file(folder / "other", "another's");
+         make_file(name);
+         fs::remove(name);
+         fs::create_symlink("other", name);
+       },
+       AtName::not_the_file_made, std::vector<Decision>(5, kNotMade)},
+      {"the made file's folder replaced, a file at the name",
+       [](const fs::path& folder, const fs::path& name) {
+         make_file(name);
+         fs::rename(folder, folder.string() + ".old");
+         fs::create_directory(folder);
+         write_file(name, "another's");
+       },
+       AtName::not_the_file_made, std::vector<Decision>(5, kNotMade)},
+      {"the made file's folder replaced, nothing at the name",
+       [](const fs::path& folder, const fs::path& name) {
+         make_file(name);
+         fs::rename(folder, folder.string() + ".old");
+         fs::create_directory(folder);
+       },
+       AtName::made_folder_replaced, {kOpen, kOpen, kOpen, kNotMade, kNotMade}},
+      {"a link that leads to itself", link("name"), AtName::unknown,
+       std::vector<Decision>(5, refused(Refusal::look_failed))},
+  };
+}
+
+constexpr Making kWays[] = {Making::where_nothing_is, Making::replace_own, Making::replace_file,
+                            Making::empty_in_place, Making::open_existing};
+constexpr const char* kWayNames[] = {"where nothing is", "replace own", "replace a file",
+                                     "empty in place", "open what is there"};
+static_assert(std::size(kWays) == io::kMakingCount);
+
+// Each thing at a name is looked at as it is, and each way of making gets
+// its decision with its reason.
+TEST_F(NameStandingTest, EachThingAtANameGetsADecisionForEachWayOfMaking) {
+  std::vector<FileHolds> other_runs;
+  const std::vector<Case> all = cases(other_runs);
+  std::vector<bool> met(io::kAtNameCount, false);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const Case& c = all[k];
+    SCOPED_TRACE(c.what);
+    const fs::path folder = temp_dir() / ("case" + std::to_string(k));
+    fs::create_directory(folder);
+    const fs::path name = folder / "name";
+    c.put(folder, name);
+    const io::Standing at = io::standing_at(name.string(), c.holding);
+    EXPECT_EQ(static_cast<int>(at.at), static_cast<int>(c.at));
+    met[static_cast<std::size_t>(c.at)] = true;
+    EXPECT_EQ(at.error, c.at == AtName::unknown ? ELOOP : 0);
+    ASSERT_EQ(c.by_way.size(), std::size(kWays));
+    for (std::size_t w = 0; w < std::size(kWays); ++w) {
+      SCOPED_TRACE(kWayNames[w]);
+      const Decision d = io::decide(c.at, kWays[w]);
+      EXPECT_EQ(static_cast<int>(d.verdict), static_cast<int>(c.by_way[w].verdict));
+      EXPECT_EQ(static_cast<int>(d.reason), static_cast<int>(c.by_way[w].reason));
+    }
+  }
+  for (int a = 0; a < io::kAtNameCount; ++a) EXPECT_TRUE(met[static_cast<std::size_t>(a)]) << a;
+}
+
+// Looking at a name changes nothing, and only a look that holds it first
+// tells another run's hold: a name held by another with nothing at it is
+// nothing to a look alone, and a name with something at it is what is
+// there whoever holds it.
+TEST_F(NameStandingTest, AnotherRunsHoldIsToldOnlyWhereNothingStands) {
+  const fs::path free = temp_dir() / "free";
+  const fs::path taken = temp_dir() / "taken";
+  write_file(taken, "another's");
+  for (const fs::path& p : {free, taken}) ASSERT_EQ(hold_file_name(p.string()), NameHold::held);
+  const FileHolds other_run = std::exchange(file_holds(), FileHolds{});
+  EXPECT_EQ(io::standing_at(free.string()).at, AtName::nothing);
+  EXPECT_EQ(io::standing_at(free.string(), io::Holding::hold_first).at, AtName::held_by_another);
+  EXPECT_EQ(io::standing_at(taken.string(), io::Holding::hold_first).at, AtName::other_file);
+  EXPECT_FALSE(fs::exists(free));
+  EXPECT_EQ(test::read_file(taken), "another's");
+  EXPECT_FALSE(io::something_at(free.string()));
+  EXPECT_TRUE(io::something_at(taken.string()));
+  fs::create_symlink("nowhere", temp_dir() / "dangling");
+  EXPECT_TRUE(io::something_at((temp_dir() / "dangling").string()));
+  EXPECT_FALSE(io::something_at(""));
+}
+
+}  // namespace
+}  // namespace name_standing_tests
+}  // namespace morvick
