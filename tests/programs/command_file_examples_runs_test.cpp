@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -34,6 +35,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/exact_length_folder.h"
 #include "tests/support/printed_text.h"
 
 namespace {
@@ -727,34 +729,27 @@ class PageExampleFolder {
  public:
   PageExampleFolder() { ready_ = made(morvick::test::make_generated_folder(dir_)); }
 
-  // One whose full name is `length` characters long, at least
-  // kShortestNamed, for the figures the page gives for a folder name of a
-  // length: the lines the program lays out around the full names of its
-  // files are then the same wherever the test runs.  It is under /tmp
-  // whatever TMPDIR says, as a TMPDIR may be longer than such a name.
-  static constexpr std::string_view kNamedHead = "/tmp/morvick-page-";
-  static constexpr std::size_t kShortestNamed = kNamedHead.size() + 6;
+  // One whose full name, as the program sees it, is `length` characters
+  // long, for the figures the page gives for a folder name of a length:
+  // the lines the program lays out around the full names of its files are
+  // then the same wherever the test runs.  Its files lie in the temporary
+  // folder whatever its length (tests/support/exact_length_folder.h); where
+  // no such folder can be had here, unavailable() says why.
   explicit PageExampleFolder(std::size_t length) {
-    if (length < kShortestNamed) {
-      ADD_FAILURE() << "no folder name of " << length << " characters under /tmp";
+    named_.emplace(length, "morvick-page-");
+    if (!named_->made()) {
+      if (named_->for_environment())
+        unavailable_ = named_->why();
+      else
+        ADD_FAILURE() << named_->why();
       return;
     }
-    std::string name =
-        std::string(kNamedHead) + std::string(length - kShortestNamed, 'n') + "XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) {
-      ADD_FAILURE() << "no temporary folder";
-      return;
-    }
-    dir_ = name;
+    dir_ = named_->path();
     ready_ = made(morvick::test::place_generated(dir_));
-    if (ready_ && fs::canonical(dir_).string().size() != length) {
-      ready_ = false;
-      ADD_FAILURE() << dir_ << " is not " << length << " characters long for the program";
-    }
   }
   ~PageExampleFolder() {
     std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    if (!named_ && !dir_.empty()) fs::remove_all(dir_, ec);
   }
   PageExampleFolder(const PageExampleFolder&) = delete;
   PageExampleFolder& operator=(const PageExampleFolder&) = delete;
@@ -769,6 +764,9 @@ class PageExampleFolder {
   }
 
   const fs::path& dir() const { return dir_; }
+  // Why a folder of the length asked for cannot be had here (a test skips
+  // then), or empty.
+  const std::string& unavailable() const { return unavailable_; }
 
   // The names of the files in the folder.
   std::set<std::string> files() const {
@@ -785,6 +783,8 @@ class PageExampleFolder {
     return missing.empty();
   }
 
+  std::optional<morvick::test::ExactLengthFolder> named_;  // holds dir_ when there is one
+  std::string unavailable_;
   fs::path dir_;
   bool ready_ = false;
 };
@@ -1416,8 +1416,8 @@ TEST_F(CommandFilePageOutputs, TheCommandFilePageGivesTheFiguresOfTheExamplesRun
   expect_page_says(page, said, "docs/COMMAND-FILE.md");
 }
 
-// What EAA = no leaves out of a run of the bundled example, and adds, in a
-// folder whose full name is `length` characters long: the lines of its
+// What EAA = no leaves out of a run of the bundled example, and adds, in
+// the folder (one whose full name has a stated length): the lines of its
 // terminal and its LOG beyond those of the other run, which must be alike
 // for the two.  Both runs are in one folder, the first one's outputs
 // removed before the second, so that they name the same files.
@@ -1427,10 +1427,8 @@ struct QuietLines {
   std::ptrdiff_t fewer = 0;  // the terminal's lines without EAA = no, less those with it
 };
 
-QuietLines eaa_lines(std::size_t length) {
-  SCOPED_TRACE("a folder name of " + std::to_string(length) + " characters");
+QuietLines eaa_lines(PageExampleFolder& folder) {
   QuietLines n;
-  PageExampleFolder folder(length);
   const std::string dir = folder.dir().string();
   const morvick::test::Outcome loud = folder.run("");
   EXPECT_EQ(loud.code, 0) << loud.out;
@@ -1467,7 +1465,12 @@ class CommandFileFolderNames : public CommandFileExamples {};
 TEST_F(CommandFileFolderNames, EaaLeavesOutTheLinesThePageCountsForTheFoldersName) {
   const std::string page = page_flowing(page_);
   std::map<std::size_t, QuietLines> at;
-  for (const std::size_t length : {24, 25, 27, 28, 29, 58, 59}) at[length] = eaa_lines(length);
+  for (const std::size_t length : {24, 25, 27, 28, 29, 58, 59}) {
+    SCOPED_TRACE("a folder name of " + std::to_string(length) + " characters");
+    PageExampleFolder folder(length);
+    if (!folder.unavailable().empty()) GTEST_SKIP() << folder.unavailable();
+    at[length] = eaa_lines(folder);
+  }
   // One figure over each stretch, another at the next, the same lines added.
   EXPECT_EQ(at[25].left_out, at[27].left_out);
   EXPECT_EQ(at[29].left_out, at[58].left_out);
