@@ -4,7 +4,6 @@
 // must end with a clear message and exit 1, leave the inputs as they were
 // and never hang.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +23,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/own_mounts.h"
 #include "tests/support/printed_text.h"
 
 namespace {
@@ -105,25 +105,20 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
       why = "mounting a small disk needs root";
       return false;
     }
-    static const int unshared =
-        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            ? 0
-            : errno;
-    if (unshared != 0) {
-      why = std::string("no mount namespace of this test's own: ") + std::strerror(unshared);
-      return false;
-    }
+    if (!morvick::test::own_mount_namespace(why)) return false;
     fs::create_directories(at);
     const std::string size = "size=" + std::to_string(4 * pages) + "k";
-    if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) {
-      why = std::string("cannot mount a small disk: ") + std::strerror(errno);
+    if (const int error = morvick::test::own_mount("tmpfs", at.c_str(), "tmpfs",
+                                                   MS_NOSUID | MS_NODEV, size.c_str());
+        error != 0) {
+      why = std::string("cannot mount a small disk: ") + std::strerror(error);
       return false;
     }
     return true;
   }
   struct SmallDisk {
     fs::path at;
-    ~SmallDisk() { ::umount2(at.c_str(), MNT_DETACH); }
+    ~SmallDisk() { morvick::test::own_unmount(at.c_str()); }
   };
   // After a run on a disk that failed: nothing new is left in the folder
   // but the run's outputs, and every output but a LOG that is shorter than
@@ -533,7 +528,7 @@ TEST_F(DiskFillingRuns, ASmallDiskThatFillsEndsTheRunWithTheFileNamed) {
   const fs::path disk = dir_ / "disk";
   std::string why;
   if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
-  ::umount2(disk.c_str(), MNT_DETACH);
+  morvick::test::own_unmount(disk.c_str());
 
   const std::string command_file = morvick::test::file_text(dir_ / "run.cmf");
   // The LOG that outgrows the disk must first take the temporary LOG's
@@ -614,7 +609,7 @@ TEST_F(DiskFillingRuns, TheRunOnADiskOnePageLargerEachTime) {
   const fs::path disk = dir_ / "disk";
   std::string why;
   if (!mount_small_disk(disk, 1, why)) GTEST_SKIP() << why;
-  ::umount2(disk.c_str(), MNT_DETACH);
+  morvick::test::own_unmount(disk.c_str());
   const Outcome whole = run();
   ASSERT_EQ(whole.code, 0) << whole.out;
   std::vector<std::uintmax_t> whole_size;

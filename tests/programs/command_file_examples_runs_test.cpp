@@ -16,13 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,6 +35,7 @@
 
 #include "tests/programs/generated_folder.h"
 #include "tests/programs/program_runs.h"
+#include "tests/support/exact_length_folder.h"
 #include "tests/support/printed_text.h"
 
 namespace {
@@ -151,6 +156,11 @@ class PageRecordItems {
 std::string without_trailing_blanks(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
+}
+
+std::string trimmed_text(const std::string& s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : without_trailing_blanks(s.substr(first));
 }
 
 // Reads the arrays of a Header Array file by the page's rules.
@@ -621,61 +631,19 @@ PageSetRecord page_set_record(const PageArray& a) {
   return r;
 }
 
-// The text with every printed occurrence of `wanted` (whatever line breaks
-// the layout put into it) replaced by `with`.
-std::string replace_printed(const std::string& text, const std::string& wanted,
-                            const std::string& with) {
-  std::string out;
-  std::size_t from = 0;
-  for (auto at = morvick::test::find_printed(text, wanted); at;
-       at = morvick::test::find_printed(text, wanted, from)) {
-    out.append(text, from, at->begin - from);
-    out += with;
-    from = at->end;
-  }
-  out.append(text, from);
-  return out;
-}
-
-// The text as it reads in a folder of a short name: the run's folder
-// `dir` and the full names of the files in it, wherever they were printed,
-// written "<dir>" and "<dir>/<file>" on the line they start on.  A long
-// full name is laid out over several lines, and the echo of a file's name
-// gives the name a line of its own when the whole does not fit: the line
-// breaks in the names, and those before a name in quotes, are taken out.
-std::string with_folder_unbroken(const std::string& text, const fs::path& dir) {
-  std::vector<std::string> files;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    files.push_back(e.path().filename().string());
-  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-    return a.size() > b.size();
-  });
-  std::string out = text;
-  for (const std::string& f : files) out = replace_printed(out, (dir / f).string(), "<dir>/" + f);
-  out = replace_printed(out, dir.string(), "<dir>");
-  std::string joined;
-  std::size_t from = 0;
-  for (std::size_t at = out.find("'<dir>"); at != std::string::npos;
-       at = out.find("'<dir>", at + 1)) {
-    std::size_t b = at;
-    while (b > from && (out[b - 1] == ' ' || out[b - 1] == '\n')) --b;
-    if (out.find('\n', b) > at) continue;
-    joined.append(out, from, b - from);
-    joined += ' ';
-    from = at;
-  }
-  joined.append(out, from);
-  return joined;
-}
-
-// The lines of a text as it reads in a folder of a short name, the
-// folder's name written "<dir>", every digit as '#' (times differ between
-// runs), counted.
-std::map<std::string, int> masked_line_counts(const std::string& text, const fs::path& dir) {
+// The lines of a text, with the run's folder as "<dir>" and every digit
+// as '#' (times differ between runs), counted.  The elapsed time is
+// masked whole: a run may take "less than one second." or " 1 seconds.".
+std::map<std::string, int> masked_line_counts(const std::string& text, const std::string& dir) {
+  static constexpr std::string_view kElapsed = "Total elapsed time is:";
   std::map<std::string, int> out;
-  for (std::string line : morvick::test::lines_of(with_folder_unbroken(text, dir))) {
+  for (std::string line : morvick::test::lines_of(text)) {
+    for (std::size_t at = line.find(dir); at != std::string::npos; at = line.find(dir))
+      line.replace(at, dir.size(), "<dir>");
     for (char& c : line)
       if (c >= '0' && c <= '9') c = '#';
+    if (const std::size_t at = line.find(kElapsed); at != std::string::npos)
+      line.resize(at + kElapsed.size());
     ++out[line];
   }
   return out;
@@ -704,6 +672,45 @@ std::vector<std::string> how_much_data_lines(const std::string& text) {
   return out;
 }
 
+// A time as the program writes it, "at 14:05:09 on 05-MAR-2026"; the
+// date is its first group.
+const std::regex& written_time() {
+  static const std::regex kTime(R"(at [0-9]{2}:[0-9]{2}:[0-9]{2} on ([0-9]{2}-[A-Z]{3}-[0-9]{4}))");
+  return kTime;
+}
+
+// Today's date as the program writes it, "05-MAR-2026".
+std::string date_today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d-%b-%Y", &local);
+  std::string date = text;
+  for (char& c : date) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return date;
+}
+
+// True when the text holds a time on one of the dates: the time of a run
+// that began or ended on them, not one carried over from the model.
+bool holds_time_of(const std::string& text, const std::set<std::string>& dates) {
+  for (std::sregex_iterator m(text.begin(), text.end(), written_time()), end; m != end; ++m)
+    if (dates.count((*m)[1].str()) != 0) return true;
+  return false;
+}
+
+// The text with every time in it made the one docs/HEADER-ARRAY-FILES.md
+// shows.
+std::string with_page_time(const std::string& text) {
+  return std::regex_replace(text, written_time(), "at 09:12:13 on 17-DEC-2026");
+}
+
+// "first", "second", ...: the pages' words for a line's place.
+std::string ordinal_in_words(std::size_t n) {
+  static const char* const kWords[] = {"", "first", "second", "third", "fourth", "fifth"};
+  return n < std::size(kWords) ? kWords[n] : std::to_string(n) + "th";
+}
+
 // Each phrase, made from the files of a run, stands in the page (its
 // page_flowing() text): a figure of the page that is not the file's is
 // missing there.
@@ -720,14 +727,29 @@ void expect_page_says(const std::string& flowing_page, const std::vector<std::st
 // example's data, removed at the end.
 class PageExampleFolder {
  public:
-  PageExampleFolder() {
-    const std::string missing = morvick::test::make_generated_folder(dir_);
-    ready_ = missing.empty();
-    if (!ready_) ADD_FAILURE() << missing;
+  PageExampleFolder() { ready_ = made(morvick::test::make_generated_folder(dir_)); }
+
+  // One whose full name, as the program sees it, is `length` characters
+  // long, for the figures the page gives for a folder name of a length:
+  // the lines the program lays out around the full names of its files are
+  // then the same wherever the test runs.  Its files lie in the temporary
+  // folder whatever its length (tests/support/exact_length_folder.h); where
+  // no such folder can be had here, unavailable() says why.
+  explicit PageExampleFolder(std::size_t length) {
+    named_.emplace(length, "morvick-page-");
+    if (!named_->made()) {
+      if (named_->for_environment())
+        unavailable_ = named_->why();
+      else
+        ADD_FAILURE() << named_->why();
+      return;
+    }
+    dir_ = named_->path();
+    ready_ = made(morvick::test::place_generated(dir_));
   }
   ~PageExampleFolder() {
     std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    if (!named_ && !dir_.empty()) fs::remove_all(dir_, ec);
   }
   PageExampleFolder(const PageExampleFolder&) = delete;
   PageExampleFolder& operator=(const PageExampleFolder&) = delete;
@@ -742,6 +764,9 @@ class PageExampleFolder {
   }
 
   const fs::path& dir() const { return dir_; }
+  // Why a folder of the length asked for cannot be had here (a test skips
+  // then), or empty.
+  const std::string& unavailable() const { return unavailable_; }
 
   // The names of the files in the folder.
   std::set<std::string> files() const {
@@ -752,6 +777,14 @@ class PageExampleFolder {
   }
 
  private:
+  // True when nothing is missing; else a failure that says what is.
+  static bool made(const std::string& missing) {
+    if (!missing.empty()) ADD_FAILURE() << missing;
+    return missing.empty();
+  }
+
+  std::optional<morvick::test::ExactLengthFolder> named_;  // holds dir_ when there is one
+  std::string unavailable_;
   fs::path dir_;
   bool ready_ = false;
 };
@@ -802,12 +835,145 @@ TEST_F(CommandFileExamples, ThePageShowsTheBundledCommandFile) {
   EXPECT_NE(page_.find(shown), std::string::npos) << shown;
 }
 
+// A ";" left out before the last statement shows as the page's "How a
+// Command file is read" says: after most statements as " %% Unexpected
+// input '<word>'" under the line of the next statement, whose first word
+// it names; after a statement that takes a list, not at all, the next
+// statement taken in as more of it; after an extra statement or debug
+// options, as an error of the joined statement.
+TEST_F(CommandFileExamples, ASemicolonLeftOutShowsAsThePageSays) {
+  const std::vector<std::string> example = morvick::test::lines_of(
+      morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "examples" / "run.cmf"));
+  const auto aggmap = std::find_if(example.begin(), example.end(), [](const std::string& l) {
+    return l.starts_with("file AGGMAP = ");
+  });
+  ASSERT_TRUE(aggmap != example.end() && aggmap + 1 != example.end() && aggmap->ends_with(" ;"));
+  const std::string cut = aggmap->substr(0, aggmap->size() - 2);
+  const std::string& next = *(aggmap + 1);
+  std::string text;
+  for (auto l = example.begin(); l != example.end(); ++l) text += (l == aggmap ? cut : *l) + "\n";
+  PageExampleFolder folder;
+  const morvick::test::Outcome o = folder.run(text, true);
+  EXPECT_EQ(o.code, 1) << o.out;
+  // The Command file is listed with one blank before each line, and a
+  // message line has one before the message.
+  const auto listed = std::find(o.lines.begin(), o.lines.end(), " " + next);
+  ASSERT_TRUE(listed != o.lines.end() && listed + 1 != o.lines.end()) << o.out;
+  const std::string message = (listed + 1)->substr(1);
+  EXPECT_TRUE(message.ends_with("'" + next.substr(0, next.find(' ')) + "'")) << message;
+  expect_page_says(
+      page_flowing(page_),
+      {"(`" + cut + "` without its `;`, then `" + next + "`, gives \"" + message + "\")"},
+      "docs/COMMAND-FILE.md");
+
+  const std::size_t statements = static_cast<std::size_t>(std::count_if(
+      example.begin(), example.end(), [](const std::string& l) { return l.ends_with(";"); }));
+  const struct {
+    const char* statement;  // without its ";", followed by "CPU = yes ;"
+    bool stops;             // with an error of the joined statement, else taking CPU in
+  } joined[] = {{"exogenous p_x", false},           {"shock p_x = 1", false},
+                {"steps = 2 4 6", false},           {"verbal description = A run", false},
+                {"xwrite EXPTS to terminal", true}, {"debug options = 176", true}};
+  for (const auto& c : joined) {
+    SCOPED_TRACE(c.statement);
+    PageExampleFolder joining;
+    const morvick::test::Outcome j = joining.run(std::string(c.statement) + "\nCPU = yes ;\n");
+    EXPECT_EQ(j.code, c.stops ? 1 : 0) << j.out;
+    EXPECT_TRUE(morvick::test::not_printed(j.out, "%% Unexpected input"));
+    EXPECT_TRUE(morvick::test::not_printed(j.out, "(Reporting CPU times.)"));
+    if (c.stops) {
+      EXPECT_TRUE(
+          morvick::test::printed(j.out, "%% Semantic error in Command file statement number " +
+                                            std::to_string(statements + 1) + " "));
+    }
+  }
+}
+
+// After an arithmetic error the run keeps its assertion-failure file, as
+// README.md says, with the arrays docs/HEADER-ARRAY-FILES.md says it
+// holds; the report names it, the closing lines do not, and the next run
+// of the Command file deletes it before it reads any data.
+TEST_F(CommandFileExamples, AnArithmeticErrorKeepsTheAssertionFailureFileAsThePagesSay) {
+  const std::string readme =
+      page_flowing(morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "README.md"));
+  const std::string arrays_page = page_flowing(
+      morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "docs" / "HEADER-ARRAY-FILES.md"));
+  const std::string model =
+      morvick::test::file_text(fs::path(MORVICK_SOURCE_DIR) / "docs" / "MODEL.md");
+  ASSERT_FALSE(readme.empty() || arrays_page.empty() || model.empty());
+  PageExampleFolder folder;
+  ASSERT_TRUE(morvick::test::copy_generated({"tiny", "--arith-error"}, folder.dir()));
+  const morvick::test::Outcome failed = folder.run("");
+  const std::string kept = "run-assert-arith-fail.har";
+  const fs::path kept_file = folder.dir() / kept;
+  EXPECT_EQ(failed.code, 1) << failed.out;
+  ASSERT_TRUE(fs::is_regular_file(kept_file)) << failed.out;
+
+  // Its arrays, read by the page's rules: the values of the coefficients,
+  // at headers numbered from 0001, in the order of docs/MODEL.md, and none
+  // of the file's own.
+  std::string error;
+  const std::vector<PageArray> arrays = page_arrays(kept_file, error);
+  ASSERT_EQ(error, "");
+  ASSERT_FALSE(arrays.empty());
+  std::vector<std::string> names;
+  std::size_t model_place = 0;
+  for (std::size_t k = 0; k < arrays.size(); ++k) {
+    const PageArray& a = arrays[k];
+    std::string header = std::to_string(k + 1);
+    header.insert(0, header.size() < 4 ? 4 - header.size() : 0, '0');
+    EXPECT_EQ(a.header, header);
+    EXPECT_EQ(a.type, "RE") << a.header;
+    const std::string name = page_set_record(a).coefficient;
+    EXPECT_EQ(a.long_name, "Values of " + name);
+    const std::size_t place = model.find("| `" + name + "` |");
+    EXPECT_TRUE(place != std::string::npos && place > model_place) << name;
+    model_place = place;
+    names.push_back(name);
+  }
+  const std::string first = arrays.front().header, last = arrays.back().header;
+  expect_page_says(
+      arrays_page,
+      {"they are `" + first + "` to `" + last + "`, the values of " + quoted_list(names) + "."},
+      "docs/HEADER-ARRAY-FILES.md");
+
+  // The run says so in its report only.
+  const std::string written =
+      " [Have written Coefficient values to headers \"" + first + "\" to \"" + last + "\"";
+  const std::string of_file = "of file \"" + kept + "\".]";
+  EXPECT_TRUE(morvick::test::printed(failed.out, written));
+  EXPECT_TRUE(morvick::test::printed(failed.out, of_file));
+  const std::string retained = "(%%Information. Retained (possibly incomplete) file '";
+  EXPECT_TRUE(
+      morvick::test::printed(failed.out, retained + (folder.dir() / "aggdata.har").string() + "'"));
+  EXPECT_TRUE(morvick::test::not_printed(failed.out, retained + kept_file.string()));
+  EXPECT_TRUE(morvick::test::not_printed(failed.out, kept_file.string()));
+  EXPECT_FALSE(std::regex_search(morvick::test::file_text(kept_file), written_time()));
+  std::vector<std::string> said = {
+      "the run ends with exit code " + std::to_string(failed.code) + " and keeps `" + kept + "`",
+      "arithmetic error report, \"" + written + "\" and \"" + of_file + "\" for that data"};
+
+  // The next run, on data without the error, deletes it before it opens
+  // the first data file, and leaves none.
+  ASSERT_TRUE(morvick::test::copy_generated({"tiny"}, folder.dir()));
+  const morvick::test::Outcome next = folder.run("");
+  EXPECT_EQ(next.code, 0) << next.out;
+  EXPECT_FALSE(fs::exists(kept_file));
+  const std::string deleted = "(Existing file '" + kept + "' has been deleted.)";
+  const auto deleted_at = morvick::test::find_printed(next.out, deleted);
+  const auto read_at = morvick::test::find_printed(
+      next.out, "(Opened, as header, existing file '" + (folder.dir() / "detail.har").string());
+  ASSERT_TRUE(deleted_at && read_at) << next.out;
+  EXPECT_LT(deleted_at->begin, read_at->begin);
+  said.push_back("deletes it before it reads any data (\"" + deleted + "\")");
+  expect_page_says(readme, said, "README.md");
+}
+
 class CommandFilePageOutputs : public CommandFileExamples {
  protected:
   // The run of the example alone: its files and its data arrays.
   void run_plain() {
-    plain_run_ = plain_.run("");
-    ASSERT_EQ(plain_run_.code, 0);
+    ASSERT_EQ(plain_.run("").code, 0);
     plain_files_ = plain_.files();
     for (const std::string& name : plain_files_) {
       if (fs::path(name).extension() != ".har") continue;
@@ -833,7 +999,6 @@ class CommandFilePageOutputs : public CommandFileExamples {
   }
 
   PageExampleFolder plain_;
-  morvick::test::Outcome plain_run_;  // its terminal
   std::set<std::string> plain_files_;
   std::map<std::string, std::vector<PageArray>> plain_arrays_;
 };
@@ -1127,15 +1292,14 @@ TEST_F(CommandFilePageOutputs, TheHeaderArrayPageGivesTheFiguresOfTheExamplesFil
                  figure_in_words(flows.blocks.size()) + " blocks, the names of " + blocks_of);
 
   // An argument given as an element, and the CVL file's own arrays.
+  const std::string extras =
+      "CVL file = yes ;\n"
+      "xfile (new) XOUT \"extra.har\" ;\n"
+      "xwrite (all,r,DREG) DB07(r,\"xproc\") to file XOUT header \"X07P\" ;\n"
+      "xwrite (all,q,REG)(all,n,REG) CVIWS(\"com1\",q,n) to file XOUT header \"C1QN\" ;\n";
+  const std::string run_date = date_today();
   PageExampleFolder folder;
-  ASSERT_EQ(folder
-                .run("CVL file = yes ;\n"
-                     "xfile (new) XOUT \"extra.har\" ;\n"
-                     "xwrite (all,r,DREG) DB07(r,\"xproc\") to file XOUT header \"X07P\" ;\n"
-                     "xwrite (all,q,REG)(all,n,REG) CVIWS(\"com1\",q,n) to file XOUT header "
-                     "\"C1QN\" ;\n")
-                .code,
-            0);
+  ASSERT_EQ(folder.run(extras).code, 0);
   const std::vector<PageArray> extra = page_data_arrays(folder.dir() / "extra.har", error);
   ASSERT_EQ(error, "");
   const PageArray* by_region = page_array_named(extra, "X07P");
@@ -1163,35 +1327,56 @@ TEST_F(CommandFilePageOutputs, TheHeaderArrayPageGivesTheFiguresOfTheExamplesFil
   said.push_back("which has more of them: " + quoted_list(before) + " before these three, " +
                  quoted_list(after) + " after them");
 
+  // A second run of the same Command file writes the same bytes apart
+  // from the time, and the headers that hold it are those the page names
+  // (the CVL file's XXTT holds a time of the model's own).
+  PageExampleFolder again;
+  ASSERT_EQ(again.run(extras).code, 0);
+  const std::set<std::string> run_dates = {run_date, date_today()};
+  std::vector<std::string> timed, timed_in_cvl;  // the headers that hold it, in file order
+  std::vector<std::string> cvl_places;           // where the CVL file holds it besides
+  for (const std::string& name : folder.files()) {
+    const std::string suffix = fs::path(name).extension().string();
+    if (suffix != ".har" && suffix != ".cvl") continue;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(with_page_time(morvick::test::file_text(folder.dir() / name)) ==
+                with_page_time(morvick::test::file_text(again.dir() / name)))
+        << "the two runs' files differ beyond the time";
+    for (const PageArray& a : page_arrays(folder.dir() / name, error)) {
+      std::vector<std::string>& holding = suffix == ".cvl" ? timed_in_cvl : timed;
+      for (std::size_t line = 0; line < a.strings.size(); ++line) {
+        if (!holds_time_of(a.strings[line], run_dates)) continue;
+        if (std::find(holding.begin(), holding.end(), a.header) == holding.end())
+          holding.push_back(a.header);
+        if (suffix == ".cvl" && std::find(timed.begin(), timed.end(), a.header) == timed.end())
+          cvl_places.push_back(a.strings.size() == 1
+                                   ? "in `" + a.header + "`"
+                                   : "in the " + ordinal_in_words(line + 1) + " line of `" +
+                                         a.header + "` (\"" +
+                                         trimmed_text(with_page_time(a.strings[line])) + "\")");
+      }
+    }
+    ASSERT_EQ(error, "");
+  }
+  ASSERT_FALSE(timed.empty());
+  for (const std::string& h : timed)  // the CVL file holds the time where the others do
+    EXPECT_NE(std::find(timed_in_cvl.begin(), timed_in_cvl.end(), h), timed_in_cvl.end()) << h;
+  std::string besides;
+  for (std::size_t k = 0; k < cvl_places.size(); ++k)
+    besides += (k == 0 ? "" : k + 1 == cvl_places.size() ? " and " : ", ") + cvl_places[k];
+  said.push_back("write the same bytes apart from the time, which stands in " + quoted_list(timed) +
+                 " and, in the CVL file, also " + besides + "; no other header holds it.");
+
   expect_page_says(page, said, "docs/HEADER-ARRAY-FILES.md");
 }
 
 // The figures docs/COMMAND-FILE.md gives of runs of the bundled example
-// are those of the runs: the lines EAA = no leaves out and adds, and the
-// headers of xwrite (allsets) and of the CVL file's coefficients (those
-// of the "Text files" example are checked with its files, above).
+// are those of the runs: the headers of xwrite (allsets) and of the CVL
+// file's coefficients (those of the "Text files" example are checked with
+// its files, above, and those of EAA = no below).
 TEST_F(CommandFilePageOutputs, TheCommandFilePageGivesTheFiguresOfTheExamplesRuns) {
-  run_plain();
   const std::string page = page_flowing(page_);
   std::vector<std::string> said;
-
-  // EAA = no, on the terminal and in the LOG alike.
-  PageExampleFolder quiet;
-  const morvick::test::Outcome quiet_run = quiet.run("EAA = no ;\n");
-  ASSERT_EQ(quiet_run.code, 0);
-  const auto loud_terminal = masked_line_counts(plain_run_.out, plain_.dir());
-  const auto quiet_terminal = masked_line_counts(quiet_run.out, quiet.dir());
-  const auto loud_log =
-      masked_line_counts(morvick::test::file_text(plain_.dir() / "run.log"), plain_.dir());
-  const auto quiet_log =
-      masked_line_counts(morvick::test::file_text(quiet.dir() / "run.log"), quiet.dir());
-  const int left_out = lines_beyond(loud_terminal, quiet_terminal);
-  const int added = lines_beyond(quiet_terminal, loud_terminal);
-  EXPECT_EQ(lines_beyond(loud_log, quiet_log), left_out);
-  EXPECT_EQ(lines_beyond(quiet_log, loud_log), added);
-  said.push_back("for the bundled example it leaves out " + std::to_string(left_out) +
-                 " lines, on the terminal and in the LOG alike, and adds " + std::to_string(added) +
-                 ":");
 
   // xwrite (allsets) with a set read a second time, and the CVL file.
   PageExampleFolder sets_run;
@@ -1228,6 +1413,86 @@ TEST_F(CommandFilePageOutputs, TheCommandFilePageGivesTheFiguresOfTheExamplesRun
     EXPECT_EQ(std::atoi(numbered[k].c_str()), static_cast<int>(k + 1)) << numbered[k];
   said.push_back("at the headers `" + numbered.front() + "` to `" + numbered.back() + "`");
 
+  expect_page_says(page, said, "docs/COMMAND-FILE.md");
+}
+
+// What EAA = no leaves out of a run of the bundled example, and adds, in
+// the folder (one whose full name has a stated length): the lines of its
+// terminal and its LOG beyond those of the other run, which must be alike
+// for the two.  Both runs are in one folder, the first one's outputs
+// removed before the second, so that they name the same files.
+struct QuietLines {
+  int left_out = -1;
+  int added = -1;
+  std::ptrdiff_t fewer = 0;  // the terminal's lines without EAA = no, less those with it
+};
+
+QuietLines eaa_lines(PageExampleFolder& folder) {
+  QuietLines n;
+  const std::string dir = folder.dir().string();
+  const morvick::test::Outcome loud = folder.run("");
+  EXPECT_EQ(loud.code, 0) << loud.out;
+  // The full names the program prints are the folder's.
+  EXPECT_TRUE(
+      morvick::test::printed(loud.out, "'" + (folder.dir() / "indicators.har").string() + "'"));
+  const std::string loud_log = morvick::test::file_text(folder.dir() / "run.log");
+  std::error_code ec;
+  for (const char* output : {"aggdata.har", "weights.har", "run.log"})
+    fs::remove(folder.dir() / output, ec);
+  const morvick::test::Outcome quiet = folder.run("EAA = no ;\n");
+  EXPECT_EQ(quiet.code, 0) << quiet.out;
+  const std::string quiet_log = morvick::test::file_text(folder.dir() / "run.log");
+  const auto loud_terminal = masked_line_counts(loud.out, dir);
+  const auto quiet_terminal = masked_line_counts(quiet.out, dir);
+  n.left_out = lines_beyond(loud_terminal, quiet_terminal);
+  n.added = lines_beyond(quiet_terminal, loud_terminal);
+  const auto loud_lines = masked_line_counts(loud_log, dir);
+  const auto quiet_lines = masked_line_counts(quiet_log, dir);
+  EXPECT_EQ(lines_beyond(loud_lines, quiet_lines), n.left_out);
+  EXPECT_EQ(lines_beyond(quiet_lines, loud_lines), n.added);
+  n.fewer = static_cast<std::ptrdiff_t>(loud.lines.size()) -
+            static_cast<std::ptrdiff_t>(quiet.lines.size());
+  return n;
+}
+
+class CommandFileFolderNames : public CommandFileExamples {};
+
+// The figures the page gives for EAA = no at each length of the folder's
+// full name: those of runs in folders of the lengths at the ends of each
+// stretch it gives one figure for.  The line that names a data file as
+// it is opened takes more lines for a longer name, and EAA = no leaves it
+// out.
+TEST_F(CommandFileFolderNames, EaaLeavesOutTheLinesThePageCountsForTheFoldersName) {
+  const std::string page = page_flowing(page_);
+  std::map<std::size_t, QuietLines> at;
+  for (const std::size_t length : {24, 25, 27, 28, 29, 58, 59}) {
+    SCOPED_TRACE("a folder name of " + std::to_string(length) + " characters");
+    PageExampleFolder folder(length);
+    if (!folder.unavailable().empty()) GTEST_SKIP() << folder.unavailable();
+    at[length] = eaa_lines(folder);
+  }
+  // One figure over each stretch, another at the next, the same lines added.
+  EXPECT_EQ(at[25].left_out, at[27].left_out);
+  EXPECT_EQ(at[29].left_out, at[58].left_out);
+  EXPECT_LT(at[24].left_out, at[25].left_out);
+  EXPECT_LT(at[27].left_out, at[28].left_out);
+  EXPECT_LT(at[28].left_out, at[29].left_out);
+  for (const std::size_t length : {25, 27, 28, 29, 58}) EXPECT_EQ(at[length].added, at[24].added);
+  // From 59 on the count grows again (a blank line before the name's own
+  // line is also one of those EAA = no adds, so the lines are counted).
+  EXPECT_GT(at[59].fewer, at[58].fewer);
+  EXPECT_EQ(at[58].fewer, at[58].left_out - at[58].added);
+
+  const std::vector<std::string> said = {
+      "run in a folder whose full name (from `/`) is at most 24 characters long, such as "
+      "`/tmp/try`, it leaves out " +
+          std::to_string(at[24].left_out) +
+          " lines, on the terminal and in the LOG alike, and adds " + std::to_string(at[24].added) +
+          ":",
+      "it leaves out more and adds the same " + std::to_string(at[25].added) + ":",
+      "so that it leaves out " + std::to_string(at[25].left_out) +
+          " lines at 25 to 27 characters, " + std::to_string(at[28].left_out) + " at 28 and " +
+          std::to_string(at[29].left_out) + " at 29 to 58; from 59 characters on,"};
   expect_page_says(page, said, "docs/COMMAND-FILE.md");
 }
 

@@ -19,17 +19,25 @@
 
 namespace morvick::test {
 
-// Makes such a folder in the temporary folder (TMPDIR): `dir` is the
-// folder made (left empty when none could be), which the caller removes.  An empty text when the
-// program and morvick-gen's files are there, else what is missing.
-inline std::string make_generated_folder(std::filesystem::path& dir) {
-  dir = make_temp_folder("morvick-run-");
-  if (dir.empty()) return "no temporary folder";
+// Puts the program and morvick-gen's auxiliary files and example data
+// into the folder `dir`: an empty text when they are there, else what is
+// missing.
+inline std::string place_generated(const std::filesystem::path& dir) {
   std::string missing = place_program(MORVICK_EXE, dir / "morvick");
   for (const char* what : {"data", "tables"})
     if (missing.empty() && !copy_generated({what}, dir))
       missing = std::string("morvick-gen's ") + what + " files could not be put in " + dir.string();
   return missing;
+}
+
+// Makes such a folder in the temporary folder (TMPDIR): `dir` is the
+// folder made (left empty when none could be), which the caller removes.
+// An empty text when the program and morvick-gen's files are there, else
+// what is missing.
+inline std::string make_generated_folder(std::filesystem::path& dir) {
+  dir = make_temp_folder("morvick-run-");
+  if (dir.empty()) return "no temporary folder";
+  return place_generated(dir);
 }
 
 class GeneratedFolderTest : public ::testing::Test {

@@ -1,0 +1,181 @@
+// A folder whose full name, as the test and the programs it starts see
+// it, is exactly a chosen number of characters long, shorter than the
+// temporary folder's own name if need be, while every file in it lies
+// under the temporary folder (TMPDIR), for a test of what the program
+// prints about a folder name of a stated length.
+//
+//   test::ExactLengthFolder folder(24, "morvick-page-");
+//   if (folder.for_environment()) GTEST_SKIP() << folder.why();
+//   ASSERT_TRUE(folder.made()) << folder.why();
+//   ... folder.path() ...   // removed with all it holds at the object's end
+//
+// Where the temporary folder's name leaves room, the folder is made in it,
+// named "<stem>nnn...XXXXXX" (the X's made unique by mkdtemp, as many n's
+// as the length asks).  Where it does not, the process takes a mount
+// namespace of its own (tests/support/own_mounts.h), makes a folder in
+// the temporary folder and mounts it on the first existing of /mnt, /srv,
+// /media and /opt (never one that holds the temporary folder), and makes
+// the folder there; the mount is shared by the folders that live at once
+// and detached, and its folder removed, when the last of them ends.
+// Where no namespace can be had, none is made, for the environment alone.
+#ifndef MORVICK_TESTS_SUPPORT_EXACT_LENGTH_FOLDER_H
+#define MORVICK_TESTS_SUPPORT_EXACT_LENGTH_FOLDER_H
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "tests/support/own_mounts.h"
+#include "tests/support/temp_folder.h"
+
+namespace morvick::test {
+
+class ExactLengthFolder {
+ public:
+  ExactLengthFolder(std::size_t length, std::string_view stem) : length_(length), stem_(stem) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::canonical(fs::temp_directory_path(ec), ec);
+    if (ec) {
+      why_ = "no temporary folder: " + ec.message();
+      return;
+    }
+    if (fits_under(base)) {
+      make_under(base);
+      return;
+    }
+    std::string no_namespace;
+    if (!own_mount_namespace(no_namespace)) {
+      environment_ = true;
+      why_ = "the temporary folder " + base.string() + " (" + std::to_string(base.string().size()) +
+             " characters) leaves no room for a folder name of " + std::to_string(length) +
+             " characters, and " + no_namespace;
+      return;
+    }
+    const fs::path at = hold_mount(base);
+    if (at.empty()) return;
+    mounted_ = true;
+    if (!fits_under(at)) {
+      why_ = "no folder name of " + std::to_string(length) + " characters under " + at.string() +
+             " with the stem \"" + stem_ + "\"";
+      return;
+    }
+    make_under(at);
+  }
+  ~ExactLengthFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (mounted_) release_mount();
+  }
+  ExactLengthFolder(const ExactLengthFolder&) = delete;
+  ExactLengthFolder& operator=(const ExactLengthFolder&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  const std::filesystem::path& path() const { return path_; }
+  // Why none was made; and whether for the environment alone (a test
+  // skips then), not for a length or stem that cannot be.
+  const std::string& why() const { return why_; }
+  bool for_environment() const { return environment_; }
+
+ private:
+  // The mount the folders that need one share.
+  struct Mount {
+    int users = 0;
+    std::filesystem::path folder;  // in the temporary folder
+    std::filesystem::path at;      // where it is mounted
+  };
+  static Mount& mount() {
+    static Mount m;
+    return m;
+  }
+
+  bool fits_under(const std::filesystem::path& base) const {
+    return base.string().size() + 1 + stem_.size() + 6 <= length_;
+  }
+
+  void make_under(const std::filesystem::path& base) {
+    std::string name = base.string() + "/" + stem_;
+    name.append(length_ - name.size() - 6, 'n');
+    name += "XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) {
+      why_ = "cannot make " + name;
+      return;
+    }
+    std::error_code ec;
+    if (std::filesystem::canonical(name, ec).string().size() != length_) {
+      why_ = name + " is not " + std::to_string(length_) + " characters long for a program in it";
+      std::filesystem::remove(name, ec);
+      return;
+    }
+    path_ = name;
+  }
+
+  // The folder where the mount is, mounted for this one if no other
+  // folder holds it; empty (with why_) when it cannot be.
+  std::filesystem::path hold_mount(const std::filesystem::path& temporary) {
+    namespace fs = std::filesystem;
+    Mount& m = mount();
+    if (m.users > 0) {
+      ++m.users;
+      return m.at;
+    }
+    environment_ = true;
+    fs::path at;
+    for (const char* candidate : {"/mnt", "/srv", "/media", "/opt"}) {
+      std::error_code ec;
+      const fs::path c = fs::canonical(candidate, ec);
+      if (ec || !fs::is_directory(c, ec)) continue;
+      // Not one that holds the temporary folder, which the mount would hide.
+      if (std::mismatch(c.begin(), c.end(), temporary.begin(), temporary.end()).first == c.end())
+        continue;
+      at = c;
+      break;
+    }
+    if (at.empty()) {
+      why_ = "none of /mnt, /srv, /media and /opt is a folder to mount on";
+      return {};
+    }
+    const fs::path folder = make_temp_folder("morvick-mount-");
+    if (folder.empty()) {
+      environment_ = false;
+      why_ = "no folder in the temporary folder to mount";
+      return {};
+    }
+    if (const int error = own_mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr);
+        error != 0) {
+      why_ = "cannot mount " + folder.string() + " on " + at.string() + ": " + std::strerror(error);
+      std::error_code ec;
+      fs::remove(folder, ec);
+      return {};
+    }
+    environment_ = false;
+    m = {1, folder, at};
+    return at;
+  }
+
+  static void release_mount() {
+    Mount& m = mount();
+    if (--m.users > 0) return;
+    own_unmount(m.at.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(m.folder, ec);
+    m = {};
+  }
+
+  std::size_t length_;
+  std::string stem_;
+  std::filesystem::path path_;
+  std::string why_;
+  bool environment_ = false;
+  bool mounted_ = false;
+};
+
+}  // namespace morvick::test
+
+#endif
