@@ -479,13 +479,13 @@ void QXSTOP(Status& st) {
 
   finish_log(log_unit, log_only, out, st);
   finish_report(out, st);
-  // The LOG and the report file are finished after the closing lines: a
-  // failure there (their last writes on a full disk) tells the run's end
-  // again.
-  if (told_success && st.failed()) {
-    announce_failed_log();
+  // The LOG and the report file are finished after the closing lines.  A
+  // LOG given up there, or at a closing line (their last writes on a full
+  // disk), is announced now, so that no LOG is left without a word of it,
+  // and the run's end is told again: the failed write may have cut the
+  // line that told it, or it told a success.
+  if (announce_failed_log() || (told_success && st.failed()))
     out.format(R"(\n (The program terminated with an error.))");
-  }
   end_process(st);
 }
 

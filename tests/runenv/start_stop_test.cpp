@@ -497,6 +497,37 @@ TEST_F(StopTest, AFileTheStopCannotWriteNamesItAndEndsWithTheError) {
   }
 }
 
+// A run that has already failed, whose LOG fails at the closing lines (a
+// disk that fills at the last write): the LOG is still announced as
+// possibly incomplete, after the closing lines, so that no LOG is left in
+// the folder without a word of it, and the run's end is told last.
+TEST_F(StopTest, ALogThatFailsAtTheClosingLinesOfAFailedRunIsAnnounced) {
+  const int32_t unit = open_text("run.log");
+  Status st;
+  QXSLOG(true, unit, 'b', st);
+  QXTO(" Before.", st);
+  ASSERT_EQ(io::flush(unit), 0);
+  const std::string full = (temp_dir() / "run.log").string();
+  // Everything written so far reaches the file; the closing lines do not.
+  io::write_failure() = {static_cast<int64_t>(fs::file_size(full)), full, ENOSPC};
+  st.set("E-An earlier failure");
+  const int code = stop(st);
+  io::write_failure() = {};
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(read_file("run.log"), "  Before.\n");
+  const std::vector<std::string> lines = trimmed(terminal_lines());
+  EXPECT_TRUE(test::printed(
+      lines, "(%%Information. Retained (possibly incomplete) file '" + full + "'.)"));
+  // The run's end is told after the announcement, whatever the failed
+  // write cut of the closing lines.
+  const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) {
+    return l.find("(The program ") != l.npos || l.find("(%%Information. Retained") != l.npos;
+  });
+  ASSERT_NE(last, lines.rend()) << terminal_text();
+  EXPECT_EQ(*last, "  (The program terminated with an error.)") << terminal_text();
+  EXPECT_TRUE(test::not_printed(lines, "(Output has also been written to log file"));
+}
+
 // A LOG whose name does not fit on the line of its announcement as
 // incomplete is named on lines of its own, with both its quotes.
 TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
