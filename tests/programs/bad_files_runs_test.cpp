@@ -66,6 +66,29 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
     return morvick::test::printed(o.out,
                                   "Retained (possibly incomplete) file '" + f.string() + "'.)");
   }
+  // Whether the announcement of f was begun and cut by a failed write of
+  // the LOG (on a full disk, at the announcement's own lines): its first
+  // words, then as much of f's name as was written before the failure,
+  // then the report of the failed write, as the LOG is given up with the
+  // rest of the message.
+  static bool announcement_cut(const Outcome& o, const fs::path& f) {
+    const std::string head = "Retained (possibly incomplete) file";
+    const std::string name = "'" + f.string();
+    const auto failure_follows = [&](std::size_t from) {
+      const std::size_t k = std::min(o.out.find_first_not_of(" \n", from), o.out.size());
+      return o.out.compare(k, 36, "** ERROR during write to unit number") == 0;
+    };
+    for (auto at = morvick::test::find_printed(o.out, head); at;
+         at = morvick::test::find_printed(o.out, head, at->end)) {
+      if (failure_follows(at->end)) return true;
+      const std::size_t named = std::min(o.out.find_first_not_of(" \n", at->end), o.out.size());
+      for (std::size_t k = name.size(); k > 0; --k) {
+        const auto part = morvick::test::find_printed(o.out, name.substr(0, k), named);
+        if (part && part->begin == named && failure_follows(part->end)) return true;
+      }
+    }
+    return false;
+  }
   // Whether `wanted` was printed among the `count` lines before (count < 0)
   // or from (count > 0) the line at `at`, whatever the line breaks.
   static ::testing::AssertionResult printed_near(const Outcome& o,
@@ -144,7 +167,9 @@ class BadFileRuns : public morvick::test::GeneratedFolderTest {
           std::find(kOutputs.begin(), kOutputs.end(), name) - kOutputs.begin());
       ASSERT_LT(k, kOutputs.size()) << name << " left:\n" << o.out;
       if (name.ends_with(".log") || fs::file_size(folder / name) == whole_size[k]) continue;
-      EXPECT_TRUE(announced_incomplete(o, folder / name)) << name << " cut short";
+      EXPECT_TRUE(announced_incomplete(o, folder / name) || announcement_cut(o, folder / name))
+          << name << " cut short\n"
+          << o.out;
     }
   }
 };
@@ -179,7 +204,10 @@ TEST_F(BadFileRuns, LogNamingAnInputIsRefusedAndTheInputKept) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + c.args[3]);
     EXPECT_TRUE(o.exited);
     EXPECT_EQ(o.code, 1) << o.out;
-    EXPECT_EQ(containing(o, "is the " + c.role), 1) << o.out;
+    // The message names the file and its role; a long name moves the
+    // role's words to other lines.
+    EXPECT_EQ(morvick::test::count_printed(o.out, "' is the " + c.role + " the run reads;"), 1)
+        << o.out;
     EXPECT_EQ(containing(o, "E-LOG file is an input file"), 1) << o.out;
     EXPECT_EQ(morvick::test::file_text(dir_ / c.input), before);
   }
