@@ -11,7 +11,7 @@
 
 #include "tests/programs/example_outputs.h"
 #include "tests/support/echoed_name.h"
-#include "tests/support/nested_folders.h"
+#include "tests/support/exact_length_folder.h"
 
 namespace morvick {
 namespace {
@@ -190,10 +190,10 @@ TEST_F(WriteRuns, AllSetsToANewHeaderArrayFile) {
 TEST_F(WriteRuns, DisplayWidthsLayTheDisplayFileOut) {
   int32_t regions = 0;
   const std::vector<float> db07 = indicators_2007(regions);
-  const test::NestedFolders folder(
-      temp_dir(), test::NestedFolders::levels_of(temp_dir(), 300 - std::string("/run.dis").size()));
-  ASSERT_TRUE(folder.made());
-  const std::string name = folder.name() + "/run.dis";
+  const test::ExactLengthFolder folder(300 - std::string("/run.dis").size(), "morvick-display-");
+  if (folder.for_environment()) GTEST_SKIP() << folder.why();
+  ASSERT_TRUE(folder.made()) << folder.why();
+  const std::string name = (folder.path() / "run.dis").string();
   ASSERT_EQ(name.size(), 300u);
   for (const int width : {70, 80, 132, 150, 200}) {
     SCOPED_TRACE(width);

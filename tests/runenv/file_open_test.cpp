@@ -26,6 +26,7 @@
 #include "runenv/units.h"
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/terminal_lines.h"
+#include "tests/support/exact_length_folder.h"
 #include "tests/support/morvick_test.h"
 #include "tests/support/nested_folders.h"
 #include "tests/support/printed_text.h"
@@ -503,10 +504,10 @@ TEST_F(FileOpenTest, EchoOfANameLaidOutByItsLength) {
 // name cut at the end of each line of 79 characters.
 TEST_F(FileOpenTest, EchoOfALongNameTakesTwoLines) {
   QXSEFO(true);
-  const fs::path folder =
-      test::folder_of_length(temp_dir(), 300 - std::string_view("/r.txt").size());
-  ASSERT_FALSE(folder.empty()) << "no room for a name of 300 characters under " << temp_dir();
-  const std::string name = (folder / "r.txt").string();
+  const test::ExactLengthFolder folder(300 - std::string_view("/r.txt").size(), "morvick-echo-");
+  if (folder.for_environment()) GTEST_SKIP() << folder.why();
+  ASSERT_TRUE(folder.made()) << folder.why();
+  const std::string name = (folder.path() / "r.txt").string();
   ASSERT_EQ(name.size(), 300u);
   int32_t width_used = 0;
   bool opened = false;
@@ -523,10 +524,11 @@ TEST_F(FileOpenTest, EchoOfALongNameTakesTwoLines) {
 // than the file's width (made 300 characters long) goes on over lines that
 // each begin with "!".
 TEST_F(FileOpenTest, EchoToAFileUnitIsAComment) {
-  const fs::path folder =
-      test::folder_of_length(temp_dir(), 300 - std::string_view("/named.txt").size());
-  ASSERT_FALSE(folder.empty()) << "no room for a name of 300 characters under " << temp_dir();
-  const std::string name = (folder / "named.txt").string();
+  const test::ExactLengthFolder folder(300 - std::string_view("/named.txt").size(),
+                                       "morvick-echo-");
+  if (folder.for_environment()) GTEST_SKIP() << folder.why();
+  ASSERT_TRUE(folder.made()) << folder.why();
+  const std::string name = (folder.path() / "named.txt").string();
   ASSERT_EQ(name.size(), 300u);
   write_file(name, "");
   const int32_t target = new_unit();

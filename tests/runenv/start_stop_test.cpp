@@ -23,7 +23,7 @@
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
-#include "tests/support/nested_folders.h"
+#include "tests/support/exact_length_folder.h"
 #include "tests/support/printed_text.h"
 
 namespace morvick {
@@ -532,11 +532,11 @@ TEST_F(StopTest, ALogThatFailsAtTheClosingLinesOfAFailedRunIsAnnounced) {
 // incomplete is named on lines of its own, with both its quotes.
 TEST_F(StopTest, ALongLogNameThatCannotBeWrittenKeepsItsQuotes) {
   // A folder of its own, so that the name is 300 characters long whatever
-  // the test's folder is called.
-  const fs::path folder =
-      test::folder_of_length(temp_dir(), 300 - std::string_view("/run.log").size());
-  ASSERT_FALSE(folder.empty()) << "no room for a name of 300 characters under " << temp_dir();
-  const std::string full = (folder / "run.log").string();
+  // the temporary folder is called.
+  const test::ExactLengthFolder folder(300 - std::string_view("/run.log").size(), "morvick-log-");
+  if (folder.for_environment()) GTEST_SKIP() << folder.why();
+  ASSERT_TRUE(folder.made()) << folder.why();
+  const std::string full = (folder.path() / "run.log").string();
   ASSERT_EQ(full.size(), 300u);
   const int32_t unit = open_text(full);
   Status st;

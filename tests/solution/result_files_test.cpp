@@ -19,7 +19,7 @@
 #include "tables/main_records.h"
 #include "tables/servant_records.h"
 #include "tests/solution/run_files_fixture.h"
-#include "tests/support/nested_folders.h"
+#include "tests/support/exact_length_folder.h"
 #include "tests/support/printed_text.h"
 
 namespace morvick::test {
@@ -217,10 +217,12 @@ TEST_F(ResultFilesTest, PreambleOfKnownPathsAndOfATableFileWithoutItsOptionalHea
   b.exe_known = true;
   fassign(b.exe_path, "/opt/morvick/bin/morvick");
   // A working folder longer than a string of the header, 300 characters
-  // long whatever the test folder is: it goes into pieces of 128.
-  const std::filesystem::path folder = folder_of_length(temp_dir(), 300);
-  ASSERT_FALSE(folder.empty()) << "no room for a name of 300 characters under " << temp_dir();
-  const std::string directory = folder.string();
+  // long whatever the temporary folder is: it goes into pieces of 128.
+  const ExactLengthFolder folder(300, "morvick-wdir-");
+  if (folder.for_environment()) GTEST_SKIP() << folder.why();
+  ASSERT_TRUE(folder.made()) << folder.why();
+  const std::string directory = folder.path().string();
+  ASSERT_EQ(directory.size(), 300u);
   b.directory_known = true;
   fassign(b.directory, directory);
   open_table_file({.dtxt = true, .tsfn = false, .krfl = false, .stfl = true});

@@ -8,7 +8,6 @@
 #include <functional>
 #include <iterator>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +28,6 @@
 #include "tests/support/echoed_name.h"
 #include "tests/support/exact_length_folder.h"
 #include "tests/support/folder_locks.h"
-#include "tests/support/nested_folders.h"
 #include "tests/support/printed_text.h"
 
 namespace morvick::test {
@@ -413,43 +411,29 @@ TEST_F(WorkFilesTest, DisplayFileNames) {
 // width, the display width or 80 for a narrower display until the head is
 // written: the name on the line after the text behind a blank, alone after
 // an empty line, or cut at the width.  The names are of lengths chosen
-// here, whatever the temporary folder's name (test::ExactLengthFolder,
-// test::NestedFolders).  The report file
-// records the name; the unit keeps the display width.
+// here, whatever the temporary folder's name (test::ExactLengthFolder).
+// The report file records the name; the unit keeps the display width.
 TEST_F(WorkFilesTest, DisplayFileWidthHeadAndReportLine) {
   struct Case {
     int32_t width;       // of the display
     std::size_t length;  // of the Display file's full name
   };
   const std::size_t echo = std::string("! '").size() + std::string("'.)").size();
-  // A name longer than any line: 300 characters, or more under a longer
-  // temporary folder.
-  const std::size_t cut = std::max<std::size_t>(300, temp_dir().string().size() + 60);
+  // A name longer than any line.
+  const std::size_t cut = 300;
   for (const Case& c : {Case{200, 200 - 1 - echo}, Case{200, 200 - echo}, Case{200, 201 - echo},
                         Case{100, cut}, Case{70, cut}}) {
     SCOPED_TRACE(std::to_string(c.width) + ", " + std::to_string(c.length));
     again();
     set_wall_clock({2010, 2, 3, 4, 5, 6});
-    const std::size_t folder_length = c.length - std::string("/run.dis").size();
     // A name that fits one line of the widest display may be shorter than
-    // the test's folder: such a folder is made on a short one of its own
-    // where need be.  A longer name is a chain of levels in the test's
-    // folder.
-    std::optional<test::ExactLengthFolder> short_folder;
-    std::optional<test::NestedFolders> long_folder;
-    std::string folder_name;
-    if (folder_length < 250) {
-      short_folder.emplace(folder_length, "morvick-display-");
-      if (short_folder->for_environment()) GTEST_SKIP() << short_folder->why();
-      ASSERT_TRUE(short_folder->made()) << short_folder->why();
-      folder_name = short_folder->path().string();
-    } else {
-      long_folder.emplace(temp_dir(), test::NestedFolders::levels_of(temp_dir(), folder_length));
-      ASSERT_TRUE(long_folder->made());
-      folder_name = long_folder->name();
-    }
-    const std::string name = folder_name + "/run.dis";
-    ASSERT_EQ(name.size(), c.length) << "the temporary folder's name leaves no room for the case";
+    // the test's folder, and a longer one than a path component.
+    const test::ExactLengthFolder folder(c.length - std::string("/run.dis").size(),
+                                         "morvick-display-");
+    if (folder.for_environment()) GTEST_SKIP() << folder.why();
+    ASSERT_TRUE(folder.made()) << folder.why();
+    const std::string name = (folder.path() / "run.dis").string();
+    ASSERT_EQ(name.size(), c.length);
     // A report file records the Display file's name.
     Status st;
     int32_t report = 0;

@@ -1,29 +1,36 @@
 // A folder whose full name, as the test and the programs it starts see
-// it, is exactly a chosen number of characters long, shorter than the
-// temporary folder's own name if need be, while every file in it lies
-// under the temporary folder (TMPDIR), for a test of what the program
-// prints about a folder name of a stated length.
+// it, is exactly a chosen number of characters long (up to kLongest),
+// shorter or longer than the temporary folder's own name, while every
+// file in it lies under the temporary folder (TMPDIR), for a test of what
+// the program prints about a folder name of a stated length.
 //
 //   test::ExactLengthFolder folder(24, "morvick-page-");
 //   if (folder.for_environment()) GTEST_SKIP() << folder.why();
 //   ASSERT_TRUE(folder.made()) << folder.why();
 //   ... folder.path() ...   // removed with all it holds at the object's end
 //
-// Where the temporary folder's name leaves room, the folder is made in it,
-// named "<stem>nnn...XXXXXX" (the X's made unique by mkdtemp, as many n's
-// as the length asks).  Where it does not, the process takes a mount
-// namespace of its own (tests/support/own_mounts.h), makes a folder in
-// the temporary folder and mounts it on the first existing of /mnt, /srv,
-// /media and /opt (never one that holds the temporary folder), and makes
-// the folder there; the mount is shared by the folders that live at once
-// and detached, and its folder removed, when the last of them ends.
-// Where no namespace can be had, none is made, for the environment alone.
+// Where the temporary folder's name leaves room, the folder is made in it.
+// Where the name left for it fits one path component (NAME_MAX), it is
+// that one component, "<stem>nnn...XXXXXX" (the X's made unique by
+// mkdtemp, as many n's as the length asks); a longer one is a chain: a
+// first level "<stem>XXXXXX" and under it levels of at most 220
+// characters (test::NestedFolders::levels_of) that end at the length.
+// Where the temporary folder's name leaves no room, the process takes a
+// mount namespace of its own (tests/support/own_mounts.h), makes a folder
+// in the temporary folder and mounts it on the first existing of /mnt,
+// /srv, /media and /opt (never one that holds the temporary folder), and
+// makes the folder there, in the same two forms; the mount is shared by
+// the folders that live at once and detached, and its folder removed,
+// when the last of them ends.  Where no namespace can be had, none is
+// made, for the environment alone.
 #ifndef MORVICK_TESTS_SUPPORT_EXACT_LENGTH_FOLDER_H
 #define MORVICK_TESTS_SUPPORT_EXACT_LENGTH_FOLDER_H
 
+#include <limits.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +38,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "tests/support/nested_folders.h"
 #include "tests/support/own_mounts.h"
 #include "tests/support/temp_folder.h"
 
@@ -38,8 +46,18 @@ namespace morvick::test {
 
 class ExactLengthFolder {
  public:
+  // The longest full name it makes: well within PATH_MAX, so that a file's
+  // name in the folder, or a name that goes up and down from it, is one a
+  // single call takes.
+  static constexpr std::size_t kLongest = PATH_MAX / 2;
+
   ExactLengthFolder(std::size_t length, std::string_view stem) : length_(length), stem_(stem) {
     namespace fs = std::filesystem;
+    if (length > kLongest) {
+      why_ = "no folder name of " + std::to_string(length) + " characters: the longest made is " +
+             std::to_string(kLongest);
+      return;
+    }
     std::error_code ec;
     const fs::path base = fs::canonical(fs::temp_directory_path(ec), ec);
     if (ec) {
@@ -70,7 +88,7 @@ class ExactLengthFolder {
   }
   ~ExactLengthFolder() {
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (!top_.empty()) std::filesystem::remove_all(top_, ec);
     if (mounted_) release_mount();
   }
   ExactLengthFolder(const ExactLengthFolder&) = delete;
@@ -99,21 +117,28 @@ class ExactLengthFolder {
     return base.string().size() + 1 + stem_.size() + 6 <= length_;
   }
 
+  // Makes the folder under base, which fits_under: one component where
+  // the name left fits one, else a chain of levels.
   void make_under(const std::filesystem::path& base) {
-    std::string name = base.string() + "/" + stem_;
-    name.append(length_ - name.size() - 6, 'n');
-    name += "XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) {
-      why_ = "cannot make " + name;
+    namespace fs = std::filesystem;
+    const bool one_component = length_ - base.string().size() - 1 <= NAME_MAX;
+    std::string top = base.string() + "/" + stem_;
+    if (one_component) top.append(length_ - top.size() - 6, 'n');
+    top += "XXXXXX";
+    if (::mkdtemp(top.data()) == nullptr) {
+      why_ = "cannot make " + top + ": " + std::strerror(errno);
       return;
     }
+    const fs::path folder = one_component ? fs::path(top) : folder_of_length(top, length_);
     std::error_code ec;
-    if (std::filesystem::canonical(name, ec).string().size() != length_) {
-      why_ = name + " is not " + std::to_string(length_) + " characters long for a program in it";
-      std::filesystem::remove(name, ec);
+    if (folder.empty() || fs::canonical(folder, ec).string().size() != length_) {
+      why_ = "no folder of " + std::to_string(length_) + " characters, for a program in it, under " +
+             top;
+      fs::remove_all(top, ec);
       return;
     }
-    path_ = name;
+    top_ = top;
+    path_ = folder;
   }
 
   // The folder where the mount is, mounted for this one if no other
@@ -170,7 +195,8 @@ class ExactLengthFolder {
 
   std::size_t length_;
   std::string stem_;
-  std::filesystem::path path_;
+  std::filesystem::path top_;   // the level made in base, removed at the end
+  std::filesystem::path path_;  // the folder of the length
   std::string why_;
   bool environment_ = false;
   bool mounted_ = false;

@@ -16,9 +16,11 @@
 // walks it through descriptors too).
 //
 // folder_of_length makes an ordinary folder of a chosen full-name length
-// the same way, for a test of how a long name is laid out:
+// the same way under a given folder (test::ExactLengthFolder makes its
+// longer folders with it; a test of how a long name is laid out uses that,
+// which holds under any TMPDIR):
 //
-//   const fs::path folder = test::folder_of_length(temp_dir(), 290);
+//   const fs::path folder = test::folder_of_length(base, 290);
 //   ASSERT_FALSE(folder.empty());
 #ifndef MORVICK_TESTS_SUPPORT_NESTED_FOLDERS_H
 #define MORVICK_TESTS_SUPPORT_NESTED_FOLDERS_H
@@ -149,8 +151,7 @@ class NestedFolders {
 };
 
 // A folder made under base (an existing folder) whose full name is total
-// characters long (within PATH_MAX), for a test of the layout of a long
-// name that chooses its length, wherever the test folder is.  Empty when
+// characters long (within PATH_MAX), a chain of levels.  Empty when
 // base's own name leaves no room for it (it must be at least two
 // characters shorter) or the folder cannot be made.
 inline std::filesystem::path folder_of_length(const std::filesystem::path& base,
