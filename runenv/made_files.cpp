@@ -77,7 +77,6 @@ MadeName made_file_at(std::string_view path, FileIdentity* made_as) {
 }
 
 MadeName made_name_at(const MadeFiles::Made& made, const std::string& full, bool other_folder) {
-  const MadeFiles::Made* m = &made;
   // Whether a folder is at the path of the one the file was made in.
   const auto folder_there = [&full] {
     struct stat folder {};
@@ -91,13 +90,13 @@ MadeName made_name_at(const MadeFiles::Made& made, const std::string& full, bool
   if (::lstat(full.c_str(), &sb) != 0)
     return folder_there() ? MadeName::removed : MadeName::folder_removed;
   if (S_ISLNK(sb.st_mode)) return MadeName::replaced_by_link;
-  if (!identity_of(sb).same_as(m->file)) return MadeName::replaced;
+  if (!identity_of(sb).same_as(made.file)) return MadeName::replaced;
   // The same inode number: its generation tells a file made on it later.
   const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   FileIdentity there;
   const bool known = fd >= 0 && identity_of_open(fd, there);
   if (fd >= 0) ::close(fd);
-  return !known || there.same_as(m->file) ? MadeName::in_place : MadeName::replaced;
+  return !known || there.same_as(made.file) ? MadeName::in_place : MadeName::replaced;
 }
 
 }  // namespace morvick::io
