@@ -132,7 +132,8 @@ TEST_F(AuxiliaryHeadTest, AnotherVersionIsRefusedBeforeAnyCount) {
     ASSERT_GE(lines.size(), want.size() + 3);
     EXPECT_EQ(lines[0], want[0]);
     EXPECT_EQ(lines[1].substr(0, 12), "   [Unit is ");
-    EXPECT_TRUE(printed(lines[2], "   File is: " + std::filesystem::absolute(axs_path()).string()));
+    // Written whole by the line writer, whatever its length.
+    EXPECT_EQ(lines[2], "   File is: " + std::filesystem::absolute(axs_path()).string());
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4,
                                        lines.begin() + 3 + static_cast<long>(want.size())),
               std::vector<std::string>(want.begin() + 1, want.end()));

@@ -110,9 +110,9 @@ inline const std::filesystem::path& scratch_folder() {
 
 // A new folder of its own in the scratch folder ("<stem>XXXXXX").
 inline std::filesystem::path scratch_subfolder(std::string_view stem) {
-  std::string pattern = (scratch_folder() / (std::string(stem) + "XXXXXX")).string();
-  check(::mkdtemp(pattern.data()) != nullptr);
-  return pattern;
+  std::filesystem::path folder = test::make_temp_folder(stem, scratch_folder());
+  check(!folder.empty());
+  return folder;
 }
 
 // A scratch file of this process, removed when the process ends.

@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -729,27 +728,17 @@ class PageExampleFolder {
  public:
   PageExampleFolder() { ready_ = made(morvick::test::make_generated_folder(dir_)); }
 
-  // One whose full name, as the program sees it, is `length` characters
-  // long, for the figures the page gives for a folder name of a length:
-  // the lines the program lays out around the full names of its files are
-  // then the same wherever the test runs.  Its files lie in the temporary
-  // folder whatever its length (tests/support/exact_length_folder.h); where
-  // no such folder can be had here, unavailable() says why.
-  explicit PageExampleFolder(std::size_t length) {
-    named_.emplace(length, "morvick-page-");
-    if (!named_->made()) {
-      if (named_->for_environment())
-        unavailable_ = named_->why();
-      else
-        ADD_FAILURE() << named_->why();
-      return;
-    }
-    dir_ = named_->path();
+  // The same files in a folder of the caller's, which stays: one whose
+  // full name has the length a figure of the page is given for
+  // (tests/support/exact_length_folder.h), so that the lines the program
+  // lays out around the full names of its files are the same wherever the
+  // test runs.
+  explicit PageExampleFolder(const fs::path& given) : dir_(given), owned_(false) {
     ready_ = made(morvick::test::place_generated(dir_));
   }
   ~PageExampleFolder() {
     std::error_code ec;
-    if (!named_ && !dir_.empty()) fs::remove_all(dir_, ec);
+    if (owned_ && !dir_.empty()) fs::remove_all(dir_, ec);
   }
   PageExampleFolder(const PageExampleFolder&) = delete;
   PageExampleFolder& operator=(const PageExampleFolder&) = delete;
@@ -764,9 +753,6 @@ class PageExampleFolder {
   }
 
   const fs::path& dir() const { return dir_; }
-  // Why a folder of the length asked for cannot be had here (a test skips
-  // then), or empty.
-  const std::string& unavailable() const { return unavailable_; }
 
   // The names of the files in the folder.
   std::set<std::string> files() const {
@@ -783,9 +769,8 @@ class PageExampleFolder {
     return missing.empty();
   }
 
-  std::optional<morvick::test::ExactLengthFolder> named_;  // holds dir_ when there is one
-  std::string unavailable_;
   fs::path dir_;
+  bool owned_ = true;  // made here, and removed at the end
   bool ready_ = false;
 };
 
@@ -1467,8 +1452,10 @@ TEST_F(CommandFileFolderNames, EaaLeavesOutTheLinesThePageCountsForTheFoldersNam
   std::map<std::size_t, QuietLines> at;
   for (const std::size_t length : {24, 25, 27, 28, 29, 58, 59}) {
     SCOPED_TRACE("a folder name of " + std::to_string(length) + " characters");
-    PageExampleFolder folder(length);
-    if (!folder.unavailable().empty()) GTEST_SKIP() << folder.unavailable();
+    morvick::test::ExactLengthFolder named(length, "morvick-page-");
+    if (named.for_environment()) GTEST_SKIP() << named.why();
+    ASSERT_TRUE(named.made()) << named.why();
+    PageExampleFolder folder(named.path());
     at[length] = eaa_lines(folder);
   }
   // One figure over each stretch, another at the next, the same lines added.

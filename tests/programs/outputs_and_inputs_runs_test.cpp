@@ -314,6 +314,17 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
   EXPECT_NE(log.find(" This run ended "), std::string::npos);
 }
 
+// Each output a user names, with the status of the run that cannot make it.
+constexpr struct {
+  Output out;
+  const char* what;
+  const char* status;
+} kNamedOutputs[] = {
+    {Output::data_file, "a data file", "(E-File not opened)"},
+    {Output::log_statement, "a LOG named in the Command file", "(E-Unable to open log file)"},
+    {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
+    {Output::display_file, "a Display file", "(E-Display file not opened)"}};
+
 // An output named by a symbolic link to a file the run does not read, to
 // a file not made yet (an output of the run made after it), or to nothing
 // at all is made as over any existing file: the link is deleted and the
@@ -321,20 +332,13 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
 // link led.
 TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAnotherFileReplacesTheLink) {
   const struct {
-    Output out;
-    const char* what;
-  } outputs[] = {{Output::data_file, "a data file"},
-                 {Output::log_statement, "a LOG named in the Command file"},
-                 {Output::log_key, "a LOG named on the command line"},
-                 {Output::display_file, "a Display file"}};
-  const struct {
     const char* what;
     const char* target;
   } links[] = {{"to a file the run does not read", "elsewhere.txt"},
                {"to an output not made yet", "weights.har"},
                {"to nothing", "nowhere.txt"}};
   const std::string elsewhere = "not a file of the run\n";
-  for (const auto& out : outputs) {
+  for (const auto& out : kNamedOutputs) {
     for (const auto& link : links) {
       clean();
       SCOPED_TRACE(std::string(out.what) + ", a link " + link.what);
@@ -354,16 +358,7 @@ TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAnotherFileReplacesTheLink) {
 // An output named by a symbolic link to a folder is refused, saying so:
 // the run ends with exit code 1, the link and the folder stay as they were.
 TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
-  const struct {
-    Output out;
-    const char* what;
-    const char* status;
-  } cases[] = {{Output::data_file, "a data file", "(E-File not opened)"},
-               {Output::log_statement, "a LOG named in the Command file",
-                "(E-Unable to open log file)"},
-               {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
-               {Output::display_file, "a Display file", "(E-Display file not opened)"}};
-  for (const auto& c : cases) {
+  for (const auto& c : kNamedOutputs) {
     clean();
     SCOPED_TRACE(c.what);
     fs::create_directory(dir_ / "folder");
@@ -387,17 +382,7 @@ TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
 // is a folder beside the lines of a file that cannot be deleted: the run
 // ends with exit code 1, and the folder stays as it was, empty.
 TEST_F(OutputsAndInputs, AnOutputNamedWhereAFolderStandsIsRefusedSayingSo) {
-  // Each output, with the status of the run that cannot make it.
-  const struct {
-    Output out;
-    const char* what;
-    const char* status;
-  } outputs[] = {
-      {Output::data_file, "a data file", "(E-File not opened)"},
-      {Output::log_statement, "a LOG named in the Command file", "(E-Unable to open log file)"},
-      {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
-      {Output::display_file, "a Display file", "(E-Display file not opened)"}};
-  for (const auto& c : outputs) {
+  for (const auto& c : kNamedOutputs) {
     clean();
     SCOPED_TRACE(c.what);
     fs::create_directory(dir_ / "folder.out");

@@ -73,12 +73,6 @@ class RunFileRuns : public ::testing::Test {
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \n") + 1 - first);
   }
-  // Whether the text is wanted as printed, whatever the line breaks.
-  static ::testing::AssertionResult is_printed(const std::string& text, const std::string& wanted) {
-    const auto at = morvick::test::find_printed(text, wanted);
-    if (at && at->begin == 0 && at->end == text.size()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\"" << text << "\" is not \"" << wanted << "\"";
-  }
   bool exists(const char* name) const { return fs::exists(dir_ / name); }
 
   fs::path dir_;
@@ -100,7 +94,7 @@ TEST_F(RunFileRuns, ATypicalRunClosesItsFilesAndNamesTheCommandFile) {
     ASSERT_LT(done, o.lines.size()) << o.out;
     // The last lines before the program's closing lines name the Command
     // file in full; a long name may be wrapped onto a line of its own.
-    EXPECT_TRUE(is_printed(closing_text(o, "(Inputs have been taken from the Command file", done),
+    EXPECT_TRUE(morvick::test::printed_only(closing_text(o, "(Inputs have been taken from the Command file", done),
                            "(Inputs have been taken from the Command file '" +
                                (dir_ / "run.cmf").string() + "')"))
         << o.out;

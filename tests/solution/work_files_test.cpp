@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -29,6 +28,7 @@
 #include "tests/support/exact_length_folder.h"
 #include "tests/support/folder_locks.h"
 #include "tests/support/printed_text.h"
+#include "tests/support/whole_file.h"
 
 namespace morvick::test {
 namespace {
@@ -167,8 +167,7 @@ TEST_F(WorkFilesTest, ATemporaryStemIsOneWhoseDerivedNamesAreFreeToo) {
     EXPECT_EQ(sig(kvbas1().assert_name), "qxxx2-assert-arith-fail.har");
     EXPECT_FALSE(fs::exists(folder / "qxxx1.rdt"));
     if (file) {
-      std::ifstream in(folder / "qxxx1-assert-arith-fail.har");
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another program's notes\n");
+      EXPECT_EQ(whole_file(folder / "qxxx1-assert-arith-fail.har"), "another program's notes\n");
     }
   }
 }

@@ -122,11 +122,11 @@ class ExactLengthFolder {
   void make_under(const std::filesystem::path& base) {
     namespace fs = std::filesystem;
     const bool one_component = length_ - base.string().size() - 1 <= NAME_MAX;
-    std::string top = base.string() + "/" + stem_;
-    if (one_component) top.append(length_ - top.size() - 6, 'n');
-    top += "XXXXXX";
-    if (::mkdtemp(top.data()) == nullptr) {
-      why_ = "cannot make " + top + ": " + std::strerror(errno);
+    std::string name = stem_;
+    if (one_component) name.append(length_ - base.string().size() - 1 - name.size() - 6, 'n');
+    const std::string top = make_temp_folder(name, base).string();
+    if (top.empty()) {
+      why_ = "cannot make " + (base / name).string() + "XXXXXX: " + std::strerror(errno);
       return;
     }
     const fs::path folder = one_component ? fs::path(top) : folder_of_length(top, length_);

@@ -8,6 +8,7 @@
 #include "runenv/context.h"
 #include "runenv/process_exit.h"
 #include "runenv/run_records.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick::test {
 
@@ -62,14 +63,7 @@ void MorvickTest::TearDown() {
   }
 }
 
-std::string MorvickTest::terminal_text() const {
-  std::string out;
-  for (const std::string& l : term_.lines) {
-    out += l;
-    out += '\n';
-  }
-  return out;
-}
+std::string MorvickTest::terminal_text() const { return joined_lines(term_.lines); }
 
 std::optional<int> MorvickTest::exit_code_of(const std::function<void()>& body) {
   try {

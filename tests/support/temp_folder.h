@@ -23,15 +23,21 @@
 namespace morvick::test {
 
 // Makes a new folder "<stem>XXXXXX" (the X's made unique by mkdtemp) in
-// the temporary folder; its full name, or an empty path when none could
-// be made.
+// base; its full name, or an empty path when none could be made (errno
+// says why).
+inline std::filesystem::path make_temp_folder(std::string_view stem,
+                                              const std::filesystem::path& base) {
+  std::string pattern = (base / (std::string(stem) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+// The same in the temporary folder.
 inline std::filesystem::path make_temp_folder(std::string_view stem) {
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) return {};
-  std::string pattern = (base / (std::string(stem) + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
+  return make_temp_folder(stem, base);
 }
 
 // Such a folder, removed with all it holds when the object ends.
