@@ -34,25 +34,55 @@ namespace {
 
 constexpr int32_t kRecordLength = 12;
 
-// The EL2 file's name: the Command file's stem with ".el2", or a temporary
-// name without a Command file.
+// The EL2 file's name after the Command file's stem (".el2"); false
+// without a Command file or a stem, when the file is named after a
+// temporary stem.
 bool el2_name(std::string& name, std::string_view routine, Status& st) {
   bool command_file = false;
   QXCMDF(command_file, st);
+  if (trace_failed(st, routine) || !command_file) return false;
+  bool has_stem = false;
+  std::string stem(512, ' ');
+  int32_t length = 0;
+  KVCMRT(has_stem, stem, length, st);
   if (trace_failed(st, routine)) return false;
-  if (command_file) {
-    bool has_stem = false;
-    std::string stem(512, ' ');
-    int32_t length = 0;
-    KVCMRT(has_stem, stem, length, st);
-    if (trace_failed(st, routine)) return false;
-    if (has_stem && length + 4 <= static_cast<int32_t>(name.size())) {
-      fassign(name, std::string(sig(stem)) + ".el2");
-      return true;
-    }
+  if (!has_stem || length + 4 > static_cast<int32_t>(name.size())) return false;
+  fassign(name, std::string(sig(stem)) + ".el2");
+  return true;
+}
+
+// Opens the EL2 file on unit: named after the Command file's stem, made as
+// a new file replaces; else at a temporary stem, made only where nothing
+// is.  False when it is not open (the opener or the search has said why).
+bool open_el2(int32_t unit, std::string_view routine, Status& st) {
+  constexpr DirectFile kEl2{.status_word = "new", .form_word = "unformatted",
+                            .characters = kRecordLength};
+  std::string name(512, ' ');
+  bool opened = false;
+  if (el2_name(name, routine, st)) {
+    if (!run_file_is_free("EL2 scratch file", name, FileUse::output, FileGroup::scratch, routine,
+                          st))
+      return false;
+    DirectFile file = kEl2;
+    file.unit = unit;
+    file.name = name;
+    open_direct_file_explained(file, opened, st);
+    return !trace_failed(st, routine) && opened;
   }
-  QXTMPN(".el2", name, st);
-  return !trace_failed(st, routine);
+  if (st.failed()) return false;
+  const auto make = [&](const std::string& candidate) {
+    if (!run_file_is_free("EL2 scratch file", candidate, FileUse::output, FileGroup::scratch,
+                          routine, st))
+      return NameTry::refused;
+    DirectFile file = kEl2;
+    file.unit = unit;
+    file.name = candidate;
+    bool taken = false;
+    make_direct_file_where_free(file, opened, taken, st);
+    return opened ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+  };
+  const bool made = make_at_temporary_stem({".el2", {}}, "EL2 scratch file", name, make, st);
+  return !trace_failed(st, routine) && made;
 }
 
 // The positions ELAD .. ELAD + SZUB - 1 of a listed set with names: from
@@ -95,14 +125,9 @@ void KVRFE(int32_t AXTUN, int32_t MMNST, int32_t NUMST, std::span<const char> ST
   std::string desc = "EL2UN ";
   QXUNI2("new", EL2UN, desc, st);
   if (trace_failed(st, kName)) return;
-  std::string name(512, ' ');
-  if (!el2_name(name, kName, st)) return;
-  if (!run_file_is_free("EL2 scratch file", name, FileUse::output, FileGroup::scratch, kName, st))
-    return;
   QXSEFO(false);
-  bool opened = false;
-  OPDPFN(EL2UN, name, "new", "unformatted", kRecordLength, 0, 0, opened, st);
-  if (trace_failed(st, kName)) return;
+  const bool opened = open_el2(EL2UN, kName, st);
+  if (st.failed()) return;
   if (!opened) return fail_traced("E-EL2UN not open", kName, st);
   QXSEFO(true);
   QXUNI2("tempcopy", EL2UN, desc, st);

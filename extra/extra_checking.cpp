@@ -71,16 +71,28 @@ bool open_scratch(int32_t unit, std::string_view codeword, std::string_view role
   KVCMRT(cmf, root, root_length, st);
   if (trace_failed(st, kName)) return false;
   std::string name(512, ' ');
-  if (cmf) {
-    fassign(name, std::string(sig(root)) + std::string(sig(suffix)));
-  } else {
-    QXTMPN(sig(suffix), name, st);
-    if (trace_failed(st, kName)) return false;
+  bool opened = false;
+  if (!cmf) {
+    // Named after a temporary stem: made only where nothing is.
+    const auto make = [&](const std::string& candidate) {
+      if (!run_file_is_free(role, candidate, FileUse::output, FileGroup::scratch, kName, st))
+        return NameTry::refused;
+      bool taken = false;
+      make_sequential_file(unit, sig(candidate), form, io::Making::where_nothing_is, opened,
+                           taken, st);
+      if (!opened && !taken && !st.failed()) explain_new_file_not_made(sig(candidate), st);
+      return opened ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+    };
+    make_at_temporary_stem({sig(suffix), {}}, role, name, make, st);
+    trace_failed(st, kName);
+    return opened;
   }
+  fassign(name, std::string(sig(root)) + std::string(sig(suffix)));
   if (!run_file_is_free(role, name, FileUse::output, FileGroup::scratch, kName, st)) return false;
   int32_t used = 0;
-  bool opened = false;
   OPSEQ2(unit, sig(name), "new", form, 0, used, opened, st);
+  // The name and why, which the sequential opener leaves to its caller.
+  if (!st.failed() && !opened) explain_new_file_not_made(sig(name), st);
   trace_failed(st, kName);
   return opened;
 }

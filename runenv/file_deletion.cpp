@@ -119,6 +119,37 @@ TemporaryEnd find_temporary_name(const TemporarySearch& search, std::string& nam
   return end;
 }
 
+void temporary_file_not_made(std::string_view what, const std::string& folder, TemporaryEnd why) {
+  Status said;
+  const std::string shown = folder.empty() ? std::string("(unknown)") : folder;
+  const char* const reason =
+      why == TemporaryEnd::taken ? R"(\n  \b'%t':\b each name tried is taken.)"
+      : why == TemporaryEnd::locked
+          ? R"(\n  \b'%t':\b it is locked by another run of this program, or another program.)"
+          : R"(\n  \b'%t'.)";
+  QXTO2(R"(\n \%\% Unable to create the %t in the current folder)", reason, what, shown, 0, 0,
+        said);
+}
+
+bool make_at_temporary_stem(const TemporarySearch& search, std::string_view what,
+                            std::string& name,
+                            const std::function<NameTry(const std::string&)>& make, Status& st) {
+  const auto try_name = [&](const std::string& candidate) {
+    test_checkpoint("temporary-stem");
+    return make(candidate);
+  };
+  const TemporaryEnd end = find_temporary_name(search, name, try_name, st);
+  if (st.failed() || end == TemporaryEnd::free) return end == TemporaryEnd::free;
+  // A try refused by the folder or the system has been explained by its
+  // opener.
+  if (end != TemporaryEnd::refused) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    temporary_file_not_made(what, ec ? std::string() : folder.string(), end);
+  }
+  return false;
+}
+
 void QXTMPN(std::string_view suffix, std::string& name, Status& st) {
   QXTMPN(suffix, {}, name, st);
 }

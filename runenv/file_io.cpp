@@ -5,6 +5,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -1099,6 +1101,23 @@ int32_t on_unit(int32_t unit, int32_t terminal, Op&& op) {
   return op(*f);
 }
 
+// Renames from onto to only where nothing stands at to: a file, link or
+// folder there, even one that appeared a moment ago, is left alone (false,
+// errno EEXIST).  A file system without the no-replace rename links the
+// file at its new name (which refuses a name taken as well) and removes the
+// old one.
+bool rename_where_nothing_is(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) == 0) return true;
+  const int error = errno;
+  (void)::unlink(to.c_str());
+  errno = error;
+  return false;
+}
+
 }  // namespace
 
 std::string absolute_name(std::string_view path) {
@@ -1306,7 +1325,7 @@ int32_t rename_connected(int32_t unit, std::string_view new_name) {
   std::error_code ec;
   const std::filesystem::path target = std::filesystem::absolute(std::string(new_name), ec);
   if (ec) return ec.value();
-  if (::rename(f->full_name().c_str(), target.c_str()) != 0) return os_error();
+  if (!rename_where_nothing_is(f->full_name(), target.string())) return os_error();
   // A file the run made keeps being its own under the new name.
   std::string full = absolute_name(target.string());
   made_files().moved(f->full_name(), full);

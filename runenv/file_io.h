@@ -169,8 +169,9 @@ bool connected(int32_t unit);
 bool full_name(int32_t unit, std::string& name);
 // Whether a file of that name exists.
 int32_t exists(std::string_view path, bool& found);
-// Renames the file connected to unit, replacing any file of the new name,
-// and keeps it connected under that name.
+// Renames the file connected to unit where nothing stands at the new name
+// (EEXIST when anything does, even what appeared there a moment ago: it is
+// never replaced), and keeps it connected under that name.
 int32_t rename_connected(int32_t unit, std::string_view new_name);
 // Removes the file of that name, as std::filesystem::remove does (true
 // when there was one to remove), for files removed by name rather than by

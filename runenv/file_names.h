@@ -163,6 +163,27 @@ TemporaryEnd find_temporary_name(const TemporarySearch& search, std::string& nam
                                  const std::function<NameTry(const std::string&)>& make,
                                  Status& st);
 
+// A file the run names after a temporary stem (a scratch file of a run
+// without a Command file: "qxxx1.rdt" and its "qxxx1-assert-arith-fail.har",
+// "qxxx1.el2", "qxxx1.exs"), made by make only where nothing is: the
+// search above, make tried at each free name (after the test checkpoint
+// "temporary-stem"; a make that finds its name taken, or made there
+// meanwhile, answers NameTry::taken and the next stem is tried).  True when
+// made, name holding its name.  When the names run out, each taken or held
+// by another run, the current folder and why are said ("Unable to create
+// the <what> in the current folder ...: each name tried is taken.") and
+// nothing found is deleted; a try refused has been explained by its
+// opener.  False then, the status changed only by a failure of make or of
+// the search; the caller ends with its own status.
+bool make_at_temporary_stem(const TemporarySearch& search, std::string_view what,
+                            std::string& name,
+                            const std::function<NameTry(const std::string&)>& make, Status& st);
+// The lines of a file named after a temporary stem that could not be made
+// in the current folder (folder; empty when unknown): that every name tried
+// is taken, that the folder is locked, or, for a refused try, the folder
+// alone.
+void temporary_file_not_made(std::string_view what, const std::string& folder, TemporaryEnd why);
+
 // QXTMN2 with nothing to avoid, for a file this run makes at once: the
 // first of its names that is free for this run (temporary_name_state; it
 // stays held), or its last name when none is.

@@ -95,8 +95,9 @@ struct TryResult {
 
 // Deletes an existing file before a new one of that name is made: 0 when
 // it is gone, io::kNotTheFileMade when another file has taken the name of
-// one the run made (it is left alone), another value when it could not be
-// deleted.  A link is removed, never its target.
+// one the run made (it is left alone), otherwise why it could not be
+// deleted (the system's error; EEXIST when it is still there).  A link is
+// removed, never its target.
 int32_t delete_existing(int32_t unit, const std::string& path, io::Form form) {
   int32_t r = 1;
   for (io::Form f :
@@ -111,7 +112,7 @@ int32_t delete_existing(int32_t unit, const std::string& path, io::Form form) {
   }
   if (r != 0) return r;
   if (int32_t c = io::close(unit, io::Disposition::remove)) return c;
-  return io::something_at(path) ? 1 : 0;
+  return io::something_at(path) ? EEXIST : 0;
 }
 
 // Deletes what stands at the name of a new file (runenv/name_standing.h):
@@ -132,6 +133,25 @@ int32_t delete_standing(int32_t unit, const std::string& path, io::AtName at, io
   return 0;
 }
 
+// Whether a way of making never deletes what stands at the name: the
+// temporary LOG, and the files named after a temporary stem.
+bool only_where_free(io::Making way) {
+  return way == io::Making::replace_own || way == io::Making::where_nothing_is;
+}
+
+// The OSEQ message of a refusal of what stands at a new file's name.
+int32_t refusal_message(io::Refusal why, io::Special special) {
+  switch (why) {
+    case io::Refusal::link_to_folder: return OSEQ::kLinkToFolder;
+    case io::Refusal::folder: return OSEQ::kFolder;
+    case io::Refusal::special_file:
+      return special == io::Special::fifo     ? OSEQ::kFifo
+             : special == io::Special::socket ? OSEQ::kSocket
+                                              : OSEQ::kDevice;
+    default: return OSEQ::kNotDeleted;
+  }
+}
+
 // The end of a new file's try that the name standing decides: nothing
 // when the file is to be made there (what stood there deleted first, when
 // so decided).
@@ -149,18 +169,16 @@ std::optional<TryResult> clear_the_name(int32_t unit, const std::string& path, i
       if (r == io::kNotTheFileMade) return TryResult{TryEnd::open_failed, r};
       if (r == 0) return std::nullopt;
       o.omess = OSEQ::kNotDeleted;
+      o.delete_error = r;
       return TryResult{TryEnd::omess, 0};
     }
     case io::Verdict::refuse: break;
   }
   // A file made only where nothing is: whatever stands there is taken.
-  if (way == io::Making::replace_own) return TryResult{TryEnd::taken, 0};
-  switch (d.reason) {
-    case io::Refusal::not_the_file_made: return TryResult{TryEnd::open_failed, io::kNotTheFileMade};
-    case io::Refusal::link_to_folder: o.omess = OSEQ::kLinkToFolder; break;
-    case io::Refusal::folder: o.omess = OSEQ::kFolder; break;
-    default: o.omess = OSEQ::kNotDeleted; break;
-  }
+  if (only_where_free(way)) return TryResult{TryEnd::taken, 0};
+  if (d.reason == io::Refusal::not_the_file_made)
+    return TryResult{TryEnd::open_failed, io::kNotTheFileMade};
+  o.omess = refusal_message(d.reason, at.special);
   return TryResult{TryEnd::omess, 0};
 }
 
@@ -229,7 +247,7 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
     how.action = io::Action::read_write;
     if (int32_t r = io::open(unit, path, how)) {
       // Made meanwhile by another program: never deleted here.
-      if (way == io::Making::replace_own && r == EEXIST) return {TryEnd::taken, 0};
+      if (only_where_free(way) && r == EEXIST) return {TryEnd::taken, 0};
       // On the test pass a folder that refuses the new file is a file that
       // cannot be written.
       if (!last && refuses_writing(r)) o.omess = OSEQ::kNotWritten;
@@ -265,6 +283,19 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
 
 // How the sequential opener ended.
 enum class SequentialEnd { opened, not_opened, taken };
+
+// The refusals of what stands at a new file's name that no later try can
+// change, each told by its own line (no_file_here).
+bool refused_at_once(int32_t omess) {
+  switch (omess) {
+    case OSEQ::kLinkToFolder:
+    case OSEQ::kFolder:
+    case OSEQ::kFifo:
+    case OSEQ::kSocket:
+    case OSEQ::kDevice: return true;
+    default: return false;
+  }
+}
 
 // The sequential opener.  A new file is made as way says: OPSEQ2 replaces
 // a file; the temporary LOG's opener replaces only what the run made, and
@@ -335,9 +366,9 @@ SequentialEnd sequential_open(std::string_view routine, int32_t unit, std::strin
         }
         break;
       case TryEnd::omess:
-        // A folder, or a link to one, stays one: no other try.
-        if (o.omess == OSEQ::kLinkToFolder || o.omess == OSEQ::kFolder)
-          return SequentialEnd::not_opened;
+        // A folder, a link to one or a special file stays what it is: no
+        // other try.
+        if (refused_at_once(o.omess)) return SequentialEnd::not_opened;
         break;
     }
   }
@@ -388,6 +419,85 @@ void looked_in_folder(std::string_view name) {
          "  (Looked for in the folder '" + full.lexically_normal().parent_path().string() + "'.)");
 }
 
+// The line that says what stands at a new file's name where no file can
+// be made (OSEQ's refusals at once); empty for any other message.
+std::string_view no_file_here(int32_t omess) {
+  switch (omess) {
+    case OSEQ::kLinkToFolder:
+      return " The name is a symbolic link to a folder: no file can be made in its place.";
+    case OSEQ::kFolder: return " The name is a folder: no file can be made in its place.";
+    case OSEQ::kFifo:
+      return " The name is a FIFO (a named pipe): no file can be made in its place.";
+    case OSEQ::kSocket: return " The name is a socket: no file can be made in its place.";
+    case OSEQ::kDevice: return " The name is a device: no file can be made in its place.";
+    default: return {};
+  }
+}
+
+// Why a new file could not be made, after its "UNABLE TO CREATE" line.
+void why_not_created(std::string_view name, bool replaced, Status& st) {
+  const OSEQ& o = oseq();
+  switch (o.omess) {
+    case OSEQ::kLinkToFolder: QXTO(no_file_here(o.omess), st); break;
+    case OSEQ::kFolder:
+    case OSEQ::kFifo:
+    case OSEQ::kSocket:
+    case OSEQ::kDevice:
+      QXTO(no_file_here(o.omess), st);
+      if (!st.failed()) not_deleted_advice(st);
+      break;
+    case OSEQ::kNotDeleted:
+      // The system's reason where it gave one.
+      if (o.delete_error != 0 && o.delete_error != EEXIST) {
+        QXTO1(R"( The existing file could not be deleted: %t.)",
+              io::iostat_text(o.delete_error), 0, st);
+        if (st.failed()) return;
+      }
+      not_deleted_advice(st);
+      break;
+    case OSEQ::kNotWritten:
+      QXTO1(R"( Unable to write to new file \n%s)", name, 0, st);
+      if (!st.failed())
+        QXTO1(R"( Is this file open in another application or\n%s)",
+              " is writing not permitted in this directory?", 0, st);
+      break;
+    case OSEQ::kNoMessage:
+      if (!replaced) general_advice(st);
+      break;
+    default:
+      return fail_internal("E-Expect OMESS=0. new/nwk cases", "OPSFPN", st);
+  }
+}
+
+// Why an existing file could not be opened, after its "UNABLE TO OPEN"
+// line.
+void why_not_opened(bool replaced, Status& st) {
+  const OSEQ& o = oseq();
+  switch (o.omess) {
+    case OSEQ::kInUse:
+      QXTO1(R"( It seems that the file may be in use in %s.)", "another application", 0, st);
+      if (!st.failed()) in_use_advice(st);
+      break;
+    case OSEQ::kNoOldFile:
+      QXTO(R"(  It seems that the file does not exist.)", st);
+      break;
+    case OSEQ::kFixedMarkerFile:
+    case OSEQ::kVariableMarkerFile:
+      QXTO1(R"( This is a binary file in the other record layout. You must %t)", "convert it", 0,
+            st);
+      if (!st.failed())
+        QXTO1(R"( to the layout of this program before this program can %t.)", "read it", 0, st);
+      break;
+    case OSEQ::kNoMessage:
+      if (!replaced) general_advice(st);
+      break;
+    default:
+      QXTO1(R"( [OMESS=%i])", "", o.omess, st);
+      if (trace_failed(st, "OPSFPN")) return;
+      return fail_internal("E-Expect OMESS=0. old/wro cases", "OPSFPN", st);
+  }
+}
+
 // Why OPSFPN could not open the file.
 void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
   const OSEQ& o = oseq();
@@ -397,57 +507,12 @@ void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
   if (creates(sw)) {
     QXTO1(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name, 0, st);
     if (trace_failed(st, "OPSFPN")) return;
-    switch (o.omess) {
-      case OSEQ::kLinkToFolder:
-        QXTO(R"( The name is a symbolic link to a folder: no file can be made in its place.)",
-             st);
-        break;
-      case OSEQ::kFolder:
-        QXTO(R"( The name is a folder: no file can be made in its place.)", st);
-        if (!st.failed()) not_deleted_advice(st);
-        break;
-      case OSEQ::kNotDeleted:
-        not_deleted_advice(st);
-        break;
-      case OSEQ::kNotWritten:
-        QXTO1(R"( Unable to write to new file \n%s)", name, 0, st);
-        if (!st.failed())
-          QXTO1(R"( Is this file open in another application or\n%s)",
-                " is writing not permitted in this directory?", 0, st);
-        break;
-      case OSEQ::kNoMessage:
-        if (!replaced) general_advice(st);
-        break;
-      default:
-        return fail_internal("E-Expect OMESS=0. new/nwk cases", "OPSFPN", st);
-    }
+    why_not_created(name, replaced, st);
   } else {
     QXTO1(R"(\n \%\% UNABLE TO OPEN EXISTING FILE \b'%t'.)", name, 0, st);
     if (trace_failed(st, "OPSFPN")) return;
     looked_in_folder(name);
-    switch (o.omess) {
-      case OSEQ::kInUse:
-        QXTO1(R"( It seems that the file may be in use in %s.)", "another application", 0, st);
-        if (!st.failed()) in_use_advice(st);
-        break;
-      case OSEQ::kNoOldFile:
-        QXTO(R"(  It seems that the file does not exist.)", st);
-        break;
-      case OSEQ::kFixedMarkerFile:
-      case OSEQ::kVariableMarkerFile:
-        QXTO1(R"( This is a binary file in the other record layout. You must %t)", "convert it", 0,
-              st);
-        if (!st.failed())
-          QXTO1(R"( to the layout of this program before this program can %t.)", "read it", 0, st);
-        break;
-      case OSEQ::kNoMessage:
-        if (!replaced) general_advice(st);
-        break;
-      default:
-        QXTO1(R"( [OMESS=%i])", "", o.omess, st);
-        if (trace_failed(st, "OPSFPN")) return;
-        return fail_internal("E-Expect OMESS=0. old/wro cases", "OPSFPN", st);
-    }
+    why_not_opened(replaced, st);
   }
   if (trace_failed(st, "OPSFPN")) return;
   if (o.iostat_known == 0) return;
@@ -492,33 +557,262 @@ std::optional<DirectWords> direct_words(const DirectFile& file) {
   return std::nullopt;
 }
 
+// How a new file of fixed-length records was made at its name.
+struct DirectMade {
+  int32_t iostat = 0;  // the I/O status: 0 when made
+  // Something stands at the name, and the file is made only where nothing
+  // is: nothing is said.
+  bool taken = false;
+  // Another file in the place of one the run made, which the status's own
+  // text tells.
+  bool not_the_file_made = false;
+  std::string reason = {};  // the line that says why the name was refused, when it was
+};
+
 // Makes a new file of fixed-length records (how) at the name, as what
-// stands there allows a file replaced (runenv/name_standing.h): an I/O
-// status.  refused tells a refusal of what stands there (a folder, a link to
-// one, another file in the place of one the run made), whose reason the
-// status gives.
-int32_t make_direct_file(int32_t unit, const std::string& path, io::OpenRequest how,
-                         bool& refused, Status& st) {
-  refused = false;
+// stands there allows way (runenv/name_standing.h).
+DirectMade new_direct_file(int32_t unit, const std::string& path, io::OpenRequest how,
+                           io::Making way, Status& st) {
   how.status = io::OpenStatus::new_file;
   // Without a record length nothing is deleted: the open refuses the
   // request.
-  if (how.record_length <= 0) return io::open(unit, path, how);
+  if (how.record_length <= 0) return {.iostat = io::open(unit, path, how)};
   const io::Standing at = io::standing_at(path);
-  if (at.at == io::AtName::unknown) return at.error;
-  const io::Decision d = io::decide(at.at, io::Making::replace_file);
+  if (at.at == io::AtName::unknown)
+    return {.iostat = at.error,
+            .reason = " The name cannot be looked at: " + io::iostat_text(at.error) + "."};
+  const io::Decision d = io::decide(at.at, way);
   if (d.verdict == io::Verdict::refuse) {
-    refused = true;
-    return d.reason == io::Refusal::not_the_file_made ? io::kNotTheFileMade : EISDIR;
+    if (only_where_free(way)) return {.iostat = EEXIST, .taken = true};
+    if (d.reason == io::Refusal::not_the_file_made)
+      return {.iostat = io::kNotTheFileMade, .not_the_file_made = true};
+    const int32_t omess = refusal_message(d.reason, at.special);
+    return {.iostat = omess == OSEQ::kFolder || omess == OSEQ::kLinkToFolder ? EISDIR : EEXIST,
+            .reason = std::string(no_file_here(omess))};
   }
   if (d.verdict == io::Verdict::delete_then_make) {
     const int32_t gone = delete_standing(unit, path, at.at, how.form, st);
-    if (st.failed()) return 0;
-    refused = gone == io::kNotTheFileMade;
-    // What could not be deleted is met by the open, which says why.
-    if (refused) return gone;
+    if (st.failed()) return {.iostat = 0};
+    if (gone == io::kNotTheFileMade) return {.iostat = gone, .not_the_file_made = true};
+    // What could not be deleted is met by the open, which fails; the
+    // deletion's failure says why.
+    if (gone != 0 && gone != EEXIST) {
+      const int32_t r = io::open(unit, path, how);
+      return {.iostat = r,
+              .reason = r == 0 ? std::string()
+                               : " The existing file could not be deleted: " +
+                                     io::iostat_text(gone) + "."};
+    }
   }
-  return io::open(unit, path, how);
+  const int32_t r = io::open(unit, path, how);
+  return {.iostat = r, .taken = only_where_free(way) && r == EEXIST};
+}
+
+// How an open of a file of fixed-length records ended.
+enum class DirectEnd { opened, not_opened, taken };
+
+// OPDIR, making a new file as way allows.
+DirectEnd direct_open(const DirectFile& file, io::Making way, Status& st) {
+  const std::optional<DirectWords> words = direct_words(file);
+  if (!words) {
+    fail_traced("E-Unexpected STATUS or FORM", "OPDIR", st);
+    return DirectEnd::not_opened;
+  }
+  const int64_t length =
+      words->form == FormWord::formatted
+          ? int64_t{file.characters}
+          : 4 * (int64_t{file.integers} + int64_t{file.reals}) + int64_t{file.characters};
+  const int32_t name_length = NLFNAM(file.name, st);
+  const std::string path(file.name.substr(0, static_cast<std::size_t>(name_length)));
+
+  io::OpenRequest how;
+  how.access = io::Access::direct;
+  how.form = io_form(words->form);
+  how.record_length = length > 0 && length <= INT32_MAX ? static_cast<int32_t>(length) : 0;
+  DirectMade made{.iostat = name_length == 0 ? io::kBadFileName : 0};
+  if (made.iostat == 0 && words->status == StatusWord::new_file) {
+    made = new_direct_file(file.unit, path, how, way, st);
+    if (trace_failed(st, "OPDIR")) return DirectEnd::not_opened;
+    if (made.taken) return DirectEnd::taken;
+  } else if (made.iostat == 0) {
+    how.status = io::OpenStatus::old_file;
+    made.iostat = io::open(file.unit, path, how);
+    if (made.iostat == EACCES || made.iostat == EROFS) {
+      how.action = io::Action::read;  // a file we may only read
+      made.iostat = io::open(file.unit, path, how);
+    }
+  }
+  const int32_t r = made.iostat;
+  if (r == 0) return DirectEnd::opened;
+  OPNOFH(path, name_length, r, st);
+  if (trace_failed(st, "OPDIR")) return DirectEnd::not_opened;
+  if (made.not_the_file_made) QXTIOS(r);
+  if (!made.reason.empty()) QXTO(made.reason, st);
+  if (!st.failed()) QXTO1(R"(     (IOSTAT value is %i.))", "", r, st);
+  trace_failed(st, "OPDIR");
+  return DirectEnd::not_opened;
+}
+
+// OPDPFN, making a new file as way allows; a name found taken is left
+// without a word.
+DirectEnd direct_open_explained(const DirectFile& file, io::Making way, Status& st) {
+  const std::optional<DirectWords> words = direct_words(file);
+  if (!words) {
+    fail_internal("E-UNEXPECTED STATUS OR TYPE", "OPDPFN", st);
+    return DirectEnd::not_opened;
+  }
+  const DirectEnd end = direct_open(file, way, st);
+  if (trace_failed(st, "OPDPFN") || end == DirectEnd::taken) return end;
+  if (end == DirectEnd::opened) {
+    bool echo = false;
+    QXEFO(echo, st);
+    if (trace_failed(st, "OPDPFN")) return end;
+    if (echo) {
+      Status mine;
+      QXIEFN(0, file.unit,
+             words->status == StatusWord::new_file ? "Opened new file" : "Opened existing file",
+             mine);
+    }
+    return end;
+  }
+  QXTO1(R"(\n **UNABLE TO OPEN FILE \b'%t'.)", sig(file.name), 0, st);
+  if (trace_failed(st, "OPDPFN")) return end;
+  QXTO2(R"(\n This may be because this file does not exist, or)",
+        R"(\n  because this is not a legal file name, or\n%s)",
+        "   for one of several other reasons.", "", 0, 0, st);
+  trace_failed(st, "OPDPFN");
+  return end;
+}
+
+// A file opened by name: OPSFPN's arguments, and how a new one is made at
+// its name.
+struct ByName {
+  int32_t unit = 0;
+  std::string_view name;
+  std::string_view status_word;
+  std::string_view type_word;
+  int32_t width_request = 0;
+  io::Making way = io::Making::replace_file;
+};
+
+// The echo of a file opened by name, when the echo of opened files is on;
+// echo tells whether it is.
+void echo_opened(int32_t unit, StatusWord sw, TypeWord tw, bool& echo, Status& st) {
+  QXEFO(echo, st);
+  if (trace_failed(st, "OPSFPN") || !echo) return;
+  const char* kind = tw == TypeWord::header        ? "header"
+                     : tw == TypeWord::unformatted ? "binary"
+                     : tw == TypeWord::formatted   ? "text"
+                                                   : "print";
+  std::string text;
+  if (creates(sw)) {
+    text = std::string("Opened new ") + kind + " file";
+  } else if (sw == StatusWord::old_file) {
+    text = std::string("Opened, as ") + kind + ", existing file";
+  } else {
+    text = std::string("Opened, for writing, ") + kind + " file";
+  }
+  Status mine;
+  QXIEFN(0, unit, text, mine);
+}
+
+// What follows the opening of a file by name: the mark of a converted
+// copy, the Header Array flag, the echo, an old file's creation
+// information, the rewind of a Header Array file.  opened becomes false
+// when the creation information cannot be read.
+void after_open(const ByName& f, StatusWord sw, TypeWord tw, bool converted, bool& opened,
+                Status& st) {
+  if (converted) {
+    int32_t u = f.unit;
+    std::string answer(6, ' ');
+    QXUNI2("tempcopy", u, answer, st);
+    if (trace_failed(st, "OPSFPN")) return;
+    QXUNI2("tempc?", u, answer, st);
+    if (trace_failed(st, "OPSFPN")) return;
+    if (answer[0] != 'y') {
+      return fail_internal("E-Expect UNDESC=y but found UNDESC=" + answer, "OPSFPN", st);
+    }
+  }
+  QXBAS1_SETQXISHAFILE(f.unit, tw == TypeWord::header, st);
+  if (trace_failed(st, "OPSFPN")) return;
+  bool echo = false;
+  echo_opened(f.unit, sw, tw, echo, st);
+  if (st.failed()) return;
+
+  if (sw == StatusWord::old_file) {
+    bool creation_echo = false;
+    if (echo) {
+      QXECI(creation_echo, st);
+      if (trace_failed(st, "OPSFPN")) return;
+    }
+    Status creation;
+    binary_file_services().creation_report(f.unit, f.type_word, echo && creation_echo,
+                                           /*report_unit=*/0, creation);
+    // A line of the echo that could not be written (the LOG on a full
+    // disk) is that write's failure, already reported, not a problem of
+    // the file's creation information.
+    if (creation.text().starts_with("E-WRITE ERROR")) {
+      st = creation;
+      PERET("OPSFPN");
+      return;
+    }
+    if (creation.failed()) {
+      creation_warning(f.unit, tw, opened, st);
+      return;
+    }
+  }
+  if (tw == TypeWord::header) {
+    QXREW(f.unit, st);
+    trace_failed(st, "OPSFPN");
+  }
+}
+
+// OPSFPN, making a new file as f.way allows; a name found taken is left
+// without a word.
+SequentialEnd open_by_name(const ByName& f, int32_t& width_used, Status& st) {
+  const StatusWord sw = status_word_of(f.status_word);
+  const TypeWord tw = type_word_of(f.type_word);
+  if (sw == StatusWord::bad || tw == TypeWord::bad) {
+    fail_internal("E-UNEXPECTED STATUS: " + std::string(f.status_word) +
+                      " OR TYPE: " + std::string(f.type_word),
+                  "OPSFPN", st);
+    return SequentialEnd::not_opened;
+  }
+  const bool old_kind = sw == StatusWord::old_file || sw == StatusWord::wro;
+  if (tw == TypeWord::print && old_kind) {
+    fail_internal("E-PRINT FILES CANNOT BE OLD FILES", "OPSFPN", st);
+    return SequentialEnd::not_opened;
+  }
+  const bool binary = tw == TypeWord::header || tw == TypeWord::unformatted;
+  if (KRSLL(f.name) > kMaxNameLength) {
+    fail_internal("E-CONVNM not long enough", "OPSFPN", st);
+    return SequentialEnd::not_opened;
+  }
+
+  QXCVNM& record = qxcvnm();
+  std::string open_name(kMaxNameLength, ' ');
+  bool converted = false;
+  if (sw == StatusWord::old_file && binary) {
+    binary_file_services().converted_copy(sig(f.name), converted, open_name, st);
+    if (trace_failed(st, "OPSFPN")) return SequentialEnd::not_opened;
+  } else {
+    fassign(open_name, f.name);
+  }
+  record.converted = converted ? 'y' : 'n';
+  fassign(record.opened, open_name);
+  fassign(record.given, f.name);
+
+  const SequentialEnd end =
+      sequential_open("OPSEQ", f.unit, open_name, f.status_word,
+                      binary ? "unformatted" : "formatted", f.width_request, width_used, f.way, st);
+  if (trace_failed(st, "OPSFPN") || end == SequentialEnd::taken) return end;
+  if (end == SequentialEnd::not_opened) {
+    explain_failed_open(sig(f.name), sw, st);
+    return end;
+  }
+  bool opened = true;
+  after_open(f, sw, tw, converted, opened, st);
+  return opened ? SequentialEnd::opened : SequentialEnd::not_opened;
 }
 
 }  // namespace
@@ -531,12 +825,16 @@ void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
 }
 
 void make_sequential_file(int32_t unit, std::string_view name, std::string_view form_word,
-                          bool& opened, bool& taken, Status& st) {
+                          io::Making way, bool& opened, bool& taken, Status& st) {
   int32_t width_used = 0;
-  const SequentialEnd end = sequential_open("OPSEQ2", unit, name, "nwk", form_word, 0, width_used,
-                                            io::Making::replace_own, st);
+  const SequentialEnd end =
+      sequential_open("OPSEQ2", unit, name, "nwk", form_word, 0, width_used, way, st);
   opened = end == SequentialEnd::opened;
   taken = end == SequentialEnd::taken;
+}
+
+void explain_new_file_not_made(std::string_view name, Status& st) {
+  explain_failed_open(sig(name), StatusWord::nwk, st);
 }
 
 void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
@@ -549,101 +847,47 @@ void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
 void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
             std::string_view type_word, int32_t width_request, int32_t& width_used, bool& opened,
             Status& st) {
-  opened = false;
-  const StatusWord sw = status_word_of(status_word);
-  const TypeWord tw = type_word_of(type_word);
-  if (sw == StatusWord::bad || tw == TypeWord::bad) {
-    return fail_internal(
-        "E-UNEXPECTED STATUS: " + std::string(status_word) + " OR TYPE: " + std::string(type_word),
-        "OPSFPN", st);
-  }
-  const bool old_kind = sw == StatusWord::old_file || sw == StatusWord::wro;
-  if (tw == TypeWord::print && old_kind)
-    return fail_internal("E-PRINT FILES CANNOT BE OLD FILES", "OPSFPN", st);
-  const bool binary = tw == TypeWord::header || tw == TypeWord::unformatted;
-  if (KRSLL(name) > kMaxNameLength) return fail_internal("E-CONVNM not long enough", "OPSFPN", st);
+  opened = open_by_name({unit, name, status_word, type_word, width_request,
+                         io::Making::replace_file},
+                        width_used, st) == SequentialEnd::opened;
+}
 
-  QXCVNM& record = qxcvnm();
-  std::string open_name(kMaxNameLength, ' ');
-  bool converted = false;
-  if (sw == StatusWord::old_file && binary) {
-    binary_file_services().converted_copy(sig(name), converted, open_name, st);
-    if (trace_failed(st, "OPSFPN")) return;
-  } else {
-    fassign(open_name, name);
-  }
-  record.converted = converted ? 'y' : 'n';
-  fassign(record.opened, open_name);
-  fassign(record.given, name);
+void make_file_where_free(int32_t unit, std::string_view name, std::string_view type_word,
+                          bool& opened, bool& taken, Status& st) {
+  int32_t width_used = 0;
+  const SequentialEnd end =
+      open_by_name({unit, name, "new", type_word, 0, io::Making::where_nothing_is}, width_used, st);
+  opened = end == SequentialEnd::opened;
+  taken = end == SequentialEnd::taken;
+}
 
-  OPSEQ(unit, open_name, status_word, binary ? "unformatted" : "formatted", width_request,
-        width_used, opened, st);
-  if (trace_failed(st, "OPSFPN")) return;
-
-  if (!opened) {
-    explain_failed_open(sig(name), sw, st);
-    return;
+bool rename_as_new_file(int32_t unit, std::string_view name, Status& st) {
+  constexpr std::string_view kName = "rename_as_new_file";
+  OSEQ& o = oseq();
+  o = OSEQ{};
+  const std::string path(sig(name));
+  // What stands at the name is opened on a unit of its own to be deleted.
+  int32_t scratch = 0;
+  QXUNIT("new", scratch, st);
+  if (trace_failed(st, kName)) return false;
+  std::optional<TryResult> end =
+      clear_the_name(scratch, path, io::Form::formatted, io::Making::replace_file, st);
+  Status freeing;
+  QXUNIT("end", scratch, freeing);
+  if (trace_failed(st, kName)) return false;
+  if (!end) {
+    const int32_t r = io::rename_connected(unit, path);
+    if (r == 0) return true;
+    end = TryResult{TryEnd::open_failed, r};
   }
-  if (converted) {
-    int32_t u = unit;
-    std::string answer(6, ' ');
-    QXUNI2("tempcopy", u, answer, st);
-    if (trace_failed(st, "OPSFPN")) return;
-    QXUNI2("tempc?", u, answer, st);
-    if (trace_failed(st, "OPSFPN")) return;
-    if (answer[0] != 'y') {
-      return fail_internal("E-Expect UNDESC=y but found UNDESC=" + answer, "OPSFPN", st);
-    }
+  if (end->end != TryEnd::omess) {
+    o.iostat = end->iostat;
+    o.iostat_known = 1;
+    o.inquiry = end->end == TryEnd::inquiry_failed ? 1 : 0;
   }
-  QXBAS1_SETQXISHAFILE(unit, tw == TypeWord::header, st);
-  if (trace_failed(st, "OPSFPN")) return;
-
-  bool echo = false;
-  QXEFO(echo, st);
-  if (trace_failed(st, "OPSFPN")) return;
-  if (echo) {
-    const char* kind = tw == TypeWord::header        ? "header"
-                       : tw == TypeWord::unformatted ? "binary"
-                       : tw == TypeWord::formatted   ? "text"
-                                                     : "print";
-    std::string text;
-    if (creates(sw)) {
-      text = std::string("Opened new ") + kind + " file";
-    } else if (sw == StatusWord::old_file) {
-      text = std::string("Opened, as ") + kind + ", existing file";
-    } else {
-      text = std::string("Opened, for writing, ") + kind + " file";
-    }
-    Status mine;
-    QXIEFN(0, unit, text, mine);
-  }
-
-  if (sw == StatusWord::old_file) {
-    bool creation_echo = false;
-    if (echo) {
-      QXECI(creation_echo, st);
-      if (trace_failed(st, "OPSFPN")) return;
-    }
-    Status creation;
-    binary_file_services().creation_report(unit, type_word, echo && creation_echo,
-                                           /*report_unit=*/0, creation);
-    // A line of the echo that could not be written (the LOG on a full
-    // disk) is that write's failure, already reported, not a problem of
-    // the file's creation information.
-    if (creation.text().starts_with("E-WRITE ERROR")) {
-      st = creation;
-      PERET("OPSFPN");
-      return;
-    }
-    if (creation.failed()) {
-      creation_warning(unit, tw, opened, st);
-      return;
-    }
-  }
-  if (tw == TypeWord::header) {
-    QXREW(unit, st);
-    trace_failed(st, "OPSFPN");
-  }
+  explain_failed_open(path, StatusWord::nwk, st);
+  trace_failed(st, kName);
+  return false;
 }
 
 void OPFLPN(int32_t unit, std::string_view name, std::string_view status_word,
@@ -682,69 +926,17 @@ void OPNOFH(std::string_view name, int32_t name_length, int32_t iostat, Status& 
 }
 
 void open_direct_file(const DirectFile& file, bool& opened, Status& st) {
-  opened = false;
-  const std::optional<DirectWords> words = direct_words(file);
-  if (!words) return fail_traced("E-Unexpected STATUS or FORM", "OPDIR", st);
-  const int64_t length =
-      words->form == FormWord::formatted
-          ? int64_t{file.characters}
-          : 4 * (int64_t{file.integers} + int64_t{file.reals}) + int64_t{file.characters};
-  const int32_t name_length = NLFNAM(file.name, st);
-  const std::string path(file.name.substr(0, static_cast<std::size_t>(name_length)));
-
-  io::OpenRequest how;
-  how.access = io::Access::direct;
-  how.form = io_form(words->form);
-  how.record_length = length > 0 && length <= INT32_MAX ? static_cast<int32_t>(length) : 0;
-  int32_t r = name_length == 0 ? io::kBadFileName : 0;
-  // A refusal of what stands at the name: its reason is told.
-  bool refused = false;
-  if (r == 0 && words->status == StatusWord::new_file) {
-    r = make_direct_file(file.unit, path, how, refused, st);
-    if (trace_failed(st, "OPDIR")) return;
-  } else if (r == 0) {
-    how.status = io::OpenStatus::old_file;
-    r = io::open(file.unit, path, how);
-    if (r == EACCES || r == EROFS) {
-      how.action = io::Action::read;  // a file we may only read
-      r = io::open(file.unit, path, how);
-    }
-  }
-  if (r == 0) {
-    opened = true;
-    return;
-  }
-  OPNOFH(path, name_length, r, st);
-  if (trace_failed(st, "OPDIR")) return;
-  if (refused) QXTIOS(r);
-  QXTO1(R"(     (IOSTAT value is %i.))", "", r, st);
-  trace_failed(st, "OPDIR");
+  opened = direct_open(file, io::Making::replace_file, st) == DirectEnd::opened;
 }
 
 void open_direct_file_explained(const DirectFile& file, bool& opened, Status& st) {
-  opened = false;
-  const std::optional<DirectWords> words = direct_words(file);
-  if (!words) return fail_internal("E-UNEXPECTED STATUS OR TYPE", "OPDPFN", st);
-  open_direct_file(file, opened, st);
-  if (trace_failed(st, "OPDPFN")) return;
-  if (opened) {
-    bool echo = false;
-    QXEFO(echo, st);
-    if (trace_failed(st, "OPDPFN")) return;
-    if (echo) {
-      Status mine;
-      QXIEFN(0, file.unit,
-             words->status == StatusWord::new_file ? "Opened new file" : "Opened existing file",
-             mine);
-    }
-    return;
-  }
-  QXTO1(R"(\n **UNABLE TO OPEN FILE \b'%t'.)", sig(file.name), 0, st);
-  if (trace_failed(st, "OPDPFN")) return;
-  QXTO2(R"(\n This may be because this file does not exist, or)",
-        R"(\n  because this is not a legal file name, or\n%s)",
-        "   for one of several other reasons.", "", 0, 0, st);
-  trace_failed(st, "OPDPFN");
+  opened = direct_open_explained(file, io::Making::replace_file, st) == DirectEnd::opened;
+}
+
+void make_direct_file_where_free(const DirectFile& file, bool& opened, bool& taken, Status& st) {
+  const DirectEnd end = direct_open_explained(file, io::Making::where_nothing_is, st);
+  opened = end == DirectEnd::opened;
+  taken = end == DirectEnd::taken;
 }
 
 }  // namespace morvick

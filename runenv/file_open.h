@@ -33,6 +33,7 @@
 
 #include "runenv/context.h"
 #include "runenv/hooks.h"
+#include "runenv/name_standing.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -52,6 +53,9 @@ struct OSEQ {
     kNoOldFile = 4,      // the old file does not exist
     kLinkToFolder = 5,   // the new file's name is a symbolic link to a folder
     kFolder = 6,         // the new file's name is a folder
+    kFifo = 7,           // the new file's name is a FIFO (a named pipe)
+    kSocket = 8,         // the new file's name is a socket
+    kDevice = 9,         // the new file's name is a device
     // The old binary file is in the other record layout (QXVMKTBF,
     // datafiles/record_layout.h): a fixed-marker file met by a build of the
     // variable-marker group, and a variable-marker file met by this
@@ -63,6 +67,9 @@ struct OSEQ {
   int32_t iostat = 0;        // the IOSTAT of the failing statement
   int32_t iostat_known = 0;  // 1 when iostat is recorded
   int32_t inquiry = 0;       // 1 when the failing statement was an inquiry
+  // For kNotDeleted: the system's error of the failed deletion, when known
+  // (a file that may not be opened or removed), for the line that says why.
+  int32_t delete_error = 0;
 };
 inline OSEQ& oseq() { return ctx().part<OSEQ>(); }
 
@@ -100,6 +107,13 @@ inline BinaryFileServices& binary_file_services() {
 void OPSFPN(int32_t unit, std::string_view name, std::string_view status_word,
             std::string_view type_word, int32_t width_request, int32_t& width_used, bool& opened,
             Status& st);
+// OPSFPN "new" for a file made only where nothing is (a scratch file named
+// after a temporary stem; io::Making::where_nothing_is,
+// runenv/name_standing.h): whatever stands at the name, or is made there
+// by another program between the look and the open, is left alone; taken
+// is then true, and nothing is opened or said.
+void make_file_where_free(int32_t unit, std::string_view name, std::string_view type_word,
+                          bool& opened, bool& taken, Status& st);
 // OPSFPN with width request 0.
 void OPFLPN(int32_t unit, std::string_view name, std::string_view status_word,
             std::string_view type_word, bool& opened, Status& st);
@@ -109,14 +123,30 @@ void OPFLPN(int32_t unit, std::string_view name, std::string_view status_word,
 void OPSEQ2(int32_t unit, std::string_view name, std::string_view status_word,
             std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
             Status& st);
-// OPSEQ2 with "nwk" for a file made only where nothing is (the temporary
-// LOG; io::Making::replace_own, runenv/name_standing.h): a file, folder or
-// link found at the name, or made there by another program between the
-// look and the open, is never deleted; taken is then true and nothing is
-// opened, at once.  Only a file this run itself made there (left by its own
-// failed try) is deleted as OPSEQ2 deletes it.
+// OPSEQ2 "nwk" for a file made only where nothing is, as way says
+// (runenv/name_standing.h): io::Making::replace_own for the temporary LOG,
+// io::Making::where_nothing_is for a scratch file named after a temporary
+// stem.  A file, folder or link found at the name, or made there by
+// another program between the look and the open, is never deleted; taken
+// is then true and nothing is opened, at once.  With replace_own a file
+// this run itself made there (left by its own failed try) is deleted as
+// OPSEQ2 deletes it.  A failure is not explained (explain_new_file_not_made).
 void make_sequential_file(int32_t unit, std::string_view name, std::string_view form_word,
-                          bool& opened, bool& taken, Status& st);
+                          io::Making way, bool& opened, bool& taken, Status& st);
+// After a sequential opener failed to make a new file: OPSFPN's
+// explanation, the name and why ("%% UNABLE TO CREATE NEW FILE '<name>'.",
+// what stands at the name, the advice, the system's reason).
+void explain_new_file_not_made(std::string_view name, Status& st);
+// Gives the new file open on unit, written so far under another name (a
+// staging name, runenv/file_roles.h), its own name as the sequential opener
+// makes a new file there: what stands at the name is deleted first, as that
+// opener deletes it ("(Existing file ... has been deleted.)"); what cannot
+// be deleted, or is no file (a folder, a FIFO), is refused with the lines
+// of a new file that cannot be made ("%% UNABLE TO CREATE NEW FILE ...")
+// and the reason, and the file keeps its staging name.  Nothing that
+// appears at the name meanwhile is replaced.  True when the file has its
+// name.
+bool rename_as_new_file(int32_t unit, std::string_view name, Status& st);
 // OPSEQ2 under its own name.
 void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
            std::string_view form_word, int32_t width_request, int32_t& width_used, bool& opened,
@@ -132,9 +162,9 @@ void OPNOFH(std::string_view name, int32_t name_length, int32_t iostat, Status& 
 // characters bytes for an unformatted one.
 struct DirectFile {
   int32_t unit = 0;
-  std::string_view name;
-  std::string_view status_word;
-  std::string_view form_word;
+  std::string_view name = {};
+  std::string_view status_word = {};
+  std::string_view form_word = {};
   int32_t characters = 0;
   int32_t integers = 0;
   int32_t reals = 0;
@@ -144,6 +174,12 @@ void open_direct_file(const DirectFile& file, bool& opened, Status& st);
 // open_direct_file with an echo of the file opened and an explanation of a
 // failure.
 void open_direct_file_explained(const DirectFile& file, bool& opened, Status& st);
+
+// open_direct_file_explained for a new file made only where nothing is (a
+// scratch file named after a temporary stem): whatever stands at the name,
+// or is made there meanwhile, is left alone; taken is then true, and
+// nothing is opened or said.
+void make_direct_file_where_free(const DirectFile& file, bool& opened, bool& taken, Status& st);
 
 // open_direct_file and open_direct_file_explained under their own names and
 // argument lists.

@@ -31,9 +31,6 @@ bool write_clash(std::string_view role, std::string_view name, const RunFile& ot
   return !st.failed();
 }
 
-// Renames a waiting output onto its own name; the result of the rename.
-int32_t give_its_name(const WaitingOutput& w) { return io::rename_connected(w.unit, w.name); }
-
 // The progress lines of an output that has taken its own name.
 void echo_its_name(const WaitingOutput& w) {
   for (const std::string& text : w.echoes) {
@@ -72,6 +69,25 @@ void drop(const WaitingOutput& w) {
     return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
   });
   std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
+}
+
+// Gives a waiting output its own name as a new file takes it
+// (rename_as_new_file: what stands there deleted first, saying so, or the
+// name refused, saying why).  Refused, the output stays the run's file
+// under its staging name, which the closing lines name (the LOG goes on
+// there), and is no longer noted under its own name; the run fails with
+// "E-Unable to open log file" for a LOG, else "E-Unable to open <role>",
+// traced under routine.
+bool take_its_name(const WaitingOutput& w, std::string_view routine, Status& st) {
+  if (rename_as_new_file(w.unit, w.name, st)) return true;
+  std::erase_if(run_file_roles().files, [&](const RunFile& f) {
+    return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
+  });
+  if (trace_failed(st, routine)) return false;
+  fail_traced(w.group == FileGroup::log ? std::string("E-Unable to open log file")
+                                        : "E-Unable to open " + w.role,
+              routine, st);
+  return false;
 }
 
 // What happened to an output's name, for its report.
@@ -215,27 +231,19 @@ bool settle_waiting_outputs(std::string_view routine, Status& st, FileGroup grou
     }
     note_run_file(w.role, w.name, FileUse::output, w.group);
     it = waiting.erase(it);
-    if (const int32_t r = give_its_name(w)) {
-      QXTO2(R"(\n \%\% The %t could not be given its name )", "'%t':", w.role, w.name, 0, 0, st);
-      if (trace_failed(st, routine)) return false;
-      QXTIOS(r);
-      fail_traced(w.group == FileGroup::log ? std::string("E-Unable to open log file")
-                                            : "E-Unable to open " + w.role,
-                  routine, st);
-      return false;
-    }
+    if (!take_its_name(w, routine, st)) return false;
     echo_its_name(w);
   }
   return false;
 }
 
-void settle_waiting_outputs_at_stop(bool run_failed) {
-  std::vector<WaitingOutput>& waiting = run_file_roles().waiting;
-  if (!run_failed) {
-    for (const WaitingOutput& w : waiting)
-      if (clashing_run_file(w.name, FileUse::output, w.group) == nullptr) (void)give_its_name(w);
-  }
-  waiting.clear();
+void settle_waiting_outputs_at_stop(Status& st) {
+  const std::vector<WaitingOutput> waiting = std::move(run_file_roles().waiting);
+  run_file_roles().waiting.clear();
+  if (st.failed()) return;
+  for (const WaitingOutput& w : waiting)
+    if (clashing_run_file(w.name, FileUse::output, w.group) == nullptr)
+      (void)take_its_name(w, "QXSTOP", st);
 }
 
 void check_kept_outputs(Status& st) {

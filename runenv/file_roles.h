@@ -192,23 +192,26 @@ bool drop_waiting_output(FileGroup group);
 
 // Once the run knows its inputs (the Command file read, or for the Display
 // file the data files named): gives each waiting output (of group only,
-// unless it is none) its own name when it clashes with no file of the run (the
-// staging file is renamed over the file of that name, and its progress
-// lines are written, naming it); otherwise the
-// output is dropped (drop_waiting_output), then the report and status of
-// run_file_is_free follow, and the answer is true.  A failed rename ends
+// unless it is none) its own name when it clashes with no file of the run,
+// as a new file takes it (rename_as_new_file, runenv/file_open.h: what
+// stands at the name is deleted first, "(Existing file ... has been
+// deleted.)", or refused with the lines of a new file that cannot be made
+// and the reason), and then writes its progress lines, naming it.  A clash
+// drops the output (drop_waiting_output), then the report and status of
+// run_file_is_free follow, and the answer is true.  A name refused ends
 // with "E-Unable to open log file" for a LOG, else "E-Unable to open
-// <role>", the output staying under its staging name.  A failure is
-// traced under routine.
+// <role>", the output staying the run's file under its staging name, which
+// the closing lines name.  A failure is traced under routine.
 bool settle_waiting_outputs(std::string_view routine, Status& st,
                             FileGroup group = FileGroup::none);
 
-// At the stop, silently (no progress line): an output still waiting takes its own name only
-// when the run ended without error (every file it named was checked
-// against it by then) and it clashes with no file of the run.  Otherwise
-// it stays under its staging name, which the closing lines name, and the
-// file of its own name is left as it was.
-void settle_waiting_outputs_at_stop(bool run_failed);
+// At the stop, with no progress line: an output still waiting takes its
+// own name as above only when the run has not failed (st; every file it
+// named was checked against it by then) and it clashes with no file of the
+// run; a name refused then fails the run as above.  Otherwise it stays
+// under its staging name, which the closing lines name, and what stands
+// at its own name is left as it was.
+void settle_waiting_outputs_at_stop(Status& st);
 
 // Before the closing status of a run that has not failed: each output the
 // run made and keeps (data files, the Display file, the LOG, the

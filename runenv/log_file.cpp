@@ -143,16 +143,9 @@ void temporary_log_refused_by_folder(const std::string& folder, int32_t why) {
 // locked, or the system's reason, when known.  A file the last try made
 // before it failed is removed, or named with the reason why it stays.
 void temporary_log_not_made(const std::string& folder, std::string_view name, TemporaryEnd why) {
-  Status said;
-  const std::string shown = folder.empty() ? std::string("(unknown)") : folder;
-  const char* const reason =
-      why == TemporaryEnd::taken ? R"(\n  \b'%t':\b each name tried is taken.)"
-      : why == TemporaryEnd::locked
-          ? R"(\n  \b'%t':\b it is locked by another run of this program, or another program.)"
-          : R"(\n  \b'%t'.)";
-  QXTO2(R"(\n \%\% Unable to create the temporary LOG file in the current folder)", reason,
-        shown, "", 0, 0, said);
+  temporary_file_not_made("temporary LOG file", folder, why);
   if (why != TemporaryEnd::refused) return;
+  Status said;
   const OSEQ& o = oseq();
   if (o.iostat_known != 0) QXTIOS(o.iostat);
   if (!io::something_at(name)) return;
@@ -194,7 +187,8 @@ void QXTLOG(std::string_view identity, Status& st) {
   const auto make = [&](const std::string& candidate) {
     test_checkpoint("temporary-log");
     bool taken = false;
-    make_sequential_file(unit, candidate, "formatted", opened, taken, st);
+    make_sequential_file(unit, candidate, "formatted", io::Making::replace_own, opened, taken,
+                         st);
     // Another name helps only where this one was taken; a free name that
     // fails has met a refusal of the disk (full, over a size limit) or of
     // the system, which any other name meets as well.

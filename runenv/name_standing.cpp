@@ -39,6 +39,10 @@ constexpr Row kDecisions[] = {
     // that makes only where nothing is keeps it, as any file.
     {AtName::made_file, {kTaken, kReplace, kReplace, kOpen, kOpen}},
     {AtName::other_file, {kTaken, kTaken, kReplace, kOpen, kOpen}},
+    // A FIFO, socket or device is never deleted nor emptied; it may be read
+    // from (an input given as a named pipe).
+    {AtName::special_file,
+     {kTaken, kTaken, refuse(Refusal::special_file), refuse(Refusal::special_file), kOpen}},
     // A link is deleted, never its target; emptied in place it would empty
     // its target.
     {AtName::link_to_file, {kTaken, kTaken, kReplace, refuse(Refusal::link), kOpen}},
@@ -80,6 +84,10 @@ Standing on_disk(const std::string& name) {
   if (::lstat(name.c_str(), &sb) != 0)
     return missing(errno) ? Standing{} : Standing{AtName::unknown, errno};
   if (S_ISDIR(sb.st_mode)) return {AtName::folder};
+  if (S_ISFIFO(sb.st_mode)) return {AtName::special_file, 0, Special::fifo};
+  if (S_ISSOCK(sb.st_mode)) return {AtName::special_file, 0, Special::socket};
+  if (S_ISCHR(sb.st_mode) || S_ISBLK(sb.st_mode))
+    return {AtName::special_file, 0, Special::device};
   if (!S_ISLNK(sb.st_mode)) return {AtName::other_file};
   struct stat target {};
   if (::stat(name.c_str(), &target) != 0)

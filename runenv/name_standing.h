@@ -41,6 +41,7 @@ enum class AtName : uint8_t {
   nothing,          // no file, folder or link
   made_file,        // the file this run made there, in its place
   other_file,       // a file this run did not make there
+  special_file,     // a FIFO, a socket or a device (Standing::special says which)
   link_to_file,     // a symbolic link to a file
   dangling_link,    // a symbolic link that leads nowhere
   link_to_folder,   // a symbolic link to a folder
@@ -82,6 +83,7 @@ enum class Refusal : uint8_t {
   not_the_file_made,  // another file in the place of one this run made
   link_to_folder,     // a link to a folder: no file can be made in its place
   folder,             // a folder: no file can be made in its place
+  special_file,       // a FIFO, socket or device: no file can be made in its place
   link,               // a link, which an opening in place would follow
   nothing_there,      // nothing to open
   look_failed,        // the name could not be looked at
@@ -96,9 +98,13 @@ struct Decision {
 // Whether the name is held for this run before it is looked at.
 enum class Holding : uint8_t { look_only, hold_first };
 
+// What a special file at a name is.
+enum class Special : uint8_t { none, fifo, socket, device };
+
 struct Standing {
   AtName at = AtName::nothing;
   int32_t error = 0;  // for AtName::unknown: the system's error number
+  Special special = Special::none;  // for AtName::special_file
 };
 
 // The decision for what stands at a name and a way of making.

@@ -426,14 +426,14 @@ void QXSTOP(Status& st) {
   // An output still under its staging name takes its own now, unless the
   // run failed before every file it names was checked against it; before
   // the closing lines name the files.
-  settle_waiting_outputs_at_stop(st.failed());
+  settle_waiting_outputs_at_stop(st);
   // Each output the run keeps is still at its name, or the run has not
-  // made it: before the closing lines, which would name it.  Its failure
-  // ends with the status line, as every other stop's does.
-  if (!st.failed()) {
-    check_kept_outputs(st);
-    if (st.failed()) PERETM("QXSTOP", st);
-  }
+  // made it, whether or not the run failed: before the closing lines,
+  // which would name it.  Its failure ends with the status line, as every
+  // other stop's does.
+  const bool failed_before = st.failed();
+  check_kept_outputs(st);
+  if (st.failed() && !failed_before) PERETM("QXSTOP", st);
 
   // The Stored-input file and the store-inputs file.
   char sti_state = 'n';

@@ -11,6 +11,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
+#include "runenv/made_files.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -267,7 +268,11 @@ void close_display(Closing& c) {
   std::string name;
   const bool known = io::full_name(unit, name);
   const bool write_failed = known && io::flush(unit) != 0;
-  const bool cut = known && (write_failed || c.error_seen);
+  // A Display file no longer at its name is not said to be kept: the end
+  // of the run names it as removed or replaced.
+  const io::MadeName state = known ? io::made_file_at(name) : io::MadeName::not_made;
+  const bool at_its_name = state == io::MadeName::in_place || state == io::MadeName::not_made;
+  const bool cut = known && at_its_name && (write_failed || c.error_seen);
   c.close(kDisplayFile, "keep");
   if (write_failed) {
     if (!c.st.failed()) c.st.set("E-Cannot write Display file");

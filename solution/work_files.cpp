@@ -276,53 +276,13 @@ constexpr std::string_view kRdtDerived[] = {"-assert-arith-fail.har"};
 static_assert(kRdtDerived[0].size() == kAssertTail.size() + kAssertSuffix.size() &&
               kRdtDerived[0].starts_with(kAssertTail) && kRdtDerived[0].ends_with(kAssertSuffix));
 
-// A temporary name with suffix (its stem free with the names derived from
-// it), or the Command file's root with it.
-bool scratch_name(const Opening& o, std::string_view suffix,
-                  std::span<const std::string_view> derived, std::string& name, Status& st) {
-  if (o.root_found) {
-    fassign(name, std::string(o.root, 0, static_cast<std::size_t>(o.root_length)) +
-                      std::string(suffix));
-    return false;
-  }
-  QXTMPN(suffix, derived, name, st);
-  return failed(st);
-}
-
-bool rdt_file(Opening& o, Status& st) {
-  constexpr int kAttempts = 30;
-  std::string& name = o.rdt_name;
-  // A fixed name is tried once; a temporary name again while the search
-  // for a free one finds another.
-  const bool fixed_name = o.s.doing_simulation || o.root_found;
-  if (o.s.doing_simulation) {
-    fassign(name, o.stem_with(".rdt"));
-  } else if (scratch_name(o, ".rdt", kRdtDerived, name, st)) {
-    return true;
-  }
-  bool opened = false;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    if (!run_file_is_free("RDT scratch file", name, FileUse::output, FileGroup::scratch, "KVONDF",
-                          st))
-      return true;
-    OPFLPN(rdti().unit, sig(name), "new", "header", opened, st);
-    if (failed(st)) return true;
-    if (opened || fixed_name) break;
-    std::string again(512, ' ');
-    QXTMPN(".rdt", kRdtDerived, again, st);
-    if (failed(st)) return true;
-    if (again == name) break;
-    name = again;
-  }
-  if (!opened) return fail("E-Unable to open RDT file", st);
-  rdti().open = true;
-  return false;
-}
-
-bool assertion_file(Opening& o, Status& st) {
-  KVBAS1& b = kvbas1();
-  if (new_unit("ASFLUN", b.assert_unit, st)) return true;
-  std::string stem = o.rdt_name;
+// The assertion-failure file's name after the RDT file's: its stem (the
+// name without ".rdt"), the tail, a servant's calculation and ".har", the
+// stem cut when the whole would not fit.
+bool assertion_name(const Opening& o, std::string_view rdt_name, std::string& name,
+                    Status& st) {
+  const KVBAS1& b = kvbas1();
+  std::string stem(rdt_name);
   QXOMSF(stem, ".rdt", st);
   if (failed(st)) return true;
   std::string tail(kAssertTail);
@@ -334,10 +294,78 @@ bool assertion_file(Opening& o, Status& st) {
     tail += static_cast<char>('0' + k);
   }
   tail += kAssertSuffix;
-  std::string name(sig(stem));
+  name = sig(stem);
   if (name.size() + tail.size() > b.assert_name.size())
     name.resize(b.assert_name.size() - tail.size());
   name += tail;
+  return false;
+}
+
+// Without a Command file: the RDT file and the assertion-failure file named
+// after its stem, both made only where nothing is, at the first temporary
+// stem where both can be (a stem where the second is taken is passed over
+// whole, the RDT file made there removed again), so that nothing another
+// program has at those names is ever deleted.
+bool temporary_rdt_and_assertion_files(Opening& o, Status& st) {
+  KVBAS1& b = kvbas1();
+  if (new_unit("ASFLUN", b.assert_unit, st)) return true;
+  std::string_view failure = "E-Unable to open RDT file";
+  const auto make = [&](const std::string& candidate) {
+    failure = "E-Unable to open RDT file";
+    bool taken = false;
+    if (!run_file_is_free("RDT scratch file", candidate, FileUse::output, FileGroup::scratch,
+                          "KVONDF", st))
+      return NameTry::refused;
+    make_file_where_free(rdti().unit, sig(candidate), "header", rdti().open, taken, st);
+    if (st.failed() || !rdti().open) return taken ? NameTry::taken : NameTry::refused;
+    std::string name;
+    failure = "E-Unable to open Assert Fail file";
+    if (!assertion_name(o, sig(candidate), name, st) &&
+        run_file_is_free("Assert Fail file", name, FileUse::output, FileGroup::scratch, "KVONDF",
+                         st))
+      make_file_where_free(b.assert_unit, name, "header", b.assert_open, taken, st);
+    if (b.assert_open) {
+      fassign(b.assert_name, name);
+      return NameTry::made;
+    }
+    Status mine;
+    CLSEQ(rdti().unit, "delete", mine);
+    rdti().open = false;
+    return !st.failed() && taken ? NameTry::taken : NameTry::refused;
+  };
+  if (make_at_temporary_stem({".rdt", kRdtDerived}, "RDT scratch file", o.rdt_name, make, st))
+    return false;
+  if (failed(st)) return true;
+  return fail(failure, st);
+}
+
+bool rdt_file(Opening& o, Status& st) {
+  std::string& name = o.rdt_name;
+  if (o.s.doing_simulation) {
+    fassign(name, o.stem_with(".rdt"));
+  } else if (o.root_found) {
+    fassign(name, std::string(o.root, 0, static_cast<std::size_t>(o.root_length)) + ".rdt");
+  } else {
+    return temporary_rdt_and_assertion_files(o, st);
+  }
+  if (!run_file_is_free("RDT scratch file", name, FileUse::output, FileGroup::scratch, "KVONDF",
+                        st))
+    return true;
+  bool opened = false;
+  OPFLPN(rdti().unit, sig(name), "new", "header", opened, st);
+  if (failed(st)) return true;
+  if (!opened) return fail("E-Unable to open RDT file", st);
+  rdti().open = true;
+  return false;
+}
+
+bool assertion_file(Opening& o, Status& st) {
+  KVBAS1& b = kvbas1();
+  // Made with the RDT file at a temporary stem.
+  if (b.assert_open) return false;
+  if (new_unit("ASFLUN", b.assert_unit, st)) return true;
+  std::string name;
+  if (assertion_name(o, o.rdt_name, name, st)) return true;
   fassign(b.assert_name, name);
   if (!run_file_is_free("Assert Fail file", name, FileUse::output, FileGroup::scratch, "KVONDF",
                         st))
@@ -349,6 +377,24 @@ bool assertion_file(Opening& o, Status& st) {
 }
 
 // ---- DWK, IWK, EWK and E2K --------------------------------------------------
+
+// The E2K file: the Command file's root with ".e2k", or a temporary stem's
+// name made only where nothing is.
+bool e2k_file(Opening& o, Status& st) {
+  std::string name(512, ' ');
+  if (o.root_found) {
+    fassign(name, std::string(o.root, 0, static_cast<std::size_t>(o.root_length)) + ".e2k");
+    return open_or_fail(e2wk().unit, name, "new", "unformatted", e2wk().open,
+                        "E-E2K file not opened", true, st);
+  }
+  const auto make = [&](const std::string& candidate) {
+    bool taken = false;
+    make_file_where_free(e2wk().unit, sig(candidate), "unformatted", e2wk().open, taken, st);
+    return e2wk().open ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+  };
+  if (make_at_temporary_stem({".e2k", {}}, "E2K scratch file", name, make, st)) return false;
+  return failed(st) || fail_inside("E-E2K file not opened", st);
+}
 
 bool equation_work_files(Opening& o, Status& st) {
   RunSetup& s = o.s;
@@ -372,13 +418,7 @@ bool equation_work_files(Opening& o, Status& st) {
                      st))
       return true;
   }
-  if (s.forms_equations && e2wk().wanted) {
-    std::string name(512, ' ');
-    if (scratch_name(o, ".e2k", {}, name, st)) return true;
-    if (open_or_fail(e2wk().unit, name, "new", "unformatted", e2wk().open,
-                     "E-E2K file not opened", true, st))
-      return true;
-  }
+  if (s.forms_equations && e2wk().wanted) return e2k_file(o, st);
   return false;
 }
 

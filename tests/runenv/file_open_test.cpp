@@ -355,7 +355,8 @@ TEST_F(FileOpenTest, AFileMadeOnlyWhereNothingIsLeavesWhatItFindsAlone) {
     clear_terminal();
     bool opened = true;
     bool taken = false;
-    make_sequential_file(unit_, name.string(), "formatted", opened, taken, st_);
+    make_sequential_file(unit_, name.string(), "formatted", io::Making::replace_own, opened,
+                         taken, st_);
     EXPECT_TRUE(st_.blank()) << st_;
     EXPECT_FALSE(opened);
     EXPECT_TRUE(taken);
@@ -371,7 +372,8 @@ TEST_F(FileOpenTest, AFileMadeOnlyWhereNothingIsLeavesWhatItFindsAlone) {
   const fs::path free = temp_dir() / "qxxx2.log";
   bool opened = false;
   bool taken = true;
-  make_sequential_file(unit_, free.string(), "formatted", opened, taken, st_);
+  make_sequential_file(unit_, free.string(), "formatted", io::Making::replace_own, opened, taken,
+                       st_);
   EXPECT_TRUE(opened);
   EXPECT_FALSE(taken);
   EXPECT_TRUE(fs::is_regular_file(free));

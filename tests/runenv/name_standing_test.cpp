@@ -4,6 +4,11 @@
 // and reason.
 #include "runenv/name_standing.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -57,7 +62,23 @@ struct Case {
   AtName at;
   std::vector<Decision> by_way;
   io::Holding holding = io::Holding::look_only;
+  io::Special special = io::Special::none;
 };
+
+// A socket bound at the name, left there when its descriptor is closed.
+// Bound by its last component from its folder, since a socket's address
+// holds only about a hundred characters, whatever TMPDIR's length.
+void bind_socket(const fs::path& name) {
+  const test::InTempDir in_folder(name.parent_path());
+  const std::string last = name.filename().string();
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  last.copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
 
 std::vector<Case> cases(std::vector<FileHolds>& other_runs) {
   const auto link = [](const char* to) {
@@ -95,6 +116,20 @@ std::vector<Case> cases(std::vector<FileHolds>& other_runs) {
        AtName::link_to_folder, std::vector<Decision>(5, refused(Refusal::link_to_folder))},
       {"a folder", [](const fs::path&, const fs::path& name) { fs::create_directory(name); },
        AtName::folder, std::vector<Decision>(5, refused(Refusal::folder))},
+      // A FIFO, a socket or a device is never deleted nor emptied, and may
+      // be read from.
+      {"a FIFO",
+       [](const fs::path&, const fs::path& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); },
+       AtName::special_file,
+       {kTaken, kTaken, refused(Refusal::special_file), refused(Refusal::special_file), kOpen},
+       io::Holding::look_only, io::Special::fifo},
+      {"a socket", [](const fs::path&, const fs::path& name) { bind_socket(name); },
+       AtName::special_file,
+       {kTaken, kTaken, refused(Refusal::special_file), refused(Refusal::special_file), kOpen},
+       io::Holding::look_only, io::Special::socket},
+      {"a link to a device",
+       [](const fs::path&, const fs::path& name) { fs::create_symlink("/dev/null", name); },
+       AtName::link_to_file, {kTaken, kTaken, kReplace, refused(Refusal::link), kOpen}},
       {"a name another run holds",
        [&other_runs](const fs::path&, const fs::path& name) {
          ASSERT_EQ(hold_file_name(name.string()), NameHold::held);
@@ -160,6 +195,7 @@ TEST_F(NameStandingTest, EachThingAtANameGetsADecisionForEachWayOfMaking) {
     EXPECT_EQ(static_cast<int>(at.at), static_cast<int>(c.at));
     met[static_cast<std::size_t>(c.at)] = true;
     EXPECT_EQ(at.error, c.at == AtName::unknown ? ELOOP : 0);
+    EXPECT_EQ(static_cast<int>(at.special), static_cast<int>(c.special));
     ASSERT_EQ(c.by_way.size(), std::size(kWays));
     for (std::size_t w = 0; w < std::size(kWays); ++w) {
       SCOPED_TRACE(kWayNames[w]);
@@ -169,6 +205,15 @@ TEST_F(NameStandingTest, EachThingAtANameGetsADecisionForEachWayOfMaking) {
     }
   }
   for (int a = 0; a < io::kAtNameCount; ++a) EXPECT_TRUE(met[static_cast<std::size_t>(a)]) << a;
+}
+
+// A device is a special file of its own kind, never replaced by a new
+// file (the machine's own null device: no device is made for the test).
+TEST_F(NameStandingTest, ADeviceIsASpecialFile) {
+  const io::Standing at = io::standing_at("/dev/null");
+  EXPECT_EQ(static_cast<int>(at.at), static_cast<int>(AtName::special_file));
+  EXPECT_EQ(static_cast<int>(at.special), static_cast<int>(io::Special::device));
+  EXPECT_EQ(io::decide(at.at, Making::replace_file), refused(Refusal::special_file));
 }
 
 // Looking at a name changes nothing, and only a look that holds it first
