@@ -135,7 +135,7 @@ bool make_at_temporary_stem(const TemporarySearch& search, std::string_view what
                             std::string& name,
                             const std::function<NameTry(const std::string&)>& make, Status& st) {
   const auto try_name = [&](const std::string& candidate) {
-    test_checkpoint("temporary-stem");
+    test_checkpoint("temporary-stem" + std::string(sig(search.suffix)));
     return make(candidate);
   };
   const TemporaryEnd end = find_temporary_name(search, name, try_name, st);

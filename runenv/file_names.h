@@ -167,7 +167,8 @@ TemporaryEnd find_temporary_name(const TemporarySearch& search, std::string& nam
 // without a Command file: "qxxx1.rdt" and its "qxxx1-assert-arith-fail.har",
 // "qxxx1.el2", "qxxx1.exs"), made by make only where nothing is: the
 // search above, make tried at each free name (after the test checkpoint
-// "temporary-stem"; a make that finds its name taken, or made there
+// "temporary-stem<suffix>", runenv/os_services.h; a make that finds its
+// name taken, or made there
 // meanwhile, answers NameTry::taken and the next stem is tried).  True when
 // made, name holding its name.  When the names run out, each taken or held
 // by another run, the current folder and why are said ("Unable to create

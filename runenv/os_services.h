@@ -61,7 +61,9 @@ int32_t current_folder_takes_files(std::string& folder, std::size_t name_length)
 // opening of the FIFO tells the test it is there) while it changes what
 // lies around the run, and lets it go on by closing that end.  The
 // checkpoints: "temporary-log" (a name for the temporary LOG chosen and
-// held, before its file is made); "set-up"
+// held, before its file is made); "temporary-stem<suffix>", as
+// "temporary-stem.rdt" (a temporary stem chosen and held for a scratch
+// file of that suffix, before its files are made); "set-up"
 // (the run set-up done, its files opened, before the first pass);
 // "last-writes" (the end of the run, before its data files, Display file
 // and LOG are closed).

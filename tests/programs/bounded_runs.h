@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,15 @@ struct StandardInput {
   std::string path = "/dev/null";
   std::string head;
   std::string repeated;
+};
+
+// How the child runs.  As an ordinary user: a run by root without its
+// power over other users' files (the bounding set loses CAP_DAC_OVERRIDE
+// and CAP_DAC_READ_SEARCH before the program starts), so that a file it
+// may not read or write is refused to it as to anyone else; for any other
+// user nothing changes.
+struct ChildSettings {
+  bool as_ordinary_user = false;
 };
 
 struct Bounded {
@@ -95,7 +106,7 @@ inline bool read_until_deadline(int fd, pid_t pid, std::chrono::steady_clock::ti
 inline Bounded run_bounded(const std::string& program, const std::filesystem::path& dir,
                            const std::vector<std::string>& args,
                            rlim_t file_limit = RLIM_INFINITY, int seconds = 60,
-                           const StandardInput& in = {}) {
+                           const StandardInput& in = {}, const ChildSettings& child = {}) {
   Bounded b;
   int feed[2] = {-1, -1};
   pid_t feeder = -1;
@@ -128,6 +139,10 @@ inline Bounded run_bounded(const std::string& program, const std::filesystem::pa
       r.rlim_cur = file_limit;
       ::setrlimit(RLIMIT_FSIZE, &r);
     }
+    if (child.as_ordinary_user && ::geteuid() == 0 &&
+        (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+         ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+      ::_exit(126);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }

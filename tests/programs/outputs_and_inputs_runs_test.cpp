@@ -6,10 +6,16 @@
 // they run side by side.  Also the run that once ended by a signal: a
 // file-size limit with SIGXFSZ at its default action.
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -68,6 +74,53 @@ const char* form_text(Form f) {
   }
   return "";
 }
+
+// Each output a user names, with the status of the run that cannot make it.
+constexpr struct {
+  Output out;
+  const char* what;
+  const char* status;
+} kNamedOutputs[] = {
+    {Output::data_file, "a data file", "(E-File not opened)"},
+    {Output::log_statement, "a LOG named in the Command file", "(E-Unable to open log file)"},
+    {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
+    {Output::display_file, "a Display file", "(E-Display file not opened)"}};
+
+// What a test puts at a name where no file can be made, and the line that
+// says why.
+struct NoFileHere {
+  const char* what;
+  std::function<void(const fs::path&)> put;
+  const char* reason;
+  bool needs_root = false;  // mknod
+};
+
+// A socket bound at the name, left there when its descriptor is closed;
+// bound by its last component from its folder, since a socket's address
+// holds only about a hundred characters, whatever TMPDIR's length.
+void bind_socket(const fs::path& name) {
+  const fs::path saved = fs::current_path();
+  fs::current_path(name.parent_path());
+  const std::string last = name.filename().string();
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  last.copy(address.sun_path, sizeof address.sun_path - 1);
+  const bool bound =
+      fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  fs::current_path(saved);
+  EXPECT_TRUE(bound) << name;
+}
+
+const NoFileHere kSpecialFiles[] = {
+    {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+     " The name is a FIFO (a named pipe): no file can be made in its place."},
+    {"a socket", bind_socket, " The name is a socket: no file can be made in its place."},
+    {"a device",
+     [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); },
+     " The name is a device: no file can be made in its place.", true},
+};
 
 class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
  protected:
@@ -189,6 +242,30 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
             (t == Target::old_data || t == Target::output);
         EXPECT_EQ(fs::exists(dir_ / "aggdata.har"), after_data_files) << o.out;
       }
+  }
+
+  // An output named where a FIFO, a socket or a device stands is refused,
+  // saying what stands there, beside the lines of a file that cannot be
+  // deleted: the run ends with exit code 1 and the special file stays as it
+  // was.
+  void expect_special_file_refused(const NoFileHere& special) {
+    for (const auto& c : kNamedOutputs) {
+      clean();
+      SCOPED_TRACE(std::string(c.what) + ", " + special.what);
+      const fs::path at = dir_ / "special.out";
+      special.put(at);
+      const fs::file_type type = fs::symlink_status(at).type();
+      const Outcome o = morvick::test::run_program((dir_ / "morvick").string(),
+                                                   prepare(c.out, "special.out", false), dir_);
+      EXPECT_EQ(o.code, 1) << o.out;
+      EXPECT_TRUE(morvick::test::printed(o.out, "%% UNABLE TO CREATE NEW FILE 'special.out'."));
+      EXPECT_TRUE(has_part(o, special.reason)) << o.out;
+      EXPECT_TRUE(has_part(o, " It seems that the file already exists but cannot be deleted."))
+          << o.out;
+      EXPECT_TRUE(has_part(o, c.status)) << o.out;
+      EXPECT_EQ(fs::symlink_status(at).type(), type);
+      fs::remove(at);
+    }
   }
 
   std::string command_file_;
@@ -314,16 +391,61 @@ TEST_F(OutputsAndInputs, TheReportNamesBothRolesAndALogKeyTakesItsNameWhenFree) 
   EXPECT_NE(log.find(" This run ended "), std::string::npos);
 }
 
-// Each output a user names, with the status of the run that cannot make it.
-constexpr struct {
-  Output out;
-  const char* what;
-  const char* status;
-} kNamedOutputs[] = {
-    {Output::data_file, "a data file", "(E-File not opened)"},
-    {Output::log_statement, "a LOG named in the Command file", "(E-Unable to open log file)"},
-    {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
-    {Output::display_file, "a Display file", "(E-Display file not opened)"}};
+// A LOG named over an existing file follows the rule of every new file,
+// whether the command line names it (written under a staging name until the
+// run knows its inputs) or the Command file does: a file the run may delete
+// is deleted, saying so, and the LOG made in its place; one it may not is
+// refused with the lines and the reason of any new file that cannot be
+// made, the run ends before any data file is written, the file is left as
+// it was and the run's record is kept under another name.
+TEST_F(OutputsAndInputs, ALogOverAnExistingFileIsReplacedOrRefusedByTheRule) {
+  const std::string notes = "my notes\n";
+  const struct {
+    Output out;
+    const char* what;
+    const char* record;  // where the refused run's LOG is kept
+  } logs[] = {{Output::log_key, "a LOG named on the command line", "x.log.qxnew"},
+              {Output::log_statement, "a LOG named in the Command file", "qxxx1.log"}};
+  for (const auto& l : logs) {
+    SCOPED_TRACE(l.what);
+    clean();
+    std::ofstream(dir_ / "x.log") << notes;
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(),
+                                                 prepare(l.out, "x.log", false), dir_);
+    EXPECT_EQ(o.code, 0) << o.out;
+    const auto deleted = morvick::test::find_printed(o.out, "(Existing file 'x.log' has been deleted.)");
+    ASSERT_TRUE(deleted) << o.out;
+    EXPECT_TRUE(morvick::test::find_printed(
+        o.out, "(Opened new text file '" + (dir_ / "x.log").string() + "'.)", deleted->end))
+        << o.out;
+    const std::string log = file_text(dir_ / "x.log");
+    EXPECT_EQ(log.find("my notes"), std::string::npos);
+    EXPECT_NE(log.find(" This run ended "), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "x.log.qxnew"));
+
+    clean();
+    std::ofstream(dir_ / "x.log") << notes;
+    fs::permissions(dir_ / "x.log", fs::perms::none);
+    const Bounded b = run_bounded((dir_ / "morvick").string(), dir_, prepare(l.out, "x.log", false),
+                                  RLIM_INFINITY, 60, {}, {.as_ordinary_user = true});
+    fs::permissions(dir_ / "x.log", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_FALSE(b.killed) << b.o.out;
+    EXPECT_EQ(b.o.code, 1) << b.o.out;
+    for (const char* line : {"%% UNABLE TO CREATE NEW FILE 'x.log'.",
+                             " The existing file could not be deleted: Permission denied.",
+                             " It seems that the file already exists but cannot be deleted.",
+                             "(E-Unable to open log file)"})
+      EXPECT_TRUE(morvick::test::printed(b.o.out, line));
+    EXPECT_EQ(file_text(dir_ / "x.log"), notes);
+    EXPECT_FALSE(fs::exists(dir_ / "aggdata.har")) << b.o.out;
+    EXPECT_NE(file_text(dir_ / l.record).find("UNABLE TO CREATE NEW FILE 'x.log'"),
+              std::string::npos);
+    EXPECT_TRUE(morvick::test::printed(
+        b.o.out,
+        "(Output has also been written to log file '" + (dir_ / l.record).string() + "'.)"));
+  }
+}
+
 
 // An output named by a symbolic link to a file the run does not read, to
 // a file not made yet (an output of the run made after it), or to nothing
@@ -397,6 +519,73 @@ TEST_F(OutputsAndInputs, AnOutputNamedWhereAFolderStandsIsRefusedSayingSo) {
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_ / "folder.out")));
     EXPECT_TRUE(fs::is_empty(dir_ / "folder.out"));
     fs::remove(dir_ / "folder.out");
+  }
+}
+
+TEST_F(OutputsAndInputs, AnOutputNamedWhereAFifoOrSocketStandsIsRefusedSayingSo) {
+  for (const NoFileHere& special : kSpecialFiles)
+    if (!special.needs_root) expect_special_file_refused(special);
+}
+
+TEST_F(OutputsAndInputs, AnOutputNamedWhereADeviceStandsIsRefusedSayingSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device needs root";
+  for (const NoFileHere& special : kSpecialFiles)
+    if (special.needs_root) expect_special_file_refused(special);
+}
+
+// The scratch files of the extra statements ("run.exs", "run.inx") and the
+// EL2 file ("run.el2"), named where no file can be made there (a folder, a
+// link to one, a FIFO, a file the run may not read, a link that leads to
+// itself): the run ends with exit code 1, the status of that file, its
+// name and why; what stands there stays.
+TEST_F(OutputsAndInputs, AScratchFileWhereNoFileCanBeMadeIsNamedWithTheReason) {
+  const auto folder = [](const fs::path& p) { fs::create_directory(p); };
+  const NoFileHere kinds[] = {
+      {"a folder", folder, " The name is a folder: no file can be made in its place."},
+      {"a link to a folder",
+       [](const fs::path& p) {
+         fs::create_directory(p.parent_path() / "elsewhere");
+         fs::create_directory_symlink("elsewhere", p);
+       },
+       " The name is a symbolic link to a folder: no file can be made in its place."},
+      kSpecialFiles[0],
+      {"a file the run may not read",
+       [](const fs::path& p) {
+         std::ofstream(p) << "another's\n";
+         fs::permissions(p, fs::perms::none);
+       },
+       " The existing file could not be deleted: Permission denied."},
+      {"a link that leads to itself",
+       [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "Too many levels of symbolic links"},
+  };
+  const struct {
+    const char* name;
+    const char* opening;  // the opener's first line
+    const char* status;
+  } scratch[] = {
+      {"run.exs", "%% UNABLE TO CREATE NEW FILE 'run.exs'.", "(E-Unable to open EXS file)"},
+      {"run.inx", "%% UNABLE TO CREATE NEW FILE 'run.inx'.", "(E-Unable to open INF file)"},
+      {"run.el2", "**UNABLE TO OPEN FILE 'run.el2'.", "(E-EL2UN not open)"},
+  };
+  for (const auto& f : scratch) {
+    for (const NoFileHere& k : kinds) {
+      clean();
+      SCOPED_TRACE(std::string(f.name) + ", " + k.what);
+      fs::remove_all(dir_ / "elsewhere");
+      std::ofstream(dir_ / "run.cmf", std::ios::app) << "xwrite EXPTS to terminal ;\n";
+      k.put(dir_ / f.name);
+      const fs::file_type type = fs::symlink_status(dir_ / f.name).type();
+      const Bounded b = run_bounded((dir_ / "morvick").string(), dir_, {"-cmf", "run.cmf"},
+                                    RLIM_INFINITY, 60, {}, {.as_ordinary_user = true});
+      ASSERT_FALSE(b.killed) << b.o.out;
+      EXPECT_EQ(b.o.code, 1) << b.o.out;
+      EXPECT_TRUE(morvick::test::printed(b.o.out, f.opening));
+      EXPECT_TRUE(morvick::test::printed(b.o.out, k.reason));
+      EXPECT_TRUE(has_part(b.o, f.status)) << b.o.out;
+      EXPECT_EQ(fs::symlink_status(dir_ / f.name).type(), type);
+      fs::remove(dir_ / f.name);
+    }
   }
 }
 

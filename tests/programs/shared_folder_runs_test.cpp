@@ -479,6 +479,161 @@ TEST_F(SharedFolderRuns, AFileAtANameDerivedFromATemporaryStemIsLeftAndTheNextSt
   }
 }
 
+// The names of a run without a Command file ("-sti a.sti"): the example's
+// files named at the prompts.  A run of a Command file whose name does not
+// end with ".cmf" names its scratch files after temporary stems too.
+constexpr std::string_view kStoredAnswers =
+    "nds\n\ndetail.har\nindicators.har\naggmap.har\naggdata.har\nweights.har\n\n\n\n\n\n";
+constexpr std::string_view kExtraCommandFile = "run.txt";
+
+// Where the scratch files a run names after temporary stems are made:
+// every name of one kind, numbered and the last ("qxxxx"), taken by
+// another program's file.  The run stops as when no temporary LOG can be
+// made, saying that each name tried is taken, and deletes none of them.
+TEST_F(SharedFolderRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing) {
+  std::ofstream(dir_ / "a.sti") << kStoredAnswers;
+  std::ofstream(dir_ / kExtraCommandFile)
+      << file_text(dir_ / "run.cmf") << "xwrite EXPTS to terminal ;\n";
+  inputs_.insert({"a.sti", std::string(kExtraCommandFile)});
+  const struct {
+    std::string tail;  // after the stem
+    const char* what;  // the file that cannot be made
+    const char* status;
+    bool stored_input;  // the run without a Command file, else of run.txt
+  } kinds[] = {
+      {".el2", "EL2 scratch file", "(E-EL2UN not open)", true},
+      {".rdt", "RDT scratch file", "(E-Unable to open RDT file)", true},
+      {"-assert-arith-fail.har", "RDT scratch file", "(E-Unable to open RDT file)", true},
+      {".exs", "EXS scratch file", "(E-Unable to open EXS file)", false},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.tail);
+    clean();
+    std::vector<std::string> names = {"qxxxx" + k.tail};
+    for (int n = 1; n <= 99; ++n) {
+      std::string stem = "qxxxx";
+      const std::string digits = std::to_string(n);
+      stem.replace(stem.size() - digits.size(), digits.size(), digits);
+      names.push_back(stem + k.tail);
+    }
+    for (const std::string& n : names) std::ofstream(dir_ / n) << "another program's " << n;
+    const std::vector<std::string> args =
+        k.stored_input ? std::vector<std::string>{"-sti", "a.sti"}
+                       : std::vector<std::string>{"-cmf", std::string(kExtraCommandFile)};
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(morvick::test::printed(o.out, std::string("%% Unable to create the ") + k.what +
+                                                  " in the current folder '" + dir_.string() +
+                                                  "': each name tried is taken."));
+    EXPECT_EQ(containing(o, k.status), 1) << o.out;
+    EXPECT_EQ(containing(o, "has been deleted."), 0) << o.out;
+    for (const std::string& n : names) EXPECT_EQ(file_text(dir_ / n), "another program's " + n);
+    for (const std::string& n : names) fs::remove(dir_ / n);
+  }
+}
+
+// A file another program makes at a scratch file's name after the run chose
+// its temporary stem (held for it, nothing there) and before the run makes
+// its file, whichever file of the stem that is: the file is left whole, and
+// the run takes the next stem and ends well.
+TEST_F(SharedFolderRuns, AFileMadeAtATemporaryStemsNameBeforeTheRunMakesItIsLeftWhole) {
+  std::ofstream(dir_ / "a.sti") << kStoredAnswers;
+  std::ofstream(dir_ / kExtraCommandFile)
+      << file_text(dir_ / "run.cmf") << "xwrite EXPTS to terminal ;\n";
+  inputs_.insert({"a.sti", std::string(kExtraCommandFile)});
+  const struct {
+    const char* point;  // the checkpoint of the stem's choice
+    const char* name;   // made there by another program
+    bool stored_input;
+  } cases[] = {
+      {"temporary-stem.el2", "qxxx1.el2", true},
+      {"temporary-stem.rdt", "qxxx1.rdt", true},
+      {"temporary-stem.rdt", "qxxx1-assert-arith-fail.har", true},
+      {"temporary-stem.exs", "qxxx1.exs", false},
+      {"temporary-stem.inx", "qxxx1.inx", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clean();
+    const std::vector<std::string> args =
+        c.stored_input ? std::vector<std::string>{"-sti", "a.sti"}
+                       : std::vector<std::string>{"-cmf", std::string(kExtraCommandFile)};
+    CheckpointRun run(dir_ / "morvick", dir_, side_, args, c.point);
+    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+    const std::string another = std::string("another program's ") + c.name + "\n";
+    std::ofstream(dir_ / c.name) << another;
+    // The next stem's checkpoint finds no FIFO and does not wait.
+    fs::remove(side_ / "checkpoint.fifo");
+    const Outcome o = run.release();
+    EXPECT_EQ(o.code, 0) << o.out;
+    EXPECT_EQ(file_text(dir_ / c.name), another);
+    EXPECT_EQ(containing(o, "has been deleted."), 0) << o.out;
+    // The run's own scratch files, at the next stem, went with it.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(inputs_.contains(name) || name == c.name || !name.starts_with("qxx"))
+          << name << " left\n"
+          << o.out;
+    }
+  }
+}
+
+// A run that has already failed (an arithmetic error in a formula) and
+// whose LOG is removed or replaced while it runs, its folder with it or
+// not: its closing lines name the LOG and what became of it, never as a
+// LOG the output has been written to, and the file found there is left.
+TEST_F(SharedFolderRuns, AFailedRunWhoseLogIsRemovedOrReplacedSaysSo) {
+  const fs::path tiny = dir_ / "tiny";
+  fs::create_directory(tiny);
+  ASSERT_TRUE(morvick::test::copy_generated({"tiny", "--arith-error"}, tiny));
+  inputs_.insert("tiny");
+  std::string cmf = file_text(tiny / "run.cmf");
+  const std::size_t at = cmf.find("log file = run.log ;");
+  ASSERT_NE(at, std::string::npos);
+  cmf.replace(at, std::string("log file = run.log ;").size(), "log file = logs/run.log ;");
+  std::ofstream(tiny / "run.cmf") << cmf;
+  const std::string another = "another program's file\n";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* says;
+  } changes[] = {
+      {"its folder removed", [&] { fs::remove_all(tiny / "logs"); },
+       "has been removed with its folder since this run made it."},
+      {"its folder made again, empty",
+       [&] {
+         fs::remove_all(tiny / "logs");
+         fs::create_directory(tiny / "logs");
+       },
+       "has been replaced with its folder since this run made it."},
+      {"another program's file put in its place",
+       [&] {
+         fs::remove(tiny / "logs" / "run.log");
+         std::ofstream(tiny / "logs" / "run.log") << another;
+       },
+       "has been replaced by another file since this run made it."},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    for (const char* made : {"logs", "aggdata.har", "weights.har"}) fs::remove_all(tiny / made);
+    fs::create_directory(tiny / "logs");
+    CheckpointRun run(dir_ / "morvick", tiny, side_, {"-cmf", "run.cmf"});
+    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+    c.change();
+    const Outcome o = run.release();
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(containing(o, "(E-Unexpected division of nonzero by zero)"), 1) << o.out;
+    EXPECT_EQ(containing(o, "%% The LOG file 'logs/run.log'"), 1) << o.out;
+    EXPECT_EQ(containing(o, c.says), 1) << o.out;
+    EXPECT_EQ(containing(o, "Output has also been written to log file"), 0) << o.out;
+    EXPECT_EQ(containing(o, "(The program terminated with an error.)"), 1) << o.out;
+    if (fs::exists(tiny / "logs" / "run.log")) {
+      EXPECT_EQ(file_text(tiny / "logs" / "run.log"), another);
+    }
+    fs::remove(side_ / "checkpoint.fifo");
+  }
+}
+
 // Runs of one Command file started at once in one folder, again and
 // again: the runs that find its files in use stop, each keeping its own
 // temporary LOG: no two name one file, each named file holds one heading
