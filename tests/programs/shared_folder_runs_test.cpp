@@ -486,15 +486,30 @@ constexpr std::string_view kStoredAnswers =
     "nds\n\ndetail.har\nindicators.har\naggmap.har\naggdata.har\nweights.har\n\n\n\n\n\n";
 constexpr std::string_view kExtraCommandFile = "run.txt";
 
+// The runs whose scratch files are named after temporary stems: without a
+// Command file (stored_input), else of a Command file named without
+// ".cmf" with an extra statement, which adds the extra statements'
+// scratch files.
+class TemporaryStemRuns : public SharedFolderRuns {
+ protected:
+  void SetUp() override {
+    SharedFolderRuns::SetUp();
+    std::ofstream(dir_ / "a.sti") << kStoredAnswers;
+    std::ofstream(dir_ / kExtraCommandFile)
+        << file_text(dir_ / "run.cmf") << "xwrite EXPTS to terminal ;\n";
+    inputs_.insert({"a.sti", std::string(kExtraCommandFile)});
+  }
+  static std::vector<std::string> words(bool stored_input) {
+    return stored_input ? std::vector<std::string>{"-sti", "a.sti"}
+                        : std::vector<std::string>{"-cmf", std::string(kExtraCommandFile)};
+  }
+};
+
 // Where the scratch files a run names after temporary stems are made:
 // every name of one kind, numbered and the last ("qxxxx"), taken by
 // another program's file.  The run stops as when no temporary LOG can be
 // made, saying that each name tried is taken, and deletes none of them.
-TEST_F(SharedFolderRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing) {
-  std::ofstream(dir_ / "a.sti") << kStoredAnswers;
-  std::ofstream(dir_ / kExtraCommandFile)
-      << file_text(dir_ / "run.cmf") << "xwrite EXPTS to terminal ;\n";
-  inputs_.insert({"a.sti", std::string(kExtraCommandFile)});
+TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing) {
   const struct {
     std::string tail;  // after the stem
     const char* what;  // the file that cannot be made
@@ -517,10 +532,8 @@ TEST_F(SharedFolderRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing)
       names.push_back(stem + k.tail);
     }
     for (const std::string& n : names) std::ofstream(dir_ / n) << "another program's " << n;
-    const std::vector<std::string> args =
-        k.stored_input ? std::vector<std::string>{"-sti", "a.sti"}
-                       : std::vector<std::string>{"-cmf", std::string(kExtraCommandFile)};
-    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), words(k.stored_input), dir_);
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_TRUE(morvick::test::printed(o.out, std::string("%% Unable to create the ") + k.what +
                                                   " in the current folder '" + dir_.string() +
@@ -536,11 +549,7 @@ TEST_F(SharedFolderRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing)
 // its temporary stem (held for it, nothing there) and before the run makes
 // its file, whichever file of the stem that is: the file is left whole, and
 // the run takes the next stem and ends well.
-TEST_F(SharedFolderRuns, AFileMadeAtATemporaryStemsNameBeforeTheRunMakesItIsLeftWhole) {
-  std::ofstream(dir_ / "a.sti") << kStoredAnswers;
-  std::ofstream(dir_ / kExtraCommandFile)
-      << file_text(dir_ / "run.cmf") << "xwrite EXPTS to terminal ;\n";
-  inputs_.insert({"a.sti", std::string(kExtraCommandFile)});
+TEST_F(TemporaryStemRuns, AFileMadeAtATemporaryStemsNameBeforeTheRunMakesItIsLeftWhole) {
   const struct {
     const char* point;  // the checkpoint of the stem's choice
     const char* name;   // made there by another program
@@ -555,10 +564,7 @@ TEST_F(SharedFolderRuns, AFileMadeAtATemporaryStemsNameBeforeTheRunMakesItIsLeft
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clean();
-    const std::vector<std::string> args =
-        c.stored_input ? std::vector<std::string>{"-sti", "a.sti"}
-                       : std::vector<std::string>{"-cmf", std::string(kExtraCommandFile)};
-    CheckpointRun run(dir_ / "morvick", dir_, side_, args, c.point);
+    CheckpointRun run(dir_ / "morvick", dir_, side_, words(c.stored_input), c.point);
     ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
     const std::string another = std::string("another program's ") + c.name + "\n";
     std::ofstream(dir_ / c.name) << another;
