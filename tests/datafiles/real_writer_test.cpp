@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "tests/datafiles/real_array_files.h"
+#include "tests/support/printed_text.h"
 
 namespace morvick {
 namespace {
@@ -30,7 +35,19 @@ using test::RealRecords;
 using test::same_bits;
 using test::storage_of;
 
-class RealWriter : public test::RealArrayTest {};
+class RealWriter : public test::RealArrayTest {
+ protected:
+  // The records of the array of sizes n holding 1.25, 2.25, ..., written
+  // from a fresh context with the debug option `debug` (214..218) set, 0
+  // for none.
+  std::vector<std::string> put_numbered(const I7& n, int debug) {
+    reset_context();
+    Status st;
+    QXSCMP(st);
+    if (debug != 0) debg(debug) = 1;
+    return put7r(numbered(test::elements(n)), n);
+  }
+};
 
 std::string v1_real(const std::string& storage, const I7& n) {
   std::string s = "    RL" + storage + pad("A real array", 70) + le32(7);
@@ -115,11 +132,7 @@ TEST_F(RealWriter, FullStorageSplitsIntoChunks) {
   };
   for (const ChunkCase& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_context();
-    Status st;
-    QXSCMP(st);
-    if (c.debug != 0) debg(c.debug) = 1;
-    const auto p = put7r(numbered(test::elements(c.n)), c.n);
+    const auto p = put_numbered(c.n, c.debug);
     ASSERT_EQ(storage_of(p[1]), "FULL");
     const RealRecords r = parse_real(p, "FULL");
     EXPECT_EQ(r.size_krec, c.t);
@@ -138,6 +151,125 @@ TEST_F(RealWriter, FullStorageSplitsIntoChunks) {
     }
     EXPECT_EQ(krec, 0);
     EXPECT_EQ(all, numbered(test::elements(c.n)));  // file order: first index fastest
+  }
+}
+
+// The boxes of FULL storage as docs/HEADER-ARRAY-FILES.md states them,
+// worked out from the page's words alone: the cut dimension c is the
+// lowest at which N1 x ... x Nc passes 7996; a box holds R = floor(7996 /
+// (N1 x ... x N(c-1))) indices of it (the last run of each setting of the
+// dimensions above holding what is left), every index below it and one
+// index of each dimension above it; the runs of c come fastest, then the
+// dimension next above.  forced: the dimension of a debug option 214 to
+// 218, 0 for none.
+std::vector<std::array<int32_t, 14>> boxes_by_the_page(const I7& n, int forced) {
+  constexpr int64_t kMost = 7996;
+  std::size_t c = 0;  // 1-based; 0: one box
+  int64_t slice = 1;
+  if (test::elements(n) > kMost) {
+    for (c = 1; slice * n[c - 1] <= kMost; ++c) slice *= n[c - 1];
+  }
+  const int64_t r = c == 0 ? 1 : kMost / slice;
+  if (forced > 0 && (c == 0 || c > static_cast<std::size_t>(forced)))
+    c = static_cast<std::size_t>(forced);
+  std::array<int32_t, 14> whole{};
+  for (std::size_t d = 0; d < 7; ++d) {
+    whole[2 * d] = 1;
+    whole[2 * d + 1] = n[d];
+  }
+  if (c == 0) return {whole};
+  int64_t settings = 1;  // of the dimensions above c
+  for (std::size_t d = c; d < 7; ++d) settings *= n[d];
+  std::vector<std::array<int32_t, 14>> boxes;
+  for (int64_t s = 0; s < settings; ++s) {
+    std::array<int32_t, 14> b = whole;
+    int64_t rest = s;
+    for (std::size_t d = c; d < 7; ++d) {
+      b[2 * d] = b[2 * d + 1] = static_cast<int32_t>(rest % n[d]) + 1;
+      rest /= n[d];
+    }
+    for (int64_t first = 1; first <= n[c - 1]; first += r) {
+      b[2 * (c - 1)] = static_cast<int32_t>(first);
+      b[2 * (c - 1) + 1] = static_cast<int32_t>(std::min<int64_t>(first + r - 1, n[c - 1]));
+      boxes.push_back(b);
+    }
+  }
+  return boxes;
+}
+
+int64_t values_in_box(const std::array<int32_t, 14>& b) {
+  int64_t v = 1;
+  for (std::size_t d = 0; d < 7; ++d) v *= b[2 * d + 1] - b[2 * d] + 1;
+  return v;
+}
+
+// Every record of FULL storage is where and as long as the page's rule
+// says, for arrays cut along each kind of dimension, with and without
+// dimensions above the cut, runs that R divides and runs that it does
+// not, and the debug options' cut.  The page's example (CVWS, 30 x 20 x
+// 20) gives its figures as this writer writes them.
+TEST_F(RealWriter, EveryBoxAndRecordLengthIsThePagesRule) {
+  struct Shape {
+    const char* name;
+    I7 n;
+    int debug;  // DEBG option 214..218 set, 0 for none
+  };
+  const std::vector<Shape> shapes = {
+      {"7996 values, one box", dims({7996}), 0},
+      {"89 x 89, one box of 7921", dims({89, 89}), 0},
+      {"a size of 0, one box", dims({5, 0, 3}), 0},
+      {"90 x 89: R = 88, runs of 88 and 1", dims({90, 89}), 0},
+      {"7996 x 2: a slice of 7996, R = 1", dims({7996, 2}), 0},
+      {"7997 x 2: cut along dimension 1, R = 7996, one dimension above", dims({7997, 2}), 0},
+      {"3998 x 3: R = 2, runs of 2 and 1", dims({3998, 3}), 0},
+      {"CVWS 30 x 20 x 20: R = 13, runs of 13 and 7", dims({30, 20, 20}), 0},
+      {"30 x 20 x 20 x 3: the runs of each index above", dims({30, 20, 20, 3}), 0},
+      {"2 x 3 x 2000 x 2: R = 1332", dims({2, 3, 2000, 2}), 0},
+      {"cut along dimension 7", I7{2, 1, 1, 1, 1, 1, 5000}, 0},
+      {"30 x 20 x 20 with 214: along dimension 1, R = 13", dims({30, 20, 20}), 214},
+      {"3 x 2 with 215: one box cut along dimension 2, R = 1", dims({3, 2}), 215},
+      {"10000 with 215: the cut found lies below", dims({10000}), 215},
+  };
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    const auto p = put_numbered(s.n, s.debug);
+    ASSERT_EQ(storage_of(p[1]), "FULL");
+    const std::vector<std::array<int32_t, 14>> boxes =
+        boxes_by_the_page(s.n, s.debug == 0 ? 0 : s.debug - 213);
+    // The size record, then a position and a value record for each box.
+    ASSERT_EQ(p.size(), 3 + 2 * boxes.size());
+    EXPECT_EQ(p[2].size(), 40u);
+    EXPECT_EQ(int_at(p[2], 4), static_cast<int32_t>(2 * boxes.size() + 1));
+    const RealRecords r = parse_real(p, "FULL");
+    ASSERT_EQ(r.chunks.size(), boxes.size());
+    int64_t krec = static_cast<int64_t>(2 * boxes.size());
+    std::vector<float> all;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      SCOPED_TRACE("box " + std::to_string(i + 1));
+      EXPECT_EQ(r.chunks[i].pairs, boxes[i]);
+      EXPECT_EQ(p[3 + 2 * i].size(), 64u);
+      EXPECT_EQ(p[4 + 2 * i].size(), static_cast<std::size_t>(8 + 4 * values_in_box(boxes[i])));
+      EXPECT_EQ(r.chunks[i].pos_krec, krec--);
+      EXPECT_EQ(r.chunks[i].val_krec, krec--);
+      all.insert(all.end(), r.chunks[i].values.begin(), r.chunks[i].values.end());
+    }
+    EXPECT_EQ(all, numbered(test::elements(s.n)));  // one after another: first index fastest
+
+    if (s.n == dims({30, 20, 20}) && s.debug == 0) {
+      ASSERT_EQ(boxes.size(), 2u);
+      const std::string page = test::file_bytes(std::filesystem::path(MORVICK_SOURCE_DIR) /
+                                                "docs" / "HEADER-ARRAY-FILES.md");
+      const auto third = [&](std::size_t i) {
+        return std::to_string(boxes[i][4]) + " to " + std::to_string(boxes[i][5]);
+      };
+      EXPECT_TRUE(test::printed(
+          page, "R = " + std::to_string(boxes[0][5]) + ": its two boxes hold indices " + third(0) +
+                    " and " + third(1) + " of dimension 3, in value records of " +
+                    std::to_string(p[4].size()) + " and " + std::to_string(p[6].size()) +
+                    " bytes, and its size record's count is " + std::to_string(int_at(p[2], 4)) +
+                    "."))
+          << "docs/HEADER-ARRAY-FILES.md no longer gives the example as written";
+    }
   }
 }
 

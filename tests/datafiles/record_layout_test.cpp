@@ -404,8 +404,8 @@ TEST_F(RecordLayouts, FixedMarkerCopyOfDamagedFiles) {
 // folder it was made in has been replaced (renamed, another put at its
 // path), the copy is refused even where nothing stands at its name, since
 // a file emptied in place there could be one put there meanwhile: nothing
-// is made in the new folder, and the made file keeps its bytes where it
-// went.
+// is made in the new folder, a file another program puts at the name
+// there keeps its bytes, and the made file keeps its bytes where it went.
 TEST_F(RecordLayouts, ACopyIntoTheReplacedFolderOfAFileTheRunMadeIsRefused) {
   const std::string bytes = fm_file({"ABCD", "xy"});
   test::put_file(path("in.bin"), bytes);
@@ -420,13 +420,21 @@ TEST_F(RecordLayouts, ACopyIntoTheReplacedFolderOfAFileTheRunMadeIsRefused) {
   }
   fs::rename(folder, path("out.old"));
   fs::create_directory(folder);
-  clear_terminal();
-  Answer a;
-  QXTCLF("fmk", path("in.bin").string(), "fmk", out.string(), false, a.done, a.answer, a.st);
-  EXPECT_TRUE(a.done);
-  EXPECT_FALSE(a.answer);
-  EXPECT_TRUE(test::printed(terminal_text(), "Unable to open new file " + out.string()));
-  EXPECT_TRUE(fs::is_empty(folder));
+  for (const bool file_there : {false, true}) {
+    SCOPED_TRACE(file_there ? "another program's file at the name" : "nothing at the name");
+    if (file_there) test::put_file(out, "another program's");
+    clear_terminal();
+    Answer a;
+    QXTCLF("fmk", path("in.bin").string(), "fmk", out.string(), false, a.done, a.answer, a.st);
+    EXPECT_TRUE(a.done);
+    EXPECT_FALSE(a.answer);
+    EXPECT_TRUE(test::printed(terminal_text(), "Unable to open new file " + out.string()));
+    if (file_there) {
+      EXPECT_EQ(test::file_bytes(out), "another program's");
+    } else {
+      EXPECT_TRUE(fs::is_empty(folder));
+    }
+  }
   EXPECT_EQ(test::file_bytes(path("out.old") / "out.bin"), bytes);
 }
 

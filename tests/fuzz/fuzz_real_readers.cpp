@@ -46,6 +46,30 @@ void vector_untouched(const std::vector<float>& v, int64_t first, int64_t count)
   }
 }
 
+// Whether the element (i1, i2, i3) lies in the window of `sizes` at
+// `start`, worked out in 64 bits: sizes a reader returns come off the file
+// and may be as large as 2147483647.
+bool in_read_window(const I7& start, const I7& sizes, int32_t i1, int32_t i2, int32_t i3) {
+  const std::array<int32_t, 3> i{i1, i2, i3};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (i[k] < start[k] || i[k] >= int64_t{start[k]} + sizes[k]) return false;
+  }
+  return true;
+}
+
+// The sizes of the window that a box reader (RD7RM) may have filled,
+// given the sizes it returned: those of the size record, returned before
+// the window is checked.  A window that does not lie inside the extents d
+// is refused before any value is placed, so nothing may have changed; one
+// that does may hold values even when a later record failed.
+I7 filled_box_window(const I7& d, const I7& start, const I7& got) {
+  for (std::size_t k = 0; k < 7; ++k) {
+    const int64_t end = int64_t{start[k]} + got[k] - 1;
+    if (end > d[k] || (got[k] > 0 && start[k] < 1)) return I7{};
+  }
+  return got;
+}
+
 int32_t open_direct(const std::string& path, int32_t record_bytes) {
   Status st;
   int32_t unit = 0;
@@ -85,29 +109,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Status st;
   I7 got{0, 0, 0, 0, 0, 0, 0};
 
+  auto inside = [&](const I7& sizes) {
+    return [&, sizes](int32_t i1, int32_t i2, int32_t i3) {
+      return in_read_window(start, sizes, i1, i2, i3);
+    };
+  };
   if (reader == 4) {
     // RD7RM on a record-mode (direct-access) file.
     const int32_t unit = open_direct(scratch.path, record_bytes);
     int32_t recno = 1;
     RD7RM(unit, "dir", "", recno, d, a, start, got, st);
-    outside_untouched(a, d, [&](int32_t i1, int32_t i2, int32_t i3) {
-      return i1 >= start[0] && i1 < start[0] + got[0] && i2 >= start[1] &&
-             i2 < start[1] + got[1] && i3 >= start[2] && i3 < start[2] + got[2];
-    });
+    outside_untouched(a, d, inside(filled_box_window(d, start, got)));
     fuzzing::close_input(unit);
     return 0;
   }
 
   const int32_t unit = fuzzing::open_input(scratch.path, true, true);
-  auto in_window = [&](const I7& sizes) {
-    return [&, sizes](int32_t i1, int32_t i2, int32_t i3) {
-      const std::array<int32_t, 3> i{i1, i2, i3};
-      for (std::size_t k = 0; k < 3; ++k) {
-        if (i[k] < start[k] || i[k] >= start[k] + sizes[k]) return false;
-      }
-      return true;
-    };
-  };
   switch (reader) {
     case 0:
     case 1:
@@ -130,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RD7RBSS(unit, "seq", d, a, from, n, f, reader == 1, reader == 2, map_count, subsets, ssmp,
               ssmpst, offsets, st);
       outside_untouched(a, d, [&](int32_t i1, int32_t i2, int32_t i3) {
-        if (!maps) return in_window(n)(i1, i2, i3);
+        if (!maps) return in_read_window(start, n, i1, i2, i3);
         // Storage index i1 comes from loop index d1 - i1 + 1.
         const int32_t l1 = d[0] - i1 + 1;
         return l1 >= 1 && l1 <= n[0] && i2 - offset >= 1 && i2 - offset <= n[1] &&
@@ -141,12 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: {
       int32_t recno = 0;
       RD7RM(unit, "seq", "    ", recno, d, a, start, got, st);
-      outside_untouched(a, d, in_window(got));
+      outside_untouched(a, d, inside(filled_box_window(d, start, got)));
       break;
     }
     case 5:
       RD7RSP(unit, d, a, start, n, st);
-      outside_untouched(a, d, in_window(n));
+      outside_untouched(a, d, inside(n));
       break;
     case 6: {
       RD7RB1(unit, "    ", static_cast<int64_t>(count), a, start[0], got, st);
@@ -168,9 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (std::size_t k = 0; k < a.size(); ++k) {
         const int32_t r = static_cast<int32_t>(k % static_cast<std::size_t>(d1)) + 1;
         const int32_t c = static_cast<int32_t>(k / static_cast<std::size_t>(d1)) + 1;
-        const bool inside = r >= start[0] && r < start[0] + rows && c >= start[1] &&
-                            c < start[1] + cols;
-        if (!inside) check(a[k] == kUntouchedRead);
+        // The matrix's sizes come off the file.
+        const bool placed = r >= start[0] && r < int64_t{start[0]} + rows && c >= start[1] &&
+                            c < int64_t{start[1]} + cols;
+        if (!placed) check(a[k] == kUntouchedRead);
       }
       break;
     }

@@ -119,8 +119,10 @@ TEST_F(MadeFilesTest, AFileInThePlaceOfOneMadeIsNotOpenedAgain) {
 // The folder a file was made in replaced since (removed and made again,
 // renamed and another put at its path, a link to another folder put
 // there): the file found at the name in the folder there now is neither
-// opened nor emptied, whatever it is; a file made there where none is
-// touches nothing found and becomes the name's made file.
+// opened nor emptied, whatever it is, and where nothing stands there an
+// opening that would make a file in place (replace_file) makes none; a
+// file made there where none is (new_file) touches nothing found and
+// becomes the name's made file.
 TEST_F(MadeFilesTest, ANameWhoseFolderWasReplacedOpensNothingFoundThere) {
   const fs::path dir = temp_dir();
   const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> changes = {
@@ -148,12 +150,19 @@ TEST_F(MadeFilesTest, ANameWhoseFolderWasReplacedOpensNothingFoundThere) {
     fs::create_directory(made.parent_path());
     make_file(made);
     change(made.parent_path());
-    write_file(made, "another program's");
-    for (io::OpenStatus status : {io::OpenStatus::old_file, io::OpenStatus::replace_file}) {
-      EXPECT_EQ(io::open(kMadeUnit, made.string(), made_request(status)), io::kNotTheFileMade);
-      EXPECT_FALSE(io::connected(kMadeUnit));
+    for (const bool file_there : {false, true}) {
+      SCOPED_TRACE(file_there ? "another program's file at the name" : "nothing at the name");
+      if (file_there) write_file(made, "another program's");
+      for (io::OpenStatus status : {io::OpenStatus::old_file, io::OpenStatus::replace_file}) {
+        EXPECT_EQ(io::open(kMadeUnit, made.string(), made_request(status)), io::kNotTheFileMade);
+        EXPECT_FALSE(io::connected(kMadeUnit));
+      }
+      if (file_there) {
+        EXPECT_EQ(read_file(made), "another program's");
+      } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
+      }
     }
-    EXPECT_EQ(read_file(made), "another program's");
     EXPECT_EQ(io::made_file_at(made.string()), io::MadeName::folder_replaced);
     fs::remove(made);
     make_file(made);

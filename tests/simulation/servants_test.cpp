@@ -619,6 +619,42 @@ TEST_F(ServantsTest, FoldersThatExistedBefore) {
   EXPECT_TRUE(has("  %% Unable to create the servant folder 'results-ms2'."));
 }
 
+// A folder, even an empty one, standing at a name the clean-up removes is
+// not a file of the servant's: it stays, and so does the servant folder
+// that holds it, whether the run made that folder (every name of a
+// servant's is cleaned up) or found it (only the signal files and the
+// markers' ".part" files).  The servant's files beside it go.
+TEST_F(ServantsTest, AFolderAtANameTheCleanUpRemovesStays) {
+  mslave().master = true;
+  Status st;
+  MSLAVE_MASTERSLAVEFILENAMES("kvzx", "results.sl4", st);
+  struct Case {
+    int32_t k;
+    bool found;                        // the servant folder was there before the run
+    std::vector<std::string> folders;  // empty folders put at names the clean-up removes
+  };
+  const std::vector<Case> cases = {
+      {1, false,
+       {"master-stop", "servant-finished.ms0.part", "servant-job.ms0", "servant-output.swk"}},
+      {2, true, {"servant-stop", "servant-running.ms0.part"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = "results-ms" + std::to_string(c.k);
+    SCOPED_TRACE(folder.string());
+    if (c.found) fs::create_directory(folder);
+    prepare_servant_folder(c.k, st);
+    ASSERT_TRUE(st.blank()) << st.text();
+    for (const std::string& name : c.folders) fs::create_directory(folder / name);
+    write_file(folder / "servant-finished.ms0", "Finished\n");
+    MSLAVE_MASTERDELETESLAVEWORKFILES(c.k, st);
+    for (const std::string& name : c.folders) {
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder / name))) << name;
+    }
+    EXPECT_FALSE(fs::exists(folder / "servant-finished.ms0"));
+    EXPECT_TRUE(fs::is_directory(folder));
+  }
+}
+
 TEST_F(ServantsTest, ARunningServantKeepsItsFolder) {
   mslave().master = true;
   Status st;
