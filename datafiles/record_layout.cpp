@@ -16,7 +16,6 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
-#include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
@@ -311,14 +310,11 @@ class LayoutCheck {
   }
 
   bool open_new(std::string_view newname) {
-    // What stands at the name is emptied in place: never a link's target,
-    // nor a file found in the place of one the run made or in a folder put
-    // in the place of the one it was made in.
-    const io::Standing at = io::standing_at(sig(newname));
-    if (io::decide(at.at, io::Making::empty_in_place).verdict == io::Verdict::refuse) {
-      if (!ask_.quiet) QXTO1(R"(Unable to open new file \b%t)", sig(newname), 0, st_);
-      return false;
-    }
+    // What stands at the name is emptied in place (io::Making::
+    // empty_in_place, runenv/name_standing.h), and the open refuses the
+    // rest: a link (never followed, so never its target), a folder, a pipe
+    // or device, and a file found in the place of one the run made or in a
+    // folder put in the place of the one it was made in.
     io::OpenRequest out_how;
     out_how.status = io::OpenStatus::replace_file;
     out_how.access = io::Access::stream;

@@ -8,10 +8,10 @@
 //     fixed-length-record files (OPDIR "new") replace a file;
 //   - the temporary LOG (make_sequential_file) replaces only what this run
 //     made there;
-//   - the files named after a temporary name (a scratch file's name with
-//     more after its stem) are made only where nothing is;
-//   - the conversion's copy (datafiles/record_layout.cpp) and the I/O
-//     layer's replace_file empty what stands there in place;
+//   - the scratch files named after a temporary stem (make_at_temporary_stem,
+//     runenv/file_names.h) are made only where nothing is;
+//   - the I/O layer's replace_file (the conversion's copy,
+//     datafiles/record_layout.cpp) empties what stands there in place;
 //   - the I/O layer's opens of the name of a file this run made ask which of
 //     them found another file in its place (io::open, kNotTheFileMade).
 // Temporary names are held for the run before they are looked at
