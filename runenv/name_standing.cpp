@@ -10,7 +10,8 @@
 
 #include "runenv/file_holds.h"
 #include "runenv/file_identity.h"
-#include "runenv/file_io.h"
+#include "runenv/file_name_rules.h"
+#include "runenv/io_status.h"
 #include "runenv/made_files.h"
 
 namespace morvick::io {
