@@ -1290,15 +1290,10 @@ bool remove_file(std::string_view path, std::error_code& ec) {
 int32_t exists(std::string_view path, bool& found) {
   found = false;
   if (path.empty()) return 0;
-  if (bad_file_name(path)) return kBadFileName;
-  struct stat sb {};
-  const std::string name(path);
-  if (::stat(name.c_str(), &sb) == 0) {
-    found = true;
-    return 0;
-  }
-  if (errno == ENOENT || errno == ENOTDIR) return 0;
-  return os_error();
+  const OnDisk there = on_disk(path);
+  if (there.at == AtName::unknown) return there.error;
+  found = there.leads_to_file() || there.leads_to_folder();
+  return 0;
 }
 
 int32_t write_line(int32_t unit, std::string_view text) {

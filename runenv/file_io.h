@@ -144,7 +144,13 @@ bool connected(int32_t unit);
 // The absolute path of the file as opened (links not resolved); false when
 // no file is connected (the console has no file name).
 bool full_name(int32_t unit, std::string& name);
-// Whether a file of that name exists.
+// Whether a file or a folder is at the name, links followed: found for a
+// file of any kind or a folder, or a link to one; not for nothing, a link
+// that leads nowhere or an empty name (0 returned).  A name that cannot be
+// looked at gives the system's error (any but ENOENT and ENOTDIR, which
+// mean nothing is there; ELOOP for a link that leads to itself), a name
+// holding a NUL kBadFileName.  Answered from the one look at a name on disk
+// (io::on_disk, runenv/name_standing.h).
 int32_t exists(std::string_view path, bool& found);
 // Renames the file connected to unit, replacing any file of the new name,
 // and keeps it connected under that name.

@@ -73,7 +73,12 @@ void test_checkpoint(std::string_view point);
 int32_t QXJOBS_GETNUMLOGICALPROC();
 
 // done is always true; exists is true for anything that exists and is not
-// a folder (QXDIREXISTS: that is a folder).
+// a folder (QXDIREXISTS: that is a folder), links followed: a link to a
+// file is a file, a link to a folder a folder, a link that leads nowhere
+// nothing.  The name is taken up to its last non-blank character; a blank
+// name, one holding a NUL and one that cannot be looked at are nothing.
+// Answered from the one look at a name on disk (io::on_disk,
+// runenv/name_standing.h).
 void QXJOBS_QXFILEEXISTS(std::string_view name, bool& done, bool& exists, Status& st);
 void QXJOBS_QXDIREXISTS(std::string_view name, bool& done, bool& exists, Status& st);
 
