@@ -1287,6 +1287,16 @@ bool remove_file(std::string_view path, std::error_code& ec) {
   return removed;
 }
 
+bool remove_unless_folder(std::string_view path, std::error_code& ec) {
+  ec.clear();
+  const OnDisk there = on_disk(path);
+  if (there.something) return there.at != AtName::folder && remove_file(path, ec);
+  if (there.at == AtName::unknown)
+    ec = there.error == kBadFileName ? std::make_error_code(std::errc::invalid_argument)
+                                     : std::error_code(there.error, std::generic_category());
+  return false;
+}
+
 int32_t exists(std::string_view path, bool& found) {
   found = false;
   if (path.empty()) return 0;

@@ -160,6 +160,16 @@ int32_t rename_connected(int32_t unit, std::string_view new_name);
 // a close: a file made there later is then not taken for the removed one.
 // Every file the run removes by name goes through it.
 bool remove_file(std::string_view path, std::error_code& ec);
+// Removes what stands at the name unless it is a folder: a file of any
+// kind, or a link of any kind (a link to a folder too), which is removed
+// itself and never followed; a folder stays.  Decided on the name itself by the one look at a name on disk
+// (io::on_disk, runenv/name_standing.h) and removed through remove_file, so
+// the register of made files is told.  True when something was removed;
+// ec tells a failed removal, or a name that could not be looked at (then
+// nothing is removed) or that can name no file (invalid_argument).  The
+// one way QXTD1FL ("opsys"), QXDFLD and the servant folders' clean-up
+// remove a name.
+bool remove_unless_folder(std::string_view path, std::error_code& ec);
 // Renames the file of one name to another, replacing any file of the new
 // name, as std::filesystem::rename does, for files renamed by name rather
 // than on their unit (rename_connected): a file the run made is its own

@@ -23,7 +23,8 @@
 // disk is answered from that look: what stands there for an opener
 // (standing_at), whether anything stands there (something_at), whether a
 // file or folder is there (io::exists; QXJOBS_QXFILEEXISTS and
-// QXJOBS_QXDIREXISTS, runenv/os_services.h).
+// QXJOBS_QXDIREXISTS, runenv/os_services.h), and what the record layer's
+// io::remove_unless_folder removes.
 //
 // Calls go one way: the record layer (runenv/file_io.h) and the services
 // above it call here; this file calls only the register of made files
@@ -132,8 +133,9 @@ Standing standing_at_made(std::string_view path, const MadeFiles::Made& made,
 
 // What the file system has at a name, the register of made files aside:
 // the one look that every question about a name on disk is answered from
-// (standing_at here; something_at; io::exists, runenv/file_io.h;
-// QXJOBS_QXFILEEXISTS and QXJOBS_QXDIREXISTS, runenv/os_services.h).  The name itself is looked at first, a link not
+// (standing_at here; something_at; io::exists and io::remove_unless_folder,
+// runenv/file_io.h; QXJOBS_QXFILEEXISTS and QXJOBS_QXDIREXISTS,
+// runenv/os_services.h).  The name itself is looked at first, a link not
 // followed; a link is then followed to tell what it leads to.
 struct OnDisk {
   // nothing, other_file (any file that is neither a folder nor a link: a

@@ -462,8 +462,7 @@ void QXDFLD(std::string_view folder, Status& st) {
     const std::string name = dir + static_cast<char>(separator) + it->path().filename().string();
     std::error_code one;
     // Links are removed themselves, never followed; folders stay.
-    if (fs::is_directory(fs::symlink_status(name, one))) continue;
-    io::remove_file(name, one);
+    io::remove_unless_folder(name, one);
   }
   QXSEFO(echo);
 }

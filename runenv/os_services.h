@@ -145,7 +145,8 @@ bool parse_os_release(std::string_view release, int32_t& major, int32_t& minor, 
 void QXSYST(std::string_view command_line, Status& st);
 // Makes one folder; a failure is not reported.
 void QXMKDIR(std::string_view folder, Status& st);
-// Deletes the files (and links) directly inside a folder; sub-folders stay.
+// Deletes the files (and links, never followed) directly inside a folder;
+// sub-folders stay (io::remove_unless_folder, runenv/file_io.h).
 void QXDFLD(std::string_view folder, Status& st);
 
 // The value of an environment variable cut to value.size() - 2

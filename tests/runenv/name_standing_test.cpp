@@ -6,16 +6,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "runenv/file_holds.h"
 #include "runenv/file_io.h"
+#include "runenv/made_files.h"
 #include "runenv/os_services.h"
 #include "tests/runenv/file_contents.h"
 #include "tests/support/morvick_test.h"
@@ -310,6 +313,77 @@ TEST_F(NameStandingTest, EachQuestionOfWhatIsOnDiskAnswersFromTheOneLook) {
     QXJOBS_QXDIREXISTS(name, done, exists, st);
     EXPECT_EQ(exists, c.folder);
     EXPECT_TRUE(st.blank()) << st;
+  }
+}
+
+// Everything in a folder, its sub-folders walked (links not followed).
+std::vector<std::string> everything_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+    names.push_back(e.path().lexically_relative(folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One thing at a name, whether io::remove_unless_folder removes it, and
+// everything its folder holds afterwards.
+struct RemovalCase {
+  const char* what;
+  PutAndName put;
+  bool removed;
+  std::vector<std::string> left;
+  std::errc fails = std::errc{};
+};
+
+// What QXTD1FL ("opsys"), QXDFLD and the servant folders' clean-up remove:
+// anything at the name but a folder, a link of any kind itself (never what
+// it leads to), and the register of made files forgets a made file
+// removed.  A folder stays, even one put at the name of a file this run
+// made, which the register takes for another file in its place.
+TEST_F(NameStandingTest, AnythingButAFolderIsRemovedAndALinkNeverFollowed) {
+  const RemovalCase all[] = {
+      {"nothing", at_name(put_nothing), false, {}},
+      {"a file", at_name(put_file), true, {}},
+      {"the file this run made",
+       at_name([](const fs::path&, const fs::path& name) { make_file(name); }), true, {}},
+      {"a link to a file", at_name(put_link_to_file), true, {"target"}},
+      {"a link that leads nowhere", at_name(put_dangling_link), true, {}},
+      {"a link to a folder", at_name(put_link_to_folder), true, {"elsewhere", "elsewhere/inside"}},
+      {"a link that leads to itself", at_name(put_link_to_itself), true, {}},
+      {"an empty folder", at_name(put_folder), false, {"name"}},
+      {"a folder with a file in it",
+       at_name([](const fs::path&, const fs::path& name) {
+         fs::create_directory(name);
+         write_file(name / "inside", "kept");
+       }),
+       false, {"name", "name/inside"}},
+      {"an empty folder put at the name of a file this run made",
+       at_name([](const fs::path&, const fs::path& name) {
+         make_file(name);
+         fs::remove(name);
+         fs::create_directory(name);
+       }),
+       false, {"name"}},
+      {"a name under a file", under_a_file, false, {"file"}},
+      {"a name holding a NUL", holding_a_nul, false, {}, std::errc::invalid_argument},
+  };
+  for (std::size_t k = 0; k < std::size(all); ++k) {
+    const RemovalCase& c = all[k];
+    SCOPED_TRACE(c.what);
+    const fs::path folder = case_folder(temp_dir(), "removal", k);
+    const std::string name = c.put(folder);
+    std::error_code ec;
+    EXPECT_EQ(io::remove_unless_folder(name, ec), c.removed);
+    EXPECT_TRUE(c.fails == std::errc{} ? !ec : ec == c.fails) << ec.message();
+    EXPECT_EQ(everything_in(folder), c.left);
+    for (const std::string& kept : c.left) {
+      if (fs::is_regular_file(folder / kept)) {
+        EXPECT_EQ(test::read_file(folder / kept), "kept");
+      }
+    }
+    if (c.removed) {
+      EXPECT_EQ(io::made_file_at(name), io::MadeName::not_made);
+    }
   }
 }
 
