@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "runenv/error_reports.h"
@@ -220,11 +221,8 @@ void QXTD1FL(std::string_view name, std::string_view method, Status& st) {
     if (!fequal(os, "unix") && !fequal(os, "windows"))
       return fail_internal("E-Unexpected operating system: " + std::string(sig(os)), "QXTD1FL", st);
     // The file itself, never a folder; a link is removed, not followed.
-    const std::string path(sig(name));
-    if (path.find('\0') != std::string::npos) return;
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return;
-    io::remove_file(path, ec);
+    io::remove_unless_folder(sig(name), ec);
     return;
   }
   fail_internal("E-Unexpected MethodToUse " + std::string(sig(method)), "QXTD1FL", st);

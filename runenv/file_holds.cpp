@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "runenv/file_io.h"
+#include "runenv/file_name_rules.h"
 #include "runenv/fixed_text.h"
 
 namespace morvick {

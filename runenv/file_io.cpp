@@ -1120,56 +1120,8 @@ bool rename_where_nothing_is(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string absolute_name(std::string_view path) {
-  std::error_code ec;
-  std::filesystem::path abs = std::filesystem::absolute(std::string(path), ec);
-  if (ec) return std::string(path);
-  std::filesystem::path out;
-  for (const auto& part : abs) {
-    if (part == ".") continue;
-    out /= part;
-  }
-  return out.string();
-}
-
 ReadFailure& read_failure() { return ctx().part<ReadFailure>(); }
 WriteFailure& write_failure() { return ctx().part<WriteFailure>(); }
-
-std::string iostat_text(int32_t iostat) {
-  switch (iostat) {
-    case 0: return {};
-    case kEndOfFile: return "End of file";
-    case kUnitOutOfRange: return "Unit number out of range (0 or 51 to 290)";
-    case kNotConnected: return "No file is connected to the unit";
-    case kAlreadyConnected: return "A file is already connected to the unit";
-    case kBadOpenRequest: return "Invalid combination of open settings";
-    case kBadFileName: return "Invalid file name";
-    case kWrongForm: return "Operation does not match the file's form (formatted or unformatted)";
-    case kWrongAccess: return "Operation does not match the file's access (sequential, direct or stream)";
-    case kNotWritable: return "File is open for reading only";
-    case kBadLengthField: return "Damaged record length field (beyond the end of the file)";
-    case kLengthMismatch: return "Damaged record: its leading and trailing lengths differ";
-    case kRecordTooShort: return "Read asks for more data than the record holds";
-    case kRecordTooLong: return "Record too long";
-    case kBadRecordNumber: return "Invalid record number";
-    case kNoSuchRecord: return "Record does not exist in the file";
-    case kTerminalFailed: return "Write to the terminal failed";
-    case kShortWrite: return "The system wrote no data";
-    case kNotRegularFile:
-      return "The file is not a regular file (a pipe or FIFO, or a device); "
-             "a binary file must be a regular file";
-    case kNotTheFileMade:
-      return "The file is no longer the one this run made: another file has been put "
-             "in its place";
-    case 1001: return "Attempt to allocate an array that is already allocated";
-    case 1003: return "Attempt to deallocate an array that is not allocated";
-    default: break;
-  }
-  if (iostat > 0 && iostat < 1000) {
-    if (const char* s = ::strerrordesc_np(iostat)) return s;
-  }
-  return {};
-}
 
 int32_t open(int32_t unit, std::string_view path, const OpenRequest& how) {
   if (unit == 0) return kAlreadyConnected;
@@ -1354,18 +1306,23 @@ bool remove_file(std::string_view path, std::error_code& ec) {
   return removed;
 }
 
+bool remove_unless_folder(std::string_view path, std::error_code& ec) {
+  ec.clear();
+  const OnDisk there = on_disk(path);
+  if (there.something) return there.at != AtName::folder && remove_file(path, ec);
+  if (there.at == AtName::unknown)
+    ec = there.error == kBadFileName ? std::make_error_code(std::errc::invalid_argument)
+                                     : std::error_code(there.error, std::generic_category());
+  return false;
+}
+
 int32_t exists(std::string_view path, bool& found) {
   found = false;
   if (path.empty()) return 0;
-  if (bad_file_name(path)) return kBadFileName;
-  struct stat sb {};
-  const std::string name(path);
-  if (::stat(name.c_str(), &sb) == 0) {
-    found = true;
-    return 0;
-  }
-  if (errno == ENOENT || errno == ENOTDIR) return 0;
-  return os_error();
+  const OnDisk there = on_disk(path);
+  if (there.at == AtName::unknown) return there.error;
+  found = there.leads_to_file() || there.leads_to_folder();
+  return 0;
 }
 
 int32_t write_line(int32_t unit, std::string_view text) {

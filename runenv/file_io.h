@@ -2,8 +2,14 @@
 //
 // Unit 0 is the console (lines to the terminal, answers from it); units 51
 // to 290 are files.  Every operation returns an I/O status value (IOSTAT):
-// 0 success, -1 end of file, a positive code otherwise (iostat_text()
-// gives its text).  The layer writes no messages: callers report.
+// 0 success, -1 end of file, a positive code otherwise (the values and
+// iostat_text(), which gives their texts, are in runenv/io_status.h).  The
+// layer writes no messages: callers report.
+//
+// The layer is built on what stands at a name (runenv/name_standing.h),
+// the register of the files the run made (runenv/made_files.h) and the
+// rules on names (runenv/file_name_rules.h): calls go from here down to
+// them, never back up.
 //
 // Each connected unit has one buffer (kBufferBytes unless the open asks for
 // another size) over the file; a writing unit allocates it as it fills.  Kinds of
@@ -49,42 +55,13 @@
 #include <system_error>
 #include <type_traits>
 
+#include "runenv/file_name_rules.h"
+#include "runenv/io_status.h"
+
 namespace morvick::io {
 
 // The buffer of a connected unit, unless the open asks for another size.
 inline constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
-
-// ---- I/O status values -------------------------------------------------
-// Values 1 to 999 are the operating system's error numbers (errno).
-inline constexpr int32_t kEndOfFile = -1;
-inline constexpr int32_t kUnitOutOfRange = 2001;   // not 0 and not 51..290
-inline constexpr int32_t kNotConnected = 2002;     // no file on the unit
-inline constexpr int32_t kAlreadyConnected = 2003; // open on a connected unit
-inline constexpr int32_t kBadOpenRequest = 2004;   // e.g. direct without length
-inline constexpr int32_t kBadFileName = 2005;      // empty or holds a NUL
-inline constexpr int32_t kWrongForm = 2006;        // line op on binary unit, ...
-inline constexpr int32_t kWrongAccess = 2007;      // record op on direct unit, ...
-inline constexpr int32_t kNotWritable = 2008;      // write on a read-only unit
-inline constexpr int32_t kBadLengthField = 2010;   // record length field damaged
-inline constexpr int32_t kLengthMismatch = 2011;   // leading and trailing differ
-inline constexpr int32_t kRecordTooShort = 2012;   // read asks for more than held
-inline constexpr int32_t kRecordTooLong = 2013;    // beyond 2^31-1 or the length
-inline constexpr int32_t kBadRecordNumber = 2014;  // direct record below 1
-inline constexpr int32_t kNoSuchRecord = 2015;     // direct record not in file
-inline constexpr int32_t kTerminalFailed = 2016;   // the console refused a line
-inline constexpr int32_t kShortWrite = 2017;       // the system wrote nothing
-inline constexpr int32_t kNotRegularFile = 2018;   // a binary file on a pipe or device
-inline constexpr int32_t kNotTheFileMade = 2019;   // another file took the name of one made
-
-// Whether a name can name no file: empty, or with a NUL in it (kBadFileName).
-inline bool bad_file_name(std::string_view path) {
-  return path.empty() || path.find('\0') != std::string_view::npos;
-}
-
-// The text for an I/O status value: the table above, the operating
-// system's text for its error numbers, "End of file" for -1; empty for 0
-// and for values that mean nothing here.
-std::string iostat_text(int32_t iostat);
 
 // Test seam: while at_byte is not negative, a read of the file whose full
 // name is `file` (of every file when it is empty) that would deliver the
@@ -167,7 +144,13 @@ bool connected(int32_t unit);
 // The absolute path of the file as opened (links not resolved); false when
 // no file is connected (the console has no file name).
 bool full_name(int32_t unit, std::string& name);
-// Whether a file of that name exists.
+// Whether a file or a folder is at the name, links followed: found for a
+// file of any kind or a folder, or a link to one; not for nothing, a link
+// that leads nowhere or an empty name (0 returned).  A name that cannot be
+// looked at gives the system's error (any but ENOENT and ENOTDIR, which
+// mean nothing is there; ELOOP for a link that leads to itself), a name
+// holding a NUL kBadFileName.  Answered from the one look at a name on disk
+// (io::on_disk, runenv/name_standing.h).
 int32_t exists(std::string_view path, bool& found);
 // Renames the file connected to unit where nothing stands at the new name
 // (EEXIST when anything does, even what appeared there a moment ago: it is
@@ -178,15 +161,23 @@ int32_t rename_connected(int32_t unit, std::string_view new_name);
 // a close: a file made there later is then not taken for the removed one.
 // Every file the run removes by name goes through it.
 bool remove_file(std::string_view path, std::error_code& ec);
+// Removes what stands at the name unless it is a folder: a file of any
+// kind, or a link of any kind (a link to a folder too), which is removed
+// itself and never followed; a folder stays.  Decided on the name itself by the one look at a name on disk
+// (io::on_disk, runenv/name_standing.h) and removed through remove_file, so
+// the register of made files is told.  True when something was removed;
+// ec tells a failed removal, or a name that could not be looked at (then
+// nothing is removed) or that can name no file (invalid_argument).  The
+// one way QXTD1FL ("opsys"), QXDFLD and the servant folders' clean-up
+// remove a name.
+bool remove_unless_folder(std::string_view path, std::error_code& ec);
 // Renames the file of one name to another, replacing any file of the new
 // name, as std::filesystem::rename does, for files renamed by name rather
 // than on their unit (rename_connected): a file the run made is its own
 // under the new name, and the old name is free of it.
 void rename_file(std::string_view from, std::string_view to, std::error_code& ec);
-// The absolute path of a name as an open records it: relative names are
-// taken from the current folder, "." steps are dropped, links are not
-// resolved.
-std::string absolute_name(std::string_view path);
+// (Which names can name no file, and the full name an open records:
+// bad_file_name and absolute_name, runenv/file_name_rules.h.)
 
 // ---- Formatted sequential (lines) --------------------------------------
 int32_t write_line(int32_t unit, std::string_view text);

@@ -201,7 +201,9 @@ void QXFLEXST(std::string_view name, bool& exists, Status& st);
 // a file that is still there fails with "E-Unable to delete file".
 void QXD1FL(std::string_view name, bool report, Status& st);
 // One attempt to delete a file: method "opsys" (the operating system's
-// deletion) or "iolayer" (open it old and close it with "delete").
+// deletion of anything at the name but a folder, a link removed and never
+// followed: io::remove_unless_folder, runenv/file_io.h) or "iolayer" (open
+// it old and close it with "delete").
 void QXTD1FL(std::string_view name, std::string_view method, Status& st);
 
 // ---- Text files ----------------------------------------------------------------

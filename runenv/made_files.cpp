@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "runenv/file_io.h"
+#include "runenv/file_name_rules.h"
 
 namespace morvick::io {
 

@@ -10,7 +10,8 @@
 
 #include "runenv/file_holds.h"
 #include "runenv/file_identity.h"
-#include "runenv/file_io.h"
+#include "runenv/file_name_rules.h"
+#include "runenv/io_status.h"
 #include "runenv/made_files.h"
 
 namespace morvick::io {
@@ -78,22 +79,7 @@ static_assert(rows_in_order(), "one row per AtName, in its order");
 
 bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
 
-// What stands at the name as the file system has it, the register aside.
-Standing on_disk(const std::string& name) {
-  struct stat sb {};
-  if (::lstat(name.c_str(), &sb) != 0)
-    return missing(errno) ? Standing{} : Standing{AtName::unknown, errno};
-  if (S_ISDIR(sb.st_mode)) return {AtName::folder};
-  if (S_ISFIFO(sb.st_mode)) return {AtName::special_file, 0, Special::fifo};
-  if (S_ISSOCK(sb.st_mode)) return {AtName::special_file, 0, Special::socket};
-  if (S_ISCHR(sb.st_mode) || S_ISBLK(sb.st_mode))
-    return {AtName::special_file, 0, Special::device};
-  if (!S_ISLNK(sb.st_mode)) return {AtName::other_file};
-  struct stat target {};
-  if (::stat(name.c_str(), &target) != 0)
-    return missing(errno) ? Standing{AtName::dangling_link} : Standing{AtName::unknown, errno};
-  return {S_ISDIR(target.st_mode) ? AtName::link_to_folder : AtName::link_to_file};
-}
+Standing as_standing(const OnDisk& there) { return {there.at, there.error, there.special}; }
 
 // What stands at the name of a file this run made, given what the file
 // system has there and what became of the made file.
@@ -131,6 +117,25 @@ Decision decide(AtName at, Making way) {
   return kDecisions[static_cast<int>(at)].by_way[static_cast<int>(way)];
 }
 
+OnDisk on_disk(std::string_view path) {
+  if (bad_file_name(path)) return {AtName::unknown, kBadFileName};
+  const std::string name(path);
+  struct stat sb {};
+  if (::lstat(name.c_str(), &sb) != 0)
+    return missing(errno) ? OnDisk{} : OnDisk{AtName::unknown, errno};
+  if (S_ISDIR(sb.st_mode)) return {AtName::folder, 0, true};
+  if (S_ISFIFO(sb.st_mode)) return {AtName::special_file, 0, true, Special::fifo};
+  if (S_ISSOCK(sb.st_mode)) return {AtName::special_file, 0, true, Special::socket};
+  if (S_ISCHR(sb.st_mode) || S_ISBLK(sb.st_mode))
+    return {AtName::special_file, 0, true, Special::device};
+  if (!S_ISLNK(sb.st_mode)) return {AtName::other_file, 0, true};
+  struct stat target {};
+  if (::stat(name.c_str(), &target) != 0)
+    return missing(errno) ? OnDisk{AtName::dangling_link, 0, true}
+                          : OnDisk{AtName::unknown, errno, true};
+  return {S_ISDIR(target.st_mode) ? AtName::link_to_folder : AtName::link_to_file, 0, true};
+}
+
 Standing standing_at(std::string_view path, Holding holding) {
   if (bad_file_name(path)) return {AtName::unknown, kBadFileName};
   const std::string name(path);
@@ -138,7 +143,7 @@ Standing standing_at(std::string_view path, Holding holding) {
   // hold is seen, and none is made there after it.
   const bool held_by_another =
       holding == Holding::hold_first && hold_file_name(name) == NameHold::other_run;
-  const Standing there = on_disk(name);
+  const Standing there = as_standing(on_disk(name));
   if (there.at == AtName::unknown) return there;
   FileIdentity made_as;
   const MadeName state = made_file_at(name, &made_as);
@@ -150,14 +155,11 @@ Standing standing_at(std::string_view path, Holding holding) {
 Standing standing_at_made(std::string_view path, const MadeFiles::Made& made,
                           const std::string& full, bool other_folder) {
   const std::string name(path);
-  const Standing there = on_disk(name);
+  const Standing there = as_standing(on_disk(name));
   if (there.at == AtName::unknown) return there;
   return at_made_name(there, as_opened(name, made_name_at(made, full, other_folder), made.file));
 }
 
-bool something_at(std::string_view path) {
-  struct stat sb {};
-  return !bad_file_name(path) && ::lstat(std::string(path).c_str(), &sb) == 0;
-}
+bool something_at(std::string_view path) { return on_disk(path).something; }
 
 }  // namespace morvick::io

@@ -18,6 +18,21 @@
 // (Holding::hold_first), so that another run choosing among the same names
 // in the same folder never takes one this run has seen free.
 //
+// What the file system has at a name, the register of made files aside, is
+// looked at in one place too (on_disk), and every question about a name on
+// disk is answered from that look: what stands there for an opener
+// (standing_at), whether anything stands there (something_at), whether a
+// file or folder is there (io::exists; QXJOBS_QXFILEEXISTS and
+// QXJOBS_QXDIREXISTS, runenv/os_services.h), and what the record layer's
+// io::remove_unless_folder removes.
+//
+// Calls go one way: the record layer (runenv/file_io.h) and the services
+// above it call here; this file calls only the register of made files
+// (runenv/made_files.h), the name holds (runenv/file_holds.h), file
+// identities (runenv/file_identity.h) and the rules on names and status
+// values (runenv/file_name_rules.h, runenv/io_status.h), never the record
+// layer.
+//
 //   const io::Standing at = io::standing_at(name);
 //   const io::Decision d = io::decide(at.at, io::Making::replace_file);
 //   switch (d.verdict) {
@@ -110,9 +125,10 @@ struct Standing {
 // The decision for what stands at a name and a way of making.
 Decision decide(AtName at, Making way);
 
-// What stands at the name (without trailing blanks).  With hold_first the
-// name is held for the run first (hold_file_name, runenv/file_holds.h), and
-// held_by_another tells a name with nothing at it that another holds.
+// What stands at the name (without trailing blanks): on_disk's look (below),
+// then the register of made files.  With hold_first the name is held for
+// the run first (hold_file_name, runenv/file_holds.h), and held_by_another
+// tells a name with nothing at it that another holds.
 Standing standing_at(std::string_view path, Holding holding = Holding::look_only);
 
 // The same for the name of a file this run made, found in the register
@@ -121,8 +137,37 @@ Standing standing_at(std::string_view path, Holding holding = Holding::look_only
 Standing standing_at_made(std::string_view path, const MadeFiles::Made& made,
                           const std::string& full, bool other_folder);
 
-// Whether anything stands at the name: a file, a folder, a link (even one
-// that leads nowhere).
+// What the file system has at a name, the register of made files aside:
+// the one look that every question about a name on disk is answered from
+// (standing_at here; something_at; io::exists and io::remove_unless_folder,
+// runenv/file_io.h; QXJOBS_QXFILEEXISTS and QXJOBS_QXDIREXISTS,
+// runenv/os_services.h).  The name itself is looked at first, a link not
+// followed; a link is then followed to tell what it leads to.
+struct OnDisk {
+  // nothing, other_file (a regular file), special_file (a FIFO, socket or
+  // device), link_to_file (to a file of either kind), dangling_link,
+  // link_to_folder, folder, or unknown.
+  AtName at = AtName::nothing;
+  // For unknown: the system's error number, or kBadFileName for a name that
+  // can name no file (runenv/file_name_rules.h).
+  int32_t error = 0;
+  // Something stands at the name itself: a file, a folder or a link of any
+  // kind, even a link whose target could not be looked at (unknown).
+  bool something = false;
+  Special special = Special::none;  // for special_file
+
+  // What the name leads to, a link followed: a folder, or a file of any
+  // other kind.  Neither for nothing, a link that leads nowhere, unknown.
+  bool leads_to_folder() const { return at == AtName::folder || at == AtName::link_to_folder; }
+  bool leads_to_file() const {
+    return at == AtName::other_file || at == AtName::special_file || at == AtName::link_to_file;
+  }
+};
+OnDisk on_disk(std::string_view path);
+
+// Whether anything stands at the name itself, a link not followed: a file,
+// a folder, a link (even one that leads nowhere or cannot be followed).
+// False for a name that can name no file or cannot be looked at.
 bool something_at(std::string_view path);
 
 }  // namespace morvick::io

@@ -29,6 +29,7 @@
 #include "runenv/file_names.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/name_standing.h"
 #include "runenv/run_control.h"
 
 extern char** environ;
@@ -53,14 +54,17 @@ bool os_name(std::string_view name, std::string& out) {
   return true;
 }
 
-// Whether something of that name exists; folder tells whether it is one.
+// Whether a file or a folder is at the name, links followed (the one look
+// at a name on disk, io::on_disk); folder tells whether it is a folder.  A
+// blank name, one holding a NUL, and one that cannot be looked at are
+// nothing.
 bool exists_as(std::string_view name, bool& folder) {
   folder = false;
   std::string path;
-  struct stat sb {};
-  if (!os_name(name, path) || ::stat(path.c_str(), &sb) != 0) return false;
-  folder = S_ISDIR(sb.st_mode);
-  return true;
+  if (!os_name(name, path)) return false;
+  const io::OnDisk there = io::on_disk(path);
+  folder = there.leads_to_folder();
+  return folder || there.leads_to_file();
 }
 
 int32_t capped(unsigned long long bytes) {
@@ -458,8 +462,7 @@ void QXDFLD(std::string_view folder, Status& st) {
     const std::string name = dir + static_cast<char>(separator) + it->path().filename().string();
     std::error_code one;
     // Links are removed themselves, never followed; folders stay.
-    if (fs::is_directory(fs::symlink_status(name, one))) continue;
-    io::remove_file(name, one);
+    io::remove_unless_folder(name, one);
   }
   QXSEFO(echo);
 }

@@ -75,7 +75,12 @@ void test_checkpoint(std::string_view point);
 int32_t QXJOBS_GETNUMLOGICALPROC();
 
 // done is always true; exists is true for anything that exists and is not
-// a folder (QXDIREXISTS: that is a folder).
+// a folder (QXDIREXISTS: that is a folder), links followed: a link to a
+// file is a file, a link to a folder a folder, a link that leads nowhere
+// nothing.  The name is taken up to its last non-blank character; a blank
+// name, one holding a NUL and one that cannot be looked at are nothing.
+// Answered from the one look at a name on disk (io::on_disk,
+// runenv/name_standing.h).
 void QXJOBS_QXFILEEXISTS(std::string_view name, bool& done, bool& exists, Status& st);
 void QXJOBS_QXDIREXISTS(std::string_view name, bool& done, bool& exists, Status& st);
 
@@ -142,7 +147,8 @@ bool parse_os_release(std::string_view release, int32_t& major, int32_t& minor, 
 void QXSYST(std::string_view command_line, Status& st);
 // Makes one folder; a failure is not reported.
 void QXMKDIR(std::string_view folder, Status& st);
-// Deletes the files (and links) directly inside a folder; sub-folders stay.
+// Deletes the files (and links, never followed) directly inside a folder;
+// sub-folders stay (io::remove_unless_folder, runenv/file_io.h).
 void QXDFLD(std::string_view folder, Status& st);
 
 // The value of an environment variable cut to value.size() - 2

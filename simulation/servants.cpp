@@ -199,10 +199,8 @@ void write_quietly(std::string_view tmpl, std::string_view text) {
 // Removes one name of a servant folder when it is not a folder; a link is
 // removed, never followed.  Failures are ignored.
 void remove_name(const fs::path& path) {
-  const io::AtName at = io::standing_at(path.string()).at;
-  if (at == io::AtName::nothing || at == io::AtName::folder || at == io::AtName::unknown) return;
   std::error_code ec;
-  io::remove_file(path.string(), ec);
+  io::remove_unless_folder(path.string(), ec);
 }
 
 // One wait between two polls of the master.

@@ -1,8 +1,6 @@
 // The second half of KVOADF: the names of the updated versions of the data
 // files and of the intermediate update files, each proved creatable.
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "cmdfile/statement_lookups.h"
 #include "cmdfile/statement_words.h"
@@ -13,6 +11,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/name_standing.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "statements/data_file_phases.h"
@@ -466,12 +465,6 @@ bool kind_needed(const Opening& o, int32_t row, int32_t kind) {
   return true;
 }
 
-bool exists_or_dangles(std::string_view name) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(std::string(sig(name)), ec);
-  return !ec && std::filesystem::exists(status);
-}
-
 // The intermediate names of one row from its stem, compared and
 // test-opened.  retry: ask for the stem again.
 bool name_and_test(Opening& o, int32_t row, const std::string& stem,
@@ -503,7 +496,7 @@ bool name_and_test(Opening& o, int32_t row, const std::string& stem,
     if (failed(st)) return false;
     const std::string name(sig(o.name(row, kind)));
     bool opened = false;
-    const bool there = exists_or_dangles(name);
+    const bool there = io::something_at(name);
     if (there) {
       QXTO1(R"(\n \%\% The file '%t' already exists and will not be replaced.)", name, 0, st);
       if (failed(st)) return false;

@@ -9,16 +9,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "runenv/file_holds.h"
 #include "runenv/file_io.h"
+#include "runenv/made_files.h"
+#include "runenv/os_services.h"
 #include "tests/runenv/file_contents.h"
 #include "tests/support/morvick_test.h"
 
@@ -236,6 +240,199 @@ TEST_F(NameStandingTest, AnotherRunsHoldIsToldOnlyWhereNothingStands) {
   fs::create_symlink("nowhere", temp_dir() / "dangling");
   EXPECT_TRUE(io::something_at((temp_dir() / "dangling").string()));
   EXPECT_FALSE(io::something_at(""));
+}
+
+// A folder of its own for the k-th case of a table.
+fs::path case_folder(const fs::path& temp, const char* table, std::size_t k) {
+  const fs::path folder = temp / (table + std::to_string(k));
+  fs::create_directory(folder);
+  return folder;
+}
+
+// What a case puts in its folder, and the name it asks about.
+using PutAndName = std::function<std::string(const fs::path& folder)>;
+
+// The usual name of a case, with what the case puts there.
+PutAndName at_name(std::function<void(const fs::path& folder, const fs::path& name)> put) {
+  return [put](const fs::path& folder) {
+    put(folder, folder / "name");
+    return (folder / "name").string();
+  };
+}
+
+void put_nothing(const fs::path&, const fs::path&) {}
+void put_file(const fs::path&, const fs::path& name) { write_file(name, "another's"); }
+void put_folder(const fs::path&, const fs::path& name) { fs::create_directory(name); }
+void put_link_to_file(const fs::path& folder, const fs::path& name) {
+  write_file(folder / "target", "kept");
+  fs::create_symlink("target", name);
+}
+void put_dangling_link(const fs::path&, const fs::path& name) {
+  fs::create_symlink("nowhere", name);
+}
+void put_link_to_folder(const fs::path& folder, const fs::path& name) {
+  fs::create_directory(folder / "elsewhere");
+  write_file(folder / "elsewhere" / "inside", "kept");
+  fs::create_directory_symlink("elsewhere", name);
+}
+void put_link_to_itself(const fs::path&, const fs::path& name) {
+  fs::create_symlink("name", name);
+}
+// A name under a file: no folder holds it.
+std::string under_a_file(const fs::path& folder) {
+  write_file(folder / "file", "kept");
+  return (folder / "file" / "name").string();
+}
+std::string holding_a_nul(const fs::path& folder) {
+  return (folder / "name").string() + std::string(1, '\0') + "x";
+}
+
+// One thing at a name, and what each question about the name on disk
+// answers: the look itself (its kind, its error, whether something stands
+// at the name itself), something_at, io::exists (its return and found),
+// QXJOBS_QXFILEEXISTS and QXJOBS_QXDIREXISTS.
+struct DiskCase {
+  const char* what;
+  PutAndName put;
+  AtName at;
+  int32_t error;
+  bool something;
+  int32_t exists_returns;
+  bool found;
+  bool file;
+  bool folder;
+};
+
+// Each question keeps its own meaning, and all answer from the one look:
+// io::exists and the QXJOBS checks follow links and count a folder (the
+// QXJOBS ones apart); something_at sees the name itself, a link of any
+// kind; a name that cannot be looked at is an error to io::exists only.
+TEST_F(NameStandingTest, EachQuestionOfWhatIsOnDiskAnswersFromTheOneLook) {
+  const DiskCase all[] = {
+      {"nothing", at_name(put_nothing), AtName::nothing, 0, false, 0, false, false, false},
+      {"a file", at_name(put_file), AtName::other_file, 0, true, 0, true, true, false},
+      {"a pipe",
+       at_name([](const fs::path&, const fs::path& name) {
+         ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+       }),
+       AtName::special_file, 0, true, 0, true, true, false},
+      {"a link to a file", at_name(put_link_to_file), AtName::link_to_file, 0, true, 0, true,
+       true, false},
+      {"a link that leads nowhere", at_name(put_dangling_link), AtName::dangling_link, 0, true, 0,
+       false, false, false},
+      {"a link to a folder", at_name(put_link_to_folder), AtName::link_to_folder, 0, true, 0,
+       true, false, true},
+      {"a folder", at_name(put_folder), AtName::folder, 0, true, 0, true, false, true},
+      {"a link that leads to itself", at_name(put_link_to_itself), AtName::unknown, ELOOP, true,
+       ELOOP, false, false, false},
+      {"a name under a file", under_a_file, AtName::nothing, 0, false, 0, false, false, false},
+      {"a name holding a NUL", holding_a_nul, AtName::unknown, io::kBadFileName, false,
+       io::kBadFileName, false, false, false},
+      {"an empty name", [](const fs::path&) { return std::string(); }, AtName::unknown,
+       io::kBadFileName, false, 0, false, false, false},
+  };
+  for (std::size_t k = 0; k < std::size(all); ++k) {
+    const DiskCase& c = all[k];
+    SCOPED_TRACE(c.what);
+    const fs::path folder = case_folder(temp_dir(), "disk", k);
+    const std::string name = c.put(folder);
+    const io::OnDisk look = io::on_disk(name);
+    EXPECT_EQ(static_cast<int>(look.at), static_cast<int>(c.at));
+    EXPECT_EQ(look.error, c.error);
+    EXPECT_EQ(look.something, c.something);
+    EXPECT_EQ(io::something_at(name), c.something);
+    // With no file of the run there, what stands there for an opener is the look.
+    EXPECT_EQ(static_cast<int>(io::standing_at(name).at), static_cast<int>(c.at));
+    bool found = !c.found;
+    EXPECT_EQ(io::exists(name, found), c.exists_returns);
+    EXPECT_EQ(found, c.found);
+    Status st;
+    bool done = false;
+    bool exists = !c.file;
+    QXJOBS_QXFILEEXISTS(name, done, exists, st);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(exists, c.file);
+    exists = !c.folder;
+    QXJOBS_QXDIREXISTS(name, done, exists, st);
+    EXPECT_EQ(exists, c.folder);
+    EXPECT_TRUE(st.blank()) << st;
+  }
+}
+
+// Everything in a folder, its sub-folders walked (links not followed).
+std::vector<std::string> everything_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+    names.push_back(e.path().lexically_relative(folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One thing at a name, whether io::remove_unless_folder removes it, and
+// everything its folder holds afterwards.
+struct RemovalCase {
+  const char* what;
+  PutAndName put;
+  bool removed;
+  std::vector<std::string> left;
+  std::errc fails = std::errc{};
+};
+
+// What QXTD1FL ("opsys"), QXDFLD and the servant folders' clean-up remove:
+// anything at the name but a folder, a link of any kind itself (never what
+// it leads to), and the register of made files forgets a made file
+// removed.  A folder stays, even one put at the name of a file this run
+// made, which the register takes for another file in its place.
+TEST_F(NameStandingTest, AnythingButAFolderIsRemovedAndALinkNeverFollowed) {
+  const RemovalCase all[] = {
+      {"nothing", at_name(put_nothing), false, {}},
+      {"a file", at_name(put_file), true, {}},
+      {"the file this run made",
+       at_name([](const fs::path&, const fs::path& name) { make_file(name); }), true, {}},
+      {"a link to a file", at_name(put_link_to_file), true, {"target"}},
+      {"a link that leads nowhere", at_name(put_dangling_link), true, {}},
+      {"a pipe",
+       at_name([](const fs::path&, const fs::path& name) {
+         ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+       }),
+       true, {}},
+      {"a link to a folder", at_name(put_link_to_folder), true, {"elsewhere", "elsewhere/inside"}},
+      {"a link that leads to itself", at_name(put_link_to_itself), true, {}},
+      {"an empty folder", at_name(put_folder), false, {"name"}},
+      {"a folder with a file in it",
+       at_name([](const fs::path&, const fs::path& name) {
+         fs::create_directory(name);
+         write_file(name / "inside", "kept");
+       }),
+       false, {"name", "name/inside"}},
+      {"an empty folder put at the name of a file this run made",
+       at_name([](const fs::path&, const fs::path& name) {
+         make_file(name);
+         fs::remove(name);
+         fs::create_directory(name);
+       }),
+       false, {"name"}},
+      {"a name under a file", under_a_file, false, {"file"}},
+      {"a name holding a NUL", holding_a_nul, false, {}, std::errc::invalid_argument},
+  };
+  for (std::size_t k = 0; k < std::size(all); ++k) {
+    const RemovalCase& c = all[k];
+    SCOPED_TRACE(c.what);
+    const fs::path folder = case_folder(temp_dir(), "removal", k);
+    const std::string name = c.put(folder);
+    std::error_code ec;
+    EXPECT_EQ(io::remove_unless_folder(name, ec), c.removed);
+    EXPECT_TRUE(c.fails == std::errc{} ? !ec : ec == c.fails) << ec.message();
+    EXPECT_EQ(everything_in(folder), c.left);
+    for (const std::string& kept : c.left) {
+      if (fs::is_regular_file(folder / kept)) {
+        EXPECT_EQ(test::read_file(folder / kept), "kept");
+      }
+    }
+    if (c.removed) {
+      EXPECT_EQ(io::made_file_at(name), io::MadeName::not_made);
+    }
+  }
 }
 
 }  // namespace
