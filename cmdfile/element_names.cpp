@@ -79,7 +79,7 @@ bool open_el2(int32_t unit, std::string_view routine, Status& st) {
     file.name = candidate;
     bool taken = false;
     make_direct_file_where_free(file, opened, taken, st);
-    return opened ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+    return name_try(opened, taken);
   };
   const bool made = make_at_temporary_stem({".el2", {}}, "EL2 scratch file", name, make, st);
   return !trace_failed(st, routine) && made;

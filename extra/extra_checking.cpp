@@ -81,7 +81,7 @@ bool open_scratch(int32_t unit, std::string_view codeword, std::string_view role
       make_sequential_file(unit, sig(candidate), form, io::Making::where_nothing_is, opened,
                            taken, st);
       if (!opened && !taken && !st.failed()) explain_new_file_not_made(sig(candidate), st);
-      return opened ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+      return name_try(opened, taken);
     };
     make_at_temporary_stem({sig(suffix), {}}, role, name, make, st);
     trace_failed(st, kName);

@@ -150,6 +150,11 @@ enum class NameTry {
   taken,    // something was made there meanwhile: the next name
   refused,  // the folder or the system refuses the file: no other name helps
 };
+// The try of an opener that makes its file only where nothing is: made
+// when it opened the file, taken when it found the name taken.
+inline NameTry name_try(bool opened, bool taken) {
+  return opened ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+}
 // How the search ended.
 enum class TemporaryEnd {
   free,     // name is free (and made, where a try was given)

@@ -192,7 +192,7 @@ void QXTLOG(std::string_view identity, Status& st) {
     // Another name helps only where this one was taken; a free name that
     // fails has met a refusal of the disk (full, over a size limit) or of
     // the system, which any other name meets as well.
-    return opened ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+    return name_try(opened, taken);
   };
   const TemporaryEnd end =
       find_temporary_name({log_suffix, {}, kTemporaryLogTries}, name, make, st);

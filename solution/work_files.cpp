@@ -390,7 +390,7 @@ bool e2k_file(Opening& o, Status& st) {
   const auto make = [&](const std::string& candidate) {
     bool taken = false;
     make_file_where_free(e2wk().unit, sig(candidate), "unformatted", e2wk().open, taken, st);
-    return e2wk().open ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
+    return name_try(e2wk().open, taken);
   };
   if (make_at_temporary_stem({".e2k", {}}, "E2K scratch file", name, make, st)) return false;
   return failed(st) || fail_inside("E-E2K file not opened", st);
