@@ -6,10 +6,8 @@
 // they run side by side.  Also the run that once ended by a signal: a
 // file-size limit with SIGXFSZ at its default action.
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 
 #include "tests/programs/bounded_runs.h"
 #include "tests/programs/generated_folder.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/printed_text.h"
 
 namespace fs = std::filesystem;
@@ -95,28 +94,13 @@ struct NoFileHere {
   bool needs_root = false;  // mknod
 };
 
-// A socket bound at the name, left there when its descriptor is closed;
-// bound by its last component from its folder, since a socket's address
-// holds only about a hundred characters, whatever TMPDIR's length.
-void bind_socket(const fs::path& name) {
-  const fs::path saved = fs::current_path();
-  fs::current_path(name.parent_path());
-  const std::string last = name.filename().string();
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  last.copy(address.sun_path, sizeof address.sun_path - 1);
-  const bool bound =
-      fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  if (fd >= 0) ::close(fd);
-  fs::current_path(saved);
-  EXPECT_TRUE(bound) << name;
-}
 
 const NoFileHere kSpecialFiles[] = {
     {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
      " The name is a FIFO (a named pipe): no file can be made in its place."},
-    {"a socket", bind_socket, " The name is a socket: no file can be made in its place."},
+    {"a socket",
+     [](const fs::path& p) { ASSERT_TRUE(morvick::test::leave_socket_at(p)); },
+     " The name is a socket: no file can be made in its place."},
     {"a device",
      [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); },
      " The name is a device: no file can be made in its place.", true},

@@ -585,10 +585,11 @@ TEST_F(TemporaryStemRuns, AFileMadeAtATemporaryStemsNameBeforeTheRunMakesItIsLef
 }
 
 // A run that has already failed (an arithmetic error in a formula) and
-// whose LOG is removed or replaced while it runs, its folder with it or
-// not: its closing lines name the LOG and what became of it, never as a
-// LOG the output has been written to, and the file found there is left.
-TEST_F(SharedFolderRuns, AFailedRunWhoseLogIsRemovedOrReplacedSaysSo) {
+// whose LOG or Display file is removed or replaced while it runs, its
+// folder with it or not: its closing lines name that output and what
+// became of it, never as a LOG the output has been written to nor as a
+// file retained, and the file found there is left.
+TEST_F(SharedFolderRuns, AFailedRunWhoseLogOrDisplayIsRemovedOrReplacedSaysSo) {
   const fs::path tiny = dir_ / "tiny";
   fs::create_directory(tiny);
   ASSERT_TRUE(morvick::test::copy_generated({"tiny", "--arith-error"}, tiny));
@@ -597,31 +598,47 @@ TEST_F(SharedFolderRuns, AFailedRunWhoseLogIsRemovedOrReplacedSaysSo) {
   const std::size_t at = cmf.find("log file = run.log ;");
   ASSERT_NE(at, std::string::npos);
   cmf.replace(at, std::string("log file = run.log ;").size(), "log file = logs/run.log ;");
-  std::ofstream(tiny / "run.cmf") << cmf;
+  std::ofstream(tiny / "run.cmf") << cmf << "xdisplay DTRADE ;\ndisplay file = run.dis ;\n";
   const std::string another = "another program's file\n";
+  const fs::path log = tiny / "logs" / "run.log";
+  const fs::path display = tiny / "run.dis";
+  const auto put_another = [&](const fs::path& p) {
+    fs::remove(p);
+    std::ofstream(p) << another;
+  };
   const struct {
     const char* what;
     std::function<void()> change;
+    fs::path output;
+    std::string role;
     const char* says;
+    std::string never;  // how a kept output of the run is named
   } changes[] = {
-      {"its folder removed", [&] { fs::remove_all(tiny / "logs"); },
-       "has been removed with its folder since this run made it."},
-      {"its folder made again, empty",
+      {"the LOG's folder removed", [&] { fs::remove_all(tiny / "logs"); }, log,
+       "%% The LOG file 'logs/run.log'",
+       "has been removed with its folder since this run made it.",
+       "Output has also been written to log file"},
+      {"the LOG's folder made again, empty",
        [&] {
          fs::remove_all(tiny / "logs");
          fs::create_directory(tiny / "logs");
        },
-       "has been replaced with its folder since this run made it."},
-      {"another program's file put in its place",
-       [&] {
-         fs::remove(tiny / "logs" / "run.log");
-         std::ofstream(tiny / "logs" / "run.log") << another;
-       },
-       "has been replaced by another file since this run made it."},
+       log, "%% The LOG file 'logs/run.log'",
+       "has been replaced with its folder since this run made it.",
+       "Output has also been written to log file"},
+      {"another program's file put in the LOG's place", [&] { put_another(log); }, log,
+       "%% The LOG file 'logs/run.log'",
+       "has been replaced by another file since this run made it.",
+       "Output has also been written to log file"},
+      {"another program's file put in the Display file's place", [&] { put_another(display); },
+       display, "%% The Display file 'run.dis'",
+       "has been replaced by another file since this run made it.",
+       "Retained (possibly incomplete) file '" + display.string()},
   };
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
-    for (const char* made : {"logs", "aggdata.har", "weights.har"}) fs::remove_all(tiny / made);
+    for (const char* made : {"logs", "aggdata.har", "weights.har", "run.dis"})
+      fs::remove_all(tiny / made);
     fs::create_directory(tiny / "logs");
     CheckpointRun run(dir_ / "morvick", tiny, side_, {"-cmf", "run.cmf"});
     ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
@@ -629,12 +646,12 @@ TEST_F(SharedFolderRuns, AFailedRunWhoseLogIsRemovedOrReplacedSaysSo) {
     const Outcome o = run.release();
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_EQ(containing(o, "(E-Unexpected division of nonzero by zero)"), 1) << o.out;
-    EXPECT_EQ(containing(o, "%% The LOG file 'logs/run.log'"), 1) << o.out;
+    EXPECT_EQ(containing(o, c.role), 1) << o.out;
     EXPECT_EQ(containing(o, c.says), 1) << o.out;
-    EXPECT_EQ(containing(o, "Output has also been written to log file"), 0) << o.out;
+    EXPECT_TRUE(morvick::test::not_printed(o.out, c.never));
     EXPECT_EQ(containing(o, "(The program terminated with an error.)"), 1) << o.out;
-    if (fs::exists(tiny / "logs" / "run.log")) {
-      EXPECT_EQ(file_text(tiny / "logs" / "run.log"), another);
+    if (fs::exists(c.output)) {
+      EXPECT_EQ(file_text(c.output), another);
     }
     fs::remove(side_ / "checkpoint.fifo");
   }

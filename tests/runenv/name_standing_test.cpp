@@ -4,9 +4,7 @@
 // and reason.
 #include "runenv/name_standing.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include "runenv/made_files.h"
 #include "runenv/os_services.h"
 #include "tests/runenv/file_contents.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/morvick_test.h"
 
 namespace morvick {
@@ -69,21 +68,6 @@ struct Case {
   io::Special special = io::Special::none;
 };
 
-// A socket bound at the name, left there when its descriptor is closed.
-// Bound by its last component from its folder, since a socket's address
-// holds only about a hundred characters, whatever TMPDIR's length.
-void bind_socket(const fs::path& name) {
-  const test::InTempDir in_folder(name.parent_path());
-  const std::string last = name.filename().string();
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  last.copy(address.sun_path, sizeof address.sun_path - 1);
-  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);
-}
-
 std::vector<Case> cases(std::vector<FileHolds>& other_runs) {
   const auto link = [](const char* to) {
     return [to](const fs::path&, const fs::path& name) { fs::create_symlink(to, name); };
@@ -127,7 +111,8 @@ std::vector<Case> cases(std::vector<FileHolds>& other_runs) {
        AtName::special_file,
        {kTaken, kTaken, refused(Refusal::special_file), refused(Refusal::special_file), kOpen},
        io::Holding::look_only, io::Special::fifo},
-      {"a socket", [](const fs::path&, const fs::path& name) { bind_socket(name); },
+      {"a socket",
+       [](const fs::path&, const fs::path& name) { ASSERT_TRUE(test::leave_socket_at(name)); },
        AtName::special_file,
        {kTaken, kTaken, refused(Refusal::special_file), refused(Refusal::special_file), kOpen},
        io::Holding::look_only, io::Special::socket},
