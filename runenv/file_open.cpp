@@ -19,6 +19,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/name_standing.h"
+#include "runenv/open_refusals.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"
@@ -93,12 +94,18 @@ struct TryResult {
   int32_t iostat = 0;
 };
 
-// Deletes an existing file before a new one of that name is made: 0 when
-// it is gone, io::kNotTheFileMade when another file has taken the name of
-// one the run made (it is left alone), otherwise why it could not be
-// deleted (the system's error; EEXIST when it is still there).  A link is
-// removed, never its target.
-int32_t delete_existing(int32_t unit, const std::string& path, io::Form form) {
+// How the deletion of what stands at a new file's name ended
+// (NotDeleted, runenv/open_refusals.h): error 0 when it is gone,
+// io::kNotTheFileMade when another file has taken the name of one the run
+// made (it is left alone), otherwise why it could not be deleted (the
+// system's error; EEXIST when it is still there) and whether that was the
+// opening of the file to delete it.
+using Deletion = NotDeleted;
+
+// Deletes an existing file before a new one of that name is made, as the
+// sequential opener deletes it: opened as an old file, then closed with
+// deletion.  A link is removed, never its target.
+Deletion delete_existing(int32_t unit, const std::string& path, io::Form form) {
   int32_t r = 1;
   for (io::Form f :
        {form, form == io::Form::formatted ? io::Form::unformatted : io::Form::formatted}) {
@@ -110,46 +117,36 @@ int32_t delete_existing(int32_t unit, const std::string& path, io::Form form) {
     r = io::open(unit, path, how);
     if (r == 0 || r == io::kNotTheFileMade) break;
   }
-  if (r != 0) return r;
-  if (int32_t c = io::close(unit, io::Disposition::remove)) return c;
-  return io::something_at(path) ? EEXIST : 0;
+  if (r == io::kNotTheFileMade) return {r};
+  if (r != 0) return {r, /*opening=*/true};
+  if (int32_t c = io::close(unit, io::Disposition::remove)) return {c};
+  return {io::something_at(path) ? EEXIST : 0};
 }
 
 // Deletes what stands at the name of a new file (runenv/name_standing.h):
 // a file as above; a link that leads nowhere by its name (its target is
 // never made).  Writes "(Existing file ... has been deleted.)" when it is
-// gone; 0 then, else the failure as delete_existing gives it.
-int32_t delete_standing(int32_t unit, const std::string& path, io::AtName at, io::Form form,
-                        Status& st) {
+// gone.
+Deletion delete_standing(int32_t unit, const std::string& path, io::AtName at, io::Form form,
+                         Status& st) {
   std::error_code ec;
-  const int32_t r = at != io::AtName::dangling_link ? delete_existing(unit, path, form)
-                    : io::remove_file(path, ec)      ? 0
-                                                     : (ec ? ec.value() : 1);
-  if (r != 0) {
+  const Deletion d = at != io::AtName::dangling_link ? delete_existing(unit, path, form)
+                     : io::remove_file(path, ec)      ? Deletion{}
+                                                      : Deletion{ec ? ec.value() : 1};
+  if (d.error != 0) {
     if (io::connected(unit)) (void)io::close(unit);
-    return r;
+    return d;
   }
   QXTO1(R"(\n  (Existing file \b'%s'\b has been deleted.))", path, 0, st);
-  return 0;
+  return d;
 }
 
-// Whether a way of making never deletes what stands at the name: the
-// temporary LOG, and the files named after a temporary stem.
+// Whether a way of making keeps whatever another has at the name, taking
+// the name as taken: the files named after a temporary stem, made only
+// where nothing is, and the temporary LOG, which replaces only a file this
+// run itself made there (left by its own failed try).
 bool only_where_free(io::Making way) {
   return way == io::Making::replace_own || way == io::Making::where_nothing_is;
-}
-
-// The OSEQ message of a refusal of what stands at a new file's name.
-int32_t refusal_message(io::Refusal why, io::Special special) {
-  switch (why) {
-    case io::Refusal::link_to_folder: return OSEQ::kLinkToFolder;
-    case io::Refusal::folder: return OSEQ::kFolder;
-    case io::Refusal::special_file:
-      return special == io::Special::fifo     ? OSEQ::kFifo
-             : special == io::Special::socket ? OSEQ::kSocket
-                                              : OSEQ::kDevice;
-    default: return OSEQ::kNotDeleted;
-  }
 }
 
 // The end of a new file's try that the name standing decides: nothing
@@ -164,12 +161,13 @@ std::optional<TryResult> clear_the_name(int32_t unit, const std::string& path, i
   switch (d.verdict) {
     case io::Verdict::open: return std::nullopt;
     case io::Verdict::delete_then_make: {
-      const int32_t r = delete_standing(unit, path, at.at, form, st);
+      const Deletion d = delete_standing(unit, path, at.at, form, st);
       if (st.failed()) return TryResult{TryEnd::omess, 0};
-      if (r == io::kNotTheFileMade) return TryResult{TryEnd::open_failed, r};
-      if (r == 0) return std::nullopt;
+      if (d.error == io::kNotTheFileMade) return TryResult{TryEnd::open_failed, d.error};
+      if (d.error == 0) return std::nullopt;
       o.omess = OSEQ::kNotDeleted;
-      o.delete_error = r;
+      o.delete_error = d.error;
+      o.delete_opening = d.opening ? 1 : 0;
       return TryResult{TryEnd::omess, 0};
     }
     case io::Verdict::refuse: break;
@@ -284,19 +282,6 @@ TryResult one_try(int32_t unit, const std::string& path, StatusWord sw, FormWord
 // How the sequential opener ended.
 enum class SequentialEnd { opened, not_opened, taken };
 
-// The refusals of what stands at a new file's name that no later try can
-// change, each told by its own line (no_file_here).
-bool refused_at_once(int32_t omess) {
-  switch (omess) {
-    case OSEQ::kLinkToFolder:
-    case OSEQ::kFolder:
-    case OSEQ::kFifo:
-    case OSEQ::kSocket:
-    case OSEQ::kDevice: return true;
-    default: return false;
-  }
-}
-
 // The sequential opener.  A new file is made as way says: OPSEQ2 replaces
 // a file; the temporary LOG's opener replaces only what the run made, and
 // taken tells a name found taken: nothing is opened, and no other try is
@@ -366,161 +351,13 @@ SequentialEnd sequential_open(std::string_view routine, int32_t unit, std::strin
         }
         break;
       case TryEnd::omess:
-        // A folder, a link to one or a special file stays what it is: no
+        // A folder, a special file or a link to one stays what it is: no
         // other try.
         if (refused_at_once(o.omess)) return SequentialEnd::not_opened;
         break;
     }
   }
   return SequentialEnd::not_opened;
-}
-
-// The advice given when another program may have the file in use.
-void in_use_advice(Status& st) {
-  QXTO1(R"( [If so, you will need to close the file in \n%s.])",
-        "  that application before proceeding here", 0, st);
-  if (st.failed()) return;
-  QXTO1(R"( Alternatively, perhaps the file is owned by another \n%s.)", "  user, or is read only",
-        0, st);
-}
-
-// An existing file that could not be deleted before the new one is made.
-void not_deleted_advice(Status& st) {
-  QXTO1(R"( It seems that the file already exists but cannot %s.)", "be deleted", 0, st);
-  if (!st.failed())
-    QXTO1(R"( Maybe the existing version of this file is\n%s)", "   in use in another application.",
-          0, st);
-  if (!st.failed()) in_use_advice(st);
-}
-
-void general_advice(Status& st) {
-  QXTO2(R"( This may be because this file does not exist, or)",
-        R"(\n  because this is not a legal file name,\n%s\n%s)",
-        "  or an existing version of this file may be in use",
-        "  in another application. [If so, you will need to", 0, 0, st);
-  if (st.failed()) return;
-  QXTO1(R"(  close the file in that application before\n%s])", "  proceeding here.", 0, st);
-  if (st.failed()) return;
-  QXTO1(R"( Alternatively, perhaps the file is owned by another \n%s.)", "  user, or is read only",
-        0, st);
-}
-
-// The folder in which a name that could not be opened was looked up: the
-// folder part of its full name taken from the current folder, so that a run
-// started in the wrong folder says which one it searched.  Nothing when the
-// current folder cannot be read (it may have been removed).
-void looked_in_folder(std::string_view name) {
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(std::string(name), ec);
-  if (ec) return;
-  // One line however long (as a file's full name is given), so that the
-  // folder can be copied whole.
-  QXTOWE('t', 0, 'x',
-         "  (Looked for in the folder '" + full.lexically_normal().parent_path().string() + "'.)");
-}
-
-// The line that says what stands at a new file's name where no file can
-// be made (OSEQ's refusals at once); empty for any other message.
-std::string_view no_file_here(int32_t omess) {
-  switch (omess) {
-    case OSEQ::kLinkToFolder:
-      return " The name is a symbolic link to a folder: no file can be made in its place.";
-    case OSEQ::kFolder: return " The name is a folder: no file can be made in its place.";
-    case OSEQ::kFifo:
-      return " The name is a FIFO (a named pipe): no file can be made in its place.";
-    case OSEQ::kSocket: return " The name is a socket: no file can be made in its place.";
-    case OSEQ::kDevice: return " The name is a device: no file can be made in its place.";
-    default: return {};
-  }
-}
-
-// Why a new file could not be made, after its "UNABLE TO CREATE" line.
-void why_not_created(std::string_view name, bool replaced, Status& st) {
-  const OSEQ& o = oseq();
-  switch (o.omess) {
-    case OSEQ::kLinkToFolder: QXTO(no_file_here(o.omess), st); break;
-    case OSEQ::kFolder:
-    case OSEQ::kFifo:
-    case OSEQ::kSocket:
-    case OSEQ::kDevice:
-      QXTO(no_file_here(o.omess), st);
-      if (!st.failed()) not_deleted_advice(st);
-      break;
-    case OSEQ::kNotDeleted:
-      // The system's reason where it gave one.
-      if (o.delete_error != 0 && o.delete_error != EEXIST) {
-        QXTO1(R"( The existing file could not be deleted: %t.)",
-              io::iostat_text(o.delete_error), 0, st);
-        if (st.failed()) return;
-      }
-      not_deleted_advice(st);
-      break;
-    case OSEQ::kNotWritten:
-      QXTO1(R"( Unable to write to new file \n%s)", name, 0, st);
-      if (!st.failed())
-        QXTO1(R"( Is this file open in another application or\n%s)",
-              " is writing not permitted in this directory?", 0, st);
-      break;
-    case OSEQ::kNoMessage:
-      if (!replaced) general_advice(st);
-      break;
-    default:
-      return fail_internal("E-Expect OMESS=0. new/nwk cases", "OPSFPN", st);
-  }
-}
-
-// Why an existing file could not be opened, after its "UNABLE TO OPEN"
-// line.
-void why_not_opened(bool replaced, Status& st) {
-  const OSEQ& o = oseq();
-  switch (o.omess) {
-    case OSEQ::kInUse:
-      QXTO1(R"( It seems that the file may be in use in %s.)", "another application", 0, st);
-      if (!st.failed()) in_use_advice(st);
-      break;
-    case OSEQ::kNoOldFile:
-      QXTO(R"(  It seems that the file does not exist.)", st);
-      break;
-    case OSEQ::kFixedMarkerFile:
-    case OSEQ::kVariableMarkerFile:
-      QXTO1(R"( This is a binary file in the other record layout. You must %t)", "convert it", 0,
-            st);
-      if (!st.failed())
-        QXTO1(R"( to the layout of this program before this program can %t.)", "read it", 0, st);
-      break;
-    case OSEQ::kNoMessage:
-      if (!replaced) general_advice(st);
-      break;
-    default:
-      QXTO1(R"( [OMESS=%i])", "", o.omess, st);
-      if (trace_failed(st, "OPSFPN")) return;
-      return fail_internal("E-Expect OMESS=0. old/wro cases", "OPSFPN", st);
-  }
-}
-
-// Why OPSFPN could not open the file.
-void explain_failed_open(std::string_view name, StatusWord sw, Status& st) {
-  const OSEQ& o = oseq();
-  // Another file put in the place of one the run made: the reason alone
-  // (below), not the advice for a file that may not exist or be in use.
-  const bool replaced = o.iostat_known != 0 && o.iostat == io::kNotTheFileMade;
-  if (creates(sw)) {
-    QXTO1(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name, 0, st);
-    if (trace_failed(st, "OPSFPN")) return;
-    why_not_created(name, replaced, st);
-  } else {
-    QXTO1(R"(\n \%\% UNABLE TO OPEN EXISTING FILE \b'%t'.)", name, 0, st);
-    if (trace_failed(st, "OPSFPN")) return;
-    looked_in_folder(name);
-    why_not_opened(replaced, st);
-  }
-  if (trace_failed(st, "OPSFPN")) return;
-  if (o.iostat_known == 0) return;
-  QXTIOS(o.iostat);
-  QXTO1(o.inquiry != 0 ? R"(     [IOSTAT value is %i, an Inquire error.])"
-                       : R"(     [IOSTAT value is %i.])",
-        "", o.iostat, st);
-  trace_failed(st, "OPSFPN");
 }
 
 // The creation information of an old file could not be read.
@@ -566,7 +403,9 @@ struct DirectMade {
   // Another file in the place of one the run made, which the status's own
   // text tells.
   bool not_the_file_made = false;
-  std::string reason = {};  // the line that says why the name was refused, when it was
+  std::string unseen = {};  // the line that says why the name could not be looked at
+  int32_t refused = 0;      // the OSEQ message of what stands at the name, refused at once
+  Deletion not_deleted = {};  // why what stands there could not be deleted
 };
 
 // Makes a new file of fixed-length records (how) at the name, as what
@@ -580,7 +419,7 @@ DirectMade new_direct_file(int32_t unit, const std::string& path, io::OpenReques
   const io::Standing at = io::standing_at(path);
   if (at.at == io::AtName::unknown)
     return {.iostat = at.error,
-            .reason = " The name cannot be looked at: " + io::iostat_text(at.error) + "."};
+            .unseen = " The name cannot be looked at: " + io::iostat_text(at.error) + "."};
   const io::Decision d = io::decide(at.at, way);
   if (d.verdict == io::Verdict::refuse) {
     if (only_where_free(way)) return {.iostat = EEXIST, .taken = true};
@@ -588,20 +427,18 @@ DirectMade new_direct_file(int32_t unit, const std::string& path, io::OpenReques
       return {.iostat = io::kNotTheFileMade, .not_the_file_made = true};
     const int32_t omess = refusal_message(d.reason, at.special);
     return {.iostat = omess == OSEQ::kFolder || omess == OSEQ::kLinkToFolder ? EISDIR : EEXIST,
-            .reason = std::string(no_file_here(omess))};
+            .refused = omess};
   }
   if (d.verdict == io::Verdict::delete_then_make) {
-    const int32_t gone = delete_standing(unit, path, at.at, how.form, st);
+    const Deletion gone = delete_standing(unit, path, at.at, how.form, st);
     if (st.failed()) return {.iostat = 0};
-    if (gone == io::kNotTheFileMade) return {.iostat = gone, .not_the_file_made = true};
+    if (gone.error == io::kNotTheFileMade)
+      return {.iostat = gone.error, .not_the_file_made = true};
     // What could not be deleted is met by the open, which fails; the
     // deletion's failure says why.
-    if (gone != 0 && gone != EEXIST) {
+    if (gone.error != 0 && gone.error != EEXIST) {
       const int32_t r = io::open(unit, path, how);
-      return {.iostat = r,
-              .reason = r == 0 ? std::string()
-                               : " The existing file could not be deleted: " +
-                                     io::iostat_text(gone) + "."};
+      return {.iostat = r, .not_deleted = r == 0 ? Deletion{} : gone};
     }
   }
   const int32_t r = io::open(unit, path, how);
@@ -647,7 +484,10 @@ DirectEnd direct_open(const DirectFile& file, io::Making way, Status& st) {
   OPNOFH(path, name_length, r, st);
   if (trace_failed(st, "OPDIR")) return DirectEnd::not_opened;
   if (made.not_the_file_made) QXTIOS(r);
-  if (!made.reason.empty()) QXTO(made.reason, st);
+  if (!made.unseen.empty()) QXTO(made.unseen, st);
+  if (!st.failed() && made.refused != 0) say_what_stands_there(made.refused, st);
+  if (!st.failed())
+    say_not_deleted(made.not_deleted, st);
   if (!st.failed()) QXTO1(R"(     (IOSTAT value is %i.))", "", r, st);
   trace_failed(st, "OPDIR");
   return DirectEnd::not_opened;
@@ -807,7 +647,7 @@ SequentialEnd open_by_name(const ByName& f, int32_t& width_used, Status& st) {
                       binary ? "unformatted" : "formatted", f.width_request, width_used, f.way, st);
   if (trace_failed(st, "OPSFPN") || end == SequentialEnd::taken) return end;
   if (end == SequentialEnd::not_opened) {
-    explain_failed_open(sig(f.name), sw, st);
+    explain_failed_open(sig(f.name), creates(sw), st);
     return end;
   }
   bool opened = true;
@@ -834,7 +674,7 @@ void make_sequential_file(int32_t unit, std::string_view name, std::string_view 
 }
 
 void explain_new_file_not_made(std::string_view name, Status& st) {
-  explain_failed_open(sig(name), StatusWord::nwk, st);
+  explain_failed_open(sig(name), /*creating=*/true, st);
 }
 
 void OPSEQ(int32_t unit, std::string_view name, std::string_view status_word,
@@ -885,7 +725,7 @@ bool rename_as_new_file(int32_t unit, std::string_view name, Status& st) {
     o.iostat_known = 1;
     o.inquiry = end->end == TryEnd::inquiry_failed ? 1 : 0;
   }
-  explain_failed_open(path, StatusWord::nwk, st);
+  explain_failed_open(path, /*creating=*/true, st);
   trace_failed(st, kName);
   return false;
 }

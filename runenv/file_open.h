@@ -56,6 +56,9 @@ struct OSEQ {
     kFifo = 7,           // the new file's name is a FIFO (a named pipe)
     kSocket = 8,         // the new file's name is a socket
     kDevice = 9,         // the new file's name is a device
+    kLinkToFifo = 10,    // the new file's name is a symbolic link to a FIFO
+    kLinkToSocket = 11,  // the new file's name is a symbolic link to a socket
+    kLinkToDevice = 12,  // the new file's name is a symbolic link to a device
     // The old binary file is in the other record layout (QXVMKTBF,
     // datafiles/record_layout.h): a fixed-marker file met by a build of the
     // variable-marker group, and a variable-marker file met by this
@@ -68,8 +71,10 @@ struct OSEQ {
   int32_t iostat_known = 0;  // 1 when iostat is recorded
   int32_t inquiry = 0;       // 1 when the failing statement was an inquiry
   // For kNotDeleted: the system's error of the failed deletion, when known
-  // (a file that may not be opened or removed), for the line that says why.
+  // (a file that may not be opened or removed), for the line that says why,
+  // and 1 when it was the opening of the file to delete it that failed.
   int32_t delete_error = 0;
+  int32_t delete_opening = 0;
 };
 inline OSEQ& oseq() { return ctx().part<OSEQ>(); }
 

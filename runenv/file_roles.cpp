@@ -97,6 +97,7 @@ std::string_view what_happened(io::MadeName state) {
     case io::MadeName::folder_removed: return "has been removed with its folder";
     case io::MadeName::folder_replaced: return "has been replaced with its folder";
     case io::MadeName::replaced_by_link: return "has been replaced by a symbolic link";
+    case io::MadeName::replaced_by_folder: return "has been replaced by a folder";
     case io::MadeName::replaced: return "has been replaced by another file";
     case io::MadeName::not_made:
     case io::MadeName::in_place: break;

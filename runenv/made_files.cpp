@@ -90,6 +90,7 @@ MadeName made_name_at(const MadeFiles::Made& made, const std::string& full, bool
   if (::lstat(full.c_str(), &sb) != 0)
     return folder_there() ? MadeName::removed : MadeName::folder_removed;
   if (S_ISLNK(sb.st_mode)) return MadeName::replaced_by_link;
+  if (S_ISDIR(sb.st_mode)) return MadeName::replaced_by_folder;
   if (!identity_of(sb).same_as(made.file)) return MadeName::replaced;
   // The same inode number: its generation tells a file made on it later.
   const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -89,8 +89,9 @@ enum class MadeName {
   removed,           // nothing: the file has been removed
   folder_removed,    // nothing: the folder it was made in is gone
   folder_replaced,   // its folder's path leads to another folder now
-  replaced_by_link,  // a symbolic link has been put at its name
-  replaced,          // another file has been put at its name
+  replaced_by_link,    // a symbolic link has been put at its name
+  replaced_by_folder,  // a folder has been put at its name
+  replaced,            // another file has been put at its name
 };
 // made_as gets the made file's identity (two names of one file tell the same).
 MadeName made_file_at(std::string_view path, FileIdentity* made_as = nullptr);

@@ -47,6 +47,9 @@ constexpr Row kDecisions[] = {
     // A link is deleted, never its target; emptied in place it would empty
     // its target.
     {AtName::link_to_file, {kTaken, kTaken, kReplace, refuse(Refusal::link), kOpen}},
+    // A link to a FIFO, socket or device is refused as what it leads to is.
+    {AtName::link_to_special_file,
+     {kTaken, kTaken, refuse(Refusal::link_to_special_file), refuse(Refusal::link), kOpen}},
     {AtName::dangling_link, {kTaken, kTaken, kReplace, refuse(Refusal::link), kNothing}},
     {AtName::link_to_folder,
      {refuse(Refusal::link_to_folder), refuse(Refusal::link_to_folder),
@@ -79,6 +82,15 @@ static_assert(rows_in_order(), "one row per AtName, in its order");
 
 bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
 
+// What kind of special file a file of that mode is; none for a regular
+// file, a folder or a link.
+Special special_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return Special::fifo;
+  if (S_ISSOCK(mode)) return Special::socket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Special::device;
+  return Special::none;
+}
+
 Standing as_standing(const OnDisk& there) { return {there.at, there.error, there.special}; }
 
 // What stands at the name of a file this run made, given what the file
@@ -93,6 +105,7 @@ Standing at_made_name(const Standing& there, MadeName state) {
       return {there.at == AtName::nothing ? AtName::made_folder_replaced
                                           : AtName::not_the_file_made};
     case MadeName::replaced_by_link:
+    case MadeName::replaced_by_folder:
     case MadeName::replaced: return {AtName::not_the_file_made};
   }
   return there;
@@ -124,16 +137,17 @@ OnDisk on_disk(std::string_view path) {
   if (::lstat(name.c_str(), &sb) != 0)
     return missing(errno) ? OnDisk{} : OnDisk{AtName::unknown, errno};
   if (S_ISDIR(sb.st_mode)) return {AtName::folder, 0, true};
-  if (S_ISFIFO(sb.st_mode)) return {AtName::special_file, 0, true, Special::fifo};
-  if (S_ISSOCK(sb.st_mode)) return {AtName::special_file, 0, true, Special::socket};
-  if (S_ISCHR(sb.st_mode) || S_ISBLK(sb.st_mode))
-    return {AtName::special_file, 0, true, Special::device};
+  if (const Special special = special_kind(sb.st_mode); special != Special::none)
+    return {AtName::special_file, 0, true, special};
   if (!S_ISLNK(sb.st_mode)) return {AtName::other_file, 0, true};
   struct stat target {};
   if (::stat(name.c_str(), &target) != 0)
     return missing(errno) ? OnDisk{AtName::dangling_link, 0, true}
                           : OnDisk{AtName::unknown, errno, true};
-  return {S_ISDIR(target.st_mode) ? AtName::link_to_folder : AtName::link_to_file, 0, true};
+  if (S_ISDIR(target.st_mode)) return {AtName::link_to_folder, 0, true};
+  const Special special = special_kind(target.st_mode);
+  return {special == Special::none ? AtName::link_to_file : AtName::link_to_special_file, 0, true,
+          special};
 }
 
 Standing standing_at(std::string_view path, Holding holding) {

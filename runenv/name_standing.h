@@ -57,7 +57,10 @@ enum class AtName : uint8_t {
   made_file,        // the file this run made there, in its place
   other_file,       // a file this run did not make there
   special_file,     // a FIFO, a socket or a device (Standing::special says which)
-  link_to_file,     // a symbolic link to a file
+  link_to_file,     // a symbolic link to a regular file
+  // A symbolic link to a FIFO, a socket or a device (Standing::special says
+  // which).
+  link_to_special_file,
   dangling_link,    // a symbolic link that leads nowhere
   link_to_folder,   // a symbolic link to a folder
   folder,           // a folder
@@ -99,6 +102,9 @@ enum class Refusal : uint8_t {
   link_to_folder,     // a link to a folder: no file can be made in its place
   folder,             // a folder: no file can be made in its place
   special_file,       // a FIFO, socket or device: no file can be made in its place
+  // A link to a FIFO, socket or device: no file is made in its place, as
+  // none is in the place of what it leads to.
+  link_to_special_file,
   link,               // a link, which an opening in place would follow
   nothing_there,      // nothing to open
   look_failed,        // the name could not be looked at
@@ -119,7 +125,8 @@ enum class Special : uint8_t { none, fifo, socket, device };
 struct Standing {
   AtName at = AtName::nothing;
   int32_t error = 0;  // for AtName::unknown: the system's error number
-  Special special = Special::none;  // for AtName::special_file
+  // For AtName::special_file and AtName::link_to_special_file.
+  Special special = Special::none;
 };
 
 // The decision for what stands at a name and a way of making.
@@ -145,8 +152,8 @@ Standing standing_at_made(std::string_view path, const MadeFiles::Made& made,
 // followed; a link is then followed to tell what it leads to.
 struct OnDisk {
   // nothing, other_file (a regular file), special_file (a FIFO, socket or
-  // device), link_to_file (to a file of either kind), dangling_link,
-  // link_to_folder, folder, or unknown.
+  // device), link_to_file (to a regular file), link_to_special_file,
+  // dangling_link, link_to_folder, folder, or unknown.
   AtName at = AtName::nothing;
   // For unknown: the system's error number, or kBadFileName for a name that
   // can name no file (runenv/file_name_rules.h).
@@ -154,13 +161,14 @@ struct OnDisk {
   // Something stands at the name itself: a file, a folder or a link of any
   // kind, even a link whose target could not be looked at (unknown).
   bool something = false;
-  Special special = Special::none;  // for special_file
+  Special special = Special::none;  // for special_file and link_to_special_file
 
   // What the name leads to, a link followed: a folder, or a file of any
   // other kind.  Neither for nothing, a link that leads nowhere, unknown.
   bool leads_to_folder() const { return at == AtName::folder || at == AtName::link_to_folder; }
   bool leads_to_file() const {
-    return at == AtName::other_file || at == AtName::special_file || at == AtName::link_to_file;
+    return at == AtName::other_file || at == AtName::special_file ||
+           at == AtName::link_to_file || at == AtName::link_to_special_file;
   }
 };
 OnDisk on_disk(std::string_view path);

@@ -94,6 +94,12 @@ struct NoFileHere {
   bool needs_root = false;  // mknod
 };
 
+// The advice after the line that says no file can be made where a folder,
+// a FIFO, a socket, a device or a link to one stands; the advice for a file
+// another application may have in use is not given there.
+constexpr const char* kRemoveIt = " Remove it, or choose another name for this file.";
+constexpr const char* kInUse = "in use in another application";
+
 
 const NoFileHere kSpecialFiles[] = {
     {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
@@ -104,6 +110,14 @@ const NoFileHere kSpecialFiles[] = {
     {"a device",
      [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); },
      " The name is a device: no file can be made in its place.", true},
+    {"a link to a FIFO",
+     [](const fs::path& p) {
+       ASSERT_EQ(::mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
+       fs::create_symlink(p.filename().string() + ".fifo", p);
+     },
+     " The name is a symbolic link to a FIFO (a named pipe): no file can be made in its place."},
+    {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+     " The name is a symbolic link to a device: no file can be made in its place."},
 };
 
 class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
@@ -228,10 +242,10 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
       }
   }
 
-  // An output named where a FIFO, a socket or a device stands is refused,
-  // saying what stands there, beside the lines of a file that cannot be
-  // deleted: the run ends with exit code 1 and the special file stays as it
-  // was.
+  // An output named where a FIFO, a socket, a device or a link to one
+  // stands is refused, saying what stands there and that it is to be
+  // removed or another name chosen: the run ends with exit code 1 and the
+  // special file (or link) stays as it was.
   void expect_special_file_refused(const NoFileHere& special) {
     for (const auto& c : kNamedOutputs) {
       clean();
@@ -243,12 +257,13 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
                                                    prepare(c.out, "special.out", false), dir_);
       EXPECT_EQ(o.code, 1) << o.out;
       EXPECT_TRUE(morvick::test::printed(o.out, "%% UNABLE TO CREATE NEW FILE 'special.out'."));
-      EXPECT_TRUE(has_part(o, special.reason)) << o.out;
-      EXPECT_TRUE(has_part(o, " It seems that the file already exists but cannot be deleted."))
-          << o.out;
+      EXPECT_TRUE(morvick::test::printed(o.out, special.reason));
+      EXPECT_TRUE(has_part(o, kRemoveIt)) << o.out;
+      EXPECT_FALSE(has_part(o, kInUse)) << o.out;
       EXPECT_TRUE(has_part(o, c.status)) << o.out;
       EXPECT_EQ(fs::symlink_status(at).type(), type);
       fs::remove(at);
+      fs::remove(dir_ / "special.out.fifo");
     }
   }
 
@@ -416,7 +431,7 @@ TEST_F(OutputsAndInputs, ALogOverAnExistingFileIsReplacedOrRefusedByTheRule) {
     ASSERT_FALSE(b.killed) << b.o.out;
     EXPECT_EQ(b.o.code, 1) << b.o.out;
     for (const char* line : {"%% UNABLE TO CREATE NEW FILE 'x.log'.",
-                             " The existing file could not be deleted: Permission denied.",
+                             " The existing file could not be opened to be deleted: Permission denied.",
                              " It seems that the file already exists but cannot be deleted.",
                              "(E-Unable to open log file)"})
       EXPECT_TRUE(morvick::test::printed(b.o.out, line));
@@ -430,6 +445,66 @@ TEST_F(OutputsAndInputs, ALogOverAnExistingFileIsReplacedOrRefusedByTheRule) {
   }
 }
 
+
+// An output over an existing file is made as the opener makes any new file
+// there: the file is opened and deleted, then the new one made.  A file the
+// run may not open, or may open but not delete (its folder may not be
+// written), is refused with the lines of a file that cannot be deleted and
+// the step that failed with the system's reason; it stays as it was.  A
+// file the run may only read, in a folder it may write, is deleted.
+TEST_F(OutputsAndInputs, AnOutputOverAFileTheRunMayNotDeleteSaysWhichStepFailed) {
+  const std::string theirs = "another's\n";
+  const struct {
+    const char* what;
+    fs::perms file, folder;
+    const char* reason;  // none: the file is deleted and the run succeeds
+  } kinds[] = {
+      {"a file the run may not open", fs::perms::none, fs::perms::owner_all,
+       " The existing file could not be opened to be deleted: Permission denied."},
+      {"a file in a folder the run may not write",
+       fs::perms::owner_read | fs::perms::owner_write,
+       fs::perms::owner_read | fs::perms::owner_exec,
+       " The existing file could not be deleted: Permission denied."},
+      {"a file the run may only read", fs::perms::owner_read, fs::perms::owner_all, nullptr},
+  };
+  for (const auto& k : kinds) {
+    for (const auto& c : kNamedOutputs) {
+      // A LOG named on the command line is written beside its name until the
+      // Command file is read: in a folder it may not write, see the test of
+      // the LOGs named on the command line.
+      if (c.out == Output::log_key && k.folder != fs::perms::owner_all) continue;
+      clean();
+      SCOPED_TRACE(std::string(c.what) + ", " + k.what);
+      fs::create_directory(dir_ / "sub");
+      std::ofstream(dir_ / "sub" / "x.out") << theirs;
+      fs::permissions(dir_ / "sub" / "x.out", k.file);
+      fs::permissions(dir_ / "sub", k.folder);
+      const Bounded b =
+          run_bounded((dir_ / "morvick").string(), dir_, prepare(c.out, "sub/x.out", false),
+                      RLIM_INFINITY, 60, {}, {.as_ordinary_user = true});
+      fs::permissions(dir_ / "sub", fs::perms::owner_all);
+      ASSERT_FALSE(b.killed) << b.o.out;
+      if (k.reason == nullptr) {
+        EXPECT_EQ(b.o.code, 0) << b.o.out;
+        EXPECT_TRUE(morvick::test::printed(b.o.out, "(Existing file 'sub/x.out' has been deleted.)"));
+        EXPECT_NE(file_text(dir_ / "sub" / "x.out"), theirs);
+      } else {
+        EXPECT_EQ(b.o.code, 1) << b.o.out;
+        for (const char* line : {"%% UNABLE TO CREATE NEW FILE 'sub/x.out'.", k.reason,
+                                 " It seems that the file already exists but cannot be deleted."})
+          EXPECT_TRUE(morvick::test::printed(b.o.out, line));
+        // A LOG named on the command line meets the file when it takes its
+        // name, once the Command file is read.
+        EXPECT_TRUE(has_part(b.o, c.out == Output::log_key ? "(E-Unable to open log file)"
+                                                           : c.status))
+            << b.o.out;
+        fs::permissions(dir_ / "sub" / "x.out", fs::perms::owner_read);
+        EXPECT_EQ(file_text(dir_ / "sub" / "x.out"), theirs);
+      }
+      fs::remove_all(dir_ / "sub");
+    }
+  }
+}
 
 // An output named by a symbolic link to a file the run does not read, to
 // a file not made yet (an output of the run made after it), or to nothing
@@ -461,8 +536,9 @@ TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAnotherFileReplacesTheLink) {
   }
 }
 
-// An output named by a symbolic link to a folder is refused, saying so:
-// the run ends with exit code 1, the link and the folder stay as they were.
+// An output named by a symbolic link to a folder is refused, saying so and
+// what to do: the run ends with exit code 1, the link and the folder stay
+// as they were.
 TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
   for (const auto& c : kNamedOutputs) {
     clean();
@@ -476,6 +552,8 @@ TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
     EXPECT_TRUE(
         has_part(o, " The name is a symbolic link to a folder: no file can be made in its place."))
         << o.out;
+    EXPECT_TRUE(has_part(o, kRemoveIt)) << o.out;
+    EXPECT_FALSE(has_part(o, kInUse)) << o.out;
     EXPECT_TRUE(has_part(o, c.status)) << o.out;
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.out"));
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
@@ -485,8 +563,8 @@ TEST_F(OutputsAndInputs, AnOutputNamedByALinkToAFolderIsRefused) {
 }
 
 // An output named where a folder stands is refused, saying that the name
-// is a folder beside the lines of a file that cannot be deleted: the run
-// ends with exit code 1, and the folder stays as it was, empty.
+// is a folder and what to do: the run ends with exit code 1, and the folder
+// stays as it was, empty.
 TEST_F(OutputsAndInputs, AnOutputNamedWhereAFolderStandsIsRefusedSayingSo) {
   for (const auto& c : kNamedOutputs) {
     clean();
@@ -497,8 +575,8 @@ TEST_F(OutputsAndInputs, AnOutputNamedWhereAFolderStandsIsRefusedSayingSo) {
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_TRUE(morvick::test::printed(o.out, "%% UNABLE TO CREATE NEW FILE 'folder.out'."));
     EXPECT_TRUE(has_part(o, " The name is a folder: no file can be made in its place.")) << o.out;
-    EXPECT_TRUE(has_part(o, " It seems that the file already exists but cannot be deleted."))
-        << o.out;
+    EXPECT_TRUE(has_part(o, kRemoveIt)) << o.out;
+    EXPECT_FALSE(has_part(o, kInUse)) << o.out;
     EXPECT_TRUE(has_part(o, c.status)) << o.out;
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_ / "folder.out")));
     EXPECT_TRUE(fs::is_empty(dir_ / "folder.out"));
@@ -506,7 +584,7 @@ TEST_F(OutputsAndInputs, AnOutputNamedWhereAFolderStandsIsRefusedSayingSo) {
   }
 }
 
-TEST_F(OutputsAndInputs, AnOutputNamedWhereAFifoOrSocketStandsIsRefusedSayingSo) {
+TEST_F(OutputsAndInputs, AnOutputNamedWhereAFifoASocketOrALinkToOneStandsIsRefusedSayingSo) {
   for (const NoFileHere& special : kSpecialFiles)
     if (!special.needs_root) expect_special_file_refused(special);
 }
@@ -538,7 +616,7 @@ TEST_F(OutputsAndInputs, AScratchFileWhereNoFileCanBeMadeIsNamedWithTheReason) {
          std::ofstream(p) << "another's\n";
          fs::permissions(p, fs::perms::none);
        },
-       " The existing file could not be deleted: Permission denied."},
+       " The existing file could not be opened to be deleted: Permission denied."},
       {"a link that leads to itself",
        [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
        "Too many levels of symbolic links"},

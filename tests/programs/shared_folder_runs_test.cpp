@@ -288,6 +288,7 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
   enum class Kind {
     link_to_input,
     removed,
+    folder_put,  // removed and a folder made at its name
     folder_removed,
     folder_made_again,  // removed and made again, another file put in it
     folder_renamed,     // renamed, and another folder with another file put there
@@ -304,6 +305,8 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
       {"a link to an input", Kind::link_to_input,
        "has been replaced by a symbolic link since this run made it."},
       {"removed", Kind::removed, "has been removed since this run made it."},
+      {"a folder put at its name", Kind::folder_put,
+       "has been replaced by a folder since this run made it."},
       {"its folder removed", Kind::folder_removed,
        "has been removed with its folder since this run made it."},
       {"its folder removed and made again", Kind::folder_made_again, replaced_with_folder},
@@ -348,6 +351,10 @@ TEST_F(SharedFolderRuns, AnOutputRemovedOrReplacedAtTheLastWritesEndsTheRunNamin
         fs::create_symlink("../indicators.har", output);
         break;
       case Kind::removed: fs::remove(output); break;
+      case Kind::folder_put:
+        fs::remove(output);
+        fs::create_directory(output);
+        break;
       case Kind::folder_removed: fs::remove_all(dir_ / "out"); break;
       case Kind::folder_made_again:
         fs::remove_all(dir_ / "out");

@@ -289,6 +289,12 @@ TEST_F(MadeFilesTest, TheNameOfAMadeFileTellsWhatHappenedToIt) {
          fs::rename(dir / "moved", p);
        },
        io::MadeName::replaced},
+      {"a folder put there",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       io::MadeName::replaced_by_folder},
       {"its folder removed and made again",
        [](const fs::path& p) {
          fs::remove_all(p.parent_path());

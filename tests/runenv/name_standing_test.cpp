@@ -116,9 +116,20 @@ std::vector<Case> cases(std::vector<FileHolds>& other_runs) {
        AtName::special_file,
        {kTaken, kTaken, refused(Refusal::special_file), refused(Refusal::special_file), kOpen},
        io::Holding::look_only, io::Special::socket},
+      // A link to one is refused as what it leads to is, and names its kind.
       {"a link to a device",
        [](const fs::path&, const fs::path& name) { fs::create_symlink("/dev/null", name); },
-       AtName::link_to_file, {kTaken, kTaken, kReplace, refused(Refusal::link), kOpen}},
+       AtName::link_to_special_file,
+       {kTaken, kTaken, refused(Refusal::link_to_special_file), refused(Refusal::link), kOpen},
+       io::Holding::look_only, io::Special::device},
+      {"a link to a FIFO",
+       [](const fs::path& folder, const fs::path& name) {
+         ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+         fs::create_symlink("fifo", name);
+       },
+       AtName::link_to_special_file,
+       {kTaken, kTaken, refused(Refusal::link_to_special_file), refused(Refusal::link), kOpen},
+       io::Holding::look_only, io::Special::fifo},
       {"a name another run holds",
        [&other_runs](const fs::path&, const fs::path& name) {
          ASSERT_EQ(hold_file_name(name.string()), NameHold::held);
