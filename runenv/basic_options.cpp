@@ -263,20 +263,14 @@ void select_store_inputs(bool& batch, char sti_mode, bool& store_inputs, std::st
 // noted).  The Command file names the data files only later, so a LOG
 // whose name is an existing file is written under a staging name beside it
 // and takes its own name once it is known to replace no file of the run
-// (settle_waiting_outputs).  What is not a regular file is opened under
-// its own name, and the opener refuses what it cannot replace.
+// (open_early_output, settle_waiting_outputs).
 void open_log_by_key(int32_t unit, std::string_view name, bool& opened, Status& st) {
-  std::error_code ec;
-  const bool existing = std::filesystem::is_regular_file(std::string(name), ec);
-  const std::string staging = existing ? staging_name(name) : std::string();
-  const StagedOpening quiet(!staging.empty());
-  OPFLPN(unit, staging.empty() ? name : staging, "nwk", "formatted", opened, st);
-  if (opened && !staging.empty())
-    wait_for_name(WaitingOutput{.unit = unit,
-                                .role = "LOG file",
-                                .name = std::string(name),
-                                .group = FileGroup::log,
-                                .echoes = quiet.echoes(kOpenedNewTextFile)});
+  open_early_output({.unit = unit,
+                     .name = name,
+                     .status_word = "nwk",
+                     .role = "LOG file",
+                     .group = FileGroup::log},
+                    opened, st);
 }
 
 // log.
@@ -311,9 +305,13 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
   int32_t unit = 0;
   if (!take_unit(unit, "", st)) return;
   bool opened = false;
+  // A LOG named on the command line that cannot be made is told on the
+  // terminal even where output goes to the LOG alone ("-los").
+  LogOnlyWatch watch;
   if (b.log_given || b.lon_given) {
     QXTO1(R"(\n (Opening log file '%t'))", b.log_name, 0, st);
     if (!st.failed()) open_log_by_key(unit, sig(b.log_name), opened, st);
+    if (!st.failed() && !opened) watch.tell_terminal();
   } else {
     QXTO(R"(\n FILE TO WRITE OUTPUT TO)", st);
     std::string name(512, ' ');

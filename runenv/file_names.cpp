@@ -442,27 +442,26 @@ class SuffixedOpen {
   // A file of the run in its role: one that is a file of the run in
   // another role is not opened (a failed open).  A new file whose name is
   // an existing file is written under a staging name until the run knows
-  // the files it reads; an opened file is noted in its role.
+  // the files it reads (open_early_output); an opened file is noted in its
+  // role.
   bool open_in_role(const std::string& chosen, bool replaces) {
     const FileUse use = replaces ? FileUse::output : FileUse::input;
     if (!typed_file_is_free(chosen, a_.role, use, a_.group, st_))
       return !trace_failed(st_, "OPSFL");
-    std::string staging;
-    std::error_code ec;
-    if (replaces && std::filesystem::is_regular_file(chosen, ec)) staging = staging_name(chosen);
-    const StagedOpening quiet(!staging.empty());
-    OPSFPN(a_.unit, staging.empty() ? chosen : staging, a_.status_word, a_.type_word,
-           a_.width_request, a_.width_used, a_.opened, st_);
-    if (trace_failed(st_, "OPSFL") || !a_.opened) return !st_.failed();
-    if (staging.empty()) {
-      note_run_file(a_.role, chosen, use, a_.group);
-    } else {
-      wait_for_name(WaitingOutput{.unit = a_.unit,
-                                  .role = std::string(a_.role),
-                                  .name = chosen,
-                                  .group = a_.group,
-                                  .echoes = quiet.echoes(kOpenedNewTextFile)});
+    if (replaces) {
+      a_.width_used = 0;
+      open_early_output({.unit = a_.unit,
+                         .name = chosen,
+                         .status_word = a_.status_word,
+                         .role = a_.role,
+                         .group = a_.group},
+                        a_.opened, st_);
+      return !trace_failed(st_, "OPSFL");
     }
+    OPSFPN(a_.unit, chosen, a_.status_word, a_.type_word, a_.width_request, a_.width_used,
+           a_.opened, st_);
+    if (trace_failed(st_, "OPSFL") || !a_.opened) return !st_.failed();
+    note_run_file(a_.role, chosen, use, a_.group);
     return true;
   }
 

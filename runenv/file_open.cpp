@@ -716,6 +716,10 @@ bool rename_as_new_file(int32_t unit, std::string_view name, Status& st) {
   QXUNIT("end", scratch, freeing);
   if (trace_failed(st, kName)) return false;
   if (!end) {
+    // What stood at the name is gone; a file another program makes there
+    // now is never replaced: the rename makes the name only where nothing
+    // is.
+    test_checkpoint("staged-rename");
     const int32_t r = io::rename_connected(unit, path);
     if (r == 0) return true;
     end = TryResult{TryEnd::open_failed, r};

@@ -59,6 +59,13 @@ struct OSEQ {
     kLinkToFifo = 10,    // the new file's name is a symbolic link to a FIFO
     kLinkToSocket = 11,  // the new file's name is a symbolic link to a socket
     kLinkToDevice = 12,  // the new file's name is a symbolic link to a device
+    // A new file written under a staging name beside its own until the run
+    // knows the files it reads (runenv/file_roles.h) could not be made: each
+    // staging name is taken; its folder may not be written; another reason,
+    // which the IOSTAT gives.
+    kStagingNamesTaken = 13,
+    kStagingFolderNotWritten = 14,
+    kStagingNotMade = 15,
     // The old binary file is in the other record layout (QXVMKTBF,
     // datafiles/record_layout.h): a fixed-marker file met by a build of the
     // variable-marker group, and a variable-marker file met by this

@@ -1,6 +1,7 @@
 #include "runenv/file_roles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,15 @@ void refuse_clash(std::string_view role, std::string_view name, const RunFile& o
   }
 }
 
+// A waiting output is no longer a file of the run, nor waits.
+void forget_waiting(const WaitingOutput& w) {
+  RunFileRoles& r = run_file_roles();
+  std::erase_if(r.files, [&](const RunFile& f) {
+    return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
+  });
+  std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
+}
+
 // A waiting output refused: what it recorded on stops (the LOG, from here
 // on the terminal alone; the store-inputs file; the report file), its
 // staging file is closed and removed, and it is no longer a file of the
@@ -64,11 +74,32 @@ void drop(const WaitingOutput& w) {
   QXRPT(on, unit, mine);
   if (on && unit == w.unit) QXSRPT(false, 0);
   (void)io::close(w.unit, io::Disposition::remove);
-  RunFileRoles& r = run_file_roles();
-  std::erase_if(r.files, [&](const RunFile& f) {
-    return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
-  });
-  std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
+  forget_waiting(w);
+}
+
+// A LOG refused its name because the name is a file of the run in another
+// role: the LOG holds the run's record so far, so it is kept under a
+// temporary LOG's name ("qxxx1.log", made where nothing is, in the current
+// folder), as a run that stops before its LOG opens keeps its temporary
+// LOG, and the LOG goes on there.  LOG-only output ends, so that the
+// refusal and the closing lines, which name the file, reach the terminal.
+// False when no such name can be taken (the LOG is then dropped).
+bool keep_as_temporary_log(const WaitingOutput& w) {
+  std::string suffix(4, ' ');
+  int32_t length = 0;
+  Status mine;
+  QXSUF("log", suffix, length, mine);
+  if (mine.failed()) return false;
+  std::string name(30, ' ');
+  const auto move = [&w](const std::string& candidate) {
+    const int32_t r = io::rename_connected(w.unit, sig(candidate));
+    return r == 0 ? NameTry::made : r == EEXIST ? NameTry::taken : NameTry::refused;
+  };
+  if (find_temporary_name({sig(suffix), {}, 0}, name, move, mine) != TemporaryEnd::free)
+    return false;
+  forget_waiting(w);
+  end_log_only();
+  return true;
 }
 
 // Gives a waiting output its own name as a new file takes it
@@ -79,7 +110,11 @@ void drop(const WaitingOutput& w) {
 // "E-Unable to open log file" for a LOG, else "E-Unable to open <role>",
 // traced under routine.
 bool take_its_name(const WaitingOutput& w, std::string_view routine, Status& st) {
+  // A LOG refused its name is told on the terminal even where output goes
+  // to the LOG alone.
+  LogOnlyWatch watch;
   if (rename_as_new_file(w.unit, w.name, st)) return true;
+  if (w.group == FileGroup::log) watch.tell_terminal();
   std::erase_if(run_file_roles().files, [&](const RunFile& f) {
     return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
   });
@@ -168,16 +203,6 @@ bool typed_file_is_free(std::string_view name, std::string_view role, FileUse us
   return false;
 }
 
-std::string staging_name(std::string_view name) {
-  for (int k = 1; k <= 99; ++k) {
-    std::string staging = std::string(sig(name)) + ".qxnew";
-    if (k > 1) staging += std::to_string(k);
-    bool found = true;
-    if (io::exists(staging, found) == 0 && !found) return staging;
-  }
-  return {};
-}
-
 StagedOpening::StagedOpening(bool staged) : staged_(staged) {
   if (!staged_) return;
   Status mine;
@@ -223,10 +248,10 @@ bool settle_waiting_outputs(std::string_view routine, Status& st, FileGroup grou
     }
     const WaitingOutput w = *it;
     if (const RunFile* clash = clashing_run_file(w.name, FileUse::output, w.group)) {
-      // Dropped before the report, so that a LOG refused has the report
-      // reach the terminal.
+      // Dropped (a LOG kept as the record) before the report, so that a LOG
+      // refused has the report reach the terminal.
       const RunFile other = *clash;
-      drop(w);
+      if (w.group != FileGroup::log || !keep_as_temporary_log(w)) drop(w);
       refuse_clash(w.role, w.name, other, routine, st);
       return true;
     }

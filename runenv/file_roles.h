@@ -28,13 +28,17 @@
 // the command line or at the options menu, the file that stores the
 // inputs, the report file) would delete a file of its name that the
 // Command file may later name as an input.  Such an output, when its file
-// exists, is written under a staging name beside it (`staging_name`,
-// `wait_for_name`) and takes its own name only once it is known to replace
-// no file of the run: after the Command file is read
-// (`settle_waiting_outputs`), or at the end of a run without one
-// (`settle_waiting_outputs_at_stop`).  A Display file given the very name
-// of a data file waits the same way, unnoted, until the data files are
-// named, where the check of their names against it refuses it.
+// exists, is written under a staging name beside it (`open_early_output`,
+// `make_staging_file`, `wait_for_name`) and takes its own name only once
+// it is known to replace no file of the run: after the Command file is
+// read (`settle_waiting_outputs`), or at the end of a run without one
+// (`settle_waiting_outputs_at_stop`).  It never opens its own name before
+// then: a staging name is made only where nothing stands (so that no file
+// an earlier run left there is deleted), and where none can be made the
+// output is refused, the file at its name left as it was.  A Display file
+// given the very name of a data file waits the same way, unnoted, until the
+// data files are named, where the check of their names against it refuses
+// it.
 #ifndef MORVICK_RUNENV_FILE_ROLES_H
 #define MORVICK_RUNENV_FILE_ROLES_H
 
@@ -110,9 +114,9 @@ struct WaitingOutput {
 // The echo of an opening under a staging name waits: while one lives, the
 // echo of opened files is off when staged; at its end it is as before.
 //
-//   StagedOpening quiet(!staging.empty());
-//   OPFLPN(unit, staging.empty() ? name : staging, "nwk", "formatted", opened, st);
-//   wait_for_name({..., .echoes = quiet.echoes("Opened new text file")});
+//   StagedOpening quiet(true);
+//   if (make_staging_file(unit, name, staging, why, st))
+//     wait_for_name({..., .echoes = quiet.echoes("Opened new text file")});
 class StagedOpening {
  public:
   explicit StagedOpening(bool staged);
@@ -171,10 +175,49 @@ inline bool new_file_is_free(std::string_view name, Status& st) {
   return typed_file_is_free(name, "new file", FileUse::output, FileGroup::none, st);
 }
 
-// The name an output is written under while it waits: the first of
-// "<name>.qxnew", "<name>.qxnew2", ... "<name>.qxnew99" that names no
-// file; empty when each of them does.
-std::string staging_name(std::string_view name);
+// Why no staging name could be made (an OSEQ message of the staging
+// names, runenv/file_open.h), with the system's error where one was met,
+// and the first and last names tried.
+struct StagingRefusal {
+  int32_t omess = 0;
+  int32_t iostat = 0;
+  std::string first;
+  std::string last;
+};
+
+// Makes the text file an output of the run is written under while it
+// waits, on unit: the first of "<stem>.qxnew", "<stem>.qxnew2", ...
+// "<stem>.qxnew99" in name's folder that an exclusive create makes (stem:
+// the last part of name, shortened where a name would not fit the folder's
+// limit on a name or 512 characters; the folder never).  A name where
+// anything stands, or where another program makes a file meanwhile, is
+// passed over and left as it is.  True when made, staging holding the name;
+// otherwise why says why (nothing is said) and nothing is open.
+bool make_staging_file(int32_t unit, std::string_view name, std::string& staging,
+                       StagingRefusal& why, Status& st);
+
+// The refusal of an output for which no staging name could be made: the
+// lines of a new file that cannot be made, under the output's own name, and
+// why (each name taken, named; its folder may not be written; the system's
+// reason).
+void explain_staging_refused(std::string_view name, const StagingRefusal& why, Status& st);
+
+// A new text output of the run named before the run knows every file it
+// reads (a LOG named on the command line or chosen at the options menu, the
+// file that stores the inputs, the report file), opened on unit with
+// OPFLPN's status word.  Where a file stands at its name it is made under a
+// staging name and waits for its own (wait_for_name, its progress lines
+// waiting too), or is refused, saying why (explain_staging_refused); any
+// other name is opened as it is by OPFLPN, which refuses what it cannot
+// replace, and noted in its role.
+struct EarlyOutput {
+  int32_t unit = 0;
+  std::string_view name;
+  std::string_view status_word;  // "new" or "nwk"
+  std::string_view role;
+  FileGroup group = FileGroup::none;
+};
+void open_early_output(const EarlyOutput& out, bool& opened, Status& st);
 
 // Records an output opened on w.unit that waits for its name.
 void wait_for_name(WaitingOutput w);
@@ -197,11 +240,15 @@ bool drop_waiting_output(FileGroup group);
 // stands at the name is deleted first, "(Existing file ... has been
 // deleted.)", or refused with the lines of a new file that cannot be made
 // and the reason), and then writes its progress lines, naming it.  A clash
-// drops the output (drop_waiting_output), then the report and status of
-// run_file_is_free follow, and the answer is true.  A name refused ends
-// with "E-Unable to open log file" for a LOG, else "E-Unable to open
-// <role>", the output staying the run's file under its staging name, which
-// the closing lines name.  A failure is traced under routine.
+// drops the output (drop_waiting_output; a LOG, the run's record so far, is
+// kept instead under a temporary LOG's name, "qxxx1.log", and goes on
+// there), then the report and status of run_file_is_free follow, and the
+// answer is true.  A name refused ends with "E-Unable to open log file"
+// for a LOG, else "E-Unable to open <role>", the output staying the run's
+// file under its staging name, which the closing lines name.  A LOG refused
+// either way, in a run whose output goes to the LOG alone, is told on the
+// terminal too (LogOnlyWatch, runenv/log_file.h).  A failure is traced
+// under routine.
 bool settle_waiting_outputs(std::string_view routine, Status& st,
                             FileGroup group = FileGroup::none);
 

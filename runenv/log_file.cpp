@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
+#include "runenv/terminal.h"
 #include "runenv/units.h"
 
 namespace morvick {
@@ -300,6 +302,41 @@ void give_up_log() {
   if (unit == 0) return;
   log_off(unit);
   (void)io::close(unit);
+}
+
+LogOnlyWatch::LogOnlyWatch() {
+  Status mine;
+  char state = 'n';
+  int32_t unit = 0;
+  QXLOG(state, unit, mine);
+  std::string name;
+  if (mine.failed() || state != 'l' || io::flush(unit) != 0 || !io::full_name(unit, name)) return;
+  std::error_code ec;
+  const std::uintmax_t length = std::filesystem::file_size(name, ec);
+  if (ec) return;
+  unit_ = unit;
+  from_ = length;
+}
+
+void LogOnlyWatch::tell_terminal() {
+  if (unit_ == 0) return end_log_only();
+  std::string name;
+  if (io::flush(unit_) == 0 && io::full_name(unit_, name)) {
+    std::ifstream lines(name, std::ios::binary);
+    lines.seekg(static_cast<std::streamoff>(from_));
+    for (std::string line; std::getline(lines, line);) (void)terminal().write_line(line);
+  }
+  end_log_only();
+}
+
+void end_log_only() {
+  Status mine;
+  char state = 'n';
+  int32_t unit = 0;
+  QXLOG(state, unit, mine);
+  if (mine.failed() || state != 'l') return;
+  QXSLOG(true, unit, 'b', mine);
+  QXSSIL(false);
 }
 
 bool announce_failed_log() {

@@ -52,6 +52,33 @@ void stop_log_on(int32_t unit);
 // the report and the closing lines are seen there.
 void give_up_log();
 
+// A run whose output goes to its LOG alone (LOG-only output: "-los", or the
+// LOG's destination "l") says nothing on the terminal while its LOG works.
+// When a LOG the user named is not made, or is refused its name, that LOG
+// holds none of the run: the lines that said why (written meanwhile to the
+// LOG in use, the temporary LOG or the file written under a staging name)
+// are shown on the terminal too, and from then on output goes to both and
+// the closing lines name the file that holds the run's record ("Output has
+// also been written to log file ...").
+//
+//   LogOnlyWatch watch;              // before the LOG is made or renamed
+//   if (!made) watch.tell_terminal();
+class LogOnlyWatch {
+ public:
+  LogOnlyWatch();
+  // The named LOG failed: what the LOG got since the watch began is written
+  // to the terminal, and LOG-only output ends.
+  void tell_terminal();
+
+ private:
+  int32_t unit_ = 0;      // the LOG written alone; 0 when output reaches the terminal
+  std::uintmax_t from_ = 0;  // its length when the watch began
+};
+
+// LOG-only output ends: output goes to the terminal and the LOG, and the
+// closing lines name the LOG.  Nothing when output reaches the terminal.
+void end_log_only();
+
 // The closing lines' note of a LOG given up after a failed write, as for any
 // output a failure left possibly incomplete; written once, false when there
 // was nothing to say.

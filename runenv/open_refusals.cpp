@@ -15,11 +15,15 @@ namespace morvick {
 
 namespace {
 
+// What a refusal's line takes for its text: the text of the row, the name
+// of the file refused, or the detail the caller gives (the names tried).
+enum class LineText : uint8_t { fixed, file_name, detail };
+
 // A line of a refusal: a message template and the text it takes.
 struct RefusalLine {
   std::string_view pattern = {};
   std::string_view text = {};
-  bool names_file = false;  // the text is the name of the file refused
+  LineText takes = LineText::fixed;
 };
 
 // What a refusal advises after its line.
@@ -41,6 +45,10 @@ enum class Advice : uint8_t {
   other_layout,
   // What stands at the name is no file: remove it, or name another file.
   remove_it,
+  // The files at the names tried are to be removed, or another name chosen.
+  remove_those,
+  // A name in a folder the run may write.
+  writable_folder,
 };
 
 // The openings a row explains.
@@ -65,7 +73,7 @@ constexpr RefusalRow kRefusals[] = {
      {R"( It seems that the file already exists but cannot %s.)", "be deleted"},
      Advice::maybe_in_use},
     {OSEQ::kNotWritten, Opening::new_file,
-     {R"( Unable to write to new file \n%s)", {}, /*names_file=*/true}, Advice::writing},
+     {R"( Unable to write to new file \n%s)", {}, LineText::file_name}, Advice::writing},
     {OSEQ::kNoOldFile, Opening::old_file, {R"(  It seems that the file does not exist.)"},
      Advice::none},
     {OSEQ::kLinkToFolder, Opening::new_file,
@@ -88,6 +96,18 @@ constexpr RefusalRow kRefusals[] = {
     {OSEQ::kLinkToDevice, Opening::new_file,
      {R"( The name is a symbolic link to a device:\b no file can be made in its place.)"}, Advice::remove_it,
      io::Refusal::link_to_special_file, io::Special::device},
+    // A new file written under another name beside its own until the run
+    // knows the files it reads (runenv/file_roles.h).
+    {OSEQ::kStagingNamesTaken, Opening::new_file,
+     {R"( It would be written under another name beside it until the run knows\b the files it reads, but every such name is taken:\b %t.)",
+      {}, LineText::detail},
+     Advice::remove_those},
+    {OSEQ::kStagingFolderNotWritten, Opening::new_file,
+     {R"( It would be written under another name beside it until the run knows\b the files it reads, but its folder may not be written.)"},
+     Advice::writable_folder},
+    {OSEQ::kStagingNotMade, Opening::new_file,
+     {R"( It would be written under another name beside it until the run knows\b the files it reads, but no such file can be made.)"},
+     Advice::none},
     {OSEQ::kFixedMarkerFile, Opening::old_file,
      {R"( This is a binary file in the other record layout. You must %t)", "convert it"},
      Advice::other_layout},
@@ -150,15 +170,23 @@ void say_advice(Advice advice, Status& st) {
       QXTO1(R"( to the layout of this program before this program can %t.)", "read it", 0, st);
       return;
     case Advice::remove_it: QXTO(R"( Remove it, or choose another name for this file.)", st); return;
+    case Advice::remove_those:
+      QXTO(R"( Remove those files, or choose another name for this file.)", st);
+      return;
+    case Advice::writable_folder:
+      QXTO(R"( Choose a name in a folder this run may write.)", st);
+      return;
   }
 }
 
-// The row's line (naming the file where it does) and its advice.
-void say_row(const RefusalRow& row, std::string_view name, Status& st) {
+// The row's line (naming the file, or with the caller's detail, where it
+// does) and its advice.
+void say_row(const RefusalRow& row, std::string_view name, std::string_view detail,
+             Status& st) {
   const RefusalLine& line = row.line;
   if (!line.pattern.empty()) {
-    if (line.names_file) {
-      QXTO1(line.pattern, name, 0, st);
+    if (line.takes != LineText::fixed) {
+      QXTO1(line.pattern, line.takes == LineText::file_name ? name : detail, 0, st);
     } else if (!line.text.empty()) {
       QXTO1(line.pattern, line.text, 0, st);
     } else {
@@ -200,7 +228,7 @@ bool refused_at_once(int32_t omess) {
 
 void say_what_stands_there(int32_t omess, Status& st) {
   if (const RefusalRow* row = row_of(omess); row != nullptr && refused_at_once(omess))
-    say_row(*row, {}, st);
+    say_row(*row, {}, {}, st);
 }
 
 void say_not_deleted(const NotDeleted& why, Status& st) {
@@ -211,7 +239,8 @@ void say_not_deleted(const NotDeleted& why, Status& st) {
         io::iostat_text(why.error), 0, st);
 }
 
-void explain_failed_open(std::string_view name, bool creating, Status& st) {
+void explain_failed_open(std::string_view name, bool creating, Status& st,
+                         std::string_view detail) {
   const OSEQ& o = oseq();
   if (creating) {
     QXTO1(R"(\n \%\% UNABLE TO CREATE NEW FILE \b'%t'.)", name, 0, st);
@@ -236,7 +265,7 @@ void explain_failed_open(std::string_view name, bool creating, Status& st) {
   const bool replaced = o.iostat_known != 0 && o.iostat == io::kNotTheFileMade;
   if (row->omess == OSEQ::kNotDeleted)
     say_not_deleted({o.delete_error, o.delete_opening != 0}, st);
-  if (!st.failed() && !(replaced && row->omess == OSEQ::kNoMessage)) say_row(*row, name, st);
+  if (!st.failed() && !(replaced && row->omess == OSEQ::kNoMessage)) say_row(*row, name, detail, st);
   if (trace_failed(st, "OPSFPN")) return;
   if (o.iostat_known == 0) return;
   QXTIOS(o.iostat);

@@ -54,8 +54,10 @@ void say_not_deleted(const NotDeleted& why, Status& st);
 // OPEN EXISTING FILE '<name>'." and the folder it was looked for in
 // otherwise), the row's lines, then the system's reason and IOSTAT when
 // one is recorded.  A message with no row for that kind of opening is an
-// internal error.
-void explain_failed_open(std::string_view name, bool creating, Status& st);
+// internal error.  detail is the text of a row that takes one (the names
+// a new file was tried under).
+void explain_failed_open(std::string_view name, bool creating, Status& st,
+                         std::string_view detail = {});
 
 }  // namespace morvick
 

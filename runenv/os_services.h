@@ -66,7 +66,8 @@ int32_t current_folder_takes_files(std::string& folder, std::size_t name_length)
 // file of that suffix, before its files are made); "set-up"
 // (the run set-up done, its files opened, before the first pass);
 // "last-writes" (the end of the run, before its data files, Display file
-// and LOG are closed).
+// and LOG are closed); "staged-rename" (an output written under a staging
+// name takes its own: what stood at that name deleted, before the rename).
 void test_checkpoint(std::string_view point);
 
 // ---- QXJOBS ----------------------------------------------------------------

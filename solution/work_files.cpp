@@ -173,6 +173,26 @@ bool simulation_files(Opening& o, Status& st) {
 
 // ---- The Display file -------------------------------------------------------
 
+// The Display file given the very name of a data file, made under a staging
+// name until the data files are named (its progress lines waiting for its
+// own name); false when no staging name can be made.
+bool staged_display_file(int32_t unit, std::string_view own, Status& st) {
+  const StagedOpening quiet(true);
+  std::string staging;
+  StagingRefusal why;
+  if (!make_staging_file(unit, own, staging, why, st)) return false;
+  std::vector<std::string> echoes = quiet.echoes(kOpenedNewTextFile);
+  echoes.emplace_back("Display file is");
+  wait_for_name(WaitingOutput{.unit = unit,
+                              .role = "Display file",
+                              .name = std::string(own),
+                              .group = FileGroup::display,
+                              .noted = false,
+                              .echoes = std::move(echoes)});
+  run_file_open(kDisplayFile) = true;
+  return true;
+}
+
 bool display_file(Opening& o, Status& st) {
   RunSetup& s = o.s;
   if (!s.display_wanted || kvpf1().existing_equations_and_bcv || o.servant()) return false;
@@ -210,32 +230,22 @@ bool display_file(Opening& o, Status& st) {
     const bool like_data = clashing_run_file(own, FileUse::output, FileGroup::display,
                                              /*also_skipped=*/FileGroup::data) == nullptr &&
                            noted_by_name(own, FileGroup::data);
-    const std::string staging = like_data ? staging_name(own) : std::string();
-    if (staging.empty() && !run_file_is_free("Display file", s.display.name, FileUse::output,
-                                             FileGroup::display, "KVONDF", st))
-      return true;
-    int32_t width_used = 0;
-    {
-      // Under a staging name its progress lines wait for its own name.
-      const StagedOpening quiet(!staging.empty());
-      OPSFPN(unit, staging.empty() ? own : staging, "new", "formatted", s.display_width,
-             width_used, opened, st);
+    // Where no staging name can be made it is refused here instead, by
+    // the check of its name against the data file's.
+    const bool staged = like_data && staged_display_file(unit, own, st);
+    if (failed(st)) return true;
+    if (!staged) {
+      if (!run_file_is_free("Display file", s.display.name, FileUse::output, FileGroup::display,
+                            "KVONDF", st))
+        return true;
+      int32_t width_used = 0;
+      OPSFPN(unit, own, "new", "formatted", s.display_width, width_used, opened, st);
       if (failed(st)) return true;
       if (!opened) return fail("E-Display file not opened", st);
-      if (!staging.empty()) {
-        std::vector<std::string> echoes = quiet.echoes(kOpenedNewTextFile);
-        echoes.emplace_back("Display file is");
-        wait_for_name(WaitingOutput{.unit = unit,
-                                    .role = "Display file",
-                                    .name = std::string(own),
-                                    .group = FileGroup::display,
-                                    .noted = false,
-                                    .echoes = std::move(echoes)});
-      }
+      run_file_open(kDisplayFile) = true;
+      QXIEFN(0, unit, "Display file is", st);
+      if (failed(st)) return true;
     }
-    run_file_open(kDisplayFile) = true;
-    if (staging.empty()) QXIEFN(0, unit, "Display file is", st);
-    if (failed(st)) return true;
   } else {
     if (say1(R"( Name of the Display file \n%s)", " ------------------------", 0, st))
       return true;

@@ -204,7 +204,8 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
                           "run.log.qxnew", "weights.har.qxnew"})
       fs::remove(dir_ / f);
     for (const fs::directory_entry& e : fs::directory_iterator(dir_))
-      if (e.path().extension() == ".qxnew" || e.path().filename().string().starts_with("qxx"))
+      if (e.path().filename().string().find(".qxnew") != std::string::npos ||
+          e.path().filename().string().starts_with("qxx"))
         fs::remove(e.path());
     std::ofstream(dir_ / "run.cmf", std::ios::binary) << command_file_;
   }
@@ -714,6 +715,201 @@ TEST_F(OutputsAndInputs, ALogKeyOverAFileWaitsWhileTheCommandFileHasAnError) {
   EXPECT_TRUE(has_part(o, "detail.har.qxnew")) << o.out;
   EXPECT_NE(file_text(dir_ / "detail.har.qxnew").find("There is at least one error"),
             std::string::npos);
+}
+
+// ---- Outputs named before the run knows its inputs --------------------------------
+
+// A LOG named on the command line, or a file chosen at the options menu,
+// over an existing file: written under a staging name beside it until the
+// Command file is read, never under its own name before then.
+class StagedOutputRuns : public OutputsAndInputs {
+ protected:
+  // The names of the folder's files, with a hash of each.
+  std::map<std::string, std::size_t> everything() { return hashes(); }
+  // The temporary LOG kept as the run's record, and the line naming it.
+  std::string record_line() {
+    return "(Output has also been written to log file '" + (dir_ / "qxxx1.log").string() + "'.)";
+  }
+};
+
+// A staging name is made only where nothing stands, and fits the folder's
+// limit on a name: with every staging name taken by an earlier run's file
+// the output is refused, saying so, and nothing there changes; the last
+// staging name free is taken; the name of an input as long as the folder
+// takes is never opened, however long its staging names would be.  A LOG
+// refused because it names an input keeps the run's record under the
+// temporary LOG's name, which the closing lines name.
+TEST_F(StagedOutputRuns, AStagingNameIsMadeOnlyWhereNothingStandsAndFitsTheFolder) {
+  // The longest name of an input in this folder: 250 bytes, or as many as
+  // keep its full name within the 512 characters of a file name.
+  const std::size_t room = 512 - dir_.string().size() - 1;
+  const std::string long_input(std::min<std::size_t>(250, room), 'd');
+  const std::string longest_other(std::min<std::size_t>(255, room), 'n');
+  const struct {
+    const char* what;
+    int left;              // staging names an earlier run left: .qxnew ... of the LOG's name
+    std::string log;       // the LOG named by -log
+    bool input;            // the LOG's name is the data file DETAIL's
+    int code;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"every staging name taken", 99, "detail.har", true, 1,
+       {"%% UNABLE TO CREATE NEW FILE 'detail.har'.",
+        " It would be written under another name beside it until the run knows the files it "
+        "reads, but every such name is taken: 'detail.har.qxnew' to 'detail.har.qxnew99'.",
+        " Remove those files, or choose another name for this file.",
+        "%% Cannot open the LOG file 'detail.har' named on the command line.",
+        "(E-Cannot open LOG file)"}},
+      {"the last staging name free", 98, "detail.har", true, 1,
+       {"%% The LOG file 'detail.har'", "(E-One file in two roles)"}},
+      {"an input of the longest name", 0, long_input, true, 1, {"(E-One file in two roles)"}},
+      {"a file of the longest name that the run does not read", 0, longest_other, false, 0,
+       {"(The program has completed without error.)"}},
+  };
+  for (const auto& c : cases) {
+    clean();
+    SCOPED_TRACE(c.what);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().size() > 200) fs::remove(e.path());
+    std::vector<std::string> args = prepare(Output::log_key, c.log, false);
+    if (c.input && c.log != "detail.har") {
+      fs::copy_file(dir_ / "detail.har", dir_ / c.log);
+      std::string cmf = file_text(dir_ / "run.cmf");
+      const std::size_t at = cmf.find("= detail.har ;");
+      ASSERT_NE(at, std::string::npos);
+      cmf.replace(at, std::string("= detail.har ;").size(), "= " + c.log + " ;");
+      std::ofstream(dir_ / "run.cmf", std::ios::binary) << cmf;
+    }
+    if (!c.input) std::ofstream(dir_ / c.log) << "my notes\n";
+    for (int k = 1; k <= c.left; ++k)
+      std::ofstream(dir_ / (c.log + ".qxnew" + (k > 1 ? std::to_string(k) : ""))) << k << "\n";
+    std::map<std::string, std::size_t> before = everything();
+    if (!c.input) before.erase(c.log);
+    const Outcome o = morvick::test::run_program((dir_ / "morvick").string(), args, dir_);
+    EXPECT_EQ(o.code, c.code) << o.out;
+    for (const std::string& line : c.said) EXPECT_TRUE(morvick::test::printed(o.out, line));
+    // Nothing that stood in the folder changed, and no staging name is left.
+    std::map<std::string, std::size_t> after = everything();
+    for (const auto& [name, hash] : before) {
+      const auto it = after.find(name);
+      ASSERT_NE(it, after.end()) << name.substr(0, 40) << " is gone\n" << o.out;
+      EXPECT_EQ(it->second, hash) << name.substr(0, 40) << " changed\n" << o.out;
+      after.erase(it);
+    }
+    // What is new: the run's outputs, or its record; never a staging file.
+    for (const auto& [name, hash] : after) {
+      const bool output = c.code == 0 && (name == c.log || name == "aggdata.har" ||
+                                          name == "weights.har");
+      EXPECT_TRUE(output || (c.code == 1 && name == "qxxx1.log"))
+          << name.substr(0, 40) << "... left\n" << o.out;
+    }
+    if (c.code == 0) {
+      EXPECT_NE(file_text(dir_ / c.log).find(" This run ended "), std::string::npos);
+      EXPECT_TRUE(morvick::test::not_printed(o.out, ".qxnew"));
+    } else {
+      EXPECT_TRUE(morvick::test::printed(o.out, record_line()));
+      EXPECT_NE(file_text(dir_ / "qxxx1.log").find(" This run ended "), std::string::npos);
+    }
+  }
+}
+
+// A LOG named on the command line that is not made, or is refused its
+// name, in a run whose output goes to the LOG alone ("-los"): the lines
+// that say why reach the terminal too, and the closing lines name the file
+// that holds the run's record.  A staging name that cannot be made is told
+// under the name the user gave, saying that the folder may not be written
+// ("-log" as "-los").  A run whose LOG works says nothing on the terminal.
+TEST_F(StagedOutputRuns, ALogOnlyRunWhoseNamedLogFailsSaysWhyOnTheTerminal) {
+  const std::string notes = "my notes\n";
+  const auto write_protected_in_read_only_folder = [&] {
+    fs::create_directory(dir_ / "ro");
+    std::ofstream(dir_ / "ro" / "x.log") << notes;
+    fs::permissions(dir_ / "ro" / "x.log", fs::perms::owner_read);
+    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  };
+  const auto unreadable = [&] {
+    std::ofstream(dir_ / "x.log") << notes;
+    fs::permissions(dir_ / "x.log", fs::perms::none);
+  };
+  const struct {
+    const char* what;
+    const char* key;
+    std::string log;
+    std::function<void()> put;
+    std::vector<std::string> said;  // the first is also in the record
+    std::string record;             // empty: the run succeeds
+  } cases[] = {
+      {"in a folder that does not exist", "-los", "nodir/x.log", [] {},
+       {"%% UNABLE TO CREATE NEW FILE 'nodir/x.log'.", "No such file or directory",
+        "(E-Cannot open LOG file)"},
+       "qxxx1.log"},
+      {"a FIFO", "-los", "x.log", [&] { ASSERT_EQ(::mkfifo((dir_ / "x.log").c_str(), 0600), 0); },
+       {"%% UNABLE TO CREATE NEW FILE 'x.log'.",
+        " The name is a FIFO (a named pipe): no file can be made in its place.",
+        "(E-Cannot open LOG file)"},
+       "qxxx1.log"},
+      {"a folder", "-los", "x.log", [&] { fs::create_directory(dir_ / "x.log"); },
+       {"%% UNABLE TO CREATE NEW FILE 'x.log'.",
+        " The name is a folder: no file can be made in its place.", "(E-Cannot open LOG file)"},
+       "qxxx1.log"},
+      {"a write-protected file in a folder it may not write", "-los", "ro/x.log",
+       write_protected_in_read_only_folder,
+       {"%% UNABLE TO CREATE NEW FILE 'ro/x.log'.",
+        " It would be written under another name beside it until the run knows the files it "
+        "reads, but its folder may not be written.",
+        " Choose a name in a folder this run may write.", "Permission denied",
+        "(E-Cannot open LOG file)"},
+       "qxxx1.log"},
+      {"the same with -log", "-log", "ro/x.log", write_protected_in_read_only_folder,
+       {"%% UNABLE TO CREATE NEW FILE 'ro/x.log'.",
+        " It would be written under another name beside it until the run knows the files it "
+        "reads, but its folder may not be written.",
+        "(E-Cannot open LOG file)"},
+       "qxxx1.log"},
+      {"a file it may not delete, met as the LOG takes its name", "-los", "x.log", unreadable,
+       {"%% UNABLE TO CREATE NEW FILE 'x.log'.",
+        " The existing file could not be opened to be deleted: Permission denied.",
+        "(E-Unable to open log file)"},
+       "x.log.qxnew"},
+      {"a file the Command file reads", "-los", "detail.har", [] {},
+       {"%% The LOG file 'detail.har'",
+        "is the same file as the data file with logical name 'DETAIL' of this run.",
+        "(E-One file in two roles)"},
+       "qxxx1.log"},
+      {"a LOG that works", "-los", "x.log", [&] { std::ofstream(dir_ / "x.log") << notes; }, {},
+       ""},
+  };
+  for (const auto& c : cases) {
+    clean();
+    SCOPED_TRACE(std::string(c.key) + " " + c.what);
+    std::vector<std::string> args = prepare(Output::log_key, c.log, false);
+    args[args.size() - 2] = c.key;
+    c.put();
+    const std::size_t input = content_hash(dir_ / "detail.har");
+    const Bounded b = run_bounded((dir_ / "morvick").string(), dir_, args, RLIM_INFINITY, 60, {},
+                                  {.as_ordinary_user = true});
+    std::error_code ec;
+    fs::permissions(dir_ / "ro", fs::perms::owner_all, fs::perm_options::replace, ec);
+    ASSERT_FALSE(b.killed) << b.o.out;
+    EXPECT_EQ(content_hash(dir_ / "detail.har"), input);
+    if (c.record.empty()) {
+      EXPECT_EQ(b.o.code, 0) << b.o.out;
+      EXPECT_EQ(b.o.out, "");
+      EXPECT_NE(file_text(dir_ / c.log).find(" This run ended "), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(b.o.code, 1) << b.o.out;
+    for (const std::string& line : c.said) EXPECT_TRUE(morvick::test::printed(b.o.out, line));
+    EXPECT_TRUE(morvick::test::printed(
+        b.o.out, "(Output has also been written to log file '" + (dir_ / c.record).string() + "'.)"));
+    EXPECT_TRUE(morvick::test::printed(file_text(dir_ / c.record), c.said.front()));
+    // No name but the user's and the record's is told.
+    if (c.record == "qxxx1.log") {
+      EXPECT_TRUE(morvick::test::not_printed(b.o.out, ".qxnew"));
+    }
+    fs::remove_all(dir_ / "ro");
+    fs::remove_all(dir_ / "x.log");
+  }
 }
 
 // ---- No signal death, no hang -------------------------------------------------

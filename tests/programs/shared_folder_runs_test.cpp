@@ -442,6 +442,35 @@ TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLef
   EXPECT_EQ(headings_in(dir_ / "qxxx2.log"), 1);
 }
 
+// A LOG named on the command line over an existing file, written under a
+// staging name until the Command file is read, takes its own name once the
+// file there is deleted; a file another program makes at that name in
+// between is never replaced: it is left whole, and the LOG is refused its
+// name, saying so, and stays the run's record under its staging name.
+TEST_F(SharedFolderRuns, AFileMadeAtAStagedLogsNameBeforeItTakesItIsLeftWhole) {
+  command_file("staged.cmf", "aggdata.har", "weights.har", "");
+  std::ofstream(dir_ / "x.log") << "an earlier run's LOG\n";
+  CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "staged.cmf", "-log", "x.log"},
+                    "staged-rename");
+  ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+  EXPECT_FALSE(fs::exists(dir_ / "x.log"));
+  const std::string another = "another program's x.log\n";
+  std::ofstream(dir_ / "x.log") << another;
+  const Outcome o = run.release();
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_EQ(file_text(dir_ / "x.log"), another);
+  for (const char* line : {"(Existing file 'x.log' has been deleted.)",
+                           "%% UNABLE TO CREATE NEW FILE 'x.log'.", "File exists",
+                           "(E-Unable to open log file)"})
+    EXPECT_TRUE(morvick::test::printed(o.out, line));
+  EXPECT_TRUE(morvick::test::printed(
+      o.out, "(Output has also been written to log file '" + (dir_ / "x.log.qxnew").string() +
+                 "'.)"));
+  EXPECT_NE(file_text(dir_ / "x.log.qxnew").find(" This run ended "), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "aggdata.har"));
+  fs::remove(side_ / "checkpoint.fifo");
+}
+
 // A run without a Command file names its scratch files after a temporary
 // stem ("qxxx1.rdt", "qxxx1-assert-arith-fail.har"): where anything stands
 // at a name derived from a stem (another program's file, a folder, a link
