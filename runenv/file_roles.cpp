@@ -64,11 +64,9 @@ void drop(const WaitingOutput& w) {
   QXRPT(on, unit, mine);
   if (on && unit == w.unit) QXSRPT(false, 0);
   (void)io::close(w.unit, io::Disposition::remove);
-  RunFileRoles& r = run_file_roles();
-  std::erase_if(r.files, [&](const RunFile& f) {
-    return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
-  });
-  std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
+  forget_run_output(w.role, w.name);
+  std::erase_if(run_file_roles().waiting,
+                [&](const WaitingOutput& x) { return x.unit == w.unit; });
 }
 
 // Gives a waiting output its own name as a new file takes it
@@ -80,9 +78,7 @@ void drop(const WaitingOutput& w) {
 // traced under routine.
 bool take_its_name(const WaitingOutput& w, std::string_view routine, Status& st) {
   if (rename_as_new_file(w.unit, w.name, st)) return true;
-  std::erase_if(run_file_roles().files, [&](const RunFile& f) {
-    return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
-  });
+  forget_run_output(w.role, w.name);
   if (trace_failed(st, routine)) return false;
   fail_traced(w.group == FileGroup::log ? std::string("E-Unable to open log file")
                                         : "E-Unable to open " + w.role,
@@ -202,6 +198,12 @@ void forget_run_output(std::string_view role) {
   RunFileRoles& r = run_file_roles();
   std::erase_if(r.files, [&](const RunFile& f) { return f.role == role && f.use == FileUse::output; });
   std::erase_if(r.waiting, [&](const WaitingOutput& w) { return w.role == role; });
+}
+
+void forget_run_output(std::string_view role, std::string_view name) {
+  std::erase_if(run_file_roles().files, [&](const RunFile& f) {
+    return f.role == role && f.use == FileUse::output && f.name == sig(name);
+  });
 }
 
 bool drop_waiting_output(FileGroup group) {

@@ -1,5 +1,5 @@
 // Temporary names: the names in turn, the search for a free one, and the
-// files made at a temporary stem.
+// scratch files made at a temporary stem.
 #include "runenv/temporary_names.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"
+#include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/name_standing.h"
@@ -133,21 +134,64 @@ void temporary_file_not_made(std::string_view what, const std::string& folder, T
         said);
 }
 
-bool make_at_temporary_stem(const TemporarySearch& search, std::string_view what,
-                            std::string& name,
+namespace {
+
+// A name of a scratch file at a temporary stem, in its role.
+struct NameAtStem {
+  std::string_view role;
+  std::string name;
+};
+
+// The names of a scratch stem's files at the stem of candidate.
+std::vector<NameAtStem> names_at_stem(const ScratchStem& stem, const std::string& candidate) {
+  std::vector<NameAtStem> names = {{stem.role, std::string(sig(candidate))}};
+  const std::string at = stem_of(candidate, stem.suffix);
+  for (const StemName& d : stem.derived) names.push_back({d.role, at + std::string(d.tail)});
+  return names;
+}
+
+// The names of a stem no longer files of the run.
+void forget_names(const std::vector<NameAtStem>& names) {
+  for (const NameAtStem& n : names) forget_run_output(n.role, n.name);
+}
+
+// One try at a free stem.  Its names become files of the run before their
+// files are made, so that no file the run names later can be one of them;
+// where they are not made (something found at one, or the try refused),
+// they are files of the run no longer, and a file found there is nothing
+// of the run's, whatever it is (a link to a file the run reads, say).
+NameTry try_at_stem(const ScratchStem& stem, const std::string& candidate,
+                    const std::function<NameTry(const std::string&)>& make, Status& st) {
+  const std::vector<NameAtStem> names = names_at_stem(stem, candidate);
+  for (const NameAtStem& n : names) {
+    if (run_file_is_free(n.role, n.name, FileUse::output, FileGroup::scratch, stem.routine, st))
+      continue;
+    forget_names(names);
+    return NameTry::refused;
+  }
+  test_checkpoint("temporary-stem" + std::string(sig(stem.suffix)));
+  const NameTry t = make(candidate);
+  if (t != NameTry::made) forget_names(names);
+  return t;
+}
+
+}  // namespace
+
+bool make_at_temporary_stem(const ScratchStem& stem, std::string& name,
                             const std::function<NameTry(const std::string&)>& make, Status& st) {
+  std::vector<std::string_view> tails;
+  for (const StemName& d : stem.derived) tails.push_back(d.tail);
   const auto try_name = [&](const std::string& candidate) {
-    test_checkpoint("temporary-stem" + std::string(sig(search.suffix)));
-    return make(candidate);
+    return try_at_stem(stem, candidate, make, st);
   };
-  const TemporaryEnd end = find_temporary_name(search, name, try_name, st);
+  const TemporaryEnd end = find_temporary_name({stem.suffix, tails, 0}, name, try_name, st);
   if (st.failed() || end == TemporaryEnd::free) return end == TemporaryEnd::free;
   // A try refused by the folder or the system has been explained by its
   // opener.
   if (end != TemporaryEnd::refused) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::current_path(ec);
-    temporary_file_not_made(what, ec ? std::string() : folder.string(), end);
+    temporary_file_not_made(stem.role, ec ? std::string() : folder.string(), end);
   }
   return false;
 }

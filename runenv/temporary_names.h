@@ -15,8 +15,14 @@
 // made and the run stops, saying so; nothing else is tried in their place
 // (QXTMPN, which only names, gives the last name then).
 //
-//   std::string name(30, ' ');
-//   QXTMPN(".tmp", name, st);   // "qxxx1.tmp", or the next name free
+// The scratch files of a run named after one stem ("qxxx1.rdt" and
+// "qxxx1-assert-arith-fail.har") are files of the run (runenv/file_roles.h)
+// from the moment the stem is chosen, and no longer once it is passed over:
+//
+//   const StemName derived[] = {{"-assert-arith-fail.har", "Assert Fail file"}};
+//   if (!make_at_temporary_stem({".rdt", "RDT scratch file", derived, "KVONDF"}, name,
+//                               make_both, st))
+//     return ...;  // said why, or the status failed
 #ifndef MORVICK_RUNENV_TEMPORARY_NAMES_H
 #define MORVICK_RUNENV_TEMPORARY_NAMES_H
 
@@ -57,8 +63,8 @@ void QXTMN2(std::string_view suffix, std::string_view avoid, std::string& name, 
 void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::string& name,
             Status& st);
 
-// The search for a free temporary name, which QXTMPN and the temporary LOG
-// share: QXTMN2's names in turn, each passed name
+// The search for a free temporary name, which QXTMPN, the temporary LOG
+// and the scratch files share: QXTMN2's names in turn, each passed name
 // avoided from then on, until one is free (temporary_name_state) with
 // every name derived from it, or the names run out.
 struct TemporarySearch {
@@ -94,21 +100,38 @@ TemporaryEnd find_temporary_name(const TemporarySearch& search, std::string& nam
                                  const std::function<NameTry(const std::string&)>& make,
                                  Status& st);
 
+// A file named after the same stem as a scratch file, with it.
+struct StemName {
+  std::string_view tail;  // after the stem: "-assert-arith-fail.har"
+  std::string_view role;  // its role among the run's files: "Assert Fail file"
+};
+// The scratch files of a run named after one temporary stem.
+struct ScratchStem {
+  std::string_view suffix;  // of the file made first: ".rdt"
+  // Its role among the run's files, which the messages call it by too:
+  // "RDT scratch file".
+  std::string_view role;
+  std::span<const StemName> derived = {};  // the other files of the stem
+  std::string_view routine;                // a clash with a file of the run is traced under it
+};
+
 // A file the run names after a temporary stem (a scratch file of a run
 // without a Command file: "qxxx1.rdt" and its "qxxx1-assert-arith-fail.har",
 // "qxxx1.el2", "qxxx1.exs"), made by make only where nothing is: the
-// search above, make tried at each free name (after the test checkpoint
-// "temporary-stem<suffix>", runenv/os_services.h; a make that finds its
-// name taken, or made there
-// meanwhile, answers NameTry::taken and the next stem is tried).  True when
-// made, name holding its name.  When the names run out, each taken or held
-// by another run, the current folder and why are said ("Unable to create
-// the <what> in the current folder ...: each name tried is taken.") and
-// nothing found is deleted; a try refused has been explained by its
-// opener.  False then, the status changed only by a failure of make or of
-// the search; the caller ends with its own status.
-bool make_at_temporary_stem(const TemporarySearch& search, std::string_view what,
-                            std::string& name,
+// search above, every name of a stem found free noted as a file of the run
+// in its role (run_file_is_free, runenv/file_roles.h: a clash with another
+// file of the run fails the run), then make tried there (after the test
+// checkpoint "temporary-stem<suffix>", runenv/os_services.h).  A make that
+// finds its name taken, or made there meanwhile, answers NameTry::taken:
+// the stem is passed over, its names no longer files of the run, and the
+// next stem tried.  True when made, name holding its name.  When the names
+// run out, each taken or held by another run, the current folder and why
+// are said ("Unable to create the <role> in the current folder ...: each
+// name tried is taken.") and nothing found is deleted; a try refused has
+// been explained by its opener.  False then, the status changed only by a
+// clash or a failure of make or of the search; the caller ends with its own
+// status.
+bool make_at_temporary_stem(const ScratchStem& stem, std::string& name,
                             const std::function<NameTry(const std::string&)>& make, Status& st);
 // The lines of a file named after a temporary stem that could not be made
 // in the current folder (folder; empty when unknown): that every name tried

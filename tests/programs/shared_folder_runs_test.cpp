@@ -95,6 +95,17 @@ class CheckpointRun {
     return false;
   }
 
+  // Lets the run go on to the next time it comes to the checkpoint, which
+  // at_checkpoint() then waits for.  That time it opens a FIFO of its own,
+  // put at the name while the run still waits at this one: the run's end
+  // of this one is not taken for its arrival there.
+  void go_on() {
+    fs::remove(fifo_);
+    (void)::mkfifo(fifo_.c_str(), 0600);
+    if (writer_ >= 0) ::close(writer_);
+    writer_ = -1;
+  }
+
   // Lets the run go on and waits for its end.
   Outcome release() {
     Outcome o;
@@ -545,41 +556,76 @@ TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing
   }
 }
 
-// A file another program makes at a scratch file's name after the run chose
+// What another program puts at a scratch file's name after the run chose
 // its temporary stem (held for it, nothing there) and before the run makes
-// its file, whichever file of the stem that is: the file is left whole, and
-// the run takes the next stem and ends well.
+// its file, whichever file of the stem that is: a file of its own, or a
+// symbolic or hard link to a file the run reads.  What stands there is
+// left whole (and the file the run reads unchanged), the stem is passed
+// over, no longer a name of the run's files, and the run takes the next
+// stem and ends well, leaving none of its scratch files behind.
 TEST_F(TemporaryStemRuns, AFileMadeAtATemporaryStemsNameBeforeTheRunMakesItIsLeftWhole) {
   const struct {
     const char* point;  // the checkpoint of the stem's choice
     const char* name;   // made there by another program
+    const char* other;  // the other name of the stem's files, if it has two
     bool stored_input;
-  } cases[] = {
-      {"temporary-stem.el2", "qxxx1.el2", true},
-      {"temporary-stem.rdt", "qxxx1.rdt", true},
-      {"temporary-stem.rdt", "qxxx1-assert-arith-fail.har", true},
-      {"temporary-stem.exs", "qxxx1.exs", false},
-      {"temporary-stem.inx", "qxxx1.inx", false},
+  } names[] = {
+      {"temporary-stem.el2", "qxxx1.el2", "", true},
+      {"temporary-stem.rdt", "qxxx1.rdt", "qxxx1-assert-arith-fail.har", true},
+      {"temporary-stem.rdt", "qxxx1-assert-arith-fail.har", "qxxx1.rdt", true},
+      {"temporary-stem.exs", "qxxx1.exs", "", false},
+      {"temporary-stem.inx", "qxxx1.inx", "", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    clean();
-    CheckpointRun run(dir_ / "morvick", dir_, side_, words(c.stored_input), c.point);
-    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
-    const std::string another = std::string("another program's ") + c.name + "\n";
-    std::ofstream(dir_ / c.name) << another;
-    // The next stem's checkpoint finds no FIFO and does not wait.
-    fs::remove(side_ / "checkpoint.fifo");
-    const Outcome o = run.release();
-    EXPECT_EQ(o.code, 0) << o.out;
-    EXPECT_EQ(file_text(dir_ / c.name), another);
-    EXPECT_EQ(containing(o, "has been deleted."), 0) << o.out;
-    // The run's own scratch files, at the next stem, went with it.
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
-      const std::string name = e.path().filename().string();
-      EXPECT_TRUE(inputs_.contains(name) || name == c.name || !name.starts_with("qxx"))
-          << name << " left\n"
-          << o.out;
+  const std::string input = "detail.har";
+  const std::string input_bytes = file_text(dir_ / input);
+  enum class Put { file, symbolic_link, hard_link };
+  const struct {
+    Put put;
+    const char* what;
+  } puts[] = {{Put::file, "another program's file"},
+              {Put::symbolic_link, "a symbolic link to an input"},
+              {Put::hard_link, "a hard link to an input"}};
+  for (const auto& [put, what] : puts) {
+    for (const auto& c : names) {
+      const fs::path at = dir_ / c.name;
+      SCOPED_TRACE(std::string(c.name) + ": " + what);
+      clean();
+      CheckpointRun run(dir_ / "morvick", dir_, side_, words(c.stored_input), c.point);
+      ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+      const std::string another = std::string("another program's ") + c.name + "\n";
+      switch (put) {
+        case Put::file: std::ofstream(at) << another; break;
+        case Put::symbolic_link: fs::create_symlink(input, at); break;
+        case Put::hard_link: fs::create_hard_link(dir_ / input, at); break;
+      }
+      // The run comes to the checkpoint again for the next stem, having
+      // left nothing at the stem it passed over.
+      run.go_on();
+      ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+      if (*c.other != '\0') {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / c.other))) << c.other;
+      }
+      // The stems after it find no FIFO and do not wait.
+      fs::remove(side_ / "checkpoint.fifo");
+      const Outcome o = run.release();
+      EXPECT_EQ(o.code, 0) << o.out;
+      EXPECT_EQ(containing(o, "has been deleted."), 0) << o.out;
+      switch (put) {
+        case Put::file: EXPECT_EQ(file_text(at), another); break;
+        case Put::symbolic_link:
+          EXPECT_TRUE(fs::is_symlink(at));
+          EXPECT_EQ(fs::read_symlink(at), input);
+          break;
+        case Put::hard_link: EXPECT_TRUE(fs::equivalent(at, dir_ / input)); break;
+      }
+      EXPECT_EQ(file_text(dir_ / input), input_bytes);
+      // The run's own scratch files, at the next stem, went with it.
+      for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(inputs_.contains(name) || name == c.name || !name.starts_with("qxx"))
+            << name << " left\n"
+            << o.out;
+      }
     }
   }
 }
