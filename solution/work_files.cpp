@@ -306,11 +306,65 @@ bool assertion_name(const Opening& o, std::string_view rdt_name, std::string& na
   return false;
 }
 
-// Without a Command file: the RDT file and the assertion-failure file named
-// after its stem, both made only where nothing is, at the first temporary
-// stem where both can be (a stem where the second is taken is passed over
-// whole, the RDT file made there removed again), so that nothing another
-// program has at those names is ever deleted.
+// Without a Command file, the RDT file and the assertion-failure file are
+// made at one temporary stem after another until both are: each try makes
+// the RDT file, then the assertion-failure file, both only where nothing
+// is; where the second is not made the first is removed again, so that the
+// stem is passed over whole and nothing another program has at those
+// names is ever deleted.
+class TemporaryRdtPair {
+ public:
+  explicit TemporaryRdtPair(const Opening& o) : o_(o) {}
+  // The try at one stem (candidate: the RDT file's name there).
+  NameTry try_stem(const std::string& candidate, Status& st);
+  // The status of the file the last try did not make.
+  std::string_view failure() const { return failure_; }
+
+ private:
+  NameTry make_rdt(const std::string& candidate, Status& st);
+  NameTry make_assertion(const std::string& candidate, Status& st);
+  // The RDT file made at a stem passed over removed again.
+  static void remove_rdt();
+
+  const Opening& o_;
+  std::string_view failure_ = kRdtFailure;
+};
+
+NameTry TemporaryRdtPair::try_stem(const std::string& candidate, Status& st) {
+  failure_ = kRdtFailure;
+  const NameTry rdt = make_rdt(candidate, st);
+  if (rdt != NameTry::made) return rdt;
+  failure_ = kAssertFailure;
+  return make_assertion(candidate, st);
+}
+
+NameTry TemporaryRdtPair::make_rdt(const std::string& candidate, Status& st) {
+  bool taken = false;
+  make_file_where_free(rdti().unit, sig(candidate), "header", rdti().open, taken, st);
+  if (st.failed() || !rdti().open) return taken ? NameTry::taken : NameTry::refused;
+  return NameTry::made;
+}
+
+NameTry TemporaryRdtPair::make_assertion(const std::string& candidate, Status& st) {
+  KVBAS1& b = kvbas1();
+  std::string name;
+  bool taken = false;
+  if (!assertion_name(o_, sig(candidate), name, st))
+    make_file_where_free(b.assert_unit, name, "header", b.assert_open, taken, st);
+  if (b.assert_open) {
+    fassign(b.assert_name, name);
+    return NameTry::made;
+  }
+  remove_rdt();
+  return !st.failed() && taken ? NameTry::taken : NameTry::refused;
+}
+
+void TemporaryRdtPair::remove_rdt() {
+  Status mine;
+  CLSEQ(rdti().unit, "delete", mine);
+  rdti().open = false;
+}
+
 bool temporary_rdt_and_assertion_files(Opening& o, Status& st) {
   KVBAS1& b = kvbas1();
   if (new_unit("ASFLUN", b.assert_unit, st)) return true;
@@ -319,30 +373,15 @@ bool temporary_rdt_and_assertion_files(Opening& o, Status& st) {
   // Both names are the run's from the choice of a stem; a stem passed over
   // is no longer.
   const StemName derived[] = {{tail, "Assert Fail file"}};
-  std::string_view failure = kRdtFailure;
-  const auto make = [&](const std::string& candidate) {
-    failure = kRdtFailure;
-    bool taken = false;
-    make_file_where_free(rdti().unit, sig(candidate), "header", rdti().open, taken, st);
-    if (st.failed() || !rdti().open) return taken ? NameTry::taken : NameTry::refused;
-    std::string name;
-    failure = kAssertFailure;
-    if (!assertion_name(o, sig(candidate), name, st))
-      make_file_where_free(b.assert_unit, name, "header", b.assert_open, taken, st);
-    if (b.assert_open) {
-      fassign(b.assert_name, name);
-      return NameTry::made;
-    }
-    Status mine;
-    CLSEQ(rdti().unit, "delete", mine);
-    rdti().open = false;
-    return !st.failed() && taken ? NameTry::taken : NameTry::refused;
+  TemporaryRdtPair pair(o);
+  const auto try_stem = [&pair, &st](const std::string& candidate) {
+    return pair.try_stem(candidate, st);
   };
-  if (make_at_temporary_stem({".rdt", "RDT scratch file", derived, "KVONDF"}, o.rdt_name, make,
-                             st))
+  if (make_at_temporary_stem({".rdt", "RDT scratch file", derived, "KVONDF"}, o.rdt_name,
+                             try_stem, st))
     return false;
   if (failed(st)) return true;
-  return fail(failure, st);
+  return fail(pair.failure(), st);
 }
 
 bool rdt_file(Opening& o, Status& st) {
