@@ -446,6 +446,54 @@ TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLef
   EXPECT_EQ(headings_in(dir_ / "qxxx2.log"), 1);
 }
 
+// The temporary names of one kind (tail: what follows the stem), in the
+// order a run tries them: "qxxx1" ... "qxxx9", "qxx10" ... "qxx99", then
+// "qxxxx".
+std::vector<std::string> temporary_names(const std::string& tail) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 99; ++n) {
+    std::string stem = "qxxxx";
+    const std::string digits = std::to_string(n);
+    stem.replace(stem.size() - digits.size(), digits.size(), digits);
+    names.push_back(stem + tail);
+  }
+  names.push_back("qxxxx" + tail);
+  return names;
+}
+
+// A run that stops before it opens its LOG keeps its temporary LOG at the
+// first free name in the order README.md gives, every name five characters
+// before its suffix: with the first names of the order taken by another
+// program's files, the next one ("qxx10.log" after "qxxx9.log"), and
+// "qxxxx.log" last; the files at the names taken are left as they were.  (With every name taken the run stops:
+// TemporaryStemRuns.ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing.)
+TEST_F(SharedFolderRuns, AFailedRunKeepsItsTemporaryLogAtTheFirstFreeNameInOrder) {
+  const std::string readme = file_text(fs::path(MORVICK_SOURCE_DIR) / "README.md");
+  std::ofstream(dir_ / "wrong.cmf") << "no such statement ;\n";
+  inputs_.insert("wrong.cmf");
+  const std::vector<std::string> names = temporary_names(".log");
+  const struct {
+    std::size_t taken;  // the first names of the order taken
+    const char* kept;
+  } cases[] = {{0, "qxxx1.log"}, {8, "qxxx9.log"}, {9, "qxx10.log"}, {98, "qxx99.log"},
+               {99, "qxxxx.log"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    clean();
+    for (std::size_t k = 0; k < c.taken; ++k)
+      std::ofstream(dir_ / names[k]) << "another program's " << names[k];
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "wrong.cmf"}, dir_);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(kept_log_named(o, dir_), (dir_ / c.kept).string()) << o.out;
+    EXPECT_EQ(headings_in(dir_ / c.kept), 1);
+    for (std::size_t k = 0; k < c.taken; ++k)
+      EXPECT_EQ(file_text(dir_ / names[k]), "another program's " + names[k]);
+    EXPECT_TRUE(morvick::test::find_printed(readme, std::string("`") + c.kept + "`"))
+        << "README.md does not name " << c.kept;
+  }
+}
+
 // A run without a Command file names its scratch files after a temporary
 // stem ("qxxx1.rdt", "qxxx1-assert-arith-fail.har"): where anything stands
 // at a name derived from a stem (another program's file, a folder, a link
@@ -516,10 +564,10 @@ class TemporaryStemRuns : public SharedFolderRuns {
   }
 };
 
-// Where the scratch files a run names after temporary stems are made:
-// every name of one kind, numbered and the last ("qxxxx"), taken by
-// another program's file.  The run stops as when no temporary LOG can be
-// made, saying that each name tried is taken, and deletes none of them.
+// Every temporary name of one kind, numbered and the last ("qxxxx"),
+// taken by another program's file: the temporary LOG's, or those where the
+// scratch files a run names after temporary stems are made.  The run
+// stops, saying that each name tried is taken, and deletes none of them.
 TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing) {
   const struct {
     std::string tail;  // after the stem
@@ -527,6 +575,7 @@ TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing
     const char* status;
     bool stored_input;  // the run without a Command file, else of run.txt
   } kinds[] = {
+      {".log", "temporary LOG file", "(E-Unable to open temporary log file)", true},
       {".el2", "EL2 scratch file", "(E-EL2UN not open)", true},
       {".rdt", "RDT scratch file", "(E-Unable to open RDT file)", true},
       {"-assert-arith-fail.har", "RDT scratch file", "(E-Unable to open RDT file)", true},
@@ -535,13 +584,7 @@ TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.tail);
     clean();
-    std::vector<std::string> names = {"qxxxx" + k.tail};
-    for (int n = 1; n <= 99; ++n) {
-      std::string stem = "qxxxx";
-      const std::string digits = std::to_string(n);
-      stem.replace(stem.size() - digits.size(), digits.size(), digits);
-      names.push_back(stem + k.tail);
-    }
+    const std::vector<std::string> names = temporary_names(k.tail);
     for (const std::string& n : names) std::ofstream(dir_ / n) << "another program's " << n;
     const Outcome o =
         morvick::test::run_program((dir_ / "morvick").string(), words(k.stored_input), dir_);
