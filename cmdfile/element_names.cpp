@@ -71,9 +71,6 @@ bool open_el2(int32_t unit, std::string_view routine, Status& st) {
   }
   if (st.failed()) return false;
   const auto make = [&](const std::string& candidate) {
-    if (!run_file_is_free("EL2 scratch file", candidate, FileUse::output, FileGroup::scratch,
-                          routine, st))
-      return NameTry::refused;
     DirectFile file = kEl2;
     file.unit = unit;
     file.name = candidate;
@@ -81,7 +78,8 @@ bool open_el2(int32_t unit, std::string_view routine, Status& st) {
     make_direct_file_where_free(file, opened, taken, st);
     return name_try(opened, taken);
   };
-  const bool made = make_at_temporary_stem({".el2", {}}, "EL2 scratch file", name, make, st);
+  const bool made =
+      make_at_temporary_stem({".el2", "EL2 scratch file", {}, routine}, name, make, st);
   return !trace_failed(st, routine) && made;
 }
 

@@ -75,15 +75,13 @@ bool open_scratch(int32_t unit, std::string_view codeword, std::string_view role
   if (!cmf) {
     // Named after a temporary stem: made only where nothing is.
     const auto make = [&](const std::string& candidate) {
-      if (!run_file_is_free(role, candidate, FileUse::output, FileGroup::scratch, kName, st))
-        return NameTry::refused;
       bool taken = false;
       make_sequential_file(unit, sig(candidate), form, io::Making::where_nothing_is, opened,
                            taken, st);
       if (!opened && !taken && !st.failed()) explain_new_file_not_made(sig(candidate), st);
       return name_try(opened, taken);
     };
-    make_at_temporary_stem({sig(suffix), {}}, role, name, make, st);
+    make_at_temporary_stem({sig(suffix), role, {}, kName}, name, make, st);
     trace_failed(st, kName);
     return opened;
   }

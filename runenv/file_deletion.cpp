@@ -1,18 +1,13 @@
-// Temporary names, file existence and robust deletion.
-#include <algorithm>
-#include <filesystem>
+// File existence and robust deletion.
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "runenv/error_reports.h"
-#include "runenv/file_holds.h"
 #include "runenv/file_io.h"
 #include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
-#include "runenv/name_standing.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"
@@ -23,144 +18,7 @@ namespace {
 
 constexpr int kDeleteAttempts = 6;
 
-// "qxxxx" with k written over its end ('qxxx1', 'qxx10'), and the suffix,
-// at the declared length n.
-std::string temporary_name(int k, std::string_view suffix, std::size_t n) {
-  std::string stem(kTemporaryStem);
-  if (k > 0) {
-    const std::string digits = std::to_string(k);
-    stem.replace(stem.size() - digits.size(), digits.size(), digits);
-  }
-  const std::size_t end = suffix.find_last_not_of(' ');
-  stem += end == std::string_view::npos ? std::string_view() : suffix.substr(0, end + 1);
-  return fixed(stem, n);
-}
-
 }  // namespace
-
-void QXTMN2(std::string_view suffix, std::string_view avoid, std::string& name, Status& st) {
-  const std::string one(avoid);
-  QXTMN2(suffix, std::span(&one, 1), name, st);
-}
-
-void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::string& name,
-            Status& st) {
-  for (int k = 1; k <= 99; ++k) {
-    const std::string candidate = temporary_name(k, suffix, name.size());
-    bool same = false;
-    for (std::size_t a = 0; !same && !st.failed() && a < avoid.size(); ++a)
-      ICCHEQ(candidate, avoid[a], same, st);
-    if (trace_failed(st, "QXTMN2")) return;
-    if (same) continue;
-    Status mine;
-    bool exists = true;
-    QXFLEXST(candidate, exists, mine);
-    if (mine.failed()) break;
-    if (!exists) {
-      name = candidate;
-      return;
-    }
-  }
-  name = temporary_name(0, suffix, name.size());
-}
-
-TemporaryName temporary_name_state(std::string_view name) {
-  const io::Standing at = io::standing_at(sig(name), io::Holding::hold_first);
-  const io::Decision d = io::decide(at.at, io::Making::where_nothing_is);
-  if (d.verdict != io::Verdict::refuse) return TemporaryName::free;
-  return d.reason == io::Refusal::held_by_another ? TemporaryName::held_by_another
-                                                  : TemporaryName::taken;
-}
-
-namespace {
-
-// A temporary name with the names derived from its stem: the worst of
-// their states (taken before held by another before free).
-TemporaryName stem_state(const std::string& name, const TemporarySearch& search) {
-  TemporaryName state = temporary_name_state(name);
-  if (state != TemporaryName::free || search.derived.empty()) return state;
-  const std::string_view given = sig(name);
-  const std::size_t suffix = sig(search.suffix).size();
-  const std::string stem(given.substr(0, given.size() - std::min(given.size(), suffix)));
-  for (std::string_view tail : search.derived) {
-    const TemporaryName derived = temporary_name_state(stem + std::string(tail));
-    if (derived == TemporaryName::taken) return derived;
-    if (derived == TemporaryName::held_by_another) state = derived;
-  }
-  return state;
-}
-
-}  // namespace
-
-TemporaryEnd find_temporary_name(const TemporarySearch& search, std::string& name,
-                                 const std::function<NameTry(const std::string&)>& make,
-                                 Status& st) {
-  TemporaryEnd end = TemporaryEnd::locked;
-  // Names passed over: not chosen again.
-  std::vector<std::string> passed;
-  for (int attempt = 1; search.tries == 0 || attempt <= search.tries; ++attempt) {
-    QXTMN2(search.suffix, passed, name, st);
-    if (st.failed()) return TemporaryEnd::refused;
-    // QXTMN2 gives a name passed already only when its names have run out.
-    if (std::find(passed.begin(), passed.end(), name) != passed.end()) break;
-    // Held first, then looked at: a name with anything at it, or that
-    // another run holds for its own file (made, or about to be), is passed
-    // over.
-    TemporaryName state = stem_state(name, search);
-    if (state == TemporaryName::free) {
-      if (!make) return TemporaryEnd::free;
-      const NameTry t = make(name);
-      if (st.failed() || t == NameTry::refused) return TemporaryEnd::refused;
-      if (t == NameTry::made) return TemporaryEnd::free;
-      state = TemporaryName::taken;
-    }
-    if (state == TemporaryName::taken) end = TemporaryEnd::taken;
-    passed.push_back(name);
-  }
-  return end;
-}
-
-void temporary_file_not_made(std::string_view what, const std::string& folder, TemporaryEnd why) {
-  Status said;
-  const std::string shown = folder.empty() ? std::string("(unknown)") : folder;
-  const char* const reason =
-      why == TemporaryEnd::taken ? R"(\n  \b'%t':\b each name tried is taken.)"
-      : why == TemporaryEnd::locked
-          ? R"(\n  \b'%t':\b it is locked by another run of this program, or another program.)"
-          : R"(\n  \b'%t'.)";
-  QXTO2(R"(\n \%\% Unable to create the %t in the current folder)", reason, what, shown, 0, 0,
-        said);
-}
-
-bool make_at_temporary_stem(const TemporarySearch& search, std::string_view what,
-                            std::string& name,
-                            const std::function<NameTry(const std::string&)>& make, Status& st) {
-  const auto try_name = [&](const std::string& candidate) {
-    test_checkpoint("temporary-stem" + std::string(sig(search.suffix)));
-    return make(candidate);
-  };
-  const TemporaryEnd end = find_temporary_name(search, name, try_name, st);
-  if (st.failed() || end == TemporaryEnd::free) return end == TemporaryEnd::free;
-  // A try refused by the folder or the system has been explained by its
-  // opener.
-  if (end != TemporaryEnd::refused) {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::current_path(ec);
-    temporary_file_not_made(what, ec ? std::string() : folder.string(), end);
-  }
-  return false;
-}
-
-void QXTMPN(std::string_view suffix, std::string& name, Status& st) {
-  QXTMPN(suffix, {}, name, st);
-}
-
-void QXTMPN(std::string_view suffix, std::span<const std::string_view> derived,
-            std::string& name, Status& st) {
-  // Another run may be choosing among the same names in the same folder.
-  find_temporary_name({suffix, derived, 0}, name, nullptr, st);
-  trace_failed(st, "QXTMPN");
-}
 
 void QXFLEXST(std::string_view name, bool& exists, Status& st) {
   bool done = false;

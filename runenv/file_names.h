@@ -1,6 +1,7 @@
 // File names and whole files: full paths, short names, suffixes, quotes,
-// asking for a name and opening it, temporary names, existence, deletion,
-// appending one text file to another, the comment block of text files.
+// asking for a name and opening it, existence, deletion, appending one text
+// file to another, the comment block of text files; and, through
+// runenv/temporary_names.h, temporary names.
 //
 // Names are fixed-length texts (size() is the declared length, blank
 // padded), at most 512 characters unless a routine says otherwise.  Output
@@ -15,13 +16,13 @@
 #define MORVICK_RUNENV_FILE_NAMES_H
 
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "runenv/file_roles.h"
 #include "runenv/status.h"
+// Temporary names, which every caller of the file names reaches here.
+#include "runenv/temporary_names.h"
 
 namespace morvick {
 
@@ -101,103 +102,7 @@ void OPFLPS(int32_t unit, std::string_view status_word, std::string_view type_wo
             std::string_view name, std::string_view suffix, std::string& full_name, bool& opened,
             Status& st);
 
-// ---- Temporary names, existence, deletion ------------------------------------
-
-// The stem of every temporary name: its last characters give way to the
-// number ("qxxx1", "qxx12"), so a temporary name is never longer than the
-// stem and its suffix.
-inline constexpr std::string_view kTemporaryStem = "qxxxx";
-
-// What a temporary name is to this run.
-enum class TemporaryName {
-  free,             // held for this run, and nothing is at it
-  taken,            // something is at it: a file, a folder, a link
-  held_by_another,  // nothing is at it, but another run (or program) holds it
-};
-// The one rule for a temporary name that other runs may choose as well:
-// the name is held for this run first (hold_file_name, runenv/file_holds.h),
-// so that no other run of the program takes it from then on, and only then
-// looked at (io::standing_at, runenv/name_standing.h), so that a file
-// another run made there before the hold is seen.  Free is where a file is
-// made only where nothing is.
-TemporaryName temporary_name_state(std::string_view name);
-
-// A name "qxxx<k>" + suffix (k 1..99) of no existing file, different from
-// avoid (ignoring case, equal only at the same declared length);
-// "qxxxx" + suffix when all 99 exist.
-void QXTMN2(std::string_view suffix, std::string_view avoid, std::string& name, Status& st);
-// The same, different from every name of avoid (a caller's earlier tries
-// found taken: by a folder or a link, or chosen by another run).
-void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::string& name,
-            Status& st);
-
-// The search for a free temporary name, which QXTMPN and the temporary LOG
-// share: QXTMN2's names in turn, each passed name avoided from then on,
-// until one is free (temporary_name_state) with every name derived from it,
-// or the names run out.
-struct TemporarySearch {
-  std::string_view suffix;
-  // What the run puts after the stem (the name without its suffix) for the
-  // other files it names after it ("-assert-arith-fail.har"): a stem is
-  // free only where these names are free as well.
-  std::span<const std::string_view> derived;
-  // At most this many names tried; 0 for no bound but the names.
-  int tries = 0;
-};
-// How a try to make a file at a free name ended.
-enum class NameTry {
-  made,     // the file is made
-  taken,    // something was made there meanwhile: the next name
-  refused,  // the folder or the system refuses the file: no other name helps
-};
-// The try of an opener that makes its file only where nothing is: made
-// when it opened the file, taken when it found the name taken.
-inline NameTry name_try(bool opened, bool taken) {
-  return opened ? NameTry::made : taken ? NameTry::taken : NameTry::refused;
-}
-// How the search ended.
-enum class TemporaryEnd {
-  free,     // name is free (and made, where a try was given)
-  taken,    // no name was free: something at some of those tried
-  locked,   // no name was free: every one tried held by another, nothing at it
-  refused,  // the try at a free name was refused, or the status failed
-};
-// The search; make, when given, is tried at each free name (name then holds
-// the last name tried).
-TemporaryEnd find_temporary_name(const TemporarySearch& search, std::string& name,
-                                 const std::function<NameTry(const std::string&)>& make,
-                                 Status& st);
-
-// A file the run names after a temporary stem (a scratch file of a run
-// without a Command file: "qxxx1.rdt" and its "qxxx1-assert-arith-fail.har",
-// "qxxx1.el2", "qxxx1.exs"), made by make only where nothing is: the
-// search above, make tried at each free name (after the test checkpoint
-// "temporary-stem<suffix>", runenv/os_services.h; a make that finds its
-// name taken, or made there
-// meanwhile, answers NameTry::taken and the next stem is tried).  True when
-// made, name holding its name.  When the names run out, each taken or held
-// by another run, the current folder and why are said ("Unable to create
-// the <what> in the current folder ...: each name tried is taken.") and
-// nothing found is deleted; a try refused has been explained by its
-// opener.  False then, the status changed only by a failure of make or of
-// the search; the caller ends with its own status.
-bool make_at_temporary_stem(const TemporarySearch& search, std::string_view what,
-                            std::string& name,
-                            const std::function<NameTry(const std::string&)>& make, Status& st);
-// The lines of a file named after a temporary stem that could not be made
-// in the current folder (folder; empty when unknown): that every name tried
-// is taken, that the folder is locked, or, for a refused try, the folder
-// alone.
-void temporary_file_not_made(std::string_view what, const std::string& folder, TemporaryEnd why);
-
-// QXTMN2 with nothing to avoid, for a file this run makes at once: the
-// first of its names that is free for this run (temporary_name_state; it
-// stays held), or its last name when none is.
-void QXTMPN(std::string_view suffix, std::string& name, Status& st);
-// The same, a stem free only where the names derived from it are free too
-// (TemporarySearch::derived).
-void QXTMPN(std::string_view suffix, std::span<const std::string_view> derived,
-            std::string& name, Status& st);
+// ---- Existence, deletion ------------------------------------------------------
 
 // Whether a file (not a folder) of that name exists.
 void QXFLEXST(std::string_view name, bool& exists, Status& st);

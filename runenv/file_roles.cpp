@@ -53,11 +53,9 @@ void refuse_clash(std::string_view role, std::string_view name, const RunFile& o
 
 // A waiting output is no longer a file of the run, nor waits.
 void forget_waiting(const WaitingOutput& w) {
-  RunFileRoles& r = run_file_roles();
-  std::erase_if(r.files, [&](const RunFile& f) {
-    return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
-  });
-  std::erase_if(r.waiting, [&](const WaitingOutput& x) { return x.unit == w.unit; });
+  forget_run_output(w.role, w.name);
+  std::erase_if(run_file_roles().waiting,
+                [&](const WaitingOutput& x) { return x.unit == w.unit; });
 }
 
 // A waiting output refused: what it recorded on stops (the LOG, from here
@@ -115,9 +113,7 @@ bool take_its_name(const WaitingOutput& w, std::string_view routine, Status& st)
   LogOnlyWatch watch;
   if (rename_as_new_file(w.unit, w.name, st)) return true;
   if (w.group == FileGroup::log) watch.tell_terminal();
-  std::erase_if(run_file_roles().files, [&](const RunFile& f) {
-    return f.role == w.role && f.use == FileUse::output && f.name == sig(w.name);
-  });
+  forget_run_output(w.role, w.name);
   if (trace_failed(st, routine)) return false;
   fail_traced(w.group == FileGroup::log ? std::string("E-Unable to open log file")
                                         : "E-Unable to open " + w.role,
@@ -228,6 +224,12 @@ void forget_run_output(std::string_view role) {
   RunFileRoles& r = run_file_roles();
   std::erase_if(r.files, [&](const RunFile& f) { return f.role == role && f.use == FileUse::output; });
   std::erase_if(r.waiting, [&](const WaitingOutput& w) { return w.role == role; });
+}
+
+void forget_run_output(std::string_view role, std::string_view name) {
+  std::erase_if(run_file_roles().files, [&](const RunFile& f) {
+    return f.role == role && f.use == FileUse::output && f.name == sig(name);
+  });
 }
 
 bool drop_waiting_output(FileGroup group) {

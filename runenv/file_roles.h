@@ -11,7 +11,11 @@
 // or hard link) with every file noted in another group; the first that
 // matches, when either of the two is an output, ends the run with a message
 // naming both roles and the file.  Files of one group (two data files, say) are left
-// to the rules of their own kind.
+// to the rules of their own kind.  The scratch files named after a
+// temporary stem are noted when the stem is chosen, and forgotten again
+// where the stem is passed over before they are made
+// (make_at_temporary_stem, runenv/temporary_names.h): what was found at
+// their names is no file of the run.
 //
 // An output that passes that check is also held for the run's whole life
 // (`hold_file_name`, runenv/file_holds.h), so that no other run of the
@@ -225,6 +229,9 @@ void wait_for_name(WaitingOutput w);
 // An output of the run deleted again (a file chosen at the options menu
 // and then deselected): it is no longer a file of the run, nor waits.
 void forget_run_output(std::string_view role);
+// The output noted in role under name no longer a file of the run (a
+// scratch file's temporary stem passed over before its file was made).
+void forget_run_output(std::string_view role, std::string_view name);
 
 // An output of group refused while it waits for its name: its staging file
 // is closed and removed, it is no longer a file of the run, and what it

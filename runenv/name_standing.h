@@ -9,7 +9,7 @@
 //   - the temporary LOG (make_sequential_file) replaces only what this run
 //     made there;
 //   - the scratch files named after a temporary stem (make_at_temporary_stem,
-//     runenv/file_names.h) are made only where nothing is;
+//     runenv/temporary_names.h) are made only where nothing is;
 //   - the I/O layer's replace_file (the conversion's copy,
 //     datafiles/record_layout.cpp) empties what stands there in place;
 //   - the I/O layer's opens of the name of a file this run made ask which of

@@ -280,22 +280,13 @@ bool display_file(Opening& o, Status& st) {
 // servant's adds its calculation before the suffix).
 constexpr std::string_view kAssertTail = "-assert-arith-fail";
 constexpr std::string_view kAssertSuffix = ".har";
-// The names a run derives from the RDT file's temporary stem: a stem is
-// free only where these are free too, so that no file at one is deleted.
-constexpr std::string_view kRdtDerived[] = {"-assert-arith-fail.har"};
-static_assert(kRdtDerived[0].size() == kAssertTail.size() + kAssertSuffix.size() &&
-              kRdtDerived[0].starts_with(kAssertTail) && kRdtDerived[0].ends_with(kAssertSuffix));
+constexpr std::string_view kRdtFailure = "E-Unable to open RDT file";
+constexpr std::string_view kAssertFailure = "E-Unable to open Assert Fail file";
 
-// The assertion-failure file's name after the RDT file's: its stem (the
-// name without ".rdt"), the tail, a servant's calculation and ".har", the
-// stem cut when the whole would not fit.
-bool assertion_name(const Opening& o, std::string_view rdt_name, std::string& name,
-                    Status& st) {
-  const KVBAS1& b = kvbas1();
-  std::string stem(rdt_name);
-  QXOMSF(stem, ".rdt", st);
-  if (failed(st)) return true;
-  std::string tail(kAssertTail);
+// What the assertion-failure file's name puts after the RDT file's stem:
+// the tail, a servant's calculation and ".har".
+bool assertion_tail(const Opening& o, std::string& tail, Status& st) {
+  tail = kAssertTail;
   if (o.servant()) {
     // A servant may carry calculation 1 too (debug option 145).
     const int32_t k = mslave().ThisSlaveKMSTSL;
@@ -304,6 +295,20 @@ bool assertion_name(const Opening& o, std::string_view rdt_name, std::string& na
     tail += static_cast<char>('0' + k);
   }
   tail += kAssertSuffix;
+  return false;
+}
+
+// The assertion-failure file's name after the RDT file's: its stem (the
+// name without ".rdt") and the tail, the stem cut when the whole would not
+// fit.
+bool assertion_name(const Opening& o, std::string_view rdt_name, std::string& name,
+                    Status& st) {
+  const KVBAS1& b = kvbas1();
+  std::string stem(rdt_name);
+  QXOMSF(stem, ".rdt", st);
+  if (failed(st)) return true;
+  std::string tail;
+  if (assertion_tail(o, tail, st)) return true;
   name = sig(stem);
   if (name.size() + tail.size() > b.assert_name.size())
     name.resize(b.assert_name.size() - tail.size());
@@ -311,42 +316,82 @@ bool assertion_name(const Opening& o, std::string_view rdt_name, std::string& na
   return false;
 }
 
-// Without a Command file: the RDT file and the assertion-failure file named
-// after its stem, both made only where nothing is, at the first temporary
-// stem where both can be (a stem where the second is taken is passed over
-// whole, the RDT file made there removed again), so that nothing another
-// program has at those names is ever deleted.
+// Without a Command file, the RDT file and the assertion-failure file are
+// made at one temporary stem after another until both are: each try makes
+// the RDT file, then the assertion-failure file, both only where nothing
+// is; where the second is not made the first is removed again, so that the
+// stem is passed over whole and nothing another program has at those
+// names is ever deleted.
+class TemporaryRdtPair {
+ public:
+  explicit TemporaryRdtPair(const Opening& o) : o_(o) {}
+  // The try at one stem (candidate: the RDT file's name there).
+  NameTry try_stem(const std::string& candidate, Status& st);
+  // The status of the file the last try did not make.
+  std::string_view failure() const { return failure_; }
+
+ private:
+  NameTry make_rdt(const std::string& candidate, Status& st);
+  NameTry make_assertion(const std::string& candidate, Status& st);
+  // The RDT file made at a stem passed over removed again.
+  static void remove_rdt();
+
+  const Opening& o_;
+  std::string_view failure_ = kRdtFailure;
+};
+
+NameTry TemporaryRdtPair::try_stem(const std::string& candidate, Status& st) {
+  failure_ = kRdtFailure;
+  const NameTry rdt = make_rdt(candidate, st);
+  if (rdt != NameTry::made) return rdt;
+  failure_ = kAssertFailure;
+  return make_assertion(candidate, st);
+}
+
+NameTry TemporaryRdtPair::make_rdt(const std::string& candidate, Status& st) {
+  bool taken = false;
+  make_file_where_free(rdti().unit, sig(candidate), "header", rdti().open, taken, st);
+  if (st.failed() || !rdti().open) return taken ? NameTry::taken : NameTry::refused;
+  return NameTry::made;
+}
+
+NameTry TemporaryRdtPair::make_assertion(const std::string& candidate, Status& st) {
+  KVBAS1& b = kvbas1();
+  std::string name;
+  bool taken = false;
+  if (!assertion_name(o_, sig(candidate), name, st))
+    make_file_where_free(b.assert_unit, name, "header", b.assert_open, taken, st);
+  if (b.assert_open) {
+    fassign(b.assert_name, name);
+    return NameTry::made;
+  }
+  remove_rdt();
+  return !st.failed() && taken ? NameTry::taken : NameTry::refused;
+}
+
+void TemporaryRdtPair::remove_rdt() {
+  Status mine;
+  CLSEQ(rdti().unit, "delete", mine);
+  rdti().open = false;
+}
+
 bool temporary_rdt_and_assertion_files(Opening& o, Status& st) {
   KVBAS1& b = kvbas1();
   if (new_unit("ASFLUN", b.assert_unit, st)) return true;
-  std::string_view failure = "E-Unable to open RDT file";
-  const auto make = [&](const std::string& candidate) {
-    failure = "E-Unable to open RDT file";
-    bool taken = false;
-    if (!run_file_is_free("RDT scratch file", candidate, FileUse::output, FileGroup::scratch,
-                          "KVONDF", st))
-      return NameTry::refused;
-    make_file_where_free(rdti().unit, sig(candidate), "header", rdti().open, taken, st);
-    if (st.failed() || !rdti().open) return taken ? NameTry::taken : NameTry::refused;
-    std::string name;
-    failure = "E-Unable to open Assert Fail file";
-    if (!assertion_name(o, sig(candidate), name, st) &&
-        run_file_is_free("Assert Fail file", name, FileUse::output, FileGroup::scratch, "KVONDF",
-                         st))
-      make_file_where_free(b.assert_unit, name, "header", b.assert_open, taken, st);
-    if (b.assert_open) {
-      fassign(b.assert_name, name);
-      return NameTry::made;
-    }
-    Status mine;
-    CLSEQ(rdti().unit, "delete", mine);
-    rdti().open = false;
-    return !st.failed() && taken ? NameTry::taken : NameTry::refused;
+  std::string tail;
+  if (assertion_tail(o, tail, st)) return true;
+  // Both names are the run's from the choice of a stem; a stem passed over
+  // is no longer.
+  const StemName derived[] = {{tail, "Assert Fail file"}};
+  TemporaryRdtPair pair(o);
+  const auto try_stem = [&pair, &st](const std::string& candidate) {
+    return pair.try_stem(candidate, st);
   };
-  if (make_at_temporary_stem({".rdt", kRdtDerived}, "RDT scratch file", o.rdt_name, make, st))
+  if (make_at_temporary_stem({".rdt", "RDT scratch file", derived, "KVONDF"}, o.rdt_name,
+                             try_stem, st))
     return false;
   if (failed(st)) return true;
-  return fail(failure, st);
+  return fail(pair.failure(), st);
 }
 
 bool rdt_file(Opening& o, Status& st) {
@@ -402,7 +447,8 @@ bool e2k_file(Opening& o, Status& st) {
     make_file_where_free(e2wk().unit, sig(candidate), "unformatted", e2wk().open, taken, st);
     return name_try(e2wk().open, taken);
   };
-  if (make_at_temporary_stem({".e2k", {}}, "E2K scratch file", name, make, st)) return false;
+  if (make_at_temporary_stem({".e2k", "E2K scratch file", {}, "KVONDF"}, name, make, st))
+    return false;
   return failed(st) || fail_inside("E-E2K file not opened", st);
 }
 

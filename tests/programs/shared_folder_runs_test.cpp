@@ -95,6 +95,17 @@ class CheckpointRun {
     return false;
   }
 
+  // Lets the run go on to the next time it comes to the checkpoint, which
+  // at_checkpoint() then waits for.  That time it opens a FIFO of its own,
+  // put at the name while the run still waits at this one: the run's end
+  // of this one is not taken for its arrival there.
+  void go_on() {
+    fs::remove(fifo_);
+    (void)::mkfifo(fifo_.c_str(), 0600);
+    if (writer_ >= 0) ::close(writer_);
+    writer_ = -1;
+  }
+
   // Lets the run go on and waits for its end.
   Outcome release() {
     Outcome o;
@@ -471,6 +482,54 @@ TEST_F(SharedFolderRuns, AFileMadeAtAStagedLogsNameBeforeItTakesItIsLeftWhole) {
   fs::remove(side_ / "checkpoint.fifo");
 }
 
+// The temporary names of one kind (tail: what follows the stem), in the
+// order a run tries them: "qxxx1" ... "qxxx9", "qxx10" ... "qxx99", then
+// "qxxxx".
+std::vector<std::string> temporary_names(const std::string& tail) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 99; ++n) {
+    std::string stem = "qxxxx";
+    const std::string digits = std::to_string(n);
+    stem.replace(stem.size() - digits.size(), digits.size(), digits);
+    names.push_back(stem + tail);
+  }
+  names.push_back("qxxxx" + tail);
+  return names;
+}
+
+// A run that stops before it opens its LOG keeps its temporary LOG at the
+// first free name in the order README.md gives, every name five characters
+// before its suffix: with the first names of the order taken by another
+// program's files, the next one ("qxx10.log" after "qxxx9.log"), and
+// "qxxxx.log" last; the files at the names taken are left as they were.  (With every name taken the run stops:
+// TemporaryStemRuns.ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing.)
+TEST_F(SharedFolderRuns, AFailedRunKeepsItsTemporaryLogAtTheFirstFreeNameInOrder) {
+  const std::string readme = file_text(fs::path(MORVICK_SOURCE_DIR) / "README.md");
+  std::ofstream(dir_ / "wrong.cmf") << "no such statement ;\n";
+  inputs_.insert("wrong.cmf");
+  const std::vector<std::string> names = temporary_names(".log");
+  const struct {
+    std::size_t taken;  // the first names of the order taken
+    const char* kept;
+  } cases[] = {{0, "qxxx1.log"}, {8, "qxxx9.log"}, {9, "qxx10.log"}, {98, "qxx99.log"},
+               {99, "qxxxx.log"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    clean();
+    for (std::size_t k = 0; k < c.taken; ++k)
+      std::ofstream(dir_ / names[k]) << "another program's " << names[k];
+    const Outcome o =
+        morvick::test::run_program((dir_ / "morvick").string(), {"-cmf", "wrong.cmf"}, dir_);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_EQ(kept_log_named(o, dir_), (dir_ / c.kept).string()) << o.out;
+    EXPECT_EQ(headings_in(dir_ / c.kept), 1);
+    for (std::size_t k = 0; k < c.taken; ++k)
+      EXPECT_EQ(file_text(dir_ / names[k]), "another program's " + names[k]);
+    EXPECT_TRUE(morvick::test::find_printed(readme, std::string("`") + c.kept + "`"))
+        << "README.md does not name " << c.kept;
+  }
+}
+
 // A run without a Command file names its scratch files after a temporary
 // stem ("qxxx1.rdt", "qxxx1-assert-arith-fail.har"): where anything stands
 // at a name derived from a stem (another program's file, a folder, a link
@@ -541,10 +600,10 @@ class TemporaryStemRuns : public SharedFolderRuns {
   }
 };
 
-// Where the scratch files a run names after temporary stems are made:
-// every name of one kind, numbered and the last ("qxxxx"), taken by
-// another program's file.  The run stops as when no temporary LOG can be
-// made, saying that each name tried is taken, and deletes none of them.
+// Every temporary name of one kind, numbered and the last ("qxxxx"),
+// taken by another program's file: the temporary LOG's, or those where the
+// scratch files a run names after temporary stems are made.  The run
+// stops, saying that each name tried is taken, and deletes none of them.
 TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing) {
   const struct {
     std::string tail;  // after the stem
@@ -552,6 +611,7 @@ TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing
     const char* status;
     bool stored_input;  // the run without a Command file, else of run.txt
   } kinds[] = {
+      {".log", "temporary LOG file", "(E-Unable to open temporary log file)", true},
       {".el2", "EL2 scratch file", "(E-EL2UN not open)", true},
       {".rdt", "RDT scratch file", "(E-Unable to open RDT file)", true},
       {"-assert-arith-fail.har", "RDT scratch file", "(E-Unable to open RDT file)", true},
@@ -560,13 +620,7 @@ TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.tail);
     clean();
-    std::vector<std::string> names = {"qxxxx" + k.tail};
-    for (int n = 1; n <= 99; ++n) {
-      std::string stem = "qxxxx";
-      const std::string digits = std::to_string(n);
-      stem.replace(stem.size() - digits.size(), digits.size(), digits);
-      names.push_back(stem + k.tail);
-    }
+    const std::vector<std::string> names = temporary_names(k.tail);
     for (const std::string& n : names) std::ofstream(dir_ / n) << "another program's " << n;
     const Outcome o =
         morvick::test::run_program((dir_ / "morvick").string(), words(k.stored_input), dir_);
@@ -581,41 +635,76 @@ TEST_F(TemporaryStemRuns, ARunWhoseTemporaryStemsAreAllTakenStopsDeletingNothing
   }
 }
 
-// A file another program makes at a scratch file's name after the run chose
+// What another program puts at a scratch file's name after the run chose
 // its temporary stem (held for it, nothing there) and before the run makes
-// its file, whichever file of the stem that is: the file is left whole, and
-// the run takes the next stem and ends well.
+// its file, whichever file of the stem that is: a file of its own, or a
+// symbolic or hard link to a file the run reads.  What stands there is
+// left whole (and the file the run reads unchanged), the stem is passed
+// over, no longer a name of the run's files, and the run takes the next
+// stem and ends well, leaving none of its scratch files behind.
 TEST_F(TemporaryStemRuns, AFileMadeAtATemporaryStemsNameBeforeTheRunMakesItIsLeftWhole) {
   const struct {
     const char* point;  // the checkpoint of the stem's choice
     const char* name;   // made there by another program
+    const char* other;  // the other name of the stem's files, if it has two
     bool stored_input;
-  } cases[] = {
-      {"temporary-stem.el2", "qxxx1.el2", true},
-      {"temporary-stem.rdt", "qxxx1.rdt", true},
-      {"temporary-stem.rdt", "qxxx1-assert-arith-fail.har", true},
-      {"temporary-stem.exs", "qxxx1.exs", false},
-      {"temporary-stem.inx", "qxxx1.inx", false},
+  } names[] = {
+      {"temporary-stem.el2", "qxxx1.el2", "", true},
+      {"temporary-stem.rdt", "qxxx1.rdt", "qxxx1-assert-arith-fail.har", true},
+      {"temporary-stem.rdt", "qxxx1-assert-arith-fail.har", "qxxx1.rdt", true},
+      {"temporary-stem.exs", "qxxx1.exs", "", false},
+      {"temporary-stem.inx", "qxxx1.inx", "", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    clean();
-    CheckpointRun run(dir_ / "morvick", dir_, side_, words(c.stored_input), c.point);
-    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
-    const std::string another = std::string("another program's ") + c.name + "\n";
-    std::ofstream(dir_ / c.name) << another;
-    // The next stem's checkpoint finds no FIFO and does not wait.
-    fs::remove(side_ / "checkpoint.fifo");
-    const Outcome o = run.release();
-    EXPECT_EQ(o.code, 0) << o.out;
-    EXPECT_EQ(file_text(dir_ / c.name), another);
-    EXPECT_EQ(containing(o, "has been deleted."), 0) << o.out;
-    // The run's own scratch files, at the next stem, went with it.
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
-      const std::string name = e.path().filename().string();
-      EXPECT_TRUE(inputs_.contains(name) || name == c.name || !name.starts_with("qxx"))
-          << name << " left\n"
-          << o.out;
+  const std::string input = "detail.har";
+  const std::string input_bytes = file_text(dir_ / input);
+  enum class Put { file, symbolic_link, hard_link };
+  const struct {
+    Put put;
+    const char* what;
+  } puts[] = {{Put::file, "another program's file"},
+              {Put::symbolic_link, "a symbolic link to an input"},
+              {Put::hard_link, "a hard link to an input"}};
+  for (const auto& [put, what] : puts) {
+    for (const auto& c : names) {
+      const fs::path at = dir_ / c.name;
+      SCOPED_TRACE(std::string(c.name) + ": " + what);
+      clean();
+      CheckpointRun run(dir_ / "morvick", dir_, side_, words(c.stored_input), c.point);
+      ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+      const std::string another = std::string("another program's ") + c.name + "\n";
+      switch (put) {
+        case Put::file: std::ofstream(at) << another; break;
+        case Put::symbolic_link: fs::create_symlink(input, at); break;
+        case Put::hard_link: fs::create_hard_link(dir_ / input, at); break;
+      }
+      // The run comes to the checkpoint again for the next stem, having
+      // left nothing at the stem it passed over.
+      run.go_on();
+      ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+      if (*c.other != '\0') {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / c.other))) << c.other;
+      }
+      // The stems after it find no FIFO and do not wait.
+      fs::remove(side_ / "checkpoint.fifo");
+      const Outcome o = run.release();
+      EXPECT_EQ(o.code, 0) << o.out;
+      EXPECT_EQ(containing(o, "has been deleted."), 0) << o.out;
+      switch (put) {
+        case Put::file: EXPECT_EQ(file_text(at), another); break;
+        case Put::symbolic_link:
+          EXPECT_TRUE(fs::is_symlink(at));
+          EXPECT_EQ(fs::read_symlink(at), input);
+          break;
+        case Put::hard_link: EXPECT_TRUE(fs::equivalent(at, dir_ / input)); break;
+      }
+      EXPECT_EQ(file_text(dir_ / input), input_bytes);
+      // The run's own scratch files, at the next stem, went with it.
+      for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(inputs_.contains(name) || name == c.name || !name.starts_with("qxx"))
+            << name << " left\n"
+            << o.out;
+      }
     }
   }
 }
