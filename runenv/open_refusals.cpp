@@ -65,6 +65,15 @@ struct RefusalRow {
   io::Special special = io::Special::none;
 };
 
+// What stands at a new file's name where no file can be made.
+#define MORVICK_NO_FILE_HERE(what) \
+  R"( The name is )" what R"(:\b no file can be made in its place.)"
+// A new file written under another name beside its own until the run
+// knows the files it reads (runenv/file_roles.h), and why it is not.
+#define MORVICK_NOT_STAGED(why)                                                    \
+  R"( It would be written under another name beside it until the run knows\b)" \
+  R"( the files it reads, but )" why
+
 constexpr RefusalRow kRefusals[] = {
     {OSEQ::kNoMessage, Opening::any, {}, Advice::general},
     {OSEQ::kInUse, Opening::old_file,
@@ -76,38 +85,32 @@ constexpr RefusalRow kRefusals[] = {
      {R"( Unable to write to new file \n%s)", {}, LineText::file_name}, Advice::writing},
     {OSEQ::kNoOldFile, Opening::old_file, {R"(  It seems that the file does not exist.)"},
      Advice::none},
-    {OSEQ::kLinkToFolder, Opening::new_file,
-     {R"( The name is a symbolic link to a folder:\b no file can be made in its place.)"}, Advice::remove_it,
-     io::Refusal::link_to_folder},
-    {OSEQ::kFolder, Opening::new_file, {R"( The name is a folder:\b no file can be made in its place.)"},
-     Advice::remove_it, io::Refusal::folder},
-    {OSEQ::kFifo, Opening::new_file, {R"( The name is a FIFO (a named pipe):\b no file can be made in its place.)"},
+    {OSEQ::kLinkToFolder, Opening::new_file, {MORVICK_NO_FILE_HERE("a symbolic link to a folder")},
+     Advice::remove_it, io::Refusal::link_to_folder},
+    {OSEQ::kFolder, Opening::new_file, {MORVICK_NO_FILE_HERE("a folder")}, Advice::remove_it,
+     io::Refusal::folder},
+    {OSEQ::kFifo, Opening::new_file, {MORVICK_NO_FILE_HERE("a FIFO (a named pipe)")},
      Advice::remove_it, io::Refusal::special_file, io::Special::fifo},
-    {OSEQ::kSocket, Opening::new_file, {R"( The name is a socket:\b no file can be made in its place.)"},
-     Advice::remove_it, io::Refusal::special_file, io::Special::socket},
-    {OSEQ::kDevice, Opening::new_file, {R"( The name is a device:\b no file can be made in its place.)"},
-     Advice::remove_it, io::Refusal::special_file, io::Special::device},
+    {OSEQ::kSocket, Opening::new_file, {MORVICK_NO_FILE_HERE("a socket")}, Advice::remove_it,
+     io::Refusal::special_file, io::Special::socket},
+    {OSEQ::kDevice, Opening::new_file, {MORVICK_NO_FILE_HERE("a device")}, Advice::remove_it,
+     io::Refusal::special_file, io::Special::device},
     {OSEQ::kLinkToFifo, Opening::new_file,
-     {R"( The name is a symbolic link to a FIFO (a named pipe):\b no file can be made in its place.)"},
-     Advice::remove_it, io::Refusal::link_to_special_file, io::Special::fifo},
+     {MORVICK_NO_FILE_HERE("a symbolic link to a FIFO (a named pipe)")}, Advice::remove_it,
+     io::Refusal::link_to_special_file, io::Special::fifo},
     {OSEQ::kLinkToSocket, Opening::new_file,
-     {R"( The name is a symbolic link to a socket:\b no file can be made in its place.)"}, Advice::remove_it,
+     {MORVICK_NO_FILE_HERE("a symbolic link to a socket")}, Advice::remove_it,
      io::Refusal::link_to_special_file, io::Special::socket},
     {OSEQ::kLinkToDevice, Opening::new_file,
-     {R"( The name is a symbolic link to a device:\b no file can be made in its place.)"}, Advice::remove_it,
+     {MORVICK_NO_FILE_HERE("a symbolic link to a device")}, Advice::remove_it,
      io::Refusal::link_to_special_file, io::Special::device},
-    // A new file written under another name beside its own until the run
-    // knows the files it reads (runenv/file_roles.h).
     {OSEQ::kStagingNamesTaken, Opening::new_file,
-     {R"( It would be written under another name beside it until the run knows\b the files it reads, but every such name is taken:\b %t.)",
-      {}, LineText::detail},
+     {MORVICK_NOT_STAGED(R"(every such name is taken:\b %t.)"), {}, LineText::detail},
      Advice::remove_those},
     {OSEQ::kStagingFolderNotWritten, Opening::new_file,
-     {R"( It would be written under another name beside it until the run knows\b the files it reads, but its folder may not be written.)"},
-     Advice::writable_folder},
+     {MORVICK_NOT_STAGED(R"(its folder may not be written.)")}, Advice::writable_folder},
     {OSEQ::kStagingNotMade, Opening::new_file,
-     {R"( It would be written under another name beside it until the run knows\b the files it reads, but no such file can be made.)"},
-     Advice::none},
+     {MORVICK_NOT_STAGED(R"(no such file can be made.)")}, Advice::none},
     {OSEQ::kFixedMarkerFile, Opening::old_file,
      {R"( This is a binary file in the other record layout. You must %t)", "convert it"},
      Advice::other_layout},
@@ -115,6 +118,9 @@ constexpr RefusalRow kRefusals[] = {
      {R"( This is a binary file in the other record layout. You must %t)", "convert it"},
      Advice::other_layout},
 };
+
+#undef MORVICK_NO_FILE_HERE
+#undef MORVICK_NOT_STAGED
 
 // The row of a message, for an opening that creates or not; nullptr when
 // the table has none.

@@ -752,6 +752,9 @@ TEST_F(StagedOutputRuns, AStagingNameIsMadeOnlyWhereNothingStandsAndFitsTheFolde
     bool input;            // the LOG's name is the data file DETAIL's
     int code;
     std::vector<std::string> said;
+    // Answers of a Stored-input file that chooses a file at the options menu
+    // instead; none: the LOG is named by -log.
+    std::string answers = {};
   } cases[] = {
       {"every staging name taken", 99, "detail.har", true, 1,
        {"%% UNABLE TO CREATE NEW FILE 'detail.har'.",
@@ -760,6 +763,12 @@ TEST_F(StagedOutputRuns, AStagingNameIsMadeOnlyWhereNothingStandsAndFitsTheFolde
         " Remove those files, or choose another name for this file.",
         "%% Cannot open the LOG file 'detail.har' named on the command line.",
         "(E-Cannot open LOG file)"}},
+      {"every staging name taken, for a file chosen at the options menu", 99, "detail.har", true,
+       1,
+       {"%% UNABLE TO CREATE NEW FILE 'detail.har'.",
+        "but every such name is taken: 'detail.har.qxnew' to 'detail.har.qxnew99'.",
+        "(E-Unexpected input in non-recovery mode)"},
+       "sif\ndetail.har\ncmf\nrun.cmf\n"},
       {"the last staging name free", 98, "detail.har", true, 1,
        {"%% The LOG file 'detail.har'", "(E-One file in two roles)"}},
       {"an input of the longest name", 0, long_input, true, 1, {"(E-One file in two roles)"}},
@@ -772,6 +781,10 @@ TEST_F(StagedOutputRuns, AStagingNameIsMadeOnlyWhereNothingStandsAndFitsTheFolde
     for (const fs::directory_entry& e : fs::directory_iterator(dir_))
       if (e.path().filename().string().size() > 200) fs::remove(e.path());
     std::vector<std::string> args = prepare(Output::log_key, c.log, false);
+    if (!c.answers.empty()) {
+      args = {"-sti", "run.sti"};
+      std::ofstream(dir_ / "run.sti") << c.answers;
+    }
     if (c.input && c.log != "detail.har") {
       fs::copy_file(dir_ / "detail.har", dir_ / c.log);
       std::string cmf = file_text(dir_ / "run.cmf");

@@ -3,12 +3,16 @@
 // selection and the DEBUG options.
 #include "runenv/basic_options.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runenv/clocks.h"
+#include "runenv/file_io.h"
+#include "runenv/file_open.h"
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
@@ -209,6 +213,56 @@ TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
       EXPECT_EQ(read_file(name), "bat  !  This runs the program in \"batch\" mode\n");
     }
   }
+}
+
+// A staging name fits its folder: the last part of a name as long as the
+// folder takes is shortened to leave room for ".qxnew" and its number,
+// never inside a character of several bytes.  Each name is made only where
+// nothing stands: the 99th is made with the first 98 taken, and with all 99
+// taken none is, the refusal naming the first and the last, and every file
+// found is left as it was.
+TEST_F(BasicOptionsTest, AStagingNameFitsItsFolderAndIsMadeOnlyWhereNothingStands) {
+  const long limit = ::pathconf(".", _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  // "aaa...aé" and a tail, as long as the folder takes: "é" (two bytes)
+  // stands where the cut for ".qxnew" falls.
+  const std::size_t as = static_cast<std::size_t>(limit) - 7;
+  const std::string name = std::string(as, 'a') + "\xC3\xA9" + "bbbbb";
+  ASSERT_EQ(name.size(), static_cast<std::size_t>(limit));
+  test::write_file(name, "an input\n");
+  std::vector<std::string> made;
+  for (int k = 1; k <= 100; ++k) {
+    SCOPED_TRACE(k);
+    int32_t unit = 0;
+    Status st;
+    QXUNIT("new", unit, st);
+    std::string staging;
+    StagingRefusal why;
+    const bool ok = make_staging_file(unit, name, staging, why, st);
+    ASSERT_TRUE(st.blank()) << st;
+    if (k == 100) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(why.omess, OSEQ::kStagingNamesTaken);
+      EXPECT_EQ(why.first, made.front());
+      EXPECT_EQ(why.last, made.back());
+      break;
+    }
+    ASSERT_TRUE(ok);
+    const std::string suffix = ".qxnew" + (k > 1 ? std::to_string(k) : std::string());
+    EXPECT_LE(staging.size(), static_cast<std::size_t>(limit));
+    ASSERT_TRUE(staging.ends_with(suffix)) << staging;
+    // The stem is the name's start, and holds no part of "é".
+    const std::string stem = staging.substr(0, staging.size() - suffix.size());
+    EXPECT_EQ(stem, std::string(stem.size(), 'a'));
+    EXPECT_GE(stem.size() + suffix.size(), static_cast<std::size_t>(limit) - 2);
+    ASSERT_EQ(io::close(unit), 0);
+    test::write_file(staging, std::to_string(k));
+    made.push_back(staging);
+    QXUNIT("end", unit, st);
+  }
+  EXPECT_EQ(made.size(), 99u);
+  EXPECT_EQ(read_file(name), "an input\n");
+  for (std::size_t k = 0; k < made.size(); ++k) EXPECT_EQ(read_file(made[k]), std::to_string(k + 1));
 }
 
 TEST_F(BasicOptionsTest, VersionTwoPolicyIsAskedAndReported) {
