@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 #include <string>
