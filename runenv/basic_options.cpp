@@ -305,10 +305,10 @@ void select_log(bool batch, char sti_mode, bool store_inputs, bool& log, std::st
   int32_t unit = 0;
   if (!take_unit(unit, "", st)) return;
   bool opened = false;
-  // A LOG named on the command line that cannot be made is told on the
-  // terminal even where output goes to the LOG alone ("-los").
-  LogOnlyWatch watch;
   if (b.log_given || b.lon_given) {
+    // A LOG named on the command line that cannot be made is told on the
+    // terminal even where output goes to the LOG alone ("-los").
+    LogOnlyWatch watch;
     QXTO1(R"(\n (Opening log file '%t'))", b.log_name, 0, st);
     if (!st.failed()) open_log_by_key(unit, sig(b.log_name), opened, st);
     if (!st.failed() && !opened) watch.tell_terminal();

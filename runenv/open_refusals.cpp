@@ -233,8 +233,8 @@ bool refused_at_once(int32_t omess) {
 }
 
 void say_what_stands_there(int32_t omess, Status& st) {
-  if (const RefusalRow* row = row_of(omess); row != nullptr && refused_at_once(omess))
-    say_row(*row, {}, {}, st);
+  const RefusalRow* row = row_of(omess);
+  if (row != nullptr && row->refusal != io::Refusal::none) say_row(*row, {}, {}, st);
 }
 
 void say_not_deleted(const NotDeleted& why, Status& st) {
