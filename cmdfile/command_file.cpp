@@ -21,6 +21,7 @@
 #include "runenv/answers.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
+#include "runenv/staged_outputs.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {

@@ -20,6 +20,7 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/staged_outputs.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
 
@@ -435,7 +436,7 @@ void deselect_store_inputs(bool& store_inputs, std::string& outcome, Status& st)
   if (trace_failed(st, kApply) || !storing) return;
   CLSEQ(unit, "delete", st);
   if (trace_failed(st, kApply)) return;
-  forget_run_output("store-inputs file");
+  forget_early_output("store-inputs file");
   QXSSIF(false, 0);
   QXUNIT("end", unit, st);
   trace_failed(st, kApply);
@@ -454,7 +455,7 @@ void deselect_log(bool& log, std::string& outcome, Status& st) {
   if (saved.log_unit == 0) return;
   CLSEQ(saved.log_unit, "delete", st);
   if (trace_failed(st, kApply)) return;
-  forget_run_output("LOG file");
+  forget_early_output("LOG file");
   QXSLOG(false, saved.log_unit, 'n', st);
   if (!st.failed()) QXUNIT("end", saved.log_unit, st);
   if (trace_failed(st, kApply)) return;
@@ -470,7 +471,7 @@ void deselect_report(bool& report, std::string& outcome, Status& st) {
   if (open) {
     CLSEQ(unit, "delete", st);
     if (trace_failed(st, kApply)) return;
-    forget_run_output("report file");
+    forget_early_output("report file");
     QXSRPT(false, 0);
     QXUNIT("end", unit, st);
     if (trace_failed(st, kApply)) return;

@@ -195,6 +195,58 @@ class FileUnit {
     return now.same_as(named_);
   }
 
+  // Whether its name holds this very file now: what stands at full_name(),
+  // a link not followed, is the file open here (one device and inode).
+  // False once the file is removed or moved away, or another file, a link
+  // or a folder stands at the name.
+  bool holds_its_name() const {
+    FileIdentity open;
+    FileIdentity at_name;
+    return fd_ >= 0 && identity_of_open(fd_, open) && identity_of_link(full_name_, at_name) &&
+           at_name.same_as(open);
+  }
+
+  // The bytes written to the file so far, what is pending written first.
+  int32_t written_size(int64_t& size) {
+    if (int32_t r = flush()) return r;
+    struct stat sb {};
+    if (::fstat(fd_, &sb) != 0) return os_error();
+    size = static_cast<int64_t>(sb.st_size);
+    return 0;
+  }
+
+  // Hands each line of the file from byte from to its end (what is pending
+  // written first) to each, without its line end (nor a CR before it), read
+  // at offsets through the open file: never through its name, and the
+  // unit's position stays.  A line longer than kLongestLineReadBack is cut
+  // there.
+  int32_t read_back_lines(int64_t from, LineSink each, void* context) {
+    if (int32_t r = flush()) return r;
+    std::string line;
+    std::array<char, 1 << 16> bytes{};
+    const auto hand_on = [&] {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      each(context, line);
+      line.clear();
+    };
+    for (int64_t at = from;;) {
+      const ssize_t n = ::pread(fd_, bytes.data(), bytes.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return os_error();
+      if (n == 0) break;
+      at += n;
+      for (const char c : std::string_view(bytes.data(), static_cast<std::size_t>(n))) {
+        if (c == '\n') {
+          hand_on();
+        } else if (line.size() < kLongestLineReadBack) {
+          line += c;
+        }
+      }
+    }
+    if (!line.empty()) hand_on();
+    return 0;
+  }
+
   // Writes what is pending and closes the descriptor.
   int32_t finish() {
     if (fd_ < 0) return 0;
@@ -1270,10 +1322,30 @@ bool full_name(int32_t unit, std::string& name) {
   return true;
 }
 
+bool holds_its_name(int32_t unit) {
+  FileUnit* f = nullptr;
+  return find(unit, f) == 0 && f->holds_its_name();
+}
+
+int32_t written_size(int32_t unit, int64_t& size) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->written_size(size);
+}
+
+int32_t read_back_lines(int32_t unit, int64_t from, LineSink each, void* context) {
+  FileUnit* f = nullptr;
+  if (int32_t r = find(unit, f)) return r;
+  return f->read_back_lines(from, each, context);
+}
+
 int32_t rename_connected(int32_t unit, std::string_view new_name) {
   FileUnit* f = nullptr;
   if (int32_t r = find(unit, f)) return r;
   if (bad_file_name(new_name)) return kBadFileName;
+  // Only the run's own file is moved: where its name no longer holds it,
+  // what stands there is another's and is left as it is.
+  if (!f->holds_its_name()) return kNotTheFileMade;
   std::error_code ec;
   const std::filesystem::path target = std::filesystem::absolute(std::string(new_name), ec);
   if (ec) return ec.value();

@@ -152,9 +152,16 @@ bool full_name(int32_t unit, std::string& name);
 // holding a NUL kBadFileName.  Answered from the one look at a name on disk
 // (io::on_disk, runenv/name_standing.h).
 int32_t exists(std::string_view path, bool& found);
+// Whether the name of the file connected to unit holds that very file now
+// (one device and inode, a link at the name not followed): false once the
+// file has been removed or moved away, or another file, a link or a folder
+// stands at its name, and for a unit with no file.
+bool holds_its_name(int32_t unit);
 // Renames the file connected to unit where nothing stands at the new name
 // (EEXIST when anything does, even what appeared there a moment ago: it is
-// never replaced), and keeps it connected under that name.
+// never replaced), and keeps it connected under that name.  Only the file
+// the unit has open is moved: where its name no longer holds it
+// (holds_its_name), nothing is renamed and the answer is kNotTheFileMade.
 int32_t rename_connected(int32_t unit, std::string_view new_name);
 // Removes the file of that name, as std::filesystem::remove does (true
 // when there was one to remove), for files removed by name rather than by
@@ -223,6 +230,23 @@ int32_t read_line_bounded(int32_t unit, std::span<char> out, int64_t limit, Line
 // (read_line skips it), so a file without line ends is never read whole.
 // Not for the console.
 int32_t read_line_within(int32_t unit, std::span<char> out, std::size_t* length, bool& cut);
+
+// Reading back what a text file open for writing holds (a LOG whose lines
+// are to be shown again): read at offsets through the open file, never
+// through its name, so that a file another program has put at the name is
+// not read; the unit's position stays.  written_size gives the bytes
+// written so far; read_back_lines hands each line from byte from to the
+// end to each, without its line end, what is pending written first.  A
+// line longer than kLongestLineReadBack characters is cut there.
+inline constexpr std::size_t kLongestLineReadBack = 4096;
+int32_t written_size(int32_t unit, int64_t& size);
+using LineSink = void (*)(void* context, std::string_view line);
+int32_t read_back_lines(int32_t unit, int64_t from, LineSink each, void* context);
+template <class F>
+int32_t read_back_lines(int32_t unit, int64_t from, F& each) {
+  return read_back_lines(
+      unit, from, [](void* c, std::string_view line) { (*static_cast<F*>(c))(line); }, &each);
+}
 
 // ---- Unformatted sequential (records) ----------------------------------
 using OutBytes = std::span<const std::byte>;

@@ -16,6 +16,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
+#include "runenv/staged_outputs.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {

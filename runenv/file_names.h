@@ -94,7 +94,7 @@ void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_wo
 // like a file that cannot be opened, the report naming both roles; a file
 // opened is noted in its role; a new file ("new", "nwk") whose name is an
 // existing file is written under a staging name until the run knows the
-// files it reads (wait_for_name).
+// files it reads (open_early_output, runenv/staged_outputs.h).
 void open_asked_run_file(int32_t unit, std::string_view status_word, std::string_view role,
                          FileGroup group, std::string& full_name, bool& opened, Status& st);
 // Opens the given name, made to end with suffix.

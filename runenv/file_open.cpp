@@ -705,6 +705,19 @@ bool rename_as_new_file(int32_t unit, std::string_view name, Status& st) {
   OSEQ& o = oseq();
   o = OSEQ{};
   const std::string path(sig(name));
+  // Only the file the run wrote takes the name: where its staging name no
+  // longer holds it (another program removed, moved or replaced it),
+  // nothing at either name is touched.
+  const auto not_ours = [&] {
+    std::string staging;
+    (void)io::full_name(unit, staging);
+    o = OSEQ{};
+    o.omess = OSEQ::kStagingNotOurs;
+    explain_failed_open(path, /*creating=*/true, st, staging);
+    trace_failed(st, kName);
+    return false;
+  };
+  if (!io::holds_its_name(unit)) return not_ours();
   // What stands at the name is opened on a unit of its own to be deleted.
   int32_t scratch = 0;
   QXUNIT("new", scratch, st);
@@ -721,6 +734,7 @@ bool rename_as_new_file(int32_t unit, std::string_view name, Status& st) {
     test_checkpoint("staged-rename");
     const int32_t r = io::rename_connected(unit, path);
     if (r == 0) return true;
+    if (r == io::kNotTheFileMade) return not_ours();
     end = TryResult{TryEnd::open_failed, r};
   }
   if (end->end != TryEnd::omess) {

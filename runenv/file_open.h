@@ -66,6 +66,10 @@ struct OSEQ {
     kStagingNamesTaken = 13,
     kStagingFolderNotWritten = 14,
     kStagingNotMade = 15,
+    // Such an output could not take its name because the file at its
+    // staging name is no longer the one the run wrote (another program has
+    // removed, moved or replaced it): nothing is renamed.
+    kStagingNotOurs = 16,
     // The old binary file is in the other record layout (QXVMKTBF,
     // datafiles/record_layout.h): a fixed-marker file met by a build of the
     // variable-marker group, and a variable-marker file met by this

@@ -30,19 +30,8 @@
 //
 // An output named before the run knows every file it reads (a LOG named on
 // the command line or at the options menu, the file that stores the
-// inputs, the report file) would delete a file of its name that the
-// Command file may later name as an input.  Such an output, when its file
-// exists, is written under a staging name beside it (`open_early_output`,
-// `make_staging_file`, `wait_for_name`) and takes its own name only once
-// it is known to replace no file of the run: after the Command file is
-// read (`settle_waiting_outputs`), or at the end of a run without one
-// (`settle_waiting_outputs_at_stop`).  It never opens its own name before
-// then: a staging name is made only where nothing stands (so that no file
-// an earlier run left there is deleted), and where none can be made the
-// output is refused, the file at its name left as it was.  A Display file
-// given the very name of a data file waits the same way, unnoted, until the
-// data files are named, where the check of their names against it refuses
-// it.
+// inputs, the report file) waits under a staging name until it does
+// (runenv/staged_outputs.h).
 #ifndef MORVICK_RUNENV_FILE_ROLES_H
 #define MORVICK_RUNENV_FILE_ROLES_H
 
@@ -99,46 +88,8 @@ struct RunFile {
   FileGroup group = FileGroup::none;
 };
 
-// An output written under a staging name until it may take its own.
-struct WaitingOutput {
-  int32_t unit = 0;
-  std::string role;  // "LOG file", "store-inputs file", "Display file", ...
-  std::string name;  // its own name
-  FileGroup group = FileGroup::none;
-  // Noted under its own name while it waits, so that no file named later
-  // as an input is that file.  A Display file named like a data file is
-  // not: the data files' own check against it comes first.
-  bool noted = true;
-  // The progress lines that name the file (QXIEFN's texts: "Opened new
-  // text file", "Display file is"), written once it takes its own name and
-  // naming that: no line names a staging file, which does not stay.
-  std::vector<std::string> echoes = {};
-};
-
-// The echo of an opening under a staging name waits: while one lives, the
-// echo of opened files is off when staged; at its end it is as before.
-//
-//   StagedOpening quiet(true);
-//   if (make_staging_file(unit, name, staging, why, st))
-//     wait_for_name({..., .echoes = quiet.echoes("Opened new text file")});
-class StagedOpening {
- public:
-  explicit StagedOpening(bool staged);
-  ~StagedOpening();
-  StagedOpening(const StagedOpening&) = delete;
-  StagedOpening& operator=(const StagedOpening&) = delete;
-  // The echo lines of the opening for WaitingOutput::echoes: text when the
-  // opening would have been echoed.
-  std::vector<std::string> echoes(std::string_view text) const;
-
- private:
-  bool staged_ = false;
-  bool echo_ = true;
-};
-
 struct RunFileRoles {
   std::vector<RunFile> files;
-  std::vector<WaitingOutput> waiting;
 };
 inline RunFileRoles& run_file_roles() { return ctx().part<RunFileRoles>(); }
 
@@ -179,93 +130,20 @@ inline bool new_file_is_free(std::string_view name, Status& st) {
   return typed_file_is_free(name, "new file", FileUse::output, FileGroup::none, st);
 }
 
-// Why no staging name could be made (an OSEQ message of the staging
-// names, runenv/file_open.h), with the system's error where one was met,
-// and the first and last names tried.
-struct StagingRefusal {
-  int32_t omess = 0;
-  int32_t iostat = 0;
-  std::string first;
-  std::string last;
-};
-
-// Makes the text file an output of the run is written under while it
-// waits, on unit: the first of "<stem>.qxnew", "<stem>.qxnew2", ...
-// "<stem>.qxnew99" in name's folder that an exclusive create makes (stem:
-// the last part of name, shortened where a name would not fit the folder's
-// limit on a name or 512 characters; the folder never).  A name where
-// anything stands, or where another program makes a file meanwhile, is
-// passed over and left as it is.  True when made, staging holding the name;
-// otherwise why says why (nothing is said) and nothing is open.
-bool make_staging_file(int32_t unit, std::string_view name, std::string& staging,
-                       StagingRefusal& why, Status& st);
-
-// The refusal of an output for which no staging name could be made: the
-// lines of a new file that cannot be made, under the output's own name, and
-// why (each name taken, named; its folder may not be written; the system's
-// reason).
-void explain_staging_refused(std::string_view name, const StagingRefusal& why, Status& st);
-
-// A new text output of the run named before the run knows every file it
-// reads (a LOG named on the command line or chosen at the options menu, the
-// file that stores the inputs, the report file), opened on unit with
-// OPFLPN's status word.  Where a file stands at its name it is made under a
-// staging name and waits for its own (wait_for_name, its progress lines
-// waiting too), or is refused, saying why (explain_staging_refused); any
-// other name is opened as it is by OPFLPN, which refuses what it cannot
-// replace, and noted in its role.
-struct EarlyOutput {
-  int32_t unit = 0;
-  std::string_view name;
-  std::string_view status_word;  // "new" or "nwk"
-  std::string_view role;
-  FileGroup group = FileGroup::none;
-};
-void open_early_output(const EarlyOutput& out, bool& opened, Status& st);
-
-// Records an output opened on w.unit that waits for its name.
-void wait_for_name(WaitingOutput w);
+// The report of a file found in two roles (role and name, and the file
+// noted before), the status "E-One file in two roles" traced under routine:
+// what run_file_is_free says of a clash, for a caller that must act before
+// it (an output dropped first).
+void refuse_clash(std::string_view role, std::string_view name, const RunFile& other,
+                  std::string_view routine, Status& st);
 
 // An output of the run deleted again (a file chosen at the options menu
-// and then deselected): it is no longer a file of the run, nor waits.
+// and then deselected): it is no longer a file of the run.
 void forget_run_output(std::string_view role);
 // The output noted in role under name no longer a file of the run (a
-// scratch file's temporary stem passed over before its file was made).
+// scratch file's temporary stem passed over before its file was made; an
+// output that did not take its name).
 void forget_run_output(std::string_view role, std::string_view name);
-
-// An output of group refused while it waits for its name: its staging file
-// is closed and removed, it is no longer a file of the run, and what it
-// recorded stops (a LOG: output goes on to the terminal alone, so that the
-// refusal is seen there whatever -lon or -los asked; the store-inputs
-// file; the report file).  False when no output of group waits.
-bool drop_waiting_output(FileGroup group);
-
-// Once the run knows its inputs (the Command file read, or for the Display
-// file the data files named): gives each waiting output (of group only,
-// unless it is none) its own name when it clashes with no file of the run,
-// as a new file takes it (rename_as_new_file, runenv/file_open.h: what
-// stands at the name is deleted first, "(Existing file ... has been
-// deleted.)", or refused with the lines of a new file that cannot be made
-// and the reason), and then writes its progress lines, naming it.  A clash
-// drops the output (drop_waiting_output; a LOG, the run's record so far, is
-// kept instead under a temporary LOG's name, "qxxx1.log", and goes on
-// there), then the report and status of run_file_is_free follow, and the
-// answer is true.  A name refused ends with "E-Unable to open log file"
-// for a LOG, else "E-Unable to open <role>", the output staying the run's
-// file under its staging name, which the closing lines name.  A LOG refused
-// either way, in a run whose output goes to the LOG alone, is told on the
-// terminal too (LogOnlyWatch, runenv/log_file.h).  A failure is traced
-// under routine.
-bool settle_waiting_outputs(std::string_view routine, Status& st,
-                            FileGroup group = FileGroup::none);
-
-// At the stop, with no progress line: an output still waiting takes its
-// own name as above only when the run has not failed (st; every file it
-// named was checked against it by then) and it clashes with no file of the
-// run; a name refused then fails the run as above.  Otherwise it stays
-// under its staging name, which the closing lines name, and what stands
-// at its own name is left as it was.
-void settle_waiting_outputs_at_stop(Status& st);
 
 // Before the closing status of a run that has not failed: each output the
 // run made and keeps (data files, the Display file, the LOG, the

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "runenv/clocks.h"
 #include "runenv/context.h"
@@ -304,29 +304,109 @@ void give_up_log() {
   (void)io::close(unit);
 }
 
-LogOnlyWatch::LogOnlyWatch() {
+namespace {
+
+// The unit of the LOG while output goes to it alone (state 'l'); 0 when
+// output reaches the terminal too, or there is no LOG.
+int32_t log_only_unit() {
   Status mine;
   char state = 'n';
   int32_t unit = 0;
   QXLOG(state, unit, mine);
-  std::string name;
-  if (mine.failed() || state != 'l' || io::flush(unit) != 0 || !io::full_name(unit, name)) return;
-  std::error_code ec;
-  const std::uintmax_t length = std::filesystem::file_size(name, ec);
-  if (ec) return;
+  return !mine.failed() && state == 'l' ? unit : 0;
+}
+
+// Whether a line of the LOG says the run met an error: the program marks
+// each error with "%%" (a warning "%%WARNING" or "%% WARNING", a note
+// "%%Information"), a stop with "**STOP" and the like, and its error trace
+// with "(ERROR RETURN FROM ROUTINE:".
+bool says_error(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::string_view text = line.substr(first);
+  if (text.starts_with("**") || text.starts_with("(ERROR RETURN FROM ROUTINE:")) return true;
+  if (!text.starts_with("%%")) return false;
+  const std::size_t word = text.find_first_not_of(' ', 2);
+  if (word == std::string_view::npos) return true;
+  const char c = ascii_upper(text[word]);
+  return c != 'W' && c != 'I';
+}
+
+}  // namespace
+
+LogOnlyWatch::LogOnlyWatch() {
+  const int32_t unit = log_only_unit();
+  int64_t length = 0;
+  if (unit == 0 || io::written_size(unit, length) != 0) return;
   unit_ = unit;
   from_ = length;
 }
 
+LogOnlyWatch LogOnlyWatch::from_first_error() {
+  LogOnlyWatch watch;
+  watch.from_ = 0;
+  watch.from_first_error_ = true;
+  return watch;
+}
+
+namespace {
+
+// The lines of a LOG read back from its first error line (from the start
+// when all is true): an error trace that comes first follows the lines
+// that said what went wrong (" Invalid option code"), so the paragraph
+// before it is shown with it.
+class LinesFromAnError {
+ public:
+  explicit LinesFromAnError(bool all) : showing_(all) {}
+  void operator()(std::string_view line) {
+    if (!showing_ && says_error(line)) {
+      showing_ = true;
+      if (line.find("(ERROR RETURN FROM ROUTINE:") != std::string_view::npos)
+        for (const std::string& l : paragraph_) (void)terminal().write_line(l);
+    }
+    if (showing_) {
+      (void)terminal().write_line(line);
+      return;
+    }
+    const bool blank = line.find_first_not_of(' ') == std::string_view::npos;
+    if (!blank && ended_) paragraph_.clear();
+    ended_ = blank;
+    if (paragraph_.size() < kParagraphLines) paragraph_.emplace_back(line);
+  }
+
+ private:
+  static constexpr std::size_t kParagraphLines = 40;
+  bool showing_;
+  bool ended_ = false;  // the last line was blank: the next begins a paragraph
+  std::vector<std::string> paragraph_;  // the last paragraph, blank lines after it too
+};
+
+}  // namespace
+
 void LogOnlyWatch::tell_terminal() {
-  if (unit_ == 0) return end_log_only();
-  std::string name;
-  if (io::flush(unit_) == 0 && io::full_name(unit_, name)) {
-    std::ifstream lines(name, std::ios::binary);
-    lines.seekg(static_cast<std::streamoff>(from_));
-    for (std::string line; std::getline(lines, line);) (void)terminal().write_line(line);
+  if (unit_ != 0) {
+    LinesFromAnError show(!from_first_error_);
+    (void)io::read_back_lines(unit_, from_, show);
   }
   end_log_only();
+}
+
+bool keep_as_temporary_log(int32_t unit) {
+  std::string suffix(30, ' ');
+  int32_t length = 0;
+  Status mine;
+  QXSUF("log", suffix, length, mine);
+  if (mine.failed()) return false;
+  // A name is taken where anything stands, even what another program put
+  // there after the search found it free (the rename never replaces): the
+  // next name is tried.
+  const auto move = [unit](const std::string& candidate) {
+    test_checkpoint("temporary-log-rename");
+    const int32_t r = io::rename_connected(unit, sig(candidate));
+    return name_try(/*opened=*/r == 0, /*taken=*/r == EEXIST);
+  };
+  std::string name(30, ' ');
+  return find_temporary_name({sig(suffix), {}, 0}, name, move, mine) == TemporaryEnd::free;
 }
 
 void end_log_only() {

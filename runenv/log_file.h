@@ -54,26 +54,44 @@ void give_up_log();
 
 // A run whose output goes to its LOG alone (LOG-only output: "-los", or the
 // LOG's destination "l") says nothing on the terminal while its LOG works.
-// When a LOG the user named is not made, or is refused its name, that LOG
-// holds none of the run: the lines that said why (written meanwhile to the
-// LOG in use, the temporary LOG or the file written under a staging name)
-// are shown on the terminal too, and from then on output goes to both and
-// the closing lines name the file that holds the run's record ("Output has
-// also been written to log file ...").
+// When a LOG the user named is not made, or is refused its name, or the run
+// stops before its LOG takes its name, that LOG holds none of the run: the
+// lines that said why (written meanwhile to the LOG in use, the temporary
+// LOG or the file written under a staging name) are shown on the terminal
+// too, and from then on output goes to both and the closing lines name the
+// file that holds the run's record ("Output has also been written to log
+// file ...").  The lines are read back through the open LOG, never through
+// its name.
 //
 //   LogOnlyWatch watch;              // before the LOG is made or renamed
 //   if (!made) watch.tell_terminal();
+//   LogOnlyWatch::from_first_error().tell_terminal();  // a failed run stops
 class LogOnlyWatch {
  public:
+  // From where the LOG in use is written now.
   LogOnlyWatch();
+  // From the LOG's first line that says the run met an error (an error
+  // marked "%%", a stop marked "**", or the error trace), for a run that
+  // stops with its LOG still under another name: the lines that say why it
+  // stopped.
+  static LogOnlyWatch from_first_error();
   // The named LOG failed: what the LOG got since the watch began is written
   // to the terminal, and LOG-only output ends.
   void tell_terminal();
 
  private:
-  int32_t unit_ = 0;      // the LOG written alone; 0 when output reaches the terminal
-  std::uintmax_t from_ = 0;  // its length when the watch began
+  int32_t unit_ = 0;  // the LOG written alone; 0 when output reaches the terminal
+  int64_t from_ = 0;  // its length when the watch began
+  bool from_first_error_ = false;
 };
+
+// The LOG open on unit, written under a name it may not take (its own name
+// is a file the run reads), is kept as the run's record under a temporary
+// LOG's name in the current folder ("qxxx1.log": the first free name, where
+// the rename finds nothing standing), as a run that stops before its LOG
+// opens keeps its temporary LOG; the LOG goes on there.  False when no such
+// name can be taken: the LOG stays where it is.
+bool keep_as_temporary_log(int32_t unit);
 
 // LOG-only output ends: output goes to the terminal and the LOG, and the
 // closing lines name the LOG.  Nothing when output reaches the terminal.

@@ -111,6 +111,12 @@ constexpr RefusalRow kRefusals[] = {
      {MORVICK_NOT_STAGED(R"(its folder may not be written.)")}, Advice::writable_folder},
     {OSEQ::kStagingNotMade, Opening::new_file,
      {MORVICK_NOT_STAGED(R"(no such file can be made.)")}, Advice::none},
+    {OSEQ::kStagingNotOurs, Opening::new_file,
+     {R"( It was written under another name beside it, \b'%t',\b but the file at that name)"
+      R"( is no longer this run's: nothing has been renamed.)",
+      {},
+      LineText::detail},
+     Advice::none},
     {OSEQ::kFixedMarkerFile, Opening::old_file,
      {R"( This is a binary file in the other record layout. You must %t)", "convert it"},
      Advice::other_layout},

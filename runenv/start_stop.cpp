@@ -23,6 +23,7 @@
 #include "runenv/process_exit.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/staged_outputs.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
 
@@ -468,6 +469,9 @@ void QXSTOP(Status& st) {
   // where the write that failed was of a line whose failure its writer
   // does not pass on.
   if (announce_failed_log() && !st.failed()) st.set("E-Cannot write LOG file");
+  // An output whose staging name no longer held its file is in no file the
+  // run knows; the run has failed already.
+  announce_lost_outputs();
   const bool told_success = !st.failed();
   out.format(st.failed() ? R"(\n (The program terminated with an error.))"
                          : R"(\n (The program has completed without error.))");

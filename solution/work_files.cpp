@@ -21,6 +21,7 @@
 #include "runenv/messages.h"
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
+#include "runenv/staged_outputs.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
 #include "solution/run_file_opening.h"
@@ -177,18 +178,15 @@ bool simulation_files(Opening& o, Status& st) {
 // name until the data files are named (its progress lines waiting for its
 // own name); false when no staging name can be made.
 bool staged_display_file(int32_t unit, std::string_view own, Status& st) {
-  const StagedOpening quiet(true);
-  std::string staging;
   StagingRefusal why;
-  if (!make_staging_file(unit, own, staging, why, st)) return false;
-  std::vector<std::string> echoes = quiet.echoes(kOpenedNewTextFile);
-  echoes.emplace_back("Display file is");
-  wait_for_name(WaitingOutput{.unit = unit,
-                              .role = "Display file",
-                              .name = std::string(own),
-                              .group = FileGroup::display,
-                              .noted = false,
-                              .echoes = std::move(echoes)});
+  if (!stage_output({.unit = unit,
+                     .name = own,
+                     .role = "Display file",
+                     .group = FileGroup::display,
+                     .noted = false,
+                     .then_echo = {"Display file is"}},
+                    why, st))
+    return false;
   run_file_open(kDisplayFile) = true;
   return true;
 }

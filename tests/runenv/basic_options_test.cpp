@@ -18,6 +18,7 @@
 #include "runenv/log_file.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/staged_outputs.h"
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/start_defaults.h"
 #include "tests/runenv/terminal_lines.h"
@@ -190,7 +191,7 @@ TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
       EXPECT_TRUE(st == "E-One file in two roles") << st;
       EXPECT_FALSE(fs::exists(name + ".qxnew"));
       EXPECT_EQ(read_file(name), "an earlier file\n");
-      EXPECT_TRUE(run_file_roles().waiting.empty());
+      EXPECT_TRUE(waiting_outputs().list.empty());
       bool storing = true;
       int32_t unit = 0;
       Status mine;
@@ -202,7 +203,7 @@ TEST_F(BasicOptionsTest, AFileChosenOverAnExistingOneWaitsForItsName) {
       ASSERT_TRUE(st.blank()) << st;
       EXPECT_FALSE(fs::exists(name + ".qxnew"));
       EXPECT_EQ(read_file(name), "an earlier file\n");
-      EXPECT_TRUE(run_file_roles().waiting.empty());
+      EXPECT_TRUE(waiting_outputs().list.empty());
       EXPECT_EQ(clashing_run_file(name, FileUse::input, FileGroup::command_file), nullptr);
     } else {
       EXPECT_NE(clashing_run_file(name, FileUse::input, FileGroup::command_file), nullptr);
