@@ -827,11 +827,14 @@ TEST_F(StagedOutputRuns, AStagingNameIsMadeOnlyWhereNothingStandsAndFitsTheFolde
 }
 
 // A LOG named on the command line that is not made, or is refused its
-// name, in a run whose output goes to the LOG alone ("-los"): the lines
-// that say why reach the terminal too, and the closing lines name the file
-// that holds the run's record.  A staging name that cannot be made is told
-// under the name the user gave, saying that the folder may not be written
-// ("-log" as "-los").  A run whose LOG works says nothing on the terminal.
+// name, or that a run stops before giving its name, in a run whose output
+// goes to the LOG alone ("-los", "-lon", or "l" at the options menu): the
+// lines that say why the run stopped reach the terminal too, and the
+// closing lines name the file that holds the run's record; the lines the
+// LOG got before (the start of the run, the Command file's echo) do not.
+// A staging name that cannot be made is told under the name the user
+// gave, saying that the folder may not be written ("-log" as "-los").  A
+// run whose LOG works says nothing on the terminal.
 TEST_F(StagedOutputRuns, ALogOnlyRunWhoseNamedLogFailsSaysWhyOnTheTerminal) {
   const std::string notes = "my notes\n";
   const auto write_protected_in_read_only_folder = [&] {
@@ -844,6 +847,15 @@ TEST_F(StagedOutputRuns, ALogOnlyRunWhoseNamedLogFailsSaysWhyOnTheTerminal) {
     std::ofstream(dir_ / "x.log") << notes;
     fs::permissions(dir_ / "x.log", fs::perms::none);
   };
+  const auto earlier_log = [&] { std::ofstream(dir_ / "x.log") << notes; };
+  const auto command_file_error = [&] {
+    earlier_log();
+    std::ofstream(dir_ / "run.cmf", std::ios::app) << "no such statement ;\n";
+  };
+  // The lines every run here writes to its LOG before any watch begins.
+  const std::string started = "(Processing command line options.)";
+  const std::string banner = "Current directory is:";
+  const std::string echo = "--> Reading the Command file.";
   const struct {
     const char* what;
     const char* key;
@@ -851,20 +863,23 @@ TEST_F(StagedOutputRuns, ALogOnlyRunWhoseNamedLogFailsSaysWhyOnTheTerminal) {
     std::function<void()> put;
     std::vector<std::string> said;  // the first is also in the record
     std::string record;             // empty: the run succeeds
+    std::vector<std::string> unseen = {};  // written to the LOG alone, before the failure
+    std::vector<std::string> args = {};    // in place of "-cmf run.cmf <key> <log>"
+    std::string answers = {};              // the answers on the standard input
   } cases[] = {
       {"in a folder that does not exist", "-los", "nodir/x.log", [] {},
        {"%% UNABLE TO CREATE NEW FILE 'nodir/x.log'.", "No such file or directory",
         "(E-Cannot open LOG file)"},
-       "qxxx1.log"},
+       "qxxx1.log", {started}},
       {"a FIFO", "-los", "x.log", [&] { ASSERT_EQ(::mkfifo((dir_ / "x.log").c_str(), 0600), 0); },
        {"%% UNABLE TO CREATE NEW FILE 'x.log'.",
         " The name is a FIFO (a named pipe): no file can be made in its place.",
         "(E-Cannot open LOG file)"},
-       "qxxx1.log"},
+       "qxxx1.log", {started}},
       {"a folder", "-los", "x.log", [&] { fs::create_directory(dir_ / "x.log"); },
        {"%% UNABLE TO CREATE NEW FILE 'x.log'.",
         " The name is a folder: no file can be made in its place.", "(E-Cannot open LOG file)"},
-       "qxxx1.log"},
+       "qxxx1.log", {started}},
       {"a write-protected file in a folder it may not write", "-los", "ro/x.log",
        write_protected_in_read_only_folder,
        {"%% UNABLE TO CREATE NEW FILE 'ro/x.log'.",
@@ -872,7 +887,7 @@ TEST_F(StagedOutputRuns, ALogOnlyRunWhoseNamedLogFailsSaysWhyOnTheTerminal) {
         "reads, but its folder may not be written.",
         " Choose a name in a folder this run may write.", "Permission denied",
         "(E-Cannot open LOG file)"},
-       "qxxx1.log"},
+       "qxxx1.log", {started}},
       {"the same with -log", "-log", "ro/x.log", write_protected_in_read_only_folder,
        {"%% UNABLE TO CREATE NEW FILE 'ro/x.log'.",
         " It would be written under another name beside it until the run knows the files it "
@@ -883,26 +898,56 @@ TEST_F(StagedOutputRuns, ALogOnlyRunWhoseNamedLogFailsSaysWhyOnTheTerminal) {
        {"%% UNABLE TO CREATE NEW FILE 'x.log'.",
         " The existing file could not be opened to be deleted: Permission denied.",
         "(E-Unable to open log file)"},
-       "x.log.qxnew"},
+       "x.log.qxnew", {started, banner, echo}},
       {"a file the Command file reads", "-los", "detail.har", [] {},
        {"%% The LOG file 'detail.har'",
         "is the same file as the data file with logical name 'DETAIL' of this run.",
         "(E-One file in two roles)"},
-       "qxxx1.log"},
-      {"a LOG that works", "-los", "x.log", [&] { std::ofstream(dir_ / "x.log") << notes; }, {},
-       ""},
+       "qxxx1.log", {started, banner}},
+      {"over an earlier run's LOG, in a run whose Command file has an error", "-los", "x.log",
+       command_file_error,
+       {"%% Unknown keyword 'no'", "There is at least one error in your Command file.",
+        "(E-Error in command file input)"},
+       "x.log.qxnew", {started, banner, echo}},
+      {"the same with -lon", "-lon", "x.log", command_file_error,
+       {"%% Unknown keyword 'no'", "(E-Error in command file input)"}, "x.log.qxnew",
+       {banner, echo}},
+      {"over an earlier run's LOG, in a run whose Command file is not there", "-los", "x.log",
+       earlier_log,
+       {"%% UNABLE TO OPEN EXISTING FILE 'nosuch.cmf'.", "It seems that the file does not exist.",
+        "(E-Unable to open Command file)"},
+       "x.log.qxnew", {started, banner}, {"-cmf", "nosuch.cmf", "-los", "x.log"}},
+      {"over an earlier run's LOG, in a run whose answer at the options menu is refused", "-los",
+       "x.log", earlier_log,
+       {"Invalid option code", "(E-Unexpected input in non-recovery mode)"}, "x.log.qxnew",
+       {started, banner, "Running in batch"}, {"-los", "x.log"}, "bat\nxyz\n"},
+      {"LOG-only chosen at the options menu, in a run whose Command file has an error", "", "x.log",
+       command_file_error,
+       {"%% Unknown keyword 'no'", "(E-Error in command file input)"}, "x.log.qxnew", {echo},
+       {"-sti", "answers.sti"}},
+      {"LOG-only chosen at the options menu, named like a file the Command file reads", "",
+       "detail.har", [] {},
+       {"%% The LOG file 'detail.har'", "(E-One file in two roles)"}, "qxxx1.log", {echo},
+       {"-sti", "answers.sti"}},
+      {"a LOG that works", "-los", "x.log", earlier_log, {}, ""},
   };
   for (const auto& c : cases) {
     clean();
     SCOPED_TRACE(std::string(c.key) + " " + c.what);
     std::vector<std::string> args = prepare(Output::log_key, c.log, false);
     args[args.size() - 2] = c.key;
+    if (!c.args.empty()) args = c.args;
+    std::ofstream(dir_ / "answers.sti") << "log\nl\n" << c.log << "\ncmf\nrun.cmf\n";
+    std::ofstream(dir_ / "answers.txt") << c.answers;
     c.put();
     const std::size_t input = content_hash(dir_ / "detail.har");
-    const Bounded b = run_bounded((dir_ / "morvick").string(), dir_, args, RLIM_INFINITY, 60, {},
+    const Bounded b = run_bounded((dir_ / "morvick").string(), dir_, args, RLIM_INFINITY, 60,
+                                  {.path = (dir_ / "answers.txt").string(), .head = {}, .repeated = {}},
                                   {.as_ordinary_user = true});
     std::error_code ec;
     fs::permissions(dir_ / "ro", fs::perms::owner_all, fs::perm_options::replace, ec);
+    fs::remove(dir_ / "answers.sti");
+    fs::remove(dir_ / "answers.txt");
     ASSERT_FALSE(b.killed) << b.o.out;
     EXPECT_EQ(content_hash(dir_ / "detail.har"), input);
     if (c.record.empty()) {
@@ -913,15 +958,84 @@ TEST_F(StagedOutputRuns, ALogOnlyRunWhoseNamedLogFailsSaysWhyOnTheTerminal) {
     }
     EXPECT_EQ(b.o.code, 1) << b.o.out;
     for (const std::string& line : c.said) EXPECT_TRUE(morvick::test::printed(b.o.out, line));
+    for (const std::string& line : c.unseen) EXPECT_TRUE(morvick::test::not_printed(b.o.out, line));
     EXPECT_TRUE(morvick::test::printed(
         b.o.out, "(Output has also been written to log file '" + (dir_ / c.record).string() + "'.)"));
     EXPECT_TRUE(morvick::test::printed(file_text(dir_ / c.record), c.said.front()));
+    // An earlier run's LOG at the name is left as it was.
+    if (c.record == "x.log.qxnew") {
+      fs::permissions(dir_ / "x.log", fs::perms::owner_all, fs::perm_options::replace, ec);
+      EXPECT_EQ(file_text(dir_ / "x.log"), notes);
+    }
     // No name but the user's and the record's is told.
     if (c.record == "qxxx1.log") {
       EXPECT_TRUE(morvick::test::not_printed(b.o.out, ".qxnew"));
     }
     fs::remove_all(dir_ / "ro");
     fs::remove_all(dir_ / "x.log");
+  }
+}
+
+// An output named before the run knows its inputs that never takes its
+// name is never left under its staging name where nothing names it: the
+// stored answers, part of the run's record, stay there and the closing
+// lines name them; a report file is deleted as the run's own file.  So
+// whether the run stops before the Command file is known (an error in it),
+// another output is refused first (the LOG named like an input), or the
+// report is refused its name (a file there it may not delete).  The files
+// at the users' names are left as they were.
+TEST_F(StagedOutputRuns, AnEarlyOutputThatNeverTakesItsNameIsNamedOrDeleted) {
+  const std::string earlier = "an earlier run's file\n";
+  const struct {
+    const char* what;
+    std::string answers;
+    std::vector<std::string> keys;  // after "-sti answers.sti"
+    bool command_file_error;
+    bool unreadable_report;
+    std::string status;
+  } cases[] = {
+      {"a Command file with an error", "rpt\nx.rpt\nsif\nx.sti\ncmf\nrun.cmf\n", {}, true, false,
+       "(E-Error in command file input)"},
+      {"a LOG named like an input, refused first", "rpt\nx.rpt\nsif\nx.sti\ncmf\nrun.cmf\n",
+       {"-log", "detail.har"}, false, false, "(E-One file in two roles)"},
+      {"a report file it may not delete at its name", "rpt\nx.rpt\ncmf\nrun.cmf\n", {}, false,
+       true, "(E-Unable to open report file)"},
+  };
+  for (const auto& c : cases) {
+    clean();
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = prepare(Output::log_key, "run.log", true);
+    args = {"-sti", "answers.sti"};
+    args.insert(args.end(), c.keys.begin(), c.keys.end());
+    std::ofstream(dir_ / "answers.sti") << c.answers;
+    if (c.command_file_error) std::ofstream(dir_ / "run.cmf", std::ios::app) << "no such ;\n";
+    for (const char* f : {"x.rpt", "x.sti"}) std::ofstream(dir_ / f) << earlier;
+    if (c.unreadable_report) fs::permissions(dir_ / "x.rpt", fs::perms::none);
+    const std::size_t input = content_hash(dir_ / "detail.har");
+    const Bounded b = run_bounded((dir_ / "morvick").string(), dir_, args, RLIM_INFINITY, 60, {},
+                                  {.as_ordinary_user = true});
+    fs::permissions(dir_ / "x.rpt", fs::perms::owner_all);
+    ASSERT_FALSE(b.killed) << b.o.out;
+    EXPECT_EQ(b.o.code, 1) << b.o.out;
+    EXPECT_TRUE(morvick::test::printed(b.o.out, c.status));
+    EXPECT_EQ(content_hash(dir_ / "detail.har"), input);
+    for (const char* f : {"x.rpt", "x.sti"}) EXPECT_EQ(file_text(dir_ / f), earlier) << f;
+    EXPECT_FALSE(fs::exists(dir_ / "x.rpt.qxnew")) << b.o.out;
+    // Every staging file left is named where the run ends.
+    bool stored = false;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".qxnew") == std::string::npos) continue;
+      EXPECT_TRUE(morvick::test::printed(b.o.out, "'" + e.path().string() + "'.)"))
+          << name << " is left and not named\n" << b.o.out;
+      stored = stored || name == "x.sti.qxnew";
+    }
+    if (c.answers.find("sif") != std::string::npos) {
+      EXPECT_TRUE(stored) << b.o.out;
+      EXPECT_TRUE(morvick::test::printed(
+          b.o.out, "(Inputs are stored on file '" + (dir_ / "x.sti.qxnew").string() + "'.)"));
+    }
+    for (const char* f : {"x.rpt", "x.sti", "x.sti.qxnew", "answers.sti"}) fs::remove(dir_ / f);
   }
 }
 
