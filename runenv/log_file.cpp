@@ -318,13 +318,17 @@ int32_t log_only_unit() {
 
 // Whether a line of the LOG says the run met an error: the program marks
 // each error with "%%" (a warning "%%WARNING" or "%% WARNING", a note
-// "%%Information"), a stop with "**STOP" and the like, and its error trace
+// "%%Information"), a stop or a failed read or write with "**" (but for
+// "** END OF WARNING" and the debug lines "** DEBG"), and its error trace
 // with "(ERROR RETURN FROM ROUTINE:".
 bool says_error(std::string_view line) {
   const std::size_t first = line.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
   const std::string_view text = line.substr(first);
-  if (text.starts_with("**") || text.starts_with("(ERROR RETURN FROM ROUTINE:")) return true;
+  if (text.starts_with("(ERROR RETURN FROM ROUTINE:")) return true;
+  if (text.starts_with("**"))
+    return text.find("WARNING") == std::string_view::npos &&
+           text.find("DEBG") == std::string_view::npos;
   if (!text.starts_with("%%")) return false;
   const std::size_t word = text.find_first_not_of(' ', 2);
   if (word == std::string_view::npos) return true;
