@@ -608,6 +608,68 @@ TEST_F(SharedFolderRuns, AFailedRunKeepsItsTemporaryLogAtTheFirstFreeNameInOrder
   }
 }
 
+// A LOG named on the command line that is a file the Command file reads
+// (DETAIL's data file) is refused its name and keeps the run's record so
+// far under the first free temporary LOG's name, renamed there only where
+// nothing stands: a file another program puts at the name chosen, just
+// before the rename, is left whole and the next name is tried; with no
+// name left the record stays under the LOG's staging name.  The closing
+// lines name the one file that holds it, and the refusal reaches the
+// terminal though the run's output goes to the LOG alone.
+TEST_F(SharedFolderRuns, ALogRefusedAsAnInputKeepsItsRecordOnlyWhereNothingStands) {
+  const std::vector<std::string> names = temporary_names(".log");
+  const struct {
+    const char* what;
+    std::size_t taken;  // the first names of the order taken before the run
+    std::string put;    // the name another program takes just before the rename
+    std::string kept;   // the file that holds the record
+  } cases[] = {
+      {"the first name taken at the rename", 0, "qxxx1.log", "qxxx2.log"},
+      {"every name taken, the last at the rename", 99, "qxxxx.log", "detail.har.qxnew"},
+  };
+  const std::string input_bytes = file_text(dir_ / "detail.har");
+  const auto another = [](const std::string& name) { return "another program's " + name + "\n"; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    for (std::size_t k = 0; k < c.taken; ++k) std::ofstream(dir_ / names[k]) << another(names[k]);
+    CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "run.cmf", "-lon", "detail.har"},
+                      "temporary-log-rename");
+    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+    // The name was free when chosen (the run's own temporary LOG of its
+    // start gone with it) and is taken now.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / c.put)));
+    std::ofstream(dir_ / c.put) << another(c.put);
+    // The next name's checkpoint finds no FIFO and does not wait.
+    fs::remove(side_ / "checkpoint.fifo");
+    const Outcome o = run.release();
+    EXPECT_EQ(o.code, 1) << o.out;
+    for (const char* line : {"%% The LOG file 'detail.har'",
+                             "is the same file as the data file with logical name 'DETAIL' of "
+                             "this run.",
+                             "(E-One file in two roles)"})
+      EXPECT_TRUE(morvick::test::printed(o.out, line));
+    EXPECT_EQ(morvick::test::count_printed(o.out, "(Output has also been written to log file"), 1)
+        << o.out;
+    EXPECT_TRUE(morvick::test::printed(
+        o.out, "(Output has also been written to log file '" + (dir_ / c.kept).string() + "'.)"));
+    EXPECT_EQ(headings_in(dir_ / c.kept), 1);
+    EXPECT_NE(file_text(dir_ / c.kept).find("(E-One file in two roles)"), std::string::npos);
+    for (std::size_t k = 0; k < c.taken; ++k)
+      EXPECT_EQ(file_text(dir_ / names[k]), another(names[k]));
+    EXPECT_EQ(file_text(dir_ / c.put), another(c.put));
+    EXPECT_EQ(file_text(dir_ / "detail.har"), input_bytes);
+    // No other file of the run's record is left, nor any output.
+    std::set<std::string> expected = inputs_;
+    expected.insert(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(c.taken));
+    expected.insert({c.put, c.kept});
+    std::set<std::string> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      found.insert(e.path().filename().string());
+    EXPECT_EQ(found, expected);
+  }
+}
+
 // A run without a Command file names its scratch files after a temporary
 // stem ("qxxx1.rdt", "qxxx1-assert-arith-fail.har"): where anything stands
 // at a name derived from a stem (another program's file, a folder, a link
