@@ -67,7 +67,9 @@ int32_t current_folder_takes_files(std::string& folder, std::size_t name_length)
 // (the run set-up done, its files opened, before the first pass);
 // "last-writes" (the end of the run, before its data files, Display file
 // and LOG are closed); "staged-rename" (an output written under a staging
-// name takes its own: what stood at that name deleted, before the rename).
+// name takes its own: what stood at that name deleted, before the rename);
+// "temporary-log-rename" (a LOG refused its name kept under a temporary
+// LOG's name: the name chosen and held, before the rename).
 void test_checkpoint(std::string_view point);
 
 // ---- QXJOBS ----------------------------------------------------------------

@@ -455,31 +455,109 @@ TEST_F(SharedFolderRuns, AFileMadeAtTheTemporaryLogsNameBeforeTheRunMakesItIsLef
 
 // A LOG named on the command line over an existing file, written under a
 // staging name until the Command file is read, takes its own name once the
-// file there is deleted; a file another program makes at that name in
-// between is never replaced: it is left whole, and the LOG is refused its
-// name, saying so, and stays the run's record under its staging name.
+// file there is deleted, and only while the staging name still holds the
+// file the run writes.  What another program puts in between is left as it
+// put it, and the LOG is refused its name, saying so:
+// - a file made at the LOG's own name is never replaced, and the LOG stays
+//   the run's record under its staging name;
+// - what is put at the staging name after the run's file there is removed
+//   (a file, a folder, a FIFO, a link to an input) is neither renamed nor
+//   written into, nothing is made at the LOG's name, and the closing lines
+//   say that no file holds the LOG.  With output to the LOG alone the
+//   terminal gets the same lines.
 TEST_F(SharedFolderRuns, AFileMadeAtAStagedLogsNameBeforeItTakesItIsLeftWhole) {
   command_file("staged.cmf", "aggdata.har", "weights.har", "");
-  std::ofstream(dir_ / "x.log") << "an earlier run's LOG\n";
-  CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "staged.cmf", "-log", "x.log"},
-                    "staged-rename");
-  ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
-  EXPECT_FALSE(fs::exists(dir_ / "x.log"));
-  const std::string another = "another program's x.log\n";
-  std::ofstream(dir_ / "x.log") << another;
-  const Outcome o = run.release();
-  EXPECT_EQ(o.code, 1) << o.out;
-  EXPECT_EQ(file_text(dir_ / "x.log"), another);
-  for (const char* line : {"(Existing file 'x.log' has been deleted.)",
-                           "%% UNABLE TO CREATE NEW FILE 'x.log'.", "File exists",
-                           "(E-Unable to open log file)"})
-    EXPECT_TRUE(morvick::test::printed(o.out, line));
-  EXPECT_TRUE(morvick::test::printed(
-      o.out, "(Output has also been written to log file '" + (dir_ / "x.log.qxnew").string() +
-                 "'.)"));
-  EXPECT_NE(file_text(dir_ / "x.log.qxnew").find(" This run ended "), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir_ / "aggdata.har"));
-  fs::remove(side_ / "checkpoint.fifo");
+  inputs_.insert("staged.cmf");
+  enum class Put { file_at_name, file, folder, fifo, link_to_input };
+  const struct {
+    const char* what;
+    const char* key;  // naming the LOG
+    Put put;
+  } cases[] = {
+      {"another program's file at the LOG's name", "-log", Put::file_at_name},
+      {"another program's file at the staging name", "-log", Put::file},
+      {"a folder at the staging name", "-log", Put::folder},
+      {"a FIFO at the staging name", "-log", Put::fifo},
+      {"a symbolic link to an input at the staging name", "-log", Put::link_to_input},
+      {"another program's file at the staging name, output to the LOG alone", "-los", Put::file},
+  };
+  const fs::path log = dir_ / "x.log";
+  const fs::path staging = dir_ / "x.log.qxnew";
+  const std::string input = "detail.har";
+  const std::string input_bytes = file_text(dir_ / input);
+  const std::string another = "another program's file\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + ", " + c.what);
+    clean();
+    std::ofstream(log) << "an earlier run's LOG\n";
+    CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "staged.cmf", c.key, "x.log"},
+                      "staged-rename");
+    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(log)));
+    if (c.put != Put::file_at_name) fs::remove(staging);
+    // A FIFO put there is read from here, so that a run writing into it
+    // neither waits for a reader nor goes unseen.
+    int fifo_reader = -1;
+    switch (c.put) {
+      case Put::file_at_name: std::ofstream(log) << another; break;
+      case Put::file: std::ofstream(staging) << another; break;
+      case Put::folder: fs::create_directory(staging); break;
+      case Put::fifo:
+        ASSERT_EQ(::mkfifo(staging.c_str(), 0600), 0);
+        fifo_reader = ::open(staging.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fifo_reader, 0);
+        break;
+      case Put::link_to_input: fs::create_symlink(input, staging); break;
+    }
+    const Outcome o = run.release();
+    EXPECT_EQ(o.code, 1) << o.out;
+    for (const char* line : {"(Existing file 'x.log' has been deleted.)",
+                             "%% UNABLE TO CREATE NEW FILE 'x.log'.",
+                             "(E-Unable to open log file)"})
+      EXPECT_TRUE(morvick::test::printed(o.out, line));
+    // With output to the LOG alone the terminal got none of the run's
+    // output before the refusal.
+    if (std::string_view(c.key) == "-los") {
+      EXPECT_TRUE(morvick::test::not_printed(o.out, "(Finished reading the command file.)"));
+    }
+    EXPECT_EQ(file_text(dir_ / input), input_bytes);
+    EXPECT_FALSE(fs::exists(dir_ / "aggdata.har"));
+    if (c.put == Put::file_at_name) {
+      EXPECT_EQ(file_text(log), another);
+      EXPECT_TRUE(morvick::test::printed(o.out, "File exists"));
+      EXPECT_TRUE(morvick::test::printed(
+          o.out, "(Output has also been written to log file '" + staging.string() + "'.)"));
+      EXPECT_NE(file_text(staging).find(" This run ended "), std::string::npos);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(log)));
+      EXPECT_TRUE(morvick::test::printed(
+          o.out, "It was written under another name beside it, '" + staging.string() +
+                     "', but the file at that name is no longer this run's: nothing has been "
+                     "renamed."));
+      EXPECT_TRUE(morvick::test::printed(
+          o.out, "(No file holds the LOG file of this run: the file at '" + staging.string() +
+                     "' is no longer this run's.)"));
+      EXPECT_TRUE(morvick::test::not_printed(o.out, "(Output has also been written to log file"));
+    }
+    switch (c.put) {
+      case Put::file_at_name: break;
+      case Put::file: EXPECT_EQ(file_text(staging), another); break;
+      case Put::folder:
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(staging)) && fs::is_empty(staging));
+        break;
+      case Put::fifo: {
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(staging)));
+        char byte = 0;
+        EXPECT_EQ(::read(fifo_reader, &byte, 1), 0) << "written into the FIFO";
+        ::close(fifo_reader);
+        break;
+      }
+      case Put::link_to_input:
+        EXPECT_TRUE(fs::is_symlink(staging) && fs::read_symlink(staging) == input);
+        break;
+    }
+    fs::remove(side_ / "checkpoint.fifo");
+  }
 }
 
 // The temporary names of one kind (tail: what follows the stem), in the
@@ -527,6 +605,68 @@ TEST_F(SharedFolderRuns, AFailedRunKeepsItsTemporaryLogAtTheFirstFreeNameInOrder
       EXPECT_EQ(file_text(dir_ / names[k]), "another program's " + names[k]);
     EXPECT_TRUE(morvick::test::find_printed(readme, std::string("`") + c.kept + "`"))
         << "README.md does not name " << c.kept;
+  }
+}
+
+// A LOG named on the command line that is a file the Command file reads
+// (DETAIL's data file) is refused its name and keeps the run's record so
+// far under the first free temporary LOG's name, renamed there only where
+// nothing stands: a file another program puts at the name chosen, just
+// before the rename, is left whole and the next name is tried; with no
+// name left the record stays under the LOG's staging name.  The closing
+// lines name the one file that holds it, and the refusal reaches the
+// terminal though the run's output goes to the LOG alone.
+TEST_F(SharedFolderRuns, ALogRefusedAsAnInputKeepsItsRecordOnlyWhereNothingStands) {
+  const std::vector<std::string> names = temporary_names(".log");
+  const struct {
+    const char* what;
+    std::size_t taken;  // the first names of the order taken before the run
+    std::string put;    // the name another program takes just before the rename
+    std::string kept;   // the file that holds the record
+  } cases[] = {
+      {"the first name taken at the rename", 0, "qxxx1.log", "qxxx2.log"},
+      {"every name taken, the last at the rename", 99, "qxxxx.log", "detail.har.qxnew"},
+  };
+  const std::string input_bytes = file_text(dir_ / "detail.har");
+  const auto another = [](const std::string& name) { return "another program's " + name + "\n"; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    for (std::size_t k = 0; k < c.taken; ++k) std::ofstream(dir_ / names[k]) << another(names[k]);
+    CheckpointRun run(dir_ / "morvick", dir_, side_, {"-cmf", "run.cmf", "-lon", "detail.har"},
+                      "temporary-log-rename");
+    ASSERT_TRUE(run.at_checkpoint()) << run.release().out;
+    // The name was free when chosen (the run's own temporary LOG of its
+    // start gone with it) and is taken now.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / c.put)));
+    std::ofstream(dir_ / c.put) << another(c.put);
+    // The next name's checkpoint finds no FIFO and does not wait.
+    fs::remove(side_ / "checkpoint.fifo");
+    const Outcome o = run.release();
+    EXPECT_EQ(o.code, 1) << o.out;
+    for (const char* line : {"%% The LOG file 'detail.har'",
+                             "is the same file as the data file with logical name 'DETAIL' of "
+                             "this run.",
+                             "(E-One file in two roles)"})
+      EXPECT_TRUE(morvick::test::printed(o.out, line));
+    EXPECT_EQ(morvick::test::count_printed(o.out, "(Output has also been written to log file"), 1)
+        << o.out;
+    EXPECT_TRUE(morvick::test::printed(
+        o.out, "(Output has also been written to log file '" + (dir_ / c.kept).string() + "'.)"));
+    EXPECT_EQ(headings_in(dir_ / c.kept), 1);
+    EXPECT_NE(file_text(dir_ / c.kept).find("(E-One file in two roles)"), std::string::npos);
+    for (std::size_t k = 0; k < c.taken; ++k)
+      EXPECT_EQ(file_text(dir_ / names[k]), another(names[k]));
+    EXPECT_EQ(file_text(dir_ / c.put), another(c.put));
+    EXPECT_EQ(file_text(dir_ / "detail.har"), input_bytes);
+    // No other file of the run's record is left, nor any output.
+    std::set<std::string> expected = inputs_;
+    expected.insert(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(c.taken));
+    expected.insert({c.put, c.kept});
+    std::set<std::string> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      found.insert(e.path().filename().string());
+    EXPECT_EQ(found, expected);
   }
 }
 
