@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "runenv/error_reports.h"
-#include "runenv/file_open.h"
 #include "runenv/io_status.h"
 #include "runenv/messages.h"
+#include "runenv/open_failures.h"
 
 namespace morvick {
 

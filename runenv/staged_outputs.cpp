@@ -12,6 +12,7 @@
 #include "runenv/file_open.h"
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
+#include "runenv/open_failures.h"
 #include "runenv/open_refusals.h"
 #include "runenv/units.h"
 
