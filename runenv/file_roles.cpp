@@ -1,7 +1,6 @@
 #include "runenv/file_roles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,18 +82,7 @@ void drop(const WaitingOutput& w) {
 // refusal and the closing lines, which name the file, reach the terminal.
 // False when no such name can be taken (the LOG is then dropped).
 bool keep_as_temporary_log(const WaitingOutput& w) {
-  std::string suffix(4, ' ');
-  int32_t length = 0;
-  Status mine;
-  QXSUF("log", suffix, length, mine);
-  if (mine.failed()) return false;
-  std::string name(30, ' ');
-  const auto move = [&w](const std::string& candidate) {
-    const int32_t r = io::rename_connected(w.unit, sig(candidate));
-    return r == 0 ? NameTry::made : r == EEXIST ? NameTry::taken : NameTry::refused;
-  };
-  if (find_temporary_name({sig(suffix), {}, 0}, name, move, mine) != TemporaryEnd::free)
-    return false;
+  if (!rename_to_temporary_log_name(w.unit)) return false;
   forget_waiting(w);
   end_log_only();
   return true;

@@ -21,6 +21,7 @@
 #include "runenv/open_failures.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
+#include "runenv/temporary_names.h"
 #include "runenv/terminal.h"
 #include "runenv/units.h"
 
@@ -211,6 +212,20 @@ void QXTLOG(std::string_view identity, Status& st) {
 
   write_log_heading(unit, identity, st);
   trace_failed(st, "QXTLOG");
+}
+
+bool rename_to_temporary_log_name(int32_t unit) {
+  std::string suffix(4, ' ');
+  int32_t length = 0;
+  Status mine;
+  QXSUF("log", suffix, length, mine);
+  if (mine.failed()) return false;
+  std::string name(30, ' ');
+  const auto move = [unit](const std::string& candidate) {
+    const int32_t r = io::rename_connected(unit, sig(candidate));
+    return r == 0 ? NameTry::made : r == EEXIST ? NameTry::taken : NameTry::refused;
+  };
+  return find_temporary_name({sig(suffix), {}, 0}, name, move, mine) == TemporaryEnd::free;
 }
 
 void write_log_heading(int32_t unit, std::string_view program, Status& st) {

@@ -47,6 +47,12 @@ void log_write_failed(int32_t unit, int32_t iostat, Status& st);
 // alone (an output of the run refused while it waits for its name, which
 // was the LOG).  The file is left to the caller.
 void stop_log_on(int32_t unit);
+// Renames the file open on unit to a temporary LOG's name ("qxxx1.log": the
+// first such name in the current folder that is free, renamed only where
+// nothing is, so that nothing found there is replaced); false when none can
+// be taken.  A LOG refused its own name while it waited for it is kept
+// there (runenv/file_roles.h).
+bool rename_to_temporary_log_name(int32_t unit);
 // The LOG, found away from its name at the end of the run, is given up:
 // closed as it stands, and output goes on to the terminal alone, so that
 // the report and the closing lines are seen there.
