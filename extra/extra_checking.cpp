@@ -19,6 +19,7 @@
 #include "runenv/messages.h"
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
+#include "runenv/temporary_names.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
 #include "tables/model_tables.h"

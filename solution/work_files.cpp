@@ -21,6 +21,7 @@
 #include "runenv/messages.h"
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
+#include "runenv/temporary_names.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
 #include "solution/run_file_opening.h"
