@@ -52,9 +52,6 @@ bool same_name_text(std::string_view a, std::string_view b);
 // never the same file.
 bool same_file(std::string_view a, std::string_view b);
 
-// The suffix of a codeword ("sln" -> ".sl4"); length is always 4.
-void QXSUF(std::string_view codeword, std::string& suffix, int32_t& length, Status& st);
-
 // The length of a file name: its significant length (1 for an all-blank
 // name, 0 only for an empty one).
 int32_t NLFNAM(std::string_view name, Status& st);

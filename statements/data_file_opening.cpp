@@ -20,6 +20,7 @@
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/suffixes.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
 #include "statements/data_file_phases.h"
