@@ -22,6 +22,7 @@
 #include "runenv/open_refusals.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
+#include "runenv/test_checkpoints.h"
 #include "runenv/units.h"
 
 namespace morvick {

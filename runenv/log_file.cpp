@@ -18,11 +18,11 @@
 #include "runenv/messages.h"
 #include "runenv/name_standing.h"
 #include "runenv/open_failures.h"
-#include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/suffixes.h"
 #include "runenv/temporary_names.h"
 #include "runenv/terminal.h"
+#include "runenv/test_checkpoints.h"
 #include "runenv/units.h"
 
 namespace morvick {
