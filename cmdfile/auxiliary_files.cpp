@@ -14,6 +14,7 @@
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/suffixes.h"
 #include "runenv/text_array.h"
 #include "runenv/units.h"
 #include "tables/servant_records.h"

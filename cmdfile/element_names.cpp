@@ -21,6 +21,7 @@
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/run_control.h"
+#include "runenv/temporary_names.h"
 #include "runenv/text_array.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"

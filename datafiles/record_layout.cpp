@@ -13,9 +13,9 @@
 
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
-#include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
+#include "runenv/open_failures.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"

@@ -16,6 +16,7 @@
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/suffixes.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {

@@ -1,7 +1,7 @@
 // File names and whole files: full paths, short names, suffixes, quotes,
 // asking for a name and opening it, existence, deletion, appending one text
-// file to another, the comment block of text files; and, through
-// runenv/temporary_names.h, temporary names.
+// file to another, the comment block of text files.  Temporary names are
+// a file of their own, runenv/temporary_names.h.
 //
 // Names are fixed-length texts (size() is the declared length, blank
 // padded), at most 512 characters unless a routine says otherwise.  Output
@@ -21,8 +21,6 @@
 
 #include "runenv/file_roles.h"
 #include "runenv/status.h"
-// Temporary names, which every caller of the file names reaches here.
-#include "runenv/temporary_names.h"
 
 namespace morvick {
 
@@ -53,9 +51,6 @@ bool same_name_text(std::string_view a, std::string_view b);
 // from the current folder, or one file on disk).  Blank names are
 // never the same file.
 bool same_file(std::string_view a, std::string_view b);
-
-// The suffix of a codeword ("sln" -> ".sl4"); length is always 4.
-void QXSUF(std::string_view codeword, std::string& suffix, int32_t& length, Status& st);
 
 // The length of a file name: its significant length (1 for an all-blank
 // name, 0 only for an empty one).

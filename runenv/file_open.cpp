@@ -18,9 +18,11 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/name_standing.h"
+#include "runenv/open_failures.h"
 #include "runenv/open_refusals.h"
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
+#include "runenv/test_checkpoints.h"
 #include "runenv/units.h"
 
 namespace morvick {

@@ -13,14 +13,16 @@
 #include "runenv/context.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_io.h"
-#include "runenv/file_names.h"
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/name_standing.h"
-#include "runenv/os_services.h"
+#include "runenv/open_failures.h"
 #include "runenv/run_control.h"
+#include "runenv/suffixes.h"
+#include "runenv/temporary_names.h"
 #include "runenv/terminal.h"
+#include "runenv/test_checkpoints.h"
 #include "runenv/units.h"
 
 namespace morvick {

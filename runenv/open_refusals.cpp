@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "runenv/error_reports.h"
-#include "runenv/file_open.h"
 #include "runenv/io_status.h"
 #include "runenv/messages.h"
+#include "runenv/open_failures.h"
 
 namespace morvick {
 
@@ -45,6 +45,9 @@ enum class Advice : uint8_t {
   other_layout,
   // What stands at the name is no file: remove it, or name another file.
   remove_it,
+  // What stands at the name is not the user's to remove (a device, which
+  // the system needs): name another file.
+  choose_another,
   // The files at the names tried are to be removed, or another name chosen.
   remove_those,
   // A name in a folder the run may write.
@@ -93,8 +96,8 @@ constexpr RefusalRow kRefusals[] = {
      Advice::remove_it, io::Refusal::special_file, io::Special::fifo},
     {OSEQ::kSocket, Opening::new_file, {MORVICK_NO_FILE_HERE("a socket")}, Advice::remove_it,
      io::Refusal::special_file, io::Special::socket},
-    {OSEQ::kDevice, Opening::new_file, {MORVICK_NO_FILE_HERE("a device")}, Advice::remove_it,
-     io::Refusal::special_file, io::Special::device},
+    {OSEQ::kDevice, Opening::new_file, {MORVICK_NO_FILE_HERE("a device")},
+     Advice::choose_another, io::Refusal::special_file, io::Special::device},
     {OSEQ::kLinkToFifo, Opening::new_file,
      {MORVICK_NO_FILE_HERE("a symbolic link to a FIFO (a named pipe)")}, Advice::remove_it,
      io::Refusal::link_to_special_file, io::Special::fifo},
@@ -182,6 +185,7 @@ void say_advice(Advice advice, Status& st) {
       QXTO1(R"( to the layout of this program before this program can %t.)", "read it", 0, st);
       return;
     case Advice::remove_it: QXTO(R"( Remove it, or choose another name for this file.)", st); return;
+    case Advice::choose_another: QXTO(R"( Choose another name for this file.)", st); return;
     case Advice::remove_those:
       QXTO(R"( Remove those files, or choose another name for this file.)", st);
       return;

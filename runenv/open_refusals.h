@@ -1,16 +1,18 @@
 // Why an opener could not open a file: one table of the refusals, a row for
-// each kind of failure the openers record (OSEQ::omess, runenv/file_open.h),
-// each with the line that says what stands at the name or what went wrong,
-// and the advice that follows it.  Every place that refuses reads it: the
-// sequential opener's choice of a refusal at once, the explanation of a
-// file opened by name (OPSFPN), and the reason line of a file of
-// fixed-length records (OPDIR).
+// each kind of failure the openers record (OSEQ::omess,
+// runenv/open_failures.h), each with the line that says what stands at the
+// name or what went wrong, and the advice that follows it.  Every place
+// that refuses reads it: the sequential opener's choice of a refusal at
+// once, the explanation of a file opened by name (OPSFPN), and the reason
+// line of a file of fixed-length records (OPDIR).
 //
 // What stands at a new file's name where no file can be made (a folder, a
 // FIFO, a socket, a device, or a symbolic link to one of them) is said as
-// such, with advice that fits it: remove it, or name another file.  The
-// other refusals keep their own lines (a file that may be in use in another
-// application, a file that cannot be written, a file that does not exist).
+// such, with advice that fits it: remove it, or name another file; for a
+// device itself only to name another file, since a device is the system's
+// and not the user's to remove.  The other refusals keep their own lines (a
+// file that may be in use in another application, a file that cannot be
+// written, a file that does not exist).
 //
 //   const int32_t omess = refusal_message(decision.reason, standing.special);
 //   if (refused_at_once(omess)) ... no later try changes it ...

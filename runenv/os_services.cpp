@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -14,7 +13,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -129,39 +127,6 @@ void open_closed_standard_streams() {
     (void)::dup2(opened, fd);
     (void)::close(opened);
   }
-}
-
-int32_t current_folder_takes_files(std::string& folder, std::size_t name_length) {
-  folder.clear();
-  char buf[PATH_MAX + 1];
-  bool removed = false;
-  bool unnamed = false;
-  if (::getcwd(buf, sizeof buf) != nullptr) {
-    folder = buf;
-  } else {
-    removed = errno == ENOENT;
-    // A folder nested so deep that its name is longer than the system
-    // takes in a call.
-    unnamed = errno == ENAMETOOLONG || errno == ERANGE;
-    // A removed folder has no path of its own any more; the system still
-    // tells the one it had, marked " (deleted)".
-    const ssize_t n = ::readlink("/proc/self/cwd", buf, sizeof buf - 1);
-    if (n > 0) {
-      folder.assign(buf, static_cast<std::size_t>(n));
-      constexpr std::string_view kDeleted = " (deleted)";
-      if (folder.ends_with(kDeleted)) folder.resize(folder.size() - kDeleted.size());
-    }
-  }
-  struct stat sb {};
-  if (::stat(".", &sb) != 0) return errno > 0 ? errno : ENOENT;
-  if (removed || sb.st_nlink == 0) return ENOENT;
-  // The run names each of its files by its full name, the folder's name
-  // and the file's: where that is longer than the system takes, a file can
-  // be made under its short name but never found, removed or renamed again
-  // by its full one.
-  if (unnamed || folder.size() + 1 + name_length >= PATH_MAX) return ENAMETOOLONG;
-  if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno > 0 ? errno : EACCES;
-  return 0;
 }
 
 // ---- QXJOBS ------------------------------------------------------------------
@@ -287,24 +252,6 @@ int32_t QXJOBS_WINEXECWAIT(std::string_view command_line, std::string_view folde
     if (r == 1) return 0;
     if (r != 0) return r;
   }
-}
-
-void test_checkpoint(std::string_view point) {
-  const char* setting = std::getenv("MORVICK_TEST_CHECKPOINT");
-  if (setting == nullptr) return;
-  const std::string_view value(setting);
-  const std::size_t equals = value.find('=');
-  if (equals == std::string_view::npos || value.substr(0, equals) != point) return;
-  const std::string path(value.substr(equals + 1));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char bytes[64];
-  for (;;) {
-    const ssize_t n = ::read(fd, bytes, sizeof bytes);
-    if (n > 0 || (n < 0 && errno == EINTR)) continue;
-    break;
-  }
-  ::close(fd);
 }
 
 void QXJOBS_QXSLEEP(int32_t milliseconds) {

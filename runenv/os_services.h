@@ -43,35 +43,6 @@ inline PauseCount& pause_count() { return ctx().part<PauseCount>(); }
 // opened.
 void open_closed_standard_streams();
 
-// Whether a new file whose name has name_length characters can be made in
-// the current folder and named by its full name: 0 when it can, else why
-// not, as an error number: ENOENT when the folder has been removed,
-// ENAMETOOLONG when the folder's name cannot be formed or leaves no room
-// for the file's within the system's limit on a name (PATH_MAX), or the
-// system's answer for a folder one may not write into (EACCES, EROFS).
-// folder gets the folder's path as far as it is known (empty when it is
-// not).
-int32_t current_folder_takes_files(std::string& folder, std::size_t name_length);
-
-// Test hook: when the environment variable MORVICK_TEST_CHECKPOINT is
-// "<point>=<path>" and point is the one named, the run waits at that
-// checkpoint: it opens the FIFO at path and reads it to its end before it
-// goes on; otherwise nothing happens.  A test that keeps the FIFO's writing
-// end open keeps a program it started waiting at that known point (its
-// opening of the FIFO tells the test it is there) while it changes what
-// lies around the run, and lets it go on by closing that end.  The
-// checkpoints: "temporary-log" (a name for the temporary LOG chosen and
-// held, before its file is made); "temporary-stem<suffix>", as
-// "temporary-stem.rdt" (a temporary stem chosen and held for a scratch
-// file of that suffix, before its files are made); "set-up"
-// (the run set-up done, its files opened, before the first pass);
-// "last-writes" (the end of the run, before its data files, Display file
-// and LOG are closed); "staged-rename" (an output written under a staging
-// name takes its own: what stood at that name deleted, before the rename);
-// "temporary-log-rename" (a LOG refused its name kept under a temporary
-// LOG's name: the name chosen and held, before the rename).
-void test_checkpoint(std::string_view point);
-
 // ---- QXJOBS ----------------------------------------------------------------
 
 // The number of processors the system has online.

@@ -19,6 +19,7 @@
 #include "runenv/log_file.h"
 #include "runenv/messages.h"
 #include "runenv/name_standing.h"
+#include "runenv/open_failures.h"
 #include "runenv/open_refusals.h"
 #include "runenv/run_control.h"
 #include "runenv/units.h"

@@ -1,8 +1,15 @@
-// Temporary names: the names in turn, the search for a free one, and the
-// scratch files made at a temporary stem.
+// Temporary names: whether the current folder takes their files, the names
+// in turn, the search for a free one, and the scratch files made at a
+// temporary stem.
 #include "runenv/temporary_names.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,7 +21,7 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/name_standing.h"
-#include "runenv/os_services.h"
+#include "runenv/test_checkpoints.h"
 
 namespace morvick {
 
@@ -66,6 +73,39 @@ void QXTMN2(std::string_view suffix, std::span<const std::string> avoid, std::st
     }
   }
   name = temporary_name(0, suffix, name.size());
+}
+
+int32_t current_folder_takes_files(std::string& folder, std::size_t name_length) {
+  folder.clear();
+  char buf[PATH_MAX + 1];
+  bool removed = false;
+  bool unnamed = false;
+  if (::getcwd(buf, sizeof buf) != nullptr) {
+    folder = buf;
+  } else {
+    removed = errno == ENOENT;
+    // A folder nested so deep that its name is longer than the system
+    // takes in a call.
+    unnamed = errno == ENAMETOOLONG || errno == ERANGE;
+    // A removed folder has no path of its own any more; the system still
+    // tells the one it had, marked " (deleted)".
+    const ssize_t n = ::readlink("/proc/self/cwd", buf, sizeof buf - 1);
+    if (n > 0) {
+      folder.assign(buf, static_cast<std::size_t>(n));
+      constexpr std::string_view kDeleted = " (deleted)";
+      if (folder.ends_with(kDeleted)) folder.resize(folder.size() - kDeleted.size());
+    }
+  }
+  struct stat sb {};
+  if (::stat(".", &sb) != 0) return errno > 0 ? errno : ENOENT;
+  if (removed || sb.st_nlink == 0) return ENOENT;
+  // The run names each of its files by its full name, the folder's name
+  // and the file's: where that is longer than the system takes, a file can
+  // be made under its short name but never found, removed or renamed again
+  // by its full one.
+  if (unnamed || folder.size() + 1 + name_length >= PATH_MAX) return ENAMETOOLONG;
+  if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) return errno > 0 ? errno : EACCES;
+  return 0;
 }
 
 TemporaryName temporary_name_state(std::string_view name) {

@@ -13,7 +13,9 @@
 // makes there the moment after the look, is never deleted, and the next
 // name is tried.  When every name is taken, the file that needed one is not
 // made and the run stops, saying so; nothing else is tried in their place
-// (QXTMPN, which only names, gives the last name then).
+// (QXTMPN, which only names, gives the last name then).  A current folder
+// that takes no new file, or whose name leaves no room for its files' full
+// names, is refused before any name is tried (current_folder_takes_files).
 //
 // The scratch files of a run named after one stem ("qxxx1.rdt" and
 // "qxxx1-assert-arith-fail.har") are files of the run (runenv/file_roles.h)
@@ -26,6 +28,8 @@
 #ifndef MORVICK_RUNENV_TEMPORARY_NAMES_H
 #define MORVICK_RUNENV_TEMPORARY_NAMES_H
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -39,6 +43,17 @@ namespace morvick {
 // number ("qxxx1", "qxx12"), so a temporary name is never longer than the
 // stem and its suffix.
 inline constexpr std::string_view kTemporaryStem = "qxxxx";
+
+// Whether a new file whose name has name_length characters can be made in
+// the current folder and named by its full name: 0 when it can, else why
+// not, as an error number: ENOENT when the folder has been removed,
+// ENAMETOOLONG when the folder's name cannot be formed or leaves no room
+// for the file's within the system's limit on a name (PATH_MAX), or the
+// system's answer for a folder one may not write into (EACCES, EROFS).
+// folder gets the folder's path as far as it is known (empty when it is
+// not).  The temporary LOG asks it before any temporary name is tried:
+// in a folder that takes no file, every name would fail alike.
+int32_t current_folder_takes_files(std::string& folder, std::size_t name_length);
 
 // What a temporary name is to this run.
 enum class TemporaryName {
@@ -121,7 +136,7 @@ struct ScratchStem {
 // search above, every name of a stem found free noted as a file of the run
 // in its role (run_file_is_free, runenv/file_roles.h: a clash with another
 // file of the run fails the run), then make tried there (after the test
-// checkpoint "temporary-stem<suffix>", runenv/os_services.h).  A make that
+// checkpoint "temporary-stem<suffix>", runenv/test_checkpoints.h).  A make that
 // finds its name taken, or made there meanwhile, answers NameTry::taken:
 // the stem is passed over, its names no longer files of the run, and the
 // next stem tried.  True when made, name holding its name.  When the names

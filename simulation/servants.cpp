@@ -25,6 +25,7 @@
 #include "runenv/positions.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/suffixes.h"
 #include "runenv/units.h"
 
 namespace fs = std::filesystem;

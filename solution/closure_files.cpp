@@ -9,6 +9,7 @@
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
 #include "runenv/positions.h"
+#include "runenv/suffixes.h"
 #include "runenv/units.h"
 #include "simulation/solution_closure.h"
 #include "solution/environment_file.h"

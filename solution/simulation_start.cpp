@@ -17,6 +17,7 @@
 #include "cmdfile/statement_lookups.h"
 #include "datafiles/real_finders.h"
 #include "runenv/positions.h"
+#include "runenv/suffixes.h"
 #include "simulation/component_lists.h"
 #include "simulation/solution_closure.h"
 #include "solution/closure_files.h"

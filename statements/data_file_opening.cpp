@@ -21,6 +21,7 @@
 #include "runenv/run_control.h"
 #include "runenv/staged_outputs.h"
 #include "runenv/run_records.h"
+#include "runenv/suffixes.h"
 #include "runenv/text_helpers.h"
 #include "runenv/units.h"
 #include "statements/data_file_phases.h"

@@ -10,6 +10,7 @@
 
 #include "runenv/file_open.h"
 #include "runenv/fixed_text.h"
+#include "runenv/open_failures.h"
 #include "runenv/run_records.h"
 #include "tests/datafiles/record_files.h"
 #include "tests/support/printed_text.h"

@@ -85,20 +85,30 @@ constexpr struct {
     {Output::log_key, "a LOG named on the command line", "(E-Cannot open LOG file)"},
     {Output::display_file, "a Display file", "(E-Display file not opened)"}};
 
-// What a test puts at a name where no file can be made, and the line that
-// says why.
+// The advice after the line that says no file can be made where a folder,
+// a FIFO, a socket or a link to one stands; where a device stands, which is
+// not the user's to remove, only another name is advised.  The advice for a
+// file another application may have in use is not given there.
+constexpr const char* kRemoveIt = " Remove it, or choose another name for this file.";
+constexpr const char* kChooseAnother = " Choose another name for this file.";
+constexpr const char* kInUse = "in use in another application";
+
+// What a test puts at a name where no file can be made, the line that says
+// why and the advice after it.
 struct NoFileHere {
   const char* what;
   std::function<void(const fs::path&)> put;
   const char* reason;
   bool needs_root = false;  // mknod
+  const char* advice = kRemoveIt;
+  // The name of a device that stands already (such as /dev/null), which
+  // the test neither makes nor removes (put only checks it is there); none
+  // for a name beside the run, where put makes what stands there.
+  const char* standing = nullptr;
 };
 
-// The advice after the line that says no file can be made where a folder,
-// a FIFO, a socket, a device or a link to one stands; the advice for a file
-// another application may have in use is not given there.
-constexpr const char* kRemoveIt = " Remove it, or choose another name for this file.";
-constexpr const char* kInUse = "in use in another application";
+// An existing device, which any user may name.
+const auto kIsDevice = [](const fs::path& p) { ASSERT_TRUE(fs::is_character_file(p)) << p; };
 
 
 const NoFileHere kSpecialFiles[] = {
@@ -109,7 +119,9 @@ const NoFileHere kSpecialFiles[] = {
      " The name is a socket: no file can be made in its place."},
     {"a device",
      [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); },
-     " The name is a device: no file can be made in its place.", true},
+     " The name is a device: no file can be made in its place.", true, kChooseAnother},
+    {"the device /dev/null", kIsDevice, " The name is a device: no file can be made in its place.",
+     false, kChooseAnother, "/dev/null"},
     {"a link to a FIFO",
      [](const fs::path& p) {
        ASSERT_EQ(::mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
@@ -244,25 +256,30 @@ class OutputsAndInputs : public morvick::test::GeneratedFolderTest {
   }
 
   // An output named where a FIFO, a socket, a device or a link to one
-  // stands is refused, saying what stands there and that it is to be
-  // removed or another name chosen: the run ends with exit code 1 and the
-  // special file (or link) stays as it was.
+  // stands is refused, saying what stands there and the advice of its row
+  // (a device is never advised to be removed): the run ends with exit code
+  // 1 and the special file (or link) stays as it was.
   void expect_special_file_refused(const NoFileHere& special) {
+    const std::string name = special.standing ? special.standing : "special.out";
     for (const auto& c : kNamedOutputs) {
       clean();
       SCOPED_TRACE(std::string(c.what) + ", " + special.what);
-      const fs::path at = dir_ / "special.out";
+      const fs::path at = special.standing ? fs::path(name) : dir_ / name;
       special.put(at);
       const fs::file_type type = fs::symlink_status(at).type();
       const Outcome o = morvick::test::run_program((dir_ / "morvick").string(),
-                                                   prepare(c.out, "special.out", false), dir_);
+                                                   prepare(c.out, name, false), dir_);
       EXPECT_EQ(o.code, 1) << o.out;
-      EXPECT_TRUE(morvick::test::printed(o.out, "%% UNABLE TO CREATE NEW FILE 'special.out'."));
+      EXPECT_TRUE(morvick::test::printed(o.out, "%% UNABLE TO CREATE NEW FILE '" + name + "'."));
       EXPECT_TRUE(morvick::test::printed(o.out, special.reason));
-      EXPECT_TRUE(has_part(o, kRemoveIt)) << o.out;
+      EXPECT_TRUE(has_part(o, special.advice)) << o.out;
+      if (special.advice != kRemoveIt) {
+        EXPECT_FALSE(has_part(o, kRemoveIt)) << o.out;
+      }
       EXPECT_FALSE(has_part(o, kInUse)) << o.out;
       EXPECT_TRUE(has_part(o, c.status)) << o.out;
       EXPECT_EQ(fs::symlink_status(at).type(), type);
+      if (special.standing) continue;
       fs::remove(at);
       fs::remove(dir_ / "special.out.fifo");
     }
@@ -587,10 +604,14 @@ TEST_F(OutputsAndInputs, AnOutputNamedWhereAFolderStandsIsRefusedSayingSo) {
 
 TEST_F(OutputsAndInputs, AnOutputNamedWhereAFifoASocketOrALinkToOneStandsIsRefusedSayingSo) {
   for (const NoFileHere& special : kSpecialFiles)
-    if (!special.needs_root) expect_special_file_refused(special);
+    if (!special.needs_root && !special.standing) expect_special_file_refused(special);
 }
 
+// A device that stands already (/dev/null) is named by any user; making one
+// needs root.
 TEST_F(OutputsAndInputs, AnOutputNamedWhereADeviceStandsIsRefusedSayingSo) {
+  for (const NoFileHere& special : kSpecialFiles)
+    if (special.standing) expect_special_file_refused(special);
   if (::geteuid() != 0) GTEST_SKIP() << "making a device needs root";
   for (const NoFileHere& special : kSpecialFiles)
     if (special.needs_root) expect_special_file_refused(special);

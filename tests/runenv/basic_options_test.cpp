@@ -12,10 +12,10 @@
 
 #include "runenv/clocks.h"
 #include "runenv/file_io.h"
-#include "runenv/file_open.h"
 #include "runenv/file_roles.h"
 #include "runenv/fixed_text.h"
 #include "runenv/log_file.h"
+#include "runenv/open_failures.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
 #include "runenv/staged_outputs.h"

@@ -15,6 +15,8 @@
 #include "runenv/os_services.h"
 #include "runenv/run_control.h"
 #include "runenv/run_records.h"
+#include "runenv/suffixes.h"
+#include "runenv/temporary_names.h"
 #include "runenv/units.h"
 #include "tests/runenv/file_contents.h"
 #include "tests/runenv/terminal_lines.h"
