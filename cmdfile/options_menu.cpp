@@ -6,6 +6,7 @@
 
 #include "help/option_help.h"
 #include "runenv/answers.h"
+#include "runenv/asked_run_files.h"
 #include "runenv/basic_options.h"
 #include "runenv/error_reports.h"
 #include "runenv/file_names.h"

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "runenv/answers.h"
+#include "runenv/asked_run_files.h"
 #include "runenv/clocks.h"
 #include "runenv/context.h"
 #include "runenv/error_reports.h"

@@ -15,7 +15,6 @@
 #include "runenv/fixed_text.h"
 #include "runenv/messages.h"
 #include "runenv/run_control.h"
-#include "runenv/staged_outputs.h"
 #include "runenv/text_helpers.h"
 
 namespace morvick {
@@ -258,10 +257,8 @@ struct OpenSuffixedArgs {
   int32_t& full_length;
   bool essential;
   bool& opened;
-  // A file of the run in a known role (open_asked_run_file): its role and
-  // group; no role for a file the opener does not place.
-  std::string_view role = {};
-  FileGroup group = FileGroup::none;
+  // How a usable name is opened.
+  const OpenChosen& open;
 };
 
 // The opening of a file under a name given or asked at the terminal
@@ -386,39 +383,8 @@ class SuffixedOpen {
     if (length != NLFNAM(chosen, st_)) return internal("E-Unexpected NLFNAM value");
     fassign(a_.full_name, chosen);
     a_.full_length = length;
-    const bool replaces = equal_ignoring_case(a_.status_word, "new") ||
-                          equal_ignoring_case(a_.status_word, "nwk");
-    if (!a_.role.empty()) return open_in_role(chosen, replaces);
-    if (!replaces || new_file_is_free(chosen, st_))
-      OPSFPN(a_.unit, chosen, a_.status_word, a_.type_word, a_.width_request, a_.width_used,
-             a_.opened, st_);
+    a_.open(chosen, a_.opened, st_);
     return !trace_failed(st_, "OPSFL");
-  }
-
-  // A file of the run in its role: one that is a file of the run in
-  // another role is not opened (a failed open).  A new file whose name is
-  // an existing file is written under a staging name until the run knows
-  // the files it reads (open_early_output); an opened file is noted in its
-  // role.
-  bool open_in_role(const std::string& chosen, bool replaces) {
-    const FileUse use = replaces ? FileUse::output : FileUse::input;
-    if (!typed_file_is_free(chosen, a_.role, use, a_.group, st_))
-      return !trace_failed(st_, "OPSFL");
-    if (replaces) {
-      a_.width_used = 0;
-      open_early_output({.unit = a_.unit,
-                         .name = chosen,
-                         .status_word = a_.status_word,
-                         .role = a_.role,
-                         .group = a_.group},
-                        a_.opened, st_);
-      return !trace_failed(st_, "OPSFL");
-    }
-    OPSFPN(a_.unit, chosen, a_.status_word, a_.type_word, a_.width_request, a_.width_used,
-           a_.opened, st_);
-    if (trace_failed(st_, "OPSFL") || !a_.opened) return !st_.failed();
-    note_run_file(a_.role, chosen, use, a_.group);
-    return true;
   }
 
   // Not opened: another name, in recovery mode when the user wants one.
@@ -456,9 +422,17 @@ void OPSFL(int32_t unit, bool name_given, std::string_view name, std::string_vie
            std::string_view type_word, bool want_suffix, std::string_view suffix, bool has_default,
            std::string_view default_name, int32_t width_request, int32_t& width_used,
            std::string& full_name, int32_t& full_length, bool essential, bool& opened, Status& st) {
+  // A new file only where it replaces no file of the run, which counts as
+  // a failed open.
+  const bool replaces =
+      equal_ignoring_case(status_word, "new") || equal_ignoring_case(status_word, "nwk");
+  const OpenChosen open = [&](std::string_view chosen, bool& is_open, Status& s) {
+    if (!replaces || new_file_is_free(chosen, s))
+      OPSFPN(unit, chosen, status_word, type_word, width_request, width_used, is_open, s);
+  };
   SuffixedOpen({unit, name_given, name, status_word, type_word, want_suffix, suffix, has_default,
                 default_name, width_request, width_used, full_name, full_length, essential,
-                opened},
+                opened, open},
                st)
       .run();
 }
@@ -472,15 +446,14 @@ void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_wo
   trace_failed(st, "OPFILE");
 }
 
-void open_asked_run_file(int32_t unit, std::string_view status_word, std::string_view role,
-                         FileGroup group, std::string& full_name, bool& opened, Status& st) {
+void open_asked_file(int32_t unit, std::string_view status_word, const OpenChosen& open,
+                     std::string& full_name, bool& opened, Status& st) {
   int32_t width_used = 0;
   int32_t length = 0;
-  OpenSuffixedArgs a{unit, false, "", status_word, "formatted", false, "", false, "", 0,
-                     width_used, full_name, length, false, opened};
-  a.role = role;
-  a.group = group;
-  SuffixedOpen(a, st).run();
+  SuffixedOpen({unit, false, "", status_word, "formatted", false, "", false, "", 0, width_used,
+                full_name, length, false, opened, open},
+               st)
+      .run();
   trace_failed(st, "OPFILE");
 }
 

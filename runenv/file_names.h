@@ -16,10 +16,10 @@
 #define MORVICK_RUNENV_FILE_NAMES_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "runenv/file_roles.h"
 #include "runenv/status.h"
 
 namespace morvick {
@@ -82,16 +82,15 @@ void OPSFL(int32_t unit, bool name_given, std::string_view name, std::string_vie
 // Asks for the full name including its suffix, without default.
 void OPFILE(int32_t unit, std::string_view status_word, std::string_view type_word,
             std::string& full_name, bool& opened, Status& st);
-// OPFILE, "formatted", for a file of the run in a known role and group
-// (file_roles.h): the Command file or Stored-input file chosen at the
-// options menu, the LOG, the store-inputs file or the report file chosen
-// there.  A name that is a file of the run in another role is refused
-// like a file that cannot be opened, the report naming both roles; a file
-// opened is noted in its role; a new file ("new", "nwk") whose name is an
-// existing file is written under a staging name until the run knows the
-// files it reads (open_early_output, runenv/staged_outputs.h).
-void open_asked_run_file(int32_t unit, std::string_view status_word, std::string_view role,
-                         FileGroup group, std::string& full_name, bool& opened, Status& st);
+// How a name chosen at a prompt is opened on the prompt's unit: opened
+// tells whether it is; a name not opened counts as a failed open, after
+// which another may be asked for.
+using OpenChosen = std::function<void(std::string_view name, bool& opened, Status& st)>;
+// OPFILE, "formatted", each name chosen opened by open (status_word tells
+// only what the prompt asks for): the opening of a caller that places the
+// file (open_asked_run_file, runenv/asked_run_files.h).
+void open_asked_file(int32_t unit, std::string_view status_word, const OpenChosen& open,
+                     std::string& full_name, bool& opened, Status& st);
 // Opens the given name, made to end with suffix.
 void OPFLPS(int32_t unit, std::string_view status_word, std::string_view type_word,
             std::string_view name, std::string_view suffix, std::string& full_name, bool& opened,
