@@ -110,7 +110,6 @@ struct NoFileHere {
 // An existing device, which any user may name.
 const auto kIsDevice = [](const fs::path& p) { ASSERT_TRUE(fs::is_character_file(p)) << p; };
 
-
 const NoFileHere kSpecialFiles[] = {
     {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
      " The name is a FIFO (a named pipe): no file can be made in its place."},
