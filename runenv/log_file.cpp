@@ -277,14 +277,15 @@ void QXTLG(bool& temporary_log, bool keep, Status& st) {
 
 namespace {
 
-// The unit of the LOG while output goes to it (state 'l' or 'b'); 0 when
-// none does.
-int32_t written_log_unit() {
+// The unit of the LOG while output goes to it (state 'l' or 'b'), or, with
+// alone, while it goes to the LOG alone (state 'l'); 0 otherwise.
+int32_t written_log_unit(bool alone = false) {
   Status mine;
   char state = 'n';
   int32_t unit = 0;
   QXLOG(state, unit, mine);
-  return state == 'l' || state == 'b' ? unit : 0;
+  if (mine.failed()) return 0;
+  return state == 'l' || (state == 'b' && !alone) ? unit : 0;
 }
 
 // Output goes on to the terminal alone.
@@ -307,16 +308,6 @@ void give_up_log() {
 }
 
 namespace {
-
-// The unit of the LOG while output goes to it alone (state 'l'); 0 when
-// output reaches the terminal too, or there is no LOG.
-int32_t log_only_unit() {
-  Status mine;
-  char state = 'n';
-  int32_t unit = 0;
-  QXLOG(state, unit, mine);
-  return !mine.failed() && state == 'l' ? unit : 0;
-}
 
 // Whether a line of the LOG says the run met an error: the program marks
 // each error with "%%" (a warning "%%WARNING" or "%% WARNING", a note
@@ -341,7 +332,7 @@ bool says_error(std::string_view line) {
 }  // namespace
 
 LogOnlyWatch::LogOnlyWatch() {
-  const int32_t unit = log_only_unit();
+  const int32_t unit = written_log_unit(/*alone=*/true);
   int64_t length = 0;
   if (unit == 0 || io::written_size(unit, length) != 0) return;
   unit_ = unit;
@@ -416,11 +407,9 @@ bool keep_as_temporary_log(int32_t unit) {
 }
 
 void end_log_only() {
+  const int32_t unit = written_log_unit(/*alone=*/true);
+  if (unit == 0) return;
   Status mine;
-  char state = 'n';
-  int32_t unit = 0;
-  QXLOG(state, unit, mine);
-  if (mine.failed() || state != 'l') return;
   QXSLOG(true, unit, 'b', mine);
   QXSSIL(false);
 }

@@ -356,16 +356,14 @@ void settle_waiting_outputs_at_stop(Status& st) {
   for (const WaitingOutput& w : left) follow_to_the_stop(w);
 }
 
-bool announce_lost_outputs() {
+void announce_lost_outputs() {
   LostOutputs& lost = ctx().part<LostOutputs>();
-  if (lost.list.empty()) return false;
   for (const LostOutput& l : lost.list) {
     Status mine;
     QXTO2(R"(\n (No file holds the %t of this run: the file at)",
           R"(\n  \b'%t'\b is no longer this run's.))", l.role, l.staging, 0, 0, mine);
   }
   lost.list.clear();
-  return true;
 }
 
 }  // namespace morvick

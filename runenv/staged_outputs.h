@@ -181,8 +181,8 @@ void settle_waiting_outputs_at_stop(Status& st);
 // The closing lines' note of each output that no file holds any longer
 // (its staging name no longer held its file when it was to take its name):
 // " (No file holds the <role> of this run: the file at '<name>' is no
-// longer this run's.)"; written once, false when there was nothing to say.
-bool announce_lost_outputs();
+// longer this run's.)"; written once.
+void announce_lost_outputs();
 
 }  // namespace morvick
 
